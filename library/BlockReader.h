@@ -1,0 +1,4 @@
+// Exports: data-file block reader (ReadSolidBlock).
+#pragma once
+
+#include "KelvoraExport.h"

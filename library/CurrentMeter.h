@@ -1,0 +1,4 @@
+// Exports: current meter (Vertuschka).
+#pragma once
+
+#include "KelvoraExport.h"

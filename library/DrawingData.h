@@ -1,0 +1,4 @@
+// Exports: drawing data (AccountDataBuildSignal, AccountDataBuildSpectr).
+#pragma once
+
+#include "KelvoraExport.h"

@@ -1,0 +1,4 @@
+// Exports: FFT filters and signal conversion (AccountFilter, FilterSensorBienie, ConvertSignal).
+#pragma once
+
+#include "KelvoraExport.h"

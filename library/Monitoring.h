@@ -1,0 +1,4 @@
+// Exports: monitoring acquisition (StartPotok, StopPotok, CopySignalData).
+#pragma once
+
+#include "KelvoraExport.h"

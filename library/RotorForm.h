@@ -1,0 +1,4 @@
+// Exports: rotor form (FormaRotorAccount).
+#pragma once
+
+#include "KelvoraExport.h"

@@ -1,0 +1,4 @@
+// Exports: FFT, windows and amplitude spectrum (FFT, FillBpfWindow, AccountSpectr, CopyData).
+#pragma once
+
+#include "KelvoraExport.h"

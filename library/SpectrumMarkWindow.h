@@ -1,0 +1,4 @@
+// Exports: spectrum over the mark window (AccountSpectrFull).
+#pragma once
+
+#include "KelvoraExport.h"

@@ -1,0 +1,4 @@
+// Exports: volume field (AccountVolumeField).
+#pragma once
+
+#include "KelvoraExport.h"

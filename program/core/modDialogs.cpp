@@ -1,0 +1,196 @@
+#include "core/modDialogs.h"
+
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPointer>
+
+namespace {
+
+QPointer<QWidget> g_owner;
+
+struct ScriptState {
+  bool enabled = false;
+  std::deque<dialogs::Answer> answers;
+  std::vector<dialogs::Shown> shown;
+  int unanswered = 0;
+};
+
+ScriptState& State() {
+  static ScriptState s;
+  return s;
+}
+
+int FirstButton(int style) {
+  switch (style & 7) {
+    case vbOKCancel:
+      return vbOK;
+    case vbAbortRetryIgnore:
+      return vbAbort;
+    case vbYesNoCancel:
+    case vbYesNo:
+      return vbYes;
+    case vbRetryCancel:
+      return vbRetry;
+    default:
+      return vbOK;
+  }
+}
+
+QString ProgramTitle(const QString& title) { return title.isEmpty() ? QStringLiteral("Kelvora") : title; }
+
+QString ScriptedText(dialogs::Kind kind, const QString& title, const QString& text, const QString& def) {
+  dialogs::Shown s;
+  s.kind = kind;
+  s.title = title;
+  s.text = text;
+  s.defaultText = def;
+  dialogs::Script::Record(s);
+  dialogs::Answer a;
+  if (!dialogs::Script::Next(a)) {
+    dialogs::Script::NoteUnanswered();
+    return kind == dialogs::Kind::InputBox ? def : QString();
+  }
+  return a.text;
+}
+
+}  // namespace
+
+namespace dialogs {
+
+void Script::Enable() {
+  State() = ScriptState{};
+  State().enabled = true;
+}
+void Script::Disable() { State() = ScriptState{}; }
+bool Script::Enabled() { return State().enabled; }
+void Script::Push(int button) { State().answers.push_back(Answer{button, {}}); }
+void Script::PushText(const QString& text) { State().answers.push_back(Answer{0, text}); }
+void Script::Clear() { State().answers.clear(); }
+const std::vector<Shown>& Script::ShownDialogs() { return State().shown; }
+void Script::ClearShown() {
+  State().shown.clear();
+  State().unanswered = 0;
+}
+int Script::Unanswered() { return State().unanswered; }
+bool Script::Next(Answer& a) {
+  if (State().answers.empty()) return false;
+  a = State().answers.front();
+  State().answers.pop_front();
+  return true;
+}
+void Script::Record(const Shown& s) { State().shown.push_back(s); }
+void Script::NoteUnanswered() { ++State().unanswered; }
+
+}  // namespace dialogs
+
+void SetDialogOwner(QWidget* owner) { g_owner = owner; }
+
+int MsgBox(const QString& prompt, int style, const QString& title) {
+  const QString boxTitle = ProgramTitle(title);
+  if (dialogs::Script::Enabled()) {
+    dialogs::Shown s;
+    s.kind = dialogs::Kind::MessageBox;
+    s.style = style;
+    s.title = boxTitle;
+    s.text = prompt;
+    dialogs::Script::Record(s);
+    dialogs::Answer a;
+    if (!dialogs::Script::Next(a)) {
+      dialogs::Script::NoteUnanswered();
+      return FirstButton(style);
+    }
+    return a.button == 0 ? FirstButton(style) : a.button;
+  }
+
+  QMessageBox box(g_owner);
+  box.setWindowTitle(boxTitle);
+  box.setText(prompt);
+  switch (style & 0x70) {
+    case vbCritical:
+      box.setIcon(QMessageBox::Critical);
+      break;
+    case vbQuestion:
+      box.setIcon(QMessageBox::Question);
+      break;
+    case vbExclamation:
+      box.setIcon(QMessageBox::Warning);
+      break;
+    case vbInformation:
+      box.setIcon(QMessageBox::Information);
+      break;
+    default:
+      break;
+  }
+  struct B {
+    QMessageBox::StandardButton qt;
+    int vb;
+  };
+  std::vector<B> buttons;
+  switch (style & 7) {
+    case vbOKCancel:
+      buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
+      break;
+    case vbAbortRetryIgnore:
+      buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+      break;
+    case vbYesNoCancel:
+      buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
+      break;
+    case vbYesNo:
+      buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}};
+      break;
+    case vbRetryCancel:
+      buttons = {{QMessageBox::Retry, vbRetry}, {QMessageBox::Cancel, vbCancel}};
+      break;
+    default:
+      buttons = {{QMessageBox::Ok, vbOK}};
+      break;
+  }
+  QMessageBox::StandardButtons set;
+  for (const auto& b : buttons) set |= b.qt;
+  box.setStandardButtons(set);
+  std::size_t def = 0;
+  if (style & vbDefaultButton3) def = 2;
+  else if (style & vbDefaultButton2) def = 1;
+  if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
+  const int r = box.exec();
+  for (const auto& b : buttons)
+    if (r == b.qt) return b.vb;
+  // Closed with the window button: the cancel answer where there is one.
+  for (const auto& b : buttons)
+    if (b.vb == vbCancel || b.vb == vbNo) return b.vb;
+  return buttons.front().vb;
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+  if (dialogs::Script::Enabled())
+    return ScriptedText(dialogs::Kind::InputBox, ProgramTitle(title), prompt, defaultText);
+  bool ok = false;
+  const QString text =
+      QInputDialog::getText(g_owner, ProgramTitle(title), prompt, QLineEdit::Normal, defaultText, &ok);
+  return ok ? text : QString();
+}
+
+QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter) {
+  if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::OpenFile, title, filter, dir);
+  return QFileDialog::getOpenFileName(g_owner, title, dir, filter);
+}
+
+QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {
+  if (dialogs::Script::Enabled()) {
+    const QString t = ScriptedText(dialogs::Kind::OpenFiles, title, filter, dir);
+    return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
+  }
+  return QFileDialog::getOpenFileNames(g_owner, title, dir, filter);
+}
+
+QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
+  if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::SaveFile, title, filter, dir);
+  return QFileDialog::getSaveFileName(g_owner, title, dir, filter);
+}
+
+QString GetExistingDirectory(const QString& title, const QString& dir) {
+  if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::Directory, title, QString(), dir);
+  return QFileDialog::getExistingDirectory(g_owner, title, dir);
+}

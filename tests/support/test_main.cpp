@@ -1,0 +1,21 @@
+// Every test executable runs under an offscreen Qt application, with the
+// dialog script on (no modal window can block) and a settings file of its
+// own in a temporary folder.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+#include "core/modDialogs.h"
+
+int main(int argc, char** argv) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  QTemporaryDir settingsDir;
+  qputenv("KELVORA_SETTINGS", settingsDir.filePath(QStringLiteral("Kelvora.ini")).toLocal8Bit());
+  qputenv("KELVORA_LOG_DIR", settingsDir.path().toLocal8Bit());
+  QApplication app(argc, argv);
+  dialogs::Script::Enable();
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

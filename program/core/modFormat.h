@@ -1,0 +1,51 @@
+// Formatting and unit helpers: time of day and durations, time labels of
+// signal positions, the unit and divider of a vertical scale, the unit of a
+// measurement type, time-grid steps, byte sizes, the spectrum range caption,
+// the polar form of an orbit point, the live-view refresh block and a date
+// advanced by an elapsed time.
+//
+// Dates are day counts (days since 1899-12-30, fraction = time of day). None
+// of these functions shows a message; all run on the user-interface thread.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The current local date and time as a day count.
+double CurrentDateTime();
+// The day count of a time of day h:m:s (may exceed one day for h >= 24).
+double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
+// Time of day of a day count in the long time form "H:mm:ss".
+QString LongTimeText(double date);
+
+// Whole seconds -> time-of-day value (0 -> 00:00:00).
+double SecondsToTime(std::int32_t seconds);
+// "hh:mm:ss" plus ".mmm" when there are milliseconds; "" for zero.
+QString FormatTimeMs(double seconds);
+// "dd сут hh час mm мин ss сек" with the leading zero units left out; "" for zero.
+QString FormatDuration(double seconds);
+// "d сут h час m мин s сек ms мс" without leading zeros; "" for zero.
+QString FormatDurationMs(double seconds);
+// Label of a position t seconds from the start of the record in memory.
+QString TimeLabelBySeconds(double seconds);
+// Label of frame `frame` (1-based); the clock time is used only when `clock`
+// and ViewRealTime are both set.
+QString TimeLabelBySample(std::int32_t frame, bool clock);
+// Sets NameValScaleY and DimensionDivider for the active channel's type and
+// the vertical scale value `scale`.
+void SetDimensionByScale(std::int32_t scale);
+// Step of the time grid, seconds, for a span of `span` seconds.
+double GridStep(double span);
+// Base unit of a measurement type.
+QString DimensionByType(std::int16_t type);
+// Caption of the spectrum range ScaleSpectr; sets ScaleSpectrN.
+QString ScaleSpectrCaption();
+// "<n> байт" / "Кб" / "Мб" / "Гб".
+QString FormatByteSize(double bytes);
+// Radius and bearing (degrees from +y towards +x, 0 <= angle < 360). At the
+// origin the angle is left as it was.
+void CartesianToPolar(double x, double y, double& radius, double& angle);
+// BlockSizeRealTime = largest power of two not above TimeRefresh * FreqDescR.
+void AccountBlockSizeRealTime();
+// `base` advanced by hours, minutes and seconds with calendar carries.
+double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds);

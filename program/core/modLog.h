@@ -1,0 +1,53 @@
+// The usage log Kelvora.log: one line per event (program start and end,
+// files opened and saved, measurements started, channel setups applied),
+// only ever appended, never read by the program.
+//
+// A record is "<date>, <time>, <event>" and ends with CR LF; the date is
+// written dd.MM.yyyy and the time HH:mm:ss ("12.12.2026, 09:41:07, On").
+// The file is Windows-1251 text. Numbers in records use the user's decimal
+// separator (the same text the configuration store writes).
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The log file: Kelvora.log in the program's folder, or in the folder named
+// by the environment variable KELVORA_LOG_DIR when that is set.
+QString LogFilePath();
+
+// Appends the text and CR LF to the log file, creating it when missing. A
+// log that cannot be opened or written is skipped silently.
+void WriteLog(const QString& text);
+
+// The event records, built from the current date and time and the global
+// data model, then written with WriteLog.
+void LogProgramOn();      // ", On"
+void LogProgramOff();     // ", Off"
+void LogOpenFile();       // ", Open file: " PathFileData
+void LogSaveFile();       // ", Save file: " PathFileData
+void LogRecord();         // ", Record: Станция (...), Агрегат (...), Режим (...)"
+void LogSetupChannels();  // the switched-on runout channels, one aligned line each
+void LogSetupChannel(std::int16_t n);  // one channel; nothing outside 1..32
+
+// ---- Record texts (no file access) ------------------------------------
+
+// "dd.MM.yyyy, HH:mm:ss": how every record begins.
+QString LogStamp(const QDateTime& when);
+
+struct LogChannelLine {
+  int n = 0;
+  QString place;
+  QString direct;
+  float ku = 0;
+};
+// The multi-line setup record for the given channels (in the given order),
+// their numbers, places and directions padded into columns.
+QString BuildSetupChannelsRecord(const QDateTime& when, const std::vector<LogChannelLine>& channels);
+QString BuildSetupChannelRecord(const QDateTime& when, const LogChannelLine& channel);
+
+// The clock the event records take their date and time from (the local
+// current time unless replaced; tests fix it). An empty function restores it.
+void SetLogClock(std::function<QDateTime()> clock);

@@ -1,0 +1,578 @@
+#include "core/modRegistry.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTime>
+#include <QVariant>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <system_error>
+
+#include "common/daycount.h"
+#include "common/rounding.h"
+
+namespace {
+
+// The one QSettings object of the process, kept for the whole run so that a
+// load of a few thousand keys does not rewrite the file per key. It is made
+// again when the file path changes (tests point each run to its own file).
+struct Store {
+  std::unique_ptr<QSettings> settings;
+  QString path;
+  // Size and modification time of the file as of our last look; when they
+  // change, another process has written the file and we take it in.
+  std::int64_t stampSize = -1;
+  std::int64_t stampTime = -1;
+  // The registry that the store stands in for matched names regardless of
+  // letter case. Exact names are looked up first; this index, built on the
+  // first miss, maps lower-cased full key names to the stored spelling.
+  QHash<QString, QString> lowerIndex;
+  bool indexValid = false;
+  bool postRoutineAdded = false;
+  bool localeSet = false;
+  QLocale locale;
+};
+
+Store& S() {
+  static Store s;
+  return s;
+}
+
+void ReadStamp(const QString& path, std::int64_t* size, std::int64_t* time) {
+  std::error_code ec;
+  const std::filesystem::path p(path.toStdString());
+  const auto sz = std::filesystem::file_size(p, ec);
+  if (ec) {
+    *size = -1;
+    *time = -1;
+    return;
+  }
+  const auto t = std::filesystem::last_write_time(p, ec);
+  *size = static_cast<std::int64_t>(sz);
+  *time = ec ? -1 : static_cast<std::int64_t>(t.time_since_epoch().count());
+}
+
+void NoteStamp() {
+  Store& s = S();
+  ReadStamp(s.path, &s.stampSize, &s.stampTime);
+}
+
+void FlushAtExit() { FlushSettings(); }
+
+QSettings& Settings() {
+  Store& s = S();
+  const QString path = SettingsFilePath();
+  if (!s.settings || path != s.path) {
+    if (s.settings) s.settings->sync();
+    s.settings.reset();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    s.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    s.path = path;
+    s.indexValid = false;
+    NoteStamp();
+    if (!s.postRoutineAdded) {
+      // Written values reach the file before the application object goes.
+      qAddPostRoutine(FlushAtExit);
+      s.postRoutineAdded = true;
+    }
+    return *s.settings;
+  }
+  std::int64_t size = 0, time = 0;
+  ReadStamp(s.path, &size, &time);
+  if (size != s.stampSize || time != s.stampTime) {
+    // Written by another process (or by our own deferred write-out): merge.
+    s.settings->sync();
+    s.indexValid = false;
+    NoteStamp();
+  }
+  return *s.settings;
+}
+
+// Section names use "\" for a level below ("Plugin\Bassein"); QSettings uses "/".
+QString SectionPath(const QString& section) {
+  QString g = section;
+  g.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (g.startsWith(QLatin1Char('/'))) g.remove(0, 1);
+  while (g.endsWith(QLatin1Char('/'))) g.chop(1);
+  return g;
+}
+
+QString FullKey(const QString& section, const QString& key) {
+  return SectionPath(section) + QLatin1Char('/') + key;
+}
+
+void BuildIndex(QSettings& st) {
+  Store& s = S();
+  s.lowerIndex.clear();
+  const QStringList keys = st.allKeys();
+  for (const QString& k : keys) s.lowerIndex.insert(k.toLower(), k);
+  s.indexValid = true;
+}
+
+// The stored spelling of a full key name, or false when there is none.
+bool Resolve(QSettings& st, const QString& full, QString* actual) {
+  if (st.contains(full)) {
+    *actual = full;
+    return true;
+  }
+  Store& s = S();
+  if (!s.indexValid) BuildIndex(st);
+  const auto it = s.lowerIndex.constFind(full.toLower());
+  if (it == s.lowerIndex.constEnd() || !st.contains(it.value())) return false;
+  *actual = it.value();
+  return true;
+}
+
+QString VariantText(const QVariant& v) {
+  // A hand-edited value with an unquoted comma ("83,3") comes back from the
+  // INI reader as a list; it is one text to us.
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  return v.toString();
+}
+
+bool Lookup(const QString& section, const QString& key, QString* text) {
+  if (section.isEmpty() || key.isEmpty()) return false;
+  QSettings& st = Settings();
+  QString actual;
+  if (!Resolve(st, FullKey(section, key), &actual)) return false;
+  *text = VariantText(st.value(actual));
+  return true;
+}
+
+QLocale NumberLocale(QLocale l) {
+  l.setNumberOptions(QLocale::OmitGroupSeparator | QLocale::RejectGroupSeparator);
+  return l;
+}
+
+// ---- Number texts --------------------------------------------------------
+
+// Significant digits and decimal exponent of v in C form ("1.25e+02" ->
+// digits "125", exponent 2), with the fewest digits (at most maxDigits)
+// that read back as the same value in its own type.
+template <typename T>
+void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
+  char buf[64];
+  std::to_chars_result r{};
+  for (int p = 1; p <= maxDigits; ++p) {
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
+    T back{};
+    std::from_chars(buf, r.ptr, back, std::chars_format::scientific);
+    if (back == v) break;
+  }
+  const std::string s(buf, r.ptr);
+  const std::size_t e = s.find('e');
+  std::string mant = s.substr(0, e);
+  *exponent = std::stoi(s.substr(e + 1));
+  std::string d;
+  for (char c : mant)
+    if (c >= '0' && c <= '9') d += c;
+  while (d.size() > 1 && d.back() == '0') d.pop_back();
+  *digits = d;
+}
+
+// The number as the original platform printed it: plain decimal notation
+// while the exponent lies in -4..maxDigits-1, else d.dddE+XX; C form.
+template <typename T>
+std::string NumberCText(T v, int maxDigits) {
+  if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Inf" : "-Inf");
+  if (v == 0) return "0";
+  const bool neg = v < 0;
+  std::string digits;
+  int e = 0;
+  ShortestDigits<T>(neg ? -v : v, maxDigits, &digits, &e);
+  std::string out = neg ? "-" : "";
+  if (e >= -4 && e < maxDigits) {
+    if (e >= 0) {
+      std::string ip =
+          digits.substr(0, std::min<std::size_t>(digits.size(), static_cast<std::size_t>(e + 1)));
+      while (ip.size() < static_cast<std::size_t>(e + 1)) ip += '0';
+      out += ip;
+      if (digits.size() > static_cast<std::size_t>(e + 1))
+        out += "." + digits.substr(static_cast<std::size_t>(e + 1));
+    } else {
+      out += "0." + std::string(static_cast<std::size_t>(-e - 1), '0') + digits;
+    }
+  } else {
+    out += digits.substr(0, 1);
+    if (digits.size() > 1) out += "." + digits.substr(1);
+    char eb[16];
+    std::snprintf(eb, sizeof eb, "E%c%02d", e < 0 ? '-' : '+', e < 0 ? -e : e);
+    out += eb;
+  }
+  return out;
+}
+
+QString Localize(const std::string& c) {
+  const QLocale loc = SettingsLocale();
+  QString out;
+  for (char ch : c) {
+    if (ch == '.')
+      out += loc.decimalPoint();
+    else if (ch == '-')
+      out += loc.negativeSign();
+    else
+      out += QLatin1Char(ch);
+  }
+  return out;
+}
+
+}  // namespace
+
+QString SettingsFilePath() {
+  const QString env = qEnvironmentVariable("KELVORA_SETTINGS");
+  if (!env.isEmpty()) return env;
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/Kelvora/Kelvora.ini");
+}
+
+QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
+  QString text;
+  return Lookup(section, key, &text) ? text : defaultValue;
+}
+
+void SaveSetting(const QString& section, const QString& key, const QString& value) {
+  if (SectionPath(section).isEmpty() || key.isEmpty()) return;
+  QSettings& st = Settings();
+  const QString full = FullKey(section, key);
+  QString actual;
+  if (!Resolve(st, full, &actual)) actual = full;
+  st.setValue(actual, value);
+  Store& s = S();
+  if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
+}
+
+bool DeleteSetting(const QString& section, const QString& key) {
+  if (SectionPath(section).isEmpty() || key.isEmpty()) return false;
+  QSettings& st = Settings();
+  QString actual;
+  if (!Resolve(st, FullKey(section, key), &actual)) return false;
+  st.remove(actual);
+  S().indexValid = false;
+  return true;
+}
+
+bool DeleteSetting(const QString& section) {
+  const QString g = SectionPath(section);
+  if (g.isEmpty()) return false;
+  QSettings& st = Settings();
+  const QString prefix = g.toLower() + QLatin1Char('/');
+  bool any = false;
+  const QStringList keys = st.allKeys();
+  for (const QString& k : keys) {
+    if (k.toLower().startsWith(prefix)) {
+      st.remove(k);
+      any = true;
+    }
+  }
+  S().indexValid = false;
+  return any;
+}
+
+bool DeleteSetting() {
+  QSettings& st = Settings();
+  const bool any = !st.allKeys().isEmpty();
+  st.clear();
+  S().indexValid = false;
+  return any;
+}
+
+void FlushSettings() {
+  Store& s = S();
+  if (!s.settings) return;
+  s.settings->sync();
+  s.indexValid = false;
+  NoteStamp();
+}
+
+QLocale SettingsLocale() {
+  const Store& s = S();
+  return NumberLocale(s.localeSet ? s.locale : QLocale::system());
+}
+
+void SetSettingsLocale(const QLocale& locale) {
+  S().locale = locale;
+  S().localeSet = true;
+}
+
+void ResetSettingsLocale() { S().localeSet = false; }
+
+bool TextToDouble(const QString& text, double* value) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0) {
+    *value = -1;
+    return true;
+  }
+  if (t.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0) {
+    *value = 0;
+    return true;
+  }
+  bool ok = false;
+  double d = SettingsLocale().toDouble(t, &ok);
+  if (ok && std::isfinite(d)) {
+    *value = d;
+    return true;
+  }
+  // Whatever the locale: a decimal point, or a single decimal comma as in
+  // the factory defaults ("0,124" is 0.124, never 124).
+  QString c = t;
+  if (c.count(QLatin1Char(',')) == 1 && !c.contains(QLatin1Char('.')))
+    c.replace(QLatin1Char(','), QLatin1Char('.'));
+  d = NumberLocale(QLocale::c()).toDouble(c, &ok);
+  if (ok && std::isfinite(d)) {
+    *value = d;
+    return true;
+  }
+  return false;
+}
+
+bool TextToLong(const QString& text, std::int32_t* value) {
+  double d = 0;
+  if (!TextToDouble(text, &d)) return false;
+  const double r = kelvora::RoundHalfEven(d);
+  if (r < std::numeric_limits<std::int32_t>::min() || r > std::numeric_limits<std::int32_t>::max())
+    return false;
+  *value = static_cast<std::int32_t>(r);
+  return true;
+}
+
+bool TextToInteger(const QString& text, std::int16_t* value) {
+  std::int32_t l = 0;
+  if (!TextToLong(text, &l)) return false;
+  if (l < std::numeric_limits<std::int16_t>::min() || l > std::numeric_limits<std::int16_t>::max())
+    return false;
+  *value = static_cast<std::int16_t>(l);
+  return true;
+}
+
+bool TextToBool(const QString& text, bool* value) {
+  double d = 0;
+  if (!TextToDouble(text, &d)) return false;
+  *value = d != 0;
+  return true;
+}
+
+double ValText(const QString& text, bool* found) {
+  // Blanks, tabs and line feeds are skipped wherever they stand.
+  std::string s;
+  for (QChar ch : text) {
+    if (ch == QLatin1Char(' ') || ch == QLatin1Char('\t') || ch == QLatin1Char('\n') ||
+        ch == QLatin1Char('\r'))
+      continue;
+    s += ch.unicode() < 128 ? static_cast<char>(ch.unicode()) : '\x01';
+  }
+  if (found) *found = false;
+  std::size_t i = 0;
+  if (s.size() >= 2 && s[0] == '&' && (s[1] == 'H' || s[1] == 'h' || s[1] == 'O' || s[1] == 'o')) {
+    const int base = (s[1] == 'H' || s[1] == 'h') ? 16 : 8;
+    std::uint64_t v = 0;
+    std::size_t j = 2;
+    for (; j < s.size() && j < 2 + 16; ++j) {
+      int dgt = -1;
+      const char c = s[j];
+      if (c >= '0' && c <= '9') dgt = c - '0';
+      if (base == 16 && c >= 'a' && c <= 'f') dgt = c - 'a' + 10;
+      if (base == 16 && c >= 'A' && c <= 'F') dgt = c - 'A' + 10;
+      if (dgt < 0 || dgt >= base) break;
+      v = v * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(dgt);
+    }
+    if (j == 2) return 0;
+    if (found) *found = true;
+    // Hexadecimal and octal literals are 16-bit while they fit, else 32-bit.
+    if (v <= 0xFFFFu) return static_cast<double>(static_cast<std::int16_t>(static_cast<std::uint16_t>(v)));
+    if (v <= 0xFFFFFFFFu)
+      return static_cast<double>(static_cast<std::int32_t>(static_cast<std::uint32_t>(v)));
+    return static_cast<double>(v);
+  }
+  std::string num;
+  if (i < s.size() && (s[i] == '+' || s[i] == '-')) num += s[i++];
+  bool digits = false;
+  while (i < s.size() && s[i] >= '0' && s[i] <= '9') num += s[i++], digits = true;
+  if (i < s.size() && s[i] == '.') {
+    num += s[i++];
+    while (i < s.size() && s[i] >= '0' && s[i] <= '9') num += s[i++], digits = true;
+  }
+  if (!digits) return 0;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E' || s[i] == 'd' || s[i] == 'D')) {
+    std::size_t j = i + 1;
+    std::string ex = "e";
+    if (j < s.size() && (s[j] == '+' || s[j] == '-')) ex += s[j++];
+    const std::size_t start = j;
+    while (j < s.size() && s[j] >= '0' && s[j] <= '9') ex += s[j++];
+    if (j > start) num += ex;
+  }
+  if (found) *found = true;
+  if (num[0] == '+') num.erase(0, 1);
+  double v = 0;
+  const auto r = std::from_chars(num.data(), num.data() + num.size(), v);
+  if (r.ec == std::errc::result_out_of_range)
+    return num[0] == '-' ? -std::numeric_limits<double>::max() : std::numeric_limits<double>::max();
+  return v;
+}
+
+QString LongToText(std::int64_t value) { return QString::number(value); }
+QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7)); }
+QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 15)); }
+QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
+
+QString DateToText(double dayCount) {
+  kelvora::DateParts p = kelvora::SplitDayCount(dayCount);
+  QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::UTC);
+  if (p.millisecond >= 500) dt = dt.addSecs(1);  // to the nearest second
+  return dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+}
+
+bool TextToDate(const QString& text, double* dayCount) {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  static const QRegularExpression sep(QStringLiteral("[\\sT]+"));
+  const QStringList parts = t.split(sep, Qt::SkipEmptyParts);
+  auto parseDate = [](const QString& s, QDate* d) {
+    for (const char* f : {"d.M.yyyy", "yyyy-MM-dd", "d/M/yyyy"}) {
+      *d = QDate::fromString(s, QLatin1String(f));
+      if (d->isValid()) return true;
+    }
+    *d = SettingsLocale().toDate(s, QLocale::ShortFormat);
+    return d->isValid();
+  };
+  auto parseTime = [](const QString& s, QTime* tm) {
+    for (const char* f : {"H:mm:ss", "H:mm", "H:mm:ss.zzz"}) {
+      *tm = QTime::fromString(s, QLatin1String(f));
+      if (tm->isValid()) return true;
+    }
+    return false;
+  };
+  QDate d(1899, 12, 30);
+  QTime tm(0, 0, 0);
+  bool ok = false;
+  if (parts.size() == 2) {
+    ok = parseDate(parts[0], &d) && parseTime(parts[1], &tm);
+  } else if (parts.size() == 1) {
+    ok = parts[0].contains(QLatin1Char(':')) ? parseTime(parts[0], &tm) : parseDate(parts[0], &d);
+  }
+  if (!ok) {
+    // The locale's own date-and-time form, then a plain day count.
+    const QDateTime dt = SettingsLocale().toDateTime(t, QLocale::ShortFormat);
+    if (dt.isValid()) {
+      d = dt.date();
+      tm = dt.time();
+      ok = true;
+    }
+  }
+  if (ok) {
+    kelvora::DateParts p;
+    p.year = d.year();
+    p.month = d.month();
+    p.day = d.day();
+    p.hour = tm.hour();
+    p.minute = tm.minute();
+    p.second = tm.second();
+    p.millisecond = tm.msec();
+    *dayCount = kelvora::MakeDayCount(p);
+    return true;
+  }
+  double v = 0;
+  if (!t.contains(QLatin1Char(':')) && TextToDouble(t, &v)) {
+    *dayCount = v;
+    return true;
+  }
+  return false;
+}
+
+// ---- Typed reads -------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename Conv>
+T ReadTyped(const QString& section, const QString& key, T defaultValue, Conv conv) {
+  QString text;
+  if (!Lookup(section, key, &text)) return defaultValue;
+  T v{};
+  return conv(text, &v) ? v : defaultValue;
+}
+
+}  // namespace
+
+std::int32_t GetSettingLong(const QString& section, const QString& key, std::int32_t defaultValue) {
+  return ReadTyped<std::int32_t>(section, key, defaultValue, TextToLong);
+}
+
+std::int16_t GetSettingInteger(const QString& section, const QString& key, std::int16_t defaultValue) {
+  return ReadTyped<std::int16_t>(section, key, defaultValue, TextToInteger);
+}
+
+double GetSettingDouble(const QString& section, const QString& key, double defaultValue) {
+  return ReadTyped<double>(section, key, defaultValue, TextToDouble);
+}
+
+float GetSettingSingle(const QString& section, const QString& key, float defaultValue) {
+  return ReadTyped<float>(section, key, defaultValue, [](const QString& t, float* v) {
+    double d = 0;
+    if (!TextToDouble(t, &d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    *v = static_cast<float>(d);
+    return true;
+  });
+}
+
+bool GetSettingBool(const QString& section, const QString& key, bool defaultValue) {
+  return ReadTyped<bool>(section, key, defaultValue, TextToBool);
+}
+
+double GetSettingDate(const QString& section, const QString& key, double defaultValue) {
+  return ReadTyped<double>(section, key, defaultValue, TextToDate);
+}
+
+std::int32_t GetSettingValLong(const QString& section, const QString& key, std::int32_t defaultValue) {
+  return ReadTyped<std::int32_t>(section, key, defaultValue, [](const QString& t, std::int32_t* v) {
+    bool found = false;
+    const double d = ValText(t, &found);
+    if (!found) return false;
+    *v = kelvora::CLng(d);
+    return true;
+  });
+}
+
+std::int32_t GetSettingLongInRange(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi) {
+  return IndexOrDefault(GetSettingLong(section, key, defaultValue), lo, hi, defaultValue);
+}
+
+std::int32_t GetSettingLongClamped(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi) {
+  return ClampIndex(GetSettingLong(section, key, defaultValue), lo, hi);
+}
+
+// ---- Typed writes --------------------------------------------------------------
+
+void SaveSettingLong(const QString& section, const QString& key, std::int64_t value) {
+  SaveSetting(section, key, LongToText(value));
+}
+
+void SaveSettingSingle(const QString& section, const QString& key, float value) {
+  SaveSetting(section, key, SingleToText(value));
+}
+
+void SaveSettingDouble(const QString& section, const QString& key, double value) {
+  SaveSetting(section, key, DoubleToText(value));
+}
+
+void SaveSettingBool(const QString& section, const QString& key, bool value) {
+  SaveSetting(section, key, BoolToText(value));
+}
+
+void SaveSettingDate(const QString& section, const QString& key, double dayCount) {
+  SaveSetting(section, key, DateToText(dayCount));
+}

@@ -1,0 +1,144 @@
+// The configuration store: every persistent setting of the program, kept as
+// text in one INI file (QSettings, IniFormat) of the application Kelvora.
+//
+// Layout of the file:
+//  - each section is an INI group ([Config], [Channel], [Signal], ...); the
+//    two plug-in sections "Plugin\Bassein" and "Plugin\Vodovod" are groups
+//    nested under "Plugin" (a backslash or a slash in a section name both
+//    mean one level down);
+//  - every value is a string; the type of a key is an agreement between its
+//    writer and its readers and is not recorded;
+//  - numbered keys carry the number without leading zeros (Ku5, Remark0,
+//    ProbeFreq1N3, Ch5Parameter2), except PanelSelect01..PanelSelect16;
+//  - nothing is written at installation: every read passes its default.
+//
+// Value text by type:
+//  - Long/Integer: decimal digits with a leading "-" when negative;
+//  - Single/Double: the number in the user's locale (its decimal separator),
+//    in the shortest form that gives the value back, at most 7 (Single) or 15
+//    (Double) significant digits;
+//  - Boolean: "True" or "False"; read back also from a number (0 is False,
+//    anything else True), so the factory defaults "1" and "0" work;
+//  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
+//  - Colour: a Long, red in the low byte.
+//
+// The typed readers never fail: a missing key and a stored text that does
+// not convert to the key's type both read as the default the caller passes.
+// Numbers are accepted in the user's locale, with a decimal point, and with a
+// decimal comma (the factory defaults are written "83,3", "0,124", ...),
+// whatever the locale is; group separators are never accepted.
+//
+// All access comes from the user-interface thread.
+#pragma once
+
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+
+// Name of the application whose settings the store holds.
+inline constexpr const char* kSettingsAppName = "Kelvora";
+
+// The one place that decides where the store's file lives: the path in the
+// environment variable KELVORA_SETTINGS when it is set and not empty,
+// otherwise Kelvora/Kelvora.ini under the user's configuration folder.
+QString SettingsFilePath();
+
+// ---- The three operations -------------------------------------------------
+
+// The stored text of section|key; defaultValue when the section or the key
+// does not exist (the empty text when no default is given). Never fails.
+QString GetSetting(const QString& section, const QString& key, const QString& defaultValue = QString());
+// Stores the text under section|key, replacing an earlier value; creates the
+// section (and the Plugin level) when missing.
+void SaveSetting(const QString& section, const QString& key, const QString& value);
+// Deletes one value. False when there was nothing to delete (callers ignore it).
+bool DeleteSetting(const QString& section, const QString& key);
+// Deletes a whole section with its values. False when it did not exist.
+bool DeleteSetting(const QString& section);
+// Deletes every setting of the application. False when the store was empty.
+bool DeleteSetting();
+
+// Writes pending changes to the file now and takes in changes that another
+// process made to it. Writes are otherwise written out from the event loop
+// shortly after they are made and when the application ends; a process that
+// hands a value to another process (the single-instance hand-over) calls
+// this before it signals or exits.
+void FlushSettings();
+
+// ---- Locale of the number texts --------------------------------------------
+
+// The locale whose decimal separator written numbers use and which reads
+// them first: QLocale::system() unless a test or the program set another.
+QLocale SettingsLocale();
+void SetSettingsLocale(const QLocale& locale);
+void ResetSettingsLocale();  // back to QLocale::system()
+
+// ---- Text conversions (also for callers that hold a text already) ----------
+
+// A number text as described above. False (and *value untouched) when the
+// text is empty, not a number, or not finite.
+bool TextToDouble(const QString& text, double* value);
+// A whole number: a number text rounded half to even, which must fit into
+// 32 bits ("True"/"False" give -1/0 as the original platform converted them).
+bool TextToLong(const QString& text, std::int32_t* value);
+// The same into 16 bits.
+bool TextToInteger(const QString& text, std::int16_t* value);
+// "True"/"False" in any letter case, or a number (0 False, other True).
+bool TextToBool(const QString& text, bool* value);
+// The leading number of a text, locale-free: blanks are skipped, a point is
+// the decimal separator, an exponent (E or D) and &H/&O prefixes are taken;
+// 0 when the text does not begin with a number. *found tells whether it did.
+double ValText(const QString& text, bool* found = nullptr);
+
+// Number texts as the store writes them, in SettingsLocale().
+QString LongToText(std::int64_t value);
+QString SingleToText(float value);
+QString DoubleToText(double value);
+QString BoolToText(bool value);  // "True" / "False"
+
+// A day count (days since 30.12.1899, time of day as the fraction) as text
+// and back. Reading accepts the written form, the same without seconds or
+// without the time, the form of SettingsLocale(), ISO 8601, and a plain
+// number taken as the day count itself (the default "0" of the marker dates
+// is 30.12.1899 00:00:00).
+QString DateToText(double dayCount);
+bool TextToDate(const QString& text, double* dayCount);
+
+// ---- Typed reads: the default when missing or not convertible ---------------
+
+std::int32_t GetSettingLong(const QString& section, const QString& key, std::int32_t defaultValue);
+std::int16_t GetSettingInteger(const QString& section, const QString& key, std::int16_t defaultValue);
+double GetSettingDouble(const QString& section, const QString& key, double defaultValue);
+// Converted as a Double, then stored as a Single.
+float GetSettingSingle(const QString& section, const QString& key, float defaultValue);
+bool GetSettingBool(const QString& section, const QString& key, bool defaultValue);
+double GetSettingDate(const QString& section, const QString& key, double defaultValue);
+// The locale-free leading number (ValText) taken to the nearest Long; used
+// for the channel colours and line widths. A text without any leading number
+// reads as the default.
+std::int32_t GetSettingValLong(const QString& section, const QString& key, std::int32_t defaultValue);
+
+// A Long that is used as an index into a table or a menu: a stored value
+// outside lo..hi reads as the default (InRange) or is pulled to the nearest
+// bound (Clamped).
+std::int32_t GetSettingLongInRange(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi);
+std::int32_t GetSettingLongClamped(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi);
+
+// The same for a value already in hand.
+inline std::int32_t IndexOrDefault(std::int32_t value, std::int32_t lo, std::int32_t hi,
+                                   std::int32_t defaultValue) {
+  return (value < lo || value > hi) ? defaultValue : value;
+}
+inline std::int32_t ClampIndex(std::int32_t value, std::int32_t lo, std::int32_t hi) {
+  return value < lo ? lo : (value > hi ? hi : value);
+}
+
+// ---- Typed writes ---------------------------------------------------------------
+
+void SaveSettingLong(const QString& section, const QString& key, std::int64_t value);
+void SaveSettingSingle(const QString& section, const QString& key, float value);
+void SaveSettingDouble(const QString& section, const QString& key, double value);
+void SaveSettingBool(const QString& section, const QString& key, bool value);
+void SaveSettingDate(const QString& section, const QString& key, double dayCount);

@@ -1,0 +1,293 @@
+// The configuration store: names, text forms of every type, defaults, bad
+// stored values, locales, deletions and the file that another process sees.
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "core/modRegistry.h"
+
+namespace {
+
+// Every test works on a settings file of its own.
+class Registry : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = qgetenv("KELVORA_SETTINGS");
+    path_ = dir_.filePath(QStringLiteral("sub/Kelvora.ini"));
+    qputenv("KELVORA_SETTINGS", path_.toLocal8Bit());
+    ResetSettingsLocale();
+    SetSettingsLocale(QLocale::c());
+  }
+  void TearDown() override {
+    ResetSettingsLocale();
+    qputenv("KELVORA_SETTINGS", saved_);
+  }
+  QString FileText() {
+    FlushSettings();
+    QFile f(path_);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(f.readAll());
+  }
+  // Replaces the file as another process would.
+  void WriteFileBehindOurBack(const QByteArray& text) {
+    QFile f(path_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+  }
+
+  QTemporaryDir dir_;
+  QString path_;
+  QByteArray saved_;
+};
+
+const QString kConfig = QStringLiteral("Config");
+
+}  // namespace
+
+TEST_F(Registry, FileLocationFollowsTheEnvironment) {
+  EXPECT_EQ(SettingsFilePath(), path_);
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("x"));
+  EXPECT_TRUE(FileText().contains(QStringLiteral("Station=x")));
+  qputenv("KELVORA_SETTINGS", QByteArray());
+  EXPECT_TRUE(SettingsFilePath().endsWith(QStringLiteral("/Kelvora/Kelvora.ini")));
+}
+
+TEST_F(Registry, MissingKeysReadTheirDefaults) {
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station"), QStringLiteral("dflt")), QStringLiteral("dflt"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Recent"), QStringLiteral("1")), QString());
+  EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("SignalDataN"), 32768), 32768);
+  EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3), 83.3);
+  EXPECT_TRUE(GetSettingBool(kConfig, QStringLiteral("Advice"), true));
+  EXPECT_EQ(GetSettingValLong(QStringLiteral("Channel"), QStringLiteral("ChannelColor1"), 255), 255);
+}
+
+TEST_F(Registry, TextRoundTripsKeepNamesAndNesting) {
+  SaveSetting(QStringLiteral("Remark"), QStringLiteral("Remark0"),
+              QStringLiteral("Станция, \"Верхняя\" = 1"));
+  SaveSetting(QStringLiteral("Plugin\\Bassein"), QStringLiteral("LenM"), QStringLiteral("12"));
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ku5"), QStringLiteral("3"));
+  SaveSetting(QStringLiteral("Recent"), QStringLiteral("1"), QStringLiteral("/data/a b.klv"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/data/a b.klv"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Remark"), QStringLiteral("Remark0")),
+            QStringLiteral("Станция, \"Верхняя\" = 1"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Plugin\\Bassein"), QStringLiteral("LenM")), QStringLiteral("12"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ku05"), QStringLiteral("none")),
+            QStringLiteral("none"));
+  // The plug-in section lies one level below "Plugin" in the file.
+  FlushSettings();
+  QSettings raw(path_, QSettings::IniFormat);
+  EXPECT_EQ(raw.value(QStringLiteral("Plugin/Bassein/LenM")).toString(), QStringLiteral("12"));
+  EXPECT_EQ(raw.value(QStringLiteral("Channel/Ku5")).toString(), QStringLiteral("3"));
+  // A later write replaces the value.
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ku5"), QStringLiteral("4"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ku5")), QStringLiteral("4"));
+}
+
+TEST_F(Registry, NamesMatchRegardlessOfLetterCase) {
+  SaveSetting(QStringLiteral("Signal"), QStringLiteral("ScaleYall"), QStringLiteral("True"));
+  EXPECT_EQ(GetSetting(QStringLiteral("signal"), QStringLiteral("SCALEYALL")), QStringLiteral("True"));
+  SaveSetting(QStringLiteral("SIGNAL"), QStringLiteral("scaleyall"), QStringLiteral("False"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Signal"), QStringLiteral("ScaleYall")), QStringLiteral("False"));
+  FlushSettings();
+  QSettings raw(path_, QSettings::IniFormat);
+  EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("Signal/ScaleYall")});
+}
+
+TEST_F(Registry, BooleansAreStoredAsTrueFalseAndReadFromNumbers) {
+  struct Case {
+    const char* stored;
+    bool expected;
+  } cases[] = {{"True", true}, {"False", false}, {"true", true}, {"1", true},     {"0", false},
+               {"-1", true},   {"2", true},      {"0,0", false}, {"junk", false}, {"", false}};
+  for (const auto& c : cases) {
+    SaveSetting(kConfig, QStringLiteral("SaveProbe"), QString::fromLatin1(c.stored));
+    // "junk" and "" are not Booleans: they read as the default (false here).
+    EXPECT_EQ(GetSettingBool(kConfig, QStringLiteral("SaveProbe"), false), c.expected) << c.stored;
+  }
+  SaveSetting(kConfig, QStringLiteral("Advice"), QStringLiteral("junk"));
+  EXPECT_TRUE(GetSettingBool(kConfig, QStringLiteral("Advice"), true));
+  SaveSettingBool(kConfig, QStringLiteral("SaveProbe"), true);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("SaveProbe")), QStringLiteral("True"));
+  SaveSettingBool(kConfig, QStringLiteral("SaveProbe"), false);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("SaveProbe")), QStringLiteral("False"));
+}
+
+TEST_F(Registry, CommaDefaultsReadUnderEveryLocale) {
+  struct Case {
+    const char* text;
+    double value;
+  } cases[] = {{"83,3", 83.3}, {"1,38", 1.38}, {"0,082", 0.082}, {"0,25", 0.25},  {"0,124", 0.124},
+               {"0,04", 0.04}, {"4,3", 4.3},   {"4,6", 4.6},     {"1,4", 1.4},    {"1,9", 1.9},
+               {"83.3", 83.3}, {"-0,5", -0.5}, {" 10 ", 10.0},   {"1E-05", 1e-5}, {"1,5E+20", 1.5e20}};
+  for (const QLocale& loc :
+       {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia),
+        QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)}) {
+    SetSettingsLocale(loc);
+    for (const auto& c : cases) {
+      SaveSetting(kConfig, QStringLiteral("StepDesc"), QString::fromLatin1(c.text));
+      EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -7), c.value)
+          << c.text << " under " << loc.name().toStdString();
+    }
+    // Group separators are never taken: "1,380" is 1.38, "1 000" is not a number.
+    SaveSetting(kConfig, QStringLiteral("StepDesc"), QStringLiteral("1,380"));
+    EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -7), 1.38);
+    SaveSetting(kConfig, QStringLiteral("StepDesc"), QStringLiteral("1,000.5"));
+    EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -7), -7);
+  }
+}
+
+TEST_F(Registry, NumbersAreWrittenInTheLocale) {
+  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
+  SaveSettingSingle(QStringLiteral("Channel"), QStringLiteral("Ku1"), 0.124f);
+  SaveSettingLong(kConfig, QStringLiteral("Agregat"), -1);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83.3"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ku1")), QStringLiteral("0.124"));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Agregat")), QStringLiteral("-1"));
+
+  SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
+  SaveSettingSingle(QStringLiteral("Channel"), QStringLiteral("Ku1"), -0.124f);
+  SaveSettingLong(kConfig, QStringLiteral("SignalDataN"), 1048576);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,3"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ku1")), QStringLiteral("-0,124"));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("SignalDataN")), QStringLiteral("1048576"));
+  EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
+  EXPECT_FLOAT_EQ(GetSettingSingle(QStringLiteral("Channel"), QStringLiteral("Ku1"), 0), -0.124f);
+  // Written under the Russian locale, read back under C (the locale changed).
+  SetSettingsLocale(QLocale::c());
+  EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
+  // Unless told otherwise the store follows the user's locale.
+  ResetSettingsLocale();
+  EXPECT_EQ(DoubleToText(0.5), QStringLiteral("0") + QLocale::system().decimalPoint() + QStringLiteral("5"));
+}
+
+TEST_F(Registry, NumberTextsAreShortestAndSwitchToExponentLikeThePlatform) {
+  struct D {
+    double v;
+    const char* text;
+  } doubles[] = {{0, "0"},
+                 {1048576, "1048576"},
+                 {0.1 + 0.2, "0.3"},
+                 {1.0 / 3, "0.333333333333333"},
+                 {1e-4, "0.0001"},
+                 {1e-5, "1E-05"},
+                 {1.5e20, "1.5E+20"},
+                 {-2.5, "-2.5"},
+                 {123456789012345.0, "123456789012345"},
+                 {1e15, "1E+15"}};
+  for (const auto& c : doubles) EXPECT_EQ(DoubleToText(c.v), QString::fromLatin1(c.text)) << c.v;
+  struct S {
+    float v;
+    const char* text;
+  } singles[] = {{0.1f, "0.1"}, {1.0f / 3, "0.3333333"}, {83.3f, "83.3"}, {16777216.0f, "1.677722E+07"},
+                 {-1.0f, "-1"}, {1234567.0f, "1234567"}};
+  for (const auto& c : singles) EXPECT_EQ(SingleToText(c.v), QString::fromLatin1(c.text)) << c.v;
+}
+
+TEST_F(Registry, WholeNumbersRoundHalfToEven) {
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {{"2.5", 2}, {"3.5", 4}, {"-2.5", -2}, {"1,5", 2}, {"True", -1}, {"2147483647", 2147483647}};
+  for (const auto& c : cases) {
+    SaveSetting(kConfig, QStringLiteral("Polus"), QString::fromLatin1(c.text));
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("Polus"), 72), c.value) << c.text;
+  }
+}
+
+TEST_F(Registry, ValuesThatDoNotConvertReadAsTheDefault) {
+  for (const char* bad : {"", "abc", "12abc", "1.2.3", "nan", "inf", "1e400", "--1"}) {
+    SaveSetting(kConfig, QStringLiteral("Polus"), QString::fromLatin1(bad));
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("Polus"), 72), 72) << bad;
+    EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("Polus"), 83.3), 83.3) << bad;
+  }
+  SaveSetting(kConfig, QStringLiteral("Polus"), QStringLiteral("2147483648"));
+  EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("Polus"), 72), 72);
+  SaveSetting(QStringLiteral("Synchro"), QStringLiteral("SynchroAdPorog"), QStringLiteral("40000"));
+  EXPECT_EQ(GetSettingInteger(QStringLiteral("Synchro"), QStringLiteral("SynchroAdPorog"), 1000), 1000);
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ku1"), QStringLiteral("1e40"));
+  EXPECT_FLOAT_EQ(GetSettingSingle(QStringLiteral("Channel"), QStringLiteral("Ku1"), 10.0f), 10.0f);
+  SaveSetting(QStringLiteral("Marker"), QStringLiteral("MarkerDate1"), QStringLiteral("32.13.2020"));
+  EXPECT_DOUBLE_EQ(GetSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate1"), 5.0), 5.0);
+}
+
+TEST_F(Registry, TableIndexesOutOfRangeAreDefaultedOrClamped) {
+  SaveSetting(QStringLiteral("Signal"), QStringLiteral("Cursor"), QStringLiteral("7"));
+  EXPECT_EQ(GetSettingLongInRange(QStringLiteral("Signal"), QStringLiteral("Cursor"), -1, -1, 1), -1);
+  EXPECT_EQ(GetSettingLongClamped(QStringLiteral("Signal"), QStringLiteral("Cursor"), -1, -1, 1), 1);
+  SaveSetting(QStringLiteral("Signal"), QStringLiteral("Cursor"), QStringLiteral("-3"));
+  EXPECT_EQ(GetSettingLongClamped(QStringLiteral("Signal"), QStringLiteral("Cursor"), -1, -1, 1), -1);
+  SaveSetting(QStringLiteral("Signal"), QStringLiteral("Cursor"), QStringLiteral("1"));
+  EXPECT_EQ(GetSettingLongInRange(QStringLiteral("Signal"), QStringLiteral("Cursor"), -1, -1, 1), 1);
+  EXPECT_EQ(IndexOrDefault(101, 0, 100, 0), 0);
+  EXPECT_EQ(ClampIndex(101, 0, 100), 100);
+}
+
+TEST_F(Registry, LeadingNumberReadsIgnoreTheLocale) {
+  SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  struct Case {
+    const char* text;
+    std::int32_t value;
+  } cases[] = {{"16711680", 16711680}, {"  12abc", 12}, {"1 2 3", 123}, {"2.5", 2}, {"3.5", 4}, {"1,9", 1},
+               {"&HFF", 255},          {"-7", -7},      {"1e3", 1000},  {"abc", 99}};
+  for (const auto& c : cases) {
+    SaveSetting(QStringLiteral("Channel"), QStringLiteral("ChannelColor3"), QString::fromLatin1(c.text));
+    EXPECT_EQ(GetSettingValLong(QStringLiteral("Channel"), QStringLiteral("ChannelColor3"), 99), c.value)
+        << c.text;
+  }
+}
+
+TEST_F(Registry, DatesRoundTripAsDayCounts) {
+  // 1 January 2000 is day 36526; noon adds one half.
+  SaveSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate1"), 36526.5);
+  EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerDate1")),
+            QStringLiteral("01.01.2000 12:00:00"));
+  EXPECT_NEAR(GetSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate1"), 0), 36526.5, 1e-9);
+  struct Case {
+    const char* text;
+    double days;
+  } cases[] = {{"0", 0.0}, {"02.01.1900", 3.0}, {"2000-01-01T06:00:00", 36526.25}, {"18:00:00", 0.75}};
+  for (const auto& c : cases) {
+    SaveSetting(QStringLiteral("Marker"), QStringLiteral("MarkerDate2"), QString::fromLatin1(c.text));
+    EXPECT_NEAR(GetSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate2"), -1), c.days, 1e-9)
+        << c.text;
+  }
+}
+
+TEST_F(Registry, DeletionsReportWhetherAnythingWasThere) {
+  SaveSetting(QStringLiteral("Generator"), QStringLiteral("N"), QStringLiteral("1"));
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ch1Parameter1"), QStringLiteral("5"));
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ku1"), QStringLiteral("5"));
+  SaveSetting(QStringLiteral("Plugin\\Vodovod"), QStringLiteral("VD"), QStringLiteral("2"));
+  SaveSetting(QStringLiteral("Plugin\\Bassein"), QStringLiteral("LenM"), QStringLiteral("3"));
+
+  EXPECT_TRUE(DeleteSetting(QStringLiteral("Channel"), QStringLiteral("Ch1Parameter1")));
+  EXPECT_FALSE(DeleteSetting(QStringLiteral("Channel"), QStringLiteral("Ch1Parameter1")));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ku1")), QStringLiteral("5"));
+
+  EXPECT_FALSE(DeleteSetting(QStringLiteral("Lineka")));
+  EXPECT_TRUE(DeleteSetting(QStringLiteral("Plugin\\Vodovod")));
+  EXPECT_EQ(GetSetting(QStringLiteral("Plugin\\Vodovod"), QStringLiteral("VD"), QStringLiteral("-")),
+            QStringLiteral("-"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Plugin\\Bassein"), QStringLiteral("LenM")), QStringLiteral("3"));
+
+  EXPECT_TRUE(DeleteSetting());
+  EXPECT_FALSE(DeleteSetting());
+  EXPECT_EQ(GetSetting(QStringLiteral("Generator"), QStringLiteral("N"), QStringLiteral("-")),
+            QStringLiteral("-"));
+}
+
+TEST_F(Registry, AnotherProcessSeesFlushedWritesAndViceVersa) {
+  SaveSetting(kConfig, QStringLiteral("PathFileToOpen"), QStringLiteral("/data/Запись.klv"));
+  EXPECT_TRUE(FileText().contains(QStringLiteral("PathFileToOpen=/data/Запись.klv")));
+
+  // The other copy rewrites the file; the next read takes its value in, and
+  // a hand-edited number with an unquoted comma is still one text.
+  WriteFileBehindOurBack("[Config]\nPathFileToOpen=/data/other-file.klv\nFreqRotorN=83,3\n");
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileToOpen")), QStringLiteral("/data/other-file.klv"));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,3"));
+  EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
+}

@@ -1,4 +1,75 @@
-// Exports: channel statistics (AccountChannelConnect, AccountSignalMax, AccountSignalValue, ControlClearance, AccountProbe).
+// Exports: channel statistics (AccountChannelConnect, AccountSignalMax, AccountSignalValue, ControlClearance,
+// AccountProbe).
+//
+// They reduce the signal array to a few numbers per channel: the sensor
+// checks after a recording, the per-channel deviation, mean and last value
+// for the views, the physical statistics of one channel, and the spectrum
+// amplitudes and phases at the rotation and probe frequencies.
 #pragma once
 
+#include <cstdint>
+
 #include "KelvoraExport.h"
+
+namespace kelvora {
+constexpr std::int32_t kProbesPerChannel = 64;  // probe frequencies per channel
+constexpr std::int32_t kProbeEntries = 65;      // entry 0 rotation frequency, 1..64 the probes
+}  // namespace kelvora
+
+// Sensor-disconnection check over frames 2..frames (the first frame is not
+// examined). For every enabled channel, disconnected = 1 when all those codes
+// are -8000 or lower, else 0. A switched-off channel gets 0. With fewer than
+// two frames nothing can be examined and every entry is 0. Returns 1 when any
+// channel was marked, else 0.
+KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::int16_t* signal,
+                                               const std::int32_t* enabled, std::int32_t* disconnected);
+
+// Overload and gap check of the whole record (frames 1..frames). Returns 1
+// when an enabled channel other than a phase marker holds a code above 7999.
+// For an enabled runout channel, with hi/lo its largest/smallest code in mV
+// (truncated): when hi > 4500, gapHigh = 1 if hi < 10000 else 0; when
+// lo < 500, gapLow = 1 if lo > 0 else 0; otherwise the entries keep their
+// values. Switched-off channels get 0 in both tables. frames < 1 examines
+// nothing and returns 0.
+KELVORA_API std::int32_t ControlClearance(std::int32_t frames, const std::int16_t* signal,
+                                          const std::int32_t* enabled, const std::int32_t* types,
+                                          std::int32_t* gapHigh, std::int32_t* gapLow);
+
+// Over frames first..last (counted from 1) of every enabled channel with zero
+// code z: maxDeviation = largest |code - z| (codes), mean = mean code (not
+// less z), last = code of frame `last` minus z. Other channels keep their
+// entries. An empty range (last < first after clipping to the record's
+// capacity) gives 0 in all three outputs of the enabled channels. Returns 0.
+KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32_t first, std::int32_t last,
+                                          std::int32_t* maxDeviation, const std::int32_t* enabled,
+                                          const std::int32_t* zeroCodes, float* mean,
+                                          std::int32_t* lastValue);
+
+// Physical maximum, minimum, mean and RMS of one channel (1..32) over the view
+// or the selection (frames counted from 1, selection start 0 = none). The RMS
+// is the physical value of sqrt(mean of (code - zero code)^2), the zero in mV
+// subtracted from it like from any value. Maximum >= minimum always (swapped
+// for a negative sensitivity). A window whose end lies before its start is
+// taken as its first frame alone. A sensitivity of 0 gives 0 in all four
+// outputs; a channel outside 1..32 writes nothing. Returns 0.
+KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int32_t channel,
+                                            std::int32_t viewBegin, std::int32_t viewEnd,
+                                            std::int32_t selectBegin, std::int32_t selectEnd,
+                                            const float* sensitivities, const float* zeros,
+                                            const std::int32_t* gainCodes, const std::int32_t* zeroCodes,
+                                            float* maximum, float* minimum, double* mean, double* rms);
+
+// Spectrum amplitudes and phases of channel (1..32) at the rotation frequency
+// (entry 0) and at the channel's 64 probe frequencies (entries 1..64), for
+// runout, vibration displacement, velocity and acceleration channels only.
+// Each value is the largest amplitude within half the rotation frequency of
+// its line; its phase (whole degrees 0..359, the phase lag phi of
+// cos(wt - phi)) and, for a probe, the frequency found are set only when that
+// amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
+// A frequency step that is not positive finds nothing; a channel outside
+// 1..32 only clears amplitudes and phases. Returns 0.
+KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
+                                      std::int32_t* phases, const float* probeFreqs, float* freqsFound,
+                                      const std::int32_t* types, const std::int32_t* gainCodes,
+                                      double rotationFreq, double freqStep, const double* spectrum,
+                                      const double* re, const double* im);

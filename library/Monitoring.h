@@ -1,4 +1,40 @@
 // Exports: monitoring acquisition (StartPotok, StopPotok, CopySignalData).
+//
+// StartPotok opens the monitoring connection, programs the module and starts
+// a thread that keeps the newest frames of the enabled channels in a sliding
+// history. The program polls CopySignalData (whole history, calibrated, into
+// its signal array) and ends the stream with StopPotok.
 #pragma once
 
 #include "KelvoraExport.h"
+
+// Starts the stream. Returns 0 or a result code.
+//   channelCount     number of enabled channels n
+//   channelOn[32]    enabled flags (1 = on)
+//   channelType[32]  not used
+//   channelVolume[32] gain codes 0..3
+//   historyFrames    Nh, frames kept in the history
+//   rateHz           in: per-channel rate, Hz; out: trunc(total kHz * 1000 / n)
+//   blockFrames      Nb, frames per read
+//   inputMode, syncType, syncMode, syncChannel, syncThreshold: synchronisation
+//   serialNumber     out: 16 bytes, not zero-terminated
+//   differential     non-zero: differential inputs
+KELVORA_API std::int32_t StartPotok(std::int32_t channelCount, const std::int32_t* channelOn,
+                                    const std::int32_t* channelType, const std::int32_t* channelVolume,
+                                    std::int32_t historyFrames, std::int32_t* rateHz,
+                                    std::int32_t blockFrames, std::int32_t inputMode, std::int32_t syncType,
+                                    std::int32_t syncMode, std::int32_t syncChannel,
+                                    std::int32_t syncThreshold, char* serialNumber,
+                                    std::int32_t differential);
+
+// Stops the stream and frees it. Returns 0, or 12 when releasing the
+// connection failed. `scrolled` receives the frames dropped off the history
+// front since the start.
+KELVORA_API std::int32_t StopPotok(std::int32_t* scrolled);
+
+// Copies the whole history into the signal array (frame i + 1 of every
+// enabled channel), each code corrected with the ADC corrections of its gain
+// code and saturated to 16 bits. `fill` receives the frames streamed while
+// the history was filling, `scrolled` the frames dropped since the start.
+// Returns 0.
+KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill, std::int32_t* scrolled);

@@ -1,4 +1,57 @@
 // Exports: spectrum over the mark window (AccountSpectrFull).
+//
+// The spectrum of a channel is taken over a whole number of revolutions:
+// the analysis window runs from the first phase mark to the last one inside
+// the view (or the selection). The window chosen last is kept in the
+// library's state, so the volume-field computation works on the same one.
 #pragma once
 
+#include <cstdint>
+
 #include "KelvoraExport.h"
+
+// Spectrum of one channel over the mark window (see SpectrumMarkWindow.cpp
+// for the steps). Arguments, in order: work real/imaginary parts (n each,
+// FFT result), copies of the first `lines` real/imaginary parts (n each),
+// amplitudes (at least n / 2), selection start/end and view start/end
+// (frame positions, 0 = no selection bound), maximum length (the resampled
+// window is at most half of it), n, signal array, channel (1..32), zero
+// codes [32] (only the channel's entry is written), channel types [32],
+// remove mean (non-zero: compute the zero code), FFT size, frequency step
+// (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
+// amplitude (out), sensitivities [32], mark count, marks, compute (zero:
+// only the window, zero code, step and lines). Returns 0.
+KELVORA_API std::int32_t AccountSpectrFull(
+    double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
+    std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
+    std::int32_t n, const std::int16_t* signal, std::int32_t channel, std::int32_t* zeroCodes,
+    const std::int32_t* types, std::uint8_t removeMean, std::int32_t fftSize, double* freqStep,
+    std::int32_t rate, std::int32_t* lines, std::int32_t* maximum, const float* sensitivities,
+    std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute);
+
+namespace kelvora {
+
+// The window that the last FindMarkWindow call chose.
+struct MarkWindow {
+  std::int32_t begin = 0;        // window start, frame position
+  std::int32_t end = 0;          // window end, frame position
+  std::int32_t revolutions = 1;  // whole revolutions in the window (1 without a pair of marks)
+  std::int32_t firstMark = 0;    // index of the window's first mark (set only when a pair was found)
+  std::int32_t lastMark = 0;     // index of the window's last mark (set only when a pair was found)
+};
+
+// Chooses the analysis window from the view, the selection and the marks
+// and stores it in the library's mark window. Bounds: lo = view start,
+// raised to the selection start when that is positive and greater;
+// hi = view end, lowered to the selection end when that is positive and
+// smaller. The window runs from the first mark in [lo, hi) to the last mark
+// in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
+// A negative mark count counts as 0; marks may be null when the count is 0.
+// Library-internal (not exported); returns 0.
+std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks);
+
+// The mark window left by the last FindMarkWindow call.
+const MarkWindow& CurrentMarkWindow();
+
+}  // namespace kelvora

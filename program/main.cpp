@@ -1,7 +1,27 @@
 // Kelvora: the program's entry point.
+//
+// A second start hands its command-line file to the copy that runs and ends
+// at once. A first start shows the start-up window; when its progress runs
+// out (or it is clicked) the library versions are checked and the program
+// proper starts with the main window. The program ends when the main window
+// closes.
 #include <QApplication>
+
+#include "core/frmStart.h"
+#include "core/modStart.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
-  return 0;
+  QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_PROGRAM_VERSION));
+  // Between the start-up window and the main window no window is open for a
+  // moment; the main window ends the program itself.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  if (HandOverToRunningCopy(QCoreApplication::arguments())) return 0;
+
+  frmStart::Load();
+  const int rc = QApplication::exec();
+  ReleaseSingleInstance();
+  return rc;
 }

@@ -7,3 +7,30 @@ bash scripts/build.sh
 BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
+
+# Fuzzing, bounded: the data-file readers under libFuzzer with address and
+# undefined-behaviour sanitizers, seeded with the fixtures the tests write.
+# Any crash, leak or sanitizer report fails the run.
+if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; then
+  FUZZ_DIR=${KELVORA_FUZZ_BUILD_DIR:-build/fuzz}
+  FUZZ_TIME=${KELVORA_FUZZ_SECONDS:-30}
+  if [[ ! -f "$FUZZ_DIR/CMakeCache.txt" ]]; then
+    CC=clang CXX=clang++ cmake -S . -B "$FUZZ_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVORA_FUZZ=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCH=OFF
+  fi
+  cmake --build "$FUZZ_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target fuzz_klv fuzz_wave
+  SEEDS=$(mktemp -d)
+  trap 'rm -rf "$SEEDS"' EXIT
+  mkdir -p "$SEEDS/klv" "$SEEDS/wave"
+  KELVORA_FUZZ_SEED_DIR="$SEEDS/klv" "$BUILD_DIR/bin/datafiles_klv_format" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
+  KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
+  for target in klv wave; do
+    echo "fuzz_$target: ${FUZZ_TIME} s"
+    "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 \
+      -artifact_prefix="$FUZZ_DIR/fuzz_$target-" "$SEEDS/$target" 2>"$SEEDS/$target.log" || {
+      tail -n 60 "$SEEDS/$target.log"
+      echo "fuzz_$target failed" >&2
+      exit 1
+    }
+  done
+fi

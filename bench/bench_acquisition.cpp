@@ -1,0 +1,223 @@
+// Acquisition benchmarks against the simulated E14-140.
+//
+//  - BM_RecordSoakRealTime: 32 channels at the module's top total rate
+//    (200 kHz, revision B) recorded to a file in real time, 60 s by default
+//    (KELVORA_SOAK_SECONDS). Checked afterwards: the file is the header then
+//    exactly the stream's words 0, 1, 2, ... (counter pattern, no block lost
+//    or doubled), its size is the header plus whole blocks and equals the
+//    byte count, the resident memory stays flat, and the stop takes < 1 s.
+//  - BM_RecordSoakFastClock: the same with the module's clock unthrottled
+//    (as fast as the recording thread takes blocks), for a longer stream in
+//    less time (KELVORA_FAST_SOAK_SECONDS, default 30).
+//  - BM_CopySignalData / BM_CopySignalDataDllRDTF: one poll of a
+//    1,048,576-frame, 32-channel history or display ring, beside
+//    BM_PlainMemcpy of the same 64 MiB.
+//
+// Counters: blocks, mib (file size), stop_ms, rss_growth_kib, errors (must
+// be 0). The soak files go to the temporary folder and are removed.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "E140Simulator.h"
+#include "Kelvora.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class SimConfig {
+ public:
+  explicit SimConfig(const std::string& ini) {
+    path_ = fs::temp_directory_path() / ("kelvora_bench_" + std::to_string(::getpid()) + ".ini");
+    std::ofstream(path_) << ini;
+    ::setenv(e140sim::kConfigEnv, path_.c_str(), 1);
+  }
+  ~SimConfig() {
+    ::unsetenv(e140sim::kConfigEnv);
+    fs::remove(path_);
+  }
+
+ private:
+  fs::path path_;
+};
+
+double EnvSeconds(const char* name, double fallback) {
+  const char* v = std::getenv(name);
+  return v && *v ? std::atof(v) : fallback;
+}
+
+long RssKib() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+std::vector<std::int32_t> AllOn() { return std::vector<std::int32_t>(32, 1); }
+
+// Counts words that are not their own stream index (mod 65,536).
+long long CheckCounterFile(const fs::path& path, std::size_t headerBytes, const std::vector<char>& header) {
+  std::ifstream in(path, std::ios::binary);
+  std::vector<char> head(headerBytes);
+  in.read(head.data(), static_cast<std::streamsize>(headerBytes));
+  long long errors = head == header ? 0 : 1;
+  std::vector<unsigned char> buf(1 << 20);
+  std::uint64_t word = 0;
+  while (in) {
+    in.read(reinterpret_cast<char*>(buf.data()), static_cast<std::streamsize>(buf.size()));
+    const std::size_t got = static_cast<std::size_t>(in.gcount());
+    for (std::size_t i = 0; i + 1 < got; i += 2, ++word) {
+      const std::uint16_t v = static_cast<std::uint16_t>(buf[i] | (buf[i + 1] << 8));
+      if (v != static_cast<std::uint16_t>(word & 0xFFFF)) ++errors;
+    }
+  }
+  return errors;
+}
+
+void RecordSoak(benchmark::State& state, const std::string& clock, double seconds, std::int32_t blockWords) {
+  SimConfig sim("[Module]\nRevision=B\nPattern=counter\nClock=" + clock + "\n");
+  const fs::path file = fs::temp_directory_path() / ("kelvora_soak_" + std::to_string(::getpid()) + ".klv");
+  constexpr std::size_t kHeader = 4096;
+  std::vector<char> header(kHeader);
+  for (std::size_t i = 0; i < kHeader; ++i) header[i] = static_cast<char>(i * 13 + 1);
+  const auto on = AllOn();
+  const std::vector<std::int32_t> zeros(32, 0);
+  std::vector<std::int16_t> display(static_cast<std::size_t>(kelvora::kMaxFrames) * 32);
+
+  for (auto _ : state) {
+    std::ofstream(file, std::ios::binary).write(header.data(), kHeader);
+    char serial[16];
+    const std::int32_t start =
+        ReadDataToFile(file.c_str(), kHeader, blockWords, 100000, 200.0, 32, on.data(), zeros.data(),
+                       zeros.data(), 0, 0, 0, 0, 0, serial, 0, kelvora::kMaxFrames, 1);
+    if (start != 0) {
+      state.SkipWithError(("ReadDataToFile returned " + std::to_string(start)).c_str());
+      break;
+    }
+    // Poll like the program: copy the ring, ask whether the thread ended.
+    long rssLow = 0, rssHigh = 0;
+    const auto t0 = std::chrono::steady_clock::now();
+    bool endedEarly = false;
+    while (std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() < seconds) {
+      std::int32_t a, b, sweep;
+      CopySignalDataDllRDTF(display.data(), kelvora::kMaxFrames, &a, &b, on.data(), &sweep);
+      if (EndRDTF() == 1) {
+        endedEarly = true;
+        break;
+      }
+      const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+      if (t > 2.0) {  // after the buffers are in place
+        const long rss = RssKib();
+        rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
+        rssHigh = std::max(rssHigh, rss);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    const auto s0 = std::chrono::steady_clock::now();
+    const std::int32_t stop = StopRDTF();
+    const double stopMs =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - s0).count();
+    const double bytes = InformationFileData();
+    const auto size = fs::file_size(file);
+    long long errors = CheckCounterFile(file, kHeader, header);
+    const bool wholeBlocks = (size - kHeader) % (static_cast<std::uintmax_t>(blockWords) * 2) == 0;
+    if (stop != 0 || endedEarly || !wholeBlocks || static_cast<double>(size) != bytes || stopMs >= 1000)
+      ++errors;
+    state.counters["blocks"] = static_cast<double>((size - kHeader) / (blockWords * 2ull));
+    state.counters["mib"] = static_cast<double>(size) / (1 << 20);
+    state.counters["stop_ms"] = stopMs;
+    state.counters["rss_growth_kib"] = static_cast<double>(rssHigh - rssLow);
+    state.counters["errors"] = static_cast<double>(errors);
+    fs::remove(file);
+    if (errors) state.SkipWithError("recording check failed (see counters)");
+  }
+}
+
+void BM_RecordSoakRealTime(benchmark::State& state) {
+  // 32,768-word blocks: 164 ms of stream at 200 kHz.
+  RecordSoak(state, "1", EnvSeconds("KELVORA_SOAK_SECONDS", 60), 32768);
+}
+BENCHMARK(BM_RecordSoakRealTime)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_RecordSoakFastClock(benchmark::State& state) {
+  RecordSoak(state, "0", EnvSeconds("KELVORA_FAST_SOAK_SECONDS", 30), 131072);
+}
+BENCHMARK(BM_RecordSoakFastClock)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+constexpr std::size_t kHistoryCodes = static_cast<std::size_t>(kelvora::kMaxFrames) * 32;
+
+void BM_CopySignalData(benchmark::State& state) {
+  // One block streamed, then the module stays silent: the history is full
+  // size and holds still while it is copied.
+  SimConfig sim("[Module]\nClock=0\n[Hang]\nReadData=2\n");
+  const auto on = AllOn();
+  const std::vector<std::int32_t> zeros(32, 0);
+  std::int32_t rate = 3125;  // 32 channels at 100 kHz in all
+  char serial[16];
+  if (StartPotok(32, on.data(), zeros.data(), zeros.data(), kelvora::kMaxFrames, &rate, 4096, 0, 0, 0, 0, 0,
+                 serial, 0) != 0) {
+    state.SkipWithError("StartPotok failed");
+    return;
+  }
+  std::vector<std::int16_t> signal(kHistoryCodes);
+  for (auto _ : state) {
+    std::int32_t fill, scrolled;
+    CopySignalData(signal.data(), &fill, &scrolled);
+    benchmark::DoNotOptimize(signal.data());
+    benchmark::ClobberMemory();
+  }
+  StopPotok(nullptr);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
+}
+BENCHMARK(BM_CopySignalData)->Unit(benchmark::kMillisecond);
+
+void BM_CopySignalDataDllRDTF(benchmark::State& state) {
+  SimConfig sim("[Module]\nClock=0\nPattern=counter\n[Hang]\nReadData=2\n");
+  const fs::path file = fs::temp_directory_path() / ("kelvora_ring_" + std::to_string(::getpid()) + ".klv");
+  std::ofstream(file, std::ios::binary).write("header", 6);
+  const auto on = AllOn();
+  const std::vector<std::int32_t> zeros(32, 0);
+  char serial[16];
+  if (ReadDataToFile(file.c_str(), 6, 32768, 100000, 200.0, 32, on.data(), zeros.data(), zeros.data(), 0, 0,
+                     0, 0, 0, serial, 0, kelvora::kMaxFrames, 1) != 0) {
+    state.SkipWithError("ReadDataToFile failed");
+    return;
+  }
+  std::vector<std::int16_t> signal(kHistoryCodes);
+  for (auto _ : state) {
+    std::int32_t a, b, sweep;
+    CopySignalDataDllRDTF(signal.data(), kelvora::kMaxFrames, &a, &b, on.data(), &sweep);
+    benchmark::DoNotOptimize(signal.data());
+    benchmark::ClobberMemory();
+  }
+  StopRDTF();
+  fs::remove(file);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
+}
+BENCHMARK(BM_CopySignalDataDllRDTF)->Unit(benchmark::kMillisecond);
+
+void BM_PlainMemcpy(benchmark::State& state) {
+  std::vector<std::int16_t> from(kHistoryCodes, 1), to(kHistoryCodes);
+  for (auto _ : state) {
+    std::memcpy(to.data(), from.data(), kHistoryCodes * sizeof(std::int16_t));
+    benchmark::DoNotOptimize(to.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
+}
+BENCHMARK(BM_PlainMemcpy)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

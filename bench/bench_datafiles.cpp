@@ -1,0 +1,161 @@
+// Data files: open and save of a full channel-major record (32 channels x
+// 1,048,576 frames, 64 MiB of samples) and a 1,048,576-frame block read of
+// a continuous record, each beside the plain read or write of the same
+// bytes (the bandwidth floor). The counter x_floor is the ratio.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <chrono>
+#include <vector>
+
+#include "BlockReader.h"
+#include "core/modGlobal.h"
+#include "datafiles/modFile.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+QTemporaryDir& Dir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// A full record in memory, saved once as the file the open benchmark reads.
+QString RecordFile() {
+  static const QString path = [] {
+    ReportActive = true;
+    ReminderConvertFile = false;
+    ModeRec = 2;
+    Polus = 72;
+    ActiveChannel = 1;
+    SignalDataN = DataNGlobal;
+    for (int c = 1; c <= 32; ++c) {
+      ChannelOn(c) = 1;
+      ChannelType(c) = 1;
+    }
+    for (std::int32_t f = 1; f <= DataNGlobal; ++f)
+      for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(f * 31 + c);
+    const QString p = Dir().filePath("record.klv");
+    PathFileData = p;
+    SaveDataFile();
+    return p;
+  }();
+  return path;
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// Plain read of a whole file: the floor of opening it.
+double ReadFloor(const QString& path, std::int64_t offset, std::int64_t bytes) {
+  std::vector<char> buf(static_cast<std::size_t>(bytes));
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::int64_t done = 0;
+    while (done < bytes) {
+      const ssize_t r = ::pread(fd, buf.data() + done, static_cast<std::size_t>(bytes - done), offset + done);
+      if (r <= 0) break;
+      done += r;
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buf.data());
+    best = std::min(best, Seconds(t0, Clock::now()));
+  }
+  return best;
+}
+
+// Plain write (and flush to the disk, as saving does) of the same bytes.
+double WriteFloor(std::int64_t bytes) {
+  std::vector<char> buf(static_cast<std::size_t>(bytes), 1);
+  const QByteArray path = QFile::encodeName(Dir().filePath("floor.bin"));
+  double best = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    benchmark::DoNotOptimize(::write(fd, buf.data(), buf.size()));
+    ::fsync(fd);
+    ::close(fd);
+    best = std::min(best, Seconds(t0, Clock::now()));
+  }
+  return best;
+}
+
+void Report(benchmark::State& state, double total, double floor) {
+  state.counters["x_floor"] = total / static_cast<double>(state.iterations()) / floor;
+  state.counters["floor_ms"] = floor * 1e3;
+}
+
+void BM_OpenChannelMajor(benchmark::State& state) {
+  const QString path = RecordFile();
+  const double floor = ReadFloor(path, 0, QFileInfo(path).size());
+  double total = 0;
+  for (auto _ : state) {
+    PathFileData = path;
+    const auto t0 = Clock::now();
+    if (!OpenDataFile()) state.SkipWithError("open failed");
+    total += Seconds(t0, Clock::now());
+  }
+  Report(state, total, floor);
+  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+void BM_SaveChannelMajor(benchmark::State& state) {
+  const QString path = RecordFile();
+  const double floor = WriteFloor(QFileInfo(path).size());
+  double total = 0;
+  for (auto _ : state) {
+    PathFileData = Dir().filePath("saved.klv");
+    ModeRec = 2;
+    const auto t0 = Clock::now();
+    if (!SaveDataFile()) state.SkipWithError("save failed");
+    total += Seconds(t0, Clock::now());
+  }
+  Report(state, total, floor);
+  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+}
+
+void BM_ReadSolidBlock(benchmark::State& state) {
+  // A continuous record of 32 channels and 1,048,576 frames behind a
+  // 23,100-byte header (the samples are whatever the record file holds).
+  const QString path = RecordFile();
+  const std::int64_t bytes = std::int64_t{DataNGlobal} * 32 * 2;
+  const double floor = ReadFloor(path, 23100, bytes);
+  std::vector<std::int32_t> on(32, 1);
+  const QByteArray name = QFile::encodeName(path);
+  double total = 0;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    if (ReadSolidBlock(DataNGlobal, 32, 23100, 1, name.constData(), 0, on.data(), SignalData.data(), 1) != 0)
+      state.SkipWithError("read failed");
+    total += Seconds(t0, Clock::now());
+  }
+  Report(state, total, floor);
+  state.SetBytesProcessed(state.iterations() * bytes);
+}
+
+BENCHMARK(BM_OpenChannelMajor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SaveChannelMajor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ReadSolidBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The program finds the library beside itself.
+  QCoreApplication app(argc, argv);
+  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  if (qgetenv("KELVORA_SETTINGS").isEmpty())
+    qputenv("KELVORA_SETTINGS", Dir().filePath("Kelvora.ini").toLocal8Bit());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

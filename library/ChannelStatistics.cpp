@@ -1,0 +1,265 @@
+// Channel statistics: sensor checks, per-channel deviations, physical
+// statistics of one channel and the probe-frequency amplitudes.
+#include "ChannelStatistics.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
+
+#include "SampleScale.h"
+#include "common/rounding.h"
+
+using kelvora::kChannels;
+using kelvora::kMaxFrames;
+using namespace kelvora::scale;
+
+namespace {
+
+constexpr std::int32_t kDisconnectedBelow = -7999;  // every code below: no sensor on the input
+constexpr std::int32_t kOverloadAbove = 7999;       // a code above: the input was overloaded
+constexpr std::int32_t kGapTouchMv = 4500;          // runout above this: the probe may touch the shaft
+constexpr std::int32_t kGapRangeMv = 500;           // runout below this: the shaft may be out of range
+constexpr std::int32_t kGapLimitMv = 10000;         // full scale of the runout input, mV
+
+// A zero code is the mean of 16-bit codes. Keeping it within +-2^20 bounds
+// |code - zero code| below 2^21, so the sum of its squares over a whole
+// record (2^20 frames) stays below 2^62 and cannot overflow 64 bits.
+std::int64_t BoundedZeroCode(std::int32_t z) {
+  constexpr std::int32_t kLimit = 1 << 20;
+  return std::clamp(z, -kLimit, kLimit);
+}
+
+}  // namespace
+
+KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::int16_t* signal,
+                                               const std::int32_t* enabled, std::int32_t* disconnected) {
+  const std::int64_t n = std::min(frames, kMaxFrames);
+  std::int32_t result = 0;
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) {
+      // A switched-off channel has no sensor to miss.
+      disconnected[c] = 0;
+      continue;
+    }
+    // With fewer than two frames there is nothing to judge by: not disconnected.
+    bool allLow = n >= 2;
+    for (std::int64_t f = 1; allLow && f < n; ++f) {
+      if (CodeAt(signal, f, c) >= kDisconnectedBelow) allLow = false;
+    }
+    disconnected[c] = allLow ? 1 : 0;
+    if (allLow) result = 1;
+  }
+  return result;
+}
+
+KELVORA_API std::int32_t ControlClearance(std::int32_t frames, const std::int16_t* signal,
+                                          const std::int32_t* enabled, const std::int32_t* types,
+                                          std::int32_t* gapHigh, std::int32_t* gapLow) {
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) {
+      gapHigh[c] = 0;
+      gapLow[c] = 0;
+    }
+  }
+  const std::int64_t n = std::min(frames, kMaxFrames);
+  if (n < 1) return 0;
+
+  // One pass over the frames for all channels at once (frame-major, so the
+  // record is streamed through the cache a single time).
+  std::array<std::int32_t, kChannels> hi{};
+  std::array<std::int32_t, kChannels> lo{};
+  for (std::int32_t c = 0; c < kChannels; ++c) hi[c] = lo[c] = signal[c];
+  for (std::int64_t f = 1; f < n; ++f) {
+    const std::int16_t* frame = signal + f * kChannels;
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+      hi[c] = std::max<std::int32_t>(hi[c], frame[c]);
+      lo[c] = std::min<std::int32_t>(lo[c], frame[c]);
+    }
+  }
+
+  std::int32_t result = 0;
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) continue;
+    if (types[c] == kTypeRunout) {
+      const auto hiMv = static_cast<std::int32_t>(std::trunc(hi[c] * kelvora::kCodeStepMv));
+      const auto loMv = static_cast<std::int32_t>(std::trunc(lo[c] * kelvora::kCodeStepMv));
+      if (hiMv > kGapTouchMv) gapHigh[c] = hiMv < kGapLimitMv ? 1 : 0;
+      if (loMv < kGapRangeMv) gapLow[c] = loMv > 0 ? 1 : 0;
+    }
+    if (hi[c] > kOverloadAbove && types[c] != kTypePhaseMarker) result = 1;
+  }
+  return result;
+}
+
+KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32_t first, std::int32_t last,
+                                          std::int32_t* maxDeviation, const std::int32_t* enabled,
+                                          const std::int32_t* zeroCodes, float* mean,
+                                          std::int32_t* lastValue) {
+  const std::int64_t f0 = std::max<std::int64_t>(first, 1);
+  const std::int64_t f1 = std::min<std::int64_t>(last, kMaxFrames);
+  if (f1 < f0) {
+    // An empty range has no deviation, mean or last value.
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+      if (!IsOn(enabled, c)) continue;
+      maxDeviation[c] = 0;
+      mean[c] = 0.0f;
+      lastValue[c] = 0;
+    }
+    return 0;
+  }
+
+  std::array<std::int64_t, kChannels> z{};
+  std::array<std::int64_t, kChannels> dev{};
+  std::array<std::int64_t, kChannels> sum{};
+  for (std::int32_t c = 0; c < kChannels; ++c) z[c] = zeroCodes[c];
+  for (std::int64_t f = f0 - 1; f < f1; ++f) {
+    const std::int16_t* frame = signal + f * kChannels;
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+      const std::int64_t d = frame[c] - z[c];
+      dev[c] = std::max(dev[c], d < 0 ? -d : d);
+      sum[c] += frame[c];
+    }
+  }
+  const double count = static_cast<double>(f1 - f0 + 1);
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) continue;
+    maxDeviation[c] = static_cast<std::int32_t>(std::min<std::int64_t>(dev[c], INT32_MAX));
+    mean[c] = static_cast<float>(static_cast<double>(sum[c]) / count);
+    const std::int64_t lastD = CodeAt(signal, f1 - 1, c) - z[c];
+    lastValue[c] = static_cast<std::int32_t>(std::clamp<std::int64_t>(lastD, INT32_MIN, INT32_MAX));
+  }
+  return 0;
+}
+
+KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int32_t channel,
+                                            std::int32_t viewBegin, std::int32_t viewEnd,
+                                            std::int32_t selectBegin, std::int32_t selectEnd,
+                                            const float* sensitivities, const float* zeros,
+                                            const std::int32_t* gainCodes, const std::int32_t* zeroCodes,
+                                            float* maximum, float* minimum, double* mean, double* rms) {
+  if (channel < 1 || channel > kChannels) return 0;
+  const std::int32_t c = channel - 1;
+
+  // Window: the selection when it starts after the view start, else the view.
+  std::int64_t start = std::max(viewBegin, selectBegin);
+  std::int64_t end = viewEnd;
+  if (selectBegin > viewBegin) end = std::min(selectEnd, viewEnd);
+  start = std::clamp<std::int64_t>(start, 1, kMaxFrames);
+  end = std::min<std::int64_t>(end, kMaxFrames);
+  if (end < start) end = start;  // an inverted window holds its first frame only
+
+  const double k = sensitivities[c];
+  if (k == 0.0) {
+    // No physical value exists without a sensitivity.
+    *maximum = 0.0f;
+    *minimum = 0.0f;
+    *mean = 0.0;
+    *rms = 0.0;
+    return 0;
+  }
+
+  const std::int64_t z = BoundedZeroCode(zeroCodes[c]);
+  std::int64_t dMax = CodeAt(signal, start - 1, c) - z;
+  std::int64_t dMin = dMax;
+  std::int64_t sum = 0;
+  std::uint64_t sumSq = 0;
+  for (std::int64_t f = start - 1; f < end; ++f) {
+    const std::int64_t d = CodeAt(signal, f, c) - z;
+    dMax = std::max(dMax, d);
+    dMin = std::min(dMin, d);
+    sum += d;
+    sumSq += static_cast<std::uint64_t>(d * d);
+  }
+  const double count = static_cast<double>(end - start + 1);
+  const std::int32_t g = gainCodes[c];
+  const double zero = zeros[c];
+  float mx = static_cast<float>(PhysicalValue(static_cast<double>(dMax), g, zero, k));
+  float mn = static_cast<float>(PhysicalValue(static_cast<double>(dMin), g, zero, k));
+  if (mx < mn) std::swap(mx, mn);
+  *maximum = mx;
+  *minimum = mn;
+  *mean = PhysicalValue(static_cast<double>(sum) / count, g, zero, k);
+  *rms = PhysicalValue(std::sqrt(static_cast<double>(sumSq) / count), g, zero, k);
+  return 0;
+}
+
+namespace {
+
+// Largest amplitude above 0 among entries from..to (inclusive); the first of
+// equal values wins. Returns the entry, or -1 when none is above 0.
+std::int64_t FindPeak(const double* spectrum, std::int64_t from, std::int64_t to, double* value) {
+  std::int64_t found = -1;
+  double best = 0.0;
+  for (std::int64_t i = from; i <= to; ++i) {
+    if (spectrum[i] > best) {
+      best = spectrum[i];
+      found = i;
+    }
+  }
+  *value = best;
+  return found;
+}
+
+// Line index of a frequency: trunc(f / step), saturated to 32 bits.
+std::int64_t LineOf(double freq, double step) { return kelvora::FixLng(freq / step); }
+
+}  // namespace
+
+KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
+                                      std::int32_t* phases, const float* probeFreqs, float* freqsFound,
+                                      const std::int32_t* types, const std::int32_t* gainCodes,
+                                      double rotationFreq, double freqStep, const double* spectrum,
+                                      const double* re, const double* im) {
+  for (std::int32_t j = 0; j < kelvora::kProbeEntries; ++j) {
+    amplitudes[j] = 0.0f;
+    phases[j] = 0;
+  }
+  if (channel < 1 || channel > kChannels) return 0;
+  const std::int32_t c = channel - 1;
+  const float* probes = probeFreqs + kelvora::kProbesPerChannel * c;
+  float* found = freqsFound + kelvora::kProbesPerChannel * c;
+  std::copy(probes, probes + kelvora::kProbesPerChannel, found);
+
+  const std::int32_t type = types[c];
+  const bool vibration = type == kTypeRunout || type == kTypeVibroDisplacement ||
+                         type == kTypeVibroVelocity || type == kTypeVibroAcceleration;
+  // Without a positive, finite frequency step no line can be located.
+  if (vibration && freqStep > 0.0 && std::isfinite(freqStep)) {
+    const std::int64_t half = kelvora::FixLng(0.5 * rotationFreq / freqStep);
+    // Searches the lines around line k; returns the entry found (-1 = none)
+    // and stores the amplitude into entry j.
+    auto search = [&](std::int64_t k, std::int32_t j) -> std::int64_t {
+      const std::int64_t from = std::max<std::int64_t>(k - half - 1, 0);
+      const std::int64_t to = std::min<std::int64_t>(k + half, lines) - 1;
+      double value = 0.0;
+      const std::int64_t e = FindPeak(spectrum, from, to, &value);
+      amplitudes[j] = static_cast<float>(value);
+      return e;
+    };
+
+    const std::int64_t kRot = LineOf(rotationFreq, freqStep);
+    if (kRot > 0) {
+      const std::int64_t e = search(kRot, 0);
+      if (e >= 0 && amplitudes[0] > 1.0f) phases[0] = PhaseDegrees(re[e + 1], im[e + 1], true);
+    }
+    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel; ++j) {
+      const float f = probes[j - 1];
+      if (f == -1.0f) continue;
+      const std::int64_t k = LineOf(f, freqStep);
+      if (k <= 0) continue;
+      const std::int64_t e = search(k, j);
+      if (e >= 0 && amplitudes[j] > 1.0f) {
+        found[j - 1] = static_cast<float>(static_cast<double>(e + 1) * freqStep);
+        phases[j] = PhaseDegrees(re[e + 1], im[e + 1], true);
+      }
+    }
+  }
+
+  const double gain = GainFactor(gainCodes[c]);
+  for (std::int32_t j = 0; j < kelvora::kProbeEntries; ++j) {
+    amplitudes[j] = static_cast<float>(amplitudes[j] / gain);
+  }
+  return 0;
+}

@@ -1,0 +1,135 @@
+// The library's connections to the E14-140 through the driver (libLusbapi).
+//
+// A connection holds what the library keeps while it talks to the module:
+// the interface from CreateLInstance, the device handle, the module name, the
+// USB speed, the description block, an ADC parameter block and the serial
+// number. There are two slots: the monitoring slot (the monitoring stream and
+// every one-shot export) and the recording slot (recording to a file only),
+// so a recording never shares state with the monitoring slot.
+//
+// The parameter and description blocks are decoded and encoded field by
+// field from their little-endian byte layouts.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "KelvoraExport.h"
+#include "lusbapi/Lusbapi.h"
+
+namespace kelvora::module {
+
+// The ADC parameter block (296 bytes).
+struct AdcParameters {
+  std::uint16_t clockSource = 0;                  // 0 internal clock
+  std::uint16_t clockOutput = 0;                  // 0 off
+  std::uint16_t inputMode = 0;                    // input synchronisation mode
+  std::uint16_t syncType = 0;                     // analog synchronisation: 0 by level, 1 by transition
+  std::uint16_t syncMode = 0;                     // analog synchronisation mode
+  std::uint16_t syncChannel = 0;                  // analog synchronisation channel
+  std::int16_t syncThreshold = 0;                 // codes
+  std::uint16_t channelCount = 0;                 // codes in one frame
+  std::array<std::uint16_t, 128> controlTable{};  // one word per code of the frame
+  double adcRateKhz = 0;                          // all channels together
+  double interFrameDelayMs = 0;
+  double frameRateHz = 0;  // read back only
+};
+
+std::array<std::uint8_t, kAdcParsBytes> EncodeAdcParameters(const AdcParameters& p);
+AdcParameters DecodeAdcParameters(const std::uint8_t* block);
+
+// The fields of the description block that the library reads.
+struct ModuleDescription {
+  std::string manufacturer, moduleName;
+  std::array<char, 16> serial{};  // 16 characters, not zero-terminated
+  char revision = 0;
+  std::string comment;
+  std::uint32_t interfacePresent = 0;
+  std::string interfaceName, interfaceComment;
+  std::uint32_t controllerPresent = 0;
+  std::string controllerName;
+  double controllerClockKhz = 0;
+  std::string firmwareVersion, firmwareDate, firmwareManufacturer, firmwareAuthor, firmwareComment;
+  std::string controllerComment;
+  std::uint32_t adcPresent = 0;
+  std::string adcName;
+  std::array<double, 128> adcOffset{}, adcScale{};  // per gain code
+  std::string adcComment;
+  std::uint32_t dacPresent = 0;
+  std::string dacName;
+  std::array<double, 128> dacOffset{}, dacScale{};
+  std::string dacComment;
+  std::uint32_t digitalPresent = 0;
+  std::string digitalName;
+  std::uint16_t digitalInputs = 0, digitalOutputs = 0;
+  std::string digitalComment;
+};
+
+ModuleDescription DecodeModuleDescription(const std::uint8_t* block);
+
+// A control-table word: gain code * 64 + input (0..31), + 32 for a
+// single-ended (common ground) input.
+std::uint16_t ControlWord(int gainCode, int input, bool differential);
+
+// The control words of the enabled channels (flag exactly 1), ascending.
+std::vector<std::uint16_t> ControlTable(const std::int32_t* enabled, const std::int32_t* gains,
+                                        bool differential);
+
+// 0 when the total ADC rate (kHz) is allowed on a module of this revision
+// letter, else 18 (revision "A", above 100 kHz) or 49 (other, above 200).
+std::int32_t CheckRateLimit(char revision, double totalKhz);
+
+struct Connection {
+  ILE140* module = nullptr;  // owned by the driver; given back with ReleaseLInstance
+  LHANDLE handle = kInvalidLHandle;
+  int slot = -1;  // virtual slot that answered
+  std::array<char, kModuleNameBytes> name{};
+  std::uint8_t usbSpeed = 0;
+  std::array<std::uint8_t, kModuleDescriptionBytes> descriptionBlock{};
+  ModuleDescription description;
+  AdcParameters adc;
+  std::array<char, 16> serial{};
+
+  bool IsOpen() const { return module != nullptr; }
+};
+
+// The two slots.
+Connection& MonitoringConnection();
+Connection& RecordingConnection();
+
+// The opening steps, each returning 0 or its result code. A failing step
+// leaves the connection as it is; the caller releases it.
+std::int32_t StepCheckVersion();                                 // 1
+std::int32_t StepCreate(Connection& c);                          // 2
+std::int32_t StepOpenSlot(Connection& c);                        // 3
+std::int32_t StepHandle(Connection& c);                          // 4
+std::int32_t StepName(Connection& c, bool compareName);          // 5 (and 6)
+std::int32_t StepUsbSpeed(Connection& c);                        // 7
+std::int32_t StepDescription(Connection& c, std::int32_t code);  // 8 (5 for the revision query)
+
+// The full sequence, steps 1 to 7. On failure the connection is released
+// and the code returned (12 when the release fails too).
+std::int32_t OpenFull(Connection& c);
+// Steps 1 to 3 (the digital lines).
+std::int32_t OpenToSlot(Connection& c);
+
+// Gives the interface back. Returns `code`, or 12 when ReleaseLInstance
+// fails. Harmless on a connection that is not open.
+std::int32_t Release(Connection& c, std::int32_t code);
+
+// Polls an asynchronous read every 20 ms until it is done. False when the
+// read failed or has not completed in time: a module that stops answering
+// ends the acquisition instead of hanging it. A free-running module (no input
+// synchronisation) must deliver within `timeoutMs` of the wait's start; a
+// synchronised one may wait for its trigger without limit, until `stop` is
+// set, and then gets `timeoutMs` more.
+bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
+                 const std::atomic<bool>* stop);
+
+// The read time-out of a block: trunc(frames / rate + 1000) ms, rate in kHz.
+std::uint32_t RequestTimeoutMs(double frames, double rateKhz);
+
+}  // namespace kelvora::module

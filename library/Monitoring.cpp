@@ -1,0 +1,350 @@
+// Monitoring acquisition: a thread streams blocks from the module into a
+// sliding history; the program copies the history out by polling.
+//
+// The thread and the exports share the history under one mutex, so a copy
+// always sees whole blocks; flags and counters are atomics.
+#include "Monitoring.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ModuleConnection.h"
+#include "common/rounding.h"
+
+namespace {
+
+using namespace kelvora;
+using namespace kelvora::module;
+
+// Thread status words.
+enum PotokStatus : std::uint16_t {
+  kRunning = 0,
+  kStopAdcFailed = 1,
+  kReadDataFailed = 2,
+  kWaitFailed = 3,
+  kStoppedOnRequest = 5,
+  kStartAdcFailed = 6,
+  kCancelIoFailed = 7,
+};
+
+struct EnabledChannel {
+  int channel;  // 0..31
+  int gain;     // 0..3
+};
+
+struct MonitorState {
+  std::mutex control;  // one start or stop at a time
+
+  // Set at start, read by the thread and the exports.
+  std::int32_t n = 0;
+  std::int32_t nh = 0;
+  std::int32_t nb = 0;
+  std::vector<std::int32_t> channelOnDll;      // copy of the caller's flags
+  std::vector<std::int32_t> channelVolumeDll;  // copy of the caller's gain codes
+  std::vector<EnabledChannel> enabled;         // k-th enabled channel, k < n
+  std::vector<std::int16_t> readBuffer;        // two blocks of nb * n codes
+  std::vector<std::int16_t> correct;           // per gain code: 65,536 corrected codes
+
+  // Shared between the thread and CopySignalData.
+  std::mutex historyLock;
+  std::vector<std::int16_t> history;  // signalDataDll: nh frames of n codes
+  std::atomic<std::int32_t> fill{0};
+  std::atomic<std::int32_t> reportedFill{0};
+  std::atomic<std::int32_t> scrolled{0};
+
+  std::atomic<bool> firstBlock{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  std::atomic<std::uint16_t> status{0};
+  bool freeRunning = true;  // no input synchronisation
+  std::thread thread;
+};
+
+MonitorState& State() {
+  static MonitorState s;
+  return s;
+}
+
+// First block: every history frame of every channel takes that channel's
+// mean code over the block, so a fresh display shows flat lines at the
+// channel's level instead of garbage.
+void PrefillHistory(MonitorState& s, const std::int16_t* block) {
+  const std::size_t n = static_cast<std::size_t>(s.n);
+  for (std::size_t k = 0; k < n; ++k) {
+    long long sum = 0;
+    for (std::int32_t f = 0; f < s.nb; ++f) sum += block[f * n + k];
+    const auto mean = static_cast<std::int16_t>(sum / s.nb);  // truncated toward zero
+    for (std::int32_t f = 0; f < s.nh; ++f) s.history[f * n + k] = mean;
+  }
+}
+
+// Appends one block to the history: while it is filling, behind the frames
+// streamed so far; once full, the history moves up so that it always ends
+// with the newest block. A block longer than the room left (Nh not a
+// multiple of Nb) scrolls by exactly the overflow.
+void AppendBlock(MonitorState& s, const std::int16_t* block) {
+  const std::size_t n = static_cast<std::size_t>(s.n);
+  const std::int32_t nh = s.nh;
+  const std::int32_t fill = s.fill.load();
+  std::int32_t take = s.nb;  // frames of the block that end up in the history
+  const std::int16_t* src = block;
+  if (take > nh) {
+    src += static_cast<std::size_t>(take - nh) * n;
+    take = nh;
+  }
+  const bool wasFilling = fill < nh;
+  if (fill + s.nb <= nh) {
+    std::memcpy(s.history.data() + fill * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
+    s.fill.store(fill + s.nb);
+  } else {
+    const auto overflow = static_cast<std::int32_t>(static_cast<std::int64_t>(fill) + s.nb - nh);
+    const std::int32_t keep = nh - take;  // older frames that stay
+    if (keep > 0) {
+      std::memmove(s.history.data(), s.history.data() + (fill - keep) * n,
+                   static_cast<std::size_t>(keep) * n * sizeof(std::int16_t));
+    }
+    std::memcpy(s.history.data() + keep * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
+    s.fill.store(nh);
+    s.scrolled.fetch_add(std::max(overflow, 0));
+  }
+  if (wasFilling) s.reportedFill.store(s.fill.load());
+}
+
+void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double rateKhz) {
+  auto finish = [&](std::uint16_t status) {
+    if (status != kRunning) s.status.store(status);
+    s.ended.store(true);
+  };
+  if (!module->STOP_ADC()) return finish(kStopAdcFailed);
+
+  const std::size_t words = static_cast<std::size_t>(s.nb) * s.n;
+  const std::uint32_t timeout = RequestTimeoutMs(s.nb, rateKhz);
+  // How long a block may take before the module counts as silent: the
+  // block's own duration (all its codes at the total rate) plus a second.
+  const std::uint32_t silence = RequestTimeoutMs(static_cast<double>(words), rateKhz);
+  LOverlapped overlapped[2];
+  IoRequestLusbapi request[2];
+  for (int i = 0; i < 2; ++i) {
+    request[i].Buffer = s.readBuffer.data() + i * words;
+    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
+    request[i].Overlapped = &overlapped[i];
+    request[i].TimeOut = timeout;
+  }
+  if (!module->ReadData(&request[0])) return finish(kReadDataFailed);
+
+  if (!module->START_ADC()) {
+    s.status.store(kStartAdcFailed);
+  } else {
+    int current = 0;
+    for (;;) {
+      current = 1 - current;
+      request[current].NumberOfWordsPassed = 0;
+      if (!module->ReadData(&request[current])) {
+        s.status.store(kReadDataFailed);
+        break;
+      }
+      if (s.status.load() != kRunning) break;
+      const int previous = 1 - current;
+      if (!WaitRequest(handle, &overlapped[previous], silence, s.freeRunning, &s.stop)) {
+        s.status.store(kWaitFailed);
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(s.historyLock);
+        const std::int16_t* block = request[previous].Buffer;
+        if (s.firstBlock.load()) {
+          PrefillHistory(s, block);
+          s.firstBlock.store(false);
+        }
+        AppendBlock(s, block);
+      }
+      if (s.status.load() != kRunning) break;
+      if (s.stop.load()) {
+        s.status.store(kStoppedOnRequest);
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  }
+  if (!module->STOP_ADC()) s.status.store(kStopAdcFailed);
+  if (!LusbCancelIo(handle)) s.status.store(kCancelIoFailed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  s.ended.store(true);
+}
+
+// Ends a running stream and frees it; 0 or 12.
+std::int32_t StopLocked(MonitorState& s) {
+  s.stop.store(true);
+  if (s.thread.joinable()) s.thread.join();
+  const std::int32_t code = Release(MonitoringConnection(), kOk);
+  {
+    std::lock_guard<std::mutex> lock(s.historyLock);
+    std::vector<std::int16_t>().swap(s.history);
+  }
+  std::vector<std::int16_t>().swap(s.readBuffer);
+  return code;
+}
+
+// The corrected code for every raw code and gain code:
+// trunc((code + offset[g]) * scale[g]), saturated to 16 bits.
+void BuildCorrections(MonitorState& s, const ModuleDescription& d) {
+  s.correct.resize(4 * 65536);
+  for (int g = 0; g < 4; ++g) {
+    for (int raw = -32768; raw <= 32767; ++raw) {
+      const double v = std::trunc((raw + d.adcOffset[g]) * d.adcScale[g]);
+      s.correct[g * 65536 + static_cast<std::uint16_t>(raw)] = SaturateTo<std::int16_t>(v);
+    }
+  }
+}
+
+std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelOn,
+                   const std::int32_t* channelVolume, std::int32_t historyFrames, std::int32_t* rateHz,
+                   std::int32_t blockFrames, std::int32_t inputMode, std::int32_t syncType,
+                   std::int32_t syncMode, std::int32_t syncChannel, std::int32_t syncThreshold,
+                   char* serialNumber, std::int32_t differential) {
+  Connection& conn = MonitoringConnection();
+  auto fail = [&](std::int32_t code) {
+    code = Release(conn, code);
+    std::vector<std::int16_t>().swap(s.readBuffer);
+    std::lock_guard<std::mutex> lock(s.historyLock);
+    std::vector<std::int16_t>().swap(s.history);
+    return code;
+  };
+
+  // 1. Fresh stream state.
+  s.firstBlock.store(true);
+  s.stop.store(false);
+  s.ended.store(false);
+  s.status.store(kRunning);
+  s.fill.store(0);
+  s.reportedFill.store(0);
+  s.scrolled.store(0);
+  s.n = n;
+  s.freeRunning = inputMode == 0;
+  s.nh = historyFrames;
+  s.nb = blockFrames;
+
+  // 2. Our own copies of the flags and gain codes.
+  if (!channelOn) return kErrChannelOnCopy;
+  s.channelOnDll.assign(channelOn, channelOn + kChannels);
+  if (!channelVolume) return kErrChannelVolumeCopy;
+  s.channelVolumeDll.assign(channelVolume, channelVolume + kChannels);
+  s.enabled.clear();
+  for (int c = 0; c < kChannels && static_cast<std::int32_t>(s.enabled.size()) < n; ++c) {
+    if (s.channelOnDll[c] == 1) s.enabled.push_back({c, s.channelVolumeDll[c] & 3});
+  }
+
+  // 3. The connection.
+  std::int32_t code = OpenFull(conn);
+  if (code != kOk) return fail(code);
+  if (serialNumber) std::memcpy(serialNumber, conn.serial.data(), 16);
+
+  // 4. Rate limits of the revision.
+  const double rate = rateHz ? *rateHz : 0;
+  const double totalKhz = rate * n / 1000.0;
+  code = CheckRateLimit(conn.description.revision, totalKhz);
+  if (code != kOk) return fail(code);
+
+  // 5. Program the module, then read back what it accepted.
+  AdcParameters p;
+  p.clockSource = 0;
+  p.clockOutput = 0;
+  p.inputMode = static_cast<std::uint16_t>(inputMode);
+  p.syncType = static_cast<std::uint16_t>(syncType);
+  p.syncMode = static_cast<std::uint16_t>(syncMode);
+  p.syncChannel = static_cast<std::uint16_t>(syncChannel);
+  p.syncThreshold = static_cast<std::int16_t>(syncThreshold);
+  p.channelCount = static_cast<std::uint16_t>(n);
+  const auto words = ControlTable(s.channelOnDll.data(), s.channelVolumeDll.data(), differential != 0);
+  std::copy(words.begin(), words.end(), p.controlTable.begin());
+  p.adcRateKhz = totalKhz;
+  p.interFrameDelayMs = totalKhz != 0 ? 1.0 / totalKhz : 0;
+  auto block = EncodeAdcParameters(p);
+  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
+  conn.adc = DecodeAdcParameters(block.data());
+
+  // 6. The per-channel rate the program records.
+  if (rateHz) *rateHz = FixLng(totalKhz * 1000.0 / n);
+
+  // 7. Read buffer and history.
+  try {
+    if (blockFrames <= 0) return fail(kErrReadBuffer);
+    s.readBuffer.assign(2 * static_cast<std::size_t>(blockFrames) * n, 0);
+  } catch (const std::exception&) {
+    return fail(kErrReadBuffer);
+  }
+  try {
+    if (historyFrames <= 0) return fail(kErrHistoryBuffer);
+    std::lock_guard<std::mutex> lock(s.historyLock);
+    s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
+  } catch (const std::exception&) {
+    return fail(kErrHistoryBuffer);
+  }
+  BuildCorrections(s, conn.description);
+
+  // 8. The thread.
+  try {
+    s.thread = std::thread(ServiceReadThread, std::ref(s), conn.module, conn.handle, conn.adc.adcRateKhz);
+  } catch (const std::system_error&) {
+    return fail(kErrThread);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+KELVORA_API std::int32_t StartPotok(std::int32_t channelCount, const std::int32_t* channelOn,
+                                    const std::int32_t* /*channelType*/, const std::int32_t* channelVolume,
+                                    std::int32_t historyFrames, std::int32_t* rateHz,
+                                    std::int32_t blockFrames, std::int32_t inputMode, std::int32_t syncType,
+                                    std::int32_t syncMode, std::int32_t syncChannel,
+                                    std::int32_t syncThreshold, char* serialNumber,
+                                    std::int32_t differential) {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> control(s.control);
+  // A stream still open is ended first: it would otherwise keep the module
+  // and its thread with nothing left to stop them.
+  if (s.thread.joinable() || MonitoringConnection().IsOpen()) StopLocked(s);
+  return Start(s, channelCount, channelOn, channelVolume, historyFrames, rateHz, blockFrames, inputMode,
+               syncType, syncMode, syncChannel, syncThreshold, serialNumber, differential);
+}
+
+KELVORA_API std::int32_t StopPotok(std::int32_t* scrolled) {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> control(s.control);
+  const std::int32_t code = StopLocked(s);
+  if (scrolled) *scrolled = s.scrolled.load();
+  return code;
+}
+
+KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill, std::int32_t* scrolled) {
+  MonitorState& s = State();
+  std::lock_guard<std::mutex> lock(s.historyLock);
+  if (signal && !s.history.empty()) {
+    const std::size_t n = static_cast<std::size_t>(s.n);
+    const std::int16_t* src = s.history.data();
+    const std::int16_t* table = s.correct.data();
+    const std::size_t m = s.enabled.size();
+    // Frame by frame, so both arrays are walked once in memory order.
+    for (std::int32_t i = 0; i < s.nh; ++i) {
+      const std::int16_t* frame = src + static_cast<std::size_t>(i) * n;
+      std::int16_t* out = signal + static_cast<std::size_t>(i) * kChannels;
+      for (std::size_t k = 0; k < m; ++k) {
+        const EnabledChannel& e = s.enabled[k];
+        out[e.channel] = table[e.gain * 65536 + static_cast<std::uint16_t>(frame[k])];
+      }
+    }
+  }
+  if (fill) *fill = s.reportedFill.load();
+  if (scrolled) *scrolled = s.scrolled.load();
+  return 0;
+}

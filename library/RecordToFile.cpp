@@ -1,0 +1,424 @@
+// Recording to a data file: a thread reads blocks from the module (double
+// buffered) and appends each one to a write-through file, keeping a ring of
+// the newest frames for display.
+//
+// The thread and the exports share the display ring under one mutex; flags,
+// counters and the byte count are atomics.
+#include "RecordToFile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "ModuleConnection.h"
+
+namespace {
+
+using namespace kelvora;
+using namespace kelvora::module;
+
+enum RdtfStatus : std::uint16_t {
+  kRunning = 0,
+  kStopAdcFailed = 1,
+  kReadDataFailed = 2,
+  kWaitFailed = 3,
+  kWriteFailed = 4,
+  kStartAdcFailed = 6,
+  kCancelIoFailed = 7,
+};
+
+constexpr std::int32_t kStatusCodeBase = 27;
+
+struct RecordState {
+  std::mutex control;  // one start or stop at a time
+
+  std::int32_t h = 0, bw = 0, bc = 0, nd = 0, n = 0;
+  double rateKhz = 0;
+  std::int32_t clearOnWrap = 0;
+  std::vector<std::int16_t> readBuffer;  // two blocks of Bw words
+  int fd = -1;
+
+  std::mutex ringLock;                 // guards the display ring and its positions
+  std::vector<std::int16_t> display;   // Nd * 32 codes; the first Nd * n form the ring
+  std::size_t ringCodes = 0;           // Nd * n
+  std::size_t position = 0;            // p, in codes
+  std::atomic<std::int32_t> sweep{0};  // frames
+  std::atomic<std::int32_t> wrapA{1};
+  std::atomic<std::int32_t> wrapB{1};
+
+  std::atomic<double> bytesWritten{0};
+  std::atomic<bool> firstBlock{false};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> ended{false};
+  std::atomic<std::uint16_t> status{0};
+  bool releaseFailed = false;  // kept so that a later stop still reports it
+  bool freeRunning = true;     // no input synchronisation
+  std::thread thread;
+};
+
+RecordState& State() {
+  static RecordState s;
+  return s;
+}
+
+bool WriteAll(int fd, const void* data, std::size_t bytes) {
+  const char* p = static_cast<const char*>(data);
+  while (bytes > 0) {
+    const ssize_t w = ::write(fd, p, bytes);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (w == 0) return false;
+    p += w;
+    bytes -= static_cast<std::size_t>(w);
+  }
+  return true;
+}
+
+// Reads exactly `bytes`; false on an error or when the file is shorter.
+bool ReadAll(int fd, void* data, std::size_t bytes) {
+  char* p = static_cast<char*>(data);
+  while (bytes > 0) {
+    const ssize_t r = ::read(fd, p, bytes);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    if (r == 0) return false;
+    p += r;
+    bytes -= static_cast<std::size_t>(r);
+  }
+  return true;
+}
+
+// The first block sets every display frame of each channel to that
+// channel's mean over the block's whole frames.
+void PrefillDisplay(RecordState& s, const std::int16_t* block) {
+  const std::size_t n = static_cast<std::size_t>(s.n);
+  const std::size_t frames = static_cast<std::size_t>(s.bw) / n;
+  if (frames == 0) return;  // a block shorter than one frame has no mean
+  for (std::size_t k = 0; k < n; ++k) {
+    long long sum = 0;
+    for (std::size_t f = 0; f < frames; ++f) sum += block[f * n + k];
+    const auto mean = static_cast<std::int16_t>(sum / static_cast<long long>(frames));
+    for (std::size_t f = 0; f < static_cast<std::size_t>(s.nd); ++f) s.display[f * n + k] = mean;
+  }
+}
+
+// Appends a block to the display ring. A block that does not fit wraps: its
+// head fills the ring's end, the buffer is cleared (when asked), the rest
+// starts the ring again, and both wrap counters grow.
+void AppendToRing(RecordState& s, const std::int16_t* block) {
+  const std::size_t cap = s.ringCodes;
+  std::size_t count = static_cast<std::size_t>(s.bw);
+  if (cap == 0) return;
+  bool wrapped = false;
+  while (count > 0) {
+    if (s.position + count > cap) {
+      const std::size_t head = cap - s.position;
+      std::copy_n(block, head, s.display.begin() + static_cast<std::ptrdiff_t>(s.position));
+      block += head;
+      count -= head;
+      if (s.clearOnWrap == 1) std::fill(s.display.begin(), s.display.end(), std::int16_t{0});
+      s.wrapA.fetch_add(1);
+      s.wrapB.fetch_add(1);
+      s.position = 0;
+      wrapped = true;
+    } else {
+      std::copy_n(block, count, s.display.begin() + static_cast<std::ptrdiff_t>(s.position));
+      s.position += count;
+      count = 0;
+      // After a wrap the sweep position keeps its value.
+      if (!wrapped) s.sweep.store(static_cast<std::int32_t>(s.position / static_cast<std::size_t>(s.n)));
+    }
+  }
+}
+
+void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
+  if (!module->STOP_ADC()) {
+    s.status.store(kStopAdcFailed);
+    s.ended.store(true);
+    return;
+  }
+  const std::size_t words = static_cast<std::size_t>(s.bw);
+  const std::size_t blockBytes = words * sizeof(std::int16_t);
+  const std::uint32_t timeout = RequestTimeoutMs(s.bw, s.rateKhz);
+  LOverlapped overlapped[2];
+  IoRequestLusbapi request[2];
+  for (int i = 0; i < 2; ++i) {
+    request[i].Buffer = s.readBuffer.data() + i * words;
+    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
+    request[i].Overlapped = &overlapped[i];
+    request[i].TimeOut = timeout;
+  }
+  if (!module->ReadData(&request[0])) {
+    s.status.store(kReadDataFailed);
+    s.ended.store(true);
+    return;
+  }
+
+  int current = 0;
+  if (!module->START_ADC()) {
+    s.status.store(kStartAdcFailed);
+  } else {
+    for (std::int32_t pass = 1; pass < s.bc; ++pass) {
+      current = 1 - current;
+      request[current].NumberOfWordsPassed = 0;
+      if (!module->ReadData(&request[current])) {
+        s.status.store(kReadDataFailed);
+        break;
+      }
+      if (s.status.load() != kRunning) break;
+      const int previous = 1 - current;
+      if (!WaitRequest(handle, &overlapped[previous], timeout, s.freeRunning, &s.stop)) {
+        s.status.store(kWaitFailed);
+        break;
+      }
+      if (!WriteAll(s.fd, request[previous].Buffer, blockBytes)) {
+        s.status.store(kWriteFailed);
+        break;
+      }
+      {
+        std::lock_guard<std::mutex> lock(s.ringLock);
+        if (s.firstBlock.load()) {
+          PrefillDisplay(s, request[previous].Buffer);
+          s.firstBlock.store(false);
+        }
+        AppendToRing(s, request[previous].Buffer);
+      }
+      s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
+      if (s.status.load() != kRunning) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (s.stop.load()) pass = s.bc;
+    }
+    // The last block submitted; a block whose wait failed holds no data and
+    // is not written.
+    if (s.status.load() == kRunning) {
+      if (!WaitRequest(handle, &overlapped[current], timeout, s.freeRunning, &s.stop)) {
+        s.status.store(kWaitFailed);
+      } else if (!WriteAll(s.fd, request[current].Buffer, blockBytes)) {
+        s.status.store(kWriteFailed);
+      } else {
+        s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
+      }
+    }
+  }
+  if (!module->STOP_ADC()) s.status.store(kStopAdcFailed);
+  if (!LusbCancelIo(handle)) s.status.store(kCancelIoFailed);
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  s.ended.store(true);
+}
+
+void CloseFile(RecordState& s) {
+  if (s.fd >= 0) ::close(s.fd);
+  s.fd = -1;
+}
+
+void FreeBuffers(RecordState& s) {
+  std::vector<std::int16_t>().swap(s.readBuffer);
+  std::lock_guard<std::mutex> lock(s.ringLock);
+  std::vector<std::int16_t>().swap(s.display);
+  s.ringCodes = 0;
+}
+
+std::int32_t StopLocked(RecordState& s) {
+  s.stop.store(true);
+  if (s.thread.joinable()) s.thread.join();
+  const std::uint16_t status = s.status.load();
+  std::int32_t code = status != kRunning ? status + kStatusCodeBase : kOk;
+  if (Release(RecordingConnection(), code) == kErrRelease) s.releaseFailed = true;
+  if (s.releaseFailed) code = kErrRelease;
+  FreeBuffers(s);
+  CloseFile(s);
+  return code;
+}
+
+std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerBytes, std::int32_t blockWords,
+                   std::int32_t blockCount, double adcRateKhz, std::int32_t n, const std::int32_t* channelOn,
+                   const std::int32_t* channelVolume, std::int32_t inputMode, std::int32_t syncType,
+                   std::int32_t syncMode, std::int32_t syncChannel, std::int32_t syncThreshold,
+                   char* serialNumber, std::int32_t differential, std::int32_t displayFrames,
+                   std::int32_t clearOnWrap) {
+  Connection& conn = RecordingConnection();
+  auto fail = [&](std::int32_t code) {
+    code = Release(conn, code);
+    FreeBuffers(s);
+    CloseFile(s);
+    return code;
+  };
+
+  // 1. Fresh recording state.
+  s.h = headerBytes;
+  s.bw = blockWords;
+  s.bc = blockCount;
+  s.nd = displayFrames;
+  s.n = n;
+  s.rateKhz = adcRateKhz;
+  s.clearOnWrap = clearOnWrap;
+  s.freeRunning = inputMode == 0;
+  s.status.store(kRunning);
+  s.releaseFailed = false;
+  s.stop.store(false);
+  s.ended.store(false);
+  s.firstBlock.store(true);
+  s.bytesWritten.store(0);
+  {
+    std::lock_guard<std::mutex> lock(s.ringLock);
+    s.position = 0;
+  }
+  s.sweep.store(0);
+  s.wrapA.store(1);
+  s.wrapB.store(1);
+
+  // 2. The recording connection.
+  std::int32_t code = OpenFull(conn);
+  if (code != kOk) return fail(code);
+  if (serialNumber) std::memcpy(serialNumber, conn.serial.data(), 16);
+
+  // 3. Program the module (no rate limit here).
+  std::array<std::uint8_t, kAdcParsBytes> block{};
+  if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
+  AdcParameters p = DecodeAdcParameters(block.data());
+  p.clockSource = 0;
+  p.clockOutput = 0;
+  p.inputMode = static_cast<std::uint16_t>(inputMode);
+  p.syncType = static_cast<std::uint16_t>(syncType);
+  p.syncMode = static_cast<std::uint16_t>(syncMode);
+  p.syncChannel = static_cast<std::uint16_t>(syncChannel);
+  p.syncThreshold = static_cast<std::int16_t>(syncThreshold);
+  p.channelCount = static_cast<std::uint16_t>(n);
+  const auto words = ControlTable(channelOn, channelVolume, differential != 0);
+  std::copy(words.begin(), words.end(), p.controlTable.begin());
+  p.adcRateKhz = adcRateKhz;
+  p.interFrameDelayMs = 0;
+  conn.adc = p;
+  block = EncodeAdcParameters(p);
+  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+
+  // 4. Header buffer and read buffer.
+  std::vector<std::uint8_t> header;
+  try {
+    if (headerBytes < 0) return fail(kErrHeaderBuffer);
+    header.resize(static_cast<std::size_t>(headerBytes));
+  } catch (const std::exception&) {
+    return fail(kErrHeaderBuffer);
+  }
+  try {
+    if (blockWords <= 0) return fail(kErrReadBuffer);
+    s.readBuffer.assign(2 * static_cast<std::size_t>(blockWords), 0);
+  } catch (const std::exception&) {
+    return fail(kErrReadBuffer);
+  }
+
+  // 5. The header as the program wrote it; a file shorter than the header
+  // is refused rather than recorded with a made-up tail.
+  if (!fileName) return fail(kErrHeaderOpen);
+  {
+    const int in = ::open(fileName, O_RDONLY | O_CLOEXEC);
+    if (in < 0) return fail(kErrHeaderOpen);
+    const bool ok = ReadAll(in, header.data(), header.size());
+    ::close(in);
+    if (!ok) return fail(kErrHeaderRead);
+  }
+
+  // 6. The file anew: the header, then the blocks. Every write goes through
+  // to the disk.
+  s.fd = ::open(fileName, O_WRONLY | O_CREAT | O_TRUNC | O_DSYNC | O_CLOEXEC, 0644);
+  if (s.fd < 0) return fail(kErrTtlOut);
+  ::posix_fadvise(s.fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  if (!WriteAll(s.fd, header.data(), header.size())) return fail(kErrHeaderWrite);
+  std::vector<std::uint8_t>().swap(header);
+  s.bytesWritten.store(static_cast<double>(headerBytes));
+
+  // 7. The display buffer.
+  try {
+    if (displayFrames < 0) return fail(kErrDisplayBuffer);
+    std::lock_guard<std::mutex> lock(s.ringLock);
+    // Room for 32 codes a frame; a frame of more codes (the module takes up
+    // to 128) must still fit the ring.
+    s.display.assign(
+        static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(std::max(n, kChannels)), 0);
+    s.ringCodes = static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(n);
+  } catch (const std::exception&) {
+    return fail(kErrDisplayBuffer);
+  }
+
+  // 8. The thread.
+  try {
+    s.thread = std::thread(ServiceRecordThread, std::ref(s), conn.module, conn.handle);
+  } catch (const std::system_error&) {
+    return fail(kErrThread);
+  }
+  return kOk;
+}
+
+}  // namespace
+
+KELVORA_API std::int32_t ReadDataToFile(
+    const char* fileName, std::int32_t headerBytes, std::int32_t blockWords, std::int32_t blockCount,
+    double adcRateKhz, std::int32_t channelCount, const std::int32_t* channelOn,
+    const std::int32_t* /*channelType*/, const std::int32_t* channelVolume, std::int32_t inputMode,
+    std::int32_t syncType, std::int32_t syncMode, std::int32_t syncChannel, std::int32_t syncThreshold,
+    char* serialNumber, std::int32_t differential, std::int32_t displayFrames, std::int32_t clearOnWrap) {
+  RecordState& s = State();
+  std::lock_guard<std::mutex> control(s.control);
+  // A recording still open is ended first (its thread and file would
+  // otherwise be lost).
+  if (s.thread.joinable() || RecordingConnection().IsOpen() || s.fd >= 0) StopLocked(s);
+  return Start(s, fileName, headerBytes, blockWords, blockCount, adcRateKhz, channelCount, channelOn,
+               channelVolume, inputMode, syncType, syncMode, syncChannel, syncThreshold, serialNumber,
+               differential, displayFrames, clearOnWrap);
+}
+
+KELVORA_API std::int32_t StopRDTF() {
+  RecordState& s = State();
+  std::lock_guard<std::mutex> control(s.control);
+  return StopLocked(s);
+}
+
+KELVORA_API std::int32_t EndRDTF() {
+  RecordState& s = State();
+  if (!s.ended.load()) return 0;
+  StopRDTF();
+  return 1;
+}
+
+KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_t frames, std::int32_t* wrapA,
+                                               std::int32_t* wrapB, const std::int32_t* channelOn,
+                                               std::int32_t* sweepPosition) {
+  RecordState& s = State();
+  std::lock_guard<std::mutex> lock(s.ringLock);
+  if (wrapA) *wrapA = s.wrapA.load();
+  if (wrapB) *wrapB = s.wrapB.load();
+  if (sweepPosition) *sweepPosition = s.sweep.load();
+  if (!signal || !channelOn || s.display.empty()) return 0;
+  int channels[kChannels];
+  int m = 0;
+  for (int c = 0; c < kChannels; ++c) {
+    if (channelOn[c] == 1) channels[m++] = c;
+  }
+  // Never past the ring, whatever the caller asks for.
+  const std::int32_t f = std::clamp(frames, 0, s.nd);
+  const std::int16_t* src = s.display.data();
+  const std::int16_t* const end = src + s.ringCodes;
+  for (std::int32_t j = 0; j < f; ++j) {
+    std::int16_t* out = signal + static_cast<std::size_t>(j) * kChannels;
+    for (int k = 0; k < m; ++k) {
+      if (src == end) return 0;
+      out[channels[k]] = *src++;
+    }
+  }
+  return 0;
+}
+
+KELVORA_API double InformationFileData() { return State().bytesWritten.load(); }

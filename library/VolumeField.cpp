@@ -1,0 +1,246 @@
+// Volume field: peak-to-peak values of one channel over the mark window.
+#include "VolumeField.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "SampleScale.h"
+#include "Spectrum.h"
+#include "SpectrumMarkWindow.h"
+#include "common/rounding.h"
+
+using kelvora::FixLng;
+using kelvora::kChannels;
+using kelvora::kCodeStepMv;
+using kelvora::kMaxFrames;
+using namespace kelvora::scale;
+
+namespace {
+
+constexpr double kRmsOfSine = 0.707;  // RMS of a sine per unit amplitude
+constexpr std::int32_t kBands = 3;
+
+// Largest minus smallest code of channel c over frames from..to (counted from
+// 0, inclusive), clipped to frames 0..frames-1; 0 for an empty range.
+std::int64_t SwingCodes(const std::int16_t* signal, std::int32_t c, std::int64_t from, std::int64_t to,
+                        std::int64_t frames) {
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min(to, frames - 1);
+  if (to < from) return 0;
+  std::int32_t hi = CodeAt(signal, from, c);
+  std::int32_t lo = hi;
+  for (std::int64_t f = from + 1; f <= to; ++f) {
+    const std::int32_t v = CodeAt(signal, f, c);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return hi - lo;
+}
+
+// Largest minus smallest of y over elements from..to (inclusive), clipped to
+// 0..size-1; 0 for an empty range.
+double SwingValues(const double* y, std::int64_t from, std::int64_t to, std::int64_t size) {
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min(to, size - 1);
+  if (to < from) return 0.0;
+  const auto [lo, hi] = std::minmax_element(y + from, y + to + 1);
+  return *hi - *lo;
+}
+
+// The revolutions of the mark window: marks firstMark..lastMark.
+struct Revolutions {
+  std::int32_t count = 1;
+  std::int32_t firstMark = 0;
+  std::int32_t lastMark = 0;
+  const std::int32_t* marks = nullptr;
+  // Frames of revolution i: marks[i] .. marks[i + 1] - 1 (counted from 0).
+  std::int64_t Begin(std::int32_t i) const { return marks[i]; }
+  std::int64_t End(std::int32_t i) const { return static_cast<std::int64_t>(marks[i + 1]) - 1; }
+};
+
+// Per-revolution peak-to-peak values p_i = swing x K into the value list
+// (entries 1..n), their mean and spread. Returns the sum of the unscaled swings.
+struct PerRevolution {
+  double mean = 0.0;
+  double deviation = 0.0;
+  std::int64_t swingSum = 0;
+};
+
+PerRevolution ListRevolutions(const std::int16_t* signal, std::int32_t c, std::int64_t frames,
+                              const Revolutions& rev, double k, double* valueList) {
+  PerRevolution out;
+  const std::int32_t n = rev.count;
+  double sum = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) {
+    const std::int32_t m = rev.firstMark + i;
+    const std::int64_t swing = SwingCodes(signal, c, rev.Begin(m), rev.End(m), frames);
+    out.swingSum += swing;
+    valueList[1 + i] = static_cast<double>(swing) * k;
+    sum += valueList[1 + i];
+  }
+  out.mean = sum / n;
+  double sq = 0.0;
+  for (std::int32_t i = 0; i < n; ++i) sq += (valueList[1 + i] - out.mean) * (valueList[1 + i] - out.mean);
+  out.deviation = std::sqrt(sq / n);
+  valueList[0] = n;
+  return out;
+}
+
+// Sum over the revolutions of the unscaled swings of channel c.
+std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std::int64_t frames,
+                                 const Revolutions& rev) {
+  std::int64_t sum = 0;
+  for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+    sum += SwingCodes(signal, c, rev.Begin(m), rev.End(m), frames);
+  }
+  return sum;
+}
+
+}  // namespace
+
+KELVORA_API std::int32_t AccountVolumeField(
+    std::int32_t channel, const float* sensitivities, const std::int32_t* gainCodes,
+    const std::int32_t* types, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+    std::int32_t selectEnd, const std::int16_t* signal, std::int32_t* maxValues, std::int32_t* meanValues,
+    double* deviation, std::int32_t n, double* workRe, double* workIm, const double* spectrRe,
+    const double* spectrIm, double freqStep, std::int32_t lines, double /*nominalRpm*/, std::int32_t fftSize,
+    std::int32_t markCount, const std::int32_t* marks, double* valueList) {
+  if (channel < 1 || channel > kChannels) return 0;
+  const std::int32_t c = channel - 1;
+
+  // 1. The mark window, the same one the spectrum used.
+  kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
+  const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
+  const double sensitivity = sensitivities[c];
+  const double k = sensitivity != 0.0 ? kCodeStepMv / sensitivity / GainFactor(gainCodes[c]) : 0.0;
+
+  const std::int64_t frames = std::clamp<std::int64_t>(n, 0, kMaxFrames);  // frames that may be read
+  Revolutions rev;
+  rev.count = window.revolutions;
+  rev.firstMark = window.firstMark;
+  rev.lastMark = window.lastMark;
+  rev.marks = marks;
+  const bool listed = rev.count >= 2 && rev.count <= kelvora::kVolumeMaxRevolutions;
+  // Swing over the window W0..W1 (frames counted from 1).
+  const std::int64_t windowSwing = SwingCodes(signal, c, static_cast<std::int64_t>(window.begin) - 1,
+                                              static_cast<std::int64_t>(window.end) - 1, frames);
+
+  const std::int32_t type = types[c];
+  if (type == kTypeRunout) {
+    // 2. Runout: its peak-to-peak values go to index 1.
+    if (listed) {
+      const PerRevolution per = ListRevolutions(signal, c, frames, rev, k, valueList);
+      // Overall swing: the first frame of the first revolution and every frame
+      // after the first one of each revolution.
+      const std::int64_t first =
+          std::min<std::int64_t>(std::max<std::int64_t>(rev.Begin(rev.firstMark), 0), frames - 1);
+      std::int32_t hi = first >= 0 ? CodeAt(signal, first, c) : 0;
+      std::int32_t lo = hi;
+      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+        const std::int64_t from = std::max<std::int64_t>(rev.Begin(m) + 1, 0);
+        const std::int64_t to = std::min(rev.End(m), frames - 1);
+        for (std::int64_t f = from; f <= to; ++f) {
+          hi = std::max<std::int32_t>(hi, CodeAt(signal, f, c));
+          lo = std::min<std::int32_t>(lo, CodeAt(signal, f, c));
+        }
+      }
+      maxValues[1] = FixLng(static_cast<double>(hi - lo) * k);
+      meanValues[1] = FixLng(per.mean);
+      *deviation = per.deviation;
+    } else {
+      maxValues[1] = FixLng(static_cast<double>(windowSwing) * k);
+      meanValues[1] = 0;
+      *deviation = 0.0;
+      valueList[0] = 0.0;
+    }
+    return 0;
+  }
+
+  if (type == kTypeVibroVelocity || type == kTypeVibroAcceleration) {
+    // 4-5. Velocity as the RMS of a sine of that swing, acceleration as its amplitude.
+    const double factor = type == kTypeVibroVelocity ? 0.5 * kRmsOfSine : 0.5;
+    maxValues[0] = FixLng(static_cast<double>(windowSwing) * k * factor);
+    if (rev.count == 1) {
+      meanValues[0] = maxValues[0];
+    } else {
+      const double sum = static_cast<double>(SumRevolutionSwings(signal, c, frames, rev));
+      meanValues[0] = FixLng(sum / rev.count * k * factor);
+    }
+    return 0;
+  }
+
+  if (type != kTypeVibroDisplacement) return 0;
+
+  // 3.1-3.2 Vibration displacement over the whole band.
+  maxValues[0] = FixLng(static_cast<double>(windowSwing) * k);
+  if (listed) {
+    const PerRevolution per = ListRevolutions(signal, c, frames, rev, k, valueList);
+    meanValues[0] = FixLng(static_cast<double>(per.swingSum) / rev.count * k);
+    *deviation = per.deviation;
+    valueList[rev.count + 1] = per.deviation;
+  } else {
+    meanValues[0] = maxValues[0];
+    *deviation = 0.0;
+    valueList[0] = 0.0;
+  }
+
+  // 3.3 Bands rebuilt from the spectrum by an inverse transform.
+  const std::int64_t size = std::max<std::int32_t>(n, 0);
+  const bool spectrumUsable = size > 0 && freqStep > 0.0 && std::isfinite(freqStep);
+  if (!spectrumUsable) {
+    // Without a spectrum (or its line spacing) no band can be rebuilt.
+    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = 0;
+    return 0;
+  }
+  const std::int64_t windowLength =
+      std::max<std::int64_t>(static_cast<std::int64_t>(window.end) - window.begin + 1, 1);
+  const auto e =
+      static_cast<std::int32_t>(std::trunc(std::log(static_cast<double>(windowLength)) / std::log(2.0) + 1));
+  const std::int64_t fill = std::max<std::int64_t>(size / (std::int64_t{1} << std::clamp(e, 0, 62)), 1);
+
+  // Band limits in lines: keep..keepEnd of each band.
+  const std::int64_t line1 = FixLng(1.0 / freqStep);
+  const std::int64_t line30 = FixLng(30.0 / freqStep);
+  const std::int64_t line200 = FixLng(200.0 / freqStep);
+  const std::int64_t keepFrom[kBands] = {0, line1 + 1, line30 + 1};
+  const std::int64_t keepTo[kBands] = {line1, line30, line200};
+  const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
+
+  const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
+  for (std::int32_t b = 1; b <= kBands; ++b) {
+    std::memcpy(workRe, spectrRe, bytes);
+    std::memcpy(workIm, spectrIm, bytes);
+    for (std::int64_t line = 0; line < touched; ++line) {
+      if (line < keepFrom[b - 1] || line > keepTo[b - 1]) workRe[line] = workIm[line] = 0.0;
+    }
+    FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
+    const double* y = workRe;
+
+    const double swing =
+        b == 3 ? SwingValues(y, size / 4, size - size / 4 - 1, size) : SwingValues(y, 0, size - 1, size);
+    maxValues[b] = FixLng(2.0 * swing * k / static_cast<double>(size) * static_cast<double>(fill));
+
+    if (rev.count == 1) {
+      meanValues[b] = maxValues[b];
+    } else if (b == 1) {
+      // The slow band: mean swing of the three thirds of the rebuilt signal.
+      const std::int64_t third = size / 3;
+      double sum = 0.0;
+      for (std::int64_t s = 0; s < 3; ++s) sum += SwingValues(y, s * third, (s + 1) * third - 1, size);
+      meanValues[b] = FixLng(sum / 3.0 * 2.0 * k / static_cast<double>(size) * static_cast<double>(fill));
+    } else {
+      // Mean swing per revolution, the marks used as indexes into the rebuilt signal.
+      double sum = 0.0;
+      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+        sum += SwingValues(y, rev.Begin(m), rev.End(m), size);
+      }
+      meanValues[b] =
+          FixLng(sum / rev.count * 2.0 * k / static_cast<double>(size) * static_cast<double>(fill));
+    }
+  }
+  // 3.4 The work arrays are left holding the spectrum again.
+  std::memcpy(workRe, spectrRe, bytes);
+  std::memcpy(workIm, spectrIm, bytes);
+  return 0;
+}

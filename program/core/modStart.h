@@ -1,0 +1,75 @@
+// Program start: the single-instance hand-over, the library version check
+// and the start proper.
+//
+// Single instance. The copies of the program that share one settings file
+// (SettingsFilePath) are one program: the first holds a lock file and a
+// local socket server named after that settings file for its whole run. A
+// second start finds the lock held, hands the data file named on its command
+// line to the first copy through Config|PathFileToOpen (which the running
+// copy polls), asks it over the socket to come to the front, and ends
+// without a window and without a log line.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// ---- Library versions ---------------------------------------------------------
+
+// The version that one of our shared libraries carries in its file, read
+// from the file without loading it: four numbers joined by "." (each printed
+// as a signed 16-bit number), or the empty text when the file cannot be
+// found or carries no version. A bare name is looked up in the program's
+// library folder (LibraryDir); "Kelvora.dll" and "Lusbapi.dll" name
+// libKelvora.so and libLusbapi.so there.
+QString GetFileVersion(const QString& fileName);
+
+// The versions the program was built against.
+inline constexpr const char* kRequiredLibraryVersion = "3.4.20.673";
+inline constexpr const char* kRequiredDriverVersion = "3.4.0.2";
+
+// Checks the library and then the driver: a missing file gives an error box,
+// another version a warning box; start-up goes on in every case.
+void CheckLibraryVersions();
+
+// The program start proper: message table, log line "On", constant tables,
+// main window.
+void StartProgram();
+
+// ---- Command line -------------------------------------------------------------
+
+// The program's command line as one text: the arguments after the program
+// name joined by blanks, trimmed.
+QString CommandLineText(const QStringList& arguments);
+
+// The data-file path named on a command line: the trimmed text with one
+// pair of enclosing double quotes removed (a text of two or more characters
+// whose first and last character are both a double quote).
+QString CommandLineFilePath(const QString& commandLine);
+
+// ---- Single instance ------------------------------------------------------------
+
+// Decides whether this start is a second copy. For a second copy it does the
+// hand-over and returns true: the caller ends the program at once. For the
+// first copy it takes the lock and starts listening for later copies, and
+// returns false. arguments are the process arguments (program name first).
+bool HandOverToRunningCopy(const QStringList& arguments);
+
+// The hand-over of a second copy, without the lock check: writes the
+// command line's file (made absolute; it must be an existing regular file)
+// to Config|PathFileToOpen and flushes the store. Returns the path written,
+// or the empty text when nothing was written.
+QString HandOverFile(const QString& commandLine);
+
+// What the running copy does when a later copy asks it to come to the
+// front. By default the main window (or the start-up window while there is
+// no main window) is restored, raised and activated.
+void SetActivationHandler(std::function<void()> handler);
+
+// The local socket name of the copies that use the given settings file (the
+// lock file is this name plus ".lock" in the temporary folder).
+QString SingleInstanceServerName(const QString& settingsFilePath);
+
+// Gives up the lock and the socket (for tests; the first copy otherwise
+// holds them until it ends).
+void ReleaseSingleInstance();

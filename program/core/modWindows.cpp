@@ -1,0 +1,55 @@
+#include "core/modWindows.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QPainterPath>
+#include <QPolygonF>
+#include <QWidget>
+#include <algorithm>
+
+void SetWindowTransparency(QWidget* window, int opacity) {
+  if (!window) return;
+  opacity = std::clamp(opacity, 0, 255);
+  window->setWindowOpacity(static_cast<double>(opacity) / 255.0);
+}
+
+QRegion RoundedFormRegion(const QSize& windowSize) {
+  const int left = FormTwipsToPixels(100);
+  const int top = FormTwipsToPixels(100);
+  const int right = windowSize.width();
+  const int bottom = windowSize.height();
+  if (right <= left || bottom <= top) return QRegion();
+  // A rounded rectangle whose corners are quarter ellipses of a 30 x 30
+  // pixel ellipse; the right and bottom edges are exclusive.
+  QPainterPath path;
+  path.addRoundedRect(QRectF(left, top, right - left, bottom - top), 15.0, 15.0);
+  return QRegion(path.toFillPolygon().toPolygon());
+}
+
+void ApplyRoundedFormRegion(QWidget* window) {
+  if (!window) return;
+  const QRegion r = RoundedFormRegion(window->size());
+  // A region that cannot be built leaves the window rectangular.
+  if (!r.isEmpty()) window->setMask(r);
+}
+
+QRegion SetFormRegionToControls(QWidget* window) {
+  if (!window) return QRegion();
+  QRegion region;
+  const auto children = window->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+  for (QWidget* child : children) {
+    if (child->isWindow() || child->isHidden()) continue;
+    if (qobject_cast<QLabel*>(child)) continue;
+    if (const auto* frame = qobject_cast<QFrame*>(child)) {
+      const auto shape = frame->frameShape();
+      if (shape == QFrame::HLine || shape == QFrame::VLine) continue;
+    }
+    region += child->geometry();
+  }
+  // The frame is drawn by the window manager and is never masked. A window
+  // with no controls keeps one pixel of its client area, since an empty
+  // mask would mean "no mask" and leave the whole window visible.
+  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
+  window->setMask(region);
+  return region;
+}

@@ -1,0 +1,657 @@
+#include "datafiles/modFile.h"
+
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringList>
+#include <algorithm>
+#include <vector>
+
+#include "BlockReader.h"
+#include "common/rounding.h"
+#include "core/frmWarning.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modLibrary.h"
+#include "core/modLog.h"
+#include "core/modRegistry.h"
+#include "datafiles/modFileLastVersion.h"
+
+using namespace kelvora;
+
+klv::KlvHeader KlvPreamble;
+klv::KlvHeader Headline;
+std::int32_t HeaderRecordLength = klv::kPreambleLength;
+
+namespace {
+
+const QString kTitleOpen = QStringLiteral("Открытие");
+const QString kTitleSave = QStringLiteral("Сохранение");
+
+std::int32_t VersionPart(int index) {
+  const QStringList parts = QStringLiteral(KELVORA_PROGRAM_VERSION).split(u'.');
+  return index < parts.size() ? parts[index].toInt() : 0;
+}
+
+QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
+std::string S(const QString& s) { return s.toStdString(); }
+
+// Reads up to `bytes` bytes at `offset`; fewer when the file ends first.
+bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std::vector<std::uint8_t>& out,
+               QString& error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = f.errorString();
+    return false;
+  }
+  const std::int64_t size = f.size();
+  const std::int64_t n = std::max<std::int64_t>(0, std::min(bytes, size - offset));
+  out.resize(static_cast<std::size_t>(n));
+  if (n == 0) return true;
+  if (!f.seek(offset)) {
+    error = f.errorString();
+    return false;
+  }
+  std::int64_t done = 0;
+  while (done < n) {
+    const qint64 r = f.read(reinterpret_cast<char*>(out.data()) + done, n - done);
+    if (r <= 0) {
+      error = f.errorString();
+      return false;
+    }
+    done += r;
+  }
+  return true;
+}
+
+// Reads exactly `bytes` bytes at `offset` into dst.
+bool ReadExact(const QString& path, std::int64_t offset, std::int64_t bytes, char* dst, QString& error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) {
+    error = f.errorString();
+    return false;
+  }
+  std::int64_t done = 0;
+  while (done < bytes) {
+    const qint64 r = f.read(dst + done, bytes - done);
+    if (r <= 0) {
+      error = r == 0 ? QStringLiteral("файл обрезан") : f.errorString();
+      return false;
+    }
+    done += r;
+  }
+  return true;
+}
+
+// Working memory for the samples of one record (up to 64 MiB), kept for the
+// whole run: fresh pages of that size cost more than the disk reads
+// themselves. Only the user-interface thread uses it.
+std::int16_t* Scratch(std::size_t codes) {
+  static std::vector<std::int16_t> scratch;
+  if (scratch.size() < codes) scratch.resize(codes);
+  return scratch.data();
+}
+
+// Frames of a continuous record of the given file length.
+void SetFrameBookkeeping(std::int64_t fileLength) {
+  FileHeaderSize = HeaderRecordLength;
+  const klv::FrameCount fc = klv::CountFrames(fileLength, FileHeaderSize, ChannelsOnCount);
+  FileFrames = fc.frames;
+  SignalDataN = fc.bufferFrames;
+  SolidBlockCount = fc.blocks;
+  SolidBlockCurrent = 1;
+}
+
+// Copies the channel-major samples of `bytes` (enabled channels in order,
+// `frames` codes each) into the frames of SignalData. Works in tiles so
+// that the frame rows being filled stay in cache.
+void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
+  constexpr std::int32_t kTile = 1024;
+  std::int16_t* out = SignalData.data();
+  for (std::int32_t start = 0; start < frames; start += kTile) {
+    const std::int32_t end = std::min(frames, start + kTile);
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      const std::uint8_t* src = bytes + 2 * (static_cast<std::size_t>(k) * frames + start);
+      std::int16_t* dst = out + static_cast<std::size_t>(start) * kChannelCount + (channels[k] - 1);
+      for (std::int32_t i = start; i < end; ++i, src += 2, dst += kChannelCount)
+        *dst = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
+    }
+  }
+}
+
+void PackChannelMajor(std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
+  constexpr std::int32_t kTile = 1024;
+  const std::int16_t* in = SignalData.data();
+  for (std::int32_t start = 0; start < frames; start += kTile) {
+    const std::int32_t end = std::min(frames, start + kTile);
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+      std::uint8_t* dst = bytes + 2 * (static_cast<std::size_t>(k) * frames + start);
+      const std::int16_t* src = in + static_cast<std::size_t>(start) * kChannelCount + (channels[k] - 1);
+      for (std::int32_t i = start; i < end; ++i, dst += 2, src += kChannelCount) {
+        const auto u = static_cast<std::uint16_t>(*src);
+        dst[0] = static_cast<std::uint8_t>(u);
+        dst[1] = static_cast<std::uint8_t>(u >> 8);
+      }
+    }
+  }
+}
+
+std::vector<int> EnabledChannels(const std::array<std::int32_t, klv::kChannels>& on) {
+  std::vector<int> v;
+  for (int c = 1; c <= klv::kChannels; ++c)
+    if (on[static_cast<std::size_t>(c - 1)] == 1) v.push_back(c);
+  return v;
+}
+
+// The spectral line spacing for a record of n frames: the rate over the
+// shorter of the FFT block and the record.
+void StepDescFor(std::int32_t n) {
+  if (n < 1) return;
+  if (BlockSizeFFT >= n) {
+    StepDesc = static_cast<double>(FreqDesc) / n;
+    SpectrLinesN = CLng(n / 2.0);
+  } else if (BlockSizeFFT != 0) {
+    StepDesc = static_cast<double>(FreqDesc) / BlockSizeFFT;
+    SpectrLinesN = CLng(BlockSizeFFT / 2.0);
+  }
+}
+
+void CloseNotice() {
+  if (WarningLoaded) frmWarning::Unload();
+}
+
+}  // namespace
+
+std::int32_t ProgramVersionMajor() { return VersionPart(0); }
+std::int32_t ProgramVersionMinor() { return VersionPart(1); }
+std::int32_t ProgramVersionRevision() { return VersionPart(2); }
+
+namespace modfile_detail {
+
+void ShowRefusal(const QString& path, const QString& reason) {
+  MsgBox(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, reason), vbCritical, kTitleOpen);
+}
+
+bool LoadCheckedHeader(const QString& path, int version, klv::KlvHeader& header, klv::HeaderFacts& facts,
+                       std::int64_t& fileLength, QString& reason) {
+  const klv::Layout* layout = klv::LayoutOf(version);
+  if (layout == nullptr) {
+    reason = QStringLiteral("неизвестная версия заголовка");
+    return false;
+  }
+  const QFileInfo info(path);
+  if (!info.exists()) {
+    reason = QStringLiteral("файл не найден");
+    return false;
+  }
+  fileLength = info.size();
+  std::vector<std::uint8_t> bytes;
+  QString error;
+  if (!ReadBytes(path, 0, layout->length, bytes, error)) {
+    reason = error;
+    return false;
+  }
+  klv::KlvHeader h;
+  if (!klv::ParseHeader(bytes.data(), bytes.size(), *layout, h)) {
+    reason = Q(klv::ValidateHeader(h, *layout, static_cast<std::int64_t>(bytes.size())));
+    return false;
+  }
+  const std::string why = klv::ValidateHeader(h, *layout, fileLength, &facts);
+  if (!why.empty()) {
+    reason = Q(why);
+    return false;
+  }
+  header = std::move(h);
+  return true;
+}
+
+void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
+  using klv::Field;
+  HeaderRecordLength = l.length;
+  FileVersionMajor = h.VersionMajor;
+  FileVersionMinor = h.VersionMinor;
+  FileVersionRevision = h.VersionRevision;
+
+  Polus = h.Polus;
+  FreqSety = h.FreqSety;
+  NumberRotorRecord = h.NumberRotorRecord;
+  StepDesc = h.StepDesc;
+  TimeRecord = h.SignalDuration;
+  FreqDesc = h.FreqDesc;
+  if (l.Has(Field::FreqDescR)) {
+    FreqDescR = h.FreqDescR;
+    FreqRotorN = h.FreqRotorN;
+    FreqOneGarmonic = h.FreqOneGarmonic;
+  }
+  Agregat = h.Agregat;
+  RecordDateTime = h.RecordDateTime;
+  ActiveChannel = h.FirstChannelActive;
+  Station = Q(klv::Text(h.Station));
+  Mode = Q(klv::Text(h.Mode));
+  if (l.Has(Field::BlockSizeFFT)) {
+    BlockSizeFFT = h.BlockSizeFFT;
+    BlockSizeFFTa = h.BlockSizeFFTa;
+    BlockSizeFFTr = h.BlockSizeFFTr;
+  } else if (l.Has(Field::BlockSize)) {
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = h.BlockSize;
+  }
+
+  Imposition = h.Imposition != 0;
+  if (l.Has(Field::ViewScan)) {
+    ViewScan = h.ViewScan != 0;
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("ViewScan"), BoolToText(ViewScan));
+  }
+
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    ChannelOn(c) = h.ChannelOn[i];
+    ChannelActive(c) = h.ChannelActive[i];
+    ChannelType(c) = h.ChannelType[i];
+    ChannelPlace(c) = Q(klv::Text(h.ChannelPlace[i]));
+    ChannelDirect(c) = Q(klv::Text(h.ChannelDirect[i]));
+    // A phase-marker channel always converts codes at 1.25 mV per unit.
+    ChannelKu(c) = ChannelType(c) == 3 ? 1.25f : h.ChannelKu[i];
+    if (l.Has(Field::ChannelZero))
+      ChannelZero(c) = h.ChannelZero[i];
+    else if (l.Has(Field::ChannelZeroMv))
+      ChannelZero(c) = static_cast<float>(h.ChannelZeroMv[i]);
+    if (l.Has(Field::ChannelF)) ChannelF(c) = Q(klv::Text(h.ChannelF[i]));
+    if (l.Has(Field::ChannelKS)) ChannelKS(c) = h.ChannelKS[i];
+    ChannelColor(c) = h.ChannelColor[i];
+    EncodeChannelInColor(c);
+    if (l.Has(Field::ChannelVolume)) ChannelVolume(c) = h.ChannelVolume[i];
+    if (l.Has(Field::ChannelSensorName)) ChannelSensorName(c) = Q(klv::Text(h.ChannelSensorName[i]));
+    if (l.Has(Field::ChannelY)) {
+      ChannelY(c) = h.ChannelY[i];
+      ChannelYm(c) = h.ChannelYm[i];
+    }
+    // Probe and filter frequencies stay shared by all files when the user
+    // keeps them as common settings.
+    if (!SaveProbe)
+      for (int k = 1; k <= l.probeCount; ++k) ChannelProbeFreq(k, c) = h.ChannelProbeFreq[i][k - 1];
+    if (!SaveFilter)
+      for (int k = 1; k <= l.filterCount; ++k) ChannelFilter(k, c) = h.ChannelFilter[i][k - 1];
+  }
+
+  SignalDataN = h.SignalDataN;
+  if (l.Has(Field::ChannelDifferential)) ChannelDifferential = h.ChannelDifferential;
+  if (l.Has(Field::InputMode)) {
+    // Checked to fit 16 bits before anything was applied.
+    InputMode = static_cast<std::int16_t>(h.InputMode);
+    SynchroAdType = static_cast<std::int16_t>(h.SynchroAdType);
+    SynchroAdMode = static_cast<std::int16_t>(h.SynchroAdMode);
+    SynchroAdChannel = static_cast<std::int16_t>(h.SynchroAdChannel);
+    SynchroAdPorog = static_cast<std::int16_t>(h.SynchroAdPorog);
+  }
+  if (l.Has(Field::ViewStyle)) ViewStyle = h.ViewStyle;
+  if (l.Has(Field::E140SN)) E140SN = Q(klv::Text(h.E140SN));
+  if (l.Has(Field::ModeRec)) {
+    ModeRec = h.ModeRec;
+    RecTimeHour = h.RecTimeHour;
+    RecTimeMin = h.RecTimeMin;
+    RecTimeSec = h.RecTimeSec;
+    RecTimeHourCycle = h.RecTimeHourCycle;
+    RecTimeMinCycle = h.RecTimeMinCycle;
+    RecTimeSecCycle = h.RecTimeSecCycle;
+  } else if (l.Has(Field::SolidRecord)) {
+    ModeRec = h.SolidRecord != 0 ? 0 : 2;
+  }
+  // The file name of a continuous recording is kept as stored, padding
+  // included.
+  if (l.Has(Field::SolidFileName)) SolidFileName = Q(klv::RawText(h.SolidFileName));
+  if (l.Has(Field::FreqADC)) FreqADC = h.FreqADC;
+
+  const auto remarks = klv::UnpackRemarks(h.Remark, l.remarkSlot);
+  for (int i = 0; i < klv::kRemarkCount; ++i) Remark(i) = Q(remarks[static_cast<std::size_t>(i)]);
+
+  if (l.Has(Field::MarkerN)) {
+    MarkerN = h.MarkerN;
+    for (int m = 1; m <= MarkerN; ++m) {
+      const auto i = static_cast<std::size_t>(m - 1);
+      MarkerDate(m) = h.MarkerDate[i];
+      MarkerRemark(m) = Q(klv::RawText(h.MarkerRemark[i]));
+      MarkerColor(m) = h.MarkerColor[i];
+      MarkerOn(m) = h.MarkerOn[i];
+      MarkerShift(m) = h.MarkerShift[i];
+    }
+  }
+
+  // A continuous recording takes its per-channel rate from the module's
+  // total rate and the channels it recorded.
+  if (ModeRec == 0) {
+    CountChannelsOn();
+    if (ChannelsOnCount > 0) FreqDesc = FreqDescR = CLng(static_cast<double>(FreqADC) / ChannelsOnCount);
+  }
+}
+
+}  // namespace modfile_detail
+
+void ResetRecordConfig() {
+  FreqDescR = FreqDesc;
+  if (Polus != 0) FreqRotorN = static_cast<double>(FreqSety) * 120.0 / Polus;
+  FreqOneGarmonic = FreqRotorN / 60.0;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    ChannelZero(c) = 0;
+    ChannelKS(c) = 0;
+    ChannelVolume(c) = 0;
+    ChannelF(c).clear();
+    ChannelSensorName(c).clear();
+    ChannelY(c) = 1000000;
+    ChannelYm(c) = -1;
+  }
+  ChannelDifferential = 0;
+  InputMode = SynchroAdType = SynchroAdMode = 0;
+  SynchroAdChannel = 32;
+  SynchroAdPorog = 1000;
+  ViewStyle = 1;
+  E140SN = QStringLiteral("?");
+  SolidFileName = QStringLiteral("Kelvora");
+  ModeRec = 2;
+  SolidBlockCount = 0;
+  MarkerN = 0;
+  FreqADC = 32000;
+  SolidBlockCurrent = 1;
+  SolidBlockView = 1;
+  for (int m = 1; m <= klv::kMarkers; ++m) {
+    MarkerDate(m) = 0;
+    MarkerRemark(m) = QString(klv::kMarkerRemarkWidth, u' ');
+    MarkerColor(m) = 0;
+    MarkerOn(m) = 0;
+    MarkerShift(m) = 0;
+  }
+  ViewScan = false;
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("ViewScan"), BoolToText(false));
+}
+
+void CountFileFrames() { SetFrameBookkeeping(QFileInfo(PathFileData).size()); }
+
+bool ReadFileHeader() { return ConvertFileVersion(klv::kCurrentVersion); }
+
+bool OpenDataFile() {
+  const QString path = PathFileData;
+  if (!ReportActive) {
+    frmWarning* notice = frmWarning::Load();
+    if (notice != nullptr)
+      notice->TextWarning(QStringLiteral("Подождите, идет чтение файла ..."), QString(), QString());
+  }
+  auto refuse = [&](const QString& text, const QString& title) {
+    CloseNotice();
+    MsgBox(text, vbCritical, title);
+    return false;
+  };
+
+  // The preamble: signature and version numbers, in the layout every
+  // version shares.
+  std::vector<std::uint8_t> pre;
+  QString error;
+  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, error))
+    return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, error), kTitleOpen);
+  klv::Preamble preamble;
+  if (!klv::ParsePreamble(pre.data(), pre.size(), preamble) ||
+      klv::Text(preamble.Signature) != klv::kSignature)
+    return refuse(QStringLiteral("Указанный файл не является файлом данных Kelvora!"), kTitleOpen);
+  const int version = preamble.VersionMinor;
+  if (version < 0 || version > klv::kCurrentVersion)
+    return refuse(
+        QStringLiteral("Файл данных неизвестной или старшей версии (v%1.%2).\r\nЗагрузка невозможна!")
+            .arg(preamble.VersionMajor)
+            .arg(preamble.VersionMinor),
+        kTitleOpen);
+
+  // The header, checked, into a temporary.
+  klv::KlvHeader header;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  QString reason;
+  if (!modfile_detail::LoadCheckedHeader(path, version, header, facts, fileLength, reason)) {
+    CloseNotice();
+    modfile_detail::ShowRefusal(path, reason);
+    return false;
+  }
+  const klv::Layout& layout = *klv::LayoutOf(version);
+  const std::vector<int> channels = EnabledChannels(header.ChannelOn);
+
+  // The samples, into a temporary.
+  // Continuous: the first block, frame-major; channel-major: the file bytes.
+  std::int16_t* block = nullptr;
+  const std::uint8_t* samples = nullptr;
+  klv::FrameCount frames;
+  if (facts.continuous) {
+    frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
+    block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
+    const std::int32_t differential =
+        layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
+    auto* reader = KelvoraExport<decltype(ReadSolidBlock)>("ReadSolidBlock");
+    if (reader == nullptr)
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: библиотека Kelvora недоступна.").arg(path),
+                    kTitleOpen);
+    const QByteArray name = QFile::encodeName(path);
+    const std::int32_t rc = reader(frames.bufferFrames, facts.channelsOn, layout.length, 1, name.constData(),
+                                   differential, header.ChannelOn.data(), block, 1);
+    if (rc != 0)
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: ошибка чтения блока записи (код %2).")
+                        .arg(path)
+                        .arg(rc),
+                    kTitleOpen);
+  } else {
+    const std::int64_t bytes = static_cast<std::int64_t>(header.SignalDataN) * facts.channelsOn * 2;
+    char* dst = reinterpret_cast<char*>(Scratch(static_cast<std::size_t>(bytes / 2)));
+    if (!ReadExact(path, layout.length, bytes, dst, error))
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, error), kTitleOpen);
+    samples = reinterpret_cast<const std::uint8_t*>(dst);
+  }
+
+  // Everything is in hand: replace the record in memory.
+  KlvPreamble = klv::KlvHeader{};
+  klv::ParseHeader(pre.data(), pre.size(), *klv::LayoutOf(0), KlvPreamble);
+  ResetRecordConfig();
+  ConvertHeader(header, version);
+  CountChannelsOn();
+  if (facts.continuous) {
+    SetFrameBookkeeping(fileLength);
+    // The channels the block reader filled: with differential inputs only 1..16.
+    std::vector<int> filled;
+    for (const int c : channels)
+      if (ChannelDifferential != 1 || c <= 16) filled.push_back(c);
+    const std::int16_t* src = block;
+    for (std::int32_t f = 1; f <= SignalDataN; ++f, src += kChannelCount) {
+      std::int16_t* dst = SignalData.Frame(f);
+      for (const int c : filled) dst[c - 1] = src[c - 1];
+    }
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+  } else {
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+    StepDescFor(SignalDataN);
+    UnpackChannelMajor(samples, SignalDataN, channels);
+  }
+
+  if (ReminderConvertFile &&
+      (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
+    CloseNotice();
+    MsgBox(QStringLiteral("Файл версии %1.%2 успешно конвертирован до текущей версии %3.%4")
+               .arg(FileVersionMajor)
+               .arg(FileVersionMinor)
+               .arg(ProgramVersionMajor())
+               .arg(ProgramVersionMinor()),
+           vbInformation, QStringLiteral("Конвертор"));
+  }
+  CloseNotice();
+  return true;
+}
+
+void BuildFileHeader() {
+  HeaderRecordLength = klv::kHeaderLength;
+  klv::KlvHeader& h = Headline;
+  h.Signature = klv::Fixed(klv::kSignature, klv::kSignatureWidth);
+  FileVersionMajor = ProgramVersionMajor();
+  FileVersionMinor = ProgramVersionMinor();
+  FileVersionRevision = ProgramVersionRevision();
+  h.VersionMajor = FileVersionMajor;
+  h.VersionMinor = FileVersionMinor;
+  h.VersionRevision = FileVersionRevision;
+
+  h.Polus = Polus;
+  h.FreqSety = FreqSety;
+  h.NumberRotorRecord = NumberRotorRecord;
+  h.StepDesc = StepDesc;
+  h.SignalDuration = static_cast<float>(TimeRecord);
+  h.FreqDesc = FreqDesc;
+  h.FreqDescR = FreqDescR;
+  h.FreqRotorN = FreqRotorN;
+  h.FreqOneGarmonic = FreqOneGarmonic;
+  h.Station = klv::Fixed(S(Station), klv::kStationWidth);
+  h.Agregat = Agregat;
+  h.Mode = klv::Fixed(S(Mode), klv::kModeWidth);
+  h.RecordDateTime = RecordDateTime;
+  h.FirstChannelActive = ActiveChannel;
+  h.Imposition = Imposition ? -1 : 0;
+  h.ViewScan = ViewScan ? -1 : 0;
+  h.BlockSizeFFT = BlockSizeFFT;
+  h.BlockSizeFFTa = BlockSizeFFTa;
+  h.BlockSizeFFTr = BlockSizeFFTr;
+
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    h.ChannelOn[i] = ChannelOn(c);
+    h.ChannelActive[i] = ChannelActive(c);
+    h.ChannelType[i] = ChannelType(c);
+    h.ChannelPlace[i] = klv::Fixed(S(ChannelPlace(c)), klv::kPlaceWidth);
+    h.ChannelDirect[i] = klv::Fixed(S(ChannelDirect(c)), klv::kDirectWidth);
+    h.ChannelKu[i] = ChannelKu(c);
+    h.ChannelZero[i] = ChannelZero(c);
+    h.ChannelF[i] = klv::Fixed(S(ChannelF(c)), klv::kFormulaWidth);
+    h.ChannelKS[i] = ChannelKS(c);
+    h.ChannelColor[i] = ChannelColor(c);
+    h.ChannelVolume[i] = ChannelVolume(c);
+    h.ChannelSensorName[i] = klv::Fixed(S(ChannelSensorName(c).trimmed()), klv::kSensorNameWidth);
+    h.ChannelY[i] = ChannelY(c);
+    h.ChannelYm[i] = ChannelYm(c);
+    for (int k = 1; k <= klv::kProbeMax; ++k) h.ChannelProbeFreq[i][k - 1] = ChannelProbeFreq(k, c);
+    for (int k = 1; k <= klv::kFilterMax; ++k) h.ChannelFilter[i][k - 1] = ChannelFilter(k, c);
+  }
+
+  h.SignalDataN = SignalDataN;
+  h.ChannelDifferential = ChannelDifferential;
+  h.InputMode = InputMode;
+  h.SynchroAdType = SynchroAdType;
+  h.SynchroAdMode = SynchroAdMode;
+  h.SynchroAdChannel = SynchroAdChannel;
+  h.SynchroAdPorog = SynchroAdPorog;
+  h.ViewStyle = ViewStyle;
+  h.E140SN = klv::Fixed(S(E140SN), klv::kE140SNWidth);
+  h.ModeRec = ModeRec;
+  h.RecTimeHour = RecTimeHour;
+  h.RecTimeMin = RecTimeMin;
+  h.RecTimeSec = RecTimeSec;
+  h.RecTimeHourCycle = RecTimeHourCycle;
+  h.RecTimeMinCycle = RecTimeMinCycle;
+  h.RecTimeSecCycle = RecTimeSecCycle;
+  h.SolidFileName = klv::Fixed(S(SolidFileName), klv::kSolidFileNameWidth);
+  h.FreqADC = FreqADC;
+
+  std::array<std::string, klv::kRemarkCount> remarks;
+  for (int i = 0; i < klv::kRemarkCount; ++i) remarks[static_cast<std::size_t>(i)] = S(Remark(i));
+  h.Remark = klv::PackRemarks(remarks);
+
+  h.MarkerN = MarkerN;
+  const int markers = std::clamp(MarkerN, 0, klv::kMarkers);
+  for (int m = 1; m <= markers; ++m) {
+    const auto i = static_cast<std::size_t>(m - 1);
+    h.MarkerDate[i] = MarkerDate(m);
+    h.MarkerRemark[i] = klv::Fixed(S(MarkerRemark(m).str()), klv::kMarkerRemarkWidth);
+    h.MarkerColor[i] = MarkerColor(m);
+    h.MarkerOn[i] = MarkerOn(m);
+    h.MarkerShift[i] = MarkerShift(m);
+  }
+}
+
+bool WriteFileHeader(const QString& path) {
+  const std::vector<std::uint8_t> bytes =
+      klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
+
+  // A data file of an older version has a shorter header with samples right
+  // behind it: the current header written over it would destroy them.
+  const QFileInfo info(path);
+  if (info.exists() && info.size() > 0) {
+    std::vector<std::uint8_t> pre;
+    QString error;
+    klv::Preamble p;
+    if (ReadBytes(path, 0, 22, pre, error) && klv::ParsePreamble(pre.data(), pre.size(), p) &&
+        klv::Text(p.Signature) == klv::kSignature) {
+      const klv::Layout* old = klv::LayoutOf(p.VersionMinor);
+      const std::int64_t oldLength = old != nullptr ? old->length : 0;
+      if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
+        MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
+                              "его перезапись испортила бы записанные данные. "
+                              "Сохраните запись в новый файл.")
+                   .arg(path)
+                   .arg(p.VersionMajor)
+                   .arg(p.VersionMinor),
+               vbCritical, kTitleSave);
+        return false;
+      }
+    }
+  }
+
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(0) ||
+      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !f.flush()) {
+    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2").arg(path, f.errorString()),
+           vbCritical, kTitleSave);
+    return false;
+  }
+  return true;
+}
+
+bool SaveDataFile() {
+  const QString path = PathFileData;
+  // A continuous recording keeps its samples in its own file; only its
+  // header is ever rewritten.
+  if (ModeRec == 0) return false;
+
+  LogSaveFile();
+  BuildFileHeader();
+  CountChannelsOn();
+  std::vector<int> channels;
+  for (int c = 1; c <= klv::kChannels; ++c)
+    if (ChannelOn(c) == 1) channels.push_back(c);
+  const std::int32_t frames = ValidFrameCount();
+  Headline.SignalDataN = frames;
+
+  const std::vector<std::uint8_t> header =
+      klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
+  const std::size_t sampleBytes = static_cast<std::size_t>(frames) * channels.size() * 2;
+  auto* samples = reinterpret_cast<std::uint8_t*>(Scratch(sampleBytes / 2));
+  PackChannelMajor(samples, frames, channels);
+
+  // A complete new file beside the target, renamed over it at the end: the
+  // old file survives any failure on the way.
+  QSaveFile f(path);
+  bool ok = f.open(QIODevice::WriteOnly);
+  if (ok) {
+    ok = f.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) ==
+             static_cast<qint64>(header.size()) &&
+         f.write(reinterpret_cast<const char*>(samples), static_cast<qint64>(sampleBytes)) ==
+             static_cast<qint64>(sampleBytes) &&
+         f.flush() && ::fsync(f.handle()) == 0;
+  }
+  const QString why = f.errorString();
+  if (ok)
+    ok = f.commit();
+  else
+    f.cancelWriting();
+  if (!ok) {
+    MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2")
+               .arg(path, f.errorString().isEmpty() ? why : f.errorString()),
+           vbCritical, kTitleSave);
+    return false;
+  }
+  return true;
+}

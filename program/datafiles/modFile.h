@@ -1,0 +1,74 @@
+// modFile: opening and saving the program's own data files (extension klv).
+//
+// Opening never touches the record in memory until the whole file has been
+// checked: the header is parsed into a temporary record, tested against the
+// limits of the data model and its samples are loaded into a temporary
+// buffer; only then are the globals replaced. A file that fails any check is
+// refused with a message naming the file and the reason.
+//
+// Saving writes a complete new file next to the target and renames it over
+// the target, so a failed save leaves the old file as it was.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+#include "datafiles/klvFormat.h"
+
+// The first 5,238 bytes of the file being opened, read in the version-0
+// layout: signature and version numbers (and the whole header of a
+// version-0 file).
+extern kelvora::klv::KlvHeader KlvPreamble;
+// The version-20 header in memory: read by ReadFileHeader, built by
+// BuildFileHeader.
+extern kelvora::klv::KlvHeader Headline;
+// Header length in bytes of the file being read or written; the offset of
+// its first sample.
+extern std::int32_t HeaderRecordLength;
+
+// The program's own version numbers, written into every header.
+std::int32_t ProgramVersionMajor();
+std::int32_t ProgramVersionMinor();
+std::int32_t ProgramVersionRevision();
+
+// Opens the data file named by PathFileData into the data model. Returns
+// true when the record was loaded; on false a message has been shown and
+// nothing in memory has changed.
+bool OpenDataFile();
+// Reads the version-20 header of PathFileData into Headline and the
+// globals (after the same checks as OpenDataFile). False: refused, shown.
+bool ReadFileHeader();
+// Frames of the continuous record in PathFileData and the block bookkeeping
+// (FileHeaderSize, FileFrames, SignalDataN, SolidBlockCount,
+// SolidBlockCurrent), from HeaderRecordLength and ChannelsOnCount.
+void CountFileFrames();
+// The record-level settings to their defaults before a header is read.
+void ResetRecordConfig();
+
+// Fills Headline from the globals (current version) and sets
+// HeaderRecordLength and FileVersionMajor/Minor/Revision.
+void BuildFileHeader();
+// Writes Headline at byte 0 of the file, creating it when missing; the
+// bytes behind the header stay as they are. Refuses (message, false) to
+// write over an older data file whose shorter header is followed by
+// samples, which the longer header would overwrite.
+bool WriteFileHeader(const QString& path);
+// Writes the record in memory (ModeRec not 0) to PathFileData: header and
+// channel-major samples, through a temporary file renamed over the target.
+// False: nothing was replaced and a message was shown. The caller marks
+// the data saved (DataSave) only on true.
+bool SaveDataFile();
+
+namespace modfile_detail {
+
+// Reads the header of the given version from a file into a temporary and
+// checks it. On failure `reason` holds the text for the user.
+bool LoadCheckedHeader(const QString& path, int version, kelvora::klv::KlvHeader& header,
+                       kelvora::klv::HeaderFacts& facts, std::int64_t& fileLength, QString& reason);
+// Maps a checked header of any version into the globals (steps shared by
+// ReadFileHeader and the converters of older versions).
+void ApplyHeader(const kelvora::klv::KlvHeader& header, const kelvora::klv::Layout& layout);
+// Shows the refusal of a file.
+void ShowRefusal(const QString& path, const QString& reason);
+
+}  // namespace modfile_detail

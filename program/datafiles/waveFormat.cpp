@@ -1,0 +1,176 @@
+#include "datafiles/waveFormat.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "common/rounding.h"
+
+namespace kelvora::wave {
+
+namespace {
+
+std::int32_t I32(const std::uint8_t* p) {
+  return static_cast<std::int32_t>(
+      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
+      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
+}
+std::int16_t I16(const std::uint8_t* p) {
+  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+}
+bool IdIs(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
+
+void Put32(std::vector<std::uint8_t>& v, std::uint32_t u) {
+  for (int i = 0; i < 4; ++i) v.push_back(static_cast<std::uint8_t>(u >> (8 * i)));
+}
+void Put16(std::vector<std::uint8_t>& v, std::uint16_t u) {
+  v.push_back(static_cast<std::uint8_t>(u));
+  v.push_back(static_cast<std::uint8_t>(u >> 8));
+}
+void PutId(std::vector<std::uint8_t>& v, const char* id) { v.insert(v.end(), id, id + 4); }
+
+}  // namespace
+
+std::vector<std::uint8_t> MakeHeader(int channels, std::int32_t sampleRate, std::int32_t dataBytes) {
+  std::vector<std::uint8_t> h;
+  h.reserve(kHeaderBytes);
+  const std::int32_t blockAlign = channels * 2;
+  PutId(h, "RIFF");
+  Put32(h, static_cast<std::uint32_t>(36 + dataBytes));
+  PutId(h, "WAVE");
+  PutId(h, "fmt ");
+  Put32(h, 16);
+  Put16(h, 1);
+  Put16(h, static_cast<std::uint16_t>(channels));
+  Put32(h, static_cast<std::uint32_t>(sampleRate));
+  Put32(h, static_cast<std::uint32_t>(sampleRate * blockAlign));
+  Put16(h, static_cast<std::uint16_t>(blockAlign));
+  Put16(h, 16);
+  PutId(h, "data");
+  Put32(h, static_cast<std::uint32_t>(dataBytes));
+  return h;
+}
+
+ImportPlan PlanImport(const std::uint8_t* d, std::size_t size, std::int64_t fileLength) {
+  ImportPlan p;
+  if (fileLength < kHeaderBytes || size < static_cast<std::size_t>(kHeaderBytes)) {
+    p.error = "Файл слишком короткий.";
+    return p;
+  }
+  if (!IdIs(d, "RIFF")) {
+    p.error = "Файл не RIFF формата.";
+    return p;
+  }
+  if (!IdIs(d + 8, "WAVE")) {
+    p.error = "Файл не WAVE формата.";
+    return p;
+  }
+  if (!IdIs(d + 12, "fmt ")) {
+    // The four characters found, as one-byte characters.
+    std::string found;
+    for (int i = 12; i < 16; ++i) {
+      const unsigned char c = d[i];
+      if (c < 0x80)
+        found += static_cast<char>(c);
+      else {
+        found += static_cast<char>(0xC0 | (c >> 6));
+        found += static_cast<char>(0x80 | (c & 0x3F));
+      }
+    }
+    p.error = "Файл неизвестного формата: " + found;
+    return p;
+  }
+  if (I16(d + 20) != 1) {
+    p.error = "Файл не PCM формата.";
+    return p;
+  }
+  const int channels = I16(d + 22);
+  if (channels < 1 || channels > kMaxChannels) {
+    p.error = "Неподдерживаемое количество каналов: " + std::to_string(channels);
+    return p;
+  }
+  const int bits = I16(d + 34);
+  if (bits != 8 && bits != 16) {
+    p.error = "Файл неподдерживаемого " + std::to_string(bits) + "-битного формата.";
+    return p;
+  }
+  p.channels = channels;
+  p.bits = bits;
+  p.sampleRate = I32(d + 24);
+
+  std::int32_t dataSize = 0;
+  if (IdIs(d + 36, "data")) {
+    dataSize = I32(d + 40);
+    p.sampleOffset = kHeaderBytes;
+  } else if (IdIs(d + 36, "PAD ")) {
+    const std::int32_t pad = I32(d + 40);
+    if (pad < 0 || pad > 2147483600) {
+      p.error = "Некорректная структура файла.";
+      return p;
+    }
+    const std::int64_t next = std::int64_t{kHeaderBytes} + pad;
+    if (next + 8 > fileLength || static_cast<std::uint64_t>(next + 8) > size) {
+      p.error = "Некорректная структура файла.";
+      return p;
+    }
+    if (!IdIs(d + next, "data")) {
+      p.error = "Файл неизвестного формата.";
+      return p;
+    }
+    dataSize = I32(d + next + 4);
+    p.sampleOffset = next + 8;
+  } else {
+    p.error = "Файл неизвестного формата.";
+    return p;
+  }
+
+  const int bytesPerSample = bits / 8;
+  if (dataSize <= 0 || dataSize % (channels * bytesPerSample) != 0) {
+    p.error = "Некорректный размер данных.";
+    return p;
+  }
+  p.frames = dataSize / (channels * bytesPerSample);
+  std::int64_t n = 1;
+  while (n < p.frames) n *= 2;
+  if (n > std::numeric_limits<std::int32_t>::max()) {
+    p.error = "Файл слишком большой.";
+    return p;
+  }
+  if (n > kMaxRecordFrames) {
+    n = kMaxRecordFrames;
+    p.tooLong = true;
+  }
+  p.recordFrames = static_cast<std::int32_t>(n);
+  const double rate = RoundHalfEven(static_cast<double>(p.sampleRate) * static_cast<double>(n) /
+                                    static_cast<double>(p.frames));
+  if (!(rate > 0) || rate > std::numeric_limits<std::int32_t>::max()) {
+    p.error = "Некорректная частота дискретизации.";
+    return p;
+  }
+  p.freqDesc = static_cast<std::int32_t>(rate);
+  return p;
+}
+
+void DecodeSamples(const std::uint8_t* data, std::size_t size, const ImportPlan& plan,
+                   std::vector<std::int16_t>& frames) {
+  const std::size_t n = static_cast<std::size_t>(plan.recordFrames);
+  frames.assign(n * kMaxChannels, 0);
+  if (plan.channels <= 0 || n == 0) return;
+  const double step = static_cast<double>(plan.frames) / static_cast<double>(n);
+  const std::int64_t bytesPerSample = plan.bits / 8;
+  const std::int64_t frameBytes = bytesPerSample * plan.channels;
+  const std::int64_t have = static_cast<std::int64_t>(size);
+  for (std::size_t i = 0; i < n; ++i) {
+    const auto index = static_cast<std::int64_t>(std::floor(static_cast<double>(i) * step));
+    const std::int64_t at = plan.sampleOffset + index * frameBytes;
+    std::int16_t* out = frames.data() + i * kMaxChannels;
+    for (int k = 0; k < plan.channels; ++k) {
+      const std::int64_t pos = at + k * bytesPerSample;
+      if (pos + bytesPerSample > have) continue;  // past the end of the file: 0
+      const std::uint8_t* s = data + pos;
+      out[k] = plan.bits == 8 ? static_cast<std::int16_t>(static_cast<int>(s[0]) - 128) : I16(s);
+    }
+  }
+}
+
+}  // namespace kelvora::wave

@@ -1,0 +1,150 @@
+// The hand-over between two real processes of the program: the first runs,
+// a second start with a file on its command line writes the file's path to
+// Config|PathFileToOpen of the shared settings file and ends at once.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QLocalSocket>
+#include <QProcess>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include "core/modStart.h"
+
+namespace {
+
+QString ProgramPath() {
+  return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kelvora"));
+}
+
+class HandOver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built next to the test";
+    ASSERT_TRUE(dir.isValid());
+    settingsPath = dir.filePath(QStringLiteral("Kelvora.ini"));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("log1"))));
+    ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("log2"))));
+  }
+
+  void TearDown() override {
+    if (first.state() != QProcess::NotRunning) {
+      first.terminate();
+      if (!first.waitForFinished(5000)) {
+        first.kill();
+        first.waitForFinished(5000);
+      }
+    }
+    // A killed copy leaves its lock and socket files behind in the temporary
+    // folder; the next start would take them over, but tidy up anyway.
+    if (!settingsPath.isEmpty()) {
+      const QString name = SingleInstanceServerName(settingsPath);
+      QFile::remove(QDir(QDir::tempPath()).filePath(name + QStringLiteral(".lock")));
+      QFile::remove(QDir(QDir::tempPath()).filePath(name));
+    }
+  }
+
+  QProcessEnvironment Env(const QString& logDir) const {
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("KELVORA_SETTINGS"), settingsPath);
+    env.insert(QStringLiteral("KELVORA_LOG_DIR"), dir.filePath(logDir));
+    env.remove(QStringLiteral("KELVORA_LIB_DIR"));
+    return env;
+  }
+
+  // Starts the first copy and waits (bounded) until it listens for later
+  // copies.
+  void StartFirst() {
+    first.setProcessEnvironment(Env(QStringLiteral("log1")));
+    first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    first.start(ProgramPath(), {});
+    ASSERT_TRUE(first.waitForStarted(5000));
+    const QString name = SingleInstanceServerName(settingsPath);
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < 10000) {
+      QLocalSocket probe;
+      probe.connectToServer(name);
+      if (probe.waitForConnected(200)) {
+        probe.disconnectFromServer();
+        return;
+      }
+      ASSERT_EQ(first.state(), QProcess::Running) << "the first copy ended early";
+      QThread::msleep(50);
+    }
+    FAIL() << "the first copy never listened";
+  }
+
+  // Runs a second copy with one argument; it must end by itself, cleanly.
+  void RunSecond(const QString& argument, const QString& workDir = QString()) {
+    QProcess second;
+    second.setProcessEnvironment(Env(QStringLiteral("log2")));
+    second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    if (!workDir.isEmpty()) second.setWorkingDirectory(workDir);
+    second.start(ProgramPath(), argument.isNull() ? QStringList() : QStringList{argument});
+    ASSERT_TRUE(second.waitForStarted(5000));
+    const bool finished = second.waitForFinished(10000);
+    if (!finished) second.kill();
+    ASSERT_TRUE(finished) << "the second copy did not end";
+    EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.exitCode(), 0);
+    EXPECT_EQ(first.state(), QProcess::Running);
+  }
+
+  QString Stored() const {
+    QSettings s(settingsPath, QSettings::IniFormat);
+    return s.value(QStringLiteral("Config/PathFileToOpen")).toString();
+  }
+
+  void Store(const QString& v) const {
+    QSettings s(settingsPath, QSettings::IniFormat);
+    s.setValue(QStringLiteral("Config/PathFileToOpen"), v);
+  }
+
+  QTemporaryDir dir;
+  QString settingsPath;
+  QProcess first;
+};
+
+}  // namespace
+
+TEST_F(HandOver, QuotedPathArrivesWithoutQuotes) {
+  const QString file = dir.filePath(QStringLiteral("record 1.klv"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("klv");
+  }
+  StartFirst();
+  RunSecond(QStringLiteral("\"") + file + QStringLiteral("\""));
+  EXPECT_EQ(Stored(), QFileInfo(file).absoluteFilePath());
+  // The second copy wrote no log line.
+  EXPECT_FALSE(QFileInfo::exists(dir.filePath(QStringLiteral("log2/Kelvora.log"))));
+}
+
+TEST_F(HandOver, RelativePathIsMadeAbsolute) {
+  ASSERT_TRUE(QDir().mkpath(dir.filePath(QStringLiteral("data"))));
+  const QString file = dir.filePath(QStringLiteral("data/r.klv"));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  StartFirst();
+  RunSecond(QStringLiteral("r.klv"), dir.filePath(QStringLiteral("data")));
+  EXPECT_EQ(Stored(), QFileInfo(file).absoluteFilePath());
+}
+
+TEST_F(HandOver, NothingUsableLeavesTheValueAlone) {
+  StartFirst();
+  Store(QStringLiteral("/earlier/value.klv"));
+  RunSecond(QString());                                    // empty command line
+  RunSecond(dir.filePath(QStringLiteral("missing.klv")));  // no such file
+  RunSecond(dir.path());                                   // a folder
+  EXPECT_EQ(Stored(), QStringLiteral("/earlier/value.klv"));
+}

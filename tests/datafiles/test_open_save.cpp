@@ -1,0 +1,519 @@
+// Opening data files of every header version into the data model, refusing
+// bad files without touching it, and saving records.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "datafiles/modFile.h"
+#include "klv_fixture.h"
+
+namespace {
+
+const std::vector<int> kOn = {1, 2, 5};  // channels the fixtures enable
+
+class OpenSave : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    ReportActive = true;  // no notice window in the tests
+    ReminderConvertFile = false;
+    SaveProbe = SaveFilter = false;
+    Polus = 72;
+    FreqSety = 50;
+    FreqDesc = 2677;
+    SignalDataN = 16;
+    for (int c = 1; c <= 32; ++c) {
+      ChannelOn(c) = 1;
+      ChannelType(c) = 1;
+      ChannelKu(c) = 10;
+      for (int k = 1; k <= 64; ++k) ChannelProbeFreq(k, c) = -1;
+      for (int k = 1; k <= 4; ++k) ChannelFilter(k, c) = -1;
+    }
+    for (int f = 1; f <= 64; ++f)
+      for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(-f - c);
+    RecTimeHour = 7;
+    RecTimeMin = 8;
+    RecTimeSec = 9;
+    ModeRec = 1;
+  }
+  std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
+  bool Open(const std::string& path) {
+    PathFileData = QString::fromStdString(path);
+    return OpenDataFile();
+  }
+  // The one message shown since the last call, or empty.
+  QString LastText() {
+    const auto& s = dialogs::Script::ShownDialogs();
+    return s.empty() ? QString() : s.back().text;
+  }
+  std::string WriteVersion(int v, const fx::Values& x, int frames, bool interleaved = false) {
+    auto b = fx::Header(v, x);
+    if (interleaved)
+      fx::AppendInterleaved(b, kOn, frames);
+    else
+      fx::AppendChannelMajor(b, kOn, frames);
+    const std::string p = Path(("v" + std::to_string(v) + ".klv").c_str());
+    fx::WriteFile(p, b);
+    return p;
+  }
+  QTemporaryDir dir;
+};
+
+// What a refused file must leave exactly as it was.
+struct Snapshot {
+  std::int32_t polus, freqDesc, n, modeRec, markerN, active, blocks;
+  QString station, e140, viewScanKey;
+  std::vector<std::int32_t> on, type;
+  std::vector<float> ku, probe;
+  std::vector<std::int16_t> samples;
+  bool viewScan;
+  static Snapshot Take() {
+    Snapshot s{Polus,
+               FreqDesc,
+               SignalDataN,
+               ModeRec,
+               MarkerN,
+               ActiveChannel,
+               SolidBlockCount,
+               Station,
+               E140SN,
+               GetSetting("Config", "ViewScan", "none"),
+               {},
+               {},
+               {},
+               {},
+               {},
+               ViewScan};
+    for (int c = 1; c <= 32; ++c) {
+      s.on.push_back(ChannelOn(c));
+      s.type.push_back(ChannelType(c));
+      s.ku.push_back(ChannelKu(c));
+      s.probe.push_back(ChannelProbeFreq(1, c));
+    }
+    s.samples.assign(SignalData.data(), SignalData.data() + 32 * 64);
+    return s;
+  }
+  bool operator==(const Snapshot& o) const {
+    return polus == o.polus && freqDesc == o.freqDesc && n == o.n && modeRec == o.modeRec &&
+           markerN == o.markerN && active == o.active && blocks == o.blocks && station == o.station &&
+           e140 == o.e140 && viewScanKey == o.viewScanKey && on == o.on && type == o.type && ku == o.ku &&
+           probe == o.probe && samples == o.samples && viewScan == o.viewScan;
+  }
+};
+
+TEST_F(OpenSave, Version20EveryFieldReachesTheDataModel) {
+  const fx::Values x = fx::Distinct(20);
+  ASSERT_TRUE(Open(WriteVersion(20, x, 64)));
+  EXPECT_EQ(HeaderRecordLength, 23100);
+  EXPECT_EQ(FileVersionMajor, 1);
+  EXPECT_EQ(FileVersionMinor, 20);
+  EXPECT_EQ(FileVersionRevision, x.N("VersionRevision"));
+  EXPECT_EQ(Polus, 48);
+  EXPECT_EQ(FreqSety, x.N("FreqSety"));
+  EXPECT_EQ(NumberRotorRecord, x.N("NumberRotorRecord"));
+  EXPECT_EQ(FreqDesc, x.N("FreqDesc"));
+  EXPECT_EQ(FreqDescR, x.N("FreqDescR"));
+  EXPECT_DOUBLE_EQ(FreqRotorN, x.N("FreqRotorN"));
+  EXPECT_DOUBLE_EQ(FreqOneGarmonic, x.N("FreqOneGarmonic"));
+  EXPECT_DOUBLE_EQ(TimeRecord, static_cast<float>(x.N("SignalDuration")));
+  EXPECT_EQ(Station, "Саяно-Шушенская");
+  EXPECT_EQ(Agregat, x.N("Agregat"));
+  EXPECT_EQ(Mode, QString::fromStdString(x.Tx("Mode")));
+  EXPECT_DOUBLE_EQ(RecordDateTime, x.N("RecordDateTime"));
+  EXPECT_EQ(ActiveChannel, 5);
+  EXPECT_TRUE(Imposition);
+  EXPECT_TRUE(ViewScan);
+  EXPECT_EQ(GetSetting("Config", "ViewScan"), "True");
+  EXPECT_EQ(BlockSizeFFT, x.N("BlockSizeFFT"));
+  EXPECT_EQ(BlockSizeFFTa, x.N("BlockSizeFFTa"));
+  EXPECT_EQ(BlockSizeFFTr, x.N("BlockSizeFFTr"));
+  for (int c = 1; c <= 32; ++c) {
+    SCOPED_TRACE(c);
+    const int i = c - 1;
+    EXPECT_EQ(ChannelOn(c), x.N("ChannelOn", i));
+    EXPECT_EQ(ChannelActive(c), x.N("ChannelActive", i));
+    EXPECT_EQ(ChannelType(c), x.N("ChannelType", i));
+    EXPECT_EQ(ChannelPlace(c), QString::fromStdString(x.Tx("ChannelPlace", i)));
+    EXPECT_EQ(ChannelDirect(c), QString::fromStdString(x.Tx("ChannelDirect", i)));
+    EXPECT_FLOAT_EQ(ChannelKu(c),
+                    x.N("ChannelType", i) == 3 ? 1.25f : static_cast<float>(x.N("ChannelKu", i)));
+    EXPECT_FLOAT_EQ(ChannelZero(c), static_cast<float>(x.N("ChannelZero", i)));
+    EXPECT_EQ(ChannelF(c), QString::fromStdString(x.Tx("ChannelF", i)));
+    EXPECT_FLOAT_EQ(ChannelKS(c), static_cast<float>(x.N("ChannelKS", i)));
+    // The channel number in the two low bits of each colour byte.
+    const std::int32_t col = static_cast<std::int32_t>(x.N("ChannelColor", i));
+    EXPECT_EQ(ChannelColor(c), col | (c & 3) | ((c >> 2 & 3) << 8) | ((c >> 4 & 3) << 16));
+    EXPECT_EQ(ChannelVolume(c), x.N("ChannelVolume", i));
+    EXPECT_EQ(ChannelSensorName(c), QString::fromStdString(x.Tx("ChannelSensorName", i)));
+    EXPECT_EQ(ChannelY(c), x.N("ChannelY", i));
+    EXPECT_EQ(ChannelYm(c), x.N("ChannelYm", i));
+    for (int k = 1; k <= 64; ++k)
+      EXPECT_FLOAT_EQ(ChannelProbeFreq(k, c), x.N("ChannelProbeFreq", i * 64 + k - 1));
+    for (int k = 1; k <= 4; ++k) EXPECT_FLOAT_EQ(ChannelFilter(k, c), x.N("ChannelFilter", i * 4 + k - 1));
+  }
+  EXPECT_EQ(SignalDataN, 64);
+  EXPECT_EQ(ChannelsOnCount, 3);
+  EXPECT_EQ(ChannelDifferential, 0);
+  EXPECT_EQ(InputMode, 2);
+  EXPECT_EQ(SynchroAdType, 1);
+  EXPECT_EQ(SynchroAdMode, 1);
+  EXPECT_EQ(SynchroAdChannel, 7);
+  EXPECT_EQ(SynchroAdPorog, -500);
+  EXPECT_EQ(ViewStyle, 3);
+  EXPECT_EQ(E140SN, QString::fromStdString(x.Tx("E140SN")));
+  EXPECT_EQ(ModeRec, 1);
+  EXPECT_EQ(RecTimeHour, x.N("RecTimeHour"));
+  EXPECT_EQ(RecTimeSecCycle, x.N("RecTimeSecCycle"));
+  EXPECT_EQ(SolidFileName, QString::fromStdString(x.Tx("SolidFileName")) +
+                               QString(26 - static_cast<int>(x.Tx("SolidFileName").size()), u' '));
+  EXPECT_EQ(FreqADC, 30000);
+  EXPECT_EQ(Remark(0), "R0");
+  EXPECT_EQ(Remark(26), "R26");
+  EXPECT_EQ(Remark(27), "Последнее замечание");
+  EXPECT_EQ(MarkerN, 3);
+  EXPECT_DOUBLE_EQ(MarkerDate(3), x.N("MarkerDate", 2));
+  EXPECT_EQ(MarkerRemark(2).str(), QString::fromStdString(x.Tx("MarkerRemark", 1)).leftJustified(50, u' '));
+  EXPECT_EQ(MarkerColor(1), x.N("MarkerColor", 0));
+  EXPECT_EQ(MarkerOn(3), x.N("MarkerOn", 2));
+  EXPECT_EQ(MarkerShift(2), x.N("MarkerShift", 1));
+  EXPECT_EQ(MarkerDate(4), 0);  // entries behind MarkerN keep the defaults
+  EXPECT_EQ(MarkerColor(100), 0);
+  EXPECT_EQ(SolidBlockCount, 0);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 64);
+  for (int f : {1, 33, 64})
+    for (int c : kOn) EXPECT_EQ(SignalData(c, f), fx::Code(c, f));
+  EXPECT_EQ(SignalData(3, 1), -4);  // channels that are off keep their samples
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+}
+
+TEST_F(OpenSave, OlderVersionsKeepTheirTraps) {
+  for (int v = 0; v <= 19; ++v) {
+    SCOPED_TRACE(v);
+    SetUp();
+    fx::Values x = fx::Distinct(v);
+    if (v == 5) x.num["BlockSize"] = {4096};
+    if (v >= 10 && v <= 13) x.num["ChannelZeroMv"][1] = 12;
+    if (v == 16) x.num["ViewScan"] = {-1};
+    ASSERT_TRUE(Open(WriteVersion(v, x, 64)));
+    EXPECT_EQ(HeaderRecordLength, fx::Length(v));
+    EXPECT_EQ(FileVersionMinor, v);
+    EXPECT_EQ(ActiveChannel, 5);  // never swapped with Imposition
+    EXPECT_TRUE(Imposition);
+    EXPECT_EQ(Polus, 48);
+    EXPECT_EQ(Remark(0), "R0");
+    EXPECT_EQ(Remark(13), "R13");
+    EXPECT_EQ(Remark(27), "Последнее замечание");
+    EXPECT_EQ(ModeRec, v >= 17 ? 1 : 2);
+    EXPECT_EQ(E140SN, v >= 7 ? QString::fromStdString(x.Tx("E140SN")) : QString("?"));
+    EXPECT_EQ(ViewScan, v >= 16);
+    EXPECT_EQ(GetSetting("Config", "ViewScan"), v >= 16 ? "True" : "False");
+    EXPECT_EQ(MarkerN, v >= 12 ? 3 : 0);
+    EXPECT_EQ(ViewStyle, v >= 6 ? 3 : 1);
+    EXPECT_EQ(SynchroAdChannel, v >= 2 ? 7 : 32);
+    EXPECT_EQ(ChannelY(4), v >= 5 ? x.N("ChannelY", 3) : 1000000);
+    EXPECT_EQ(BlockSizeFFTa, v == 5 ? 4096 : v >= 6 ? x.N("BlockSizeFFTa") : 1048576);
+    EXPECT_EQ(SolidFileName,
+              v >= 11 ? QString::fromStdString(x.Tx("SolidFileName")).leftJustified(v >= 15 ? 26 : 25, u' ')
+                      : QString("Kelvora"));
+    if (v >= 10 && v <= 13) {
+      EXPECT_FLOAT_EQ(ChannelZero(2), 12.0f);
+    }
+    if (v >= 14) {
+      EXPECT_FLOAT_EQ(ChannelZero(2), static_cast<float>(x.N("ChannelZero", 1)));
+    }
+    if (v < 10) {
+      EXPECT_FLOAT_EQ(ChannelZero(2), 0.0f);
+    }
+    EXPECT_EQ(ChannelF(1), v >= 13 ? QString::fromStdString(x.Tx("ChannelF", 0)) : QString());
+    // Probe values as many as the version holds; the rest keep what they held.
+    const int probes = v >= 19 ? 16 : v >= 8 ? 7 : 5;
+    EXPECT_FLOAT_EQ(ChannelProbeFreq(probes, 2), x.N("ChannelProbeFreq", probes + probes - 1));
+    EXPECT_FLOAT_EQ(ChannelProbeFreq(probes + 1, 2), -1.0f);
+    EXPECT_FLOAT_EQ(ChannelFilter(4, 1), v >= 9 ? x.N("ChannelFilter", 3) : -1.0f);
+    // Planned durations come from the file only from version 17 on.
+    EXPECT_EQ(RecTimeHour, v >= 17 ? x.N("RecTimeHour") : 7);
+    EXPECT_EQ(SignalData(5, 64), fx::Code(5, 64));
+  }
+}
+
+TEST_F(OpenSave, SolidRecordAndModeRecChooseTheSampleArrangement) {
+  fx::Values x = fx::Distinct(11);
+  x.num["SolidRecord"] = {-1};
+  ASSERT_TRUE(Open(WriteVersion(11, x, 3000, true)));
+  EXPECT_EQ(ModeRec, 0);
+  EXPECT_EQ(SignalDataN, 4096);
+  EXPECT_EQ(SolidBlockCount, 1);
+  EXPECT_EQ(FileHeaderSize, 7169);
+  EXPECT_DOUBLE_EQ(FileFrames, 3000);
+  EXPECT_EQ(FreqDesc, 10000);  // 30,000 Hz over 3 channels
+  EXPECT_EQ(FreqDescR, 10000);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 4096);
+  EXPECT_EQ(SignalData(2, 3000), fx::Code(2, 3000));
+  EXPECT_EQ(SignalData(5, 1), fx::Code(5, 1));
+  EXPECT_EQ(SignalData(5, 3001), 0);
+  EXPECT_EQ(SignalData(1, 4096), 0);
+}
+
+TEST_F(OpenSave, ContinuousRatesRoundHalfToEven) {
+  struct Row {
+    std::vector<int> on;
+    std::int32_t adc, rate;
+  };
+  const Row rows[] = {{{1, 2, 3, 4}, 100000, 25000},
+                      {{1, 2, 3}, 100000, 33333},
+                      {{1, 2, 3, 4, 5, 6}, 100000, 16667},
+                      {{1, 2}, 32001, 16000}};
+  for (const Row& r : rows) {
+    fx::Values x = fx::Distinct(20);
+    x.num["ModeRec"] = {0};
+    x.num["FreqADC"] = {static_cast<double>(r.adc)};
+    for (int c = 0; c < 32; ++c) x.num["ChannelOn"][static_cast<std::size_t>(c)] = 0;
+    for (int c : r.on) x.num["ChannelOn"][static_cast<std::size_t>(c - 1)] = 1;
+    auto b = fx::Header(20, x);
+    fx::AppendInterleaved(b, r.on, 10);
+    fx::WriteFile(Path("rate.klv"), b);
+    ASSERT_TRUE(Open(Path("rate.klv")));
+    EXPECT_EQ(FreqDesc, r.rate);
+    EXPECT_EQ(SignalDataN, 16);
+  }
+}
+
+TEST_F(OpenSave, SharedProbeAndFilterSettingsSurviveOpening) {
+  SaveProbe = SaveFilter = true;
+  ChannelProbeFreq(1, 2) = 123.5f;
+  ChannelFilter(2, 2) = 7.5f;
+  ASSERT_TRUE(Open(WriteVersion(20, fx::Distinct(20), 64)));
+  EXPECT_FLOAT_EQ(ChannelProbeFreq(1, 2), 123.5f);
+  EXPECT_FLOAT_EQ(ChannelFilter(2, 2), 7.5f);
+}
+
+TEST_F(OpenSave, ConversionReminder) {
+  ReportActive = true;
+  ReminderConvertFile = true;
+  ASSERT_TRUE(Open(WriteVersion(19, fx::Distinct(19), 64)));
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  const auto& box = dialogs::Script::ShownDialogs().back();
+  EXPECT_EQ(box.text, "Файл версии 1.19 успешно конвертирован до текущей версии 1.20");
+  EXPECT_EQ(box.title, "Конвертор");
+  EXPECT_EQ(box.icon(), vbInformation);
+  dialogs::Script::ClearShown();
+  ASSERT_TRUE(Open(WriteVersion(20, fx::Distinct(20), 64)));
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+  fx::Values two = fx::Distinct(20);
+  two.num["VersionMajor"] = {2};
+  ASSERT_TRUE(Open(WriteVersion(20, two, 64)));
+  EXPECT_EQ(LastText(), "Файл версии 2.20 успешно конвертирован до текущей версии 1.20");
+}
+
+TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
+  struct Case {
+    const char* name;
+    std::function<std::vector<std::uint8_t>()> make;
+    QString text;  // the exact message, or a part of it
+  };
+  auto withHeader = [](std::function<void(fx::Values&)> edit, int frames = 64) {
+    return [edit, frames] {
+      fx::Values x = fx::Distinct(20);
+      edit(x);
+      auto b = fx::Header(20, x);
+      fx::AppendChannelMajor(b, kOn, frames);
+      return b;
+    };
+  };
+  const QString notKlv = "Указанный файл не является файлом данных Kelvora!";
+  const Case cases[] = {
+      {"empty", [] { return std::vector<std::uint8_t>{}; }, notKlv},
+      {"signature", withHeader([](fx::Values& x) { x.text["Signature"] = {"Kelvorb"}; }), notKlv},
+      {"v21", withHeader([](fx::Values& x) { x.num["VersionMinor"] = {21}; }),
+       "Файл данных неизвестной или старшей версии (v1.21).\r\nЗагрузка невозможна!"},
+      {"v-1", withHeader([](fx::Values& x) { x.num["VersionMinor"] = {-1}; }),
+       "Файл данных неизвестной или старшей версии (v1.-1).\r\nЗагрузка невозможна!"},
+      {"truncated header",
+       [] {
+         auto b = fx::Header(20, fx::Distinct(20));
+         b.resize(20000);
+         return b;
+       },
+       "заголов"},
+      {"truncated samples", withHeader([](fx::Values&) {}, 63), "обрезан"},
+      {"polus 0", withHeader([](fx::Values& x) { x.num["Polus"] = {0}; }), "полюсов"},
+      {"markers 101", withHeader([](fx::Values& x) { x.num["MarkerN"] = {101}; }), "маркеров"},
+      {"type 17", withHeader([](fx::Values& x) { x.num["ChannelType"][9] = 17; }), "тип канала 10"},
+      {"range 4", withHeader([](fx::Values& x) { x.num["ChannelVolume"][0] = 4; }), "диапазон"},
+      {"view style 11", withHeader([](fx::Values& x) { x.num["ViewStyle"] = {11}; }), "вид"},
+      {"active 33", withHeader([](fx::Values& x) { x.num["FirstChannelActive"] = {33}; }), "активного"},
+      {"threshold 40000", withHeader([](fx::Values& x) { x.num["SynchroAdPorog"] = {40000}; }), "синхрониз"},
+      {"frames 2^20+1", withHeader([](fx::Values& x) { x.num["SignalDataN"] = {1048577}; }), "длина"},
+      {"no channel", withHeader([](fx::Values& x) {
+         for (auto& v : x.num["ChannelOn"]) v = 0;
+       }),
+       "каналов"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SaveSetting("Config", "ViewScan", "True");
+    const Snapshot before = Snapshot::Take();
+    fx::WriteFile(Path("bad.klv"), c.make());
+    dialogs::Script::ClearShown();
+    EXPECT_FALSE(Open(Path("bad.klv")));
+    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    const auto& box = dialogs::Script::ShownDialogs().back();
+    EXPECT_TRUE(box.text == c.text || box.text.contains(c.text)) << box.text.toStdString();
+    if (box.text != c.text) {
+      EXPECT_TRUE(box.text.contains("bad.klv"));
+    }  // names the file
+    EXPECT_EQ(box.icon(), vbCritical);
+    EXPECT_EQ(box.title, "Открытие");
+    EXPECT_TRUE(before == Snapshot::Take());
+  }
+}
+
+TEST_F(OpenSave, SaveThenOpenGivesBackEveryFieldAndSample) {
+  ModeRec = 2;
+  SignalDataN = 32768;
+  for (int c = 1; c <= 32; ++c) ChannelOn(c) = (c == 3 || c == 7) ? 1 : 0;
+  for (int f = 1; f <= SignalDataN; ++f) {
+    SignalData(3, f) = static_cast<std::int16_t>(f * 3);
+    SignalData(7, f) = static_cast<std::int16_t>(-f);
+  }
+  Station = QString(60, u'С');
+  Mode = "Холостой ход";
+  Imposition = true;
+  ViewScan = false;
+  ActiveChannel = 7;
+  ChannelType(3) = 5;
+  ChannelKu(3) = 2.5f;
+  ChannelSensorName(7) = "  датчик  ";
+  ChannelProbeFreq(64, 32) = 99.25f;
+  Remark(0) = QString(32, u'р');
+  Remark(3) = QString(40, u'x');
+  Remark(27) = QString(136, u'я');
+  MarkerN = 3;
+  MarkerDate(3) = 45000.5;
+  MarkerRemark(3) = QString("метка");
+  MarkerShift(1) = -12;
+  E140SN = "1A2B";
+  InputMode = 3;
+  SynchroAdPorog = -8192;
+  RecordDateTime = 45123.25;
+  PathFileData = QString::fromStdString(Path("saved.klv"));
+  ASSERT_TRUE(SaveDataFile());
+
+  QFile f(PathFileData);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray bytes = f.readAll();
+  ASSERT_EQ(bytes.size(), 23100 + 131072);
+  EXPECT_EQ(bytes.left(10), QByteArray("Kelvora   "));
+  auto i16 = [&](int at) { return static_cast<std::int16_t>((bytes[at] & 0xFF) | (bytes[at + 1] << 8)); };
+  auto i32 = [&](int at) {
+    return static_cast<std::int32_t>((bytes[at] & 0xFF) | (bytes[at + 1] & 0xFF) << 8 |
+                                     (bytes[at + 2] & 0xFF) << 16 | (bytes[at + 3] & 0xFF) << 24);
+  };
+  EXPECT_EQ(i16(23100), 3);  // channel 3, frame 1 first
+  EXPECT_EQ(i16(23100 + 65536), -1);
+  EXPECT_EQ(i32(186), -1);  // Imposition true
+  EXPECT_EQ(i32(14), 20);
+  EXPECT_EQ(bytes.mid(15096 + 96, 32), QByteArray(32, 'x'));
+  f.close();
+
+  SetUp();
+  ASSERT_TRUE(Open(PathFileData.toStdString()));
+  EXPECT_EQ(SignalDataN, 32768);
+  EXPECT_EQ(ChannelsOnCount, 2);
+  for (int fr = 1; fr <= 32768; fr += 97) {
+    ASSERT_EQ(SignalData(3, fr), static_cast<std::int16_t>(fr * 3));
+    ASSERT_EQ(SignalData(7, fr), static_cast<std::int16_t>(-fr));
+  }
+  EXPECT_EQ(SignalData(7, 32768), -32768);
+  EXPECT_EQ(Station, QString(50, u'С'));
+  EXPECT_EQ(Mode, "Холостой ход");
+  EXPECT_TRUE(Imposition);
+  EXPECT_FALSE(ViewScan);
+  EXPECT_EQ(ActiveChannel, 7);
+  EXPECT_FLOAT_EQ(ChannelKu(3), 2.5f);
+  EXPECT_EQ(ChannelSensorName(7), "датчик");
+  EXPECT_FLOAT_EQ(ChannelProbeFreq(64, 32), 99.25f);
+  EXPECT_EQ(Remark(0), QString(32, u'р'));
+  EXPECT_EQ(Remark(3), QString(32, u'x'));
+  EXPECT_EQ(Remark(27), QString(136, u'я'));
+  EXPECT_EQ(MarkerN, 3);
+  EXPECT_DOUBLE_EQ(MarkerDate(3), 45000.5);
+  EXPECT_EQ(MarkerRemark(3).Trimmed(), "метка");
+  EXPECT_EQ(MarkerShift(1), -12);
+  EXPECT_EQ(E140SN, "1A2B");
+  EXPECT_EQ(InputMode, 3);
+  EXPECT_EQ(SynchroAdPorog, -8192);
+  EXPECT_DOUBLE_EQ(RecordDateTime, 45123.25);
+  EXPECT_EQ(ModeRec, 2);
+  EXPECT_EQ(FileVersionMinor, 20);
+}
+
+TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {
+  ModeRec = 1;
+  PathFileData = dir.filePath("missing/new.klv");
+  EXPECT_FALSE(SaveDataFile());
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains("new.klv"));
+  dialogs::Script::ClearShown();
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  const QString folder = dir.filePath("ro");
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const std::string old = (folder + "/old.klv").toStdString();
+  fx::WriteFile(old, {1, 2, 3});
+  ASSERT_EQ(::chmod(folder.toLocal8Bit().constData(), 0555), 0);
+  PathFileData = QString::fromStdString(old);
+  EXPECT_FALSE(SaveDataFile());
+  ::chmod(folder.toLocal8Bit().constData(), 0755);
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().icon(), vbCritical);
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains("old.klv"));
+  EXPECT_EQ(QFileInfo(PathFileData).size(), 3);
+}
+
+TEST_F(OpenSave, HeaderRewriteKeepsSamplesAndRefusesShorterOldHeaders) {
+  // A continuous version-20 recording: the header is rewritten in place.
+  fx::Values x = fx::Distinct(20);
+  x.num["ModeRec"] = {0};
+  auto b = fx::Header(20, x);
+  fx::AppendInterleaved(b, kOn, 100);
+  fx::WriteFile(Path("cont.klv"), b);
+  ASSERT_TRUE(Open(Path("cont.klv")));
+  Station = "Новая";
+  BuildFileHeader();
+  ASSERT_TRUE(WriteFileHeader(QString::fromStdString(Path("cont.klv"))));
+  QFile f(QString::fromStdString(Path("cont.klv")));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray after = f.readAll();
+  ASSERT_EQ(after.size(), static_cast<int>(b.size()));
+  EXPECT_EQ(after.mid(23100), QByteArray(reinterpret_cast<const char*>(b.data()) + 23100, 600));
+  f.close();
+  ASSERT_TRUE(Open(Path("cont.klv")));
+  EXPECT_EQ(Station, "Новая");
+
+  // An older continuous recording would lose samples: refused, file untouched.
+  fx::Values o = fx::Distinct(17);
+  o.num["ModeRec"] = {0};
+  auto ob = fx::Header(17, o);
+  fx::AppendInterleaved(ob, kOn, 100);
+  fx::WriteFile(Path("old.klv"), ob);
+  dialogs::Script::ClearShown();
+  BuildFileHeader();
+  EXPECT_FALSE(WriteFileHeader(QString::fromStdString(Path("old.klv"))));
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().icon(), vbCritical);
+  QFile g(QString::fromStdString(Path("old.klv")));
+  ASSERT_TRUE(g.open(QIODevice::ReadOnly));
+  EXPECT_EQ(g.readAll(), QByteArray(reinterpret_cast<const char*>(ob.data()), static_cast<int>(ob.size())));
+}
+
+}  // namespace

@@ -1,0 +1,337 @@
+// Channel statistics: sensor checks, deviations, physical statistics and the
+// probe-frequency amplitudes, against closed-form signals and hand values.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// A signal array of `frames` frames, all codes 0.
+struct Record {
+  explicit Record(std::int32_t frames) : frames(frames), codes(static_cast<std::size_t>(frames) * 32, 0) {}
+  std::int16_t& at(std::int32_t frame0, std::int32_t channel1) {
+    return codes[static_cast<std::size_t>(frame0) * 32 + (channel1 - 1)];
+  }
+  void fill(std::int32_t channel1, std::int16_t code) {
+    for (std::int32_t f = 0; f < frames; ++f) at(f, channel1) = code;
+  }
+  const std::int16_t* data() const { return codes.data(); }
+  std::int32_t frames;
+  std::vector<std::int16_t> codes;
+};
+
+std::array<std::int32_t, 32> Flags(std::initializer_list<int> onChannels) {
+  std::array<std::int32_t, 32> f{};
+  for (int c : onChannels) f[c - 1] = 1;
+  return f;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------- AccountSignalValue
+
+// A whole number of periods of zeroCode + A sin: max A, min -A, mean 0 and RMS
+// A / sqrt(2) in codes, then (d * 1.25 / 4^g - zero) / k in units.
+TEST(AccountSignalValue, WholePeriodSineInPhysicalUnitsForEveryRange) {
+  constexpr std::int32_t kPeriod = 400, kFrames = 4 * kPeriod, kZeroCode = 37;
+  constexpr double kAmp = 2000.0, kSens = 2.5, kZeroMv = 10.0;
+  Record rec(kFrames);
+  for (std::int32_t f = 0; f < kFrames; ++f) {
+    rec.at(f, 3) = static_cast<std::int16_t>(kZeroCode + std::lround(kAmp * std::sin(kTwoPi * f / kPeriod)));
+  }
+  for (std::int32_t g = 0; g <= 3; ++g) {
+    std::array<float, 32> ku{}, zero{};
+    std::array<std::int32_t, 32> gain{}, zc{};
+    ku.fill(1.0f);
+    ku[2] = static_cast<float>(kSens);
+    zero[2] = static_cast<float>(kZeroMv);
+    gain[2] = g;
+    zc[2] = kZeroCode;
+    float mx = 0, mn = 0;
+    double mean = 0, rms = 0;
+    ASSERT_EQ(AccountSignalValue(rec.data(), 3, 1, kFrames, 0, 0, ku.data(), zero.data(), gain.data(),
+                                 zc.data(), &mx, &mn, &mean, &rms),
+              0);
+    const double step = 1.25 / std::pow(4.0, g);
+    EXPECT_NEAR(mx, (kAmp * step - kZeroMv) / kSens, 1e-3) << g;
+    EXPECT_NEAR(mn, (-kAmp * step - kZeroMv) / kSens, 1e-3) << g;
+    EXPECT_NEAR(mean, -kZeroMv / kSens, 1e-9) << g;
+    // Rounding the sine to codes moves the RMS by well under half a code.
+    EXPECT_NEAR(rms, (kAmp / std::sqrt(2.0) * step - kZeroMv) / kSens, 0.3 * step / kSens) << g;
+  }
+}
+
+TEST(AccountSignalValue, WindowRulesSwapAndGuards) {
+  Record rec(1000);
+  rec.at(49, 1) = 900;   // frame 50, outside the selection
+  rec.at(149, 1) = 400;  // frame 150, inside it
+  rec.at(179, 1) = -100;
+  std::array<float, 32> ku{}, zero{};
+  std::array<std::int32_t, 32> gain{}, zc{};
+  ku.fill(1.25f);
+  float mx = 0, mn = 0;
+  double mean = 0, rms = 0;
+
+  // The selection 101..200 lies after the view start: it is the window.
+  AccountSignalValue(rec.data(), 1, 1, 1000, 101, 200, ku.data(), zero.data(), gain.data(), zc.data(), &mx,
+                     &mn, &mean, &rms);
+  EXPECT_FLOAT_EQ(mx, 400.0f);
+  EXPECT_FLOAT_EQ(mn, -100.0f);
+  EXPECT_DOUBLE_EQ(mean, 300.0 / 100.0);
+  EXPECT_DOUBLE_EQ(rms, std::sqrt((400.0 * 400.0 + 100.0 * 100.0) / 100.0));
+
+  // A selection starting before the view start leaves the view as the window.
+  AccountSignalValue(rec.data(), 1, 100, 1000, 20, 60, ku.data(), zero.data(), gain.data(), zc.data(), &mx,
+                     &mn, &mean, &rms);
+  EXPECT_FLOAT_EQ(mx, 400.0f);
+
+  // A negative sensitivity still gives maximum >= minimum.
+  ku[0] = -1.25f;
+  AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
+                     &mean, &rms);
+  EXPECT_FLOAT_EQ(mx, 100.0f);
+  EXPECT_FLOAT_EQ(mn, -900.0f);
+
+  // A sensitivity of 0 has no physical value: every output is 0.
+  ku[0] = 0.0f;
+  AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
+                     &mean, &rms);
+  EXPECT_EQ(mx, 0.0f);
+  EXPECT_EQ(mn, 0.0f);
+  EXPECT_EQ(mean, 0.0);
+  EXPECT_EQ(rms, 0.0);
+
+  // A selection that begins after the view end: the window is its first frame.
+  ku[0] = 1.25f;
+  AccountSignalValue(rec.data(), 1, 1, 100, 150, 160, ku.data(), zero.data(), gain.data(), zc.data(), &mx,
+                     &mn, &mean, &rms);
+  EXPECT_FLOAT_EQ(mx, 400.0f);
+  EXPECT_FLOAT_EQ(mn, 400.0f);
+  EXPECT_DOUBLE_EQ(mean, 400.0);
+  EXPECT_TRUE(std::isfinite(rms));
+}
+
+// ---------------------------------------------------------------- AccountSignalMax
+
+TEST(AccountSignalMax, DeviationMeanAndLastOfEnabledChannels) {
+  Record rec(10);
+  for (std::int32_t f = 0; f < 10; ++f) {
+    rec.at(f, 1) = static_cast<std::int16_t>(100 + f);  // 100..109
+    rec.at(f, 2) = static_cast<std::int16_t>(-50 * f);
+  }
+  const auto on = Flags({1, 2});
+  std::array<std::int32_t, 32> zc{}, dev{}, last{};
+  std::array<float, 32> mean{};
+  zc[0] = 103;
+  dev[2] = 77;  // channel 3 is off: kept
+  ASSERT_EQ(AccountSignalMax(rec.data(), 2, 9, dev.data(), on.data(), zc.data(), mean.data(), last.data()),
+            0);
+  // Frames 2..9 hold 101..108: deviations from 103 reach 5; mean 104.5; last 108 - 103.
+  EXPECT_EQ(dev[0], 5);
+  EXPECT_FLOAT_EQ(mean[0], 104.5f);
+  EXPECT_EQ(last[0], 5);
+  EXPECT_EQ(dev[1], 400);
+  EXPECT_FLOAT_EQ(mean[1], -225.0f);
+  EXPECT_EQ(last[1], -400);
+  EXPECT_EQ(dev[2], 77);
+
+  // last < first: an empty range gives 0.
+  AccountSignalMax(rec.data(), 5, 4, dev.data(), on.data(), zc.data(), mean.data(), last.data());
+  EXPECT_EQ(dev[0], 0);
+  EXPECT_EQ(mean[0], 0.0f);
+  EXPECT_EQ(last[0], 0);
+}
+
+// ---------------------------------------------------------------- AccountChannelConnect
+
+TEST(AccountChannelConnect, ThresholdFirstFrameAndSwitchedOffChannels) {
+  Record rec(100);
+  rec.fill(1, -8000);  // disconnected
+  rec.fill(2, -8000);
+  rec.at(50, 2) = -7999;  // one code at -7999: connected
+  rec.fill(3, -8192);
+  rec.at(0, 3) = 5000;  // the first frame is not examined
+  rec.fill(4, -8000);   // switched off
+  rec.fill(5, -8000);   // flag 2: counts as off
+  std::array<std::int32_t, 32> on = Flags({1, 2, 3});
+  on[4] = 2;
+  on[5] = -1;
+  std::array<std::int32_t, 32> disc{};
+  disc.fill(1);  // stale values from an earlier call
+  EXPECT_EQ(AccountChannelConnect(100, rec.data(), on.data(), disc.data()), 1);
+  EXPECT_EQ(disc[0], 1);
+  EXPECT_EQ(disc[1], 0);
+  EXPECT_EQ(disc[2], 1);
+  for (int c = 3; c < 32; ++c) EXPECT_EQ(disc[c], 0) << "channel " << c + 1;
+
+  // Nothing disconnected: result 0.
+  const auto onlyTwo = Flags({2});
+  EXPECT_EQ(AccountChannelConnect(100, rec.data(), onlyTwo.data(), disc.data()), 0);
+}
+
+TEST(AccountChannelConnect, TooShortRecordIsNotDisconnected) {
+  Record rec(4);
+  rec.fill(1, 0);
+  const auto on = Flags({1});
+  std::array<std::int32_t, 32> disc{};
+  disc.fill(1);
+  for (std::int32_t frames : {0, 1}) {
+    EXPECT_EQ(AccountChannelConnect(frames, rec.data(), on.data(), disc.data()), 0) << frames;
+    EXPECT_EQ(disc[0], 0);
+  }
+}
+
+// ---------------------------------------------------------------- ControlClearance
+
+TEST(ControlClearance, GapBandsOverloadAndPhaseMarker) {
+  Record rec(20);
+  std::array<std::int32_t, 32> types{};
+  for (std::int32_t f = 0; f < 20; ++f) {
+    rec.at(f, 1) = static_cast<std::int16_t>(3700 + 5 * f);  // 4625..4743 mV: touch
+    rec.at(f, 2) = static_cast<std::int16_t>(3000 + f);      // 3750 mV: neither
+    rec.at(f, 3) = static_cast<std::int16_t>(100 + f);       // 125 mV: out of range
+    rec.at(f, 4) = static_cast<std::int16_t>(f - 1);         // lo = -1.25 -> -1 mV: range flag 0
+  }
+  rec.at(7, 2) = 8000;  // 10,000 mV: touch flag 0 and overload
+  rec.fill(5, 8191);    // phase marker: never an overload
+  types[4] = 3;
+  const auto on = Flags({1, 2, 3, 4, 5});
+  std::array<std::int32_t, 32> high{}, low{};
+  high.fill(77);
+  low.fill(77);
+  EXPECT_EQ(ControlClearance(20, rec.data(), on.data(), types.data(), high.data(), low.data()), 1);
+  EXPECT_EQ(high[0], 1);
+  EXPECT_EQ(low[0], 77);  // lo above 500 mV: not written
+  EXPECT_EQ(high[1], 0);
+  EXPECT_EQ(low[1], 77);
+  EXPECT_EQ(high[2], 77);  // hi below 4500 mV: not written
+  EXPECT_EQ(low[2], 1);
+  EXPECT_EQ(low[3], 0);
+  EXPECT_EQ(high[4], 77);  // not a runout channel: not written
+  // Switched-off channels are cleared, never flagged.
+  EXPECT_EQ(high[10], 0);
+  EXPECT_EQ(low[10], 0);
+
+  // Without the overloaded runout channel, only the phase marker holds 8191.
+  rec.at(7, 2) = 3000;
+  EXPECT_EQ(ControlClearance(20, rec.data(), on.data(), types.data(), high.data(), low.data()), 0);
+
+  // A switched-off channel at full scale is not an overload.
+  rec.fill(6, 8191);
+  EXPECT_EQ(ControlClearance(20, rec.data(), on.data(), types.data(), high.data(), low.data()), 0);
+  // Exactly 4500 mV (3600 codes) is not above the touch threshold.
+  Record edge(2);
+  edge.fill(1, 3600);
+  high.fill(77);
+  ControlClearance(2, edge.data(), Flags({1}).data(), types.data(), high.data(), low.data());
+  EXPECT_EQ(high[0], 77);
+}
+
+// ---------------------------------------------------------------- AccountProbe
+
+namespace {
+
+// The spectrum arrays of a record of n frames of A cos(2 pi k t / n - phi)
+// codes, from the definition of the DFT (lines 0..n-1), with the amplitude
+// spectrum as single-sided amplitudes (element i = line i + 1).
+struct Spectrum {
+  std::vector<double> re, im, amp;
+};
+Spectrum CosineSpectrum(std::int32_t n, std::int32_t line, double a, double phiDeg) {
+  Spectrum s;
+  s.re.assign(n, 0.0);
+  s.im.assign(n, 0.0);
+  s.amp.assign(n / 2, 0.0);
+  const double phi = phiDeg * kTwoPi / 360.0;
+  for (std::int32_t k = line - 1; k <= line + 1; ++k) {
+    std::complex<double> x = 0.0;
+    for (std::int32_t t = 0; t < n; ++t) {
+      const double v = a * std::cos(kTwoPi * line * t / n - phi);
+      x += v * std::polar(1.0, -kTwoPi * k * t / n);
+    }
+    s.re[k] = x.real();
+    s.im[k] = x.imag();
+    s.amp[k - 1] = std::abs(x) * 2.0 / n;
+  }
+  return s;
+}
+
+struct ProbeCall {
+  std::array<float, 65> amp{};
+  std::array<std::int32_t, 65> phase{};
+  std::vector<float> probes = std::vector<float>(32 * 64, -1.0f);
+  std::vector<float> found = std::vector<float>(32 * 64, 0.0f);
+  std::array<std::int32_t, 32> types{};
+  std::array<std::int32_t, 32> gains{};
+  int run(std::int32_t channel, std::int32_t lines, double rot, double step, const Spectrum& s) {
+    return AccountProbe(channel, lines, amp.data(), phase.data(), probes.data(), found.data(), types.data(),
+                        gains.data(), rot, step, s.amp.data(), s.re.data(), s.im.data());
+  }
+};
+
+}  // namespace
+
+// The phase of cos(wt - phi) is phi, for every quadrant.
+TEST(AccountProbe, AmplitudeAndPhaseOfShiftedCosine) {
+  for (double phi : {0.0, 30.0, 90.0, 135.0, 200.0, 300.0}) {
+    const Spectrum s = CosineSpectrum(256, 10, 500.0, phi);
+    ProbeCall p;
+    p.types[1] = 1;  // vibration displacement
+    ASSERT_EQ(p.run(2, 128, 10.0, 1.0, s), 0);
+    EXPECT_NEAR(p.amp[0], 500.0, 1e-3) << phi;
+    EXPECT_EQ(p.phase[0], static_cast<int>(phi)) << phi;
+  }
+}
+
+TEST(AccountProbe, SearchBandProbesGainAndTypes) {
+  // Rotation at 10 Hz, step 1 Hz: k = 10, h = 5, entries 4..14 searched.
+  Spectrum s;
+  s.re.assign(256, 0.0);
+  s.im.assign(256, 0.0);
+  s.amp.assign(128, 0.0);
+  s.amp[3] = 900.0;  // entry 3: just outside
+  s.amp[14] = 40.0;  // entry 14 (line 15): inside
+  s.re[15] = -1.0;   // phase 180
+  s.amp[40] = 12.0;  // probe at 40 Hz: entries 34..44, two equal peaks
+  s.amp[42] = 12.0;
+  s.re[41] = 0.0;
+  s.im[41] = -1.0;  // line 41: phase 90
+  s.amp[70] = 1.0;  // probe at 70 Hz: peak of exactly 1.0
+  ProbeCall p;
+  p.types[0] = 0;
+  p.gains[0] = 1;
+  p.probes[0] = 40.0f;
+  p.probes[1] = 70.0f;
+  p.probes[2] = 0.5f;  // k = 0: skipped
+  p.phase.fill(5);
+  ASSERT_EQ(p.run(1, 128, 10.0, 1.0, s), 0);
+  EXPECT_FLOAT_EQ(p.amp[0], 40.0f / 4.0f);  // divided by 4^1
+  EXPECT_EQ(p.phase[0], 180);
+  EXPECT_FLOAT_EQ(p.amp[1], 12.0f / 4.0f);
+  EXPECT_FLOAT_EQ(p.found[0], 41.0f);  // the first of equal peaks: entry 40, line 41
+  EXPECT_EQ(p.phase[1], 90);
+  EXPECT_FLOAT_EQ(p.amp[2], 1.0f / 4.0f);
+  EXPECT_FLOAT_EQ(p.found[1], 70.0f);  // peak not above 1.0: the probe frequency stays
+  EXPECT_EQ(p.phase[2], 0);
+  EXPECT_EQ(p.amp[3], 0.0f);
+  EXPECT_EQ(p.phase[64], 0);  // every phase was cleared
+
+  // A strain channel (type 2) gets no peak at all.
+  p.types[0] = 2;
+  p.run(1, 128, 10.0, 1.0, s);
+  for (float a : p.amp) EXPECT_EQ(a, 0.0f);
+  EXPECT_FLOAT_EQ(p.found[0], 40.0f);
+
+  // A frequency step of 0 locates nothing.
+  p.types[0] = 0;
+  p.run(1, 128, 10.0, 0.0, s);
+  for (float a : p.amp) EXPECT_EQ(a, 0.0f);
+}

@@ -1,0 +1,192 @@
+// Monitoring acquisition: rate limits and control words, the history filling
+// and scrolling, the first-block prefill, the ADC corrections per gain code,
+// saturation, and a stop on a module that no longer answers.
+//
+// The simulated module's "hang" set-up makes the N-th read never complete,
+// so the stream appends exactly N - 1 blocks and holds there.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Kelvora.h"
+#include "e140_sim_fixture.h"
+
+namespace {
+
+struct Stream {
+  std::vector<std::int32_t> on, volume, type = std::vector<std::int32_t>(32, 0);
+  std::int32_t n = 0, nh = 512, nb = 64, rate = 1000, differential = 0, inputMode = 0;
+  char serial[16] = {};
+
+  std::int32_t Start() {
+    return StartPotok(n, on.data(), type.data(), volume.data(), nh, &rate, nb, inputMode, 0, 0, 0, 0, serial,
+                      differential);
+  }
+};
+
+// Polls until the stream reports `fill` and `scrolled` (or gives up).
+bool WaitFor(std::int32_t fill, std::int32_t scrolled, std::vector<std::int16_t>& signal) {
+  for (int i = 0; i < 500; ++i) {
+    std::int32_t f = -1, s = -1;
+    CopySignalData(signal.data(), &f, &s);
+    if (f == fill && s == scrolled) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+struct RateCase {
+  char revision;
+  std::int32_t rate, n, code;
+};
+
+class RateLimits : public ::testing::TestWithParam<RateCase> {};
+
+TEST_P(RateLimits, ApplyToTheTotalRate) {
+  const RateCase c = GetParam();
+  SimModule sim(std::string("Revision=") + c.revision + "\n");
+  Stream st;
+  st.n = c.n;
+  st.on = std::vector<std::int32_t>(32, 0);
+  for (int i = 0; i < c.n; ++i) st.on[i] = 1;
+  st.volume = std::vector<std::int32_t>(32, 0);
+  st.rate = c.rate;
+  EXPECT_EQ(st.Start(), c.code);
+  std::int32_t scrolled = -1;
+  EXPECT_EQ(StopPotok(&scrolled), 0);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, RateLimits,
+                         ::testing::Values(RateCase{'A', 50000, 3, 18}, RateCase{'A', 50000, 2, 0},
+                                           RateCase{'B', 50000, 4, 0}, RateCase{'B', 50000, 5, 49},
+                                           RateCase{'C', 100001, 2, 49}));
+
+TEST(Monitoring, ProgramsControlWordsOfEnabledChannelsOnly) {
+  for (std::int32_t differential : {0, 1}) {
+    SimModule sim("");
+    Stream st;
+    // Flags 2 and -1 do not enable a channel.
+    st.on = ChannelTable({{1, 1}, {3, 1}, {5, 2}, {6, -1}, {32, 1}});
+    st.volume = ChannelTable({{1, 0}, {3, 1}, {5, 2}, {32, 3}});
+    st.n = 3;
+    st.rate = 1000;
+    st.differential = differential;
+    ASSERT_EQ(st.Start(), 0);
+    const auto pars = e140sim::LastProgrammedAdcPars();
+    const int se = differential ? 0 : 32;
+    EXPECT_EQ(LeU16(&pars[14]), 3);
+    EXPECT_EQ(LeU16(&pars[16]), 0 * 64 + 0 + se);
+    EXPECT_EQ(LeU16(&pars[18]), 1 * 64 + 2 + se);
+    EXPECT_EQ(LeU16(&pars[20]), 3 * 64 + 31 + se);
+    EXPECT_EQ(LeU16(&pars[22]), 0);
+    EXPECT_DOUBLE_EQ(LeF64(&pars[272]), 3.0);        // kHz, all channels
+    EXPECT_DOUBLE_EQ(LeF64(&pars[280]), 1.0 / 3.0);  // ms
+    EXPECT_EQ(st.rate, 1000);
+    EXPECT_EQ(std::string(st.serial, 12), "E140SIM00001");
+    EXPECT_EQ(StopPotok(nullptr), 0);
+  }
+}
+
+// Offsets and scales per gain chosen so the corrected codes are exact.
+const char* kExactCorrections = "[Corrections]\nAdcOffset=0 10 0 0\nAdcScale=1 2 1 10\n";
+
+TEST(Monitoring, HistoryFillsThenScrollsByWholeBlocks) {
+  // Counter pattern: word w of the stream is w itself, so every history
+  // frame tells which stream frame it holds.
+  for (int blocks : {8, 9}) {
+    SimModule sim(std::string("Pattern=counter\n") + kExactCorrections +
+                  "[Hang]\nReadData=" + std::to_string(blocks + 1) + "\n");
+    Stream st;
+    st.on = ChannelTable({{2, 1}, {7, 1}});
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.n = 2;
+    st.nb = 64;
+    st.nh = 8 * 64;
+    ASSERT_EQ(st.Start(), 0);
+    std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32, -1);
+    const std::int32_t scrolled = blocks == 8 ? 0 : 64;
+    ASSERT_TRUE(WaitFor(8 * 64, scrolled, signal)) << blocks << " blocks";
+    for (int i = 0; i < st.nh; ++i) {
+      const int frame = i + scrolled;
+      ASSERT_EQ(signal[i * 32 + 1], frame * 2) << "frame " << i;
+      ASSERT_EQ(signal[i * 32 + 6], frame * 2 + 1) << "frame " << i;
+      ASSERT_EQ(signal[i * 32 + 0], -1);  // not enabled: untouched
+    }
+    std::int32_t total = -1;
+    EXPECT_EQ(StopPotok(&total), 0);
+    EXPECT_EQ(total, scrolled);
+  }
+}
+
+TEST(Monitoring, FirstBlockMeanPrefillsAndGainCorrectionsApply) {
+  // Input 1 at 0.125 V reads 100 codes at gain 0 and 400 at gain 1; the
+  // module's raw codes are 400 / 2 - 10 = 190 at gain 1, which only the
+  // second correction entry turns back into 400.
+  SimModule sim(std::string(kExactCorrections) +
+                "[Inputs]\nIn1=dc 0.125\nIn2=dc 0.125\nIn3=dc 1\nIn4=dc -1\n[Hang]\nReadData=2\n");
+  Stream st;
+  st.on = ChannelTable({{2, 1}, {3, 1}, {4, 1}, {5, 1}});
+  st.volume = ChannelTable({{2, 0}, {3, 1}, {4, 3}, {5, 3}});
+  st.n = 4;
+  st.nb = 32;
+  st.nh = 256;
+  ASSERT_EQ(st.Start(), 0);
+  std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32, 0);
+  ASSERT_TRUE(WaitFor(32, 0, signal));
+  for (int i = 0; i < st.nh; ++i) {  // the streamed block and the prefilled rest alike
+    ASSERT_EQ(signal[i * 32 + 1], 100) << i;
+    ASSERT_EQ(signal[i * 32 + 2], 400) << i;
+    // ±1 V at gain 3 is ±51,200 corrected codes: saturated, not wrapped.
+    ASSERT_EQ(signal[i * 32 + 3], 32767) << i;
+    ASSERT_EQ(signal[i * 32 + 4], -32768) << i;
+  }
+  EXPECT_EQ(StopPotok(nullptr), 0);
+}
+
+TEST(Monitoring, StopEndsOnAModuleThatStoppedAnswering) {
+  // The module never completes the third read. Free-running, the thread
+  // gives up after the block's time-out; synchronised (it might be waiting
+  // for its trigger), it waits until the stop and then gives up. Either way
+  // the stop returns instead of hanging.
+  for (std::int32_t inputMode : {0, 1}) {
+    SimModule sim("[Hang]\nReadData=3\n[Fail]\nReleaseLInstance=1\n");
+    Stream st;
+    st.on = ChannelTable({{1, 1}});
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.n = 1;
+    st.nb = 16;
+    st.nh = 64;
+    st.inputMode = inputMode;
+    ASSERT_EQ(st.Start(), 0);
+    std::vector<std::int16_t> signal(64 * 32);
+    ASSERT_TRUE(WaitFor(16, 0, signal));
+    std::int32_t scrolled = -1;
+    EXPECT_EQ(StopPotok(&scrolled), 12);  // the failing release still shows
+    EXPECT_EQ(scrolled, 0);
+    EXPECT_EQ(e140sim::LiveInstances(), 0);
+  }
+}
+
+TEST(Monitoring, BadArgumentsFailCleanly) {
+  SimModule sim("");
+  Stream st;
+  st.on = ChannelTable({{1, 1}});
+  st.volume = std::vector<std::int32_t>(32, 0);
+  st.n = 1;
+  st.nb = 0;
+  EXPECT_EQ(st.Start(), 11);
+  st.nb = 16;
+  st.nh = 0;
+  EXPECT_EQ(st.Start(), 14);
+  st.nh = 64;
+  st.n = 0;
+  EXPECT_EQ(st.Start(), 10);
+  EXPECT_EQ(StartPotok(1, nullptr, nullptr, nullptr, 64, &st.rate, 16, 0, 0, 0, 0, 0, nullptr, 0), 15);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+  std::int32_t fill = -1, scrolled = -1;
+  EXPECT_EQ(CopySignalData(nullptr, &fill, &scrolled), 0);  // nothing to copy after a failed start
+}
+
+}  // namespace

@@ -1,0 +1,229 @@
+// Recording to a data file: the file is the header then whole blocks, byte
+// for byte (counter pattern: no word lost, doubled or reordered), the display
+// ring's wrap counters and clear-on-wrap, the byte count, one planned block,
+// a stop in mid-stream, and the header and wait failures.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "Kelvora.h"
+#include "e140_sim_fixture.h"
+
+namespace {
+
+std::vector<std::uint8_t> Header(std::size_t bytes) {
+  std::vector<std::uint8_t> h(bytes);
+  for (std::size_t i = 0; i < bytes; ++i) h[i] = static_cast<std::uint8_t>(i * 7 + 3);
+  return h;
+}
+
+struct Recording {
+  std::vector<std::int32_t> on = ChannelTable({{1, 1}, {2, 1}, {4, 1}});
+  std::vector<std::int32_t> volume = std::vector<std::int32_t>(32, 0);
+  std::vector<std::int32_t> type = std::vector<std::int32_t>(32, 0);
+  std::int32_t n = 3, h = 100, bw = 256, bc = 100000, nd = 1024, clear = 1;
+  char serial[16] = {};
+
+  std::int32_t Start(const TempFile& file) {
+    return ReadDataToFile(file.str().c_str(), h, bw, bc, 3.0, n, on.data(), type.data(), volume.data(), 0, 0,
+                          0, 0, 0, serial, 0, nd, clear);
+  }
+};
+
+bool WaitEnded() {
+  for (int i = 0; i < 500; ++i) {
+    if (EndRDTF() == 1) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// The file must be the header, then words 0, 1, 2, ... of the stream.
+void ExpectHeaderThenCounter(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& header,
+                             std::size_t words) {
+  ASSERT_EQ(file.size(), header.size() + words * 2);
+  ASSERT_TRUE(std::equal(header.begin(), header.end(), file.begin()));
+  for (std::size_t w = 0; w < words; ++w) {
+    const std::uint16_t v = LeU16(&file[header.size() + 2 * w]);
+    ASSERT_EQ(v, static_cast<std::uint16_t>(w & 0xFFFF)) << "word " << w;
+  }
+}
+
+TEST(RecordToFile, PlannedBlocksFollowTheHeaderByteForByte) {
+  // 256-word blocks of 3-code frames: frames straddle the block boundaries.
+  SimModule sim("Pattern=counter\n");
+  TempFile file("rec.klv");
+  const auto header = Header(100);
+  auto content = header;
+  content.resize(5000, 0xEE);  // anything after the header is replaced
+  file.Write(content);
+  Recording r;
+  r.bc = 5;
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_DOUBLE_EQ(InformationFileData(), 100 + 5 * 256 * 2);
+  EXPECT_EQ(StopRDTF(), 0);
+  EXPECT_EQ(StopRDTF(), 0);  // nothing left to release: same result
+  ExpectHeaderThenCounter(file.Read(), header, 5 * 256);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
+TEST(RecordToFile, OnePlannedBlockEndsByItself) {
+  SimModule sim("Pattern=counter\n");
+  TempFile file("one.klv");
+  const auto header = Header(64);
+  file.Write(header);
+  Recording r;
+  r.h = 64;
+  r.bc = 1;
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(StopRDTF(), 0);
+  ExpectHeaderThenCounter(file.Read(), header, 256);
+}
+
+TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
+  SimModule sim("Pattern=counter\n");
+  TempFile file("stop.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  ASSERT_EQ(r.Start(file), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  EXPECT_EQ(EndRDTF(), 0);
+  EXPECT_EQ(StopRDTF(), 0);
+  const auto bytes = file.Read();
+  ASSERT_GT(bytes.size(), 100u);
+  ASSERT_EQ((bytes.size() - 100) % 512, 0u);
+  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
+  ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
+}
+
+struct RingCase {
+  int blocks;          // blocks appended before the module stops answering
+  std::int32_t clear;  // clear-on-wrap
+  std::int32_t wraps;  // expected wrap counters
+};
+
+class DisplayRing : public ::testing::TestWithParam<RingCase> {};
+
+TEST_P(DisplayRing, WrapsWhenABlockDoesNotFit) {
+  // Ring of Nd * n = 128 * 2 = 256 codes = 4 blocks of 64 words.
+  const RingCase c = GetParam();
+  SimModule sim("Pattern=counter\n[Hang]\nReadData=" + std::to_string(c.blocks + 1) + "\n");
+  TempFile file("ring.klv");
+  file.Write(Header(10));
+  Recording r;
+  r.on = ChannelTable({{3, 1}, {5, 1}});
+  r.n = 2;
+  r.h = 10;
+  r.bw = 64;
+  r.nd = 128;
+  r.clear = c.clear;
+  ASSERT_EQ(r.Start(file), 0);
+  std::vector<std::int16_t> signal(128 * 32, -7);
+  std::int32_t a = 0, b = 0, sweep = -1;
+  for (int i = 0; i < 300 && InformationFileData() < 10 + c.blocks * 128; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_EQ(InformationFileData(), 10 + c.blocks * 128);
+  ASSERT_EQ(CopySignalDataDllRDTF(signal.data(), 128, &a, &b, r.on.data(), &sweep), 0);
+  EXPECT_EQ(a, c.wraps);
+  EXPECT_EQ(b, c.wraps);
+  EXPECT_EQ(sweep, 128);  // the ring was full after block 4; a wrap keeps the sweep position
+  for (int j = 0; j < 128; ++j) {
+    // Word w of the stream lands at ring code w mod 256 (frame w / 2).
+    std::int16_t expect3 = static_cast<std::int16_t>(2 * j), expect5 = static_cast<std::int16_t>(2 * j + 1);
+    if (c.blocks == 5) {
+      if (j < 32) {
+        expect3 = static_cast<std::int16_t>(256 + 2 * j);
+        expect5 = static_cast<std::int16_t>(256 + 2 * j + 1);
+      } else if (c.clear == 1) {
+        expect3 = expect5 = 0;
+      }
+    }
+    ASSERT_EQ(signal[j * 32 + 2], expect3) << "frame " << j;
+    ASSERT_EQ(signal[j * 32 + 4], expect5) << "frame " << j;
+    ASSERT_EQ(signal[j * 32 + 0], -7);
+  }
+  // The module stopped answering: the thread ended on the read's time-out.
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(StopRDTF(), 30);
+  EXPECT_EQ(file.Read().size(), 10u + c.blocks * 128);
+}
+
+INSTANTIATE_TEST_SUITE_P(Blocks, DisplayRing,
+                         ::testing::Values(RingCase{4, 1, 1}, RingCase{5, 1, 2}, RingCase{5, 0, 2}));
+
+TEST(RecordToFile, ByteCountIsTheHeaderRightAfterStart) {
+  SimModule sim("[Hang]\nReadData=1\n");
+  TempFile file("count.klv");
+  file.Write(Header(300));
+  Recording r;
+  r.h = 300;
+  ASSERT_EQ(r.Start(file), 0);
+  EXPECT_DOUBLE_EQ(InformationFileData(), 300);
+  EXPECT_EQ(StopRDTF(), 30);
+}
+
+TEST(RecordToFile, LastBlockWhoseWaitFailedIsNotWritten) {
+  // Two planned blocks; the second read never completes. The first block is
+  // written, the second (no data) is not.
+  SimModule sim("Pattern=counter\n[Hang]\nReadData=2\n");
+  TempFile file("last.klv");
+  const auto header = Header(20);
+  file.Write(header);
+  Recording r;
+  r.h = 20;
+  r.bc = 2;
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(StopRDTF(), 30);
+  ExpectHeaderThenCounter(file.Read(), header, 256);
+}
+
+TEST(RecordToFile, HeaderFailuresLeaveTheFileAlone) {
+  SimModule sim("");
+  Recording r;
+  {
+    TempFile missing("missing.klv");
+    EXPECT_EQ(r.Start(missing), 30);
+    EXPECT_FALSE(std::filesystem::exists(missing.path()));
+  }
+  {
+    // Shorter than the header: refused, the file stays as it was.
+    TempFile shortFile("short.klv");
+    const auto content = Header(99);
+    shortFile.Write(content);
+    EXPECT_EQ(r.Start(shortFile), 31);
+    EXPECT_EQ(shortFile.Read(), content);
+  }
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
+TEST(RecordToFile, ThreadFailuresComeBackAsStatusCodes) {
+  struct Case {
+    const char* ini;
+    std::int32_t code;
+  };
+  for (const Case& c : {Case{"[Fail]\nSTOP_ADC=1\n", 28}, Case{"[Fail]\nReadData=1\n", 29},
+                        Case{"[Fail]\nSTART_ADC=1\n", 33}, Case{"[Fail]\nCancelIo=1\n", 34},
+                        Case{"[Fail]\nSET_ADC_PARS=1\n", 10}, Case{"[Fail]\nReleaseLInstance=1\n", 12}}) {
+    SimModule sim(std::string("Pattern=counter\n") + c.ini);
+    TempFile file("fail.klv");
+    file.Write(Header(100));
+    Recording r;
+    r.bc = 2;
+    const std::int32_t start = r.Start(file);
+    if (start != 0) {
+      EXPECT_EQ(start, c.code) << c.ini;
+      continue;
+    }
+    ASSERT_TRUE(WaitEnded()) << c.ini;
+    EXPECT_EQ(StopRDTF(), c.code) << c.ini;
+  }
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
+}  // namespace

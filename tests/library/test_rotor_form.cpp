@@ -1,0 +1,224 @@
+// Rotor form from a synthetic pole EMF record: forms, pole deviations,
+// harmonics and every result code.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kPi = 3.141592653589793;
+constexpr std::int32_t kCoil = 2, kMarker = 5;  // channels, counted from 1
+
+struct RotorRecord {
+  explicit RotorRecord(std::int32_t frames)
+      : frames(frames), codes(static_cast<std::size_t>(frames) * 32, 0) {
+    enabled[kCoil - 1] = enabled[kMarker - 1] = 1;
+    types[kCoil - 1] = 4;
+    types[kMarker - 1] = 3;
+  }
+  std::int16_t& at(std::int32_t f, std::int32_t ch) {
+    return codes[static_cast<std::size_t>(f) * 32 + ch - 1];
+  }
+  // Marker pulses of 10 frames starting at `first`, `period` apart.
+  void marks(std::int32_t first, std::int32_t period, std::int32_t count, std::int16_t height) {
+    for (std::int32_t r = 0; r < count; ++r) {
+      for (std::int32_t f = first + r * period; f < first + r * period + 10 && f < frames; ++f)
+        at(f, kMarker) = height;
+    }
+  }
+  void coil(std::function<double(std::int32_t)> emf) {
+    for (std::int32_t f = 0; f < frames; ++f) at(f, kCoil) = static_cast<std::int16_t>(std::lround(emf(f)));
+  }
+  std::int32_t frames;
+  std::vector<std::int16_t> codes;
+  std::array<std::int32_t, 32> enabled{}, types{};
+};
+
+struct RotorResult {
+  std::int32_t poles = -5, forms = -5;
+  std::vector<double> speed = std::vector<double>(100, -9.0), rms = std::vector<double>(20000, -9.0),
+                      percent = std::vector<double>(20000, -9.0), meanRms = std::vector<double>(100, -9.0),
+                      distortion = std::vector<double>(100, -9.0), poleMin = std::vector<double>(200, -9.0),
+                      poleMax = std::vector<double>(200, -9.0), harmAmp = std::vector<double>(1000, -9.0),
+                      harmPhase = std::vector<double>(1000, -9.0);
+  double harmMax = -9.0;
+  double pct(int form, int pole) const { return percent[form + 100 * pole]; }
+};
+
+int Compute(const RotorRecord& rec, RotorResult& r, std::int32_t level = -1, std::int32_t coil = kCoil) {
+  return FormaRotorAccount(0, rec.codes.data(), rec.frames, coil, rec.enabled.data(), rec.types.data(), 1000,
+                           &r.poles, &r.forms, r.speed.data(), r.rms.data(), r.percent.data(),
+                           r.meanRms.data(), r.distortion.data(), r.poleMin.data(), r.poleMax.data(),
+                           r.harmAmp.data(), r.harmPhase.data(), &r.harmMax, level);
+}
+
+// 12 poles, 5 marks 1,200 frames apart (4 forms at 50 rpm with 1,000 frames
+// per second), each pole one half-wave of 100 frames starting at the EMF's
+// zero crossing 10 frames after each mark. The first half-wave after each
+// crossing (pole 12, as poles count backwards) has amplitude `firstPole`. The
+// frames after the last form balance the record's mean to exactly 0, so
+// each pole's RMS is its half-wave's amplitude / sqrt(2).
+RotorRecord TwelvePoleRecord(double firstPole, std::int32_t frames = 5000, std::int16_t markHeight = 4000) {
+  RotorRecord rec(frames);
+  rec.marks(50, 1200, 5, markHeight);
+  constexpr std::int32_t kStart = 60, kEnd = 60 + 4 * 1200;
+  rec.coil([&](std::int32_t f) {
+    if (f >= kEnd) return 0.0;
+    const std::int32_t q = static_cast<std::int32_t>(std::floor((f - kStart) / 100.0));
+    const double amp = (q >= 0 && q % 12 == 0) ? firstPole : 1000.0;
+    return amp * std::sin(kPi * (f - kStart) / 100.0);
+  });
+  std::int64_t sum = 0;
+  for (std::int32_t f = 0; f < frames; ++f) sum += rec.at(f, kCoil);
+  const std::int32_t tail = frames - (kEnd + 20);
+  for (std::int32_t i = 0; i < tail; ++i) {
+    const std::int64_t share = -sum / tail + (i < std::llabs(sum % tail) ? (sum > 0 ? -1 : 1) : 0);
+    rec.at(kEnd + 20 + i, kCoil) = static_cast<std::int16_t>(share);
+  }
+  return rec;
+}
+
+}  // namespace
+
+TEST(FormaRotorAccount, IdenticalPolesGiveAFlatForm) {
+  const RotorRecord rec = TwelvePoleRecord(1000.0);
+  RotorResult r;
+  ASSERT_EQ(Compute(rec, r), 0);
+  EXPECT_EQ(r.poles, 12);
+  EXPECT_EQ(r.forms, 4);
+  for (int f = 0; f <= 4; ++f) EXPECT_DOUBLE_EQ(r.speed[f], 50.0) << f;
+  for (int f = 1; f <= 4; ++f) EXPECT_NEAR(r.meanRms[f], 1000.0 / std::sqrt(2.0), 0.5);
+  for (int p = 1; p <= 12; ++p) {
+    for (int f = 0; f <= 4; ++f) EXPECT_NEAR(r.pct(f, p), 0.0, 0.05) << f << " " << p;
+  }
+  EXPECT_NEAR(r.harmMax, 0.0, 0.05);
+}
+
+// One pole 10 % above the others: (1.1 - 1.1/12 - 11/12) / (12.1/12) = +9.09 %,
+// the others -0.83 %; the first harmonic is that of a one-pole step around the
+// circumference, worked here straight from the DFT definition.
+TEST(FormaRotorAccount, RaisedPoleDeviationAndHarmonics) {
+  const RotorRecord rec = TwelvePoleRecord(1100.0);
+  RotorResult r;
+  ASSERT_EQ(Compute(rec, r), 0);
+  ASSERT_EQ(r.poles, 12);
+  ASSERT_EQ(r.forms, 4);
+  const double raised = (1.1 - 12.1 / 12.0) / (12.1 / 12.0) * 100.0;
+  const double other = (1.0 - 12.1 / 12.0) / (12.1 / 12.0) * 100.0;
+  EXPECT_NEAR(raised, 9.0909, 1e-4);
+  for (int f = 0; f <= 4; ++f) {
+    EXPECT_NEAR(r.pct(f, 12), raised, 0.02) << f;
+    for (int p = 1; p <= 11; ++p) EXPECT_NEAR(r.pct(f, p), other, 0.02) << f << " " << p;
+    EXPECT_NEAR(r.distortion[f], raised, 0.02) << f;
+  }
+  EXPECT_NEAR(r.poleMax[12], raised, 0.02);
+  EXPECT_NEAR(r.poleMin[12], raised, 0.02);
+  EXPECT_NEAR(r.poleMin[3], other, 0.02);
+
+  // Staircase x[k] = percent of pole 1 + k * 12 / 1024: pole 12 covers k = 939..1023.
+  const double step = raised - other;
+  for (int h = 1; h <= 9; ++h) {
+    std::complex<double> x = 0.0;
+    for (int k = 939; k < 1024; ++k) x += step * std::polar(1.0, -2.0 * kPi * h * k / 1024.0);
+    const double amp = std::abs(x) * 2.0 / 1024.0;
+    double deg = std::acos(x.real() / std::abs(x)) * 180.0 / kPi;
+    if (x.imag() < 0) deg = 360.0 - deg;
+    for (int f = 0; f <= 4; ++f) {
+      EXPECT_NEAR(r.harmAmp[f + 100 * h], amp, 0.01) << "harmonic " << h << " form " << f;
+      EXPECT_NEAR(r.harmPhase[f + 100 * h], deg, 1.01) << "harmonic " << h << " form " << f;
+    }
+  }
+  EXPECT_GT(r.harmAmp[100], 1.5);  // the eccentricity
+  EXPECT_EQ(r.harmAmp[1], 0.0);    // row 0 holds no harmonic
+  double largest = 0.0;
+  for (int h = 1; h <= 9; ++h) largest = std::max(largest, r.harmAmp[100 * h]);
+  EXPECT_NEAR(r.harmMax, largest, 0.01);
+}
+
+TEST(FormaRotorAccount, MarkerLevelPolarityAndTail) {
+  // Pulses falling to -4,000: automatic level -2,000, falling polarity; the
+  // revolutions start at the trailing edge and the EMF's next zero crossing.
+  RotorResult r;
+  ASSERT_EQ(Compute(TwelvePoleRecord(1100.0, 5000, -4000), r), 0);
+  EXPECT_EQ(r.forms, 4);
+  EXPECT_NEAR(r.pct(1, 12), 9.09, 0.02);
+  // The last mark (frame 4,850) with only 99 frames after it ends the search: 3 forms.
+  RotorResult t;
+  ASSERT_EQ(Compute(TwelvePoleRecord(1000.0, 4950), t), 0);
+  EXPECT_EQ(t.forms, 3);
+  // A level given by the caller that the pulses never pass: code 3.
+  RotorResult l;
+  EXPECT_EQ(Compute(TwelvePoleRecord(1000.0), l, 4000), 3);
+  EXPECT_EQ(Compute(TwelvePoleRecord(1000.0), l, 3999), 0);
+}
+
+TEST(FormaRotorAccount, EveryResultCode) {
+  // 1: the coil channel is not a turn coil; nothing is touched.
+  {
+    RotorRecord rec = TwelvePoleRecord(1000.0);
+    rec.types[kCoil - 1] = 0;
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 1);
+    EXPECT_EQ(r.poles, -5);
+    EXPECT_EQ(r.forms, -5);
+    EXPECT_EQ(r.speed[0], -9.0);
+    RotorResult o;
+    EXPECT_EQ(Compute(TwelvePoleRecord(1000.0), o, -1, 33), 1);  // no such channel
+  }
+  // 2: the only phase marker is switched off.
+  {
+    RotorRecord rec = TwelvePoleRecord(1000.0);
+    rec.enabled[kMarker - 1] = 0;
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 2);
+  }
+  // 4: an EMF that never changes sign after the mark.
+  {
+    RotorRecord rec(5000);
+    rec.marks(50, 1200, 5, 4000);
+    rec.coil([](std::int32_t) { return 500.0; });
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 4);
+  }
+  // 5: a single mark.
+  {
+    RotorRecord rec(5000);
+    rec.marks(50, 1200, 1, 4000);
+    rec.coil([](std::int32_t f) { return 1000.0 * std::sin(kPi * (f - 60) / 100.0); });
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 5);
+  }
+  // 6: 102 marks give 101 forms.
+  {
+    RotorRecord rec(15400);
+    rec.marks(50, 150, 102, 4000);
+    rec.coil([](std::int32_t f) { return 1000.0 * std::sin(kPi * (f - 60) / 50.0); });
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 6);
+    EXPECT_EQ(r.forms, -5);
+  }
+  // 7: 240 half-waves per revolution, more than 199 poles.
+  {
+    RotorRecord rec(5000);
+    rec.marks(50, 1200, 5, 4000);
+    rec.coil([](std::int32_t f) { return 1000.0 * std::sin(kPi * (f - 60) / 5.0); });
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 7);
+    EXPECT_EQ(r.poles, -5);
+  }
+  // 7 as well: no pole at all in the first revolution (nothing to divide by).
+  {
+    RotorRecord rec(5000);
+    rec.marks(50, 1200, 5, 4000);
+    rec.coil([](std::int32_t f) { return f >= 2000 && f < 2010 ? 1000.0 : 0.0; });
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), 7);
+  }
+}

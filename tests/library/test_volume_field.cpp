@@ -1,0 +1,154 @@
+// Volume field: peak-to-peak values per revolution and over the mark window,
+// and the frequency bands of a vibration-displacement channel.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+struct Field {
+  explicit Field(std::int32_t frames)
+      : n(frames),
+        codes(static_cast<std::size_t>(frames) * 32, 0),
+        workRe(frames, 0.0),
+        workIm(frames, 0.0),
+        specRe(frames, 0.0),
+        specIm(frames, 0.0) {
+    ku.fill(1.25f);
+    list.fill(-9.0);
+    maxV.fill(-9);
+    meanV.fill(-9);
+  }
+  void set(std::int32_t frame0, std::int16_t code) { codes[static_cast<std::size_t>(frame0) * 32] = code; }
+  int run(std::int32_t type, std::int32_t viewBegin, std::int32_t viewEnd,
+          std::vector<std::int32_t> marks = {}, double step = 1.0, std::int32_t lines = 0,
+          std::int32_t fftSize = 0) {
+    types[0] = type;
+    return AccountVolumeField(1, ku.data(), gain.data(), types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
+                              maxV.data(), meanV.data(), &sko, n, workRe.data(), workIm.data(), specRe.data(),
+                              specIm.data(), step, lines, 0.0, fftSize,
+                              static_cast<std::int32_t>(marks.size()), marks.empty() ? nullptr : marks.data(),
+                              list.data());
+  }
+  std::int32_t n;
+  std::vector<std::int16_t> codes;
+  std::vector<double> workRe, workIm, specRe, specIm;
+  std::array<float, 32> ku{};
+  std::array<std::int32_t, 32> gain{}, types{};
+  std::array<std::int32_t, 4> maxV{}, meanV{};
+  std::array<double, 1002> list{};
+  double sko = -9.0;
+};
+
+// A sine of +-500 codes with one period per 1,000 frames.
+void Sine500(Field& fd) {
+  for (std::int32_t f = 0; f < fd.n; ++f) {
+    fd.set(f, static_cast<std::int16_t>(std::lround(500.0 * std::sin(kTwoPi * f / 1000.0))));
+  }
+}
+
+}  // namespace
+
+TEST(AccountVolumeField, RunoutWithoutMarksUsesTheWindow) {
+  Field fd(4000);
+  Sine500(fd);
+  ASSERT_EQ(fd.run(0, 1, 4000), 0);
+  EXPECT_EQ(fd.maxV[1], 1000);  // 1,000 codes x 1.25 mV / 1.25 mV per unit
+  EXPECT_EQ(fd.meanV[1], 0);
+  EXPECT_EQ(fd.sko, 0.0);
+  EXPECT_EQ(fd.list[0], 0.0);
+  EXPECT_EQ(fd.maxV[0], -9);  // index 0 is not a runout value
+}
+
+TEST(AccountVolumeField, RunoutPerRevolutionValuesWithMarks) {
+  Field fd(4000);
+  Sine500(fd);
+  // Three marks 1,000 frames apart: two revolutions of one whole period each.
+  ASSERT_EQ(fd.run(0, 1, 4000, {1000, 2000, 3000}), 0);
+  EXPECT_EQ(fd.list[0], 2.0);
+  EXPECT_DOUBLE_EQ(fd.list[1], 1000.0);
+  EXPECT_DOUBLE_EQ(fd.list[2], 1000.0);
+  EXPECT_EQ(fd.sko, 0.0);
+  EXPECT_EQ(fd.maxV[1], 1000);
+  EXPECT_EQ(fd.meanV[1], 1000);
+  EXPECT_EQ(fd.list[3], -9.0);  // no spread entry for runout
+
+  // Gain code 1 divides the code step by 4.
+  fd.gain[0] = 1;
+  fd.run(0, 1, 4000, {1000, 2000, 3000});
+  EXPECT_DOUBLE_EQ(fd.list[1], 250.0);
+  EXPECT_EQ(fd.maxV[1], 250);
+
+  // A sensitivity of 0 has no unit: every value is 0, nothing is infinite.
+  fd.ku[0] = 0.0f;
+  fd.run(0, 1, 4000, {1000, 2000, 3000});
+  EXPECT_EQ(fd.maxV[1], 0);
+  EXPECT_EQ(fd.list[1], 0.0);
+}
+
+TEST(AccountVolumeField, VelocityAndAccelerationScaling) {
+  Field fd(4000);
+  Sine500(fd);
+  fd.run(14, 1, 4000);
+  EXPECT_EQ(fd.maxV[0], 353);  // 1,000 x 0.5 x 0.707 = 353.5
+  EXPECT_EQ(fd.meanV[0], 353);
+  fd.run(15, 1, 4000, {1000, 2000, 3000});
+  EXPECT_EQ(fd.maxV[0], 500);
+  EXPECT_EQ(fd.meanV[0], 500);  // per revolution: 1,000 x 0.5
+  // Other types write nothing.
+  fd.maxV.fill(-9);
+  fd.run(2, 1, 4000);
+  EXPECT_EQ(fd.maxV[0], -9);
+}
+
+// A displacement record whose spectrum holds only a 10 Hz line: the rebuilt
+// band 2 (1..30 Hz) swings 2 x 400 codes, bands 1 and 3 stay flat.
+TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
+  constexpr std::int32_t kN = 4096;
+  Field fd(kN);
+  for (std::int32_t f = 0; f < kN; ++f) {
+    fd.set(f, static_cast<std::int16_t>(std::lround(400.0 * std::cos(kTwoPi * 10.0 * f / kN))));
+  }
+  // The spectrum as the FFT of that record leaves it: line 10 = 400 x N / 2.
+  fd.specRe[10] = 400.0 * kN / 2;
+  const std::vector<double> specRe = fd.specRe;
+  ASSERT_EQ(fd.run(1, 1, kN, {}, 1.0, kN / 2, kN), 0);
+  EXPECT_NEAR(fd.maxV[0], 800, 1);
+  EXPECT_EQ(fd.meanV[0], fd.maxV[0]);  // one revolution
+  EXPECT_EQ(fd.maxV[1], 0);
+  EXPECT_NEAR(fd.maxV[2], 800, 1);
+  EXPECT_EQ(fd.maxV[3], 0);
+  EXPECT_EQ(fd.meanV[2], fd.maxV[2]);
+  EXPECT_EQ(fd.list[0], 0.0);
+  // The spectrum is only read; the work arrays get it back.
+  EXPECT_EQ(fd.specRe, specRe);
+  EXPECT_EQ(fd.workRe, specRe);
+
+  // With marks: per-revolution list, its spread after the values, and the
+  // band means per revolution (each revolution spans whole swings).
+  ASSERT_EQ(fd.run(1, 1, kN, {512, 1536, 2560, 3584}, 1.0, kN / 2, kN), 0);
+  EXPECT_EQ(fd.list[0], 3.0);
+  for (int i = 1; i <= 3; ++i) EXPECT_NEAR(fd.list[i], 800.0, 2.0);
+  EXPECT_NEAR(fd.list[4], fd.sko, 1e-12);
+  EXPECT_LT(fd.sko, 1.0);
+  EXPECT_NEAR(fd.meanV[2], 800, 2);
+  EXPECT_EQ(fd.meanV[3], 0);
+}
+
+TEST(AccountVolumeField, MoreThanAThousandRevolutionsAreNotListed) {
+  Field fd(12000);
+  Sine500(fd);
+  std::vector<std::int32_t> marks;
+  for (std::int32_t m = 10; m <= 11000; m += 10) marks.push_back(m);  // 1,099 revolutions
+  ASSERT_EQ(fd.run(1, 1, 12000, marks, 1.0, 6000, 8192), 0);
+  EXPECT_EQ(fd.list[0], 0.0);
+  EXPECT_EQ(fd.meanV[0], fd.maxV[0]);
+  EXPECT_EQ(fd.sko, 0.0);
+}

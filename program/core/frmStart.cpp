@@ -456,6 +456,7 @@ void frmStart::Form_Load() {
               QString::number(n + 1 > count ? 1 : n + 1));
 
   ShadowLabels();
+  SetDropShadow(this);
 
   // The bar steps once per timer tick. The desktop this splash was designed
   // for delivered "1 ms" ticks about every 15 ms, so its 299 steps took four
@@ -482,6 +483,16 @@ void frmStart::ShadowLabels() {
       a[i]->setGeometry(a[0]->geometry().translated(offsets[i]));
     }
   }
+}
+
+void frmStart::SetDropShadow(QWidget* window) {
+  if (!window) return;
+  window = window->window();
+  if (!window->windowFlags().testFlag(Qt::NoDropShadowWindowHint)) return;
+  // Changing the flags of a shown window hides it; show it again.
+  const bool visible = window->isVisible();
+  window->setWindowFlag(Qt::NoDropShadowWindowHint, false);
+  if (visible) window->show();
 }
 
 void frmStart::Timer1_Timer() {

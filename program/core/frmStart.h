@@ -46,6 +46,9 @@ class frmStart : public QWidget {
   // Gives every caption label its outline: copies 1 to 4 of each label take
   // copy 0's text and stand one step above, right of, below and left of it.
   void ShadowLabels();
+  // Lets the system draw its drop shadow under the given top-level window:
+  // clears the window's opt-out from the shadow when it has one.
+  static void SetDropShadow(QWidget* window);
 
   // The number of the picture shown.
   int PictureNumber() const { return pictureNumber_; }
@@ -64,7 +67,7 @@ class frmStart : public QWidget {
   LabelArray lblPropertyMain{};
   LabelArray lblProperty{};
   QProgressBar* ProgressBar1 = nullptr;  // 1..300
-  QTimer* Timer1 = nullptr;              // 1 ms, off until the window has loaded
+  QTimer* Timer1 = nullptr;              // kSplashTickMs, off until the window has loaded
 
  protected:
   void paintEvent(QPaintEvent* event) override;

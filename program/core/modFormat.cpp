@@ -93,7 +93,9 @@ double CurrentDateTime() {
   parts.hour = t.hour();
   parts.minute = t.minute();
   parts.second = t.second();
-  parts.millisecond = t.msec();
+  // The clock is read to the whole second, as the platform's Now did: record
+  // start times, marker dates and the clock labels built from them then stay
+  // on whole seconds instead of rounding a stray fraction into the label.
   return kelvora::MakeDayCount(parts);
 }
 

@@ -11,7 +11,7 @@
 #include <QString>
 #include <cstdint>
 
-// The current local date and time as a day count.
+// The current local date and time as a day count, to the whole second.
 double CurrentDateTime();
 // The day count of a time of day h:m:s (may exceed one day for h >= 24).
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);

@@ -334,9 +334,9 @@ bool HandOverToRunningCopy(const QStringList& arguments) {
     return false;
   }
 
-  // Second copy.
-  HandOverFile(CommandLineText(arguments));
+  // Second copy: the running copy comes to the front, then gets the file.
   RequestFront(key);
+  HandOverFile(CommandLineText(arguments));
   return true;
 }
 

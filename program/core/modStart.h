@@ -4,9 +4,9 @@
 // Single instance. The copies of the program that share one settings file
 // (SettingsFilePath) are one program: the first holds a lock file and a
 // local socket server named after that settings file for its whole run. A
-// second start finds the lock held, hands the data file named on its command
-// line to the first copy through Config|PathFileToOpen (which the running
-// copy polls), asks it over the socket to come to the front, and ends
+// second start finds the lock held, asks the first copy over the socket to
+// come to the front, hands it the data file named on its command line
+// through Config|PathFileToOpen (which the running copy polls), and ends
 // without a window and without a log line.
 #pragma once
 

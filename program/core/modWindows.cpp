@@ -47,9 +47,10 @@ QRegion SetFormRegionToControls(QWidget* window) {
     region += child->geometry();
   }
   // The frame is drawn by the window manager and is never masked. A window
-  // with no controls keeps one pixel of its client area, since an empty
-  // mask would mean "no mask" and leave the whole window visible.
-  if (region.isEmpty()) region = QRegion(0, 0, 1, 1);
+  // with no controls keeps none of its client area: an empty mask would mean
+  // "no mask" and leave the whole window visible, so the mask is one pixel
+  // just outside the client area instead.
+  if (region.isEmpty()) region = QRegion(-1, -1, 1, 1);
   window->setMask(region);
   return region;
 }

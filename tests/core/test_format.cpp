@@ -262,6 +262,13 @@ TEST(Format, DateAddTime) {
   for (const auto& c : cases) EXPECT_NEAR(DateAddTime(c.base, c.h, c.m, c.s), c.expected, 1e-9) << c.base;
 }
 
+TEST(Format, CurrentDateTimeKeepsWholeSeconds) {
+  // A fraction of a second in the clock would shift every clock label built
+  // on the record start.
+  const double seconds = CurrentDateTime() * 86400.0;
+  EXPECT_NEAR(seconds, std::round(seconds), 1e-3);
+}
+
 TEST(Format, LongTimeText) {
   EXPECT_EQ(LongTimeText(Date(2024, 5, 6, 9, 5, 7)), QStringLiteral("9:05:07"));
   EXPECT_EQ(LongTimeText(Date(2024, 5, 6, 23, 59, 59)), QStringLiteral("23:59:59"));

@@ -2,18 +2,17 @@
 // boxes, the start-up picture rotation and how the splash screen ends.
 #include <gtest/gtest.h>
 
-#include <QElapsedTimer>
-#include <QThread>
-
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -391,6 +390,12 @@ TEST_F(Splash, CaptionsAndOutline) {
   }
   EXPECT_EQ(w->lblRemark[0]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
   EXPECT_EQ(w->lblHPE[0]->palette().color(QPalette::WindowText), QColor(192, 192, 192));
+  // The system's drop shadow is not opted out of.
+  EXPECT_FALSE(w->windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+  QWidget plain(nullptr, Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint);
+  frmStart::SetDropShadow(&plain);
+  EXPECT_FALSE(plain.windowFlags().testFlag(Qt::NoDropShadowWindowHint));
+  EXPECT_TRUE(plain.windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
 TEST_F(Splash, ClicksEndItOnce) {

@@ -214,7 +214,7 @@ TEST(WindowHelpers, RegionOfAWindowWithOnlyLabels) {
   auto* label = new QLabel(QStringLiteral("a"), &w);
   label->setGeometry(0, 0, 300, 200);
   const QRegion r = SetFormRegionToControls(&w);
-  // Nothing of the client area is kept but a single pixel.
-  EXPECT_EQ(r.boundingRect(), QRect(0, 0, 1, 1));
+  // Nothing of the client area is kept, yet the window is masked.
+  EXPECT_FALSE(r.intersects(w.rect()));
   EXPECT_FALSE(w.mask().isEmpty());
 }

@@ -43,8 +43,9 @@ KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::i
       disconnected[c] = 0;
       continue;
     }
-    // With fewer than two frames there is nothing to judge by: not disconnected.
-    bool allLow = n >= 2;
+    // Every code of frames 2..N below -7999; with fewer than two frames no
+    // code is examined and the channel counts as disconnected.
+    bool allLow = true;
     for (std::int64_t f = 1; allLow && f < n; ++f) {
       if (CodeAt(signal, f, c) >= kDisconnectedBelow) allLow = false;
     }

@@ -19,8 +19,8 @@ constexpr std::int32_t kProbeEntries = 65;      // entry 0 rotation frequency, 1
 // Sensor-disconnection check over frames 2..frames (the first frame is not
 // examined). For every enabled channel, disconnected = 1 when all those codes
 // are -8000 or lower, else 0. A switched-off channel gets 0. With fewer than
-// two frames nothing can be examined and every entry is 0. Returns 1 when any
-// channel was marked, else 0.
+// two frames there is no code to contradict it: every enabled channel is
+// marked. Returns 1 when any channel was marked, else 0.
 KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::int16_t* signal,
                                                const std::int32_t* enabled, std::int32_t* disconnected);
 

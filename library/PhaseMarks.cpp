@@ -130,11 +130,11 @@ KELVORA_API std::int32_t Otmetchick(const std::int16_t* signal, std::int32_t fra
     }
   }
 
-  // Percentages of the nominal speed; without a nominal speed (0 or less)
-  // there is no percentage (0) and no check against it.
-  const bool hasNominal = nominalRpm > 0.0 && std::isfinite(nominalRpm);
+  // Percentages of the nominal speed. A nominal speed of 0 has no
+  // percentage: both stay 0 (the checks against ten times the nominal speed
+  // below still apply).
   std::int32_t firstPct = 0, lastPct = 0;
-  if (hasNominal) {
+  if (nominalRpm != 0.0) {
     firstPct = kelvora::IntLng(first * 100.0 / nominalRpm + 0.5);  // half up
     lastPct = kelvora::FixLng(last * 100.0 / nominalRpm);          // truncated
   }
@@ -146,8 +146,8 @@ KELVORA_API std::int32_t Otmetchick(const std::int16_t* signal, std::int32_t fra
   }
 
   if (first > 10000.0) return fail(6);
-  if (hasNominal && first > 10.0 * nominalRpm) return fail(7);
-  if (hasNominal && last > 10.0 * nominalRpm) return fail(8);
+  if (first > 10.0 * nominalRpm) return fail(7);
+  if (last > 10.0 * nominalRpm) return fail(8);
 
   if (speeds != nullptr) {
     for (std::int32_t i = 0; i + 1 < found; ++i)

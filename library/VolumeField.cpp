@@ -188,9 +188,15 @@ KELVORA_API std::int32_t AccountVolumeField(
   // 3.3 Bands rebuilt from the spectrum by an inverse transform.
   const std::int64_t size = std::max<std::int32_t>(n, 0);
   const bool spectrumUsable = size > 0 && freqStep > 0.0 && std::isfinite(freqStep);
+  const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
   if (!spectrumUsable) {
-    // Without a spectrum (or its line spacing) no band can be rebuilt.
+    // Without a spectrum (or its line spacing) no band can be rebuilt; the
+    // work arrays still end up holding the spectrum.
     for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = 0;
+    if (size > 0) {
+      std::memcpy(workRe, spectrRe, bytes);
+      std::memcpy(workIm, spectrIm, bytes);
+    }
     return 0;
   }
   const std::int64_t windowLength =
@@ -207,7 +213,6 @@ KELVORA_API std::int32_t AccountVolumeField(
   const std::int64_t keepTo[kBands] = {line1, line30, line200};
   const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
 
-  const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
   for (std::int32_t b = 1; b <= kBands; ++b) {
     std::memcpy(workRe, spectrRe, bytes);
     std::memcpy(workIm, spectrIm, bytes);

@@ -177,15 +177,19 @@ TEST(AccountChannelConnect, ThresholdFirstFrameAndSwitchedOffChannels) {
   EXPECT_EQ(AccountChannelConnect(100, rec.data(), onlyTwo.data(), disc.data()), 0);
 }
 
-TEST(AccountChannelConnect, TooShortRecordIsNotDisconnected) {
+// Only frames 2..N are examined: a one-frame record has no code that shows a
+// sensor, so every enabled channel is marked (and only those).
+TEST(AccountChannelConnect, OneFrameMarksEveryEnabledChannel) {
   Record rec(4);
   rec.fill(1, 0);
-  const auto on = Flags({1});
-  std::array<std::int32_t, 32> disc{};
-  disc.fill(1);
+  rec.fill(2, 1000);
+  const auto on = Flags({1, 2});
   for (std::int32_t frames : {0, 1}) {
-    EXPECT_EQ(AccountChannelConnect(frames, rec.data(), on.data(), disc.data()), 0) << frames;
-    EXPECT_EQ(disc[0], 0);
+    std::array<std::int32_t, 32> disc{};
+    EXPECT_EQ(AccountChannelConnect(frames, rec.data(), on.data(), disc.data()), 1) << frames;
+    EXPECT_EQ(disc[0], 1);
+    EXPECT_EQ(disc[1], 1);
+    for (int c = 2; c < 32; ++c) EXPECT_EQ(disc[c], 0) << "channel " << c + 1;
   }
 }
 

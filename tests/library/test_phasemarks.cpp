@@ -175,10 +175,12 @@ TEST(Otmetchick, RangeLimitsTheSpeeds) {
   EXPECT_EQ(m.Run(1000, 70.0), 0);
   EXPECT_EQ(m.firstPct, 86);
   EXPECT_EQ(m.lastPct, 85);
-  // Without a nominal speed: no percentages and no check against it.
-  EXPECT_EQ(m.Run(1000, 0.0), 0);
+  // A nominal speed of 0 has no percentage, and any speed is above ten times it.
+  EXPECT_EQ(m.Run(1000, 0.0, 1, 0, 10000, 1200, 2000), 0);  // no whole revolution: speeds 0
   EXPECT_EQ(m.firstPct, 0);
-  EXPECT_DOUBLE_EQ(m.first, 60.0);
+  EXPECT_EQ(m.lastPct, 0);
+  EXPECT_EQ(m.Run(1000, 0.0), 7);
+  EXPECT_EQ(m.count, 0);
 }
 
 std::vector<std::int16_t> Ramp(int n) {

@@ -286,10 +286,10 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     if (historyFrames <= 0) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
+    BuildCorrections(s, conn.description);
   } catch (const std::exception&) {
     return fail(kErrHistoryBuffer);
   }
-  BuildCorrections(s, conn.description);
 
   // 8. The thread.
   try {

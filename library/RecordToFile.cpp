@@ -85,6 +85,15 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
   return true;
 }
 
+// Appends one block. A write that fails part-way (a full disk) is cut back
+// off the file, so the file keeps holding whole blocks only.
+bool WriteBlock(int fd, const void* data, std::size_t bytes) {
+  const off_t before = ::lseek(fd, 0, SEEK_CUR);
+  if (WriteAll(fd, data, bytes)) return true;
+  if (before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
+  return false;
+}
+
 // Reads exactly `bytes`; false on an error or when the file is shorter.
 bool ReadAll(int fd, void* data, std::size_t bytes) {
   char* p = static_cast<char*>(data);
@@ -184,7 +193,7 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
         s.status.store(kWaitFailed);
         break;
       }
-      if (!WriteAll(s.fd, request[previous].Buffer, blockBytes)) {
+      if (!WriteBlock(s.fd, request[previous].Buffer, blockBytes)) {
         s.status.store(kWriteFailed);
         break;
       }
@@ -206,7 +215,7 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
     if (s.status.load() == kRunning) {
       if (!WaitRequest(handle, &overlapped[current], timeout, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
-      } else if (!WriteAll(s.fd, request[current].Buffer, blockBytes)) {
+      } else if (!WriteBlock(s.fd, request[current].Buffer, blockBytes)) {
         s.status.store(kWriteFailed);
       } else {
         s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));

@@ -4,7 +4,10 @@
 // a stop in mid-stream, and the header and wait failures.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 #include "Kelvora.h"
@@ -181,6 +184,33 @@ TEST(RecordToFile, LastBlockWhoseWaitFailedIsNotWritten) {
   ASSERT_TRUE(WaitEnded());
   EXPECT_EQ(StopRDTF(), 30);
   ExpectHeaderThenCounter(file.Read(), header, 256);
+}
+
+TEST(RecordToFile, AFullDiskLeavesOnlyWholeBlocks) {
+  // A file-size limit in the middle of the second block stands in for a full
+  // disk: that write fails part-way, and its part must not stay in the file.
+  SimModule sim("Pattern=counter\n");
+  TempFile file("full.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  r.bw = 4096;
+  rlimit saved{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit limited = saved;
+  limited.rlim_cur = 100 + 8192 + 3000;
+  const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+  const std::int32_t start = r.Start(file);
+  const bool ended = start == 0 && WaitEnded();
+  ::setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, oldHandler);
+  ASSERT_EQ(start, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(StopRDTF(), 31);
+  const auto bytes = file.Read();
+  ExpectHeaderThenCounter(bytes, header, 4096);
+  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
 }
 
 TEST(RecordToFile, HeaderFailuresLeaveTheFileAlone) {

@@ -11,6 +11,7 @@
 
 #include "BlockReader.h"
 #include "common/rounding.h"
+#include "core/frmWait.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -18,6 +19,7 @@
 #include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "datafiles/modFileLastVersion.h"
+#include "datafiles/sampleLayout.h"
 
 using namespace kelvora;
 
@@ -66,25 +68,6 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
   return true;
 }
 
-// Reads exactly `bytes` bytes at `offset` into dst.
-bool ReadExact(const QString& path, std::int64_t offset, std::int64_t bytes, char* dst, QString& error) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly) || !f.seek(offset)) {
-    error = f.errorString();
-    return false;
-  }
-  std::int64_t done = 0;
-  while (done < bytes) {
-    const qint64 r = f.read(dst + done, bytes - done);
-    if (r <= 0) {
-      error = r == 0 ? QStringLiteral("файл обрезан") : f.errorString();
-      return false;
-    }
-    done += r;
-  }
-  return true;
-}
-
 // Working memory for the samples of one record (up to 64 MiB), kept for the
 // whole run: fresh pages of that size cost more than the disk reads
 // themselves. Only the user-interface thread uses it.
@@ -104,38 +87,8 @@ void SetFrameBookkeeping(std::int64_t fileLength) {
   SolidBlockCurrent = 1;
 }
 
-// Copies the channel-major samples of `bytes` (enabled channels in order,
-// `frames` codes each) into the frames of SignalData. Works in tiles so
-// that the frame rows being filled stay in cache.
-void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
-  constexpr std::int32_t kTile = 1024;
-  std::int16_t* out = SignalData.data();
-  for (std::int32_t start = 0; start < frames; start += kTile) {
-    const std::int32_t end = std::min(frames, start + kTile);
-    for (std::size_t k = 0; k < channels.size(); ++k) {
-      const std::uint8_t* src = bytes + 2 * (static_cast<std::size_t>(k) * frames + start);
-      std::int16_t* dst = out + static_cast<std::size_t>(start) * kChannelCount + (channels[k] - 1);
-      for (std::int32_t i = start; i < end; ++i, src += 2, dst += kChannelCount)
-        *dst = static_cast<std::int16_t>(static_cast<std::uint16_t>(src[0] | (src[1] << 8)));
-    }
-  }
-}
-
 void PackChannelMajor(std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
-  constexpr std::int32_t kTile = 1024;
-  const std::int16_t* in = SignalData.data();
-  for (std::int32_t start = 0; start < frames; start += kTile) {
-    const std::int32_t end = std::min(frames, start + kTile);
-    for (std::size_t k = 0; k < channels.size(); ++k) {
-      std::uint8_t* dst = bytes + 2 * (static_cast<std::size_t>(k) * frames + start);
-      const std::int16_t* src = in + static_cast<std::size_t>(start) * kChannelCount + (channels[k] - 1);
-      for (std::int32_t i = start; i < end; ++i, dst += 2, src += kChannelCount) {
-        const auto u = static_cast<std::uint16_t>(*src);
-        dst[0] = static_cast<std::uint8_t>(u);
-        dst[1] = static_cast<std::uint8_t>(u >> 8);
-      }
-    }
-  }
+  samplelayout::PackChannelMajor(SignalData.data(), frames, channels, bytes);
 }
 
 std::vector<int> EnabledChannels(const std::array<std::int32_t, klv::kChannels>& on) {
@@ -160,6 +113,12 @@ void StepDescFor(std::int32_t n) {
 
 void CloseNotice() {
   if (WarningLoaded) frmWarning::Unload();
+}
+
+// A message box must not sit behind the modal wait window of a caller that
+// opens several files; the notice stays until the refresh step clears it.
+void CloseWait() {
+  if (!ReportActive && WaitLoaded) frmWait::Unload();
 }
 
 }  // namespace
@@ -378,7 +337,7 @@ bool OpenDataFile() {
       notice->TextWarning(QStringLiteral("Подождите, идет чтение файла ..."), QString(), QString());
   }
   auto refuse = [&](const QString& text, const QString& title) {
-    CloseNotice();
+    CloseWait();
     MsgBox(text, vbCritical, title);
     return false;
   };
@@ -407,7 +366,7 @@ bool OpenDataFile() {
   std::int64_t fileLength = 0;
   QString reason;
   if (!modfile_detail::LoadCheckedHeader(path, version, header, facts, fileLength, reason)) {
-    CloseNotice();
+    CloseWait();
     modfile_detail::ShowRefusal(path, reason);
     return false;
   }
@@ -437,11 +396,22 @@ bool OpenDataFile() {
                         .arg(rc),
                     kTitleOpen);
   } else {
-    const std::int64_t bytes = static_cast<std::int64_t>(header.SignalDataN) * facts.channelsOn * 2;
-    char* dst = reinterpret_cast<char*>(Scratch(static_cast<std::size_t>(bytes / 2)));
-    if (!ReadExact(path, layout.length, bytes, dst, error))
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, error), kTitleOpen);
-    samples = reinterpret_cast<const std::uint8_t*>(dst);
+    // Read in tiles of frames, so that the reordering into frames later
+    // reads compact blocks (see sampleLayout.h).
+    const std::size_t runs = channels.size();
+    const std::size_t bytes = samplelayout::StagedBytes(header.SignalDataN, runs);
+    auto* dst = reinterpret_cast<std::uint8_t*>(Scratch((bytes + 1) / 2));
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, f.errorString()), kTitleOpen);
+    const samplelayout::ReadResult rr =
+        samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
+    if (!rr.ok())
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.")
+                        .arg(path, rr.status == samplelayout::ReadResult::kShort ? QStringLiteral("файл обрезан")
+                                                                                 : qt_error_string(rr.error)),
+                    kTitleOpen);
+    samples = dst;
   }
 
   // Everything is in hand: replace the record in memory.
@@ -456,23 +426,19 @@ bool OpenDataFile() {
     std::vector<int> filled;
     for (const int c : channels)
       if (ChannelDifferential != 1 || c <= 16) filled.push_back(c);
-    const std::int16_t* src = block;
-    for (std::int32_t f = 1; f <= SignalDataN; ++f, src += kChannelCount) {
-      std::int16_t* dst = SignalData.Frame(f);
-      for (const int c : filled) dst[c - 1] = src[c - 1];
-    }
+    samplelayout::CopyFrameSlots(block, SignalDataN, filled, SignalData.data());
     ViewBegin = 1;
     ViewEnd = SignalDataN;
   } else {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
     StepDescFor(SignalDataN);
-    UnpackChannelMajor(samples, SignalDataN, channels);
+    samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
-    CloseNotice();
+    CloseWait();
     MsgBox(QStringLiteral("Файл версии %1.%2 успешно конвертирован до текущей версии %3.%4")
                .arg(FileVersionMajor)
                .arg(FileVersionMinor)
@@ -528,7 +494,11 @@ void BuildFileHeader() {
     h.ChannelKS[i] = ChannelKS(c);
     h.ChannelColor[i] = ChannelColor(c);
     h.ChannelVolume[i] = ChannelVolume(c);
-    h.ChannelSensorName[i] = klv::Fixed(S(ChannelSensorName(c).trimmed()), klv::kSensorNameWidth);
+    // Only blanks are stripped from the sensor name, as from every stored text.
+    QString sensor = ChannelSensorName(c);
+    while (sensor.startsWith(u' ')) sensor.remove(0, 1);
+    while (sensor.endsWith(u' ')) sensor.chop(1);
+    h.ChannelSensorName[i] = klv::Fixed(S(sensor), klv::kSensorNameWidth);
     h.ChannelY[i] = ChannelY(c);
     h.ChannelYm[i] = ChannelYm(c);
     for (int k = 1; k <= klv::kProbeMax; ++k) h.ChannelProbeFreq[i][k - 1] = ChannelProbeFreq(k, c);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/cp1251.h"
 #include "common/rounding.h"
 
 namespace kelvora::wave {
@@ -43,7 +44,7 @@ std::vector<std::uint8_t> MakeHeader(int channels, std::int32_t sampleRate, std:
   Put16(h, 1);
   Put16(h, static_cast<std::uint16_t>(channels));
   Put32(h, static_cast<std::uint32_t>(sampleRate));
-  Put32(h, static_cast<std::uint32_t>(sampleRate * blockAlign));
+  Put32(h, static_cast<std::uint32_t>(sampleRate) * static_cast<std::uint32_t>(blockAlign));
   Put16(h, static_cast<std::uint16_t>(blockAlign));
   Put16(h, 16);
   PutId(h, "data");
@@ -66,18 +67,9 @@ ImportPlan PlanImport(const std::uint8_t* d, std::size_t size, std::int64_t file
     return p;
   }
   if (!IdIs(d + 12, "fmt ")) {
-    // The four characters found, as one-byte characters.
-    std::string found;
-    for (int i = 12; i < 16; ++i) {
-      const unsigned char c = d[i];
-      if (c < 0x80)
-        found += static_cast<char>(c);
-      else {
-        found += static_cast<char>(0xC0 | (c >> 6));
-        found += static_cast<char>(0x80 | (c & 0x3F));
-      }
-    }
-    p.error = "Файл неизвестного формата: " + found;
+    // The four characters found, one byte each in the Windows-1251 code page.
+    p.error = "Файл неизвестного формата: " +
+              Cp1251ToUtf8(std::string_view(reinterpret_cast<const char*>(d + 12), 4));
     return p;
   }
   if (I16(d + 20) != 1) {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <cmath>
 
+#include "core/frmWait.h"
+#include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -376,6 +378,34 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
     EXPECT_EQ(box.title, "Открытие");
     EXPECT_TRUE(before == Snapshot::Take());
   }
+}
+
+TEST_F(OpenSave, RefusalClosesTheWaitWindowAndKeepsTheNotice) {
+  // Outside a report the reading notice goes up; a refusal or the conversion
+  // notice takes the wait window down so that the box is not hidden, while
+  // the reading notice stays for the refresh step to clear.
+  ReportActive = false;
+  fx::Values x = fx::Distinct(20);
+  x.text["Signature"] = {"Kelvorb"};
+  auto b = fx::Header(20, x);
+  fx::AppendChannelMajor(b, kOn, 64);
+  fx::WriteFile(Path("notklv.klv"), b);
+  frmWait::Load();
+  ASSERT_TRUE(WaitLoaded);
+  EXPECT_FALSE(Open(Path("notklv.klv")));
+  EXPECT_EQ(LastText(), "Указанный файл не является файлом данных Kelvora!");
+  EXPECT_FALSE(WaitLoaded);
+  EXPECT_TRUE(WarningLoaded);
+  ASSERT_NE(frmWarning::Instance(), nullptr);
+  ASSERT_FALSE(frmWarning::Instance()->Lines().empty());
+  EXPECT_EQ(frmWarning::Instance()->Lines()[0].text, "Подождите, идет чтение файла ...");
+
+  ReminderConvertFile = true;
+  frmWait::Load();
+  ASSERT_TRUE(Open(WriteVersion(19, fx::Distinct(19), 64)));
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().title, "Конвертор");
+  EXPECT_FALSE(WaitLoaded);
+  EXPECT_FALSE(WarningLoaded);  // a finished opening clears its notice
 }
 
 TEST_F(OpenSave, SaveThenOpenGivesBackEveryFieldAndSample) {

@@ -154,6 +154,8 @@ TEST_F(WaveTest, BadFilesAreRefusedAndMemoryStays) {
   notWave[8] = 'X';
   std::vector<std::uint8_t> notFmt = Wave(1, 1000, 16, Mono16(4));
   notFmt[12] = 'L', notFmt[13] = 'I', notFmt[14] = 'S', notFmt[15] = 'T';
+  std::vector<std::uint8_t> cyrillicId = Wave(1, 1000, 16, Mono16(4));
+  cyrillicId[12] = 0xC4, cyrillicId[13] = 0xC0, cyrillicId[14] = 0xD2, cyrillicId[15] = 0xC0;  // "ДАТА"
   std::vector<std::uint8_t> notPcm = Wave(1, 1000, 16, Mono16(4));
   notPcm[20] = 3;
   const Case cases[] = {
@@ -161,6 +163,7 @@ TEST_F(WaveTest, BadFilesAreRefusedAndMemoryStays) {
       {notRiff, "Файл не RIFF формата."},
       {notWave, "Файл не WAVE формата."},
       {notFmt, "Файл неизвестного формата: LIST"},
+      {cyrillicId, "Файл неизвестного формата: ДАТА"},
       {notPcm, "Файл не PCM формата."},
       {Wave(1, 1000, 16, Mono16(4), 18), "Файл неизвестного формата."},
       {Wave(1, 1000, 24, Mono16(6)), "Файл неподдерживаемого 24-битного формата."},

@@ -1,0 +1,218 @@
+// Reordering of samples between the file layouts and the frame-major signal
+// buffer: odd channel sets, frame counts that end inside a vector step, a
+// tile or a staging tile, large records moved by several threads, short
+// files; and the whole-frame paths of the library's block reader.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <array>
+#include <numeric>
+#include <vector>
+
+#include "BlockReader.h"
+#include "datafiles/sampleLayout.h"
+#include "klv_fixture.h"
+
+namespace {
+
+namespace sl = samplelayout;
+constexpr std::int16_t kUntouched = 0x5A5A;
+
+struct Case {
+  std::vector<int> channels;
+  std::int32_t frames;
+};
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> v(static_cast<std::size_t>(to - from + 1));
+  std::iota(v.begin(), v.end(), from);
+  return v;
+}
+
+// Channel sets x frame counts around the step sizes of the reordering
+// (8-frame vectors, 64-frame tiles, staging tiles).
+std::vector<Case> Cases() {
+  const std::vector<std::vector<int>> sets = {
+      Range(1, 32), {1}, {32}, {2, 5, 9}, Range(1, 8), {3, 4, 17, 30, 31}, Range(9, 16), Range(2, 31)};
+  const std::int32_t t = sl::kStageFrames;
+  const std::vector<std::int32_t> counts = {1, 7, 8, 9, 63, 64, 65, 200, t - 1, t, t + 5, 3 * t + 13};
+  std::vector<Case> cases;
+  for (const auto& s : sets)
+    for (const std::int32_t n : counts) cases.push_back({s, n});
+  return cases;
+}
+
+// The signal buffer after storing: listed channels hold their codes, the
+// others what they held.
+void ExpectStored(const std::vector<std::int16_t>& signal, const Case& c, const char* what) {
+  std::array<bool, 32> on{};
+  for (const int ch : c.channels) on[static_cast<std::size_t>(ch - 1)] = true;
+  int bad = 0;
+  for (std::int32_t f = 1; f <= c.frames && bad < 5; ++f)
+    for (int ch = 1; ch <= 32 && bad < 5; ++ch) {
+      const std::int16_t want = on[static_cast<std::size_t>(ch - 1)] ? fx::Code(ch, f) : kUntouched;
+      const std::int16_t got =
+          signal[static_cast<std::size_t>(f - 1) * 32 + static_cast<std::size_t>(ch - 1)];
+      if (got != want) {
+        ++bad;
+        ADD_FAILURE() << what << ": " << c.channels.size() << " channels, " << c.frames << " frames: frame "
+                      << f << " channel " << ch << " is " << got << ", expected " << want;
+      }
+    }
+}
+
+std::vector<std::int16_t> Untouched(std::int32_t frames) {
+  return std::vector<std::int16_t>(static_cast<std::size_t>(frames) * 32 + 32, kUntouched);
+}
+
+struct TempFile {
+  QTemporaryDir dir;
+  std::string path = dir.filePath("samples.bin").toStdString();
+};
+
+TEST(SampleLayout, UnpackAndPackEveryChannelSetAndLength) {
+  for (const Case& c : Cases()) {
+    std::vector<std::uint8_t> file;
+    fx::AppendChannelMajor(file, c.channels, c.frames);
+
+    std::vector<std::int16_t> signal = Untouched(c.frames);
+    sl::UnpackChannelMajor(file.data(), c.frames, c.channels, signal.data());
+    ExpectStored(signal, c, "plain");
+    // Nothing behind the last frame is written.
+    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+      ASSERT_EQ(signal[i], kUntouched);
+
+    std::vector<std::uint8_t> packed(file.size(), 0xCC);
+    sl::PackChannelMajor(signal.data(), c.frames, c.channels, packed.data());
+    EXPECT_EQ(packed, file) << c.channels.size() << " channels, " << c.frames << " frames";
+  }
+}
+
+TEST(SampleLayout, StagedReadFromAFileMatchesThePlainLayout) {
+  TempFile t;
+  for (const Case& c : Cases()) {
+    std::vector<std::uint8_t> file(37, 0xEE);  // a header of odd length
+    fx::AppendChannelMajor(file, c.channels, c.frames);
+    file.insert(file.end(), 5, 0x11);  // bytes behind the samples are not read
+    fx::WriteFile(t.path, file);
+
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint8_t> staged(sl::StagedBytes(c.frames, c.channels.size()));
+    const sl::ReadResult r = sl::ReadChannelMajorStaged(fd, 37, c.frames, c.channels.size(), staged.data());
+    ::close(fd);
+    ASSERT_TRUE(r.ok());
+
+    std::vector<std::int16_t> signal = Untouched(c.frames);
+    sl::UnpackStaged(staged.data(), c.frames, c.channels, signal.data());
+    ExpectStored(signal, c, "staged");
+  }
+}
+
+TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
+  // Large enough for the reading and the reordering to be shared out.
+  TempFile t;
+  const std::int32_t frames = 70001;
+  for (const auto& channels : {Range(1, 32), std::vector<int>{1, 2, 3, 5, 8, 13, 21, 22, 23, 24, 31}}) {
+    std::vector<std::uint8_t> file(23100, 0);
+    fx::AppendChannelMajor(file, channels, frames);
+    fx::WriteFile(t.path, file);
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<std::uint8_t> staged(sl::StagedBytes(frames, channels.size()));
+    ASSERT_TRUE(sl::ReadChannelMajorStaged(fd, 23100, frames, channels.size(), staged.data()).ok());
+    ::close(fd);
+    std::vector<std::int16_t> signal = Untouched(frames);
+    sl::UnpackStaged(staged.data(), frames, channels, signal.data());
+    ExpectStored(signal, {channels, frames}, "large");
+  }
+}
+
+TEST(SampleLayout, ShortFileIsReported) {
+  TempFile t;
+  const std::vector<int> channels = {1, 4};
+  std::vector<std::uint8_t> file(10, 0);
+  fx::AppendChannelMajor(file, channels, 100);
+  file.resize(file.size() - 1);  // the last code of channel 4 is cut
+  fx::WriteFile(t.path, file);
+  const int fd = ::open(t.path.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  std::vector<std::uint8_t> staged(sl::StagedBytes(100, 2));
+  EXPECT_EQ(sl::ReadChannelMajorStaged(fd, 10, 100, 2, staged.data()).status, sl::ReadResult::kShort);
+  ::close(fd);
+  EXPECT_EQ(sl::ReadChannelMajorStaged(-1, 10, 100, 2, staged.data()).status, sl::ReadResult::kError);
+}
+
+TEST(SampleLayout, CopyFrameSlotsKeepsTheOtherSlots) {
+  for (const auto& channels : {Range(1, 32), std::vector<int>{1, 16, 17, 32}, std::vector<int>{}}) {
+    const std::int32_t frames = 13;
+    std::vector<std::int16_t> src(static_cast<std::size_t>(frames) * 32);
+    for (std::int32_t f = 1; f <= frames; ++f)
+      for (int ch = 1; ch <= 32; ++ch) src[static_cast<std::size_t>((f - 1) * 32 + ch - 1)] = fx::Code(ch, f);
+    std::vector<std::int16_t> dst = Untouched(frames);
+    sl::CopyFrameSlots(src.data(), frames, channels, dst.data());
+    ExpectStored(dst, {channels, frames}, "copy");
+  }
+}
+
+// The block reader's paths for whole frames: 32 of 32 channels read
+// straight into the signal array, and runs of neighbouring channels.
+struct BlockFile {
+  QTemporaryDir dir;
+  std::string path = dir.filePath("rec.klv").toStdString();
+  BlockFile(const std::vector<int>& channels, int frames) {
+    std::vector<std::uint8_t> b(100, 0xEE);
+    fx::AppendInterleaved(b, channels, frames);
+    fx::WriteFile(path, b);
+  }
+};
+
+// What output frame j (from 0) of a read of n frames from block 1 with
+// decimation d holds: file frame (from 1), or 0 past the file's frames.
+std::int32_t SourceFrame(std::int32_t j, std::int32_t n, std::int32_t d) {
+  // Output frames (k - 1) * n / d .. k * n / d - 1 take every d-th frame of
+  // block k, starting with its first.
+  for (std::int32_t k = 1; k <= d; ++k) {
+    const std::int32_t first = (k - 1) * n / d;
+    const std::int32_t last = k * n / d - 1;
+    if (j >= first && j <= last) return (k - 1) * n + (j - first) * d + 1;
+  }
+  return 0;
+}
+
+TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
+  struct BlockCase {
+    std::vector<int> channels;
+    std::int32_t fileFrames, n, d;
+  };
+  const std::vector<BlockCase> cases = {
+      {Range(1, 32), 50, 64, 1},   // straight read, zeros behind the file
+      {Range(1, 32), 150, 64, 3},  // whole frames, decimated, the last block partly in the file
+      {{1, 2, 3, 7, 8, 20, 21, 22, 32}, 100, 70, 2},
+      {Range(5, 28), 33, 40, 1},
+  };
+  for (const BlockCase& c : cases) {
+    BlockFile f(c.channels, c.fileFrames);
+    std::array<std::int32_t, 32> on{};
+    for (const int ch : c.channels) on[static_cast<std::size_t>(ch - 1)] = 1;
+    std::vector<std::int16_t> s = Untouched(c.n);
+    ASSERT_EQ(ReadSolidBlock(c.n, static_cast<std::int32_t>(c.channels.size()), 100, 1, f.path.c_str(), 0,
+                             on.data(), s.data(), c.d),
+              0);
+    for (std::int32_t j = 0; j < c.n; ++j) {
+      const std::int32_t src = SourceFrame(j, c.n, c.d);
+      for (int ch = 1; ch <= 32; ++ch) {
+        std::int16_t want = kUntouched;
+        if (on[static_cast<std::size_t>(ch - 1)] == 1)
+          want = src >= 1 && src <= c.fileFrames ? fx::Code(ch, src) : 0;
+        ASSERT_EQ(s[static_cast<std::size_t>(j) * 32 + static_cast<std::size_t>(ch - 1)], want)
+            << c.channels.size() << " channels, d " << c.d << ", output frame " << j << ", channel " << ch;
+      }
+    }
+    for (std::size_t i = static_cast<std::size_t>(c.n) * 32; i < s.size(); ++i) ASSERT_EQ(s[i], kUntouched);
+  }
+}
+
+}  // namespace

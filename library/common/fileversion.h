@@ -8,6 +8,6 @@
 
 #define KELVORA_VERSION_SECTION ".kelvora_version"
 
-#define KELVORA_DECLARE_FILE_VERSION(a, b, c, d)                                              \
+#define KELVORA_DECLARE_FILE_VERSION(a, b, c, d)                                           \
   extern "C" __attribute__((section(KELVORA_VERSION_SECTION), used, visibility("hidden"))) \
   const std::uint16_t kelvora_file_version[4] = {a, b, c, d}

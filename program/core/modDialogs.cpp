@@ -132,7 +132,8 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
       buttons = {{QMessageBox::Ok, vbOK}, {QMessageBox::Cancel, vbCancel}};
       break;
     case vbAbortRetryIgnore:
-      buttons = {{QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
+      buttons = {
+          {QMessageBox::Abort, vbAbort}, {QMessageBox::Retry, vbRetry}, {QMessageBox::Ignore, vbIgnore}};
       break;
     case vbYesNoCancel:
       buttons = {{QMessageBox::Yes, vbYes}, {QMessageBox::No, vbNo}, {QMessageBox::Cancel, vbCancel}};
@@ -151,8 +152,10 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   for (const auto& b : buttons) set |= b.qt;
   box.setStandardButtons(set);
   std::size_t def = 0;
-  if (style & vbDefaultButton3) def = 2;
-  else if (style & vbDefaultButton2) def = 1;
+  if (style & vbDefaultButton3)
+    def = 2;
+  else if (style & vbDefaultButton2)
+    def = 1;
   if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
   const int r = box.exec();
   for (const auto& b : buttons)

@@ -65,7 +65,7 @@ struct Shown {
   Kind kind = Kind::MessageBox;
   int style = 0;  // buttons + icon for message boxes
   QString title;
-  QString text;   // prompt, or the file filter for file dialogs
+  QString text;         // prompt, or the file filter for file dialogs
   QString defaultText;  // input default, or the start folder
 
   int buttons() const { return style & 7; }
@@ -87,7 +87,7 @@ class Script {
   static void Disable();  // back to real dialogs
   static bool Enabled();
 
-  static void Push(int button);             // next message-box answer
+  static void Push(int button);               // next message-box answer
   static void PushText(const QString& text);  // next input or file answer
   static void Clear();
 

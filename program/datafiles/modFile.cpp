@@ -403,14 +403,16 @@ bool OpenDataFile() {
     auto* dst = reinterpret_cast<std::uint8_t*>(Scratch((bytes + 1) / 2));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, f.errorString()), kTitleOpen);
+      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, f.errorString()),
+                    kTitleOpen);
     const samplelayout::ReadResult rr =
         samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
     if (!rr.ok())
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.")
-                        .arg(path, rr.status == samplelayout::ReadResult::kShort ? QStringLiteral("файл обрезан")
-                                                                                 : qt_error_string(rr.error)),
-                    kTitleOpen);
+      return refuse(
+          QStringLiteral("Файл %1 не может быть открыт: %2.")
+              .arg(path, rr.status == samplelayout::ReadResult::kShort ? QStringLiteral("файл обрезан")
+                                                                       : qt_error_string(rr.error)),
+          kTitleOpen);
     samples = dst;
   }
 

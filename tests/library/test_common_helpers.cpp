@@ -15,8 +15,12 @@ TEST(Rounding, HalfToEvenAndSaturation) {
   struct Case {
     double x;
     int cint;
-  } cases[] = {{0.5, 0}, {1.5, 2}, {2.5, 2}, {3.5, 4}, {-0.5, 0}, {-1.5, -2}, {-2.5, -2},
-               {2.4999, 2}, {2.5001, 3}, {-2.5001, -3}, {32767.4, 32767}, {40000.0, 32767},
+  } cases[] = {{0.5, 0},           {1.5, 2},
+               {2.5, 2},           {3.5, 4},
+               {-0.5, 0},          {-1.5, -2},
+               {-2.5, -2},         {2.4999, 2},
+               {2.5001, 3},        {-2.5001, -3},
+               {32767.4, 32767},   {40000.0, 32767},
                {-40000.0, -32768}, {std::numeric_limits<double>::quiet_NaN(), 0}};
   for (const auto& c : cases) EXPECT_EQ(CInt(c.x), c.cint) << c.x;
   EXPECT_EQ(CLng(2147483647.6), 2147483647);
@@ -68,7 +72,7 @@ TEST(Cp1251, RoundTripAndFixedFields) {
   const std::string text = "Стационарный режим Ёё №5 «ГЭС»";
   const std::string bytes = Utf8ToCp1251(text);
   EXPECT_EQ(bytes.size(), 30u);
-  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xD1);  // С
+  EXPECT_EQ(static_cast<unsigned char>(bytes[0]), 0xD1);   // С
   EXPECT_EQ(static_cast<unsigned char>(bytes[19]), 0xA8);  // Ё
   EXPECT_EQ(static_cast<unsigned char>(bytes[20]), 0xB8);  // ё
   EXPECT_EQ(static_cast<unsigned char>(bytes[22]), 0xB9);  // №

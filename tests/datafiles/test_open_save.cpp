@@ -1,7 +1,10 @@
 // Opening data files of every header version into the data model, refusing
 // bad files without touching it, and saving records.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
@@ -488,6 +491,32 @@ TEST_F(OpenSave, SaveThenOpenGivesBackEveryFieldAndSample) {
   EXPECT_EQ(FileVersionMinor, 20);
 }
 
+// Clears the capabilities that let the superuser ignore file permissions
+// from this thread's effective set, and restores them when it goes.
+class DropPermissionOverride {
+ public:
+  DropPermissionOverride() {
+    if (::geteuid() != 0) return;
+    header_.version = _LINUX_CAPABILITY_VERSION_3;
+    header_.pid = 0;
+    if (::syscall(SYS_capget, &header_, saved_) != 0) return;
+    __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+    reduced[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
+    dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+  }
+  ~DropPermissionOverride() {
+    if (dropped_) ::syscall(SYS_capset, &header_, saved_);
+  }
+  DropPermissionOverride(const DropPermissionOverride&) = delete;
+  DropPermissionOverride& operator=(const DropPermissionOverride&) = delete;
+  bool dropped() const { return dropped_; }
+
+ private:
+  __user_cap_header_struct header_{};
+  __user_cap_data_struct saved_[2]{};
+  bool dropped_ = false;
+};
+
 TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {
   ModeRec = 1;
   PathFileData = dir.filePath("missing/new.klv");
@@ -495,7 +524,10 @@ TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {
   ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
   EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains("new.klv"));
   dialogs::Script::ClearShown();
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind the superuser";
+  // As the superuser, lay down the file-permission override for this thread
+  // so that the read-only folder binds as it does for a user.
+  DropPermissionOverride asUser;
+  if (::geteuid() == 0 && !asUser.dropped()) GTEST_SKIP() << "cannot drop the superuser's override";
   const QString folder = dir.filePath("ro");
   ASSERT_TRUE(QDir().mkpath(folder));
   const std::string old = (folder + "/old.klv").toStdString();

@@ -26,7 +26,7 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
   KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   for target in klv wave; do
     echo "fuzz_$target: ${FUZZ_TIME} s"
-    "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 \
+    "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -max_len=65536 -len_control=0 \
       -artifact_prefix="$FUZZ_DIR/fuzz_$target-" "$SEEDS/$target" 2>"$SEEDS/$target.log" || {
       tail -n 60 "$SEEDS/$target.log"
       echo "fuzz_$target failed" >&2

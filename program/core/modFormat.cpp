@@ -82,21 +82,25 @@ QString TimeLabel(double t, bool clockTime) {
 
 }  // namespace
 
-double CurrentDateTime() {
-  const QDateTime now = QDateTime::currentDateTime();
-  const QDate d = now.date();
-  const QTime t = now.time();
+double DayCountOf(const QDateTime& dt) {
   kelvora::DateParts parts;
-  parts.year = d.year();
-  parts.month = d.month();
-  parts.day = d.day();
-  parts.hour = t.hour();
-  parts.minute = t.minute();
-  parts.second = t.second();
+  parts.year = dt.date().year();
+  parts.month = dt.date().month();
+  parts.day = dt.date().day();
+  parts.hour = dt.time().hour();
+  parts.minute = dt.time().minute();
+  parts.second = dt.time().second();
+  parts.millisecond = dt.time().msec();
+  return kelvora::MakeDayCount(parts);
+}
+
+double CurrentDateTime() {
   // The clock is read to the whole second, as the platform's Now did: record
   // start times, marker dates and the clock labels built from them then stay
   // on whole seconds instead of rounding a stray fraction into the label.
-  return kelvora::MakeDayCount(parts);
+  const QDateTime now = QDateTime::currentDateTime();
+  const QTime t = now.time();
+  return DayCountOf(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
 }
 
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {

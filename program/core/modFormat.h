@@ -8,11 +8,14 @@
 // of these functions shows a message; all run on the user-interface thread.
 #pragma once
 
+#include <QDateTime>
 #include <QString>
 #include <cstdint>
 
 // The current local date and time as a day count, to the whole second.
 double CurrentDateTime();
+// The day count of a calendar date and time (to the millisecond).
+double DayCountOf(const QDateTime& dt);
 // The day count of a time of day h:m:s (may exceed one day for h >= 24).
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
 // Time of day of a day count in the long time form "H:mm:ss".

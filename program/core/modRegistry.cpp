@@ -22,6 +22,7 @@
 
 #include "common/daycount.h"
 #include "common/rounding.h"
+#include "core/modFormat.h"
 
 namespace {
 
@@ -473,15 +474,7 @@ bool TextToDate(const QString& text, double* dayCount) {
     }
   }
   if (ok) {
-    kelvora::DateParts p;
-    p.year = d.year();
-    p.month = d.month();
-    p.day = d.day();
-    p.hour = tm.hour();
-    p.minute = tm.minute();
-    p.second = tm.second();
-    p.millisecond = tm.msec();
-    *dayCount = kelvora::MakeDayCount(p);
+    *dayCount = DayCountOf(QDateTime(d, tm));
     return true;
   }
   double v = 0;

@@ -11,6 +11,7 @@
 #include "common/daycount.h"
 #include "common/rounding.h"
 #include "core/modDialogs.h"
+#include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
 #include "datafiles/modFile.h"
@@ -51,15 +52,7 @@ double FileDayCount(const QFileInfo& info, bool* ok) {
   const QDateTime t = info.lastModified();
   *ok = t.isValid();
   if (!*ok) return 0;
-  DateParts p;
-  p.year = t.date().year();
-  p.month = t.date().month();
-  p.day = t.date().day();
-  p.hour = t.time().hour();
-  p.minute = t.time().minute();
-  p.second = t.time().second();
-  p.millisecond = t.time().msec();
-  return MakeDayCount(p);
+  return DayCountOf(t);
 }
 
 }  // namespace

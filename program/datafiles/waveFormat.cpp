@@ -121,6 +121,12 @@ ImportPlan PlanImport(const std::uint8_t* d, std::size_t size, std::int64_t file
     p.error = "Некорректный размер данных.";
     return p;
   }
+  // A data chunk that claims more bytes than the file holds is a cut-off
+  // file: refused, rather than loading silence in place of the lost samples.
+  if (p.sampleOffset + static_cast<std::int64_t>(dataSize) > fileLength) {
+    p.error = "Некорректный размер данных.";
+    return p;
+  }
   p.frames = dataSize / (channels * bytesPerSample);
   std::int64_t n = 1;
   while (n < p.frames) n *= 2;

@@ -7,6 +7,7 @@
 #include "common/daycount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/twips.h"
 
 // Readable failures.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
@@ -275,3 +276,14 @@ TEST(Format, LongTimeText) {
 }
 
 }  // namespace
+
+// 15 twips to the pixel; whole-number conversions round half to even.
+TEST(Twips, FifteenToThePixel) {
+  EXPECT_EQ(PixelsToTwips(500), 7500);
+  EXPECT_EQ(TwipsToPixels(4500), 300);
+  EXPECT_EQ(TwipsToPixelsLng(7), 0);     // 0.467
+  EXPECT_EQ(TwipsToPixelsLng(8), 1);     // 0.533
+  EXPECT_EQ(TwipsToPixelsLng(22.5), 2);  // 1.5 -> 2
+  EXPECT_EQ(TwipsToPixelsLng(37.5), 2);  // 2.5 -> 2
+  EXPECT_EQ(PixelsToTwipsLng(0.5), 8);   // 7.5 -> 8
+}

@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include "core/modRegistry.h"
 #include "core/modStart.h"
 
 namespace {
@@ -147,4 +148,32 @@ TEST_F(HandOver, NothingUsableLeavesTheValueAlone) {
   RunSecond(dir.filePath(QStringLiteral("missing.klv")));  // no such file
   RunSecond(dir.path());                                   // a folder
   EXPECT_EQ(Stored(), QStringLiteral("/earlier/value.klv"));
+}
+
+// This test process is the running copy: a second start of the program asks
+// it, over the socket, to come to the front.
+TEST(SingleInstance, ASecondStartBringsTheRunningCopyToTheFront) {
+  if (!QFileInfo(ProgramPath()).isExecutable()) GTEST_SKIP() << "the program is not built next to the test";
+  int activations = 0;
+  SetActivationHandler([&activations] { ++activations; });
+  ASSERT_FALSE(HandOverToRunningCopy({QStringLiteral("Kelvora")}));  // we are the first copy
+
+  QProcess second;
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+  env.insert(QStringLiteral("KELVORA_SETTINGS"), SettingsFilePath());
+  second.setProcessEnvironment(env);
+  second.start(ProgramPath(), {});
+  ASSERT_TRUE(second.waitForStarted(5000));
+  QElapsedTimer t;
+  t.start();
+  while ((second.state() != QProcess::NotRunning || activations == 0) && t.elapsed() < 10000) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    QThread::msleep(5);
+  }
+  EXPECT_EQ(second.state(), QProcess::NotRunning) << "the second copy did not end";
+  EXPECT_EQ(second.exitCode(), 0);
+  EXPECT_EQ(activations, 1);
+  ReleaseSingleInstance();
+  SetActivationHandler({});
 }

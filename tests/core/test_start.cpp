@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -352,6 +354,12 @@ TEST_F(Splash, PictureRotation) {
     FlushDeletes();
   }
   EXPECT_EQ(started, 0);
+}
+
+TEST_F(Splash, LeavesTheClipboardAlone) {
+  QGuiApplication::clipboard()->setText(QStringLiteral("данные пользователя"));
+  LoadCounting();
+  EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("данные пользователя"));
 }
 
 TEST_F(Splash, PicturesAndNames) {

@@ -131,13 +131,6 @@ TEST_F(WaveTest, PadChunkIsSkippedOnce) {
   EXPECT_EQ(SignalData(1, 2), -1);
 }
 
-TEST_F(WaveTest, DataRunningPastTheEndReadsZeros) {
-  ASSERT_TRUE(Import(Wave(1, 1000, 16, Mono16(3), 16, 8)));
-  EXPECT_EQ(SignalDataN, 4);
-  EXPECT_EQ(SignalData(1, 3), 6 - 1000);
-  EXPECT_EQ(SignalData(1, 4), 0);
-}
-
 TEST_F(WaveTest, BadFilesAreRefusedAndMemoryStays) {
   auto padTruncated = [] {
     std::vector<std::uint8_t> b = Wave(1, 1000, 16, Mono16(4));
@@ -171,6 +164,7 @@ TEST_F(WaveTest, BadFilesAreRefusedAndMemoryStays) {
       {Wave(33, 1000, 16, Mono16(33)), "Неподдерживаемое количество каналов: 33"},
       {Wave(2, 1000, 16, Mono16(3)), "Некорректный размер данных."},
       {Wave(1, 1000, 16, Mono16(2), 16, 0), "Некорректный размер данных."},
+      {Wave(1, 1000, 16, Mono16(3), 16, 8), "Некорректный размер данных."},  // data cut off
       {Wave(1, 0, 16, Mono16(4)), "Некорректная частота дискретизации."},
       {padTruncated(), "Некорректная структура файла."},
   };

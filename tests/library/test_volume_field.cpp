@@ -142,6 +142,32 @@ TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
   EXPECT_EQ(fd.meanV[3], 0);
 }
 
+// A line inside each band shows in that band only (step 0.25 Hz: band 1 is
+// lines 0..4, band 2 lines 5..120, band 3 lines 121..800).
+TEST(AccountVolumeField, EachBandKeepsOnlyItsOwnLines) {
+  constexpr std::int32_t kN = 4096;
+  const struct {
+    int line;  // 0.5 Hz, 10 Hz, 100 Hz
+    int band;
+  } cases[] = {{2, 1}, {40, 2}, {400, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    Field fd(kN);
+    for (std::int32_t f = 0; f < kN; ++f) {
+      fd.set(f, static_cast<std::int16_t>(std::lround(400.0 * std::cos(kTwoPi * c.line * f / kN))));
+    }
+    fd.specRe[c.line] = 400.0 * kN / 2;
+    ASSERT_EQ(fd.run(1, 1, kN, {}, 0.25, kN / 2, kN), 0);
+    EXPECT_NEAR(fd.maxV[0], 800, 1);
+    for (int b = 1; b <= 3; ++b) {
+      if (b == c.band)
+        EXPECT_NEAR(fd.maxV[b], 800, 2) << "band " << b;
+      else
+        EXPECT_EQ(fd.maxV[b], 0) << "band " << b;
+    }
+  }
+}
+
 TEST(AccountVolumeField, MoreThanAThousandRevolutionsAreNotListed) {
   Field fd(12000);
   Sine500(fd);

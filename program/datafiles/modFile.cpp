@@ -13,6 +13,7 @@
 #include "common/rounding.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
+#include "core/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
@@ -96,19 +97,6 @@ std::vector<int> EnabledChannels(const std::array<std::int32_t, klv::kChannels>&
   for (int c = 1; c <= klv::kChannels; ++c)
     if (on[static_cast<std::size_t>(c - 1)] == 1) v.push_back(c);
   return v;
-}
-
-// The spectral line spacing for a record of n frames: the rate over the
-// shorter of the FFT block and the record.
-void StepDescFor(std::int32_t n) {
-  if (n < 1) return;
-  if (BlockSizeFFT >= n) {
-    StepDesc = static_cast<double>(FreqDesc) / n;
-    SpectrLinesN = CLng(n / 2.0);
-  } else if (BlockSizeFFT != 0) {
-    StepDesc = static_cast<double>(FreqDesc) / BlockSizeFFT;
-    SpectrLinesN = CLng(BlockSizeFFT / 2.0);
-  }
 }
 
 void CloseNotice() {
@@ -434,7 +422,7 @@ bool OpenDataFile() {
   } else {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
-    StepDescFor(SignalDataN);
+    AccountStepDesc(SignalDataN);
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
 

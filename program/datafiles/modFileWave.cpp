@@ -10,6 +10,7 @@
 
 #include "common/daycount.h"
 #include "common/rounding.h"
+#include "core/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -176,12 +177,7 @@ bool ImportWave() {
   ActiveChannel = 1;
   ViewBegin = 1;
   ViewEnd = n;
-  if (BlockSizeFFT >= n) {
-    SpectrLinesN = CLng(n / 2.0);
-  } else if (BlockSizeFFT != 0) {
-    StepDesc = static_cast<double>(FreqDesc) / BlockSizeFFT;
-    SpectrLinesN = CLng(BlockSizeFFT / 2.0);
-  }
+  AccountStepDesc(n);
   Imposition = false;
   return true;
 }

@@ -10,6 +10,8 @@
 #include <memory>
 #include <new>
 
+#include "common/littleendian.h"
+
 namespace {
 
 // Closes the descriptor on every way out.
@@ -49,10 +51,6 @@ struct Run {
   int to = 0;
   int count = 0;
 };
-
-[[maybe_unused]] inline std::int16_t Le16(const unsigned char* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
 
 }  // namespace
 
@@ -168,7 +166,7 @@ KELVORA_API std::int32_t ReadSolidBlock(std::int32_t frames, std::int32_t fileCh
             else
               std::memcpy(dst, src, 2 * static_cast<std::size_t>(run.count));
           } else {
-            for (int t = 0; t < run.count; ++t) dst[t] = Le16(src + 2 * t);
+            for (int t = 0; t < run.count; ++t) dst[t] = le::I16(src, 2 * static_cast<std::size_t>(t));
           }
         }
         for (int t = 0; t < extraCount; ++t) out[extra[t]] = 0;

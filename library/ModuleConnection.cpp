@@ -6,53 +6,37 @@
 #include <cstring>
 #include <thread>
 
+#include "common/littleendian.h"
+
 namespace kelvora::module {
 
 namespace {
 
-std::uint16_t U16(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-std::uint32_t U32(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint32_t>(b[off]) | (static_cast<std::uint32_t>(b[off + 1]) << 8) |
-         (static_cast<std::uint32_t>(b[off + 2]) << 16) | (static_cast<std::uint32_t>(b[off + 3]) << 24);
-}
-double F64(const std::uint8_t* b, std::size_t off) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(b[off + i]) << (8 * i);
-  double v = 0;
-  std::memcpy(&v, &bits, sizeof v);
-  return v;
-}
+using le::F64;
+using le::PutF64;
+using le::PutU16;
+using le::U16;
+using le::U32;
+
 // A zero-terminated text field of at most `width` bytes.
 std::string Text(const std::uint8_t* b, std::size_t off, std::size_t width) {
   std::size_t n = 0;
   while (n < width && b[off + n] != 0) ++n;
   return std::string(reinterpret_cast<const char*>(b + off), n);
 }
-void Put16(std::uint8_t* b, std::size_t off, std::uint16_t v) {
-  b[off] = static_cast<std::uint8_t>(v);
-  b[off + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutF64(std::uint8_t* b, std::size_t off, double v) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &v, sizeof v);
-  for (int i = 0; i < 8; ++i) b[off + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
-
 }  // namespace
 
 std::array<std::uint8_t, kAdcParsBytes> EncodeAdcParameters(const AdcParameters& p) {
   std::array<std::uint8_t, kAdcParsBytes> b{};
-  Put16(b.data(), 0, p.clockSource);
-  Put16(b.data(), 2, p.clockOutput);
-  Put16(b.data(), 4, p.inputMode);
-  Put16(b.data(), 6, p.syncType);
-  Put16(b.data(), 8, p.syncMode);
-  Put16(b.data(), 10, p.syncChannel);
-  Put16(b.data(), 12, static_cast<std::uint16_t>(p.syncThreshold));
-  Put16(b.data(), 14, p.channelCount);
-  for (int i = 0; i < 128; ++i) Put16(b.data(), 16 + 2 * i, p.controlTable[i]);
+  PutU16(b.data(), 0, p.clockSource);
+  PutU16(b.data(), 2, p.clockOutput);
+  PutU16(b.data(), 4, p.inputMode);
+  PutU16(b.data(), 6, p.syncType);
+  PutU16(b.data(), 8, p.syncMode);
+  PutU16(b.data(), 10, p.syncChannel);
+  PutU16(b.data(), 12, static_cast<std::uint16_t>(p.syncThreshold));
+  PutU16(b.data(), 14, p.channelCount);
+  for (int i = 0; i < 128; ++i) PutU16(b.data(), 16 + 2 * i, p.controlTable[i]);
   PutF64(b.data(), 272, p.adcRateKhz);
   PutF64(b.data(), 280, p.interFrameDelayMs);
   PutF64(b.data(), 288, p.frameRateHz);

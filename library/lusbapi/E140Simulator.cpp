@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "common/fileversion.h"
+#include "common/littleendian.h"
 
 KELVORA_DECLARE_FILE_VERSION(3, 4, 0, 2);
 
@@ -216,31 +217,13 @@ Config LoadConfig() {
 // ---------------------------------------------------------------------------
 // Byte-block writers (little-endian, field by field)
 
-void PutU16(std::uint8_t* b, std::size_t off, std::uint16_t v) {
-  b[off] = static_cast<std::uint8_t>(v);
-  b[off + 1] = static_cast<std::uint8_t>(v >> 8);
-}
-void PutU32(std::uint8_t* b, std::size_t off, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[off + i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-void PutF64(std::uint8_t* b, std::size_t off, double v) {
-  std::uint64_t bits = 0;
-  std::memcpy(&bits, &v, 8);
-  for (int i = 0; i < 8; ++i) b[off + i] = static_cast<std::uint8_t>(bits >> (8 * i));
-}
+using kelvora::le::PutF64;
+using kelvora::le::PutU16;
+using kelvora::le::PutU32;
+
 void PutText(std::uint8_t* b, std::size_t off, std::size_t width, const std::string& s) {
   std::memset(b + off, 0, width);
   std::memcpy(b + off, s.data(), std::min(s.size(), width - 1));
-}
-std::uint16_t GetU16(const std::uint8_t* b, std::size_t off) {
-  return static_cast<std::uint16_t>(b[off] | (b[off + 1] << 8));
-}
-double GetF64(const std::uint8_t* b, std::size_t off) {
-  std::uint64_t bits = 0;
-  for (int i = 0; i < 8; ++i) bits |= static_cast<std::uint64_t>(b[off + i]) << (8 * i);
-  double v = 0;
-  std::memcpy(&v, &bits, 8);
-  return v;
 }
 
 // The ADC parameters as the module holds them.
@@ -451,17 +434,17 @@ class SimE140 final : public ILE140 {
     std::lock_guard<std::mutex> lock(mu_);
     if (!open_ || !b || Fails("SET_ADC_PARS")) return false;
     AdcState s;
-    s.clockSource = GetU16(b, 0);
-    s.clockOutput = GetU16(b, 2);
-    s.inputMode = GetU16(b, 4);
-    s.syncType = GetU16(b, 6);
-    s.syncMode = GetU16(b, 8);
-    s.syncChannel = GetU16(b, 10);
-    s.syncThreshold = static_cast<std::int16_t>(GetU16(b, 12));
-    s.channels = GetU16(b, 14);
-    for (int i = 0; i < 128; ++i) s.table[i] = GetU16(b, 16 + 2 * i);
-    double rate = GetF64(b, 272);
-    double delay = GetF64(b, 280);
+    s.clockSource = kelvora::le::U16(b, 0);
+    s.clockOutput = kelvora::le::U16(b, 2);
+    s.inputMode = kelvora::le::U16(b, 4);
+    s.syncType = kelvora::le::U16(b, 6);
+    s.syncMode = kelvora::le::U16(b, 8);
+    s.syncChannel = kelvora::le::U16(b, 10);
+    s.syncThreshold = static_cast<std::int16_t>(kelvora::le::U16(b, 12));
+    s.channels = kelvora::le::U16(b, 14);
+    for (int i = 0; i < 128; ++i) s.table[i] = kelvora::le::U16(b, 16 + 2 * i);
+    double rate = kelvora::le::F64(b, 272);
+    double delay = kelvora::le::F64(b, 280);
     if (s.channels < 1 || s.channels > 128 || !(rate > 0) || !std::isfinite(rate) || std::isnan(delay)) {
       return false;
     }

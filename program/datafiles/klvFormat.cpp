@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "common/cp1251.h"
+#include "common/littleendian.h"
 
 namespace kelvora::klv {
 
@@ -194,33 +195,19 @@ std::array<Layout, kVersionCount> BuildLayouts() {
 class Reader {
  public:
   explicit Reader(const std::uint8_t* p) : p_(p) {}
-  void I16(std::int16_t& v) {
-    v = static_cast<std::int16_t>(static_cast<std::uint16_t>(p_[0] | (p_[1] << 8)));
-    p_ += 2;
-  }
-  void I32(std::int32_t& v) { v = static_cast<std::int32_t>(U32()); }
-  void F32(float& v) {
-    const std::uint32_t u = U32();
-    std::memcpy(&v, &u, 4);
-  }
-  void F64(double& v) {
-    std::uint64_t lo = U32();
-    std::uint64_t hi = U32();
-    const std::uint64_t u = lo | (hi << 32);
-    std::memcpy(&v, &u, 8);
-  }
+  void I16(std::int16_t& v) { v = le::I16(Take(2)); }
+  void I32(std::int32_t& v) { v = le::I32(Take(4)); }
+  void F32(float& v) { v = le::F32(Take(4)); }
+  void F64(double& v) { v = le::F64(Take(8)); }
   void Text(std::string& s, int width) {
-    s.assign(reinterpret_cast<const char*>(p_), static_cast<std::size_t>(width));
-    p_ += width;
+    s.assign(reinterpret_cast<const char*>(Take(width)), static_cast<std::size_t>(width));
   }
 
  private:
-  std::uint32_t U32() {
-    const std::uint32_t u = static_cast<std::uint32_t>(p_[0]) | (static_cast<std::uint32_t>(p_[1]) << 8) |
-                            (static_cast<std::uint32_t>(p_[2]) << 16) |
-                            (static_cast<std::uint32_t>(p_[3]) << 24);
-    p_ += 4;
-    return u;
+  const std::uint8_t* Take(int bytes) {
+    const std::uint8_t* at = p_;
+    p_ += bytes;
+    return at;
   }
   const std::uint8_t* p_;
 };
@@ -228,35 +215,24 @@ class Reader {
 class Writer {
  public:
   explicit Writer(std::uint8_t* p) : p_(p) {}
-  void I16(const std::int16_t& v) {
-    const auto u = static_cast<std::uint16_t>(v);
-    *p_++ = static_cast<std::uint8_t>(u);
-    *p_++ = static_cast<std::uint8_t>(u >> 8);
-  }
-  void I32(const std::int32_t& v) { U32(static_cast<std::uint32_t>(v)); }
-  void F32(const float& v) {
-    std::uint32_t u;
-    std::memcpy(&u, &v, 4);
-    U32(u);
-  }
-  void F64(const double& v) {
-    std::uint64_t u;
-    std::memcpy(&u, &v, 8);
-    U32(static_cast<std::uint32_t>(u));
-    U32(static_cast<std::uint32_t>(u >> 32));
-  }
+  void I16(const std::int16_t& v) { le::PutI16(Take(2), 0, v); }
+  void I32(const std::int32_t& v) { le::PutI32(Take(4), 0, v); }
+  void F32(const float& v) { le::PutF32(Take(4), 0, v); }
+  void F64(const double& v) { le::PutF64(Take(8), 0, v); }
   // Stored bytes, cut or padded with spaces to the width.
   void Text(const std::string& s, int width) {
     const std::size_t w = static_cast<std::size_t>(width);
     const std::size_t n = std::min(s.size(), w);
-    std::memcpy(p_, s.data(), n);
-    std::memset(p_ + n, ' ', w - n);
-    p_ += w;
+    std::uint8_t* at = Take(width);
+    std::memcpy(at, s.data(), n);
+    std::memset(at + n, ' ', w - n);
   }
 
  private:
-  void U32(std::uint32_t u) {
-    for (int i = 0; i < 4; ++i) *p_++ = static_cast<std::uint8_t>(u >> (8 * i));
+  std::uint8_t* Take(int bytes) {
+    std::uint8_t* at = p_;
+    p_ += bytes;
+    return at;
   }
   std::uint8_t* p_;
 };

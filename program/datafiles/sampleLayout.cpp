@@ -9,6 +9,8 @@
 #include <system_error>
 #include <thread>
 
+#include "common/littleendian.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #define KELVORA_SAMPLES_SSE2 1
@@ -40,15 +42,8 @@ SlotMap MapSlots(const std::vector<int>& channels) {
   return m;
 }
 
-inline std::int16_t Le16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
-
-inline void PutLe16(std::uint8_t* p, std::int16_t v) {
-  const auto u = static_cast<std::uint16_t>(v);
-  p[0] = static_cast<std::uint8_t>(u);
-  p[1] = static_cast<std::uint8_t>(u >> 8);
-}
+using kelvora::le::I16;
+using kelvora::le::PutI16;
 
 // Records from this size on are read and reordered by up to kParallelParts
 // threads (one core alone cannot move memory at full speed), each taking
@@ -177,7 +172,7 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
       std::int16_t* out = signal + static_cast<std::size_t>(start + f) * kSlots;
       for (int j = 0; j < m.count; ++j)
         out[m.slot[j]] =
-            Le16(base + 2 * (static_cast<std::size_t>(m.run[j]) * tf + static_cast<std::size_t>(f)));
+            I16(base, 2 * (static_cast<std::size_t>(m.run[j]) * tf + static_cast<std::size_t>(f)));
     }
   }
 }
@@ -353,8 +348,8 @@ void PackChannelMajor(const std::int16_t* signal, std::int32_t frames, const std
   for (std::int32_t f = f0; f < frames; ++f) {
     const std::int16_t* in = signal + static_cast<std::size_t>(f) * kSlots;
     for (int j = 0; j < m.count; ++j)
-      PutLe16(bytes + 2 * (static_cast<std::size_t>(m.run[j]) * n + static_cast<std::size_t>(f)),
-              in[m.slot[j]]);
+      PutI16(bytes, 2 * (static_cast<std::size_t>(m.run[j]) * n + static_cast<std::size_t>(f)),
+             in[m.slot[j]]);
   }
 }
 

@@ -5,20 +5,16 @@
 #include <limits>
 
 #include "common/cp1251.h"
+#include "common/littleendian.h"
 #include "common/rounding.h"
 
 namespace kelvora::wave {
 
 namespace {
 
-std::int32_t I32(const std::uint8_t* p) {
-  return static_cast<std::int32_t>(
-      static_cast<std::uint32_t>(p[0]) | (static_cast<std::uint32_t>(p[1]) << 8) |
-      (static_cast<std::uint32_t>(p[2]) << 16) | (static_cast<std::uint32_t>(p[3]) << 24));
-}
-std::int16_t I16(const std::uint8_t* p) {
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
-}
+using le::I16;
+using le::I32;
+
 bool IdIs(const std::uint8_t* p, const char* id) { return std::memcmp(p, id, 4) == 0; }
 
 void Put32(std::vector<std::uint8_t>& v, std::uint32_t u) {

@@ -9,6 +9,7 @@
 
 #include "core/frmStart.h"
 #include "core/modStart.h"
+#include "mainwindow/frmMain.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -19,6 +20,8 @@ int main(int argc, char** argv) {
   QApplication::setQuitOnLastWindowClosed(false);
 
   if (HandOverToRunningCopy(QCoreApplication::arguments())) return 0;
+
+  InstallMainWindowHost();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -19,7 +19,7 @@
 #include "core/modRegistry.h"
 #include "core/modStart.h"
 #include "core/modWindows.h"
-#include "mainwindow/frmMain.h"
+#include "core/modVersion.h"
 
 namespace {
 

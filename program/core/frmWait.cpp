@@ -5,17 +5,13 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 #include "core/modGlobal.h"
-#include "mainwindow/frmMain.h"
 
 namespace {
-
-QPointer<frmWait> g_wait;
 
 // The 48 x 48 hourglass beside the text.
 QPixmap HourglassPicture() {
@@ -74,39 +70,14 @@ frmWait::frmWait(QWidget* owner) : QDialog(owner) {
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top);
   layout->addLayout(bottom);
-}
 
-frmWait::~frmWait() {
-  // Form_Unload (also when the owner takes the window down with it). A
-  // window already replaced by a newer one leaves the flag to that one.
-  if (!g_wait || g_wait == this) WaitLoaded = false;
-}
-
-frmWait* frmWait::Load(QWidget* owner) {
-  if (g_wait) return g_wait;
-  g_wait = new frmWait(owner ? owner : static_cast<QWidget*>(MainForm()));
   // Form_Load: shown at once, without waiting for it.
-  g_wait->show();
-  g_wait->InitData();
+  show();
+  InitData();
   WaitCancel = false;
-  WaitLoaded = true;
-  return g_wait;
 }
 
-frmWait* frmWait::Instance() { return g_wait; }
-
-void frmWait::Unload() {
-  if (!g_wait) {
-    WaitLoaded = false;
-    return;
-  }
-  frmWait* w = g_wait;
-  w->unloading_ = true;
-  w->hide();
-  delete w;
-  g_wait = nullptr;
-  WaitLoaded = false;
-}
+frmWait::~frmWait() = default;
 
 void frmWait::InitData() {
   lblInfo->setText(WaitText);
@@ -117,10 +88,6 @@ void frmWait::InitData() {
 void frmWait::cmdCancel_Click() { WaitCancel = true; }
 
 void frmWait::closeEvent(QCloseEvent* event) {
-  if (unloading_) {
-    event->accept();
-    return;
-  }
   // The opener owns the window's life; a close from the title bar asks the
   // operation to stop, like Cancel, and the opener unloads the window.
   cmdCancel_Click();

@@ -18,22 +18,22 @@
 
 #include <QDialog>
 
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
 class QLabel;
 class QProgressBar;
 class QPushButton;
 
-class frmWait : public QDialog {
+class frmWait : public QDialog, public SingleForm<frmWait, &WaitLoaded> {
   Q_OBJECT
+  friend class SingleForm<frmWait, &WaitLoaded>;
 
  public:
-  // Creates and shows the window when it is not loaded (sets WaitCancel to
-  // False and WaitLoaded to True); returns the loaded window. The owner is
-  // the main window unless another one is given.
-  static frmWait* Load(QWidget* owner = nullptr);
-  // The loaded window, or nullptr.
-  static frmWait* Instance();
-  // Closes and destroys the window; WaitLoaded becomes False.
-  static void Unload();
+  // Load(owner) creates and shows the window when it is not loaded (sets
+  // WaitCancel to False and WaitLoaded to True) and returns it; the owner is
+  // the main window unless another one is given. Instance() and Unload()
+  // come with it (FormHost.h).
 
   // Takes WaitText into the label and repaints at once.
   void InitData();
@@ -51,6 +51,4 @@ class frmWait : public QDialog {
   explicit frmWait(QWidget* owner);
   ~frmWait() override;
   void cmdCancel_Click();
-
-  bool unloading_ = false;
 };

@@ -4,17 +4,13 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPointer>
 #include <QScreen>
 #include <QWindow>
 
 #include "core/modGlobal.h"
 #include "core/modWindows.h"
-#include "mainwindow/frmMain.h"
 
 namespace {
-
-QPointer<frmWarning> g_warning;
 
 // Twips of the layout, in pixels.
 const int kExtraWidth = FormTwipsToPixels(900);  // beside the longest line
@@ -49,45 +45,13 @@ frmWarning::frmWarning(QWidget* owner)
   imgClose->setFixedSize(14, 14);
   imgClose->setCursor(Qt::PointingHandCursor);
   imgClose->installEventFilter(this);
-}
 
-frmWarning::~frmWarning() {
-  // Form_Unload (also when the owner takes the window down with it). A
-  // window already replaced by a newer one leaves the flag to that one.
-  if (!g_warning || g_warning == this) WarningLoaded = false;
-}
-
-frmWarning* frmWarning::Load(QWidget* owner) {
-  if (g_warning) return g_warning;
-  g_warning = new frmWarning(owner ? owner : static_cast<QWidget*>(MainForm()));
   // Form_Load: invisible until TextWarning has laid it out.
-  SetWindowTransparency(g_warning, 0);
-  WarningLoaded = true;
-  g_warning->show();
-  return g_warning;
+  SetWindowTransparency(this, 0);
+  show();
 }
 
-frmWarning* frmWarning::Instance() { return g_warning; }
-
-void frmWarning::Unload() {
-  if (g_warning) {
-    frmWarning* w = g_warning;
-    g_warning = nullptr;
-    w->hide();
-    delete w;
-  }
-  WarningLoaded = false;
-}
-
-void frmWarning::UnloadLater() {
-  // The window is unloaded at once for everyone who asks (Instance() is null,
-  // WarningLoaded False); the object itself goes when the current event is
-  // done, since this may run inside one of its own handlers.
-  if (g_warning == this) g_warning = nullptr;
-  WarningLoaded = false;
-  hide();
-  deleteLater();
-}
+frmWarning::~frmWarning() = default;
 
 void frmWarning::TextWarning(const QString& Text1, const QString& Text2, const QString& Text3) {
   SetWindowTransparency(this, 0);
@@ -102,7 +66,7 @@ void frmWarning::TextWarning(const QString& Text1, const QString& Text2, const Q
   for (const QString& t : texts)
     if (!t.isEmpty()) ++k;
   if (k == 0) {
-    UnloadLater();
+    Unload();
     return;
   }
 
@@ -165,7 +129,7 @@ void frmWarning::mouseReleaseEvent(QMouseEvent* event) {
 bool frmWarning::eventFilter(QObject* watched, QEvent* event) {
   if (watched == imgClose && event->type() == QEvent::MouseButtonRelease) {
     // imgClose_Click
-    UnloadLater();
+    Unload();
     return true;
   }
   return QWidget::eventFilter(watched, event);

@@ -14,10 +14,14 @@
 #include <QWidget>
 #include <vector>
 
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
 class QLabel;
 
-class frmWarning : public QWidget {
+class frmWarning : public QWidget, public SingleForm<frmWarning, &WarningLoaded> {
   Q_OBJECT
+  friend class SingleForm<frmWarning, &WarningLoaded>;
 
  public:
   // One printed line: its text and the top-left corner of its text cell, in
@@ -27,13 +31,10 @@ class frmWarning : public QWidget {
     QPoint pos;
   };
 
-  // Creates and shows the window (fully transparent, WarningLoaded True)
-  // when it is not loaded; returns the loaded window. The owner is the main
-  // window unless another one is given.
-  static frmWarning* Load(QWidget* owner = nullptr);
-  static frmWarning* Instance();
-  // Closes and destroys the window; WarningLoaded becomes False.
-  static void Unload();
+  // Load(owner) creates and shows the window (fully transparent,
+  // WarningLoaded True) when it is not loaded and returns it; the owner is
+  // the main window unless another one is given. Instance() and Unload()
+  // (safe from inside its own handlers) come with it (FormHost.h).
 
   // Lays the window out for the non-empty texts and shows them. With all
   // three empty the window is unloaded (this object is then destroyed).
@@ -55,7 +56,6 @@ class frmWarning : public QWidget {
  private:
   explicit frmWarning(QWidget* owner);
   ~frmWarning() override;
-  void UnloadLater();
 
   std::vector<Line> lines_;
   bool dragging_ = false;

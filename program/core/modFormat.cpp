@@ -5,6 +5,7 @@
 
 #include "common/daycount.h"
 #include "common/rounding.h"
+#include "core/modClock.h"
 #include "core/modGlobal.h"
 
 using kelvora::CLng;
@@ -98,7 +99,7 @@ double CurrentDateTime() {
   // The clock is read to the whole second, as the platform's Now did: record
   // start times, marker dates and the clock labels built from them then stay
   // on whole seconds instead of rounding a stray fraction into the label.
-  const QDateTime now = QDateTime::currentDateTime();
+  const QDateTime now = Now();
   const QTime t = now.time();
   return DayCountOf(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
 }

@@ -303,6 +303,7 @@ void ClearObjectData() {
   // contiguous clear of the valid part.
   const std::size_t count = static_cast<std::size_t>(ValidFrameCount()) * kChannelCount;
   std::fill_n(SignalData.data(), count, std::int16_t{0});
+  SignalData.MarkAllChanged();
 }
 
 void CountChannelsOn() {
@@ -388,4 +389,5 @@ void ConvertSignalToDouble() {
     for (int c = 0; c < kChannelCount; ++c)
       if (on[c]) dst[c] = src[c];
   }
+  SignalDataR8.MarkAllChanged();
 }

@@ -7,20 +7,11 @@
 #include <string>
 
 #include "common/cp1251.h"
+#include "core/modClock.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 
 namespace {
-
-std::function<QDateTime()>& Clock() {
-  static std::function<QDateTime()> clock;
-  return clock;
-}
-
-QDateTime Now() {
-  const auto& c = Clock();
-  return c ? c() : QDateTime::currentDateTime();
-}
 
 void WriteEvent(const QString& event) { WriteLog(LogStamp(Now()) + QStringLiteral(", ") + event); }
 
@@ -72,7 +63,6 @@ QString BuildSetupChannelRecord(const QDateTime& when, const LogChannelLine& c) 
          QStringLiteral(", Кпр = ") + SingleToText(c.ku);
 }
 
-void SetLogClock(std::function<QDateTime()> clock) { Clock() = std::move(clock); }
 
 void LogProgramOn() { WriteEvent(QStringLiteral("On")); }
 void LogProgramOff() { WriteEvent(QStringLiteral("Off")); }

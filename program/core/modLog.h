@@ -3,7 +3,8 @@
 // only ever appended, never read by the program.
 //
 // A record is "<date>, <time>, <event>" and ends with CR LF; the date is
-// written dd.MM.yyyy and the time HH:mm:ss ("12.12.2026, 09:41:07, On").
+// written dd.MM.yyyy and the time HH:mm:ss ("12.12.2026, 09:41:07, On"),
+// taken from the program's clock (modClock.h).
 // The file is Windows-1251 text. Numbers in records use the user's decimal
 // separator (the same text the configuration store writes).
 #pragma once
@@ -47,7 +48,3 @@ struct LogChannelLine {
 // their numbers, places and directions padded into columns.
 QString BuildSetupChannelsRecord(const QDateTime& when, const std::vector<LogChannelLine>& channels);
 QString BuildSetupChannelRecord(const QDateTime& when, const LogChannelLine& channel);
-
-// The clock the event records take their date and time from (the local
-// current time unless replaced; tests fix it). An empty function restores it.
-void SetLogClock(std::function<QDateTime()> clock);

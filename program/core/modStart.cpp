@@ -25,7 +25,7 @@
 #include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "core/modTables.h"
-#include "mainwindow/frmMain.h"
+#include "core/modHost.h"
 
 // ---- File version -----------------------------------------------------------------
 //
@@ -194,7 +194,7 @@ void StartProgram() {
   SolidBlockCurrent = 1;
   LogProgramOn();
   InitTables();
-  LoadMainForm();
+  Host().LoadMain();
 }
 
 // ---- Command line -------------------------------------------------------------------
@@ -230,8 +230,8 @@ InstanceState& Instance() {
 QString InstanceKey() { return SingleInstanceServerName(SettingsFilePath()); }
 
 void DefaultActivation() {
-  if (frmMain* m = MainForm()) {
-    m->BringToFront();
+  if (Host().Window()) {
+    Host().BringToFront();
     return;
   }
   if (frmStart* s = frmStart::Instance()) {

@@ -33,11 +33,6 @@ namespace {
 const QString kTitleOpen = QStringLiteral("Открытие");
 const QString kTitleSave = QStringLiteral("Сохранение");
 
-std::int32_t VersionPart(int index) {
-  const QStringList parts = QStringLiteral(KELVORA_PROGRAM_VERSION).split(u'.');
-  return index < parts.size() ? parts[index].toInt() : 0;
-}
-
 QString Q(const std::string& utf8) { return QString::fromStdString(utf8); }
 std::string S(const QString& s) { return s.toStdString(); }
 
@@ -110,10 +105,6 @@ void CloseWait() {
 }
 
 }  // namespace
-
-std::int32_t ProgramVersionMajor() { return VersionPart(0); }
-std::int32_t ProgramVersionMinor() { return VersionPart(1); }
-std::int32_t ProgramVersionRevision() { return VersionPart(2); }
 
 namespace modfile_detail {
 
@@ -425,6 +416,7 @@ bool OpenDataFile() {
     AccountStepDesc(SignalDataN);
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
+  SignalData.MarkAllChanged();
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {

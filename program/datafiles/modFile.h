@@ -13,6 +13,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "core/modVersion.h"
 #include "datafiles/klvFormat.h"
 
 // The first 5,238 bytes of the file being opened, read in the version-0
@@ -26,10 +27,6 @@ extern kelvora::klv::KlvHeader Headline;
 // its first sample.
 extern std::int32_t HeaderRecordLength;
 
-// The program's own version numbers, written into every header.
-std::int32_t ProgramVersionMajor();
-std::int32_t ProgramVersionMinor();
-std::int32_t ProgramVersionRevision();
 
 // Opens the data file named by PathFileData into the data model. Returns
 // true when the record was loaded; on false a message has been shown and

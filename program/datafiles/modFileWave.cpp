@@ -168,6 +168,7 @@ bool ImportWave() {
   ChannelActive(1) = 1;
   CountChannelsOn();
   SignalDataN = n;
+  SignalData.MarkAllChanged();
   FreqDesc = plan.freqDesc;
   TimeRecord = static_cast<double>(n) / FreqDesc;
   StepDesc = static_cast<double>(FreqDesc) / n;

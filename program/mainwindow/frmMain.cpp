@@ -3,24 +3,52 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHash>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
 
+#include "core/modCommands.h"
 #include "core/modDialogs.h"
+#include "core/modHost.h"
+#include "core/modVersion.h"
 
 namespace {
-QPointer<frmMain> g_main;
-}  // namespace
 
-QString ProgramVersionText() {
-#ifdef KELVORA_PROGRAM_VERSION
-  return QStringLiteral(KELVORA_PROGRAM_VERSION);
-#else
-  return QCoreApplication::applicationVersion();
-#endif
-}
+QPointer<frmMain> g_main;
+
+// What core asks of the main window, answered whether or not the window
+// exists yet.
+class MainWindowHost : public MainHost {
+ public:
+  QWidget* Window() override { return g_main; }
+  void LoadMain() override { LoadMainForm(); }
+  void BringToFront() override {
+    if (g_main) g_main->BringToFront();
+  }
+  void CloseMain() override {
+    if (g_main) g_main->close();
+  }
+  QWidget* ActiveView() override {
+    if (!g_main) return nullptr;
+    QMdiSubWindow* sub = g_main->mdiArea->activeSubWindow();
+    return sub ? sub->widget() : nullptr;
+  }
+  QString ActiveViewTag() override {
+    QWidget* v = ActiveView();
+    return v ? v->property("Tag").toString() : QString();
+  }
+  bool AddView(QWidget* view) override {
+    if (!g_main || !view) return false;
+    g_main->mdiArea->addSubWindow(view);
+    view->show();
+    return true;
+  }
+};
+
+}  // namespace
 
 QString BuildMainCaption() {
   return QStringLiteral("Kelvora v") + ProgramVersionText() +
@@ -38,17 +66,53 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(mdiArea);
 
-  mnuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
-  mnuFile->setObjectName(QStringLiteral("mnuFile"));
-  mnuFileExit = mnuFile->addAction(QStringLiteral("Выход"));
-  mnuFileExit->setObjectName(QStringLiteral("mnuFileExit"));
-  connect(mnuFileExit, &QAction::triggered, this, &frmMain::mnuFileExit_Click);
+  BuildMenus();
 
   // Message boxes and file dialogs are owned by this window from now on.
   SetDialogOwner(this);
 }
 
 frmMain::~frmMain() { SetDialogOwner(nullptr); }
+
+void frmMain::BuildMenus() {
+  CreateCommands();
+  OnCommand(mnuFileExit, mnuFileExit_Click);
+  // The menu bar from the command table: its menus in table order, each
+  // with its items and separators; the pop-up menus stay off the bar.
+  QHash<QString, QMenu*> menus;
+  for (const CommandDef& d : CommandTable()) {
+    const QString parent = QString::fromUtf8(d.parent);
+    switch (d.kind) {
+      case CommandKind::Menu: {
+        if (d.flags & kCmdPopup) {
+          auto* m = new QMenu(this);
+          m->setObjectName(QString::fromUtf8(d.name));
+          menus.insert(m->objectName(), m);
+          break;
+        }
+        QMenu* owner = menus.value(parent);
+        QMenu* m = owner ? owner->addMenu(QString::fromUtf8(d.caption))
+                         : menuBar()->addMenu(QString::fromUtf8(d.caption));
+        m->setObjectName(QString::fromUtf8(d.name));
+        menus.insert(m->objectName(), m);
+        break;
+      }
+      case CommandKind::Item:
+      case CommandKind::Element:
+      case CommandKind::Separator:
+        if (QMenu* m = menus.value(parent)) {
+          if (d.kind == CommandKind::Separator)
+            m->addSeparator();
+          else
+            m->addAction(Action(d.id, d.index));
+        }
+        break;
+      case CommandKind::Array:
+      case CommandKind::Button:
+        break;
+    }
+  }
+}
 
 void frmMain::BringToFront() {
   if (isMinimized()) showNormal();
@@ -57,7 +121,9 @@ void frmMain::BringToFront() {
   activateWindow();
 }
 
-void frmMain::mnuFileExit_Click() { close(); }
+void mnuFileExit_Click() {
+  if (g_main) g_main->close();
+}
 
 void frmMain::closeEvent(QCloseEvent* event) {
   event->accept();
@@ -73,4 +139,9 @@ frmMain* LoadMainForm() {
   g_main = new frmMain;
   g_main->show();
   return g_main;
+}
+
+void InstallMainWindowHost() {
+  static MainWindowHost host;
+  SetMainHost(&host);
 }

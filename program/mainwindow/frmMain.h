@@ -6,9 +6,7 @@
 #include <QMainWindow>
 #include <QString>
 
-class QAction;
 class QMdiArea;
-class QMenu;
 
 class frmMain : public QMainWindow {
   Q_OBJECT
@@ -22,14 +20,12 @@ class frmMain : public QMainWindow {
   void BringToFront();
 
   QMdiArea* mdiArea = nullptr;
-  QMenu* mnuFile = nullptr;
-  QAction* mnuFileExit = nullptr;
 
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
-  void mnuFileExit_Click();
+  void BuildMenus();
 };
 
 // The main window once it exists, else nullptr.
@@ -39,9 +35,14 @@ frmMain* MainForm();
 // Calling it again returns the existing window.
 frmMain* LoadMainForm();
 
+// Installs the main window as the program's host (modHost.h): from now on
+// core's requests for the main window create it, find it and ask it. Called
+// once by the program's entry point before start-up.
+void InstallMainWindowHost();
+
 // The main window's caption, also the program's name in the start-up
 // window: "Kelvora v1.20.673 (Турбинный виброрегистратор ТВР-12)".
 QString BuildMainCaption();
 
-// The program's version as major.minor.revision ("1.20.673").
-QString ProgramVersionText();
+// Program commands this window serves itself.
+void mnuFileExit_Click();

@@ -7,6 +7,7 @@
 
 #include "common/cp1251.h"
 #include "core/modGlobal.h"
+#include "core/modClock.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
 
@@ -17,7 +18,7 @@ class Log : public ::testing::Test {
   void SetUp() override {
     saved_ = qgetenv("KELVORA_LOG_DIR");
     qputenv("KELVORA_LOG_DIR", dir_.path().toLocal8Bit());
-    SetLogClock([] { return QDateTime(QDate(2026, 12, 12), QTime(9, 41, 7)); });
+    SetClock([] { return QDateTime(QDate(2026, 12, 12), QTime(9, 41, 7)); });
     SetSettingsLocale(QLocale::c());
     for (int n = 1; n <= 32; ++n) {
       ChannelOn(n) = 0;
@@ -28,7 +29,7 @@ class Log : public ::testing::Test {
     }
   }
   void TearDown() override {
-    SetLogClock({});
+    SetClock({});
     ResetSettingsLocale();
     qputenv("KELVORA_LOG_DIR", saved_);
   }

@@ -1,0 +1,117 @@
+// The form host: one instance of a window at a time, loaded on demand, with
+// the open flag of the data model (ViewSignalLoaded, WaitLoaded, ...) kept
+// true exactly while the window exists.
+//
+//   class frmSetupProbe : public QDialog, public SingleForm<frmSetupProbe, &SetupProbeLoaded> {
+//     friend class SingleForm<frmSetupProbe, &SetupProbeLoaded>;
+//     explicit frmSetupProbe(QWidget* owner);   // the load event
+//     ...
+//   };
+//   frmSetupProbe::Show();          // loads when needed, shows, raises
+//   if (SetupProbeLoaded) frmSetupProbe::Instance()->...;
+//   frmSetupProbe::Unload();        // the unload event: the destructor
+//
+// Load creates the window with its owner (the main window unless another
+// one is given) and sets the flag; the window's destructor clears it, so a
+// window that the user closes (Qt::WA_DeleteOnClose) clears its flag too.
+// Unload takes the window out at once: the flag is False and Instance() is
+// nullptr on return, and a Load right after creates a new window even when
+// the old one is still being deleted (it is deleted later when Unload runs
+// inside one of its own handlers).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <functional>
+#include <type_traits>
+
+#include "core/modHost.h"
+
+namespace formhost {
+
+// The loaded forms by open flag, so that a procedure can unload a window it
+// knows only by its flag (the layout commands unload the views in a fixed
+// order of flags).
+void RegisterUnloader(const bool* flag, std::function<void()> unload);
+// Unloads the window of that flag when one is loaded; false when none was.
+bool UnloadByFlag(const bool* flag);
+
+// The owner of a window that was given none: the main window, or nullptr.
+inline QWidget* DefaultOwner(QWidget* owner) { return owner ? owner : Host().Window(); }
+
+// Closes a window now or, when called from inside one of its own handlers
+// (the event loop is inside it), as soon as control returns there.
+void Dispose(QWidget* w);
+
+}  // namespace formhost
+
+template <class Form, bool* LoadedFlag = nullptr>
+class SingleForm {
+ public:
+  // The window, created when it is not loaded.
+  template <class... Args>
+  static Form* Load(QWidget* owner = nullptr, Args&&... args) {
+    if (instance_) return instance_;
+    Form* f = new Form(formhost::DefaultOwner(owner), std::forward<Args>(args)...);
+    instance_ = f;
+    current_ = static_cast<SingleForm*>(f);
+    if constexpr (kHasFlag) {
+      *LoadedFlag = true;
+      static const bool registered = [] {
+        formhost::RegisterUnloader(LoadedFlag, [] { Unload(); });
+        return true;
+      }();
+      (void)registered;
+    }
+    return f;
+  }
+
+  // Loads the window when needed, shows it and brings it to the front.
+  template <class... Args>
+  static Form* Show(QWidget* owner = nullptr, Args&&... args) {
+    Form* f = Load(owner, std::forward<Args>(args)...);
+    f->show();
+    f->raise();
+    f->activateWindow();
+    return f;
+  }
+
+  // The loaded window, or nullptr.
+  static Form* Instance() { return instance_; }
+  static bool IsLoaded() { return instance_ != nullptr; }
+
+  // Unloads the window when it is loaded; harmless otherwise.
+  static void Unload() {
+    Form* f = instance_;
+    if (!f) return;
+    instance_ = nullptr;
+    current_ = nullptr;
+    SetFlag(false);
+    formhost::Dispose(f);
+  }
+
+ protected:
+  SingleForm() = default;
+  ~SingleForm() {
+    // A window closed by the user (or deleted by its owner) goes here
+    // without Unload: the flag must follow. A window that Unload already
+    // replaced by a new one leaves the new one's flag alone.
+    if (current_ == this) {
+      current_ = nullptr;
+      instance_ = nullptr;
+      SetFlag(false);
+    }
+  }
+
+ private:
+  // Whether the window has an open flag (a comparison of types, not of the
+  // flag's address, which the compiler knows is never null).
+  static constexpr bool kHasFlag =
+      !std::is_same_v<std::integral_constant<bool*, LoadedFlag>, std::integral_constant<bool*, nullptr>>;
+  static void SetFlag(bool v) {
+    if constexpr (kHasFlag) *LoadedFlag = v;
+  }
+
+  static inline QPointer<Form> instance_;
+  static inline SingleForm* current_ = nullptr;
+};

@@ -1,0 +1,49 @@
+// Which frames of a signal buffer were written, and when: a revision number
+// that every write raises, and the frame range of each recent write, so a
+// cache (the signal view's min/max pyramid, a spectrum kept for the same
+// data) rebuilds only what changed since it last looked.
+//
+// Every writer of SignalData and SignalDataR8 marks what it wrote: opening a
+// file, reading a block, an import, the acquisition copy, the edits and the
+// generators. A writer that replaces the whole record marks it all.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+class SignalChangeLog {
+ public:
+  // What changed after a revision a reader saw.
+  struct Range {
+    bool changed = false;              // anything at all
+    bool whole = false;                // take every frame as changed
+    std::int32_t first = 0, last = 0;  // frames, 1-based inclusive, when not whole
+  };
+
+  // Starts at revision 1, so a reader that starts at 0 sees "whole".
+  std::uint64_t Revision() const { return revision_; }
+
+  // Frames first..last (in either order) were written.
+  void MarkChanged(std::int32_t first, std::int32_t last);
+  // The whole buffer was written or its meaning changed.
+  void MarkAllChanged();
+
+  // The union of what changed after revision `since` up to now.
+  Range ChangedSince(std::uint64_t since) const;
+
+ private:
+  // One write, or a run of joining writes: revisions from..revision.
+  struct Entry {
+    std::uint64_t from = 0;
+    std::uint64_t revision = 0;
+    bool whole = true;
+    std::int32_t first = 0, last = 0;
+  };
+  static constexpr std::size_t kKept = 64;
+  void Push(const Entry& e);
+
+  std::uint64_t revision_ = 1;
+  std::array<Entry, kKept> ring_{};
+  std::size_t count_ = 0;  // entries held, at most kKept
+  std::size_t next_ = 0;   // where the next entry goes
+};

@@ -1,0 +1,228 @@
+#include "core/modCommands.h"
+
+#include <QAction>
+#include <QHash>
+#include <QKeySequence>
+#include <QPointer>
+#include <array>
+#include <memory>
+
+namespace {
+
+const CommandDef kTable[] = {
+#define KV_MENU(name, parent, caption, flags) \
+  {CommandKind::Menu, name, #name, parent, -1, caption, "", flags, "", "", ""},
+#define KV_ITEM(name, parent, caption, shortcut, flags, group, section, key) \
+  {CommandKind::Item, name, #name, parent, -1, caption, shortcut, flags, group, section, key},
+#define KV_ARRAY(name, parent) {CommandKind::Array, name, #name, parent, -1, "", "", 0, "", "", ""},
+#define KV_ELEM(name, index, caption, shortcut, flags, group, section, key) \
+  {CommandKind::Element, name, #name, "", index, caption, shortcut, flags, group, section, key},
+#define KV_SEP(parent) {CommandKind::Separator, kCommandCount, "", parent, -1, "", "", 0, "", "", ""},
+#define KV_BUTTON(id, key, toolbar, tooltip, flags, group) \
+  {CommandKind::Button, id, key, toolbar, -1, tooltip, "", flags, group, "", ""},
+#include "core/CommandTable.def"
+#undef KV_MENU
+#undef KV_ITEM
+#undef KV_ARRAY
+#undef KV_ELEM
+#undef KV_SEP
+#undef KV_BUTTON
+};
+
+struct Registry {
+  std::vector<CommandDef> table;
+  // Row of each id (an array: its own row); rows of each array's elements.
+  std::array<int, kCommandCount> row{};
+  std::array<std::vector<int>, kCommandCount> elements;
+  QHash<QString, CommandId> byName;
+  // Created on demand.
+  std::unique_ptr<QObject> owner;
+  std::vector<QPointer<QAction>> actions;  // by row
+  std::array<std::function<void()>, kCommandCount> handler;
+  std::array<std::function<void(int)>, kCommandCount> indexHandler;
+
+  Registry() : table(std::begin(kTable), std::end(kTable)) {
+    row.fill(-1);
+    for (int r = 0; r < static_cast<int>(table.size()); ++r) {
+      CommandDef& d = table[static_cast<std::size_t>(r)];
+      if (d.kind == CommandKind::Separator) continue;
+      if (d.kind == CommandKind::Element) {
+        // Elements follow their array and belong to its menu.
+        const int a = row[d.id];
+        if (a >= 0) d.parent = table[static_cast<std::size_t>(a)].parent;
+        elements[d.id].push_back(r);
+        continue;
+      }
+      row[d.id] = r;
+      byName.insert(QString::fromUtf8(d.name), d.id);
+    }
+  }
+};
+
+Registry& Reg() {
+  static Registry r;
+  return r;
+}
+
+int RowOf(CommandId id, int index) {
+  Registry& g = Reg();
+  if (id < 0 || id >= kCommandCount) return -1;
+  const int r = g.row[id];
+  if (r < 0) return -1;
+  if (g.table[static_cast<std::size_t>(r)].kind != CommandKind::Array) return index < 0 ? r : -1;
+  for (const int e : g.elements[id])
+    if (g.table[static_cast<std::size_t>(e)].index == index) return e;
+  return -1;
+}
+
+QAction* ActionAt(int r) {
+  if (r < 0) return nullptr;
+  CreateCommands();
+  return Reg().actions[static_cast<std::size_t>(r)];
+}
+
+bool StartsDisabled(const CommandDef& d) { return (d.flags & kCmdDisabled) != 0; }
+
+void Run(CommandId id, int index) {
+  Registry& g = Reg();
+  if (g.indexHandler[id])
+    g.indexHandler[id](index);
+  else if (g.handler[id])
+    g.handler[id]();
+}
+
+void MarkServed(CommandId id) {
+  Registry& g = Reg();
+  CreateCommands();
+  const int r = g.row[id];
+  if (r < 0) return;
+  const CommandDef& d = g.table[static_cast<std::size_t>(r)];
+  if (d.kind == CommandKind::Array) {
+    for (const int e : g.elements[id])
+      if (!StartsDisabled(g.table[static_cast<std::size_t>(e)]))
+        g.actions[static_cast<std::size_t>(e)]->setEnabled(true);
+  } else if (!StartsDisabled(d)) {
+    g.actions[static_cast<std::size_t>(r)]->setEnabled(true);
+  }
+}
+
+}  // namespace
+
+const std::vector<CommandDef>& CommandTable() { return Reg().table; }
+
+const CommandDef* FindCommand(CommandId id, int index) {
+  int r = RowOf(id, index);
+  if (r < 0 && index < 0 && id >= 0 && id < kCommandCount && !Reg().elements[id].empty())
+    r = Reg().elements[id].front();
+  return r < 0 ? nullptr : &Reg().table[static_cast<std::size_t>(r)];
+}
+
+CommandId CommandByName(const QString& name) { return Reg().byName.value(name, kCommandCount); }
+
+QString CommandObjectName(const CommandDef& def) {
+  QString n = QString::fromUtf8(def.name);
+  if (def.kind == CommandKind::Element) n += QLatin1Char('_') + QString::number(def.index);
+  return n;
+}
+
+void CreateCommands() {
+  Registry& g = Reg();
+  if (g.owner) return;
+  g.owner = std::make_unique<QObject>();
+  g.owner->setObjectName(QStringLiteral("Commands"));
+  g.actions.resize(g.table.size());
+  for (std::size_t r = 0; r < g.table.size(); ++r) {
+    const CommandDef& d = g.table[r];
+    auto* a = new QAction(g.owner.get());
+    a->setObjectName(CommandObjectName(d));
+    g.actions[r] = a;
+    if (d.kind == CommandKind::Separator || (d.flags & kCmdSeparator)) {
+      a->setSeparator(true);
+      continue;
+    }
+    const QString caption = QString::fromUtf8(d.caption);
+    if (d.kind == CommandKind::Button) {
+      a->setToolTip(caption);
+      a->setIconText(caption);
+    } else {
+      a->setText(caption);
+    }
+    if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
+    a->setCheckable((d.flags & kCmdCheckable) != 0);
+    a->setVisible((d.flags & kCmdHidden) == 0);
+    // Menus are open from the start; a command waits for what serves it.
+    a->setEnabled(d.kind == CommandKind::Menu);
+    if (d.kind == CommandKind::Item || d.kind == CommandKind::Element || d.kind == CommandKind::Button) {
+      const CommandId id = d.id;
+      const int index = d.index;
+      QObject::connect(a, &QAction::triggered, g.owner.get(), [id, index] { Run(id, index); });
+    }
+  }
+}
+
+QAction* Action(CommandId id, int index) { return ActionAt(RowOf(id, index)); }
+
+std::vector<QAction*> ArrayActions(CommandId id) {
+  std::vector<QAction*> v;
+  if (id < 0 || id >= kCommandCount) return v;
+  for (const int e : Reg().elements[id]) v.push_back(ActionAt(e));
+  return v;
+}
+
+bool Checked(CommandId id, int index) {
+  QAction* a = Action(id, index);
+  return a && a->isChecked();
+}
+
+void SetChecked(CommandId id, bool checked, int index) {
+  if (QAction* a = Action(id, index)) a->setChecked(checked);
+}
+
+void SetRadio(CommandId id, int index) {
+  for (QAction* a : ArrayActions(id)) a->setChecked(false);
+  if (QAction* a = Action(id, index)) a->setChecked(true);
+}
+
+int CheckedIndex(CommandId id) {
+  if (id < 0 || id >= kCommandCount) return -1;
+  for (const int e : Reg().elements[id])
+    if (ActionAt(e)->isChecked()) return Reg().table[static_cast<std::size_t>(e)].index;
+  return -1;
+}
+
+bool Enabled(CommandId id, int index) {
+  QAction* a = Action(id, index);
+  return a && a->isEnabled();
+}
+
+void SetEnabled(CommandId id, bool enabled, int index) {
+  if (index < 0 && id >= 0 && id < kCommandCount && !Reg().elements[id].empty()) {
+    for (QAction* a : ArrayActions(id)) a->setEnabled(enabled);
+    return;
+  }
+  if (QAction* a = Action(id, index)) a->setEnabled(enabled);
+}
+
+void OnCommand(CommandId id, std::function<void()> handler) {
+  if (id < 0 || id >= kCommandCount) return;
+  Reg().indexHandler[id] = nullptr;
+  Reg().handler[id] = std::move(handler);
+  MarkServed(id);
+}
+
+void OnCommandIndex(CommandId id, std::function<void(int)> handler) {
+  if (id < 0 || id >= kCommandCount) return;
+  Reg().handler[id] = nullptr;
+  Reg().indexHandler[id] = std::move(handler);
+  MarkServed(id);
+}
+
+bool Served(CommandId id) {
+  if (id < 0 || id >= kCommandCount) return false;
+  return static_cast<bool>(Reg().handler[id]) || static_cast<bool>(Reg().indexHandler[id]);
+}
+
+void Trigger(CommandId id, int index) {
+  QAction* a = Action(id, index);
+  if (a && a->isEnabled() && Served(id)) a->trigger();
+}

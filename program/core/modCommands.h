@@ -1,0 +1,115 @@
+// The command registry: every menu item, pop-up item and toolbar button of
+// the program, one table (CommandTable.def), one QAction each.
+//
+// A command is named by its control name (mnuFileRecord) and its QAction
+// carries that name as object name; an element of a control array is named
+// name_index (mnuViewColorBack_3). Toolbar buttons are named by their key
+// (Record, Open, BlockFirst), their ids by tb + key (tbRecord).
+//
+// The main window builds its menu bar, pop-up menus and toolbars from the
+// table; each subsystem connects the commands it serves (OnCommand) when the
+// program starts. A command nobody serves stays disabled. Check marks that
+// other code reads as shared state (mnuFileRecord while acquisition runs,
+// the view options of the pop-up menus) are read here, with Checked().
+//
+// Radio groups are kept by hand (SetRadio): a group may end up with no item
+// checked, which an exclusive QActionGroup would not allow.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <vector>
+
+class QAction;
+
+// One id per command: menus, items, control arrays (one id for the whole
+// array) and toolbar buttons.
+enum CommandId : int {
+#define KV_MENU(name, parent, caption, flags) name,
+#define KV_ITEM(name, parent, caption, shortcut, flags, group, section, key) name,
+#define KV_ARRAY(name, parent) name,
+#define KV_ELEM(name, index, caption, shortcut, flags, group, section, key)
+#define KV_SEP(parent)
+#define KV_BUTTON(id, key, toolbar, tooltip, flags, group) id,
+#include "core/CommandTable.def"
+#undef KV_MENU
+#undef KV_ITEM
+#undef KV_ARRAY
+#undef KV_ELEM
+#undef KV_SEP
+#undef KV_BUTTON
+  kCommandCount
+};
+
+enum class CommandKind { Menu, Item, Array, Element, Separator, Button };
+
+// Flags of a table entry.
+enum CommandFlag : int {
+  kCmdNone = 0,
+  kCmdCheckable = 1,  // carries a check mark (a pressed state for a button)
+  kCmdPopup = 2,      // a menu: one of the views' pop-up menus, never on the menu bar
+  kCmdSpacer = 4,     // a button: an empty spacer without picture or action
+  kCmdSeparator = 8,  // a button: a separator (keyed or not)
+  kCmdDisabled = 16,  // starts disabled (whatever serves it)
+  kCmdHidden = 32,    // starts hidden
+};
+
+// One row of the table, in table order.
+struct CommandDef {
+  CommandKind kind;
+  CommandId id;          // the array's id for its elements; kCommandCount for separators
+  const char* name;      // control name or button key
+  const char* parent;    // menu or toolbar name; "" for the menu bar and the pop-up menus
+  int index;             // element index; -1 otherwise
+  const char* caption;   // caption, or a button's tool tip
+  const char* shortcut;  // "F9", "Ctrl+F5", "" for none
+  int flags;             // CommandFlag bits
+  const char* group;     // radio group, "" for none
+  const char* section;   // store section of the check mark, "" for none
+  const char* key;       // store key of the check mark
+};
+
+// The table.
+const std::vector<CommandDef>& CommandTable();
+// The row of a command (the array's first element for an array id with an
+// index), or nullptr.
+const CommandDef* FindCommand(CommandId id, int index = -1);
+// The id of a control name or button key, kCommandCount when unknown.
+CommandId CommandByName(const QString& name);
+
+// Creates every QAction (once; later calls do nothing). Called by the main
+// window before it builds its menus, and by any code that asks for an action
+// before that.
+void CreateCommands();
+
+// The action of a command (an array's element by index). Never nullptr for
+// an id of the table; an unknown element index gives nullptr.
+QAction* Action(CommandId id, int index = -1);
+// Every element of an array, by index order.
+std::vector<QAction*> ArrayActions(CommandId id);
+
+// The check mark.
+bool Checked(CommandId id, int index = -1);
+void SetChecked(CommandId id, bool checked, int index = -1);
+// Checks element `index` of an array (or the item of a radio group) and
+// unchecks the others; an index that is no element leaves all unchecked.
+void SetRadio(CommandId id, int index);
+// The checked element of an array, -1 when none.
+int CheckedIndex(CommandId id);
+
+bool Enabled(CommandId id, int index = -1);
+void SetEnabled(CommandId id, bool enabled, int index = -1);
+
+// Connects what a command does. For an array the handler gets the element's
+// index. A command becomes enabled when it is served (unless its row says
+// it starts disabled). A second handler replaces the first.
+void OnCommand(CommandId id, std::function<void()> handler);
+void OnCommandIndex(CommandId id, std::function<void(int)> handler);
+// True when something serves the command.
+bool Served(CommandId id);
+// Runs the command as a click would (nothing when it is disabled or not
+// served); for an array, element `index`.
+void Trigger(CommandId id, int index = -1);
+
+// The object name of a command's action: the name, or name_index.
+QString CommandObjectName(const CommandDef& def);

@@ -1,0 +1,55 @@
+// The refresh hooks: the public rebuild procedures of the open windows, in
+// the fixed order in which the refresh step calls them. A window registers
+// its procedures when it loads and they leave with it; core calls them
+// without knowing the windows' classes.
+//
+// The enumeration order is the calling order of the refresh step.
+#pragma once
+
+#include <functional>
+
+class QObject;
+
+enum class ViewHook : int {
+  SpectrBuildSpectr,             // frmViewSpectr.BuildSpectr
+  SpectrOutStatusBarParameter,   // frmViewSpectr.OutStatusBarParameter
+  SpectrumBuildCascadeSpectrum,  // frmViewSpectrum.BuildCascadeSpectrum
+  SignalSetMaxValueMas,          // frmViewSignal.SetMaxValueMas
+  SignalAccountChannelY0,        // frmViewSignal.AccountChannelY0
+  SignalBuildSignal,             // frmViewSignal.BuildSignal
+  SignalOutStatusBarParameter,   // frmViewSignal.OutStatusBarParameter
+  TraectoriaBuildTraectoria,     // frmViewTraectoria.BuildTraectoria
+  FormaRotorInitData,            // frmViewFormaRotor.InitData
+  FormaRotorDiagramInitData,     // frmViewFormaRotorDiagram.InitData
+  FormaRotorSpectrInitData,      // frmViewFormaRotorSpectr.InitData
+  FormaRotorOutError,            // frmViewFormaRotor.OutError(code)
+  FormaRotorDiagramOutError,     // frmViewFormaRotorDiagram.OutError(code)
+  FormaRotorSpectrOutError,      // frmViewFormaRotorSpectr.OutError(code)
+  FilePropertyOutData,           // frmViewFileProperty.OutData
+  PlayerSoundBuildWaveFile,      // frmPlayerSound.BuildWaveFile
+  SetupProbeReload,              // frmSetupProbe: fill again from the settings
+  SetupFilterReload,             // frmSetupFilter: the same
+  ColorPropertyOutInfoColor,     // frmViewColorProperty.OutInfoColor
+  ParametersOutData,             // frmViewParameters.OutData(flags: 1 compute, 2 copy)
+  TableBuildData,                // frmViewTable.BuildData
+  MarkerSetDataFlexGrid,         // frmViewMarker.SetDataFlexGrid
+  VodovodBuildPicture,           // frmPluginVodovod.BuildPicture
+  AFBuildAF,                     // frmPluginAF.BuildAF
+  SoundAlarmRefreshData,         // frmServiceSoundAlarm.Refresh_Data
+  Count
+};
+
+// What a hook does; the argument is the hook's own (a result code, flags),
+// 0 where it takes none.
+using ViewHookFn = std::function<void(int)>;
+
+// Registers a window's procedure. It leaves when the owner is destroyed (or
+// by UnregisterViewHook); a second registration replaces the first.
+void RegisterViewHook(ViewHook hook, QObject* owner, ViewHookFn fn);
+void UnregisterViewHook(ViewHook hook);
+// Every hook of an owner leaves (an unloaded window, before it is deleted).
+void UnregisterViewHooksOf(const QObject* owner);
+
+bool HasViewHook(ViewHook hook);
+// Calls the hook when registered; false when nothing is registered.
+bool CallViewHook(ViewHook hook, int argument = 0);

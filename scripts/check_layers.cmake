@@ -1,0 +1,118 @@
+# Fails when a source file includes a header of a layer it may not use.
+#
+#   cmake -DSOURCE_DIR=<tree> -DMODEL_FILES=<a,b,...> -DLAYERS=<datafiles,...> -P check_layers.cmake
+#
+# Layers, lowest first:
+#   common   library/common          standard library only
+#   libapi   library/*.h             the library's public headers
+#   lusbapi  library/lusbapi         the module driver
+#   model    the files in MODEL_FILES (program/, Qt Core only)
+#   coreui   the rest of program/core
+#   <layer>  program/<layer> for each entry of LAYERS, in that order
+#   exe      program/main.cpp
+# The library (library/*.cpp) may use common, libapi and lusbapi, never the
+# program. A program file may use common, libapi from coreui up, and every
+# program layer at or below its own. Angle-bracket includes are left to the
+# compiler: the model links Qt Core only, so a widget header there does not
+# build.
+cmake_minimum_required(VERSION 3.25)
+
+string(REPLACE "," ";" MODEL_FILES "${MODEL_FILES}")
+string(REPLACE "," ";" LAYERS "${LAYERS}")
+set(order common libapi lusbapi model coreui ${LAYERS} exe)
+
+function(rank_of layer out)
+  list(FIND order ${layer} r)
+  set(${out} ${r} PARENT_SCOPE)
+endfunction()
+
+# The layer of a path relative to SOURCE_DIR (program/... or library/...).
+function(layer_of rel out)
+  if(rel MATCHES "^library/common/")
+    set(l common)
+  elseif(rel MATCHES "^library/lusbapi/")
+    set(l lusbapi)
+  elseif(rel MATCHES "^library/")
+    set(l libapi)
+  elseif(rel STREQUAL "program/main.cpp")
+    set(l exe)
+  elseif(rel MATCHES "^program/")
+    string(REGEX REPLACE "^program/" "" p "${rel}")
+    list(FIND MODEL_FILES "${p}" m)
+    if(NOT m EQUAL -1)
+      set(l model)
+    elseif(p MATCHES "^core/")
+      set(l coreui)
+    else()
+      string(REGEX REPLACE "/.*" "" l "${p}")
+    endif()
+  else()
+    set(l "")
+  endif()
+  set(${out} ${l} PARENT_SCOPE)
+endfunction()
+
+# Where an include "x" of a file in folder dir resolves: next to the file,
+# under program/, under library/.
+function(resolve inc dir out)
+  foreach(base "${dir}" "program" "library")
+    if(EXISTS "${SOURCE_DIR}/${base}/${inc}")
+      file(RELATIVE_PATH r "${SOURCE_DIR}" "${SOURCE_DIR}/${base}/${inc}")
+      set(${out} ${r} PARENT_SCOPE)
+      return()
+    endif()
+  endforeach()
+  set(${out} "" PARENT_SCOPE)
+endfunction()
+
+file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
+  "${SOURCE_DIR}/program/*.cpp" "${SOURCE_DIR}/program/*.h"
+  "${SOURCE_DIR}/library/*.cpp" "${SOURCE_DIR}/library/*.h")
+
+set(failures 0)
+foreach(f ${files})
+  layer_of("${f}" own)
+  if(own STREQUAL "")
+    continue()
+  endif()
+  rank_of(${own} own_rank)
+  if(own_rank EQUAL -1)
+    message("${f}: folder program/${own} is not a known layer")
+    math(EXPR failures "${failures} + 1")
+    continue()
+  endif()
+  get_filename_component(dir "${f}" DIRECTORY)
+  file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  foreach(line ${lines})
+    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
+    resolve("${inc}" "${dir}" target)
+    if(target STREQUAL "")
+      continue()
+    endif()
+    layer_of("${target}" their)
+    rank_of(${their} their_rank)
+    set(bad FALSE)
+    if(own MATCHES "^(common|libapi|lusbapi)$")
+      # The library never reaches into the program; common stays at the bottom.
+      if(their_rank GREATER 2 OR (own STREQUAL "common" AND NOT their STREQUAL "common"))
+        set(bad TRUE)
+      endif()
+    elseif(their_rank GREATER own_rank)
+      set(bad TRUE)
+    elseif(their MATCHES "^(libapi|lusbapi)$" AND own STREQUAL "model")
+      set(bad TRUE)
+    elseif(their STREQUAL "lusbapi")
+      # The program reaches the module only through the library.
+      set(bad TRUE)
+    endif()
+    if(bad)
+      message("${f} (${own}) includes \"${inc}\" (${their})")
+      math(EXPR failures "${failures} + 1")
+    endif()
+  endforeach()
+endforeach()
+
+if(failures GREATER 0)
+  message(FATAL_ERROR "${failures} include(s) cross the layers")
+endif()
+message("layers: no include crosses its layer")

@@ -69,6 +69,10 @@ class frmStart : public QWidget {
   QProgressBar* ProgressBar1 = nullptr;  // 1..300
   QTimer* Timer1 = nullptr;              // kSplashTickMs, off until the window has loaded
 
+  // One tick of Timer1: the progress bar steps on; the last step ends the
+  // splash (tests call it instead of waiting for the timer).
+  void Timer1_Timer();
+
  protected:
   void paintEvent(QPaintEvent* event) override;
   void mouseReleaseEvent(QMouseEvent* event) override;
@@ -80,7 +84,6 @@ class frmStart : public QWidget {
   ~frmStart() override;
 
   void Form_Load();
-  void Timer1_Timer();
   LabelArray MakeLabelArray(const char* name, int leftTwips, int topTwips, int widthTwips, int heightTwips,
                             const QFont& font, const QColor& copy0Color, const QColor& outlineColor);
   bool IsClickableLabel(QObject* o) const;

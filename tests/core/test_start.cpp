@@ -7,14 +7,12 @@
 #include <QGuiApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 #include <cstdint>
 #include <functional>
@@ -459,12 +457,7 @@ TEST_F(Splash, ProgressRunsOutAndStartsTheProgram) {
   frmStart* w = LoadCounting();
   // Skip most of the ticks; the last one ends the splash screen.
   w->ProgressBar1->setValue(297);
-  QElapsedTimer waited;
-  waited.start();
-  while (started == 0 && waited.elapsed() < 5000) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    QThread::msleep(1);
-  }
+  for (int tick = 0; tick < 5 && started == 0; ++tick) w->Timer1_Timer();
   EXPECT_EQ(started, 1);
   EXPECT_FALSE(StartLoaded);
   EXPECT_EQ(frmStart::Instance(), nullptr);

@@ -1,0 +1,230 @@
+// The seams core offers the windows: the host, the form host, the refresh
+// hooks, the clock and the signal change log.
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDialog>
+#include <QPointer>
+#include <vector>
+
+#include "core/FormHost.h"
+#include "core/frmWait.h"
+#include "core/modClock.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLog.h"
+#include "core/modStart.h"
+#include "core/modViewHooks.h"
+
+namespace {
+
+void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// A host without a main window: an owner widget and a record of requests.
+class TestHost : public MainHost {
+ public:
+  QWidget owner;
+  int loads = 0;
+  std::vector<QString> status;
+  QWidget* Window() override { return &owner; }
+  void LoadMain() override { ++loads; }
+  void StatusText(const QString& t) override { status.push_back(t); }
+};
+
+// Two windows on the form host, one with an open flag of the data model.
+bool TestFormLoaded = false;
+int constructed = 0;
+
+class frmTestForm : public QDialog, public SingleForm<frmTestForm, &TestFormLoaded> {
+  friend class SingleForm<frmTestForm, &TestFormLoaded>;
+
+ public:
+  void UnloadFromOwnHandler() { Unload(); }
+
+ private:
+  explicit frmTestForm(QWidget* owner) : QDialog(owner) { ++constructed; }
+};
+
+class frmNoFlag : public QWidget, public SingleForm<frmNoFlag> {
+  friend class SingleForm<frmNoFlag>;
+
+ private:
+  explicit frmNoFlag(QWidget* owner) : QWidget(owner) {}
+};
+
+}  // namespace
+
+TEST(HostSeam, CoreWorksWithoutAMainWindow) {
+  // The host that does nothing answers until one is installed.
+  EXPECT_FALSE(HasMainHost());
+  EXPECT_EQ(Host().Window(), nullptr);
+  EXPECT_TRUE(Host().ActiveViewTag().isEmpty());
+  Host().RefreshStatusBar();  // does nothing, does not crash
+
+  TestHost host;
+  {
+    ScopedMainHost scoped(&host);
+    EXPECT_TRUE(HasMainHost());
+    // The wait window is owned by the host's window.
+    frmWait* w = frmWait::Load();
+    EXPECT_EQ(w->parentWidget(), &host.owner);
+    frmWait::Unload();
+    // The program start asks the host for its main window.
+    StartProgram();
+    EXPECT_EQ(host.loads, 1);
+  }
+  EXPECT_FALSE(HasMainHost());
+  FlushDeletes();
+}
+
+TEST(FormHost, OneWindowAndItsFlag) {
+  constructed = 0;
+  frmTestForm* a = frmTestForm::Load();
+  EXPECT_TRUE(TestFormLoaded);
+  EXPECT_EQ(frmTestForm::Load(), a);  // loaded twice: one window
+  EXPECT_EQ(constructed, 1);
+  EXPECT_EQ(frmTestForm::Instance(), a);
+
+  // Unload clears the flag at once; a load right after makes a new window
+  // while the old one waits for deletion.
+  frmTestForm::Unload();
+  EXPECT_FALSE(TestFormLoaded);
+  EXPECT_EQ(frmTestForm::Instance(), nullptr);
+  frmTestForm* b = frmTestForm::Load();
+  EXPECT_NE(b, nullptr);
+  EXPECT_TRUE(TestFormLoaded);
+  EXPECT_EQ(constructed, 2);
+  FlushDeletes();  // the old one goes; the new one's flag stays
+  EXPECT_TRUE(TestFormLoaded);
+  EXPECT_EQ(frmTestForm::Instance(), b);
+
+  // A window closed by its owner (or the user) clears the flag itself.
+  delete b;
+  EXPECT_FALSE(TestFormLoaded);
+  EXPECT_EQ(frmTestForm::Instance(), nullptr);
+
+  // Unloading from one of its own handlers is safe.
+  QPointer<frmTestForm> c = frmTestForm::Load();
+  c->UnloadFromOwnHandler();
+  EXPECT_FALSE(TestFormLoaded);
+  EXPECT_FALSE(c.isNull());  // still there until control is back in the loop
+  FlushDeletes();
+  EXPECT_TRUE(c.isNull());
+
+  // A window known only by its flag.
+  frmTestForm::Load();
+  EXPECT_TRUE(formhost::UnloadByFlag(&TestFormLoaded));
+  EXPECT_FALSE(TestFormLoaded);
+  EXPECT_FALSE(formhost::UnloadByFlag(&TestFormLoaded));
+  FlushDeletes();
+
+  // Windows without an open flag work the same.
+  frmNoFlag* n = frmNoFlag::Load();
+  EXPECT_EQ(frmNoFlag::Load(), n);
+  frmNoFlag::Unload();
+  EXPECT_EQ(frmNoFlag::Instance(), nullptr);
+  FlushDeletes();
+}
+
+TEST(RefreshHooks, CalledInTheFixedOrderOnlyForOpenWindows) {
+  std::vector<ViewHook> calls;
+  auto record = [&calls](ViewHook h) { return [&calls, h](int) { calls.push_back(h); }; };
+  {
+    // Windows register in any order; the calls follow the step's order.
+    QObject table, signal, spectrum;
+    RegisterViewHook(ViewHook::TableBuildData, &table, record(ViewHook::TableBuildData));
+    RegisterViewHook(ViewHook::SignalBuildSignal, &signal, record(ViewHook::SignalBuildSignal));
+    RegisterViewHook(ViewHook::SpectrBuildSpectr, &spectrum, record(ViewHook::SpectrBuildSpectr));
+    for (int h = 0; h < static_cast<int>(ViewHook::Count); ++h) CallViewHook(static_cast<ViewHook>(h));
+    EXPECT_EQ(calls, (std::vector<ViewHook>{ViewHook::SpectrBuildSpectr, ViewHook::SignalBuildSignal,
+                                            ViewHook::TableBuildData}));
+  }
+  // The owners are gone, and their hooks with them.
+  calls.clear();
+  for (int h = 0; h < static_cast<int>(ViewHook::Count); ++h)
+    EXPECT_FALSE(CallViewHook(static_cast<ViewHook>(h)));
+  EXPECT_TRUE(calls.empty());
+
+  // An unloaded window's hooks leave at once, before it is deleted.
+  frmTestForm* f = frmTestForm::Load();
+  int code = 0;
+  RegisterViewHook(ViewHook::FormaRotorOutError, f, [&code](int c) { code = c; });
+  EXPECT_TRUE(CallViewHook(ViewHook::FormaRotorOutError, 5));
+  EXPECT_EQ(code, 5);
+  frmTestForm::Unload();
+  EXPECT_FALSE(HasViewHook(ViewHook::FormaRotorOutError));
+  FlushDeletes();
+}
+
+TEST(Clock, ReplacedByTests) {
+  const QDateTime fixed(QDate(2026, 12, 13), QTime(9, 41, 7, 600));
+  {
+    ScopedClock clock([fixed] { return fixed; });
+    EXPECT_EQ(Now(), fixed);
+    // Record dates take the clock to the whole second: 13.12.2026 09:41:07
+    // is day 46,369 + (9 × 3600 + 41 × 60 + 7) / 86,400.
+    EXPECT_DOUBLE_EQ(CurrentDateTime(), 46369.0 + 34867.0 / 86400.0);
+  }
+  EXPECT_NE(Now(), fixed);
+  std::int64_t t = 1000;
+  SetMonotonicClock([&t] { return t; });
+  EXPECT_EQ(MonotonicMs(), 1000);
+  t = 1300;
+  EXPECT_EQ(MonotonicMs(), 1300);
+  SetMonotonicClock({});
+  const std::int64_t a = MonotonicMs();
+  EXPECT_GE(MonotonicMs(), a);
+}
+
+TEST(SignalChangeLog, ReadersSeeWhatChangedSinceTheyLooked) {
+  SignalChangeLog log;
+  // A reader that never looked sees everything.
+  EXPECT_TRUE(log.ChangedSince(0).whole);
+  const auto r0 = log.Revision();
+  EXPECT_FALSE(log.ChangedSince(r0).changed);
+
+  log.MarkChanged(100, 199);
+  log.MarkChanged(50, 60);
+  auto c = log.ChangedSince(r0);
+  EXPECT_TRUE(c.changed);
+  EXPECT_FALSE(c.whole);
+  EXPECT_EQ(c.first, 50);
+  EXPECT_EQ(c.last, 199);
+
+  // Appends joining each other stay one entry, however many.
+  const auto r1 = log.Revision();
+  for (int b = 0; b < 1000; ++b) log.MarkChanged(1000 + b * 10, 1009 + b * 10);
+  c = log.ChangedSince(r1);
+  EXPECT_FALSE(c.whole);
+  EXPECT_EQ(c.first, 1000);
+  EXPECT_EQ(c.last, 10999);
+  // A reader in the middle of the run gets the whole run (a superset).
+  c = log.ChangedSince(r1 + 500);
+  EXPECT_EQ(c.first, 1000);
+  EXPECT_EQ(c.last, 10999);
+
+  // More scattered writes than the log keeps: a reader that old takes all.
+  const auto r2 = log.Revision();
+  for (int i = 0; i < 100; ++i) log.MarkChanged(i * 100, i * 100);
+  EXPECT_TRUE(log.ChangedSince(r2).whole);
+  const auto r3 = log.Revision();
+  log.MarkChanged(7, 3);  // either order
+  c = log.ChangedSince(r3);
+  EXPECT_EQ(c.first, 3);
+  EXPECT_EQ(c.last, 7);
+
+  log.MarkAllChanged();
+  EXPECT_TRUE(log.ChangedSince(r3).whole);
+}
+
+TEST(SignalChangeLog, WritersOfTheRecordMarkIt) {
+  const auto r = SignalData.Revision();
+  SignalDataN = 10;
+  ClearObjectData();  // clears the samples
+  EXPECT_TRUE(SignalData.ChangedSince(r).whole);
+  const auto r8 = SignalDataR8.Revision();
+  ConvertSignalToDouble();
+  EXPECT_TRUE(SignalDataR8.ChangedSince(r8).changed);
+  SignalDataN = 0;
+}

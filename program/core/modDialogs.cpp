@@ -1,9 +1,13 @@
 #include "core/modDialogs.h"
 
+#include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <deque>
 
 namespace {
@@ -13,6 +17,7 @@ QPointer<QWidget> g_owner;
 struct ScriptState {
   bool enabled = false;
   std::deque<dialogs::Answer> answers;
+  std::deque<std::function<void(QDialog*)>> modals;
   std::vector<dialogs::Shown> shown;
   int unanswered = 0;
 };
@@ -74,6 +79,13 @@ void Script::ClearShown() {
   State().unanswered = 0;
 }
 int Script::Unanswered() { return State().unanswered; }
+void Script::PushModal(std::function<void(QDialog*)> drive) { State().modals.push_back(std::move(drive)); }
+bool Script::NextModal(std::function<void(QDialog*)>& drive) {
+  if (State().modals.empty()) return false;
+  drive = std::move(State().modals.front());
+  State().modals.pop_front();
+  return true;
+}
 bool Script::Next(Answer& a) {
   if (State().answers.empty()) return false;
   a = State().answers.front();
@@ -86,6 +98,65 @@ void Script::NoteUnanswered() { ++State().unanswered; }
 }  // namespace dialogs
 
 void SetDialogOwner(QWidget* owner) { g_owner = owner; }
+QWidget* DialogOwner() { return g_owner; }
+
+bool ChooseColor(QColor& color, const QString& title) {
+  if (dialogs::Script::Enabled()) {
+    const QString t = ScriptedText(dialogs::Kind::Color, title, QString(), color.name());
+    const QColor c(t);
+    if (t.isEmpty() || !c.isValid()) return false;
+    color = c;
+    return true;
+  }
+  const QColor c = QColorDialog::getColor(color, g_owner, title);
+  if (!c.isValid()) return false;
+  color = c;
+  return true;
+}
+
+bool ChoosePrinter(QPrinter& printer, const QString& title) {
+  if (dialogs::Script::Enabled()) {
+    dialogs::Shown s;
+    s.kind = dialogs::Kind::Print;
+    s.title = title;
+    dialogs::Script::Record(s);
+    dialogs::Answer a;
+    if (!dialogs::Script::Next(a)) {
+      dialogs::Script::NoteUnanswered();
+      return false;
+    }
+    return a.button == 0 || a.button == vbOK;
+  }
+  QPrintDialog dlg(&printer, g_owner);
+  if (!title.isEmpty()) dlg.setWindowTitle(title);
+  return dlg.exec() == QDialog::Accepted;
+}
+
+int ShowModal(QDialog* dialog) {
+  if (!dialog) return QDialog::Rejected;
+  if (dialogs::Script::Enabled()) {
+    dialogs::Shown s;
+    s.kind = dialogs::Kind::Modal;
+    s.title = dialog->windowTitle();
+    s.text = dialog->objectName();
+    dialogs::Script::Record(s);
+    std::function<void(QDialog*)> drive;
+    QPointer<QDialog> d = dialog;
+    if (!dialogs::Script::NextModal(drive)) {
+      dialogs::Script::NoteUnanswered();
+      dialog->reject();
+      return QDialog::Rejected;
+    }
+    dialog->setResult(QDialog::Rejected);
+    dialog->show();
+    drive(dialog);
+    if (!d) return QDialog::Rejected;
+    const int r = d->result();
+    if (d->isVisible()) d->hide();
+    return r;
+  }
+  return dialog->exec();
+}
 
 int MsgBox(const QString& prompt, int style, const QString& title) {
   const QString boxTitle = ProgramTitle(title);

@@ -6,8 +6,12 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <vector>
 
+class QColor;
+class QDialog;
+class QPrinter;
 class QWidget;
 
 // Buttons, icons and answers, numbered as the original platform numbered
@@ -52,28 +56,41 @@ QStringList GetOpenFileNames(const QString& title, const QString& dir, const QSt
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter);
 QString GetExistingDirectory(const QString& title, const QString& dir);
 
+// The colour chooser: starts at `color`; true and the chosen colour in
+// `color` on OK, false (colour unchanged) on Cancel.
+bool ChooseColor(QColor& color, const QString& title = QString());
+
+// The print dialog for `printer`: true when the user chose to print.
+bool ChoosePrinter(QPrinter& printer, const QString& title = QString());
+
+// Shows one of the program's own dialogs modally (the caller waits until it
+// closes) and returns its result (QDialog::Accepted or Rejected).
+int ShowModal(QDialog* dialog);
+
 // The window that owns the dialogs (the main window once it exists).
 void SetDialogOwner(QWidget* owner);
+QWidget* DialogOwner();
 
 namespace dialogs {
 
-enum class Kind { MessageBox, InputBox, OpenFile, OpenFiles, SaveFile, Directory };
+enum class Kind { MessageBox, InputBox, OpenFile, OpenFiles, SaveFile, Directory, Color, Print, Modal };
 
 // One dialog as it was shown.
 struct Shown {
   Kind kind = Kind::MessageBox;
   int style = 0;  // buttons + icon for message boxes
   QString title;
-  QString text;         // prompt, or the file filter for file dialogs
-  QString defaultText;  // input default, or the start folder
+  QString text;         // prompt, the file filter for file dialogs, a modal dialog's object name
+  QString defaultText;  // input default, the start folder, or the start colour (#rrggbb)
 
   int buttons() const { return style & 7; }
   int icon() const { return style & 0x70; }
 };
 
-// One scripted answer: a button for message boxes, a text for input boxes
-// and file dialogs (several paths joined by '\n' for OpenFiles). An empty
-// text answers "cancelled".
+// One scripted answer: a button for message boxes (and vbOK / vbCancel for
+// the print dialog), a text for input boxes and file dialogs (several paths
+// joined by '\n' for OpenFiles) and a colour name ("#ff0000") for the
+// colour chooser. An empty text answers "cancelled".
 struct Answer {
   int button = 0;  // 0: the box's first button
   QString text;
@@ -87,7 +104,12 @@ class Script {
   static bool Enabled();
 
   static void Push(int button);               // next message-box answer
-  static void PushText(const QString& text);  // next input or file answer
+  static void PushText(const QString& text);  // next input, file or colour answer
+  // What the test does with the next modal dialog: the dialog is shown
+  // (not modally), the function drives it (sets fields, clicks buttons) and
+  // ShowModal returns the dialog's result. With none queued the dialog is
+  // rejected at once and counted as unanswered.
+  static void PushModal(std::function<void(QDialog*)> drive);
   static void Clear();
 
   static const std::vector<Shown>& ShownDialogs();
@@ -97,6 +119,7 @@ class Script {
 
   // Used by the seam.
   static bool Next(Answer& a);
+  static bool NextModal(std::function<void(QDialog*)>& drive);
   static void Record(const Shown& s);
   static void NoteUnanswered();
 };

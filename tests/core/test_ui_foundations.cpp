@@ -10,6 +10,7 @@
 #include "core/FormHost.h"
 #include "core/frmWait.h"
 #include "core/modClock.h"
+#include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
@@ -227,4 +228,26 @@ TEST(SignalChangeLog, WritersOfTheRecordMarkIt) {
   ConvertSignalToDouble();
   EXPECT_TRUE(SignalDataR8.ChangedSince(r8).changed);
   SignalDataN = 0;
+}
+
+TEST(DialogSeam, ColourPrinterAndModalDialogsAreScripted) {
+  dialogs::Script::Enable();
+  QColor c(Qt::red);
+  dialogs::Script::PushText(QStringLiteral("#00ff00"));
+  EXPECT_TRUE(ChooseColor(c, QStringLiteral("Цвет маркера")));
+  EXPECT_EQ(c, QColor(0, 255, 0));
+  dialogs::Script::PushText(QString());  // Cancel keeps the colour
+  EXPECT_FALSE(ChooseColor(c));
+  EXPECT_EQ(c, QColor(0, 255, 0));
+  EXPECT_EQ(dialogs::Script::ShownDialogs()[0].defaultText, QStringLiteral("#ff0000"));
+
+  // A modal dialog is driven by the test and never blocks.
+  QDialog d;
+  d.setObjectName(QStringLiteral("frmTest"));
+  dialogs::Script::PushModal([](QDialog* dlg) { dlg->accept(); });
+  EXPECT_EQ(ShowModal(&d), QDialog::Accepted);
+  EXPECT_EQ(ShowModal(&d), QDialog::Rejected);  // nothing queued: rejected, counted
+  EXPECT_EQ(dialogs::Script::Unanswered(), 1);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().text, QStringLiteral("frmTest"));
+  dialogs::Script::Enable();
 }

@@ -1,6 +1,7 @@
 // Module connections: opening steps, release, block layouts, rate limits.
 #include "ModuleConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -115,6 +116,13 @@ std::vector<std::uint16_t> ControlTable(const std::int32_t* enabled, const std::
     if (enabled[c] == 1) words.push_back(ControlWord(gains ? gains[c] : 0, c, differential));
   }
   return words;
+}
+
+std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, const std::int32_t* gains) {
+  if (!enabled) return kErrChannelOnCopy;
+  if (!gains) return kErrChannelVolumeCopy;
+  const auto on = std::count(enabled, enabled + kChannels, 1);
+  return n >= 1 && n <= kChannels && n == on ? kOk : kErrChannelOnCopy;
 }
 
 std::int32_t CheckRateLimit(char revision, double totalKhz) {

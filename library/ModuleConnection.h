@@ -78,6 +78,12 @@ std::uint16_t ControlWord(int gainCode, int input, bool differential);
 std::vector<std::uint16_t> ControlTable(const std::int32_t* enabled, const std::int32_t* gains,
                                         bool differential);
 
+// The channel table a stream starts with: 0, or the code that refuses it.
+// The enabled flags (15) and the gain codes (16) must be there, and the
+// channel count must be 1..32 and equal to the number of channels switched on
+// (15): the module's frame then holds exactly the codes the caller lays out.
+std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, const std::int32_t* gains);
+
 // 0 when the total ADC rate (kHz) is allowed on a module of this revision
 // letter, else 18 (revision "A", above 100 kHz) or 49 (other, above 200).
 std::int32_t CheckRateLimit(char revision, double totalKhz);

@@ -232,10 +232,12 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   s.nh = historyFrames;
   s.nb = blockFrames;
 
-  // 2. Our own copies of the flags and gain codes.
-  if (!channelOn) return kErrChannelOnCopy;
+  // 2. Our own copies of the flags and gain codes, of a table that agrees
+  // with the channel count.
+  if (const std::int32_t refused = CheckChannelTable(n, channelOn, channelVolume); refused != kOk) {
+    return refused;
+  }
   s.channelOnDll.assign(channelOn, channelOn + kChannels);
-  if (!channelVolume) return kErrChannelVolumeCopy;
   s.channelVolumeDll.assign(channelVolume, channelVolume + kChannels);
   s.enabled.clear();
   for (int c = 0; c < kChannels && static_cast<std::int32_t>(s.enabled.size()) < n; ++c) {
@@ -268,7 +270,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   p.adcRateKhz = totalKhz;
   p.interFrameDelayMs = totalKhz != 0 ? 1.0 / totalKhz : 0;
   auto block = EncodeAdcParameters(p);
-  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  if (!conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
   if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
   conn.adc = DecodeAdcParameters(block.data());
 
@@ -283,7 +285,9 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     return fail(kErrReadBuffer);
   }
   try {
-    if (historyFrames <= 0) return fail(kErrHistoryBuffer);
+    // CopySignalData fills the program's signal array with the whole
+    // history, so the history never holds more frames than that array.
+    if (historyFrames <= 0 || historyFrames > kMaxFrames) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
     BuildCorrections(s, conn.description);

@@ -289,6 +289,12 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   s.wrapA.store(1);
   s.wrapB.store(1);
 
+  // A channel table that disagrees with the count would record frames that
+  // the file's header does not describe: refused before anything is opened.
+  if (const std::int32_t refused = CheckChannelTable(n, channelOn, channelVolume); refused != kOk) {
+    return refused;
+  }
+
   // 2. The recording connection.
   std::int32_t code = OpenFull(conn);
   if (code != kOk) return fail(code);
@@ -312,7 +318,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   p.interFrameDelayMs = 0;
   conn.adc = p;
   block = EncodeAdcParameters(p);
-  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  if (!conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
 
   // 4. Header buffer and read buffer.
   std::vector<std::uint8_t> header;
@@ -353,10 +359,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   try {
     if (displayFrames < 0) return fail(kErrDisplayBuffer);
     std::lock_guard<std::mutex> lock(s.ringLock);
-    // Room for 32 codes a frame; a frame of more codes (the module takes up
-    // to 128) must still fit the ring.
-    s.display.assign(
-        static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(std::max(n, kChannels)), 0);
+    s.display.assign(static_cast<std::size_t>(displayFrames) * kChannels, 0);
     s.ringCodes = static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(n);
   } catch (const std::exception&) {
     return fail(kErrDisplayBuffer);

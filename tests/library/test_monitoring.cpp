@@ -180,13 +180,16 @@ TEST(Monitoring, BadArgumentsFailCleanly) {
   st.nb = 16;
   st.nh = 0;
   EXPECT_EQ(st.Start(), 14);
-  st.nh = 64;
-  st.n = 0;
-  EXPECT_EQ(st.Start(), 10);
-  EXPECT_EQ(StartPotok(1, nullptr, nullptr, nullptr, 64, &st.rate, 16, 0, 0, 0, 0, 0, nullptr, 0), 15);
+  // CopySignalData fills the program's signal array with the whole history:
+  // a history longer than that array is refused.
+  st.nh = kelvora::kMaxFrames + 1;
+  EXPECT_EQ(st.Start(), 14);
   EXPECT_EQ(e140sim::LiveInstances(), 0);
   std::int32_t fill = -1, scrolled = -1;
   EXPECT_EQ(CopySignalData(nullptr, &fill, &scrolled), 0);  // nothing to copy after a failed start
+  st.nh = kelvora::kMaxFrames;
+  EXPECT_EQ(st.Start(), 0);
+  EXPECT_EQ(StopPotok(nullptr), 0);
 }
 
 }  // namespace

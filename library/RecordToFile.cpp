@@ -180,7 +180,9 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
   if (!module->START_ADC()) {
     s.status.store(kStartAdcFailed);
   } else {
-    for (std::int32_t pass = 1; pass < s.bc; ++pass) {
+    // 64 bits: a stop sets the counter to the planned count, which may be
+    // the largest 32-bit count, and the pass still adds one.
+    for (std::int64_t pass = 1; pass < s.bc; ++pass) {
       current = 1 - current;
       request[current].NumberOfWordsPassed = 0;
       if (!module->ReadData(&request[current])) {

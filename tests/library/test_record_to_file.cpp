@@ -8,6 +8,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <limits>
 #include <thread>
 
 #include "Kelvora.h"
@@ -40,6 +44,17 @@ bool WaitEnded() {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   return false;
+}
+
+// StopRDTF, given as long as a recording may take to end; one that does not
+// return by then ends the test program rather than hang the run.
+std::int32_t BoundedStop() {
+  auto stop = std::async(std::launch::async, StopRDTF);
+  if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    std::fprintf(stderr, "StopRDTF did not return\n");
+    std::abort();
+  }
+  return stop.get();
 }
 
 // The file must be the header, then words 0, 1, 2, ... of the stream.
@@ -98,6 +113,27 @@ TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
   EXPECT_EQ(StopRDTF(), 0);
   const auto bytes = file.Read();
   ASSERT_GT(bytes.size(), 100u);
+  ASSERT_EQ((bytes.size() - 100) % 512, 0u);
+  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
+  ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
+}
+
+TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
+  // A stop sets the pass counter to the planned count, and the pass still
+  // counts on from there.
+  SimModule sim("Pattern=counter\n");
+  TempFile file("max.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  r.bc = std::numeric_limits<std::int32_t>::max();
+  ASSERT_EQ(r.Start(file), 0);
+  for (int i = 0; i < 500 && InformationFileData() < 100 + 3 * 512; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(BoundedStop(), 0);
+  const auto bytes = file.Read();
+  ASSERT_GE(bytes.size(), 100u + 3 * 512);
   ASSERT_EQ((bytes.size() - 100) % 512, 0u);
   EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
   ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);

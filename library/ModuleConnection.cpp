@@ -226,6 +226,56 @@ bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutM
   }
 }
 
+void StreamReads::Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout) {
+  timeoutMs = timeout;
+  for (int i = 0; i < 2; ++i) {
+    request[i].Buffer = buffer + i * words;
+    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
+    request[i].NumberOfWordsPassed = 0;
+    request[i].Overlapped = &overlapped[i];
+    request[i].TimeOut = timeout;
+    pending[i] = false;
+  }
+}
+
+bool StreamReads::Submit(ILE140* module, int i) {
+  request[i].NumberOfWordsPassed = 0;
+  if (!module->ReadData(&request[i])) return false;
+  pending[i] = true;
+  return true;
+}
+
+bool StreamReads::Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
+                       const std::atomic<bool>* stop) {
+  if (!WaitRequest(handle, &overlapped[i], silenceMs, freeRunning, stop)) return false;
+  pending[i] = false;
+  return true;
+}
+
+void StreamReads::Settle(LHANDLE handle) {
+  // A read is over once the driver gives its outcome, whatever it is.
+  auto stillPending = [&] {
+    bool any = false;
+    for (int i = 0; i < 2; ++i) {
+      if (!pending[i]) continue;
+      std::uint32_t transferred = 0;
+      if (LusbGetOverlappedResult(handle, &overlapped[i], &transferred, false) ||
+          LusbGetLastError() != kErrorIoIncomplete) {
+        pending[i] = false;
+      } else {
+        any = true;
+      }
+    }
+    return any;
+  };
+  if (!stillPending()) return;
+  LusbCancelIo(handle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (stillPending() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
 std::uint32_t RequestTimeoutMs(double frames, double rateKhz) {
   const double ms = rateKhz > 0 ? std::trunc(frames / rateKhz + 1000.0) : 1000.0;
   if (!(ms >= 0)) return 1000;

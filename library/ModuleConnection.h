@@ -135,6 +135,26 @@ std::int32_t Release(Connection& c, std::int32_t code);
 bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
                  const std::atomic<bool>* stop);
 
+// The two overlapped reads of a stream, one per half of its read buffer.
+// They belong to the stream's state, not to its thread's stack: a read that
+// the driver still holds (its cancel failed) completes into them, possibly
+// after the thread has ended.
+struct StreamReads {
+  LOverlapped overlapped[2];
+  IoRequestLusbapi request[2];
+  bool pending[2] = {false, false};  // submitted, outcome not yet seen
+  std::uint32_t timeoutMs = 0;
+
+  // Points the reads at the two halves of `buffer` (2 * `words` codes).
+  void Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout);
+  bool Submit(ILE140* module, int i);
+  // WaitRequest on read i; a completed read is no longer pending.
+  bool Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
+  // Run before the connection is released, once the thread has ended: a
+  // read still pending is cancelled again and given its time-out to end.
+  void Settle(LHANDLE handle);
+};
+
 // The read time-out of a block: trunc(frames / rate + 1000) ms, rate in kHz.
 std::uint32_t RequestTimeoutMs(double frames, double rateKhz);
 

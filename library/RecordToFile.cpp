@@ -62,6 +62,7 @@ struct RecordState {
   std::atomic<std::uint16_t> status{0};
   bool releaseFailed = false;  // kept so that a later stop still reports it
   bool freeRunning = true;     // no input synchronisation
+  StreamReads reads;           // outlives the thread: see StreamReads
   std::thread thread;
 };
 
@@ -162,15 +163,9 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
   const std::size_t words = static_cast<std::size_t>(s.bw);
   const std::size_t blockBytes = words * sizeof(std::int16_t);
   const std::uint32_t timeout = RequestTimeoutMs(s.bw, s.rateKhz);
-  LOverlapped overlapped[2];
-  IoRequestLusbapi request[2];
-  for (int i = 0; i < 2; ++i) {
-    request[i].Buffer = s.readBuffer.data() + i * words;
-    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
-    request[i].Overlapped = &overlapped[i];
-    request[i].TimeOut = timeout;
-  }
-  if (!module->ReadData(&request[0])) {
+  StreamReads& reads = s.reads;
+  reads.Prepare(s.readBuffer.data(), words, timeout);
+  if (!reads.Submit(module, 0)) {
     s.status.store(kReadDataFailed);
     s.ended.store(true);
     return;
@@ -184,28 +179,28 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
     // the largest 32-bit count, and the pass still adds one.
     for (std::int64_t pass = 1; pass < s.bc; ++pass) {
       current = 1 - current;
-      request[current].NumberOfWordsPassed = 0;
-      if (!module->ReadData(&request[current])) {
+      if (!reads.Submit(module, current)) {
         s.status.store(kReadDataFailed);
         break;
       }
       if (s.status.load() != kRunning) break;
       const int previous = 1 - current;
-      if (!WaitRequest(handle, &overlapped[previous], timeout, s.freeRunning, &s.stop)) {
+      if (!reads.Wait(handle, previous, timeout, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
         break;
       }
-      if (!WriteBlock(s.fd, request[previous].Buffer, blockBytes)) {
+      const std::int16_t* block = reads.request[previous].Buffer;
+      if (!WriteBlock(s.fd, block, blockBytes)) {
         s.status.store(kWriteFailed);
         break;
       }
       {
         std::lock_guard<std::mutex> lock(s.ringLock);
         if (s.firstBlock.load()) {
-          PrefillDisplay(s, request[previous].Buffer);
+          PrefillDisplay(s, block);
           s.firstBlock.store(false);
         }
-        AppendToRing(s, request[previous].Buffer);
+        AppendToRing(s, block);
       }
       s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
       if (s.status.load() != kRunning) break;
@@ -215,9 +210,9 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
     // The last block submitted; a block whose wait failed holds no data and
     // is not written.
     if (s.status.load() == kRunning) {
-      if (!WaitRequest(handle, &overlapped[current], timeout, s.freeRunning, &s.stop)) {
+      if (!reads.Wait(handle, current, timeout, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
-      } else if (!WriteBlock(s.fd, request[current].Buffer, blockBytes)) {
+      } else if (!WriteBlock(s.fd, reads.request[current].Buffer, blockBytes)) {
         s.status.store(kWriteFailed);
       } else {
         s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
@@ -247,7 +242,10 @@ std::int32_t StopLocked(RecordState& s) {
   if (s.thread.joinable()) s.thread.join();
   const std::uint16_t status = s.status.load();
   std::int32_t code = status != kRunning ? status + kStatusCodeBase : kOk;
-  if (Release(RecordingConnection(), code) == kErrRelease) s.releaseFailed = true;
+  // The connection goes only once the driver holds no read of ours.
+  Connection& conn = RecordingConnection();
+  if (conn.IsOpen()) s.reads.Settle(conn.handle);
+  if (Release(conn, code) == kErrRelease) s.releaseFailed = true;
   if (s.releaseFailed) code = kErrRelease;
   FreeBuffers(s);
   CloseFile(s);

@@ -192,4 +192,24 @@ TEST(Monitoring, BadArgumentsFailCleanly) {
   EXPECT_EQ(StopPotok(nullptr), 0);
 }
 
+TEST(Monitoring, ReadsLeftPendingByAFailedCancelOutliveTheThread) {
+  // The second read never completes and cancelling fails, so the thread
+  // ends with reads the driver still holds. The stop releases the
+  // connection, which ends them: their records must still be ours to write.
+  SimModule sim("[Hang]\nReadData=2\n[Fail]\nCancelIo=1\n");
+  Stream st;
+  st.on = ChannelTable({{1, 1}});
+  st.volume = std::vector<std::int32_t>(32, 0);
+  st.n = 1;
+  st.nb = 16;
+  st.nh = 64;
+  ASSERT_EQ(st.Start(), 0);
+  std::vector<std::int16_t> signal(64 * 32);
+  ASSERT_TRUE(WaitFor(16, 0, signal));
+  const long before = e140sim::WritesIntoEndedThreads();
+  EXPECT_EQ(StopPotok(nullptr), 0);  // the thread's status is not reported
+  EXPECT_EQ(e140sim::WritesIntoEndedThreads(), before);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
 }  // namespace

@@ -139,6 +139,23 @@ TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
   ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
 }
 
+TEST(RecordToFile, ReadsLeftPendingByAFailedCancelOutliveTheThread) {
+  // The third read never completes and cancelling fails: the thread ends
+  // with reads the driver still holds, and the stop's release ends them.
+  SimModule sim("Pattern=counter\n[Hang]\nReadData=3\n[Fail]\nCancelIo=1\n");
+  TempFile file("cancel.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  const long before = e140sim::WritesIntoEndedThreads();
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());  // which stops the recording
+  EXPECT_EQ(e140sim::WritesIntoEndedThreads(), before);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+  EXPECT_EQ(StopRDTF(), 34);
+  ExpectHeaderThenCounter(file.Read(), header, 2 * 256);
+}
+
 struct RingCase {
   int blocks;          // blocks appended before the module stops answering
   std::int32_t clear;  // clear-on-wrap

@@ -68,6 +68,17 @@ void ExpectHeaderThenCounter(const std::vector<std::uint8_t>& file, const std::v
   }
 }
 
+// After a stop: the header, then at least `blocks` whole 256-word blocks of
+// the stream, as many as the byte count says.
+void ExpectWholeBlocksAfterStop(const TempFile& file, const std::vector<std::uint8_t>& header,
+                                std::size_t blocks) {
+  const auto bytes = file.Read();
+  ASSERT_GE(bytes.size(), header.size() + blocks * 512);
+  ASSERT_EQ((bytes.size() - header.size()) % 512, 0u);
+  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
+  ExpectHeaderThenCounter(bytes, header, (bytes.size() - header.size()) / 2);
+}
+
 TEST(RecordToFile, PlannedBlocksFollowTheHeaderByteForByte) {
   // 256-word blocks of 3-code frames: frames straddle the block boundaries.
   SimModule sim("Pattern=counter\n");
@@ -111,11 +122,7 @@ TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(EndRDTF(), 0);
   EXPECT_EQ(StopRDTF(), 0);
-  const auto bytes = file.Read();
-  ASSERT_GT(bytes.size(), 100u);
-  ASSERT_EQ((bytes.size() - 100) % 512, 0u);
-  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
-  ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
+  ExpectWholeBlocksAfterStop(file, header, 1);
 }
 
 TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
@@ -132,11 +139,7 @@ TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   EXPECT_EQ(BoundedStop(), 0);
-  const auto bytes = file.Read();
-  ASSERT_GE(bytes.size(), 100u + 3 * 512);
-  ASSERT_EQ((bytes.size() - 100) % 512, 0u);
-  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
-  ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
+  ExpectWholeBlocksAfterStop(file, header, 3);
 }
 
 TEST(RecordToFile, ReadsLeftPendingByAFailedCancelOutliveTheThread) {

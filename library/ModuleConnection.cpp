@@ -1,6 +1,7 @@
 // Module connections: opening steps, release, block layouts, rate limits.
 #include "ModuleConnection.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -117,6 +118,13 @@ std::vector<std::uint16_t> ControlTable(const std::int32_t* enabled, const std::
   return words;
 }
 
+std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, const std::int32_t* gains) {
+  if (!enabled) return kErrChannelOnCopy;
+  if (!gains) return kErrChannelVolumeCopy;
+  const auto on = std::count(enabled, enabled + kChannels, 1);
+  return n >= 1 && n <= kChannels && n == on ? kOk : kErrChannelOnCopy;
+}
+
 std::int32_t CheckRateLimit(char revision, double totalKhz) {
   if (revision == 'A') return totalKhz > 100.0 ? kErrRateRevA : kOk;
   return totalKhz > 200.0 ? kErrRateOther : kOk;
@@ -214,6 +222,56 @@ bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutM
       deadline = Clock::now() + limit;
     }
     if (bounded && Clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+void StreamReads::Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout) {
+  timeoutMs = timeout;
+  for (int i = 0; i < 2; ++i) {
+    request[i].Buffer = buffer + i * words;
+    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
+    request[i].NumberOfWordsPassed = 0;
+    request[i].Overlapped = &overlapped[i];
+    request[i].TimeOut = timeout;
+    pending[i] = false;
+  }
+}
+
+bool StreamReads::Submit(ILE140* module, int i) {
+  request[i].NumberOfWordsPassed = 0;
+  if (!module->ReadData(&request[i])) return false;
+  pending[i] = true;
+  return true;
+}
+
+bool StreamReads::Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
+                       const std::atomic<bool>* stop) {
+  if (!WaitRequest(handle, &overlapped[i], silenceMs, freeRunning, stop)) return false;
+  pending[i] = false;
+  return true;
+}
+
+void StreamReads::Settle(LHANDLE handle) {
+  // A read is over once the driver gives its outcome, whatever it is.
+  auto stillPending = [&] {
+    bool any = false;
+    for (int i = 0; i < 2; ++i) {
+      if (!pending[i]) continue;
+      std::uint32_t transferred = 0;
+      if (LusbGetOverlappedResult(handle, &overlapped[i], &transferred, false) ||
+          LusbGetLastError() != kErrorIoIncomplete) {
+        pending[i] = false;
+      } else {
+        any = true;
+      }
+    }
+    return any;
+  };
+  if (!stillPending()) return;
+  LusbCancelIo(handle);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (stillPending() && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }

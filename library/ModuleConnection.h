@@ -78,6 +78,12 @@ std::uint16_t ControlWord(int gainCode, int input, bool differential);
 std::vector<std::uint16_t> ControlTable(const std::int32_t* enabled, const std::int32_t* gains,
                                         bool differential);
 
+// The channel table a stream starts with: 0, or the code that refuses it.
+// The enabled flags (15) and the gain codes (16) must be there, and the
+// channel count must be 1..32 and equal to the number of channels switched on
+// (15): the module's frame then holds exactly the codes the caller lays out.
+std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, const std::int32_t* gains);
+
 // 0 when the total ADC rate (kHz) is allowed on a module of this revision
 // letter, else 18 (revision "A", above 100 kHz) or 49 (other, above 200).
 std::int32_t CheckRateLimit(char revision, double totalKhz);
@@ -128,6 +134,26 @@ std::int32_t Release(Connection& c, std::int32_t code);
 // set, and then gets `timeoutMs` more.
 bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
                  const std::atomic<bool>* stop);
+
+// The two overlapped reads of a stream, one per half of its read buffer.
+// They belong to the stream's state, not to its thread's stack: a read that
+// the driver still holds (its cancel failed) completes into them, possibly
+// after the thread has ended.
+struct StreamReads {
+  LOverlapped overlapped[2];
+  IoRequestLusbapi request[2];
+  bool pending[2] = {false, false};  // submitted, outcome not yet seen
+  std::uint32_t timeoutMs = 0;
+
+  // Points the reads at the two halves of `buffer` (2 * `words` codes).
+  void Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout);
+  bool Submit(ILE140* module, int i);
+  // WaitRequest on read i; a completed read is no longer pending.
+  bool Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
+  // Run before the connection is released, once the thread has ended: a
+  // read still pending is cancelled again and given its time-out to end.
+  void Settle(LHANDLE handle);
+};
 
 // The read time-out of a block: trunc(frames / rate + 1000) ms, rate in kHz.
 std::uint32_t RequestTimeoutMs(double frames, double rateKhz);

@@ -65,6 +65,7 @@ struct MonitorState {
   std::atomic<bool> ended{false};
   std::atomic<std::uint16_t> status{0};
   bool freeRunning = true;  // no input synchronisation
+  StreamReads reads;        // outlives the thread: see StreamReads
   std::thread thread;
 };
 
@@ -126,19 +127,12 @@ void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double r
   if (!module->STOP_ADC()) return finish(kStopAdcFailed);
 
   const std::size_t words = static_cast<std::size_t>(s.nb) * s.n;
-  const std::uint32_t timeout = RequestTimeoutMs(s.nb, rateKhz);
   // How long a block may take before the module counts as silent: the
   // block's own duration (all its codes at the total rate) plus a second.
   const std::uint32_t silence = RequestTimeoutMs(static_cast<double>(words), rateKhz);
-  LOverlapped overlapped[2];
-  IoRequestLusbapi request[2];
-  for (int i = 0; i < 2; ++i) {
-    request[i].Buffer = s.readBuffer.data() + i * words;
-    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
-    request[i].Overlapped = &overlapped[i];
-    request[i].TimeOut = timeout;
-  }
-  if (!module->ReadData(&request[0])) return finish(kReadDataFailed);
+  StreamReads& reads = s.reads;
+  reads.Prepare(s.readBuffer.data(), words, RequestTimeoutMs(s.nb, rateKhz));
+  if (!reads.Submit(module, 0)) return finish(kReadDataFailed);
 
   if (!module->START_ADC()) {
     s.status.store(kStartAdcFailed);
@@ -146,20 +140,19 @@ void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double r
     int current = 0;
     for (;;) {
       current = 1 - current;
-      request[current].NumberOfWordsPassed = 0;
-      if (!module->ReadData(&request[current])) {
+      if (!reads.Submit(module, current)) {
         s.status.store(kReadDataFailed);
         break;
       }
       if (s.status.load() != kRunning) break;
       const int previous = 1 - current;
-      if (!WaitRequest(handle, &overlapped[previous], silence, s.freeRunning, &s.stop)) {
+      if (!reads.Wait(handle, previous, silence, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
         break;
       }
       {
         std::lock_guard<std::mutex> lock(s.historyLock);
-        const std::int16_t* block = request[previous].Buffer;
+        const std::int16_t* block = reads.request[previous].Buffer;
         if (s.firstBlock.load()) {
           PrefillHistory(s, block);
           s.firstBlock.store(false);
@@ -184,7 +177,10 @@ void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double r
 std::int32_t StopLocked(MonitorState& s) {
   s.stop.store(true);
   if (s.thread.joinable()) s.thread.join();
-  const std::int32_t code = Release(MonitoringConnection(), kOk);
+  // The connection goes only once the driver holds no read of ours.
+  Connection& conn = MonitoringConnection();
+  if (conn.IsOpen()) s.reads.Settle(conn.handle);
+  const std::int32_t code = Release(conn, kOk);
   {
     std::lock_guard<std::mutex> lock(s.historyLock);
     std::vector<std::int16_t>().swap(s.history);
@@ -232,10 +228,12 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   s.nh = historyFrames;
   s.nb = blockFrames;
 
-  // 2. Our own copies of the flags and gain codes.
-  if (!channelOn) return kErrChannelOnCopy;
+  // 2. Our own copies of the flags and gain codes, of a table that agrees
+  // with the channel count.
+  if (const std::int32_t refused = CheckChannelTable(n, channelOn, channelVolume); refused != kOk) {
+    return refused;
+  }
   s.channelOnDll.assign(channelOn, channelOn + kChannels);
-  if (!channelVolume) return kErrChannelVolumeCopy;
   s.channelVolumeDll.assign(channelVolume, channelVolume + kChannels);
   s.enabled.clear();
   for (int c = 0; c < kChannels && static_cast<std::int32_t>(s.enabled.size()) < n; ++c) {
@@ -268,7 +266,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   p.adcRateKhz = totalKhz;
   p.interFrameDelayMs = totalKhz != 0 ? 1.0 / totalKhz : 0;
   auto block = EncodeAdcParameters(p);
-  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  if (!conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
   if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
   conn.adc = DecodeAdcParameters(block.data());
 
@@ -283,7 +281,9 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     return fail(kErrReadBuffer);
   }
   try {
-    if (historyFrames <= 0) return fail(kErrHistoryBuffer);
+    // CopySignalData fills the program's signal array with the whole
+    // history, so the history never holds more frames than that array.
+    if (historyFrames <= 0 || historyFrames > kMaxFrames) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
     BuildCorrections(s, conn.description);

@@ -9,11 +9,13 @@
 #include "KelvoraExport.h"
 
 // Starts the stream. Returns 0 or a result code.
-//   channelCount     number of enabled channels n
-//   channelOn[32]    enabled flags (1 = on)
+//   channelCount     number of enabled channels n: 1..32 and exactly the
+//                    number of flags that are 1, else refused with 15
+//   channelOn[32]    enabled flags (1 = on); null: 15
 //   channelType[32]  not used
-//   channelVolume[32] gain codes 0..3
-//   historyFrames    Nh, frames kept in the history
+//   channelVolume[32] gain codes 0..3; null: 16
+//   historyFrames    Nh, frames kept in the history, at most the signal
+//                    array's 1,048,576 frames (else 14)
 //   rateHz           in: per-channel rate, Hz; out: trunc(total kHz * 1000 / n)
 //   blockFrames      Nb, frames per read
 //   inputMode, syncType, syncMode, syncChannel, syncThreshold: synchronisation

@@ -62,6 +62,7 @@ struct RecordState {
   std::atomic<std::uint16_t> status{0};
   bool releaseFailed = false;  // kept so that a later stop still reports it
   bool freeRunning = true;     // no input synchronisation
+  StreamReads reads;           // outlives the thread: see StreamReads
   std::thread thread;
 };
 
@@ -162,15 +163,9 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
   const std::size_t words = static_cast<std::size_t>(s.bw);
   const std::size_t blockBytes = words * sizeof(std::int16_t);
   const std::uint32_t timeout = RequestTimeoutMs(s.bw, s.rateKhz);
-  LOverlapped overlapped[2];
-  IoRequestLusbapi request[2];
-  for (int i = 0; i < 2; ++i) {
-    request[i].Buffer = s.readBuffer.data() + i * words;
-    request[i].NumberOfWordsToPass = static_cast<std::uint32_t>(words);
-    request[i].Overlapped = &overlapped[i];
-    request[i].TimeOut = timeout;
-  }
-  if (!module->ReadData(&request[0])) {
+  StreamReads& reads = s.reads;
+  reads.Prepare(s.readBuffer.data(), words, timeout);
+  if (!reads.Submit(module, 0)) {
     s.status.store(kReadDataFailed);
     s.ended.store(true);
     return;
@@ -180,30 +175,32 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
   if (!module->START_ADC()) {
     s.status.store(kStartAdcFailed);
   } else {
-    for (std::int32_t pass = 1; pass < s.bc; ++pass) {
+    // 64 bits: a stop sets the counter to the planned count, which may be
+    // the largest 32-bit count, and the pass still adds one.
+    for (std::int64_t pass = 1; pass < s.bc; ++pass) {
       current = 1 - current;
-      request[current].NumberOfWordsPassed = 0;
-      if (!module->ReadData(&request[current])) {
+      if (!reads.Submit(module, current)) {
         s.status.store(kReadDataFailed);
         break;
       }
       if (s.status.load() != kRunning) break;
       const int previous = 1 - current;
-      if (!WaitRequest(handle, &overlapped[previous], timeout, s.freeRunning, &s.stop)) {
+      if (!reads.Wait(handle, previous, timeout, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
         break;
       }
-      if (!WriteBlock(s.fd, request[previous].Buffer, blockBytes)) {
+      const std::int16_t* block = reads.request[previous].Buffer;
+      if (!WriteBlock(s.fd, block, blockBytes)) {
         s.status.store(kWriteFailed);
         break;
       }
       {
         std::lock_guard<std::mutex> lock(s.ringLock);
         if (s.firstBlock.load()) {
-          PrefillDisplay(s, request[previous].Buffer);
+          PrefillDisplay(s, block);
           s.firstBlock.store(false);
         }
-        AppendToRing(s, request[previous].Buffer);
+        AppendToRing(s, block);
       }
       s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
       if (s.status.load() != kRunning) break;
@@ -213,9 +210,9 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
     // The last block submitted; a block whose wait failed holds no data and
     // is not written.
     if (s.status.load() == kRunning) {
-      if (!WaitRequest(handle, &overlapped[current], timeout, s.freeRunning, &s.stop)) {
+      if (!reads.Wait(handle, current, timeout, s.freeRunning, &s.stop)) {
         s.status.store(kWaitFailed);
-      } else if (!WriteBlock(s.fd, request[current].Buffer, blockBytes)) {
+      } else if (!WriteBlock(s.fd, reads.request[current].Buffer, blockBytes)) {
         s.status.store(kWriteFailed);
       } else {
         s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
@@ -245,7 +242,10 @@ std::int32_t StopLocked(RecordState& s) {
   if (s.thread.joinable()) s.thread.join();
   const std::uint16_t status = s.status.load();
   std::int32_t code = status != kRunning ? status + kStatusCodeBase : kOk;
-  if (Release(RecordingConnection(), code) == kErrRelease) s.releaseFailed = true;
+  // The connection goes only once the driver holds no read of ours.
+  Connection& conn = RecordingConnection();
+  if (conn.IsOpen()) s.reads.Settle(conn.handle);
+  if (Release(conn, code) == kErrRelease) s.releaseFailed = true;
   if (s.releaseFailed) code = kErrRelease;
   FreeBuffers(s);
   CloseFile(s);
@@ -289,6 +289,12 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   s.wrapA.store(1);
   s.wrapB.store(1);
 
+  // A channel table that disagrees with the count would record frames that
+  // the file's header does not describe: refused before anything is opened.
+  if (const std::int32_t refused = CheckChannelTable(n, channelOn, channelVolume); refused != kOk) {
+    return refused;
+  }
+
   // 2. The recording connection.
   std::int32_t code = OpenFull(conn);
   if (code != kOk) return fail(code);
@@ -312,7 +318,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   p.interFrameDelayMs = 0;
   conn.adc = p;
   block = EncodeAdcParameters(p);
-  if (n < 1 || n > 128 || !conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  if (!conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
 
   // 4. Header buffer and read buffer.
   std::vector<std::uint8_t> header;
@@ -353,10 +359,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   try {
     if (displayFrames < 0) return fail(kErrDisplayBuffer);
     std::lock_guard<std::mutex> lock(s.ringLock);
-    // Room for 32 codes a frame; a frame of more codes (the module takes up
-    // to 128) must still fit the ring.
-    s.display.assign(
-        static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(std::max(n, kChannels)), 0);
+    s.display.assign(static_cast<std::size_t>(displayFrames) * kChannels, 0);
     s.ringCodes = static_cast<std::size_t>(displayFrames) * static_cast<std::size_t>(n);
   } catch (const std::exception&) {
     return fail(kErrDisplayBuffer);

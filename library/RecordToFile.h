@@ -15,8 +15,10 @@
 //   blockWords      Bw, block length in 16-bit words
 //   blockCount      Bc, planned number of blocks
 //   adcRateKhz      ADC rate, all channels together
-//   channelCount    n, enabled channels
-//   channelOn[32], channelType[32] (not used), channelVolume[32]
+//   channelCount    n, enabled channels: 1..32 and exactly the number of
+//                   flags that are 1, else refused with 15
+//   channelOn[32], channelType[32] (not used), channelVolume[32]; a null
+//                   flag table gives 15, a null gain table 16
 //   inputMode, syncType, syncMode, syncChannel, syncThreshold: synchronisation
 //   serialNumber    out: 16 bytes
 //   differential    non-zero: differential inputs

@@ -8,6 +8,22 @@ BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
 export QT_QPA_PLATFORM=offscreen
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
+# The library's tests again under the address and undefined-behaviour
+# sanitizers (gcc), in a build of the library without the program, so no Qt
+# is instrumented. A write into the locals of a function that has returned
+# is caught too (stack use after return). Any report fails the run.
+if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
+  SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
+  if [[ ! -f "$SANITIZE_DIR/CMakeCache.txt" ]]; then
+    CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=OFF -DKELVORA_BUILD_BENCH=OFF
+  fi
+  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}"
+  (cd "$SANITIZE_DIR" &&
+    ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
+    UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 600 -j "$(nproc)")
+fi
+
 # Fuzzing, bounded: the data-file readers under libFuzzer with address and
 # undefined-behaviour sanitizers, seeded with the fixtures the tests write.
 # Any crash, leak or sanitizer report fails the run.

@@ -16,12 +16,15 @@
 #include <deque>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <pthread.h>
 
 #include "common/fileversion.h"
 #include "common/littleendian.h"
@@ -361,6 +364,37 @@ thread_local std::uint32_t tLastError = 0;
 
 constexpr std::uint32_t kPending = 1, kDone = 2, kCancelled = 3;
 
+// Every thread that submits a read is watched: the bounds of its stack and a
+// flag that goes up when it ends. A read record on the stack of a thread that
+// has ended is memory nobody owns any more; each write the module makes into
+// one is counted (a real driver would corrupt memory there).
+struct ThreadWatch {
+  std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
+  std::uintptr_t stackLo = 0, stackHi = 0;
+
+  ThreadWatch() {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* addr = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attr, &addr, &size) == 0) {
+      stackLo = reinterpret_cast<std::uintptr_t>(addr);
+      stackHi = stackLo + size;
+    }
+    pthread_attr_destroy(&attr);
+  }
+  ~ThreadWatch() { ended->store(true); }
+  ThreadWatch(const ThreadWatch&) = delete;
+  ThreadWatch& operator=(const ThreadWatch&) = delete;
+
+  bool OnStack(const void* p) const {
+    const auto a = reinterpret_cast<std::uintptr_t>(p);
+    return a >= stackLo && a < stackHi;
+  }
+};
+thread_local ThreadWatch tWatch;
+std::atomic<long> gWritesIntoEndedThreads{0};
+
 class SimE140;
 SimE140* FindInstance(LHANDLE h);
 
@@ -486,7 +520,8 @@ class SimE140 final : public ILE140 {
     if (!open_ || !r || !r->Buffer || Fails("ReadData")) return false;
     ++submitted_;
     r->NumberOfWordsPassed = 0;
-    Pending p{r, r->Overlapped, 0, cfg_.hangReadFrom > 0 && submitted_ >= cfg_.hangReadFrom};
+    Pending p{r, r->Overlapped, 0, cfg_.hangReadFrom > 0 && submitted_ >= cfg_.hangReadFrom, nullptr};
+    if (tWatch.OnStack(r) || tWatch.OnStack(r->Overlapped)) p.stackOwnerEnded = tWatch.ended;
     if (p.ov) {
       p.ov->transferred.store(0);
       p.ov->state.store(kPending);
@@ -584,7 +619,15 @@ class SimE140 final : public ILE140 {
     LOverlapped* ov;
     std::uint32_t filled;
     bool hangs;
+    // Set when the records lie on the submitting thread's stack: whether
+    // that thread has ended.
+    std::shared_ptr<const std::atomic<bool>> stackOwnerEnded;
   };
+
+  // Called before every write into a pending read's records.
+  static void Touch(const Pending& p) {
+    if (p.stackOwnerEnded && p.stackOwnerEnded->load()) ++gWritesIntoEndedThreads;
+  }
 
   ~SimE140() override = default;
 
@@ -618,6 +661,7 @@ class SimE140 final : public ILE140 {
       if (p.hangs) return;  // the module has stopped answering
       const std::uint32_t want = p.req->NumberOfWordsToPass - p.filled;
       const auto n = static_cast<std::uint32_t>(std::min<std::uint64_t>(want, produced - delivered_));
+      Touch(p);
       Generate(p.req->Buffer + p.filled, delivered_, n);
       p.filled += n;
       delivered_ += n;
@@ -630,6 +674,7 @@ class SimE140 final : public ILE140 {
     }
     // A zero-length read completes at once.
     while (!queue_.empty() && queue_.front().req->NumberOfWordsToPass == 0 && !queue_.front().hangs) {
+      Touch(queue_.front());
       queue_.front().ov->state.store(kDone);
       queue_.pop_front();
     }
@@ -661,7 +706,10 @@ class SimE140 final : public ILE140 {
   }
 
   void CancelAllLocked() {
-    for (Pending& p : queue_) p.ov->state.store(kCancelled);
+    for (Pending& p : queue_) {
+      Touch(p);
+      p.ov->state.store(kCancelled);
+    }
     queue_.clear();
   }
   void RemoveLocked(LOverlapped* ov) {
@@ -738,6 +786,8 @@ std::array<std::uint8_t, kAdcParsBytes> LastProgrammedAdcPars() {
   std::lock_guard<std::mutex> lock(d.mu);
   return d.lastPars;
 }
+
+long WritesIntoEndedThreads() { return gWritesIntoEndedThreads.load(); }
 
 void ResetDevice() {
   Device& d = TheDevice();

@@ -74,6 +74,12 @@ __attribute__((visibility("default"))) TtlState Ttl();
 // The last parameter block that SET_ADC_PARS accepted, as the caller wrote it.
 __attribute__((visibility("default"))) std::array<std::uint8_t, kAdcParsBytes> LastProgrammedAdcPars();
 
+// Writes the module has made into read records (request or completion
+// record) lying on the stack of the thread that submitted them, after that
+// thread had ended. Counts over the life of the process; any is a fault of
+// the caller, which must keep its records alive while a read is pending.
+__attribute__((visibility("default"))) long WritesIntoEndedThreads();
+
 // Back to power-on: outputs disabled and cleared, no block programmed.
 __attribute__((visibility("default"))) void ResetDevice();
 

@@ -19,6 +19,17 @@ struct Stream {
   std::int32_t n = 0, nh = 512, nb = 64, rate = 1000, differential = 0, inputMode = 0;
   char serial[16] = {};
 
+  // Channel 1 alone, 16-frame blocks, a 64-frame history.
+  static Stream OneChannel() {
+    Stream st;
+    st.on = ChannelTable({{1, 1}});
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.n = 1;
+    st.nb = 16;
+    st.nh = 64;
+    return st;
+  }
+
   std::int32_t Start() {
     return StartPotok(n, on.data(), type.data(), volume.data(), nh, &rate, nb, inputMode, 0, 0, 0, 0, serial,
                       differential);
@@ -152,12 +163,7 @@ TEST(Monitoring, StopEndsOnAModuleThatStoppedAnswering) {
   // the stop returns instead of hanging.
   for (std::int32_t inputMode : {0, 1}) {
     SimModule sim("[Hang]\nReadData=3\n[Fail]\nReleaseLInstance=1\n");
-    Stream st;
-    st.on = ChannelTable({{1, 1}});
-    st.volume = std::vector<std::int32_t>(32, 0);
-    st.n = 1;
-    st.nb = 16;
-    st.nh = 64;
+    Stream st = Stream::OneChannel();
     st.inputMode = inputMode;
     ASSERT_EQ(st.Start(), 0);
     std::vector<std::int16_t> signal(64 * 32);
@@ -171,22 +177,37 @@ TEST(Monitoring, StopEndsOnAModuleThatStoppedAnswering) {
 
 TEST(Monitoring, BadArgumentsFailCleanly) {
   SimModule sim("");
-  Stream st;
-  st.on = ChannelTable({{1, 1}});
-  st.volume = std::vector<std::int32_t>(32, 0);
-  st.n = 1;
+  Stream st = Stream::OneChannel();
   st.nb = 0;
   EXPECT_EQ(st.Start(), 11);
   st.nb = 16;
   st.nh = 0;
   EXPECT_EQ(st.Start(), 14);
-  st.nh = 64;
-  st.n = 0;
-  EXPECT_EQ(st.Start(), 10);
-  EXPECT_EQ(StartPotok(1, nullptr, nullptr, nullptr, 64, &st.rate, 16, 0, 0, 0, 0, 0, nullptr, 0), 15);
+  // CopySignalData fills the program's signal array with the whole history:
+  // a history longer than that array is refused.
+  st.nh = kelvora::kMaxFrames + 1;
+  EXPECT_EQ(st.Start(), 14);
   EXPECT_EQ(e140sim::LiveInstances(), 0);
   std::int32_t fill = -1, scrolled = -1;
   EXPECT_EQ(CopySignalData(nullptr, &fill, &scrolled), 0);  // nothing to copy after a failed start
+  st.nh = kelvora::kMaxFrames;
+  EXPECT_EQ(st.Start(), 0);
+  EXPECT_EQ(StopPotok(nullptr), 0);
+}
+
+TEST(Monitoring, ReadsLeftPendingByAFailedCancelOutliveTheThread) {
+  // The second read never completes and cancelling fails, so the thread
+  // ends with reads the driver still holds. The stop releases the
+  // connection, which ends them: their records must still be ours to write.
+  SimModule sim("[Hang]\nReadData=2\n[Fail]\nCancelIo=1\n");
+  Stream st = Stream::OneChannel();
+  ASSERT_EQ(st.Start(), 0);
+  std::vector<std::int16_t> signal(64 * 32);
+  ASSERT_TRUE(WaitFor(16, 0, signal));
+  const long before = e140sim::WritesIntoEndedThreads();
+  EXPECT_EQ(StopPotok(nullptr), 0);  // the thread's status is not reported
+  EXPECT_EQ(e140sim::WritesIntoEndedThreads(), before);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,10 @@
 
 #include <chrono>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <limits>
 #include <thread>
 
 #include "Kelvora.h"
@@ -42,6 +46,17 @@ bool WaitEnded() {
   return false;
 }
 
+// StopRDTF, given as long as a recording may take to end; one that does not
+// return by then ends the test program rather than hang the run.
+std::int32_t BoundedStop() {
+  auto stop = std::async(std::launch::async, StopRDTF);
+  if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+    std::fprintf(stderr, "StopRDTF did not return\n");
+    std::abort();
+  }
+  return stop.get();
+}
+
 // The file must be the header, then words 0, 1, 2, ... of the stream.
 void ExpectHeaderThenCounter(const std::vector<std::uint8_t>& file, const std::vector<std::uint8_t>& header,
                              std::size_t words) {
@@ -51,6 +66,17 @@ void ExpectHeaderThenCounter(const std::vector<std::uint8_t>& file, const std::v
     const std::uint16_t v = LeU16(&file[header.size() + 2 * w]);
     ASSERT_EQ(v, static_cast<std::uint16_t>(w & 0xFFFF)) << "word " << w;
   }
+}
+
+// After a stop: the header, then at least `blocks` whole 256-word blocks of
+// the stream, as many as the byte count says.
+void ExpectWholeBlocksAfterStop(const TempFile& file, const std::vector<std::uint8_t>& header,
+                                std::size_t blocks) {
+  const auto bytes = file.Read();
+  ASSERT_GE(bytes.size(), header.size() + blocks * 512);
+  ASSERT_EQ((bytes.size() - header.size()) % 512, 0u);
+  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
+  ExpectHeaderThenCounter(bytes, header, (bytes.size() - header.size()) / 2);
 }
 
 TEST(RecordToFile, PlannedBlocksFollowTheHeaderByteForByte) {
@@ -96,11 +122,41 @@ TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
   EXPECT_EQ(EndRDTF(), 0);
   EXPECT_EQ(StopRDTF(), 0);
-  const auto bytes = file.Read();
-  ASSERT_GT(bytes.size(), 100u);
-  ASSERT_EQ((bytes.size() - 100) % 512, 0u);
-  EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
-  ExpectHeaderThenCounter(bytes, header, (bytes.size() - 100) / 2);
+  ExpectWholeBlocksAfterStop(file, header, 1);
+}
+
+TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
+  // A stop sets the pass counter to the planned count, and the pass still
+  // counts on from there.
+  SimModule sim("Pattern=counter\n");
+  TempFile file("max.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  r.bc = std::numeric_limits<std::int32_t>::max();
+  ASSERT_EQ(r.Start(file), 0);
+  for (int i = 0; i < 500 && InformationFileData() < 100 + 3 * 512; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(BoundedStop(), 0);
+  ExpectWholeBlocksAfterStop(file, header, 3);
+}
+
+TEST(RecordToFile, ReadsLeftPendingByAFailedCancelOutliveTheThread) {
+  // The third read never completes and cancelling fails: the thread ends
+  // with reads the driver still holds, and the stop's release ends them.
+  SimModule sim("Pattern=counter\n[Hang]\nReadData=3\n[Fail]\nCancelIo=1\n");
+  TempFile file("cancel.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  const long before = e140sim::WritesIntoEndedThreads();
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());  // which stops the recording
+  EXPECT_EQ(e140sim::WritesIntoEndedThreads(), before);
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+  EXPECT_EQ(StopRDTF(), 34);
+  ExpectHeaderThenCounter(file.Read(), header, 2 * 256);
 }
 
 struct RingCase {

@@ -1,0 +1,6 @@
+#include "core/modServices.h"
+
+UpperServices& Upper() {
+  static UpperServices s;
+  return s;
+}

@@ -1,0 +1,26 @@
+// Procedures of the higher layers that lower layers call. The layer that has
+// a procedure installs it here from its Install…Commands function; until
+// then the slot is empty and callers skip it (or do the least the caller
+// needs, as each caller says).
+//
+// The main window's own services go through the host seam (modHost.h), the
+// windows' rebuild procedures through the refresh hooks (modViewHooks.h),
+// menu commands through the command registry (modCommands.h). This is for
+// the rest: procedures of subsystems above the caller that are neither.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+struct UpperServices {
+  // Acquisition: the message box for a library result code (OutErrorE140).
+  std::function<void(std::int32_t code)> OutErrorE140;
+  // Acquisition: the automatic-start countdown (frmWaitAutoRecord), modal.
+  std::function<void()> ShowWaitAutoRecord;
+
+  // Keep one line per service; add new ones below this line, each with a
+  // comment naming its layer and procedure.
+};
+
+UpperServices& Upper();

@@ -1,0 +1,191 @@
+#include "core/PictureBox.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QtMath>
+#include <algorithm>
+
+namespace {
+
+QPoint PixelOf(const QPointF& pos) { return QPoint(qFloor(pos.x()), qFloor(pos.y())); }
+
+QStringList LocalFiles(const QMimeData* mime) {
+  QStringList paths;
+  if (!mime || !mime->hasUrls()) return paths;
+  for (const QUrl& url : mime->urls()) {
+    if (url.isLocalFile()) paths.append(url.toLocalFile());
+  }
+  return paths;
+}
+
+}  // namespace
+
+PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
+  // Every pixel comes from the buffer: nothing to clear before a paint.
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(true);
+  setFocusPolicy(Qt::StrongFocus);
+  SyncBuffer();
+}
+
+PictureBox::~PictureBox() = default;
+
+void PictureBox::SyncBuffer() const {
+  const QSize want = (width() > 0 && height() > 0) ? size() : QSize();
+  if (buffer_.size() == want) return;
+  buffer_ = want.isEmpty() ? QImage() : QImage(want, QImage::Format_RGB32);
+  FillBackground();
+}
+
+void PictureBox::FillBackground() const {
+  if (buffer_.isNull()) return;
+  buffer_.fill(backColor_);
+  if (!background_.isNull()) {
+    QPainter p(&buffer_);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(0, 0, background_);
+  }
+}
+
+QRgb PictureBox::Pixel(int x, int y) const {
+  const QImage& buffer = Buffer();
+  return buffer.valid(x, y) ? buffer.pixel(x, y) : 0;
+}
+
+std::int32_t PictureBox::Point(int x, int y) const {
+  const QImage& buffer = Buffer();
+  return buffer.valid(x, y) ? VbColorOf(buffer.pixel(x, y)) : -1;
+}
+
+void PictureBox::SetBackColor(const QColor& color) { backColor_ = color; }
+
+void PictureBox::SetBackground(const QImage& image) {
+  background_ = image.convertToFormat(QImage::Format_RGB32);
+  background_.setDevicePixelRatio(1.0);
+}
+
+void PictureBox::ClearBackground() { background_ = QImage(); }
+
+void PictureBox::Cls() {
+  SyncBuffer();
+  FillBackground();
+  update();
+}
+
+int PictureBox::AddOverlay(Overlay paint, OverlayMode mode) {
+  const int id = nextOverlayId_++;
+  overlays_.push_back(OverlayEntry{id, mode, std::move(paint)});
+  update();
+  return id;
+}
+
+void PictureBox::RemoveOverlay(int id) {
+  const auto it =
+      std::find_if(overlays_.begin(), overlays_.end(), [id](const OverlayEntry& e) { return e.id == id; });
+  if (it == overlays_.end()) return;
+  overlays_.erase(it);
+  update();
+}
+
+void PictureBox::ClearOverlays() {
+  if (overlays_.empty()) return;
+  overlays_.clear();
+  update();
+}
+
+void PictureBox::RepaintNow() {
+  if (isVisible()) repaint();
+}
+
+void PictureBox::paintEvent(QPaintEvent* event) {
+  ++paintCount_;
+  SyncBuffer();
+  if (buffer_.isNull()) return;
+  const QRect area = event->rect() & buffer_.rect();
+  QPainter screen(this);
+  if (overlays_.empty()) {
+    screen.drawImage(area.topLeft(), buffer_, area);
+    return;
+  }
+  // The overlays are painted on a copy of the area, always by the raster
+  // engine (exclusive or needs it), and the copy is shown.
+  if (composed_.size() != buffer_.size()) composed_ = QImage(buffer_.size(), QImage::Format_RGB32);
+  QPainter p(&composed_);
+  p.setCompositionMode(QPainter::CompositionMode_Source);
+  p.drawImage(area.topLeft(), buffer_, area);
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setClipRect(area);
+  for (const OverlayEntry& overlay : overlays_) {
+    p.save();
+    if (overlay.mode == OverlayMode::Xor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+    overlay.paint(p);
+    p.restore();
+  }
+  p.end();
+  screen.drawImage(area.topLeft(), composed_, area);
+}
+
+void PictureBox::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  SyncBuffer();
+  // Showing a window sends a resize event of the size it already has.
+  if (size() == reportedSize_) return;
+  reportedSize_ = size();
+  emit Resized(size());
+}
+
+void PictureBox::mousePressEvent(QMouseEvent* event) {
+  emit MouseDown(event->button(), event->buttons(), event->modifiers(), PixelOf(event->position()));
+}
+
+void PictureBox::mouseMoveEvent(QMouseEvent* event) {
+  emit MouseMove(event->buttons(), event->modifiers(), PixelOf(event->position()));
+}
+
+void PictureBox::mouseReleaseEvent(QMouseEvent* event) {
+  emit MouseUp(event->button(), event->buttons(), event->modifiers(), PixelOf(event->position()));
+}
+
+void PictureBox::mouseDoubleClickEvent(QMouseEvent* event) {
+  emit DoubleClick(event->button(), event->modifiers(), PixelOf(event->position()));
+}
+
+void PictureBox::leaveEvent(QEvent* event) {
+  QWidget::leaveEvent(event);
+  emit MouseLeave();
+}
+
+void PictureBox::wheelEvent(QWheelEvent* event) {
+  emit Wheel(event->angleDelta(), event->modifiers(), PixelOf(event->position()));
+}
+
+void PictureBox::keyPressEvent(QKeyEvent* event) { emit KeyDown(event->key(), event->modifiers()); }
+
+void PictureBox::keyReleaseEvent(QKeyEvent* event) {
+  if (event->isAutoRepeat()) return;  // a held key comes up once
+  emit KeyUp(event->key(), event->modifiers());
+}
+
+void PictureBox::dragEnterEvent(QDragEnterEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PictureBox::dragMoveEvent(QDragMoveEvent* event) {
+  if (!LocalFiles(event->mimeData()).isEmpty()) event->acceptProposedAction();
+}
+
+void PictureBox::dropEvent(QDropEvent* event) {
+  const QStringList paths = LocalFiles(event->mimeData());
+  if (paths.isEmpty()) return;
+  event->acceptProposedAction();
+  emit FilesDropped(paths, PixelOf(event->position()), event->modifiers());
+}

@@ -35,6 +35,8 @@ struct Registry {
   std::array<int, kCommandCount> row{};
   std::array<std::vector<int>, kCommandCount> elements;
   QHash<QString, CommandId> byName;
+  // Items of each radio group that is not an array.
+  QHash<QString, std::vector<CommandId>> groups;
   // Created on demand.
   std::unique_ptr<QObject> owner;
   std::vector<QPointer<QAction>> actions;  // by row
@@ -54,7 +56,8 @@ struct Registry {
         continue;
       }
       row[d.id] = r;
-      byName.insert(QString::fromUtf8(d.name), d.id);
+      if (*d.name) byName.insert(QString::fromUtf8(d.name), d.id);
+      if (*d.group && d.kind == CommandKind::Item) groups[QString::fromUtf8(d.group)].push_back(d.id);
     }
   }
 };
@@ -136,6 +139,7 @@ void CreateCommands() {
     auto* a = new QAction(g.owner.get());
     a->setObjectName(CommandObjectName(d));
     g.actions[r] = a;
+    a->setVisible((d.flags & kCmdHidden) == 0);
     if (d.kind == CommandKind::Separator || (d.flags & kCmdSeparator)) {
       a->setSeparator(true);
       continue;
@@ -149,9 +153,9 @@ void CreateCommands() {
     }
     if (*d.shortcut) a->setShortcut(QKeySequence(QString::fromUtf8(d.shortcut)));
     a->setCheckable((d.flags & kCmdCheckable) != 0);
-    a->setVisible((d.flags & kCmdHidden) == 0);
+    a->setChecked((d.flags & kCmdChecked) != 0);
     // Menus are open from the start; a command waits for what serves it.
-    a->setEnabled(d.kind == CommandKind::Menu);
+    a->setEnabled(d.kind == CommandKind::Menu && !StartsDisabled(d));
     if (d.kind == CommandKind::Item || d.kind == CommandKind::Element || d.kind == CommandKind::Button) {
       const CommandId id = d.id;
       const int index = d.index;
@@ -180,6 +184,8 @@ void SetChecked(CommandId id, bool checked, int index) {
 
 void SetRadio(CommandId id, int index) {
   for (QAction* a : ArrayActions(id)) a->setChecked(false);
+  if (const CommandDef* d = FindCommand(id); d && d->kind == CommandKind::Item && *d->group)
+    for (const CommandId other : Reg().groups.value(QString::fromUtf8(d->group))) SetChecked(other, false);
   if (QAction* a = Action(id, index)) a->setChecked(true);
 }
 

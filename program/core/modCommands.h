@@ -7,8 +7,9 @@
 // (Record, Open, BlockFirst), their ids by tb + key (tbRecord).
 //
 // The main window builds its menu bar, pop-up menus and toolbars from the
-// table; each subsystem connects the commands it serves (OnCommand) when the
-// program starts. A command nobody serves stays disabled. Check marks that
+// table; a menu's action then carries its QMenu, so a view opens its pop-up
+// menu with Action(mnuSignal)->menu<QMenu*>(). Each subsystem connects the
+// commands it serves (OnCommand) when the program starts. A command nobody serves stays disabled. Check marks that
 // other code reads as shared state (mnuFileRecord while acquisition runs,
 // the view options of the pop-up menus) are read here, with Checked().
 //
@@ -49,9 +50,10 @@ enum CommandFlag : int {
   kCmdCheckable = 1,  // carries a check mark (a pressed state for a button)
   kCmdPopup = 2,      // a menu: one of the views' pop-up menus, never on the menu bar
   kCmdSpacer = 4,     // a button: an empty spacer without picture or action
-  kCmdSeparator = 8,  // a button: a separator (keyed or not)
+  kCmdSeparator = 8,  // a separator: a button (keyed or not) or a named menu line
   kCmdDisabled = 16,  // starts disabled (whatever serves it)
   kCmdHidden = 32,    // starts hidden
+  kCmdChecked = 64,   // starts checked
 };
 
 // One row of the table, in table order.
@@ -74,7 +76,8 @@ const std::vector<CommandDef>& CommandTable();
 // The row of a command (the array's first element for an array id with an
 // index), or nullptr.
 const CommandDef* FindCommand(CommandId id, int index = -1);
-// The id of a control name or button key, kCommandCount when unknown.
+// The id of a control name or button key, kCommandCount when unknown (also
+// for the empty key of a keyless separator).
 CommandId CommandByName(const QString& name);
 
 // Creates every QAction (once; later calls do nothing). Called by the main
@@ -91,9 +94,10 @@ std::vector<QAction*> ArrayActions(CommandId id);
 // The check mark.
 bool Checked(CommandId id, int index = -1);
 void SetChecked(CommandId id, bool checked, int index = -1);
-// Checks element `index` of an array (or the item of a radio group) and
-// unchecks the others; an index that is no element leaves all unchecked.
-void SetRadio(CommandId id, int index);
+// Checks element `index` of an array and unchecks the others; an index that
+// is no element leaves all unchecked. For an item of a radio group (index
+// -1) it checks the item and unchecks the other items of its group.
+void SetRadio(CommandId id, int index = -1);
 // The checked element of an array, -1 when none.
 int CheckedIndex(CommandId id);
 

@@ -77,35 +77,35 @@ frmMain::~frmMain() { SetDialogOwner(nullptr); }
 void frmMain::BuildMenus() {
   CreateCommands();
   OnCommand(mnuFileExit, mnuFileExit_Click);
-  // The menu bar from the command table: its menus in table order, each
-  // with its items and separators; the pop-up menus stay off the bar.
+  // Every menu of the command table becomes a QMenu carried by the menu's
+  // own action, so that the command's Enabled and Visible apply to the menu
+  // (Action(mnuViewBlock)->setVisible hides the submenu; a view opens its
+  // pop-up menu through Action(mnuSignal)->menu<QMenu*>()). The menus of the
+  // bar follow in table order, submenus sit in their menu at their row, and
+  // the pop-up menus stay off the bar.
   QHash<QString, QMenu*> menus;
   for (const CommandDef& d : CommandTable()) {
-    const QString parent = QString::fromUtf8(d.parent);
+    QMenu* owner = menus.value(QString::fromUtf8(d.parent));
     switch (d.kind) {
       case CommandKind::Menu: {
-        if (d.flags & kCmdPopup) {
-          auto* m = new QMenu(this);
-          m->setObjectName(QString::fromUtf8(d.name));
-          menus.insert(m->objectName(), m);
-          break;
-        }
-        QMenu* owner = menus.value(parent);
-        QMenu* m = owner ? owner->addMenu(QString::fromUtf8(d.caption))
-                         : menuBar()->addMenu(QString::fromUtf8(d.caption));
+        auto* m = new QMenu(QString::fromUtf8(d.caption), this);
         m->setObjectName(QString::fromUtf8(d.name));
+        QAction* a = Action(d.id);
+        a->setMenu(m);
         menus.insert(m->objectName(), m);
+        if (d.flags & kCmdPopup) break;
+        if (owner)
+          owner->addAction(a);
+        else
+          menuBar()->addAction(a);
         break;
       }
+      case CommandKind::Separator:
+        if (owner) owner->addSeparator();
+        break;
       case CommandKind::Item:
       case CommandKind::Element:
-      case CommandKind::Separator:
-        if (QMenu* m = menus.value(parent)) {
-          if (d.kind == CommandKind::Separator)
-            m->addSeparator();
-          else
-            m->addAction(Action(d.id, d.index));
-        }
+        if (owner) owner->addAction(Action(d.id, d.index));
         break;
       case CommandKind::Array:
       case CommandKind::Button:

@@ -1,0 +1,441 @@
+// The command registry: the table's shape (names, parents, shortcuts, radio
+// groups, toolbars), the actions it creates and how commands are served.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QKeySequence>
+#include <QSet>
+#include <QStringList>
+#include <map>
+#include <set>
+
+#include "core/modCommands.h"
+
+namespace {
+
+QString Str(const char* s) { return QString::fromUtf8(s); }
+
+bool IsSeparatorRow(const CommandDef& d) {
+  return d.kind == CommandKind::Separator || (d.flags & kCmdSeparator) != 0;
+}
+
+// The rows of one toolbar, in table order.
+std::vector<const CommandDef*> Toolbar(const char* name) {
+  std::vector<const CommandDef*> v;
+  for (const CommandDef& d : CommandTable())
+    if (d.kind == CommandKind::Button && Str(d.parent) == Str(name)) v.push_back(&d);
+  return v;
+}
+
+}  // namespace
+
+TEST(CommandTable, EveryNameOnceAndEveryIdOneRow) {
+  QSet<QString> objectNames;
+  std::vector<int> rowsOfId(kCommandCount, 0);
+  for (const CommandDef& d : CommandTable()) {
+    if (d.kind == CommandKind::Separator) {
+      EXPECT_EQ(d.id, kCommandCount);
+      continue;
+    }
+    ASSERT_GE(d.id, 0);
+    ASSERT_LT(d.id, kCommandCount);
+    if (d.kind != CommandKind::Element) ++rowsOfId[d.id];
+    const QString name = CommandObjectName(d);
+    if (!*d.name) {
+      // Only a toolbar's keyless separators go without a name.
+      EXPECT_EQ(d.kind, CommandKind::Button);
+      EXPECT_TRUE(d.flags & kCmdSeparator);
+      continue;
+    }
+    EXPECT_FALSE(objectNames.contains(name)) << name.toStdString();
+    objectNames.insert(name);
+    if (d.kind != CommandKind::Element) {
+      EXPECT_EQ(CommandByName(Str(d.name)), d.id) << d.name;
+    } else {
+      EXPECT_EQ(name, Str(d.name) + QLatin1Char('_') + QString::number(d.index));
+    }
+  }
+  for (int id = 0; id < kCommandCount; ++id) EXPECT_EQ(rowsOfId[id], 1) << "id " << id;
+  EXPECT_EQ(CommandByName(QString()), kCommandCount);
+  EXPECT_EQ(CommandByName(QStringLiteral("mnuNoSuchCommand")), kCommandCount);
+  EXPECT_EQ(CommandByName(QStringLiteral("record")), kCommandCount);  // keys are case-sensitive
+}
+
+TEST(CommandTable, EveryParentExistsBeforeItsChildren) {
+  QSet<QString> menus;
+  const QSet<QString> toolbars{QStringLiteral("ToolbarMain"), QStringLiteral("ToolbarChannels")};
+  const auto& t = CommandTable();
+  for (std::size_t r = 0; r < t.size(); ++r) {
+    const CommandDef& d = t[r];
+    const QString parent = Str(d.parent);
+    switch (d.kind) {
+      case CommandKind::Menu:
+        // Bar menus and pop-up menus have no parent; a submenu's menu comes first.
+        if (d.flags & kCmdPopup) {
+          EXPECT_TRUE(parent.isEmpty()) << d.name;
+        } else if (!parent.isEmpty()) {
+          EXPECT_TRUE(menus.contains(parent)) << d.name;
+        }
+        menus.insert(Str(d.name));
+        break;
+      case CommandKind::Item:
+      case CommandKind::Array:
+      case CommandKind::Separator:
+        EXPECT_TRUE(menus.contains(parent)) << d.name << " in '" << d.parent << "'";
+        break;
+      case CommandKind::Element: {
+        // Elements follow their array (or a sibling) at once and sit in its menu.
+        ASSERT_GT(r, 0u);
+        const CommandDef& before = t[r - 1];
+        EXPECT_TRUE(before.kind == CommandKind::Array || before.kind == CommandKind::Element) << d.name;
+        EXPECT_EQ(before.id, d.id) << d.name;
+        EXPECT_STREQ(before.parent, d.parent);
+        if (before.kind == CommandKind::Element) {
+          EXPECT_LT(before.index, d.index) << d.name;
+        }
+        EXPECT_TRUE(menus.contains(parent));
+        break;
+      }
+      case CommandKind::Button:
+        EXPECT_TRUE(toolbars.contains(parent)) << d.name;
+        break;
+    }
+  }
+}
+
+TEST(CommandTable, MenuBarAndPopupMenus) {
+  QStringList bar, popups;
+  for (const CommandDef& d : CommandTable()) {
+    if (d.kind != CommandKind::Menu || *d.parent) continue;
+    ((d.flags & kCmdPopup) ? popups : bar) << Str(d.name) + QLatin1Char('=') + Str(d.caption);
+  }
+  EXPECT_EQ(bar, QStringList({"mnuFile=Файл", "mnuView=Вид", "mnuReport=Отчет", "mnuSetup=Настройка",
+                              "mnuService=Сервис", "mnuPlugin=Плагин", "mnuWindow=Окно", "mnuHelp=?"}));
+  EXPECT_EQ(popups, QStringList({"mnuSignal=Сигнал", "mnuSpectr=Спектр", "mnuSpectrum=Каскад спектров",
+                                 "mnuTraectoria=Траектория", "mnuFormaRotorDiagrams=Диаграмма формы ротора",
+                                 "mnuFormaRotorS=Форма ротора", "mnuFormaRotorSpectrs=Спектр формы ротора",
+                                 "mnuParameters=Параметры", "mnuTable=Таблица"}));
+}
+
+TEST(CommandTable, ShortcutsUniqueAndParsed) {
+  std::map<QString, QString> seen;
+  for (const CommandDef& d : CommandTable()) {
+    if (!*d.shortcut) continue;
+    EXPECT_TRUE(d.kind == CommandKind::Item || d.kind == CommandKind::Element) << d.name;
+    const QKeySequence k(Str(d.shortcut));
+    // The text is a valid single key combination, written as Qt writes it.
+    EXPECT_EQ(k.count(), 1) << d.shortcut;
+    EXPECT_EQ(k.toString(QKeySequence::PortableText), Str(d.shortcut));
+    EXPECT_EQ(Action(d.id, d.index)->shortcut(), k) << d.name;
+    const auto [it, fresh] = seen.emplace(Str(d.shortcut), CommandObjectName(d));
+    EXPECT_TRUE(fresh) << d.shortcut << " on " << it->second.toStdString() << " and " << d.name;
+  }
+  EXPECT_EQ(seen.size(), 29u);
+}
+
+TEST(CommandTable, ActionsCarryTheirRows) {
+  for (const CommandDef& d : CommandTable()) {
+    if (d.kind == CommandKind::Separator || d.kind == CommandKind::Array) continue;
+    QAction* a = Action(d.id, d.index);
+    ASSERT_NE(a, nullptr) << d.name;
+    EXPECT_EQ(a->objectName(), CommandObjectName(d));
+    EXPECT_EQ(FindCommand(d.id, d.index), &d);
+    EXPECT_EQ(a->isSeparator(), IsSeparatorRow(d)) << d.name;
+    EXPECT_EQ(a->isVisible(), (d.flags & kCmdHidden) == 0) << d.name;
+    if (IsSeparatorRow(d)) continue;
+    if (d.kind == CommandKind::Button) {
+      if (*d.caption) {
+        EXPECT_EQ(a->toolTip(), Str(d.caption)) << d.name;
+      }
+    } else {
+      EXPECT_EQ(a->text(), Str(d.caption)) << d.name;
+    }
+    EXPECT_EQ(a->isCheckable(), (d.flags & kCmdCheckable) != 0) << d.name;
+    // A check mark is stored only by a checkable command, with both halves of its key.
+    EXPECT_EQ(*d.section == 0, *d.key == 0) << d.name;
+    if (*d.key) {
+      EXPECT_TRUE(d.flags & kCmdCheckable) << d.name;
+    }
+  }
+  // An array's id with an element's index finds that element.
+  EXPECT_EQ(Action(mnuViewChannel, 7)->objectName(), QStringLiteral("mnuViewChannel_7"));
+  EXPECT_EQ(Action(mnuViewChannel, 0), nullptr);
+  EXPECT_EQ(Action(mnuViewChannel, 33), nullptr);
+  EXPECT_EQ(ArrayActions(mnuViewChannel).size(), 32u);
+  EXPECT_EQ(ArrayActions(mnuSpectrGarmonicaN).size(), 21u);
+  EXPECT_EQ(ArrayActions(mnuFileRecentFile).size(), 9u);
+}
+
+// A few rows of each kind against the program's texts.
+TEST(CommandTable, SpotRows) {
+  struct Row {
+    const char* name;
+    int index;
+    const char* parent;
+    const char* caption;
+    const char* shortcut;
+    bool checkable;
+    const char* section;
+    const char* key;
+  };
+  const Row rows[] = {
+      {"mnuFileRecord", -1, "mnuFile", "Пуск измерений", "F9", true, "", ""},
+      {"mnuFileOpen", -1, "mnuFile", "Открыть ...", "Ctrl+O", false, "", ""},
+      {"mnuFileCopy", -1, "mnuFile", "Копировать", "Ctrl+C", false, "", ""},
+      {"mnuFileFiles", -1, "mnuFile", "Файлы", "", true, "Config", "ViewFiles"},
+      {"mnuViewTraectoia", -1, "mnuView", "Траектория", "F8", false, "", ""},
+      {"mnuViewFormaRotorSpectr", -1, "mnuView", "Спектр формы ротора", "Ctrl+F7", false, "", ""},
+      {"mnuViewToolbarChannels", -1, "mnuView", "Панель каналов", "", true, "Config", "ViewToolbarChannels"},
+      {"mnuViewImposition", -1, "mnuView", "Наложение сигналов", "", true, "Config", "Imposition"},
+      {"mnuViewChannel", 32, "mnuViewChannels", "Канал №32", "", true, "Channel", "Active32"},
+      {"mnuViewBlockMinus", -1, "mnuViewBlock", "Уменьшить", "", false, "", ""},
+      {"mnuViewStyle", 9, "mnuViewStyles", "Таблица + Сигнал", "Shift+F11", true, "Config", "ViewStyle"},
+      {"mnuViewColorBack", 5, "mnuViewColorsBack", "Случайный", "Ctrl+A", true, "Config", "ColorBackKitSel"},
+      {"mnuReportPattern", -1, "mnuReport", "По шаблону", "", false, "", ""},
+      {"mnuSetupNoiseDown", -1, "mnuSetup", "Шумоподавление", "Ctrl+F12", false, "", ""},
+      {"mnuHelpADC", -1, "mnuService", "Информация АЦП", "", false, "", ""},
+      {"mnuWindowArrange", 1, "mnuWindow", "Мозаика (горизонталь)", "", false, "", ""},
+      {"mnuSignalScaleX", -1, "mnuSignal", "Шкала \u0425", "", true, "Signal", "ScaleX"},  // Cyrillic Х
+      {"mnuSignalScaleYall", -1, "mnuSignalScaleY", "Все каналы", "", true, "Signal", "ScaleYall"},
+      {"mnuSignalCursor", 1, "mnuSignalCursors", "Привязанный", "", true, "Signal", "Cursor"},
+      {"mnuSpectrGarmonicaN", 0, "mnuSpectrGarmonica", "Нет", "", true, "Spectr", "ViewGarmonic"},
+      {"mnuSpectrGarmonicaN", 20, "mnuSpectrGarmonica", "20", "", true, "Spectr", "ViewGarmonic"},
+      {"mnuSpectrEvaluation", 3, "mnuSpectrEvaluations", "Лобовые части обмотки статора", "", true, "Spectr",
+       "Evaluation"},
+      {"mnuSpectrumViewType", 0, "mnuSpectrumViewTypes", "Гистограма", "", true, "Spectrum",
+       "SpectrumViewType"},
+      {"mnuTraectoriaOtmetchick", -1, "mnuTraectoria", "Срабатывания отметчика", "", true, "Traectoria",
+       "TraectoriaOtmetchick"},
+      {"mnuDiagramaViewScale_GOST", -1, "mnuDiagramaViewScale", "ГОСТ", "", true, "FormaRotor", "Dopusk"},
+      {"mnuFormaView", 0, "mnuFormaRotorS", "Прямоугольная", "", true, "FormaRotor", "FormaView"},
+      {"mnuSpectrFormsValue", -1, "mnuFormaRotorSpectrs", "Значения", "", true, "FormaRotor",
+       "SpectrFormsValue"},
+      {"mnuTableViewCol", 0, "mnuTableView", "C\u0442олбец1", "", true, "", ""},  // a Latin C first
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " " + std::to_string(r.index));
+    const CommandId id = CommandByName(Str(r.name));
+    ASSERT_NE(id, kCommandCount);
+    const CommandDef* d = FindCommand(id, r.index);
+    ASSERT_NE(d, nullptr);
+    EXPECT_STREQ(d->parent, r.parent);
+    EXPECT_EQ(Str(d->caption), Str(r.caption));
+    EXPECT_STREQ(d->shortcut, r.shortcut);
+    EXPECT_EQ((d->flags & kCmdCheckable) != 0, r.checkable);
+    EXPECT_STREQ(d->section, r.section);
+    EXPECT_STREQ(d->key, r.key);
+    QAction* a = Action(id, r.index);
+    EXPECT_EQ(a->text(), Str(r.caption));
+    EXPECT_EQ(a->shortcut().toString(QKeySequence::PortableText), Str(r.shortcut));
+  }
+}
+
+TEST(CommandTable, StartStates) {
+  // Disabled from the start, whatever serves them.
+  for (const CommandId id : {mnuViewStatusFile, mnuSignalDelete, mnuSignalSmoothly, mnuSignalZero,
+                             mnuSignalMemory, mnuSignalPaste, mnuSignalRemarkAdd, mnuSignalRemarkClear}) {
+    EXPECT_TRUE(FindCommand(id)->flags & kCmdDisabled) << FindCommand(id)->name;
+    EXPECT_FALSE(Enabled(id));
+  }
+  EXPECT_FALSE(Enabled(mnuTableView));  // opened by the table once it has columns
+  EXPECT_TRUE(Enabled(mnuSignalRemark));
+  // The recent files and their separator wait for the list.
+  for (QAction* a : ArrayActions(mnuFileRecentFile)) EXPECT_FALSE(a->isVisible());
+  EXPECT_FALSE(Action(mnuFileLineRecent)->isVisible());
+  EXPECT_TRUE(Action(mnuFileLineRecent)->isSeparator());
+  EXPECT_TRUE(Action(mnuSignalRemarkLine1)->isSeparator());
+  EXPECT_TRUE(Action(mnuTableLine)->isSeparator());
+  // The table's columns are all switched on.
+  EXPECT_EQ(ArrayActions(mnuTableViewCol).size(), 11u);
+  for (QAction* a : ArrayActions(mnuTableViewCol)) EXPECT_TRUE(a->isChecked());
+  // No other check mark is set before the settings are loaded.
+  for (const CommandDef& d : CommandTable()) {
+    if (d.id == mnuTableViewCol || d.kind == CommandKind::Separator || d.kind == CommandKind::Array) continue;
+    EXPECT_FALSE((d.flags & kCmdChecked) || Action(d.id, d.index)->isChecked()) << d.name;
+  }
+}
+
+TEST(CommandTable, RadioGroupsConsistent) {
+  // A group is either all elements of one array or two or more items of one menu.
+  std::map<QString, std::vector<const CommandDef*>> groups;
+  for (const CommandDef& d : CommandTable())
+    if (*d.group) groups[Str(d.group)].push_back(&d);
+  ASSERT_FALSE(groups.empty());
+  for (const auto& [name, members] : groups) {
+    SCOPED_TRACE(name.toStdString());
+    const CommandDef* first = members.front();
+    for (const CommandDef* m : members) {
+      EXPECT_TRUE(m->flags & kCmdCheckable) << m->name;
+      EXPECT_EQ(m->kind, first->kind);
+      EXPECT_STREQ(m->parent, first->parent);
+      // One store section; an array stores its checked index under one key,
+      // items of a group may keep a key each.
+      EXPECT_STREQ(m->section, first->section);
+      if (m->kind == CommandKind::Element) {
+        EXPECT_STREQ(m->key, first->key);
+      }
+    }
+    if (first->kind == CommandKind::Element) {
+      EXPECT_EQ(Str(first->name), name);  // named by its array
+      EXPECT_EQ(members.size(), ArrayActions(first->id).size());
+    } else {
+      EXPECT_EQ(first->kind, CommandKind::Item);
+      EXPECT_GE(members.size(), 2u);
+    }
+  }
+  // Arrays are radio all through or not at all.
+  for (const CommandDef& d : CommandTable()) {
+    if (d.kind != CommandKind::Element) continue;
+    const CommandDef* first = FindCommand(d.id);
+    EXPECT_STREQ(d.group, first->group) << d.name;
+    EXPECT_EQ(d.flags & kCmdCheckable, first->flags & kCmdCheckable) << d.name;
+  }
+  EXPECT_EQ(groups.size(), 14u);
+  EXPECT_TRUE(groups.count(QStringLiteral("mnuViewStyle")));
+  EXPECT_FALSE(groups.count(QStringLiteral("mnuViewChannel")));  // several channels may be shown
+}
+
+TEST(CommandTable, SetRadioLeavesOneOrNone) {
+  // Every group: choosing each member leaves exactly that one; a choice
+  // outside the group leaves none.
+  std::map<QString, std::vector<const CommandDef*>> groups;
+  for (const CommandDef& d : CommandTable())
+    if (*d.group) groups[Str(d.group)].push_back(&d);
+  const auto checkedOf = [](const std::vector<const CommandDef*>& members) {
+    std::vector<QString> on;
+    for (const CommandDef* m : members)
+      if (Checked(m->id, m->index)) on.push_back(CommandObjectName(*m));
+    return on;
+  };
+  for (const auto& [name, members] : groups) {
+    SCOPED_TRACE(name.toStdString());
+    for (const CommandDef* m : members) {
+      SetRadio(m->id, m->index);
+      EXPECT_EQ(checkedOf(members), std::vector<QString>{CommandObjectName(*m)});
+      if (m->kind == CommandKind::Element) {
+        EXPECT_EQ(CheckedIndex(m->id), m->index);
+      }
+    }
+    const CommandDef* first = members.front();
+    SetRadio(first->id, first->kind == CommandKind::Element ? 99 : 0);
+    EXPECT_TRUE(checkedOf(members).empty());
+    if (first->kind == CommandKind::Element) {
+      EXPECT_EQ(CheckedIndex(first->id), -1);
+    }
+  }
+  // A group leaves the items of other groups alone: the two tolerance menus
+  // are separate groups.
+  SetRadio(mnuFormaViewScale_GOST);
+  SetRadio(mnuDiagramaViewScale_STO);
+  EXPECT_TRUE(Checked(mnuFormaViewScale_GOST));
+  EXPECT_TRUE(Checked(mnuDiagramaViewScale_STO));
+  SetRadio(mnuFormaViewScale_STO);
+  EXPECT_FALSE(Checked(mnuFormaViewScale_GOST));
+  EXPECT_TRUE(Checked(mnuFormaViewScale_STO));
+  EXPECT_TRUE(Checked(mnuDiagramaViewScale_STO));
+  for (const CommandId id :
+       {mnuFormaViewScale_STO, mnuFormaViewScale_GOST, mnuDiagramaViewScale_STO, mnuDiagramaViewScale_GOST})
+    SetChecked(id, false);
+}
+
+TEST(CommandTable, MainToolbarInDesignOrder) {
+  const auto tb = Toolbar("ToolbarMain");
+  ASSERT_EQ(tb.size(), 49u);
+  // Keys by position (1-based); "|" a keyless separator.
+  const QStringList keys =
+      QStringLiteral(
+          "| Record | Open Save | Copy | BlockFirst BlockPrevious Block1 Block2 Block3 "
+          "BlockNext BlockLast Block4 BlockMin BlockMinus Block5 Block6 BlockPlus "
+          "BlockMax Block7 Signal Spectr Spectrum Traectoria FormaRotor FormaRotorDiagram "
+          "FormaRotorSpectr Parameters Table | S V A SeparatorSVA Object SetupRecord "
+          "ProbeFreq Filtr | ADC | WinCascade WinHorizont WinVertical WinClose |")
+          .split(QLatin1Char(' '));
+  ASSERT_EQ(keys.size(), 49);
+  const QSet<QString> keyedSeparators{"Block4", "Block7", "SeparatorSVA"};
+  const QSet<QString> spacers{"Block1", "Block2", "Block3", "Block5", "Block6"};
+  for (int i = 0; i < 49; ++i) {
+    const CommandDef& d = *tb[static_cast<std::size_t>(i)];
+    SCOPED_TRACE("position " + std::to_string(i + 1));
+    const QString key = keys[i] == QLatin1String("|") ? QString() : keys[i];
+    EXPECT_EQ(Str(d.name), key);
+    const bool separator = key.isEmpty() || keyedSeparators.contains(key);
+    EXPECT_EQ((d.flags & kCmdSeparator) != 0, separator);
+    EXPECT_EQ((d.flags & kCmdSpacer) != 0, spacers.contains(key));
+    EXPECT_EQ((d.flags & kCmdCheckable) != 0, key == QLatin1String("Record"));
+    if (!key.isEmpty()) {
+      EXPECT_EQ(Str(FindCommand(d.id) ? FindCommand(d.id)->name : ""), key);
+      EXPECT_EQ(Action(d.id)->objectName(), key);
+    }
+    const bool hasTip = !separator && !spacers.contains(key);
+    EXPECT_EQ(*d.caption != 0, hasTip);
+  }
+  EXPECT_EQ(Action(tbFormaRotorDiagram)->toolTip(), QStringLiteral("Диаграмма формы ротора  (Ctrl + F6)"));
+  EXPECT_EQ(Action(tbSetupRecord)->toolTip(), QStringLiteral("Установка записи (F4)"));
+  EXPECT_EQ(CommandByName(QStringLiteral("WinHorizont")), tbWinHorizont);
+}
+
+TEST(CommandTable, ChannelToolbarButtonAtPositionChannelPlusThree) {
+  const auto tb = Toolbar("ToolbarChannels");
+  ASSERT_EQ(tb.size(), 40u);
+  for (int ch = 1; ch <= 32; ++ch) {
+    const CommandDef& d = *tb[static_cast<std::size_t>(ch + 3 - 1)];
+    EXPECT_EQ(Str(d.name), QStringLiteral("Ch%1").arg(ch));
+    EXPECT_TRUE(d.flags & kCmdCheckable);
+  }
+  const std::map<int, const char*> fixed{{2, "Setup"}, {37, "Imposition"}, {39, "Scan"}};
+  for (const int sep : {1, 3, 36, 38, 40})
+    EXPECT_TRUE(tb[static_cast<std::size_t>(sep - 1)]->flags & kCmdSeparator);
+  for (const auto& [pos, key] : fixed) EXPECT_STREQ(tb[static_cast<std::size_t>(pos - 1)]->name, key);
+  EXPECT_EQ(Action(tbSetup)->toolTip(), QStringLiteral("Настройка каналов (F2)"));
+  EXPECT_TRUE(Action(tbScan)->isCheckable());
+}
+
+TEST(CommandServing, UnservedIsDisabledUntilServed) {
+  // Nothing in this test program serves these commands.
+  EXPECT_FALSE(Served(mnuServiceLineka));
+  EXPECT_FALSE(Enabled(mnuServiceLineka));
+  int runs = 0;
+  Trigger(mnuServiceLineka);  // disabled: nothing runs, nothing breaks
+  OnCommand(mnuServiceLineka, [&runs] { ++runs; });
+  EXPECT_TRUE(Served(mnuServiceLineka));
+  EXPECT_TRUE(Enabled(mnuServiceLineka));
+  Trigger(mnuServiceLineka);
+  EXPECT_EQ(runs, 1);
+  // A click on the action is the same.
+  Action(mnuServiceLineka)->trigger();
+  EXPECT_EQ(runs, 2);
+  // Disabled again, it does not run.
+  SetEnabled(mnuServiceLineka, false);
+  Trigger(mnuServiceLineka);
+  EXPECT_EQ(runs, 2);
+  // A second handler replaces the first.
+  int other = 0;
+  SetEnabled(mnuServiceLineka, true);
+  OnCommand(mnuServiceLineka, [&other] { ++other; });
+  Trigger(mnuServiceLineka);
+  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(other, 1);
+}
+
+TEST(CommandServing, ArrayHandlerGetsTheIndex) {
+  for (QAction* a : ArrayActions(mnuWindowArrange)) EXPECT_FALSE(a->isEnabled());
+  std::vector<int> got;
+  OnCommandIndex(mnuWindowArrange, [&got](int i) { got.push_back(i); });
+  for (QAction* a : ArrayActions(mnuWindowArrange)) EXPECT_TRUE(a->isEnabled());
+  Trigger(mnuWindowArrange, 2);
+  Trigger(mnuWindowArrange, 0);
+  Action(mnuWindowArrange, 1)->trigger();
+  Trigger(mnuWindowArrange, 7);  // no such element
+  EXPECT_EQ(got, (std::vector<int>{2, 0, 1}));
+}
+
+TEST(CommandServing, StartsDisabledStaysDisabledWhenServed) {
+  int runs = 0;
+  OnCommand(mnuSignalPaste, [&runs] { ++runs; });
+  EXPECT_FALSE(Enabled(mnuSignalPaste));
+  Trigger(mnuSignalPaste);
+  EXPECT_EQ(runs, 0);
+  SetEnabled(mnuSignalPaste, true);  // the signal view, once a selection exists
+  Trigger(mnuSignalPaste);
+  EXPECT_EQ(runs, 1);
+}

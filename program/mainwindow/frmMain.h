@@ -21,11 +21,19 @@ class frmMain : public QMainWindow {
 
   QMdiArea* mdiArea = nullptr;
 
+  // ---- Menus, toolbars, status bar, enabling, layouts ----------------------
+
+  // ---- Life cycle: load, close, unload, resize, drop, tray ------------------
+
  protected:
   void closeEvent(QCloseEvent* event) override;
 
  private:
   void BuildMenus();
+
+  // ---- (private) Menus, toolbars, status bar, enabling, layouts ------------
+
+  // ---- (private) Life cycle -------------------------------------------------
 };
 
 // The main window once it exists, else nullptr.

@@ -1,7 +1,70 @@
 #include "core/modAccount.h"
 
+#include "ChannelStatistics.h"
+#include "CurrentMeter.h"
+#include "PhaseMarks.h"
+#include "RotorForm.h"
+#include "SpectrumMarkWindow.h"
+#include "VolumeField.h"
 #include "common/rounding.h"
+#include "core/modCommands.h"
 #include "core/modGlobal.h"
+#include "core/modLibrary.h"
+#include "core/modViewHooks.h"
+
+namespace {
+
+bool IsChannel(std::int32_t n) { return n >= 1 && n <= kChannelCount; }
+
+// The measurement type of the active channel; -1 when no channel is active.
+std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(ActiveChannel) : -1; }
+
+// Types whose spectrum gives first-harmonic and probe values.
+bool HasProbes(std::int32_t type) {
+  switch (type) {
+    case 0:
+    case 1:
+    case 2:
+    case 4:
+    case 5:
+    case 6:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+      return true;
+    default:
+      return false;
+  }
+}
+
+constexpr std::int32_t kCurrentMeterType = 12;
+constexpr std::int32_t kPhaseMarkerType = 3;
+
+// Half of the record, rounded half to even: the spectrum length the probe
+// search walks.
+std::int32_t HalfRecord() { return kelvora::CLng(ValidFrameCount() / 2.0); }
+
+void AccountProbeChannel(std::int32_t channel) {
+  KelvoraCall<decltype(AccountProbe)>("AccountProbe", 0, channel, HalfRecord(), ProbeAmp.data(),
+                                      ProbePhase.data(), ChannelProbeFreq.data(), ProbeFreqFound.data(),
+                                      ChannelType.data(), ChannelVolume.data(), FreqOneGarmonic, StepDesc,
+                                      SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
+}
+
+void AccountCurrentMeter() {
+  // The pulse thresholds in millivolts, as ADC codes.
+  const std::int32_t high = kelvora::CLng(ImpulseOn / 1.25);
+  const std::int32_t low = kelvora::CLng(ImpulseOff / 1.25);
+  KelvoraCall<decltype(Vertuschka)>(
+      "Vertuschka", 0, SignalData.data(), ChannelOn.data(), ChannelActive.data(), ChannelType.data(),
+      ChannelKu.data(), ChannelZero.data(), FreqDesc, ViewBegin, ViewEnd, SelectBegin, SelectEnd,
+      VertuschkaImpulse.data(), VertuschkaRpm.data(), VertuschkaSpeed.data(), high, low);
+}
+
+}  // namespace
 
 void AccountStepDesc(std::int32_t n) {
   if (n < 1) return;
@@ -12,4 +75,112 @@ void AccountStepDesc(std::int32_t n) {
     StepDesc = static_cast<double>(FreqDesc) / BlockSizeFFT;
     SpectrLinesN = kelvora::CLng(BlockSizeFFT / 2.0);
   }
+}
+
+bool AcquisitionRunning() { return Checked(mnuFileRecord); }
+
+bool ParameterBarShown() {
+  return Checked(mnuSignalStatusBarParameter) || Checked(mnuSpectrStatusBarParameter);
+}
+
+std::int32_t OrbitPartner() {
+  const std::int32_t last = ChannelDifferential == 1 ? 16 : 32;
+  return IsChannel(ActiveChannel) && ActiveChannel < last ? ActiveChannel + 1 : 0;
+}
+
+void AccountSpectrChannel(std::int32_t Channel) {
+  AccountSpectrChannel(Channel, Checked(mnuSignalStatusBarParameter) || ViewSpectrLoaded);
+}
+
+void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
+  KelvoraCall<decltype(AccountSpectrFull)>(
+      "AccountSpectrFull", 0, WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
+      SpectrAmp.data(), SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, ValidFrameCount(),
+      SignalData.data(), Channel, ChannelZeroCode.data(), ChannelType.data(),
+      static_cast<std::uint8_t>(StatusFilterConst ? 1 : 0), BlockSizeFFT, &StepDesc, FreqDesc, &SpectrLinesN,
+      &SpectrMax, ChannelKu.data(), OtmetchickCount, OtmetchickPos.data(),
+      static_cast<std::uint8_t>(spectrum ? 1 : 0));
+}
+
+void AccountPhaseMarks() {
+  const std::int32_t frames = ValidFrameCount();
+  KelvoraCall<decltype(Otmetchick)>("Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(),
+                                    ChannelType.data(), &OtmetchickCount, OtmetchickPos.data(),
+                                    OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
+                                    &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast,
+                                    OtmetchickAuto, &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd,
+                                    SelectBegin, SelectEnd, OtmetchickDrebezg, OtmetchickNoise, frames);
+}
+
+void AccountActiveParameters() {
+  const std::int32_t type = ActiveType();
+  if (HasProbes(type))
+    AccountProbeChannel(ActiveChannel);
+  else if (type == kCurrentMeterType)
+    AccountCurrentMeter();
+}
+
+void AccountChannelMaxima() {
+  KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), ViewBegin, ViewEnd,
+                                          ChannelMax.data(), ChannelOn.data(), ChannelZeroCode.data(),
+                                          ChannelMean.data(), ChannelLast.data());
+}
+
+std::int32_t AccountFormaRotor() {
+  return KelvoraCall<decltype(FormaRotorAccount)>(
+      "FormaRotorAccount", std::int32_t{-1}, 0, SignalData.data(), ValidFrameCount(), ActiveChannel,
+      ChannelOn.data(), ChannelType.data(), FreqDesc, &Polus, &FormaRotorCount, FormaRotorSpeed.data(),
+      FormaRotorPoleRms.data(), FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(),
+      FormaRotorDistortion.data(), FormaRotorPoleMin.data(), FormaRotorPoleMax.data(),
+      FormaRotorHarmAmp.data(), FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel);
+}
+
+void AccountActiveChannel() {
+  if (ActiveType() == kPhaseMarkerType) return;
+  AccountSpectrChannel(ActiveChannel);
+  if (ParameterBarShown()) AccountActiveParameters();
+
+  // The windows that show the active channel's analyses.
+  if (ViewSpectrLoaded) {
+    CallViewHook(ViewHook::SpectrBuildSpectr);
+    if (Checked(mnuSpectrStatusBarParameter)) CallViewHook(ViewHook::SpectrOutStatusBarParameter);
+  }
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
+    CallViewHook(ViewHook::SignalOutStatusBarParameter);
+  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 0);
+  if (ViewTableLoaded) CallViewHook(ViewHook::TableBuildData);
+  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
+  if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);
+  if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
+  if (ServiceSoundAlarmLoaded) CallViewHook(ViewHook::SoundAlarmRefreshData);
+}
+
+void AccountChannelParameters(std::int32_t Channel) {
+  // The spectrum is computed whatever is on the screen: the band values and
+  // the probe values below are taken from it.
+  AccountSpectrChannel(Channel, true);
+  KelvoraCall<decltype(AccountVolumeField)>(
+      "AccountVolumeField", 0, Channel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+      ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(), VolumeFieldMean.data(),
+      &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
+      StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount, OtmetchickPos.data(),
+      ParameterValueList.data());
+  AccountProbeChannel(Channel);
+}
+
+void AccountOtmetchick() {
+  AccountPhaseMarks();
+  const std::int32_t cut = KelvoraCall<decltype(CutSignal)>(
+      "CutSignal", std::int32_t{1}, SignalData.data(), ValidFrameCount(), ChannelOn.data(), OtmetchickCount,
+      OtmetchickPos.data(), &NumberRotor, &FreqDesc, FreqDescR, &StepDesc, &FreqOneGarmonic, FreqRotorN,
+      &TimeRecord);
+  if (cut == 0) SignalData.MarkAllChanged();
+  AccountPhaseMarks();
+}
+
+void AccountSpectrOrbitPair() {
+  // The partner first, for its zero code only: the spectrum arrays are left
+  // holding the active channel's spectrum, which the other views read.
+  if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  AccountSpectrChannel(ActiveChannel);
 }

@@ -1,4 +1,10 @@
 // Computations the program runs for the active channel and the record.
+//
+// Each procedure feeds one of the library's computations with the globals
+// of the data model and leaves the results there; none shows a message,
+// traps an error or uses a library result code (but for the rotor form's).
+// The library is reached through modLibrary; when it is missing nothing is
+// computed and the globals keep what they held.
 #pragma once
 
 #include <cstdint>
@@ -9,3 +15,65 @@
 // FFT block size set and a record longer than 0, nothing changes; a record
 // of no frames changes nothing either (there is no spacing to speak of).
 void AccountStepDesc(std::int32_t n);
+
+// The spectrum of one channel over the analysis window (selection, else the
+// view, cut to whole revolutions between the phase marks): sets the
+// channel's ChannelZeroCode, StepDesc and SpectrLinesN, and fills WorkRe,
+// WorkIm, SpectrRe, SpectrIm, SpectrAmp and SpectrMax. The spectrum itself
+// is computed when the signal view's parameter bar is shown or the spectrum
+// view is open; otherwise the spectrum arrays come back cleared.
+void AccountSpectrChannel(std::int32_t Channel);
+// The same with the choice made by the caller: spectrum false computes only
+// the zero code, the line spacing and the number of lines.
+void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
+
+// The lighter refresh after the view range, the cursor type or the active
+// channel changed: the active channel's spectrum and parameters, then the
+// open windows that show them (no phase marks, no maxima, no signal redraw).
+// Does nothing at all for a phase-marker channel.
+void AccountActiveChannel();
+
+// Spectrum, amplitude parameters (VolumeFieldMax, VolumeFieldMean,
+// VolumeFieldSko, ParameterValueList) and probe values (ProbeAmp,
+// ProbePhase, ProbeFreqFound) of one channel, for the parameter page and
+// table, the orbit view and the reports. The spectrum is always computed:
+// the values never depend on which windows are open.
+void AccountChannelParameters(std::int32_t Channel);
+
+// Phase marks, then the record resampled to whole revolutions between the
+// first and the last mark (FreqDesc, StepDesc, FreqOneGarmonic, NumberRotor
+// and TimeRecord then describe the resampled record), then the phase marks
+// again. SignalDataN does not change.
+void AccountOtmetchick();
+
+// The spectra of the active channel and of its orbit partner (the next
+// channel, when there is one): both channels' ChannelZeroCode are set and
+// the spectrum arrays hold the active channel's spectrum.
+void AccountSpectrOrbitPair();
+
+// ---------------------------------------------------------------------------
+// Pieces shared with the refresh step.
+
+// True while acquisition runs (the check mark of "Пуск измерений").
+bool AcquisitionRunning();
+// True when the parameter bar of the signal view or of the spectrum view is
+// shown.
+bool ParameterBarShown();
+// The orbit partner of the active channel: ActiveChannel + 1, or 0 when the
+// active channel is the last usable one (16 with differential inputs,
+// otherwise 32) or outside the channels.
+std::int32_t OrbitPartner();
+
+// The phase marks and rotation speeds of the record (Otmetchick over the
+// whole record).
+void AccountPhaseMarks();
+// The first-harmonic and probe values of the active channel (AccountProbe)
+// or its current-meter values (Vertuschka), chosen by its type; nothing for
+// the phase marker, temperature, parameter and accelerometer types.
+void AccountActiveParameters();
+// The per-channel maxima, means and last values over the view
+// (AccountSignalMax).
+void AccountChannelMaxima();
+// The rotor form of the active channel (FormaRotorAccount): 0, or the
+// library's result code (-1 when the library is missing).
+std::int32_t AccountFormaRotor();

@@ -1,6 +1,7 @@
 #include "core/modFormat.h"
 
 #include <QDateTime>
+#include <algorithm>
 #include <cmath>
 
 #include "common/daycount.h"
@@ -59,10 +60,12 @@ QString TimeLabel(double t, bool clockTime) {
                        static_cast<std::int32_t>(p.sec));
   if (clockTime) v = RecordDateTime + v;
   if (ModeRec == 0) {
-    // Start of the block shown, at the per-channel rate of the recording.
+    // Start of the block shown, at the per-channel rate of the recording:
+    // a view block spans SolidBlockView file blocks.
     const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
     if (rate > 0.0) {
-      const double b = (static_cast<double>(SolidBlockCurrent) - 1.0) * 1048576.0 / rate;
+      const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
+      const double b = fileBlocks * 1048576.0 / rate;
       v = v + SecondsToTime(CLng(b));
     }
   }

@@ -27,6 +27,11 @@ LibraryState& State() {
   return s;
 }
 
+ExportObserver& Observer() {
+  static ExportObserver o;
+  return o;
+}
+
 QString LastDlError() {
   const char* e = dlerror();
   return e ? QString::fromLocal8Bit(e) : QString();
@@ -93,7 +98,10 @@ void* KelvoraExportAddress(const char* name) {
   LibraryState& s = State();
   const std::string key(name);
   const auto it = s.exports.find(key);
-  if (it != s.exports.end()) return it->second;
+  if (it != s.exports.end()) {
+    if (Observer()) Observer()(name);
+    return it->second;
+  }
   dlerror();
   void* address = dlsym(s.library, name);
   if (!address) {
@@ -104,5 +112,8 @@ void* KelvoraExportAddress(const char* name) {
     return nullptr;
   }
   s.exports.emplace(key, address);
+  if (Observer()) Observer()(name);
   return address;
 }
+
+void SetExportCallObserver(ExportObserver observer) { Observer() = std::move(observer); }

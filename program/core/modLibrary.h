@@ -12,6 +12,8 @@
 #pragma once
 
 #include <QString>
+#include <functional>
+#include <utility>
 
 // The folder that holds libKelvora.so and libLusbapi.so.
 QString LibraryDir();
@@ -48,3 +50,18 @@ template <class Fn>
 Fn* KelvoraExport(const char* name) {
   return reinterpret_cast<Fn*>(KelvoraExportAddress(name));
 }
+
+// Looks an export up and calls it: its result, or `missing` when the library
+// or the export is missing. The lookup right before the call is what the
+// export observer below sees.
+template <class Fn, class R, class... Args>
+R KelvoraCall(const char* name, R missing, Args&&... args) {
+  Fn* fn = KelvoraExport<Fn>(name);
+  return fn ? static_cast<R>(fn(std::forward<Args>(args)...)) : missing;
+}
+
+// Test aid: the observer gets the name of every export that a lookup finds.
+// The program looks an export up right before each call, so the names form
+// the log of the library calls it makes. An empty function removes it.
+using ExportObserver = std::function<void(const char* name)>;
+void SetExportCallObserver(ExportObserver observer);

@@ -3,6 +3,7 @@
 
 #include "core/modAccount.h"
 #include "core/modGlobal.h"
+#include "refresh_fixture.h"
 
 TEST(AccountStepDesc, RateOverTheShorterOfBlockAndRecord) {
   const struct {
@@ -28,3 +29,127 @@ TEST(AccountStepDesc, RateOverTheShorterOfBlockAndRecord) {
     EXPECT_EQ(SpectrLinesN, c.lines);
   }
 }
+
+// ---- The active channel's computations ---------------------------------------------------
+
+namespace {
+
+using refreshtest::RefreshFixture;
+using Names = std::vector<std::string>;
+
+class ActiveChannel_ : public RefreshFixture {};
+
+TEST_F(ActiveChannel_, ParametersNeedNoWindowOpen) {
+  // Nothing open, both bars off: the page, the table and the reports still
+  // get the channel's spectrum, band values and first harmonic.
+  SpectrAmp.fill(-1.0);
+  ProbeAmp.fill(-1.0f);
+  VolumeFieldMax.fill(-1);
+  AccountChannelParameters(5);
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountVolumeField", "AccountProbe"}));
+  EXPECT_EQ(PeakLine(), 16);
+  EXPECT_NEAR(SpectrAmp(16), 1000.0, 1.0);
+  EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);  // 400 codes = 500 µm, twice over peak to peak
+  EXPECT_EQ(VolumeFieldMax(0), 1000);     // (400 - -400) codes x 1.25 mV at 1 mV per µm
+  EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
+}
+
+TEST_F(ActiveChannel_, SpectrumOnlyWhenAWindowShowsIt) {
+  // Spectrum view closed and signal bar off: zero code and line spacing,
+  // cleared spectrum.
+  SpectrAmp.fill(-1.0);
+  ChannelZeroCode.fill(-999);
+  AccountSpectrChannel(6);
+  EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
+  EXPECT_DOUBLE_EQ(StepDesc, 1.0);
+  EXPECT_EQ(SpectrAmp(40), 0.0);
+  // The signal bar asks for it.
+  SetChecked(mnuSignalStatusBarParameter, true);
+  AccountSpectrChannel(6);
+  EXPECT_NEAR(SpectrAmp(40), 2000.0, 1.0);
+}
+
+TEST_F(ActiveChannel_, PhaseMarkerChannelLeavesEverythingAsItWas) {
+  for (bool* f : refreshtest::WindowFlags()) *f = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  ChannelType(5) = 3;
+  SpectrAmp(16) = 123.0;
+  ChannelZeroCode(5) = -999;
+  AccountActiveChannel();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_EQ(SpectrAmp(16), 123.0);
+  EXPECT_EQ(ChannelZeroCode(5), -999);
+}
+
+TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
+  for (bool* f : refreshtest::WindowFlags()) *f = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  AccountActiveChannel();
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe"}));
+  EXPECT_EQ(rebuilt, (Names{"SpectrBuildSpectr", "SpectrOutStatusBarParameter", "SignalOutStatusBarParameter",
+                            "ParametersOutData", "TableBuildData", "SpectrumBuildCascadeSpectrum",
+                            "TraectoriaBuildTraectoria", "AFBuildAF", "SoundAlarmRefreshData"}));
+  EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+
+  // Bars off, a current meter: no parameters; nothing open: no rebuilds.
+  for (bool* f : refreshtest::WindowFlags()) *f = false;
+  SetChecked(mnuSignalStatusBarParameter, false);
+  SetChecked(mnuSpectrStatusBarParameter, false);
+  ChannelType(5) = 12;
+  calls.clear();
+  rebuilt.clear();
+  AccountActiveChannel();
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
+  EXPECT_TRUE(rebuilt.empty());
+}
+
+TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {
+  ViewSpectrLoaded = true;
+  ChannelZeroCode.fill(-999);
+  AccountSpectrOrbitPair();
+  EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
+  EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
+  EXPECT_EQ(PeakLine(), 16);
+  // The last usable channel has no partner: one spectrum.
+  for (const auto& [differential, active] : {std::pair{1, 16}, std::pair{0, 32}}) {
+    ChannelDifferential = differential;
+    ActiveChannel = active;
+    calls.clear();
+    AccountSpectrOrbitPair();
+    EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
+  }
+}
+
+TEST_F(ActiveChannel_, OtmetchickCutsTheRecordToWholeRevolutions) {
+  // A phase marker on channel 1: a pulse every 1,024 frames (8 Hz at
+  // 8,192 Hz) from frame 500 on, so 8 marks and 7 whole revolutions.
+  ChannelOn(1) = 1;
+  ChannelType(1) = 3;
+  for (std::int32_t at = 500; at < refreshtest::kFrames; at += 1024)
+    for (int w = 0; w < 5; ++w) SignalData(1, at + 1 + w) = 3000;
+  FreqRotorN = 480.0;
+  AccountOtmetchick();
+  EXPECT_EQ(calls, (Names{"Otmetchick", "CutSignal", "Otmetchick"}));
+  EXPECT_EQ(NumberRotor, 7);
+  EXPECT_EQ(SignalDataN, refreshtest::kFrames);
+  // The rotation is still 8 Hz, now over a record stretched to 7 revolutions.
+  EXPECT_NEAR(FreqOneGarmonic, 8.0, 0.01);
+  EXPECT_NEAR(FreqDesc, 8192.0 * 8192.0 / (7 * 1024 + 1), 1.0);
+  EXPECT_EQ(OtmetchickPos(0), 0);  // the record now starts at a mark
+}
+
+TEST_F(ActiveChannel_, OtmetchickWithoutTwoMarksLeavesTheSamples) {
+  ChannelOn(1) = 1;
+  ChannelType(1) = 3;
+  for (int w = 0; w < 5; ++w) SignalData(1, 1001 + w) = 3000;  // a single mark
+  const std::int16_t before = SignalData(5, 123);
+  const std::uint64_t revision = SignalData.Revision();
+  AccountOtmetchick();
+  EXPECT_EQ(SignalData(5, 123), before);
+  EXPECT_EQ(SignalData.Revision(), revision);
+  EXPECT_EQ(FreqDesc, refreshtest::kRate);  // the record's own rate
+}
+
+}  // namespace

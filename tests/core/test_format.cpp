@@ -122,6 +122,19 @@ TEST_F(TimeLabels, ContinuousRecordAddsTheBlockStart) {
   EXPECT_EQ(TimeLabelBySeconds(1), QStringLiteral("0:00:01"));
 }
 
+TEST_F(TimeLabels, ContinuousRecordBlockStartCountsTheDecimation) {
+  // View block 2 at 1:4 starts at file block 5: 4 x 1,048,576 frames at
+  // 1024 Hz per channel are 4096 s.
+  ModeRec = 0;
+  FreqADC = 32768;
+  ChannelsOnCount = 32;
+  SolidBlockCurrent = 2;
+  SolidBlockView = 4;
+  EXPECT_EQ(TimeLabelBySeconds(1), QStringLiteral("1:08:17"));  // 4096 + 1 s
+  SolidBlockView = 1;
+  EXPECT_EQ(TimeLabelBySeconds(1), QStringLiteral("0:17:05"));  // 1024 + 1 s
+}
+
 TEST(Format, SetDimensionByScale) {
   ActiveChannel = 1;
   struct Case {

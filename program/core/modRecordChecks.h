@@ -1,0 +1,15 @@
+// Checks that warn the engineer about a measurement that will not be usable.
+#pragma once
+
+// Inspects the signal buffer while acquisition runs: overload, a runout
+// sensor that may touch the shaft, a shaft that may be out of a runout
+// sensor's range, channels with nothing connected. What it finds (each kind
+// only while its reminder is on) stays in the notice window until a check
+// finds nothing, which closes the window. Only switched-on channels are
+// ever named.
+void CheckRecordWarnings();
+
+// Checks the recording rate against the lowest rate that the switched-on
+// runout, vibration and turn-coil channels need, and warns in a message box
+// for each kind whose rate is too low, in that order.
+void CheckSamplingFrequency();

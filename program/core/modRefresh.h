@@ -1,0 +1,38 @@
+// The refresh step: after anything that the views show has changed (a file
+// was opened, a block read, new frames arrived, a setting applied, the
+// signal edited, the active channel or the view range changed), it runs the
+// library computations that the open windows need and has every open window
+// that shows data rebuild itself, in a fixed order.
+//
+// What it computes depends only on the window-open flags, the check marks of
+// "Пуск измерений", "Сканирование каналов" and the two parameter bars, the
+// type of the active channel and its argument. Windows are rebuilt through
+// the refresh hooks (modViewHooks.h); a window that is not there is skipped.
+//
+// The step never runs inside itself: a refresh asked for while it runs (by
+// a window it rebuilds, say) runs once, right after it. Callers that fire
+// many requests in a row (scrolling, zooming, dragging, acquisition ticks)
+// use RequestRefresh: the requests of one turn of the event loop run the
+// step once.
+#pragma once
+
+#include <cstdint>
+
+// The refresh step, now. RefreshMode 1 (exactly 1) is a full refresh: the
+// wait notice is shown (outside acquisition and channel scanning) and the
+// signal view recomputes its zero lines; any other value skips both.
+// An error raised inside a computation or a window procedure ends the step
+// and goes to the caller; the wait notice is closed on the way out.
+void AccountAllAndRefresh(std::int32_t RefreshMode);
+
+// Asks for the refresh step at the next turn of the event loop. Requests
+// that wait together run the step once, as a full refresh when any of them
+// asked for one. A step that runs in the meantime answers the requests it
+// covers.
+void RequestRefresh(std::int32_t RefreshMode);
+
+// Runs a waiting request now (nothing when none waits or the step runs).
+void FlushRefresh();
+
+// True while the refresh step runs.
+bool RefreshRunning();

@@ -1,0 +1,163 @@
+// The record checks: the notice lines for overload, runout clearance and
+// unconnected channels, and the sampling-rate warnings, word for word.
+#include <gtest/gtest.h>
+
+#include "core/frmWarning.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modRecordChecks.h"
+
+namespace {
+
+constexpr std::int32_t kFrames = 1000;
+
+class RecordChecks : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dialogs::Script::Enable();
+    if (WarningLoaded) frmWarning::Unload();
+    for (int c = 1; c <= 32; ++c) {
+      ChannelOn(c) = 0;
+      ChannelType(c) = 1;
+      ChannelDisconnect(c) = 0;
+      Fill(c, 0);
+    }
+    SignalDataN = kFrames;
+    ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = true;
+  }
+  void TearDown() override {
+    if (WarningLoaded) frmWarning::Unload();
+  }
+
+  static void Fill(int channel, std::int16_t code) {
+    for (std::int32_t f = 1; f <= kFrames; ++f) SignalData(channel, f) = code;
+    SignalData.MarkAllChanged();
+  }
+  static void On(int channel, int type, std::int16_t code) {
+    ChannelOn(channel) = 1;
+    ChannelType(channel) = type;
+    Fill(channel, code);
+  }
+  // The lines the notice shows (its empty lines are not printed), or none
+  // when it is closed.
+  static std::vector<QString> Notice() {
+    std::vector<QString> lines;
+    if (WarningLoaded)
+      for (const auto& l : frmWarning::Instance()->Lines()) lines.push_back(l.text);
+    return lines;
+  }
+};
+
+using Lines = std::vector<QString>;
+
+TEST_F(RecordChecks, OverloadAloneAndTheConnectionCheckSkipped) {
+  On(5, 1, 8000);   // overload
+  On(2, 1, -8000);  // nothing connected, but the overload line comes first
+  CheckRecordWarnings();
+  EXPECT_EQ(Notice(), Lines{QStringLiteral("ПЕРЕГРУЗКА !!!")});
+  EXPECT_EQ(ChannelDisconnect(2), 0);  // the connection check did not run
+
+  // Without the overload reminder the connection check runs.
+  ReminderOverload = false;
+  CheckRecordWarnings();
+  EXPECT_EQ(Notice(), Lines{QStringLiteral("К каналу №2 нет подключений.")});
+}
+
+TEST_F(RecordChecks, ClearanceLinesListTheRunoutChannels) {
+  On(3, 0, 4000);  // 5000 mV: may touch the shaft
+  On(7, 0, 4000);
+  On(9, 0, 100);    // 125 mV: shaft may be out of range
+  On(12, 1, 4000);  // not a runout channel
+  CheckRecordWarnings();
+  EXPECT_EQ(Notice(),
+            (Lines{QStringLiteral("В канале №3, 7 возможно задевание датчика о вал!"),
+                   QStringLiteral("В канале №9 возможно вал находится вне измеряемого диапазона!")}));
+  ReminderClearenceMin = false;
+  CheckRecordWarnings();
+  EXPECT_EQ(Notice(), Lines{QStringLiteral("В канале №9 возможно вал находится вне измеряемого диапазона!")});
+}
+
+TEST_F(RecordChecks, UnconnectedChannelsAndSwitchedOffOnesNeverNamed) {
+  On(2, 1, -8000);
+  On(12, 1, -8100);
+  On(4, 1, 0);
+  // Switched off: an overload, a flat -8000 and a stale mark of an earlier
+  // check are nobody's business.
+  Fill(20, 8000);
+  Fill(21, -8000);
+  ChannelDisconnect(22) = 1;
+  CheckRecordWarnings();
+  EXPECT_EQ(Notice(), Lines{QStringLiteral("К каналу №2, 12 нет подключений.")});
+
+  // The connection reminder off: nothing to show closes the notice.
+  ReminderChannelConnect = false;
+  CheckRecordWarnings();
+  EXPECT_FALSE(WarningLoaded);
+}
+
+TEST_F(RecordChecks, CleanBlockClosesTheNoticeOrDoesNothing) {
+  On(5, 1, 8000);
+  CheckRecordWarnings();
+  ASSERT_TRUE(WarningLoaded);
+  Fill(5, 10);
+  CheckRecordWarnings();
+  EXPECT_FALSE(WarningLoaded);
+  CheckRecordWarnings();
+  EXPECT_FALSE(WarningLoaded);
+}
+
+const QString kRunoutBox = QStringLiteral(
+    "Частота дискретизации канала - 800 Гц, мала для качественной обработки сигнала канала биения. "
+    "Частота дискретизации канала должна быть не ниже - 1000 Гц. Увеличьте частоту дискретизации.");
+const QString kTurnCoilBox = QStringLiteral(
+    "Частота дискретизации канала - 800 Гц, мала для качественной обработки сигнала канала витка. "
+    "Частота дискретизации канала должна быть не ниже - 10000 Гц. Увеличьте частоту дискретизации.");
+const QString kVibrationBox = QStringLiteral(
+    "Частота дискретизации канала - 800 Гц, мала для качественной обработки сигнала канала вибрации. "
+    "Частота дискретизации канала должна быть не ниже - 2000 Гц. Увеличьте частоту дискретизации.");
+
+TEST_F(RecordChecks, SamplingRateBoxesPerKindInOrder) {
+  FreqDescGoodBienie = 1000;
+  FreqDescGoodVibro = 2000;
+  FreqDescGoodVitok = 10000;
+  FreqDescR = 800;
+  const struct {
+    const char* what;
+    std::vector<std::pair<int, int>> on;  // channel, type
+    std::vector<QString> boxes;
+  } cases[] = {
+      {"runout and turn coil", {{1, 4}, {2, 0}}, {kRunoutBox, kTurnCoilBox}},
+      {"each vibration kind", {{3, 15}}, {kVibrationBox}},
+      {"velocity", {{3, 14}}, {kVibrationBox}},
+      {"displacement twice: one box", {{3, 1}, {4, 1}}, {kVibrationBox}},
+      {"other kinds", {{3, 3}, {4, 7}, {5, 12}}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (int n = 1; n <= 32; ++n) {
+      ChannelOn(n) = 0;
+      ChannelType(n) = 0;  // switched-off runout channels count for nothing
+    }
+    for (const auto& [n, type] : c.on) {
+      ChannelOn(n) = 1;
+      ChannelType(n) = type;
+    }
+    dialogs::Script::ClearShown();
+    CheckSamplingFrequency();
+    const auto& shown = dialogs::Script::ShownDialogs();
+    ASSERT_EQ(shown.size(), c.boxes.size());
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].text, c.boxes[i]);
+      EXPECT_EQ(shown[i].title, QStringLiteral("Внимание"));
+      EXPECT_EQ(shown[i].icon(), vbExclamation);
+      EXPECT_EQ(shown[i].buttons(), vbOKOnly);
+    }
+  }
+  // A rate equal to the lowest one is enough.
+  FreqDescR = 10000;
+  dialogs::Script::ClearShown();
+  CheckSamplingFrequency();
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+}
+
+}  // namespace

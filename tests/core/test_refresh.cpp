@@ -1,0 +1,315 @@
+// The refresh step: which library computations run for which open windows
+// and bars, where their results land, the fixed rebuild order, the wait
+// notice on every way out, and the step never running inside itself.
+#include <QCoreApplication>
+#include <stdexcept>
+
+#include "core/modRefresh.h"
+#include "refresh_fixture.h"
+
+using refreshtest::RefreshFixture;
+using Names = std::vector<std::string>;
+
+namespace {
+
+class RefreshStep : public RefreshFixture {};
+
+TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
+  const Names marksAndSpectrum{"Otmetchick", "AccountSpectrFull"};
+  const struct Case {
+    const char* what;
+    std::vector<bool*> open;
+    bool signalBar, spectrBar;
+    int active, type, differential;
+    Names calls;
+  } cases[] = {
+      {"nothing open", {}, false, false, 5, 1, 0, {}},
+      {"signal view",
+       {&ViewSignalLoaded},
+       false,
+       false,
+       5,
+       1,
+       0,
+       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+      {"spectrum view", {&ViewSpectrLoaded}, false, false, 5, 1, 0, marksAndSpectrum},
+      {"orbit view: partner and active",
+       {&ViewTraectoriaLoaded},
+       false,
+       false,
+       5,
+       1,
+       0,
+       {"Otmetchick", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
+      {"orbit view, channel 32: no partner",
+       {&ViewTraectoriaLoaded},
+       false,
+       false,
+       32,
+       1,
+       0,
+       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+      {"orbit view, channel 16 differential: no partner",
+       {&ViewTraectoriaLoaded},
+       false,
+       false,
+       16,
+       1,
+       1,
+       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+      {"orbit view, channel 16: partner 17",
+       {&ViewTraectoriaLoaded},
+       false,
+       false,
+       16,
+       1,
+       0,
+       {"Otmetchick", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
+      {"signal bar alone, runout", {}, true, false, 5, 0, 0, {"AccountProbe"}},
+      {"spectrum bar alone, vibration velocity", {}, false, true, 5, 14, 0, {"AccountProbe"}},
+      {"signal bar alone, current meter", {}, true, false, 5, 12, 0, {"Vertuschka"}},
+      {"bar, phase marker", {}, true, true, 5, 3, 0, {}},
+      {"bar, temperature", {}, true, true, 5, 7, 0, {}},
+      {"bar, parameters", {}, true, true, 5, 13, 0, {}},
+      {"bar, accelerometer", {}, true, true, 5, 16, 0, {}},
+      {"rotor-form diagram", {&ViewFormaRotorDiagramLoaded}, false, false, 5, 1, 0, {"FormaRotorAccount"}},
+      {"cascade, page, table: they compute themselves",
+       {&ViewSpectrumLoaded, &ViewParametersLoaded, &ViewTableLoaded},
+       false,
+       false,
+       5,
+       1,
+       0,
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (bool* f : refreshtest::WindowFlags()) *f = false;
+    for (bool* f : c.open) *f = true;
+    SetChecked(mnuSignalStatusBarParameter, c.signalBar);
+    SetChecked(mnuSpectrStatusBarParameter, c.spectrBar);
+    ActiveChannel = c.active;
+    ChannelType(c.active) = c.type;
+    ChannelDifferential = c.differential;
+    calls.clear();
+    AccountAllAndRefresh(0);
+    EXPECT_EQ(calls, c.calls);
+    ChannelType(c.active) = 1;
+  }
+}
+
+TEST_F(RefreshStep, ResultsLandInTheGlobalsTheViewsRead) {
+  ViewSignalLoaded = true;
+  ViewSpectrLoaded = true;
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  ChannelMax.fill(-1);
+  ChannelZeroCode.fill(-999);
+  AccountAllAndRefresh(1);
+  // 16 Hz at one line per hertz; 400 codes peak = 1000 µm peak to peak.
+  EXPECT_DOUBLE_EQ(StepDesc, 1.0);
+  EXPECT_EQ(PeakLine(), 16);
+  EXPECT_NEAR(SpectrAmp(16), 1000.0, 1.0);
+  EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+  EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
+  // Largest deviation from the zero code over the view: the amplitude.
+  EXPECT_NEAR(ChannelMax(5), 400, 2);
+  EXPECT_EQ(ChannelZeroCode(6), -999);  // only the active channel's spectrum was taken
+}
+
+TEST_F(RefreshStep, OrbitPartnerLeavesTheActiveChannelsSpectrum) {
+  ViewTraectoriaLoaded = true;
+  ViewSpectrLoaded = true;
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  ChannelZeroCode.fill(-999);
+  AccountAllAndRefresh(0);
+  // The partner's zero code is there for its maximum...
+  EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
+  EXPECT_NEAR(ChannelMax(6), 800, 2);
+  // ...and the spectrum and probe values are the active channel's (16 Hz),
+  // not the partner's (40 Hz, 2000 µm).
+  EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
+  EXPECT_EQ(PeakLine(), 16);
+  EXPECT_NEAR(SpectrAmp(16), 1000.0, 1.0);
+  EXPECT_LT(SpectrAmp(40), 1.0);
+  EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+}
+
+TEST_F(RefreshStep, RebuildsEveryOpenWindowInTheFixedOrder) {
+  for (bool* f : refreshtest::WindowFlags()) *f = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  // A vibration channel is no turn coil: the rotor form fails with code 1.
+  AccountAllAndRefresh(1);
+  const Names expected{"SpectrBuildSpectr",
+                       "SpectrOutStatusBarParameter",
+                       "SpectrumBuildCascadeSpectrum",
+                       "SignalSetMaxValueMas",
+                       "SignalAccountChannelY0",
+                       "SignalBuildSignal",
+                       "SignalOutStatusBarParameter",
+                       "TraectoriaBuildTraectoria",
+                       "FormaRotorOutError(1)",
+                       "FormaRotorDiagramOutError(1)",
+                       "FormaRotorSpectrOutError(1)",
+                       "FilePropertyOutData",
+                       "PlayerSoundBuildWaveFile",
+                       "SetupProbeReload",
+                       "SetupFilterReload",
+                       "ColorPropertyOutInfoColor",
+                       "ParametersOutData(1)",
+                       "TableBuildData",
+                       "MarkerSetDataFlexGrid",
+                       "VodovodBuildPicture",
+                       "AFBuildAF"};
+  EXPECT_EQ(rebuilt, expected);
+}
+
+TEST_F(RefreshStep, RotorFormGoesToTheOpenRotorWindowsOnly) {
+  ViewFormaRotorLoaded = true;
+  ViewFormaRotorSpectrLoaded = true;
+  ChannelType(5) = 4;  // a turn coil, but no phase-marker channel: code 2
+  AccountAllAndRefresh(0);
+  EXPECT_EQ(rebuilt, (Names{"FormaRotorOutError(2)", "FormaRotorSpectrOutError(2)"}));
+}
+
+TEST_F(RefreshStep, ModeOtherThanOneSkipsNoticeAndZeroLines) {
+  ViewSignalLoaded = true;
+  bool noticeDuringStep = false;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [&](int) { noticeDuringStep = WarningLoaded; });
+  for (int mode : {0, -1, 2}) {
+    SCOPED_TRACE(mode);
+    rebuilt.clear();
+    AccountAllAndRefresh(mode);
+    EXPECT_FALSE(noticeDuringStep);
+    EXPECT_EQ(rebuilt, (Names{"SignalSetMaxValueMas"}));
+  }
+  AccountAllAndRefresh(1);
+  EXPECT_TRUE(noticeDuringStep);
+  EXPECT_FALSE(WarningLoaded);
+}
+
+TEST_F(RefreshStep, WaitNoticeShownAndClosedOutsideAcquisition) {
+  ViewSignalLoaded = true;
+  std::vector<QString> lines;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [&](int) {
+    ASSERT_TRUE(WarningLoaded);
+    for (const auto& l : frmWarning::Instance()->Lines()) lines.push_back(l.text);
+  });
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(lines, std::vector<QString>{QStringLiteral("Подождите, идет обработка данных ...")});
+  EXPECT_FALSE(WarningLoaded);
+
+  // Channel scanning: no wait notice.
+  SetChecked(mnuViewScan, true);
+  lines.clear();
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [&](int) { EXPECT_FALSE(WarningLoaded); });
+  AccountAllAndRefresh(1);
+}
+
+TEST_F(RefreshStep, NoticeOfOthersClosedOutsideAcquisitionKeptDuringIt) {
+  SetupProbeLoaded = true;
+  SetupFilterLoaded = true;
+  frmWarning::Load()->TextWarning(QStringLiteral("ПЕРЕГРУЗКА !!!"), QString(), QString());
+  SetChecked(mnuFileRecord, true);
+  AccountAllAndRefresh(1);
+  ASSERT_TRUE(WarningLoaded);
+  EXPECT_EQ(frmWarning::Instance()->Lines().at(0).text, QStringLiteral("ПЕРЕГРУЗКА !!!"));
+  EXPECT_TRUE(rebuilt.empty());  // the two dialogs are left alone as well
+
+  SetChecked(mnuFileRecord, false);
+  AccountAllAndRefresh(0);
+  EXPECT_FALSE(WarningLoaded);
+  EXPECT_EQ(rebuilt, (Names{"SetupProbeReload", "SetupFilterReload"}));
+}
+
+TEST_F(RefreshStep, NoticeClosedWhenAStageFails) {
+  ViewSignalLoaded = true;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [](int) {
+    ASSERT_TRUE(WarningLoaded);
+    throw std::runtime_error("drawing failed");
+  });
+  EXPECT_THROW(AccountAllAndRefresh(1), std::runtime_error);
+  EXPECT_FALSE(WarningLoaded);
+  EXPECT_FALSE(RefreshRunning());
+
+  // The next step runs as usual.
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [this](int) { rebuilt.push_back("built"); });
+  rebuilt.clear();
+  AccountAllAndRefresh(0);
+  EXPECT_EQ(rebuilt, (Names{"SignalSetMaxValueMas", "built"}));
+}
+
+TEST_F(RefreshStep, ARefreshAskedForInsideRunsOnceAfterwards) {
+  ViewSignalLoaded = true;
+  int depth = 0, deepest = 0, builds = 0;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [&](int) {
+    deepest = std::max(deepest, ++depth);
+    if (++builds == 1) {
+      AccountAllAndRefresh(1);
+      RequestRefresh(0);
+      EXPECT_EQ(builds, 1);  // not inside
+    }
+    --depth;
+  });
+  AccountAllAndRefresh(0);
+  EXPECT_EQ(builds, 2);
+  EXPECT_EQ(deepest, 1);
+  // The run afterwards was the full one that was asked for.
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds, 2);  // nothing left over
+}
+
+TEST_F(RefreshStep, AWindowThatAlwaysAsksAgainCannotHoldTheStep) {
+  ViewSignalLoaded = true;
+  int builds = 0;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &windows, [&](int) {
+    ++builds;
+    AccountAllAndRefresh(0);
+  });
+  AccountAllAndRefresh(0);
+  EXPECT_EQ(builds, 2);  // the step and the one asked for; the next waits for the event loop
+  UnregisterViewHook(ViewHook::SignalBuildSignal);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(RefreshRunning());
+}
+
+TEST_F(RefreshStep, ABurstOfRequestsRunsTheStepOnce) {
+  ViewSignalLoaded = true;
+  RequestRefresh(0);
+  RequestRefresh(-1);
+  RequestRefresh(1);
+  RequestRefresh(0);
+  EXPECT_TRUE(rebuilt.empty());  // nothing until the event loop turns
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"), 1);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"),
+            1);  // one asked for a full one
+  QCoreApplication::processEvents();
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"), 1);
+}
+
+TEST_F(RefreshStep, AStepAnswersTheRequestsItCovers) {
+  ViewSignalLoaded = true;
+  auto builds = [this] { return std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"); };
+  // A full step answers a light request.
+  RequestRefresh(0);
+  AccountAllAndRefresh(1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds(), 1);
+  // A light step does not answer a full request: it runs right after.
+  rebuilt.clear();
+  RequestRefresh(1);
+  AccountAllAndRefresh(0);
+  EXPECT_EQ(builds(), 2);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds(), 2);
+  // FlushRefresh runs a waiting request at once.
+  rebuilt.clear();
+  RequestRefresh(0);
+  FlushRefresh();
+  EXPECT_EQ(builds(), 1);
+}
+
+}  // namespace

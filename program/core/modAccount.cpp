@@ -1,5 +1,8 @@
 #include "core/modAccount.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "ChannelStatistics.h"
 #include "CurrentMeter.h"
 #include "PhaseMarks.h"
@@ -21,23 +24,8 @@ std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(Active
 
 // Types whose spectrum gives first-harmonic and probe values.
 bool HasProbes(std::int32_t type) {
-  switch (type) {
-    case 0:
-    case 1:
-    case 2:
-    case 4:
-    case 5:
-    case 6:
-    case 8:
-    case 9:
-    case 10:
-    case 11:
-    case 14:
-    case 15:
-      return true;
-    default:
-      return false;
-  }
+  static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
 constexpr std::int32_t kCurrentMeterType = 12;

@@ -147,6 +147,16 @@ QIcon MainToolbarIcon(const QString& key) {
       for (int i = 0; i < 6; ++i)
         p.fillRect(QRect(1 + i * 2 + i / 2, 15 - h[i], 2, h[i]), QColor(40, 80, 170));
     });
+  if (key == QLatin1String("Spectrum"))
+    return Drawn([](QPainter& p) {
+      p.fillRect(QRect(0, 0, 16, 16), QColor(230, 235, 245));
+      p.setPen(QPen(QColor(40, 80, 170), 1));
+      for (int row = 0; row < 4; ++row) {
+        const double y = 14.5 - row * 3.5, x0 = 1 + row * 1.5;
+        p.drawPolyline(QPolygonF({QPointF(x0, y), QPointF(x0 + 3, y), QPointF(x0 + 4, y - 3), QPointF(x0 + 5, y),
+                                  QPointF(x0 + 9, y)}));
+      }
+    });
   if (key == QLatin1String("Traectoria"))
     return Drawn([](QPainter& p) {
       p.setPen(QPen(QColor(40, 80, 170), 1.5));

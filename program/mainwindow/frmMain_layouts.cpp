@@ -151,7 +151,8 @@ void frmMain::BuildWindowMenu() {
         menu->removeAction(a);
         a->deleteLater();
       }
-    const QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    windows.removeIf([](QMdiSubWindow* sub) { return sub->isHidden(); });  // closed, not yet deleted
     if (windows.isEmpty()) return;
     QAction* sep = menu->addSeparator();
     sep->setProperty("WindowList", true);

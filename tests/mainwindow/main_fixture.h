@@ -64,6 +64,7 @@ class MainWindowTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ResetModel();
+    InstallMainWindowHost();
     main = LoadMainForm();
     main->resize(1000, 700);
     InstallMainWindowCommands();

@@ -153,8 +153,8 @@ QIcon MainToolbarIcon(const QString& key) {
       p.setPen(QPen(QColor(40, 80, 170), 1));
       for (int row = 0; row < 4; ++row) {
         const double y = 14.5 - row * 3.5, x0 = 1 + row * 1.5;
-        p.drawPolyline(QPolygonF({QPointF(x0, y), QPointF(x0 + 3, y), QPointF(x0 + 4, y - 3), QPointF(x0 + 5, y),
-                                  QPointF(x0 + 9, y)}));
+        p.drawPolyline(QPolygonF({QPointF(x0, y), QPointF(x0 + 3, y), QPointF(x0 + 4, y - 3),
+                                  QPointF(x0 + 5, y), QPointF(x0 + 9, y)}));
       }
     });
   if (key == QLatin1String("Traectoria"))

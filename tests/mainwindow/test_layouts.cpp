@@ -83,16 +83,16 @@ class Layouts : public mainfixture::MainWindowTest {
   }
   std::vector<std::string> Open() {
     std::vector<std::string> v;
-    for (const auto& [flag, tag] : std::vector<std::pair<bool*, const char*>>{
-             {&ViewSignalLoaded, "signal"},
-             {&ViewSpectrLoaded, "spectr"},
-             {&ViewSpectrumLoaded, "spectrum"},
-             {&ViewTraectoriaLoaded, "orbit"},
-             {&ViewFormaRotorLoaded, "rotor"},
-             {&ViewFormaRotorDiagramLoaded, "diagram"},
-             {&ViewParametersLoaded, "parameters"},
-             {&ViewTableLoaded, "table"},
-             {&PluginAFLoaded, "af"}})
+    for (const auto& [flag, tag] :
+         std::vector<std::pair<bool*, const char*>>{{&ViewSignalLoaded, "signal"},
+                                                    {&ViewSpectrLoaded, "spectr"},
+                                                    {&ViewSpectrumLoaded, "spectrum"},
+                                                    {&ViewTraectoriaLoaded, "orbit"},
+                                                    {&ViewFormaRotorLoaded, "rotor"},
+                                                    {&ViewFormaRotorDiagramLoaded, "diagram"},
+                                                    {&ViewParametersLoaded, "parameters"},
+                                                    {&ViewTableLoaded, "table"},
+                                                    {&PluginAFLoaded, "af"}})
       if (*flag) v.push_back(tag);
     return v;
   }
@@ -108,10 +108,12 @@ using Names = std::vector<std::string>;
 }  // namespace
 
 TEST(WindowArrange, Rects) {
-  EXPECT_EQ(TileHorizontalRects(QSize(900, 600), 2), (std::vector<QRect>{{0, 0, 900, 300}, {0, 300, 900, 300}}));
+  EXPECT_EQ(TileHorizontalRects(QSize(900, 600), 2),
+            (std::vector<QRect>{{0, 0, 900, 300}, {0, 300, 900, 300}}));
   EXPECT_EQ(TileHorizontalRects(QSize(900, 601), 3),
             (std::vector<QRect>{{0, 0, 900, 200}, {0, 200, 900, 200}, {0, 400, 900, 201}}));
-  EXPECT_EQ(TileVerticalRects(QSize(900, 600), 2), (std::vector<QRect>{{0, 0, 450, 600}, {450, 0, 450, 600}}));
+  EXPECT_EQ(TileVerticalRects(QSize(900, 600), 2),
+            (std::vector<QRect>{{0, 0, 450, 600}, {450, 0, 450, 600}}));
   EXPECT_TRUE(TileVerticalRects(QSize(900, 600), 0).empty());
   EXPECT_EQ(CascadeRects(QSize(900, 600), 3, 30),
             (std::vector<QRect>{{0, 0, 840, 540}, {30, 30, 840, 540}, {60, 60, 840, 540}}));

@@ -21,8 +21,8 @@ class MainStatusBar : public mainfixture::MainWindowTest {
 }  // namespace
 
 TEST_F(MainStatusBar, TwelvePanelsInOrder) {
-  const QStringList keys = {"DateTime", "Station", "Agregat",    "Mode",      "Type",     "Place",
-                            "Direction", "Volume", "SensorName", "FreqRotor", "FileData", "Start"};
+  const QStringList keys = {"DateTime",  "Station", "Agregat",    "Mode",      "Type",     "Place",
+                            "Direction", "Volume",  "SensorName", "FreqRotor", "FileData", "Start"};
   ASSERT_EQ(bar()->Count(), 12);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(bar()->Key(i), keys[i]);
   EXPECT_EQ(bar()->ToolTip("Direction"), "Направление расположения");
@@ -35,7 +35,8 @@ TEST_F(MainStatusBar, TextsAndHiding) {
   ChannelType(1) = 1;
   ChannelVolume(1) = 2;
   RefreshStatusBar();
-  for (const char* k : {"DateTime", "Station", "Agregat", "Mode", "Place", "Direction", "SensorName", "FileData"})
+  for (const char* k :
+       {"DateTime", "Station", "Agregat", "Mode", "Place", "Direction", "SensorName", "FileData"})
     EXPECT_FALSE(Shown(k)) << k;
   EXPECT_TRUE(Shown("Volume"));
   EXPECT_EQ(Text("Volume"), "±0.625В ");
@@ -126,8 +127,9 @@ TEST_F(MainStatusBar, ClicksOpenTheEditors) {
                           "FreqRotor", "FileData"})
     QTest::mouseClick(main->StatusBar->Panel(key), Qt::LeftButton);
   QTest::mouseClick(main->StatusBar->Panel("Station"), Qt::RightButton);  // only the left button
-  const std::vector<std::string> expected = {"date",       "object 1",   "object 2",   "object 3", "channels 1",
-                                             "channels 2", "channels 3", "channels 4", "otmetchick", "save"};
+  const std::vector<std::string> expected = {"date",       "object 1",   "object 2",   "object 3",
+                                             "channels 1", "channels 2", "channels 3", "channels 4",
+                                             "otmetchick", "save"};
   EXPECT_EQ(ran, expected);
   // While acquisition runs, the date and file panels are disabled.
   ran.clear();
@@ -158,7 +160,8 @@ TEST_F(MainStatusBar, Screenshot) {
   Agregat = 7;
   Mode = "Холостой ход";
   PathFileData = "/home/engineer/records/unit7/idle_run_0001.klv";
-  for (const CommandId id : {mnuViewToolbarMain, mnuViewToolbarChannels, mnuViewStatusBar}) SetChecked(id, true);
+  for (const CommandId id : {mnuViewToolbarMain, mnuViewToolbarChannels, mnuViewStatusBar})
+    SetChecked(id, true);
   mainfixture::ServeEverythingElse();
   RefreshToolbarChannels();
   RefreshToolbarMainMenu();

@@ -15,13 +15,14 @@
 
 namespace {
 
-// A toggle and what redraws its view.
-struct ToggleDef {
+// An option item (a toggle, or a radio group over an array) and what
+// redraws its view.
+struct OptionDef {
   CommandId id;
   ViewHook redraw;
 };
 
-constexpr ToggleDef kToggles[] = {
+constexpr OptionDef kToggles[] = {
     {mnuSignalControl, ViewHook::SignalFormResize},
     {mnuSignalStatusBar, ViewHook::SignalFormResize},
     {mnuSignalScaleX, ViewHook::SignalBuildSignal},
@@ -42,12 +43,7 @@ constexpr ToggleDef kToggles[] = {
 };
 
 // Radio groups over an array: the index is stored under the group's key.
-struct RadioDef {
-  CommandId id;
-  ViewHook redraw;
-};
-
-constexpr RadioDef kRadios[] = {
+constexpr OptionDef kRadios[] = {
     {mnuSpectrGarmonicaN, ViewHook::SpectrBuildSpectr},
     {mnuDiagramaViewType, ViewHook::FormaRotorDiagramBuildFormaRotorDiagram},
     {mnuDiagramaView, ViewHook::FormaRotorDiagramBuildFormaRotorDiagram},
@@ -149,15 +145,15 @@ void mnuSpectrEvaluation_Click(int index) {
 }  // namespace
 
 void InstallPopupCommands() {
-  for (const ToggleDef& t : kToggles) {
-    const ToggleDef def = t;
+  for (const OptionDef& t : kToggles) {
+    const OptionDef def = t;
     OnCommandProc(def.id, [def] {
       Flip(def.id);
       CallViewHook(def.redraw);
     });
   }
-  for (const RadioDef& r : kRadios) {
-    const RadioDef def = r;
+  for (const OptionDef& r : kRadios) {
+    const OptionDef def = r;
     OnCommandProcIndex(def.id, [def](int index) {
       SetRadio(def.id, index);
       SaveIndex(def.id, index);

@@ -24,9 +24,17 @@ void Toggle(CommandId id) {
   SaveMark(id);
 }
 
-// A drawing type 0 or 1; another value (from the store) counts as 1, the
-// graph.
-int ViewTypeIndex(int index) { return index == 0 || index == 1 ? index : 1; }
+// Drawing type 0 (bars) or 1 (graph) of the spectrum or the cascade: the
+// mark, the global, the store, and the view when it is open. Another value
+// (from the store) counts as 1, the graph.
+void ViewTypeChange(CommandId items, std::int16_t& type, const char* section, const char* key, bool loaded,
+                    ViewHook build, int index) {
+  if (index != 0 && index != 1) index = 1;
+  SetRadio(items, index);
+  type = static_cast<std::int16_t>(index);
+  SaveSettingLong(QString::fromLatin1(section), QString::fromLatin1(key), index);
+  if (loaded) CallViewHook(build);
+}
 
 }  // namespace
 
@@ -66,19 +74,13 @@ void SignalBeginPoint() {
 }
 
 void SpectrViewTypeChange(int index) {
-  index = ViewTypeIndex(index);
-  SetRadio(mnuSpectrViewType, index);
-  SpectrViewType = static_cast<std::int16_t>(index);
-  SaveSettingLong(QStringLiteral("Spectr"), QStringLiteral("SpectrViewType"), index);
-  if (ViewSpectrLoaded) CallViewHook(ViewHook::SpectrBuildSpectr);
+  ViewTypeChange(mnuSpectrViewType, SpectrViewType, "Spectr", "SpectrViewType", ViewSpectrLoaded,
+                 ViewHook::SpectrBuildSpectr, index);
 }
 
 void SpectrumViewTypeChange(int index) {
-  index = ViewTypeIndex(index);
-  SetRadio(mnuSpectrumViewType, index);
-  SpectrumViewType = static_cast<std::int16_t>(index);
-  SaveSettingLong(QStringLiteral("Spectrum"), QStringLiteral("SpectrumViewType"), index);
-  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
+  ViewTypeChange(mnuSpectrumViewType, SpectrumViewType, "Spectrum", "SpectrumViewType", ViewSpectrumLoaded,
+                 ViewHook::SpectrumBuildCascadeSpectrum, index);
 }
 
 void TraectoriaCursorChange() {

@@ -71,10 +71,8 @@ class Layouts : public mainfixture::MainWindowTest {
     QCoreApplication::processEvents();
   }
   QRect Frame(const char* tag) {
-    for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
-      if (!sub->isHidden() && sub->widget() && sub->widget()->property("Tag").toString() == tag)
-        return sub->geometry();
-    return QRect();
+    QMdiSubWindow* sub = Sub(tag);
+    return sub ? sub->geometry() : QRect();
   }
   QMdiSubWindow* Sub(const char* tag) {
     for (QMdiSubWindow* sub : main->mdiArea->subWindowList())

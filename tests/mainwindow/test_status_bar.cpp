@@ -1,6 +1,7 @@
 // The main status bar: texts and hiding rules, the path panel, clicks that
 // open the editors; and a picture of the whole main window.
 #include <QLabel>
+#include <QMenu>
 #include <QTest>
 #include <QToolBar>
 
@@ -169,4 +170,13 @@ TEST_F(MainStatusBar, Screenshot) {
   QCoreApplication::processEvents();
   OutPathFileDataToStatusBar();
   drawing::SaveScreenshot(main, "frmMain");
+  // The View menu and the signal view's pop-up menu as they open.
+  for (const auto& [id, name] :
+       {std::pair{mnuView, "frmMain_mnuView"}, std::pair{mnuSignal, "frmMain_mnuSignal"}}) {
+    QMenu* menu = Action(id)->menu<QMenu*>();
+    menu->popup(main->mapToGlobal(QPoint(40, 40)));
+    QCoreApplication::processEvents();
+    drawing::SaveScreenshot(menu, name);
+    menu->hide();
+  }
 }

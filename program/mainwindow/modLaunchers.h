@@ -1,7 +1,7 @@
 // How the main window opens the windows of the other subsystems.
 //
 // The main window sits below the views, settings, tools and reports, so it
-// never names their classes. The issue that builds a window serves its
+// never names their classes. The subsystem that builds a window serves its
 // command from its own Install function with one of these helpers; until
 // then the command stays disabled.
 //

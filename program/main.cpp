@@ -22,6 +22,7 @@ int main(int argc, char** argv) {
   if (HandOverToRunningCopy(QCoreApplication::arguments())) return 0;
 
   InstallMainWindowHost();
+  InstallMainWindowCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

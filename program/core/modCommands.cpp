@@ -202,6 +202,10 @@ bool Enabled(CommandId id, int index) {
 }
 
 void SetEnabled(CommandId id, bool enabled, int index) {
+  if (id >= 0 && id < kCommandCount && enabled && !Served(id)) {
+    const CommandDef* d = FindCommand(id);
+    if (d && d->kind != CommandKind::Menu) enabled = false;
+  }
   if (index < 0 && id >= 0 && id < kCommandCount && !Reg().elements[id].empty()) {
     for (QAction* a : ArrayActions(id)) a->setEnabled(enabled);
     return;
@@ -231,4 +235,9 @@ bool Served(CommandId id) {
 void Trigger(CommandId id, int index) {
   QAction* a = Action(id, index);
   if (a && a->isEnabled() && Served(id)) a->trigger();
+}
+
+void RunCommand(CommandId id, int index) {
+  if (!Served(id) || !Action(id, index)) return;
+  Run(id, index);
 }

@@ -9,9 +9,9 @@
 // The main window builds its menu bar, pop-up menus and toolbars from the
 // table; a menu's action then carries its QMenu, so a view opens its pop-up
 // menu with Action(mnuSignal)->menu<QMenu*>(). Each subsystem connects the
-// commands it serves (OnCommand) when the program starts. A command nobody serves stays disabled. Check marks that
-// other code reads as shared state (mnuFileRecord while acquisition runs,
-// the view options of the pop-up menus) are read here, with Checked().
+// commands it serves (OnCommand) when the program starts. A command nobody serves stays disabled. Check marks
+// that other code reads as shared state (mnuFileRecord while acquisition runs, the view options of the pop-up
+// menus) are read here, with Checked().
 //
 // Radio groups are kept by hand (SetRadio): a group may end up with no item
 // checked, which an exclusive QActionGroup would not allow.
@@ -102,6 +102,8 @@ void SetRadio(CommandId id, int index = -1);
 int CheckedIndex(CommandId id);
 
 bool Enabled(CommandId id, int index = -1);
+// Enables or disables a command; a command nobody serves stays disabled
+// (menus have no handler and follow the call).
 void SetEnabled(CommandId id, bool enabled, int index = -1);
 
 // Connects what a command does. For an array the handler gets the element's
@@ -114,6 +116,9 @@ bool Served(CommandId id);
 // Runs the command as a click would (nothing when it is disabled or not
 // served); for an array, element `index`.
 void Trigger(CommandId id, int index = -1);
+// Runs what serves the command as a procedure call, whatever its enabled
+// state and without touching its check mark (nothing when unserved).
+void RunCommand(CommandId id, int index = -1);
 
 // The object name of a command's action: the name, or name_index.
 QString CommandObjectName(const CommandDef& def);

@@ -19,6 +19,10 @@ struct UpperServices {
   // Acquisition: the automatic-start countdown (frmWaitAutoRecord), modal.
   std::function<void()> ShowWaitAutoRecord;
 
+  // Acquisition: looks for an E-502 module (DetectE502); 0 and ADCName =
+  // "E502" when one was found.
+  std::function<std::int32_t()> DetectE502;
+
   // Keep one line per service; add new ones below this line, each with a
   // comment naming its layer and procedure.
 };

@@ -36,6 +36,28 @@ enum class ViewHook : int {
   VodovodBuildPicture,           // frmPluginVodovod.BuildPicture
   AFBuildAF,                     // frmPluginAF.BuildAF
   SoundAlarmRefreshData,         // frmServiceSoundAlarm.Refresh_Data
+
+  // Not steps of the refresh: procedures the main window calls on a view
+  // when one of its display options or the background preset changes.
+  SignalFormResize,                         // frmViewSignal.FormResize
+  SignalSetTypeMouseCursor,                 // frmViewSignal.SetTypeMouseCursor
+  SpectrFormResize,                         // frmViewSpectr.FormResize
+  SpectrumFormResize,                       // frmViewSpectrum.FormResize
+  TraectoriaFormResize,                     // frmViewTraectoria.FormResize
+  TraectoriaSetTypeMouseCursor,             // frmViewTraectoria.SetTypeMouseCursor
+  FormaRotorBuildFormaRotor,                // frmViewFormaRotor.BuildFormaRotor
+  FormaRotorDiagramBuildFormaRotorDiagram,  // frmViewFormaRotorDiagram.BuildFormaRotorDiagram
+  FormaRotorSpectrBuildFormaSpectrForms,    // frmViewFormaRotorSpectr.BuildFormaSpectrForms
+  // Each view paints the current background preset into its picture
+  // (DrawBackgroundGradient); the main window then calls its build.
+  SignalDrawBackground,             // pctSignal
+  SpectrDrawBackground,             // pctSpectr
+  SpectrumDrawBackground,           // pctSpectrum
+  TraectoriaDrawBackground,         // pctTraectoria
+  FormaRotorDrawBackground,         // pctForma
+  FormaRotorDiagramDrawBackground,  // pctDiagrama
+  FormaRotorSpectrDrawBackground,   // pctSpectrForms
+  AFDrawBackground,                 // pctAF
   Count
 };
 

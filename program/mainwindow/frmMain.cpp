@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QTimer>
 
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -46,6 +47,12 @@ class MainWindowHost : public MainHost {
     view->show();
     return true;
   }
+
+  void RefreshToolbarChannels() override { ::RefreshToolbarChannels(); }
+  void RefreshStatusBar() override { ::RefreshStatusBar(); }
+  void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }
+  void SetViewStyle() override { ::SetViewStyle(); }
+  void SelectActiveChannel(std::int32_t channel) override { ::SelectActiveChannel(channel); }
 };
 
 }  // namespace
@@ -67,12 +74,26 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(mdiArea);
 
   BuildMenus();
+  BuildToolbars();
+  BuildStatusBar();
+  BuildWindowMenu();
+
+  TimerScan = new QTimer(this);
+  TimerScan->setObjectName(QStringLiteral("TimerScan"));
+  connect(TimerScan, &QTimer::timeout, this, [] { TimerScan_Timer(); });
 
   // Message boxes and file dialogs are owned by this window from now on.
   SetDialogOwner(this);
 }
 
 frmMain::~frmMain() { SetDialogOwner(nullptr); }
+
+QMdiSubWindow* frmMain::SubWindowOf(const QWidget* view) const {
+  if (!view) return nullptr;
+  for (QMdiSubWindow* sub : mdiArea->subWindowList())
+    if (sub->widget() == view) return sub;
+  return nullptr;
+}
 
 void frmMain::BuildMenus() {
   CreateCommands();

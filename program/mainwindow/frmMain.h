@@ -5,8 +5,16 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <cstdint>
 
+class KeyedStatusBar;
+class QAction;
+class QIcon;
+class QLineEdit;
 class QMdiArea;
+class QMdiSubWindow;
+class QTimer;
+class QToolBar;
 
 class frmMain : public QMainWindow {
   Q_OBJECT
@@ -23,6 +31,24 @@ class frmMain : public QMainWindow {
 
   // ---- Menus, toolbars, status bar, enabling, layouts ----------------------
 
+  // The main toolbar (object name "ToolbarMain"), the channel toolbar
+  // ("ToolbarChannels") and the status bar ("StatusBar"); each is shown
+  // while its View menu switch carries its check mark.
+  QToolBar* ToolbarMain = nullptr;
+  QToolBar* ToolbarChannels = nullptr;
+  KeyedStatusBar* StatusBar = nullptr;
+  // The block indicators on the main toolbar: position and decimation.
+  QLineEdit* txtBlock = nullptr;
+  QLineEdit* txtSolidBlockM = nullptr;
+  // Their places on the toolbar (shown and hidden with the block group).
+  QAction* txtBlockAction = nullptr;
+  QAction* txtSolidBlockMAction = nullptr;
+  // Channel scanning: each tick makes the next switched-on channel active.
+  QTimer* TimerScan = nullptr;
+
+  // The sub-window that holds a view window, nullptr when it is not there.
+  QMdiSubWindow* SubWindowOf(const QWidget* view) const;
+
   // ---- Life cycle: load, close, unload, resize, drop, tray ------------------
 
  protected:
@@ -32,6 +58,10 @@ class frmMain : public QMainWindow {
   void BuildMenus();
 
   // ---- (private) Menus, toolbars, status bar, enabling, layouts ------------
+  void BuildToolbars();
+  void BuildStatusBar();
+  void BuildWindowMenu();
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
   // ---- (private) Life cycle -------------------------------------------------
 };
@@ -54,3 +84,80 @@ QString BuildMainCaption();
 
 // Program commands this window serves itself.
 void mnuFileExit_Click();
+
+// ---- Menus, toolbars, status bar, enabling, layouts --------------------------
+// The main window's public procedures. Each works on the command registry
+// and, where it needs them, on the toolbars and status bar of the main
+// window; without a main window those parts are skipped.
+
+// Connects every command the main window serves (menus, pop-up options,
+// toolbar buttons) and installs SelectActiveChannel for core. Called once at
+// start, after InstallMainWindowHost (tests call it too).
+void InstallMainWindowCommands();
+
+// Enabling by the active channel's type and by the acquisition state
+// (frmMain_enabling.cpp).
+void RefreshToolbarMainMenu();
+void RefreshToolbarMainMenuSolidBlock();
+
+// Toolbars (frmMain_toolbars.cpp).
+void ToolbarMain_ButtonClick(const QString& key);
+// A channel-toolbar button by its key, or a channel button by its position
+// 4..35 (key "Ch<n>" works too).
+void ToolbarChannels_ButtonClick(const QString& key);
+// A mouse button released over the channel toolbar: button 2 (right) steps
+// the active channel, forwards with shift 0, backwards with any modifier.
+void ToolbarChannels_MouseUp(int button, int shift, int x, int y);
+// Idle look (true: "Пуск измерений", Record released) or running look.
+void ActivateElements(bool flag);
+// Picture number of channel i's button: (ColorTypeKit(type) - 1) * 32 + 2 + i,
+// 0 when the type or its colour index is outside its table.
+int ChannelImageIndex(std::int32_t channel);
+// A picture of the channel toolbar's image list by number: 3..2050 the
+// numbered channel icons (64 colour sets of 32), 2058 "Setup", 2059
+// "Imposition", 2060 "Scan"; a null icon for any other number.
+QIcon ImageList2Icon(int index);
+
+// Active channel (frmMain_channels.cpp).
+void RefreshToolbarChannels();
+void SelectActiveChannel(std::int32_t ch);
+void mnuViewChannel_Click(int index);
+void TimerScan_Timer();
+
+// Status bar (frmMain_statusbar.cpp).
+void RefreshStatusBar();
+void OutPathFileDataToStatusBar();
+void StatusBar_PanelClick(const QString& key);
+
+// View-mode switches shared by pop-up menus and the views' status bars
+// (frmMain_viewoptions.cpp).
+void SetTypeCursorViewSignal(int index);
+void SetTypeCursorViewSpectr(int index);
+void SignalLineCenter();
+void SignalBeginPoint();
+void SpectrViewTypeChange(int index);
+void SpectrumViewTypeChange(int index);
+void TraectoriaCursorChange();
+void TraectoriaBeginPointView();
+
+// Layouts and the Window menu (frmMain_layouts.cpp).
+void SetViewStyle();
+void mnuViewStyle_Click(int index);
+void mnuWindowArrange_Click(int index);
+void mnuWindowClose_Click();
+// Arranges the open child windows: 0 cascade, 1 tile horizontally (one
+// above the other), 2 tile vertically (side by side).
+void ArrangeChildWindows(int how);
+
+// View menu (frmMain_viewmenu.cpp). Each inverts its own check mark.
+void mnuViewToolbarMain_Click();
+void mnuViewToolbarChannels_Click();
+void mnuViewStatusBar_Click();
+void mnuViewImposition_Click();
+void mnuViewScan_Click();
+void mnuViewFormaRotor_Click();
+void mnuViewFormaRotorDiagram_Click();
+void mnuViewFormaRotorSpectr_Click();
+
+// Background presets (frmMain_backgrounds.cpp).
+void mnuViewColorBack_Click(int index);

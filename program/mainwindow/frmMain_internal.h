@@ -1,0 +1,40 @@
+// What the main window's files share among themselves (not for other
+// subsystems).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "core/modCommands.h"
+
+// Each file connects the commands it serves; InstallMainWindowCommands runs
+// them all.
+void InstallToolbarCommands();
+void InstallChannelCommands();
+void InstallViewMenuCommands();
+void InstallViewOptionCommands();
+void InstallPopupCommands();
+void InstallLayoutCommands();
+void InstallBackgroundCommands();
+
+// Serves a checkable item with a procedure that inverts (or sets) the check
+// mark itself: the mark the click has already flipped is put back first,
+// so the procedure sees the state before the click, as when code calls it.
+void OnCommandProc(CommandId id, std::function<void()> procedure);
+void OnCommandProcIndex(CommandId id, std::function<void(int)> procedure);
+
+// Saves a check mark under its command's store key, as "True" or "False".
+void SaveMark(CommandId id);
+
+// The next channel after `from` (wrapping past 32 to 1, or with `forward`
+// false before it, wrapping past 1 to 32) for which `candidate` holds;
+// `from` itself is never taken. 0 when none. Only channels 1..32 are tried,
+// whatever `from` is.
+std::int32_t NextChannel(std::int32_t from, bool forward, const std::function<bool(std::int32_t)>& candidate);
+
+// Closes the view windows that are open, in the layouts' order: the
+// amplitude-phase and water-conduit plug-ins, the rotor-form console, the
+// three rotor-form windows, the parameter page, the signal view, the
+// spectrum, the cascade, the parameter table, the orbit and the module
+// information window.
+void CloseViewWindows();

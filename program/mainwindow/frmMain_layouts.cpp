@@ -1,0 +1,179 @@
+// Window layouts (View > "Стиль") and the Window menu: arrangements of the
+// open child windows, closing them all, and the list of open windows.
+#include <QAction>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QStyle>
+#include <algorithm>
+
+#include "core/FormHost.h"
+#include "core/modCommands.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "core/modViewHooks.h"
+#include "mainwindow/WindowArrange.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMain_internal.h"
+#include "mainwindow/modLaunchers.h"
+
+namespace {
+
+enum class Arrange { None, Maximise, Horizontal, Vertical, Third };
+
+struct LayoutDef {
+  std::vector<ChildView> open;  // in this order
+  Arrange arrange;
+  ChildView third;  // opened after the tiling and placed by ThirdWindowRect (Arrange::Third)
+};
+
+const LayoutDef& Layout(int style) {
+  static const std::vector<LayoutDef> layouts = {
+      {{ChildView::Signal}, Arrange::Maximise, ChildView::Count},
+      {{ChildView::Spectr, ChildView::Signal}, Arrange::Horizontal, ChildView::Count},
+      {{ChildView::Spectr, ChildView::Signal}, Arrange::Third, ChildView::Spectrum},
+      {{ChildView::Spectr, ChildView::Signal}, Arrange::Third, ChildView::Traectoria},
+      {{ChildView::FormaRotor}, Arrange::Maximise, ChildView::Count},
+      {{ChildView::FormaRotorDiagram, ChildView::FormaRotor}, Arrange::Vertical, ChildView::Count},
+      {{ChildView::Signal, ChildView::FormaRotor}, Arrange::Vertical, ChildView::Count},
+      {{ChildView::Parameters}, Arrange::Maximise, ChildView::Count},
+      {{ChildView::Signal, ChildView::Parameters}, Arrange::Vertical, ChildView::Count},
+      {{ChildView::Signal, ChildView::Table}, Arrange::Vertical, ChildView::Count},
+      {{ChildView::PluginAF, ChildView::Signal}, Arrange::Horizontal, ChildView::Count},
+  };
+  return layouts[static_cast<std::size_t>(style)];
+}
+
+// The child windows to arrange: shown and not minimised, the front one first.
+std::vector<QMdiSubWindow*> ArrangeableWindows(QMdiArea* area) {
+  std::vector<QMdiSubWindow*> v;
+  const QList<QMdiSubWindow*> list = area->subWindowList(QMdiArea::StackingOrder);
+  for (auto it = list.crbegin(); it != list.crend(); ++it)
+    if (!(*it)->isHidden() && !(*it)->isMinimized()) v.push_back(*it);
+  return v;
+}
+
+}  // namespace
+
+// The view windows that the layouts and Window > "Закрыть все окна" close,
+// in this order.
+void CloseViewWindows() {
+  for (const bool* flag :
+       {&PluginAFLoaded, &PluginVodovodLoaded, &ViewConsoleLoaded, &ViewFormaRotorLoaded,
+        &ViewFormaRotorDiagramLoaded, &ViewFormaRotorSpectrLoaded, &ViewParametersLoaded, &ViewSignalLoaded,
+        &ViewSpectrLoaded, &ViewSpectrumLoaded, &ViewTableLoaded, &ViewTraectoriaLoaded, &ViewInfoADCLoaded})
+    if (*flag) formhost::UnloadByFlag(flag);
+}
+
+void ArrangeChildWindows(int how) {
+  frmMain* m = MainForm();
+  if (!m || how < 0 || how > 2) return;
+  const std::vector<QMdiSubWindow*> windows = ArrangeableWindows(m->mdiArea);
+  const QSize area = m->mdiArea->viewport()->size();
+  const int n = static_cast<int>(windows.size());
+  std::vector<QRect> rects;
+  if (how == 0) {
+    const int step = m->style()->pixelMetric(QStyle::PM_TitleBarHeight) + 4;
+    rects = CascadeRects(area, n, step);
+    // The front window goes last, on top of the stack.
+    std::reverse(rects.begin(), rects.end());
+  } else {
+    rects = how == 1 ? TileHorizontalRects(area, n) : TileVerticalRects(area, n);
+  }
+  for (int i = 0; i < n; ++i) {
+    QMdiSubWindow* w = windows[static_cast<std::size_t>(i)];
+    if (w->isMaximized()) w->showNormal();
+    w->setGeometry(rects[static_cast<std::size_t>(i)]);
+  }
+}
+
+void SetViewStyle() {
+  // A layout number that no item offers (an edited store or a file header)
+  // counts as "Сигнал + Спектр".
+  if (ViewStyle < 0 || ViewStyle > 10) ViewStyle = 1;
+  SetRadio(mnuViewStyle, ViewStyle);
+  CloseViewWindows();
+  const LayoutDef& layout = Layout(ViewStyle);
+  QWidget* last = nullptr;
+  for (const ChildView v : layout.open)
+    if (QWidget* w = OpenChildView(v)) last = w;
+  frmMain* m = MainForm();
+  switch (layout.arrange) {
+    case Arrange::Maximise:
+      if (m && last)
+        if (QMdiSubWindow* sub = m->SubWindowOf(last)) sub->showMaximized();
+      break;
+    case Arrange::Horizontal:
+      ArrangeChildWindows(1);
+      break;
+    case Arrange::Vertical:
+      ArrangeChildWindows(2);
+      break;
+    case Arrange::Third: {
+      ArrangeChildWindows(1);
+      QMdiSubWindow* signal = nullptr;
+      if (m && ViewSignalLoaded)
+        for (QMdiSubWindow* sub : m->mdiArea->subWindowList())
+          if (sub->widget() && sub->widget()->property("Tag").toString() == QLatin1String("ViewSignal"))
+            signal = sub;
+      QWidget* third = OpenChildView(layout.third);
+      if (m && signal && third)
+        if (QMdiSubWindow* sub = m->SubWindowOf(third)) sub->setGeometry(ThirdWindowRect(signal->size()));
+      break;
+    }
+    case Arrange::None:
+      break;
+  }
+  SaveSettingLong(QStringLiteral("Config"), QStringLiteral("ViewStyle"), ViewStyle);
+}
+
+void mnuViewStyle_Click(int index) {
+  ViewStyle = index;
+  SetViewStyle();
+}
+
+void mnuWindowArrange_Click(int index) {
+  ArrangeChildWindows(index);
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
+    CallViewHook(ViewHook::SignalOutStatusBarParameter);
+}
+
+void mnuWindowClose_Click() { CloseViewWindows(); }
+
+void frmMain::BuildWindowMenu() {
+  QMenu* menu = Action(mnuWindow)->menu<QMenu*>();
+  if (!menu) return;
+  // The open child windows follow the menu's items, the active one checked.
+  connect(menu, &QMenu::aboutToShow, this, [this, menu] {
+    for (QAction* a : menu->actions())
+      if (a->property("WindowList").toBool()) {
+        menu->removeAction(a);
+        a->deleteLater();
+      }
+    QList<QMdiSubWindow*> windows = mdiArea->subWindowList(QMdiArea::CreationOrder);
+    windows.removeIf([](QMdiSubWindow* sub) { return sub->isHidden(); });  // closed, not yet deleted
+    if (windows.isEmpty()) return;
+    QAction* sep = menu->addSeparator();
+    sep->setProperty("WindowList", true);
+    int n = 0;
+    for (QMdiSubWindow* sub : windows) {
+      ++n;
+      QAction* a = menu->addAction(QStringLiteral("&%1 %2").arg(n).arg(sub->windowTitle()));
+      a->setObjectName(QStringLiteral("mnuWindowList_%1").arg(n));
+      a->setProperty("WindowList", true);
+      a->setCheckable(true);
+      a->setChecked(sub == mdiArea->activeSubWindow());
+      QPointer<QMdiSubWindow> target(sub);
+      connect(a, &QAction::triggered, this, [this, target] {
+        if (target) mdiArea->setActiveSubWindow(target);
+      });
+    }
+  });
+}
+
+void InstallLayoutCommands() {
+  OnCommandProcIndex(mnuViewStyle, mnuViewStyle_Click);
+  OnCommandIndex(mnuWindowArrange, mnuWindowArrange_Click);
+  OnCommand(mnuWindowClose, mnuWindowClose_Click);
+}

@@ -1,0 +1,149 @@
+// The main status bar: the loaded record and the active channel, one keyed
+// panel per field; a click opens the field's editor.
+#include <QHBoxLayout>
+#include <QMdiArea>
+#include <QVBoxLayout>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/KeyedStatusBar.h"
+#include "core/modCommands.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "core/modTables.h"
+#include "core/twips.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/modLaunchers.h"
+
+namespace {
+
+struct PanelDef {
+  const char* key;
+  const char* toolTip;
+};
+
+constexpr PanelDef kPanels[] = {
+    {"DateTime", "Дата и время"},
+    {"Station", "Объект"},
+    {"Agregat", "Агрегат"},
+    {"Mode", "Режим"},
+    {"Type", "Вид измерения"},
+    {"Place", "Место расположения"},
+    {"Direction", "Направление расположения"},
+    {"Volume", "Диапазон"},
+    {"SensorName", "Описание"},
+    {"FreqRotor", "Частота вращения, об/мин"},
+    {"FileData", "Файл данных"},
+    {"Start", ""},
+};
+
+// A record's date and time as the user's general date: the time is left out
+// at midnight.
+QString GeneralDateText(double date) {
+  const QString text = DateToText(date);
+  if (date == std::floor(date)) return text.left(text.indexOf(QLatin1Char(' ')));
+  return text;
+}
+
+void ShowPanel(KeyedStatusBar* bar, const char* key, bool show, const QString& value) {
+  const QString k = QString::fromLatin1(key);
+  bar->SetPanelVisible(k, show);
+  if (show) bar->SetText(k, value + QLatin1Char(' '));
+}
+
+}  // namespace
+
+void frmMain::BuildStatusBar() {
+  StatusBar = new KeyedStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  const int least = TwipsToPixelsLng(100);
+  for (const PanelDef& p : kPanels) {
+    const QString key = QString::fromLatin1(p.key);
+    const bool spring = key == QLatin1String("FileData");
+    StatusBar->AddPanel(key, QString::fromUtf8(p.toolTip),
+                        spring ? KeyedStatusBar::Size::Spring : KeyedStatusBar::Size::Contents, least);
+  }
+  StatusBar->SetPanelVisible(QStringLiteral("Start"), false);
+  connect(StatusBar, &KeyedStatusBar::PanelClick, this,
+          [](const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers) {
+            if (button == Qt::LeftButton) StatusBar_PanelClick(key);
+          });
+
+  // The multi-document area above, the status bar along the bottom.
+  auto* central = new QWidget(this);
+  central->setObjectName(QStringLiteral("MainClient"));
+  auto* column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  takeCentralWidget();
+  mdiArea->setParent(central);
+  column->addWidget(mdiArea, 1);
+  column->addWidget(StatusBar);
+  setCentralWidget(central);
+}
+
+void RefreshStatusBar() {
+  frmMain* m = MainForm();
+  if (!m || m->StatusBar->isHidden()) return;
+  KeyedStatusBar* bar = m->StatusBar;
+  const bool channel = ActiveChannel >= 1 && ActiveChannel <= 32;
+  const std::int32_t type = channel ? ChannelType(ActiveChannel) : -1;
+  const QString typeName = type >= 0 && type <= 16 ? ChannelTypeNames(type) : QString();
+  const std::int32_t range = channel ? ChannelVolume(ActiveChannel) : -1;
+  const QString place = channel ? ChannelPlace(ActiveChannel) : QString();
+  const QString direct = channel ? ChannelDirect(ActiveChannel) : QString();
+  const QString sensor = channel ? ChannelSensorName(ActiveChannel) : QString();
+
+  ShowPanel(bar, "DateTime", RecordDateTime != 0,
+            RecordDateTime != 0 ? GeneralDateText(RecordDateTime) : QString());
+  ShowPanel(bar, "Station", !Station.isEmpty(), Station);
+  ShowPanel(bar, "Agregat", Agregat != 0, QStringLiteral("г/а №") + QString::number(Agregat));
+  ShowPanel(bar, "Mode", !Mode.isEmpty(), Mode);
+  ShowPanel(bar, "Type", !typeName.isEmpty(), typeName);
+  ShowPanel(bar, "Place", !place.isEmpty(), place);
+  ShowPanel(bar, "Direction", !direct.isEmpty(), direct);
+  ShowPanel(bar, "Volume", true, range >= 0 && range <= 3 ? VolumeText(range) : QString());
+  ShowPanel(bar, "SensorName", !sensor.isEmpty(), sensor);
+  OutPathFileDataToStatusBar();
+}
+
+void OutPathFileDataToStatusBar() {
+  frmMain* m = MainForm();
+  if (!m) return;
+  KeyedStatusBar* bar = m->StatusBar;
+  const QString key = QStringLiteral("FileData");
+  if (PathFileData.isEmpty()) {
+    bar->SetPanelVisible(key, false);
+    return;
+  }
+  const std::int32_t n = kelvora::CLng(PixelsToTwips(bar->Width(key)) / 90.0);
+  QString text = PathFileData;
+  if (text.size() > n) {
+    const std::int32_t k = kelvora::CLng((n - 5) / 2.0);
+    text = k > 1 ? PathFileData.left(k) + QStringLiteral(" ... ") + PathFileData.right(k + 1)
+                 : QStringLiteral("-");
+  }
+  bar->SetText(key, text);
+  bar->SetPanelVisible(key, true);
+}
+
+void StatusBar_PanelClick(const QString& key) {
+  static const QStringList object = {QStringLiteral("Station"), QStringLiteral("Agregat"),
+                                     QStringLiteral("Mode")};
+  static const QStringList channel = {QStringLiteral("Type"), QStringLiteral("Place"),
+                                      QStringLiteral("Direction"), QStringLiteral("Volume"),
+                                      QStringLiteral("SensorName")};
+  if (key == QLatin1String("DateTime")) {
+    if (ShowEditDateTime) ShowEditDateTime();
+  } else if (const int o = static_cast<int>(object.indexOf(key)); o >= 0) {
+    ObjectFieldToEdit = o + 1;
+    RunCommand(mnuSetupObject);
+  } else if (const int c = static_cast<int>(channel.indexOf(key)); c >= 0) {
+    ChannelFieldToEdit = c + 1;
+    RunCommand(mnuSetupChannels);
+  } else if (key == QLatin1String("FreqRotor")) {
+    RunCommand(mnuSetupOtmetchick);
+  } else if (key == QLatin1String("FileData")) {
+    RunCommand(mnuFileSave);
+  }
+}

@@ -1,0 +1,16 @@
+// The commands the main window serves itself.
+#include "core/modGlobalCore.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/frmMain_internal.h"
+
+void InstallMainWindowCommands() {
+  InstallToolbarCommands();
+  InstallChannelCommands();
+  InstallViewMenuCommands();
+  InstallViewOptionCommands();
+  InstallPopupCommands();
+  InstallLayoutCommands();
+  InstallBackgroundCommands();
+  // Core selects a channel the way the channel toolbar does.
+  SetSelectActiveChannelHandler([](std::int32_t ch) { SelectActiveChannel(ch); });
+}

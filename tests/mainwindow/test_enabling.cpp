@@ -1,0 +1,264 @@
+// Command enabling by the active channel's type and by the acquisition
+// state, and the block group of long records.
+#include <QLineEdit>
+
+#include "core/KeyedStatusBar.h"
+#include "main_fixture.h"
+
+namespace {
+
+class Enabling : public mainfixture::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    mainfixture::ServeEverythingElse();
+  }
+};
+
+// The expected states by type: signal pop-up threshold, spectrum, cascade,
+// orbit ('p' = pair test), rotor form, parameters/table, S/V/A ('h' hidden
+// and untouched, 'x' hidden and all off, else three letters of S, V, A).
+struct Row {
+  int type;
+  bool otm, spectr, cascade;
+  char orbit;
+  bool rotor, params;
+  const char* sva;
+};
+
+const Row kRows[] = {
+    {0, false, true, true, 'p', false, true, "h"},    {1, false, true, true, 'p', false, true, "011"},
+    {2, false, true, true, '0', false, false, "h"},   {3, true, false, false, '0', false, false, "h"},
+    {4, false, true, false, '0', true, false, "h"},   {5, false, true, true, '0', false, true, "h"},
+    {6, false, false, false, '0', false, false, "h"}, {7, false, true, true, '0', false, true, "h"},
+    {8, false, false, false, '0', false, false, "h"}, {9, false, true, true, '0', false, false, "h"},
+    {10, false, true, true, '0', false, false, "h"},  {11, false, true, true, '0', false, false, "h"},
+    {12, true, true, true, '0', false, true, "h"},    {13, false, true, true, '0', false, false, "h"},
+    {14, false, true, true, 'p', false, true, "101"}, {15, false, true, true, 'p', false, true, "110"},
+    {16, false, false, false, '0', false, true, "x"},
+};
+
+void ExpectBoth(CommandId menu, CommandId button, bool on) {
+  EXPECT_EQ(Enabled(menu), on) << CommandObjectName(*FindCommand(menu)).toStdString();
+  EXPECT_EQ(Enabled(button), on) << FindCommand(button)->name;
+}
+
+}  // namespace
+
+TEST_F(Enabling, MatrixOverTheSeventeenTypes) {
+  for (const bool pairNext : {false, true}) {
+    for (const Row& r : kRows) {
+      SCOPED_TRACE(testing::Message() << "type " << r.type << (pairNext ? " with a partner" : " alone"));
+      // The S/V/A states of hidden rows carry over: start from all on.
+      for (const CommandId id : {tbS, tbV, tbA}) SetEnabled(id, true);
+      ActiveChannel = 5;
+      ChannelOn(5) = 1;
+      ChannelType(5) = r.type;
+      ChannelPlace(5) = "ВГП";
+      ChannelDirect(5) = "+X";
+      ChannelOn(6) = 1;
+      ChannelType(6) = r.type;
+      ChannelPlace(6) = "ВГП";
+      ChannelDirect(6) = pairNext ? "+Y" : "+X";
+      RefreshToolbarMainMenu();
+
+      EXPECT_EQ(Enabled(mnuSignalOtmetchick), r.otm);
+      ExpectBoth(mnuViewSpectr, tbSpectr, r.spectr);
+      ExpectBoth(mnuViewSpectrum, tbSpectrum, r.cascade);
+      // Only runout and vibration-displacement pairs make an orbit.
+      const bool orbit = r.orbit == 'p' && pairNext && (r.type == 0 || r.type == 1);
+      ExpectBoth(mnuViewTraectoia, tbTraectoria, orbit);
+      ExpectBoth(mnuViewFormaRotor, tbFormaRotor, r.rotor);
+      ExpectBoth(mnuViewFormaRotorDiagram, tbFormaRotorDiagram, r.rotor);
+      ExpectBoth(mnuViewFormaRotorSpectr, tbFormaRotorSpectr, r.rotor);
+      ExpectBoth(mnuViewParameters, tbParameters, r.params);
+      ExpectBoth(mnuViewTable, tbTable, r.params);
+      // The signal window is never disabled.
+      ExpectBoth(mnuViewSignal, tbSignal, true);
+
+      const std::string sva = r.sva;
+      const bool shown = sva.size() == 3;
+      for (const CommandId id : {tbS, tbV, tbA, tbSeparatorSVA}) EXPECT_EQ(Action(id)->isVisible(), shown);
+      if (shown) {
+        EXPECT_EQ(Enabled(tbS), sva[0] == '1');
+        EXPECT_EQ(Enabled(tbV), sva[1] == '1');
+        EXPECT_EQ(Enabled(tbA), sva[2] == '1');
+      } else {
+        // A hidden action cannot be triggered; its own enabled state comes
+        // back when it is shown.
+        const bool carried = sva == "h";
+        for (const CommandId id : {tbS, tbV, tbA}) {
+          Action(id)->setVisible(true);
+          EXPECT_EQ(Enabled(id), carried);
+          Action(id)->setVisible(false);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(Enabling, TypeOutsideTheTableChangesNothing) {
+  ChannelType(1) = 4;  // turn coil
+  RefreshToolbarMainMenu();
+  ASSERT_TRUE(Enabled(mnuViewFormaRotor));
+  ASSERT_FALSE(Enabled(mnuViewSpectrum));
+  for (const int bad : {-1, 17, 1000}) {
+    ChannelType(1) = bad;
+    RefreshToolbarMainMenu();
+    EXPECT_TRUE(Enabled(mnuViewFormaRotor));
+    EXPECT_FALSE(Enabled(mnuViewSpectrum));
+  }
+  // The same for an active channel outside 1..32.
+  ChannelType(1) = 5;
+  ActiveChannel = 40;
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Enabled(mnuViewFormaRotor));
+}
+
+TEST_F(Enabling, OrbitPairs) {
+  auto pair = [](int ch, int type, const char* place2, const char* dir2, int on2) {
+    ActiveChannel = ch;
+    ChannelType(ch) = type;
+    ChannelPlace(ch) = "НГП";
+    ChannelDirect(ch) = "+X";
+    if (ch < 32) {
+      ChannelType(ch + 1) = type;
+      ChannelPlace(ch + 1) = place2;
+      ChannelDirect(ch + 1) = dir2;
+      ChannelOn(ch + 1) = on2;
+    }
+    RefreshToolbarMainMenu();
+    return Enabled(mnuViewTraectoia) && Enabled(tbTraectoria);
+  };
+  EXPECT_TRUE(pair(3, 0, "НГП", "+Y", 1));    // same place, other direction
+  EXPECT_FALSE(pair(3, 0, "НГП", "+X", 1));   // same direction
+  EXPECT_FALSE(pair(3, 0, "ВГП", "+Y", 1));   // other place
+  EXPECT_FALSE(pair(3, 0, "НГП", "+Y", 0));   // partner switched off
+  EXPECT_TRUE(pair(3, 1, "НГП", "+Y", 1));    // vibration displacement
+  EXPECT_FALSE(pair(3, 14, "НГП", "+Y", 1));  // velocity never
+  EXPECT_FALSE(pair(3, 15, "НГП", "+Y", 1));  // acceleration never
+  EXPECT_FALSE(pair(32, 0, "", "", 1));       // the last channel never
+  ChannelDifferential = 1;
+  EXPECT_FALSE(pair(16, 0, "НГП", "+Y", 1));  // the last of 16
+  EXPECT_TRUE(pair(15, 0, "НГП", "+Y", 1));
+}
+
+TEST_F(Enabling, TurnCoilToVoltage) {
+  ChannelType(1) = 4;
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Enabled(mnuViewFormaRotor));
+  EXPECT_FALSE(Enabled(mnuViewSpectrum));
+  EXPECT_FALSE(Enabled(mnuViewParameters));
+  ChannelType(1) = 5;
+  RefreshToolbarMainMenu();
+  for (const CommandId id : {mnuViewFormaRotor, mnuViewFormaRotorDiagram, mnuViewFormaRotorSpectr})
+    EXPECT_FALSE(Enabled(id));
+  for (const CommandId id : {mnuViewSpectrum, mnuViewParameters, mnuViewTable}) EXPECT_TRUE(Enabled(id));
+}
+
+TEST_F(Enabling, AcquisitionLock) {
+  const std::vector<CommandId> locked = {mnuFileOpen,
+                                         tbOpen,
+                                         mnuFileFiles,
+                                         tbCopy,
+                                         mnuFileImport,
+                                         mnuFileExport,
+                                         mnuFileCopy,
+                                         mnuFileProperty,
+                                         mnuFileExit,
+                                         mnuReport,
+                                         mnuSetupReAccount,
+                                         mnuSetupConfigs,
+                                         mnuServiceDetectSensor,
+                                         mnuServiceOtm,
+                                         mnuHelpADC,
+                                         tbADC,
+                                         mnuServiceDigitalLines,
+                                         mnuServicePlayerSound,
+                                         mnuServiceStationaryMode};
+  // Nine recent files are listed (an empty entry stays hidden).
+  for (QAction* a : ArrayActions(mnuFileRecentFile)) a->setVisible(true);
+  for (const bool running : {true, false, true, false}) {
+    SetChecked(mnuFileRecord, running);
+    RefreshToolbarMainMenu();
+    for (const CommandId id : locked) EXPECT_EQ(Enabled(id), !running) << FindCommand(id)->name;
+    for (int i = 1; i <= 9; ++i) EXPECT_EQ(Enabled(mnuFileRecentFile, i), !running);
+    EXPECT_EQ(main->StatusBar->PanelEnabled("DateTime"), !running);
+    EXPECT_EQ(main->StatusBar->PanelEnabled("FileData"), !running);
+    // Untouched by the lock.
+    EXPECT_TRUE(Enabled(mnuServiceLineka));
+    EXPECT_TRUE(Enabled(mnuSetupObject));
+  }
+}
+
+TEST_F(Enabling, IdempotentAndScanMarkFollowsTheFile) {
+  ViewScan = true;  // a file header switched scanning on
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Checked(mnuViewScan));
+  EXPECT_EQ(GetSetting("Config", "ViewScan"), "True");
+  RefreshToolbarMainMenu();  // twice: the same
+  EXPECT_TRUE(Checked(mnuViewScan));
+  ViewScan = false;
+  RefreshToolbarMainMenu();
+  EXPECT_FALSE(Checked(mnuViewScan));
+}
+
+TEST_F(Enabling, UnservedCommandsStayDisabled) {
+  // A command nothing serves is not enabled by the matrix.
+  OnCommand(mnuViewSpectr, nullptr);
+  ASSERT_FALSE(Served(mnuViewSpectr));
+  SetEnabled(mnuViewSpectr, false);
+  ChannelType(1) = 0;
+  RefreshToolbarMainMenu();
+  EXPECT_FALSE(Enabled(mnuViewSpectr));
+  EXPECT_FALSE(Enabled(tbSpectr));
+  OnCommand(mnuViewSpectr, [] {});
+  EXPECT_TRUE(Enabled(tbSpectr));  // the button follows its item
+}
+
+TEST_F(Enabling, BlockGroup) {
+  struct Case {
+    int modeRec, count, view, current;
+    bool running;
+    bool save, shown, first, next, minus, plus;
+    const char* block;
+    const char* scale;
+  };
+  const Case cases[] = {
+      {1, 0, 1, 1, false, true, false, false, false, false, false, "", ""},
+      {1, 0, 1, 1, true, false, false, false, false, false, false, "", ""},
+      {0, 3, 1, 2, true, false, true, false, false, false, false, "2", "1:1"},
+      {0, 1, 1, 1, false, false, true, false, false, false, false, "1", "1:1"},
+      {0, 4, 1, 1, false, false, true, false, true, true, false, "1 / 4", "1:1"},
+      {0, 4, 1, 4, false, false, true, true, false, true, false, "4 / 4", "1:1"},
+      {0, 4, 2, 1, false, false, true, false, true, true, true, "1 / 2", "1:2"},
+      {0, 4, 4, 1, false, false, true, false, false, false, true, "1 / 1", "1:4"},
+      {0, 4, 8, 1, false, false, true, false, false, false, true, "1 / 1", "1:8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << c.modeRec << " count " << c.count << " view " << c.view
+                                    << " current " << c.current << (c.running ? " running" : ""));
+    ModeRec = c.modeRec;
+    SolidBlockCount = c.count;
+    SolidBlockView = c.view;
+    SolidBlockCurrent = c.current;
+    SetChecked(mnuFileRecord, c.running);
+    RefreshToolbarMainMenuSolidBlock();
+    EXPECT_EQ(Enabled(mnuFileSave), c.save);
+    EXPECT_EQ(Enabled(tbSave), c.save);
+    EXPECT_EQ(Action(mnuViewBlock)->isVisible(), c.shown);
+    EXPECT_EQ(Action(mnuViewStatusFile)->isVisible(), c.shown);
+    EXPECT_EQ(Action(tbBlock7)->isVisible(), c.shown);
+    EXPECT_EQ(main->txtBlockAction->isVisible(), c.shown);
+    EXPECT_EQ(Enabled(mnuViewBlockFirst), c.first);
+    EXPECT_EQ(Enabled(tbBlockPrevious), c.first);
+    EXPECT_EQ(Enabled(mnuViewBlockLast), c.next);
+    EXPECT_EQ(Enabled(tbBlockNext), c.next);
+    EXPECT_EQ(Enabled(mnuViewBlockMinus), c.minus);
+    EXPECT_EQ(Enabled(tbBlockMin), c.minus);
+    EXPECT_EQ(Enabled(mnuViewBlockPlus), c.plus);
+    EXPECT_EQ(Enabled(tbBlockMax), c.plus);
+    EXPECT_EQ(main->txtBlock->text(), QString::fromUtf8(c.block));
+    EXPECT_EQ(main->txtSolidBlockM->text(), QString::fromUtf8(c.scale));
+  }
+}

@@ -36,6 +36,7 @@ enum class ViewHook : int {
   VodovodBuildPicture,           // frmPluginVodovod.BuildPicture
   AFBuildAF,                     // frmPluginAF.BuildAF
   SoundAlarmRefreshData,         // frmServiceSoundAlarm.Refresh_Data
+  RefreshStepEnd,                // (marks the end of the refresh step's hooks; never registered)
 
   // Not steps of the refresh: procedures the main window calls on a view
   // when one of its display options or the background preset changes.

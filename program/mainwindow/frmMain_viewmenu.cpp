@@ -12,6 +12,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
+#include "core/modAccount.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
@@ -25,18 +26,6 @@ void BarSwitch(CommandId id, QWidget* bar) {
   SetChecked(id, !Checked(id));
   if (bar) bar->setVisible(Checked(id));
   SaveMark(id);
-}
-
-// The rotor form of the active channel into the rotor-form results; the
-// library's result code (-1 without the library).
-std::int32_t AccountFormaRotor() {
-  auto* account = KelvoraExport<decltype(FormaRotorAccount)>("FormaRotorAccount");
-  if (!account) return -1;
-  return account(0, SignalData.data(), ValidFrameCount(), ActiveChannel, ChannelOn.data(), ChannelType.data(),
-                 FreqDesc, &Polus, &FormaRotorCount, FormaRotorSpeed.data(), FormaRotorPoleRms.data(),
-                 FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(), FormaRotorDistortion.data(),
-                 FormaRotorPoleMin.data(), FormaRotorPoleMax.data(), FormaRotorHarmAmp.data(),
-                 FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel);
 }
 
 // The pole percentages as text, one line per form, a tab after each pole.

@@ -1,6 +1,7 @@
 // Display options of the views that can be switched from a pop-up menu and
 // from a view's status bar: one procedure each, which sets the check mark,
 // stores it and has the view redraw.
+#include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -54,6 +55,8 @@ void SetTypeCursorViewSignal(int index) {
   CallViewHook(ViewHook::SignalSetTypeMouseCursor);
   SaveSettingLong(QStringLiteral("Signal"), QStringLiteral("Cursor"), stored);
   CallViewHook(ViewHook::SignalBuildSignal);
+  // The analysis window may have changed with the selection.
+  AccountActiveChannel();
 }
 
 void SetTypeCursorViewSpectr(int index) {

@@ -51,7 +51,7 @@ inline const char* HookName(ViewHook h) {
                                       "VodovodBuildPicture",
                                       "AFBuildAF",
                                       "SoundAlarmRefreshData"};
-  static_assert(sizeof(names) / sizeof(names[0]) == static_cast<std::size_t>(ViewHook::Count));
+  static_assert(sizeof(names) / sizeof(names[0]) == static_cast<std::size_t>(ViewHook::RefreshStepEnd));
   return names[static_cast<int>(h)];
 }
 
@@ -126,7 +126,7 @@ class RefreshFixture : public ::testing::Test {
     ChannelActive(5) = 1;
 
     SetExportCallObserver([this](const char* name) { calls.emplace_back(name); });
-    for (int h = 0; h < static_cast<int>(ViewHook::Count); ++h) {
+    for (int h = 0; h < static_cast<int>(ViewHook::RefreshStepEnd); ++h) {
       const auto hook = static_cast<ViewHook>(h);
       RegisterViewHook(hook, &windows, [this, hook](int arg) {
         std::string entry = HookName(hook);

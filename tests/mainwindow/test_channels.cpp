@@ -33,11 +33,14 @@ class Channels : public mainfixture::MainWindowTest {
 TEST_F(Channels, SingleModeLeavesOnlyTheChosenChannel) {
   On({1, 2, 3, 4, 5});
   Show({1, 2}, 1);
-  // The refresh step runs once, after the window is brought up to date.
+  // The refresh step runs once, after the window is brought up to date: it
+  // rebuilds the (stand-in) signal view.
   int refreshes = 0;
   QObject owner;
   RegisterViewHook(ViewHook::SignalBuildSignal, &owner, [&](int) { ++refreshes; });
+  ViewSignalLoaded = true;
   ToolbarChannels_ButtonClick("Ch5");
+  ViewSignalLoaded = false;
   EXPECT_EQ(ActiveChannel, 5);
   EXPECT_EQ(refreshes, 1);
   for (int i = 1; i <= 32; ++i) {

@@ -49,6 +49,15 @@ enum class ViewHook : int {
   FormaRotorBuildFormaRotor,                // frmViewFormaRotor.BuildFormaRotor
   FormaRotorDiagramBuildFormaRotorDiagram,  // frmViewFormaRotorDiagram.BuildFormaRotorDiagram
   FormaRotorSpectrBuildFormaSpectrForms,    // frmViewFormaRotorSpectr.BuildFormaSpectrForms
+  // Each view draws its copy (header and picture) onto the copy canvas
+  // (frmCopy.pctCopy); File > Copy calls the active view's by its tag.
+  SignalCopyPicture,             // frmViewSignal.CopyPicture ("ViewSignal")
+  SpectrCopyPicture,             // frmViewSpectr.CopyPicture ("ViewSpectr")
+  SpectrumCopyPicture,           // frmViewSpectrum.CopyPicture ("ViewSpectrum")
+  TraectoriaCopyPicture,         // frmViewTraectoria.CopyPicture ("ViewTraectoria")
+  FormaRotorCopyPicture,         // frmViewFormaRotor.CopyPicture ("ViewFormaRotor")
+  FormaRotorDiagramCopyPicture,  // frmViewFormaRotorDiagram.CopyPicture ("ViewFormaRotorDiagram")
+  FormaRotorSpectrCopyPicture,   // frmViewFormaRotorSpectr.CopyPicture ("ViewFormaRotorSpectr")
   // Each view paints the current background preset into its picture
   // (DrawBackgroundGradient); the main window then calls its build.
   SignalDrawBackground,             // pctSignal

@@ -1,0 +1,3 @@
+#include "core/modRefresh.h"
+
+void AccountAllAndRefresh(std::int32_t /*RefreshMode*/) {}

@@ -128,18 +128,24 @@ bool ImportSettings(const QString& path, QString* error) {
   return true;
 }
 
+namespace {
+
+// A failure of the named configurations is told in a box.
+bool Reported(bool done, const QString& what, const QString& path, const QString& error) {
+  if (!done) MsgBox(what + path + QStringLiteral("\r\n") + error, vbCritical, QStringLiteral("Ошибка"));
+  return done;
+}
+
+}  // namespace
+
 bool RegSaveKeyToFile(const QString& path) {
   QString error;
-  if (ExportSettings(path, &error)) return true;
-  MsgBox(QStringLiteral("Невозможно сохранить настройки в файл ") + path + QStringLiteral("\r\n") + error,
-         vbCritical, QStringLiteral("Ошибка"));
-  return false;
+  const bool done = ExportSettings(path, &error);
+  return Reported(done, QStringLiteral("Невозможно сохранить настройки в файл "), path, error);
 }
 
 bool RegRestoreKeyFromFile(const QString& path) {
   QString error;
-  if (ImportSettings(path, &error)) return true;
-  MsgBox(QStringLiteral("Невозможно загрузить настройки из файла ") + path + QStringLiteral("\r\n") + error,
-         vbCritical, QStringLiteral("Ошибка"));
-  return false;
+  const bool done = ImportSettings(path, &error);
+  return Reported(done, QStringLiteral("Невозможно загрузить настройки из файла "), path, error);
 }

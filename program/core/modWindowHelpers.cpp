@@ -159,29 +159,24 @@ void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
         grow();
       }
       break;
-    case 2:
-      if (w <= h) {
-        divide(static_cast<float>(h));
-        const double k = static_cast<double>(w) / h;
-        const int last = kelvora::CLng(h / 2.0);
-        for (int i = 0; i <= last; ++i) {
-          const int x = kelvora::CLng(i * k);
-          pen();
-          outline(x, i, w - x, h - i);
-          grow();
-        }
-      } else {
-        divide(static_cast<float>(w));
-        const double k = static_cast<double>(h) / w;
-        const int last = kelvora::CLng(w / 2.0);
-        for (int i = 0; i <= last; ++i) {
-          const int y = kelvora::CLng(i * k);
-          pen();
-          outline(i, y, w - i, h - y);
-          grow();
-        }
+    case 2: {
+      // Along the longer side; the other corner coordinate follows in proportion.
+      const bool tall = w <= h;
+      const int span = tall ? h : w;
+      divide(static_cast<float>(span));
+      const double k = static_cast<double>(tall ? w : h) / span;
+      const int last = kelvora::CLng(span / 2.0);
+      for (int i = 0; i <= last; ++i) {
+        const int j = kelvora::CLng(i * k);
+        pen();
+        if (tall)
+          outline(j, i, w - j, h - i);
+        else
+          outline(i, j, w - i, h - j);
+        grow();
       }
       break;
+    }
     default:
       break;
   }

@@ -9,6 +9,7 @@
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
+#include <vector>
 
 #include "core/modCommands.h"
 #include "core/modConfig.h"
@@ -148,6 +149,21 @@ const Group kGroups[] = {
     {mnuDiagramaViewType, "FormaRotor", "DiagramaViewType", 1},
     {mnuDiagramaView, "FormaRotor", "DiagramaView", 1},
 };
+
+// A stored text and what the load makes of it.
+struct Stored {
+  const char* section;
+  const char* key;
+  const char* text;
+  std::function<bool()> loaded;
+};
+
+// Stores every text, loads once and checks every result.
+void ExpectLoaded(const std::vector<Stored>& cases) {
+  for (const Stored& c : cases) Put(c.section, c.key, c.text);
+  LoadConfigReg();
+  for (const Stored& c : cases) EXPECT_TRUE(c.loaded()) << c.section << "|" << c.key << " = " << c.text;
+}
 
 void UncheckEverything() {
   for (const Mark& m : kMarks) SetChecked(m.id, !m.factory);
@@ -512,14 +528,8 @@ TEST_F(Config, SaveThenLoadGivesBackEveryGlobalWritten) {
 }
 
 TEST_F(Config, StoredTextsOfTheOtherKeysAreRead) {
-  // The keys that their own commands and dialogs store: each stored text
-  // and what the load makes of it.
-  struct Case {
-    const char* section;
-    const char* key;
-    const char* text;
-    std::function<bool()> loaded;
-  } cases[] = {
+  // The keys that their own commands and dialogs store.
+  ExpectLoaded({
       {"Config", "ScaleSpectr", "0", [] { return ScaleSpectr == 0 && ScaleSpectrN == 10; }},
       {"Config", "ColorTypeKit3", "17", [] { return ColorTypeKit(3) == 17; }},
       {"Config", "FreqDescWaveN", "4", [] { return FreqDescWaveN == 4; }},
@@ -550,10 +560,7 @@ TEST_F(Config, StoredTextsOfTheOtherKeysAreRead) {
        [] { return !TraectoriaOtmetchick && !Checked(mnuTraectoriaOtmetchick); }},
       {"Channel", "ChannelColor5", "255", [] { return ChannelColor(5) == ColorWithChannel(255, 5); }},
       {"Channel", "ChannelLineWidthSignal2", "3.6", [] { return ChannelLineWidthSignal(2) == 4; }},
-  };
-  for (const Case& c : cases) Put(c.section, c.key, c.text);
-  LoadConfigReg();
-  for (const Case& c : cases) EXPECT_TRUE(c.loaded()) << c.section << "|" << c.key << " = " << c.text;
+  });
 
   // Every Boolean check mark follows its key, in both directions.
   for (const Mark& m : kMarks) Put(m.section, m.key, m.factory ? "False" : "True");
@@ -731,12 +738,7 @@ TEST_F(Config, TheFileListOpensWhenItsItemIsStoredOn) {
 // ---- Wrong values ------------------------------------------------------------------------------
 
 TEST_F(Config, WrongAndOutOfRangeValuesReadAsDefaultsAndTheLoadGoesOn) {
-  struct Case {
-    const char* section;
-    const char* key;
-    const char* text;
-    std::function<bool()> loaded;
-  } cases[] = {
+  ExpectLoaded({
       {"Channel", "Type7", "99", [] { return ChannelType(7) == 1; }},
       {"Channel", "Type8", "-1", [] { return ChannelType(8) == 1; }},
       {"Channel", "Volume7", "4", [] { return ChannelVolume(7) == 0; }},
@@ -760,10 +762,7 @@ TEST_F(Config, WrongAndOutOfRangeValuesReadAsDefaultsAndTheLoadGoesOn) {
       {"Otmetchick", "OtmetchickNoise", "12;3", [] { return OtmetchickNoise == 100; }},
       // The last key read: the load ran to its end.
       {"Config", "ImpulseOff", "777", [] { return ImpulseOff == 777; }},
-  };
-  for (const Case& c : cases) Put(c.section, c.key, c.text);
-  LoadConfigReg();
-  for (const Case& c : cases) EXPECT_TRUE(c.loaded()) << c.section << "|" << c.key << " = " << c.text;
+  });
   // A negative marker count reads no marker.
   Put("Marker", "MarkerN", "-5");
   LoadConfigReg();

@@ -180,7 +180,8 @@ void CheckLibraryVersions() {
     if (v.isEmpty()) {
       MsgBox(QStringLiteral("Невозможно найти файл ") + name + QStringLiteral("\r\n") +
                  QStringLiteral("Данный файл должен находится в папке программы ") +
-                 QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" и иметь версию ") + required,
+                 QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" и иметь версию ") +
+                 required,
              vbCritical, QStringLiteral("Ошибка"));
     } else if (v != required) {
       MsgBox(QStringLiteral("Несовместимая версия библиотеки ") + name + QStringLiteral("\r\n") +

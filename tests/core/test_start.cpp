@@ -217,10 +217,12 @@ TEST_F(VersionCheck, MissingFilesGiveErrorBoxes) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].icon(), vbCritical);
   EXPECT_EQ(shown[0].title, QStringLiteral("Ошибка"));
-  EXPECT_EQ(shown[0].text, MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
+  EXPECT_EQ(shown[0].text,
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
   EXPECT_EQ(shown[1].icon(), vbCritical);
   EXPECT_EQ(shown[1].title, QStringLiteral("Ошибка"));
-  EXPECT_EQ(shown[1].text, MissingText(QStringLiteral("libLusbapi.so"), dir.path(), QStringLiteral("3.4.0.2")));
+  EXPECT_EQ(shown[1].text,
+            MissingText(QStringLiteral("libLusbapi.so"), dir.path(), QStringLiteral("3.4.0.2")));
 }
 
 TEST_F(VersionCheck, AFileWithoutVersionCountsAsMissing) {
@@ -230,7 +232,8 @@ TEST_F(VersionCheck, AFileWithoutVersionCountsAsMissing) {
   CheckLibraryVersions();
   const auto& shown = dialogs::Script::ShownDialogs();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
+  EXPECT_EQ(shown[0].text,
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
 }
 
 TEST_F(VersionCheck, OtherVersionsGiveWarnings) {

@@ -86,7 +86,7 @@ void Scramble() {
   for (int t = 0; t <= 16; ++t) ColorTypeKit(t) = 7;
 }
 
-// ---- The check marks the loader sets, with the Part's keys ------------------------
+// ---- The check marks the loader sets, with their keys ------------------------------
 
 struct Mark {
   CommandId id;

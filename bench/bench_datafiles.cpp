@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchSandbox.h"
 #include "BlockReader.h"
 #include "core/modGlobal.h"
 #include "datafiles/modFile.h"
@@ -149,11 +150,12 @@ BENCHMARK(BM_ReadSolidBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Saving logs "Save file" lines and the program keeps settings: both go
+  // to a temporary folder, never to the user's log and settings.
+  BenchSandbox sandbox;
   // The program finds the library beside itself.
   QCoreApplication app(argc, argv);
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
-  if (qgetenv("KELVORA_SETTINGS").isEmpty())
-    qputenv("KELVORA_SETTINGS", Dir().filePath("Kelvora.ini").toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

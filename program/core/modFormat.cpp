@@ -11,17 +11,25 @@
 
 using kelvora::CLng;
 using kelvora::RoundHalfEven;
+using kelvora::SaturateTo;
 
 namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
+// Times and durations beyond this many seconds (about 31,700 years) are no
+// measurement of ours; their texts are kNoValue.
+constexpr double kMaxSeconds = 1e12;
+// Byte counts beyond this (an exabyte) likewise.
+constexpr double kMaxBytes = 1e18;
+
+bool SecondsInRange(double s) { return std::isfinite(s) && std::fabs(s) <= kMaxSeconds; }
 
 // A whole number with at least `width` digits (the "00" / "000" patterns).
 QString Pad(double value, int width) {
-  return QStringLiteral("%1").arg(static_cast<qlonglong>(value), width, 10, QChar(u'0'));
+  return QStringLiteral("%1").arg(SaturateTo<qlonglong>(value), width, 10, QChar(u'0'));
 }
 
-QString Num(double value) { return QString::number(static_cast<qlonglong>(value)); }
+QString Num(double value) { return QString::number(SaturateTo<qlonglong>(value)); }
 
 // Hours, minutes, whole seconds and rounded milliseconds of a position t in
 // seconds. A fraction of 0.9995 s or more rounds to 1000 ms; that carries
@@ -55,9 +63,10 @@ ClockParts SplitClock(double t) {
 // The label of a position: step 3 (clock time) and step 4 (block offset) of
 // the time labels, then the long time form plus milliseconds.
 QString TimeLabel(double t, bool clockTime) {
+  if (!SecondsInRange(t)) return kNoValue;
   const ClockParts p = SplitClock(t);
-  double v = TimeOfDay(static_cast<std::int32_t>(p.h), static_cast<std::int32_t>(p.m),
-                       static_cast<std::int32_t>(p.sec));
+  double v = TimeOfDay(SaturateTo<std::int32_t>(p.h), SaturateTo<std::int32_t>(p.m),
+                       SaturateTo<std::int32_t>(p.sec));
   if (clockTime) v = RecordDateTime + v;
   if (ModeRec == 0) {
     // Start of the block shown, at the per-channel rate of the recording:
@@ -72,6 +81,7 @@ QString TimeLabel(double t, bool clockTime) {
   QString label;
   if (clockTime) {
     label = LongTimeText(v);
+    if (label == kNoValue) return label;
   } else {
     // A position, not a clock: hours keep counting past 24.
     const double total = RoundHalfEven(v * kSecondsPerDay);
@@ -111,7 +121,12 @@ double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds)
   return (hours * 3600.0 + minutes * 60.0 + seconds) / kSecondsPerDay;
 }
 
+bool IsDayCountInRange(double date) {
+  return std::isfinite(date) && date >= kMinDayCount && date < kMaxDayCount;
+}
+
 QString LongTimeText(double date) {
+  if (!IsDayCountInRange(date)) return kNoValue;
   const kelvora::DateParts p = kelvora::SplitDayCount(date);
   // Whole seconds as the clock shows them (milliseconds rounded away).
   int h = p.hour, m = p.minute, s = p.second;
@@ -127,6 +142,23 @@ QString LongTimeText(double date) {
   return QString::number(h) + u':' + Pad(m, 2) + u':' + Pad(s, 2);
 }
 
+QString GeneralDateText(double date) {
+  if (!IsDayCountInRange(date)) return kNoValue;
+  // To the whole second first, so that a rounded time never passes midnight
+  // without its date.
+  if (date >= 0) date = RoundHalfEven(date * kSecondsPerDay) / kSecondsPerDay;
+  const kelvora::DateParts p = kelvora::SplitDayCount(date);
+  const QString time = LongTimeText(date);
+  const bool midnight = time == QStringLiteral("0:00:00");
+  const bool dayZero = p.year == 1899 && p.month == 12 && p.day == 30;
+  if (dayZero && !midnight) return time;
+  const QString day = QStringLiteral("%1.%2.%3")
+                          .arg(p.day, 2, 10, QLatin1Char('0'))
+                          .arg(p.month, 2, 10, QLatin1Char('0'))
+                          .arg(p.year, 4, 10, QLatin1Char('0'));
+  return midnight ? day : day + QLatin1Char(' ') + time;
+}
+
 double SecondsToTime(std::int32_t seconds) {
   const double s = seconds;
   const double h = std::floor(s / 3600.0);
@@ -136,6 +168,7 @@ double SecondsToTime(std::int32_t seconds) {
 }
 
 QString FormatTimeMs(double seconds) {
+  if (!SecondsInRange(seconds)) return kNoValue;
   const ClockParts p = SplitClock(seconds);
   if (p.h == 0 && p.m == 0 && p.sec == 0 && p.ms == 0) return QString();
   QString text = Pad(p.h, 2) + u':' + Pad(p.m, 2) + u':' + Pad(p.sec, 2);
@@ -144,6 +177,7 @@ QString FormatTimeMs(double seconds) {
 }
 
 QString FormatDuration(double s) {
+  if (!SecondsInRange(s)) return kNoValue;
   const double d = std::floor(s / 86400.0);
   const double h = std::floor((s - 86400.0 * d) / 3600.0);
   const double m = std::floor((s - 86400.0 * d - 3600.0 * h) / 60.0);
@@ -159,6 +193,7 @@ QString FormatDuration(double s) {
 }
 
 QString FormatDurationMs(double s) {
+  if (!SecondsInRange(s)) return kNoValue;
   const double d = std::floor(s / 86400.0);
   const double h = std::floor((s - 86400.0 * d) / 3600.0);
   const double m = std::floor((s - 86400.0 * d - 3600.0 * h) / 60.0);
@@ -319,6 +354,7 @@ QString ScaleSpectrCaption() {
 }
 
 QString FormatByteSize(double b) {
+  if (!std::isfinite(b) || std::fabs(b) > kMaxBytes) return kNoValue;
   double value = b;
   const char16_t* unit = u"байт";
   if (b > 1073741824.0) {
@@ -367,6 +403,8 @@ void AccountBlockSizeRealTime() {
 }
 
 double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
+  // No calendar date to advance.
+  if (!IsDayCountInRange(base)) return base;
   // Whole seconds of the base, as the date's parts read them.
   const kelvora::DateParts p = kelvora::SplitDayCount(RoundHalfEven(base * kSecondsPerDay) / kSecondsPerDay);
   // Each unit carries into the next; floor division makes any size of

@@ -6,11 +6,24 @@
 //
 // Dates are day counts (days since 1899-12-30, fraction = time of day). None
 // of these functions shows a message; all run on the user-interface thread.
+//
+// A text helper given a value it cannot stand for (NaN, an infinity, a
+// time beyond 10^12 s, a byte count beyond 10^18, a date outside the years
+// 100 to 9999) returns kNoValue ("-") instead of a number.
 #pragma once
 
 #include <QDateTime>
 #include <QString>
 #include <cstdint>
+
+// The text of a value that cannot be shown.
+inline const QString kNoValue = QStringLiteral("-");
+
+// The range of calendar dates as day counts: 1 January 100 to the end of
+// 31 December 9999.
+inline constexpr double kMinDayCount = -657434.0;
+inline constexpr double kMaxDayCount = 2958466.0;
+bool IsDayCountInRange(double date);
 
 // The current local date and time as a day count, to the whole second.
 double CurrentDateTime();
@@ -20,6 +33,9 @@ double DayCountOf(const QDateTime& dt);
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
 // Time of day of a day count in the long time form "H:mm:ss".
 QString LongTimeText(double date);
+// A day count in the general date form "dd.MM.yyyy H:mm:ss": the date alone
+// at midnight, the time alone on day 0 (30.12.1899).
+QString GeneralDateText(double date);
 
 // Whole seconds -> time-of-day value (0 -> 00:00:00).
 double SecondsToTime(std::int32_t seconds);

@@ -46,6 +46,10 @@ class MainHost {
   virtual void RefreshToolbarMainMenu() {}
   virtual void SetViewStyle() {}
   virtual void SelectActiveChannel(std::int32_t /*channel*/) {}
+  // Shows the main toolbar, the channel toolbar and the status bar exactly
+  // when the View items mnuViewToolbarMain, mnuViewToolbarChannels and
+  // mnuViewStatusBar are checked.
+  virtual void RefreshBars() {}
 
   // Opens a data file through the open dispatch; true when it was loaded.
   virtual bool OpenFile(const QString& /*path*/) { return false; }

@@ -23,8 +23,28 @@
 #include "common/daycount.h"
 #include "common/rounding.h"
 #include "core/modFormat.h"
+#include "core/modIniFile.h"
 
 namespace {
+
+// The store's file is read and written by our own code (modIniFile.h), so
+// that a value keeps its text whole: QSettings' own INI reader cuts a
+// hand-typed value at a semicolon and splits it at commas.
+bool ReadStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
+  ParseIniText(device.readAll(), map);
+  return true;
+}
+
+bool WriteStoreFile(QIODevice& device, const QSettings::SettingsMap& map) {
+  const QByteArray text = WriteIniText(map);
+  return device.write(text) == text.size();
+}
+
+QSettings::Format StoreFormat() {
+  static const QSettings::Format format =
+      QSettings::registerFormat(QStringLiteral("ini"), ReadStoreFile, WriteStoreFile);
+  return format;
+}
 
 // The one QSettings object of the process, kept for the whole run so that a
 // load of a few thousand keys does not rewrite the file per key. It is made
@@ -79,7 +99,7 @@ QSettings& Settings() {
     if (s.settings) s.settings->sync();
     s.settings.reset();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    s.settings = std::make_unique<QSettings>(path, QSettings::IniFormat);
+    s.settings = std::make_unique<QSettings>(path, StoreFormat());
     s.path = path;
     s.indexValid = false;
     NoteStamp();
@@ -137,9 +157,7 @@ bool Resolve(QSettings& st, const QString& full, QString* actual) {
 }
 
 QString VariantText(const QVariant& v) {
-  // A hand-edited value with an unquoted comma ("83,3") comes back from the
-  // INI reader as a list; it is one text to us.
-  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QLatin1Char(','));
+  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
   return v.toString();
 }
 
@@ -290,6 +308,22 @@ bool DeleteSetting() {
   return any;
 }
 
+QMap<QString, QString> AllSettings() {
+  QSettings& st = Settings();
+  QMap<QString, QString> all;
+  const QStringList keys = st.allKeys();
+  for (const QString& k : keys) all.insert(k, VariantText(st.value(k)));
+  return all;
+}
+
+void ReplaceAllSettings(const QMap<QString, QString>& values) {
+  QSettings& st = Settings();
+  st.clear();
+  for (auto it = values.constBegin(); it != values.constEnd(); ++it) st.setValue(it.key(), it.value());
+  S().indexValid = false;
+  FlushSettings();
+}
+
 void FlushSettings() {
   Store& s = S();
   if (!s.settings) return;
@@ -430,6 +464,8 @@ QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 
 QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString DateToText(double dayCount) {
+  // A value that is no calendar date is written as the day count 0.
+  if (!IsDayCountInRange(dayCount)) dayCount = 0;
   kelvora::DateParts p = kelvora::SplitDayCount(dayCount);
   QDateTime dt(QDate(p.year, p.month, p.day), QTime(p.hour, p.minute, p.second), Qt::UTC);
   if (p.millisecond >= 500) dt = dt.addSecs(1);  // to the nearest second
@@ -478,7 +514,7 @@ bool TextToDate(const QString& text, double* dayCount) {
     return true;
   }
   double v = 0;
-  if (!t.contains(QLatin1Char(':')) && TextToDouble(t, &v)) {
+  if (!t.contains(QLatin1Char(':')) && TextToDouble(t, &v) && IsDayCountInRange(v)) {
     *dayCount = v;
     return true;
   }

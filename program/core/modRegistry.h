@@ -1,5 +1,7 @@
 // The configuration store: every persistent setting of the program, kept as
-// text in one INI file (QSettings, IniFormat) of the application Kelvora.
+// text in one INI file of the application Kelvora (QSettings, with the file
+// read and written by our own code, modIniFile.h: a value's text is kept
+// whole, commas and semicolons included, quoted or not).
 //
 // Layout of the file:
 //  - each section is an INI group ([Config], [Channel], [Signal], ...); the
@@ -32,6 +34,7 @@
 #pragma once
 
 #include <QLocale>
+#include <QMap>
 #include <QString>
 #include <cstdint>
 
@@ -57,6 +60,13 @@ bool DeleteSetting(const QString& section, const QString& key);
 bool DeleteSetting(const QString& section);
 // Deletes every setting of the application. False when the store was empty.
 bool DeleteSetting();
+
+// Every stored value by its full name: section and key joined by "/"
+// ("Config/Station", "Plugin/Bassein/LenM").
+QMap<QString, QString> AllSettings();
+// Replaces the whole store by these values (names as AllSettings gives
+// them) and writes the file out at once.
+void ReplaceAllSettings(const QMap<QString, QString>& values);
 
 // Writes pending changes to the file now and takes in changes that another
 // process made to it. Writes are otherwise written out from the event loop
@@ -100,7 +110,8 @@ QString BoolToText(bool value);  // "True" / "False"
 // and back. Reading accepts the written form, the same without seconds or
 // without the time, the form of SettingsLocale(), ISO 8601, and a plain
 // number taken as the day count itself (the default "0" of the marker dates
-// is 30.12.1899 00:00:00).
+// is 30.12.1899 00:00:00). Day counts outside the calendar's years 100 to
+// 9999 are no date: they are written as 0 and do not read.
 QString DateToText(double dayCount);
 bool TextToDate(const QString& text, double* dayCount);
 

@@ -25,6 +25,21 @@ struct UpperServices {
 
   // Keep one line per service; add new ones below this line, each with a
   // comment naming its layer and procedure.
+
+  // Main window: the tip of the day (frmAdvice), shown without waiting.
+  std::function<void()> ShowAdvice;
+  // Main window: the about box (frmAbout), shown without waiting.
+  std::function<void()> ShowAbout;
+  // Data files: the file-list window (frmViewFiles), modeless.
+  std::function<void()> ShowViewFiles;
+  // Signal view: the channel legend window (frmViewColorProperty), modeless.
+  std::function<void()> ShowViewColorProperty;
+  // Data files: the recent-file items of the File menu from section Recent (ReadRecentFile).
+  std::function<void()> ReadRecentFile;
+  // Data files: the path panel of the main status bar (OutPathFileDataToStatusBar).
+  std::function<void()> OutPathFileDataToStatusBar;
+  // Data files: one look for a file handed over by a second start (TimerFileOpen_Timer).
+  std::function<void()> TimerFileOpen_Timer;
 };
 
 UpperServices& Upper();

@@ -164,21 +164,24 @@ QString GetFileVersion(const QString& fileName) {
 
 void CheckLibraryVersions() {
   struct Check {
-    const char* shownName;  // the name the texts use
     QString path;
     const char* required;
   };
   const Check checks[] = {
-      {"Kelvora.dll", KelvoraLibraryPath(), kRequiredLibraryVersion},
-      {"Lusbapi.dll", DriverLibraryPath(), kRequiredDriverVersion},
+      {KelvoraLibraryPath(), kRequiredLibraryVersion},
+      {DriverLibraryPath(), kRequiredDriverVersion},
   };
   for (const Check& c : checks) {
-    const QString name = QString::fromLatin1(c.shownName);
+    // The texts name the file as it lies here and the folder it must be in.
+    const QFileInfo file(c.path);
+    const QString name = file.fileName();
     const QString required = QString::fromLatin1(c.required);
     const QString v = GetFileVersion(c.path);
     if (v.isEmpty()) {
       MsgBox(QStringLiteral("Невозможно найти файл ") + name + QStringLiteral("\r\n") +
-                 QStringLiteral("Данный файл должен находится в системной папке и иметь версию ") + required,
+                 QStringLiteral("Данный файл должен находится в папке программы ") +
+                 QDir::toNativeSeparators(file.absolutePath()) + QStringLiteral(" и иметь версию ") +
+                 required,
              vbCritical, QStringLiteral("Ошибка"));
     } else if (v != required) {
       MsgBox(QStringLiteral("Несовместимая версия библиотеки ") + name + QStringLiteral("\r\n") +

@@ -14,6 +14,7 @@
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
+#include "core/modStart.h"
 #include "core/modVersion.h"
 
 namespace {
@@ -146,19 +147,12 @@ void mnuFileExit_Click() {
   if (g_main) g_main->close();
 }
 
-void frmMain::closeEvent(QCloseEvent* event) {
-  event->accept();
-  // The program ends with its main window (nothing happens when no event
-  // loop runs, as in tests).
-  QCoreApplication::quit();
-}
-
 frmMain* MainForm() { return g_main; }
 
 frmMain* LoadMainForm() {
   if (g_main) return g_main;
   g_main = new frmMain;
-  g_main->show();
+  g_main->MDIForm_Load(CommandLineText(QCoreApplication::arguments()));
   return g_main;
 }
 

@@ -51,8 +51,40 @@ class frmMain : public QMainWindow {
 
   // ---- Life cycle: load, close, unload, resize, drop, tray ------------------
 
+  // The load step: from the end of the start-up window to an idle main
+  // window (LoadMainForm runs it once). commandLine is the program's
+  // command line (a data file to open).
+  void MDIForm_Load(const QString& commandLine);
+  // The close request: false (refused) while acquisition runs, or when the
+  // user keeps unsaved data; true removes the tray icon, and the window may
+  // close.
+  bool MDIForm_QueryUnload();
+  // The unload step: the clean-exit flag, the screen ruler, the log line "Off".
+  void MDIForm_Unload();
+  // After a change of size or of the minimised state.
+  void MDIForm_Resize();
+  // The settings load with the clean-exit check: the safe-mode countdown
+  // after a run that did not end through the unload step, then LoadConfigReg.
+  void LoadConfig();
+
+  // Timers of the main window. A timer runs exactly while it is active.
+  QTimer* TimerRecord = MakeTimer("TimerRecord");                // acquisition pump
+  QTimer* TimerFileOpen = MakeTimer("TimerFileOpen");            // hand-over poll, 1 s
+  QTimer* TimerRunAutoRecord = MakeTimer("TimerRunAutoRecord");  // automatic start, 1 s
+  QTimer* TimerIcon = MakeTimer("TimerIcon");                    // tray animation, 100 ms
+  void TimerIcon_Timer();
+  void TimerRunAutoRecord_Timer();
+  // A click on the tray icon: the left button shows the about box, the right
+  // one the File menu at the mouse.
+  void TrayIcon_Click(Qt::MouseButton button);
+
  protected:
   void closeEvent(QCloseEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dragMoveEvent(QDragMoveEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void BuildMenus();
@@ -64,6 +96,8 @@ class frmMain : public QMainWindow {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
   // ---- (private) Life cycle -------------------------------------------------
+  QTimer* MakeTimer(const char* name);
+  void OpenStartFile(const QString& commandLine);
 };
 
 // The main window once it exists, else nullptr.
@@ -161,3 +195,22 @@ void mnuViewFormaRotorSpectr_Click();
 
 // Background presets (frmMain_backgrounds.cpp).
 void mnuViewColorBack_Click(int index);
+
+// ---- Life cycle ---------------------------------------------------------------
+
+// The application's icon becomes the main window's icon, so the taskbar
+// entry and every owned window show it.
+void SetTaskbarIcon();
+
+// The tray icon: added at the end of the load step with the resting image
+// and the tip "Kelvora v<version>", animated while a measurement runs
+// (TimerIcon), back to the resting image after it, removed when a close
+// request is accepted. Without a notification area nothing shows and
+// nothing is reported.
+void TrayIconAdd();
+void TrayIconRestore();
+void TrayIconDelete();
+// The image the tray icon shows (1..15), 0 when there is no icon.
+int TrayIconImageShown();
+// The tip of the tray icon.
+QString TrayIconTip();

@@ -288,6 +288,48 @@ TEST(Format, LongTimeText) {
   EXPECT_EQ(LongTimeText(Date(2024, 5, 6, 23, 59, 59)), QStringLiteral("23:59:59"));
 }
 
+TEST(Format, GeneralDateText) {
+  EXPECT_EQ(GeneralDateText(Date(2024, 5, 6, 9, 5, 7)), QStringLiteral("06.05.2024 9:05:07"));
+  EXPECT_EQ(GeneralDateText(Date(2024, 5, 6)), QStringLiteral("06.05.2024"));  // midnight: date alone
+  EXPECT_EQ(GeneralDateText(0.5), QStringLiteral("12:00:00"));                 // day 0: time alone
+  EXPECT_EQ(GeneralDateText(0), QStringLiteral("30.12.1899"));
+  // 23:59:59.6 rounds into the next day with its date.
+  EXPECT_EQ(GeneralDateText(Date(2024, 5, 6, 23, 59, 59) + 0.6 / 86400), QStringLiteral("07.05.2024"));
+}
+
+TEST(Format, UnshowableValuesGiveADash) {
+  const double nan = std::nan("");
+  const double inf = HUGE_VAL;
+  // Every text helper, for NaN, both infinities and values far beyond any
+  // record, gives "-" and never a made-up number.
+  for (double bad : {nan, inf, -inf, 1e13, -1e13, 1e300}) {
+    SCOPED_TRACE(bad);
+    EXPECT_EQ(FormatTimeMs(bad), QStringLiteral("-"));
+    EXPECT_EQ(FormatDuration(bad), QStringLiteral("-"));
+    EXPECT_EQ(FormatDurationMs(bad), QStringLiteral("-"));
+    EXPECT_EQ(TimeLabelBySeconds(bad), QStringLiteral("-"));
+    EXPECT_EQ(LongTimeText(bad), QStringLiteral("-"));
+    EXPECT_EQ(GeneralDateText(bad), QStringLiteral("-"));
+  }
+  for (double bad : {nan, inf, -inf, 1e19, 1e300}) EXPECT_EQ(FormatByteSize(bad), QStringLiteral("-")) << bad;
+  // A date outside the calendar is not advanced.
+  EXPECT_TRUE(std::isnan(DateAddTime(nan, 1, 0, 0)));
+  EXPECT_EQ(DateAddTime(1e300, 1, 0, 0), 1e300);
+  // The largest values still shown.
+  EXPECT_EQ(FormatDuration(1e12), QStringLiteral("11574074 сут 01 час 46 мин 40 сек"));
+  EXPECT_EQ(FormatByteSize(1e18), QStringLiteral("931322575 Гб"));
+}
+
+TEST(Format, CalendarRangeOfDayCounts) {
+  // 1 January 100 and 31 December 9999, the platform's first and last dates.
+  EXPECT_TRUE(IsDayCountInRange(-657434.0));
+  EXPECT_FALSE(IsDayCountInRange(-657434.5 - 1));
+  EXPECT_TRUE(IsDayCountInRange(2958465.99));
+  EXPECT_FALSE(IsDayCountInRange(2958466.0));
+  EXPECT_EQ(GeneralDateText(-657434.0), QStringLiteral("01.01.0100"));
+  EXPECT_EQ(GeneralDateText(2958465.0), QStringLiteral("31.12.9999"));
+}
+
 }  // namespace
 
 // 15 twips to the pixel; whole-number conversions round half to even.

@@ -255,6 +255,14 @@ TEST_F(Registry, DatesRoundTripAsDayCounts) {
     EXPECT_NEAR(GetSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate2"), -1), c.days, 1e-9)
         << c.text;
   }
+  // A day count outside the calendar is no date: written as day 0, never read.
+  SaveSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate3"), 1e300);
+  EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerDate3")),
+            QStringLiteral("30.12.1899 00:00:00"));
+  for (const char* text : {"1e300", "-1e9", "nan"}) {
+    SaveSetting(QStringLiteral("Marker"), QStringLiteral("MarkerDate4"), QString::fromLatin1(text));
+    EXPECT_EQ(GetSettingDate(QStringLiteral("Marker"), QStringLiteral("MarkerDate4"), -1), -1) << text;
+  }
 }
 
 TEST_F(Registry, DeletionsReportWhetherAnythingWasThere) {

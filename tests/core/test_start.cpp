@@ -119,12 +119,12 @@ class LibDirOverride {
   bool had_;
 };
 
-const QString kMissingKelvora = QStringLiteral(
-    "Невозможно найти файл Kelvora.dll\r\nДанный файл должен находится в системной папке и иметь версию "
-    "3.4.20.673");
-const QString kMissingLusbapi = QStringLiteral(
-    "Невозможно найти файл Lusbapi.dll\r\nДанный файл должен находится в системной папке и иметь версию "
-    "3.4.0.2");
+// The boxes name the file as it lies here and the program's folder.
+QString MissingText(const QString& file, const QString& folder, const QString& version) {
+  return QStringLiteral("Невозможно найти файл ") + file +
+         QStringLiteral("\r\nДанный файл должен находится в папке программы ") + folder +
+         QStringLiteral(" и иметь версию ") + version;
+}
 
 }  // namespace
 
@@ -217,10 +217,12 @@ TEST_F(VersionCheck, MissingFilesGiveErrorBoxes) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].icon(), vbCritical);
   EXPECT_EQ(shown[0].title, QStringLiteral("Ошибка"));
-  EXPECT_EQ(shown[0].text, kMissingKelvora);
+  EXPECT_EQ(shown[0].text,
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
   EXPECT_EQ(shown[1].icon(), vbCritical);
   EXPECT_EQ(shown[1].title, QStringLiteral("Ошибка"));
-  EXPECT_EQ(shown[1].text, kMissingLusbapi);
+  EXPECT_EQ(shown[1].text,
+            MissingText(QStringLiteral("libLusbapi.so"), dir.path(), QStringLiteral("3.4.0.2")));
 }
 
 TEST_F(VersionCheck, AFileWithoutVersionCountsAsMissing) {
@@ -230,7 +232,8 @@ TEST_F(VersionCheck, AFileWithoutVersionCountsAsMissing) {
   CheckLibraryVersions();
   const auto& shown = dialogs::Script::ShownDialogs();
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0].text, kMissingKelvora);
+  EXPECT_EQ(shown[0].text,
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
 }
 
 TEST_F(VersionCheck, OtherVersionsGiveWarnings) {
@@ -242,10 +245,10 @@ TEST_F(VersionCheck, OtherVersionsGiveWarnings) {
   ASSERT_EQ(shown.size(), 2u);
   EXPECT_EQ(shown[0].icon(), vbExclamation);
   EXPECT_EQ(shown[0].title, QStringLiteral("Внимание"));
-  EXPECT_EQ(shown[0].text, QStringLiteral("Несовместимая версия библиотеки Kelvora.dll\r\nТекущая версия "
+  EXPECT_EQ(shown[0].text, QStringLiteral("Несовместимая версия библиотеки libKelvora.so\r\nТекущая версия "
                                           "3.4.20.600\r\nНеобходимая версия 3.4.20.673"));
   EXPECT_EQ(shown[1].icon(), vbExclamation);
-  EXPECT_EQ(shown[1].text, QStringLiteral("Несовместимая версия библиотеки Lusbapi.dll\r\nТекущая версия "
+  EXPECT_EQ(shown[1].text, QStringLiteral("Несовместимая версия библиотеки libLusbapi.so\r\nТекущая версия "
                                           "3.4.0.-1\r\nНеобходимая версия 3.4.0.2"));
 }
 

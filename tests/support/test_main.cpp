@@ -1,6 +1,6 @@
 // Every test executable runs under an offscreen Qt application, with the
-// dialog script on (no modal window can block) and a settings file of its
-// own in a temporary folder.
+// dialog script on (no modal window can block) and a settings file, a log
+// folder and a desktop data folder of its own in a temporary folder.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -14,6 +14,8 @@ int main(int argc, char** argv) {
   QTemporaryDir settingsDir;
   qputenv("KELVORA_SETTINGS", settingsDir.filePath(QStringLiteral("Kelvora.ini")).toLocal8Bit());
   qputenv("KELVORA_LOG_DIR", settingsDir.path().toLocal8Bit());
+  // The desktop's data folder too (the data-file association is written there).
+  qputenv("XDG_DATA_HOME", settingsDir.filePath(QStringLiteral("xdg-data")).toLocal8Bit());
   QApplication app(argc, argv);
   dialogs::Script::Enable();
   ::testing::InitGoogleTest(&argc, argv);

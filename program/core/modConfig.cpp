@@ -1,0 +1,547 @@
+#include "core/modConfig.h"
+
+#include <QStringList>
+
+#include "core/modAccount.h"
+#include "core/modCommands.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+#include "core/modServices.h"
+#include "core/modTables.h"
+#include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+const QString kChannel = QStringLiteral("Channel");
+const QString kProbeFreq = QStringLiteral("ProbeFreq");
+const QString kFilter = QStringLiteral("Filter");
+const QString kRemark = QStringLiteral("Remark");
+const QString kSynchro = QStringLiteral("Synchro");
+const QString kParameters = QStringLiteral("Parameters");
+const QString kColor = QStringLiteral("Color");
+const QString kSignal = QStringLiteral("Signal");
+const QString kSpectr = QStringLiteral("Spectr");
+const QString kSpectrum = QStringLiteral("Spectrum");
+const QString kTraectoria = QStringLiteral("Traectoria");
+const QString kFormaRotor = QStringLiteral("FormaRotor");
+const QString kOtmetchick = QStringLiteral("Otmetchick");
+const QString kSensor = QStringLiteral("Sensor");
+const QString kMarker = QStringLiteral("Marker");
+const QString kRecent = QStringLiteral("Recent");
+
+QString Key(const char* name, int n) { return QLatin1String(name) + QString::number(n); }
+QString Key2(const char* a, int i, const char* b, int n) {
+  return QLatin1String(a) + QString::number(i) + QLatin1String(b) + QString::number(n);
+}
+
+// ---- Key tables -------------------------------------------------------------
+// Each row: the key, its default and the global it goes to, in the order of
+// reading.
+
+struct LongKey {
+  const char* key;
+  std::int32_t def;
+  std::int32_t* var;
+};
+struct IntegerKey {
+  const char* key;
+  std::int16_t def;
+  std::int16_t* var;
+};
+struct BoolKey {
+  const char* key;
+  bool def;
+  bool* var;
+};
+// A check mark held by a Boolean key.
+struct MarkKey {
+  CommandId id;
+  const char* key;
+  bool def;
+};
+
+void ReadLongs(const QString& section, const LongKey* rows, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    *rows[i].var = GetSettingLong(section, QLatin1String(rows[i].key), rows[i].def);
+}
+void ReadBools(const QString& section, const BoolKey* rows, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    *rows[i].var = GetSettingBool(section, QLatin1String(rows[i].key), rows[i].def);
+}
+void ReadMarks(const QString& section, const MarkKey* rows, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i)
+    SetChecked(rows[i].id, GetSettingBool(section, QLatin1String(rows[i].key), rows[i].def));
+}
+template <typename Row, std::size_t N>
+constexpr std::size_t Count(const Row (&)[N]) {
+  return N;
+}
+
+// Checks the item of a menu array whose index the key holds and unchecks
+// the others. A stored index without an item reads as the default; the
+// default -1 (or 0 for the assessment curves) leaves every item unchecked.
+void CheckOnly(CommandId array, std::int32_t index) { SetRadio(array, index); }
+
+std::int32_t MenuIndex(const QString& section, const char* key, std::int32_t def, std::int32_t lo,
+                       std::int32_t hi) {
+  return GetSettingLongInRange(section, QLatin1String(key), def, lo, hi);
+}
+
+// Section Config, step 8: measurement object and recording setup (the
+// strings and the two fractional keys are read in between, see ReadObject).
+const MarkKey kBarMarks[] = {
+    {mnuViewToolbarMain, "ViewToolbarMain", true},
+    {mnuViewToolbarChannels, "ViewToolbarChannels", true},
+    {mnuViewStatusBar, "ViewStatusBar", true},
+    {mnuFileFiles, "ViewFiles", false},
+};
+
+const MarkKey kSignalMarks1[] = {
+    {mnuSignalStatusBarParameter, "StatusBarParameter", true},
+    {mnuSignalControl, "Control", true},
+    {mnuSignalStatusBar, "StatusBar", true},
+    {mnuSignalScaleX, "ScaleX", true},
+    {mnuSignalScaleY1, "ScaleY1", true},
+    {mnuSignalScaleYall, "ScaleYall", false},
+};
+const MarkKey kSignalMarks2[] = {
+    {mnuSignalOtmetchick, "Otmetchick", true},
+    {mnuSignalOtmetchickLine, "OtmetchickLine", true},
+    {mnuSignalViewColorProperty, "SignalViewColorProperty", true},
+    {mnuSignalLineCenter, "LineCenter", false},
+    {mnuSignalLineZero, "LineZero", true},
+    {mnuSignalBeginPoint, "BeginPoint", false},
+};
+const MarkKey kSpectrMarks[] = {
+    {mnuSpectrStatusBarParameter, "StatusBarParameter", true},
+    {mnuSpectrStatusBar, "StatusBar", true},
+};
+const MarkKey kTraectoriaMarks1[] = {
+    {mnuTraectoriaStatusBar, "StatusBar", true},
+    {mnuTraectoriaCursor, "Cursor", false},
+    {mnuTraectoriaCenterRotor, "CenterRotor", true},
+    {mnuTraectoriaFirstGarmonic, "TraectoriaFirstGarmonic", false},
+};
+
+const BoolKey kParameterBools1[] = {
+    {"VisibleChannels", true, &VisibleChannels},
+    {"ColorType", true, &ColorType},
+    {"FileLastLoad", false, &FileLastLoad},
+    {"AutoY0", true, &AutoY0},
+    {"ViewRealTime", false, &ViewRealTime},
+    {"AccountOffset", true, &AccountOffset},
+    {"StatusFilterConst", true, &StatusFilterConst},
+    {"StatusFilterBienie", false, &StatusFilterBienie},
+    {"SignalParameterMax", false, &SignalParameterMax},
+};
+const BoolKey kParameterBools2[] = {
+    {"RecordAuto", false, &RecordAuto},
+    {"ReminderConvertFile", true, &ReminderConvertFile},
+    {"ReminderOverload", true, &ReminderOverload},
+    {"ReminderClearenceMin", true, &ReminderClearenceMin},
+    {"ReminderClearenceMax", true, &ReminderClearenceMax},
+    {"ReminderFileSave", true, &ReminderFileSave},
+    {"ReminderDetectADC", true, &ReminderDetectADC},
+    {"ReminderChannelConnect", true, &ReminderChannelConnect},
+};
+const LongKey kParameterRates[] = {
+    {"FreqDescGoodBienie", 1000, &FreqDescGoodBienie},
+    {"FreqDescGoodVibro", 2000, &FreqDescGoodVibro},
+    {"FreqDescGoodVitok", 10000, &FreqDescGoodVitok},
+};
+
+const LongKey kColors[] = {
+    {"ColorLineOtmetchick", 65535, &ColorLineOtmetchick},
+    {"ColorLinePorogOtmetchick", 65280, &ColorLinePorogOtmetchick},
+    {"ColorLineCenterSignal", 16776960, &ColorLineCenterSignal},
+    {"ColorBeginPoint", 16711680, &ColorBeginPoint},
+    {"ColorLineY0Signal", 4144959, &ColorLineY0Signal},
+    {"ColorGrid", 4144959, &ColorGrid},
+    {"ColorLineSynchro", 255, &ColorLineSynchro},
+    {"ColorCarsetSpectrum", 12632256, &ColorCarsetSpectrum},
+    {"ColorText", 4144959, &ColorText},
+    {"ColorLinesGarmonic", 16777215, &ColorLinesGarmonic},
+    {"ColorLinesProbeFreq", 16711935, &ColorLinesProbeFreq},
+    {"ColorCursorRecordPosition", 255, &ColorCursorRecordPosition},
+    {"ColorLevelAlarmSound", 255, &ColorLevelAlarmSound},
+};
+
+const LongKey kClearances[] = {
+    {"ClearanceBegin", 1000, &ClearanceBegin},
+    {"ClearanceEnd", 2000, &ClearanceEnd},
+};
+
+const BoolKey kSaveOptions[] = {
+    {"SaveProbe", false, &SaveProbe},
+    {"SaveFilter", false, &SaveFilter},
+};
+
+const IntegerKey kSynchroKeys[] = {
+    {"InputMode", 0, &InputMode},
+    {"SynchroAdType", 0, &SynchroAdType},
+    {"SynchroAdMode", 0, &SynchroAdMode},
+    {"SynchroAdChannel", 32, &SynchroAdChannel},
+    {"SynchroAdPorog", 1000, &SynchroAdPorog},
+};
+
+const LongKey kOtmetchickKeys[] = {
+    {"OtmetchickAuto", 1, &OtmetchickAuto},     {"OtmetchickLevel", 100, &OtmetchickLevel},
+    {"OtmetchickDirect", 1, &OtmetchickDirect}, {"OtmetchickDrebezg", 10, &OtmetchickDrebezg},
+    {"OtmetchickNoise", 100, &OtmetchickNoise},
+};
+
+const LongKey kSpicaKeys[] = {
+    {"SpicaN", 8, &SpicaN},
+    {"SpicaP", 1, &SpicaP},
+    {"SpicaD", 1, &SpicaD},
+    {"SpicaV", 1, &SpicaV},
+};
+
+const LongKey kRecTimes[] = {
+    {"RecTimeHour", 0, &RecTimeHour},         {"RecTimeMin", 0, &RecTimeMin},
+    {"RecTimeSec", 10, &RecTimeSec},          {"RecTimeHourCycle", 0, &RecTimeHourCycle},
+    {"RecTimeMinCycle", 0, &RecTimeMinCycle}, {"RecTimeSecCycle", 5, &RecTimeSecCycle},
+};
+
+// ---- Steps of the load ----------------------------------------------------------
+
+// The spectrum and cascade drawing types: the stored item checked, the
+// global set, the key stored again, the open view redrawn.
+void ApplySpectrViewType(std::int16_t index) {
+  CheckOnly(mnuSpectrViewType, index);
+  SpectrViewType = index;
+  SaveSettingLong(kSpectr, QStringLiteral("SpectrViewType"), index);
+  if (ViewSpectrLoaded) CallViewHook(ViewHook::SpectrBuildSpectr);
+}
+
+void ApplySpectrumViewType(std::int16_t index) {
+  CheckOnly(mnuSpectrumViewType, index);
+  SpectrumViewType = index;
+  SaveSettingLong(kSpectrum, QStringLiteral("SpectrumViewType"), index);
+  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
+}
+
+// The overlay command in its switching-on direction: its item ends checked.
+// The View command does it when it is served; until then the same steps
+// are taken here.
+void SwitchImpositionOn() {
+  if (Served(mnuViewImposition) && Enabled(mnuViewImposition)) {
+    SetChecked(mnuViewImposition, false);
+    Trigger(mnuViewImposition);  // the mark toggles on, then the command runs
+    if (Checked(mnuViewImposition)) return;
+  }
+  SetChecked(mnuViewImposition, true);
+  Imposition = true;
+  SaveSettingBool(kConfig, QStringLiteral("Imposition"), true);
+  if (ActiveChannel >= 1 && ActiveChannel <= kChannelCount) {
+    ChannelActive(ActiveChannel) = 1;
+    SaveSettingLong(kChannel, Key("Active", ActiveChannel), 1);
+    SetChecked(mnuViewChannel, true, ActiveChannel);
+  }
+  Host().RefreshToolbarChannels();
+  AccountAllAndRefresh(1);
+  if (Checked(mnuSignalViewColorProperty) && Upper().ShowViewColorProperty) Upper().ShowViewColorProperty();
+  SetEnabled(mnuSignalViewColorProperty, true);
+}
+
+void ReadChannels() {
+  bool anyShown = false;
+  for (int n = 1; n <= kChannelCount; ++n) {
+    ChannelOn(n) = GetSettingLong(kChannel, Key("Channel", n), 1);
+    ChannelActive(n) = GetSettingLong(kChannel, Key("Active", n), 0);
+    if (ChannelActive(n) == 1) anyShown = true;
+    ChannelType(n) = GetSettingLongInRange(kChannel, Key("Type", n), 1, 0, ChannelTypeNames.UBound());
+    ChannelPlace(n) = GetSetting(kChannel, Key("Place", n), QString());
+    ChannelDirect(n) = GetSetting(kChannel, Key("Direct", n), QString());
+    const bool meter = ChannelType(n) == 12;
+    ChannelKu(n) = GetSettingSingle(kChannel, Key("Ku", n), meter ? 0.124f : 10.0f);
+    ChannelZero(n) = GetSettingSingle(kChannel, Key("Zero", n), meter ? 0.04f : 0.0f);
+    ChannelF(n) = GetSetting(kChannel, Key("F", n), QString());
+    ChannelKS(n) = GetSettingSingle(kChannel, Key("KS", n), 0.0f);
+    ChannelVolume(n) = GetSettingLongInRange(kChannel, Key("Volume", n), 0, 0, 3);
+    ChannelSensorName(n) = GetSetting(kChannel, Key("SensorName", n), QString());
+    for (int i = 1; i <= 64; ++i)
+      ChannelProbeFreq(i, n) = GetSettingSingle(kProbeFreq, Key2("ProbeFreq", i, "N", n), -1.0f);
+    for (int k = 1; k <= 4; ++k)
+      ChannelFilter(k, n) = GetSettingSingle(kFilter, Key2("Filter", k, "N", n), -1.0f);
+    ChannelColor(n) = GetSettingValLong(kChannel, Key("ChannelColor", n), ChannelColorDefault(n - 1));
+    EncodeChannelInColor(n);
+    ChannelLineWidthSignal(n) = GetSettingValLong(kChannel, Key("ChannelLineWidthSignal", n), 1);
+    ChannelLineWidthSpectr(n) = GetSettingValLong(kChannel, Key("ChannelLineWidthSpectr", n), 1);
+  }
+  // Some channel is always shown (the store keeps its values).
+  if (!anyShown) ChannelActive(1) = 1;
+  ChannelDifferential = GetSettingLong(kChannel, QStringLiteral("ChannelDifferential"), 0);
+  CountChannelsOn();
+}
+
+void ReadObjectAndRecording() {
+  SignalDataN = GetSettingLongClamped(kConfig, QStringLiteral("SignalDataN"), 32768, 0, DataNGlobal);
+  ViewBegin = 1;
+  ViewEnd = SignalDataN;
+  // With the rate and FFT block the globals hold at this moment.
+  AccountStepDesc(SignalDataN);
+  BlockSizeFFTa = GetSettingLong(kConfig, QStringLiteral("BlockSizeFFTa"), 1048576);
+  BlockSizeFFTr = GetSettingLong(kConfig, QStringLiteral("BlockSizeFFTr"), 1048576);
+  BlockSizeFFT = BlockSizeFFTa;
+
+  Station = GetSetting(kConfig, QStringLiteral("Station"), QString());
+  Agregat = GetSettingLong(kConfig, QStringLiteral("Agregat"), 1);
+  Mode = GetSetting(kConfig, QStringLiteral("Mode"), QString());
+  InitDirOpen = GetSetting(kConfig, QStringLiteral("InitDirOpen"), QStringLiteral("C:\\"));
+  ResetDirSearch();
+  FreqDescWaveN = GetSettingLong(kConfig, QStringLiteral("FreqDescWaveN"), 8);
+  E140SN = GetSetting(kConfig, QStringLiteral("E140SN"), QString());
+  Polus = GetSettingLong(kConfig, QStringLiteral("Polus"), 72);
+  FreqSety = GetSettingLong(kConfig, QStringLiteral("FreqSety"), 50);
+  FreqRotorN = GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
+  FreqOneGarmonic = GetSettingDouble(kConfig, QStringLiteral("FreqOneGarmonic"), 1.38);
+  NumberRotorRecord = GetSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), 17);
+  StepDesc = GetSettingDouble(kConfig, QStringLiteral("StepDesc"), 0.082);
+  FreqDesc = GetSettingLong(kConfig, QStringLiteral("FreqDesc"), 2677);
+  FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
+  TimeRefresh = GetSettingSingle(kConfig, QStringLiteral("TimeRefresh"), 0.25f);
+  SolidFileName = GetSetting(kConfig, QStringLiteral("SolidFileName"), QStringLiteral("Kelvora"));
+  FreqADC = GetSettingLong(kConfig, QStringLiteral("FreqADC"), 32000);
+  ModeRec = GetSettingLongInRange(kConfig, QStringLiteral("ModeRec"), 1, 0, 2);
+  ReadLongs(kConfig, kRecTimes, Count(kRecTimes));
+  AccountBlockSizeRealTime();
+}
+
+void ReadViewOptions() {
+  // The main window's bars and the file list.
+  ReadMarks(kConfig, kBarMarks, Count(kBarMarks));
+  Host().RefreshBars();
+  if (Checked(mnuFileFiles) && Upper().ShowViewFiles) Upper().ShowViewFiles();
+
+  ViewStyle = GetSettingLongInRange(kConfig, QStringLiteral("ViewStyle"), 1, 0, 10);
+
+  // Signal view.
+  ReadMarks(kSignal, kSignalMarks1, Count(kSignalMarks1));
+  CheckOnly(mnuSignalCursor, MenuIndex(kSignal, "Cursor", -1, -1, 1));
+  ReadMarks(kSignal, kSignalMarks2, Count(kSignalMarks2));
+
+  // Spectrum view.
+  ReadMarks(kSpectr, kSpectrMarks, Count(kSpectrMarks));
+  CheckOnly(mnuSpectrCursor, MenuIndex(kSpectr, "Cursor", -1, -1, 1));
+  CheckOnly(mnuSpectrGarmonicaN, MenuIndex(kSpectr, "ViewGarmonic", 0, 0, 20));
+  SetChecked(mnuSpectrLinesProbeFreq, GetSettingBool(kSpectr, QStringLiteral("ViewLinesProbeFreq"), false));
+  ApplySpectrViewType(static_cast<std::int16_t>(MenuIndex(kSpectr, "SpectrViewType", 1, 0, 1)));
+  CheckOnly(mnuSpectrEvaluation, MenuIndex(kSpectr, "Evaluation", 0, 0, 3));
+
+  // Cascade view.
+  SetChecked(mnuSpectrumStatusBar, GetSettingBool(kSpectrum, QStringLiteral("StatusBar"), true));
+  ApplySpectrumViewType(static_cast<std::int16_t>(MenuIndex(kSpectrum, "SpectrumViewType", 1, 0, 1)));
+
+  // Orbit view.
+  ReadMarks(kTraectoria, kTraectoriaMarks1, Count(kTraectoriaMarks1));
+  TraectoriaOtmetchick = GetSettingBool(kTraectoria, QStringLiteral("TraectoriaOtmetchick"), true);
+  SetChecked(mnuTraectoriaOtmetchick, TraectoriaOtmetchick);
+  SetChecked(mnuTraectoriaBeginPoint, GetSettingBool(kTraectoria, QStringLiteral("BeginPoint"), true));
+
+  // Overlay mode and channel scanning.
+  Imposition = GetSettingBool(kConfig, QStringLiteral("Imposition"), false);
+  if (Imposition)
+    SwitchImpositionOn();
+  else
+    SetEnabled(mnuSignalViewColorProperty, false);
+  ViewScan = GetSettingBool(kConfig, QStringLiteral("ViewScan"), false);
+}
+
+void ReadProcessingAndColors() {
+  ScanTime = GetSettingLong(kParameters, QStringLiteral("ScanTime"), 1000);
+  ReadBools(kParameters, kParameterBools1, Count(kParameterBools1));
+  SolidClerData = GetSettingLong(kParameters, QStringLiteral("SolidClerData"), 0);
+  ReadBools(kParameters, kParameterBools2, Count(kParameterBools2));
+  ReadLongs(kParameters, kParameterRates, Count(kParameterRates));
+  ReadLongs(kColor, kColors, Count(kColors));
+  ReadLongs(kParameters, kClearances, Count(kClearances));
+  ReadBools(kConfig, kSaveOptions, Count(kSaveOptions));
+  for (const IntegerKey& k : kSynchroKeys) *k.var = GetSettingInteger(kSynchro, QLatin1String(k.key), k.def);
+}
+
+void ReadBackground() {
+  ColorBackKitSel = GetSettingLongInRange(kConfig, QStringLiteral("ColorBackKitSel"), 1, 0, 5);
+  CheckOnly(mnuViewColorBack, ColorBackKitSel);
+  for (int k = 1; k <= 6; ++k) ColorBackKit(5, k) = GetSettingLong(kConfig, Key("ColorBackKit", k), 0);
+}
+
+void ReadTools() {
+  SensorName = GetSetting(kSensor, QStringLiteral("SensorName"), QStringLiteral("-"));
+  SensorRem = GetSetting(kSensor, QStringLiteral("SensorRem"), QString());
+  RazbrosIOP = GetSettingLong(kSensor, QStringLiteral("RazbrosIOP"), 10);
+  SensorVibroName = GetSetting(kSensor, QStringLiteral("SensorVibroName"), QStringLiteral("-"));
+  SensorVibroRem = GetSetting(kSensor, QStringLiteral("SensorVibroRem"), QString());
+  RazbrosVibroIOP = GetSettingLong(kSensor, QStringLiteral("RazbrosVibroIOP"), 10);
+  ReadLongs(kOtmetchick, kOtmetchickKeys, Count(kOtmetchickKeys));
+}
+
+void ReadRotorForm() {
+  CheckOnly(mnuFormaView, MenuIndex(kFormaRotor, "FormaView", 1, 0, 1));
+  SetChecked(mnuFormaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("FormaViewColor"), false));
+  // Tolerance standard, compared exactly; any other text keeps the
+  // tolerances and leaves both items unchecked.
+  const QString dopusk = GetSetting(kFormaRotor, QStringLiteral("Dopusk"), QString());
+  const bool sto = dopusk == QStringLiteral("СТО");
+  const bool gost = dopusk == QStringLiteral("ГОСТ");
+  if (sto) {
+    Dopusk1 = 3;
+    Dopusk2 = 8;
+  }
+  SetChecked(mnuFormaViewScale_STO, sto);
+  if (gost) {
+    Dopusk1 = 5;
+    Dopusk2 = 10;
+  }
+  SetChecked(mnuFormaViewScale_GOST, gost);
+  SetChecked(mnuFormaValue, GetSettingBool(kFormaRotor, QStringLiteral("FormaValue"), false));
+  ReadLongs(kFormaRotor, kSpicaKeys, Count(kSpicaKeys));
+  CheckOnly(mnuDiagramaViewType, MenuIndex(kFormaRotor, "DiagramaViewType", 1, 1, 2));
+  CheckOnly(mnuDiagramaView, MenuIndex(kFormaRotor, "DiagramaView", 1, 1, 2));
+  SetChecked(mnuDiagramaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("DiagramaViewColor"), false));
+  SetChecked(mnuDiagramaValue, GetSettingBool(kFormaRotor, QStringLiteral("DiagramaValue"), false));
+  SetChecked(mnuSpectrFormsValue, GetSettingBool(kFormaRotor, QStringLiteral("SpectrFormsValue"), false));
+}
+
+void ReadMarkers() {
+  MarkerN = GetSettingLongClamped(kMarker, QStringLiteral("MarkerN"), 0, 0, MarkerDate.UBound());
+  for (int i = 1; i <= MarkerN; ++i) {
+    MarkerDate(i) = GetSettingDate(kMarker, Key("MarkerDate", i), 0);
+    MarkerRemark(i) = GetSetting(kMarker, Key("MarkerRemark", i), QStringLiteral("0"));
+    MarkerColor(i) = GetSettingLong(kMarker, Key("MarkerColor", i), 0);
+    MarkerOn(i) = GetSettingLong(kMarker, Key("MarkerOn", i), 1);
+    MarkerShift(i) = GetSettingLong(kMarker, Key("MarkerShift", i), 0);
+  }
+}
+
+}  // namespace
+
+void LoadConfigReg() {
+  ScaleSpectr = GetSettingLongInRange(kConfig, QStringLiteral("ScaleSpectr"), 2, 0, 3);
+  ScaleSpectrCaption();
+  for (int t = 0; t <= ColorTypeKit.UBound(); ++t)
+    ColorTypeKit(t) = GetSettingLongInRange(kConfig, Key("ColorTypeKit", t), ColorTypeKitDefault(t), 1, 64);
+  ReadChannels();
+  ReadObjectAndRecording();
+  for (int i = 0; i <= 27; ++i) Remark(i) = GetSetting(kRemark, Key("Remark", i), QString());
+  ActiveChannel = GetSettingLongInRange(kConfig, QStringLiteral("FirstChannelActive"), 1, 1, kChannelCount);
+  ReadViewOptions();
+  ReadProcessingAndColors();
+  ReadBackground();
+  ReadTools();
+  ReadRotorForm();
+  Advice = GetSettingBool(kConfig, QStringLiteral("Advice"), true);
+  AdviceN = GetSettingLong(kConfig, QStringLiteral("AdviceN"), 0);
+  ReadMarkers();
+  FreqMaxADC = GetSettingLong(kConfig, QStringLiteral("FreqMaxADC"), 100000);
+  ImpulseOn = GetSettingLong(kConfig, QStringLiteral("ImpulseOn"), 3500);
+  ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
+}
+
+void SaveConfigReg() {
+  SaveSettingLong(kConfig, QStringLiteral("Polus"), Polus);
+  SaveSettingLong(kConfig, QStringLiteral("FreqSety"), FreqSety);
+  SaveSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), NumberRotorRecord);
+  SaveSettingDouble(kConfig, QStringLiteral("StepDesc"), StepDesc);
+  SaveSettingLong(kConfig, QStringLiteral("FreqDesc"), FreqDesc);
+  SaveSettingLong(kConfig, QStringLiteral("FreqDescR"), FreqDescR);
+  SaveSettingDouble(kConfig, QStringLiteral("FreqOneGarmonic"), FreqOneGarmonic);
+  SaveSetting(kConfig, QStringLiteral("Station"), Station);
+  SaveSettingLong(kConfig, QStringLiteral("Agregat"), Agregat);
+  SaveSetting(kConfig, QStringLiteral("Mode"), Mode);
+  SaveSettingBool(kConfig, QStringLiteral("Imposition"), Imposition);
+  SaveSettingLong(kConfig, QStringLiteral("FirstChannelActive"), ActiveChannel);
+  SaveSettingLong(kConfig, QStringLiteral("BlockSizeFFTa"), BlockSizeFFTa);
+  SaveSettingLong(kConfig, QStringLiteral("BlockSizeFFTr"), BlockSizeFFTr);
+
+  for (int n = 1; n <= kChannelCount; ++n) {
+    SaveSettingLong(kChannel, Key("Channel", n), ChannelOn(n));
+    SaveSettingLong(kChannel, Key("Active", n), ChannelActive(n));
+    SaveSettingLong(kChannel, Key("Type", n), ChannelType(n));
+    SaveSetting(kChannel, Key("Place", n), ChannelPlace(n));
+    SaveSetting(kChannel, Key("Direct", n), ChannelDirect(n));
+    SaveSettingSingle(kChannel, Key("Ku", n), ChannelKu(n));
+    SaveSettingSingle(kChannel, Key("Zero", n), ChannelZero(n));
+    SaveSetting(kChannel, Key("F", n), ChannelF(n));
+    SaveSettingSingle(kChannel, Key("KS", n), ChannelKS(n));
+    SaveSettingLong(kChannel, Key("ChannelColor", n), ChannelColor(n));
+    SaveSettingLong(kChannel, Key("Volume", n), ChannelVolume(n));
+    SaveSetting(kChannel, Key("SensorName", n), ChannelSensorName(n));
+    SaveSettingLong(kChannel, Key("ChannelY", n), ChannelY(n));
+    SaveSettingLong(kChannel, Key("ChannelYm", n), ChannelYm(n));
+    SaveSettingLong(kChannel, Key("ChannelLineWidthSignal", n), ChannelLineWidthSignal(n));
+    SaveSettingLong(kChannel, Key("ChannelLineWidthSpectr", n), ChannelLineWidthSpectr(n));
+    for (int i = 1; i <= 64; ++i)
+      SaveSettingSingle(kProbeFreq, Key2("ProbeFreq", i, "N", n), ChannelProbeFreq(i, n));
+    for (int k = 1; k <= 4; ++k) SaveSettingSingle(kFilter, Key2("Filter", k, "N", n), ChannelFilter(k, n));
+  }
+
+  for (int i = 0; i <= 27; ++i) SaveSetting(kRemark, Key("Remark", i), Remark(i));
+
+  SaveSettingLong(kChannel, QStringLiteral("ChannelDifferential"), ChannelDifferential);
+  SaveSettingLong(kConfig, QStringLiteral("SignalDataN"), SignalDataN);
+
+  for (const IntegerKey& k : kSynchroKeys) SaveSettingLong(kSynchro, QLatin1String(k.key), *k.var);
+
+  SaveSettingLong(kConfig, QStringLiteral("ViewStyle"), ViewStyle);
+  SaveSettingLong(kConfig, QStringLiteral("ModeRec"), ModeRec);
+  SaveSettingLong(kConfig, QStringLiteral("FreqADC"), FreqADC);
+  SaveSetting(kConfig, QStringLiteral("SolidFileName"), SolidFileName);
+  for (const LongKey& k : kRecTimes) SaveSettingLong(kConfig, QLatin1String(k.key), *k.var);
+  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), FreqRotorN);
+  SaveSettingSingle(kConfig, QStringLiteral("TimeRefresh"), TimeRefresh);
+  for (const BoolKey& k : kSaveOptions) SaveSettingBool(kConfig, QLatin1String(k.key), *k.var);
+  SaveSetting(kConfig, QStringLiteral("InitDirOpen"), InitDirOpen);
+  SaveSetting(kConfig, QStringLiteral("PathFileData"), PathFileData);
+}
+
+const QStringList& ConfigSectionNames() {
+  static const QStringList names = {kConfig,
+                                    kChannel,
+                                    kProbeFreq,
+                                    kFilter,
+                                    kRemark,
+                                    kSynchro,
+                                    kParameters,
+                                    kColor,
+                                    kSignal,
+                                    kSpectr,
+                                    kSpectrum,
+                                    kTraectoria,
+                                    kFormaRotor,
+                                    kOtmetchick,
+                                    kSensor,
+                                    kMarker,
+                                    kRecent,
+                                    QStringLiteral("Lineka"),
+                                    QStringLiteral("Generator"),
+                                    QStringLiteral("SoundAlarm"),
+                                    QStringLiteral("Plugin\\Bassein"),
+                                    QStringLiteral("Plugin\\Vodovod")};
+  return names;
+}
+
+void ResetConfigReg() {
+  QString recent[10];
+  for (int i = 1; i <= 9; ++i) recent[i] = GetSetting(kRecent, QString::number(i), QString());
+  // Every deletion below may find nothing to delete; that is no failure.
+  DeleteSetting();
+  static const char* const kSections[] = {
+      "Config",     "Color",      "Parameters", "Channel",    "ProbeFreq",       "Filter",         "Remark",
+      "Signal",     "Spectr",     "Spectrum",   "Traectoria", "Recent",          "Synchro",        "Sensor",
+      "Otmetchick", "FormaRotor", "Lineka",     "Marker",     "Plugin\\Bassein", "Plugin\\Vodovod"};
+  for (const char* s : kSections) DeleteSetting(QLatin1String(s));
+  DeleteSetting();
+  for (int i = 1; i <= 9; ++i) SaveSetting(kRecent, QString::number(i), recent[i]);
+  SaveSetting(kChannel, QStringLiteral("Active1"), QStringLiteral("1"));
+}
+
+void DeleteChannelParameterKeys() {
+  for (int n = 1; n <= kChannelCount; ++n)
+    for (int k = 1; k <= 32; ++k) DeleteSetting(kChannel, Key2("Ch", n, "Parameter", k));
+}

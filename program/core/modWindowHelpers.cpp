@@ -1,0 +1,331 @@
+#include "core/modWindowHelpers.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QEvent>
+#include <QFileInfo>
+#include <QFontMetrics>
+#include <QImage>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QUrl>
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <system_error>
+
+#include "common/rounding.h"
+#include "core/FormHost.h"
+#include "core/PictureBox.h"
+#include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
+#include "core/modTables.h"
+
+// ---- Numeric fields ------------------------------------------------------------
+
+std::int16_t KeyAsciiNumeric(std::int16_t keyAscii, const QLineEdit* box) {
+  if (keyAscii <= 26) return keyAscii;
+  const char16_t c = static_cast<char16_t>(keyAscii);
+  if (c >= u'0' && c <= u'9') return keyAscii;
+  if (!box) return 0;
+  const QString text = box->text();
+  const qsizetype selLength = box->selectedText().size();
+  const qsizetype selStart = box->hasSelectedText() ? box->selectionStart() : box->cursorPosition();
+  const bool allSelected = selLength == text.size();
+  if (c == u',') return (allSelected || !text.contains(QLatin1Char(','))) ? keyAscii : 0;
+  if (c == u'-' || c == u'+') {
+    if (selStart != 0) return 0;
+    const bool hasSign = text.contains(QLatin1Char('-')) || text.contains(QLatin1Char('+'));
+    return (allSelected || !hasSign) ? keyAscii : 0;
+  }
+  return 0;
+}
+
+namespace {
+
+class NumericKeyFilter : public QObject {
+ public:
+  explicit NumericKeyFilter(QLineEdit* box) : QObject(box) {
+    setObjectName(QStringLiteral("KeyAsciiNumeric"));
+  }
+
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return false;
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    const QString text = key->text();
+    if (text.size() != 1) return false;
+    const char16_t c = text[0].unicode();
+    if (c < 32 || c == 127) return false;  // control characters: the field's own keys
+    // Outside ASCII nothing may enter; any code above 26 that is no digit,
+    // sign or comma is swallowed.
+    const std::int16_t code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
+    return KeyAsciiNumeric(code, qobject_cast<QLineEdit*>(watched)) == 0;
+  }
+};
+
+}  // namespace
+
+void InstallKeyAsciiNumeric(QLineEdit* box) {
+  if (!box || box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly)) return;
+  box->installEventFilter(new NumericKeyFilter(box));
+}
+
+// ---- View windows ------------------------------------------------------------------
+
+void UnloadViewForms() {
+  const bool* const order[] = {&PluginAFLoaded,
+                               &PluginVodovodLoaded,
+                               &ViewConsoleLoaded,
+                               &ViewFormaRotorLoaded,
+                               &ViewFormaRotorDiagramLoaded,
+                               &ViewFormaRotorSpectrLoaded,
+                               &ViewParametersLoaded,
+                               &ViewSignalLoaded,
+                               &ViewSpectrLoaded,
+                               &ViewSpectrumLoaded,
+                               &ViewTableLoaded,
+                               &ViewTraectoriaLoaded,
+                               &ViewInfoADCLoaded};
+  for (const bool* flag : order)
+    if (*flag) formhost::UnloadByFlag(flag);
+}
+
+// ---- Background gradient -------------------------------------------------------------
+
+namespace {
+
+// The pen colour of a running component: rounded, at most 255, at least 0.
+int Component(float v) { return std::clamp<int>(kelvora::CLng(v), 0, 255); }
+
+}  // namespace
+
+void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
+  const int p = ColorBackKitSel;
+  if (p < 1 || p > 5 || image.isNull()) return;
+  const int w = image.width();
+  const int h = image.height();
+  float r = static_cast<float>(ColorBackKit(p, 1));
+  float g = static_cast<float>(ColorBackKit(p, 2));
+  float b = static_cast<float>(ColorBackKit(p, 3));
+  float dr = static_cast<float>(ColorBackKit(p, 4));
+  float dg = static_cast<float>(ColorBackKit(p, 5));
+  float db = static_cast<float>(ColorBackKit(p, 6));
+  QPainter painter(&image);
+  auto pen = [&] { painter.setPen(QPen(QColor(Component(r), Component(g), Component(b)), 1)); };
+  auto grow = [&] {
+    r += dr;
+    g += dg;
+    b += db;
+  };
+  // The outline through both corners, corner pixels included.
+  auto outline = [&](int x1, int y1, int x2, int y2) {
+    if (x1 == x2 && y1 == y2) {
+      painter.drawPoint(x1, y1);
+      return;
+    }
+    const QPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+    painter.drawPolyline(corners, 5);
+  };
+  auto divide = [&](float d) {
+    dr /= d;
+    dg /= d;
+    db /= d;
+  };
+  switch (mode) {
+    case 0: {
+      divide(static_cast<float>(h));
+      const int last = kelvora::CLng(h * 0.5);
+      for (int y = 0; y <= last; ++y) {
+        pen();
+        painter.drawLine(0, y, w, y);
+        painter.drawLine(0, h - y, w, h - y);
+        grow();
+      }
+      break;
+    }
+    case 1:
+      divide(static_cast<float>(h));
+      divide(2.0f);
+      for (int y = 0; y <= h; ++y) {
+        pen();
+        painter.drawLine(0, y, w, y);
+        grow();
+      }
+      break;
+    case 2: {
+      // Along the longer side; the other corner coordinate follows in proportion.
+      const bool tall = w <= h;
+      const int span = tall ? h : w;
+      divide(static_cast<float>(span));
+      const double k = static_cast<double>(tall ? w : h) / span;
+      const int last = kelvora::CLng(span / 2.0);
+      for (int i = 0; i <= last; ++i) {
+        const int j = kelvora::CLng(i * k);
+        pen();
+        if (tall)
+          outline(j, i, w - j, h - i);
+        else
+          outline(i, j, w - i, h - j);
+        grow();
+      }
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void DrawBackgroundGradient(PictureBox* box, std::int32_t mode) {
+  if (!box) return;
+  if (ColorBackKitSel == 0) {
+    box->ClearBackground();
+    box->Cls();
+    return;
+  }
+  QImage& buffer = box->Buffer();
+  if (buffer.width() < kGradientMinSize || buffer.height() < kGradientMinSize) {
+    box->ClearBackground();
+    box->Cls();
+    if (!buffer.isNull()) {
+      QPainter p(&buffer);
+      p.setPen(box->palette().color(QPalette::WindowText));
+      p.setFont(box->font());
+      p.drawText(QPoint(0, QFontMetrics(box->font()).ascent()), kTooSmallText);
+    }
+    box->Refresh();
+    return;
+  }
+  // What the picture shows now, with the gradient drawn over it, becomes
+  // its background.
+  QImage image = buffer.copy();
+  PaintBackgroundGradient(image, mode);
+  box->SetBackground(image);
+  box->Cls();
+}
+
+// ---- Copy header ------------------------------------------------------------------------
+
+std::vector<CopyHeaderLine> CopyHeaderLines(const QString& viewText, const QString& channelText) {
+  const QString crlf = QStringLiteral("\r\n");
+  std::vector<CopyHeaderLine> lines;
+  QString object = QStringLiteral("Станция: ") + Station;
+  if (Agregat != 0) object += QStringLiteral("     Гидроагрегат №") + QString::number(Agregat);
+  object += crlf + QStringLiteral("Режим: ") + Mode;
+  object += crlf + QStringLiteral("Частота вращения: ") + RotationText;
+  object += crlf + QStringLiteral("Дата и время: ") + GeneralDateText(RecordDateTime);
+  object += crlf;
+  lines.push_back({object, Qt::black});
+  for (int n = 1; n <= kChannelCount; ++n) {
+    if (ChannelActive(n) != 1) continue;
+    const std::int32_t t = ChannelType(n);
+    const QString type = ChannelTypeNames.InBounds(t) ? ChannelTypeNames(t) : QString();
+    lines.push_back({QStringLiteral("Канал №%1     Тип измерения: ").arg(n, 2, 10, QLatin1Char('0')) + type +
+                         QStringLiteral("     Место: ") + ChannelPlace(n) +
+                         QStringLiteral("     Направление: ") + ChannelDirect(n),
+                     VbColor(ChannelColor(n))});
+  }
+  for (int n = 1; n <= kChannelCount; ++n)
+    if (ChannelActive(n) == 1) lines.push_back({channelText, VbColor(ChannelColor(n))});
+  lines.push_back({crlf + QStringLiteral("Представление: ") + viewText, Qt::black});
+  return lines;
+}
+
+std::int32_t PaintCopyHeader(QPainter& painter, const QFont& font, const std::vector<CopyHeaderLine>& lines) {
+  const QFontMetrics fm(font);
+  painter.setFont(font);
+  std::int32_t y = 0;
+  for (const CopyHeaderLine& line : lines) {
+    painter.setPen(line.color);
+    const QStringList parts = line.text.split(QStringLiteral("\r\n"));
+    for (const QString& part : parts) {
+      painter.drawText(QPoint(0, y + fm.ascent()), part);
+      y += fm.lineSpacing();
+    }
+  }
+  return y;
+}
+
+void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QString& viewText,
+                     const QString& channelText, std::int32_t& height) {
+  height = 0;
+  if (!canvas) return;
+  const std::vector<CopyHeaderLine> lines = CopyHeaderLines(viewText, channelText);
+  std::int32_t needed = 0;
+  const QFontMetrics fm(canvas->font());
+  for (const CopyHeaderLine& line : lines)
+    needed += fm.lineSpacing() * static_cast<std::int32_t>(line.text.count(QStringLiteral("\r\n")) + 1);
+  const int width = viewPicture ? viewPicture->width() : canvas->width();
+  canvas->resize(width, std::max(canvas->height(), needed));
+  QImage& buffer = canvas->Buffer();
+  if (buffer.isNull()) return;
+  QPainter p(&buffer);
+  height = PaintCopyHeader(p, canvas->font(), lines);
+  canvas->Refresh();
+}
+
+// ---- Dropped files ------------------------------------------------------------------------
+
+void OpenDroppedFile(const QStringList& paths) {
+  if (paths.size() >= 2) {
+    MsgBox(MessageText(43), vbExclamation, QStringLiteral("DragDrop"));
+    return;
+  }
+  if (paths.isEmpty()) return;
+  // Only an existing regular file is opened, by its absolute path.
+  const QFileInfo file(QDir::current(), paths.front());
+  if (!file.exists() || !file.isFile()) return;
+  if (!DataSave && ReminderFileSave && ModeRec != 0) {
+    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
+  }
+  PathFileData = file.absoluteFilePath();
+  Host().OpenFile(PathFileData);
+}
+
+void OpenDroppedFile(const QMimeData* data) {
+  if (!data || !data->hasUrls()) return;
+  QStringList files;
+  for (const QUrl& url : data->urls())
+    if (url.isLocalFile()) files << url.toLocalFile();
+  OpenDroppedFile(files);
+}
+
+// ---- Imported channel names ------------------------------------------------------------
+
+void SetChannelPlaceFromName(const QString& name, std::int32_t channel) {
+  if (channel < 1 || channel > kChannelCount) return;
+  auto firstFound = [&name](const auto& table, std::int32_t last) {
+    for (int i = 0; i <= last && i <= table.UBound(); ++i)
+      if (!table(i).isEmpty() && name.contains(table(i), Qt::CaseSensitive)) return table(i);
+    return name;
+  };
+  ChannelPlace(channel) = firstFound(PlaceNames, PlaceNamesN);
+  ChannelDirect(channel) = firstFound(DirectNames, DirectNamesN);
+  ChannelSensorName(channel) = name;
+}
+
+// ---- Data folder ---------------------------------------------------------------------------
+
+namespace {
+
+bool DirSearchFails(const QString& path) {
+  // A drive or network path of another system: no such drive here.
+  static const QRegularExpression drive(QStringLiteral("^([A-Za-z]:|\\\\\\\\)"));
+  if (drive.match(path).hasMatch() || path.contains(QChar(0))) return true;
+  std::error_code ec;
+  (void)std::filesystem::status(std::filesystem::path(path.toStdString()), ec);
+  return ec && ec != std::errc::no_such_file_or_directory && ec != std::errc::not_a_directory;
+}
+
+}  // namespace
+
+void ResetDirSearch() {
+  if (InitDirOpen.isEmpty() || !DirSearchFails(InitDirOpen)) return;
+  InitDirOpen = QCoreApplication::applicationDirPath();
+}

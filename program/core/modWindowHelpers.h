@@ -1,0 +1,115 @@
+// Procedures that many windows share: the key filter of numeric fields, the
+// unloading of the view windows before a new layout, the background
+// gradient of the view pictures, the header printed above a view on the
+// copy canvas, the opening of a dropped data file, the splitting of an
+// imported channel name into place and direction, and the check of the data
+// folder before a file dialog. User-interface thread only.
+#pragma once
+
+#include <QColor>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <vector>
+
+class PictureBox;
+class QFont;
+class QImage;
+class QLineEdit;
+class QMimeData;
+class QPainter;
+class QWidget;
+
+// ---- Numeric fields ------------------------------------------------------------
+
+// Whether a typed character may enter a numeric field: the key code to pass
+// on, or 0 to swallow it. Codes up to 26 (backspace, Enter, the Ctrl
+// combinations) pass; a digit passes; "," passes when the field's selection
+// covers its whole text or the text holds no ","; "-" and "+" pass at
+// position 0 when the selection covers the whole text or the text holds
+// neither sign; everything else ("." and the blank included) is swallowed.
+// Without a field (nullptr) "," and the signs are swallowed too.
+std::int16_t KeyAsciiNumeric(std::int16_t keyAscii, const QLineEdit* box);
+
+// Makes a line edit a numeric field: every typed character goes through
+// KeyAsciiNumeric first. Keys without a character (arrows, Delete) and the
+// Ctrl combinations reach the field unchanged. Installing twice is harmless.
+void InstallKeyAsciiNumeric(QLineEdit* box);
+
+// ---- View windows ------------------------------------------------------------------
+
+// Unloads, in this order, each loaded window of: amplitude-phase plug-in,
+// water-conduit plug-in, text console, rotor-form polar view, rotor-form
+// diagram, rotor-form spectrum, parameter page, signal view, spectrum view,
+// cascade view, parameter table, orbit view, module information.
+void UnloadViewForms();
+
+// ---- Background gradient -------------------------------------------------------------
+
+// The smallest picture a gradient is drawn into; a smaller one shows kTooSmallText.
+inline constexpr int kGradientMinSize = 51;
+inline const QString kTooSmallText = QStringLiteral("Окно мало!");
+
+// Paints gradient ColorBackKitSel (1..5) of ColorBackKit into the image in
+// the given mode: 0 bands mirrored about the middle (signal view), 1 bands
+// from top to bottom (spectrum view), 2 concentric rectangles (orbit view);
+// any other mode paints nothing. The caller has checked the size.
+void PaintBackgroundGradient(QImage& image, std::int32_t mode);
+
+// Makes the selected gradient the picture's background (it lies under
+// everything later drawn and survives repaints): ColorBackKitSel 0 removes
+// the background; a picture narrower or lower than kGradientMinSize loses
+// its background, is cleared and shows kTooSmallText at its top left.
+void DrawBackgroundGradient(PictureBox* box, std::int32_t mode);
+
+// ---- Copy header ------------------------------------------------------------------------
+
+// One printed piece of the header: its text (lines joined by CR LF) and colour.
+struct CopyHeaderLine {
+  QString text;
+  QColor color;
+};
+
+// The header of a view's copy: the object (station, unit, mode, rotation
+// speed, date and time), one line per shown channel in its colour, the
+// caller's channel text per shown channel in that channel's colour, and the
+// view's name.
+std::vector<CopyHeaderLine> CopyHeaderLines(const QString& viewText, const QString& channelText);
+
+// Prints the lines one below the other from the top of the painter's
+// device, in the given font; returns the height used (each piece's lines
+// times the font's line spacing).
+std::int32_t PaintCopyHeader(QPainter& painter, const QFont& font, const std::vector<CopyHeaderLine>& lines);
+
+// The copy canvas takes the width of the view's picture and at least the
+// height of the header, the header is printed at its top in the canvas's
+// font, and `height` receives the height used. The caller copies the
+// view's picture below that height.
+void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QString& viewText,
+                     const QString& channelText, std::int32_t& height);
+
+// ---- Dropped files ------------------------------------------------------------------------
+
+// A drop onto the main window or a view: two or more files give the notice
+// "Невозможно загрузить больше одного файла!"; one file that exists (a
+// regular file, its path made absolute) is opened through the open dispatch
+// after the unsaved-data question where that applies; anything else is
+// ignored.
+void OpenDroppedFile(const QMimeData* data);
+void OpenDroppedFile(const QStringList& paths);
+
+// ---- Imported channel names ------------------------------------------------------------
+
+// The first entry of PlaceNames found in the name (in table order, letter
+// case counting) becomes the channel's place, else the whole name; the same
+// with DirectNames for the direction; the sensor name is the whole name.
+void SetChannelPlaceFromName(const QString& name, std::int32_t channel);
+
+// ---- Data folder ---------------------------------------------------------------------------
+
+// Looks InitDirOpen up; when the look-up itself fails (a drive path of
+// another system such as "C:\", a path the system refuses: no permission on
+// the way, a name too long, a loop), InitDirOpen becomes the program's
+// folder. A path that exists, and one that is merely missing, stay. An
+// empty path stays empty.
+void ResetDirSearch();

@@ -1,0 +1,314 @@
+// The main window's life cycle: the load step, the close request, the
+// unload step, resize, drops, the taskbar and tray icons and the timers it
+// starts.
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QSystemTrayIcon>
+#include <QTimer>
+
+#include "core/FormHost.h"
+#include "core/ProgramIcons.h"
+#include "core/frmStart.h"
+#include "core/frmWaitLoadConfig.h"
+#include "core/modAssociation.h"
+#include "core/modCommands.h"
+#include "core/modConfig.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
+#include "core/modLog.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+#include "core/modServices.h"
+#include "core/modStart.h"
+#include "core/modVersion.h"
+#include "core/modWindowHelpers.h"
+#include "core/modWindows.h"
+#include "mainwindow/frmMain.h"
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+
+// The pop-up menus of the views: hidden from the start, the views open them
+// at the mouse.
+constexpr CommandId kPopupMenus[] = {mnuSignal,
+                                     mnuSpectr,
+                                     mnuSpectrum,
+                                     mnuTraectoria,
+                                     mnuFormaRotorS,
+                                     mnuFormaRotorDiagrams,
+                                     mnuFormaRotorSpectrs,
+                                     mnuParameters,
+                                     mnuTable};
+
+// Commands of the signal view that wait for something to act on.
+constexpr CommandId kSignalEditCommands[] = {mnuSignalDelete, mnuSignalSmoothly, mnuSignalZero,
+                                             mnuSignalMemory, mnuSignalPaste};
+
+// The tray icon and the image it shows.
+struct Tray {
+  QPointer<QSystemTrayIcon> icon;
+  int shown = 0;
+};
+
+Tray& TrayState() {
+  static Tray t;
+  return t;
+}
+
+void ShowTrayImage(int image) {
+  Tray& t = TrayState();
+  if (!t.icon) return;
+  t.shown = image;
+  t.icon->setIcon(QIcon(QPixmap::fromImage(TrayIconImage(image))));
+}
+
+// The path of an existing regular file, made absolute; empty otherwise.
+QString ExistingFile(const QString& path) {
+  if (path.isEmpty()) return QString();
+  const QFileInfo fi(QDir::current(), path);
+  return fi.exists() && fi.isFile() ? fi.absoluteFilePath() : QString();
+}
+
+// The channel legend window, a top-level window of the signal view.
+QWidget* LegendWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == QStringLiteral("frmViewColorProperty")) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+QTimer* frmMain::MakeTimer(const char* name) {
+  auto* t = new QTimer(this);
+  t->setObjectName(QLatin1String(name));
+  return t;
+}
+
+// ---- Load step -------------------------------------------------------------------
+
+void frmMain::MDIForm_Load(const QString& commandLine) {
+  RegisterFileType();
+  DeleteChannelParameterKeys();
+  TrayIconFrame = 2;
+
+  SetEnabled(mnuViewStatusFile, false);
+  for (CommandId id : kPopupMenus) Action(id)->setVisible(false);
+
+  connect(TimerIcon, &QTimer::timeout, this, &frmMain::TimerIcon_Timer);
+  connect(TimerRunAutoRecord, &QTimer::timeout, this, &frmMain::TimerRunAutoRecord_Timer);
+  connect(TimerFileOpen, &QTimer::timeout, this, [] {
+    if (Upper().TimerFileOpen_Timer) Upper().TimerFileOpen_Timer();
+  });
+  setAcceptDrops(true);
+  setWindowIcon(ProgramIcon());
+
+  show();
+  setWindowTitle(BuildMainCaption());
+
+  SaveSettingLong(kConfig, QStringLiteral("VersionMajor"), ProgramVersionMajor());
+  SaveSettingLong(kConfig, QStringLiteral("VersionMinor"), ProgramVersionMinor());
+  SaveSettingLong(kConfig, QStringLiteral("VersionRevision"), ProgramVersionRevision());
+
+  LoadConfig();
+
+  for (CommandId id : kSignalEditCommands) SetEnabled(id, false);
+
+  if (Upper().ReadRecentFile) Upper().ReadRecentFile();
+  Host().RefreshToolbarChannels();
+  Host().RefreshStatusBar();
+
+  if (StartLoaded) frmStart::Unload();
+
+  OpenStartFile(commandLine);
+
+  Host().RefreshToolbarMainMenu();
+  Host().SetViewStyle();
+  AccountAllAndRefresh(1);
+  SetTaskbarIcon();
+  TrayIconAdd();
+
+  if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+
+  TimerFileOpen->start(1000);
+
+  if (RecordAuto) {
+    if (Upper().ShowWaitAutoRecord) Upper().ShowWaitAutoRecord();
+    AutoRecordTicks = 0;
+    TimerRunAutoRecord->start(1000);
+  }
+}
+
+void frmMain::OpenStartFile(const QString& commandLine) {
+  // The file named on the command line, when it exists.
+  const QString named = ExistingFile(CommandLineFilePath(commandLine));
+  if (!named.isEmpty()) {
+    PathFileData = named;
+    Host().OpenFile(PathFileData);
+    return;
+  }
+  // Otherwise the last file, when that option is on and the file is still there.
+  if (!FileLastLoad) return;
+  const QString last = ExistingFile(GetSetting(kConfig, QStringLiteral("PathFileData"), QString()));
+  if (!last.isEmpty()) {
+    PathFileData = last;
+    QCoreApplication::processEvents();
+    Host().OpenFile(PathFileData);
+  }
+  if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+}
+
+void frmMain::LoadConfig() {
+  // The flag reads 0 from here until the unload step: a run that ends any
+  // other way leads to the countdown at the next start. It goes to the file
+  // at once, so that a crash a moment later still finds it.
+  const std::int32_t goodRun = GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0);
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
+  FlushSettings();
+  if (goodRun == 0) {
+    ShowModal(frmWaitLoadConfig::Load(this));
+    frmWaitLoadConfig::Unload();
+  }
+  LoadConfigReg();
+}
+
+// ---- Close request and unload ---------------------------------------------------------
+
+bool frmMain::MDIForm_QueryUnload() {
+  // Acquisition must be stopped first; no message.
+  if (Checked(mnuFileRecord) || TimerRecord->isActive()) return false;
+  if (!DataSave && ReminderFileSave && ModeRec != 0) {
+    if (MsgBox(MessageText(2), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return false;
+  }
+  TrayIconDelete();
+  return true;
+}
+
+void frmMain::MDIForm_Unload() {
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
+  FlushSettings();
+  if (ServiceLinekaLoaded) formhost::UnloadByFlag(&ServiceLinekaLoaded);
+  LogProgramOff();
+}
+
+void frmMain::closeEvent(QCloseEvent* event) {
+  if (!MDIForm_QueryUnload()) {
+    event->ignore();
+    return;
+  }
+  MDIForm_Unload();
+  event->accept();
+  // The program ends with its main window (nothing happens when no event
+  // loop runs, as in tests).
+  QCoreApplication::quit();
+}
+
+// ---- Resize and drops ----------------------------------------------------------------------
+
+void frmMain::MDIForm_Resize() {
+  if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+  if (ViewColorPropertyLoaded)
+    if (QWidget* legend = LegendWindow()) SetWindowTransparency(legend, isMinimized() ? 0 : 128);
+}
+
+void frmMain::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  MDIForm_Resize();
+}
+
+void frmMain::changeEvent(QEvent* event) {
+  QMainWindow::changeEvent(event);
+  if (event->type() == QEvent::WindowStateChange) MDIForm_Resize();
+}
+
+void frmMain::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmMain::dragMoveEvent(QDragMoveEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmMain::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  OpenDroppedFile(event->mimeData());
+}
+
+// ---- Timers ------------------------------------------------------------------------------
+
+void frmMain::TimerRunAutoRecord_Timer() {
+  ++AutoRecordTicks;
+  if (AutoRecordGo) {
+    QCoreApplication::processEvents();
+    Trigger(mnuFileRecord);
+  }
+  if (AutoRecordTicks >= 10) TimerRunAutoRecord->stop();
+}
+
+void frmMain::TimerIcon_Timer() {
+  if (!TimerIcon->isActive()) return;
+  ShowTrayImage(TrayIconFrame);
+  ++TrayIconFrame;
+  if (TrayIconFrame >= kTrayIconImages + 1) TrayIconFrame = 2;
+}
+
+// ---- Taskbar and tray ---------------------------------------------------------------------
+
+void SetTaskbarIcon() {
+  QWidget* main = Host().Window();
+  if (!main) return;
+  QApplication::setWindowIcon(main->windowIcon());
+}
+
+QString TrayIconTip() { return QStringLiteral("Kelvora v") + ProgramVersionText(); }
+
+void TrayIconAdd() {
+  Tray& t = TrayState();
+  frmMain* main = MainForm();
+  if (!t.icon) {
+    t.icon = new QSystemTrayIcon(main);
+    t.icon->setObjectName(QStringLiteral("TrayIcon"));
+    QObject::connect(t.icon, &QSystemTrayIcon::activated, t.icon,
+                     [](QSystemTrayIcon::ActivationReason reason) {
+                       frmMain* m = MainForm();
+                       if (!m) return;
+                       if (reason == QSystemTrayIcon::Trigger) m->TrayIcon_Click(Qt::LeftButton);
+                       if (reason == QSystemTrayIcon::Context) m->TrayIcon_Click(Qt::RightButton);
+                     });
+  }
+  t.icon->setToolTip(TrayIconTip());
+  ShowTrayImage(1);
+  if (QSystemTrayIcon::isSystemTrayAvailable()) t.icon->show();
+}
+
+void TrayIconRestore() { ShowTrayImage(1); }
+
+void TrayIconDelete() {
+  Tray& t = TrayState();
+  if (!t.icon) return;
+  t.icon->hide();
+  t.icon->deleteLater();
+  t.icon = nullptr;
+  t.shown = 0;
+}
+
+int TrayIconImageShown() { return TrayState().icon ? TrayState().shown : 0; }
+
+void frmMain::TrayIcon_Click(Qt::MouseButton button) {
+  if (button == Qt::LeftButton) {
+    if (Upper().ShowAbout) Upper().ShowAbout();
+  } else if (button == Qt::RightButton) {
+    if (auto* file = Action(mnuFile)->menu<QMenu*>()) file->popup(QCursor::pos());
+  }
+}

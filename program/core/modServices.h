@@ -36,7 +36,7 @@ struct UpperServices {
   std::function<void()> ShowViewColorProperty;
   // Data files: the recent-file items of the File menu from section Recent (ReadRecentFile).
   std::function<void()> ReadRecentFile;
-  // Data files: the path panel of the main status bar (OutPathFileDataToStatusBar).
+  // Main window: the path panel of the main status bar (OutPathFileDataToStatusBar).
   std::function<void()> OutPathFileDataToStatusBar;
   // Data files: one look for a file handed over by a second start (TimerFileOpen_Timer).
   std::function<void()> TimerFileOpen_Timer;

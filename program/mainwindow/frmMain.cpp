@@ -9,8 +9,10 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QToolBar>
 #include <QTimer>
 
+#include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
@@ -54,6 +56,12 @@ class MainWindowHost : public MainHost {
   void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }
   void SetViewStyle() override { ::SetViewStyle(); }
   void SelectActiveChannel(std::int32_t channel) override { ::SelectActiveChannel(channel); }
+  void RefreshBars() override {
+    if (!g_main) return;
+    if (g_main->ToolbarMain) g_main->ToolbarMain->setVisible(Checked(mnuViewToolbarMain));
+    if (g_main->ToolbarChannels) g_main->ToolbarChannels->setVisible(Checked(mnuViewToolbarChannels));
+    if (g_main->StatusBar) g_main->StatusBar->setVisible(Checked(mnuViewStatusBar));
+  }
 };
 
 }  // namespace

@@ -32,9 +32,3 @@ void SaveMark(CommandId id);
 // whatever `from` is.
 std::int32_t NextChannel(std::int32_t from, bool forward, const std::function<bool(std::int32_t)>& candidate);
 
-// Closes the view windows that are open, in the layouts' order: the
-// amplitude-phase and water-conduit plug-ins, the rotor-form console, the
-// three rotor-form windows, the parameter page, the signal view, the
-// spectrum, the cascade, the parameter table, the orbit and the module
-// information window.
-void CloseViewWindows();

@@ -13,6 +13,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "mainwindow/WindowArrange.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
@@ -56,16 +57,6 @@ std::vector<QMdiSubWindow*> ArrangeableWindows(QMdiArea* area) {
 
 }  // namespace
 
-// The view windows that the layouts and Window > "Закрыть все окна" close,
-// in this order.
-void CloseViewWindows() {
-  for (const bool* flag :
-       {&PluginAFLoaded, &PluginVodovodLoaded, &ViewConsoleLoaded, &ViewFormaRotorLoaded,
-        &ViewFormaRotorDiagramLoaded, &ViewFormaRotorSpectrLoaded, &ViewParametersLoaded, &ViewSignalLoaded,
-        &ViewSpectrLoaded, &ViewSpectrumLoaded, &ViewTableLoaded, &ViewTraectoriaLoaded, &ViewInfoADCLoaded})
-    if (*flag) formhost::UnloadByFlag(flag);
-}
-
 void ArrangeChildWindows(int how) {
   frmMain* m = MainForm();
   if (!m || how < 0 || how > 2) return;
@@ -93,7 +84,7 @@ void SetViewStyle() {
   // counts as "Сигнал + Спектр".
   if (ViewStyle < 0 || ViewStyle > 10) ViewStyle = 1;
   SetRadio(mnuViewStyle, ViewStyle);
-  CloseViewWindows();
+  UnloadViewForms();
   const LayoutDef& layout = Layout(ViewStyle);
   QWidget* last = nullptr;
   for (const ChildView v : layout.open)
@@ -139,7 +130,7 @@ void mnuWindowArrange_Click(int index) {
     CallViewHook(ViewHook::SignalOutStatusBarParameter);
 }
 
-void mnuWindowClose_Click() { CloseViewWindows(); }
+void mnuWindowClose_Click() { UnloadViewForms(); }
 
 void frmMain::BuildWindowMenu() {
   QMenu* menu = Action(mnuWindow)->menu<QMenu*>();

@@ -1,4 +1,5 @@
 // The commands the main window serves itself.
+#include "core/modServices.h"
 #include "core/modGlobalCore.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
@@ -13,4 +14,5 @@ void InstallMainWindowCommands() {
   InstallBackgroundCommands();
   // Core selects a channel the way the channel toolbar does.
   SetSelectActiveChannelHandler([](std::int32_t ch) { SelectActiveChannel(ch); });
+  Upper().OutPathFileDataToStatusBar = OutPathFileDataToStatusBar;
 }

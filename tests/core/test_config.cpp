@@ -685,7 +685,9 @@ TEST_F(Config, ToleranceStandards) {
 }
 
 TEST_F(Config, StoredOverlaySwitchesTheOverlayOn) {
-  // Nothing serves the View command yet: the loader takes its steps itself.
+  // Nothing serves the View command here: the loader takes its steps
+  // itself. The legend item is served (by the signal view in the program).
+  OnCommand(mnuSignalViewColorProperty, [] {});
   Put("Config", "Imposition", "True");
   Put("Config", "FirstChannelActive", "5");
   SetChecked(mnuViewImposition, false);

@@ -66,6 +66,9 @@ class MainWindowTest : public ::testing::Test {
     ResetModel();
     InstallMainWindowHost();
     main = LoadMainForm();
+    // The load step has loaded the (empty) store's defaults: back to the
+    // plain table.
+    ResetModel();
     main->resize(1000, 700);
     InstallMainWindowCommands();
     QCoreApplication::processEvents();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
+#include <algorithm>
 
 KeyedStatusBar::KeyedStatusBar(QWidget* parent) : QWidget(parent) {
   layout_ = new QHBoxLayout(this);
@@ -129,6 +130,33 @@ QRect KeyedStatusBar::PanelGeometry(const QString& key) const {
 QLabel* KeyedStatusBar::Panel(const QString& key) const {
   const PanelData* p = Find(key);
   return p ? p->label : nullptr;
+}
+
+void KeyedStatusBar::SetPicture(const QString& key, const QPixmap& picture) {
+  PanelData* p = Find(key);
+  if (!p) return;
+  if (picture.isNull()) {
+    if (p->picture) p->picture->hide();
+    p->label->setIndent(-1);
+  } else {
+    if (!p->picture) {
+      p->picture = new QLabel(p->label);
+      p->picture->setObjectName(key + QStringLiteral("Picture"));
+      p->picture->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+    const int frame = p->label->frameWidth() + p->label->margin();
+    p->picture->setPixmap(picture);
+    p->picture->setGeometry(frame, std::max(0, (p->label->sizeHint().height() - picture.height()) / 2),
+                            picture.width(), picture.height());
+    p->picture->show();
+    p->label->setIndent(picture.width() + 2);
+  }
+  ApplySize(*p);
+}
+
+bool KeyedStatusBar::HasPicture(const QString& key) const {
+  const PanelData* p = Find(key);
+  return p && p->picture && !p->picture->isHidden();
 }
 
 void KeyedStatusBar::ApplySize(PanelData& p) {

@@ -14,6 +14,7 @@
 //   bar->SetText("DateTime", "01.02.2024 10:00:00 ");
 #pragma once
 
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 #include <vector>
@@ -66,6 +67,10 @@ class KeyedStatusBar : public QWidget {
   QRect PanelGeometry(const QString& key) const;
   // The panel's label (tests, and views that style a panel).
   QLabel* Panel(const QString& key) const;
+  // A picture at the left of the panel, before its text (a null pixmap
+  // removes it).
+  void SetPicture(const QString& key, const QPixmap& picture);
+  bool HasPicture(const QString& key) const;
 
  Q_SIGNALS:
   void PanelClick(const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
@@ -78,6 +83,7 @@ class KeyedStatusBar : public QWidget {
   struct PanelData {
     QString key;
     QLabel* label = nullptr;
+    QLabel* picture = nullptr;  // created with the first picture
     Size size = Size::Contents;
     int width = 0;
     Bevel bevel = Bevel::Sunken;

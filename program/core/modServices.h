@@ -40,6 +40,10 @@ struct UpperServices {
   std::function<void()> OutPathFileDataToStatusBar;
   // Data files: one look for a file handed over by a second start (TimerFileOpen_Timer).
   std::function<void()> TimerFileOpen_Timer;
+  // Settings: the probe-frequency dialog (frmSetupProbe), modeless, owned by the main window.
+  std::function<void()> ShowSetupProbe;
+  // Settings: the spectrum analyser dialog (frmSetupSpectrumAnalyser), modeless, owned by the main window.
+  std::function<void()> ShowSetupSpectrumAnalyser;
 };
 
 UpperServices& Upper();

@@ -98,3 +98,26 @@ TEST_F(KeyedBar, ClicksCarryKeyButtonAndModifiers) {
   ASSERT_EQ(doubles.count(), 1);
   EXPECT_EQ(doubles[0][0].toString(), "Fixed");
 }
+
+TEST_F(KeyedBar, PictureBeforeTheText) {
+  bar->SetText("Text", "FFT: 65536 ");
+  const int plain = bar->Panel("Text")->sizeHint().width();
+  QPixmap mark(12, 13);
+  mark.fill(Qt::red);
+  bar->SetPicture("Text", mark);
+  EXPECT_TRUE(bar->HasPicture("Text"));
+  // Room for the picture and the whole text beside it.
+  EXPECT_GT(bar->Panel("Text")->sizeHint().width(), plain);
+  EXPECT_GE(bar->Panel("Text")->sizeHint().width(),
+            12 + bar->Panel("Text")->fontMetrics().horizontalAdvance(QStringLiteral("FFT: 65536 ")));
+  EXPECT_EQ(bar->Text("Text"), "FFT: 65536 ");
+  // The picture lets a click through to the panel.
+  QSignalSpy clicks(bar.get(), &KeyedStatusBar::PanelClick);
+  QTest::mouseClick(bar->Panel("Text"), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+  EXPECT_EQ(clicks.count(), 1);
+  bar->SetPicture("Text", QPixmap());
+  EXPECT_FALSE(bar->HasPicture("Text"));
+  EXPECT_EQ(bar->Panel("Text")->sizeHint().width(), plain);
+  bar->SetPicture("None", mark);  // an unknown key is ignored
+  EXPECT_FALSE(bar->HasPicture("None"));
+}

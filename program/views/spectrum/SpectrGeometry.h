@@ -1,0 +1,90 @@
+// The spectrum plot's geometry: the quasi-logarithmic frequency axis, the
+// amplitude scale, the vibration assessment curves and the crosshair's
+// snapping to spectral lines. Numbers only; nothing is drawn here.
+//
+// The frequency axis has N cells (10, 19, 28 or 37): cells 0..9 are 1 Hz
+// wide, then nine cells of 10 Hz, nine of 100 Hz and nine of 1000 Hz. On a
+// plot W pixels wide the first decade takes 10·W / N pixels and each further
+// decade 9·W / N (whole-number products, real quotients).
+#pragma once
+
+#include <QPoint>
+#include <array>
+#include <cstdint>
+#include <vector>
+
+namespace spectr {
+
+// The frequency range ScaleSpectr brought into 0..3 (a stored value outside
+// counts as the nearest end), and the number of axis cells it gives
+// (ScaleSpectrN is set with it).
+std::int32_t AxisCells();
+
+// Pixels of the first decade and of each further decade.
+inline double FirstDecadePixels(std::int32_t W, std::int32_t N) { return (10.0 * W) / N; }
+inline double DecadePixels(std::int32_t W, std::int32_t N) { return (9.0 * W) / N; }
+
+// The column of a frequency in hertz (a real number); false for a frequency
+// below 0 or above 10000 Hz, which has none. Frequencies above the shown
+// range give columns right of the plot.
+bool FrequencyColumn(double f, std::int32_t W, std::int32_t N, double* column);
+
+// The amplitude scale of a spectrum whose maximum, in the channel's unit, is
+// m: the first scale step strictly above m; 0 when none is (m ≥ 5000000).
+std::int32_t ScaleAbove(std::int32_t m);
+
+// The N + 1 labels of the frequency grid: 0, 1 .. 9, 10, 20 .. 90, 100 ..
+// 1000 .. 10000 as far as the axis reaches.
+std::vector<std::int32_t> FrequencyLabels(std::int32_t N);
+
+// The lines of the per-line drawing: the column of each line 1..last of
+// each decade, the step per line of the four decades (0 for a decade not
+// drawn) and the last line of each decade. Columns are real numbers.
+struct LineColumns {
+  std::array<double, 5> pixelsPerLine{};   // [1]..[4]
+  std::array<std::int32_t, 5> lastLine{};  // [1]..[4]: e10, e100, e1000, e10000 (0 when not drawn)
+  std::vector<double> column;              // column[i - 1] for line i
+};
+LineColumns PerLineColumns(std::int32_t W, std::int32_t N, double stepDesc, std::int32_t lines);
+
+// One assessment curve: from the bottom at 1 Hz through the 13 values at
+// 1, 1.5, 2, 2.5, 3, 4, 5, 10, 13, 15, 20, 25 and 30 Hz and on at the last
+// value to the right edge. A value v lies on row H − v·H / scale, against
+// the amplitude labels. Points rounded to whole pixels.
+std::vector<QPoint> BuildLineAssessment(std::int32_t W, std::int32_t H, std::int32_t N, std::int32_t scale,
+                                        const std::array<std::int32_t, 13>& values);
+// The four curves of the supporting structures in drawing order, each with
+// its colour (R + 256 G + 65536 B), followed by the red limits: 180 from
+// 0 up to 1 Hz and down to the bottom, 40 from 30 Hz to the right edge.
+struct AssessmentLine {
+  std::int32_t color;
+  std::vector<QPoint> points;
+};
+std::vector<AssessmentLine> AssessmentCurves(std::int32_t W, std::int32_t H, std::int32_t N,
+                                             std::int32_t scale);
+
+// The crosshair column snapped to the spectral lines of its decade and the
+// frequency interval [fLo, fHi] that the pixel covers. A decade whose step
+// per line is not positive leaves the column as it is.
+struct CursorSnap {
+  double x = 0;
+  double fLo = 0;
+  double fHi = 0;
+};
+CursorSnap SnapCursor(double X, std::int32_t W, std::int32_t N, const std::array<double, 5>& pixelsPerLine);
+
+// Phase of a spectral line in degrees, 0 <= phase < 360: minus the argument
+// of re + j·im (a sine that starts at 0 reads 90).
+double LinePhase(double re, double im);
+
+// The highest spectral line whose frequency lies in [fLo, fHi]: its
+// frequency, amplitude (units of the spectrum array) and phase; all 0 when
+// the interval holds none.
+struct BoundLine {
+  double f = 0;
+  double a = 0;
+  double phase = 0;
+};
+BoundLine FindBoundLine(double fLo, double fHi);
+
+}  // namespace spectr

@@ -1,0 +1,233 @@
+// The spectrum window: load, layout, drawing, copy, drops.
+#include "views/spectrum/frmViewSpectr.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontMetrics>
+#include <QMimeData>
+#include <QPainter>
+
+#include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
+#include "core/frmCopy.h"
+#include "core/modAccount.h"
+#include "core/modCommands.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
+#include "views/spectrum/SpectrPainter.h"
+#include "views/spectrum/SpectrScene.h"
+
+namespace {
+
+// The copy header: object, shown channels, the parameter line once (in the
+// active channel's colour) when there is one, the view's name.
+std::vector<CopyHeaderLine> SpectrCopyHeader(const QString& extra) {
+  std::vector<CopyHeaderLine> lines;
+  for (CopyHeaderLine& line : CopyHeaderLines(QStringLiteral("Спектр"), QString()))
+    if (!line.text.isEmpty()) lines.push_back(std::move(line));
+  if (!extra.isEmpty() && !lines.empty()) {
+    const QColor color = ActiveChannel >= 1 && ActiveChannel <= kChannelCount
+                             ? VbColor(ChannelColor(ActiveChannel))
+                             : QColor(Qt::black);
+    lines.insert(lines.end() - 1, CopyHeaderLine{extra, color});
+  }
+  return lines;
+}
+
+std::int32_t HeaderHeight(const std::vector<CopyHeaderLine>& lines, const QFont& font) {
+  const QFontMetrics fm(font);
+  std::int32_t height = 0;
+  for (const CopyHeaderLine& line : lines)
+    height += fm.lineSpacing() * static_cast<std::int32_t>(line.text.count(QStringLiteral("\r\n")) + 1);
+  return height;
+}
+
+}  // namespace
+
+frmViewSpectr::frmViewSpectr(QWidget* /*owner*/) : QWidget(nullptr) {
+  ViewSpectrLoaded = true;
+  setObjectName(QStringLiteral("frmViewSpectr"));
+  setProperty("Tag", QStringLiteral("ViewSpectr"));
+  setWindowTitle(QStringLiteral("Спектр"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setAcceptDrops(true);
+  resize(sizeHint());
+
+  pctSpectr = new PictureBox(this);
+  pctSpectr->setObjectName(QStringLiteral("pctSpectr"));
+  pctSpectr->setAcceptDrops(true);
+  pctSpectr->AddOverlay([this](QPainter& p) { PaintCrosshair(p); }, PictureBox::OverlayMode::Xor);
+  connect(pctSpectr, &PictureBox::MouseDown, this,
+          [this](Qt::MouseButton b, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
+            pctSpectr_MouseDown(b, pos);
+          });
+  connect(
+      pctSpectr, &PictureBox::MouseMove, this,
+      [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) { pctSpectr_MouseMove(pos.x(), pos.y()); });
+  connect(pctSpectr, &PictureBox::FilesDropped, this,
+          [](const QStringList& paths) { OpenDroppedFile(paths); });
+  BuildStatusBars();
+
+  RegisterViewHook(ViewHook::SpectrBuildSpectr, this, [this](int) { BuildSpectr(); });
+  RegisterViewHook(ViewHook::SpectrOutStatusBarParameter, this, [this](int) { OutStatusBarParameter(); });
+  RegisterViewHook(ViewHook::SpectrFormResize, this, [this](int) { FormResize(); });
+  RegisterViewHook(ViewHook::SpectrDrawBackground, this,
+                   [this](int) { DrawBackgroundGradient(pctSpectr, 1); });
+  RegisterViewHook(ViewHook::SpectrCopyPicture, this, [this](int) { CopyPicture(); });
+
+  // The load step.
+  State.ParameterPanelClicked = 3;
+  State.FirstProbeShown = 1;
+  for (int i = 3; i <= 16; ++i) {
+    const std::int32_t bevel = GetSettingLong(QStringLiteral("Spectr"), PanelSelectKey(i), 1);
+    StatusBarParameter->SetPanelBevel(
+        QString::number(i), bevel == 2 ? KeyedStatusBar::Bevel::Raised : KeyedStatusBar::Bevel::Sunken);
+  }
+  AccountActiveChannel();
+  OutInfoToStatusBar();
+
+  if (!Host().AddView(this)) show();
+}
+
+frmViewSpectr::~frmViewSpectr() { UnregisterViewHooksOf(this); }
+
+void frmViewSpectr::BuildStatusBars() {
+  StatusBarParameter = new KeyedStatusBar(this);
+  StatusBarParameter->setObjectName(QStringLiteral("StatusBarParameter"));
+  StatusBarParameter->AddPanel(QStringLiteral("1"));
+  StatusBarParameter->SetText(QStringLiteral("1"), QStringLiteral("<"));
+  StatusBarParameter->AddPanel(QStringLiteral("2"));
+  StatusBarParameter->SetText(QStringLiteral("2"), QStringLiteral(">"));
+  for (int i = 3; i <= 16; ++i)
+    StatusBarParameter->AddPanel(QString::number(i),
+                                 QStringLiteral("Номер гармоники(Частота гармоники):Амплитуда/Фаза"));
+  // The panels keep to the left; the rest of the bar is empty.
+  StatusBarParameter->AddPanel(QStringLiteral("Rest"), QString(), KeyedStatusBar::Size::Spring, 0,
+                               KeyedStatusBar::Bevel::None);
+  connect(StatusBarParameter, &KeyedStatusBar::PanelClick, this,
+          [this](const QString& key) { StatusBarParameter_PanelClick(key.toInt()); });
+  connect(StatusBarParameter, &KeyedStatusBar::PanelDblClick, this,
+          [this] { StatusBarParameter_DblClick(); });
+
+  StatusBar1 = new KeyedStatusBar(this);
+  StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
+  StatusBar1->AddPanel(QStringLiteral("Dimension"), QStringLiteral("Размерность"));
+  StatusBar1->AddPanel(QStringLiteral("Scale"),
+                       QStringLiteral("Диапазон / Л. кн.- увеличение, п. кн.- уменьшение"));
+  StatusBar1->AddPanel(QStringLiteral("Cursor"), QStringLiteral("Курсор"), KeyedStatusBar::Size::Spring);
+  StatusBar1->AddPanel(QStringLiteral("Level"), QStringLiteral("Уровень в позиции курсора"));
+  StatusBar1->AddPanel(QStringLiteral("TypeDiagram"), QStringLiteral("Тип диаграммы"));
+  StatusBar1->AddPanel(QStringLiteral("BlockSizeFFT"), QStringLiteral("Размер блока БПФ"));
+  StatusBar1->AddPanel(QStringLiteral("Units"));
+  StatusBar1->SetText(QStringLiteral("Units"), QStringLiteral("f, Гц"));
+  connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
+          [this](const QString& key, Qt::MouseButton button) { StatusBar1_PanelClick(key, button); });
+}
+
+void frmViewSpectr::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void frmViewSpectr::FormResize() {
+  const bool parameterBar = Checked(mnuSpectrStatusBarParameter);
+  const bool infoBar = Checked(mnuSpectrStatusBar);
+  StatusBarParameter->setVisible(parameterBar);
+  StatusBar1->setVisible(infoBar);
+  const int w = width();
+  int h = height();
+  int top = 0;
+  if (parameterBar) {
+    const int barHeight = StatusBarParameter->sizeHint().height();
+    StatusBarParameter->setGeometry(0, 0, w, barHeight);
+    h -= barHeight + 1;  // one pixel between the bar and the plot
+    top = barHeight + 1;
+  }
+  if (infoBar) {
+    const int barHeight = StatusBar1->sizeHint().height();
+    StatusBar1->setGeometry(0, height() - barHeight, w, barHeight);
+    h -= barHeight;
+  }
+  pctSpectr->setGeometry(0, top, w, h > 0 ? h : pctSpectr->height());
+  State.PlotWidth = pctSpectr->width();
+  State.PlotHeight = pctSpectr->height();
+  DrawBackgroundGradient(pctSpectr, 1);
+  BuildSpectr();
+}
+
+void frmViewSpectr::BuildSpectr() {
+  pctSpectr->Cls();
+  // The crosshair leaves with the old picture.
+  State.CursorX = State.CursorY = -1;
+  SpectrScene scene = BuildSpectrScene(State.PlotWidth, State.PlotHeight);
+  State.UnitsPerPixel = scene.drawn ? scene.unitsPerPixel : 0.0;
+  State.PixelsPerLine1 = scene.pixelsPerLine[1];
+  State.PixelsPerLine2 = scene.pixelsPerLine[2];
+  State.PixelsPerLine3 = scene.pixelsPerLine[3];
+  State.PixelsPerLine4 = scene.pixelsPerLine[4];
+  State.ColumnY = std::move(scene.columnY);
+  if (scene.drawn) {
+    QPainter p(&pctSpectr->Buffer());
+    p.setFont(pctSpectr->font());
+    PaintSpectr(p, scene);
+  }
+  pctSpectr->Refresh();
+  OutInfoToStatusBar();
+}
+
+void frmViewSpectr::CopyPicture() {
+  const QString extra = Checked(mnuSpectrStatusBarParameter) ? State.ParameterLineText : QString();
+  frmCopy* copy = frmCopy::Load();
+  const std::vector<CopyHeaderLine> header = SpectrCopyHeader(extra);
+  const QFont font = copy->pctCopy->font();
+  const std::int32_t h = HeaderHeight(header, font);
+  const int W = State.PlotWidth, H = State.PlotHeight;
+  copy->SetCanvasSize(std::max(W, 1), h + std::max(H, 1));
+
+  // The plot for paper: its plain background, black grid and frame.
+  QImage plot(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);
+  plot.fill(pctSpectr->BackColor());
+  CopyPictureActive = true;
+  const SpectrScene scene = BuildSpectrScene(W, H, SpectrSceneOptions{true});
+  CopyPictureActive = false;
+  {
+    QPainter p(&plot);
+    p.setFont(pctSpectr->font());
+    PaintSpectr(p, scene);
+  }
+  QPainter canvas(&copy->pctCopy->Buffer());
+  PaintCopyHeader(canvas, font, header);
+  canvas.drawImage(0, h, plot);
+  canvas.end();
+  copy->pctCopy->Refresh();
+}
+
+QString frmViewSpectr::PanelSelectKey(int panel) {
+  return QStringLiteral("PanelSelect%1").arg(panel, 2, 10, QLatin1Char('0'));
+}
+
+QPixmap frmViewSpectr::WarningMark() {
+  QImage image(12, 13, QImage::Format_ARGB32);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setPen(Qt::NoPen);
+  p.setBrush(QColor(220, 0, 0));
+  p.drawEllipse(0, 0, 12, 12);
+  p.setBrush(Qt::white);
+  p.drawRect(5, 2, 2, 5);  // the stroke
+  p.drawRect(5, 9, 2, 2);  // the dot
+  p.end();
+  return QPixmap::fromImage(image);
+}
+
+void frmViewSpectr::dragEnterEvent(QDragEnterEvent* event) {
+  if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void frmViewSpectr::dropEvent(QDropEvent* event) {
+  event->acceptProposedAction();
+  OpenDroppedFile(event->mimeData());
+}

@@ -1,0 +1,81 @@
+// The spectrum window: the amplitude spectrum of the active channel on a
+// frequency axis of one to four decades, with a parameter bar of probe
+// values at its top and an information bar at its bottom. A child of the
+// main window's MDI area (tag "ViewSpectr"); at most one.
+//
+// The display options are check marks of the main window's pop-up menu
+// "Спектр" (mnuSpectr), which the window shows on a right click and reads
+// wherever it needs them. The refresh step computes the spectrum arrays and
+// calls BuildSpectr and OutStatusBarParameter through the refresh hooks.
+#pragma once
+
+#include <QPixmap>
+#include <QWidget>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+#include "views/spectrum/SpectrViewState.h"
+
+class KeyedStatusBar;
+class PictureBox;
+
+class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpectrLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmViewSpectr, &ViewSpectrLoaded>;
+
+ public:
+  PictureBox* pctSpectr = nullptr;
+  // Panels "1" ("<"), "2" (">") and "3".."16" (one probe each).
+  KeyedStatusBar* StatusBarParameter = nullptr;
+  // Panels "Dimension", "Scale", "Cursor", "Level", "TypeDiagram",
+  // "BlockSizeFFT" and "Units" (the fixed text "f, Гц").
+  KeyedStatusBar* StatusBar1 = nullptr;
+
+  SpectrViewState State;
+
+  // ---- Public procedures ----
+  // Lays the window out, paints the background and redraws.
+  void FormResize();
+  // Draws the plot from the spectrum arrays and the view options.
+  void BuildSpectr();
+  // The picture for the clipboard on the copy canvas: the header, then the
+  // plot with a black grid on its plain background.
+  void CopyPicture();
+  // Texts of the information bar.
+  void OutInfoToStatusBar();
+  // Texts of the parameter bar: the probes of the active channel from
+  // FirstProbeShown on.
+  void OutStatusBarParameter();
+
+  // ---- Event handlers ----
+  // Right button: the pop-up menu "Спектр" at the pointer.
+  void pctSpectr_MouseDown(Qt::MouseButton button, QPoint pos);
+  // The crosshair follows the pointer (plot pixels).
+  void pctSpectr_MouseMove(double X, double Y);
+  void StatusBar1_PanelClick(const QString& key, Qt::MouseButton button);
+  // Panel 1..16 of the parameter bar.
+  void StatusBarParameter_PanelClick(int panel);
+  void StatusBarParameter_DblClick();
+
+  // The warning mark of the block-size panel: a red disc with a white
+  // warning sign, 12 × 13 pixels.
+  static QPixmap WarningMark();
+  // The store key of a parameter panel's bevel: "PanelSelect03".."PanelSelect16".
+  static QString PanelSelectKey(int panel);
+
+ protected:
+  // The size the window opens with in the main window's area.
+  QSize sizeHint() const override { return QSize(640, 420); }
+  void resizeEvent(QResizeEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
+
+ private:
+  explicit frmViewSpectr(QWidget* owner);
+  ~frmViewSpectr() override;
+
+  // The crosshair mode of the pop-up menu: -1 none, 0 free, 1 bound.
+  static int CursorMode();
+  void PaintCrosshair(QPainter& painter) const;
+  void BuildStatusBars();
+};

@@ -1,0 +1,470 @@
+// The spectrum window: closed-form spectra drawn where the axis formulas
+// put them (both methods, both view types), the scale, the harmonic and
+// probe lines, the assessment curves, the crosshair read-outs, the status
+// bars and the copy.
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
+#include "core/frmCopy.h"
+#include "core/modServices.h"
+#include "views/spectr_fixture.h"
+
+namespace {
+
+using namespace spectrtest;
+
+// ---- The trace -------------------------------------------------------------
+
+// 8192 frames at 8192 Hz: 1 Hz per line. A cosine of 1200 codes at 5 Hz on
+// a 1 mV/mV channel has the amplitude 1.25 · 1200 = 1500 mV; the scale is
+// the first step above it, 2000. On a plot of 740 × 400 with range 1 (19
+// cells): 10·740/19 = 389.47 pixels for the first decade, 38.95 per line
+// (per-line method); line 5 lies at 5 · 38.95 = 194.7, column 195. 2000 mV
+// over 400 rows is 5 mV a row; the baseline is row 399, so the line's top is
+// row 399 − 1500 / 5 = 99, and a bar reaches one row higher, 98.
+TEST_F(SpectrFixture, PerLineMethodPutsTheSineAtItsColumnAndRow) {
+  Record(8192, 8192, 5.0, 1200.0);
+  ASSERT_EQ(SpectrLinesN, 4096);
+  const SpectrScene scene = BuildSpectrScene(740, 400);
+  ASSERT_TRUE(scene.drawn);
+  EXPECT_EQ(scene.scale, 2000);
+  EXPECT_GE(scene.pixelsPerLine[1], 1.0);
+
+  SpectrViewType = 1;  // line
+  QImage line = Paint(740, 400);
+  EXPECT_TRUE(drawing::ColorAt(line, 195, 99, Rgb(kTrace)));
+  EXPECT_FALSE(drawing::ColorAt(line, 195, 98, Rgb(kTrace)));
+  EXPECT_EQ(drawing::CountColor(line, QRect(0, 0, 740, 90), Rgb(kTrace)), 0);
+
+  SpectrViewType = 0;  // bars
+  QImage bars = Paint(740, 400);
+  EXPECT_TRUE(drawing::ColumnRun(bars, 195, 98, 399, Rgb(kTrace)));
+  EXPECT_FALSE(drawing::ColorAt(bars, 195, 97, Rgb(kTrace)));
+  // The neighbouring lines hold nothing: their bars stay at the bottom.
+  EXPECT_EQ(drawing::CountColor(bars, QRect(150, 0, 30, 397), Rgb(kTrace)), 0);
+}
+
+// 262144 frames at 8192 Hz: 1/32 Hz per line. Range 3 (37 cells) on 740
+// columns: 200 pixels for the first decade, 0.625 per line, so the library
+// reduces the lines to one row per column (compressed method). 5 Hz is
+// column 200 · 5 / 10 = 100. A cosine of 1002 codes is 1252.5 mV, scale
+// 2000, 5 mV a row: row trunc(399 − 250.5) = 148.
+TEST_F(SpectrFixture, CompressedMethodPutsTheSineAtItsColumnAndRow) {
+  ScaleSpectr = 3;
+  Record(262144, 8192, 5.0, 1002.0);
+  const SpectrScene scene = BuildSpectrScene(740, 400);
+  ASSERT_TRUE(scene.drawn);
+  EXPECT_LT(scene.pixelsPerLine[1], 1.0);
+  ASSERT_EQ(scene.columnY.size(), 741u);
+  EXPECT_EQ(scene.columnY[100], 148);
+  EXPECT_EQ(scene.columnY[99], 399);
+
+  SpectrViewType = 0;
+  QImage bars = Paint(740, 400);
+  EXPECT_TRUE(drawing::ColumnRun(bars, 100, 148, 399, Rgb(kTrace)));
+  EXPECT_FALSE(drawing::ColorAt(bars, 100, 147, Rgb(kTrace)));
+  SpectrViewType = 1;
+  QImage line = Paint(740, 400);
+  EXPECT_TRUE(drawing::ColorAt(line, 100, 148, Rgb(kTrace)));
+  EXPECT_FALSE(drawing::ColorAt(line, 100, 147, Rgb(kTrace)));
+  EXPECT_EQ(drawing::CountColor(line, QRect(0, 0, 740, 140), Rgb(kTrace)), 0);
+}
+
+TEST_F(SpectrFixture, ColumnRowsCoverAPlotWiderThanTenThousandPixels) {
+  // 512 Hz over 262144 frames: 1/512 Hz per line, 0.63 pixels per line
+  // on 12000 columns of range 3.
+  ScaleSpectr = 3;
+  Record(262144, 512, 5.0, 1002.0);
+  const SpectrScene scene = BuildSpectrScene(12000, 100);
+  ASSERT_TRUE(scene.drawn);
+  EXPECT_LT(scene.pixelsPerLine[1], 1.0);
+  EXPECT_EQ(scene.columnY.size(), 12001u);
+}
+
+// Gain 4 (ChannelVolume 1) and a maximum of 80: the scale is chosen for
+// 80 / 4 = 20, that is 50, and a line of 80 reaches the label 20. The
+// labels run 50, 45 .. 0 every 40 rows; 20 is on row 240, and a line of 80
+// (20 in the channel's unit) on 399 − 20 · 400 / 50 = 239.
+TEST_F(SpectrFixture, AmplitudeAxisShowsTheChannelUnit) {
+  ChannelVolume(1) = 1;
+  HandSpectrum(100, 1.0, 80);
+  SpectrAmp(5) = 80;
+  const SpectrScene scene = BuildSpectrScene(740, 400);
+  EXPECT_EQ(scene.scale, 50);
+  ASSERT_EQ(scene.amplitudeGrid.size(), 11u);
+  EXPECT_EQ(scene.amplitudeGrid[0].text, QStringLiteral("50"));
+  EXPECT_EQ(scene.amplitudeGrid[6].at, 240);
+  EXPECT_EQ(scene.amplitudeGrid[6].text, QStringLiteral("20"));
+  EXPECT_EQ(scene.amplitudeGrid[10].text, QStringLiteral("0"));
+  EXPECT_TRUE(drawing::ColorAt(Paint(740, 400), 195, 239, Rgb(kTrace)));
+}
+
+TEST_F(SpectrFixture, ScaleStepAboveARoundedMaximum) {
+  struct Case {
+    std::int32_t maximum, scale;
+  } cases[] = {{10, 20}, {0, 10}, {4999999, 5000000}};
+  for (const Case& c : cases) {
+    HandSpectrum(100, 1.0, c.maximum);
+    EXPECT_EQ(BuildSpectrScene(740, 400).scale, c.scale) << c.maximum;
+  }
+  HandSpectrum(100, 1.0, 5000000);
+  EXPECT_FALSE(BuildSpectrScene(740, 400).drawn);
+}
+
+TEST_F(SpectrFixture, TooSmallOrNoBlockSizeLeavesThePlotEmpty) {
+  HandSpectrum(100, 1.0, 50);
+  const QImage white = [] {
+    QImage i(60, 60, QImage::Format_RGB32);
+    i.fill(Qt::white);
+    return i;
+  }();
+  EXPECT_TRUE(drawing::ImagesEqual(Paint(49, 60).copy(0, 0, 49, 60), white.copy(0, 0, 49, 60)));
+  EXPECT_TRUE(drawing::ImagesEqual(Paint(60, 49).copy(0, 0, 60, 49), white.copy(0, 0, 60, 49)));
+  EXPECT_FALSE(drawing::ImagesEqual(Paint(60, 60), white));
+  BlockSizeFFTa = BlockSizeFFTr = 0;
+  EXPECT_TRUE(drawing::ImagesEqual(Paint(60, 60), white));
+}
+
+TEST_F(SpectrFixture, PhaseMarkerChannelShowsGridAndFrameWithoutTrace) {
+  HandSpectrum(100, 1.0, 50);
+  SpectrAmp(5) = 40;
+  ChannelType(1) = 3;
+  const QImage image = Paint(740, 400);
+  EXPECT_EQ(drawing::CountColor(image, image.rect(), Rgb(kTrace)), 0);
+  EXPECT_TRUE(drawing::RowRun(image, 0, 0, 739, Rgb(kGrid)));  // the frame's top
+  EXPECT_GT(drawing::CountColor(image, image.rect(), Rgb(kText)), 0);
+}
+
+// ---- Lines and curves --------------------------------------------------------
+
+// A first harmonic of 2.5 Hz with "3" ticked: lines at 2.5, 5 and 7.5 Hz,
+// columns 389.47 · 0.25, 0.5, 0.75 = 97.4, 194.7, 292.1 → 97, 195, 292; none
+// at 10 Hz (389).
+TEST_F(SpectrFixture, HarmonicLinesAtTheMultiplesOfTheFirstHarmonic) {
+  HandSpectrum(100, 1.0, 50);
+  FreqOneGarmonic = 2.5;
+  SetRadio(mnuSpectrGarmonicaN, 3);
+  const QImage image = Paint(740, 400);
+  for (int x : {97, 195, 292})
+    EXPECT_GE(drawing::CountColor(image, QRect(x, 0, 1, 400), Rgb(kHarmonic)), 390) << x;
+  EXPECT_EQ(drawing::CountColor(image, QRect(300, 0, 440, 400), Rgb(kHarmonic)), 0);
+  // "Нет": none.
+  SetRadio(mnuSpectrGarmonicaN, 0);
+  EXPECT_EQ(drawing::CountColor(Paint(740, 400), QRect(0, 0, 740, 400), Rgb(kHarmonic)), 0);
+}
+
+// Probes at 5, 20000 and 50 Hz: the entry above 10000 Hz ends the list, so
+// only 5 Hz (column 195) is drawn, not 50 Hz (350.53 · 40 / 90 + 389.47 = 545).
+TEST_F(SpectrFixture, ProbeLinesStopAtAFrequencyBeyondTheAxis) {
+  HandSpectrum(100, 1.0, 50);
+  SetChecked(mnuSpectrLinesProbeFreq, true);
+  ChannelProbeFreq(1, 1) = 5.0f;
+  ChannelProbeFreq(2, 1) = 20000.0f;
+  ChannelProbeFreq(3, 1) = 50.0f;
+  const QImage image = Paint(740, 400);
+  EXPECT_GE(drawing::CountColor(image, QRect(195, 0, 1, 400), Rgb(kProbe)), 390);
+  EXPECT_EQ(drawing::CountColor(image, QRect(540, 0, 10, 400), Rgb(kProbe)), 0);
+}
+
+// A type-1 channel with gain 4 and a maximum of 600 (150 µm): scale 200. The
+// red curve's 91 µm at 10 Hz (column 389) sits on row 400 − 91 · 400 / 200 =
+// 218, against the labels, whatever the gain.
+TEST_F(SpectrFixture, AssessmentCurvesForSupportingStructuresOnly) {
+  ChannelType(1) = 1;
+  ChannelVolume(1) = 1;
+  HandSpectrum(100, 1.0, 600);
+  SetRadio(mnuSpectrEvaluation, 1);
+  EXPECT_TRUE(drawing::ColorAt(Paint(740, 400), 389, 218, Qt::red));
+  SetRadio(mnuSpectrEvaluation, 2);
+  EXPECT_EQ(drawing::CountColor(Paint(740, 400), QRect(0, 0, 740, 400), Qt::red), 0);
+  SetRadio(mnuSpectrEvaluation, 1);
+  ChannelType(1) = 5;
+  EXPECT_EQ(drawing::CountColor(Paint(740, 400), QRect(0, 0, 740, 400), Qt::red), 0);
+}
+
+// ---- The window: crosshair and status bars -------------------------------------
+
+// Bound crosshair over the 5 Hz line of a cosine with phase θ: the line's
+// phase is −θ, one case per quadrant (halves, so that the whole degrees do
+// not depend on the last bit). Pixel 195 snaps to line 5 (194.7 → 195); the
+// horizontal line marks the top of the line, 400 − 1500 / 5 − 1 = 99.
+TEST_F(SpectrFixture, BoundCrosshairReadsTheLineAndItsPhase) {
+  struct Case {
+    double theta;
+    const char* degrees;
+  } cases[] = {{-40.5, "40"}, {-130.5, "130"}, {139.5, "220"}, {49.5, "310"}};
+  SetRadio(mnuSpectrCursor, 1);
+  const QString sep = QLocale(QLocale::Russian).groupSeparator();
+  for (const Case& c : cases) {
+    Record(8192, 8192, 5.0, 1200.0, c.theta);
+    frmViewSpectr* w = Open(740, 400);
+    ASSERT_EQ(w->State.PlotHeight, 400);
+    w->pctSpectr_MouseMove(195, 300);
+    EXPECT_EQ(w->State.CursorX, 195);
+    EXPECT_EQ(w->State.CursorY, 99);
+    // 1500 mV to within the rounding of the codes to whole numbers.
+    const QRegularExpression level(QStringLiteral("^1") + sep + QStringLiteral("(500,0\\d|499,9\\d) мВ / ") +
+                                   QString::fromLatin1(c.degrees) + QStringLiteral("°$"));
+    EXPECT_TRUE(level.match(w->State.CursorLevelText).hasMatch())
+        << c.theta << " " << w->State.CursorLevelText.toStdString();
+    EXPECT_TRUE(w->StatusBar1->PanelVisible(QStringLiteral("Level")));
+    EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("Level")),
+              QStringLiteral("Уровень: ") + w->State.CursorLevelText + QLatin1Char(' '));
+  }
+}
+
+// The read-out is in the channel's unit: with gain 4 a free crosshair on
+// row 100 of 400 reads 1500 / 4 · 300 / 300 = 375 mV, where the axis (scale
+// 500) reads 500 − 100 · 500 / 400 = 375 too; a bound one over the 5 Hz
+// line reads 1500 / 4 as well.
+TEST_F(SpectrFixture, CrosshairLevelsMatchTheAxisWithGain) {
+  ChannelVolume(1) = 1;
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  SetRadio(mnuSpectrCursor, 0);
+  w->pctSpectr_MouseMove(195, 100);
+  EXPECT_EQ(w->State.CursorY, 100);
+  EXPECT_EQ(w->State.CursorLevelText, QStringLiteral("375,00 мВ"));
+  EXPECT_TRUE(
+      w->StatusBar1->Text(QStringLiteral("Cursor")).startsWith(QStringLiteral("Курсор: свободный (")));
+  SetRadio(mnuSpectrCursor, 1);
+  w->pctSpectr_MouseMove(195, 100);
+  EXPECT_EQ(w->State.CursorLevelText, QStringLiteral("375,00 мВ / 90°"));
+  EXPECT_EQ(w->State.CursorY, 99);  // the line's top, as drawn
+}
+
+TEST_F(SpectrFixture, CrosshairIsAnInvertedOverlayGoneAfterADrawing) {
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  SetRadio(mnuSpectrCursor, 0);
+  const QImage plain = w->pctSpectr->grab().toImage();
+  const QImage buffer = w->pctSpectr->Buffer().copy();
+  w->pctSpectr_MouseMove(300, 201);
+  const QImage crossed = w->pctSpectr->grab().toImage();
+  // The buffer keeps the picture; the screen shows the inverted lines.
+  EXPECT_TRUE(drawing::ImagesEqual(w->pctSpectr->Buffer(), buffer));
+  EXPECT_FALSE(drawing::ImagesEqual(crossed, plain));
+  EXPECT_TRUE(drawing::ColorAt(crossed, 600, 201, Qt::black));  // white inverted
+  w->BuildSpectr();
+  EXPECT_EQ(w->State.CursorX, -1);
+  EXPECT_TRUE(drawing::ImagesEqual(w->pctSpectr->grab().toImage(), plain));
+  // No crosshair when it is off, nor for a phase marker.
+  SetRadio(mnuSpectrCursor, -1);
+  w->pctSpectr_MouseMove(300, 200);
+  EXPECT_EQ(w->State.CursorX, -1);
+  EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("Cursor")), QStringLiteral("Курсор: отключен "));
+  EXPECT_FALSE(w->StatusBar1->PanelVisible(QStringLiteral("Level")));
+}
+
+TEST_F(SpectrFixture, ScalePanelStepsAndStopsAtTheEnds) {
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  ScaleSpectr = 0;
+  const char* const left[] = {"0-100Гц", "0-1кГц", "0-10кГц", "0-10кГц"};
+  for (const char* caption : left) {
+    DeleteSetting(QStringLiteral("Config"), QStringLiteral("ScaleSpectr"));
+    w->StatusBar1_PanelClick(QStringLiteral("Scale"), Qt::LeftButton);
+    EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("Scale")),
+              QStringLiteral("Диапазон: ") + QString::fromUtf8(caption) + QLatin1Char(' '));
+    EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("ScaleSpectr")),
+              QString::number(ScaleSpectr));
+  }
+  for (int i = 0; i < 4; ++i) w->StatusBar1_PanelClick(QStringLiteral("Scale"), Qt::RightButton);
+  EXPECT_EQ(ScaleSpectr, 0);
+  EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("Scale")), QStringLiteral("Диапазон: 0-10Гц "));
+  // A real click on the panel.
+  QTest::mouseClick(w->StatusBar1->Panel(QStringLiteral("Scale")), Qt::LeftButton);
+  EXPECT_EQ(ScaleSpectr, 1);
+}
+
+TEST_F(SpectrFixture, CursorPanelGoesFreeBoundOff) {
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  const int expected[] = {0, 1, -1};
+  for (int mode : expected) {
+    w->StatusBar1_PanelClick(QStringLiteral("Cursor"), Qt::LeftButton);
+    EXPECT_EQ(CheckedIndex(mnuSpectrCursor), mode);
+    EXPECT_EQ(GetSettingLong(QStringLiteral("Spectr"), QStringLiteral("Cursor"), -9), mode);
+  }
+}
+
+TEST_F(SpectrFixture, BlockSizePanelWarnsOnLongBlocksAndOpensTheAnalyser) {
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("BlockSizeFFT")), QStringLiteral("FFT: 8192 "));
+  EXPECT_FALSE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
+  SignalDataN = 65536;
+  BlockSizeFFT = 65536;
+  w->OutInfoToStatusBar();
+  EXPECT_TRUE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
+  int opened = 0;
+  Upper().ShowSetupSpectrumAnalyser = [&] { ++opened; };
+  w->StatusBar1_PanelClick(QStringLiteral("BlockSizeFFT"), Qt::LeftButton);
+  Upper().ShowSetupSpectrumAnalyser = nullptr;
+  EXPECT_EQ(opened, 1);
+  const QImage mark = frmViewSpectr::WarningMark().toImage();
+  EXPECT_EQ(mark.size(), QSize(12, 13));
+  EXPECT_TRUE(drawing::ColorAt(mark, 2, 6, QColor(220, 0, 0)));
+  EXPECT_TRUE(drawing::ColorAt(mark, 5, 4, Qt::white));
+}
+
+// Probes 1, 2 and 4 defined, 3 empty: panels 3, 4, 5 show probes 1, 2, 4;
+// the rest are hidden; a double click on panel 5 picks probe 4.
+TEST_F(SpectrFixture, ParameterBarShowsTheDefinedProbes) {
+  Record(8192, 8192, 5.0, 1200.0);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  for (int k : {1, 2, 4}) ChannelProbeFreq(k, 1) = 2.75f * k;
+  frmViewSpectr* w = Open(740, 440);
+  // Values as the probe search would leave them (the load step ran it).
+  for (int k : {1, 2, 4}) {
+    ProbeFreqFound(k, 1) = 0.0f;
+    ProbeAmp(k) = 10.0f * k;
+    ProbePhase(k) = k;
+  }
+  w->OutStatusBarParameter();
+  EXPECT_EQ(w->StatusBarParameter->Text(QStringLiteral("3")), QStringLiteral("2 г. - 10,0 мВ / 1° "));
+  EXPECT_EQ(w->StatusBarParameter->Text(QStringLiteral("5")), QStringLiteral("8 г. - 40,0 мВ / 4° "));
+  EXPECT_TRUE(w->StatusBarParameter->PanelVisible(QStringLiteral("5")));
+  for (int i = 6; i <= 16; ++i) EXPECT_FALSE(w->StatusBarParameter->PanelVisible(QString::number(i))) << i;
+  EXPECT_EQ(w->State.ParameterLineText,
+            QStringLiteral("2 г. - 10,0 мВ / 1°      4 г. - 20,0 мВ / 2°      8 г. - 40,0 мВ / 4° "));
+
+  int opened = 0;
+  Upper().ShowSetupProbe = [&] { ++opened; };
+  w->StatusBarParameter_PanelClick(5);
+  w->StatusBarParameter_DblClick();
+  Upper().ShowSetupProbe = nullptr;
+  EXPECT_EQ(ProbeSelectCol, 4);
+  EXPECT_EQ(opened, 1);
+  // The click toggled the panel's bevel, stored as 2 (raised).
+  EXPECT_EQ(GetSettingLong(QStringLiteral("Spectr"), QStringLiteral("PanelSelect05"), 0), 2);
+
+  // Paging: "<" moves to the next defined probe above, ">" back.
+  w->StatusBarParameter_PanelClick(1);
+  EXPECT_EQ(w->State.FirstProbeShown, 2);
+  EXPECT_EQ(w->StatusBarParameter->Text(QStringLiteral("3")), QStringLiteral("4 г. - 20,0 мВ / 2° "));
+  w->StatusBarParameter_PanelClick(1);
+  w->StatusBarParameter_PanelClick(1);  // none above 4: unchanged
+  EXPECT_EQ(w->State.FirstProbeShown, 4);
+  w->StatusBarParameter_PanelClick(2);
+  EXPECT_EQ(w->State.FirstProbeShown, 2);
+}
+
+TEST_F(SpectrFixture, ParameterPanelBevelsSurviveAReopenButPagingDoesNot) {
+  Record(8192, 8192, 5.0, 1200.0);
+  SaveSettingLong(QStringLiteral("Spectr"), QStringLiteral("PanelSelect07"), 2);
+  for (int k : {1, 2}) ChannelProbeFreq(k, 1) = 2.75f * k;
+  frmViewSpectr* w = Open(740, 400);
+  EXPECT_EQ(w->StatusBarParameter->PanelBevel(QStringLiteral("7")), KeyedStatusBar::Bevel::Raised);
+  EXPECT_EQ(w->StatusBarParameter->PanelBevel(QStringLiteral("6")), KeyedStatusBar::Bevel::Sunken);
+  w->StatusBarParameter_PanelClick(1);
+  EXPECT_EQ(w->State.FirstProbeShown, 2);
+  frmViewSpectr::Unload();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(ViewSpectrLoaded);
+  w = Open(740, 400);
+  EXPECT_EQ(w->State.FirstProbeShown, 1);
+  EXPECT_EQ(w->StatusBarParameter->PanelBevel(QStringLiteral("7")), KeyedStatusBar::Bevel::Raised);
+}
+
+TEST_F(SpectrFixture, LayoutGivesThePlotWhatTheBarsLeave) {
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  EXPECT_EQ(w->pctSpectr->geometry(), QRect(0, 0, 740, 400));
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBar, true);
+  w->FormResize();
+  const int top = w->StatusBarParameter->height();
+  EXPECT_EQ(w->pctSpectr->y(), top + 1);
+  EXPECT_EQ(w->pctSpectr->height(), 400 - top - 1 - w->StatusBar1->height());
+  EXPECT_EQ(w->State.PlotHeight, w->pctSpectr->height());
+}
+
+// ---- Copy ---------------------------------------------------------------------------
+
+TEST_F(SpectrFixture, CopyPutsTheHeaderAboveABlackGridAndLeavesTheWindow) {
+  Record(8192, 8192, 5.0, 1200.0);
+  FreqOneGarmonic = 2.0;  // column 389.47 · 0.2 = 77.9 → 78
+  SetRadio(mnuSpectrGarmonicaN, 1);
+  frmViewSpectr* w = Open(740, 400);
+  const QImage before = w->pctSpectr->Buffer().copy();
+  w->CopyPicture();
+  ASSERT_TRUE(frmCopy::Instance());
+  const QImage canvas = frmCopy::Instance()->Picture();
+  const int h = canvas.height() - 400;
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(canvas.width(), 740);
+  // Header text in black at the top; the plot below it with a black grid:
+  // the dotted line of the first tenth of the scale (row 40) and the frame.
+  EXPECT_GT(drawing::CountColor(canvas, QRect(0, 0, 740, h), Qt::black), 20);
+  EXPECT_GT(drawing::CountColor(canvas, QRect(100, h + 40, 600, 1), Qt::black), 250);
+  EXPECT_TRUE(drawing::RowRun(canvas, h, 0, 739, Qt::black));
+  EXPECT_EQ(drawing::CountColor(canvas, QRect(0, h, 740, 400), Rgb(kGrid)), 0);
+  // The harmonic line ANDed with white stays green, with a dot of the black
+  // grid (even columns of row 40) black.
+  EXPECT_TRUE(drawing::ColorAt(canvas, 78, h + 201, Rgb(kHarmonic)));
+  EXPECT_TRUE(drawing::ColorAt(canvas, 78, h + 40, Qt::black));
+  // The trace in its colour.
+  EXPECT_TRUE(drawing::ColorAt(canvas, 195, h + 99, Rgb(kTrace)));
+  // The window shows what it showed.
+  EXPECT_TRUE(drawing::ImagesEqual(w->pctSpectr->Buffer(), before));
+  EXPECT_EQ(ColorGrid, kGrid);
+  EXPECT_FALSE(CopyPictureActive);
+  frmCopy::Unload();
+}
+
+TEST_F(SpectrFixture, CopyHeaderCarriesTheParameterLineWhenItsBarIsShown) {
+  Record(8192, 8192, 5.0, 1200.0);
+  ChannelProbeFreq(1, 1) = 2.75f;
+  frmViewSpectr* w = Open(740, 400);
+  w->CopyPicture();
+  const int without = frmCopy::Instance()->Picture().height() - w->State.PlotHeight;
+  frmCopy::Unload();
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  w->FormResize();
+  w->OutStatusBarParameter();
+  ASSERT_FALSE(w->State.ParameterLineText.isEmpty());
+  w->CopyPicture();
+  const int with = frmCopy::Instance()->Picture().height() - w->State.PlotHeight;
+  frmCopy::Unload();
+  EXPECT_EQ(with - without, QFontMetrics(frmCopy::Load()->pctCopy->font()).lineSpacing());
+  frmCopy::Unload();
+}
+
+// ---- Screenshot ----------------------------------------------------------------------
+
+TEST_F(SpectrFixture, Screenshot) {
+  ChannelType(1) = 1;
+  ChannelColor(1) = 0x004000;  // dark green
+  ChannelLineWidthSpectr(1) = 2;
+  FreqOneGarmonic = 5.0;
+  SetRadio(mnuSpectrGarmonicaN, 4);
+  SetChecked(mnuSpectrLinesProbeFreq, true);
+  ChannelProbeFreq(1, 1) = 15.0f;
+  ChannelProbeFreq(2, 1) = 30.0f;
+  SetRadio(mnuSpectrEvaluation, 1);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBar, true);
+  SetRadio(mnuSpectrCursor, 1);
+  ColorBackKitSel = 1;
+  ScaleSpectr = 1;
+  // 5 Hz, 50 µm and 15 Hz, 20 µm double amplitude (type 1 doubles).
+  Record(8192, 8192, 5.0, 20.0);
+  for (std::int32_t f = 1; f <= 8192; ++f)
+    SignalData(1, f) = static_cast<std::int16_t>(
+        SignalData(1, f) + std::lround(8.0 * std::sin(2 * M_PI * 15 * (f - 1) / 8192.0)));
+  SignalData.MarkAllChanged();
+  AccountSpectrChannel(1, true);
+  frmViewSpectr* w = Open(760, 460);
+  AccountActiveParameters();  // the probe values, as the refresh step finds them
+  w->OutStatusBarParameter();
+  w->pctSpectr_MouseMove(200, 100);
+  drawing::SaveScreenshot(w, QStringLiteral("frmViewSpectr"));
+}
+
+}  // namespace

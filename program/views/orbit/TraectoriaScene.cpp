@@ -1,0 +1,235 @@
+#include "views/orbit/TraectoriaScene.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/modAccount.h"
+#include "core/modCommands.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "views/modViewText.h"
+
+namespace {
+
+using kelvora::CLng;
+
+constexpr std::int32_t kMinPlot = 50;
+constexpr double kPi = 3.14159265358;
+constexpr double kTwoPi = 6.28318530716;
+// Marks the phase-mark table can hold.
+constexpr std::int32_t kMarkSlots = 10001;
+
+void Centred(TraectoriaScene& s, const QFontMetrics& fm, const QString& text) {
+  s.texts.push_back(
+      {QPoint(CLng((s.W - fm.horizontalAdvance(text)) * 0.5), CLng((s.H - fm.height()) / 3.0)), text});
+}
+
+// The dotted grid every fifth of the scale from the origin, as far as the
+// plot reaches, with the distance written at both ends of each line.
+void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics& fm, double divider) {
+  const std::int32_t W = s.W, H = s.H;
+  const double g = std::min(W, H) / 10.0;
+  const double fifth = s.scaleXY / 5.0;
+  const int lh = fm.height();
+  const int sx = s.axesOf.sx, sy = s.axesOf.sy;
+  auto label = [&](int sign, double L) { return ShortText(sign * L / divider); };
+  double L = CLng(fifth);
+  for (int k = 1; k * g <= std::abs(st.OriginY) + H; ++k) {
+    const double t = k * g;
+    std::int32_t y = CLng(st.OriginY - t);
+    if (y > 0 && y <= H) {
+      s.grid.emplace_back(W, y, 0, y);
+      if (lh < y) {
+        const QString text = label(-sy, L);
+        s.texts.push_back({QPoint(0, y), text});
+        s.texts.push_back({QPoint(W - fm.horizontalAdvance(text), y), text});
+      }
+    }
+    y = CLng(st.OriginY + t);
+    if (y > 0 && y <= H) {
+      s.grid.emplace_back(W, y, 0, y);
+      if (y < H - lh) {
+        const QString text = label(sy, L);
+        s.texts.push_back({QPoint(0, y - 12), text});
+        s.texts.push_back({QPoint(W - fm.horizontalAdvance(text), y - 12), text});
+      }
+    }
+    L = CLng(L + fifth);
+  }
+  L = CLng(fifth);
+  for (int k = 1; k * g <= std::abs(st.OriginX) + W; ++k) {
+    const double t = k * g;
+    std::int32_t x = CLng(st.OriginX - t);
+    if (x > 0 && x <= W) {
+      s.grid.emplace_back(x, H, x, 0);
+      const QString text = label(-sx, L);
+      if (fm.horizontalAdvance(text) / 2.0 < x) {
+        s.texts.push_back({QPoint(x, 0), text});
+        s.texts.push_back({QPoint(x, H - lh), text});
+      }
+    }
+    x = CLng(st.OriginX + t);
+    if (x > 0 && x <= W) {
+      s.grid.emplace_back(x, H, x, 0);
+      const QString text = label(sx, L);
+      if (x < W - fm.horizontalAdvance(text) / 2.0) {
+        const int left = x - 5 * static_cast<int>(text.size());
+        s.texts.push_back({QPoint(left, 0), text});
+        s.texts.push_back({QPoint(left, H - lh), text});
+      }
+    }
+    L = CLng(L + fifth);
+  }
+}
+
+void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
+  s.centreX = st.OriginX;
+  s.centreY = st.OriginY;
+  const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
+  AccountChannelParameters(X);
+  const double ax = CLng(ProbeAmp(0)), phx = ProbePhase(0);
+  AccountChannelParameters(Y);
+  const double ay = CLng(ProbeAmp(0)), phy = ProbePhase(0);
+  // The shared results describe the active channel again.
+  if (Y != s.pairFirst) AccountChannelParameters(s.pairFirst);
+  const double kx = s.axesOf.sx / s.micronsPerPixel, ky = s.axesOf.sy / s.micronsPerPixel;
+  auto point = [&](double theta) {
+    return QPoint(CLng(ax * std::cos((phx + 90.0) / 180.0 * kPi + theta) * kx / 2.0 + st.OriginX),
+                  CLng(ay * std::cos((phy + 90.0) / 180.0 * kPi + theta) * ky / 2.0 + st.OriginY));
+  };
+  s.ellipse.reserve(1002);
+  s.ellipse.append(point(0.0));
+  for (int j = 1; j <= 1001; ++j) s.ellipse.append(point(j * kTwoPi / 1000.0));
+}
+
+void Trace(TraectoriaScene& s, const TraectoriaViewState& st) {
+  const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
+  double zx = 0, zy = 0;
+  if (StatusFilterConst) {
+    zx = ChannelZeroCode(X);
+    zy = ChannelZeroCode(Y);
+  }
+  if (AccountOffset) {
+    zx = CLng(ChannelKS(X));
+    zy = CLng(ChannelKS(Y));
+  }
+  const double fx = s.axesOf.sx * 1.25 / orbit::Sensitivity(X) / s.micronsPerPixel;
+  const double fy = s.axesOf.sy * 1.25 / orbit::Sensitivity(Y) / s.micronsPerPixel;
+  auto point = [&](double cx, double cy) {
+    return QPoint(CLng((cx - zx) * fx + st.OriginX), CLng((cy - zy) * fy + st.OriginY));
+  };
+  const QPoint centre = point(ChannelMean(X), ChannelMean(Y));
+  s.centreX = centre.x();
+  s.centreY = centre.y();
+  s.begin = point(ChannelKS(X), ChannelKS(Y));
+  s.centreCross = Checked(mnuTraectoriaCenterRotor);
+  s.centre = centre;
+  s.beginCross = Checked(mnuTraectoriaBeginPoint);
+  s.beginColor = ColorBeginPoint;
+
+  const std::int32_t frames = ValidFrameCount();
+  if (frames < 1) return;
+  auto sample = [&](std::int32_t i) { return point(SignalData(X, i), SignalData(Y, i)); };
+  const std::int32_t first = s.windowBegin, last = s.windowEnd;
+  s.trace.reserve(last - first + 1);
+  s.traceSample.reserve(static_cast<std::size_t>(last - first + 1));
+  for (std::int32_t i = first; i <= last; ++i) {
+    const QPoint p = sample(i);
+    if (!s.trace.isEmpty() && s.trace.constLast() == p) continue;
+    s.trace.append(p);
+    s.traceSample.push_back(i);
+  }
+  if (!TraectoriaOtmetchick) return;
+  s.markColor = ColorLineOtmetchick;
+  const std::int32_t count = std::min(OtmetchickCount, kMarkSlots);
+  for (std::int32_t m = 0; m < count; ++m) {
+    const std::int32_t p = OtmetchickPos(m);
+    if (p < first || p > last) continue;
+    const QPoint at = sample(p);
+    s.marks.emplace_back(centre, 2 * at - centre);
+    s.markSample.push_back(p);
+  }
+}
+
+}  // namespace
+
+TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderValue, const QFont& font,
+                                     const TraectoriaSceneOptions& options) {
+  TraectoriaScene s;
+  s.W = st.PlotWidth;
+  s.H = st.PlotHeight;
+  s.pairFirst = st.PairFirst;
+  s.pairSecond = st.PairSecond;
+  s.axesOf.xChannel = st.XChannel;
+  s.axesOf.yChannel = st.YChannel;
+  s.scaleXY = st.ScaleXY;
+  s.micronsPerPixel = st.MicronsPerPixel;
+  s.centreX = st.CentreX;
+  s.centreY = st.CentreY;
+  // The orbit window within the record in memory (a shorter record may have
+  // been loaded since it was chosen).
+  const std::int32_t frames = std::max(ValidFrameCount(), 1);
+  s.windowBegin = std::clamp(st.WindowBegin, 1, frames);
+  s.windowEnd = std::clamp(st.WindowEnd, s.windowBegin, frames);
+  if (s.W < kMinPlot || s.H < kMinPlot) return s;
+
+  s.drawn = true;
+  s.caption = QStringLiteral("Траектория движения вала");
+  s.gridColor = options.copy ? 0 : ColorGrid;
+  s.textColor = ColorText;
+  const QFontMetrics fm(font);
+  const std::int32_t W = s.W, H = s.H;
+  s.texts.push_back({QPoint(st.OriginX + 2, 0), QStringLiteral("ВБ")});
+  s.texts.push_back({QPoint(1, st.OriginY - 12), QStringLiteral("ПБ")});
+  s.texts.push_back({QPoint(W - 18, st.OriginY - 12), QStringLiteral("ЛБ")});
+  s.texts.push_back({QPoint(st.OriginX + 2, H - 18), QStringLiteral("НБ")});
+  s.axes.emplace_back(0, st.OriginY, W, st.OriginY);
+  s.axes.emplace_back(st.OriginX, 0, st.OriginX, H);
+
+  s.pairFirst = ActiveChannel >= 1 && ActiveChannel <= 31 ? ActiveChannel : 1;
+  s.pairSecond = s.pairFirst + 1;
+  s.pairOk = IsOrbitPair(s.pairFirst);
+  if (!s.pairOk) {
+    Centred(s, fm, QStringLiteral("Построение траектории невозможно"));
+    return s;
+  }
+  const QString d1 = ChannelDirect(s.pairFirst), d2 = ChannelDirect(s.pairSecond);
+  s.caption += QStringLiteral(" (") + d1 + QLatin1Char('-') + d2 + QLatin1Char(')');
+
+  auto extent = [](std::int32_t n) {
+    const double codes = AccountOffset ? std::abs(ChannelKS(n) + ChannelMax(n)) : ChannelMax(n);
+    return static_cast<double>(CLng(orbit::Microns(codes, n)));
+  };
+  if (sliderValue == -1 && !st.SliderBusy)
+    if (const std::int32_t scale = orbit::AutoScale(extent(s.pairFirst), extent(s.pairSecond)))
+      s.scaleXY = scale;
+  // No usable scale (none fits and none was stored): the smallest step.
+  if (s.scaleXY <= 0) s.scaleXY = 10;
+  SetDimensionByScale(s.scaleXY);
+  const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
+
+  s.axesOf = orbit::AxesByDirections(d1, d2, s.pairFirst, s.pairSecond, st.XChannel, st.YChannel);
+  s.micronsPerPixel = s.scaleXY / static_cast<double>(std::min(W, H)) * 2.0;
+  Grid(s, st, fm, divider);
+  s.reachedEnd = true;
+  if (!s.axesOf.drawable) {
+    Centred(s, fm,
+            QStringLiteral("Траекторию невозможно построить по направлениям: ") + d1 + QLatin1Char('-') + d2);
+    return s;
+  }
+  s.traceColor = ChannelColor(s.pairFirst);
+  if (Checked(mnuTraectoriaFirstGarmonic))
+    Ellipse(s, st);
+  else
+    Trace(s, st);
+
+  s.dart = orbit::DirectionDart(s.centreX, s.centreY, W, H);
+  if (s.dart.shown) {
+    const QString text = QStringLiteral("Центр траектории");
+    s.dartLabel = {
+        QPoint(CLng(W / 2.0 - fm.horizontalAdvance(text) / 2.0), CLng(H / 2.0 - fm.height() / 2.0)), text};
+  }
+  return s;
+}

@@ -10,6 +10,8 @@
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
+#include "views/orbit/modOrbitViewCommands.h"
+#include "views/spectrum/modSpectrumViewCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,6 +25,8 @@ int main(int argc, char** argv) {
 
   InstallMainWindowHost();
   InstallMainWindowCommands();
+  InstallSpectrumViewCommands();
+  InstallOrbitViewCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

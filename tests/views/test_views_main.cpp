@@ -1,0 +1,131 @@
+// The spectrum and orbit windows in the real main window: opened from the
+// View menu and the toolbar, one of each, redrawn by the refresh step and
+// the pop-up options, copied through their copy hooks, closed with the
+// other views.
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include "core/PictureBox.h"
+#include "core/frmCopy.h"
+#include "core/modRefresh.h"
+#include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
+#include "mainwindow/main_fixture.h"
+#include "views/orbit/frmViewTraectoria.h"
+#include "views/orbit/modOrbitViewCommands.h"
+#include "views/spectrum/frmViewSpectr.h"
+#include "views/spectrum/modSpectrumViewCommands.h"
+
+namespace {
+
+class ViewsInMain : public mainfixture::MainWindowTest {
+ protected:
+  void SetUp() override {
+    MainWindowTest::SetUp();
+    InstallSpectrumViewCommands();
+    InstallOrbitViewCommands();
+    for (int c = 1; c <= 2; ++c) {
+      ChannelType(c) = 0;
+      ChannelKu(c) = 1.25f;
+      ChannelPlace(c) = QStringLiteral("ВГП");
+    }
+    ChannelDirect(1) = QStringLiteral("ВБ");
+    ChannelDirect(2) = QStringLiteral("ЛБ");
+    SignalDataN = 8192;
+    FreqDesc = FreqDescR = 8192;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 8192;
+    ViewBegin = 1;
+    ViewEnd = 8192;
+    ScrollMultiplier = 1;
+    for (std::int32_t f = 1; f <= 8192; ++f) {
+      const double w = 2.0 * M_PI * 8.0 * (f - 1) / 8192.0;
+      SignalData(1, f) = static_cast<std::int16_t>(std::lround(80 * std::sin(w)));
+      SignalData(2, f) = static_cast<std::int16_t>(std::lround(80 * std::cos(w)));
+    }
+    SignalData.MarkAllChanged();
+  }
+  void TearDown() override {
+    UnloadViewForms();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    MainWindowTest::TearDown();
+  }
+};
+
+TEST_F(ViewsInMain, ViewMenuAndToolbarOpenOneWindowEach) {
+  ASSERT_TRUE(Enabled(mnuViewSpectr));
+  Trigger(mnuViewSpectr);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(ViewSpectrLoaded);
+  EXPECT_EQ(Host().ActiveViewTag(), QStringLiteral("ViewSpectr"));
+  EXPECT_TRUE(main->SubWindowOf(frmViewSpectr::Instance()));
+  EXPECT_GT(frmViewSpectr::Instance()->State.PlotWidth, 50);
+  EXPECT_GT(frmViewSpectr::Instance()->State.UnitsPerPixel, 0.0);  // drawn after the first layout
+
+  Trigger(tbTraectoria);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(ViewTraectoriaLoaded);
+  EXPECT_EQ(Host().ActiveViewTag(), QStringLiteral("ViewTraectoria"));
+  EXPECT_EQ(frmViewTraectoria::Instance()->State.ScaleXY, 100);  // 80 µm: the step above
+
+  Trigger(tbSpectr);
+  Trigger(mnuViewTraectoia);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(main->mdiArea->subWindowList().size(), 2);
+
+  UnloadViewForms();
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(ViewSpectrLoaded);
+  EXPECT_FALSE(ViewTraectoriaLoaded);
+}
+
+TEST_F(ViewsInMain, RefreshAndOptionsRedraw) {
+  Trigger(mnuViewSpectr);
+  Trigger(mnuViewTraectoia);
+  QCoreApplication::processEvents();
+  frmViewSpectr* s = frmViewSpectr::Instance();
+  frmViewTraectoria* t = frmViewTraectoria::Instance();
+  ASSERT_TRUE(s && t);
+  // A new record: the refresh step recomputes and both follow.
+  for (std::int32_t f = 1; f <= 8192; ++f) {
+    const double w = 2.0 * M_PI * 8.0 * (f - 1) / 8192.0;
+    SignalData(1, f) = static_cast<std::int16_t>(std::lround(300 * std::sin(w)));
+    SignalData(2, f) = static_cast<std::int16_t>(std::lround(300 * std::cos(w)));
+  }
+  SignalData.MarkAllChanged();
+  AccountAllAndRefresh(0);
+  // 300 codes of runout at 1.25 mV per µm: 300 µm, scale 500.
+  EXPECT_EQ(t->State.ScaleXY, 500);
+  Trigger(mnuSpectrGarmonicaN, 2);
+  EXPECT_EQ(CheckedIndex(mnuSpectrGarmonicaN), 2);
+  EXPECT_EQ(GetSettingLong(QStringLiteral("Spectr"), QStringLiteral("ViewGarmonic"), 0), 2);
+  // The cursor item sets the mode and redraws (the crosshair leaves).
+  s->State.CursorX = 5;
+  Trigger(mnuSpectrCursor, 0);
+  EXPECT_EQ(s->State.CursorX, -1);
+  // A background preset paints the gradient under both pictures.
+  Trigger(mnuViewColorBack, 1);
+  EXPECT_FALSE(s->pctSpectr->Background().isNull());
+  EXPECT_FALSE(t->pctTraectoria->Background().isNull());
+  // The orbit's status bar item lays it out again.
+  const int height = t->State.PlotHeight;
+  Trigger(mnuTraectoriaStatusBar);
+  EXPECT_NE(t->State.PlotHeight, height);
+}
+
+TEST_F(ViewsInMain, CopyHooksFillTheCanvas) {
+  Trigger(mnuViewSpectr);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(CallViewHook(ViewHook::SpectrCopyPicture));
+  ASSERT_TRUE(frmCopy::Instance());
+  EXPECT_EQ(frmCopy::Instance()->Picture().width(), frmViewSpectr::Instance()->State.PlotWidth);
+  frmCopy::Unload();
+  Trigger(mnuViewTraectoia);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(CallViewHook(ViewHook::TraectoriaCopyPicture));
+  EXPECT_EQ(frmCopy::Instance()->Picture().width(), frmViewTraectoria::Instance()->State.PlotWidth);
+  frmCopy::Unload();
+}
+
+}  // namespace

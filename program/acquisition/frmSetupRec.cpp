@@ -74,9 +74,9 @@ QString InfoRotorText() {
 
 const char* const kTimeRefreshItems[] = {"0,05", "0,10", "0,25", "0,50", "1,00", "2,50", "5,00", "10,00"};
 
-QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
+QLabel* ReadOut(QWidget* parent, const QString& name, const QString& tip) {
   auto* l = new QLabel(parent);
-  l->setObjectName(QLatin1String(name));
+  l->setObjectName(name);
   l->setFrameStyle(QFrame::Panel | QFrame::Sunken);
   l->setMinimumWidth(110);
   l->setAutoFillBackground(true);
@@ -84,18 +84,18 @@ QLabel* ReadOut(QWidget* parent, const char* name, const QString& tip) {
   return l;
 }
 
-QComboBox* List(QWidget* parent, const char* name, const QString& tip, bool editable = false) {
+QComboBox* List(QWidget* parent, const QString& name, const QString& tip, bool editable = false) {
   auto* c = new QComboBox(parent);
-  c->setObjectName(QLatin1String(name));
+  c->setObjectName(name);
   c->setToolTip(tip);
   c->setEditable(editable);
   if (editable) c->setInsertPolicy(QComboBox::NoInsert);
   return c;
 }
 
-QSlider* RateSlider(QWidget* parent, const char* name) {
+QSlider* RateSlider(QWidget* parent) {
   auto* s = new QSlider(Qt::Horizontal, parent);
-  s->setObjectName(QLatin1String(name));
+  s->setToolTip(QStringLiteral("Частота работы АЦП, Гц"));
   s->setRange(0, setuprec::kPositions - 1);
   s->setPageStep(1);
   s->setTickPosition(QSlider::TicksBelow);
@@ -131,6 +131,61 @@ class SelectOnFocus : public QObject {
   std::function<bool()> when_;
 };
 
+// The frame "Частота АЦП" of a slider tab: the slider, the total rate and
+// the rate of a channel (lblFreqADC<n>, lblFreqChannel<n>).
+QGroupBox* RateGroup(QWidget* tab, const char* n, QSlider*& slider, QLabel*& rate, QLabel*& channel) {
+  auto* box = new QGroupBox(QStringLiteral("Частота АЦП"), tab);
+  slider = RateSlider(box);
+  rate = ReadOut(box, QStringLiteral("lblFreqADC%1").arg(QLatin1String(n)),
+                 QStringLiteral("Частота работы АЦП, Гц"));
+  channel = ReadOut(box, QStringLiteral("lblFreqChannel%1").arg(QLatin1String(n)),
+                    QStringLiteral("Частота дискретизации канала, Гц"));
+  auto* g = new QGridLayout(box);
+  g->addWidget(slider, 0, 0, 1, 2);
+  g->addWidget(new QLabel(QStringLiteral("Частота АЦП"), box), 1, 0);
+  g->addWidget(rate, 1, 1);
+  g->addWidget(new QLabel(QStringLiteral("Частота канала"), box), 2, 0);
+  g->addWidget(channel, 2, 1);
+  return box;
+}
+
+// A duration frame: hours, minutes and seconds (cmbRecTimeHour<suffix>, ...).
+QGroupBox* TimeGroup(QWidget* tab, const QString& title, const char* suffix,
+                     std::array<QComboBox**, 3> lists) {
+  auto* box = new QGroupBox(title, tab);
+  const char* const names[] = {"cmbRecTimeHour", "cmbRecTimeMin", "cmbRecTimeSec"};
+  const QString tips[] = {QStringLiteral("часы"), QStringLiteral("минуты"), QStringLiteral("секунды")};
+  auto* h = new QHBoxLayout(box);
+  for (std::size_t i = 0; i < 3; ++i) {
+    if (i > 0) h->addWidget(new QLabel(QStringLiteral(":"), box));
+    *lists[i] = List(box, QLatin1String(names[i]) + QLatin1String(suffix), tips[i]);
+    h->addWidget(*lists[i]);
+  }
+  h->addStretch();
+  return box;
+}
+
+QGroupBox* BufferGroup(QWidget* tab, const char* name, QLabel*& label) {
+  auto* box = new QGroupBox(QStringLiteral("Буфер"), tab);
+  label = ReadOut(box, QLatin1String(name), QStringLiteral("Длина буфера, отсчетов"));
+  (new QVBoxLayout(box))->addWidget(label);
+  return box;
+}
+
+// The frames of a slider tab: rate, duration and buffer on the left, the
+// path on the right, the information below.
+void LayOutModeTab(QWidget* tab, QGroupBox* rate, QGroupBox* duration, QGroupBox* path, QGroupBox* buffer,
+                   QPlainTextEdit* info) {
+  auto* g = new QGridLayout(tab);
+  g->addWidget(rate, 0, 0);
+  g->addWidget(path, 0, 1, 2, 1);
+  g->addWidget(duration, 1, 0);
+  g->addWidget(buffer, 2, 0);
+  g->addWidget(new QLabel(QStringLiteral("Информация"), tab), 3, 0, 1, 2);
+  g->addWidget(info, 4, 0, 1, 2);
+  g->setRowStretch(4, 1);
+}
+
 // The number in a list's text: its digits ("00".."59"), else not found.
 bool ListNumber(const QComboBox* list, int* value) {
   bool ok = false;
@@ -158,29 +213,10 @@ void frmSetupRec::BuildControls() {
   // ---- Tab 0: continuous recording ----
   auto* tab0 = new QWidget;
   {
-    auto* rate = new QGroupBox(QStringLiteral("Частота АЦП"), tab0);
-    sldFreqSolid = RateSlider(rate, "sldFreqSolid");
-    sldFreqSolid->setToolTip(QStringLiteral("Частота работы АЦП, Гц"));
-    lblFreqADC2 = ReadOut(rate, "lblFreqADC2", QStringLiteral("Частота работы АЦП, Гц"));
-    lblFreqChannel2 = ReadOut(rate, "lblFreqChannel2", QStringLiteral("Частота дискретизации канала, Гц"));
-    auto* g = new QGridLayout(rate);
-    g->addWidget(sldFreqSolid, 0, 0, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Частота АЦП"), rate), 1, 0);
-    g->addWidget(lblFreqADC2, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("Частота канала"), rate), 2, 0);
-    g->addWidget(lblFreqChannel2, 2, 1);
-
-    auto* duration = new QGroupBox(QStringLiteral("Продолжительность сбора"), tab0);
-    cmbRecTimeHour = List(duration, "cmbRecTimeHour", QStringLiteral("часы"));
-    cmbRecTimeMin = List(duration, "cmbRecTimeMin", QStringLiteral("минуты"));
-    cmbRecTimeSec = List(duration, "cmbRecTimeSec", QStringLiteral("секунды"));
-    auto* h = new QHBoxLayout(duration);
-    h->addWidget(cmbRecTimeHour);
-    h->addWidget(new QLabel(QStringLiteral(":"), duration));
-    h->addWidget(cmbRecTimeMin);
-    h->addWidget(new QLabel(QStringLiteral(":"), duration));
-    h->addWidget(cmbRecTimeSec);
-    h->addStretch();
+    QGroupBox* rate = RateGroup(tab0, "2", sldFreqSolid, lblFreqADC2, lblFreqChannel2);
+    sldFreqSolid->setObjectName(QStringLiteral("sldFreqSolid"));
+    QGroupBox* duration = TimeGroup(tab0, QStringLiteral("Продолжительность сбора"), "",
+                                    {&cmbRecTimeHour, &cmbRecTimeMin, &cmbRecTimeSec});
 
     auto* path = new QGroupBox(QStringLiteral("Путь"), tab0);
     DirSolid = new QLineEdit(path);
@@ -201,48 +237,18 @@ void frmSetupRec::BuildControls() {
     p->addWidget(txtSolidFileName, 2, 0, 1, 2);
     p->setRowStretch(3, 1);
 
-    auto* buffer = new QGroupBox(QStringLiteral("Буфер"), tab0);
-    lblBuf2 = ReadOut(buffer, "lblBuf2", QStringLiteral("Длина буфера, отсчетов"));
-    (new QVBoxLayout(buffer))->addWidget(lblBuf2);
-
     txtInformation2 = InfoText(tab0, "txtInformation2");
-    auto* g0 = new QGridLayout(tab0);
-    g0->addWidget(rate, 0, 0);
-    g0->addWidget(path, 0, 1, 2, 1);
-    g0->addWidget(duration, 1, 0);
-    g0->addWidget(buffer, 2, 0);
-    g0->addWidget(new QLabel(QStringLiteral("Информация"), tab0), 3, 0, 1, 2);
-    g0->addWidget(txtInformation2, 4, 0, 1, 2);
-    g0->setRowStretch(4, 1);
+    LayOutModeTab(tab0, rate, duration, path, BufferGroup(tab0, "lblBuf2", lblBuf2), txtInformation2);
   }
   SSTab->addTab(tab0, QStringLiteral("Непрерывный сбор"));
 
   // ---- Tab 1: cyclic acquisition ----
   auto* tab1 = new QWidget;
   {
-    auto* rate = new QGroupBox(QStringLiteral("Частота АЦП"), tab1);
-    sldFreqCycle = RateSlider(rate, "sldFreqCycle");
-    sldFreqCycle->setToolTip(QStringLiteral("Частота работы АЦП, Гц"));
-    lblFreqADC3 = ReadOut(rate, "lblFreqADC3", QStringLiteral("Частота работы АЦП, Гц"));
-    lblFreqChannel3 = ReadOut(rate, "lblFreqChannel3", QStringLiteral("Частота дискретизации канала, Гц"));
-    auto* g = new QGridLayout(rate);
-    g->addWidget(sldFreqCycle, 0, 0, 1, 2);
-    g->addWidget(new QLabel(QStringLiteral("Частота АЦП"), rate), 1, 0);
-    g->addWidget(lblFreqADC3, 1, 1);
-    g->addWidget(new QLabel(QStringLiteral("Частота канала"), rate), 2, 0);
-    g->addWidget(lblFreqChannel3, 2, 1);
-
-    auto* duration = new QGroupBox(QStringLiteral("Продолжительность цикла"), tab1);
-    cmbRecTimeHourCycle = List(duration, "cmbRecTimeHourCycle", QStringLiteral("часы"));
-    cmbRecTimeMinCycle = List(duration, "cmbRecTimeMinCycle", QStringLiteral("минуты"));
-    cmbRecTimeSecCycle = List(duration, "cmbRecTimeSecCycle", QStringLiteral("секунды"));
-    auto* h = new QHBoxLayout(duration);
-    h->addWidget(cmbRecTimeHourCycle);
-    h->addWidget(new QLabel(QStringLiteral(":"), duration));
-    h->addWidget(cmbRecTimeMinCycle);
-    h->addWidget(new QLabel(QStringLiteral(":"), duration));
-    h->addWidget(cmbRecTimeSecCycle);
-    h->addStretch();
+    QGroupBox* rate = RateGroup(tab1, "3", sldFreqCycle, lblFreqADC3, lblFreqChannel3);
+    sldFreqCycle->setObjectName(QStringLiteral("sldFreqCycle"));
+    QGroupBox* duration = TimeGroup(tab1, QStringLiteral("Продолжительность цикла"), "Cycle",
+                                    {&cmbRecTimeHourCycle, &cmbRecTimeMinCycle, &cmbRecTimeSecCycle});
 
     auto* path = new QGroupBox(QStringLiteral("Путь"), tab1);
     auto* note =
@@ -252,19 +258,8 @@ void frmSetupRec::BuildControls() {
     note->setWordWrap(true);
     (new QVBoxLayout(path))->addWidget(note);
 
-    auto* buffer = new QGroupBox(QStringLiteral("Буфер"), tab1);
-    lblBuf3 = ReadOut(buffer, "lblBuf3", QStringLiteral("Длина буфера, отсчетов"));
-    (new QVBoxLayout(buffer))->addWidget(lblBuf3);
-
     txtInformation3 = InfoText(tab1, "txtInformation3");
-    auto* g1 = new QGridLayout(tab1);
-    g1->addWidget(rate, 0, 0);
-    g1->addWidget(path, 0, 1, 2, 1);
-    g1->addWidget(duration, 1, 0);
-    g1->addWidget(buffer, 2, 0);
-    g1->addWidget(new QLabel(QStringLiteral("Информация"), tab1), 3, 0, 1, 2);
-    g1->addWidget(txtInformation3, 4, 0, 1, 2);
-    g1->setRowStretch(4, 1);
+    LayOutModeTab(tab1, rate, duration, path, BufferGroup(tab1, "lblBuf3", lblBuf3), txtInformation3);
   }
   SSTab->addTab(tab1, QStringLiteral("Циклический сбор"));
 

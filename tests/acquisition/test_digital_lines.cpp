@@ -9,10 +9,9 @@
 #include <QTest>
 #include <vector>
 
-#include "Kelvora.h"
 #include "acquisition/frmDigitalLines.h"
-#include "core/modLibrary.h"
 #include "core/modServices.h"
+#include "acquisition/measurement_fixture.h"
 #include "library/e140_sim_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -136,14 +135,8 @@ TEST_F(DigitalLines, FailedWriteIsReportedForTheLines) {
 
 TEST_F(DigitalLines, WhileAMeasurementRuns) {
   SimModule sim("Clock=1\n[Ttl]\nIn=0x0003\n");
-  auto* start = KelvoraExport<decltype(StartPotok)>("StartPotok");
-  auto* stop = KelvoraExport<decltype(StopPotok)>("StopPotok");
-  ASSERT_TRUE(start && stop);
-  std::vector<std::int32_t> on(32, 0), type(32, 0), volume(32, 0);
-  on[0] = 1;
-  std::int32_t rate = 1000;
-  char serial[16] = {};
-  ASSERT_EQ(start(1, on.data(), type.data(), volume.data(), 4096, &rate, 64, 0, 0, 0, 0, 0, serial, 0), 0);
+  RunningMeasurement measurement;
+  ASSERT_TRUE(measurement.Running());
   ASSERT_EQ(e140sim::LiveInstances(), 1);
   frmDigitalLines* d = frmDigitalLines::Show();
   d->cmdRead->click();
@@ -153,7 +146,6 @@ TEST_F(DigitalLines, WhileAMeasurementRuns) {
   EXPECT_EQ(e140sim::Ttl().outputs, 2);
   EXPECT_EQ(e140sim::LiveInstances(), 1);
   EXPECT_TRUE(reports.empty());
-  std::int32_t scrolled = 0;
-  EXPECT_EQ(stop(&scrolled), 0);  // the stream was still there to stop
+  EXPECT_EQ(measurement.Stop(), 0);  // the stream was still there to stop
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }

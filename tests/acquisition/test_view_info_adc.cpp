@@ -15,16 +15,15 @@
 #include <thread>
 #include <vector>
 
-#include "Kelvora.h"
 #include "acquisition/frmViewInfoADC.h"
 #include "acquisition/modE502.h"
 #include "common/littleendian.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
-#include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
+#include "acquisition/measurement_fixture.h"
 #include "library/e140_sim_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -127,30 +126,22 @@ TEST_F(InfoADC, OtherFamiliesShowNothing) {
 // the stream alone.
 TEST_F(InfoADC, WhileAMeasurementRuns) {
   SimModule sim("Clock=1\n");
-  auto* start = KelvoraExport<decltype(StartPotok)>("StartPotok");
-  auto* copy = KelvoraExport<decltype(CopySignalData)>("CopySignalData");
-  auto* stop = KelvoraExport<decltype(StopPotok)>("StopPotok");
-  ASSERT_TRUE(start && copy && stop);
-  std::vector<std::int32_t> on(32, 0), type(32, 0), volume(32, 0);
-  on[0] = 1;
-  std::int32_t rate = 1000;
-  char serial[16] = {};
-  ASSERT_EQ(start(1, on.data(), type.data(), volume.data(), 4096, &rate, 64, 0, 0, 0, 0, 0, serial, 0), 0);
+  RunningMeasurement measurement;
+  ASSERT_TRUE(measurement.Running());
   ASSERT_EQ(e140sim::LiveInstances(), 1);
   ADCName = QStringLiteral("E14");
   frmViewInfoADC* w = frmViewInfoADC::Show();
   EXPECT_TRUE(w->InfoText().contains(QStringLiteral("Модуль E140 подключен к виртуальному слоту #0")));
   EXPECT_EQ(e140sim::LiveInstances(), 1);
   // Blocks keep coming.
-  std::vector<std::int16_t> signal(32 * 4096);
-  std::int32_t filled = 0, scrolled = 0, before = -1;
-  copy(signal.data(), &before, &scrolled);
+  const std::int32_t before = measurement.Filled();
+  std::int32_t filled = before;
   for (int i = 0; i < 200 && filled <= before; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    copy(signal.data(), &filled, &scrolled);
+    filled = measurement.Filled();
   }
   EXPECT_GT(filled, before);
-  EXPECT_EQ(stop(&scrolled), 0);
+  EXPECT_EQ(measurement.Stop(), 0);
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }
 

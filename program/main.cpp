@@ -7,6 +7,7 @@
 // closes.
 #include <QApplication>
 
+#include "acquisition/modSetupRecCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
@@ -27,6 +28,7 @@ int main(int argc, char** argv) {
   InstallMainWindowCommands();
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
+  InstallSetupRecCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -42,6 +42,7 @@ enum class ViewHook : int {
   // when one of its display options or the background preset changes.
   SignalFormResize,                         // frmViewSignal.FormResize
   SignalSetTypeMouseCursor,                 // frmViewSignal.SetTypeMouseCursor
+  SignalSliderHZero,                        // frmViewSignal: SliderH to position 0, then ConfigSliderH
   SpectrFormResize,                         // frmViewSpectr.FormResize
   SpectrumFormResize,                       // frmViewSpectrum.FormResize
   TraectoriaFormResize,                     // frmViewTraectoria.FormResize

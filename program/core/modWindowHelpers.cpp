@@ -51,7 +51,8 @@ namespace {
 
 class NumericKeyFilter : public QObject {
  public:
-  explicit NumericKeyFilter(QLineEdit* box) : QObject(box) {
+  // withBox false: the keys are judged without the field (digits only).
+  NumericKeyFilter(QLineEdit* box, bool withBox) : QObject(box), withBox_(withBox) {
     setObjectName(QStringLiteral("KeyAsciiNumeric"));
   }
 
@@ -66,15 +67,18 @@ class NumericKeyFilter : public QObject {
     // Outside ASCII nothing may enter; any code above 26 that is no digit,
     // sign or comma is swallowed.
     const std::int16_t code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
-    return KeyAsciiNumeric(code, qobject_cast<QLineEdit*>(watched)) == 0;
+    return KeyAsciiNumeric(code, withBox_ ? qobject_cast<QLineEdit*>(watched) : nullptr) == 0;
   }
+
+ private:
+  bool withBox_;
 };
 
 }  // namespace
 
-void InstallKeyAsciiNumeric(QLineEdit* box) {
+void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox) {
   if (!box || box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly)) return;
-  box->installEventFilter(new NumericKeyFilter(box));
+  box->installEventFilter(new NumericKeyFilter(box, withBox));
 }
 
 // ---- View windows ------------------------------------------------------------------

@@ -34,7 +34,9 @@ std::int16_t KeyAsciiNumeric(std::int16_t keyAscii, const QLineEdit* box);
 // Makes a line edit a numeric field: every typed character goes through
 // KeyAsciiNumeric first. Keys without a character (arrows, Delete) and the
 // Ctrl combinations reach the field unchanged. Installing twice is harmless.
-void InstallKeyAsciiNumeric(QLineEdit* box);
+// withBox false judges the keys without the field: only digits (and the
+// control codes) enter, as for a field of whole positive numbers.
+void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox = true);
 
 // ---- View windows ------------------------------------------------------------------
 

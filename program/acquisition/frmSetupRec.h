@@ -1,0 +1,184 @@
+// "Настройка измерений" (Setup > F4): the recording settings of the three
+// recording modes, one tab each: continuous recording into a data file,
+// cyclic acquisition into memory, acquisition bound to rotor revolutions.
+//
+// Modeless beside the main window, one at a time. The dialog works on the
+// global settings directly: its fields write the globals as the user edits,
+// so that every read-out follows at once. UndoCopy keeps the values it may
+// change as they were at opening (and after each successful apply); Cancel
+// and the close box put them back. Apply and OK check the fields, compute
+// the applied mode's values, clear the signal in memory, store every
+// setting and refresh the main window and the views. While acquisition runs
+// when it opens, the dialog only shows.
+//
+//   frmSetupRec::Show();                 // F4
+//   frmSetupRec* d = frmSetupRec::Instance();
+//   d->SSTab->setCurrentIndex(2);        // handlers run as a user's action would
+//   d->cmdApply->click();
+#pragma once
+
+#include <QDialog>
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+#include "acquisition/frmSetupRecRates.h"
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QSlider;
+class QTabWidget;
+class QToolButton;
+
+class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmSetupRec, &SetupRecLoaded>;
+
+ public:
+  // ---- Controls -------------------------------------------------------------
+
+  QTabWidget* SSTab = nullptr;  // tab index = ModeRec
+
+  // Tab 0, continuous recording.
+  QSlider* sldFreqSolid = nullptr;
+  QLabel* lblFreqADC2 = nullptr;
+  QLabel* lblFreqChannel2 = nullptr;
+  QComboBox* cmbRecTimeHour = nullptr;
+  QComboBox* cmbRecTimeMin = nullptr;
+  QComboBox* cmbRecTimeSec = nullptr;
+  QLineEdit* DirSolid = nullptr;       // the data folder (read-only; chosen with cmdDirSolid)
+  QToolButton* cmdDirSolid = nullptr;  // the folder chooser
+  QLineEdit* txtSolidFileName = nullptr;
+  QLabel* lblBuf2 = nullptr;
+  QPlainTextEdit* txtInformation2 = nullptr;
+
+  // Tab 1, cyclic acquisition.
+  QSlider* sldFreqCycle = nullptr;
+  QLabel* lblFreqADC3 = nullptr;
+  QLabel* lblFreqChannel3 = nullptr;
+  QComboBox* cmbRecTimeHourCycle = nullptr;
+  QComboBox* cmbRecTimeMinCycle = nullptr;
+  QComboBox* cmbRecTimeSecCycle = nullptr;
+  QLabel* lblBuf3 = nullptr;
+  QPlainTextEdit* txtInformation3 = nullptr;
+
+  // Tab 2, bound to rotor revolutions: poles, mains frequency, revolutions
+  // per record (typed or chosen).
+  std::array<QComboBox*, 3> cmbData{};
+  QLabel* lblFR = nullptr;
+  QLabel* lblOneRotor = nullptr;
+  QLabel* lblFG = nullptr;
+  QLabel* lblTimeRec = nullptr;
+  QLabel* lblStepDesc = nullptr;
+  QComboBox* cmbSignalDataN = nullptr;
+  QLabel* lblFreqDesc = nullptr;
+  QLabel* lblFreqDescADC = nullptr;
+  QComboBox* cmbTimeRefresh = nullptr;
+  QLabel* lblBuffer = nullptr;
+  QPlainTextEdit* txtInformation1 = nullptr;
+
+  QPushButton* cmdOK = nullptr;
+  QPushButton* cmdCancel = nullptr;
+  QPushButton* cmdApply = nullptr;
+
+  // False while the load fills the controls and while the cyclic slider
+  // rebuilds the cycle lists: the gated handlers then do nothing.
+  bool FormReady = false;
+
+  // ---- Handlers (a user's action runs them; tests may call them) -------------
+
+  void SSTab_Click();
+  void cmdOK_Click();
+  void cmdApply_Click();
+  void cmdCancel_Click();
+  void cmbData_Change(int Index);
+  void cmbData_Click(int Index);
+  void cmbSignalDataN_Click();
+  void cmbTimeRefresh_Click();
+  // The folder field changed: InitDirOpen follows, the disk text is rebuilt.
+  void DirSolid_Change();
+  // The folder chooser: a chosen folder goes into DirSolid.
+  void cmdDirSolid_Click();
+  void cmbRecTimeHour_Click();
+  void cmbRecTimeMin_Click();
+  void cmbRecTimeSec_Click();
+  void cmbRecTimeHourCycle_Click();
+  void cmbRecTimeMinCycle_Click();
+  void cmbRecTimeSecCycle_Click();
+  void sldFreqSolid_Change();
+  void sldFreqSolid_Scroll();
+  void sldFreqCycle_Change();
+  void sldFreqCycle_Scroll();
+
+  // ---- Computations of the modes ----------------------------------------------
+
+  // Rotor-bound tab: the rotor, record and rate values from its four fields.
+  // Skipped (globals and read-outs keep their values) while FormReady is
+  // False or while a field holds no whole number above 0.
+  void AccountData();
+  // Continuous tab: disk capacity, use, free space with the longest
+  // recording that fits, and the size of the planned file.
+  void OutInfoRecord2();
+  // Cyclic tab: the cycle from its lists and the smallest buffer that holds
+  // it; false (with a message for a cycle under 1 s or too large a buffer)
+  // when refused.
+  bool AccountBufferMin();
+
+  // ---- Disk space ---------------------------------------------------------------
+
+  // Capacity and free bytes of the disk that holds a folder; zeros when it
+  // cannot be told.
+  struct DiskSpace {
+    double capacity = 0;
+    double free = 0;
+  };
+  using DiskSpaceProvider = std::function<DiskSpace(const QString& folder)>;
+  // Replaces how the disk is asked (tests); an empty provider goes back to
+  // the system's (QStorageInfo).
+  static void SetDiskSpaceProvider(DiskSpaceProvider provider);
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  explicit frmSetupRec(QWidget* owner);
+  ~frmSetupRec() override;
+
+  // The values Cancel puts back.
+  struct Undo {
+    std::int32_t Polus = 0, FreqSety = 0;
+    double FreqRotorN = 0;
+    std::int32_t NumberRotorRecord = 0, SignalDataN = 0, FreqDescR = 0, BlockSizeRealTime = 0;
+    std::int32_t ViewBegin = 0, ViewEnd = 0;
+    float TimeRefresh = 0;
+    std::int32_t ModeRec = 0;
+    QString SolidFileName;
+    std::int32_t FreqADC = 0;
+    QString InitDirOpen;
+  };
+  Undo UndoCopy;
+  void TakeUndoCopy();
+  void RestoreUndoCopy();
+
+  void BuildControls();
+  void Form_Load();
+  bool ApplyRecordSettings();
+  bool ApplySteps();
+  // Mode 0: the file name is checked and taken (messages shown); false refuses.
+  bool TakeSolidFileName();
+  // Reads the rotor-bound fields: -1 when each holds a whole number above 0
+  // that fits 32 bits, else the index of the first that does not
+  // (cmbData 0..2, cmbSignalDataN 3).
+  int ReadRotorFields(setuprec::RotorFields& out) const;
+  void FillTimeList(QComboBox* list, int last, std::int32_t shown);
+  void ProbeModule();
+  void SetReadOnly(bool readOnly);
+  void ShowSliderRate(QSlider* slider, QLabel* rateLabel, QLabel* channelLabel, std::int32_t channelRate);
+};

@@ -1,0 +1,262 @@
+// The recording setup dialog: the computations of the three modes and the
+// apply step.
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPalette>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTabWidget>
+#include <algorithm>
+#include <exception>
+
+#include "acquisition/frmSetupRec.h"
+#include "core/modAccount.h"
+#include "core/modConfig.h"
+#include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
+#include "core/modRecordChecks.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+#include "core/modViewHooks.h"
+
+using setuprec::FormatPattern;
+
+namespace {
+
+frmSetupRec::DiskSpaceProvider& DiskProvider() {
+  static frmSetupRec::DiskSpaceProvider p;
+  return p;
+}
+
+frmSetupRec::DiskSpace SystemDiskSpace(const QString& folder) {
+  const QStorageInfo storage(folder);
+  if (folder.isEmpty() || !storage.isValid() || !storage.isReady()) return {};
+  return {static_cast<double>(storage.bytesTotal()), static_cast<double>(storage.bytesAvailable())};
+}
+
+const QString kErrorTitle = QStringLiteral("Ошибка");
+
+// The captions of the rotor-bound fields, by field index.
+const char* const kRotorFieldNames[] = {"Количество полюсов ротора", "Частота сети, Гц",
+                                        "Количество оборотов цикла записи",
+                                        "Количество отсчетов цикла записи"};
+
+std::int32_t ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
+
+// The hourglass for the time of a scope.
+class WaitCursor {
+ public:
+  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// A name that can only be a file's own name: no folder separators, no
+// control characters, not "." or "..".
+bool IsPlainFileName(const QString& name) {
+  if (name == QLatin1String(".") || name == QLatin1String("..")) return false;
+  for (const QChar c : name)
+    if (c == u'/' || c == u'\\' || c.category() == QChar::Other_Control) return false;
+  return true;
+}
+
+}  // namespace
+
+void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvider() = std::move(provider); }
+
+// ---- Rotor-bound mode ------------------------------------------------------------
+
+int frmSetupRec::ReadRotorFields(setuprec::RotorFields& out) const {
+  std::int32_t* const targets[] = {&out.polus, &out.freqSety, &out.numberRotorRecord, &out.signalDataN};
+  const QComboBox* const fields[] = {cmbData[0], cmbData[1], cmbData[2], cmbSignalDataN};
+  for (int i = 0; i < 4; ++i) {
+    std::int32_t v = 0;
+    if (!TextToLong(fields[i]->currentText().trimmed(), &v) || v <= 0) return i;
+    *targets[i] = v;
+  }
+  return -1;
+}
+
+void frmSetupRec::AccountData() {
+  if (!FormReady) return;
+  setuprec::RotorFields f;
+  if (ReadRotorFields(f) >= 0) return;
+  const setuprec::RotorData r = setuprec::ComputeRotorData(f, ChannelsOn());
+  Polus = f.polus;
+  FreqSety = f.freqSety;
+  FreqRotorN = r.freqRotorN;
+  lblFR->setText(setuprec::FormatStandard(r.freqRotorN));
+  lblOneRotor->setText(setuprec::FormatStandard(r.revolutionSeconds));
+  lblFG->setText(setuprec::FormatStandard(r.firstHarmonicHz));
+  NumberRotorRecord = f.numberRotorRecord;
+  lblStepDesc->setText(FormatPattern(r.stepHz, QStringLiteral("0.##0")));
+  SignalDataN = f.signalDataN;
+  FreqDescR = r.freqDescR;
+  const double seconds = static_cast<double>(SignalDataN) / FreqDescR;
+  lblTimeRec->setText(FormatTimeMs(seconds));
+  lblTimeRec->setToolTip(FormatDurationMs(seconds));
+  lblFreqDesc->setText(FormatPattern(FreqDescR, QStringLiteral("### ### ##0")));
+  lblFreqDescADC->setText(FormatPattern(static_cast<double>(r.totalRate), QStringLiteral("### ### ##0")));
+  const bool admissible = r.totalRate >= setuprec::kMinFreqADC && r.totalRate <= FreqMaxADC;
+  QPalette pal = lblFreqDescADC->palette();
+  pal.setColor(QPalette::Window, admissible ? palette().color(QPalette::Button) : QColor(255, 0, 0));
+  lblFreqDescADC->setPalette(pal);
+  cmdOK->setEnabled(admissible || ModeRec == 0);
+  AccountBlockSizeRealTime();
+  lblBuffer->setText(QString::number(BlockSizeRealTime));
+}
+
+// ---- Continuous mode ------------------------------------------------------------
+
+void frmSetupRec::OutInfoRecord2() {
+  const DiskSpaceProvider& provider = DiskProvider();
+  const DiskSpace disk = provider ? provider(InitDirOpen) : SystemDiskSpace(InitDirOpen);
+  FreeDiskBytes = disk.free;
+  int h = 0, m = 0, s = 0;
+  bool ok = false;
+  const bool planned = (h = cmbRecTimeHour->currentText().toInt(&ok), ok) &&
+                       (m = cmbRecTimeMin->currentText().toInt(&ok), ok) &&
+                       (s = cmbRecTimeSec->currentText().toInt(&ok), ok);
+  std::optional<std::int64_t> seconds;
+  if (planned) seconds = 3600LL * h + 60LL * m + s;
+  txtInformation2->setPlainText(setuprec::InfoRecord2Text(disk.capacity, disk.free, FreqADC, seconds));
+}
+
+// ---- Cyclic mode ----------------------------------------------------------------
+
+bool frmSetupRec::AccountBufferMin() {
+  bool okH = false, okM = false, okS = false;
+  const int h = cmbRecTimeHourCycle->currentText().toInt(&okH);
+  const int m = cmbRecTimeMinCycle->currentText().toInt(&okM);
+  const int s = cmbRecTimeSecCycle->currentText().toInt(&okS);
+  if (!okH || !okM || !okS) return false;
+  RecTimeHourCycle = h;
+  RecTimeMinCycle = m;
+  RecTimeSecCycle = s;
+  const std::int64_t cycle = 3600LL * h + 60LL * m + s;
+  if (cycle < 1) {
+    MsgBox(QStringLiteral("Продолжительность цикла записи не может быть меньше одной секунды!"), vbCritical,
+           kErrorTitle);
+    return false;
+  }
+  const std::optional<std::int32_t> buffer = setuprec::BufferForSamples(std::int64_t{FreqDescR} * cycle);
+  if (!buffer) {
+    MsgBox(QStringLiteral("Недопустимо большой буфер!"), vbCritical, kErrorTitle);
+    return false;
+  }
+  SignalDataN = *buffer;
+  lblBuf3->setText(FormatPattern(SignalDataN, QStringLiteral("### ### ###")));
+  return true;
+}
+
+// ---- Apply ------------------------------------------------------------------------
+
+bool frmSetupRec::TakeSolidFileName() {
+  const QString name = txtSolidFileName->text().trimmed();
+  QString problem;
+  if (name.isEmpty())
+    problem = QStringLiteral("Не указано имя файла данных!");
+  else if (name.size() > 25)
+    problem = QStringLiteral("Длина имени файла данных, не должна превышать 25 символов!");
+  else if (!IsPlainFileName(name))
+    problem = QStringLiteral("Недопустимые символы в имени файла данных!");
+  if (!problem.isEmpty()) {
+    MsgBox(problem, vbCritical, kErrorTitle);
+    txtSolidFileName->setFocus();
+    return false;
+  }
+  SolidFileName = name;
+  return true;
+}
+
+bool frmSetupRec::ApplySteps() {
+  // 1.-2. The total rate of the sliders.
+  auto rateRefused = [](std::int64_t rate) {
+    if (rate > FreqMaxADC) {
+      MsgBox(QStringLiteral("Выбрана частота работы АЦП, превышающая допустимое значение: ") +
+                 QString::number(FreqMaxADC) + QStringLiteral(" Гц."),
+             vbCritical, kErrorTitle);
+      return true;
+    }
+    if (rate < setuprec::kMinFreqADC) {
+      MsgBox(QStringLiteral("Выбрана частота работы АЦП, меньше допустимого значения: 122 Гц."), vbCritical,
+             kErrorTitle);
+      return true;
+    }
+    return false;
+  };
+  if (rateRefused(FreqADC)) return false;
+
+  // 3.-4. The mode and its fields.
+  ModeRec = SSTab->currentIndex();
+  if (ModeRec == 0) {
+    InitDirOpen = DirSolid->text();
+    if (!TakeSolidFileName()) return false;
+    RecTimeHour = cmbRecTimeHour->currentText().toInt();
+    RecTimeMin = cmbRecTimeMin->currentText().toInt();
+    RecTimeSec = cmbRecTimeSec->currentText().toInt();
+    FreqDescR = FreqADC / ChannelsOn();
+    SignalDataN = setuprec::kBufferFrames;
+  } else if (ModeRec == 1) {
+    FreqDescR = FreqADC / ChannelsOn();
+    if (!AccountBufferMin()) return false;
+  } else {
+    setuprec::RotorFields fields;
+    const int bad = ReadRotorFields(fields);
+    if (bad >= 0) {
+      MsgBox(
+          QStringLiteral("Недопустимое значение поля \"%1\"!").arg(QString::fromUtf8(kRotorFieldNames[bad])),
+          vbCritical, kErrorTitle);
+      (bad < 3 ? static_cast<QWidget*>(cmbData[static_cast<std::size_t>(bad)]) : cmbSignalDataN)->setFocus();
+      return false;
+    }
+    AccountData();
+    // The rate the module would run at must be one it can.
+    if (rateRefused(std::int64_t{ChannelsOn()} * FreqDescR)) return false;
+  }
+
+  // 5. Rates too low for the channel types only warn.
+  CheckSamplingFrequency();
+
+  // The signal in memory goes: the user keeps unsaved data by saying no.
+  if (!DataSave && ReminderFileSave &&
+      MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
+    return false;
+
+  // 6.-13.
+  const WaitCursor hourglass;
+  std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
+  SignalData.MarkAllChanged();
+  FreqDesc = FreqDescR;
+  FreqOneGarmonic = FreqRotorN / 60.0;
+  TimeRecord = static_cast<double>(SignalDataN) / FreqDescR;
+  if (ViewSignalLoaded) CallViewHook(ViewHook::SignalSliderHZero);
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("SliderH"), QStringLiteral("0"));
+  ViewBegin = 1;
+  ViewEnd = SignalDataN;
+  AccountStepDesc(SignalDataN);
+  // What Cancel puts back from now on: the applied values.
+  TakeUndoCopy();
+  SaveConfigReg();
+  Host().RefreshToolbarMainMenu();
+  AccountAllAndRefresh(1);
+  DataSave = false;
+  return true;
+}
+
+bool frmSetupRec::ApplyRecordSettings() {
+  try {
+    return ApplySteps();
+  } catch (const std::exception& e) {
+    MsgBox(QStringLiteral("Ошибка настройки измерений: ") + QString::fromLocal8Bit(e.what()), vbCritical,
+           QStringLiteral("Настройка измерений"));
+    return false;
+  }
+}

@@ -1,0 +1,52 @@
+// "Информация АЦП": what the program knows of the connected module, in one
+// read-only text filling the window. For an E14-140 (ADCName "E14") the
+// versions of our library and driver files and the library's seven
+// description texts; for an E-502 ("E502") the first listed device and
+// its information record (modE502.h); for anything else nothing.
+//
+// The text is built once, when the window loads; the command probes the
+// module before (mainwindow/modLaunchers.h, mnuHelpADC_Click).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+#include <vector>
+
+#include "acquisition/modE502.h"
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QPlainTextEdit;
+
+class frmViewInfoADC : public QWidget, public SingleForm<frmViewInfoADC, &ViewInfoADCLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmViewInfoADC, &ViewInfoADCLoaded>;
+
+ public:
+  QPlainTextEdit* txtInfo = nullptr;
+
+  // The text as built, lines ending in CR LF.
+  const QString& InfoText() const { return text_; }
+
+  // A byte as two upper-case hexadecimal digits ("0A").
+  static QString ByteToHex2(std::uint8_t value);
+  // The bytes up to the first zero (or the end) as Windows-1251 text, each
+  // line feed as CR LF.
+  static QString BytesToText(const std::vector<std::uint8_t>& bytes);
+  // "да" when value And mask is not zero, else "нет".
+  static QString YesNo(std::uint32_t value, std::uint32_t mask);
+
+  // The texts of the two module families.
+  static QString InfoE140Text();
+  static QString InfoE502Text(const X502DevRecord& record, const X502Info& info);
+
+ private:
+  explicit frmViewInfoADC(QWidget* owner);
+  ~frmViewInfoADC() override;
+  void ShowInfoE140();
+  void ShowInfoE502();
+  void SetText(const QString& text);
+
+  QString text_;
+};

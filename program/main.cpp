@@ -7,6 +7,7 @@
 // closes.
 #include <QApplication>
 
+#include "acquisition/modSetupChannelsCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
   InstallMainWindowHost();
   InstallMainWindowCommands();
+  InstallSetupChannelsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -40,6 +40,8 @@ struct UpperServices {
   std::function<void()> OutPathFileDataToStatusBar;
   // Data files: one look for a file handed over by a second start (TimerFileOpen_Timer).
   std::function<void()> TimerFileOpen_Timer;
+  // Signal view: the line settings dialog (frmSetupLine) of a channel, modal.
+  std::function<void(std::int32_t channel)> ShowSetupLine;
 };
 
 UpperServices& Upper();

@@ -51,7 +51,8 @@ namespace {
 
 class NumericKeyFilter : public QObject {
  public:
-  explicit NumericKeyFilter(QLineEdit* box) : QObject(box) {
+  NumericKeyFilter(QLineEdit* box, std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter)
+      : QObject(box), filter_(std::move(filter)) {
     setObjectName(QStringLiteral("KeyAsciiNumeric"));
   }
 
@@ -66,15 +67,23 @@ class NumericKeyFilter : public QObject {
     // Outside ASCII nothing may enter; any code above 26 that is no digit,
     // sign or comma is swallowed.
     const std::int16_t code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
-    return KeyAsciiNumeric(code, qobject_cast<QLineEdit*>(watched)) == 0;
+    return filter_(code, qobject_cast<QLineEdit*>(watched)) == 0;
   }
+
+ private:
+  std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter_;
 };
 
 }  // namespace
 
-void InstallKeyAsciiNumeric(QLineEdit* box) {
-  if (!box || box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly)) return;
-  box->installEventFilter(new NumericKeyFilter(box));
+void InstallKeyAsciiNumeric(QLineEdit* box) { InstallKeyAsciiFilter(box, KeyAsciiNumeric); }
+
+void InstallKeyAsciiFilter(QLineEdit* box,
+                           std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter) {
+  if (!box || !filter ||
+      box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly))
+    return;
+  box->installEventFilter(new NumericKeyFilter(box, std::move(filter)));
 }
 
 // ---- View windows ------------------------------------------------------------------

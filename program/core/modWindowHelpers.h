@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class PictureBox;
@@ -35,6 +36,13 @@ std::int16_t KeyAsciiNumeric(std::int16_t keyAscii, const QLineEdit* box);
 // KeyAsciiNumeric first. Keys without a character (arrows, Delete) and the
 // Ctrl combinations reach the field unchanged. Installing twice is harmless.
 void InstallKeyAsciiNumeric(QLineEdit* box);
+// The same with a filter of the field's own: it gets the key code (255 for
+// any character outside ASCII) and the field, and returns the code to pass
+// on or 0. Keys without a character, control characters and the Ctrl
+// combinations never reach it. One filter per field (a second call does
+// nothing).
+void InstallKeyAsciiFilter(QLineEdit* box,
+                           std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter);
 
 // ---- View windows ------------------------------------------------------------------
 

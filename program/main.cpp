@@ -8,6 +8,7 @@
 #include <QApplication>
 
 #include "acquisition/modSetupRecCommands.h"
+#include "acquisition/modSetupChannelsCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
@@ -29,6 +30,7 @@ int main(int argc, char** argv) {
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
   InstallSetupRecCommands();
+  InstallSetupChannelsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -51,6 +51,8 @@ struct UpperServices {
   // lines word codes 24..26 as failed line requests); callers fall back on
   // OutErrorE140 while this is empty.
   std::function<void(std::int32_t code, E140Context context)> OutErrorE140Context;
+  // Signal view: the line settings dialog (frmSetupLine) of a channel, modal.
+  std::function<void(std::int32_t channel)> ShowSetupLine;
 };
 
 UpperServices& Upper();

@@ -51,8 +51,8 @@ namespace {
 
 class NumericKeyFilter : public QObject {
  public:
-  // withBox false: the keys are judged without the field (digits only).
-  NumericKeyFilter(QLineEdit* box, bool withBox) : QObject(box), withBox_(withBox) {
+  NumericKeyFilter(QLineEdit* box, std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter)
+      : QObject(box), filter_(std::move(filter)) {
     setObjectName(QStringLiteral("KeyAsciiNumeric"));
   }
 
@@ -67,18 +67,29 @@ class NumericKeyFilter : public QObject {
     // Outside ASCII nothing may enter; any code above 26 that is no digit,
     // sign or comma is swallowed.
     const std::int16_t code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
-    return KeyAsciiNumeric(code, withBox_ ? qobject_cast<QLineEdit*>(watched) : nullptr) == 0;
+    return filter_(code, qobject_cast<QLineEdit*>(watched)) == 0;
   }
 
  private:
-  bool withBox_;
+  std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter_;
 };
 
 }  // namespace
 
 void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox) {
-  if (!box || box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly)) return;
-  box->installEventFilter(new NumericKeyFilter(box, withBox));
+  if (withBox)
+    InstallKeyAsciiFilter(box, KeyAsciiNumeric);
+  else
+    InstallKeyAsciiFilter(box,
+                          [](std::int16_t code, const QLineEdit*) { return KeyAsciiNumeric(code, nullptr); });
+}
+
+void InstallKeyAsciiFilter(QLineEdit* box,
+                           std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter) {
+  if (!box || !filter ||
+      box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly))
+    return;
+  box->installEventFilter(new NumericKeyFilter(box, std::move(filter)));
 }
 
 // ---- View windows ------------------------------------------------------------------

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class PictureBox;
@@ -37,6 +38,13 @@ std::int16_t KeyAsciiNumeric(std::int16_t keyAscii, const QLineEdit* box);
 // withBox false judges the keys without the field: only digits (and the
 // control codes) enter, as for a field of whole positive numbers.
 void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox = true);
+// The same with a filter of the field's own: it gets the key code (255 for
+// any character outside ASCII) and the field, and returns the code to pass
+// on or 0. Keys without a character, control characters and the Ctrl
+// combinations never reach it. One filter per field (a second call does
+// nothing).
+void InstallKeyAsciiFilter(QLineEdit* box,
+                           std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter);
 
 // ---- View windows ------------------------------------------------------------------
 

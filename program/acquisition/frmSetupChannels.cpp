@@ -1,0 +1,582 @@
+// The channel setup dialog: layout, load, activation, tabs and closing.
+#include "acquisition/frmSetupChannels.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "acquisition/SetupChannelsRules.h"
+#include "core/modAccount.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+#include "core/modTables.h"
+#include "core/modWindowHelpers.h"
+#include "core/twips.h"
+
+using namespace setupchannels;
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+
+// Heights of the tab control: on a channel tab the controls below it are
+// shown; the synchronisation tab takes their place.
+constexpr int kTabHeightChannels = 6735;  // twips
+constexpr int kTabHeightSynchro = 7335;
+// The coefficient and zero cells hold the field and its "..." button.
+constexpr int kKuCell = 795;  // twips
+constexpr int kZeroCell = 900;
+constexpr int kRowHeight = 21;  // pixels
+// Widths of the ten columns in pixels: switch, colour, type, place,
+// direction, range, description, coefficient, zero, formula.
+constexpr int kColumnWidth[10] = {44, 36, 150, 84, 112, 88, 124, kKuCell / 15, kZeroCell / 15, 72};
+
+// The colour box of a row: a framed box that reports a released mouse
+// button (any button) to the dialog.
+class ColorBox : public QFrame {
+ public:
+  ColorBox(QWidget* parent, std::function<void()> released) : QFrame(parent), released_(std::move(released)) {
+    setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    setAutoFillBackground(true);
+  }
+
+ protected:
+  void mouseReleaseEvent(QMouseEvent* event) override {
+    event->accept();
+    if (released_) released_();
+  }
+
+ private:
+  std::function<void()> released_;
+};
+
+// The picture of colour set `position` (1..8) in the selector: a framed
+// swatch of the plain sets' colour, a small mix of colours for the others.
+QIcon ColorSetIcon(int position) {
+  QPixmap pm(16, 16);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  const auto rgb = [](std::int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); };
+  if (const std::int32_t plain = PlainSetColor(position); plain >= 0) {
+    p.fillRect(2, 2, 12, 12, rgb(plain));
+  } else {
+    const std::int32_t mix[4] = {0x0000FF, 0x00C000, 0xFF0000, 0x00FFFF};
+    for (int i = 0; i < 4; ++i) {
+      const std::int32_t c = position == 6   ? mix[i]
+                             : position == 7 ? ColorSetColor(5 + 7 * i)
+                                             : ColorPalette(1 + 9 * i);
+      p.fillRect(2 + 6 * (i % 2), 2 + 6 * (i / 2), 6, 6, rgb(c));
+    }
+  }
+  p.setPen(QColor(64, 64, 64));
+  p.drawRect(1, 1, 13, 13);
+  return QIcon(pm);
+}
+
+QLabel* ColumnHeader(const QString& text, QWidget* parent) {
+  auto* l = new QLabel(text, parent);
+  // The column's width comes from its fields.
+  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  l->setFrameStyle(QFrame::Panel | QFrame::Raised);
+  l->setAlignment(Qt::AlignCenter);
+  return l;
+}
+
+template <class W>
+W* Named(W* w, const char* name, int index = -1) {
+  w->setObjectName(index < 0 ? QString::fromLatin1(name)
+                             : QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index));
+  return w;
+}
+
+QPushButton* Button(const QString& caption, const char* name, QWidget* parent, int index = -1) {
+  auto* b = Named(new QPushButton(caption, parent), name, index);
+  // Enter in a field never presses a button.
+  b->setAutoDefault(false);
+  b->setDefault(false);
+  return b;
+}
+
+// The key filter of the coefficient and zero fields: Backspace, ",", "-",
+// "." and the digits pass; the dialog's check decides on Apply.
+std::int16_t txtKu_KeyPress(std::int16_t KeyAscii, const QLineEdit*) {
+  if (KeyAscii == 8 || KeyAscii == 44 || KeyAscii == 45 || KeyAscii == 46) return KeyAscii;
+  if (KeyAscii >= 48 && KeyAscii <= 57) return KeyAscii;
+  return 0;
+}
+
+// The threshold field takes only digits (and control codes).
+std::int16_t txtSynchroAdPorog_KeyPress(std::int16_t KeyAscii, const QLineEdit*) {
+  return KeyAsciiNumeric(KeyAscii, nullptr);
+}
+
+}  // namespace
+
+frmSetupChannels::frmSetupChannels(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("frmSetupChannels"));
+  setWindowTitle(QStringLiteral("Настройка каналов"));
+  setModal(false);
+  setAttribute(Qt::WA_DeleteOnClose, false);
+
+  auto* layout = new QVBoxLayout(this);
+  layout->setSizeConstraint(QLayout::SetFixedSize);
+  layout->setContentsMargins(6, 6, 6, 6);
+  layout->setSpacing(4);
+
+  SSTab1 = Named(new QTabWidget(this), "SSTab1");
+  SSTab1->setFixedHeight(TwipsToPixelsLng(kTabHeightChannels));
+  layout->addWidget(SSTab1);
+  BuildChannelTab(1);
+  BuildChannelTab(17);
+  BuildSynchroTab();
+  BuildBottom(layout);
+
+  Form_Load();
+  connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(-1); });
+}
+
+frmSetupChannels::~frmSetupChannels() = default;
+
+// ---- Layout --------------------------------------------------------------------------
+
+void frmSetupChannels::BuildChannelTab(int first) {
+  auto* page = new QWidget(SSTab1);
+  auto* grid = new QGridLayout(page);
+  grid->setContentsMargins(4, 4, 4, 4);
+  grid->setHorizontalSpacing(3);
+  grid->setVerticalSpacing(2);
+  const QString headers[] = {QStringLiteral("Канал"),       QStringLiteral("Цвет"),
+                             QStringLiteral("Тип"),         QStringLiteral("Место"),
+                             QStringLiteral("Направление"), QStringLiteral("Диапазон"),
+                             QStringLiteral("Описание"),    QStringLiteral("Кпр"),
+                             QStringLiteral("\"0\""),       QStringLiteral("Формула")};
+  for (int c = 0; c < 10; ++c) {
+    grid->addWidget(ColumnHeader(headers[c], page), 0, c);
+    grid->setColumnMinimumWidth(c, kColumnWidth[c]);
+  }
+  grid->setColumnStretch(10, 1);
+  for (int r = 0; r < 16; ++r) BuildRow(grid, r + 1, first + r);
+  grid->setRowStretch(17, 1);
+  SSTab1->addTab(page, first == 1 ? QStringLiteral("Каналы 1-16") : QStringLiteral("Каналы 17-32"));
+}
+
+void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
+  QWidget* page = grid->parentWidget();
+  chkChannel(n) = Named(new QCheckBox(QString::number(n), page), "chkChannel", n);
+  chkChannel(n)->setFixedWidth(kColumnWidth[0]);
+  connect(chkChannel(n), &QCheckBox::toggled, this, [this, n](bool) { chkChannel_Click(n); });
+
+  pctColor(n) = Named(new ColorBox(page, [this, n] { pctColor_MouseUp(n); }), "pctColor", n);
+  pctColor(n)->setFixedSize(kRowHeight, kRowHeight - 4);
+
+  cmbChannel(n) = Named(new QComboBox(page), "cmbChannel", n);
+  cmbChannel(n)->setFixedWidth(kColumnWidth[2]);
+  cmbPlace(n) = Named(new QComboBox(page), "cmbPlace", n);
+  cmbPlace(n)->setFixedWidth(kColumnWidth[3]);
+  cmbDirect(n) = Named(new QComboBox(page), "cmbDirect", n);
+  cmbDirect(n)->setFixedWidth(kColumnWidth[4]);
+  for (QComboBox* c : {cmbPlace(n), cmbDirect(n)}) {
+    c->setEditable(true);
+    c->setInsertPolicy(QComboBox::NoInsert);
+  }
+  cmbVolume(n) = Named(new QComboBox(page), "cmbVolume", n);
+  cmbVolume(n)->setFixedWidth(kColumnWidth[5]);
+  txtSensorName(n) = Named(new QLineEdit(page), "txtSensorName", n);
+  txtSensorName(n)->setFixedWidth(kColumnWidth[6]);
+  txtSensorName(n)->setToolTip(QStringLiteral("Описание датчика"));
+
+  auto cell = [&](int twips) {
+    auto* w = new QWidget(page);
+    w->setFixedWidth(TwipsToPixelsLng(twips));
+    auto* h = new QHBoxLayout(w);
+    h->setContentsMargins(0, 0, 0, 0);
+    h->setSpacing(0);
+    return std::pair{w, h};
+  };
+  auto [kuCell, kuBox] = cell(kKuCell);
+  txtKu(n) = Named(new QLineEdit(kuCell), "txtKu", n);
+  cmdSetKu(n) = Button(QStringLiteral("..."), "cmdSetKu", kuCell, n);
+  kuBox->addWidget(txtKu(n));
+  kuBox->addWidget(cmdSetKu(n));
+  kuBox->addStretch(1);
+  auto [zeroCell, zeroBox] = cell(kZeroCell);
+  txtZero(n) = Named(new QLineEdit(zeroCell), "txtZero", n);
+  cmdSetK0(n) = Button(QStringLiteral("..."), "cmdSetK0", zeroCell, n);
+  zeroBox->addWidget(txtZero(n));
+  zeroBox->addWidget(cmdSetK0(n));
+  zeroBox->addStretch(1);
+  // What the rows show before a type sets them (a type 13 row keeps it).
+  txtKu(n)->setFixedWidth(TwipsToPixelsLng(795));
+  txtZero(n)->setFixedWidth(TwipsToPixelsLng(615));
+  cmdSetKu(n)->setFixedWidth(TwipsToPixelsLng(kKuCell - 495));
+  cmdSetK0(n)->setFixedWidth(TwipsToPixelsLng(kZeroCell - 615));
+  cmdSetKu(n)->hide();
+  txtF(n) = Named(new QLineEdit(page), "txtF", n);
+  txtF(n)->setFixedWidth(kColumnWidth[9]);
+  txtF(n)->hide();
+
+  for (QWidget* w : std::initializer_list<QWidget*>{chkChannel(n), cmbChannel(n), cmbPlace(n), cmbDirect(n),
+                                                    cmbVolume(n), txtSensorName(n), txtKu(n), cmdSetKu(n),
+                                                    txtZero(n), cmdSetK0(n), txtF(n)})
+    w->setFixedHeight(kRowHeight);
+
+  InstallKeyAsciiFilter(txtKu(n), txtKu_KeyPress);
+  InstallKeyAsciiFilter(txtZero(n), txtKu_KeyPress);
+  for (QLineEdit* e : {txtKu(n), txtZero(n), txtF(n), txtSensorName(n)}) e->installEventFilter(this);
+
+  connect(cmbChannel(n), &QComboBox::currentIndexChanged, this, [this, n](int) { cmbChannel_Click(n); });
+  connect(cmdSetKu(n), &QPushButton::clicked, this, [this, n] { cmdSetKu_Click(n); });
+  connect(cmdSetK0(n), &QPushButton::clicked, this, [this, n] { cmdSetK0_Click(n); });
+
+  QWidget* const cells[] = {chkChannel(n), pctColor(n),      cmbChannel(n), cmbPlace(n), cmbDirect(n),
+                            cmbVolume(n),  txtSensorName(n), kuCell,        zeroCell,    txtF(n)};
+  for (int c = 0; c < 10; ++c) grid->addWidget(cells[c], row, c, c == 1 ? Qt::AlignCenter : Qt::Alignment());
+}
+
+void frmSetupChannels::BuildSynchroTab() {
+  auto* page = new QWidget(SSTab1);
+  auto* grid = new QGridLayout(page);
+  grid->setContentsMargins(12, 12, 12, 12);
+  grid->setVerticalSpacing(8);
+  grid->setColumnStretch(1, 1);
+
+  cmbInputMode = Named(new QComboBox(page), "cmbInputMode");
+  cmbInputMode->addItems(InputModeNames());
+  cmbInputMode->setToolTip(
+      QStringLiteral("Позволяет задать режим программной синхронизации ввода данных с АЦП"));
+  txtInfo = Named(new QLabel(page), "txtInfo");
+  txtInfo->setWordWrap(true);
+  txtInfo->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+  txtInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+  txtInfo->setMargin(4);
+  txtInfo->setMinimumHeight(96);
+  cmbSynchroAdType = Named(new QComboBox(page), "cmbSynchroAdType");
+  cmbSynchroAdType->addItems(SynchroAdTypeNames());
+  cmbSynchroAdType->setToolTip(QStringLiteral("Позволяет задать тип аналоговой синхронизации начала сбора"));
+  cmbSynchroAdMode = Named(new QComboBox(page), "cmbSynchroAdMode");
+  cmbSynchroAdMode->setToolTip(
+      QStringLiteral("Позволяет задать подрежим аналоговой синхронизации начала сбора"));
+  cmbSynchroAdChannel = Named(new QComboBox(page), "cmbSynchroAdChannel");
+  cmbSynchroAdChannel->setToolTip(QStringLiteral(
+      "Позволяет задать номер канала, по которому будет осуществлятся аналоговая синхронизация "
+      "начала сбора"));
+  cmbSynchroAdChannel->setFixedWidth(70);
+  txtSynchroAdPorog = Named(new QLineEdit(page), "txtSynchroAdPorog");
+  txtSynchroAdPorog->setToolTip(
+      QStringLiteral("Позволяет задать пороговое значение сигнала для режима аналоговой синхранизации начала "
+                     "сбора. Значение задается в кодах (-8192..+8191)."));
+  txtSynchroAdPorog->setFixedWidth(70);
+  InstallKeyAsciiFilter(txtSynchroAdPorog, txtSynchroAdPorog_KeyPress);
+
+  grid->addWidget(new QLabel(QStringLiteral("Синхронизация"), page), 0, 0);
+  grid->addWidget(cmbInputMode, 0, 1);
+  grid->addWidget(txtInfo, 1, 0, 1, 2);
+  grid->addWidget(new QLabel(QStringLiteral("Тип"), page), 2, 0);
+  grid->addWidget(cmbSynchroAdType, 2, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Подрежим"), page), 3, 0);
+  grid->addWidget(cmbSynchroAdMode, 3, 1);
+  grid->addWidget(new QLabel(QStringLiteral("Номер канала"), page), 4, 0);
+  grid->addWidget(cmbSynchroAdChannel, 4, 1, Qt::AlignLeft);
+  grid->addWidget(new QLabel(QStringLiteral("Порог"), page), 5, 0);
+  grid->addWidget(txtSynchroAdPorog, 5, 1, Qt::AlignLeft);
+  grid->setRowStretch(6, 1);
+
+  connect(cmbInputMode, &QComboBox::currentIndexChanged, this, [this](int) { cmbInputMode_Click(); });
+  connect(cmbSynchroAdType, &QComboBox::currentIndexChanged, this, [this](int) { cmbSynchroAdType_Click(); });
+  SSTab1->addTab(page, QStringLiteral("Синхронизация"));
+}
+
+void frmSetupChannels::BuildBottom(QVBoxLayout* layout) {
+  // The part that the synchronisation tab covers.
+  auto* below = Named(new QWidget(this), "fraBelowTabs");
+  below->setFixedHeight(TwipsToPixelsLng(kTabHeightSynchro - kTabHeightChannels) - layout->spacing());
+  auto* v = new QVBoxLayout(below);
+  v->setContentsMargins(0, 0, 0, 0);
+  v->setSpacing(2);
+  Line1 = Named(new QFrame(below), "Line1");
+  Line1->setFrameStyle(QFrame::HLine | QFrame::Sunken);
+  v->addWidget(Line1);
+  auto* tools = new QHBoxLayout;
+  chkChannelDifferential =
+      Named(new QCheckBox(QStringLiteral("Дифференциальный режим"), below), "chkChannelDifferential");
+  ImageCombo1 = Named(new QComboBox(below), "ImageCombo1");
+  ImageCombo1->setToolTip(QStringLiteral("Цветовые наборы"));
+  ImageCombo1->setFixedWidth(130);
+  cmdSetup = Button(QStringLiteral("Настройка"), "cmdSetup", below);
+  cmdSetup->setToolTip(QStringLiteral("Одновременная настройка всех каналов биения"));
+  tools->addWidget(chkChannelDifferential);
+  tools->addSpacing(16);
+  tools->addWidget(ImageCombo1);
+  tools->addSpacing(16);
+  tools->addWidget(cmdSetup);
+  tools->addStretch(1);
+  v->addLayout(tools);
+  layout->addWidget(below);
+
+  auto* buttons = new QHBoxLayout;
+  cmdOK = Button(QStringLiteral("ОК"), "cmdOK", this);  // Cyrillic О and К
+  cmdCancel = Button(QStringLiteral("Отмена"), "cmdCancel", this);
+  cmdApply = Button(QStringLiteral("Применить"), "cmdApply", this);
+  cmdReset = Button(QStringLiteral("Сброс"), "cmdReset", this);
+  cmdPrint = Button(QStringLiteral("Печать"), "cmdPrint", this);
+  buttons->addStretch(1);
+  for (QPushButton* b : {cmdOK, cmdCancel, cmdApply, cmdReset, cmdPrint}) {
+    b->setMinimumWidth(84);
+    buttons->addWidget(b);
+  }
+  layout->addLayout(buttons);
+
+  connect(chkChannelDifferential, &QCheckBox::toggled, this,
+          [this](bool) { chkChannelDifferential_Click(); });
+  connect(ImageCombo1, &QComboBox::activated, this, [this](int) { ImageCombo1_Click(); });
+  connect(cmdSetup, &QPushButton::clicked, this, &frmSetupChannels::cmdSetup_Click);
+  connect(cmdOK, &QPushButton::clicked, this, &frmSetupChannels::cmdOK_Click);
+  connect(cmdCancel, &QPushButton::clicked, this, &frmSetupChannels::cmdCancel_Click);
+  connect(cmdApply, &QPushButton::clicked, this, &frmSetupChannels::cmdApply_Click);
+  connect(cmdReset, &QPushButton::clicked, this, &frmSetupChannels::cmdReset_Click);
+  connect(cmdPrint, &QPushButton::clicked, this, &frmSetupChannels::cmdPrint_Click);
+}
+
+// ---- Load ----------------------------------------------------------------------------
+
+void frmSetupChannels::Form_Load() {
+  FormLoading = true;
+  for (int n = 1; n <= kChannelCount; ++n) {
+    SavedColor(n) = ChannelColor(n);
+    SavedKu(n) = ChannelKu(n);
+    SavedKS(n) = ChannelKS(n);
+  }
+
+  const bool editable = !AcquisitionRunning();
+  for (int n = 1; n <= kChannelCount; ++n) {
+    chkChannel(n)->setEnabled(editable);
+    cmbVolume(n)->setEnabled(editable);
+    cmdSetKu(n)->setEnabled(editable);
+  }
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{cmbInputMode, cmbSynchroAdType, cmbSynchroAdMode, cmbSynchroAdChannel,
+                                       txtSynchroAdPorog, chkChannelDifferential, cmdSetup})
+    w->setEnabled(editable);
+
+  for (int n = 1; n <= kChannelCount; ++n) {
+    const std::int32_t type = ChannelType(n);
+    chkChannel(n)->setChecked(ChannelOn(n) == 1);
+    chkChannel(n)->setToolTip(QStringLiteral("Порядковый номер канала"));
+    for (int t = 0; t <= ChannelTypeNamesN; ++t) cmbChannel(n)->addItem(ChannelTypeNames(t));
+    cmbChannel(n)->setCurrentIndex(type >= 0 && type <= ChannelTypeNamesN ? type : -1);
+    cmbChannel(n)->setToolTip(QStringLiteral("Тип канала"));
+    for (int i = 0; i <= PlaceNamesN; ++i) cmbPlace(n)->addItem(PlaceNames(i));
+    cmbPlace(n)->setCurrentIndex(-1);
+    cmbPlace(n)->setEditText(ChannelPlace(n));
+    cmbPlace(n)->setToolTip(QStringLiteral("Место расположения канала"));
+    for (int i = 0; i <= DirectNamesN; ++i) cmbDirect(n)->addItem(DirectNames(i));
+    cmbDirect(n)->setCurrentIndex(-1);
+    cmbDirect(n)->setEditText(ChannelDirect(n));
+    cmbDirect(n)->setToolTip(QStringLiteral("Направление расположения канала"));
+    txtKu(n)->setText(SingleText(ChannelKu(n)));
+    txtKu(n)->setToolTip(type == 12 ? QStringLiteral("Коэффициент A")
+                                    : QStringLiteral("Коэффициент преобразования, мВ/") +
+                                          DimensionByType(static_cast<std::int16_t>(type)));
+    cmdSetKu(n)->setToolTip(QStringLiteral("Настройка чувствительности канала"));
+    if (type == 0) {
+      txtZero(n)->setText(BeginPointText(ChannelKu(n), ChannelKS(n)));
+      txtZero(n)->setToolTip(QStringLiteral("Установка смещения, мкм"));
+    } else {
+      txtZero(n)->setText(SingleText(ChannelZero(n)));
+      txtZero(n)->setToolTip(type == 12 ? QStringLiteral("Коэффициент В")
+                                        : QStringLiteral("Установка нуля, мВ"));
+    }
+    cmdSetK0(n)->setToolTip(QStringLiteral("Настройка нуля"));
+    txtF(n)->setText(ChannelF(n));
+    txtF(n)->setToolTip(QStringLiteral("Формула"));
+    for (int i = 0; i <= VolumeNamesN; ++i) cmbVolume(n)->addItem(VolumeNames(i));
+    const std::int32_t range = ChannelVolume(n);
+    cmbVolume(n)->setCurrentIndex(range >= 0 && range <= VolumeNamesN ? range : -1);
+    cmbVolume(n)->setToolTip(QStringLiteral("Диапазон входного напряжения"));
+    txtSensorName(n)->setText(ChannelSensorName(n));
+    pctColor(n)->setToolTip(QStringLiteral("Цвет представления на графиках"));
+    EnableElements(n);
+  }
+
+  chkChannelDifferential->setChecked(ChannelDifferential == 1);
+  SetDifferentialTabs(ChannelDifferential == 1);
+
+  for (const ColorSetItem& item : ColorSets()) ImageCombo1->addItem(item.text, QString::fromLatin1(item.key));
+  for (int i = 0; i < ImageCombo1->count(); ++i) ImageCombo1->setItemIcon(i, ColorSetIcon(i + 1));
+
+  cmbInputMode->setCurrentIndex(InputMode >= 0 && InputMode < cmbInputMode->count() ? InputMode : -1);
+  cmbSynchroAdType->setCurrentIndex(
+      SynchroAdType >= 0 && SynchroAdType < cmbSynchroAdType->count() ? SynchroAdType : -1);
+  ConfigSynchro();
+  cmbSynchroAdMode->setCurrentIndex(
+      SynchroAdMode >= 0 && SynchroAdMode < cmbSynchroAdMode->count() ? SynchroAdMode : -1);
+  for (int i = 1; i <= kChannelCount; ++i) cmbSynchroAdChannel->addItem(QString::number(i));
+  cmbSynchroAdChannel->setCurrentIndex(
+      SynchroAdChannel >= 1 && SynchroAdChannel <= kChannelCount ? SynchroAdChannel - 1 : -1);
+  txtSynchroAdPorog->setText(QString::number(SynchroAdPorog));
+
+  // A stored tab that does not exist, or that the differential inputs have
+  // taken away, opens the first tab.
+  std::int16_t tab = GetSettingInteger(kConfig, QStringLiteral("SetupChannelTab"), 0);
+  if (tab < 0 || tab >= SSTab1->count() || !SSTab1->isTabEnabled(tab)) tab = 0;
+  SSTab1->setCurrentIndex(tab);
+  SSTab1_Click(-1);
+
+  const std::int32_t k = GetSettingLong(kConfig, QStringLiteral("ColorCombo"), 1);
+  ImageCombo1->setCurrentIndex(k >= 1 && k <= ImageCombo1->count() ? k - 1 : -1);
+
+  cmdReset->setEnabled(editable);
+  FormLoading = false;
+}
+
+void frmSetupChannels::Form_Activate() {
+  const int a = ActiveChannel;
+  if (a < 1 || a > kChannelCount) {
+    ChannelFieldToEdit = 0;
+    return;
+  }
+  // A field that cannot take the focus (hidden, disabled) simply does not.
+  chkChannel(a)->setFocus(Qt::OtherFocusReason);
+  QWidget* field = nullptr;
+  switch (ChannelFieldToEdit) {
+    case 1:
+      field = cmbChannel(a);
+      break;
+    case 2:
+      field = cmbPlace(a);
+      break;
+    case 3:
+      field = cmbDirect(a);
+      break;
+    case 4:
+      field = cmbVolume(a);
+      break;
+    case 5:
+      field = txtSensorName(a);
+      break;
+    default:
+      break;
+  }
+  if (field) field->setFocus(Qt::OtherFocusReason);
+  ChannelFieldToEdit = 0;
+}
+
+// ---- Tabs --------------------------------------------------------------------------------
+
+void frmSetupChannels::SSTab1_Click(int /*PreviousTab*/) {
+  const bool onChannels = SSTab1->currentIndex() == 0 || SSTab1->currentIndex() == 1;
+  for (QWidget* w : std::initializer_list<QWidget*>{chkChannelDifferential, cmdSetup, ImageCombo1, Line1})
+    w->setVisible(onChannels);
+  if (QWidget* below = findChild<QWidget*>(QStringLiteral("fraBelowTabs"))) below->setVisible(onChannels);
+  SSTab1->setFixedHeight(TwipsToPixelsLng(onChannels ? kTabHeightChannels : kTabHeightSynchro));
+  for (int n = 1; n <= kChannelCount; ++n) {
+    cmbPlace(n)->lineEdit()->deselect();
+    cmbDirect(n)->lineEdit()->deselect();
+    txtKu(n)->deselect();
+  }
+  SaveSetting(kConfig, QStringLiteral("SetupChannelTab"), QString::number(SSTab1->currentIndex()));
+}
+
+void frmSetupChannels::SetDifferentialTabs(bool differential) { SSTab1->setTabEnabled(1, !differential); }
+
+// ---- Rows --------------------------------------------------------------------------------
+
+void frmSetupChannels::PaintChannelRow(int Index) {
+  const bool on = chkChannel(Index)->isChecked();
+  QPalette box = pctColor(Index)->palette();
+  const QColor back = on ? QColor(ChannelColor(Index) & 0xFF, (ChannelColor(Index) >> 8) & 0xFF,
+                                  (ChannelColor(Index) >> 16) & 0xFF)
+                         : palette().color(QPalette::Button);
+  box.setColor(QPalette::Window, back);
+  pctColor(Index)->setPalette(box);
+  pctColor(Index)->setProperty("BackColor", on ? ChannelColor(Index) : -1);
+  const QColor text = on ? QColor(0, 0, 0) : QColor(0x80, 0x80, 0x80);
+  for (QWidget* w : std::initializer_list<QWidget*>{chkChannel(Index), cmbChannel(Index), cmbPlace(Index),
+                                                    cmbDirect(Index), cmbVolume(Index), txtKu(Index),
+                                                    txtZero(Index), txtSensorName(Index), txtF(Index)}) {
+    QPalette p = w->palette();
+    for (QPalette::ColorRole role : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+      p.setColor(role, text);
+    w->setPalette(p);
+  }
+}
+
+std::int32_t frmSetupChannels::ColorBoxValue(int Index) const {
+  return pctColor(Index)->property("BackColor").toInt();
+}
+
+// ---- Focus: a field's whole text is selected when it gets the focus -----------------
+
+bool frmSetupChannels::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::FocusIn) {
+    if (auto* e = qobject_cast<QLineEdit*>(watched)) {
+      e->selectAll();
+      // A click that brought the focus would place the caret: select again
+      // once it has.
+      QTimer::singleShot(0, e, [e] {
+        if (e->hasFocus()) e->selectAll();
+      });
+    }
+  }
+  return QDialog::eventFilter(watched, event);
+}
+
+// ---- Closing -------------------------------------------------------------------------------
+
+void frmSetupChannels::RestoreChannelValues() {
+  for (int n = 1; n <= kChannelCount; ++n) {
+    ChannelColor(n) = SavedColor(n);
+    ChannelKu(n) = SavedKu(n);
+    ChannelKS(n) = SavedKS(n);
+  }
+  Host().RefreshToolbarChannels();
+  Host().RefreshStatusBar();
+  AccountAllAndRefresh(1);
+}
+
+void frmSetupChannels::closeEvent(QCloseEvent* event) {
+  // The close box: what the tools changed goes back; closing is never refused.
+  event->ignore();
+  RestoreChannelValues();
+  Unload();
+}
+
+void frmSetupChannels::reject() {
+  // Escape closes the dialog as the close box does.
+  close();
+}
+
+void frmSetupChannels::changeEvent(QEvent* event) {
+  QDialog::changeEvent(event);
+  if (event->type() != QEvent::ActivationChange) return;
+  // Activation counts when it comes from another window of the program:
+  // coming back from a message box or a modal dialog of its own, or from
+  // another program, leaves the focus where it was.
+  if (isActiveWindow()) {
+    if (!returning_) Form_Activate();
+    returning_ = false;
+  } else {
+    returning_ = QApplication::activeModalWidget() != nullptr || QApplication::activeWindow() == nullptr;
+  }
+}
+
+bool frmSetupChannels::TextToDouble(const QString& Text, double& Value) {
+  return setupchannels::TextToDouble(Text, &Value);
+}

@@ -93,7 +93,7 @@ FormaRotorFrame::FormaRotorFrame(Settings settings, const QFont* pictureFont)
   RegisterViewHook(settings_.copyPicture, this, [this](int) { CopyPicture(); });
   RegisterViewHook(settings_.drawBackground, this, [this](int) { DrawBackground(); });
 
-  resize(640, 480);
+  resize(sizeHint());
   if (!Host().AddView(this)) show();
   InitData();
 }

@@ -72,6 +72,8 @@ class FormaRotorFrame : public QWidget {
   void DrawBackground();
 
   const FormaRotorFrameState& State() const { return state_; }
+  // The size the window opens with.
+  QSize sizeHint() const override { return QSize(640, 480); }
   const Settings& FrameSettings() const { return settings_; }
 
  protected:

@@ -93,6 +93,13 @@ QColor PoleColor(bool monotone, double d1, double d2) {
 
 }  // namespace
 
+QFont FormaRotorDiagramFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  font.setPointSizeF(8.25);
+  return font;
+}
+
 bool FormaResultsReadable(std::int32_t form, std::int32_t poles) {
   return form >= 0 && form <= kFormaMaxForm && poles <= kFormaMaxPole;
 }

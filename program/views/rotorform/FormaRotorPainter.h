@@ -67,6 +67,10 @@ struct FormaPaintResult {
   bool scaleRead = false;  // the scale was read: the window enables its scale bar
 };
 
+// The pole diagram's font: the metric twin of Arial at 8.25 pt (the spokes
+// dialog uses it too, so that its captions fit their places).
+QFont FormaRotorDiagramFont();
+
 // The largest form and pole number the result arrays hold.
 inline constexpr std::int32_t kFormaMaxForm = 99;
 inline constexpr std::int32_t kFormaMaxPole = 199;

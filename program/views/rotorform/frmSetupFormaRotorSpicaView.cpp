@@ -10,6 +10,7 @@
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/twips.h"
+#include "views/rotorform/FormaRotorPainter.h"
 
 namespace {
 
@@ -35,6 +36,8 @@ frmSetupFormaRotorSpicaView::frmSetupFormaRotorSpicaView(QWidget* owner) : QDial
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPixelsLng(3750), TwipsToPixelsLng(2070));
+  // The places of the controls were laid out for an 8 pt sans.
+  setFont(FormaRotorDiagramFont());
 
   auto label = [this](const char* name, const char* text, QRect where) {
     auto* l = new QLabel(QString::fromUtf8(text), this);

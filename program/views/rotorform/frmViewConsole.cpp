@@ -37,7 +37,7 @@ frmViewConsole::frmViewConsole(QWidget* /*owner*/) : QWidget(nullptr) {
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->AddPanel(QStringLiteral("Title"), QString(), KeyedStatusBar::Size::Spring, 100);
 
-  resize(720, 420);
+  resize(sizeHint());
   if (!Host().AddView(this)) show();
 }
 

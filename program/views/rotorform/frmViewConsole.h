@@ -23,6 +23,8 @@ class frmViewConsole : public QWidget, public SingleForm<frmViewConsole, &ViewCo
 
   // The text box and the status bar follow the window's size.
   void FormResize();
+  // The size the window opens with.
+  QSize sizeHint() const override { return QSize(720, 420); }
 
  protected:
   void resizeEvent(QResizeEvent* event) override;

@@ -1,7 +1,5 @@
 #include "views/rotorform/frmViewFormaRotorDiagram.h"
 
-#include <QFont>
-
 FormaRotorDiagramOptions frmViewFormaRotorDiagram::Options() {
   FormaRotorDiagramOptions o;
   o.bars = !Checked(mnuDiagramaViewType, 2);
@@ -10,13 +8,6 @@ FormaRotorDiagramOptions frmViewFormaRotorDiagram::Options() {
   o.tolerances = Checked(mnuDiagramaViewScale_STO) || Checked(mnuDiagramaViewScale_GOST);
   o.values = Checked(mnuDiagramaValue);
   return o;
-}
-
-QFont frmViewFormaRotorDiagram::DiagramFont() {
-  QFont font;
-  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
-  font.setPointSizeF(8.25);
-  return font;
 }
 
 namespace {
@@ -44,7 +35,7 @@ FormaRotorFrame::Settings DiagramSettings() {
 
 frmViewFormaRotorDiagram::frmViewFormaRotorDiagram(QWidget* /*owner*/)
     : FormaRotorFrame(DiagramSettings(), [] {
-        static const QFont font = frmViewFormaRotorDiagram::DiagramFont();
+        static const QFont font = FormaRotorDiagramFont();
         return &font;
       }()) {
   setObjectName(QStringLiteral("frmViewFormaRotorDiagram"));

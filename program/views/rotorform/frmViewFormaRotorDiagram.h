@@ -19,8 +19,6 @@ class frmViewFormaRotorDiagram : public FormaRotorFrame,
 
   // The marks of the pop-up menu "Диаграмма формы ротора".
   static FormaRotorDiagramOptions Options();
-  // The picture's font: the metric twin of Arial at 8.25 pt.
-  static QFont DiagramFont();
 
  private:
   explicit frmViewFormaRotorDiagram(QWidget* owner);

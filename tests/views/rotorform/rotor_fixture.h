@@ -71,6 +71,14 @@ inline std::int32_t ComputeRaisedPole(double raised) {
   return AccountFormaRotor();
 }
 
+// A report as the console's text box gives it back: lines end LF, and no-break
+// spaces (the digit groups) read as blanks.
+inline QString AsShown(QString report) {
+  report.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  report.replace(QChar(0x00A0), QLatin1Char(' '));
+  return report;
+}
+
 // Whether the text, drawn by its top left corner at (x, y) in the font,
 // shows in the colour: every pixel the text alone would set there has it.
 inline ::testing::AssertionResult TextAt(const QImage& image, int x, int y, const QString& text,

@@ -2,7 +2,7 @@
 
 FormaRotorDiagramOptions frmViewFormaRotorDiagram::Options() {
   FormaRotorDiagramOptions o;
-  o.bars = !Checked(mnuDiagramaViewType, 2);
+  o.bars = Checked(mnuDiagramaViewType, 1);
   o.extended = Checked(mnuDiagramaView, 2);
   o.monotone = Checked(mnuDiagramaViewColor);
   o.tolerances = Checked(mnuDiagramaViewScale_STO) || Checked(mnuDiagramaViewScale_GOST);

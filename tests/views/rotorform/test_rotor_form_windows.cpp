@@ -2,6 +2,8 @@
 // menu after the computation, the shared frame (panels, selector, scale bar,
 // error display, layout, pop-up, copy) and the refresh step.
 #include <QAction>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -38,6 +40,14 @@ class RotorWindows : public mainfixture::MainWindowTest {
     MainWindowTest::SetUp();
     InstallRotorFormCommands();
     ResetRotorModel();
+    // The marks as a first start leaves them (they outlive a test).
+    SetRadio(mnuFormaView, 1);
+    SetRadio(mnuDiagramaViewType, 1);
+    SetRadio(mnuDiagramaView, 1);
+    for (const CommandId id : {mnuFormaViewColor, mnuFormaViewScale_STO, mnuFormaViewScale_GOST,
+                               mnuFormaValue, mnuDiagramaViewColor, mnuDiagramaViewScale_STO,
+                               mnuDiagramaViewScale_GOST, mnuDiagramaValue, mnuSpectrFormsValue})
+      SetChecked(id, false);
   }
   // The three windows after the View menu's computation over the record
   // with pole 12 raised by 10 %.
@@ -327,4 +337,28 @@ TEST_F(RotorWindows, Screenshots) {
                           QStringLiteral("frmSetupFormaRotorSpicaView"));
   frmSetupFormaRotorSpicaView::Unload();
   frmViewConsole::Unload();
+}
+
+// A file dropped on a rotor-form picture goes to the open dispatch.
+TEST(RotorWindowDrop, DroppedFileIsOpened) {
+  struct Recorder : MainHost {
+    QString opened;
+    bool OpenFile(const QString& path) override {
+      opened = path;
+      return true;
+    }
+  } host;
+  ScopedMainHost scoped(&host);
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("rotor.klv"));
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write("x");
+  file.close();
+  DataSave = true;
+  frmViewFormaRotorSpectr* w = frmViewFormaRotorSpectr::Load();
+  emit w->pctSpectrForms->FilesDropped({path}, QPoint(5, 5), Qt::NoModifier);
+  EXPECT_EQ(host.opened, path);
+  frmViewFormaRotorSpectr::Unload();
+  QCoreApplication::processEvents();
 }

@@ -14,6 +14,7 @@
 #include "mainwindow/frmMain.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
+#include "views/rotorform/modRotorFormCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
   InstallOrbitViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
+  InstallRotorFormCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

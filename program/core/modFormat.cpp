@@ -1,6 +1,7 @@
 #include "core/modFormat.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <algorithm>
 #include <cmath>
 
@@ -8,6 +9,7 @@
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
+#include "core/modRegistry.h"
 
 using kelvora::CLng;
 using kelvora::RoundHalfEven;
@@ -430,4 +432,13 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
   r.minute = static_cast<int>(minute);
   r.second = static_cast<int>(second);
   return kelvora::MakeDayCount(r);
+}
+
+QString FormatStandard(double value) {
+  if (!std::isfinite(value)) return kNoValue;
+  QLocale locale = SettingsLocale();
+  locale.setNumberOptions(QLocale::DefaultNumberOptions);
+  // No "-0,00" for a small negative value.
+  const QString text = locale.toString(value, 'f', 2);
+  return std::fabs(value) < 0.005 ? locale.toString(0.0, 'f', 2) : text;
 }

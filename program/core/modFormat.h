@@ -68,3 +68,8 @@ void CartesianToPolar(double x, double y, double& radius, double& angle);
 void AccountBlockSizeRealTime();
 // `base` advanced by hours, minutes and seconds with calendar carries.
 double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
+
+// The named number format "Standard": digit grouping, at least one integer
+// digit and exactly two decimals, in the locale of the number texts
+// (SettingsLocale): 1234.5 gives "1 234,50" in a Russian locale.
+QString FormatStandard(double value);

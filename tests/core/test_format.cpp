@@ -1,12 +1,14 @@
 // Formatting and unit helpers against hand-worked examples.
 #include <gtest/gtest.h>
 
+#include <QLocale>
 #include <cmath>
 #include <ostream>
 
 #include "common/daycount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modRegistry.h"
 #include "core/twips.h"
 
 // Readable failures.
@@ -341,4 +343,25 @@ TEST(Twips, FifteenToThePixel) {
   EXPECT_EQ(TwipsToPixelsLng(22.5), 2);  // 1.5 -> 2
   EXPECT_EQ(TwipsToPixelsLng(37.5), 2);  // 2.5 -> 2
   EXPECT_EQ(PixelsToTwipsLng(0.5), 8);   // 7.5 -> 8
+}
+
+// The named format "Standard": grouped digits and two decimals in the locale
+// of the number texts.
+TEST(Format, FormatStandard) {
+  const struct {
+    const char* locale;
+    double value;
+    const char16_t* text;
+  } cases[] = {
+      {"ru_RU", 3.4689, u"3,47"},     {"ru_RU", 1234.5, u"1\u00A0234,50"},
+      {"ru_RU", -45.2, u"-45,20"},    {"ru_RU", 0.0, u"0,00"},
+      {"ru_RU", -0.001, u"0,00"},     {"ru_RU", 1234567.891, u"1\u00A0234\u00A0567,89"},
+      {"en_US", 1234.5, u"1,234.50"}, {"en_US", 0.5, u"0.50"},
+  };
+  for (const auto& c : cases) {
+    SetSettingsLocale(QLocale(QString::fromLatin1(c.locale)));
+    EXPECT_EQ(FormatStandard(c.value), QString::fromUtf16(c.text)) << c.locale << " " << c.value;
+  }
+  EXPECT_EQ(FormatStandard(std::nan("")), QStringLiteral("-"));
+  ResetSettingsLocale();
 }

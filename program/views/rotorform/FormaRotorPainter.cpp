@@ -1,0 +1,419 @@
+#include "views/rotorform/FormaRotorPainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QString>
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/PictureBox.h"
+#include "core/modFormat.h"
+#include "core/modGlobalAnalysis.h"
+#include "core/modGlobalSettings.h"
+#include "core/modTolerance.h"
+
+using kelvora::CLng;
+
+namespace {
+
+// The angles of the polar plot, with the constants the plot was laid out by.
+constexpr double kPi = 3.14159265358;
+constexpr double kTwoPi = 6.28318530716;
+
+const QColor kCyan = VbColor(0xFFFF00);
+const QColor kYellow = VbColor(0x00FFFF);
+const QColor kRed = VbColor(0x0000FF);
+
+// The drawing primitives of the views: whole-pixel coordinates, corners
+// included, texts by their top left corner.
+class Pen {
+ public:
+  Pen(QPainter& p, const QFont& font) : p_(p), fm_(font, p.device()) {
+    p_.setRenderHint(QPainter::Antialiasing, false);
+    p_.setRenderHint(QPainter::TextAntialiasing, false);
+    p_.setFont(font);
+    p_.setBrush(Qt::NoBrush);
+  }
+
+  const QFontMetrics& Metrics() const { return fm_; }
+  int TextWidth(const QString& t) const { return fm_.horizontalAdvance(t); }
+  int TextHeight() const { return fm_.height(); }
+
+  void Line(int x1, int y1, int x2, int y2, const QColor& c, int width) {
+    Use(c, width);
+    p_.drawLine(x1, y1, x2, y2);
+  }
+  void Circle(int cx, int cy, int r, const QColor& c, int width, const QColor* fill = nullptr) {
+    Use(c, width);
+    p_.setBrush(fill ? QBrush(*fill) : QBrush(Qt::NoBrush));
+    p_.drawEllipse(QPoint(cx, cy), r, r);
+    p_.setBrush(Qt::NoBrush);
+  }
+  // A rectangle between two corners (either order), both included.
+  void Box(int x1, int y1, int x2, int y2, const QColor& outline, const QColor* fill) {
+    const int l = std::min(x1, x2), r = std::max(x1, x2), t = std::min(y1, y2), b = std::max(y1, y2);
+    if (fill) p_.fillRect(QRect(QPoint(l, t), QPoint(r, b)), *fill);
+    Use(outline, 1);
+    p_.drawRect(l, t, r - l, b - t);
+  }
+  void Text(int x, int y, const QString& t, const QColor& c) {
+    p_.setPen(c);
+    p_.drawText(QPoint(x, y + fm_.ascent()), t);
+  }
+  // The frame around the whole picture.
+  void Frame(int w, int h, const QColor& c, int width) {
+    Line(0, 0, w - 1, 0, c, width);
+    Line(w - 1, 0, w - 1, h - 1, c, width);
+    Line(w - 1, h - 1, 0, h - 1, c, width);
+    Line(0, h - 1, 0, 0, c, width);
+  }
+
+ private:
+  void Use(const QColor& c, int width) {
+    // Wide lines end round, as the views always drew them.
+    p_.setPen(QPen(c, width, Qt::SolidLine, width > 1 ? Qt::RoundCap : Qt::SquareCap,
+                   width > 1 ? Qt::RoundJoin : Qt::MiterJoin));
+  }
+
+  QPainter& p_;
+  QFontMetrics fm_;
+};
+
+void Clear(QPainter& p, const QSize& size, const FormaRotorPaintOptions& o) {
+  p.fillRect(QRect(QPoint(0, 0), size), o.backColor);
+  if (!o.background.isNull()) p.drawImage(0, 0, o.background);
+}
+
+QColor Grid() { return VbColor(ColorGrid); }
+
+QColor PoleColor(bool monotone, double d1, double d2) {
+  return monotone ? kCyan : VbColor(ToleranceColor(d1, d2));
+}
+
+}  // namespace
+
+QFont FormaRotorDiagramFont() {
+  QFont font;
+  font.setFamilies({QStringLiteral("Arial"), QStringLiteral("Liberation Sans")});
+  font.setPointSizeF(8.25);
+  return font;
+}
+
+bool FormaResultsReadable(std::int32_t form, std::int32_t poles) {
+  return form >= 0 && form <= kFormaMaxForm && poles <= kFormaMaxPole;
+}
+
+float ClampFormaValue(float value, std::int32_t z) {
+  if (value > static_cast<float>(z)) return static_cast<float>(z);
+  if (value < -5.0f * static_cast<float>(z)) return -5.0f * static_cast<float>(z);
+  return value;
+}
+
+std::int32_t ClampDiagramValue(std::int32_t v, std::int32_t centre, double s, std::int32_t k) {
+  const std::int32_t upper = CLng(centre + k * s);
+  const std::int32_t lower = CLng(centre - k * s);
+  if (v > upper) v = upper;
+  if (v < lower) v = lower;
+  return v;
+}
+
+// ---- Polar view ---------------------------------------------------------------------------
+
+FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
+                                 const FormaRotorPolarOptions& o, const FormaRotorPaintOptions& paint) {
+  FormaPaintResult result;
+  const int W = state.size.width();
+  const int H = state.size.height();
+  if (W < 50 || H < 50) return result;
+  Clear(p, state.size, paint);
+  result.cleared = result.scaleRead = true;
+  Pen pen(p, paint.font);
+  const QColor grid = Grid();
+  const std::int32_t f = state.form;
+  const std::int32_t z = state.scale <= 0 ? 1 : state.scale;
+
+  const int m = pen.TextWidth(QStringLiteral("123"));
+  const int cx = CLng(W / 2.0);
+  const int cy = CLng(H / 2.0);
+  const int b = W > H ? cy : cx;
+  const int R0 = b - m;
+  const double s = (b - m) / 6.0;
+  const int R5 = CLng(R0 - s);
+  if (s < 0) return result;
+
+  // Scale rings z, 0, -z ... -5z from the outside in; one spacing is z percent.
+  for (int i = 6; i >= 0; --i) {
+    const std::int32_t L = (i - 5) * z;
+    pen.Circle(cx, cy, CLng(i * s), grid, L == 0 ? 2 : 1);
+    pen.Text(cx, CLng(cy - i * s), QString::number(L), grid);
+  }
+
+  const int w0 = pen.TextWidth(QStringLiteral("0"));
+  const int h0 = pen.TextHeight();
+  const int w00 = pen.TextWidth(QStringLiteral("00"));
+  const std::int32_t P = Polus;
+  if (P <= 0) return result;
+  auto X = [&](double r, double a) { return cx + r * std::cos(a); };
+  auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
+  auto theta = [&](std::int32_t pole) { return -kPi / 2 + (pole - 1) * kTwoPi / P; };
+
+  // Pole axes, pole 1 straight up, numbered clockwise.
+  for (std::int32_t pole = 1; pole <= P; ++pole) {
+    const double a = theta(pole);
+    pen.Line(cx, cy, CLng(X(R0, a)), CLng(Y(R0, a)), grid, 1);
+    pen.Text(CLng(X(R0 + w00, a) - w0), CLng(Y(R0 + w00, a) - h0 / 2.0), QString::number(pole), grid);
+  }
+
+  // Tolerance circles: outside the zero ring while within the scale, inside
+  // it while the radius is positive.
+  if (o.tolerances) {
+    const std::pair<std::int32_t, QColor> limits[] = {{Dopusk1, kYellow}, {Dopusk2, kRed}};
+    for (const auto& [D, colour] : limits) {
+      if (D <= z) pen.Circle(cx, cy, CLng(R5 + static_cast<double>(D) * s / z), colour, 1);
+      const int inner = CLng(R5 - static_cast<double>(D) * s / z);
+      if (inner > 0) pen.Circle(cx, cy, inner, colour, 1);
+    }
+  }
+
+  // Spokes: spoke 1 on the axis of pole SpicaP, numbered clockwise
+  // (SpicaD != 0) or anticlockwise.
+  if (SpicaV != 0 && SpicaN > 0) {
+    double phi = (SpicaP - 1) * kTwoPi / P - kPi / 2;
+    const double delta = (SpicaD != 0 ? 1.0 : -1.0) * kTwoPi / SpicaN;
+    for (std::int32_t k = 1; k <= SpicaN; ++k) {
+      pen.Line(cx, cy, CLng(X(R0, phi)), CLng(Y(R0, phi)), Qt::white, 3);
+      pen.Text(CLng(X(R0 - w00, phi) - w0), CLng(Y(R0 - w00, phi) - h0 / 2.0), QString::number(k), Qt::black);
+      phi += delta;
+    }
+  }
+
+  if (FormaResultsReadable(f, P)) {
+    auto dev = [&](std::int32_t pole) { return FormaRotorPercent(f, pole); };
+    auto radius = [&](std::int32_t pole) {
+      return R5 + static_cast<double>(ClampFormaValue(static_cast<float>(dev(pole)), z)) * s / z;
+    };
+    auto value = [&](std::int32_t pole, double x, double y) {
+      if (!o.values) return;
+      const QString t = FormatStandard(dev(pole));
+      pen.Text(CLng(x - pen.TextWidth(t) / 2.0), CLng(y - h0 / 2.0), t, grid);
+    };
+    QColor last;
+    // The pen's position, as whole pixels.
+    int px = 0, py = 0;
+    auto lineTo = [&](double x, double y, const QColor& c) {
+      const int nx = CLng(x), ny = CLng(y);
+      pen.Line(px, py, nx, ny, c, 3);
+      px = nx;
+      py = ny;
+    };
+    if (o.stepped) {
+      // Each pole a chord across its sector, neighbours joined by radial steps.
+      const double half = kPi / P;
+      px = CLng(X(radius(1), theta(1) - half));
+      py = CLng(Y(radius(1), theta(1) - half));
+      for (std::int32_t pole = 1; pole <= P; ++pole) {
+        const double r = radius(pole);
+        const double a1 = theta(pole) - half, a2 = theta(pole) + half;
+        if (pole > 1) lineTo(X(r, a1), Y(r, a1), PoleColor(o.monotone, dev(pole), dev(pole - 1)));
+        lineTo(X(r, a2), Y(r, a2), PoleColor(o.monotone, dev(pole), 0));
+        value(pole, (X(r, a1) + X(r, a2)) / 2, (Y(r, a1) + Y(r, a2)) / 2);
+      }
+      last = PoleColor(o.monotone, dev(P), dev(1));
+      lineTo(X(radius(1), theta(1) - half), Y(radius(1), theta(1) - half), last);
+    } else {
+      // A polygon through the poles' points, then a dot on each.
+      value(1, X(radius(1), theta(1)), Y(radius(1), theta(1)));
+      px = CLng(X(radius(1), theta(1)));
+      py = CLng(Y(radius(1), theta(1)));
+      for (std::int32_t pole = 2; pole <= P; ++pole) {
+        const double r = radius(pole), a = theta(pole);
+        lineTo(X(r, a), Y(r, a), PoleColor(o.monotone, dev(pole - 1), dev(pole)));
+        value(pole, X(r, a), Y(r, a));
+      }
+      lineTo(X(radius(1), theta(1)), Y(radius(1), theta(1)), PoleColor(o.monotone, dev(P), dev(1)));
+      for (std::int32_t pole = 1; pole <= P; ++pole) {
+        last = PoleColor(o.monotone, dev(pole), 0);
+        pen.Circle(CLng(X(radius(pole), theta(pole))), CLng(Y(radius(pole), theta(pole))), 2, last, 3);
+      }
+    }
+
+    // The eccentricity: the first harmonic measured from the centre, phase 0
+    // towards pole 1, growing anticlockwise.
+    const double a = FormaRotorHarmAmp(f, 1);
+    const double psi = FormaRotorHarmPhase(f, 1) * kPi / 180 + kPi;
+    const double re = a * s / z;
+    const int ex = CLng(cx + re * std::sin(psi));
+    const int ey = CLng(cy + re * std::cos(psi));
+    pen.Line(ex - 10, ey, ex + 10, ey, last, 1);
+    pen.Line(ex, ey - 10, ex, ey + 10, last, 1);
+    pen.Text(ex + 10, ey, FormatStandard(a), last);
+  }
+
+  pen.Frame(W, H, grid, 1);
+  return result;
+}
+
+// ---- Pole diagram ---------------------------------------------------------------------------
+
+FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState& state,
+                                        const FormaRotorDiagramOptions& o,
+                                        const FormaRotorPaintOptions& paint) {
+  FormaPaintResult result;
+  const int W = state.size.width();
+  const int H = state.size.height();
+  if (W < 50 || H < 50) return result;
+  Clear(p, state.size, paint);
+  result.cleared = true;
+  const std::int32_t P = Polus;
+  if (P <= 0) return result;
+  result.scaleRead = true;
+  Pen pen(p, paint.font);
+  const QColor grid = Grid();
+  const std::int32_t f = state.form;
+  const std::int32_t k = state.scale <= 0 ? 1 : state.scale;
+
+  const int L = pen.TextWidth(QStringLiteral("12345"));
+  const int Y0 = H / 2;
+  const double s = static_cast<double>(Y0 - L) / k;
+  const int dy = CLng(k * s);
+  auto Yv = [&](double v) { return ClampDiagramValue(CLng(Y0 - v * s), Y0, s, k); };
+
+  // Scale: both axes, one line per percent labelled in both margins.
+  pen.Line(L, Y0 - dy, L, Y0 + dy, grid, 1);
+  pen.Line(W - L, Y0 - dy, W - L, Y0 + dy, grid, 1);
+  auto scaleLine = [&](double y, std::int32_t label) {
+    const int row = CLng(y);
+    pen.Line(L, row, W - L, row, grid, 1);
+    const QString t = QString::number(label);
+    const int lx = CLng((L - pen.TextWidth(t)) / 2.0);
+    const int ly = CLng(row - pen.TextHeight() / 2.0);
+    pen.Text(lx, ly, t, grid);
+    pen.Text(W - L + lx, ly, t, grid);
+  };
+  for (std::int32_t i = k; i >= 0; --i) scaleLine(Y0 - i * s, i);
+  for (std::int32_t i = 1; i <= k; ++i) scaleLine(Y0 + i * s, -i);
+
+  // Tolerance lines within the scale.
+  if (o.tolerances) {
+    const std::pair<std::int32_t, QColor> limits[] = {{Dopusk1, kYellow}, {Dopusk2, kRed}};
+    for (const auto& [D, colour] : limits) {
+      if (D > k) continue;
+      pen.Line(L, CLng(Y0 - D * s), W - L, CLng(Y0 - D * s), colour, 1);
+      pen.Line(L, CLng(Y0 + D * s), W - L, CLng(Y0 + D * s), colour, 1);
+    }
+  }
+
+  int frameWidth = 1;
+  if (FormaResultsReadable(f, P)) {
+    // Half a pitch per bar, half a pitch between them and at both ends.
+    const double b = (W - 2.0 * L) / (P + 0.5);
+    const bool spread = o.extended && f == 0;
+    auto dev = [&](std::int32_t pole) { return FormaRotorPercent(f, pole); };
+    int px = 0, py = 0;
+    if (!o.bars) {
+      px = CLng(L + 3 * b / 4);
+      py = Yv(dev(1));
+      frameWidth = 2;
+    }
+    double x0 = L + b / 2;
+    for (std::int32_t pole = 1; pole <= P; ++pole) {
+      const double d = dev(pole);
+      const int y = Yv(d);
+      const QColor c = PoleColor(o.monotone, d, 0);
+      const double xc = x0 + b / 4;
+      if (o.bars) {
+        pen.Box(CLng(x0), Y0, CLng(x0 + b / 2), y, c, &c);
+        if (spread)
+          pen.Box(CLng(x0), Yv(FormaRotorPoleMax(pole)), CLng(x0 + b / 2), Yv(FormaRotorPoleMin(pole)), grid,
+                  nullptr);
+      } else {
+        const int x = CLng(xc);
+        if (pole > 1) pen.Line(px, py, x, y, PoleColor(o.monotone, dev(pole - 1), d), 2);
+        px = x;
+        py = y;
+        pen.Circle(x, y, 2, c, 2, &c);
+        if (spread) {
+          const double hi = FormaRotorPoleMax(pole), lo = FormaRotorPoleMin(pole);
+          const QColor chi = PoleColor(o.monotone, hi, 0), clo = PoleColor(o.monotone, lo, 0);
+          pen.Circle(x, Yv(hi), 2, chi, 2, &chi);
+          pen.Circle(x, Yv(lo), 2, clo, 2, &clo);
+        }
+      }
+      if (o.values) {
+        const QString t = FormatStandard(d);
+        const int yv = spread ? Yv(FormaRotorPoleMin(pole)) : y;
+        pen.Text(CLng(x0 + b / 2 - pen.TextWidth(t + QStringLiteral("  ")) / 2.0),
+                 CLng(yv - pen.TextHeight() / 2.0), t, grid);
+      }
+      const QString n = QString::number(pole);
+      pen.Text(CLng(xc - pen.TextWidth(n) / 2.0), CLng(Y0 - pen.TextHeight() / 2.0), n, grid);
+      x0 += b;
+    }
+  }
+
+  pen.Frame(W, H, grid, frameWidth);
+  return result;
+}
+
+// ---- Harmonic spectrum ------------------------------------------------------------------------
+
+FormaPaintResult PaintFormaSpectrForms(QPainter& p, const FormaRotorFrameState& state,
+                                       const FormaSpectrOptions& o, const FormaRotorPaintOptions& paint) {
+  FormaPaintResult result;
+  const double top = FormaRotorHarmMax;
+  if (!(top > 0)) return result;
+  const int W = state.size.width();
+  const int H = state.size.height();
+  if (W < 50 || H < 50) return result;
+  Clear(p, state.size, paint);
+  result.cleared = true;
+  Pen pen(p, paint.font);
+  const QColor grid = Grid();
+  const std::int32_t f = state.form;
+
+  const int m = pen.TextWidth(QStringLiteral("123456"));
+  // The plot frame on three sides; the top line of the grid closes it.
+  pen.Line(W - m, m, W - m, H - m - 1, grid, 1);
+  pen.Line(W - m, H - m - 1, m, H - m - 1, grid, 1);
+  pen.Line(m, H - m - 1, m, m, grid, 1);
+
+  // Grid lines 0, 20 ... 100 percent of the largest amplitude.
+  const double g = ((H - m - 1) - m) / 5.0;
+  double y = H - m - 1;
+  for (int i = 1; i <= 6; ++i) {
+    const int row = CLng(y);
+    pen.Line(m, row, W - m, row, grid, 1);
+    const QString t = QString::number((i - 1) * 20);
+    const int lx = CLng((m - pen.TextWidth(t)) / 2.0);
+    const int ly = CLng(y - pen.TextHeight() / 2.0);
+    pen.Text(lx, ly, t, grid);
+    pen.Text(W - m + lx, ly, t, grid);
+    y -= g;
+  }
+
+  if (f >= 0 && f <= kFormaMaxForm) {
+    const double s = (W - 2.0 * m) / 10;
+    const int yb = H - m;
+    const double q = (yb - m) / top;
+    int x = CLng(m + s);
+    for (int k = 1; k <= 9; ++k) {
+      const QString n = QString::number(k);
+      pen.Text(CLng(x - pen.TextWidth(n) / 2.0), yb, n, grid);
+      const double amp = FormaRotorHarmAmp(f, k);
+      const int t = CLng(yb - q * amp);
+      pen.Box(CLng(x - s / 3), yb, CLng(x + s / 3), t, grid, &kCyan);
+      if (o.values) {
+        const QString v = FormatStandard(amp) + QLatin1Char('/') +
+                          QString::number(kelvora::IntLng(FormaRotorHarmPhase(f, k))) + QChar(0x00B0);
+        pen.Text(CLng(x - pen.TextWidth(v) / 2.0), t - pen.TextHeight(), v, grid);
+      }
+      x = CLng(x + s);
+    }
+  }
+
+  const QString caption = QStringLiteral("Номер гармоники");
+  pen.Text(CLng((W - pen.TextWidth(caption)) / 2.0), (H - m) + pen.TextHeight(), caption, grid);
+  pen.Frame(W, H, grid, 1);
+  return result;
+}

@@ -1,0 +1,96 @@
+// The drawings of the three rotor-form windows: the polar view, the pole
+// diagram and the harmonic spectrum of one form.
+//
+// Each draws the whole picture from the rotor-form results of the data
+// model (FormaRotorPercent, FormaRotorHarmAmp, ...), the window's state
+// (form, scale, size) and the display options that the main window keeps as
+// the check marks of the window's pop-up menu. They draw on any QPainter
+// device: a window's back buffer, the copy canvas, a printer, a test image.
+// Only the options differ: the background laid under the drawing and the
+// font.
+//
+// Drawing rules: antialiasing off, so every line and text has its exact
+// colour; pixel coordinates rounded half to even; texts placed by their top
+// left corner and measured in the given font.
+//
+// A drawing starts by clearing the picture to its background. The size
+// checks come first: a drawing that stops there leaves the device as it was.
+// A form outside the result arrays (0..99) or a pole count above them (199)
+// draws only what needs no results (scale, rings, axes, tolerance marks,
+// spokes, frame).
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <cstdint>
+
+#include "views/rotorform/FormaRotorFrameState.h"
+
+class QPainter;
+
+// What differs between the screen, a copy and a test image.
+struct FormaRotorPaintOptions {
+  // Laid at the top left over the back colour when the picture is cleared;
+  // a null image leaves the plain back colour (copies).
+  QImage background;
+  QColor backColor = Qt::white;
+  // The picture's font; texts are measured in it.
+  QFont font;
+};
+
+// The marks of the pop-up menu "Форма ротора".
+struct FormaRotorPolarOptions {
+  bool stepped = true;      // "Прямоугольная" (else "Линейная": polygon with pole dots)
+  bool monotone = false;    // "Монотонная": the form in cyan
+  bool tolerances = false;  // "СТО" or "ГОСТ": the tolerance circles
+  bool values = false;      // "Значения": each pole's value
+};
+
+// The marks of the pop-up menu "Диаграмма формы ротора".
+struct FormaRotorDiagramOptions {
+  bool bars = true;         // "Гистограмма" (else "Диаграмма": polyline with dots)
+  bool extended = false;    // "Расширенная": the spread of each pole for the average form
+  bool monotone = false;    // "Монотонная"
+  bool tolerances = false;  // "СТО" or "ГОСТ": the tolerance lines
+  bool values = false;      // "Значения"
+};
+
+// The mark of the pop-up menu "Спектр формы ротора".
+struct FormaSpectrOptions {
+  bool values = false;  // "Значения": amplitude and phase above each bar
+};
+
+// How far a drawing went.
+struct FormaPaintResult {
+  bool cleared = false;    // the picture was cleared (the size checks passed)
+  bool scaleRead = false;  // the scale was read: the window enables its scale bar
+};
+
+// The pole diagram's font: the metric twin of Arial at 8.25 pt (the spokes
+// dialog uses it too, so that its captions fit their places).
+QFont FormaRotorDiagramFont();
+
+// The largest form and pole number the result arrays hold.
+inline constexpr std::int32_t kFormaMaxForm = 99;
+inline constexpr std::int32_t kFormaMaxPole = 199;
+// Whether the results of form f for P poles lie inside the result arrays.
+bool FormaResultsReadable(std::int32_t form, std::int32_t poles);
+
+// A deviation held within the polar scale: z above z, -5z below -5z.
+float ClampFormaValue(float value, std::int32_t z);
+// A row v held within centre -/+ k s (each bound rounded); when the bounds
+// cross (s < 0) the lower one wins.
+std::int32_t ClampDiagramValue(std::int32_t v, std::int32_t centre, double s, std::int32_t k);
+
+// BuildFormaRotor: the polar plot of form state.form with state.scale
+// percent per ring.
+FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
+                                 const FormaRotorPolarOptions& o, const FormaRotorPaintOptions& paint);
+// BuildFormaRotorDiagram: the poles side by side on a scale of -k..k percent.
+FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState& state,
+                                        const FormaRotorDiagramOptions& o,
+                                        const FormaRotorPaintOptions& paint);
+// BuildFormaSpectrForms: harmonics 1..9 against the largest amplitude.
+FormaPaintResult PaintFormaSpectrForms(QPainter& p, const FormaRotorFrameState& state,
+                                       const FormaSpectrOptions& o, const FormaRotorPaintOptions& paint);

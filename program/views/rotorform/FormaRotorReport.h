@@ -1,0 +1,15 @@
+// The rotor-form results as tab-separated text for the console: the RMS EMF
+// of every pole per form, the percentages with their spread, the distortion
+// of the forms, their harmonics and the rotation speeds. Forms are the
+// columns (the means last), so the tables paste into a spreadsheet.
+#pragma once
+
+#include <QString>
+
+// The report from the current result arrays (lines end CR LF). Forms
+// 1..FormaRotorCount and poles 1..Polus, each limited to what the arrays
+// hold (99 forms, 199 poles).
+QString FormaRotorReport();
+
+// Builds the report and shows it in the console titled "Форма ротора".
+void OutFormaRotorToConsole();

@@ -1,0 +1,62 @@
+#include "views/rotorform/frmViewConsole.h"
+
+#include <QFontDatabase>
+#include <QFontMetrics>
+#include <QPlainTextEdit>
+#include <QResizeEvent>
+
+#include "common/rounding.h"
+#include "core/KeyedStatusBar.h"
+#include "mainwindow/modLaunchers.h"
+
+frmViewConsole::frmViewConsole(QWidget* /*owner*/) : QWidget(nullptr) {
+  setObjectName(QStringLiteral("frmViewConsole"));
+  setWindowTitle(QStringLiteral("Консоль"));
+  setAttribute(Qt::WA_DeleteOnClose);
+
+  txtConsole = new QPlainTextEdit(this);
+  txtConsole->setObjectName(QStringLiteral("txtConsole"));
+  txtConsole->setReadOnly(true);
+  txtConsole->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+  txtConsole->setLineWrapMode(QPlainTextEdit::NoWrap);
+  txtConsole->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  txtConsole->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  txtConsole->setFont(fixed);
+  // The report's columns are tab-separated: a tab stop every eight characters.
+  txtConsole->setTabStopDistance(QFontMetrics(fixed).horizontalAdvance(QLatin1Char(' ')) * 8.0);
+  QPalette pal = txtConsole->palette();
+  for (const QPalette::ColorGroup g : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+    pal.setColor(g, QPalette::Base, Qt::black);
+    pal.setColor(g, QPalette::Text, Qt::white);
+  }
+  txtConsole->setPalette(pal);
+  txtConsole->move(0, 0);
+
+  StatusBar = new KeyedStatusBar(this);
+  StatusBar->setObjectName(QStringLiteral("StatusBar"));
+  StatusBar->AddPanel(QStringLiteral("Title"), QString(), KeyedStatusBar::Size::Spring, 100);
+
+  resize(sizeHint());
+  if (!Host().AddView(this)) show();
+}
+
+void frmViewConsole::FormResize() {
+  const int barHeight = StatusBar->sizeHint().height();
+  const int h = kelvora::CLng(static_cast<double>(height()) - barHeight);
+  txtConsole->resize(width(), h > 0 ? h : txtConsole->height());
+  StatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
+}
+
+void frmViewConsole::resizeEvent(QResizeEvent* event) {
+  QWidget::resizeEvent(event);
+  FormResize();
+}
+
+void OutTextToConsole(const QString& title, const QString& text) {
+  frmViewConsole* console = LaunchChild<frmViewConsole>();
+  QString shown = text;
+  shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+  console->txtConsole->setPlainText(shown);
+  console->StatusBar->SetText(QStringLiteral("Title"), title);
+}

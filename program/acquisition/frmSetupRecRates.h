@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/modFormat.h"
+
 namespace setuprec {
 
 // ---- ADC rates ------------------------------------------------------------------
@@ -86,13 +88,8 @@ QString InfoRecord2Text(double capacityBytes, double freeBytes, std::int32_t fre
 
 // ---- Number texts ------------------------------------------------------------------
 
-// A number by a digit pattern: "#" a digit when there is one, "0" a digit
-// always, "." the user's decimal separator, every other character itself;
-// the blanks in front of the first digit are left out ("### ###" gives
-// "32 000" and "122", "0.##0" gives "0,082" in a Russian locale). Digits
-// beyond the pattern's go in front.
-QString FormatPattern(double value, const QString& pattern);
-// Two decimals with the user's separators (the format "Standard").
-QString FormatStandard(double value);
+// Number texts by pattern and "Standard" are the program's (core/modFormat.h).
+using ::FormatPattern;
+using ::FormatStandard;
 
 }  // namespace setuprec

@@ -434,6 +434,59 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
   return kelvora::MakeDayCount(r);
 }
 
+QString FormatPattern(double value, const QString& pattern) {
+  const QLocale locale = SettingsLocale();
+  const qsizetype point = pattern.indexOf(QLatin1Char('.'));
+  const QString intPattern = point < 0 ? pattern : pattern.left(point);
+  const QString fracPattern = point < 0 ? QString() : pattern.mid(point + 1);
+
+  // Decimals: as many as the fraction has placeholders, trailing zeros
+  // dropped down to the last "0".
+  int maxDecimals = 0, minDecimals = 0;
+  for (qsizetype i = 0; i < fracPattern.size(); ++i)
+    if (fracPattern[i] == u'#' || fracPattern[i] == u'0') {
+      ++maxDecimals;
+      if (fracPattern[i] == u'0') minDecimals = maxDecimals;
+    }
+  if (!std::isfinite(value)) return kNoValue;
+  const double scale = std::pow(10.0, maxDecimals);
+  const double rounded = std::round(std::fabs(value) * scale);  // half away from zero
+  const bool negative = value < 0 && rounded != 0;
+  const QString all = QString::number(rounded, 'f', 0);
+  QString intDigits = all.size() > maxDecimals ? all.left(all.size() - maxDecimals) : QString();
+  QString fracDigits = all.right(std::min<qsizetype>(maxDecimals, all.size()));
+  fracDigits = QString(maxDecimals - fracDigits.size(), u'0') + fracDigits;
+  while (fracDigits.size() > minDecimals && fracDigits.endsWith(u'0')) fracDigits.chop(1);
+  if (intDigits == QLatin1String("0")) intDigits.clear();
+
+  // The whole part, from the right: each placeholder takes the next digit;
+  // a "0" without one prints 0; the digits left over go in front.
+  QString out;
+  qsizetype next = intDigits.size();
+  for (qsizetype i = intPattern.size() - 1; i >= 0; --i) {
+    const QChar c = intPattern[i];
+    if (c == u'#' || c == u'0') {
+      if (next > 0)
+        out.prepend(intDigits[--next]);
+      else if (c == u'0')
+        out.prepend(u'0');
+      else
+        out.prepend(QChar(0));  // no digit: marks the place
+    } else {
+      out.prepend(c);
+    }
+  }
+  if (next > 0) out.prepend(intDigits.left(next));
+  out.remove(QChar(0));
+  // Blanks in front of the first digit go.
+  qsizetype lead = 0;
+  while (lead < out.size() && out[lead] == u' ') ++lead;
+  out = out.mid(lead);
+  if (!fracDigits.isEmpty()) out += locale.decimalPoint() + fracDigits;
+  if (negative) out.prepend(u'-');
+  return out;
+}
+
 QString FormatStandard(double value) {
   if (!std::isfinite(value)) return kNoValue;
   QLocale locale = SettingsLocale();

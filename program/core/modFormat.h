@@ -73,3 +73,9 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
 // digit and exactly two decimals, in the locale of the number texts
 // (SettingsLocale): 1234.5 gives "1 234,50" in a Russian locale.
 QString FormatStandard(double value);
+// A number by a digit pattern: "#" a digit when there is one, "0" a digit
+// always, "." the user's decimal separator, every other character itself;
+// the blanks in front of the first digit are left out ("### ###" gives
+// "32 000" and "122", "0.##0" gives "0,082" in a Russian locale). Digits
+// beyond the pattern's go in front; halves round away from zero.
+QString FormatPattern(double value, const QString& pattern);

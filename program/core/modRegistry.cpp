@@ -334,7 +334,7 @@ void FlushSettings() {
 
 QLocale SettingsLocale() {
   const Store& s = S();
-  return NumberLocale(s.localeSet ? s.locale : QLocale::system());
+  return NumberLocale(s.localeSet ? s.locale : QLocale());
 }
 
 void SetSettingsLocale(const QLocale& locale) {

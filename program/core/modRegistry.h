@@ -78,10 +78,11 @@ void FlushSettings();
 // ---- Locale of the number texts --------------------------------------------
 
 // The locale whose decimal separator written numbers use and which reads
-// them first: QLocale::system() unless a test or the program set another.
+// them first: the default locale (the system's unless a test set another) unless
+// SetSettingsLocale chose one.
 QLocale SettingsLocale();
 void SetSettingsLocale(const QLocale& locale);
-void ResetSettingsLocale();  // back to QLocale::system()
+void ResetSettingsLocale();  // back to the default locale
 
 // ---- Text conversions (also for callers that hold a text already) ----------
 

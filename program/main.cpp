@@ -9,6 +9,7 @@
 
 #include "core/frmStart.h"
 #include "core/modStart.h"
+#include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
 
 int main(int argc, char** argv) {
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
   InstallMainWindowHost();
   InstallMainWindowCommands();
+  InstallDatafilesCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

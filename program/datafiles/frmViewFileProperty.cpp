@@ -35,7 +35,7 @@ frmViewFileProperty::frmViewFileProperty(QWidget* owner)
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
     edit->setFrame(false);
-    edit->setMinimumWidth(330);
+    edit->setMinimumWidth(420);
     auto* caption = new QLabel(QString::fromUtf8(label), this);
     grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);

@@ -363,6 +363,22 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
          for (auto& v : x.num["ChannelOn"]) v = 0;
        }),
        "каналов"},
+      {"rate 0", withHeader([](fx::Values& x) { x.num["FreqDesc"] = {0}; }), "частота дискретизации"},
+      {"rate negative", withHeader([](fx::Values& x) { x.num["FreqDesc"] = {-8000}; }),
+       "частота дискретизации"},
+      {"continuous without a rate", withHeader([](fx::Values& x) {
+         x.num["ModeRec"] = {0};
+         x.num["FreqADC"] = {0};
+       }),
+       "частота дискретизации"},
+      {"continuous rate below one a channel", withHeader([](fx::Values& x) {
+         x.num["ModeRec"] = {0};
+         x.num["FreqADC"] = {1};
+       }),
+       "частота дискретизации"},
+      {"FFT block negative", withHeader([](fx::Values& x) { x.num["BlockSizeFFT"] = {-4096}; }), "БПФ"},
+      {"FFT analysis block 0", withHeader([](fx::Values& x) { x.num["BlockSizeFFTa"] = {0}; }), "БПФ"},
+      {"FFT block above 2^20", withHeader([](fx::Values& x) { x.num["BlockSizeFFTr"] = {2097152}; }), "БПФ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

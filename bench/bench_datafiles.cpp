@@ -34,6 +34,8 @@ QString RecordFile() {
     ReminderConvertFile = false;
     ModeRec = 2;
     Polus = 72;
+    FreqDesc = 32000;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
     ActiveChannel = 1;
     SignalDataN = DataNGlobal;
     for (int c = 1; c <= 32; ++c) {

@@ -1,30 +1,42 @@
 // A whole file mapped read-only for a reader that checks it before it takes
-// anything from it; unmapped and closed when the object goes.
+// anything from it; unmapped and closed when the object goes. A reader that
+// visits most of the file has all its pages mapped in one go (populate).
 #pragma once
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QFile>
 #include <QString>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 
 class MappedFile {
  public:
-  explicit MappedFile(const QString& path) : file_(path) {
-    if (!file_.open(QIODevice::ReadOnly)) {
-      error_ = file_.errorString();
+  explicit MappedFile(const QString& path, bool populate = false) {
+    fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) {
+      error_ = fd_ < 0 ? qt_error_string(errno) : QStringLiteral("это не обычный файл");
       return;
     }
-    size_ = static_cast<std::size_t>(file_.size());
+    size_ = static_cast<std::size_t>(st.st_size);
     ok_ = true;
     if (size_ == 0) return;  // nothing to map: an empty file
-    data_ = file_.map(0, file_.size());
-    if (data_ == nullptr) {
-      error_ = file_.errorString();
+    void* p = ::mmap(nullptr, size_, PROT_READ, MAP_PRIVATE | (populate ? MAP_POPULATE : 0), fd_, 0);
+    if (p == MAP_FAILED) {
+      error_ = qt_error_string(errno);
       ok_ = false;
+      return;
     }
+    data_ = static_cast<const std::uint8_t*>(p);
   }
   ~MappedFile() {
-    if (data_ != nullptr) file_.unmap(data_);
+    if (data_ != nullptr) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    if (fd_ >= 0) ::close(fd_);
   }
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
@@ -35,8 +47,8 @@ class MappedFile {
   std::size_t size() const { return data_ != nullptr ? size_ : 0; }
 
  private:
-  QFile file_;
-  uchar* data_ = nullptr;
+  int fd_ = -1;
+  const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   bool ok_ = false;
   QString error_;

@@ -16,7 +16,8 @@ bool ImportFileZen() {
   const QString path = PathFileData;
   zen::Record r;
   {
-    const MappedFile file(path);
+    // The samples of every block are visited (thinned ones at short strides).
+    const MappedFile file(path, true);
     if (!file.ok()) {
       modfile_detail::ShowRefusal(path, file.error());
       return false;

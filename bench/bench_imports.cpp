@@ -15,6 +15,7 @@
 #include <cstring>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "BenchSandbox.h"
 #include "core/modGlobal.h"
 #include "core/modTables.h"
@@ -29,10 +30,6 @@ constexpr std::int64_t kFileBytes = 64 * 1024 * 1024;
 QTemporaryDir& Dir() {
   static QTemporaryDir dir;
   return dir;
-}
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
 }
 
 void Put(std::vector<std::uint8_t>& b, std::size_t at, std::uint32_t v, int bytes) {
@@ -108,29 +105,8 @@ QString DorFile() {
   return path;
 }
 
-// Plain read of the whole file (page cache), best of five.
-double ReadFloor(const QString& path) {
-  const std::int64_t bytes = QFileInfo(path).size();
-  std::vector<char> buf(static_cast<std::size_t>(bytes));
-  double best = 1e9;
-  for (int i = 0; i < 5; ++i) {
-    const auto t0 = Clock::now();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    std::int64_t done = 0;
-    while (done < bytes) {
-      const ssize_t r = ::pread(fd, buf.data() + done, static_cast<std::size_t>(bytes - done), done);
-      if (r <= 0) break;
-      done += r;
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buf.data());
-    best = std::min(best, Seconds(t0, Clock::now()));
-  }
-  return best;
-}
-
 void RunImport(benchmark::State& state, const QString& path, bool (*import)()) {
-  const double floor = ReadFloor(path);
+  const double floor = ReadFloor(path, 0, QFileInfo(path).size(), 5);
   double total = 0;
   for (auto _ : state) {
     PathFileData = path;

@@ -13,6 +13,9 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+
+#include "datafiles/modFile.h"
 
 class MappedFile {
  public:
@@ -53,3 +56,25 @@ class MappedFile {
   bool ok_ = false;
   QString error_;
 };
+
+// Maps the file at `path` and gives its bytes to `parse`, whose record has
+// an `error` text (empty when the file is good). The refusal of a file that
+// cannot be read or that `parse` refuses is shown; nothing then.
+template <class Parse>
+auto ParseMappedFile(const QString& path, bool populate, Parse parse)
+    -> std::optional<decltype(parse(nullptr, 0))> {
+  decltype(parse(nullptr, 0)) record;
+  {
+    const MappedFile file(path, populate);
+    if (!file.ok()) {
+      modfile_detail::ShowRefusal(path, file.error());
+      return std::nullopt;
+    }
+    record = parse(file.data(), file.size());
+  }
+  if (!record.error.empty()) {
+    modfile_detail::ShowRefusal(path, QString::fromStdString(record.error));
+    return std::nullopt;
+  }
+  return record;
+}

@@ -13,20 +13,9 @@
 using namespace kelvora;
 
 bool ImportFileDor() {
-  const QString path = PathFileData;
-  dor::Record r;
-  {
-    const MappedFile file(path);
-    if (!file.ok()) {
-      modfile_detail::ShowRefusal(path, file.error());
-      return false;
-    }
-    r = dor::Parse(file.data(), file.size());
-  }
-  if (!r.error.empty()) {
-    modfile_detail::ShowRefusal(path, QString::fromStdString(r.error));
-    return false;
-  }
+  const auto parsed = ParseMappedFile(PathFileData, false, dor::Parse);
+  if (!parsed) return false;
+  const dor::Record& r = *parsed;
 
   // The file is good: it becomes the record in memory.
   ResetRecordConfig();

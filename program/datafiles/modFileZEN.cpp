@@ -13,21 +13,10 @@
 using namespace kelvora;
 
 bool ImportFileZen() {
-  const QString path = PathFileData;
-  zen::Record r;
-  {
-    // The samples of every block are visited (thinned ones at short strides).
-    const MappedFile file(path, true);
-    if (!file.ok()) {
-      modfile_detail::ShowRefusal(path, file.error());
-      return false;
-    }
-    r = zen::Parse(file.data(), file.size());
-  }
-  if (!r.error.empty()) {
-    modfile_detail::ShowRefusal(path, QString::fromStdString(r.error));
-    return false;
-  }
+  // The samples of every block are visited (thinned ones at short strides).
+  const auto parsed = ParseMappedFile(PathFileData, true, zen::Parse);
+  if (!parsed) return false;
+  const zen::Record& r = *parsed;
 
   // The file is good: it becomes the record in memory.
   ResetRecordConfig();

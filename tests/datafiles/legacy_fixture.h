@@ -10,7 +10,16 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QString>
+#include <functional>
+
 #include "common/cp1251.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "record_snapshot.h"
 
 namespace legacy {
 
@@ -198,6 +207,41 @@ inline std::vector<std::uint8_t> MakeDor(const DorSpec& d) {
   }
   if (d.activeChannel >= 0) b[556] = static_cast<std::uint8_t>(d.activeChannel);
   return b;
+}
+
+// ---- Refusals ---------------------------------------------------------------
+
+// A malformed file: made from a good spec by `edit`, then cut by `cut`;
+// the message names the file and holds `reason`.
+template <class Spec>
+struct RefusalCase {
+  const char* name;
+  std::function<void(Spec&)> edit;
+  std::function<void(std::vector<std::uint8_t>&)> cut;
+  const char* reason;
+};
+
+inline void NoCut(std::vector<std::uint8_t>&) {}
+
+// Writes the bytes to `path`, imports them over a recognisable record and
+// expects a refusal with one critical message and the record as it was.
+inline void ExpectRefused(const std::vector<std::uint8_t>& bytes, const QString& path, bool (*import)(),
+                          const char* reason) {
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+  f.close();
+  FillRecognisableRecord();
+  PathFileData = path;
+  const RecordSnapshot before = RecordSnapshot::Take();
+  dialogs::Script::ClearShown();
+  EXPECT_FALSE(import());
+  EXPECT_TRUE(before == RecordSnapshot::Take());
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  const auto& box = dialogs::Script::ShownDialogs().back();
+  EXPECT_EQ(box.icon(), vbCritical);
+  EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QString::fromUtf8(reason))) << box.text.toStdString();
 }
 
 }  // namespace legacy

@@ -163,13 +163,8 @@ TEST_F(DorImport, SevenRecordsAreFollowedByTheTrailerWhateverItsFirstByte) {
 }
 
 TEST_F(DorImport, MalformedFilesAreRefusedAndTheRecordStays) {
-  struct Case {
-    const char* name;
-    std::function<void(DorSpec&)> edit;
-    std::function<void(std::vector<std::uint8_t>&)> cut;
-    const char* reason;
-  };
-  auto none = [](std::vector<std::uint8_t>&) {};
+  using Case = legacy::RefusalCase<DorSpec>;
+  const auto none = legacy::NoCut;
   const Case cases[] = {
       {"short header", [](DorSpec&) {}, [](std::vector<std::uint8_t>& b) { b.resize(500); }, "заголов"},
       {"no records and active channel 0", [](DorSpec& d) { d.records.clear(); }, none, "активного"},
@@ -224,18 +219,7 @@ TEST_F(DorImport, MalformedFilesAreRefusedAndTheRecordStays) {
     c.edit(d);
     auto b = legacy::MakeDor(d);
     c.cut(b);
-    FillRecognisableRecord();
-    const RecordSnapshot before = RecordSnapshot::Take();
-    dialogs::Script::ClearShown();
-    const QString path = dir.filePath("bad.dor");
-    EXPECT_FALSE(Import(b, "bad.dor"));
-    PathFileData = before.texts[2];
-    EXPECT_TRUE(before == RecordSnapshot::Take());
-    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
-    const auto& box = dialogs::Script::ShownDialogs().back();
-    EXPECT_EQ(box.icon(), vbCritical);
-    EXPECT_TRUE(box.text.contains(path)) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+    legacy::ExpectRefused(b, dir.filePath("bad.dor"), ImportFileDor, c.reason);
   }
 }
 

@@ -252,13 +252,8 @@ TEST_F(ZenImport, TextsTakeTheirStoredLengthAtMost40) {
 }
 
 TEST_F(ZenImport, MalformedFilesAreRefusedAndTheRecordStays) {
-  struct Case {
-    const char* name;
-    std::function<void(ZenSpec&)> edit;
-    std::function<void(std::vector<std::uint8_t>&)> cut;
-    const char* reason;
-  };
-  auto none = [](std::vector<std::uint8_t>&) {};
+  using Case = legacy::RefusalCase<ZenSpec>;
+  const auto none = legacy::NoCut;
   const Case cases[] = {
       {"short header", [](ZenSpec&) {}, [](std::vector<std::uint8_t>& b) { b.resize(1000); }, "заголов"},
       {"active channel 0", [](ZenSpec& z) { z.blocks[0].channel = 0; }, none, "активного"},
@@ -295,22 +290,7 @@ TEST_F(ZenImport, MalformedFilesAreRefusedAndTheRecordStays) {
     c.edit(z);
     auto b = legacy::MakeZen(z);
     c.cut(b);
-    const QString path = dir.filePath("bad.zen");
-    QFile f(path);
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
-    f.close();
-    FillRecognisableRecord();
-    PathFileData = path;
-    const RecordSnapshot before = RecordSnapshot::Take();
-    dialogs::Script::ClearShown();
-    EXPECT_FALSE(ImportFileZen());
-    EXPECT_TRUE(before == RecordSnapshot::Take());
-    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
-    const auto& box = dialogs::Script::ShownDialogs().back();
-    EXPECT_EQ(box.icon(), vbCritical);
-    EXPECT_TRUE(box.text.contains("bad.zen")) << box.text.toStdString();
-    EXPECT_TRUE(box.text.contains(QString::fromUtf8(c.reason))) << box.text.toStdString();
+    legacy::ExpectRefused(b, dir.filePath("bad.zen"), ImportFileZen, c.reason);
   }
 }
 

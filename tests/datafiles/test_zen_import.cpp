@@ -14,6 +14,7 @@
 #include "core/modTables.h"
 #include "datafiles/modFileZEN.h"
 #include "datafiles/zenFormat.h"
+#include "klv_fixture.h"
 #include "legacy_fixture.h"
 #include "record_snapshot.h"
 
@@ -298,9 +299,7 @@ TEST(ZenFixtures, WriteFuzzSeeds) {
   const char* dir = std::getenv("KELVORA_FUZZ_SEED_DIR");
   if (dir == nullptr) GTEST_SKIP() << "KELVORA_FUZZ_SEED_DIR not set";
   auto write = [&](const char* name, const std::vector<std::uint8_t>& b) {
-    QFile f(QString::fromLocal8Bit(dir) + QLatin1Char('/') + QLatin1String(name));
-    f.open(QIODevice::WriteOnly);
-    f.write(reinterpret_cast<const char*>(b.data()), static_cast<qint64>(b.size()));
+    fx::WriteFile(std::string(dir) + "/" + name, b);
   };
   ZenSpec z;
   for (int c : {1, 7, 32}) {

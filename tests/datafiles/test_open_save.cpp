@@ -48,6 +48,9 @@ class OpenSave : public ::testing::Test {
     RecTimeMin = 8;
     RecTimeSec = 9;
     ModeRec = 1;
+    // A record that saving accepts: an active channel and FFT blocks.
+    ActiveChannel = 1;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 1048576;
   }
   std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
   bool Open(const std::string& path) {

@@ -13,6 +13,7 @@
 #include <chrono>
 #include <vector>
 
+#include "BenchFloor.h"
 #include "BenchSandbox.h"
 #include "BlockReader.h"
 #include "core/modGlobal.h"
@@ -34,6 +35,8 @@ QString RecordFile() {
     ReminderConvertFile = false;
     ModeRec = 2;
     Polus = 72;
+    FreqDesc = 32000;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
     ActiveChannel = 1;
     SignalDataN = DataNGlobal;
     for (int c = 1; c <= 32; ++c) {
@@ -48,30 +51,6 @@ QString RecordFile() {
     return p;
   }();
   return path;
-}
-
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-// Plain read of a whole file: the floor of opening it.
-double ReadFloor(const QString& path, std::int64_t offset, std::int64_t bytes) {
-  std::vector<char> buf(static_cast<std::size_t>(bytes));
-  double best = 1e9;
-  for (int i = 0; i < 3; ++i) {
-    const auto t0 = Clock::now();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    std::int64_t done = 0;
-    while (done < bytes) {
-      const ssize_t r = ::pread(fd, buf.data() + done, static_cast<std::size_t>(bytes - done), offset + done);
-      if (r <= 0) break;
-      done += r;
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buf.data());
-    best = std::min(best, Seconds(t0, Clock::now()));
-  }
-  return best;
 }
 
 // Plain write (and flush to the disk, as saving does) of the same bytes.

@@ -11,6 +11,7 @@
 #include "acquisition/modSetupChannelsCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
+#include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv) {
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();
+  InstallDatafilesCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -262,7 +262,9 @@ QStringList GetOpenFileNames(const QString& title, const QString& dir, const QSt
 
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
   if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::SaveFile, title, filter, dir);
-  return QFileDialog::getSaveFileName(g_owner, title, dir, filter);
+  // The callers ask themselves before a file is replaced.
+  return QFileDialog::getSaveFileName(g_owner, title, dir, filter, nullptr,
+                                      QFileDialog::DontConfirmOverwrite);
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {

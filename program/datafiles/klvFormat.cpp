@@ -7,6 +7,7 @@
 
 #include "common/cp1251.h"
 #include "common/littleendian.h"
+#include "common/rounding.h"
 
 namespace kelvora::klv {
 
@@ -691,6 +692,12 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
     return "параметры синхронизации вне допустимого диапазона";
   if (layout.Has(F::ViewStyle) && (h.ViewStyle < 0 || h.ViewStyle > 10)) return "неверный вид окон";
   if (layout.Has(F::MarkerN) && (h.MarkerN < 0 || h.MarkerN > kMarkers)) return "неверное число маркеров";
+  // The FFT block sizes size the spectrum and divide the rate: 1..kMaxFrames.
+  auto fftBlock = [](std::int32_t v) { return v >= 1 && v <= kMaxFrames; };
+  if (layout.Has(F::BlockSizeFFT) &&
+      !(fftBlock(h.BlockSizeFFT) && fftBlock(h.BlockSizeFFTa) && fftBlock(h.BlockSizeFFTr)))
+    return "неверный размер блока БПФ";
+  if (layout.Has(F::BlockSize) && !fftBlock(h.BlockSize)) return "неверный размер блока БПФ";
 
   int on = 0;
   for (const std::int32_t v : h.ChannelOn) on += v == 1 ? 1 : 0;
@@ -704,7 +711,11 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
   const std::int64_t samples = fileLength - layout.length;
   if (modeRec == 0) {
     if (samples / 2 / on < 1) return "в файле нет ни одного полного кадра";
+    // The per-channel rate of a continuous recording is the module's rate
+    // shared by the enabled channels.
+    if (CLng(static_cast<double>(h.FreqADC) / on) < 1) return "неверная частота дискретизации";
   } else {
+    if (h.FreqDesc < 1) return "неверная частота дискретизации";
     if (h.SignalDataN < 1 || h.SignalDataN > kMaxFrames) return "неверная длина записи";
     if (samples < static_cast<std::int64_t>(h.SignalDataN) * on * 2)
       return "файл обрезан: отсчетов меньше, чем указано в заголовке";

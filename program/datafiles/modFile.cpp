@@ -7,6 +7,7 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <limits>
 #include <vector>
 
 #include "BlockReader.h"
@@ -19,6 +20,7 @@
 #include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modServices.h"
 #include "datafiles/modFileLastVersion.h"
 #include "datafiles/sampleLayout.h"
 
@@ -27,6 +29,7 @@ using namespace kelvora;
 klv::KlvHeader KlvPreamble;
 klv::KlvHeader Headline;
 std::int32_t HeaderRecordLength = klv::kPreambleLength;
+QString RecordFilePath;
 
 namespace {
 
@@ -102,6 +105,55 @@ void CloseNotice() {
 // opens several files; the notice stays until the refresh step clears it.
 void CloseWait() {
   if (!ReportActive && WaitLoaded) frmWait::Unload();
+}
+
+// Reads a block of a continuous record with the file's own channel table
+// (the frame layout on disk) into `block` (frame-major, 32 slots a frame).
+std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const klv::Layout& layout,
+                       int fileChannels, std::int32_t frames, std::int32_t firstBlock,
+                       std::int32_t decimation, std::int16_t* block) {
+  auto* reader = KelvoraExport<decltype(ReadSolidBlock)>("ReadSolidBlock");
+  if (reader == nullptr) return -1;
+  const std::int32_t differential =
+      layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
+  const QByteArray name = QFile::encodeName(path);
+  return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
+                header.ChannelOn.data(), block, decimation);
+}
+
+// Stores frames 1..frames of a block read by ReadBlock into SignalData: each
+// channel that is on now takes its codes when the reader filled it (enabled
+// in the file, and one of 1..16 with differential inputs) and reads 0
+// otherwise, so that no channel keeps the codes of an earlier record.
+void StoreBlock(const std::int16_t* block, std::int32_t frames, const klv::KlvHeader& header,
+                const klv::Layout& layout) {
+  const bool differential = layout.Has(klv::Field::ChannelDifferential) && header.ChannelDifferential == 1;
+  std::vector<int> filled, cleared;
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    if (ChannelOn(c) != 1) continue;
+    const bool inFile = header.ChannelOn[static_cast<std::size_t>(c - 1)] == 1 && (!differential || c <= 16);
+    (inFile ? filled : cleared).push_back(c);
+  }
+  samplelayout::CopyFrameSlots(block, frames, filled, SignalData.data());
+  for (std::int32_t f = 1; f <= frames; ++f) {
+    std::int16_t* frame = SignalData.Frame(f);
+    for (const int c : cleared) frame[c - 1] = 0;
+  }
+}
+
+// A failed block read: the acquisition's message for the reader's code when
+// that is installed, else a message of its own.
+void ShowBlockReadError(const QString& path, std::int32_t rc, const QString& title) {
+  if (rc > 0 && Upper().OutErrorE140) {
+    std::int32_t code = rc;
+    Upper().OutErrorE140(code);
+    return;
+  }
+  MsgBox(rc < 0 ? QStringLiteral("Файл %1 не может быть прочитан: библиотека Kelvora недоступна.").arg(path)
+                : QStringLiteral("Файл %1 не может быть прочитан: ошибка чтения блока записи (код %2).")
+                      .arg(path)
+                      .arg(rc),
+         vbCritical, title);
 }
 
 }  // namespace
@@ -360,20 +412,13 @@ bool OpenDataFile() {
   if (facts.continuous) {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
     block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
-    const std::int32_t differential =
-        layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
-    auto* reader = KelvoraExport<decltype(ReadSolidBlock)>("ReadSolidBlock");
-    if (reader == nullptr)
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: библиотека Kelvora недоступна.").arg(path),
-                    kTitleOpen);
-    const QByteArray name = QFile::encodeName(path);
-    const std::int32_t rc = reader(frames.bufferFrames, facts.channelsOn, layout.length, 1, name.constData(),
-                                   differential, header.ChannelOn.data(), block, 1);
-    if (rc != 0)
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: ошибка чтения блока записи (код %2).")
-                        .arg(path)
-                        .arg(rc),
-                    kTitleOpen);
+    const std::int32_t rc =
+        ReadBlock(path, header, layout, facts.channelsOn, frames.bufferFrames, 1, 1, block);
+    if (rc != 0) {
+      CloseWait();
+      ShowBlockReadError(path, rc, kTitleOpen);
+      return false;
+    }
   } else {
     // Read in tiles of frames, so that the reordering into frames later
     // reads compact blocks (see sampleLayout.h).
@@ -403,11 +448,7 @@ bool OpenDataFile() {
   CountChannelsOn();
   if (facts.continuous) {
     SetFrameBookkeeping(fileLength);
-    // The channels the block reader filled: with differential inputs only 1..16.
-    std::vector<int> filled;
-    for (const int c : channels)
-      if (ChannelDifferential != 1 || c <= 16) filled.push_back(c);
-    samplelayout::CopyFrameSlots(block, SignalDataN, filled, SignalData.data());
+    StoreBlock(block, SignalDataN, header, layout);
     ViewBegin = 1;
     ViewEnd = SignalDataN;
   } else {
@@ -429,7 +470,48 @@ bool OpenDataFile() {
            vbInformation, QStringLiteral("Конвертор"));
   }
   CloseNotice();
+  RecordFilePath = path;
   return true;
+}
+
+std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation) {
+  const QString title = QStringLiteral("Блоки");
+  // The file must still be the continuous recording whose frames are
+  // wanted: its header gives the frame layout on disk.
+  std::vector<std::uint8_t> pre;
+  QString reason;
+  klv::Preamble preamble;
+  klv::KlvHeader header;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, reason) ||
+      !klv::ParsePreamble(pre.data(), pre.size(), preamble) ||
+      klv::Text(preamble.Signature) != klv::kSignature)
+    reason = QStringLiteral("это не файл данных Kelvora");
+  else if (modfile_detail::LoadCheckedHeader(path, preamble.VersionMinor, header, facts, fileLength,
+                                             reason) &&
+           !facts.continuous)
+    reason = QStringLiteral("это не файл непрерывной записи");
+  else if (reason.isEmpty() && (firstBlock < 1 || firstBlock > std::numeric_limits<std::int32_t>::max()))
+    reason = QStringLiteral("неверный номер блока");
+  if (!reason.isEmpty()) {
+    CloseNotice();
+    MsgBox(QStringLiteral("Файл %1 не может быть прочитан: %2.").arg(path, reason), vbCritical, title);
+    return -1;
+  }
+  const klv::Layout& layout = *klv::LayoutOf(preamble.VersionMinor);
+  const std::int32_t frames = ValidFrameCount();
+  std::int16_t* block = Scratch(static_cast<std::size_t>(frames) * kChannelCount);
+  const std::int32_t rc = ReadBlock(path, header, layout, facts.channelsOn, frames,
+                                    static_cast<std::int32_t>(firstBlock), decimation, block);
+  if (rc != 0) {
+    CloseNotice();
+    ShowBlockReadError(path, rc, title);
+    return rc;
+  }
+  StoreBlock(block, frames, header, layout);
+  SignalData.MarkAllChanged();
+  return 0;
 }
 
 void BuildFileHeader() {
@@ -526,27 +608,33 @@ bool WriteFileHeader(const QString& path) {
   const std::vector<std::uint8_t> bytes =
       klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
 
-  // A data file of an older version has a shorter header with samples right
-  // behind it: the current header written over it would destroy them.
+  // Only a new (empty) file or a data file of the program gets a header: a
+  // file of any other kind would lose its first bytes. A data file of an
+  // older version has a shorter header with samples right behind it: the
+  // current header written over it would destroy them.
   const QFileInfo info(path);
   if (info.exists() && info.size() > 0) {
     std::vector<std::uint8_t> pre;
     QString error;
     klv::Preamble p;
-    if (ReadBytes(path, 0, 22, pre, error) && klv::ParsePreamble(pre.data(), pre.size(), p) &&
-        klv::Text(p.Signature) == klv::kSignature) {
-      const klv::Layout* old = klv::LayoutOf(p.VersionMinor);
-      const std::int64_t oldLength = old != nullptr ? old->length : 0;
-      if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
-        MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
-                              "его перезапись испортила бы записанные данные. "
-                              "Сохраните запись в новый файл.")
-                   .arg(path)
-                   .arg(p.VersionMajor)
-                   .arg(p.VersionMinor),
-               vbCritical, kTitleSave);
-        return false;
-      }
+    if (!info.isFile() || !ReadBytes(path, 0, 22, pre, error) ||
+        !klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature) {
+      MsgBox(QStringLiteral("Файл %1 не является файлом данных Kelvora: заголовок записи в него не записан.")
+                 .arg(path),
+             vbCritical, kTitleSave);
+      return false;
+    }
+    const klv::Layout* old = klv::LayoutOf(p.VersionMinor);
+    const std::int64_t oldLength = old != nullptr ? old->length : 0;
+    if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
+      MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
+                            "его перезапись испортила бы записанные данные. "
+                            "Сохраните запись в новый файл.")
+                 .arg(path)
+                 .arg(p.VersionMajor)
+                 .arg(p.VersionMinor),
+             vbCritical, kTitleSave);
+      return false;
     }
   }
 
@@ -559,7 +647,12 @@ bool WriteFileHeader(const QString& path) {
            vbCritical, kTitleSave);
     return false;
   }
+  RecordFilePath = path;
   return true;
+}
+
+QString CheckHeaderToWrite(std::int64_t fileLength) {
+  return Q(klv::ValidateHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion), fileLength));
 }
 
 bool SaveDataFile() {
@@ -568,7 +661,6 @@ bool SaveDataFile() {
   // header is ever rewritten.
   if (ModeRec == 0) return false;
 
-  LogSaveFile();
   BuildFileHeader();
   CountChannelsOn();
   std::vector<int> channels;
@@ -577,9 +669,17 @@ bool SaveDataFile() {
   const std::int32_t frames = ValidFrameCount();
   Headline.SignalDataN = frames;
 
+  const std::size_t sampleBytes = static_cast<std::size_t>(frames) * channels.size() * 2;
+  // Never a file that opening would refuse (no channel on, no frames, a
+  // rate or block size the computations cannot take).
+  const QString invalid = CheckHeaderToWrite(klv::kHeaderLength + static_cast<std::int64_t>(sampleBytes));
+  if (!invalid.isEmpty()) {
+    MsgBox(QStringLiteral("Запись не может быть сохранена: %1.").arg(invalid), vbCritical, kTitleSave);
+    return false;
+  }
+  LogSaveFile();
   const std::vector<std::uint8_t> header =
       klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
-  const std::size_t sampleBytes = static_cast<std::size_t>(frames) * channels.size() * 2;
   auto* samples = reinterpret_cast<std::uint8_t*>(Scratch(sampleBytes / 2));
   PackChannelMajor(samples, frames, channels);
 
@@ -605,5 +705,6 @@ bool SaveDataFile() {
            vbCritical, kTitleSave);
     return false;
   }
+  RecordFilePath = path;
   return true;
 }

@@ -26,11 +26,16 @@ extern kelvora::klv::KlvHeader Headline;
 // Header length in bytes of the file being read or written; the offset of
 // its first sample.
 extern std::int32_t HeaderRecordLength;
-
+// The file that holds the record in memory: set when a file has been read
+// into memory, saved, or given the header of a new recording; empty until
+// then. PathFileData names the same file, except for a moment while an
+// open command tries another one. The block reads and the header rewrite of
+// a continuous recording use this path only.
+extern QString RecordFilePath;
 
 // Opens the data file named by PathFileData into the data model. Returns
-// true when the record was loaded; on false a message has been shown and
-// nothing in memory has changed.
+// true when the record was loaded (PathFileData is then RecordFilePath); on
+// false a message has been shown and nothing in memory has changed.
 bool OpenDataFile();
 // Reads the version-20 header of PathFileData into Headline and the
 // globals (after the same checks as OpenDataFile). False: refused, shown.
@@ -41,19 +46,32 @@ bool ReadFileHeader();
 void CountFileFrames();
 // The record-level settings to their defaults before a header is read.
 void ResetRecordConfig();
+// Loads frames 1..SignalDataN of the continuous recording in `path` from
+// file block `firstBlock` (1-based) with decimation `decimation` into
+// SignalData. The file's header is read and checked first (it gives the
+// frame layout on disk); each channel that is on takes its codes when the
+// file holds them and reads 0 otherwise. Returns 0; the block reader's code
+// (34, 35, 36) or -1 after a message, SignalData then unchanged.
+std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation);
 
 // Fills Headline from the globals (current version) and sets
 // HeaderRecordLength and FileVersionMajor/Minor/Revision.
 void BuildFileHeader();
 // Writes Headline at byte 0 of the file, creating it when missing; the
 // bytes behind the header stay as they are. Refuses (message, false) to
-// write over an older data file whose shorter header is followed by
-// samples, which the longer header would overwrite.
+// write into a file that is neither empty nor a data file of the program,
+// and over an older data file whose shorter header is followed by samples,
+// which the longer header would overwrite. On success the file is
+// RecordFilePath.
 bool WriteFileHeader(const QString& path);
+// The reason (for the user) why a file of Headline and fileLength bytes
+// would be refused on opening; empty when it would open.
+QString CheckHeaderToWrite(std::int64_t fileLength);
 // Writes the record in memory (ModeRec not 0) to PathFileData: header and
 // channel-major samples, through a temporary file renamed over the target.
-// False: nothing was replaced and a message was shown. The caller marks
-// the data saved (DataSave) only on true.
+// A record that opening would refuse (no channel on, no frames, ...) is not
+// written. False: nothing was replaced and a message was shown. The caller
+// marks the data saved (DataSave) only on true.
 bool SaveDataFile();
 
 namespace modfile_detail {

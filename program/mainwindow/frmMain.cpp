@@ -18,6 +18,8 @@
 #include "core/modHost.h"
 #include "core/modStart.h"
 #include "core/modVersion.h"
+#include "core/modGlobalCore.h"
+#include "datafiles/modFileCommands.h"
 
 namespace {
 
@@ -56,6 +58,10 @@ class MainWindowHost : public MainHost {
   void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }
   void SetViewStyle() override { ::SetViewStyle(); }
   void SelectActiveChannel(std::int32_t channel) override { ::SelectActiveChannel(channel); }
+  bool OpenFile(const QString& path) override {
+    PathFileData = path;
+    return ::OpenFile();
+  }
   void RefreshBars() override {
     if (!g_main) return;
     if (g_main->ToolbarMain) g_main->ToolbarMain->setVisible(Checked(mnuViewToolbarMain));

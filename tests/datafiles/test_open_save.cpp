@@ -48,6 +48,9 @@ class OpenSave : public ::testing::Test {
     RecTimeMin = 8;
     RecTimeSec = 9;
     ModeRec = 1;
+    // A record that saving accepts: an active channel and FFT blocks.
+    ActiveChannel = 1;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 1048576;
   }
   std::string Path(const char* name) { return dir.filePath(name).toStdString(); }
   bool Open(const std::string& path) {
@@ -363,6 +366,22 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
          for (auto& v : x.num["ChannelOn"]) v = 0;
        }),
        "каналов"},
+      {"rate 0", withHeader([](fx::Values& x) { x.num["FreqDesc"] = {0}; }), "частота дискретизации"},
+      {"rate negative", withHeader([](fx::Values& x) { x.num["FreqDesc"] = {-8000}; }),
+       "частота дискретизации"},
+      {"continuous without a rate", withHeader([](fx::Values& x) {
+         x.num["ModeRec"] = {0};
+         x.num["FreqADC"] = {0};
+       }),
+       "частота дискретизации"},
+      {"continuous rate below one a channel", withHeader([](fx::Values& x) {
+         x.num["ModeRec"] = {0};
+         x.num["FreqADC"] = {1};
+       }),
+       "частота дискретизации"},
+      {"FFT block negative", withHeader([](fx::Values& x) { x.num["BlockSizeFFT"] = {-4096}; }), "БПФ"},
+      {"FFT analysis block 0", withHeader([](fx::Values& x) { x.num["BlockSizeFFTa"] = {0}; }), "БПФ"},
+      {"FFT block above 2^20", withHeader([](fx::Values& x) { x.num["BlockSizeFFTr"] = {2097152}; }), "БПФ"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,0 +1,66 @@
+// The channel import window "Импорт": one channel, with its settings and
+// its samples, copied from another data file of the program (the source)
+// into one channel of the record in memory (the destination).
+//
+// A source is accepted only when all its checks pass (a .klv record file of
+// the current version made in memory, a sound header, the record length of
+// the destination); the import reads the channel's samples completely
+// before it changes anything, so a refused or failed import leaves the
+// record in memory as it was.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "core/FormHost.h"
+#include "datafiles/klvFormat.h"
+
+class QListWidget;
+class QPushButton;
+
+class frmImport : public QWidget, public SingleForm<frmImport> {
+  Q_OBJECT
+  friend class SingleForm<frmImport>;
+
+ public:
+  QListWidget* lstSource = nullptr;
+  QListWidget* lstDestination = nullptr;
+  QPushButton* cmdOpen = nullptr;
+  QPushButton* cmdOK = nullptr;
+  QPushButton* cmdClose = nullptr;
+
+  // Opening: the window shown with an empty source list, then the choice
+  // of a source at once.
+  void Form_Load();
+  // Choosing the source: the unsaved-data question where it applies, the
+  // open dialog and the checks; a refusal shows its message and leaves the
+  // window without a source.
+  void cmdOpen_Click();
+  // Importing the selected source channel into the selected destination
+  // channel (after a question when that channel is on).
+  void cmdOK_Click();
+  void cmdClose_Click();
+
+  bool HasSource() const { return hasSource_; }
+  const QString& SourcePath() const { return sourcePath_; }
+
+  // A list item: "Канал №", the two-digit number, the type's name, place
+  // and direction; a channel that is off shows its number alone.
+  static QString ChannelItemText(int channel, bool on, std::int32_t type, const QString& place,
+                                 const QString& direct);
+  // The lines of the settings that differ between the source header and
+  // the record in memory ("label source/current"), empty when none does.
+  static QString SettingsDifferences(const kelvora::klv::KlvHeader& source);
+
+ private:
+  explicit frmImport(QWidget* owner);
+  void BuildChannelLists();
+  // Back to "no source": lists emptied and disabled, import disabled.
+  void DropSource();
+  // A refusal: its message (title "Импорт"), then no source.
+  void Refuse(const QString& text, int icon);
+
+  QString sourcePath_;
+  kelvora::klv::KlvHeader source_;
+  bool hasSource_ = false;
+};

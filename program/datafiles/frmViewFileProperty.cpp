@@ -1,0 +1,177 @@
+#include "datafiles/frmViewFileProperty.h"
+
+#include <QDateTime>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPixmap>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modViewHooks.h"
+#include "datafiles/modFileCommands.h"
+
+frmViewFileProperty::frmViewFileProperty(QWidget* owner)
+    : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                         Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("frmViewFileProperty"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Свойства"));
+
+  auto* grid = new QGridLayout;
+  grid->setHorizontalSpacing(10);
+  imgTypeFile = new QLabel(this);
+  imgTypeFile->setObjectName(QStringLiteral("imgTypeFile"));
+  imgTypeFile->setFixedSize(32, 32);
+  int row = 0;
+  auto box = [&](QLineEdit*& edit, const char* name, const char* label) {
+    edit = new QLineEdit(this);
+    edit->setObjectName(QString::fromLatin1(name));
+    edit->setReadOnly(true);
+    edit->setFrame(false);
+    edit->setMinimumWidth(420);
+    auto* caption = new QLabel(QString::fromUtf8(label), this);
+    grid->addWidget(caption, row, 0);
+    grid->addWidget(edit, row, 1);
+    ++row;
+  };
+  auto line = [&] {
+    auto* l = new QFrame(this);
+    l->setFrameShape(QFrame::HLine);
+    l->setFrameShadow(QFrame::Sunken);
+    grid->addWidget(l, row++, 0, 1, 2);
+  };
+  box(txtFileType, "txtFileType", "Тип файла:");
+  box(txtSystem, "txtSystem", "Система:");
+  box(txtApplication, "txtApplication", "Приложение:");
+  line();
+  box(txtFileName, "txtFileName", "Файл:");
+  box(txtFileDir, "txtFileDir", "Размещение:");
+  box(txtVersion, "txtVersion", "Версия:");
+  box(txtFileSize, "txtFileSize", "Размер:");
+  line();
+  box(txtDateCreate, "txtDateCreate", "Дата создания:");
+  box(txtDateEdit, "txtDateEdit", "Дата изменения:");
+  line();
+  box(txtE140sn, "txtE140sn", "ТВР-12 s/n:");
+  box(txtSolidFile, "txtSolidFile", "Тип записи:");
+
+  cmdClose = new QPushButton(QStringLiteral("Закрыть"), this);
+  cmdClose->setObjectName(QStringLiteral("cmdClose"));
+  connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+
+  auto* top = new QHBoxLayout;
+  top->addWidget(imgTypeFile, 0, Qt::AlignTop);
+  top->addSpacing(8);
+  top->addLayout(grid, 1);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cmdClose);
+  auto* column = new QVBoxLayout(this);
+  column->addLayout(top);
+  column->addSpacing(6);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  RegisterViewHook(ViewHook::FilePropertyOutData, this, [this](int) { OutData(); });
+  OutData();
+}
+
+bool frmViewFileProperty::TextsOfKind(const QString& kind, KindTexts& t) {
+  if (kind == QLatin1String("klv"))
+    t = {QStringLiteral("Файл данных Kelvora"),
+         QStringLiteral("ТВР-12 (Турбинный виброрегистратор гидроагрегата)"), QStringLiteral("Kelvora")};
+  else if (kind == QLatin1String("dor"))
+    t = {QStringLiteral("Файл данных ДОРВИ-8"),
+         QStringLiteral("ДОРВИ-8 (Дорожный осциллограф роторных вибраций)"), QStringLiteral("dorv")};
+  else if (kind == QLatin1String("zen"))
+    t = {QStringLiteral("Файл данных ЗЕНТ-16"), QStringLiteral("ЗЕНТ-16 (Звеньевой регистратор сигналов)"),
+         QStringLiteral("zen")};
+  else if (kind == QLatin1String("wav"))
+    t = {QStringLiteral("RIFF WAVE файл"), QStringLiteral("-"), QStringLiteral("WaveLab")};
+  else
+    return false;
+  return true;
+}
+
+QString frmViewFileProperty::SizeText(std::int64_t bytes) {
+  QString digits = QString::number(bytes);
+  for (qsizetype at = digits.size() - 3; at > 0 && digits[at - 1] != u'-'; at -= 3) digits.insert(at, u' ');
+  return digits + QStringLiteral(" байт");
+}
+
+QString frmViewFileProperty::ModeRecText(std::int32_t modeRec) {
+  switch (modeRec) {
+    case 0:
+      return QStringLiteral("Непрерывный");
+    case 1:
+      return QStringLiteral("Циклический");
+    case 2:
+      return QStringLiteral("Привязанный");
+    default:
+      return QString();
+  }
+}
+
+QPixmap frmViewFileProperty::KindIcon(const QString& kind) {
+  // A page with a folded corner and a band in the colour of the kind.
+  QColor band(70, 120, 190);
+  if (kind == QLatin1String("zen")) band = QColor(60, 150, 90);
+  if (kind == QLatin1String("dor")) band = QColor(190, 120, 40);
+  if (kind == QLatin1String("wav")) band = QColor(150, 70, 160);
+  QPixmap pm(32, 32);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QPolygonF page(
+      {QPointF(5.5, 1.5), QPointF(21.5, 1.5), QPointF(27.5, 7.5), QPointF(27.5, 30.5), QPointF(5.5, 30.5)});
+  p.setPen(QColor(90, 90, 90));
+  p.setBrush(Qt::white);
+  p.drawPolygon(page);
+  p.drawPolyline(QPolygonF({QPointF(21.5, 1.5), QPointF(21.5, 7.5), QPointF(27.5, 7.5)}));
+  p.fillRect(QRectF(2, 15, 28, 11), band);
+  QFont f = p.font();
+  f.setPixelSize(9);
+  f.setBold(true);
+  p.setFont(f);
+  p.setPen(Qt::white);
+  p.drawText(QRectF(2, 15, 28, 11), Qt::AlignCenter, kind.toUpper());
+  return pm;
+}
+
+void frmViewFileProperty::OutData() {
+  const QFileInfo file(PathFileData);
+  const bool exists = !PathFileData.isEmpty() && file.exists() && file.isFile();
+  // An existing file shows its name; a path whose file is gone shows the
+  // name it had, with neither size nor modification date.
+  const QString name = PathFileData.isEmpty() ? QString() : file.fileName();
+  const QString kind = FileKind(name);
+  KindTexts texts;
+  if (TextsOfKind(kind, texts)) {
+    iconKind_ = kind;
+    imgTypeFile->setPixmap(KindIcon(kind));
+    txtFileType->setText(texts.type);
+    txtSystem->setText(texts.system);
+    txtApplication->setText(texts.application);
+  }
+  txtFileName->setText(name);
+  txtFileDir->setText(PathFileData.left(PathFileData.size() - name.size()));
+  txtVersion->setText(
+      QStringLiteral("%1.%2.%3").arg(FileVersionMajor).arg(FileVersionMinor).arg(FileVersionRevision));
+  txtFileSize->setText(exists ? SizeText(file.size()) : kNoValue);
+  txtDateCreate->setText(GeneralDateText(RecordDateTime));
+  txtDateEdit->setText(exists ? GeneralDateText(DayCountOf(file.lastModified())) : kNoValue);
+  txtE140sn->setText(E140SN);
+  txtSolidFile->setText(ModeRecText(ModeRec));
+  for (QLineEdit* e : {txtFileType, txtSystem, txtApplication, txtFileName, txtFileDir, txtVersion,
+                       txtFileSize, txtDateCreate, txtDateEdit, txtE140sn, txtSolidFile})
+    e->setCursorPosition(0);
+}
+
+void frmViewFileProperty::cmdClose_Click() { Unload(); }

@@ -1,0 +1,64 @@
+// The file properties window "Свойства": what is known about the current
+// data file (kind with its icon, system, application, name, folder, the
+// version of the program that wrote it, size, record and modification
+// dates, the module's serial number, the recording mode). The refresh step
+// fills it again while it is open.
+#pragma once
+
+#include <QString>
+#include <QWidget>
+#include <cstdint>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QPixmap;
+
+class frmViewFileProperty : public QWidget, public SingleForm<frmViewFileProperty, &ViewFilePropertyLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmViewFileProperty, &ViewFilePropertyLoaded>;
+
+ public:
+  QLabel* imgTypeFile = nullptr;
+  QLineEdit* txtFileType = nullptr;
+  QLineEdit* txtSystem = nullptr;
+  QLineEdit* txtApplication = nullptr;
+  QLineEdit* txtFileName = nullptr;
+  QLineEdit* txtFileDir = nullptr;
+  QLineEdit* txtVersion = nullptr;
+  QLineEdit* txtFileSize = nullptr;
+  QLineEdit* txtDateCreate = nullptr;
+  QLineEdit* txtDateEdit = nullptr;
+  QLineEdit* txtE140sn = nullptr;
+  QLineEdit* txtSolidFile = nullptr;
+  QPushButton* cmdClose = nullptr;
+
+  // Fills every box from PathFileData and the record's globals.
+  void OutData();
+  void cmdClose_Click();
+
+  // The texts of a file kind: type, system, application; false for a kind
+  // that has none (the boxes then keep what they showed).
+  struct KindTexts {
+    QString type, system, application;
+  };
+  static bool TextsOfKind(const QString& kind, KindTexts& texts);
+  // "1 234 567 байт": the length in groups of three digits.
+  static QString SizeText(std::int64_t bytes);
+  // The name of a recording mode ("Непрерывный", "Циклический",
+  // "Привязанный"; empty for any other value).
+  static QString ModeRecText(std::int32_t modeRec);
+  // The icon of a file kind ("klv", "zen", "dor", "wav").
+  static QPixmap KindIcon(const QString& kind);
+
+  // The kind whose icon is shown (empty before the first known kind).
+  QString IconKind() const { return iconKind_; }
+
+ private:
+  explicit frmViewFileProperty(QWidget* owner);
+
+  QString iconKind_;
+};

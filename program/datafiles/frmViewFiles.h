@@ -1,0 +1,60 @@
+// The file list panel "Файлы": a small window beside the main window that
+// lists the data files of the current data folder; a double click opens one
+// through the open dispatch. File > "Файлы" shows and hides it, and it keeps
+// its place on the screen in Config|ViewFilesL, ViewFilesT, ViewFilesW and
+// ViewFilesH (twips).
+#pragma once
+
+#include <QString>
+#include <QWidget>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QListWidget;
+
+class frmViewFiles : public QWidget, public SingleForm<frmViewFiles, &ViewFilesLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmViewFiles, &ViewFilesLoaded>;
+
+ public:
+  // The list of files.
+  QListWidget* File1 = nullptr;
+
+  // Points the list at the folder of InitDirOpen (the path less its file
+  // name and the separator before it); a folder that cannot be set leaves
+  // the list where it was.
+  void InitialDir();
+  // The list fills the window; on the first resize the stored place is
+  // taken when it lies on the screen and is large enough.
+  void Form_Resize();
+  // Opens the selected file, unless acquisition runs. No question about
+  // unsaved data.
+  void File1_DblClick();
+
+  QString Folder() const { return folder_; }
+  QString Pattern() const { return pattern_; }
+  // The pattern chosen when the window loads: "*.dor" or "*.zen" by the
+  // kind of InitDirOpen, "*.klv" for anything else.
+  static QString PatternFor(const QString& initDirOpen);
+  // The path of a file of the list's folder ("/" between them unless the
+  // folder ends with one).
+  static QString JoinFolder(const QString& folder, const QString& name);
+  // Whether a stored place (twips) is taken on a screen of the given size
+  // (twips).
+  static bool StoredPlaceFits(double left, double top, double width, double height, double screenWidth,
+                              double screenHeight);
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void changeEvent(QEvent* event) override;
+
+ private:
+  explicit frmViewFiles(QWidget* owner);  // loading
+  ~frmViewFiles() override;               // unloading: the place is stored
+  void Fill();
+
+  QString folder_;
+  QString pattern_;
+  bool firstResize_ = true;
+};

@@ -1,0 +1,57 @@
+// The File menu: the open dispatch through which every data file enters the
+// program (OpenFile), and the commands Open, Save, Import, Export, Copy,
+// "Файлы" and "Свойства". The main window reaches the dispatch through the
+// host seam (MainHost::OpenFile); the commands are served by
+// InstallDatafilesCommands (modDatafilesCommands.h).
+#pragma once
+
+#include <QString>
+
+// The kind of a data file: the last three characters of the path in lower
+// case ("klv", "zen", "dor", "wav"; anything else is no data file).
+QString FileKind(const QString& path);
+// True for the kinds the open dispatch reads.
+bool IsDataFileKind(const QString& kind);
+
+// Opens the file named by PathFileData by its kind, puts it at the top of
+// the recent list and logs it first; then phase marks, the double copy of
+// the samples, the whole record in view without a selection, the menus,
+// toolbars, overlay mode and window layout of the file, the folder of the
+// file dialogs, the configuration saved, and the refresh step. Asks nothing.
+// A file of an unknown kind gets "Файл неизвестного формата"; a file that
+// its reader refuses (message shown) leaves the record, the views and the
+// settings as they were, and PathFileData names again the file that holds
+// the record (RecordFilePath). True when the file was loaded.
+bool OpenFile();
+
+// File > "Открыть ...": the unsaved-data question where it applies, then
+// the open dialog and the dispatch.
+void mnuFileOpen_Click();
+// File > "Сохранить ...": a continuous recording gets its header rewritten
+// in place; a record in memory is saved through the save dialog into a
+// .klv file (an existing one replaced only after the question, and only
+// once the new one is complete). DataSave becomes True only on success.
+void mnuFileSave_Click();
+// File > "Экспорт": the record in memory as a WAVE file (.wav) chosen in
+// the export dialog. PathFileData keeps naming the record's own file.
+void mnuFileExport_Click();
+// File > "Импорт": the channel import window, modeless.
+void mnuFileImport_Click();
+// File > "Копировать" (and the views' "Копировать" items): the active
+// view's picture with the product stamp on the clipboard.
+void mnuFileCopy_Click();
+// File > "Свойства": the file properties window, or "Нет открытого файла!".
+void mnuFileProperty_Click();
+// File > "Файлы": inverts the check mark, then shows or unloads the file
+// list and stores Config|ViewFiles.
+void mnuFileFiles_Click();
+// What "Файлы" does once its check mark is set: show or unload by the mark.
+void ApplyFileFilesMark();
+
+// The start of the file dialogs of Open (kind empty: the file named by
+// InitDirOpen itself) and of Save and Export (kind "klv" or "wav": that
+// name with the command's extension): the folder of InitDirOpen with the
+// name preset when that file exists, else the folder alone.
+QString FileDialogStart(const QString& kind = QString());
+// The path with ".<kind>" appended unless its kind is already `kind`.
+QString WithKind(const QString& path, const QString& kind);

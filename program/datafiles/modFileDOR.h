@@ -1,0 +1,10 @@
+// modFileDOR: a file of the older portable monitor ДОРВИ-8 (extension dor)
+// as the record in memory. Such files are only read.
+#pragma once
+
+// Loads the file named by PathFileData as the record in memory, replacing
+// the measurement object, the channel table, the remarks, the probe
+// frequencies of channels 1..7, the samples and the timing. The file is
+// checked whole first: a refused file (message shown) leaves everything in
+// memory as it was. False: refused.
+bool ImportFileDor();

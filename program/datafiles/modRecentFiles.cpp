@@ -1,0 +1,126 @@
+#include "datafiles/modRecentFiles.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <array>
+
+#include "core/FormHost.h"
+#include "core/modClock.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modLog.h"
+#include "core/modRegistry.h"
+#include "datafiles/modFileCommands.h"
+
+namespace {
+
+const QString kRecent = QStringLiteral("Recent");
+const QString kConfig = QStringLiteral("Config");
+const QString kPathFileToOpen = QStringLiteral("PathFileToOpen");
+constexpr int kRecentCount = 9;
+
+QString RecentValue(int i) { return GetSetting(kRecent, QString::number(i), QString()); }
+
+// The windows closed before a handed-over file is opened, in this order.
+const bool* const kClosedBeforeHandOver[] = {
+    &ViewFilePropertyLoaded, &SetupChannelsLoaded,         &SetupObjectLoaded,
+    &SetupRecLoaded,         &SetupSpectrumAnalyserLoaded, &SetupOtmetchickLoaded,
+    &ConfigLoaded,           &SetupParametersLoaded,       &PlayerSoundLoaded,
+};
+
+bool Busy() {
+  return Checked(mnuFileRecord) || ReportActive || WaitLoaded || WarningLoaded ||
+         QApplication::activeModalWidget() != nullptr;
+}
+
+}  // namespace
+
+void AddNewRecentFile() {
+  std::array<QString, kRecentCount + 1> v;
+  for (int i = 1; i <= kRecentCount; ++i) v[static_cast<std::size_t>(i)] = RecentValue(i);
+  int from = kRecentCount;
+  for (int i = 1; i <= kRecentCount; ++i)
+    if (v[static_cast<std::size_t>(i)] == PathFileData) {
+      from = i;
+      break;
+    }
+  for (int j = from; j >= 2; --j) v[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j - 1)];
+  v[1] = PathFileData;
+  for (int i = 1; i <= kRecentCount; ++i)
+    SaveSetting(kRecent, QString::number(i), v[static_cast<std::size_t>(i)]);
+  ReadRecentFile();
+}
+
+QString RecentFileCaption(int i, const QString& s) {
+  const QString shown = s.size() > 50 ? s.left(10) + QStringLiteral(" ... ") + s.right(36) : s;
+  // A "&" of the path is a character, not an access key.
+  return QLatin1Char('&') + QString::number(i) + QLatin1Char(' ') +
+         QString(shown).replace(u'&', QStringLiteral("&&"));
+}
+
+void ReadRecentFile() {
+  bool any = false;
+  for (int i = 1; i <= kRecentCount; ++i) {
+    const QString s = RecentValue(i);
+    QAction* item = Action(mnuFileRecentFile, i);
+    if (item == nullptr) continue;
+    item->setVisible(!s.isEmpty());
+    if (s.isEmpty()) continue;
+    any = true;
+    item->setText(RecentFileCaption(i, s));
+  }
+  Action(mnuFileLineRecent)->setVisible(any);
+}
+
+void mnuFileRecentFile_Click(int index) {
+  if (!DataSave && ReminderFileSave && ModeRec != 0 &&
+      MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
+    return;
+  const QString path = RecentValue(index);
+  // Present: an existing regular file that is not hidden.
+  const QFileInfo file(path);
+  if (path.isEmpty() || !file.exists() || !file.isFile() || file.isHidden()) {
+    MsgBox(MessageText(12), vbCritical, MessageText(17));
+    return;
+  }
+  PathFileData = path;
+  OpenFile();
+}
+
+QString HandedOverPathProblem(const QString& path) {
+  const QFileInfo file(path);
+  if (!file.isAbsolute()) return QStringLiteral("not an absolute path");
+  if (!file.exists()) return QStringLiteral("no such file");
+  if (!file.isFile()) return QStringLiteral("not a regular file");
+  if (!IsDataFileKind(FileKind(path))) return QStringLiteral("not a data file");
+  return QString();
+}
+
+void TimerFileOpen_Timer() {
+  // A tick while the previous one still opens a file waits for the next.
+  static bool running = false;
+  if (running) return;
+  running = true;
+  if (!Busy()) {
+    const QString p = GetSetting(kConfig, kPathFileToOpen, QString());
+    if (!p.isEmpty()) {
+      SaveSetting(kConfig, kPathFileToOpen, QString());
+      const QString problem = HandedOverPathProblem(p);
+      if (problem.isEmpty()) {
+        for (const bool* flag : kClosedBeforeHandOver) formhost::UnloadByFlag(flag);
+        PathFileData = p;
+        OpenFile();
+      } else {
+        WriteLog(LogStamp(Now()) + QStringLiteral(", Handed-over file ignored (") + problem +
+                 QStringLiteral("): ") + p);
+      }
+    }
+  }
+  // A path handed over while the program was busy is dropped too.
+  if (!GetSetting(kConfig, kPathFileToOpen, QString()).isEmpty())
+    SaveSetting(kConfig, kPathFileToOpen, QString());
+  running = false;
+}

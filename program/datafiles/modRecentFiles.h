@@ -1,0 +1,30 @@
+// The nine data files used last (section Recent, values "1" to "9", "1" the
+// newest) as numbered items of the File menu, and the file that a second
+// start of the program hands over through Config|PathFileToOpen.
+#pragma once
+
+#include <QString>
+
+// Puts PathFileData at the top of the list (a path already on it moves up;
+// otherwise the oldest entry drops off), then rebuilds the items.
+void AddNewRecentFile();
+// Rebuilds the nine items and their separator from section Recent.
+void ReadRecentFile();
+// The caption of item i for path s: "&", i, a blank and s, a path longer
+// than 50 characters shortened to its first 10, " ... " and its last 36.
+QString RecentFileCaption(int i, const QString& s);
+// A recent item: the unsaved-data question where it applies, then the file
+// opened when it is still there, else "Файл по указанному Вами пути
+// отсутствует." (the entry stays).
+void mnuFileRecentFile_Click(int index);
+
+// One look for a handed-over file (the main window calls it every second).
+// While acquisition runs, a report is produced, the wait or notice window
+// or any modal dialog is open, nothing is opened; otherwise a handed-over
+// path that is absolute, an existing regular file and of a kind the open
+// dispatch reads is opened after the setup windows and the file properties
+// are closed, and any other one is dropped with a line in the log. The
+// value is cleared in every case.
+void TimerFileOpen_Timer();
+// Why a handed-over path is not opened (for the log), empty when it is fine.
+QString HandedOverPathProblem(const QString& path);

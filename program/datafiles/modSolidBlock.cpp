@@ -1,0 +1,83 @@
+#include "datafiles/modSolidBlock.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/frmWarning.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modRefresh.h"
+#include "datafiles/modFile.h"
+
+namespace {
+
+constexpr std::int32_t kParameterType = 13;
+// Decimations stay far below the block reader's limits.
+constexpr std::int32_t kMaxDecimation = 1 << 30;
+
+std::int32_t View() { return std::max(SolidBlockView, 1); }
+
+void Go(std::int32_t current, std::int32_t view) {
+  SolidBlockView = std::clamp(view, 1, kMaxDecimation);
+  SolidBlockCurrent = std::max(current, 1);
+  SubReadSolidBlock();
+}
+
+}  // namespace
+
+std::int32_t LastSolidBlock() {
+  const std::int64_t blocks = std::max(SolidBlockCount, 1);
+  return static_cast<std::int32_t>((blocks + View() - 1) / View());
+}
+
+std::int32_t WholeFileDecimation(std::int32_t blocks) {
+  std::int32_t p = 1;
+  while (p <= blocks && p < kMaxDecimation) p *= 2;
+  return p;
+}
+
+void mnuViewBlockFirst_Click() { Go(1, View()); }
+void mnuViewBlockPrevious_Click() { Go(SolidBlockCurrent - 1, View()); }
+void mnuViewBlockNext_Click() { Go(SolidBlockCurrent + 1, View()); }
+void mnuViewBlockLast_Click() { Go(LastSolidBlock(), View()); }
+void mnuViewBlockMin_Click() { Go(1, WholeFileDecimation(SolidBlockCount)); }
+void mnuViewBlockMinus_Click() { Go(1, View() >= kMaxDecimation ? View() : View() * 2); }
+void mnuViewBlockPlus_Click() { Go(1, kelvora::CLng(View() / 2.0)); }
+void mnuViewBlockMax_Click() { Go(1, 1); }
+
+void SubReadSolidBlock() {
+  if (!WarningLoaded) frmWarning::Load();
+  if (frmWarning* notice = frmWarning::Instance())
+    notice->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(), QString());
+
+  // Parameter channels are computed, not recorded: they go off.
+  bool anyParameter = false;
+  bool activeOff = false;
+  for (int c = 1; c <= kChannelCount; ++c) {
+    if (ChannelType(c) != kParameterType) continue;
+    anyParameter = true;
+    if (c == ActiveChannel) activeOff = true;
+    ChannelOn(c) = 0;
+  }
+  if (activeOff)
+    for (int c = 1; c <= kChannelCount; ++c)
+      if (ChannelOn(c) == 1) {
+        ActiveChannel = c;
+        ChannelActive(c) = 1;
+        break;
+      }
+  if (anyParameter) {
+    Host().RefreshToolbarChannels();
+    Host().RefreshStatusBar();
+  }
+
+  if (ChannelsOnCount > 0)
+    FreqDesc = FreqDescR = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount / View());
+  Host().RefreshToolbarMainMenu();
+
+  const std::int64_t firstBlock = static_cast<std::int64_t>(SolidBlockCurrent - 1) * View() + 1;
+  const std::int32_t rc = LoadSolidBlock(RecordFilePath, firstBlock, View());
+  if (WarningLoaded) frmWarning::Unload();
+  if (rc == 0) AccountAllAndRefresh(1);
+}

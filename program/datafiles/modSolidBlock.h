@@ -1,0 +1,33 @@
+// Block navigation of long continuous recordings: the file is cut into
+// blocks of DataNGlobal frames, and one view block of SolidBlockView
+// consecutive file blocks is loaded at a time, keeping every
+// SolidBlockView-th frame (SolidBlockView is the decimation). The eight
+// commands set the block state and load the view block; the main window's
+// menu refresh enables them (RefreshToolbarMainMenuSolidBlock).
+#pragma once
+
+#include <cstdint>
+
+// The last view block: SolidBlockCount / SolidBlockView taken up to the
+// next whole number (at least 1).
+std::int32_t LastSolidBlock();
+// The smallest power of two above the number of file blocks: the
+// decimation that puts the whole file into one view block.
+std::int32_t WholeFileDecimation(std::int32_t blocks);
+
+void mnuViewBlockFirst_Click();
+void mnuViewBlockPrevious_Click();
+void mnuViewBlockNext_Click();
+void mnuViewBlockLast_Click();
+void mnuViewBlockMin_Click();
+void mnuViewBlockMinus_Click();
+void mnuViewBlockPlus_Click();
+void mnuViewBlockMax_Click();
+
+// Loads view block SolidBlockCurrent with decimation SolidBlockView from the
+// recording's file, under the notice "Подождите, идет чтение данных ...":
+// the parameter channels (type 13) are switched off first, the decimated
+// rate becomes FreqDesc and FreqDescR, the block group is refreshed, and
+// after a good read the refresh step runs. A failed read is reported and
+// leaves the samples as they were.
+void SubReadSolidBlock();

@@ -1,0 +1,197 @@
+// Block navigation of continuous recordings: block counts and the last
+// view block, decimation, 64-bit positions in a sparse file above 4 GiB,
+// the parameter channels and differential inputs, and failed reads.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+
+#include "core/modServices.h"
+#include "datafiles/modFileCommands.h"
+#include "datafiles/modSolidBlock.h"
+#include "files_fixture.h"
+
+namespace {
+
+using filestest::FilesTest;
+constexpr std::int64_t kBlock = 1048576;
+
+// The header of a continuous recording with the given channels on.
+std::vector<std::uint8_t> ContinuousHeader(const std::vector<int>& on,
+                                           const std::function<void(fx::Values&)>& edit = {}) {
+  fx::Values x = fx::Distinct(20);
+  for (int c = 0; c < 32; ++c) {
+    bool enabled = false;
+    for (int o : on) enabled = enabled || o == c + 1;
+    x.num["ChannelOn"][static_cast<std::size_t>(c)] = enabled ? 1 : 0;
+    x.num["ChannelType"][static_cast<std::size_t>(c)] = 5;
+  }
+  x.num["ModeRec"] = {0};
+  x.num["FreqADC"] = {32000};
+  x.num["FirstChannelActive"] = {static_cast<double>(on.front())};
+  x.num["Imposition"] = {0};
+  if (edit) edit(x);
+  return fx::Header(20, x);
+}
+
+void PutCode(int fd, std::int64_t frame, int channels, int slot, std::int16_t code) {
+  const std::int64_t at = 23100 + ((frame - 1) * channels + slot) * 2;
+  const std::uint8_t b[2] = {static_cast<std::uint8_t>(code & 0xFF),
+                             static_cast<std::uint8_t>((code >> 8) & 0xFF)};
+  ASSERT_EQ(::pwrite(fd, b, 2, static_cast<off_t>(at)), 2);
+}
+
+TEST_F(FilesTest, LastViewBlockAndWholeFileDecimation) {
+  const struct {
+    std::int32_t count, view, last;
+  } cases[] = {{4, 1, 4}, {4, 2, 2}, {4, 4, 1}, {4, 8, 1}, {3, 2, 2}, {2301, 2, 1151}, {1, 1, 1}, {0, 1, 1}};
+  for (const auto& c : cases) {
+    SolidBlockCount = c.count;
+    SolidBlockView = c.view;
+    EXPECT_EQ(LastSolidBlock(), c.last) << c.count << "/" << c.view;
+  }
+  EXPECT_EQ(WholeFileDecimation(4), 8);  // a power of two itself: twice
+  EXPECT_EQ(WholeFileDecimation(3), 4);
+  EXPECT_EQ(WholeFileDecimation(1), 2);
+  EXPECT_EQ(WholeFileDecimation(2301), 4096);
+}
+
+TEST_F(FilesTest, CommandsMoveAndDecimateAFileAbove4GiB) {
+  // One channel, 2,300 whole blocks and 123 frames more: 4.9 GB, sparse.
+  const std::int64_t frames = 2300 * kBlock + 123;
+  const QString path = Write("long.klv", ContinuousHeader({1}));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(23100 + frames * 2));
+  }
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  const std::int64_t base = 2300 * kBlock;  // frames before the last block
+  PutCode(fd, base + 1, 1, 0, 1111);
+  PutCode(fd, base + 2, 1, 0, 2222);  // skipped at decimation 2
+  PutCode(fd, base + 3, 1, 0, 3333);
+  PutCode(fd, base + 123, 1, 0, 4444);
+  PutCode(fd, 2299 * kBlock + 1, 1, 0, 5555);  // first frame of file block 2,300
+  PutCode(fd, 2298 * kBlock + 1, 1, 0, 6666);  // first frame of file block 2,299
+  ::close(fd);
+
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  EXPECT_EQ(SolidBlockCount, 2301);
+  EXPECT_EQ(SignalDataN, kBlock);
+  EXPECT_EQ(SolidBlockCurrent, 1);
+  EXPECT_EQ(SolidBlockView, 1);
+  EXPECT_EQ(FreqDesc, 32000);
+
+  mnuViewBlockLast_Click();
+  EXPECT_EQ(SolidBlockCurrent, 2301);
+  EXPECT_EQ(SignalData(1, 1), 1111);
+  EXPECT_EQ(SignalData(1, 2), 2222);
+  EXPECT_EQ(SignalData(1, 123), 4444);
+  EXPECT_EQ(SignalData(1, 124), 0);  // beyond the end of the file
+  EXPECT_EQ(SignalData(1, kBlock), 0);
+  mnuViewBlockPrevious_Click();
+  EXPECT_EQ(SolidBlockCurrent, 2300);
+  EXPECT_EQ(SignalData(1, 1), 5555);
+
+  // Twice the decimation: view blocks of two file blocks, every second frame.
+  mnuViewBlockMinus_Click();
+  EXPECT_EQ(SolidBlockView, 2);
+  EXPECT_EQ(SolidBlockCurrent, 1);
+  EXPECT_EQ(FreqDesc, 16000);
+  EXPECT_EQ(FreqDescR, 16000);
+  mnuViewBlockLast_Click();
+  EXPECT_EQ(SolidBlockCurrent, 1151);  // file blocks 2,301 and 2,302
+  EXPECT_EQ(SignalData(1, 1), 1111);
+  EXPECT_EQ(SignalData(1, 2), 3333);
+  EXPECT_EQ(SignalData(1, 62), 4444);  // file frame base + 123 = base + 2 x 61 + 1
+  EXPECT_EQ(SignalData(1, 63), 0);
+  mnuViewBlockPrevious_Click();  // file blocks 2,299 and 2,300
+  EXPECT_EQ(SignalData(1, 1), 6666);
+  EXPECT_EQ(SignalData(1, kBlock / 2 + 1), 5555);
+
+  mnuViewBlockPlus_Click();
+  EXPECT_EQ(SolidBlockView, 1);
+  EXPECT_EQ(SolidBlockCurrent, 1);
+  EXPECT_EQ(FreqDesc, 32000);
+  mnuViewBlockNext_Click();
+  EXPECT_EQ(SolidBlockCurrent, 2);
+  mnuViewBlockMax_Click();
+  EXPECT_EQ(SolidBlockCurrent, 1);
+  EXPECT_EQ(SolidBlockView, 1);
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+}
+
+TEST_F(FilesTest, ParameterChannelsGoOffAndTheOthersKeepTheirOwnSamples) {
+  // Channels 1, 2 (parameters, type 13) and 3 recorded; 5,000 frames.
+  auto b = ContinuousHeader({1, 2, 3}, [](fx::Values& x) {
+    x.num["ChannelType"][1] = 13;
+    x.num["FirstChannelActive"] = {2};
+  });
+  fx::AppendInterleaved(b, {1, 2, 3}, 5000);
+  PathFileData = Write("param.klv", b);
+  ASSERT_TRUE(OpenFile());
+  ASSERT_EQ(ChannelOn(2), 1);
+  ASSERT_EQ(ActiveChannel, 2);
+  host.calls.clear();
+  mnuViewBlockFirst_Click();
+  EXPECT_EQ(ChannelOn(2), 0);
+  EXPECT_EQ(ActiveChannel, 1);
+  EXPECT_EQ(ChannelActive(1), 1);
+  EXPECT_EQ(ChannelsOnCount, 3);  // the frame width of the file
+  EXPECT_EQ(FreqDesc, 10667);     // 32,000 / 3 rounded
+  for (int f = 1; f <= 5000; ++f) {
+    ASSERT_EQ(SignalData(1, f), fx::Code(1, f)) << f;
+    ASSERT_EQ(SignalData(3, f), fx::Code(3, f)) << f;
+  }
+  ASSERT_GE(host.calls.size(), 3u);
+  EXPECT_EQ(host.calls[0], "RefreshToolbarChannels");
+  EXPECT_EQ(host.calls[1], "RefreshStatusBar");
+  EXPECT_EQ(host.calls[2], "RefreshToolbarMainMenu");
+}
+
+TEST_F(FilesTest, DifferentialChannelsAbove16ReadZeroNotTheLastRecord) {
+  auto b = ContinuousHeader({1, 2, 20}, [](fx::Values& x) { x.num["ChannelDifferential"] = {1}; });
+  fx::AppendInterleaved(b, {1, 2, 20}, 3000);
+  for (int f = 1; f <= 4096; ++f) SignalData(20, f) = 555;
+  PathFileData = Write("diff.klv", b);
+  ASSERT_TRUE(OpenFile());
+  EXPECT_EQ(ChannelOn(20), 1);
+  for (int f = 1; f <= 4096; ++f) ASSERT_EQ(SignalData(20, f), 0) << f;
+  for (int f = 1; f <= 3000; ++f) ASSERT_EQ(SignalData(2, f), fx::Code(2, f));
+  for (int f = 1; f <= 4096; ++f) SignalData(20, f) = 555;
+  mnuViewBlockFirst_Click();
+  for (int f = 1; f <= 4096; ++f) ASSERT_EQ(SignalData(20, f), 0) << f;
+}
+
+TEST_F(FilesTest, AFailedBlockReadIsReportedAndLeavesTheSamples) {
+  auto b = ContinuousHeader({1, 2});
+  fx::AppendInterleaved(b, {1, 2}, 3000);
+  const QString path = Write("gone.klv", b);
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  const RecordSnapshot before = RecordSnapshot::Take(4096);
+  // The file is now something else: not read.
+  Write("gone.klv", {'R', 'I', 'F', 'F', 0, 0, 0, 0});
+  mnuViewBlockFirst_Click();
+  EXPECT_TRUE(LastText().contains("не файл данных Kelvora")) << LastText().toStdString();
+  EXPECT_TRUE(before.samples == RecordSnapshot::Take(4096).samples);
+}
+
+TEST_F(FilesTest, BlockReadsUseTheRecordsFileAfterARefusedOpen) {
+  auto b = ContinuousHeader({1});
+  fx::AppendInterleaved(b, {1}, 3000);
+  const QString path = Write("rec.klv", b);
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  PathFileData = Write("other.txt", {1, 2, 3});
+  EXPECT_FALSE(OpenFile());
+  EXPECT_EQ(PathFileData, path);
+  dialogs::Script::ClearShown();
+  mnuViewBlockFirst_Click();
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+  EXPECT_EQ(SignalData(1, 7), fx::Code(1, 7));
+}
+
+}  // namespace

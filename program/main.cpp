@@ -7,6 +7,7 @@
 // closes.
 #include <QApplication>
 
+#include "acquisition/modAcquisitionCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
   InstallMainWindowHost();
   InstallMainWindowCommands();
+  InstallAcquisitionCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
+#include <QTextDocument>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -40,7 +41,11 @@ frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(own
   txtInfo = new QPlainTextEdit(this);
   txtInfo->setObjectName(QStringLiteral("txtInfo"));
   txtInfo->setReadOnly(true);
-  txtInfo->setMinimumSize(380, 96);
+  txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtInfo->setMinimumWidth(400);
+  // Room for the text, five lines.
+  txtInfo->setFixedHeight(txtInfo->fontMetrics().lineSpacing() * 5 + 2 * txtInfo->frameWidth() +
+                          static_cast<int>(2 * txtInfo->document()->documentMargin()));
 
   cmdStartStop = new QPushButton(kStart, this);
   cmdStartStop->setObjectName(QStringLiteral("cmdStartStop"));

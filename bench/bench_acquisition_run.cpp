@@ -40,6 +40,7 @@
 #include <string>
 
 #include "BenchSandbox.h"
+#include "BenchSim.h"
 #include "E140Simulator.h"
 #include "Kelvora.h"
 #include "acquisition/modAcquisitionCommands.h"
@@ -54,34 +55,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-class SimConfig {
- public:
-  explicit SimConfig(const std::string& ini) {
-    path_ = fs::temp_directory_path() / ("kelvora_bench_run_" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(path_) << ini;
-    ::setenv(e140sim::kConfigEnv, path_.c_str(), 1);
-  }
-  ~SimConfig() {
-    ::unsetenv(e140sim::kConfigEnv);
-    fs::remove(path_);
-  }
-
- private:
-  fs::path path_;
-};
-
-double EnvSeconds(const char* name, double fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atof(v) : fallback;
-}
-
-long RssKib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 constexpr int kChannels = 32;
 

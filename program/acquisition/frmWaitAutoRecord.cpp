@@ -1,14 +1,13 @@
 #include "acquisition/frmWaitAutoRecord.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
+#include "core/CountdownControls.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 
@@ -25,32 +24,15 @@ frmWaitAutoRecord::frmWaitAutoRecord(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Автоматический запуск измерений"));
   setModal(true);
 
-  lblInfo = new QLabel(QStringLiteral("Автоматический запуск измерений через 30 секунд"), this);
-  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  const CountdownControls c = BuildCountdownControls(this, kLastTick, 0);
+  lblInfo = c.lblInfo;
+  ProgressBar = c.ProgressBar;
+  cmdOK = c.cmdOK;
+  cmdCancel = c.cmdCancel;
+  lblInfo->setText(QStringLiteral("Автоматический запуск измерений через 30 секунд"));
   lblInfo->setMinimumWidth(420);
-
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, kLastTick);
-  ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);
-
-  cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
   connect(cmdOK, &QPushButton::clicked, this, &frmWaitAutoRecord::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmWaitAutoRecord::cmdCancel_Click);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblInfo);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
 
   // Form_Load: the count starts at 0 and the timer runs.
   ElapsedTime = 0;

@@ -211,6 +211,7 @@ void StartMeasurement(Attempt& attempt) {
     ViewEnd = SignalDataN;
     SolidBlockView = 1;
   }
+  record_detail::KeepViewRangeInRecord();
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
   ActivateElements(false);
@@ -230,13 +231,21 @@ RunState& Run() {
   return s;
 }
 
+void KeepViewRangeInRecord() {
+  if (ViewBegin < 1 || ViewEnd > SignalDataN || ViewBegin > ViewEnd) {
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+  }
+}
+
 }  // namespace record_detail
 
 // ---- Commands and timers --------------------------------------------------------
 
 void mnuFileRecord_Click() {
   RunState& s = Run();
-  if (s.busy) return;
+  // One start or stop at a time; no start before the last stop has run.
+  if (s.busy || (!Checked(mnuFileRecord) && RecordingActive != 0)) return;
   Attempt attempt(s);
 
   if (!Checked(mnuFileRecord)) {

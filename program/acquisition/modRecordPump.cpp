@@ -112,10 +112,7 @@ void LoadLastBlock() {
   HeaderRecordLength = FileHeaderSize;
   CountFileFrames();
   SolidBlockView = 1;
-  if (ViewBegin < 1 || ViewEnd > SignalDataN || ViewBegin > ViewEnd) {
-    ViewBegin = 1;
-    ViewEnd = SignalDataN;
-  }
+  record_detail::KeepViewRangeInRecord();
   if (Served(mnuViewBlockLast))
     RunCommand(mnuViewBlockLast);
   else

@@ -24,4 +24,7 @@ RunState& Run();
 // The stop sequence (the pump runs it once the mark is cleared).
 void StopSequence();
 
+// The view range back to the whole record when it does not lie within it.
+void KeepViewRangeInRecord();
+
 }  // namespace record_detail

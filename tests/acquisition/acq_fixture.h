@@ -82,6 +82,19 @@ inline std::vector<QString> Boxes() {
   return t;
 }
 
+// A run a test left behind ends here (its messages go to the script), and
+// the library's threads with it.
+inline void EndAnyRun() {
+  if (RecordingActive != 0) {
+    SetChecked(mnuFileRecord, false);
+    TimerRecord_Timer();
+  }
+  RecordTimer()->stop();
+  RecordTimeTimer()->stop();
+  StopPotok(nullptr);
+  StopRDTF();
+}
+
 class AcquisitionTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -125,15 +138,7 @@ class AcquisitionTest : public ::testing::Test {
   }
 
   void TearDown() override {
-    // A run a test left behind ends here, without its messages.
-    if (RecordingActive != 0) {
-      SetChecked(mnuFileRecord, false);
-      TimerRecord_Timer();
-    }
-    RecordTimer()->stop();
-    RecordTimeTimer()->stop();
-    StopPotok(nullptr);
-    StopRDTF();
+    EndAnyRun();
     frmStatusFileRecord::Unload();
     if (WarningLoaded) frmWarning::Unload();
     SetFreeSpaceProvider({});

@@ -193,8 +193,11 @@ TEST_F(RecordStart, EndRequestGreysTheCommandUntilTheStopSequence) {
   EXPECT_FALSE(Checked(mnuFileRecord));
   EXPECT_FALSE(Enabled(mnuFileRecord));
   EXPECT_EQ(RecordingActive, 1);  // the pump has not stopped yet
-  // A second request meanwhile does nothing: the command is greyed.
+  // A second request meanwhile does nothing: the command is greyed, and a
+  // start called directly waits for the stop.
   Trigger(mnuFileRecord);
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  mnuFileRecord_Click();
   EXPECT_FALSE(Checked(mnuFileRecord));
   TimerRecord_Timer();
   EXPECT_EQ(RecordingActive, 0);

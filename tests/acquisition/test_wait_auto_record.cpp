@@ -86,12 +86,7 @@ class AutoStart : public mainfixture::MainWindowTest {
     AutoRecordTicks = 0;
   }
   void TearDown() override {
-    if (RecordingActive != 0) {
-      SetChecked(mnuFileRecord, false);
-      TimerRecord_Timer();
-    }
-    RecordTimer()->stop();
-    StopPotok(nullptr);
+    EndAnyRun();
     main->TimerRunAutoRecord->stop();
     mainfixture::MainWindowTest::TearDown();
   }

@@ -29,40 +29,13 @@
 #include <thread>
 #include <vector>
 
+#include "BenchSim.h"
 #include "E140Simulator.h"
 #include "Kelvora.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-class SimConfig {
- public:
-  explicit SimConfig(const std::string& ini) {
-    path_ = fs::temp_directory_path() / ("kelvora_bench_" + std::to_string(::getpid()) + ".ini");
-    std::ofstream(path_) << ini;
-    ::setenv(e140sim::kConfigEnv, path_.c_str(), 1);
-  }
-  ~SimConfig() {
-    ::unsetenv(e140sim::kConfigEnv);
-    fs::remove(path_);
-  }
-
- private:
-  fs::path path_;
-};
-
-double EnvSeconds(const char* name, double fallback) {
-  const char* v = std::getenv(name);
-  return v && *v ? std::atof(v) : fallback;
-}
-
-long RssKib() {
-  std::ifstream statm("/proc/self/statm");
-  long pages = 0, resident = 0;
-  statm >> pages >> resident;
-  return resident * (sysconf(_SC_PAGESIZE) / 1024);
-}
 
 std::vector<std::int32_t> AllOn() { return std::vector<std::int32_t>(32, 1); }
 

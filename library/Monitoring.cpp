@@ -346,5 +346,11 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   }
   if (fill) *fill = s.reportedFill.load();
   if (scrolled) *scrolled = s.scrolled.load();
+  // A thread that ended by a failure (the module stopped answering, a read
+  // failed) says so here, as the recording's stop does: its status + 27.
+  if (s.ended.load()) {
+    const std::uint16_t status = s.status.load();
+    if (status != kRunning && status != kStoppedOnRequest) return status + 27;
+  }
   return 0;
 }

@@ -9,6 +9,7 @@
 
 #include "acquisition/modSetupRecCommands.h"
 #include "acquisition/modSetupChannelsCommands.h"
+#include "acquisition/modAcquisitionCommands.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();
   InstallDatafilesCommands();
+  InstallAcquisitionCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -1,14 +1,13 @@
 #include "core/frmWaitLoadConfig.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 #include <cmath>
 
+#include "core/CountdownControls.h"
 #include "core/modConfig.h"
 
 namespace {
@@ -23,34 +22,17 @@ frmWaitLoadConfig::frmWaitLoadConfig(QWidget* owner) : QDialog(owner) {
   setWindowTitle(QStringLiteral("Загрузка конфигурации"));
   setModal(true);
 
-  lblInfo = new QLabel(this);
-  lblInfo->setObjectName(QStringLiteral("lblInfo"));
+  const CountdownControls c =
+      BuildCountdownControls(this, static_cast<int>(kCountdownSeconds) * kTicksPerSecond, 1);
+  lblInfo = c.lblInfo;
+  ProgressBar = c.ProgressBar;
+  cmdOK = c.cmdOK;
+  cmdCancel = c.cmdCancel;
   lblInfo->setWordWrap(true);
   lblInfo->setMinimumSize(540, 120);
   lblInfo->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-  ProgressBar = new QProgressBar(this);
-  ProgressBar->setObjectName(QStringLiteral("ProgressBar"));
-  ProgressBar->setRange(0, static_cast<int>(kCountdownSeconds) * kTicksPerSecond);
-  ProgressBar->setValue(0);
-  ProgressBar->setTextVisible(false);
-
-  cmdOK = new QPushButton(QStringLiteral("OK"), this);
-  cmdOK->setObjectName(QStringLiteral("cmdOK"));
-  cmdOK->setDefault(true);
-  cmdCancel = new QPushButton(QStringLiteral("Отмена"), this);
-  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
   connect(cmdOK, &QPushButton::clicked, this, &frmWaitLoadConfig::cmdOK_Click);
   connect(cmdCancel, &QPushButton::clicked, this, &frmWaitLoadConfig::cmdCancel_Click);
-
-  auto* buttons = new QHBoxLayout;
-  buttons->addStretch(1);
-  buttons->addWidget(cmdOK);
-  buttons->addWidget(cmdCancel);
-  auto* layout = new QVBoxLayout(this);
-  layout->addWidget(lblInfo, 1);
-  layout->addWidget(ProgressBar);
-  layout->addLayout(buttons);
 
   // Form_Load: the count starts at 0 and the timer runs.
   ElapsedTime = 0;

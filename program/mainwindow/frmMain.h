@@ -55,9 +55,9 @@ class frmMain : public QMainWindow {
   // window (LoadMainForm runs it once). commandLine is the program's
   // command line (a data file to open).
   void MDIForm_Load(const QString& commandLine);
-  // The close request: false (refused) while acquisition runs, or when the
-  // user keeps unsaved data; true removes the tray icon, and the window may
-  // close.
+  // The close request: false (refused) while acquisition runs or is being
+  // started or stopped (RecordingActive), or when the user keeps unsaved
+  // data; true removes the tray icon, and the window may close.
   bool MDIForm_QueryUnload();
   // The unload step: the clean-exit flag, the screen ruler, the log line "Off".
   void MDIForm_Unload();
@@ -68,7 +68,7 @@ class frmMain : public QMainWindow {
   void LoadConfig();
 
   // Timers of the main window. A timer runs exactly while it is active.
-  QTimer* TimerRecord = MakeTimer("TimerRecord");                // acquisition pump
+  // (The acquisition pump's timer belongs to the run control.)
   QTimer* TimerFileOpen = MakeTimer("TimerFileOpen");            // hand-over poll, 1 s
   QTimer* TimerRunAutoRecord = MakeTimer("TimerRunAutoRecord");  // automatic start, 1 s
   QTimer* TimerIcon = MakeTimer("TimerIcon");                    // tray animation, 100 ms

@@ -187,7 +187,7 @@ void frmMain::LoadConfig() {
 
 bool frmMain::MDIForm_QueryUnload() {
   // Acquisition must be stopped first; no message.
-  if (Checked(mnuFileRecord) || TimerRecord->isActive()) return false;
+  if (Checked(mnuFileRecord) || RecordingActive != 0) return false;
   if (!DataSave && ReminderFileSave && ModeRec != 0) {
     if (MsgBox(MessageText(2), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return false;
   }

@@ -175,6 +175,39 @@ TEST(Monitoring, StopEndsOnAModuleThatStoppedAnswering) {
   }
 }
 
+TEST(Monitoring, CopyReportsAThreadThatEndedByAFailure) {
+  // The counters-only copy is how the program learns that the stream died:
+  // 0 while it runs, the thread's status + 27 once it has ended by a
+  // failure (29 a read request failed, 30 a read never completed).
+  struct Case {
+    const char* ini;
+    std::int32_t code;
+  };
+  for (const Case c : {Case{"[Fail]\nReadData=3\n", 29}, Case{"[Hang]\nReadData=3\n", 30}}) {
+    SimModule sim(c.ini);
+    Stream st = Stream::OneChannel();
+    ASSERT_EQ(st.Start(), 0);
+    std::int32_t fill = -1, scrolled = -1, rc = 0;
+    for (int i = 0; i < 500 && rc == 0; ++i) {
+      rc = CopySignalData(nullptr, &fill, &scrolled);
+      if (rc == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(rc, c.code) << c.ini;
+    EXPECT_GT(fill, 0) << c.ini;  // the blocks before the failure stay
+    EXPECT_EQ(StopPotok(nullptr), 0);
+  }
+  // A stream that runs, and one that ended on request, report nothing.
+  SimModule sim("");
+  Stream st = Stream::OneChannel();
+  ASSERT_EQ(st.Start(), 0);
+  std::vector<std::int16_t> signal(64 * 32);
+  ASSERT_TRUE(WaitFor(64, 16, signal));
+  std::int32_t fill = -1, scrolled = -1;
+  EXPECT_EQ(CopySignalData(nullptr, &fill, &scrolled), 0);
+  EXPECT_EQ(StopPotok(nullptr), 0);
+  EXPECT_EQ(CopySignalData(nullptr, &fill, &scrolled), 0);
+}
+
 TEST(Monitoring, BadArgumentsFailCleanly) {
   SimModule sim("");
   Stream st = Stream::OneChannel();

@@ -75,7 +75,7 @@ class MainLife : public ::testing::Test {
   }
   void TearDown() override {
     if (main_) {
-      main_->TimerRecord->stop();
+      RecordingActive = 0;
       SetChecked(mnuFileRecord, false);
       DataSave = true;
       delete main_;
@@ -220,9 +220,9 @@ TEST_F(MainLife, CloseIsRefusedWhileAcquiring) {
   EXPECT_FALSE(w->close());
   EXPECT_TRUE(w->isVisible());
   SetChecked(mnuFileRecord, false);
-  w->TimerRecord->start(1);
+  RecordingActive = 1;  // a start or a stop under way
   EXPECT_FALSE(w->close());
-  w->TimerRecord->stop();
+  RecordingActive = 0;
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
   EXPECT_EQ(TrayIconImageShown(), 1);  // the icon stays
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("0"));

@@ -1,0 +1,176 @@
+#include "acquisition/frmServiceStationaryMode.h"
+
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "Kelvora.h"
+#include "acquisition/modError.h"
+#include "acquisition/modRecord.h"
+#include "core/modConfig.h"
+#include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modLibrary.h"
+#include "core/modRecordChecks.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+
+namespace {
+
+const QString kStart = QStringLiteral("Старт");
+const QString kStop = QStringLiteral("Стоп");
+
+void SaveRecordFlag(bool on) {
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Record"),
+              on ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+}  // namespace
+
+frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(owner) {
+  setObjectName(QStringLiteral("frmServiceStationaryMode"));
+  setWindowTitle(QStringLiteral("Стационарный режим"));
+  setModal(true);
+
+  txtInfo = new QPlainTextEdit(this);
+  txtInfo->setObjectName(QStringLiteral("txtInfo"));
+  txtInfo->setReadOnly(true);
+  txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  txtInfo->setMinimumWidth(400);
+  // Room for the text, five lines.
+  txtInfo->setFixedHeight(txtInfo->fontMetrics().lineSpacing() * 5 + 2 * txtInfo->frameWidth() +
+                          static_cast<int>(2 * txtInfo->document()->documentMargin()));
+
+  cmdStartStop = new QPushButton(kStart, this);
+  cmdStartStop->setObjectName(QStringLiteral("cmdStartStop"));
+  cmdStartStop->setMinimumWidth(100);
+  connect(cmdStartStop, &QPushButton::clicked, this, &frmServiceStationaryMode::cmdStartStop_Click);
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cmdStartStop);
+  auto* layout = new QVBoxLayout(this);
+  layout->addWidget(txtInfo, 1);
+  layout->addLayout(buttons);
+
+  Timer1 = new QTimer(this);
+  Timer1->setObjectName(QStringLiteral("Timer1"));
+  Timer1->setTimerType(Qt::PreciseTimer);
+  connect(Timer1, &QTimer::timeout, this, &frmServiceStationaryMode::Timer1_Timer);
+
+  // Form_Load
+  txtInfo->setPlainText(InfoText());
+}
+
+frmServiceStationaryMode::~frmServiceStationaryMode() = default;
+
+QString frmServiceStationaryMode::InfoText() {
+  return QStringLiteral(
+      "При включении стационарного режима обработка данных производится в фоновом режиме и не отображаются в "
+      "соотвествующих окнах и полях. Данные после обработки транслируются в файл настроек.");
+}
+
+bool frmServiceStationaryMode::Running() const { return cmdStartStop->text() != kStart; }
+
+void frmServiceStationaryMode::cmdStartStop_Click() {
+  if (cmdStartStop->text() == kStart)
+    Start();
+  else
+    Stop();
+}
+
+void frmServiceStationaryMode::Start() {
+  // The stream overwrites the record in memory.
+  if (!DataSave && ReminderFileSave) {
+    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
+  }
+  CountChannelsOn();
+  const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
+      "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
+      ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
+      std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
+      std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
+  if (rc != 0) {
+    if (rc > 0) OutErrorE140(rc);
+    return;
+  }
+  frames_ = MonitorFrames{};
+  FreqDesc = FreqDescR;
+  StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
+  RecordDateTime = CurrentDateTime();
+  SaveRecordFlag(true);
+  cmdStartStop->setText(kStop);
+  Timer1->start(1);
+}
+
+void frmServiceStationaryMode::Stop() {
+  Timer1->stop();
+  std::int32_t scrolled = SamplesDone;
+  const std::int32_t rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
+  SamplesDone = scrolled;
+  if (rc != 0) {
+    // The running look stays; pressing the button again repeats the stop.
+    OutErrorE140(rc);
+    return;
+  }
+  Stopped();
+}
+
+void frmServiceStationaryMode::Stopped() {
+  SaveRecordFlag(false);
+  DeleteChannelParameterKeys();
+  cmdStartStop->setText(kStart);
+  // The monitored frames are the record in memory now, not saved anywhere.
+  if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
+  SamplesDone = 0;
+  DataSave = false;
+  ConvertSignalToDouble();
+  AccountAllAndRefresh(1);
+}
+
+void frmServiceStationaryMode::Timer1_Timer() {
+  if (inTick_ || !Timer1->isActive()) return;
+  if (SignalDataN <= 0 || FreqDesc <= 0) return;
+  inTick_ = true;
+  const bool copied = CopyNewMonitorFrames(frames_);
+  if (copied) {
+    SamplesDone = frames_.scrolled;
+    CheckRecordWarnings();
+    if (StatusFilterBienie) FilterRunoutSignals(false);
+  }
+  inTick_ = false;
+  if (frames_.threadCode != 0) {
+    // The stream died (the module went away, a read failed): the mode ends.
+    Timer1->stop();
+    std::int32_t scrolled = SamplesDone;
+    KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
+    SamplesDone = scrolled;
+    OutErrorE140(frames_.threadCode);
+    Stopped();
+  }
+}
+
+void frmServiceStationaryMode::closeEvent(QCloseEvent* event) {
+  // Refused silently while the mode runs.
+  if (Running()) {
+    event->ignore();
+    return;
+  }
+  QDialog::closeEvent(event);
+}
+
+void frmServiceStationaryMode::reject() {
+  if (Running()) return;
+  QDialog::reject();
+}
+
+void mnuServiceStationaryMode_Click() {
+  ShowModal(frmServiceStationaryMode::Load());
+  frmServiceStationaryMode::Unload();
+}

@@ -1,0 +1,52 @@
+// The stationary mode "Стационарный режим": the library's monitoring stream
+// runs in the background, without the live views of a measurement. While it
+// runs, the window takes each new block of frames into the signal buffer,
+// checks it for overloads and sensor faults and, with the runout filter
+// setting on, filters its runout channels. Shown modally; it cannot be
+// closed while the mode runs.
+#pragma once
+
+#include <QDialog>
+
+#include "acquisition/modRecordFrames.h"
+#include "core/FormHost.h"
+
+class QPlainTextEdit;
+class QPushButton;
+class QTimer;
+
+class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceStationaryMode> {
+  Q_OBJECT
+  friend class SingleForm<frmServiceStationaryMode>;
+
+ public:
+  QPlainTextEdit* txtInfo = nullptr;
+  QPushButton* cmdStartStop = nullptr;  // "Старт" while stopped, "Стоп" while running
+  QTimer* Timer1 = nullptr;             // 1 ms while running
+
+  // Starts the mode when the button reads "Старт", else stops it.
+  void cmdStartStop_Click();
+  // One background check: new frames, the warnings, the runout filter.
+  void Timer1_Timer();
+  bool Running() const;
+
+  static QString InfoText();
+
+ protected:
+  void closeEvent(QCloseEvent* event) override;
+  void reject() override;
+
+ private:
+  explicit frmServiceStationaryMode(QWidget* owner);
+  ~frmServiceStationaryMode() override;
+  void Start();
+  void Stop();
+  // Back to the stopped state after the stream has ended.
+  void Stopped();
+
+  MonitorFrames frames_;
+  bool inTick_ = false;
+};
+
+// Service > "Стационарный режим": the window, modally.
+void mnuServiceStationaryMode_Click();

@@ -1,0 +1,67 @@
+// The recording status window "Информация файла данных": a small borderless
+// window with rounded corners beside a recording to a file. Once a second it
+// shows how long the data file has grown, the share of the free disk space
+// it takes (with a bar that turns red from 90 %) and how long the recording
+// has run. It closes itself when the acquisition has stopped; the user can
+// close it with its close picture and drag it by any point.
+#pragma once
+
+#include <QColor>
+#include <QWidget>
+#include <cstdint>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class PictureBox;
+class QLabel;
+class QTimer;
+
+class frmStatusFileRecord : public QWidget, public SingleForm<frmStatusFileRecord, &StatusFileRecordLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmStatusFileRecord, &StatusFileRecordLoaded>;
+
+ public:
+  QLabel* lblInfo = nullptr;
+  QLabel* lblFreeSpase = nullptr;
+  QLabel* txtTimeRecord = nullptr;
+  PictureBox* pctProgress = nullptr;  // six one-pixel rows
+  QLabel* imgClose = nullptr;
+  QTimer* Timer1 = nullptr;  // 1000 ms
+
+  // Draws the empty bar and makes it the bar's background.
+  void SetProgress();
+  // One update of the figures (Timer1): the free space of the data folder's
+  // drive, the bytes written, the time since the start; closes the window
+  // once the acquisition has stopped.
+  void Timer1_Timer();
+  // Shows the figures of one update.
+  void ShowFigures(double bytes, double freeBytes, double elapsedSeconds);
+  void imgClose_Click();
+
+  // The texts of the three labels.
+  static QString InfoText(double bytes);
+  static QString FreeSpaceText(double sharePercent);
+  static QString TimeText(double seconds);
+  // Columns of the bar that show `bytes` of `freeBytes` on a bar of
+  // `width` columns (0..width).
+  static int BarColumns(int width, double bytes, double freeBytes);
+  // The colour of a bar row (0..5): empty, below 90 % and from 90 %.
+  enum class BarKind { Empty, Normal, Full };
+  static QColor BarColor(BarKind kind, int row);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  explicit frmStatusFileRecord(QWidget* owner);
+  ~frmStatusFileRecord() override;
+  void Form_Activate();
+
+  bool firstActivation_ = true;
+  QPoint dragOffset_;
+};

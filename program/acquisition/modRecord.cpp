@@ -1,0 +1,328 @@
+// The start and end command of a measurement and the pieces of its start.
+#include "acquisition/modRecord.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStorageInfo>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+
+#include "Kelvora.h"
+#include "acquisition/frmStatusFileRecord.h"
+#include "acquisition/modError.h"
+#include "acquisition/modRecord_internal.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modLibrary.h"
+#include "core/modLog.h"
+#include "core/modRegistry.h"
+#include "datafiles/modFile.h"
+#include "mainwindow/frmMain.h"
+
+using record_detail::Run;
+using record_detail::RunState;
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+
+// Frames of the library's display ring in a recording to a file.
+constexpr std::int32_t kDisplayFrames = DataNGlobal;
+// Blocks after which the library ends a recording to a file by itself.
+constexpr std::int32_t kRecordBlocks = 100000;
+
+FreeSpaceProvider& Provider() {
+  static FreeSpaceProvider p;
+  return p;
+}
+
+QTimer* MakeTimer(QPointer<QTimer>& slot, const char* name, Qt::TimerType type, void (*tick)()) {
+  if (!slot) {
+    slot = new QTimer(QCoreApplication::instance());
+    slot->setObjectName(QLatin1String(name));
+    slot->setTimerType(type);
+    QObject::connect(slot, &QTimer::timeout, slot, tick);
+  }
+  return slot;
+}
+
+char* SerialBuffer() { return reinterpret_cast<char*>(ModuleSerialBytes.data()); }
+
+// The 16 characters of the module's serial number as the probe left them.
+QString ModuleSerial() {
+  QByteArray bytes(SerialBuffer(), 16);
+  const qsizetype end = bytes.indexOf('\0');
+  if (end >= 0) bytes.truncate(end);
+  return QString::fromLatin1(bytes);
+}
+
+void UpdateMainToolbar() {
+  if (frmMain* m = MainForm()) m->ToolbarMain->update();
+}
+
+// While a start or a stop is under way: further calls are ignored, and the
+// automatic start's retries wait, so that a message box of this attempt
+// never has the next attempt run inside it. They go on afterwards unless
+// the measurement has started.
+class Attempt {
+ public:
+  explicit Attempt(RunState& s) : s_(s) {
+    s_.busy = true;
+    if (frmMain* m = MainForm(); m && m->TimerRunAutoRecord->isActive()) {
+      autoRecord_ = m->TimerRunAutoRecord;
+      autoRecord_->stop();
+    }
+  }
+  ~Attempt() {
+    s_.busy = false;
+    if (autoRecord_ && resumeAutoRecord_) autoRecord_->start();
+  }
+  Attempt(const Attempt&) = delete;
+  Attempt& operator=(const Attempt&) = delete;
+
+  // A successful start ends the automatic start's retries.
+  void Started() {
+    resumeAutoRecord_ = false;
+    if (frmMain* m = MainForm()) m->TimerRunAutoRecord->stop();
+  }
+
+ private:
+  RunState& s_;
+  QPointer<QTimer> autoRecord_;
+  bool resumeAutoRecord_ = true;
+};
+
+// An abandoned start: idle again, with what the start did so far kept.
+void AbandonStart() {
+  SetChecked(mnuFileRecord, false);
+  Action(tbRecord)->setChecked(false);
+  RefreshToolbarMainMenu();
+  RecordingActive = 0;
+  SetEnabled(mnuViewStatusFile, false);
+}
+
+// The planned end of a recording to a file; a duration of 00:00:00 plans none.
+void ArmPlannedEnd() {
+  RecordTimeTimer()->stop();
+  if (RecTimeHour == 0 && RecTimeMin == 0 && RecTimeSec == 0) return;
+  RecordEndTime = DateAddTime(RecordDateTime, RecTimeHour, RecTimeMin, RecTimeSec);
+  RecordTimeTimer()->start(1000);
+}
+
+// Recording to a file: the header, then the library's recording thread.
+// 0 on success, a library code, or -1 when the header could not be written
+// (its message has been shown). `created` tells whether the file at
+// PathFileData is this start's own.
+std::int32_t StartRecordingToFile(bool& created) {
+  created = !QFileInfo::exists(PathFileData);
+  BuildFileHeader();
+  if (!WriteFileHeader(PathFileData)) return -1;
+  FileHeaderSize = HeaderRecordLength;
+  RefreshStatusBar();
+  SetEnabled(mnuViewStatusFile, true);
+  FreeDiskBytes = std::max(0.0, QueryFreeSpace(RecordFolder(InitDirOpen)));
+
+  const QByteArray name = QFile::encodeName(PathFileData);
+  const std::int32_t rc = KelvoraCall<decltype(ReadDataToFile)>(
+      "ReadDataToFile", std::int32_t{-1}, name.constData(), HeaderRecordLength, RecordBlockWords(FreqADC),
+      kRecordBlocks, FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
+      ChannelVolume.data(), std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
+      std::int32_t{SynchroAdChannel}, std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential,
+      kDisplayFrames, SolidClerData);
+  if (rc == 0) frmStatusFileRecord::Show(Host().Window());
+  return rc;
+}
+
+// A measurement in memory: the library's monitoring thread.
+std::int32_t StartMonitoring() {
+  return KelvoraCall<decltype(StartPotok)>(
+      "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
+      ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
+      std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
+      std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential);
+}
+
+// Steps 6 on of a start request (the mark is set). Abandons the start on any
+// refusal.
+void StartMeasurement(Attempt& attempt) {
+  if (!DataSave && ReminderFileSave && ModeRec != 0) {
+    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) {
+      AbandonStart();
+      return;
+    }
+  }
+
+  RecordingActive = 1;
+  for (int c = 1; c <= kChannelCount; ++c) RemarkCount(c) = 0;
+
+  const QString previousPath = PathFileData;
+  const std::int32_t mode = ModeRec;
+  if (mode == 0) {
+    const QString path = RecordFilePath(InitDirOpen, SolidFileName);
+    if (QFileInfo::exists(path)) {
+      if (MsgBox(MessageText(9) + path + MessageText(10), vbOKCancel + vbExclamation, MessageText(5)) !=
+          vbOK) {
+        AbandonStart();
+        return;
+      }
+      QFile::remove(path);
+    }
+    PathFileData = path;
+  }
+
+  SelectBegin = 0;
+  SelectEnd = 0;
+  BlockSizeFFT = BlockSizeFFTr;
+  LogRecord();
+  RecordDateTime = CurrentDateTime();
+  CountChannelsOn();
+
+  bool created = false;
+  const std::int32_t rc = mode == 0 ? StartRecordingToFile(created) : StartMonitoring();
+  if (rc != 0) {
+    if (rc > 0) OutErrorE140(rc);
+    if (mode == 0) {
+      // Refused: a file of ours holds the header alone. The data file in
+      // memory is the one before again.
+      if (created) QFile::remove(PathFileData);
+      PathFileData = previousPath;
+      RefreshStatusBar();
+    }
+    AbandonStart();
+    return;
+  }
+
+  RunState& s = Run();
+  s.mode = mode;
+  s.fresh = true;
+  s.monitor = MonitorFrames{};
+  if (mode == 0) {
+    // The views show the library's display ring, all of it.
+    SignalDataN = kDisplayFrames;
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+    SolidBlockView = 1;
+  }
+  record_detail::KeepViewRangeInRecord();
+  FreqDesc = FreqDescR;
+  StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
+  ActivateElements(false);
+  RecordTimer()->start(1);
+  if (frmMain* m = MainForm()) m->TimerIcon->start(100);
+  SaveSetting(kConfig, QStringLiteral("Record"), QStringLiteral("1"));
+  attempt.Started();
+  if (mode == 0) ArmPlannedEnd();
+}
+
+}  // namespace
+
+namespace record_detail {
+
+RunState& Run() {
+  static RunState s;
+  return s;
+}
+
+void KeepViewRangeInRecord() {
+  if (ViewBegin < 1 || ViewEnd > SignalDataN || ViewBegin > ViewEnd) {
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+  }
+}
+
+}  // namespace record_detail
+
+// ---- Commands and timers --------------------------------------------------------
+
+void mnuFileRecord_Click() {
+  RunState& s = Run();
+  // One start or stop at a time; no start before the last stop has run.
+  if (s.busy || (!Checked(mnuFileRecord) && RecordingActive != 0)) return;
+  Attempt attempt(s);
+
+  if (!Checked(mnuFileRecord)) {
+    char revision = 0;
+    const std::int32_t probe = KelvoraCall<decltype(ReadRevisionADC)>("ReadRevisionADC", std::int32_t{-1},
+                                                                      &revision, SerialBuffer());
+    if (probe != 0) {
+      MsgBox(MessageText(1), vbOKOnly + vbExclamation, MessageText(5));
+      Action(tbRecord)->setChecked(false);
+      return;
+    }
+    // The module's serial number names the records made from now on.
+    E140SN = ModuleSerial();
+    SaveSetting(kConfig, QStringLiteral("E140SN"), E140SN);
+  }
+
+  RecordPosition = 0;
+  if (Checked(mnuFileRecord)) {
+    SetEnabled(mnuFileRecord, false);
+    SetEnabled(tbRecord, false);
+    UpdateMainToolbar();
+  }
+  SetChecked(mnuFileRecord, !Checked(mnuFileRecord));
+  RefreshToolbarMainMenu();
+  if (!Checked(mnuFileRecord)) return;  // the end request: the pump does the rest
+
+  StartMeasurement(attempt);
+}
+
+void TimerRecordTime_Timer() {
+  if (!RecordTimeTimer()->isActive() || Run().busy) return;
+  if (CurrentDateTime() < RecordEndTime) return;
+  RecordTimeTimer()->stop();
+  if (Checked(mnuFileRecord)) mnuFileRecord_Click();
+}
+
+void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
+
+QTimer* RecordTimer() {
+  static QPointer<QTimer> t;
+  return MakeTimer(t, "TimerRecord", Qt::PreciseTimer, TimerRecord_Timer);
+}
+
+QTimer* RecordTimeTimer() {
+  static QPointer<QTimer> t;
+  return MakeTimer(t, "TimerRecordTime", Qt::CoarseTimer, TimerRecordTime_Timer);
+}
+
+bool RecordCommandBusy() { return Run().busy; }
+
+// ---- Pieces of the start ----------------------------------------------------------
+
+QString RecordFolder(const QString& initDirOpen) {
+  const QFileInfo info(initDirOpen);
+  if (!initDirOpen.isEmpty() && info.isFile()) return info.absolutePath();
+  return initDirOpen;
+}
+
+QString RecordFilePath(const QString& initDirOpen, const QString& solidFileName) {
+  QString path = RecordFolder(initDirOpen);
+  if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
+  return path + solidFileName.trimmed() + QStringLiteral(".klv");
+}
+
+std::int32_t RecordBlockWords(std::int32_t freqADC) {
+  std::int32_t words = 1;
+  while (words <= freqADC && words < (1 << 30)) words *= 2;
+  return words;
+}
+
+std::int32_t MonitorBlockFrames() { return std::clamp(BlockSizeRealTime, 1, std::max(SignalDataN, 1)); }
+
+void SetFreeSpaceProvider(FreeSpaceProvider provider) { Provider() = std::move(provider); }
+
+double QueryFreeSpace(const QString& path) {
+  if (Provider()) return Provider()(path);
+  const QStorageInfo storage(path);
+  if (!storage.isValid() || !storage.isReady()) return -1;
+  return static_cast<double>(storage.bytesAvailable());
+}

@@ -1,0 +1,74 @@
+// The run control of a measurement: File > "Пуск измерений" (F9, the main
+// toolbar's Record button, the automatic start), the pump that carries the
+// frames the library acquires into the signal buffer, the stop sequence,
+// and the planned end of a recording to a file.
+//
+// The check mark of mnuFileRecord is the run flag. A start request (mark
+// cleared) does all the starting work; an end request (mark set) only greys
+// the command and clears the mark, and the next tick of the pump finds the
+// cleared mark and runs the stop sequence, which enables the command again.
+//
+// The library's threads fill their own buffers; the pump reads them only
+// through the library's copy calls, which copy under the library's lock.
+// Each tick first asks for the counters alone and copies and refreshes only
+// when a block has arrived, but looks for the end of the acquisition on
+// every tick.
+//
+// Everything here runs on the user-interface thread. One start or stop runs
+// at a time: a call that arrives meanwhile (a timer ticking inside a message
+// box) is ignored.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+class QTimer;
+
+// ---- Commands and timers --------------------------------------------------------
+
+// File > "Пуск измерений": starts a measurement when the mark is cleared,
+// asks for the end when it is set.
+void mnuFileRecord_Click();
+// One tick of the pump (TimerRecord, 1 ms while acquisition runs): copies
+// new frames, checks them, refreshes the views; runs the stop sequence once
+// the mark is cleared.
+void TimerRecord_Timer();
+// One tick of TimerRecordTime (1 s while a recording to a file with a
+// planned duration runs): at the planned end it disarms itself and asks for
+// the end of the recording.
+void TimerRecordTime_Timer();
+// View > "Информация файла данных": shows the recording status window.
+void mnuViewStatusFile_Click();
+
+// The pump's timer (precise, 1 ms while acquisition runs, else stopped) and
+// the planned-end timer; created on first use, they live as long as the
+// application.
+QTimer* RecordTimer();
+QTimer* RecordTimeTimer();
+
+// True while a start or a stop is under way.
+bool RecordCommandBusy();
+
+// ---- Pieces of the start, for the start and the tests ---------------------------
+
+// The folder a recording goes to, from the data folder setting: a path that
+// names an existing file gives the file's folder; anything else (a folder,
+// a path not there) is the folder itself.
+QString RecordFolder(const QString& initDirOpen);
+// The data file of a recording: RecordFolder, a separator unless it ends
+// with one, the name without surrounding blanks, ".klv".
+QString RecordFilePath(const QString& initDirOpen, const QString& solidFileName);
+// Block length of a recording to a file, in 16-bit words: the smallest power
+// of two above the total conversion rate (Hz).
+std::int32_t RecordBlockWords(std::int32_t freqADC);
+// Frames per block of a measurement in memory: BlockSizeRealTime kept within
+// 1..SignalDataN.
+std::int32_t MonitorBlockFrames();
+
+// Free bytes for the user on the drive that holds a path; a negative value
+// when the query fails. The default asks the file system (QStorageInfo);
+// tests install their own (an empty function puts the default back).
+using FreeSpaceProvider = std::function<double(const QString& path)>;
+void SetFreeSpaceProvider(FreeSpaceProvider provider);
+double QueryFreeSpace(const QString& path);

@@ -1,0 +1,40 @@
+#include "acquisition/modRecordFrames.h"
+
+#include "Kelvora.h"
+#include "core/frmWarning.h"
+#include "core/modGlobal.h"
+#include "core/modLibrary.h"
+
+bool CopyNewMonitorFrames(MonitorFrames& f) {
+  auto* copy = KelvoraExport<decltype(CopySignalData)>("CopySignalData");
+  if (!copy) return false;
+  std::int32_t fill = 0, scrolled = 0;
+  const std::int32_t rc = copy(nullptr, &fill, &scrolled);
+  if (rc != 0) f.threadCode = rc;
+  if (!f.fresh && fill == f.fill && scrolled == f.scrolled) return false;
+  copy(SignalData.data(), &fill, &scrolled);
+  // While the history fills without scrolling only the frames of the new
+  // blocks changed; the first block sets every frame to its channel's mean,
+  // and a scroll moves them all.
+  if (!f.fresh && scrolled == f.scrolled && f.fill > 0 && fill > f.fill)
+    SignalData.MarkChanged(f.fill + 1, fill);
+  else
+    SignalData.MarkAllChanged();
+  f.fill = fill;
+  f.scrolled = scrolled;
+  f.fresh = false;
+  return true;
+}
+
+void FilterRunoutSignals(bool notice) {
+  if (notice) {
+    if (!WarningLoaded) frmWarning::Load();
+    frmWarning::Instance()->TextWarning(
+        QStringLiteral("Подождите, идет фильтрация сигналов датчиков биения ..."), QString(), QString());
+  }
+  KelvoraCall<decltype(FilterSensorBienie)>("FilterSensorBienie", std::int32_t{0}, ChannelOn.data(),
+                                            ChannelType.data(), ValidFrameCount(), WorkRe.data(),
+                                            WorkIm.data(), SignalData.data(), FreqDesc);
+  SignalData.MarkAllChanged();
+  if (notice && WarningLoaded) frmWarning::Unload();
+}

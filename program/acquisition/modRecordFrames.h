@@ -1,0 +1,25 @@
+// Taking the frames of the library's monitoring stream into the signal
+// buffer, and the runout filter over the buffer: shared by the pump of a
+// measurement in memory and by the stationary mode.
+#pragma once
+
+#include <cstdint>
+
+// The counters of the last copy from the monitoring stream.
+struct MonitorFrames {
+  bool fresh = true;            // no copy made yet
+  std::int32_t fill = 0;        // frames of the history filled
+  std::int32_t scrolled = 0;    // frames dropped off its front since the start
+  std::int32_t threadCode = 0;  // the library's code once its thread died, else 0
+};
+
+// Asks the library for its counters alone; when a block has come since the
+// last copy (or none was made yet), copies the whole history into
+// SignalData and marks what changed. True when it copied. Sets threadCode
+// once the monitoring thread has ended by a failure.
+bool CopyNewMonitorFrames(MonitorFrames& frames);
+
+// Low-passes every switched-on runout channel of SignalData at 20 Hz
+// (FilterSensorBienie over SignalDataN frames at FreqDesc). With `notice`
+// the notice window says so meanwhile.
+void FilterRunoutSignals(bool notice);

@@ -1,0 +1,208 @@
+// The pump of a running measurement and its stop sequence.
+#include <QAction>
+#include <QFile>
+#include <QGuiApplication>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+
+#include "Kelvora.h"
+#include "acquisition/frmStatusFileRecord.h"
+#include "acquisition/modError.h"
+#include "acquisition/modRecord.h"
+#include "acquisition/modRecordFrames.h"
+#include "acquisition/modRecord_internal.h"
+#include "common/rounding.h"
+#include "core/frmWarning.h"
+#include "core/modCommands.h"
+#include "core/modConfig.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modLibrary.h"
+#include "core/modRecordChecks.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
+#include "datafiles/modFile.h"
+#include "mainwindow/frmMain.h"
+
+using record_detail::Run;
+using record_detail::RunState;
+
+namespace {
+
+constexpr std::int32_t kDisplayFrames = DataNGlobal;
+
+// Recording to a file: copies the display ring when a block has come since
+// the last copy. True when it copied.
+bool CopyRecordingToFile(RunState& s) {
+  auto* copy = KelvoraExport<decltype(CopySignalDataDllRDTF)>("CopySignalDataDllRDTF");
+  if (!copy) return false;
+  std::int32_t wrapA = 0, wrapB = 0, sweep = 0;
+  copy(nullptr, kDisplayFrames, &wrapA, &wrapB, ChannelOn.data(), &sweep);
+  if (!s.fresh && wrapA == s.wrap && sweep == s.sweep) return false;
+  copy(SignalData.data(), kDisplayFrames, &wrapA, &wrapB, ChannelOn.data(), &sweep);
+  // Without a wrap only the frames behind the last sweep position changed
+  // (and the one a block may have left half written); the first block
+  // fills the whole ring with each channel's mean.
+  if (!s.fresh && wrapA == s.wrap && s.sweep > 0 && sweep > s.sweep)
+    SignalData.MarkChanged(s.sweep, std::min(sweep + 1, kDisplayFrames));
+  else
+    SignalData.MarkAllChanged();
+  SolidBlockCount = wrapA;
+  SolidBlockCurrent = wrapB;
+  RecordPosition = sweep;
+  s.wrap = wrapA;
+  s.sweep = sweep;
+  s.fresh = false;
+  return true;
+}
+
+void UpdateMainToolbar() {
+  if (frmMain* m = MainForm()) m->ToolbarMain->update();
+}
+
+// Keeps `busy` set for a scope.
+class BusyScope {
+ public:
+  explicit BusyScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
+  ~BusyScope() { flag_ = was_; }
+  BusyScope(const BusyScope&) = delete;
+  BusyScope& operator=(const BusyScope&) = delete;
+
+ private:
+  bool& flag_;
+  bool was_;
+};
+
+class WaitCursor {
+ public:
+  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+  WaitCursor(const WaitCursor&) = delete;
+  WaitCursor& operator=(const WaitCursor&) = delete;
+};
+
+// The block reader's last view block of the recorded file, read here while
+// no block navigation serves View > "Последний".
+void ReadLastBlock() {
+  const std::int32_t view = std::max(SolidBlockView, 1);
+  SolidBlockCurrent = std::max((SolidBlockCount + view - 1) / view, 1);
+  if (!WarningLoaded) frmWarning::Load();
+  frmWarning::Instance()->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(),
+                                      QString());
+  if (ChannelsOnCount > 0) {
+    FreqDescR = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount / view);
+    FreqDesc = FreqDescR;
+  }
+  RefreshToolbarMainMenu();
+  const QByteArray name = QFile::encodeName(PathFileData);
+  const std::int32_t rc = KelvoraCall<decltype(ReadSolidBlock)>(
+      "ReadSolidBlock", std::int32_t{-1}, SignalDataN, ChannelsOnCount, FileHeaderSize,
+      (SolidBlockCurrent - 1) * view + 1, name.constData(), ChannelDifferential, ChannelOn.data(),
+      SignalData.data(), view);
+  SignalData.MarkAllChanged();
+  if (WarningLoaded) frmWarning::Unload();
+  if (rc > 0) OutErrorE140(rc);
+}
+
+// After a recording to a file: the file as it lies on disk, its last block
+// in memory, as View > "Последний" shows it.
+void LoadLastBlock() {
+  HeaderRecordLength = FileHeaderSize;
+  CountFileFrames();
+  SolidBlockView = 1;
+  record_detail::KeepViewRangeInRecord();
+  if (Served(mnuViewBlockLast))
+    RunCommand(mnuViewBlockLast);
+  else
+    ReadLastBlock();
+}
+
+}  // namespace
+
+void TimerRecord_Timer() {
+  RunState& s = Run();
+  // Nothing runs, or a tick is under way (a box inside it): nothing to do.
+  if (s.inTick || RecordingActive == 0) return;
+  BusyScope tick(s.inTick);
+
+  bool copied = false;
+  if (s.mode == 0) {
+    copied = CopyRecordingToFile(s);
+    // The library ends a recording by itself after its last block or at a
+    // failure; the frames of this tick are checked first.
+    if (KelvoraCall<decltype(EndRDTF)>("EndRDTF", std::int32_t{0}) == 1) SetChecked(mnuFileRecord, false);
+    if (copied || !Checked(mnuFileRecord)) RefreshToolbarMainMenu();
+  } else {
+    copied = CopyNewMonitorFrames(s.monitor);
+    if (copied) {
+      RecordPosition = s.monitor.fill;
+      SamplesDone = s.monitor.scrolled;
+    }
+    // A monitoring thread that died ends the measurement as the end of a
+    // recording does.
+    if (s.monitor.threadCode != 0) SetChecked(mnuFileRecord, false);
+  }
+
+  if (copied) CheckRecordWarnings();
+  if (Checked(mnuFileRecord)) {
+    if (copied) AccountAllAndRefresh(1);
+    return;
+  }
+  record_detail::StopSequence();
+}
+
+void record_detail::StopSequence() {
+  RunState& s = Run();
+  BusyScope busy(s.busy);
+  std::int32_t rc = 0;
+  {
+    WaitCursor cursor;
+    RecordingActive = 0;
+    RecordTimer()->stop();
+    RecordTimeTimer()->stop();
+    if (frmMain* m = MainForm()) m->TimerIcon->stop();
+    TrayIconRestore();
+
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("Record"), QStringLiteral("0"));
+    DeleteChannelParameterKeys();
+
+    if (s.mode == 0) {
+      rc = KelvoraCall<decltype(StopRDTF)>("StopRDTF", std::int32_t{0});
+      if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
+      SetEnabled(mnuViewStatusFile, false);
+      LoadLastBlock();
+    } else {
+      std::int32_t scrolled = SamplesDone;
+      rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
+      SamplesDone = scrolled;
+      // A failed release outweighs what the thread reported before.
+      if (rc == 0) rc = s.monitor.threadCode;
+      // The record starts with the first frame still held.
+      if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
+      RefreshStatusBar();
+      SamplesDone = 0;
+    }
+  }
+  if (rc != 0)
+    MsgBox(MessageText(39) + QString::number(rc), vbCritical + vbOKOnly, QStringLiteral("Kelvora"));
+
+  {
+    WaitCursor cursor;
+    if (WarningLoaded) frmWarning::Unload();
+    FreqDesc = FreqDescR;
+    StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
+    if (StatusFilterBienie) FilterRunoutSignals(true);
+
+    ActivateElements(true);
+    SetEnabled(mnuFileRecord, true);
+    SetEnabled(tbRecord, true);
+    UpdateMainToolbar();
+    if (s.mode != 0) DataSave = false;
+    RecordPosition = 0;
+    BlockSizeFFT = BlockSizeFFTa;
+    ConvertSignalToDouble();
+  }
+  AccountAllAndRefresh(1);
+}

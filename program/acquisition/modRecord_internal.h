@@ -1,0 +1,30 @@
+// What the start command and the pump share (not for other files).
+#pragma once
+
+#include <cstdint>
+
+#include "acquisition/modRecordFrames.h"
+
+namespace record_detail {
+
+struct RunState {
+  bool busy = false;      // a start or a stop is under way
+  bool inTick = false;    // a pump tick is under way
+  std::int32_t mode = 0;  // ModeRec of the running measurement
+  // Recording to a file: the counters of the last copy of the display ring
+  // (`fresh` until the first copy).
+  bool fresh = true;
+  std::int32_t wrap = 0, sweep = 0;
+  // A measurement in memory: the counters of the last copy of the history.
+  MonitorFrames monitor;
+};
+
+RunState& Run();
+
+// The stop sequence (the pump runs it once the mark is cleared).
+void StopSequence();
+
+// The view range back to the whole record when it does not lie within it.
+void KeepViewRangeInRecord();
+
+}  // namespace record_detail

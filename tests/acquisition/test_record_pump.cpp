@@ -1,0 +1,262 @@
+// The pump and the stop sequence against the simulated module streaming
+// its counter pattern (every word its own index): the frames in the signal
+// buffer, the display ring's wraps, the state a stop leaves per mode, the
+// failures the library reports, the planned end of a recording and ticks
+// that find nothing new.
+#include "acq_fixture.h"
+#include "core/modClock.h"
+#include "core/modFormat.h"
+#include "core/modLibrary.h"
+#include "datafiles/modFile.h"
+
+using namespace acqfixture;
+
+namespace {
+
+class RecordPump : public AcquisitionTest {};
+
+// Frame f (from 1) of channel c (from 1) of a monitoring history that starts
+// `scrolled` frames into a stream of n channels.
+std::int16_t HistoryCode(std::int32_t scrolled, int n, std::int32_t f, int c) {
+  return CounterCode(static_cast<std::uint64_t>(scrolled + f - 1) * n + (c - 1));
+}
+
+TEST_F(RecordPump, MeasurementInMemoryHoldsConsecutiveFrames) {
+  SimModule sim(kCounter);
+  SetChannels(3);
+  SignalDataN = 4096;
+  BlockSizeRealTime = 512;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  // Filling: the frames so far follow one another from the stream's start.
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+  const std::int32_t filled = RecordPosition;
+  ASSERT_EQ(SamplesDone, 0);
+  for (std::int32_t f = 1; f <= filled; ++f)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 3, f, c)) << f << " " << c;
+  // Scrolling: the whole history is the newest frames, without a gap.
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 2048; }));
+  EXPECT_EQ(RecordPosition, 4096);
+  EXPECT_EQ(SamplesDone % 512, 0);
+  const std::int32_t scrolled = SamplesDone;
+  for (std::int32_t f = 1; f <= 4096; ++f)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(scrolled, 3, f, c)) << f << " " << c;
+  // Channels that are off are never written.
+  EXPECT_EQ(SignalData(4, 1), 0);
+  EndAndStop();
+}
+
+TEST_F(RecordPump, StopOfAMeasurementInMemory) {
+  SimModule sim(kCounter);
+  FreqDescR = 1000;
+  const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
+  ScopedClock clock([&] { return start; });
+  DataSave = true;
+  BlockSizeFFTa = 1024;
+  BlockSizeFFTr = 256;
+  Trigger(mnuFileRecord);
+  EXPECT_EQ(BlockSizeFFT, 256);
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 1024; }));
+  const std::int32_t seen = SamplesDone;
+  EndAndStop();
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_FALSE(DataSave);  // the history counts as unsaved
+  EXPECT_EQ(SamplesDone, 0);
+  EXPECT_EQ(RecordPosition, 0);
+  EXPECT_EQ(BlockSizeFFT, 1024);
+  EXPECT_EQ(FreqDesc, 1000);
+  // The record begins with the first frame still held: the start plus the
+  // frames scrolled out by the stop, whole blocks of 512 frames at 1,000 Hz.
+  const double seconds = (RecordDateTime - DayCountOf(start)) * 86400.0;
+  EXPECT_GE(seconds * 1000 + 1e-3, seen);
+  EXPECT_NEAR(std::fmod(seconds * 1000 + 0.5, 512.0), 0.5, 1e-3);
+  // The double copy follows the codes.
+  EXPECT_EQ(SignalDataR8(2, 7), SignalData(2, 7));
+  EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
+  SimModule sim(kCounter);
+  SetChannels(2);
+  ModeRec = 0;
+  FreqADC = 200000;  // 262,144-word blocks: the ring of 2 x 1,048,576 codes holds 8
+  SolidClerData = 1;
+  DataSave = true;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(SignalDataN, 1048576);
+  // The ninth block wraps the ring: both counters go to 2.
+  ASSERT_TRUE(TickUntil([] { return SolidBlockCount == 2; }));
+  EXPECT_EQ(SolidBlockCurrent, 2);
+  // After the wrap the ring was cleared: it holds the blocks since, from its
+  // start, and zeros behind them. The ring's length is a whole number of
+  // counter laps, so its frame j holds stream words 2 (j - 1) and 2 (j - 1) + 1.
+  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0 && RecordPosition < 1048576; }));
+  const std::int32_t written = RecordPosition;
+  for (std::int32_t f = 1; f <= written; ++f)
+    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
+  for (std::int32_t f = written + 1; f <= 1048576; f += 4097) ASSERT_EQ(SignalData(1, f), 0) << f;
+
+  EndAndStop();
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_FALSE(Enabled(mnuViewStatusFile));
+  EXPECT_FALSE(StatusFileRecordLoaded);
+  EXPECT_TRUE(DataSave);  // a recording to a file leaves it
+  EXPECT_TRUE(Boxes().empty());
+  // The file: the header, then whole blocks of the stream, word for word.
+  const QString path = DataFile();
+  const std::vector<std::uint16_t> words = FileWords(path, 23100);
+  ASSERT_EQ(words.size() % 262144, 0u);
+  const std::size_t blocks = words.size() / 262144;
+  ASSERT_GE(blocks, 9u);
+  EXPECT_EQ(FirstCounterError(words), -1);
+  // The last block of 1,048,576 frames is in memory: the frames the file
+  // holds past the blocks before it (a whole number of counter laps in),
+  // then zeros.
+  const std::int64_t frames = static_cast<std::int64_t>(words.size()) / 2;
+  const auto last = static_cast<std::int32_t>((frames + 1048575) / 1048576);
+  EXPECT_EQ(SolidBlockCount, last);
+  EXPECT_EQ(SolidBlockCurrent, last);
+  const auto tail = static_cast<std::int32_t>(frames - (last - 1) * std::int64_t{1048576});
+  for (std::int32_t f = 1; f <= tail; ++f) ASSERT_EQ(SignalData(2, f), HistoryCode(0, 2, f, 2)) << f;
+  if (tail < 1048576) {
+    EXPECT_EQ(SignalData(1, tail + 1), 0);
+  }
+  EXPECT_EQ(FreqDesc, 100000);
+}
+
+struct FailureCase {
+  std::int32_t mode;
+  const char* ini;
+  std::int32_t code;
+};
+
+class PumpFailures : public RecordPump, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(PumpFailures, EndTheMeasurementWithTheirCode) {
+  const FailureCase c = GetParam();
+  SimModule sim(kCounter + c.ini);
+  ModeRec = c.mode;
+  FreqADC = 1000;  // 1,024-word blocks: a silent module times out after about a second
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], QStringLiteral("Ошибка: ") + QString::number(c.code));
+  const dialogs::Shown& box = dialogs::Script::ShownDialogs()[0];
+  EXPECT_EQ(box.title, QStringLiteral("Kelvora"));
+  EXPECT_EQ(box.icon(), vbCritical);
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_TRUE(Enabled(mnuFileRecord));
+  EXPECT_EQ(Action(mnuFileRecord)->text(), QStringLiteral("Пуск измерений"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Injected, PumpFailures,
+                         ::testing::Values(FailureCase{0, "[Fail]\nReadData=3\n", 29},
+                                           FailureCase{0, "[Hang]\nReadData=3\n", 30},
+                                           FailureCase{1, "[Fail]\nReadData=3\n", 29},
+                                           FailureCase{1, "[Hang]\nReadData=3\n", 30}));
+
+TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
+  // Synchronised input whose module never delivers: the threads wait for
+  // the trigger until the stop, then give up after the block's time-out.
+  for (const std::int32_t mode : {0, 1}) {
+    SimModule sim(kCounter + "[Hang]\nReadData=1\n");
+    dialogs::Script::ClearShown();
+    ModeRec = mode;
+    FreqADC = 1000;
+    InputMode = 1;
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord)) << mode;
+    for (int i = 0; i < 5; ++i) TimerRecord_Timer();
+    EndAndStop();
+    EXPECT_EQ(RecordingActive, 0) << mode;
+    EXPECT_TRUE(Enabled(mnuFileRecord)) << mode;
+    EXPECT_EQ(e140sim::LiveInstances(), 0) << mode;
+  }
+}
+
+TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {
+  // One block, then a module that stops answering (for about a second).
+  SimModule sim(kCounter + "[Hang]\nReadData=2\n");
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return RecordPosition == 512; }));
+  std::vector<std::string> calls;
+  SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
+  const std::uint64_t revision = SignalData.Revision();
+  for (int i = 0; i < 20; ++i) TimerRecord_Timer();
+  SetExportCallObserver({});
+  EXPECT_EQ(SignalData.Revision(), revision);
+  // Each tick asked for the counters only; no computation of the refresh ran.
+  for (const std::string& n : calls) EXPECT_EQ(n, "CopySignalData");
+  EXPECT_GE(calls.size(), 20u);
+  EndAndStop();
+}
+
+TEST_F(RecordPump, RecordingEndsAtItsPlannedDuration) {
+  SimModule sim(kCounter);
+  ModeRec = 0;
+  FreqADC = 1000;
+  QDateTime now(QDate(2026, 5, 6), QTime(23, 59, 58));
+  ScopedClock clock([&] { return now; });
+  RecTimeSec = 5;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(RecordTimeTimer()->isActive());
+  EXPECT_EQ(RecordTimeTimer()->interval(), 1000);
+  now = now.addSecs(4);  // past midnight, one second short
+  TimerRecordTime_Timer();
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  now = now.addSecs(1);
+  TimerRecordTime_Timer();
+  EXPECT_FALSE(Checked(mnuFileRecord));  // the end request
+  EXPECT_FALSE(RecordTimeTimer()->isActive());
+  TimerRecord_Timer();
+  EXPECT_EQ(RecordingActive, 0);
+
+  // 00:00:00 plans no end.
+  RecTimeSec = 0;
+  dialogs::Script::Push(vbOK);  // the file is there now
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_FALSE(RecordTimeTimer()->isActive());
+  EndAndStop();
+
+  // An end by F9 before the planned one disarms it.
+  RecTimeHour = 1;
+  dialogs::Script::Push(vbOK);
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(RecordTimeTimer()->isActive());
+  EndAndStop();
+  EXPECT_FALSE(RecordTimeTimer()->isActive());
+}
+
+TEST_F(RecordPump, FilterAfterTheStopWhenTheSettingIsOn) {
+  SimModule sim("[Inputs]\nIn0=dc 0.5; sine 1 200\nIn1=dc 0.5; sine 1 200\n");
+  SetChannels(2);
+  ChannelType(1) = 0;  // runout: filtered
+  FreqDescR = 2000;
+  StatusFilterBienie = true;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return SamplesDone > 0; }));
+  std::vector<std::string> calls;
+  SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
+  EndAndStop();
+  SetExportCallObserver({});
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "FilterSensorBienie"), calls.end());
+  // The 200 Hz sine is gone from the runout channel and kept on the other:
+  // 1 V swings +-800 codes at range 0.
+  auto swing = [](int c) {
+    std::int16_t lo = 32767, hi = -32768;
+    for (std::int32_t f = 1000; f <= 3000; ++f) {
+      lo = std::min(lo, SignalData(c, f));
+      hi = std::max(hi, SignalData(c, f));
+    }
+    return hi - lo;
+  };
+  EXPECT_LT(swing(1), 40);
+  EXPECT_GT(swing(2), 1500);
+  EXPECT_FALSE(WarningLoaded);
+}
+
+}  // namespace

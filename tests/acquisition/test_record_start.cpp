@@ -1,0 +1,305 @@
+// The start of a measurement: the module probe, the data file's path and the
+// overwrite question, the unsaved-data question, what the library is asked
+// for and what comes back, the look of the command, and the starts that are
+// refused.
+#include <QFileInfo>
+#include <algorithm>
+#include <string>
+
+#include "acq_fixture.h"
+#include "acquisition/modError.h"
+#include "core/modClock.h"
+#include "core/modFormat.h"
+#include "core/modLibrary.h"
+#include "datafiles/klvFormat.h"
+#include "datafiles/modFile.h"
+
+using namespace acqfixture;
+
+namespace {
+
+class RecordStart : public AcquisitionTest {};
+
+QByteArray FileBytes(const QString& path) {
+  QFile f(path);
+  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// ---- Pieces of the start -----------------------------------------------------------
+
+TEST_F(RecordStart, DataFilePathFromTheDataFolder) {
+  const QString d = dir.path();
+  ASSERT_TRUE(QDir(d).mkpath(QStringLiteral("v1.2")));
+  QFile old(dir.filePath(QStringLiteral("old.klv")));
+  ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+  old.close();
+  struct Case {
+    QString initDir, name, path;
+  };
+  const Case cases[] = {
+      {d, QStringLiteral(" Test "), d + QStringLiteral("/Test.klv")},
+      {d + QStringLiteral("/"), QStringLiteral("Test"), d + QStringLiteral("/Test.klv")},
+      // A file gives its folder.
+      {d + QStringLiteral("/old.klv"), QStringLiteral("Test"), d + QStringLiteral("/Test.klv")},
+      // A folder with a dot in its name stays a folder.
+      {d + QStringLiteral("/v1.2"), QStringLiteral("Test"), d + QStringLiteral("/v1.2/Test.klv")},
+      // A path that is not there is taken as the folder it names.
+      {d + QStringLiteral("/new.d"), QStringLiteral("Run 5"), d + QStringLiteral("/new.d/Run 5.klv")},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RecordFilePath(c.initDir, c.name), c.path) << c.initDir.toStdString();
+}
+
+TEST_F(RecordStart, BlockLengthIsTheNextPowerOfTwoAboveTheRate) {
+  const std::pair<std::int32_t, std::int32_t> cases[] = {{32000, 32768}, {100000, 131072}, {200000, 262144},
+                                                         {32768, 65536}, {122, 128},       {1, 2}};
+  for (const auto& [rate, words] : cases) EXPECT_EQ(RecordBlockWords(rate), words) << rate;
+}
+
+TEST_F(RecordStart, MonitorBlockStaysWithinTheHistory) {
+  const std::tuple<std::int32_t, std::int32_t, std::int32_t> cases[] = {
+      {512, 4096, 512}, {0, 4096, 1}, {-3, 4096, 1}, {8192, 4096, 4096}, {16, 0, 1}};
+  for (const auto& [block, history, frames] : cases) {
+    BlockSizeRealTime = block;
+    SignalDataN = history;
+    EXPECT_EQ(MonitorBlockFrames(), frames) << block << " " << history;
+  }
+}
+
+// ---- The probe -------------------------------------------------------------------------
+
+TEST_F(RecordStart, NoModuleShowsTheBoxAndChangesNothingElse) {
+  for (const std::int32_t mode : {0, 1}) {
+    SimModule sim("Slot=none\n");
+    dialogs::Script::ClearShown();
+    ModeRec = mode;
+    PathFileData = QStringLiteral("/data/before.klv");
+    Action(tbRecord)->setChecked(true);  // pressed by the click
+    Trigger(mnuFileRecord);
+    ASSERT_EQ(Boxes().size(), 1u);
+    const dialogs::Shown& box = dialogs::Script::ShownDialogs()[0];
+    EXPECT_EQ(box.text, MessageText(1));
+    EXPECT_EQ(box.title, QStringLiteral("Внимание"));
+    EXPECT_EQ(box.style, vbOKOnly + vbExclamation);
+    EXPECT_FALSE(Checked(mnuFileRecord));
+    EXPECT_FALSE(Action(tbRecord)->isChecked());
+    EXPECT_TRUE(Enabled(mnuFileRecord));
+    EXPECT_EQ(RecordingActive, 0);
+    EXPECT_EQ(PathFileData, QStringLiteral("/data/before.klv"));
+    EXPECT_FALSE(RecordTimer()->isActive());
+    EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+  }
+}
+
+// ---- Questions --------------------------------------------------------------------------
+
+TEST_F(RecordStart, UnsavedDataIsAskedAboutInMemoryModesOnly) {
+  SimModule sim(kCounter);
+  DataSave = false;
+  // Modes 1 and 2 ask; No keeps everything idle.
+  for (const std::int32_t mode : {1, 2}) {
+    ModeRec = mode;
+    dialogs::Script::ClearShown();
+    dialogs::Script::Push(vbNo);
+    Trigger(mnuFileRecord);
+    ASSERT_EQ(Boxes().size(), 1u) << mode;
+    EXPECT_EQ(Boxes()[0], MessageText(6));
+    EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbYesNo + vbExclamation);
+    EXPECT_FALSE(Checked(mnuFileRecord));
+    EXPECT_EQ(RecordingActive, 0);
+  }
+  // Yes starts.
+  dialogs::Script::Push(vbYes);
+  Trigger(mnuFileRecord);
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  EndAndStop();
+  // A recording to a file never asks.
+  ModeRec = 0;
+  FreqADC = 1000;
+  DataSave = false;
+  dialogs::Script::ClearShown();
+  Trigger(mnuFileRecord);
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  EndAndStop();
+}
+
+TEST_F(RecordStart, OverwriteQuestionComesBeforeAnyWrite) {
+  SimModule sim(kCounter);
+  ModeRec = 0;
+  FreqADC = 1000;
+  const QString path = DataFile();
+  QFile f(path);
+  ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  f.write("keep me");
+  f.close();
+
+  dialogs::Script::Push(vbCancel);
+  Trigger(mnuFileRecord);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], QStringLiteral("Имеется файл:\r\n") + path + QStringLiteral("\r\nЗаменить файл?"));
+  EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(FileBytes(path), QByteArray("keep me"));
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(PathFileData.isEmpty());
+
+  dialogs::Script::Push(vbOK);
+  Trigger(mnuFileRecord);
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(PathFileData, path);
+  EXPECT_FALSE(FileBytes(path).startsWith("keep me"));
+  EndAndStop();
+}
+
+// ---- A successful start --------------------------------------------------------------------
+
+TEST_F(RecordStart, MonitoringStartTakesTheRateTheLibraryProgrammed) {
+  SimModule sim(kCounter);
+  SetChannels(4);
+  FreqDescR = 2000;
+  FreqDesc = 5;  // the record in memory had another rate
+  SignalDataN = 8192;
+  DataSave = true;
+  const QDateTime start(QDate(2026, 3, 4), QTime(10, 20, 30));
+  ScopedClock clock([&] { return start; });
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 1);
+  // 4 channels at 2,000 Hz: 8 kHz in all, programmed as it was asked.
+  const auto pars = e140sim::LastProgrammedAdcPars();
+  EXPECT_EQ(LeU16(pars.data() + 14), 4);
+  EXPECT_DOUBLE_EQ(LeF64(pars.data() + 272), 8.0);
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(LeU16(pars.data() + 16 + 2 * k), k + 32) << k;
+  EXPECT_EQ(FreqDescR, 2000);
+  EXPECT_EQ(FreqDesc, 2000);
+  EXPECT_DOUBLE_EQ(StepDesc, 2000.0 / 8192);
+  EXPECT_EQ(RecordDateTime, DayCountOf(start));
+  EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("Record")), QStringLiteral("1"));
+  // The running look and the pump.
+  EXPECT_EQ(Action(mnuFileRecord)->text(), QStringLiteral("Останов измерений"));
+  EXPECT_TRUE(Action(tbRecord)->isChecked());
+  EXPECT_TRUE(RecordTimer()->isActive());
+  EXPECT_EQ(RecordTimer()->interval(), 1);
+  EXPECT_EQ(RecordTimer()->timerType(), Qt::PreciseTimer);
+  EXPECT_FALSE(Enabled(mnuServiceStationaryMode));
+  EndAndStop();
+}
+
+TEST_F(RecordStart, EndRequestGreysTheCommandUntilTheStopSequence) {
+  SimModule sim(kCounter);
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  Trigger(mnuFileRecord);
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_FALSE(Enabled(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 1);  // the pump has not stopped yet
+  // A second request meanwhile does nothing: the command is greyed, and a
+  // start called directly waits for the stop.
+  Trigger(mnuFileRecord);
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  mnuFileRecord_Click();
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  TimerRecord_Timer();
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Enabled(mnuFileRecord));
+  EXPECT_FALSE(RecordTimer()->isActive());
+  EXPECT_EQ(Action(mnuFileRecord)->text(), QStringLiteral("Пуск измерений"));
+  EXPECT_FALSE(Action(tbRecord)->isChecked());
+  EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("Record")), QStringLiteral("0"));
+}
+
+TEST_F(RecordStart, RecordingToAFileStartsWithTheModulesSerialInItsHeader) {
+  SimModule sim(kCounter + "[Module]\nSerial=E140SIM00042\n");
+  ModeRec = 0;
+  FreqADC = 1000;
+  E140SN = QStringLiteral("?");
+  std::vector<std::string> calls;
+  SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
+  Trigger(mnuFileRecord);
+  SetExportCallObserver({});
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(calls.front(), "ReadRevisionADC");
+  EXPECT_NE(std::find(calls.begin(), calls.end(), "ReadDataToFile"), calls.end());
+
+  const QString path = DataFile();
+  EXPECT_EQ(PathFileData, path);
+  EXPECT_EQ(FileHeaderSize, 23100);
+  EXPECT_TRUE(Enabled(mnuViewStatusFile));
+  EXPECT_TRUE(StatusFileRecordLoaded);
+  EXPECT_EQ(E140SN, QStringLiteral("E140SIM00042"));
+  // The header on disk names the module.
+  const QByteArray bytes = FileBytes(path);
+  ASSERT_GE(bytes.size(), 23100);
+  kelvora::klv::KlvHeader h;
+  ASSERT_TRUE(kelvora::klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()), 23100,
+                                        *kelvora::klv::LayoutOf(kelvora::klv::kCurrentVersion), h));
+  EXPECT_EQ(QString::fromStdString(kelvora::klv::Text(h.E140SN)).trimmed(), QStringLiteral("E140SIM00042"));
+  // The module is programmed with the total rate and the three channels.
+  const auto pars = e140sim::LastProgrammedAdcPars();
+  EXPECT_EQ(LeU16(pars.data() + 14), 3);
+  EXPECT_DOUBLE_EQ(LeF64(pars.data() + 272), 1.0);
+  EndAndStop();
+}
+
+TEST_F(RecordStart, RefusedRecordingStartRestoresTheDataFile) {
+  SimModule sim(kCounter + "[Fail]\nSET_ADC_PARS=1\n");
+  ModeRec = 0;
+  PathFileData = dir.filePath(QStringLiteral("earlier.klv"));
+  Trigger(mnuFileRecord);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], ErrorE140Text(10));
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_FALSE(Action(tbRecord)->isChecked());
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_FALSE(Enabled(mnuViewStatusFile));
+  EXPECT_FALSE(StatusFileRecordLoaded);
+  EXPECT_EQ(PathFileData, dir.filePath(QStringLiteral("earlier.klv")));
+  EXPECT_FALSE(QFileInfo::exists(DataFile()));  // no header-only file left
+}
+
+TEST_F(RecordStart, RefusedMonitoringStartShowsTheCode) {
+  // 4 channels at 60 kHz on a revision "A" module: 240 kHz in all.
+  SimModule sim("Revision=A\n");
+  SetChannels(4);
+  FreqDescR = 60000;
+  Trigger(mnuFileRecord);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Error #18\r\n")));
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_FALSE(RecordTimer()->isActive());
+}
+
+TEST_F(RecordStart, ABlockSizeOfNothingStillStarts) {
+  SimModule sim(kCounter);
+  BlockSizeRealTime = 0;  // the library would refuse a block of no frames
+  Trigger(mnuFileRecord);
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  EXPECT_TRUE(Boxes().empty());
+  EndAndStop();
+}
+
+// ---- One start or stop at a time ----------------------------------------------------------
+
+TEST_F(RecordStart, ACallDuringAnAttemptIsIgnored) {
+  for (const bool module : {false, true}) {
+    SimModule sim(module ? kCounter : std::string("Slot=none\n"));
+    int probes = 0;
+    SetExportCallObserver([&](const char* name) {
+      if (std::string(name) != "ReadRevisionADC") return;
+      ++probes;
+      // As a timer ticking inside the attempt's message box would.
+      EXPECT_TRUE(RecordCommandBusy());
+      mnuFileRecord_Click();
+      Trigger(mnuFileRecord);
+    });
+    Trigger(mnuFileRecord);
+    SetExportCallObserver({});
+    EXPECT_EQ(probes, 1);
+    EXPECT_EQ(Checked(mnuFileRecord), module);
+    EXPECT_FALSE(RecordCommandBusy());
+    if (module) EndAndStop();
+  }
+}
+
+}  // namespace

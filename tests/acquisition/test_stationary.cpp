@@ -1,0 +1,162 @@
+// The stationary mode: start and stop by its one button, the refused start,
+// the window that will not close while the mode runs, the background tick
+// taking each new block once (copy, checks, runout filter), a stream that
+// dies, and what the record in memory is afterwards.
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <set>
+#include <string>
+
+#include "acq_fixture.h"
+#include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/modError.h"
+#include "core/modLibrary.h"
+#include "support/DrawingKit.h"
+
+using namespace acqfixture;
+
+namespace {
+
+class Stationary : public AcquisitionTest {
+ protected:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    drawing::UsePinnedFont();
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("Record"), QStringLiteral("0"));
+    w = frmServiceStationaryMode::Load();
+    w->show();
+  }
+  void TearDown() override {
+    if (w && w->Running()) w->cmdStartStop_Click();
+    frmServiceStationaryMode::Unload();
+    AcquisitionTest::TearDown();
+  }
+  // Background ticks until `done` holds.
+  bool TickUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000; ++i) {
+      w->Timer1_Timer();
+      if (done()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return false;
+  }
+  static QString RecordFlag() { return GetSetting(QStringLiteral("Config"), QStringLiteral("Record")); }
+
+  frmServiceStationaryMode* w = nullptr;
+};
+
+TEST_F(Stationary, WindowAndText) {
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Стационарный режим"));
+  EXPECT_EQ(w->cmdStartStop->text(), QStringLiteral("Старт"));
+  EXPECT_TRUE(w->txtInfo->toPlainText().endsWith(QStringLiteral("транслируются в файл настроек.")));
+  EXPECT_FALSE(w->Timer1->isActive());
+  drawing::SaveScreenshot(w, QStringLiteral("frmServiceStationaryMode"));
+}
+
+TEST_F(Stationary, StartWithoutModuleShowsTheCodeAndStaysStopped) {
+  SimModule sim("Slot=none\n");
+  w->cmdStartStop->click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], ErrorE140Text(3));
+  EXPECT_EQ(w->cmdStartStop->text(), QStringLiteral("Старт"));
+  EXPECT_EQ(RecordFlag(), QStringLiteral("0"));
+  EXPECT_FALSE(w->Timer1->isActive());
+}
+
+TEST_F(Stationary, RunsUntilStoppedAndCannotBeClosedMeanwhile) {
+  SimModule sim(kCounter);
+  DataSave = true;
+  w->cmdStartStop->click();
+  ASSERT_EQ(w->cmdStartStop->text(), QStringLiteral("Стоп"));
+  EXPECT_EQ(RecordFlag(), QStringLiteral("1"));
+  EXPECT_TRUE(w->Timer1->isActive());
+  EXPECT_EQ(w->Timer1->interval(), 1);
+  w->close();
+  EXPECT_TRUE(w->isVisible());
+  QTest::keyClick(w, Qt::Key_Escape);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_TRUE(frmServiceStationaryMode::IsLoaded());
+
+  w->cmdStartStop->click();
+  EXPECT_EQ(w->cmdStartStop->text(), QStringLiteral("Старт"));
+  EXPECT_EQ(RecordFlag(), QStringLiteral("0"));
+  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_FALSE(DataSave);  // the monitored frames are the record now
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+  w->close();
+  EXPECT_FALSE(w->isVisible());
+}
+
+TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
+  SimModule sim(kCounter);
+  SetChannels(2);
+  ChannelType(1) = 0;
+  StatusFilterBienie = true;
+  SignalDataN = 4096;
+  BlockSizeRealTime = 512;
+  w->cmdStartStop->click();
+  ASSERT_TRUE(w->Running());
+  int filters = 0;
+  SetExportCallObserver([&](const char* name) {
+    if (std::string(name) == "FilterSensorBienie") ++filters;
+  });
+  // The blocks that came: the distinct counters the library reports after
+  // the ticks.
+  std::set<std::pair<std::int32_t, std::int32_t>> blocks;
+  ASSERT_TRUE(TickUntil([&] {
+    std::int32_t fill = 0, scrolled = 0;
+    CopySignalData(nullptr, &fill, &scrolled);
+    blocks.insert({fill, scrolled});
+    return SamplesDone >= 2048;
+  }));
+  SetExportCallObserver({});
+  // Once per block taken, never on a tick without one.
+  EXPECT_GE(filters, 3);
+  EXPECT_LE(filters, static_cast<int>(blocks.size()) + 1);
+  // The unfiltered channel holds the newest frames of the stream.
+  const std::int32_t scrolled = SamplesDone;
+  for (std::int32_t f = 1; f <= 4096; f += 97)
+    ASSERT_EQ(SignalData(2, f), CounterCode(static_cast<std::uint64_t>(scrolled + f - 1) * 2 + 1)) << f;
+}
+
+TEST_F(Stationary, StartAsksAboutUnsavedData) {
+  SimModule sim(kCounter);
+  DataSave = false;
+  dialogs::Script::Push(vbNo);
+  w->cmdStartStop->click();
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], MessageText(6));
+  EXPECT_FALSE(w->Running());
+  dialogs::Script::Push(vbYes);
+  w->cmdStartStop->click();
+  EXPECT_TRUE(w->Running());
+}
+
+TEST_F(Stationary, AStreamThatDiesEndsTheMode) {
+  SimModule sim(kCounter + "[Fail]\nReadData=3\n");
+  Mode = kModeStationary;  // the object's operating mode: no box, a log line
+  w->cmdStartStop->click();
+  ASSERT_TRUE(w->Running());
+  ASSERT_TRUE(TickUntil([&] { return !w->Running(); }));
+  EXPECT_TRUE(Boxes().empty());
+  EXPECT_EQ(RecordFlag(), QStringLiteral("0"));
+  EXPECT_FALSE(w->Timer1->isActive());
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+}
+
+TEST_F(Stationary, NothingInMemoryNothingDone) {
+  SimModule sim(kCounter);
+  w->cmdStartStop->click();
+  ASSERT_TRUE(w->Running());
+  int calls = 0;
+  SetExportCallObserver([&](const char*) { ++calls; });
+  const std::int32_t rate = FreqDesc;
+  FreqDesc = 0;
+  for (int i = 0; i < 10; ++i) w->Timer1_Timer();
+  FreqDesc = rate;
+  SetExportCallObserver({});
+  EXPECT_EQ(calls, 0);
+}
+
+}  // namespace

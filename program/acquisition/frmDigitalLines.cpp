@@ -8,6 +8,7 @@
 
 #include "Kelvora.h"
 #include "core/modLibrary.h"
+#include "acquisition/modError.h"
 #include "core/modServices.h"
 #include "core/twips.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 // A failed request on the lines, worded for the lines where that differs.
 void ReportLinesError(std::int32_t code) {
-  if (Upper().OutErrorE140Context)
-    Upper().OutErrorE140Context(code, E140Context::DigitalLines);
-  else if (Upper().OutErrorE140)
-    Upper().OutErrorE140(code);
+  OutErrorE140(code, E140Source::DigitalLines);
 }
 
 // Sixteen boxes "Канал №1".."Канал №16" in two columns of eight.

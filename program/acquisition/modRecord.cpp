@@ -166,7 +166,7 @@ void StartMeasurement(Attempt& attempt) {
   const QString previousPath = PathFileData;
   const std::int32_t mode = ModeRec;
   if (mode == 0) {
-    const QString path = RecordFilePath(InitDirOpen, SolidFileName);
+    const QString path = RecordingFilePath(InitDirOpen, SolidFileName);
     if (QFileInfo::exists(path)) {
       if (MsgBox(MessageText(9) + path + MessageText(10), vbOKCancel + vbExclamation, MessageText(5)) !=
           vbOK) {
@@ -304,7 +304,7 @@ QString RecordFolder(const QString& initDirOpen) {
   return initDirOpen;
 }
 
-QString RecordFilePath(const QString& initDirOpen, const QString& solidFileName) {
+QString RecordingFilePath(const QString& initDirOpen, const QString& solidFileName) {
   QString path = RecordFolder(initDirOpen);
   if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
   return path + solidFileName.trimmed() + QStringLiteral(".klv");

@@ -58,7 +58,7 @@ bool RecordCommandBusy();
 QString RecordFolder(const QString& initDirOpen);
 // The data file of a recording: RecordFolder, a separator unless it ends
 // with one, the name without surrounding blanks, ".klv".
-QString RecordFilePath(const QString& initDirOpen, const QString& solidFileName);
+QString RecordingFilePath(const QString& initDirOpen, const QString& solidFileName);
 // Block length of a recording to a file, in 16-bit words: the smallest power
 // of two above the total conversion rate (Hz).
 std::int32_t RecordBlockWords(std::int32_t freqADC);

@@ -13,9 +13,6 @@
 #include <cstdint>
 #include <functional>
 
-// What a library call was doing when it failed (OutErrorE140Context).
-enum class E140Context { General, DigitalLines };
-
 struct UpperServices {
   // Acquisition: the message box for a library result code (OutErrorE140).
   std::function<void(std::int32_t code)> OutErrorE140;
@@ -47,10 +44,6 @@ struct UpperServices {
   std::function<void()> ShowSetupProbe;
   // Settings: the spectrum analyser dialog (frmSetupSpectrumAnalyser), modeless, owned by the main window.
   std::function<void()> ShowSetupSpectrumAnalyser;
-  // Acquisition: OutErrorE140 for a request of the given kind (the digital
-  // lines word codes 24..26 as failed line requests); callers fall back on
-  // OutErrorE140 while this is empty.
-  std::function<void(std::int32_t code, E140Context context)> OutErrorE140Context;
   // Signal view: the line settings dialog (frmSetupLine) of a channel, modal.
   std::function<void(std::int32_t channel)> ShowSetupLine;
 };

@@ -12,6 +12,9 @@
 #include "acquisition/frmDigitalLines.h"
 #include "core/modServices.h"
 #include "acquisition/measurement_fixture.h"
+#include <QRegularExpression>
+
+#include "core/modDialogs.h"
 #include "library/e140_sim_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -19,24 +22,23 @@ namespace {
 
 void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
-struct Report {
-  std::int32_t code;
-  E140Context context;
-  bool operator==(const Report& o) const { return code == o.code && context == o.context; }
-};
+// The library codes reported in boxes since the test began ("Error #<code>").
+std::vector<std::int32_t> ReportedCodes() {
+  std::vector<std::int32_t> codes;
+  const QRegularExpression re(QStringLiteral("^Error #(-?\\d+)"));
+  for (const auto& d : dialogs::Script::ShownDialogs()) {
+    const auto m = re.match(d.text);
+    if (m.hasMatch()) codes.push_back(m.captured(1).toInt());
+  }
+  return codes;
+}
 
 class DigitalLines : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Upper().OutErrorE140Context = [this](std::int32_t code, E140Context context) {
-      reports.push_back({code, context});
-    };
-  }
+  void SetUp() override { dialogs::Script::Enable(); }
   void TearDown() override {
     frmDigitalLines::Unload();
     FlushDeletes();
-    Upper().OutErrorE140Context = nullptr;
-    Upper().OutErrorE140 = nullptr;
   }
   // The input boxes as a word, bit i for box i.
   static std::uint32_t InputWord(const frmDigitalLines* d) {
@@ -45,7 +47,6 @@ class DigitalLines : public ::testing::Test {
       if (d->chkCnannelIn[static_cast<std::size_t>(i)]->isChecked()) w |= 1u << i;
     return w;
   }
-  std::vector<Report> reports;
 };
 
 }  // namespace
@@ -69,7 +70,7 @@ TEST_F(DigitalLines, InputsIntoTheBoxes) {
   EXPECT_TRUE(d->chkCnannelIn[15]->isChecked());
   EXPECT_EQ(d->chkCnannelIn[15]->text(), QStringLiteral("Канал №16"));
   for (QCheckBox* b : d->chkCnannelIn) EXPECT_FALSE(b->isEnabled());
-  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(ReportedCodes().empty());
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }
 
@@ -93,7 +94,7 @@ TEST_F(DigitalLines, OutputsAndDrivers) {
   EXPECT_TRUE(e140sim::Ttl().outputsEnabled);
   QTest::mouseClick(d->chkDigitalLinesEnable, Qt::LeftButton);
   EXPECT_FALSE(e140sim::Ttl().outputsEnabled);
-  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(ReportedCodes().empty());
   EXPECT_EQ(e140sim::LiveInstances(), 0);
   drawing::UsePinnedFont();
   d->chkCnannelOut[3]->setChecked(true);
@@ -114,15 +115,7 @@ TEST_F(DigitalLines, NoModule) {
   EXPECT_TRUE(d->chkCnannelOut[5]->isChecked());
   QTest::mouseClick(d->chkDigitalLinesEnable, Qt::LeftButton);
   EXPECT_TRUE(d->chkDigitalLinesEnable->isChecked());  // keeps what the user gave it
-  EXPECT_EQ(reports, (std::vector<Report>{{3, E140Context::DigitalLines},
-                                          {3, E140Context::DigitalLines},
-                                          {3, E140Context::DigitalLines}}));
-  // Without the worded slot the plain one reports.
-  Upper().OutErrorE140Context = nullptr;
-  std::vector<std::int32_t> plain;
-  Upper().OutErrorE140 = [&](std::int32_t code) { plain.push_back(code); };
-  d->cmdRecord->click();
-  EXPECT_EQ(plain, std::vector<std::int32_t>{3});
+  EXPECT_EQ(ReportedCodes(), (std::vector<std::int32_t>{3, 3, 3}));
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }
 
@@ -130,7 +123,11 @@ TEST_F(DigitalLines, FailedWriteIsReportedForTheLines) {
   SimModule sim("[Fail]\nTTL_OUT=1\n");
   frmDigitalLines* d = frmDigitalLines::Show();
   d->cmdRecord->click();
-  EXPECT_EQ(reports, (std::vector<Report>{{26, E140Context::DigitalLines}}));
+  EXPECT_EQ(ReportedCodes(), std::vector<std::int32_t>{26});
+  // Worded for the lines: the output lines could not be set (TTL_OUT).
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains(
+      QStringLiteral("Невозможна установка выходных цифровых линий!")));
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains(QStringLiteral("TTL_OUT")));
 }
 
 TEST_F(DigitalLines, WhileAMeasurementRuns) {
@@ -145,7 +142,7 @@ TEST_F(DigitalLines, WhileAMeasurementRuns) {
   d->cmdRecord->click();
   EXPECT_EQ(e140sim::Ttl().outputs, 2);
   EXPECT_EQ(e140sim::LiveInstances(), 1);
-  EXPECT_TRUE(reports.empty());
+  EXPECT_TRUE(ReportedCodes().empty());
   EXPECT_EQ(measurement.Stop(), 0);  // the stream was still there to stop
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }

@@ -8,6 +8,7 @@
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
+#include "core/modRegistry.h"
 
 using kelvora::CLng;
 using kelvora::RoundHalfEven;
@@ -62,13 +63,13 @@ ClockParts SplitClock(double t) {
 
 // The label of a position: step 3 (clock time) and step 4 (block offset) of
 // the time labels, then the long time form plus milliseconds.
-QString TimeLabel(double t, bool clockTime) {
+QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
   if (!SecondsInRange(t)) return kNoValue;
   const ClockParts p = SplitClock(t);
   double v = TimeOfDay(SaturateTo<std::int32_t>(p.h), SaturateTo<std::int32_t>(p.m),
                        SaturateTo<std::int32_t>(p.sec));
   if (clockTime) v = RecordDateTime + v;
-  if (ModeRec == 0) {
+  if (blockOffset && ModeRec == 0) {
     // Start of the block shown, at the per-channel rate of the recording:
     // a view block spans SolidBlockView file blocks.
     const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
@@ -219,10 +220,9 @@ QString TimeLabelBySample(std::int32_t frame, bool clock) {
   return TimeLabel(t, clock && ViewRealTime);
 }
 
-void SetDimensionByScale(std::int32_t scale) {
-  NameValScaleY = QString();
-  DimensionDivider = 1;
-  if (ActiveChannel < 1 || ActiveChannel > 32) return;
+ScaleDimension DimensionOfScale(std::int32_t scale) {
+  ScaleDimension d;
+  if (ActiveChannel < 1 || ActiveChannel > 32) return d;
   const std::int32_t type = ChannelType(ActiveChannel);
   // Column of the unit table: below 5000, below 50000, below 5000000, above.
   const int col = scale < 5000 ? 0 : scale < 50000 ? 1 : scale < 5000000 ? 2 : 3;
@@ -282,14 +282,66 @@ void SetDimensionByScale(std::int32_t scale) {
       row = &kAcceleration;
       break;
     case 13:
-      NameValScaleY = ParameterDimension(ActiveChannel);
-      DimensionDivider = ParameterDivider(ActiveChannel);
-      return;
+      d.unit = ParameterDimension(ActiveChannel);
+      d.divider = ParameterDivider(ActiveChannel);
+      return d;
     default:
-      return;
+      return d;
   }
-  NameValScaleY = QString::fromUtf16(row->unit[col]);
-  DimensionDivider = row->divider[col];
+  d.unit = QString::fromUtf16(row->unit[col]);
+  d.divider = row->divider[col];
+  return d;
+}
+
+void SetDimensionByScale(std::int32_t scale) {
+  const ScaleDimension d = DimensionOfScale(scale);
+  NameValScaleY = d.unit;
+  DimensionDivider = d.divider;
+}
+
+QString TimeSpanLabel(double seconds) { return TimeLabel(seconds, false, false); }
+
+QString FormatPattern(double value, const QString& pattern) {
+  if (!std::isfinite(value)) return kNoValue;
+  const qsizetype point = pattern.indexOf(u'.');
+  const QString whole = point < 0 ? pattern : pattern.left(point);
+  const QString fraction = point < 0 ? QString() : pattern.mid(point + 1);
+  int minDecimals = 0, maxDecimals = 0;
+  for (const QChar c : fraction) {
+    if (c == u'0') ++minDecimals, ++maxDecimals;
+    if (c == u'#') ++maxDecimals;
+  }
+  // The digits of |value| rounded to maxDecimals places, half away from zero.
+  const double scaled = std::round(std::fabs(value) * std::pow(10.0, maxDecimals));
+  QString digits = QString::number(scaled, 'f', 0);
+  if (digits.size() <= maxDecimals) digits = QString(maxDecimals + 1 - digits.size(), u'0') + digits;
+  QString intDigits = digits.left(digits.size() - maxDecimals);
+  QString fracDigits = digits.right(maxDecimals);
+  while (fracDigits.size() > minDecimals && fracDigits.endsWith(u'0')) fracDigits.chop(1);
+  if (intDigits == QStringLiteral("0")) intDigits.clear();  // placed by a "0" of the pattern
+
+  // The whole part from the right: placeholders take digits, other
+  // characters stand where digits continue on their left.
+  QString out;
+  qsizetype next = intDigits.size();  // digits left to place: intDigits[0 .. next)
+  for (qsizetype i = whole.size() - 1; i >= 0; --i) {
+    const QChar c = whole[i];
+    if (c == u'0' || c == u'#') {
+      if (next > 0)
+        out.prepend(intDigits[--next]);
+      else if (c == u'0')
+        out.prepend(u'0');
+    } else {
+      bool digitLeft = next > 0;
+      for (qsizetype j = i - 1; j >= 0 && !digitLeft; --j) digitLeft = whole[j] == u'0';
+      if (digitLeft && !out.isEmpty()) out.prepend(c);
+    }
+  }
+  out.prepend(intDigits.left(next));
+  if (!fracDigits.isEmpty()) out += SettingsLocale().decimalPoint() + fracDigits;
+  if (out.isEmpty()) out = QStringLiteral("0");
+  const bool zero = scaled == 0.0;
+  return (value < 0 && !zero) ? u'-' + out : out;
 }
 
 double GridStep(double span) {

@@ -53,6 +53,25 @@ QString TimeLabelBySample(std::int32_t frame, bool clock);
 // Sets NameValScaleY and DimensionDivider for the active channel's type and
 // the vertical scale value `scale`.
 void SetDimensionByScale(std::int32_t scale);
+// What SetDimensionByScale would set, without setting it.
+struct ScaleDimension {
+  QString unit;              // NameValScaleY
+  std::int32_t divider = 1;  // DimensionDivider
+};
+ScaleDimension DimensionOfScale(std::int32_t scale);
+// A length of time as a plain position label ("H:mm:ss" plus ".mmm" when
+// there are milliseconds): never a clock time, never moved by the block
+// shown.
+QString TimeSpanLabel(double seconds);
+// A number by a digit pattern: "0" a digit always shown, "#" a digit shown
+// only when significant, "." the decimal separator of SettingsLocale(), and
+// any other character of the whole part (the blanks of "### ### ##0")
+// copied at its place when digits stand on both sides of it. Digits the
+// pattern has no place for go in front; the last decimal is rounded half
+// away from zero. kNoValue for NaN and the infinities.
+//   FormatPattern(1234567.5, "### ### ##0") == "1 234 568"
+//   FormatPattern(-0.25, "### ### ##0.0##") == "-0.25"
+QString FormatPattern(double value, const QString& pattern);
 // Step of the time grid, seconds, for a span of `span` seconds.
 double GridStep(double span);
 // Base unit of a measurement type.

@@ -10,6 +10,7 @@
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "mainwindow/frmMain.h"
+#include "signalview/modSignalViewCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -23,6 +24,7 @@ int main(int argc, char** argv) {
 
   InstallMainWindowHost();
   InstallMainWindowCommands();
+  InstallSignalViewCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

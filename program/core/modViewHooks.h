@@ -41,7 +41,9 @@ enum class ViewHook : int {
   // Not steps of the refresh: procedures the main window calls on a view
   // when one of its display options or the background preset changes.
   SignalFormResize,                         // frmViewSignal.FormResize
+  SignalWholeRecord,                        // frmViewSignal: SliderH 0, HScroll1 1 (a file was opened)
   SignalSetTypeMouseCursor,                 // frmViewSignal.SetTypeMouseCursor
+  SignalSliderHZero,                        // frmViewSignal: SliderH to position 0, then ConfigSliderH
   SpectrFormResize,                         // frmViewSpectr.FormResize
   SpectrumFormResize,                       // frmViewSpectrum.FormResize
   TraectoriaFormResize,                     // frmViewTraectoria.FormResize

@@ -71,7 +71,6 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   setWindowTitle(QStringLiteral("Сигнал"));
   setProperty("Tag", QStringLiteral("ViewSignal"));
   setAcceptDrops(true);
-  setMinimumSize(160, 120);
   CreateControls();
   ConnectControls();
 
@@ -100,7 +99,7 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   if (ValidFrameCount() > 0 && ViewEnd >= ViewBegin) AccountChannelMaxima();
   RegisterHooks();
 
-  resize(720, 480);
+  resize(sizeHint());
   if (Host().AddView(this)) {
     if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()))
       connect(frame, &QMdiSubWindow::aboutToActivate, this, &frmViewSignal::Form_Activate);

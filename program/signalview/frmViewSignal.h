@@ -127,6 +127,8 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
   void StatusBar1_PanelClick(const QString& key);
 
  protected:
+  // The size a new window opens with.
+  QSize sizeHint() const override { return QSize(720, 480); }
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

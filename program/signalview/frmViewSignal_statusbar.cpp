@@ -1,6 +1,7 @@
 // frmViewSignal: the information bar StatusBar1, under the picture: scale,
 // zoom, window, centre, cursor and level, selection, zero line, begin point
 // and frame count. Several panels are buttons.
+#include <algorithm>
 #include <cmath>
 
 #include "core/KeyedStatusBar.h"
@@ -40,7 +41,8 @@ void frmViewSignal::OutInfoToStatusBar() {
   bar->SetText(QStringLiteral("Scale"), ZoomCaption(s.SliderH.Value) + u' ');
   bar->SetText(QStringLiteral("Window"),
                QStringLiteral("W: ") + T(ViewBegin) + QStringLiteral(" - ") + T(ViewEnd) + u' ');
-  bar->SetText(QStringLiteral("Center"), QStringLiteral("F: ") + T(s.CenterSample) + u' ');
+  // No centre yet (0) reads as the record's start.
+  bar->SetText(QStringLiteral("Center"), QStringLiteral("F: ") + T(std::max(s.CenterSample, 1)) + u' ');
 
   const bool free = Checked(mnuSignalCursor, 0);
   const bool tied = Checked(mnuSignalCursor, 1);

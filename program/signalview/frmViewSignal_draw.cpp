@@ -14,7 +14,6 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"

@@ -109,7 +109,9 @@ TEST_F(SignalWindow, Layout) {
 
 TEST_F(SignalWindow, TenBuildsOnePass) {
   frmViewSignal* v = Open();
+  Settle();
   const int passes = v->PassCount();
+  const int paints = v->pctSignal->PaintCount();
   for (int i = 0; i < 10; ++i) v->BuildSignal();
   // The state a pass leaves is there at once ...
   EXPECT_GT(v->State().PixelsPerSample, 0.0);
@@ -118,8 +120,10 @@ TEST_F(SignalWindow, TenBuildsOnePass) {
   // ... the pixels once, at the next turn of the event loop.
   Settle();
   EXPECT_EQ(v->PassCount(), passes + 1);
+  EXPECT_EQ(v->pctSignal->PaintCount(), paints + 1);
   Settle();
   EXPECT_EQ(v->PassCount(), passes + 1);
+  EXPECT_EQ(v->pctSignal->PaintCount(), paints + 1);
 }
 
 TEST_F(SignalWindow, PhaseMarkSearchIsReused) {

@@ -17,6 +17,7 @@
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
+#include "signalview/modSignalViewCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
   InstallRotorFormCommands();
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
+  InstallSignalViewCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -110,28 +110,42 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   ++paintCount_;
   SyncBuffer();
   if (buffer_.isNull()) return;
-  const QRect area = event->rect() & buffer_.rect();
+  // Only the rectangles asked for: a moved cross-hair repaints two thin
+  // strips, not the box that holds them. Each is drawn clipped to itself,
+  // which keeps the raster engine off its slow path for a clip of many
+  // rectangles.
+  const QRegion area = event->region() & buffer_.rect();
   QPainter screen(this);
+  auto show = [&screen, &area](const QImage& image) {
+    for (const QRect& r : area) {
+      screen.save();
+      screen.setClipRect(r, Qt::IntersectClip);
+      screen.drawImage(r.topLeft(), image, r);
+      screen.restore();
+    }
+  };
   if (overlays_.empty()) {
-    screen.drawImage(area.topLeft(), buffer_, area);
+    show(buffer_);
     return;
   }
   // The overlays are painted on a copy of the area, always by the raster
   // engine (exclusive or needs it), and the copy is shown.
   if (composed_.size() != buffer_.size()) composed_ = QImage(buffer_.size(), QImage::Format_RGB32);
   QPainter p(&composed_);
-  p.setCompositionMode(QPainter::CompositionMode_Source);
-  p.drawImage(area.topLeft(), buffer_, area);
-  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setClipRect(area);
-  for (const OverlayEntry& overlay : overlays_) {
-    p.save();
-    if (overlay.mode == OverlayMode::Xor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
-    overlay.paint(p);
-    p.restore();
+  for (const QRect& r : area) {
+    p.setClipRect(r);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    p.drawImage(r.topLeft(), buffer_, r);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    for (const OverlayEntry& overlay : overlays_) {
+      p.save();
+      if (overlay.mode == OverlayMode::Xor) p.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+      overlay.paint(p);
+      p.restore();
+    }
   }
   p.end();
-  screen.drawImage(area.topLeft(), composed_, area);
+  show(composed_);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {

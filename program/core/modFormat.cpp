@@ -64,13 +64,13 @@ ClockParts SplitClock(double t) {
 
 // The label of a position: step 3 (clock time) and step 4 (block offset) of
 // the time labels, then the long time form plus milliseconds.
-QString TimeLabel(double t, bool clockTime) {
+QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
   if (!SecondsInRange(t)) return kNoValue;
   const ClockParts p = SplitClock(t);
   double v = TimeOfDay(SaturateTo<std::int32_t>(p.h), SaturateTo<std::int32_t>(p.m),
                        SaturateTo<std::int32_t>(p.sec));
   if (clockTime) v = RecordDateTime + v;
-  if (ModeRec == 0) {
+  if (blockOffset && ModeRec == 0) {
     // Start of the block shown, at the per-channel rate of the recording:
     // a view block spans SolidBlockView file blocks.
     const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
@@ -221,10 +221,9 @@ QString TimeLabelBySample(std::int32_t frame, bool clock) {
   return TimeLabel(t, clock && ViewRealTime);
 }
 
-void SetDimensionByScale(std::int32_t scale) {
-  NameValScaleY = QString();
-  DimensionDivider = 1;
-  if (ActiveChannel < 1 || ActiveChannel > 32) return;
+ScaleDimension DimensionOfScale(std::int32_t scale) {
+  ScaleDimension d;
+  if (ActiveChannel < 1 || ActiveChannel > 32) return d;
   const std::int32_t type = ChannelType(ActiveChannel);
   // Column of the unit table: below 5000, below 50000, below 5000000, above.
   const int col = scale < 5000 ? 0 : scale < 50000 ? 1 : scale < 5000000 ? 2 : 3;
@@ -284,14 +283,66 @@ void SetDimensionByScale(std::int32_t scale) {
       row = &kAcceleration;
       break;
     case 13:
-      NameValScaleY = ParameterDimension(ActiveChannel);
-      DimensionDivider = ParameterDivider(ActiveChannel);
-      return;
+      d.unit = ParameterDimension(ActiveChannel);
+      d.divider = ParameterDivider(ActiveChannel);
+      return d;
     default:
-      return;
+      return d;
   }
-  NameValScaleY = QString::fromUtf16(row->unit[col]);
-  DimensionDivider = row->divider[col];
+  d.unit = QString::fromUtf16(row->unit[col]);
+  d.divider = row->divider[col];
+  return d;
+}
+
+void SetDimensionByScale(std::int32_t scale) {
+  const ScaleDimension d = DimensionOfScale(scale);
+  NameValScaleY = d.unit;
+  DimensionDivider = d.divider;
+}
+
+QString TimeSpanLabel(double seconds) { return TimeLabel(seconds, false, false); }
+
+QString FormatPattern(double value, const QString& pattern) {
+  if (!std::isfinite(value)) return kNoValue;
+  const qsizetype point = pattern.indexOf(u'.');
+  const QString whole = point < 0 ? pattern : pattern.left(point);
+  const QString fraction = point < 0 ? QString() : pattern.mid(point + 1);
+  int minDecimals = 0, maxDecimals = 0;
+  for (const QChar c : fraction) {
+    if (c == u'0') ++minDecimals, ++maxDecimals;
+    if (c == u'#') ++maxDecimals;
+  }
+  // The digits of |value| rounded to maxDecimals places, half away from zero.
+  const double scaled = std::round(std::fabs(value) * std::pow(10.0, maxDecimals));
+  QString digits = QString::number(scaled, 'f', 0);
+  if (digits.size() <= maxDecimals) digits = QString(maxDecimals + 1 - digits.size(), u'0') + digits;
+  QString intDigits = digits.left(digits.size() - maxDecimals);
+  QString fracDigits = digits.right(maxDecimals);
+  while (fracDigits.size() > minDecimals && fracDigits.endsWith(u'0')) fracDigits.chop(1);
+  if (intDigits == QStringLiteral("0")) intDigits.clear();  // placed by a "0" of the pattern
+
+  // The whole part from the right: placeholders take digits, other
+  // characters stand where digits continue on their left.
+  QString out;
+  qsizetype next = intDigits.size();  // digits left to place: intDigits[0 .. next)
+  for (qsizetype i = whole.size() - 1; i >= 0; --i) {
+    const QChar c = whole[i];
+    if (c == u'0' || c == u'#') {
+      if (next > 0)
+        out.prepend(intDigits[--next]);
+      else if (c == u'0')
+        out.prepend(u'0');
+    } else {
+      bool digitLeft = next > 0;
+      for (qsizetype j = i - 1; j >= 0 && !digitLeft; --j) digitLeft = whole[j] == u'0';
+      if (digitLeft && !out.isEmpty()) out.prepend(c);
+    }
+  }
+  out.prepend(intDigits.left(next));
+  if (!fracDigits.isEmpty()) out += SettingsLocale().decimalPoint() + fracDigits;
+  if (out.isEmpty()) out = QStringLiteral("0");
+  const bool zero = scaled == 0.0;
+  return (value < 0 && !zero) ? u'-' + out : out;
 }
 
 double GridStep(double span) {
@@ -432,59 +483,6 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
   r.minute = static_cast<int>(minute);
   r.second = static_cast<int>(second);
   return kelvora::MakeDayCount(r);
-}
-
-QString FormatPattern(double value, const QString& pattern) {
-  const QLocale locale = SettingsLocale();
-  const qsizetype point = pattern.indexOf(QLatin1Char('.'));
-  const QString intPattern = point < 0 ? pattern : pattern.left(point);
-  const QString fracPattern = point < 0 ? QString() : pattern.mid(point + 1);
-
-  // Decimals: as many as the fraction has placeholders, trailing zeros
-  // dropped down to the last "0".
-  int maxDecimals = 0, minDecimals = 0;
-  for (qsizetype i = 0; i < fracPattern.size(); ++i)
-    if (fracPattern[i] == u'#' || fracPattern[i] == u'0') {
-      ++maxDecimals;
-      if (fracPattern[i] == u'0') minDecimals = maxDecimals;
-    }
-  if (!std::isfinite(value)) return kNoValue;
-  const double scale = std::pow(10.0, maxDecimals);
-  const double rounded = std::round(std::fabs(value) * scale);  // half away from zero
-  const bool negative = value < 0 && rounded != 0;
-  const QString all = QString::number(rounded, 'f', 0);
-  QString intDigits = all.size() > maxDecimals ? all.left(all.size() - maxDecimals) : QString();
-  QString fracDigits = all.right(std::min<qsizetype>(maxDecimals, all.size()));
-  fracDigits = QString(maxDecimals - fracDigits.size(), u'0') + fracDigits;
-  while (fracDigits.size() > minDecimals && fracDigits.endsWith(u'0')) fracDigits.chop(1);
-  if (intDigits == QLatin1String("0")) intDigits.clear();
-
-  // The whole part, from the right: each placeholder takes the next digit;
-  // a "0" without one prints 0; the digits left over go in front.
-  QString out;
-  qsizetype next = intDigits.size();
-  for (qsizetype i = intPattern.size() - 1; i >= 0; --i) {
-    const QChar c = intPattern[i];
-    if (c == u'#' || c == u'0') {
-      if (next > 0)
-        out.prepend(intDigits[--next]);
-      else if (c == u'0')
-        out.prepend(u'0');
-      else
-        out.prepend(QChar(0));  // no digit: marks the place
-    } else {
-      out.prepend(c);
-    }
-  }
-  if (next > 0) out.prepend(intDigits.left(next));
-  out.remove(QChar(0));
-  // Blanks in front of the first digit go.
-  qsizetype lead = 0;
-  while (lead < out.size() && out[lead] == u' ') ++lead;
-  out = out.mid(lead);
-  if (!fracDigits.isEmpty()) out += locale.decimalPoint() + fracDigits;
-  if (negative) out.prepend(u'-');
-  return out;
 }
 
 QString FormatStandard(double value) {

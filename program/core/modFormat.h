@@ -53,6 +53,25 @@ QString TimeLabelBySample(std::int32_t frame, bool clock);
 // Sets NameValScaleY and DimensionDivider for the active channel's type and
 // the vertical scale value `scale`.
 void SetDimensionByScale(std::int32_t scale);
+// What SetDimensionByScale would set, without setting it.
+struct ScaleDimension {
+  QString unit;              // NameValScaleY
+  std::int32_t divider = 1;  // DimensionDivider
+};
+ScaleDimension DimensionOfScale(std::int32_t scale);
+// A length of time as a plain position label ("H:mm:ss" plus ".mmm" when
+// there are milliseconds): never a clock time, never moved by the block
+// shown.
+QString TimeSpanLabel(double seconds);
+// A number by a digit pattern: "0" a digit always shown, "#" a digit shown
+// only when significant, "." the decimal separator of SettingsLocale(), and
+// any other character of the whole part (the blanks of "### ### ##0")
+// copied at its place when digits stand on both sides of it. Digits the
+// pattern has no place for go in front; the last decimal is rounded half
+// away from zero. kNoValue for NaN and the infinities.
+//   FormatPattern(1234567.5, "### ### ##0") == "1 234 568"
+//   FormatPattern(-0.25, "### ### ##0.0##") == "-0.25"
+QString FormatPattern(double value, const QString& pattern);
 // Step of the time grid, seconds, for a span of `span` seconds.
 double GridStep(double span);
 // Base unit of a measurement type.
@@ -73,9 +92,4 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
 // digit and exactly two decimals, in the locale of the number texts
 // (SettingsLocale): 1234.5 gives "1 234,50" in a Russian locale.
 QString FormatStandard(double value);
-// A number by a digit pattern: "#" a digit when there is one, "0" a digit
-// always, "." the user's decimal separator, every other character itself;
-// the blanks in front of the first digit are left out ("### ###" gives
-// "32 000" and "122", "0.##0" gives "0,082" in a Russian locale). Digits
-// beyond the pattern's go in front; halves round away from zero.
-QString FormatPattern(double value, const QString& pattern);
+

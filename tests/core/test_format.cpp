@@ -7,6 +7,7 @@
 
 #include "common/daycount.h"
 #include "core/modFormat.h"
+#include "core/modRegistry.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/twips.h"
@@ -137,6 +138,43 @@ TEST_F(TimeLabels, ContinuousRecordBlockStartCountsTheDecimation) {
   EXPECT_EQ(TimeLabelBySeconds(1), QStringLiteral("0:17:05"));  // 1024 + 1 s
 }
 
+TEST_F(TimeLabels, SpansAreNeitherClockNorBlock) {
+  ModeRec = 0;
+  FreqADC = 32768;
+  ChannelsOnCount = 32;
+  SolidBlockCurrent = 3;
+  ViewRealTime = true;
+  EXPECT_EQ(TimeSpanLabel(2), QStringLiteral("0:00:02"));
+  EXPECT_EQ(TimeSpanLabel(90061.25), QStringLiteral("25:01:01.250"));
+}
+
+TEST(Format, FormatPattern) {
+  SetSettingsLocale(QLocale::c());
+  const struct {
+    double value;
+    const char* pattern;
+    const char* text;
+  } cases[] = {
+      {0, "### ### ##0", "0"},
+      {5, "### ### ##0", "5"},
+      {1234, "### ### ##0", "1 234"},
+      {1234567.5, "### ### ##0", "1 234 568"},
+      {-1234567, "### ### ##0", "-1 234 567"},
+      {1234567890, "### ### ##0", "1234 567 890"},  // digits without a place go in front
+      {100, "### ### ##0.0##", "100.0"},
+      {0.25, "### ### ##0.0##", "0.25"},
+      {-1.50149, "### ### ##0.0##", "-1.501"},
+      {1000.0004, "### ### ##0.0##", "1 000.0"},
+      {-0.0001, "### ### ##0.0##", "0.0"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(FormatPattern(c.value, QString::fromLatin1(c.pattern)), QString::fromUtf8(c.text)) << c.value;
+  EXPECT_EQ(FormatPattern(std::nan(""), QStringLiteral("0")), kNoValue);
+  SetSettingsLocale(QLocale(QStringLiteral("ru_RU")));
+  EXPECT_EQ(FormatPattern(2.5, QStringLiteral("0.0##")), QStringLiteral("2,5"));
+  ResetSettingsLocale();
+}
+
 TEST(Format, SetDimensionByScale) {
   ActiveChannel = 1;
   struct Case {
@@ -164,9 +202,16 @@ TEST(Format, SetDimensionByScale) {
   };
   for (const auto& c : cases) {
     ChannelType(1) = c.type;
+    NameValScaleY = QStringLiteral("x");
+    DimensionDivider = 99;
+    const ScaleDimension d = DimensionOfScale(c.scale);  // sets nothing
+    EXPECT_EQ(NameValScaleY, QStringLiteral("x"));
+    EXPECT_EQ(DimensionDivider, 99);
     SetDimensionByScale(c.scale);
     EXPECT_EQ(NameValScaleY, QString::fromUtf8(c.unit)) << c.type << " " << c.scale;
     EXPECT_EQ(DimensionDivider, c.divider) << c.type << " " << c.scale;
+    EXPECT_EQ(d.unit, NameValScaleY);
+    EXPECT_EQ(d.divider, DimensionDivider);
   }
   ChannelType(1) = 13;
   ParameterDimension(1) = QStringLiteral("об/мин");

@@ -1,0 +1,198 @@
+// The signal view on a full record, 32 channels x 1,048,576 frames, with a
+// picture 1,600 pixels wide, beside one contiguous pass over the same
+// record (64 MiB, the memory-bandwidth floor), measured in the same run.
+//
+// BM_FullRepaint/<zoom>: BuildSignal and its drawing pass (the min/max
+// pyramid's column extremes of all 32 channels, their traces, the time grid,
+// the scales and labels painted into the picture's back buffer) at the
+// zoom 2^zoom, the window a third of the way into the record, right after a
+// contiguous pass has pushed the record out of the caches. ratio_contiguous
+// is its time over that pass (the goal: at most 2 at every zoom).
+//
+// BM_CrossHairMove: a mouse move in the free cursor mode (the cross-hair,
+// the level read-out, the information bar) until the event loop has shown
+// it, beside a full repaint until the event loop has shown it (the pass and
+// the picture's repaint). ratio_full is the move's time over the full
+// repaint's (the goal: at most 0.1).
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "BenchSandbox.h"
+#include "core/modCommands.h"
+#include "core/modConfig.h"
+#include "core/modGlobal.h"
+#include "core/modTables.h"
+#include "signalview/SignalPicture.h"
+#include "signalview/frmViewSignal.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kFrames = DataNGlobal;
+constexpr int kPictureWidth = 1600;
+constexpr int kPictureHeight = 800;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// One sequential pass over the record, 8 bytes per load.
+__attribute__((noinline)) std::uint64_t ContiguousPass() {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(SignalData.data());
+  const std::size_t words =
+      static_cast<std::size_t>(kFrames) * 32 * sizeof(std::int16_t) / sizeof(std::uint64_t);
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i * sizeof w, sizeof w);
+    sum += w;
+  }
+  return sum;
+}
+
+double TimeContiguous() {
+  const auto t0 = Clock::now();
+  benchmark::DoNotOptimize(ContiguousPass());
+  return Seconds(t0, Clock::now());
+}
+
+// Channel n: a sinusoid of 2,000 codes whose period grows with n (from 100
+// frames to about 50,000), with a little noise, as vibration signals look.
+void MakeRecord() {
+  std::uint32_t noise = 12345;
+  for (std::int32_t f = 1; f <= kFrames; ++f) {
+    std::int16_t* frame = SignalData.Frame(f);
+    for (int n = 1; n <= 32; ++n) {
+      noise = noise * 1664525u + 1013904223u;
+      const double period = 100.0 * std::pow(1.22, n - 1);
+      const double v = 2000.0 * std::sin(2.0 * M_PI * f / period) + static_cast<int>(noise >> 24) - 128;
+      frame[n - 1] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  SignalDataN = kFrames;
+  FreqDesc = 6250;
+  SignalData.MarkAllChanged();
+  for (int n = 1; n <= 32; ++n) {
+    ChannelOn(n) = 1;
+    ChannelActive(n) = 1;
+    ChannelType(n) = 5;
+    ChannelKu(n) = 1.0f;
+    ChannelZero(n) = 0.0f;
+    ChannelVolume(n) = 0;
+    ChannelZeroCode(n) = 0;
+    ChannelLineWidthSignal(n) = 1;
+    ChannelY(n) = 1000000;
+    ChannelYm(n) = -1;
+  }
+  ActiveChannel = 1;
+  AutoY0 = true;
+  ColorBackKitSel = 1;
+}
+
+frmViewSignal* View() {
+  static frmViewSignal* view = [] {
+    InitTables();
+    LoadConfigReg();
+    MakeRecord();
+    frmViewSignal* v = frmViewSignal::Load();
+    // The picture is the window less the right column and the bars.
+    v->resize(kPictureWidth + 200, kPictureHeight + 200);
+    v->show();
+    QCoreApplication::processEvents();
+    const QSize picture = v->pctSignal->size();
+    v->resize(v->width() + kPictureWidth - picture.width(), v->height() + kPictureHeight - picture.height());
+    QCoreApplication::processEvents();
+    v->FlushPicture();
+    return v;
+  }();
+  return view;
+}
+
+// The window at zoom 2^zoom, a third of the way into the record.
+void Zoom(frmViewSignal* v, int zoom) {
+  SignalViewState& s = v->State();
+  s.SliderH.Value = std::min(zoom, s.SliderH.Max);
+  s.CenterSample = kFrames / 3;
+  v->ConfigSliderH();
+  v->BuildSignal();
+  v->FlushPicture();
+}
+
+void Repaint(frmViewSignal* v) {
+  v->BuildSignal();
+  v->FlushPicture();
+}
+
+void BM_FullRepaint(benchmark::State& state) {
+  frmViewSignal* v = View();
+  const int zoom = static_cast<int>(state.range(0));
+  Zoom(v, zoom);
+  double repaint = 0.0, contiguous = 0.0, best = 1e9;
+  for (auto _ : state) {
+    contiguous += TimeContiguous();
+    const auto t0 = Clock::now();
+    Repaint(v);
+    const double t = Seconds(t0, Clock::now());
+    repaint += t;
+    best = std::min(best, t);
+    state.SetIterationTime(t);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["repaint_ms"] = repaint / n * 1e3;
+  state.counters["contiguous_ms"] = contiguous / n * 1e3;
+  state.counters["ratio_contiguous"] = repaint / contiguous;
+  state.counters["passes"] = v->PassCount();
+  state.counters["frames_shown"] = ViewEnd - ViewBegin + 1;
+}
+BENCHMARK(BM_FullRepaint)->DenseRange(0, 19)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_CrossHairMove(benchmark::State& state) {
+  frmViewSignal* v = View();
+  Zoom(v, 3);
+  SetRadio(mnuSignalCursor, 0);
+  v->SetTypeMouseCursor();
+  double move = 0.0, full = 0.0;
+  int x = 100;
+  for (auto _ : state) {
+    // Each as the event loop shows it: the pass and the picture's repaint,
+    // or the move and the repaint of the strips it changed.
+    const auto t0 = Clock::now();
+    v->BuildSignal();
+    QCoreApplication::processEvents();
+    const auto t1 = Clock::now();
+    for (int i = 0; i < 10; ++i) {
+      x = x >= kPictureWidth - 100 ? 100 : x + 7;
+      v->pctSignal_MouseMove(0, 0, static_cast<float>(x), static_cast<float>(200 + i));
+      QCoreApplication::processEvents();
+    }
+    const auto t2 = Clock::now();
+    full += Seconds(t0, t1);
+    move += Seconds(t1, t2) / 10.0;
+    state.SetIterationTime(Seconds(t1, t2) / 10.0);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["move_ms"] = move / n * 1e3;
+  state.counters["full_ms"] = full / n * 1e3;
+  state.counters["ratio_full"] = move / full;
+  SetRadio(mnuSignalCursor, -1);
+}
+BENCHMARK(BM_CrossHairMove)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchSandbox sandbox;
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  frmViewSignal::Unload();
+  return 0;
+}

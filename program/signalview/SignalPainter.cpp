@@ -1,0 +1,232 @@
+#include "signalview/SignalPainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <QVarLengthArray>
+#include <algorithm>
+#include <optional>
+
+#include "core/PictureBox.h"
+
+namespace {
+
+SignalLayer& RemarkLayer() {
+  static SignalLayer layer;
+  return layer;
+}
+
+QPen PenOf(const ScenePen& pen) {
+  QPen p(VbColor(pen.color));
+  p.setWidth(pen.width);
+  p.setStyle(pen.style);
+  // With a square cap a one-pixel line covers both of its end points.
+  p.setCapStyle(pen.width <= 1 ? Qt::SquareCap : Qt::FlatCap);
+  return p;
+}
+
+// A stroke leaves out its end point: a horizontal or vertical line of one
+// pixel's width is shortened by one pixel at its end (a line of no length
+// draws nothing). Other lines are drawn as they are.
+bool EndExcluded(QLine& line) {
+  if (line.p1() == line.p2()) return false;
+  if (line.x1() == line.x2())
+    line.setP2(QPoint(line.x2(), line.y2() + (line.y2() > line.y1() ? -1 : 1)));
+  else if (line.y1() == line.y2())
+    line.setP2(QPoint(line.x2() + (line.x2() > line.x1() ? -1 : 1), line.y2()));
+  return true;
+}
+
+void Stroke(QPainter& p, const SceneStroke& stroke) {
+  if (stroke.lines.empty()) return;
+  p.setPen(PenOf(stroke.pen));
+  if (stroke.pen.width > 1) {
+    p.drawLines(stroke.lines.data(), static_cast<int>(stroke.lines.size()));
+    return;
+  }
+  QVarLengthArray<QLine, 64> lines;
+  for (QLine l : stroke.lines)
+    if (EndExcluded(l)) lines.append(l);
+  p.drawLines(lines.constData(), static_cast<int>(lines.size()));
+}
+
+void Texts(QPainter& p, const std::vector<SceneText>& texts, int ascent) {
+  for (const SceneText& t : texts) {
+    p.setPen(VbColor(t.color));
+    p.drawText(QPoint(t.at.x(), t.at.y() + ascent), t.text);
+  }
+}
+
+// The pixels of a one-pixel trace written straight into an image: a trace
+// is a polyline of thousands of short segments (a vertical run per column
+// and a step to the next), which the painter's general line drawing takes
+// far longer to draw than the few pixels they cover. Every segment is
+// drawn with both of its end points; vertical and horizontal ones as runs,
+// one across a single column by halves (the first half of its rows in the
+// first column, the rest in the second), any other through the painter.
+class TraceWriter {
+ public:
+  // Null when the painter does not draw plainly into an RGB32 image.
+  static std::optional<TraceWriter> For(QPainter& p, QSize size) {
+    QPaintDevice* device = p.device();
+    if (!device || device->devType() != QInternal::Image) return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() != QImage::Format_RGB32 && image->format() != QImage::Format_ARGB32_Premultiplied &&
+        image->format() != QImage::Format_ARGB32)
+      return std::nullopt;
+    const QTransform& t = p.worldTransform();
+    if (t.type() > QTransform::TxTranslate || p.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p.testRenderHint(QPainter::Antialiasing) || image->devicePixelRatio() != 1.0)
+      return std::nullopt;
+    const QPoint offset(qRound(t.dx()), qRound(t.dy()));
+    if (QPointF(offset) != QPointF(t.dx(), t.dy())) return std::nullopt;
+    const QRect clip = QRect(offset, size) & image->rect();
+    if (clip.isEmpty()) return std::nullopt;
+    return TraceWriter(image, offset, clip);
+  }
+
+  void Polyline(QPainter& p, const QPoint* points, int count, QRgb color) {
+    color_ = color | 0xFF000000u;
+    for (int i = 1; i < count; ++i) Segment(p, points[i - 1], points[i]);
+    if (count == 1) Segment(p, points[0], points[0]);
+  }
+
+ private:
+  TraceWriter(QImage* image, QPoint offset, QRect clip)
+      : bits_(image->bits()), stride_(image->bytesPerLine()), offset_(offset), clip_(clip) {}
+
+  void Column(int x, int y1, int y2) {
+    x += offset_.x();
+    if (x < clip_.left() || x > clip_.right()) return;
+    const long long top =
+        std::max<long long>(std::min(y1, y2) + static_cast<long long>(offset_.y()), clip_.top());
+    const long long bottom =
+        std::min<long long>(std::max(y1, y2) + static_cast<long long>(offset_.y()), clip_.bottom());
+    for (long long y = top; y <= bottom; ++y) reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = color_;
+  }
+  void Row(int y, int x1, int x2) {
+    y += offset_.y();
+    if (y < clip_.top() || y > clip_.bottom()) return;
+    const long long left =
+        std::max<long long>(std::min(x1, x2) + static_cast<long long>(offset_.x()), clip_.left());
+    const long long right =
+        std::min<long long>(std::max(x1, x2) + static_cast<long long>(offset_.x()), clip_.right());
+    QRgb* line = reinterpret_cast<QRgb*>(bits_ + static_cast<qsizetype>(y) * stride_);
+    for (long long x = left; x <= right; ++x) line[x] = color_;
+  }
+  void Segment(QPainter& p, QPoint a, QPoint b) {
+    const long long dx = static_cast<long long>(b.x()) - a.x();
+    const long long dy = static_cast<long long>(b.y()) - a.y();
+    if (dx == 0) {
+      Column(a.x(), a.y(), b.y());
+    } else if (dy == 0) {
+      Row(a.y(), a.x(), b.x());
+    } else if (dx == 1 || dx == -1) {
+      // Rows a.y .. m in a's column, the rest in b's.
+      const long long m = a.y() + dy / 2 - (dy % 2 == 0 ? (dy > 0 ? 1 : -1) : 0);
+      Column(a.x(), a.y(), static_cast<int>(m));
+      Column(b.x(), static_cast<int>(m + (dy > 0 ? 1 : -1)), b.y());
+    } else {
+      p.drawLine(a, b);
+    }
+  }
+
+  uchar* bits_;
+  qsizetype stride_;
+  QPoint offset_;
+  QRect clip_;
+  QRgb color_ = 0;
+};
+
+void Trace(QPainter& p, const ChannelScene& c, QSize size) {
+  if (c.trace.empty()) return;
+  p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
+  std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, size) : std::nullopt;
+  if (writer)
+    writer->Polyline(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
+  else
+    p.drawPolyline(c.trace.data(), static_cast<int>(c.trace.size()));
+  if (!c.squares.empty()) {
+    p.setBrush(Qt::NoBrush);
+    p.drawRects(c.squares.data(), static_cast<int>(c.squares.size()));
+  }
+}
+
+}  // namespace
+
+void SetRemarkLayer(SignalLayer layer) { RemarkLayer() = std::move(layer); }
+
+void InvertRect(QPainter& painter, const QRect& r) {
+  const QTransform& t = painter.worldTransform();
+  QRect area = t.mapRect(r);
+  if (painter.hasClipping()) area &= t.mapRect(painter.clipBoundingRect()).toAlignedRect();
+  QPaintDevice* device = painter.device();
+  // Straight into an RGB32 image (the painter's own exclusive-or fill of a
+  // few pixels costs it a round through its worker threads).
+  if (device && device->devType() == QInternal::Image && t.type() <= QTransform::TxTranslate) {
+    auto* image = static_cast<QImage*>(device);
+    if (image->format() == QImage::Format_RGB32 || image->format() == QImage::Format_ARGB32 ||
+        image->format() == QImage::Format_ARGB32_Premultiplied) {
+      area &= image->rect();
+      for (int y = area.top(); y <= area.bottom(); ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image->scanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) line[x] ^= 0x00FFFFFFu;
+      }
+      return;
+    }
+  }
+  if (area.isEmpty()) return;
+  painter.save();
+  painter.setCompositionMode(QPainter::RasterOp_SourceXorDestination);
+  painter.fillRect(r, Qt::white);
+  painter.restore();
+}
+
+void InvertBand(QPainter& painter, const signalgeo::BandColumns& band, int height) {
+  InvertRect(painter, QRect(band.x1, 0, band.x2 - band.x1, height));
+}
+
+void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options) {
+  painter.save();
+  painter.translate(options.origin);
+  if (!options.background.isNull()) painter.drawImage(0, 0, options.background);
+  if (scene.empty) {
+    painter.restore();
+    return;
+  }
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setRenderHint(QPainter::TextAntialiasing, false);
+  painter.setClipRect(QRect(QPoint(0, 0), scene.size));
+  painter.setFont(scene.font);
+  painter.setBrush(Qt::NoBrush);
+  const int ascent = QFontMetrics(scene.font).ascent();
+
+  Stroke(painter, scene.centreLine);
+  Stroke(painter, scene.phaseLines);
+  Stroke(painter, scene.zeroLine);
+  Stroke(painter, scene.grid);
+  Texts(painter, scene.gridLabels, ascent);
+  for (const SceneStroke& m : scene.markers) Stroke(painter, m);
+  Texts(painter, scene.markerTexts, ascent);
+  for (const ChannelScene& c : scene.channels) {
+    Stroke(painter, c.scale);
+    Texts(painter, c.scaleTexts, ascent);
+    for (const SceneStroke& t : c.thresholds) Stroke(painter, t);
+    Texts(painter, c.thresholdTexts, ascent);
+    Trace(painter, c, scene.size);
+    Stroke(painter, c.alarm);
+  }
+  Stroke(painter, scene.beginPoint);
+  Stroke(painter, scene.recordPosition);
+  if (options.band && scene.hasBand) InvertBand(painter, scene.band, scene.size.height());
+  if (scene.hasFilterNotice) {
+    const FilterNotice& f = scene.filterNotice;
+    painter.setPen(QPen(Qt::black, 1));
+    painter.setBrush(Qt::white);
+    painter.drawRect(f.box.adjusted(0, 0, -1, -1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawText(QPoint(f.textAt.x(), f.textAt.y() + ascent), f.text);
+  }
+  Stroke(painter, scene.frame);
+  if (options.remarks && RemarkLayer()) RemarkLayer()(painter, scene);
+  painter.restore();
+}

@@ -1,0 +1,50 @@
+// One drawing pass of the signal view: the scene (SignalScene.h) onto any
+// QPainter device, the screen's back buffer, the copy canvas, a test image.
+// A printer gets the picture as an image (the selection band is an
+// inversion, which only the raster engine does).
+//
+//   SignalScene scene = BuildSignalScene(state, font);
+//   QImage image(scene.size, QImage::Format_RGB32);
+//   image.fill(Qt::white);
+//   QPainter p(&image);
+//   PaintSignal(p, scene, PaintOptions{});
+//
+// Lines and texts are drawn without antialiasing, so every trace pixel has
+// exactly its channel's colour (the channel under the mouse is found by
+// that colour). Screen, copy and print differ only in the options.
+#pragma once
+
+#include <QImage>
+#include <QPoint>
+#include <functional>
+
+#include "signalview/SignalScene.h"
+
+class QPainter;
+
+struct PaintOptions {
+  // Where the picture's top-left corner lies on the device.
+  QPoint origin{0, 0};
+  // Painted first, under everything (the background gradient of a copy);
+  // nothing when null. The screen's buffer has its background already.
+  QImage background;
+  // The selection band inverted into the picture. The screen shows the band
+  // (and the cross-hair) as overlays of its picture box instead.
+  bool band = true;
+  // The remarks, the last layer.
+  bool remarks = true;
+};
+
+void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options = PaintOptions{});
+
+// The layer drawn last, over everything else of the picture: the remarks.
+// Empty (nothing drawn) until the remarks install theirs.
+using SignalLayer = std::function<void(QPainter&, const SignalScene&)>;
+void SetRemarkLayer(SignalLayer layer);
+
+// The band of a selection inverted on a picture of `height` pixels:
+// columns x1 .. x2 - 1.
+void InvertBand(QPainter& painter, const signalgeo::BandColumns& band, int height);
+// The pixels of r (within the painter's clip) inverted: each colour
+// component c becomes 255 - c, so inverting twice restores them.
+void InvertRect(QPainter& painter, const QRect& r);

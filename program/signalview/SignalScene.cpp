@@ -1,0 +1,355 @@
+#include "signalview/SignalScene.h"
+
+#include <QFontMetrics>
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Kelvora.h"
+#include "core/SignalPyramid.h"
+#include "core/modCommands.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modLibrary.h"
+#include "core/modRegistry.h"
+#include "signalview/SignalViewState.h"
+
+using signalgeo::Nearest;
+
+namespace {
+
+constexpr std::int32_t kTypeRunout = 0;
+constexpr std::int32_t kTypePhaseMarker = 3;
+constexpr std::int32_t kInputAnalogSynchro = 3;
+constexpr std::int32_t kBlack = 0;
+constexpr std::int32_t kWhite = 0xFFFFFF;
+const QString kOtmetchickText = QStringLiteral("Порог срабатывания отметчика");
+const QString kSynchroText = QStringLiteral("Порог срабатывания синхронизации");
+const QString kFilterText = QStringLiteral("Фильтрация постоянной составляющей");
+
+// A text measure of the form in twips (15 to the pixel) divided as the
+// placements divide it.
+std::int32_t TwipsOver(int pixels, int divisor) { return Nearest(pixels * 15.0 / divisor); }
+
+QLine Horizontal(std::int32_t y, std::int32_t width) { return QLine(0, y, width, y); }
+QLine Vertical(std::int32_t x, std::int32_t height) { return QLine(x, 0, x, height); }
+
+// The scale a channel is drawn at.
+std::int32_t DrawnScale(std::int32_t n) {
+  return ScaleSet(ChannelYm(n)) ? ChannelYm(n) : AutoScaleOf(n, std::max(1, CountChannelsShown()));
+}
+
+class Builder {
+ public:
+  Builder(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source)
+      : s_(s), fm_(font), source_(source), scene_(scene) {
+    Reset();
+    scene_.font = font;
+  }
+
+  void Build() {
+    w_ = s_.PictureWidth;
+    h_ = s_.PictureHeight;
+    scene_.size = QSize(std::max(w_, 0), std::max(h_, 0));
+    if (SignalDataN <= 0 || FreqDesc <= 0 || ViewEnd <= ViewBegin || ActiveChannel < 1 ||
+        ActiveChannel > 32 || w_ < kMinPictureSize || h_ < kMinPictureSize)
+      return;
+    scene_.empty = false;
+    pps_ = signalgeo::PixelsPerSampleOf(s_.SliderH.Value, w_, SignalDataN);
+    CentreLine();
+    PhaseLines();
+    ZeroLine();
+    TimeGrid();
+    Markers();
+    Channels();
+    BeginPoint();
+    RecordPositionLine();
+    Band();
+    Filter();
+    scene_.frame.pen = ScenePen{ColorGrid};
+    scene_.frame.lines = {QLine(0, 0, w_ - 1, 0), QLine(w_ - 1, 0, w_ - 1, h_ - 1),
+                          QLine(w_ - 1, h_ - 1, 0, h_ - 1), QLine(0, h_ - 1, 0, 0)};
+  }
+
+ private:
+  // Everything cleared; the storage stays for the next pass.
+  static void Clear(SceneStroke& stroke) {
+    stroke.pen = ScenePen{};
+    stroke.lines.clear();
+  }
+  void Reset() {
+    scene_.empty = true;
+    for (SceneStroke* stroke : {&scene_.centreLine, &scene_.phaseLines, &scene_.zeroLine, &scene_.grid,
+                                &scene_.beginPoint, &scene_.recordPosition, &scene_.frame})
+      Clear(*stroke);
+    scene_.gridLabels.clear();
+    scene_.markers.clear();
+    scene_.markerTexts.clear();
+    scene_.hasBand = false;
+    scene_.hasFilterNotice = false;
+  }
+  static void Reset(ChannelScene& c) {
+    Clear(c.scale);
+    c.scaleTexts.clear();
+    c.thresholds.clear();
+    c.thresholdTexts.clear();
+    c.trace.clear();
+    c.squares.clear();
+    Clear(c.alarm);
+  }
+
+  void CentreLine() {
+    if (!Checked(mnuSignalLineCenter)) return;
+    const std::int32_t x = Nearest(signalgeo::FrameXSpan(s_.CenterSample, ViewBegin, ViewEnd, w_));
+    scene_.centreLine = SceneStroke{ScenePen{ColorLineCenterSignal}, {Vertical(x, h_)}};
+  }
+
+  void PhaseLines() {
+    if (FindOtmetchickChannel() == 0 || !Checked(mnuSignalOtmetchickLine)) return;
+    scene_.phaseLines.pen = ScenePen{ColorLineOtmetchick};
+    const std::int32_t count = std::clamp(OtmetchickCount, 0, 10001);
+    for (std::int32_t i = 0; i < count; ++i) {
+      const double x = signalgeo::FrameX(OtmetchickPos(i), ViewBegin, pps_);
+      if (x < -1.0 || x > w_ + 1.0) continue;  // off the picture
+      scene_.phaseLines.lines.push_back(Vertical(Nearest(x), h_));
+    }
+  }
+
+  void ZeroLine() {
+    if (!Checked(mnuSignalLineZero)) return;
+    scene_.zeroLine = SceneStroke{ScenePen{ColorLineY0Signal}, {Horizontal(ChannelY(ActiveChannel), w_)}};
+  }
+
+  void TimeGrid() {
+    if (!Checked(mnuSignalScaleX)) return;
+    scene_.grid.pen = ScenePen{ColorGrid, 1, Qt::DotLine};
+    const std::int32_t labelHeight = TwipsOver(fm_.height(), 16);
+    for (const signalgeo::GridLine& g : signalgeo::TimeGridLines(w_, pps_, FreqDesc, ViewBegin, GridStep)) {
+      scene_.grid.lines.push_back(Vertical(g.x, h_));
+      scene_.gridLabels.push_back(
+          SceneText{QPoint(g.x + 1, h_ - labelHeight - 1), TimeLabelBySeconds(g.t), ColorText});
+    }
+  }
+
+  void Markers() {
+    const std::int32_t lineHeight = fm_.height();  // "S" in twips / 15
+    for (std::int32_t i = 1; i <= std::clamp(MarkerN, 0, 100); ++i) {
+      if (MarkerOn(i) == 0 || !(MarkerDate(i) > RecordDateTime)) continue;
+      const std::int32_t seconds = signalgeo::MarkerSeconds(MarkerDate(i), RecordDateTime);
+      const double x =
+          signalgeo::MarkerX(seconds, FreqDesc, SamplesDone, ViewBegin, SolidBlockCurrent, SignalDataN, pps_);
+      if (x <= 0.0 || x >= w_) continue;
+      const std::int32_t xi = Nearest(x);
+      scene_.markers.push_back(SceneStroke{ScenePen{MarkerColor(i)}, {Vertical(xi, h_)}});
+      scene_.markerTexts.push_back(
+          SceneText{QPoint(xi + 1, lineHeight * MarkerShift(i)), MarkerRemark(i).str(), MarkerColor(i)});
+    }
+  }
+
+  void Channels() {
+    const std::int32_t phase = FindOtmetchickChannel();
+    const bool oneScale = Checked(mnuSignalScaleY1);
+    const bool allScales = Checked(mnuSignalScaleYall);
+    std::int32_t axisX = 0;
+    std::size_t drawn = 0;
+    for (std::int32_t n = 1; n <= 32; ++n) drawn += ChannelDrawn(n) ? 1 : 0;
+    scene_.channels.resize(drawn);
+    std::size_t i = 0;
+    for (std::int32_t n = 1; n <= 32; ++n) {
+      if (!ChannelDrawn(n)) continue;
+      ChannelScene& c = scene_.channels[i++];
+      Reset(c);
+      c.channel = n;
+      c.color = ChannelColor(n);
+      c.lineWidth = std::clamp(ChannelLineWidthSignal(n), 1, 32);
+      const std::int32_t scale = DrawnScale(n);
+      const std::int32_t zeroLine = ZeroLineOf(n, h_);
+      c.pixelScale = signalgeo::ChannelPixelScaleOf(h_, ChannelVolume(n), scale);
+      const double divider = [&] {
+        const std::int32_t d = DimensionOfScale(scale).divider;
+        return d != 0 ? static_cast<double>(d) : 1.0;
+      }();
+      const std::vector<signalgeo::ScaleTick> ticks = signalgeo::ScaleTicks(zeroLine, scale, h_);
+      if (n == ActiveChannel) {
+        if (oneScale || allScales) {
+          c.scale.pen = ScenePen{ColorGrid, 1, Qt::DotLine};
+          const std::int32_t textColor = oneScale ? ColorText : c.color;
+          for (const signalgeo::ScaleTick& t : ticks) {
+            c.scale.lines.push_back(QLine(w_, t.y, 0, t.y));
+            c.scaleTexts.push_back(SceneText{QPoint(0, t.y), DoubleToText(t.value / divider), textColor});
+          }
+        }
+      } else if (allScales) {
+        axisX += 30;
+        c.scale.pen = ScenePen{c.color};
+        c.scale.lines.push_back(Vertical(axisX, h_));
+        c.scale.lines.push_back(QLine(axisX - 5, zeroLine, axisX + 5, zeroLine));
+        c.scaleTexts.push_back(SceneText{QPoint(axisX, zeroLine), QStringLiteral("0"), c.color});
+        for (const signalgeo::ScaleTick& t : ticks) {
+          c.scale.lines.push_back(QLine(axisX - 5, t.y, axisX + 5, t.y));
+          c.scaleTexts.push_back(SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
+        }
+      }
+      if (ChannelType(n) == kTypePhaseMarker) Thresholds(c, phase);
+      Trace(c, zeroLine);
+      if (ServiceSoundAlarmLoaded && n == SoundAlarmChannel) {
+        const std::int32_t y = Nearest(zeroLine - SoundAlarmLevel * 100.0 * c.pixelScale);
+        c.alarm = SceneStroke{ScenePen{ColorLevelAlarmSound, 2}, {Horizontal(y, w_)}};
+      }
+    }
+    if (source_ == ColumnSource::Pyramid)
+      PyramidColumns();
+    else
+      LibraryColumns();
+  }
+
+  void Thresholds(ChannelScene& c, std::int32_t phase) {
+    if (phase == 0) return;
+    auto add = [&](std::int32_t color, double level, const QString& text) {
+      const std::int32_t y = Nearest(ChannelY(phase) - level * c.pixelScale);
+      c.thresholds.push_back(SceneStroke{ScenePen{color}, {Horizontal(y, w_)}});
+      const QPoint at(w_ - TwipsOver(fm_.horizontalAdvance(text), 16) - 15,
+                      y - TwipsOver(fm_.height(), 16) - 3);
+      c.thresholdTexts.push_back(SceneText{at, text, color});
+    };
+    if (Checked(mnuSignalOtmetchick)) add(ColorLinePorogOtmetchick, OtmetchickLevel, kOtmetchickText);
+    if (InputMode == kInputAnalogSynchro) add(ColorLineSynchro, SynchroAdPorog, kSynchroText);
+  }
+
+  // The stepped traces here; the compressed ones get their columns for all
+  // channels at once afterwards.
+  void Trace(ChannelScene& c, std::int32_t zeroLine) {
+    c.mode = TraceModeOf(pps_);
+    if (c.mode == TraceMode::Compressed) return;
+    const std::int32_t n = c.channel;
+    const signalgeo::RowMapping map =
+        signalgeo::RowMappingOf(ChannelType(n), ChannelKu(n), ChannelZero(n), ChannelVolume(n),
+                                ChannelZeroCode(n), zeroLine, c.pixelScale);
+    const std::int32_t frames = ValidFrameCount();
+    auto row = [&](std::int32_t f) { return map.Row(f >= 1 && f <= frames ? SignalData(n, f) : 0); };
+    const std::int32_t last = std::min(ViewEnd + 1, frames);
+    c.trace.reserve(static_cast<std::size_t>(std::max(0, last - ViewBegin)) * 2 + 2);
+    std::int32_t y = row(ViewBegin);
+    double x = pps_ / 2.0;
+    c.trace.push_back(QPoint(0, y));
+    c.trace.push_back(QPoint(Nearest(x), y));
+    for (std::int32_t f = ViewBegin + 1; f <= last; ++f) {
+      y = row(f);
+      c.trace.push_back(QPoint(Nearest(x), y));
+      x += pps_;
+      c.trace.push_back(QPoint(Nearest(x), y));
+      if (c.mode == TraceMode::Squares) c.squares.push_back(QRect(Nearest(x - 3), Nearest(y - 3.0), 6, 6));
+    }
+  }
+
+  // The compressed polyline from column pairs (largest, smallest): from
+  // (0, largest of column 0), then for x = 1..width to (x, largest) and
+  // (x, smallest) of column x - 1.
+  void PolylineOfRows(ChannelScene& c, const std::int32_t* rows) const {
+    c.trace.resize(static_cast<std::size_t>(2 * w_ + 1));
+    QPoint* p = c.trace.data();
+    *p++ = QPoint(0, rows[0]);
+    for (std::int32_t x = 1; x <= w_; ++x, rows += 2) {
+      *p++ = QPoint(x, rows[0]);
+      *p++ = QPoint(x, rows[1]);
+    }
+  }
+
+  SignalColumns Columns() const { return SignalColumns{ViewBegin, ViewEnd, w_, pps_}; }
+
+  void PyramidColumns() {
+    std::array<std::int32_t*, kChannelCount> out{};
+    const std::size_t stride = static_cast<std::size_t>(2 * w_);
+    std::vector<std::int32_t>& pairs = scene_.columnPairs;
+    pairs.resize(stride * scene_.channels.size());
+    bool any = false;
+    for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
+      const ChannelScene& c = scene_.channels[i];
+      if (c.mode != TraceMode::Compressed) continue;
+      out[static_cast<std::size_t>(c.channel - 1)] = pairs.data() + i * stride;
+      any = true;
+    }
+    if (!any) return;
+    SignalPyramid& pyramid = SignalDataPyramid();
+    pyramid.Update();
+    pyramid.ColumnCodes(Columns(), out);
+    for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
+      ChannelScene& c = scene_.channels[i];
+      if (c.mode != TraceMode::Compressed) continue;
+      std::int32_t* rows = pairs.data() + i * stride;
+      ColumnCodesToRows(rows, w_, ZeroLineOf(c.channel, h_), c.pixelScale, RowScaleOfChannel(c.channel));
+      PolylineOfRows(c, rows);
+    }
+  }
+
+  void LibraryColumns() {
+    auto* build = KelvoraExport<decltype(AccountDataBuildSignal)>("AccountDataBuildSignal");
+    std::vector<std::int32_t>& rows = scene_.columnPairs;
+    rows.resize(static_cast<std::size_t>(2 * w_));
+    for (ChannelScene& c : scene_.channels) {
+      if (c.mode != TraceMode::Compressed) continue;
+      if (!build) continue;
+      build(w_, ZeroLineOf(c.channel, h_), pps_, c.pixelScale, c.channel - 1, SignalData.data(), SignalDataN,
+            ViewBegin - 1, ViewEnd - 1, ChannelType.data(), ChannelKu.data(), ChannelZero.data(),
+            ChannelVolume.data(), ChannelZeroCode.data(), rows.data());
+      PolylineOfRows(c, rows.data());
+    }
+  }
+
+  void BeginPoint() {
+    const std::int32_t a = ActiveChannel;
+    if (ChannelType(a) != kTypeRunout || StatusFilterConst || AccountOffset || !Checked(mnuSignalBeginPoint))
+      return;
+    const double active = signalgeo::ChannelPixelScaleOf(h_, ChannelVolume(a), DrawnScale(a));
+    const std::int32_t y =
+        Nearest(ZeroLineOf(a, h_) - ChannelKS(a) * 1.25 * active / signalgeo::Koef(ChannelKu(a)));
+    scene_.beginPoint = SceneStroke{ScenePen{ColorBeginPoint, 1, Qt::DashLine}, {Horizontal(y, w_)}};
+  }
+
+  void RecordPositionLine() {
+    if (!Checked(mnuFileRecord) || RecordPosition <= 0 || RecordPosition >= SignalDataN) return;
+    const std::int32_t x = Nearest(RecordPosition * pps_ - ViewBegin * pps_);
+    scene_.recordPosition = SceneStroke{ScenePen{ColorCursorRecordPosition, 2}, {Vertical(x, h_)}};
+  }
+
+  void Band() {
+    if (SelectBegin < 1) return;
+    scene_.hasBand = true;
+    scene_.band = signalgeo::SelectionBand(SelectBegin, SelectEnd, ViewBegin, ViewEnd, w_);
+  }
+
+  void Filter() {
+    if (!StatusFilterConst) return;
+    const std::int32_t w = fm_.horizontalAdvance(kFilterText);
+    const std::int32_t h = fm_.height();
+    const std::int32_t left = w_ - w - 10;
+    const std::int32_t top = h - 8;
+    scene_.hasFilterNotice = true;
+    scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), kFilterText};
+  }
+
+  const SignalViewState& s_;
+  QFontMetrics fm_;
+  ColumnSource source_;
+  SignalScene& scene_;
+  std::int32_t w_ = 0, h_ = 0;
+  double pps_ = 0.0;
+};
+
+}  // namespace
+
+TraceMode TraceModeOf(double pixelsPerSample) {
+  if (pixelsPerSample < 1.0) return TraceMode::Compressed;
+  if (pixelsPerSample < 16.0) return TraceMode::Stepped;
+  return TraceMode::Squares;
+}
+
+void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source) {
+  Builder(scene, s, font, source).Build();
+}
+
+SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font, ColumnSource source) {
+  SignalScene scene;
+  BuildSignalScene(scene, s, font, source);
+  return scene;
+}

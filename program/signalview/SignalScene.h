@@ -1,0 +1,120 @@
+// What one drawing pass of the signal view puts on its picture, as numbers:
+// built from the data model, the view's state and the picture's size and
+// font, drawn by PaintSignal (SignalPainter.h) onto the screen's back
+// buffer, the copy canvas, a printer or a test image alike.
+//
+// Layers in drawing order: centre line, phase-mark lines, zero line, time
+// grid with its labels, time markers with their texts; then for every
+// shown channel in channel order its value scale, its threshold lines, its
+// trace and its alarm level; the begin point, the record position, the
+// selection band, the filter notice and the frame. Lines run from `from` to
+// `to` with the end point left out, as the strokes of the picture always
+// have been; texts are placed by their top-left corner.
+//
+// Building a scene writes nothing: the state a pass leaves for the mouse
+// and the read-outs (pixel scales, zero lines, the display unit) is set by
+// the window's BuildSignal.
+#pragma once
+
+#include <QFont>
+#include <QLine>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+#include "signalview/SignalGeometry.h"
+
+struct SignalViewState;
+
+// A pen of the picture: colour of the data model, width, style.
+struct ScenePen {
+  std::int32_t color = 0;
+  int width = 1;
+  Qt::PenStyle style = Qt::SolidLine;
+};
+
+// Lines drawn with one pen.
+struct SceneStroke {
+  ScenePen pen;
+  std::vector<QLine> lines;
+};
+
+struct SceneText {
+  QPoint at;  // top-left corner
+  QString text;
+  std::int32_t color = 0;
+};
+
+// How a trace is drawn: one minimum and one maximum per pixel column below
+// one pixel per frame, a stepped line from 1, with a square at every frame
+// from 16.
+enum class TraceMode { Compressed, Stepped, Squares };
+TraceMode TraceModeOf(double pixelsPerSample);
+
+struct ChannelScene {
+  std::int32_t channel = 0;
+  std::int32_t color = 0;
+  int lineWidth = 1;
+  double pixelScale = 0.0;  // ChannelPixelScale of the channel
+  SceneStroke scale;        // grid lines (active channel) or axis and ticks (others)
+  std::vector<SceneText> scaleTexts;
+  std::vector<SceneStroke> thresholds;  // phase-marker and synchronisation thresholds
+  std::vector<SceneText> thresholdTexts;
+  TraceMode mode = TraceMode::Compressed;
+  std::vector<QPoint> trace;   // one polyline
+  std::vector<QRect> squares;  // outlines around the frames (TraceMode::Squares)
+  SceneStroke alarm;           // the sound-alarm level
+};
+
+struct FilterNotice {
+  QRect box;  // the pixels it covers: white, with a black outline
+  QPoint textAt;
+  QString text;
+};
+
+struct SignalScene {
+  QSize size;
+  bool empty = true;  // too small, no record, no window: nothing is drawn
+  QFont font;
+  SceneStroke centreLine;
+  SceneStroke phaseLines;
+  SceneStroke zeroLine;
+  SceneStroke grid;
+  std::vector<SceneText> gridLabels;
+  std::vector<SceneStroke> markers;
+  std::vector<SceneText> markerTexts;
+  std::vector<ChannelScene> channels;
+  SceneStroke beginPoint;
+  SceneStroke recordPosition;
+  bool hasBand = false;  // a selection exists
+  signalgeo::BandColumns band;
+  bool hasFilterNotice = false;
+  FilterNotice filterNotice;
+  SceneStroke frame;
+  // Working storage of the compressed traces' column extremes, kept with
+  // the scene so that a pass rebuilt into it allocates nothing.
+  std::vector<std::int32_t> columnPairs;
+};
+
+// Where the compressed traces' column extremes come from: the min/max
+// pyramid over SignalData (the screen), or the library's
+// AccountDataBuildSignal, one call per channel (the same picture, for
+// comparison).
+enum class ColumnSource { Pyramid, Library };
+
+// The smallest picture a pass draws into.
+inline constexpr std::int32_t kMinPictureSize = 50;
+
+// The scene of a picture of s.PictureWidth x s.PictureHeight pixels, with
+// the pixels per frame and zero lines the window's BuildSignal has set; a
+// zero line not placed yet lies in the middle, a channel without a scale is
+// drawn at its automatic one. `font` is the picture's (texts are measured
+// with it).
+SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font,
+                             ColumnSource source = ColumnSource::Pyramid);
+// The same into a scene of an earlier pass, whose storage it reuses.
+void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font,
+                      ColumnSource source = ColumnSource::Pyramid);

@@ -1,0 +1,141 @@
+// frmViewSignal: the information bar StatusBar1, under the picture: scale,
+// zoom, window, centre, cursor and level, selection, zero line, begin point
+// and frame count. Several panels are buttons.
+#include <algorithm>
+#include <cmath>
+
+#include "core/KeyedStatusBar.h"
+#include "core/modCommands.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "mainwindow/frmMain.h"
+#include "signalview/frmViewSignal.h"
+
+using signalgeo::Nearest;
+
+namespace {
+
+constexpr std::int32_t kTypeRunout = 0;
+
+// Time label of a frame, in the view's time form.
+QString T(std::int32_t frame) { return TimeLabelBySample(frame, true); }
+
+// The signal editing commands that act on the selection.
+constexpr CommandId kSelectionCommands[] = {mnuSignalDelete, mnuSignalSmoothly, mnuSignalZero,
+                                            mnuSignalMemory, mnuSignalPaste};
+
+}  // namespace
+
+void frmViewSignal::OutInfoToStatusBar() {
+  KeyedStatusBar* bar = StatusBar1;
+  const SignalViewState& s = state_;
+  const std::int32_t a = ActiveChannel;
+  if (!CheckChannelNumber(a)) return;
+
+  SetDimensionByScale(ChannelYm(a));
+  std::int32_t scale = ChannelYm(a);
+  if (DimensionDivider != 1) scale = Nearest(scale / GetDimensionDivider());
+  bar->SetText(QStringLiteral("Dimension"),
+               QStringLiteral("Размерность: ") + QString::number(scale) + u' ' + NameValScaleY + u' ');
+  bar->SetText(QStringLiteral("Scale"), ZoomCaption(s.SliderH.Value) + u' ');
+  bar->SetText(QStringLiteral("Window"),
+               QStringLiteral("W: ") + T(ViewBegin) + QStringLiteral(" - ") + T(ViewEnd) + u' ');
+  // No centre yet (0) reads as the record's start.
+  bar->SetText(QStringLiteral("Center"), QStringLiteral("F: ") + T(std::max(s.CenterSample, 1)) + u' ');
+
+  const bool free = Checked(mnuSignalCursor, 0);
+  const bool tied = Checked(mnuSignalCursor, 1);
+  const double cursorSeconds = FreqDesc != 0 ? (static_cast<double>(s.CursorSample) - 1.0) / FreqDesc : 0.0;
+  if (free || tied) {
+    bar->SetText(QStringLiteral("Cursor"),
+                 (free ? QStringLiteral("Курсор: свободный (") : QStringLiteral("Курсор: привязанный (")) +
+                     TimeLabelBySeconds(cursorSeconds) + QStringLiteral(") "));
+    bar->SetPanelEnabled(QStringLiteral("Level"), true);
+    bar->SetText(QStringLiteral("Level"), QStringLiteral("V: ") + s.LevelText + u' ');
+  } else {
+    bar->SetText(QStringLiteral("Cursor"), QStringLiteral("Курсор: отключен "));
+    bar->SetPanelEnabled(QStringLiteral("Level"), false);
+    bar->SetText(QStringLiteral("Level"), QStringLiteral("V: - "));
+  }
+  // Remarks are added at the tied cursor only.
+  SetEnabled(mnuSignalRemarkAdd, tied);
+
+  const bool selection = SelectBegin >= 1;
+  bar->SetPanelEnabled(QStringLiteral("Select"), selection);
+  bar->SetPanelEnabled(QStringLiteral("SelectLen"), selection);
+  if (selection) {
+    bar->SetText(QStringLiteral("Select"),
+                 QStringLiteral("S: ") + T(s.SelectFrom) + QStringLiteral(" - ") + T(s.SelectTo) + u' ');
+    // A length of time, not a moment of the record.
+    const double length = FreqDesc != 0 ? (static_cast<double>(s.SelectTo) - s.SelectFrom) / FreqDesc : 0.0;
+    bar->SetText(QStringLiteral("SelectLen"), QStringLiteral("L: ") + TimeSpanLabel(length) + u' ');
+  } else {
+    bar->SetText(QStringLiteral("Select"), QStringLiteral("S: - "));
+    bar->SetText(QStringLiteral("SelectLen"), QStringLiteral("L: - "));
+  }
+  for (const CommandId id : kSelectionCommands) SetEnabled(id, selection);
+
+  bar->SetText(QStringLiteral("Y0"),
+               QStringLiteral("Y0: ") +
+                   QString::number(signalgeo::ZeroLinePercent(ChannelY(a), s.PictureHeight)) +
+                   QStringLiteral("% "));
+
+  const bool beginPoint = ChannelType(a) == kTypeRunout && !AccountOffset && !StatusFilterConst;
+  if (beginPoint) {
+    const std::int32_t b = Nearest(ChannelKS(a) * 1.25 / GetChannelKoef(a));
+    bar->SetText(QStringLiteral("BeginPoint"),
+                 QStringLiteral("BP: ") + QString::number(b) + QStringLiteral(" мкм "));
+  } else {
+    bar->SetText(QStringLiteral("BeginPoint"), QStringLiteral("BP: - "));
+  }
+  bar->SetPanelEnabled(QStringLiteral("BeginPoint"), beginPoint);
+  SetEnabled(mnuSignalBeginPoint, beginPoint);
+  SetEnabled(mnuTraectoriaBeginPoint, beginPoint);
+
+  bar->SetText(QStringLiteral("SignalDataN"),
+               QStringLiteral("N: ") + QString::number(std::int64_t{ViewEnd} - ViewBegin + 1) + u' ');
+  // The "Function" panel (the active channel's formula at the cursor) comes
+  // with the formulas; it stays hidden until then.
+}
+
+void frmViewSignal::StatusBar1_MouseDown(int Button, int Shift) {
+  state_.StatusBarButton = Button;
+  state_.ShiftDown = Shift != 0;
+}
+
+void frmViewSignal::StatusBar1_PanelClick(const QString& key) {
+  SignalViewState& s = state_;
+  const bool left = s.StatusBarButton == 1, right = s.StatusBarButton == 2;
+  if (key == QLatin1String("Dimension")) {
+    if (left && s.SliderV.Min < s.SliderV.Value) {
+      --s.SliderV.Value;
+      SliderV_Click();
+    } else if (right && s.SliderV.Max > s.SliderV.Value) {
+      ++s.SliderV.Value;
+      SliderV_Click();
+    }
+  } else if (key == QLatin1String("Scale")) {
+    if (left && s.SliderH.Value > s.SliderH.Min) {
+      --s.SliderH.Value;
+      SliderH_Change();
+      SliderH_Click();
+    } else if (right && s.SliderH.Value < s.SliderH.Max) {
+      ++s.SliderH.Value;
+      SliderH_Change();
+      SliderH_Click();
+    }
+  } else if (key == QLatin1String("Center")) {
+    SignalLineCenter();
+  } else if (key == QLatin1String("Cursor")) {
+    // Off -> free -> tied -> off.
+    SetTypeCursorViewSignal(Checked(mnuSignalCursor, 0) || Checked(mnuSignalCursor, 1) ? 1 : 0);
+  } else if (key == QLatin1String("Y0")) {
+    if (!CheckChannelNumber(ActiveChannel)) return;
+    const std::int32_t y = signalgeo::NextZeroLine(ChannelY(ActiveChannel), s.PictureHeight);
+    for (const std::int32_t ch : TargetChannels(s.ShiftDown)) ChannelY(ch) = y;
+    BuildSignal();
+  } else if (key == QLatin1String("BeginPoint")) {
+    SignalBeginPoint();
+  }
+}

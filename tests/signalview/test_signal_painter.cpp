@@ -1,0 +1,318 @@
+// One drawing pass into a test image on closed-form records: traces at
+// their computed rows in the three modes, scales, grid, markers, overlays
+// and the selection band, checked pixel by pixel with the drawing kit.
+#include <QFontMetrics>
+#include <QPainter>
+
+#include "signal_fixture.h"
+#include "core/PictureBox.h"
+#include "signalview/SignalPainter.h"
+#include "signalview/SignalScene.h"
+
+using namespace signaltest;
+using drawing::ColorAt;
+using drawing::CountColor;
+using drawing::RowRun;
+
+namespace {
+
+constexpr int kWidth = 512;
+constexpr int kHeight = 400;
+
+class SignalPainterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ResetModel(1);
+    // Plain pictures: options that add lines are switched on by the tests.
+    for (CommandId id : {mnuSignalScaleX, mnuSignalScaleY1, mnuSignalScaleYall, mnuSignalLineZero,
+                         mnuSignalLineCenter, mnuSignalOtmetchick, mnuSignalOtmetchickLine})
+      SetChecked(id, false);
+    s.PictureWidth = kWidth;
+    s.PictureHeight = kHeight;
+    ChannelY(1) = 200;
+    ChannelYm(1) = 1000;  // 0.2 pixel per mV
+  }
+  // A record of `frames` frames whose channel 1 is code(f), shown whole
+  // (zoom 0) or at zoom z from its first frame.
+  void Record(std::int32_t frames, const std::function<std::int16_t(std::int32_t)>& code,
+              std::int32_t z = 0) {
+    WriteRecord(frames, 1000, 32,
+                [&](int ch, std::int32_t f) -> std::int16_t { return ch == 1 ? code(f) : 0; });
+    s.SliderH.Value = z;
+    s.HScroll1 = ScrollState{1, 1, 1, 1};
+    ConfigSliderH(s);
+  }
+  QImage Render(ColumnSource source = ColumnSource::Pyramid, bool band = true) {
+    const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11), source);
+    QImage image(kWidth, kHeight, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintOptions o;
+    o.band = band;
+    PaintSignal(p, scene, o);
+    return image;
+  }
+  QColor Color(int n) const { return VbColor(ChannelColor(n)); }
+  SignalViewState s;
+};
+
+TEST_F(SignalPainterTest, ConstantTraceInTheThreeModes) {
+  // Code 400 is 500 mV: 100 pixels above the zero line at every zoom.
+  for (const std::int32_t z : {0, 4, 8}) {
+    Record(
+        4096, [](std::int32_t) { return std::int16_t{400}; }, z);
+    const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+    ASSERT_EQ(scene.channels.size(), 1u);
+    EXPECT_EQ(scene.channels[0].mode, z == 0   ? TraceMode::Compressed
+                                      : z == 4 ? TraceMode::Stepped
+                                               : TraceMode::Squares);
+    const QImage image = Render();
+    EXPECT_TRUE(RowRun(image, 100, 1, kWidth - 2, Color(1))) << "zoom " << z;
+    EXPECT_EQ(CountColor(image, QRect(0, 0, kWidth, 97), Color(1)), 0) << "zoom " << z;
+    EXPECT_EQ(CountColor(image, QRect(0, 104, kWidth, kHeight - 104), Color(1)), 0) << "zoom " << z;
+  }
+  // At 16 pixels per frame and more, a 7 x 7 square around each frame's end.
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_FALSE(scene.channels[0].squares.empty());
+  const QRect q = scene.channels[0].squares[0];
+  const QImage image = Render();
+  EXPECT_TRUE(ColorAt(image, q.left(), q.top(), Color(1)));
+  EXPECT_TRUE(ColorAt(image, q.right() + 1, q.bottom() + 1, Color(1)));
+  EXPECT_EQ(q.top() + 3, 100);
+}
+
+TEST_F(SignalPainterTest, SineReachesItsPeakRows) {
+  // 400 codes at 0.2 pixel per mV: rows 100 and 300. Eight frames a column;
+  // column c is drawn at x = c + 1.
+  Record(4096, [](std::int32_t f) { return Sine(400, 512, f); });
+  const QImage image = Render();
+  EXPECT_TRUE(ColorAt(image, 17, 100, Color(1)));  // frame 129, the crest
+  EXPECT_TRUE(ColorAt(image, 49, 300, Color(1)));  // frame 385, the trough
+  EXPECT_EQ(CountColor(image, QRect(0, 0, kWidth, 100), Color(1)), 0);
+  EXPECT_EQ(CountColor(image, QRect(0, 301, kWidth, 99), Color(1)), 0);
+  // The library's columns draw the same picture.
+  EXPECT_TRUE(drawing::ImagesEqual(image, Render(ColumnSource::Library)));
+}
+
+TEST_F(SignalPainterTest, TooSmallPicturesDrawNothing) {
+  Record(4096, [](std::int32_t) { return std::int16_t{400}; });
+  s.PictureWidth = 49;
+  EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).empty);
+  EXPECT_EQ(CountColor(Render(), QRect(0, 0, kWidth, kHeight), Qt::white), kWidth * kHeight);
+  s.PictureWidth = kWidth;
+  s.PictureHeight = 49;
+  EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).empty);
+  s.PictureHeight = 50;
+  EXPECT_FALSE(BuildSignalScene(s, drawing::PinnedFont(11)).empty);
+}
+
+TEST_F(SignalPainterTest, CurrentMeterDrawsItsRawCodes) {
+  ChannelType(1) = 12;
+  ChannelKu(1) = 5.0f;
+  ChannelZero(1) = 1000.0f;
+  ChannelZeroCode(1) = 40;
+  for (const std::int32_t z : {0, 4}) {
+    Record(
+        4096, [](std::int32_t) { return std::int16_t{400}; }, z);
+    const QImage image = Render();
+    EXPECT_TRUE(RowRun(image, 100, 1, kWidth - 2, Color(1))) << z;
+  }
+}
+
+TEST_F(SignalPainterTest, SensitivityZeroCountsAsOne) {
+  ChannelKu(1) = 0.0f;
+  for (const std::int32_t z : {0, 4}) {
+    Record(
+        4096, [](std::int32_t) { return std::int16_t{400}; }, z);
+    EXPECT_TRUE(RowRun(Render(), 100, 1, kWidth - 2, Color(1))) << z;
+  }
+}
+
+TEST_F(SignalPainterTest, UnplacedZeroLineAndUnsetScale) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  ChannelY(1) = kNoZeroLine;
+  ChannelYm(1) = 0;  // no scale: drawn at the automatic one
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.channels.size(), 1u);
+  EXPECT_GT(scene.channels[0].pixelScale, 0.0);
+  EXPECT_TRUE(RowRun(Render(), 200, 1, kWidth - 2, Color(1)));
+}
+
+TEST_F(SignalPainterTest, GridZeroLineAndLabels) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  ChannelY(1) = 300;
+  SetChecked(mnuSignalScaleX, true);
+  SetChecked(mnuSignalLineZero, true);
+  SetChecked(mnuSignalScaleY1, true);
+  ColorGrid = RGBColor(0, 0, 255);
+  ColorText = RGBColor(0, 128, 0);
+  ColorLineY0Signal = RGBColor(255, 0, 0);
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  // 4.096 s across the picture: a 0.5 s grid, every 62.5 pixels.
+  ASSERT_GE(scene.grid.lines.size(), 8u);
+  EXPECT_EQ(scene.grid.lines[1].x1(), 62);
+  const QImage image = Render();
+  // Dotted: some of the column's pixels are in the grid colour.
+  EXPECT_GT(CountColor(image, QRect(62, 0, 1, 250), VbColor(ColorGrid)), 40);
+  // The label of the line at 0.5 s, one pixel right of it, at the bottom.
+  EXPECT_GT(CountColor(image, QRect(63, kHeight - 20, 70, 20), VbColor(ColorText)), 10);
+  // The scale of the active channel: dotted lines every 40 pixels, labelled
+  // at the left in the text colour; none on the zero line itself.
+  EXPECT_GT(CountColor(image, QRect(200, 260, 100, 1), VbColor(ColorGrid)), 20);
+  EXPECT_GT(CountColor(image, QRect(0, 260, 30, 15), VbColor(ColorText)), 5);
+  // The zero line lies under the trace of the channel's zeros.
+  ASSERT_EQ(scene.zeroLine.lines.size(), 1u);
+  EXPECT_EQ(scene.zeroLine.lines[0], QLine(0, 300, kWidth, 300));
+  EXPECT_TRUE(ColorAt(image, 250, 300, Color(1)));
+}
+
+TEST_F(SignalPainterTest, AllChannelScalesGetAxes) {
+  ResetModel(4);
+  s.PictureWidth = kWidth;
+  s.PictureHeight = kHeight;
+  for (CommandId id : {mnuSignalScaleX, mnuSignalLineZero, mnuSignalScaleY1}) SetChecked(id, false);
+  SetChecked(mnuSignalScaleYall, true);
+  ActiveChannel = 2;
+  WriteRecord(4096, 1000, 4, [](int, std::int32_t) -> std::int16_t { return 0; });
+  ConfigSliderH(s);
+  for (int n = 1; n <= 4; ++n) {
+    ChannelY(n) = 50 + 100 * (n - 1);
+    ChannelYm(n) = 1000;
+  }
+  const QImage image = Render();
+  // The other channels' axes at 30, 60 and 90 in their colours.
+  const int axis[] = {1, 3, 4};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_GT(CountColor(image, QRect(30 * (i + 1), 0, 1, kHeight), Color(axis[i])), kHeight - 40)
+        << "channel " << axis[i];
+  // The active channel's full-width lines, labelled in its own colour.
+  EXPECT_GT(CountColor(image, QRect(0, 150 - 40 - 2, 28, 16), Color(2)), 3);
+}
+
+TEST_F(SignalPainterTest, SelectionBandInvertsThePicture) {
+  Record(4096, [](std::int32_t f) { return Sine(400, 512, f); });
+  SetChecked(mnuSignalScaleX, true);
+  SelectBegin = 1025;
+  SelectEnd = 2048;
+  const QImage base = Render(ColumnSource::Pyramid, false);
+  const QImage banded = Render(ColumnSource::Pyramid, true);
+  const signalgeo::BandColumns band = signalgeo::SelectionBand(1025, 2048, 1, 4096, kWidth);
+  EXPECT_EQ(band.x1, 128);
+  EXPECT_EQ(band.x2, 256);
+  // Every pixel of the band's columns inverted, the rest untouched (the
+  // frame, drawn after the band, aside).
+  int differing = 0;
+  for (int y = 1; y < kHeight - 1; ++y)
+    for (int x = 1; x < kWidth - 1; ++x) {
+      const QRgb want =
+          x >= band.x1 && x < band.x2 ? (~base.pixel(x, y) & 0xFFFFFFu) : (base.pixel(x, y) & 0xFFFFFFu);
+      if ((banded.pixel(x, y) & 0xFFFFFFu) != want) ++differing;
+    }
+  EXPECT_EQ(differing, 0);
+  // Inverting twice gives the picture back.
+  QImage twice = base;
+  QPainter p(&twice);
+  InvertBand(p, band, kHeight);
+  InvertBand(p, band, kHeight);
+  p.end();
+  EXPECT_TRUE(drawing::ImagesEqual(twice, base));
+}
+
+TEST_F(SignalPainterTest, MarkersAtTheirWholeSeconds) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  s.SliderH.Value = 0;
+  RecordDateTime = 45000.0;
+  MarkerN = 4;
+  for (int i = 1; i <= 4; ++i) {
+    MarkerOn(i) = 1;
+    MarkerColor(i) = RGBColor(200, 0, 200 - i);
+    MarkerShift(i) = 0;
+    MarkerRemark(i) = QStringLiteral("M%1").arg(i);
+  }
+  MarkerDate(1) = RecordDateTime + 2.0 / 86400.0;  // 2 s: x = 2000 x 0.125 = 250
+  MarkerShift(1) = 2;
+  MarkerDate(2) = RecordDateTime + 25.0 / 24.0;  // 25 h: far beyond the record
+  MarkerDate(3) = RecordDateTime - 1.0;          // before the start
+  MarkerDate(4) = RecordDateTime + 3.0 / 86400.0;
+  MarkerOn(4) = 0;  // switched off
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.markers.size(), 1u);
+  EXPECT_EQ(scene.markers[0].lines[0].x1(), 250);
+  ASSERT_EQ(scene.markerTexts.size(), 1u);
+  EXPECT_EQ(scene.markerTexts[0].at, QPoint(251, 2 * QFontMetrics(drawing::PinnedFont(11)).height()));
+  // The 25-hour marker falls inside a record of a day and more.
+  WriteRecord(1048576, 1, 1, [](int, std::int32_t) -> std::int16_t { return 0; });
+  ConfigSliderH(s);
+  const SignalScene day = BuildSignalScene(s, drawing::PinnedFont(11));
+  bool found = false;
+  for (const SceneStroke& m : day.markers)
+    if (m.pen.color == MarkerColor(2))
+      found = std::abs(m.lines[0].x1() - signalgeo::Nearest((90000.0 - 1.0) * kWidth / 1048576.0)) <= 1;
+  EXPECT_TRUE(found);
+  // And the time grid over a span of 1,048,576 s stays a few lines.
+  SetChecked(mnuSignalScaleX, true);
+  EXPECT_LE(BuildSignalScene(s, drawing::PinnedFont(11)).grid.lines.size(), 20u);
+}
+
+TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  ChannelType(1) = 0;  // runout
+  ChannelKS(1) = 160;  // 200 mV: 40 pixels above the zero line
+  AccountOffset = false;
+  SetChecked(mnuSignalBeginPoint, true);
+  EXPECT_FALSE(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines.empty());
+  EXPECT_EQ(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines[0].y1(), 160);
+  StatusFilterConst = true;
+  SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  EXPECT_TRUE(scene.beginPoint.lines.empty());
+  // The filter notice: a white box with a black outline at the top right.
+  ASSERT_TRUE(scene.hasFilterNotice);
+  const QImage image = Render();
+  const QRect box = scene.filterNotice.box;
+  EXPECT_TRUE(ColorAt(image, box.left(), box.top() + 2, Qt::black));
+  EXPECT_TRUE(ColorAt(image, box.right(), box.bottom(), Qt::black));
+  EXPECT_LT(box.right(), kWidth);
+  StatusFilterConst = false;
+  AccountOffset = true;
+  EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines.empty());
+  // The record position, only while acquisition runs and inside the record.
+  SetChecked(mnuFileRecord, true);
+  RecordPosition = 2048;
+  scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.recordPosition.lines.size(), 1u);
+  EXPECT_EQ(scene.recordPosition.lines[0].x1(), 256);
+  RecordPosition = 4096;
+  EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).recordPosition.lines.empty());
+  RecordPosition = 0;
+  EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).recordPosition.lines.empty());
+  SetChecked(mnuFileRecord, false);
+}
+
+TEST_F(SignalPainterTest, PhaseMarkerThresholds) {
+  ResetModel(2);
+  s.PictureWidth = kWidth;
+  s.PictureHeight = kHeight;
+  for (CommandId id : {mnuSignalScaleX, mnuSignalLineZero, mnuSignalScaleY1, mnuSignalOtmetchickLine})
+    SetChecked(id, false);
+  SetChecked(mnuSignalOtmetchick, true);
+  ChannelType(2) = 3;
+  WriteRecord(4096, 1000, 2, [](int, std::int32_t) -> std::int16_t { return 0; });
+  ConfigSliderH(s);
+  ChannelY(1) = 100;
+  ChannelY(2) = 300;
+  ChannelYm(1) = ChannelYm(2) = 1000;
+  OtmetchickLevel = 500;  // 100 pixels at 0.2 pixel per code
+  InputMode = 3;
+  SynchroAdPorog = 250;
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.channels.size(), 2u);
+  const ChannelScene& marker = scene.channels[1];
+  ASSERT_EQ(marker.thresholds.size(), 2u);
+  EXPECT_EQ(marker.thresholds[0].lines[0].y1(), 200);
+  EXPECT_EQ(marker.thresholds[0].pen.color, ColorLinePorogOtmetchick);
+  EXPECT_EQ(marker.thresholds[1].lines[0].y1(), 250);
+  EXPECT_EQ(marker.thresholdTexts[1].text, QStringLiteral("Порог срабатывания синхронизации"));
+  InputMode = 0;
+}
+
+}  // namespace

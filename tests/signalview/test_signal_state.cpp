@@ -1,0 +1,281 @@
+// The signal view's state procedures on the data model: the zoom window and
+// the scroll bar, the zoom limit, the kinetic step, zero lines and
+// automatic scales, the scale slider, the controls of the active channel,
+// and the rotation text.
+#include <gtest/gtest.h>
+
+#include "core/modGlobal.h"
+#include "core/modTables.h"
+#include "signalview/SignalGeometry.h"
+#include "signalview/SignalViewState.h"
+
+namespace {
+
+class SignalState : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    InitTables();
+    for (int n = 1; n <= 32; ++n) {
+      ChannelOn(n) = 0;
+      ChannelActive(n) = 0;
+      ChannelType(n) = 5;
+      ChannelKu(n) = 1.0f;
+      ChannelZero(n) = 0.0f;
+      ChannelVolume(n) = 0;
+      ChannelMax(n) = 0;
+      ChannelY(n) = kNoZeroLine;
+      ChannelYm(n) = kNoScale;
+    }
+    ChannelOn(1) = ChannelActive(1) = 1;
+    ActiveChannel = 1;
+    AutoY0 = true;
+    s.SliderV.Max = ScaleStepsN;
+    s.PictureWidth = 1000;
+    s.PictureHeight = 300;
+  }
+  void Show(std::initializer_list<int> channels) {
+    for (int n = 1; n <= 32; ++n) ChannelOn(n) = ChannelActive(n) = 0;
+    for (int n : channels) ChannelOn(n) = ChannelActive(n) = 1;
+  }
+  // The window at zoom z with SignalDataN frames.
+  void Zoom(std::int32_t frames, std::int32_t z, std::int32_t center = 0) {
+    SignalDataN = frames;
+    s.SliderH.Value = z;
+    s.CenterSample = center;
+    ConfigSliderH(s);
+  }
+  SignalViewState s;
+};
+
+TEST_F(SignalState, ConfigSliderHCases) {
+  // The whole record: one position.
+  Zoom(1048576, 0);
+  EXPECT_EQ(s.SliderHText, QStringLiteral("Масштаб: 1:1"));
+  EXPECT_EQ(ScrollMultiplier, 32);
+  EXPECT_EQ(s.HScroll1.Max, 1);
+  EXPECT_EQ(s.HScroll1.Value, 1);
+  EXPECT_EQ(s.HScroll1.LargeChange, 1);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 1048576);
+  // Half the record.
+  Zoom(1048576, 1);
+  EXPECT_EQ(s.SliderHText, QStringLiteral("Масштаб: 2:1"));
+  EXPECT_EQ(s.HScroll1.Max, 16384);
+  EXPECT_EQ(s.HScroll1.LargeChange, 8192);
+  // At the last position the window ends with the record.
+  s.HScroll1.Value = 16384;
+  ApplyHScroll(s);
+  EXPECT_EQ(ViewEnd, 1048576);
+  EXPECT_EQ(ViewBegin, 524289);
+  // 100,000 frames, centre 0: multiplier 3, the first position.
+  Zoom(100000, 1);
+  EXPECT_EQ(ScrollMultiplier, 3);
+  EXPECT_EQ(s.HScroll1.Max, 16667);
+  EXPECT_EQ(s.HScroll1.Value, 1);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 50000);
+  // The centre is kept in the middle.
+  Zoom(100000, 2, 60000);
+  EXPECT_EQ(s.HScroll1.Value, signalgeo::Nearest((60000 - 12500 + 1) / 3.0));
+  EXPECT_EQ(ViewBegin, s.HScroll1.Value * 3);
+  EXPECT_EQ(ViewEnd, ViewBegin + 24999);
+  // An empty record.
+  Zoom(0, 0);
+  EXPECT_EQ(s.HScroll1.Max, 1);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 0);
+  // At z = 10 the caption reads 1024.
+  Zoom(1048576, 10);
+  EXPECT_EQ(s.SliderHText, QStringLiteral("Масштаб: 1024:1"));
+}
+
+// The scroll bar has no 16-bit limit and its last position reaches the
+// record's last frame at every zoom.
+TEST_F(SignalState, LastFrameReachableAtEveryZoom) {
+  for (const std::int32_t frames : {1000, 32769, 81592, 81920, 100000, 1000000, 1048576}) {
+    SignalDataN = frames;
+    SetMaxValueMas(s);
+    for (std::int32_t z = 1; z <= s.SliderH.Max; ++z) {
+      Zoom(frames, z, frames);
+      s.HScroll1.Value = s.HScroll1.Max;
+      ApplyHScroll(s);
+      EXPECT_EQ(ViewEnd, frames) << frames << " z " << z;
+      EXPECT_GE(ViewBegin, 1);
+      EXPECT_LT(ViewBegin, ViewEnd);
+    }
+  }
+  // 81,592 frames take the multiplier 2 (2.49 rounded): 40,795 positions.
+  Zoom(81592, 15, 81592);
+  EXPECT_EQ(ScrollMultiplier, 2);
+  EXPECT_EQ(s.HScroll1.Max, 40795);
+}
+
+TEST_F(SignalState, ZoomLimit) {
+  s.SliderH.Value = 12;
+  SignalDataN = 1048576;
+  EXPECT_FALSE(SetMaxValueMas(s));
+  EXPECT_EQ(s.SliderH.Max, 19);
+  SignalDataN = 1000;
+  EXPECT_TRUE(SetMaxValueMas(s));  // the zoom comes down with the limit
+  EXPECT_EQ(s.SliderH.Max, 9);
+  EXPECT_EQ(s.SliderH.Value, 9);
+  SignalDataN = 1;
+  SetMaxValueMas(s);
+  EXPECT_EQ(s.SliderH.Max, 0);
+}
+
+TEST_F(SignalState, KineticStepStopsBeforeTheEnds) {
+  s.HScroll1 = ScrollState{1, 100, 50, 1};
+  s.DragSpeed = 30;
+  EXPECT_TRUE(KineticStep(s));
+  EXPECT_EQ(s.HScroll1.Value, 80);
+  EXPECT_FALSE(KineticStep(s));  // 110 would pass the end
+  EXPECT_EQ(s.HScroll1.Value, 80);
+  s.DragSpeed = 0;
+  EXPECT_TRUE(KineticStep(s));  // a click without movement runs on in place
+  s.HScroll1.Value = 1;
+  EXPECT_FALSE(KineticStep(s));  // at an end: stops at the first tick
+}
+
+TEST_F(SignalState, AutomaticScales) {
+  const struct {
+    std::int32_t type;
+    std::int32_t max;  // ChannelMax, codes
+    float ku, zero;
+    std::int32_t volume;
+    std::int32_t shown;
+    std::int32_t scale;
+  } cases[] = {
+      {5, 104, 1.0f, 0.0f, 0, 1, 200},  // peak 130
+      {5, 104, 1.0f, 0.0f, 0, 3, 600},  // three bands
+      {5, 80, 1.0f, 0.0f, 0, 1, 200},   // exactly 100: the step must be larger
+      {5, 80, 1.0f, 0.0f, 0, 2, 400},           {5, 0, 1.0f, 0.0f, 0, 1, 10},  // no amplitude
+      {5, 80, 0.0f, 0.0f, 0, 1, 200},            // a sensitivity of 0 counts as 1
+      {5, 800, 2.0f, 0.0f, 1, 1, 200},           // 1000 / 2 / 4 = 125
+      {5, 104, 1.0f, 30.0f, 0, 1, 200},          // |130 - 30| = 100
+      {12, 104, 5.0f, 1000.0f, 0, 1, 200},       // a current meter: raw
+      {5, 30000, 0.001f, 0.0f, 0, 1, 5000000},   // beyond every step: the largest
+      {5, 30000, 0.001f, 0.0f, 0, 2, 10000000},  // ... times the bands
+  };
+  for (const auto& c : cases) {
+    ChannelType(1) = c.type;
+    ChannelMax(1) = c.max;
+    ChannelKu(1) = c.ku;
+    ChannelZero(1) = c.zero;
+    ChannelVolume(1) = c.volume;
+    EXPECT_EQ(AutoScaleOf(1, c.shown), c.scale) << c.max << " " << c.shown;
+  }
+}
+
+TEST_F(SignalState, ZeroLinesAndScales) {
+  Show({1, 4, 9});
+  ChannelMax(4) = 104;
+  ChannelY(2) = 17;
+  AccountChannelY0(s);
+  EXPECT_EQ(ChannelY(1), 50);
+  EXPECT_EQ(ChannelY(4), 150);
+  EXPECT_EQ(ChannelY(9), 250);
+  EXPECT_EQ(ChannelY(2), 17);  // not shown: kept
+  EXPECT_EQ(ChannelYm(1), 30);
+  EXPECT_EQ(ChannelYm(4), 600);
+  // A fixed scale step: only the zero lines move.
+  s.SliderV.Value = 3;
+  s.PictureHeight = 600;
+  AccountChannelY0(s);
+  EXPECT_EQ(ChannelY(4), 300);
+  EXPECT_EQ(ChannelYm(4), 600);
+  // The automatic zero line off: nothing changes.
+  AutoY0 = false;
+  s.PictureHeight = 900;
+  AccountChannelY0(s);
+  EXPECT_EQ(ChannelY(4), 300);
+  // No channel shown: nothing changes.
+  AutoY0 = true;
+  Show({});
+  AccountChannelY0(s);
+  EXPECT_EQ(ChannelY(4), 300);
+}
+
+TEST_F(SignalState, ScaleSlider) {
+  Show({1, 2, 3});
+  ChannelType(1) = 0;   // runout, micrometres
+  s.SliderV.Value = 9;  // 10000
+  ApplySliderV(s);
+  EXPECT_EQ(ChannelYm(1), 10000);
+  EXPECT_EQ(ChannelYm(2), kNoScale);
+  EXPECT_EQ(s.SliderVText, QStringLiteral("10 мм"));
+  // With a modifier held every shown channel follows.
+  s.ShiftDown = true;
+  s.SliderV.Value = 2;
+  ApplySliderV(s);
+  for (int n = 1; n <= 3; ++n) EXPECT_EQ(ChannelYm(n), 50);
+  EXPECT_EQ(s.SliderVText, QStringLiteral("50 мкм"));
+  // Automatic.
+  s.ShiftDown = false;
+  ChannelMax(1) = 104;
+  s.SliderV.Value = -1;
+  ApplySliderV(s);
+  EXPECT_EQ(ChannelYm(1), 600);
+  EXPECT_EQ(s.SliderVText, QStringLiteral("Авто"));
+  // Nothing while the controls follow the active channel.
+  s.RefreshingImposition = true;
+  s.SliderV.Value = 0;
+  ApplySliderV(s);
+  EXPECT_EQ(ChannelYm(1), 600);
+}
+
+TEST_F(SignalState, ControlsOfTheActiveChannel) {
+  s.VScroll1 = ScrollState{0, 300, 150, 1};
+  s.SliderV.Value = 2;
+  ChannelYm(1) = 1000;
+  ChannelY(1) = 420;  // below the bar's range: the range widens
+  RefreshElementsImposition(s);
+  EXPECT_EQ(s.VScroll1.Max, 420);
+  EXPECT_EQ(s.VScroll1.Value, 420);
+  EXPECT_EQ(s.SliderV.Value, 6);
+  EXPECT_FALSE(s.RefreshingImposition);
+  // A scale that is no step leaves the slider where it is.
+  ChannelYm(1) = 1234;
+  RefreshElementsImposition(s);
+  EXPECT_EQ(s.SliderV.Value, 6);
+  // The automatic position stays.
+  s.SliderV.Value = -1;
+  ChannelYm(1) = 200;
+  RefreshElementsImposition(s);
+  EXPECT_EQ(s.SliderV.Value, -1);
+  // No zero line yet: the middle.
+  ChannelY(1) = kNoZeroLine;
+  RefreshElementsImposition(s);
+  EXPECT_EQ(s.VScroll1.Min, 0);
+  EXPECT_EQ(s.VScroll1.Max, 300);
+  EXPECT_EQ(s.VScroll1.Value, 150);
+}
+
+TEST_F(SignalState, ZeroLineScrollBar) {
+  ChannelY(5) = kNoZeroLine;
+  ChannelY(1) = 40000;  // beyond 16 bits: the bar stays
+  s.VScroll1 = ScrollState{0, 300, 100, 1};
+  SetY0(s);
+  EXPECT_EQ(ChannelY(5), 150);
+  EXPECT_EQ(s.VScroll1.Value, 100);
+  ChannelY(1) = 77;
+  SetY0(s);
+  EXPECT_EQ(s.VScroll1.Value, 77);
+  Show({1, 2});
+  s.VScroll1.Value = 222;
+  s.ShiftDown = true;
+  ApplyVScroll(s);
+  EXPECT_EQ(ChannelY(1), 222);
+  EXPECT_EQ(ChannelY(2), 222);
+}
+
+TEST(SignalTexts, RotationText) {
+  EXPECT_EQ(RotationTextOf(1500, 1500, 100, 100), QStringLiteral("1500 об/мин; 25 Гц; 100 % "));
+  const QString ranges = RotationTextOf(1490.456, 1510, 99, 101);
+  EXPECT_TRUE(ranges.startsWith(QStringLiteral("1490"))) << ranges.toStdString();
+  EXPECT_TRUE(ranges.contains(QStringLiteral(" - 1510 об/мин; "))) << ranges.toStdString();
+  EXPECT_TRUE(ranges.endsWith(QStringLiteral("Гц; 99 - 101 % "))) << ranges.toStdString();
+  EXPECT_EQ(RotationTextOf(-5, -1, 0, 0), QStringLiteral("0 об/мин; 0 Гц; 0 % "));
+}
+
+}  // namespace

@@ -308,9 +308,11 @@ QString FormatPattern(double value, const QString& pattern) {
   const QString whole = point < 0 ? pattern : pattern.left(point);
   const QString fraction = point < 0 ? QString() : pattern.mid(point + 1);
   int minDecimals = 0, maxDecimals = 0;
+  // Decimals: as many as the fraction has placeholders; trailing zeros go
+  // down to the last "0" ("0.##0" always shows three).
   for (const QChar c : fraction) {
-    if (c == u'0') ++minDecimals, ++maxDecimals;
-    if (c == u'#') ++maxDecimals;
+    if (c == u'0' || c == u'#') ++maxDecimals;
+    if (c == u'0') minDecimals = maxDecimals;
   }
   // The digits of |value| rounded to maxDecimals places, half away from zero.
   const double scaled = std::round(std::fabs(value) * std::pow(10.0, maxDecimals));

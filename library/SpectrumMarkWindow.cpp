@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "BulkStores.h"
 #include "PhaseMarks.h"
 #include "Spectrum.h"
 #include "FftEngine.h"
@@ -66,6 +67,18 @@ const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
 
 }  // namespace kelvora
 
+namespace {
+
+// Sets x[from..to) to 0 (nothing when to <= from).
+void ClearRange(double* x, std::int64_t from, std::int64_t to) {
+  if (to > from) kelvora::bulk::Clear(x + from, static_cast<std::size_t>(to - from));
+}
+
+// Transforms shorter than this take the complex FFT.
+constexpr std::int64_t kRealMinLength = 16;
+
+}  // namespace
+
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
@@ -79,21 +92,26 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // the four work arrays; the resampled window may use up to maxLength / 2
   // points, so the arrays hold at least max(n, maxLength / 2) elements and
   // the amplitudes half of that. Nothing is written beyond that room.
+  // Arrays 1 to 4 (n elements each) and the first n / 2 amplitudes come
+  // back cleared wherever nothing else is written.
   const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{maxLength} / 2, 0});
-  if (n > 0) {
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
-    std::memset(re, 0, bytes);
-    std::memset(im, 0, bytes);
-    std::memset(reCopy, 0, bytes);
-    std::memset(imCopy, 0, bytes);
-    std::memset(amplitude, 0, static_cast<std::size_t>(n / 2) * sizeof(double));
-  }
+  const std::int64_t cleared = std::max<std::int32_t>(n, 0);
+  auto clearAll = [&] {
+    ClearRange(re, 0, cleared);
+    ClearRange(im, 0, cleared);
+    ClearRange(reCopy, 0, cleared);
+    ClearRange(imCopy, 0, cleared);
+    ClearRange(amplitude, 0, cleared / 2);
+  };
 
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const std::int64_t w0 = kelvora::CurrentMarkWindow().begin;
   const std::int64_t w1 = kelvora::CurrentMarkWindow().end;
 
-  if (signal == nullptr || channel < 1 || channel > kChannels) return 0;
+  if (signal == nullptr || channel < 1 || channel > kChannels) {
+    clearAll();
+    return 0;
+  }
   const std::int32_t ch = channel - 1;
   // Frames that exist: 1..frames (counted from 1).
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
@@ -105,39 +123,81 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // Zero code: the mean code over frames W0..W1 counted from 0 (that is,
   // the window shifted on by one frame), reads clamped to the record, the
   // sum kept in 64 bits. An empty window or record gives 0.
-  std::int32_t zero = 0;
   const std::int32_t type = types != nullptr ? types[ch] : 0;
-  if (removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0) {
-    std::int64_t sum = 0;
-    for (std::int64_t f = w0; f <= w1; ++f) sum += code(f + 1);
-    zero = static_cast<std::int32_t>(sum / (w1 - w0 + 1));
-  }
-  if (zeroCodes != nullptr) zeroCodes[ch] = zero;
+  const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0;
 
-  if (fftSize <= 0 || frames < 1) return 0;
-
+  // The copy of the window: `resampled` points, point i from frame
+  // trunc(W0 + i * step) (accumulated; step = L0 / resampled) when the
+  // window starts at frame 1 or later, else frame W0 + i one for one.
   const std::int64_t windowLength = w1 - w0 + 1;
   std::int64_t resampled = 0;
-  if (w0 >= 1) {
-    if (windowLength <= 16) return 0;
-    const std::int64_t pow2 =
-        static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
-    resampled = std::min<std::int64_t>(pow2, maxLength / 2);
-    resampled = std::clamp<std::int64_t>(resampled, 0, room);
-    // Stretch the window onto `resampled` points covering the same time.
-    const double step = static_cast<double>(windowLength) / static_cast<double>(resampled);
-    double p = static_cast<double>(w0);
-    for (std::int64_t i = 0; i < resampled; ++i) {
-      re[i] = static_cast<double>(code(static_cast<std::int64_t>(p)));
-      p += step;
+  bool copies = fftSize > 0 && frames >= 1;
+  if (copies && w0 >= 1) {
+    copies = windowLength > 16;
+    if (copies) {
+      const std::int64_t pow2 =
+          static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
+      resampled = std::min<std::int64_t>(pow2, maxLength / 2);
+      resampled = std::clamp<std::int64_t>(resampled, 0, room);
     }
-  } else {
+  } else if (copies) {
     // A window from frame 0 (a mark at the very first frame): copied one for
     // one; frame 0, which does not exist when counting from 1, reads as
     // frame 1.
-    if (windowLength < 1) return 0;
-    resampled = std::min<std::int64_t>(windowLength, room);
-    for (std::int64_t i = 0; i < resampled; ++i) re[i] = static_cast<double>(code(w0 + i));
+    copies = windowLength >= 1;
+    if (copies) resampled = std::min<std::int64_t>(windowLength, room);
+  }
+  const bool stretched = w0 >= 1;
+  const double step =
+      resampled > 0 ? static_cast<double>(windowLength) / static_cast<double>(resampled) : 0.0;
+
+  // The transform: FFT(re, im, resampled, 1, fftSize) runs on the largest
+  // power of two within both; a real record of 16 points or more goes
+  // through the real transform, the copy then laid out as its pairs
+  // (point 2j in re[j], point 2j + 1 in im[j]) up to that length.
+  const std::int64_t within = std::min<std::int64_t>(resampled, fftSize);
+  const std::int64_t transformed =
+      within >= 2 ? static_cast<std::int64_t>(kelvora::fft::FloorPowerOfTwo(static_cast<std::size_t>(within)))
+                  : 0;
+  const bool real = copies && compute != 0 && transformed >= kRealMinLength;
+  const std::int64_t packed = real ? transformed : 0;
+  auto put = [&](std::int64_t i, std::int16_t v) {
+    const double x = static_cast<double>(v);
+    if (i < packed)
+      ((i & 1) != 0 ? im : re)[i / 2] = x;
+    else
+      re[i] = x;
+  };
+
+  // One pass over the channel's frames W0..W1 + 1 for both the mean (frames
+  // W0 + 1..W1 + 1) and the copy (frames W0..W1), in frame order.
+  std::int64_t sum = 0, emitted = 0;
+  double p = static_cast<double>(w0);
+  auto frameOf = [&](std::int64_t i) { return stretched ? static_cast<std::int64_t>(p) : w0 + i; };
+  const std::int64_t wanted = copies ? resampled : 0;
+  std::int64_t next = wanted > 0 ? frameOf(0) : 0;
+  if (mean || wanted > 0) {
+    for (std::int64_t f = w0; f <= w1 + 1; ++f) {
+      const bool copyHere = emitted < wanted && next == f;
+      if (!copyHere && !(mean && f > w0)) continue;
+      const std::int16_t v = code(f);
+      if (mean && f > w0) sum += v;
+      while (emitted < wanted && next == f) {
+        put(emitted, v);
+        ++emitted;
+        p += step;
+        next = frameOf(emitted);
+      }
+    }
+    // (The copy's frames lie within W0..W1; this only guards the end.)
+    for (; emitted < wanted; ++emitted, p += step) put(emitted, code(frameOf(emitted)));
+  }
+  const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / windowLength) : 0;
+  if (zeroCodes != nullptr) zeroCodes[ch] = zero;
+
+  if (!copies) {
+    clearAll();
+    return 0;
   }
 
   std::int64_t lineCount;
@@ -151,14 +211,43 @@ KELVORA_API std::int32_t AccountSpectrFull(
   }
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
-  if (compute != 0) {
-    const std::int32_t points = static_cast<std::int32_t>(resampled);
-    FFT(re, im, points, 1, fftSize);
-    const std::int64_t copies = std::min(lineCount, room);
-    std::memcpy(reCopy, re, static_cast<std::size_t>(copies) * sizeof(double));
-    std::memcpy(imCopy, im, static_cast<std::size_t>(copies) * sizeof(double));
-    const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
-    AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  ClearRange(re, resampled, cleared);
+  if (compute == 0) {
+    ClearRange(im, 0, cleared);
+    ClearRange(reCopy, 0, cleared);
+    ClearRange(imCopy, 0, cleared);
+    ClearRange(amplitude, 0, cleared / 2);
+    return 0;
   }
+  const auto points = static_cast<std::int32_t>(resampled);
+  if (real) {
+    // The full spectrum of the `transformed` points: the lower half from
+    // the real transform, the upper half its conjugates.
+    ClearRange(im, transformed, cleared);
+    const auto length = static_cast<std::size_t>(transformed);
+    const std::size_t half = length / 2;
+    const double nyquist = kelvora::fft::RealForward(re, im, length);
+    for (std::size_t k = 1; k < half; ++k) {
+      re[length - k] = re[k];
+      im[length - k] = -im[k];
+    }
+    re[half] = nyquist;
+    im[half] = 0.0;
+  } else {
+    // The transform's imaginary input is zero, also where a window longer
+    // than the record reaches past the n cleared elements.
+    ClearRange(im, 0, std::max(cleared, transformed));
+    FFT(re, im, points, 1, fftSize);
+  }
+  const std::int64_t copied = std::min(lineCount, room);
+  kelvora::bulk::Copy(reCopy, re, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)));
+  kelvora::bulk::Copy(imCopy, im, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)));
+  ClearRange(reCopy, copied, cleared);
+  ClearRange(imCopy, copied, cleared);
+  // AccountSpectr writes amplitudes 0..H-2, H = min(fftSize, points) / 2.
+  const std::int64_t amplitudes = std::max<std::int64_t>(std::min<std::int64_t>(fftSize, points) / 2 - 1, 0);
+  ClearRange(amplitude, amplitudes, cleared / 2);
+  const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
+  AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
   return 0;
 }

@@ -74,6 +74,18 @@ void ClearRange(double* x, std::int64_t from, std::int64_t to) {
   if (to > from) kelvora::bulk::Clear(x + from, static_cast<std::size_t>(to - from));
 }
 
+// Point i of the window's copy: natural order from `packed` on, below it
+// the pairs of the real transform (point 2j in re[j], 2j + 1 in im[j]).
+void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::int16_t code) {
+  const double x = static_cast<double>(code);
+  if (i >= packed)
+    re[i] = x;
+  else if ((i & 1) != 0)
+    im[i / 2] = x;
+  else
+    re[i / 2] = x;
+}
+
 // Transforms shorter than this take the complex FFT.
 constexpr std::int64_t kRealMinLength = 16;
 
@@ -161,13 +173,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
                   : 0;
   const bool real = copies && compute != 0 && transformed >= kRealMinLength;
   const std::int64_t packed = real ? transformed : 0;
-  auto put = [&](std::int64_t i, std::int16_t v) {
-    const double x = static_cast<double>(v);
-    if (i < packed)
-      ((i & 1) != 0 ? im : re)[i / 2] = x;
-    else
-      re[i] = x;
-  };
+  auto put = [re, im, packed](std::int64_t i, std::int16_t v) { PutPoint(re, im, packed, i, v); };
 
   // One pass over the channel's frames W0..W1 + 1 for both the mean (frames
   // W0 + 1..W1 + 1) and the copy (frames W0..W1), in frame order.

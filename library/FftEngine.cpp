@@ -50,7 +50,7 @@ constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;
 // Transforms up to 2^kDirectMaxLog points run the self-sorting stages on
 // the whole record (with its scratch it stays in the level-2 cache);
 // longer ones go in blocks (Blocked).
-constexpr unsigned kDirectMaxLog = 12;
+constexpr unsigned kDirectMaxLog = 11;
 
 // Offset between the scratch arrays, doubles (a few cache lines).
 constexpr std::size_t kSkew = 40;
@@ -431,8 +431,12 @@ KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr,
 // Steps 1 and 2 work in a scratch copy, step 3 writes the caller's arrays.
 
 // Blocks of 2^12 points (re + im = 64 KB, and as much scratch), 2^11 for an
-// odd length.
-unsigned BlockLog(unsigned logN) { return logN % 2 == 0 ? 12 : 11; }
+// odd length; 2^12 points themselves go as four blocks of 2^10, which stay
+// in the level-1 cache.
+unsigned BlockLog(unsigned logN) {
+  if (logN == 12) return 10;
+  return logN % 2 == 0 ? 12 : 11;
+}
 
 // One radix-4 stage over a block of span 4 * quarter (quarter a multiple of
 // 4) from x to z (x may be z). Outputs: quarter 0 <- 0, 1 <- 2 * W^2j,

@@ -9,17 +9,12 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "ModuleConnection.h"
 #include "VectorClones.h"
@@ -250,27 +245,16 @@ KELVORA_CLONES void CorrectFramesInRow(const std::int16_t* history, std::size_t 
 }
 
 // The same for enabled channels anywhere in the frame.
-// Whole frames (all 32 channels enabled, in order) of a history too large
-// for the caches: each corrected frame (one cache line) goes to memory
-// directly, without first reading the line it replaces. `out` is 16-byte
-// aligned.
-KELVORA_CLONES void CorrectWholeFramesStreaming(const std::int16_t* history, std::size_t frames,
-                                                const double* offsets, const double* scales,
-                                                std::int16_t* out) {
-#if defined(__SSE2__)
-  alignas(64) std::int16_t line[kChannels];
+// Whole frames (all 32 channels enabled, in order): the history is laid
+// out as the signal array.
+KELVORA_CLONES void CorrectWholeFrames(const std::int16_t* __restrict history, std::size_t frames,
+                                       const double* __restrict offsets, const double* __restrict scales,
+                                       std::int16_t* __restrict out) {
   for (std::size_t f = 0; f < frames; ++f) {
     const std::int16_t* in = history + f * kChannels;
-    for (std::size_t k = 0; k < kChannels; ++k)
-      line[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
-    auto* o = reinterpret_cast<__m128i*>(out + f * kChannels);
-    const auto* l = reinterpret_cast<const __m128i*>(line);
-    for (int j = 0; j < 4; ++j) _mm_stream_si128(o + j, _mm_load_si128(l + j));
+    std::int16_t* o = out + f * kChannels;
+    for (std::size_t k = 0; k < kChannels; ++k) o[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
   }
-  _mm_sfence();
-#else
-  CorrectFramesInRow(history, frames, kChannels, offsets, scales, out);
-#endif
 }
 
 template <bool kModerate>
@@ -427,12 +411,8 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   std::lock_guard<std::mutex> lock(s.historyLock);
   if (signal && !s.history.empty()) {
     const auto frames = static_cast<std::size_t>(s.nh);
-    // Beyond this size the corrected history does not stay in the caches.
-    constexpr std::size_t kStreamingBytes = std::size_t{8} << 20;
-    const bool whole = s.enabled.size() == kChannels && s.contiguous;
-    const bool aligned = reinterpret_cast<std::uintptr_t>(signal) % 16 == 0;
-    if (whole && s.moderate && aligned && frames * kChannels * sizeof(std::int16_t) >= kStreamingBytes) {
-      CorrectWholeFramesStreaming(s.history.data(), frames, s.offsets.data(), s.scales.data(), signal);
+    if (s.moderate && s.enabled.size() == kChannels) {
+      CorrectWholeFrames(s.history.data(), frames, s.offsets.data(), s.scales.data(), signal);
     } else if (s.contiguous && s.moderate) {
       CorrectFramesInRow(s.history.data(), frames, s.enabled.size(), s.offsets.data(), s.scales.data(),
                          signal + s.enabled[0].channel);

@@ -10,11 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
-#include "BulkStores.h"
 #include "PhaseMarks.h"
 #include "Spectrum.h"
 #include "FftEngine.h"
+#include "VectorClones.h"
 
 using kelvora::kChannels;
 using kelvora::kMaxFrames;
@@ -69,9 +70,28 @@ const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
 
 namespace {
 
-// Sets x[from..to) to 0 (nothing when to <= from).
+// True when x[0..count) holds only +0.0 (all bits clear).
+KELVORA_CLONES bool AllZero(const double* x, std::int64_t count) {
+  std::uint64_t bits = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint64_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    bits |= b;
+  }
+  return bits == 0;
+}
+
+// Sets x[from..to) to 0 (nothing when to <= from). The arrays come back to
+// this call after calls with much the same window, so most of what is to
+// be cleared usually is zero already: it is read first, and only the runs
+// that are not all zero are written (a write also costs reading the line).
 void ClearRange(double* x, std::int64_t from, std::int64_t to) {
-  if (to > from) kelvora::bulk::Clear(x + from, static_cast<std::size_t>(to - from));
+  constexpr std::int64_t kRun = 512;  // doubles, 4 KB
+  for (std::int64_t begin = from; begin < to; begin += kRun) {
+    const std::int64_t end = std::min(begin + kRun, to);
+    if (!AllZero(x + begin, end - begin))
+      std::memset(x + begin, 0, static_cast<std::size_t>(end - begin) * sizeof(double));
+  }
 }
 
 // Point i of the window's copy: natural order from `packed` on, below it
@@ -84,6 +104,50 @@ void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::
     im[i / 2] = x;
   else
     re[i / 2] = x;
+}
+
+// One pass over a channel's frames W0..W1 + 1 (counted from 1, reads
+// clamped to the record's frames 1..frames; `column` is the channel's code
+// of frame 1) for both the mean and the copy. Returns the sum of the codes
+// of frames W0 + 1..W1 + 1 when `mean` (else 0). The copy: `wanted` points,
+// point i from frame trunc(W0 + i * step) (accumulated) when `stretched`,
+// else from frame W0 + i, placed by PutPoint.
+std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t w0, std::int64_t w1,
+                        bool mean, std::int64_t wanted, bool stretched, double step, std::int64_t packed,
+                        double* re, double* im) {
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  auto at = [column, frames](std::int64_t f) {
+    return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];
+  };
+  std::int64_t sum = 0, emitted = 0;
+  double p = static_cast<double>(w0);
+  std::int64_t next = wanted > 0 ? w0 : kNone;  // frame of the next copied point
+  auto advance = [&] {
+    ++emitted;
+    if (stretched) {
+      p += step;
+      next = static_cast<std::int64_t>(p);
+    } else {
+      next = w0 + emitted;
+    }
+  };
+  const std::int64_t meanFrom = mean ? w0 + 1 : kNone;
+  for (std::int64_t f = w0; f <= w1 + 1; ++f) {
+    if (f < meanFrom && f != next) continue;
+    const std::int16_t v = at(f);
+    if (f >= meanFrom) sum += v;
+    while (f == next) {
+      PutPoint(re, im, packed, emitted, v);
+      advance();
+      if (emitted == wanted) next = kNone;
+    }
+  }
+  // (The copy's frames lie within W0..W1; this only guards the end.)
+  while (emitted < wanted) {
+    PutPoint(re, im, packed, emitted, at(next));
+    advance();
+  }
+  return sum;
 }
 
 // Transforms shorter than this take the complex FFT.
@@ -127,10 +191,6 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const std::int32_t ch = channel - 1;
   // Frames that exist: 1..frames (counted from 1).
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
-  auto code = [&](std::int64_t frameFrom1) {
-    const std::int64_t f = std::clamp<std::int64_t>(frameFrom1, 1, frames);
-    return signal[(f - 1) * kChannels + ch];
-  };
 
   // Zero code: the mean code over frames W0..W1 counted from 0 (that is,
   // the window shifted on by one frame), reads clamped to the record, the
@@ -173,31 +233,10 @@ KELVORA_API std::int32_t AccountSpectrFull(
                   : 0;
   const bool real = copies && compute != 0 && transformed >= kRealMinLength;
   const std::int64_t packed = real ? transformed : 0;
-  auto put = [re, im, packed](std::int64_t i, std::int16_t v) { PutPoint(re, im, packed, i, v); };
-
-  // One pass over the channel's frames W0..W1 + 1 for both the mean (frames
-  // W0 + 1..W1 + 1) and the copy (frames W0..W1), in frame order.
-  std::int64_t sum = 0, emitted = 0;
-  double p = static_cast<double>(w0);
-  auto frameOf = [&](std::int64_t i) { return stretched ? static_cast<std::int64_t>(p) : w0 + i; };
   const std::int64_t wanted = copies ? resampled : 0;
-  std::int64_t next = wanted > 0 ? frameOf(0) : 0;
-  if (mean || wanted > 0) {
-    for (std::int64_t f = w0; f <= w1 + 1; ++f) {
-      const bool copyHere = emitted < wanted && next == f;
-      if (!copyHere && !(mean && f > w0)) continue;
-      const std::int16_t v = code(f);
-      if (mean && f > w0) sum += v;
-      while (emitted < wanted && next == f) {
-        put(emitted, v);
-        ++emitted;
-        p += step;
-        next = frameOf(emitted);
-      }
-    }
-    // (The copy's frames lie within W0..W1; this only guards the end.)
-    for (; emitted < wanted; ++emitted, p += step) put(emitted, code(frameOf(emitted)));
-  }
+  const std::int64_t sum = mean || wanted > 0 ? ReadWindow(signal + ch, frames, w0, w1, mean, wanted,
+                                                           stretched, step, packed, re, im)
+                                              : 0;
   const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / windowLength) : 0;
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
 
@@ -246,8 +285,8 @@ KELVORA_API std::int32_t AccountSpectrFull(
     FFT(re, im, points, 1, fftSize);
   }
   const std::int64_t copied = std::min(lineCount, room);
-  kelvora::bulk::Copy(reCopy, re, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)));
-  kelvora::bulk::Copy(imCopy, im, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)));
+  std::memcpy(reCopy, re, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)) * sizeof(double));
+  std::memcpy(imCopy, im, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)) * sizeof(double));
   ClearRange(reCopy, copied, cleared);
   ClearRange(imCopy, copied, cleared);
   // AccountSpectr writes amplitudes 0..H-2, H = min(fftSize, points) / 2.

@@ -67,6 +67,23 @@ TEST(FastPaths, FftGivesTheSameBitsAtEveryLengthAndDirection) {
   }
 }
 
+TEST(FastPaths, AmplitudeSpectrumGivesTheSameBits) {
+  std::mt19937 gen(41);
+  std::uniform_real_distribution<double> value(-1e6, 1e6);
+  for (int n : {2, 3, 8, 9, 1000, 4096, 1 << 16}) {
+    std::vector<double> re(n), im(n);
+    for (int i = 0; i < n; ++i) re[i] = value(gen), im[i] = value(gen);
+    for (int type : {0, 2, 14}) {
+      std::vector<double> ours(n, -1.0), theirs(n, -1.0);
+      std::int32_t maxOurs = -1, maxTheirs = -1;
+      AccountSpectr(re.data(), im.data(), ours.data(), n, 1.7f, type, &maxOurs, n);
+      ref::AccountSpectr(re.data(), im.data(), theirs.data(), n, 1.7f, type, &maxTheirs, n);
+      EXPECT_EQ(Differing(ours, theirs), 0) << n;
+      EXPECT_EQ(maxOurs, maxTheirs) << n;
+    }
+  }
+}
+
 // A random record of `frames` frames: per channel noise, tones, a constant,
 // codes at the ends of the range, or an alternating square.
 std::vector<std::int16_t> RandomRecord(int frames, std::mt19937& gen) {

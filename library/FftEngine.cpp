@@ -12,8 +12,8 @@
 // the library used before. Only where the values wait between stages
 // depends on the length:
 //
-//  - up to 2^kDirectMaxLog points the stages go back and forth between the
-//    caller's arrays and a scratch pair (the self-sorting form): each stage
+//  - up to 2^14 points (2^11 for odd lengths) the stages go back and forth
+//    between the caller's arrays and a scratch pair (the self-sorting form): each stage
 //    writes its outputs where the next one reads them, and the result comes
 //    out in natural order with no reordering pass. These stages are built
 //    for every such length, so all their strides are constants;
@@ -48,9 +48,11 @@ constexpr double kPi = 3.14159265358979323846264338327950288;
 constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;
 
 // Transforms up to 2^kDirectMaxLog points run the self-sorting stages on
-// the whole record (with its scratch it stays in the level-2 cache);
-// longer ones go in blocks (Blocked).
-constexpr unsigned kDirectMaxLog = 11;
+// the whole record (with its scratch it stays in the level-2 cache), except
+// odd lengths above 2^11, whose last stage (span 8) would stride across
+// the cache sets; longer ones go in blocks (Blocked).
+constexpr unsigned kDirectMaxLog = 14;
+constexpr bool Direct(unsigned logN) { return logN <= 11 || (logN <= kDirectMaxLog && logN % 2 == 0); }
 
 // Offset between the scratch arrays, doubles (a few cache lines).
 constexpr std::size_t kSkew = 40;
@@ -384,7 +386,8 @@ KELVORA_FFT_INLINE void Stages(const double* xr, const double* xi, double* yr, d
   }
 }
 
-// Self-sorting transform of 2^logN points (4 <= logN <= kDirectMaxLog) from
+// Self-sorting transform of 2^logN points (4 <= logN <= kDirectMaxLog, the
+// lengths Direct takes, and the blocks) from
 // x to z, using t (2^logN doubles each for the real and the imaginary
 // parts) between stages. x may be z; x is not written unless it is z.
 template <unsigned kLog>
@@ -414,6 +417,8 @@ KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr,
       return PingPongOf<11>(xr, xi, zr, zi, tr, ti);
     case 12:
       return PingPongOf<12>(xr, xi, zr, zi, tr, ti);
+    case 14:
+      return PingPongOf<14>(xr, xi, zr, zi, tr, ti);
     default:
       return;
   }
@@ -431,12 +436,8 @@ KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr,
 // Steps 1 and 2 work in a scratch copy, step 3 writes the caller's arrays.
 
 // Blocks of 2^12 points (re + im = 64 KB, and as much scratch), 2^11 for an
-// odd length; 2^12 points themselves go as four blocks of 2^10, which stay
-// in the level-1 cache.
-unsigned BlockLog(unsigned logN) {
-  if (logN == 12) return 10;
-  return logN % 2 == 0 ? 12 : 11;
-}
+// odd length.
+unsigned BlockLog(unsigned logN) { return logN % 2 == 0 ? 12 : 11; }
 
 // One radix-4 stage over a block of span 4 * quarter (quarter a multiple of
 // 4) from x to z (x may be z). Outputs: quarter 0 <- 0, 1 <- 2 * W^2j,
@@ -672,7 +673,7 @@ void Transform(double* re, double* im, std::size_t length, bool inverse) {
     default:
       break;
   }
-  if (logN <= kDirectMaxLog) {
+  if (Direct(logN)) {
     const std::size_t n = std::size_t{1} << logN;
     double* s = Scratch(2 * n + kSkew);
     PingPong(a, b, a, b, logN, s, s + n + kSkew);

@@ -37,6 +37,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 #include "VectorClones.h"
@@ -493,16 +494,17 @@ std::size_t ReverseBits(std::size_t v, unsigned bits) {
 // through bands of 64 output rows, so that the lines a band reads and
 // writes stay in the cache and its pages in the TLB. (With four blocks,
 // m = 4, a tile is 4 c wide and two of them fill an output line.)
-KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, std::size_t m,
-                                const std::uint32_t* rev) {
+KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, unsigned logM) {
+  const std::size_t m = std::size_t{1} << logM;
   const std::size_t width = m >= 8 ? 8 : 4;
   const std::size_t band = std::min<std::size_t>(64, blockSize);
   for (std::size_t t0 = 0; t0 < blockSize; t0 += band) {
     for (std::size_t c = 0; c < m; c += width) {
+      const double* blocks[8];
+      for (std::size_t g = 0; g < width; ++g) blocks[g] = z + ReverseBits(c + g, logM) * blockSize;
       for (std::size_t t = t0; t < t0 + band; t += 8) {
         for (std::size_t g = 0; g < width; g += 4) {
-          const double* rows[4] = {z + rev[c + g] * blockSize + t, z + rev[c + g + 1] * blockSize + t,
-                                   z + rev[c + g + 2] * blockSize + t, z + rev[c + g + 3] * blockSize + t};
+          const double* rows[4] = {blocks[g] + t, blocks[g + 1] + t, blocks[g + 2] + t, blocks[g + 3] + t};
           KELVORA_FFT_UNROLL
           for (std::size_t h = 0; h < 8; h += 4) {
             V4 a = Load(rows[0] + h), b = Load(rows[1] + h), d = Load(rows[2] + h), e = Load(rows[3] + h);
@@ -519,34 +521,72 @@ KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSiz
   }
 }
 
-// Per thread: scratch for the transforms (grows to the longest one run).
+// Per thread: scratch for the transforms (grows to the longest one run);
+// null when the memory for it is not there.
 double* Scratch(std::size_t doubles) {
   thread_local std::unique_ptr<double[]> buffer;
   thread_local std::size_t size = 0;
   if (size < doubles) {
-    buffer.reset(new double[doubles]);
-    size = doubles;
+    buffer.reset(new (std::nothrow) double[doubles]);
+    size = buffer ? doubles : 0;
   }
   return buffer.get();
 }
 
-void Blocked(double* re, double* im, unsigned logN) {
+// Returns false (nothing done) without memory for the scratch.
+bool Blocked(double* re, double* im, unsigned logN) {
   const std::size_t length = std::size_t{1} << logN;
   const unsigned logBlock = BlockLog(logN);
   const std::size_t block = std::size_t{1} << logBlock;
   // The four arrays start at different offsets within a page, so that
   // their rows do not compete for the same cache sets.
   double* zr = Scratch(2 * length + 2 * block + 3 * kSkew);
+  if (zr == nullptr) return false;
   double* zi = zr + length + kSkew;
   double* sr = zi + length + kSkew;
   double* si = sr + block + kSkew;
   Outer(re, im, zr, zi, logN, logBlock, sr, si);
-  const unsigned logM = logN - logBlock;
-  const std::size_t m = std::size_t{1} << logM;
-  std::vector<std::uint32_t> rev(m);
-  for (std::size_t c = 0; c < m; ++c) rev[c] = static_cast<std::uint32_t>(ReverseBits(c, logM));
-  Reorder(zr, re, block, m, rev.data());
-  Reorder(zi, im, block, m, rev.data());
+  Reorder(zr, re, block, logN - logBlock);
+  Reorder(zi, im, block, logN - logBlock);
+  return true;
+}
+
+// Without memory for a scratch copy: the stages in place, breadth first
+// (each sub-transform's outputs in the bit-reversed order of radix 2), then
+// the bit-reversal permutation. Slow, but the same butterflies.
+void InPlace(double* re, double* im, unsigned logN) {
+  const std::size_t length = std::size_t{1} << logN;
+  unsigned l = logN;
+  for (; l > 3; l -= 2) {
+    const std::size_t span = std::size_t{1} << l;
+    const Twiddles& tw = TwiddlesFor(l);
+    for (std::size_t b = 0; b < length; b += span) OuterStage(re + b, im + b, re + b, im + b, span / 4, tw);
+  }
+  constexpr std::size_t kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (std::size_t b = 0; b < length; b += std::size_t{1} << l) {
+    double* r = re + b;
+    double* i = im + b;
+    if (l == 2) {
+      Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+      std::swap(r[1], r[2]);
+      std::swap(i[1], i[2]);
+    } else {
+      double tr[8], ti[8];
+      std::copy(r, r + 8, tr);
+      std::copy(i, i + 8, ti);
+      Dft8(tr, ti);
+      for (std::size_t t = 0; t < 8; ++t) {
+        r[t] = tr[kReversed8[t]];
+        i[t] = ti[kReversed8[t]];
+      }
+    }
+  }
+  for (double* x : {re, im}) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t j = ReverseBits(i, logN);
+      if (i < j) std::swap(x[i], x[j]);
+    }
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -673,13 +713,23 @@ void Transform(double* re, double* im, std::size_t length, bool inverse) {
     default:
       break;
   }
+  // Every table the transform needs, before any value changes: without
+  // the memory for them the arrays stay as they are.
+  try {
+    for (unsigned l = logN; l > 3; l -= 2) TwiddlesFor(l);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
   if (Direct(logN)) {
     const std::size_t n = std::size_t{1} << logN;
-    double* s = Scratch(2 * n + kSkew);
-    PingPong(a, b, a, b, logN, s, s + n + kSkew);
-  } else {
-    Blocked(a, b, logN);
+    if (double* s = Scratch(2 * n + kSkew)) {
+      PingPong(a, b, a, b, logN, s, s + n + kSkew);
+      return;
+    }
+  } else if (Blocked(a, b, logN)) {
+    return;
   }
+  InPlace(a, b, logN);
 }
 
 double RealForward(double* re, double* im, std::size_t length) {

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 #include "FftEngine.h"
@@ -103,18 +104,31 @@ struct Windows {
 // power of two, so the product with its inverse is exact).
 using SpectrumRule = std::function<double(double* re, double* im, std::int64_t length)>;
 
-// Filters one channel's codes (contiguous, `windows.frames` of them) in place.
-void FilterCodes(std::int16_t* codes, const Windows& windows, double* re, double* im,
+// Filters one channel's codes (`windows.frames` of them, `stride` apart:
+// 1 in a copy, kChannels in the signal array) in place.
+void FilterCodes(std::int16_t* codes, std::size_t stride, const Windows& windows, double* re, double* im,
                  const SpectrumRule& rule) {
   const std::int64_t length = windows.length;
   const auto points = static_cast<std::int32_t>(length);
   auto window = [&](std::int64_t start, std::int64_t writeFrom) {
-    CodesToParts(codes + start, re, im, length);
+    if (stride == 1) {
+      CodesToParts(codes + start, re, im, length);
+    } else {
+      for (std::int64_t i = 0; i < length; ++i) {
+        re[i] = static_cast<double>(codes[(start + i) * stride]);
+        im[i] = 0.0;
+      }
+    }
     FFT(re, im, points, 1, points);
     const double inverse = 1.0 / rule(re, im, length);
     FFT(re, im, points, -1, points);
     const std::int64_t from = writeFrom - start;
-    PartsToCodes(re + from, inverse, codes + writeFrom, length - from);
+    if (stride == 1) {
+      PartsToCodes(re + from, inverse, codes + writeFrom, length - from);
+    } else {
+      for (std::int64_t i = from; i < length; ++i)
+        codes[(start + i) * stride] = TruncatedCode(re[i] * inverse);
+    }
   };
   // The frames after the last whole window come from a window that ends at
   // the last frame; it runs first, on the original codes, and writes back
@@ -131,13 +145,20 @@ void FilterChannels(std::int16_t* signal, const std::vector<std::int32_t>& chann
   const Windows windows(frames, limit);
   if (windows.length == 0 || channels.empty()) return;
   const auto count = static_cast<std::size_t>(windows.frames);
-  std::unique_ptr<std::int16_t[]> copies(new std::int16_t[std::min(kBatch, channels.size()) * count]);
+  std::unique_ptr<std::int16_t[]> copies(new (std::nothrow)
+                                             std::int16_t[std::min(kBatch, channels.size()) * count]);
+  if (!copies) {
+    // No memory for the copies: each channel filtered where it is.
+    for (const std::int32_t ch : channels)
+      FilterCodes(signal + ch, kChannels, windows, re, im, ruleFor(ch, windows.length));
+    return;
+  }
   for (std::size_t first = 0; first < channels.size(); first += kBatch) {
     const std::size_t batch = std::min(kBatch, channels.size() - first);
     const std::int32_t* ch = channels.data() + first;
     TakeChannels(signal, ch, batch, count, copies.get());
     for (std::size_t c = 0; c < batch; ++c)
-      FilterCodes(copies.get() + c * count, windows, re, im, ruleFor(ch[c], windows.length));
+      FilterCodes(copies.get() + c * count, 1, windows, re, im, ruleFor(ch[c], windows.length));
     PutChannels(copies.get(), ch, batch, count, signal);
   }
 }

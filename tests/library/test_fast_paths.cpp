@@ -7,10 +7,16 @@
 //  - CopySignalData gives the same corrected codes as one table per gain.
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <chrono>
+#include <fstream>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -82,6 +88,57 @@ TEST(FastPaths, AmplitudeSpectrumGivesTheSameBits) {
       EXPECT_EQ(maxOurs, maxTheirs) << n;
     }
   }
+}
+
+// Runs `job` in a thread of its own (small stack) with the process's
+// address space capped `slack` bytes above what it holds: the job finds no
+// memory for anything larger. False when the cap or the thread failed.
+bool RunWithoutMemory(const std::function<void()>& job, std::size_t slack) {
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  rlimit old{};
+  if (getrlimit(RLIMIT_AS, &old) != 0) return false;
+  rlimit capped = old;
+  capped.rlim_cur = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + slack;
+  pthread_attr_t attr;
+  pthread_attr_init(&attr);
+  pthread_attr_setstacksize(&attr, 128 << 10);
+  auto run = [](void* arg) -> void* {
+    (*static_cast<const std::function<void()>*>(arg))();
+    return nullptr;
+  };
+  pthread_t thread;
+  bool ok = setrlimit(RLIMIT_AS, &capped) == 0;
+  ok = ok && pthread_create(&thread, &attr, run, const_cast<std::function<void()>*>(&job)) == 0;
+  if (ok) pthread_join(thread, nullptr);
+  setrlimit(RLIMIT_AS, &old);
+  pthread_attr_destroy(&attr);
+  return ok;
+}
+
+// A transform whose thread finds no memory for its scratch copy still
+// runs, in place, to the same bits.
+TEST(FastPaths, FftWithoutMemoryForItsScratchGivesTheSameBits) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves the address space a cap would limit";
+#else
+  for (const int n : {1 << 15, 1 << 16}) {
+    std::mt19937 gen(43);
+    std::uniform_real_distribution<double> value(-1.0, 1.0);
+    std::vector<double> re(n), im(n);
+    for (int i = 0; i < n; ++i) re[i] = value(gen), im[i] = value(gen);
+    auto refRe = re, refIm = im;
+    ref::FFT(refRe.data(), refIm.data(), n, 1, n);
+    {
+      // The twiddle tables are made here, where there is memory for them.
+      auto warmRe = re, warmIm = im;
+      FFT(warmRe.data(), warmIm.data(), n, 1, n);
+    }
+    ASSERT_TRUE(RunWithoutMemory([&] { FFT(re.data(), im.data(), n, 1, n); }, 512 << 10));
+    EXPECT_EQ(Differing(re, refRe), 0) << n;
+    EXPECT_EQ(Differing(im, refIm), 0) << n;
+  }
+#endif
 }
 
 // A random record of `frames` frames: per channel noise, tones, a constant,
@@ -198,6 +255,33 @@ TEST(FastPaths, FiltersOfAFullRecordGiveTheSameCodes) {
   AccountFilter(on, values.data(), re.data(), im.data(), ours.data(), frames, 10000, frames);
   ref::AccountFilter(on, values.data(), re.data(), im.data(), theirs.data(), frames, 10000, frames);
   EXPECT_EQ(Differing(ours, theirs), 0);
+}
+
+// So do the filters without memory for their copies of the channels.
+TEST(FastPaths, FiltersWithoutMemoryForTheirCopiesGiveTheSameCodes) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer reserves the address space a cap would limit";
+#else
+  const int frames = 1 << 18;
+  std::mt19937 gen(47);
+  const auto original = RandomRecord(frames, gen);
+  std::int32_t on[kCh] = {};
+  on[3] = on[20] = 1;
+  std::vector<float> values(4 * kCh, -1.0f);
+  values[4 * 3 + 1] = 1000.0f;
+  values[4 * 20 + 0] = 5.0f;
+  std::vector<double> re(frames), im(frames);
+  auto ours = original, theirs = original;
+  ref::AccountFilter(on, values.data(), re.data(), im.data(), theirs.data(), frames, 10000, frames);
+  {
+    auto warm = original;  // the twiddle tables, made where there is memory
+    AccountFilter(on, values.data(), re.data(), im.data(), warm.data(), frames, 10000, frames);
+  }
+  ASSERT_TRUE(RunWithoutMemory(
+      [&] { AccountFilter(on, values.data(), re.data(), im.data(), ours.data(), frames, 10000, frames); },
+      256 << 10));
+  EXPECT_EQ(Differing(ours, theirs), 0);
+#endif
 }
 
 TEST(FastPaths, ConvertSignalGivesTheSameCodes) {

@@ -12,8 +12,8 @@
 // the library used before. Only where the values wait between stages
 // depends on the length:
 //
-//  - up to 2^14 points (2^11 for odd lengths) the stages go back and forth
-//    between the caller's arrays and a scratch pair (the self-sorting form): each stage
+//  - up to 2^11 points, and 2^14, the stages go back and forth between the
+//    caller's arrays and a scratch pair (the self-sorting form): each stage
 //    writes its outputs where the next one reads them, and the result comes
 //    out in natural order with no reordering pass. These stages are built
 //    for every such length, so all their strides are constants;
@@ -48,12 +48,12 @@ namespace {
 constexpr double kPi = 3.14159265358979323846264338327950288;
 constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;
 
-// Transforms up to 2^kDirectMaxLog points run the self-sorting stages on
-// the whole record (with its scratch it stays in the level-2 cache), except
-// odd lengths above 2^11, whose last stage (span 8) would stride across
-// the cache sets; longer ones go in blocks (Blocked).
-constexpr unsigned kDirectMaxLog = 14;
-constexpr bool Direct(unsigned logN) { return logN <= 11 || (logN <= kDirectMaxLog && logN % 2 == 0); }
+// The lengths that run the self-sorting stages on the whole record (with
+// its scratch it stays in the level-2 cache); the others go in blocks
+// (Blocked): odd ones above 2^11, whose last stage (span 8) would stride
+// across the cache sets, and 2^12, which goes faster as four blocks that
+// stay in the level-1 cache.
+constexpr bool Direct(unsigned logN) { return logN <= 11 || logN == 14; }
 
 // Offset between the scratch arrays, doubles (a few cache lines).
 constexpr std::size_t kSkew = 40;
@@ -237,8 +237,8 @@ KELVORA_FFT_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
 // point p of sub-transform q at x[q + s p]; output k of the 4-point
 // transform of point p goes to y[q + s (4p + k)], which is point p of
 // sub-transform q + s k of the next stage (span n/4, 4s of them). The
-// stages are built for each length L up to 2^kDirectMaxLog, so that every
-// stride is a constant.
+// stages are built for each length L they run on, so that every stride is a
+// constant.
 
 // The twiddles of point p of a stage: W^p, W^2p, W^3p.
 struct Twiddle3 {
@@ -310,33 +310,20 @@ KELVORA_FFT_INLINE void LaterStage(const double* xr, const double* xi, double* y
   }
 }
 
-// The last stage, span 4 or 8: each sub-transform's points are read and
-// written at the same places, so x and y may be the same arrays.
-template <std::size_t L>
-KELVORA_FFT_INLINE void LastStage4(const double* xr, const double* xi, double* yr, double* yi) {
-  constexpr std::size_t s = L / 4;
-  for (std::size_t q = 0; q < s; q += 4) {
-    V4 r[4], i[4];
+// The last stage, span 2^lLast = 4 or 8, of sub-transforms q..q+3 (their
+// points s apart): outputs k (natural order) in r[k], i[k].
+template <unsigned lLast>
+KELVORA_FFT_INLINE void LastButterflies(const double* xr, const double* xi, std::size_t s, std::size_t q,
+                                        V4* r, V4* i) {
+  if constexpr (lLast == 2) {
     KELVORA_FFT_UNROLL
     for (std::size_t k = 0; k < 4; ++k) {
       r[k] = Load(xr + k * s + q);
       i[k] = Load(xi + k * s + q);
     }
     Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
-    KELVORA_FFT_UNROLL
-    for (std::size_t k = 0; k < 4; ++k) {
-      Store(yr + k * s + q, r[k]);
-      Store(yi + k * s + q, i[k]);
-    }
-  }
-}
-
-template <std::size_t L>
-KELVORA_FFT_INLINE void LastStage8(const double* xr, const double* xi, double* yr, double* yi) {
-  constexpr std::size_t s = L / 8;
-  for (std::size_t q = 0; q < s; q += 4) {
-    // The radix-2 step of Dft8, then its two 4-point transforms one after
-    // the other (fewer values live at once).
+  } else {
+    // The radix-2 step of Dft8, then its two 4-point transforms.
     V4 ar[4], ai[4], dr[4], di[4];
     KELVORA_FFT_UNROLL
     for (int j = 0; j < 4; ++j) {
@@ -348,18 +335,31 @@ KELVORA_FFT_INLINE void LastStage8(const double* xr, const double* xi, double* y
       ai[j] = i0 + i4;
     }
     Dft4(ar[0], ai[0], ar[1], ai[1], ar[2], ai[2], ar[3], ai[3]);
-    KELVORA_FFT_UNROLL
-    for (int m = 0; m < 4; ++m) {
-      Store(yr + 2 * m * s + q, ar[m]);
-      Store(yi + 2 * m * s + q, ai[m]);
-    }
     V4 er[4], ei[4];
     Twiddle8(dr, di, er, ei);
     Dft4(er[0], ei[0], er[1], ei[1], er[2], ei[2], er[3], ei[3]);
     KELVORA_FFT_UNROLL
     for (int m = 0; m < 4; ++m) {
-      Store(yr + (2 * m + 1) * s + q, er[m]);
-      Store(yi + (2 * m + 1) * s + q, ei[m]);
+      r[2 * m] = ar[m];
+      i[2 * m] = ai[m];
+      r[2 * m + 1] = er[m];
+      i[2 * m + 1] = ei[m];
+    }
+  }
+}
+
+// The last stage of a transform of L points: each sub-transform's points are
+// read and written at the same places, so x and y may be the same arrays.
+template <std::size_t L, unsigned lLast>
+KELVORA_FFT_INLINE void LastStage(const double* xr, const double* xi, double* yr, double* yi) {
+  constexpr std::size_t kPoints = std::size_t{1} << lLast, s = L / kPoints;
+  for (std::size_t q = 0; q < s; q += 4) {
+    V4 r[kPoints], i[kPoints];
+    LastButterflies<lLast>(xr, xi, s, q, r, i);
+    KELVORA_FFT_UNROLL
+    for (std::size_t k = 0; k < kPoints; ++k) {
+      Store(yr + k * s + q, r[k]);
+      Store(yi + k * s + q, i[k]);
     }
   }
 }
@@ -367,7 +367,8 @@ KELVORA_FFT_INLINE void LastStage8(const double* xr, const double* xi, double* y
 // Stages of span 2^l and below of a transform of 2^kLog points, from x to
 // y; then on between y and the other buffer of the pair (z, t), the last
 // stage ending in z.
-template <unsigned kLog, unsigned l>
+// Without kLast the last stage is left out (the caller runs it).
+template <unsigned kLog, unsigned l, bool kLast = true>
 KELVORA_FFT_INLINE void Stages(const double* xr, const double* xi, double* yr, double* yi, double* zr,
                                double* zi, double* tr, double* ti) {
   constexpr std::size_t L = std::size_t{1} << kLog;
@@ -379,16 +380,14 @@ KELVORA_FFT_INLINE void Stages(const double* xr, const double* xi, double* yr, d
       LaterStage<L, (std::size_t{1} << l)>(xr, xi, yr, yi, tw);
     double* nextR = yr == tr ? zr : tr;
     double* nextI = yi == ti ? zi : ti;
-    Stages<kLog, l - 2>(yr, yi, nextR, nextI, zr, zi, tr, ti);
-  } else if constexpr (l == 2) {
-    LastStage4<L>(xr, xi, zr, zi);
-  } else {
-    LastStage8<L>(xr, xi, zr, zi);
+    Stages<kLog, l - 2, kLast>(yr, yi, nextR, nextI, zr, zi, tr, ti);
+  } else if constexpr (kLast) {
+    LastStage<L, l>(xr, xi, zr, zi);
   }
 }
 
-// Self-sorting transform of 2^logN points (4 <= logN <= kDirectMaxLog, the
-// lengths Direct takes, and the blocks) from
+// Self-sorting transform of 2^logN points (the lengths Direct takes, and
+// the blocks) from
 // x to z, using t (2^logN doubles each for the real and the imaginary
 // parts) between stages. x may be z; x is not written unless it is z.
 template <unsigned kLog>
@@ -426,25 +425,31 @@ KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr,
 }
 
 // ---------------------------------------------------------------------------
-// Longer transforms, in three steps that each keep their data in cache:
+// Other transforms, in three steps that each keep their data in cache:
 //  1. radix-4 stages over the whole record and then, depth first, over its
 //     quarters, down to blocks of 2^BlockLog points (kept in place: block b
 //     then holds the sub-transform whose outputs are X[t * M + rev(b)],
 //     M = number of blocks, rev = bit reversal over log2 M bits);
 //  2. each block finished by the self-sorting stages while it sits in the
 //     cache (outputs t in natural order);
-//  3. one tiled transposition that puts X[t * M + rev(b)] in its place.
+//  3. one tiled transposition that puts X[t * M + rev(b)] in its place
+//     (for four blocks of 2^10, 2^12 points in all, done by their last
+//     stage: FourBlocks).
 // Steps 1 and 2 work in a scratch copy, step 3 writes the caller's arrays.
 
 // Blocks of 2^12 points (re + im = 64 KB, and as much scratch), 2^11 for an
-// odd length.
-unsigned BlockLog(unsigned logN) { return logN % 2 == 0 ? 12 : 11; }
+// odd length, 2^10 for 2^12 points.
+unsigned BlockLog(unsigned logN) {
+  if (logN == 12) return 10;
+  return logN % 2 == 0 ? 12 : 11;
+}
 
 // One radix-4 stage over a block of span 4 * quarter (quarter a multiple of
 // 4) from x to z (x may be z). Outputs: quarter 0 <- 0, 1 <- 2 * W^2j,
-// 2 <- 1 * W^j, 3 <- 3 * W^3j (the bit-reversed order of the quarters).
+// 2 <- 1 * W^j, 3 <- 3 * W^3j (the bit-reversed order of the quarters);
+// the output quarters lie `pitch` apart.
 KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* zr, double* zi,
-                                   std::size_t quarter, const Twiddles& tw) {
+                                   std::size_t quarter, std::size_t pitch, const Twiddles& tw) {
   for (std::size_t j = 0; j < quarter; j += 4) {
     V4 r[4], i[4];
     KELVORA_FFT_UNROLL
@@ -460,8 +465,8 @@ KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* z
     constexpr std::size_t kPlace[4] = {0, 2, 1, 3};
     KELVORA_FFT_UNROLL
     for (std::size_t k = 0; k < 4; ++k) {
-      Store(zr + kPlace[k] * quarter + j, r[k]);
-      Store(zi + kPlace[k] * quarter + j, i[k]);
+      Store(zr + kPlace[k] * pitch + j, r[k]);
+      Store(zi + kPlace[k] * pitch + j, i[k]);
     }
   }
 }
@@ -473,7 +478,7 @@ void Outer(const double* xr, const double* xi, double* zr, double* zi, unsigned 
     return;
   }
   const std::size_t quarter = std::size_t{1} << (logSize - 2);
-  OuterStage(xr, xi, zr, zi, quarter, TwiddlesFor(logSize));
+  OuterStage(xr, xi, zr, zi, quarter, quarter, TwiddlesFor(logSize));
   for (std::size_t b = 0; b < 4; ++b)
     Outer(zr + b * quarter, zi + b * quarter, zr + b * quarter, zi + b * quarter, logSize - 2, logBlock, sr,
           si);
@@ -526,11 +531,53 @@ KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSiz
 double* Scratch(std::size_t doubles) {
   thread_local std::unique_ptr<double[]> buffer;
   thread_local std::size_t size = 0;
+  constexpr std::size_t kLine = 8;  // doubles: the scratch starts on a cache line
   if (size < doubles) {
-    buffer.reset(new (std::nothrow) double[doubles]);
+    buffer.reset(new (std::nothrow) double[doubles + kLine]);
     size = buffer ? doubles : 0;
   }
-  return buffer.get();
+  if (!buffer) return nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.get());
+  return buffer.get() + (kLine - address / sizeof(double) % kLine) % kLine;
+}
+
+// Four blocks of 2^10 points (four radix-4 stages, so each block's values
+// come back to it before the last stage) finished together from z: the last stages of the four blocks
+// side by side, each 4 x 4 group of outputs transposed, write X[4t + c]
+// (class c in block rev(c)) straight into x, with no reordering pass.
+template <unsigned kLogBlock>
+KELVORA_FFT_INLINE void FourBlocksOf(double* zr, double* zi, std::size_t pitch, double* xr, double* xi,
+                                     double* sr, double* si) {
+  constexpr std::size_t B = std::size_t{1} << kLogBlock;
+  for (std::size_t b = 0; b < 4; ++b)
+    Stages<kLogBlock, kLogBlock, false>(zr + b * pitch, zi + b * pitch, sr, si, zr + b * pitch,
+                                        zi + b * pitch, sr, si);
+  constexpr unsigned lLast = 2;
+  constexpr std::size_t kPoints = 4, s = B / kPoints;
+  constexpr std::size_t kBlockOfClass[4] = {0, 2, 1, 3};
+  for (std::size_t q = 0; q < s; q += 4) {
+    V4 r[4][kPoints], i[4][kPoints];
+    KELVORA_FFT_UNROLL
+    for (std::size_t c = 0; c < 4; ++c)
+      LastButterflies<lLast>(zr + kBlockOfClass[c] * pitch, zi + kBlockOfClass[c] * pitch, s, q, r[c], i[c]);
+    KELVORA_FFT_UNROLL
+    for (std::size_t k = 0; k < kPoints; ++k) {
+      Transpose(r[0][k], r[1][k], r[2][k], r[3][k]);
+      Transpose(i[0][k], i[1][k], i[2][k], i[3][k]);
+      double* outR = xr + 4 * (k * s + q);
+      double* outI = xi + 4 * (k * s + q);
+      KELVORA_FFT_UNROLL
+      for (std::size_t l = 0; l < 4; ++l) {
+        Store(outR + 4 * l, r[l][k]);
+        Store(outI + 4 * l, i[l][k]);
+      }
+    }
+  }
+}
+
+KELVORA_FFT_CLONES void FourBlocks(double* zr, double* zi, std::size_t pitch, double* xr, double* xi,
+                                   double* sr, double* si) {
+  FourBlocksOf<10>(zr, zi, pitch, xr, xi, sr, si);
 }
 
 // Returns false (nothing done) without memory for the scratch.
@@ -540,11 +587,18 @@ bool Blocked(double* re, double* im, unsigned logN) {
   const std::size_t block = std::size_t{1} << logBlock;
   // The four arrays start at different offsets within a page, so that
   // their rows do not compete for the same cache sets.
-  double* zr = Scratch(2 * length + 2 * block + 3 * kSkew);
+  // (Four blocks also start at different offsets.)
+  double* zr = Scratch(2 * length + 2 * block + 11 * kSkew);
   if (zr == nullptr) return false;
-  double* zi = zr + length + kSkew;
-  double* sr = zi + length + kSkew;
+  double* zi = zr + length + 4 * kSkew;
+  double* sr = zi + length + 4 * kSkew;
   double* si = sr + block + kSkew;
+  if (logN - logBlock == 2 && logBlock == 10) {
+    const std::size_t pitch = block + kSkew;
+    OuterStage(re, im, zr, zi, length / 4, pitch, TwiddlesFor(logN));
+    FourBlocks(zr, zi, pitch, re, im, sr, si);
+    return true;
+  }
   Outer(re, im, zr, zi, logN, logBlock, sr, si);
   Reorder(zr, re, block, logN - logBlock);
   Reorder(zi, im, block, logN - logBlock);
@@ -560,7 +614,8 @@ void InPlace(double* re, double* im, unsigned logN) {
   for (; l > 3; l -= 2) {
     const std::size_t span = std::size_t{1} << l;
     const Twiddles& tw = TwiddlesFor(l);
-    for (std::size_t b = 0; b < length; b += span) OuterStage(re + b, im + b, re + b, im + b, span / 4, tw);
+    for (std::size_t b = 0; b < length; b += span)
+      OuterStage(re + b, im + b, re + b, im + b, span / 4, span / 4, tw);
   }
   constexpr std::size_t kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
   for (std::size_t b = 0; b < length; b += std::size_t{1} << l) {

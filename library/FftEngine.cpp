@@ -435,27 +435,35 @@ KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr,
 //  3. one tiled transposition that puts X[t * M + rev(b)] in its place
 //     (for four blocks of 2^10, 2^12 points in all, done by their last
 //     stage: FourBlocks).
+// 2^14 points (the largest blocks) run the self-sorting stages directly.
 // Steps 1 and 2 work in a scratch copy, step 3 writes the caller's arrays.
 
-// Blocks of 2^12 points (re + im = 64 KB, and as much scratch), 2^11 for an
-// odd length, 2^10 for 2^12 points.
+// Blocks that fit the level-1 cache (2^10 points: re + im = 16 KB, and as
+// much scratch) for 2^12 and 2^16 points, else the level-2 cache: 2^14 for
+// longer even lengths, 2^11 for odd ones.
 unsigned BlockLog(unsigned logN) {
-  if (logN == 12) return 10;
-  return logN % 2 == 0 ? 12 : 11;
+  if (logN % 2 != 0) return 11;
+  return logN <= 16 ? 10 : 14;
 }
 
 // One radix-4 stage over a block of span 4 * quarter (quarter a multiple of
 // 4) from x to z (x may be z). Outputs: quarter 0 <- 0, 1 <- 2 * W^2j,
 // 2 <- 1 * W^j, 3 <- 3 * W^3j (the bit-reversed order of the quarters);
 // the output quarters lie `pitch` apart.
-KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* zr, double* zi,
-                                   std::size_t quarter, std::size_t pitch, const Twiddles& tw) {
+// kZeroB: xi[] is all zero; kZeroUpper: quarters 2 and 3 of x are all zero.
+// Zeros are then taken as they are instead of read: the same operations on
+// the same values, so the same bits.
+template <bool kZeroB, bool kZeroUpper>
+KELVORA_FFT_INLINE void OuterStageOf(const double* xr, const double* xi, double* zr, double* zi,
+                                     std::size_t quarter, std::size_t pitch, const Twiddles& tw) {
+  const V4 zero{0.0, 0.0, 0.0, 0.0};
   for (std::size_t j = 0; j < quarter; j += 4) {
     V4 r[4], i[4];
     KELVORA_FFT_UNROLL
     for (std::size_t k = 0; k < 4; ++k) {
-      r[k] = Load(xr + k * quarter + j);
-      i[k] = Load(xi + k * quarter + j);
+      const bool none = kZeroUpper && k >= 2;
+      r[k] = none ? zero : Load(xr + k * quarter + j);
+      i[k] = none || kZeroB ? zero : Load(xi + k * quarter + j);
     }
     Twiddle3 w;
     w.w1r = Load(tw.w1r.data() + j);
@@ -471,14 +479,25 @@ KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* z
   }
 }
 
+KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* zr, double* zi,
+                                   std::size_t quarter, std::size_t pitch, const Twiddles& tw,
+                                   bool zeroB = false, bool zeroUpper = false) {
+  if (zeroUpper)
+    OuterStageOf<false, true>(xr, xi, zr, zi, quarter, pitch, tw);
+  else if (zeroB)
+    OuterStageOf<true, false>(xr, xi, zr, zi, quarter, pitch, tw);
+  else
+    OuterStageOf<false, false>(xr, xi, zr, zi, quarter, pitch, tw);
+}
+
 void Outer(const double* xr, const double* xi, double* zr, double* zi, unsigned logSize, unsigned logBlock,
-           double* sr, double* si) {
+           double* sr, double* si, bool zeroB = false, bool zeroUpper = false) {
   if (logSize == logBlock) {
     PingPong(xr, xi, zr, zi, logSize, sr, si);
     return;
   }
   const std::size_t quarter = std::size_t{1} << (logSize - 2);
-  OuterStage(xr, xi, zr, zi, quarter, quarter, TwiddlesFor(logSize));
+  OuterStage(xr, xi, zr, zi, quarter, quarter, TwiddlesFor(logSize), zeroB, zeroUpper);
   for (std::size_t b = 0; b < 4; ++b)
     Outer(zr + b * quarter, zi + b * quarter, zr + b * quarter, zi + b * quarter, logSize - 2, logBlock, sr,
           si);
@@ -493,17 +512,19 @@ std::size_t ReverseBits(std::size_t v, unsigned bits) {
   return r;
 }
 
-// x[t * m + c] = z[rev(c) * blockSize + t], in tiles of 8 c by 8 t (four
+// x[t * m + c] = z[rev(c) * blockSize + t] for t < rows (a multiple of 64,
+// or blockSize), in tiles of 8 c by 8 t (four
 // 4 x 4 transpositions): a tile reads one cache line of each of eight
 // blocks and writes one line of each of eight output rows. The tiles go
 // through bands of 64 output rows, so that the lines a band reads and
 // writes stay in the cache and its pages in the TLB. (With four blocks,
 // m = 4, a tile is 4 c wide and two of them fill an output line.)
-KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, unsigned logM) {
+KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, unsigned logM,
+                                std::size_t rows) {
   const std::size_t m = std::size_t{1} << logM;
   const std::size_t width = m >= 8 ? 8 : 4;
-  const std::size_t band = std::min<std::size_t>(64, blockSize);
-  for (std::size_t t0 = 0; t0 < blockSize; t0 += band) {
+  const std::size_t band = std::min<std::size_t>(64, rows);
+  for (std::size_t t0 = 0; t0 < rows; t0 += band) {
     for (std::size_t c = 0; c < m; c += width) {
       const double* blocks[8];
       for (std::size_t g = 0; g < width; ++g) blocks[g] = z + ReverseBits(c + g, logM) * blockSize;
@@ -580,8 +601,13 @@ KELVORA_FFT_CLONES void FourBlocks(double* zr, double* zi, std::size_t pitch, do
   FourBlocksOf<10>(zr, zi, pitch, xr, xi, sr, si);
 }
 
+// What is known of the parts (a, b) of a transform as it runs (Shape).
+struct Run {
+  bool zeroB = false, zeroUpper = false, upperUnused = false, aUnused = false, bUnused = false;
+};
+
 // Returns false (nothing done) without memory for the scratch.
-bool Blocked(double* re, double* im, unsigned logN) {
+bool Blocked(double* re, double* im, unsigned logN, const Run& run) {
   const std::size_t length = std::size_t{1} << logN;
   const unsigned logBlock = BlockLog(logN);
   const std::size_t block = std::size_t{1} << logBlock;
@@ -599,9 +625,11 @@ bool Blocked(double* re, double* im, unsigned logN) {
     FourBlocks(zr, zi, pitch, re, im, sr, si);
     return true;
   }
-  Outer(re, im, zr, zi, logN, logBlock, sr, si);
-  Reorder(zr, re, block, logN - logBlock);
-  Reorder(zi, im, block, logN - logBlock);
+  Outer(re, im, zr, zi, logN, logBlock, sr, si, run.zeroB, run.zeroUpper);
+  // Output t * M + c lies in the upper half for t >= block / 2.
+  const std::size_t rows = run.upperUnused ? block / 2 : block;
+  if (!run.aUnused) Reorder(zr, re, block, logN - logBlock, rows);
+  if (!run.bUnused) Reorder(zi, im, block, logN - logBlock, rows);
   return true;
 }
 
@@ -745,6 +773,10 @@ std::size_t CeilPowerOfTwo(std::size_t n) {
 }
 
 void Transform(double* re, double* im, std::size_t length, bool inverse) {
+  Transform(re, im, length, inverse, Shape{});
+}
+
+void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape) {
   if (length < 2 || !IsPowerOfTwo(length) || re == nullptr || im == nullptr) return;
   const unsigned logN = Log2(length);
   // The inverse is the forward transform of the swapped parts.
@@ -781,8 +813,17 @@ void Transform(double* re, double* im, std::size_t length, bool inverse) {
       PingPong(a, b, a, b, logN, s, s + n + kSkew);
       return;
     }
-  } else if (Blocked(a, b, logN)) {
-    return;
+  } else {
+    // The shape in the parts as run: a forward transform runs (re, im), an
+    // inverse (im, re). (A zero im of an inverse, a zero part a, is not
+    // used.)
+    Run run;
+    run.zeroB = !inverse && shape.imaginaryZero;
+    run.zeroUpper = shape.upperHalfZero;
+    run.upperUnused = shape.upperHalfUnused;
+    run.aUnused = inverse && shape.imaginaryUnused;
+    run.bUnused = !inverse && shape.imaginaryUnused;
+    if (Blocked(a, b, logN, run)) return;
   }
   InPlace(a, b, logN);
 }

@@ -33,6 +33,16 @@ std::size_t CeilPowerOfTwo(std::size_t n);
 // e^(-2*pi*i*j*k/L).
 void Transform(double* re, double* im, std::size_t length, bool inverse);
 
+// What the caller knows about a transform's values, which long transforms
+// use to move less memory (the results are the same bits either way):
+struct Shape {
+  bool imaginaryZero = false;    // in: im[] is all zero (a real record)
+  bool upperHalfZero = false;    // in: points length/2 .. length-1 are all zero
+  bool upperHalfUnused = false;  // out: points length/2 .. are not read, may hold anything
+  bool imaginaryUnused = false;  // out: im[] is not read, may hold anything
+};
+void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape);
+
 // Spectrum of a real record x of `length` points (a power of two, at least
 // 4), given as complex pairs: on entry re[j] = x[2j] and im[j] = x[2j+1] for
 // j < length/2. On exit re[k] + i*im[k] = X[k] for k < length/2 (forward

@@ -105,11 +105,18 @@ struct Windows {
 using SpectrumRule = std::function<double(double* re, double* im, std::int64_t length)>;
 
 // Filters one channel's codes (`windows.frames` of them, `stride` apart:
-// 1 in a copy, kChannels in the signal array) in place.
+// 1 in a copy, kChannels in the signal array) in place. `oneSided`: the
+// rule leaves only lines below L/2 (it clears the upper half).
 void FilterCodes(std::int16_t* codes, std::size_t stride, const Windows& windows, double* re, double* im,
-                 const SpectrumRule& rule) {
+                 const SpectrumRule& rule, bool oneSided) {
   const std::int64_t length = windows.length;
-  const auto points = static_cast<std::int32_t>(length);
+  const auto points = static_cast<std::size_t>(length);
+  // A real record in; only the real part of the inverse is read back.
+  kelvora::fft::Shape forward, inverse;
+  forward.imaginaryZero = true;
+  forward.upperHalfUnused = oneSided;
+  inverse.upperHalfZero = oneSided;
+  inverse.imaginaryUnused = true;
   auto window = [&](std::int64_t start, std::int64_t writeFrom) {
     if (stride == 1) {
       CodesToParts(codes + start, re, im, length);
@@ -141,7 +148,8 @@ void FilterCodes(std::int16_t* codes, std::size_t stride, const Windows& windows
 // windows of the largest power of two not above min(frames, limit).
 void FilterChannels(std::int16_t* signal, const std::vector<std::int32_t>& channels, std::int64_t frames,
                     std::int64_t limit, double* re, double* im,
-                    const std::function<SpectrumRule(std::int32_t ch, std::int64_t length)>& ruleFor) {
+                    const std::function<SpectrumRule(std::int32_t ch, std::int64_t length)>& ruleFor,
+                    bool oneSided) {
   const Windows windows(frames, limit);
   if (windows.length == 0 || channels.empty()) return;
   const auto count = static_cast<std::size_t>(windows.frames);
@@ -150,7 +158,7 @@ void FilterChannels(std::int16_t* signal, const std::vector<std::int32_t>& chann
   if (!copies) {
     // No memory for the copies: each channel filtered where it is.
     for (const std::int32_t ch : channels)
-      FilterCodes(signal + ch, kChannels, windows, re, im, ruleFor(ch, windows.length));
+      FilterCodes(signal + ch, kChannels, windows, re, im, ruleFor(ch, windows.length), oneSided);
     return;
   }
   for (std::size_t first = 0; first < channels.size(); first += kBatch) {
@@ -158,7 +166,7 @@ void FilterChannels(std::int16_t* signal, const std::vector<std::int32_t>& chann
     const std::int32_t* ch = channels.data() + first;
     TakeChannels(signal, ch, batch, count, copies.get());
     for (std::size_t c = 0; c < batch; ++c)
-      FilterCodes(copies.get() + c * count, 1, windows, re, im, ruleFor(ch[c], windows.length));
+      FilterCodes(copies.get() + c * count, 1, windows, re, im, ruleFor(ch[c], windows.length), oneSided);
     PutChannels(copies.get(), ch, batch, count, signal);
   }
 }
@@ -220,7 +228,7 @@ KELVORA_API std::int32_t AccountFilter(const std::int32_t* enabled, const float*
       return static_cast<double>(half);
     };
   };
-  FilterChannels(signal, channels, n, m, re, im, ruleFor);
+  FilterChannels(signal, channels, n, m, re, im, ruleFor, true);
   return 0;
 }
 
@@ -244,7 +252,7 @@ KELVORA_API std::int32_t FilterSensorBienie(const std::int32_t* enabled, const s
       return static_cast<double>(length / 2);
     };
   };
-  FilterChannels(signal, channels, n, n, re, im, ruleFor);
+  FilterChannels(signal, channels, n, n, re, im, ruleFor, true);
   return 0;
 }
 
@@ -299,6 +307,6 @@ KELVORA_API std::int32_t ConvertSignal(std::int32_t channel, std::int32_t n, std
       return static_cast<double>(length);
     };
   };
-  FilterChannels(signal, {channel - 1}, n, n, re, im, ruleFor);
+  FilterChannels(signal, {channel - 1}, n, n, re, im, ruleFor, false);
   return 0;
 }

@@ -286,7 +286,7 @@ TEST(FastPaths, FiltersWithoutMemoryForTheirCopiesGiveTheSameCodes) {
 
 TEST(FastPaths, ConvertSignalGivesTheSameCodes) {
   std::mt19937 gen(31);
-  for (int frames : {1024, 1000, 4096}) {
+  for (int frames : {1024, 1000, 4096, 1 << 15}) {
     const auto original = RandomRecord(frames, gen);
     for (int mode : {-2, -1, 0, 1, 2}) {
       std::vector<double> re(frames), im(frames);

@@ -90,6 +90,7 @@ TEST(FastPaths, AmplitudeSpectrumGivesTheSameBits) {
   }
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 // Runs `job` in a thread of its own (small stack) with the process's
 // address space capped `slack` bytes above what it holds: the job finds no
 // memory for anything larger. False when the cap or the thread failed.
@@ -115,6 +116,7 @@ bool RunWithoutMemory(const std::function<void()>& job, std::size_t slack) {
   pthread_attr_destroy(&attr);
   return ok;
 }
+#endif
 
 // A transform whose thread finds no memory for its scratch copy still
 // runs, in place, to the same bits.

@@ -38,6 +38,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "VectorClones.h"
@@ -396,32 +397,19 @@ KELVORA_FFT_INLINE void PingPongOf(const double* xr, const double* xi, double* z
   Stages<kLog, kLog>(xr, xi, tr, ti, zr, zi, tr, ti);
 }
 
+// The lengths the self-sorting stages are built for: those Direct takes and
+// the blocks.
+using PingPongLogs = std::integer_sequence<unsigned, 4, 5, 6, 7, 8, 9, 10, 11, 14>;
+
+template <unsigned... kLogs>
+KELVORA_FFT_INLINE void PingPongAny(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,
+                                    double* tr, double* ti, std::integer_sequence<unsigned, kLogs...>) {
+  ((logN == kLogs && (PingPongOf<kLogs>(xr, xi, zr, zi, tr, ti), true)) || ...);
+}
+
 KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,
                                  double* tr, double* ti) {
-  switch (logN) {
-    case 4:
-      return PingPongOf<4>(xr, xi, zr, zi, tr, ti);
-    case 5:
-      return PingPongOf<5>(xr, xi, zr, zi, tr, ti);
-    case 6:
-      return PingPongOf<6>(xr, xi, zr, zi, tr, ti);
-    case 7:
-      return PingPongOf<7>(xr, xi, zr, zi, tr, ti);
-    case 8:
-      return PingPongOf<8>(xr, xi, zr, zi, tr, ti);
-    case 9:
-      return PingPongOf<9>(xr, xi, zr, zi, tr, ti);
-    case 10:
-      return PingPongOf<10>(xr, xi, zr, zi, tr, ti);
-    case 11:
-      return PingPongOf<11>(xr, xi, zr, zi, tr, ti);
-    case 12:
-      return PingPongOf<12>(xr, xi, zr, zi, tr, ti);
-    case 14:
-      return PingPongOf<14>(xr, xi, zr, zi, tr, ti);
-    default:
-      return;
-  }
+  PingPongAny(xr, xi, zr, zi, logN, tr, ti, PingPongLogs{});
 }
 
 // ---------------------------------------------------------------------------

@@ -316,37 +316,15 @@ KELVORA_FFT_INLINE void LaterStage(const double* xr, const double* xi, double* y
 template <unsigned lLast>
 KELVORA_FFT_INLINE void LastButterflies(const double* xr, const double* xi, std::size_t s, std::size_t q,
                                         V4* r, V4* i) {
-  if constexpr (lLast == 2) {
-    KELVORA_FFT_UNROLL
-    for (std::size_t k = 0; k < 4; ++k) {
-      r[k] = Load(xr + k * s + q);
-      i[k] = Load(xi + k * s + q);
-    }
-    Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
-  } else {
-    // The radix-2 step of Dft8, then its two 4-point transforms.
-    V4 ar[4], ai[4], dr[4], di[4];
-    KELVORA_FFT_UNROLL
-    for (int j = 0; j < 4; ++j) {
-      const V4 r0 = Load(xr + j * s + q), r4 = Load(xr + (j + 4) * s + q);
-      const V4 i0 = Load(xi + j * s + q), i4 = Load(xi + (j + 4) * s + q);
-      dr[j] = r0 - r4;
-      di[j] = i0 - i4;
-      ar[j] = r0 + r4;
-      ai[j] = i0 + i4;
-    }
-    Dft4(ar[0], ai[0], ar[1], ai[1], ar[2], ai[2], ar[3], ai[3]);
-    V4 er[4], ei[4];
-    Twiddle8(dr, di, er, ei);
-    Dft4(er[0], ei[0], er[1], ei[1], er[2], ei[2], er[3], ei[3]);
-    KELVORA_FFT_UNROLL
-    for (int m = 0; m < 4; ++m) {
-      r[2 * m] = ar[m];
-      i[2 * m] = ai[m];
-      r[2 * m + 1] = er[m];
-      i[2 * m + 1] = ei[m];
-    }
+  KELVORA_FFT_UNROLL
+  for (std::size_t k = 0; k < (std::size_t{1} << lLast); ++k) {
+    r[k] = Load(xr + k * s + q);
+    i[k] = Load(xi + k * s + q);
   }
+  if constexpr (lLast == 2)
+    Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+  else
+    Dft8(r, i);
 }
 
 // The last stage of a transform of L points: each sub-transform's points are
@@ -404,7 +382,7 @@ using PingPongLogs = std::integer_sequence<unsigned, 4, 5, 6, 7, 8, 9, 10, 11, 1
 template <unsigned... kLogs>
 KELVORA_FFT_INLINE void PingPongAny(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,
                                     double* tr, double* ti, std::integer_sequence<unsigned, kLogs...>) {
-  ((logN == kLogs && (PingPongOf<kLogs>(xr, xi, zr, zi, tr, ti), true)) || ...);
+  static_cast<void>(((logN == kLogs && (PingPongOf<kLogs>(xr, xi, zr, zi, tr, ti), true)) || ...));
 }
 
 KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,

@@ -233,6 +233,25 @@ KELVORA_FFT_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
   d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
 }
 
+// r[k], i[k] = the four doubles at x + k * stride, k < kCount (and back).
+template <std::size_t kCount>
+KELVORA_FFT_INLINE void LoadRows(const double* xr, const double* xi, std::size_t stride, V4* r, V4* i) {
+  KELVORA_FFT_UNROLL
+  for (std::size_t k = 0; k < kCount; ++k) {
+    r[k] = Load(xr + k * stride);
+    i[k] = Load(xi + k * stride);
+  }
+}
+
+template <std::size_t kCount>
+KELVORA_FFT_INLINE void StoreRows(double* xr, double* xi, std::size_t stride, const V4* r, const V4* i) {
+  KELVORA_FFT_UNROLL
+  for (std::size_t k = 0; k < kCount; ++k) {
+    Store(xr + k * stride, r[k]);
+    Store(xi + k * stride, i[k]);
+  }
+}
+
 // ---------------------------------------------------------------------------
 // Self-sorting stages. Stage (n, s): s interleaved sub-transforms of span n,
 // point p of sub-transform q at x[q + s p]; output k of the 4-point
@@ -263,21 +282,13 @@ KELVORA_FFT_INLINE void FirstStage(const double* xr, const double* xi, double* y
   constexpr std::size_t n4 = L / 4;
   for (std::size_t p = 0; p < n4; p += 4) {
     V4 r[4], i[4];
-    KELVORA_FFT_UNROLL
-    for (std::size_t k = 0; k < 4; ++k) {
-      r[k] = Load(xr + k * n4 + p);
-      i[k] = Load(xi + k * n4 + p);
-    }
+    LoadRows<4>(xr + p, xi + p, n4, r, i);
     const Twiddle3 w{Load(tw.w1r.data() + p), Load(tw.w1i.data() + p), Load(tw.w2r.data() + p),
                      Load(tw.w2i.data() + p), Load(tw.w3r.data() + p), Load(tw.w3i.data() + p)};
     Radix4(r, i, w);
     Transpose(r[0], r[1], r[2], r[3]);
     Transpose(i[0], i[1], i[2], i[3]);
-    KELVORA_FFT_UNROLL
-    for (std::size_t l = 0; l < 4; ++l) {
-      Store(yr + 4 * (p + l), r[l]);
-      Store(yi + 4 * (p + l), i[l]);
-    }
+    StoreRows<4>(yr + 4 * p, yi + 4 * p, 4, r, i);
   }
 }
 
@@ -296,17 +307,9 @@ KELVORA_FFT_INLINE void LaterStage(const double* xr, const double* xi, double* y
     double* outI = yi + 4 * s * p;
     for (std::size_t q = 0; q < s; q += 4) {
       V4 r[4], i[4];
-      KELVORA_FFT_UNROLL
-      for (std::size_t k = 0; k < 4; ++k) {
-        r[k] = Load(ar + k * quarter + q);
-        i[k] = Load(ai + k * quarter + q);
-      }
+      LoadRows<4>(ar + q, ai + q, quarter, r, i);
       Radix4(r, i, w);
-      KELVORA_FFT_UNROLL
-      for (std::size_t k = 0; k < 4; ++k) {
-        Store(outR + k * s + q, r[k]);
-        Store(outI + k * s + q, i[k]);
-      }
+      StoreRows<4>(outR + q, outI + q, s, r, i);
     }
   }
 }
@@ -316,11 +319,7 @@ KELVORA_FFT_INLINE void LaterStage(const double* xr, const double* xi, double* y
 template <unsigned lLast>
 KELVORA_FFT_INLINE void LastButterflies(const double* xr, const double* xi, std::size_t s, std::size_t q,
                                         V4* r, V4* i) {
-  KELVORA_FFT_UNROLL
-  for (std::size_t k = 0; k < (std::size_t{1} << lLast); ++k) {
-    r[k] = Load(xr + k * s + q);
-    i[k] = Load(xi + k * s + q);
-  }
+  LoadRows<(std::size_t{1} << lLast)>(xr + q, xi + q, s, r, i);
   if constexpr (lLast == 2)
     Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
   else
@@ -335,11 +334,7 @@ KELVORA_FFT_INLINE void LastStage(const double* xr, const double* xi, double* yr
   for (std::size_t q = 0; q < s; q += 4) {
     V4 r[kPoints], i[kPoints];
     LastButterflies<lLast>(xr, xi, s, q, r, i);
-    KELVORA_FFT_UNROLL
-    for (std::size_t k = 0; k < kPoints; ++k) {
-      Store(yr + k * s + q, r[k]);
-      Store(yi + k * s + q, i[k]);
-    }
+    StoreRows<kPoints>(yr + q, yi + q, s, r, i);
   }
 }
 

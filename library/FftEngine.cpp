@@ -634,7 +634,7 @@ void InPlace(double* re, double* im, unsigned logN) {
 }
 
 // ---------------------------------------------------------------------------
-// Split steps of the real transforms, pairs (k, H - k) for 0 < k < H/2.
+// Split step of the real transform, pairs (k, H - k) for 0 < k < H/2.
 
 // Forward: Z = DFT_H of the pairs; E = (Z[k] + conj Z[H-k]) / 2 and
 // O = (Z[k] - conj Z[H-k]) / 2i are the spectra of the even and odd points;
@@ -652,26 +652,10 @@ KELVORA_FFT_INLINE void SplitForward(T ar, T ai, T br, T bi, const T& wr, const 
   yi = ti - ei;
 }
 
-// Inverse: E = Y[k] + conj Y[H-k], O = (Y[k] - conj Y[H-k]) conj W^k;
-// Z[k] = E + i O and Z[H-k] = conj E + i conj O (twice the pair spectrum).
-template <typename T>
-KELVORA_FFT_INLINE void SplitInverse(T ar, T ai, T br, T bi, const T& wr, const T& wi, T& xr, T& xi, T& yr,
-                                     T& yi) {
-  bi = -bi;
-  const T er = ar + br, ei = ai + bi;
-  const T dr = ar - br, di = ai - bi;
-  const T or_ = dr * wr + di * wi, oi = di * wr - dr * wi;
-  xr = er - oi;
-  xi = ei + or_;
-  yr = er + oi;
-  yi = or_ - ei;
-}
-
 KELVORA_FFT_INLINE V4 Reversed(const V4& v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
-// Applies a split step to every pair (k, H - k), 0 < k < H/2, in place.
-template <bool kForward>
-KELVORA_FFT_INLINE void SplitPairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
+// Applies the split step to every pair (k, H - k), 0 < k < H/2, in place.
+KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
   const std::size_t mid = half / 2;
   std::size_t k = 1;
   for (; k + 4 <= mid; k += 4) {
@@ -681,10 +665,7 @@ KELVORA_FFT_INLINE void SplitPairs(double* re, double* im, std::size_t half, con
     const V4 br = Reversed(Load(re + m)), bi = Reversed(Load(im + m));
     const V4 wr = Load(tw.w1r.data() + k), wi = Load(tw.w1i.data() + k);
     V4 xr, xi, yr, yi;
-    if constexpr (kForward)
-      SplitForward(ar, ai, br, bi, wr, wi, xr, xi, yr, yi);
-    else
-      SplitInverse(ar, ai, br, bi, wr, wi, xr, xi, yr, yi);
+    SplitForward(ar, ai, br, bi, wr, wi, xr, xi, yr, yi);
     Store(re + k, xr);
     Store(im + k, xi);
     Store(re + m, Reversed(yr));
@@ -693,23 +674,12 @@ KELVORA_FFT_INLINE void SplitPairs(double* re, double* im, std::size_t half, con
   for (; k < mid; ++k) {
     const std::size_t m = half - k;
     double xr, xi, yr, yi;
-    if constexpr (kForward)
-      SplitForward(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
-    else
-      SplitInverse(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
+    SplitForward(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
     re[k] = xr;
     im[k] = xi;
     re[m] = yr;
     im[m] = yi;
   }
-}
-
-KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
-  SplitPairs<true>(re, im, half, tw);
-}
-
-KELVORA_FFT_CLONES void SplitInversePairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
-  SplitPairs<false>(re, im, half, tw);
 }
 
 unsigned Log2(std::size_t length) {
@@ -802,19 +772,6 @@ double RealForward(double* re, double* im, std::size_t length) {
     SplitForwardPairs(re, im, half, TwiddlesFor(Log2(length)));
   }
   return nyquist;
-}
-
-void RealInverse(double* re, double* im, std::size_t length, double nyquist) {
-  const std::size_t half = length / 2;
-  const double line0 = re[0];
-  re[0] = line0 + nyquist;
-  im[0] = line0 - nyquist;
-  if (half >= 2) {
-    re[half / 2] = 2.0 * re[half / 2];
-    im[half / 2] = -2.0 * im[half / 2];
-    SplitInversePairs(re, im, half, TwiddlesFor(Log2(length)));
-  }
-  Transform(re, im, half, true);
 }
 
 }  // namespace kelvora::fft

@@ -10,9 +10,9 @@
 // on the same twiddle factors, so a result does not depend on the path the
 // engine takes for the length.
 //
-// Real records have their own pair of transforms on half the length (an
-// L/2-point complex transform of the record read as complex pairs, and the
-// split step that separates the spectra of the even and the odd points).
+// The spectrum of a real record has its own transform on half the length
+// (an L/2-point complex transform of the record read as complex pairs, and
+// the split step that separates the spectra of the even and the odd points).
 #pragma once
 
 #include <cstddef>
@@ -34,7 +34,8 @@ std::size_t CeilPowerOfTwo(std::size_t n);
 void Transform(double* re, double* im, std::size_t length, bool inverse);
 
 // What the caller knows about a transform's values, which long transforms
-// use to move less memory (the results are the same bits either way):
+// use to move less memory (the results are the same bits either way; the
+// zeros meant are +0.0):
 struct Shape {
   bool imaginaryZero = false;    // in: im[] is all zero (a real record)
   bool upperHalfZero = false;    // in: points length/2 .. length-1 are all zero
@@ -49,13 +50,5 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
 // kernel, unscaled; im[0] = 0), and the return value is X[length/2] (real).
 // The lines above length/2 are the conjugates: X[length-k] = conj X[k].
 double RealForward(double* re, double* im, std::size_t length);
-
-// The inverse of RealForward: on entry re[k] + i*im[k] = Y[k] for
-// k < length/2 (the imaginary part of Y[0] is not used) and `nyquist` is
-// Y[length/2]; the lines above are taken as the conjugates. On exit
-// re[j] = y[2j] and im[j] = y[2j+1] for the real record
-//   y[j] = sum_k Y[k] * e^(+2*pi*i*j*k/L)   (k = 0..L-1, unscaled),
-// that is L times the record whose spectrum is Y.
-void RealInverse(double* re, double* im, std::size_t length, double nyquist);
 
 }  // namespace kelvora::fft

@@ -440,7 +440,7 @@ TEST(FastPaths, CopySignalDataGivesTheSameCorrectedCodes) {
         "Pattern=counter\n[Corrections]\nAdcOffset=-2.5 3.3 0.71 -1.1\nAdcScale=1.0021 0.9983 1.7 "
         "0.3333\n[Hang]\nReadData=9\n");
     std::vector<std::int32_t> type(32, 0);
-    std::int32_t rate = 1000;
+    std::int32_t rate = 100000 / n;  // 100 kHz in all: short blocks, a quick stop
     char serial[16];
     ASSERT_EQ(
         StartPotok(n, c.on.data(), type.data(), c.volume.data(), nh, &rate, nb, 0, 0, 0, 0, 0, serial, 0), 0);

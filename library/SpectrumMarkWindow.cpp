@@ -150,6 +150,31 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
   return sum;
 }
 
+// The upper half of a real record's spectrum of `length` lines from its
+// lower half (re[length - k] = re[k], im[length - k] = -im[k], 0 < k < H;
+// lines 0 and H already in place), and the copies of lines 0..copies-1
+// (at most `length`) made on the way.
+KELVORA_CLONES void MirrorSpectrum(double* re, double* im, std::size_t length, double* reCopy, double* imCopy,
+                                   std::size_t copies) {
+  const std::size_t half = length / 2;
+  copies = std::min(copies, length);
+  std::memcpy(reCopy, re, std::min(copies, half + 1) * sizeof(double));
+  std::memcpy(imCopy, im, std::min(copies, half + 1) * sizeof(double));
+  // Upper lines below `copies`: u = length - k < copies for k > length - copies.
+  const std::size_t copiedFrom = copies > half + 1 ? length - copies + 1 : half;
+  for (std::size_t k = 1; k < copiedFrom; ++k) {
+    re[length - k] = re[k];
+    im[length - k] = -im[k];
+  }
+  for (std::size_t k = copiedFrom; k < half; ++k) {
+    const double r = re[k], i = -im[k];
+    re[length - k] = r;
+    im[length - k] = i;
+    reCopy[length - k] = r;
+    imCopy[length - k] = i;
+  }
+}
+
 // Transforms shorter than this take the complex FFT.
 constexpr std::int64_t kRealMinLength = 16;
 
@@ -272,21 +297,23 @@ KELVORA_API std::int32_t AccountSpectrFull(
     const auto length = static_cast<std::size_t>(transformed);
     const std::size_t half = length / 2;
     const double nyquist = kelvora::fft::RealForward(re, im, length);
-    for (std::size_t k = 1; k < half; ++k) {
-      re[length - k] = re[k];
-      im[length - k] = -im[k];
-    }
     re[half] = nyquist;
     im[half] = 0.0;
+    MirrorSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(std::min(lineCount, room)));
   } else {
     // The transform's imaginary input is zero, also where a window longer
     // than the record reaches past the n cleared elements.
     ClearRange(im, 0, std::max(cleared, transformed));
     FFT(re, im, points, 1, fftSize);
   }
+  // The copies of the first `lines` parts (those of the upper half of a
+  // real transform's spectrum made with it).
   const std::int64_t copied = std::min(lineCount, room);
-  std::memcpy(reCopy, re, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)) * sizeof(double));
-  std::memcpy(imCopy, im, static_cast<std::size_t>(std::max<std::int64_t>(copied, 0)) * sizeof(double));
+  const std::int64_t made = real ? std::min(copied, transformed) : 0;
+  std::memcpy(reCopy + made, re + made,
+              static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
+  std::memcpy(imCopy + made, im + made,
+              static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
   ClearRange(reCopy, copied, cleared);
   ClearRange(imCopy, copied, cleared);
   // AccountSpectr writes amplitudes 0..H-2, H = min(fftSize, points) / 2.

@@ -16,6 +16,8 @@
 #include <mutex>
 #include <vector>
 
+#include "common/rounding.h"
+
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi"
 
@@ -309,17 +311,8 @@ constexpr std::int32_t kMaxFrames = 1048576;
 constexpr std::int32_t kMaxMarks = 10000;
 constexpr double kCodeStepMv = 1.25;
 
-template <typename Int>
-inline Int SaturateTo(double x) {
-  if (std::isnan(x)) return 0;
-  constexpr double lo = static_cast<double>(std::numeric_limits<Int>::min());
-  constexpr double hi = static_cast<double>(std::numeric_limits<Int>::max());
-  if (x <= lo) return std::numeric_limits<Int>::min();
-  if (x >= hi) return std::numeric_limits<Int>::max();
-  return static_cast<Int>(x);
-}
-
-inline std::int32_t FixLng(double x) { return SaturateTo<std::int32_t>(std::trunc(x)); }
+using kelvora::FixLng;
+using kelvora::SaturateTo;
 
 // ---- FFT and AccountSpectr exports.
 

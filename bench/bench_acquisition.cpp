@@ -10,8 +10,9 @@
 //    (as fast as the recording thread takes blocks), for a longer stream in
 //    less time (KELVORA_FAST_SOAK_SECONDS, default 30).
 //  - BM_CopySignalData / BM_CopySignalDataDllRDTF: one poll of a
-//    1,048,576-frame, 32-channel history or display ring, beside
-//    BM_PlainMemcpy of the same 64 MiB.
+//    1,048,576-frame, 32-channel history or display ring, beside a plain
+//    memcpy of the same 64 MiB run alternately in the same loop (counters
+//    ratio_min and ratio_median, PeerRatio.h).
 //
 // Counters: blocks, mib (file size), stop_ms, rss_growth_kib, errors (must
 // be 0). The soak files go to the temporary folder and are removed.
@@ -32,6 +33,7 @@
 #include "BenchSim.h"
 #include "E140Simulator.h"
 #include "Kelvora.h"
+#include "PeerRatio.h"
 
 namespace {
 
@@ -130,6 +132,27 @@ BENCHMARK(BM_RecordSoakFastClock)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 
 constexpr std::size_t kHistoryCodes = static_cast<std::size_t>(kelvora::kMaxFrames) * 32;
 
+// One poll beside a plain copy of the same 64 MiB, alternately (PeerRatio.h).
+template <typename Poll>
+void PollBesideMemcpy(benchmark::State& state, const char* what, Poll&& poll) {
+  std::vector<std::int16_t> signal(kHistoryCodes), from(kHistoryCodes, 1), to(kHistoryCodes);
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) {
+    t = kelvora::bench::Alternate(
+        11, 1,
+        [&] {
+          poll(signal.data());
+          benchmark::DoNotOptimize(signal.data());
+        },
+        [&] {
+          std::memcpy(to.data(), from.data(), kHistoryCodes * sizeof(std::int16_t));
+          benchmark::DoNotOptimize(to.data());
+        },
+        [](bool) {});
+  }
+  kelvora::bench::Report(state, what, t);
+}
+
 void BM_CopySignalData(benchmark::State& state) {
   // One block streamed, then the module stays silent: the history is full
   // size and holds still while it is copied.
@@ -143,17 +166,13 @@ void BM_CopySignalData(benchmark::State& state) {
     state.SkipWithError("StartPotok failed");
     return;
   }
-  std::vector<std::int16_t> signal(kHistoryCodes);
-  for (auto _ : state) {
+  PollBesideMemcpy(state, "CopySignalData 2^20 x 32 vs memcpy", [](std::int16_t* signal) {
     std::int32_t fill, scrolled;
-    CopySignalData(signal.data(), &fill, &scrolled);
-    benchmark::DoNotOptimize(signal.data());
-    benchmark::ClobberMemory();
-  }
+    CopySignalData(signal, &fill, &scrolled);
+  });
   StopPotok(nullptr);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
 }
-BENCHMARK(BM_CopySignalData)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopySignalData)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_CopySignalDataDllRDTF(benchmark::State& state) {
   SimConfig sim("[Module]\nClock=0\nPattern=counter\n[Hang]\nReadData=2\n");
@@ -167,29 +186,14 @@ void BM_CopySignalDataDllRDTF(benchmark::State& state) {
     state.SkipWithError("ReadDataToFile failed");
     return;
   }
-  std::vector<std::int16_t> signal(kHistoryCodes);
-  for (auto _ : state) {
+  PollBesideMemcpy(state, "CopySignalDataDllRDTF 2^20 x 32 vs memcpy", [&](std::int16_t* signal) {
     std::int32_t a, b, sweep;
-    CopySignalDataDllRDTF(signal.data(), kelvora::kMaxFrames, &a, &b, on.data(), &sweep);
-    benchmark::DoNotOptimize(signal.data());
-    benchmark::ClobberMemory();
-  }
+    CopySignalDataDllRDTF(signal, kelvora::kMaxFrames, &a, &b, on.data(), &sweep);
+  });
   StopRDTF();
   fs::remove(file);
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
 }
-BENCHMARK(BM_CopySignalDataDllRDTF)->Unit(benchmark::kMillisecond);
-
-void BM_PlainMemcpy(benchmark::State& state) {
-  std::vector<std::int16_t> from(kHistoryCodes, 1), to(kHistoryCodes);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kHistoryCodes * sizeof(std::int16_t));
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * kHistoryCodes * 2);
-}
-BENCHMARK(BM_PlainMemcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopySignalDataDllRDTF)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -1,16 +1,21 @@
-// The library's FFT beside FFTW (complex double, same direction, plan made
-// with FFTW_ESTIMATE outside the timed loop) at 2^10, 2^16 and 2^20 points.
-// The FFTW run of each size reports the ratio (library time / FFTW time) of
-// the two runs as the counter "ratio_vs_fftw"; the 2^20 ratio is also
-// printed as a line at the end.
+// The library's FFT beside FFTW: complex double, forward, in place, FFTW's
+// plan made with FFTW_MEASURE outside the timed loop, 2^8 ... 2^20 points.
+// The two run alternately in the same loop (PeerRatio.h); the counters
+// ratio_min and ratio_median give library time / FFTW time.
+//
+// Each timed batch transforms the same array again and again; the input is
+// restored before every batch, and a batch is short enough that the values
+// (which grow about sqrt(L) per transform) stay far from overflow.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
-#include <cstdio>
-#include <map>
+#include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "PeerRatio.h"
 #include "Spectrum.h"
 
 #if defined(KELVORA_HAVE_FFTW)
@@ -18,11 +23,6 @@
 #endif
 
 namespace {
-
-std::map<int, double>& LibrarySeconds() {
-  static std::map<int, double> s;
-  return s;
-}
 
 void Fill(std::vector<double>& re, std::vector<double>& im) {
   std::mt19937 gen(1);
@@ -33,64 +33,80 @@ void Fill(std::vector<double>& re, std::vector<double>& im) {
   }
 }
 
-// Mean seconds of one transform over a fixed number of repeats, measured
-// outside Google Benchmark so the two libraries can be compared.
-template <typename F>
-double MeanSeconds(F&& once, int repeats) {
-  once();  // warm up (twiddle tables, caches)
-  const auto t0 = std::chrono::steady_clock::now();
-  for (int r = 0; r < repeats; ++r) once();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / repeats;
-}
-
-int RepeatsFor(int n) { return n >= (1 << 20) ? 20 : n >= (1 << 16) ? 200 : 20000; }
-
 void BM_LibraryFft(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   std::vector<double> re(n), im(n);
   Fill(re, im);
+  const auto re0 = re, im0 = im;
+  int count = 0;
   for (auto _ : state) {
+    if (++count == 64) {  // keep the values finite
+      count = 0;
+      re = re0;
+      im = im0;
+    }
     FFT(re.data(), im.data(), n, 1, n);
     benchmark::DoNotOptimize(re.data());
     benchmark::ClobberMemory();
   }
-  LibrarySeconds()[n] = MeanSeconds([&] { FFT(re.data(), im.data(), n, 1, n); }, RepeatsFor(n));
   state.SetItemsProcessed(state.iterations() * n);
 }
-BENCHMARK(BM_LibraryFft)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LibraryFft)->RangeMultiplier(4)->Range(1 << 8, 1 << 20)->Unit(benchmark::kMicrosecond);
 
 #if defined(KELVORA_HAVE_FFTW)
-void BM_Fftw(benchmark::State& state) {
+// Calls per timed batch: about 2 ms of work, and few enough transforms that
+// the values cannot overflow (each adds about log2(L) / 2 bits).
+int CallsFor(int n, double secondsPerCall) {
+  int bits = 0;
+  while ((1 << bits) < n) ++bits;
+  const int byRange = 1500 / (bits / 2 + 1);
+  const int byTime = static_cast<int>(2e-3 / std::max(secondsPerCall, 1e-9));
+  return std::clamp(byTime, 1, byRange);
+}
+
+void BM_FftVsFftwMeasure(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
+  std::vector<double> re0(n), im0(n);
+  Fill(re0, im0);
+  std::vector<double> re = re0, im = im0;
   fftw_complex* data = fftw_alloc_complex(n);
-  fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_ESTIMATE);
-  std::vector<double> re(n), im(n);
-  Fill(re, im);
-  for (int i = 0; i < n; ++i) {
-    data[i][0] = re[i];
-    data[i][1] = im[i];
-  }
-  for (auto _ : state) {
+  fftw_plan plan = fftw_plan_dft_1d(n, data, data, FFTW_FORWARD, FFTW_MEASURE);
+  auto ours = [&] {
+    FFT(re.data(), im.data(), n, 1, n);
+    benchmark::DoNotOptimize(re.data());
+  };
+  auto peer = [&] {
     fftw_execute(plan);
     benchmark::DoNotOptimize(data);
-    benchmark::ClobberMemory();
-  }
-  const double fftwSeconds = MeanSeconds([&] { fftw_execute(plan); }, RepeatsFor(n));
-  state.SetItemsProcessed(state.iterations() * n);
-  const auto lib = LibrarySeconds().find(n);
-  if (lib != LibrarySeconds().end() && fftwSeconds > 0) {
-    const double ratio = lib->second / fftwSeconds;
-    state.counters["ratio_vs_fftw"] = ratio;
-    static bool printed = false;
-    if (n == (1 << 20) && !printed) {
-      printed = true;
-      std::printf("FFT 2^20: library / FFTW time ratio = %.2f\n", ratio);
+  };
+  auto prepare = [&](bool) {
+    std::memcpy(re.data(), re0.data(), n * sizeof(double));
+    std::memcpy(im.data(), im0.data(), n * sizeof(double));
+    for (int i = 0; i < n; ++i) {
+      data[i][0] = re0[i];
+      data[i][1] = im0[i];
     }
-  }
+  };
+  // Size the batches from one call of ours.
+  prepare(true);
+  const auto t0 = std::chrono::steady_clock::now();
+  ours();
+  const double once = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  const int calls = CallsFor(n, once);
+  const int runs = n >= (1 << 18) ? 9 : 21;
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) t = kelvora::bench::Alternate(runs, calls, ours, peer, prepare);
+  int log = 0;
+  while ((1 << log) < n) ++log;
+  kelvora::bench::Report(state, "FFT 2^" + std::to_string(log) + " vs FFTW_MEASURE", t);
   fftw_destroy_plan(plan);
   fftw_free(data);
 }
-BENCHMARK(BM_Fftw)->Arg(1 << 10)->Arg(1 << 16)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FftVsFftwMeasure)
+    ->RangeMultiplier(2)
+    ->Range(1 << 8, 1 << 20)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -1,20 +1,40 @@
-// Refresh costs during acquisition: AccountFilter over 32 channels of
-// 2^20 frames, and AccountSpectrFull over a 2^20-frame record (marks every
-// 10,000 frames, FFT size 2^20).
+// Refresh costs during acquisition, each beside an FFTW pipeline that gives
+// the same results, the two run alternately in the same loop (PeerRatio.h):
+//
+//  - AccountFilter over 32 channels of 2^20 frames (lower cut, upper cut and
+//    notch on every channel) beside, per channel: the codes into a real
+//    array, FFTW r2c, the same lines cleared, FFTW c2r, codes back. The
+//    counter codes_differing counts codes where the two disagree (0).
+//  - AccountSpectrFull over a 2^20-frame record (marks every 10,000 frames,
+//    FFT size 2^20, the window resampled onto 2^19 points) beside: the
+//    window's codes gathered, their mean, the resampled copy, FFTW r2c and
+//    the amplitudes with their maximum. The counter maximum_differing is 1
+//    when the two maxima disagree.
+//
+// FFTW's plans are made with FFTW_MEASURE outside the timed loop.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
 #include "Filters.h"
+#include "PeerRatio.h"
 #include "SpectrumMarkWindow.h"
+#include "common/rounding.h"
+
+#if defined(KELVORA_HAVE_FFTW)
+#include <fftw3.h>
+#endif
 
 namespace {
 
 constexpr int kFrames = 1 << 20;
 constexpr int kCh = 32;
+constexpr int kRate = 10000;
 
 std::vector<std::int16_t> Record() {
   std::vector<std::int16_t> s(static_cast<std::size_t>(kFrames) * kCh);
@@ -27,28 +47,139 @@ std::vector<std::int16_t> Record() {
   return s;
 }
 
-void BM_AccountFilter32x1M(benchmark::State& state) {
-  const auto original = Record();
-  std::vector<std::int16_t> s;
-  std::vector<double> re(kFrames), im(kFrames);
-  std::int32_t on[32];
+#if defined(KELVORA_HAVE_FFTW)
+// Filter values of every channel: lower cut 2 Hz, upper cut 2000 Hz, notch 50 Hz.
+std::vector<float> FilterValues() {
   std::vector<float> filters(128);
   for (int c = 0; c < kCh; ++c) {
-    on[c] = 1;
-    filters[4 * c + 0] = 2.0f;     // lower cut, Hz
-    filters[4 * c + 1] = 2000.0f;  // upper cut, Hz
-    filters[4 * c + 2] = 50.0f;    // notch, Hz
+    filters[4 * c + 0] = 2.0f;
+    filters[4 * c + 1] = 2000.0f;
+    filters[4 * c + 2] = 50.0f;
     filters[4 * c + 3] = -1.0f;
   }
-  for (auto _ : state) {
-    state.PauseTiming();
-    s = original;
-    state.ResumeTiming();
-    AccountFilter(on, filters.data(), re.data(), im.data(), s.data(), kFrames, 10000, kFrames);
-    benchmark::DoNotOptimize(s.data());
-  }
+  return filters;
 }
-BENCHMARK(BM_AccountFilter32x1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The peer of AccountFilter for one window of n = 2H points: the lines the
+// filter values remove are cleared in the half spectrum (and the Nyquist
+// line); c2r of that spectrum is twice the real part of the inverse of the
+// one-sided spectrum with line 0 halved, so code = trunc(c2r / n).
+struct FftwFilter {
+  int n;
+  double* in;
+  fftw_complex* spectrum;
+  fftw_plan forward, backward;
+  explicit FftwFilter(int points) : n(points) {
+    in = fftw_alloc_real(n);
+    spectrum = fftw_alloc_complex(n / 2 + 1);
+    forward = fftw_plan_dft_r2c_1d(n, in, spectrum, FFTW_MEASURE);
+    backward = fftw_plan_dft_c2r_1d(n, spectrum, in, FFTW_MEASURE);
+  }
+  ~FftwFilter() {
+    fftw_destroy_plan(forward);
+    fftw_destroy_plan(backward);
+    fftw_free(in);
+    fftw_free(spectrum);
+  }
+  void Clear(int from, int to) {
+    for (int k = from; k <= to; ++k) spectrum[k][0] = spectrum[k][1] = 0.0;
+  }
+  void Channel(std::int16_t* signal, int ch, const float* v) {
+    for (int i = 0; i < n; ++i) in[i] = signal[static_cast<std::size_t>(i) * kCh + ch];
+    fftw_execute(forward);
+    const int half = n / 2;
+    const float s = static_cast<float>(kRate) / static_cast<float>(n);
+    auto lineOf = [](double hz) { return static_cast<std::int64_t>(std::trunc(hz)); };
+    Clear(half, half);
+    const std::int64_t low = lineOf(static_cast<double>(v[0] / s + 1.0f));
+    if (low > 0 && low < half) Clear(1, static_cast<int>(low));
+    const std::int64_t high = lineOf(static_cast<double>(v[1] / s + 2.0f));
+    if (high > 0 && high < half) Clear(static_cast<int>(high), half - 1);
+    const std::int64_t k1 = lineOf(0.95 * static_cast<double>(v[2]) / static_cast<double>(s));
+    const std::int64_t k2 = lineOf(1.05 * static_cast<double>(v[2]) / static_cast<double>(s));
+    if (k1 > 0 && k1 < half && k2 > 0 && k2 < half) Clear(static_cast<int>(k1), static_cast<int>(k2) - 1);
+    fftw_execute(backward);
+    const double scale = 1.0 / n;
+    for (int i = 0; i < n; ++i)
+      signal[static_cast<std::size_t>(i) * kCh + ch] =
+          kelvora::SaturateTo<std::int16_t>(std::trunc(in[i] * scale));
+  }
+};
+
+void BM_AccountFilter32x1M(benchmark::State& state) {
+  const auto original = Record();
+  std::vector<std::int16_t> ours = original, peer = original;
+  std::vector<double> re(kFrames), im(kFrames);
+  std::int32_t on[32];
+  std::fill(on, on + 32, 1);
+  const std::vector<float> filters = FilterValues();
+  FftwFilter fftw(kFrames);
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) {
+    t = kelvora::bench::Alternate(
+        7, 1,
+        [&] {
+          AccountFilter(on, filters.data(), re.data(), im.data(), ours.data(), kFrames, kRate, kFrames);
+        },
+        [&] {
+          for (int c = 0; c < kCh; ++c) fftw.Channel(peer.data(), c, filters.data() + 4 * c);
+        },
+        [&](bool isOurs) {
+          std::vector<std::int16_t>& s = isOurs ? ours : peer;
+          std::memcpy(s.data(), original.data(), original.size() * sizeof(std::int16_t));
+        });
+  }
+  long long differing = 0;
+  for (std::size_t i = 0; i < ours.size(); ++i) differing += ours[i] != peer[i];
+  state.counters["codes_differing"] = static_cast<double>(differing);
+  kelvora::bench::Report(state, "AccountFilter 32 x 2^20 vs FFTW r2c/c2r", t);
+}
+BENCHMARK(BM_AccountFilter32x1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The peer of AccountSpectrFull: the window from the marks, one pass over
+// the channel's frames into a contiguous buffer, the mean (frames W0..W1
+// from 0), the resampled copy (frames from 1), r2c and the amplitudes.
+struct FftwSpectrum {
+  int lr;
+  double* in;
+  fftw_complex* spectrum;
+  fftw_plan plan;
+  std::vector<std::int16_t> codes;
+  std::vector<double> amp;
+  std::int32_t zero = 0, maximum = 0;
+  explicit FftwSpectrum(int points) : lr(points), codes(kFrames + 1), amp(points / 2) {
+    in = fftw_alloc_real(lr);
+    spectrum = fftw_alloc_complex(lr / 2 + 1);
+    plan = fftw_plan_dft_r2c_1d(lr, in, spectrum, FFTW_MEASURE);
+  }
+  ~FftwSpectrum() {
+    fftw_destroy_plan(plan);
+    fftw_free(in);
+    fftw_free(spectrum);
+  }
+  void Run(const std::int16_t* signal, int ch, std::int64_t w0, std::int64_t w1, double kUnits) {
+    // codes[f] = frame f counted from 0, for f = w0 - 1 .. w1.
+    for (std::int64_t f = w0 - 1; f <= w1; ++f) codes[f] = signal[f * kCh + ch];
+    std::int64_t sum = 0;
+    for (std::int64_t f = w0; f <= w1; ++f) sum += codes[f];
+    const std::int64_t length = w1 - w0 + 1;
+    zero = static_cast<std::int32_t>(sum / length);
+    const double step = static_cast<double>(length) / lr;
+    double p = static_cast<double>(w0);
+    for (int i = 0; i < lr; ++i) {
+      in[i] = codes[static_cast<std::int64_t>(p) - 1];
+      p += step;
+    }
+    fftw_execute(plan);
+    double largest = 0.0;
+    for (int k = 1; k < lr / 2; ++k) {
+      const double a = kUnits * std::sqrt(spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
+      amp[k - 1] = a;
+      largest = std::max(largest, a);
+    }
+    maximum = kelvora::FixLng(largest);
+  }
+};
 
 void BM_AccountSpectrFull1M(benchmark::State& state) {
   const auto s = Record();
@@ -60,14 +191,35 @@ void BM_AccountSpectrFull1M(benchmark::State& state) {
   for (int m = 5000; m < kFrames; m += 10000) marks.push_back(m);
   double step = 0;
   std::int32_t lines = 0, maximum = 0;
+  constexpr int kChannel = 2;
+  // The window runs from the first mark to the last; it is stretched onto
+  // half the maximum length, 2^19 points.
+  const std::int64_t w0 = marks.front(), w1 = marks.back();
+  constexpr int kPoints = kFrames / 2;
+  // Single-sided amplitude, runout (type 0): doubled.
+  const double kUnits = 2.0 * (2.0 * 1.25 / kPoints) / 1.0;
+  FftwSpectrum fftw(kPoints);
+  kelvora::bench::PeerTimes t;
   for (auto _ : state) {
-    AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amp.data(), 0, 0, 1, kFrames,
-                      kFrames, kFrames, s.data(), 2, zero, types, 1, kFrames, &step, 10000, &lines, &maximum,
-                      sens, static_cast<std::int32_t>(marks.size()), marks.data(), 1);
-    benchmark::DoNotOptimize(amp.data());
+    t = kelvora::bench::Alternate(
+        9, 1,
+        [&] {
+          AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amp.data(), 0, 0, 1, kFrames,
+                            kFrames, kFrames, s.data(), kChannel, zero, types, 1, kFrames, &step, kRate,
+                            &lines, &maximum, sens, static_cast<std::int32_t>(marks.size()), marks.data(), 1);
+          benchmark::DoNotOptimize(amp.data());
+        },
+        [&] {
+          fftw.Run(s.data(), kChannel - 1, w0, w1, kUnits);
+          benchmark::DoNotOptimize(fftw.amp.data());
+        },
+        [](bool) {});
   }
+  state.counters["maximum_differing"] = maximum != fftw.maximum || zero[kChannel - 1] != fftw.zero;
+  kelvora::bench::Report(state, "AccountSpectrFull 2^20 vs FFTW r2c", t);
 }
-BENCHMARK(BM_AccountSpectrFull1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountSpectrFull1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+#endif
 
 }  // namespace
 

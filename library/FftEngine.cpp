@@ -1,29 +1,47 @@
-// Cache-blocked radix-4 FFT on split real/imaginary arrays.
+// Radix-4 FFT on split real/imaginary arrays.
 //
-// Layout of the work: a decimation-in-frequency radix-4 pass over a block of
-// span S leaves four independent sub-transforms of span S/4 in the four
-// quarters of the block (in bit-reversed order of their outputs). Blocks
-// larger than the cache block are split recursively (depth first), smaller
-// ones are finished breadth first while they sit in the cache. A last leaf
-// of span 2, 4 or 8 closes every block, and one blocked bit-reversal
-// permutation brings the outputs into natural order.
+// Every transform runs the same radix-4 decimation-in-frequency butterflies:
+// a stage over sub-transforms of span S combines the points p, p + S/4,
+// p + S/2 and p + 3S/4 of each into a 4-point transform and multiplies its
+// outputs 1, 2, 3 by W^p, W^2p, W^3p (W = e^(-2 pi i / S)); the stages run
+// from span L down to span 16 or 32, and a last stage of span 4 (a 4-point
+// transform) or 8 (a radix-2 step and two 4-point transforms) closes them.
+// The factors come from one table per span (W^2p and W^3p always formed
+// from W^p by the same products), so every path below gives the same bits
+// as every other, and as the in-place form with a bit-reversal pass that
+// the library used before. Only where the values wait between stages
+// depends on the length:
+//
+//  - up to 2^11 points, and 2^14, the stages go back and forth between the
+//    caller's arrays and a scratch pair (the self-sorting form): each stage
+//    writes its outputs where the next one reads them, and the result comes
+//    out in natural order with no reordering pass. These stages are built
+//    for every such length, so all their strides are constants;
+//  - longer transforms go in three steps that keep their data in cache
+//    (Blocked below).
 //
 // The inverse transform uses the identity IDFT(x) = swap(DFT(swap(x))),
 // where swap exchanges real and imaginary parts: with split arrays that is
 // a forward transform with the two array pointers exchanged, at no cost.
 //
 // The butterflies work on four doubles at a time through the compiler's
-// generic vectors; the pass kernels are built twice (AVX2 and the baseline)
-// and the loader picks the one the processor runs.
+// generic vectors, in functions built for several instruction sets
+// (VectorClones.h).
 #include "FftEngine.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <utility>
 #include <vector>
+
+#include "VectorClones.h"
 
 namespace kelvora::fft {
 namespace {
@@ -31,192 +49,419 @@ namespace {
 constexpr double kPi = 3.14159265358979323846264338327950288;
 constexpr double kSqrtHalf = 0.70710678118654752440084436210484904;
 
-// Blocks of 2^kCacheBlockLog points (re + im = 16 bytes a point) are
-// finished breadth first: 2^14 points = 256 KB, inside a level-2 cache.
-constexpr unsigned kCacheBlockLog = 14;
+// The lengths that run the self-sorting stages on the whole record (with
+// its scratch it stays in the level-2 cache); the others go in blocks
+// (Blocked): odd ones above 2^11, whose last stage (span 8) would stride
+// across the cache sets, and 2^12, which goes faster as four blocks that
+// stay in the level-1 cache.
+constexpr bool Direct(unsigned logN) { return logN <= 11 || logN == 14; }
 
-// Tile side of the blocked bit reversal: 2^kTileLog elements.
-constexpr unsigned kTileLog = 5;
+// Offset between the scratch arrays, doubles (a few cache lines).
+constexpr std::size_t kSkew = 40;
 
-#if defined(__GNUC__) && defined(__x86_64__) && !defined(__clang__) && !defined(__SANITIZE_ADDRESS__)
-#define KELVORA_FFT_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KELVORA_FFT_CLONES
-#endif
+// Spans up to 2^kProductTableLog keep W^2p and W^3p in tables; longer ones
+// form them in the pass (memory costs more there than the multiplications).
+constexpr unsigned kProductTableLog = 14;
+
+#define KELVORA_FFT_CLONES KELVORA_CLONES
 #define KELVORA_FFT_INLINE static inline __attribute__((always_inline))
+// The fixed loops over the points of a butterfly are unrolled, so their
+// values stay in registers.
+#if defined(__clang__)
+#define KELVORA_FFT_UNROLL _Pragma("unroll")
+#else
+#define KELVORA_FFT_UNROLL _Pragma("GCC unroll 16")
+#endif
 
 // Four doubles; only ever used inside always-inlined helpers, so the ABI
 // note about passing 32-byte vectors without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 typedef double V4 __attribute__((vector_size(32)));
 
-KELVORA_FFT_INLINE V4 Load(const double* p) {
-  V4 v;
+template <typename V = V4>
+KELVORA_FFT_INLINE V Load(const double* p) {
+  V v;
   std::memcpy(&v, p, sizeof v);
   return v;
 }
-KELVORA_FFT_INLINE void Store(double* p, const V4& v) { std::memcpy(p, &v, sizeof v); }
+template <typename V>
+KELVORA_FFT_INLINE void Store(double* p, const V& v) {
+  std::memcpy(p, &v, sizeof v);
+}
+KELVORA_FFT_INLINE V4 Splat(double x) { return V4{x, x, x, x}; }
 
-// Twiddle factors of one span S: W^j = e^(-2*pi*i*j/S) for j = 0..S/4-1.
+// Twiddle factors of one span S: W^p = e^(-2*pi*i*p/S) for p = 0..S/4-1,
+// and for short spans their products W^2p, W^3p.
 struct Twiddles {
-  std::vector<double> re, im;
+  std::vector<double> w1r, w1i;
+  std::vector<double> w2r, w2i, w3r, w3i;  // empty above kProductTableLog
 };
 
-const Twiddles* TwiddlesFor(unsigned logSpan) {
+// W^2p and W^3p from W^p, the one way every pass forms them.
+template <typename T>
+KELVORA_FFT_INLINE void Products(const T& w1r, const T& w1i, T& w2r, T& w2i, T& w3r, T& w3i) {
+  w2r = w1r * w1r - w1i * w1i;
+  w2i = 2.0 * w1r * w1i;
+  w3r = w1r * w2r - w1i * w2i;
+  w3i = w1r * w2i + w1i * w2r;
+}
+
+std::unique_ptr<Twiddles> MakeTwiddles(unsigned logSpan) {
+  auto t = std::make_unique<Twiddles>();
+  const std::size_t span = std::size_t{1} << logSpan;
+  const std::size_t quarter = span / 4;
+  t->w1r.resize(quarter);
+  t->w1i.resize(quarter);
+  const std::size_t eighth = span / 8;
+  for (std::size_t j = 0; j < quarter; ++j) {
+    // Angles above pi/4 are taken from the complementary angle, so every
+    // factor comes from an argument of at most pi/4.
+    if (j <= eighth) {
+      const double a = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(span);
+      t->w1r[j] = std::cos(a);
+      t->w1i[j] = -std::sin(a);
+    } else {
+      const double a = 2.0 * kPi * static_cast<double>(quarter - j) / static_cast<double>(span);
+      t->w1r[j] = std::sin(a);
+      t->w1i[j] = -std::cos(a);
+    }
+  }
+  if (logSpan <= kProductTableLog) {
+    t->w2r.resize(quarter);
+    t->w2i.resize(quarter);
+    t->w3r.resize(quarter);
+    t->w3i.resize(quarter);
+    for (std::size_t j = 0; j < quarter; ++j)
+      Products(t->w1r[j], t->w1i[j], t->w2r[j], t->w2i[j], t->w3r[j], t->w3i[j]);
+  }
+  return t;
+}
+
+// The table of a span, made once; later calls read it without a lock.
+const Twiddles& TwiddlesFor(unsigned logSpan) {
+  static std::atomic<const Twiddles*> ready[64];
+  const Twiddles* t = ready[logSpan].load(std::memory_order_acquire);
+  if (t != nullptr) return *t;
   static std::mutex mutex;
-  static std::array<std::unique_ptr<Twiddles>, 64> table;
+  static std::array<std::unique_ptr<Twiddles>, 64> owned;
   std::lock_guard<std::mutex> lock(mutex);
-  auto& slot = table[logSpan];
-  if (!slot) {
-    auto t = std::make_unique<Twiddles>();
-    const std::size_t span = std::size_t{1} << logSpan;
-    const std::size_t quarter = span / 4;
-    t->re.resize(quarter);
-    t->im.resize(quarter);
-    const std::size_t eighth = span / 8;
-    for (std::size_t j = 0; j < quarter; ++j) {
-      // Angles above pi/4 are taken from the complementary angle, so every
-      // factor comes from an argument of at most pi/4.
-      if (j <= eighth) {
-        const double a = 2.0 * kPi * static_cast<double>(j) / static_cast<double>(span);
-        t->re[j] = std::cos(a);
-        t->im[j] = -std::sin(a);
-      } else {
-        const double a = 2.0 * kPi * static_cast<double>(quarter - j) / static_cast<double>(span);
-        t->re[j] = std::sin(a);
-        t->im[j] = -std::cos(a);
-      }
-    }
-    slot = std::move(t);
+  if (!owned[logSpan]) {
+    owned[logSpan] = MakeTwiddles(logSpan);
+    ready[logSpan].store(owned[logSpan].get(), std::memory_order_release);
   }
-  return slot.get();
+  return *owned[logSpan];
 }
 
-// One radix-4 DIF pass over a block of span 4 * quarter (quarter >= 4, a
-// multiple of 4). Outputs: quarter 0 <- y0, 1 <- y2 * W^2j, 2 <- y1 * W^j,
-// 3 <- y3 * W^3j, which keeps the bit-reversed order of radix 2.
-KELVORA_FFT_CLONES void Radix4Pass(double* re, double* im, std::size_t quarter, const double* wr,
-                                   const double* wi) {
-  double* re1 = re + quarter;
-  double* re2 = re + 2 * quarter;
-  double* re3 = re + 3 * quarter;
-  double* im1 = im + quarter;
-  double* im2 = im + 2 * quarter;
-  double* im3 = im + 3 * quarter;
-  for (std::size_t j = 0; j < quarter; j += 4) {
-    const V4 r0 = Load(re + j), r1 = Load(re1 + j), r2 = Load(re2 + j), r3 = Load(re3 + j);
-    const V4 i0 = Load(im + j), i1 = Load(im1 + j), i2 = Load(im2 + j), i3 = Load(im3 + j);
-    const V4 t0r = r0 + r2, t0i = i0 + i2, t1r = r0 - r2, t1i = i0 - i2;
-    const V4 t2r = r1 + r3, t2i = i1 + i3, t3r = r1 - r3, t3i = i1 - i3;
-    Store(re + j, t0r + t2r);
-    Store(im + j, t0i + t2i);
-    const V4 y2r = t0r - t2r, y2i = t0i - t2i;
-    const V4 y1r = t1r + t3i, y1i = t1i - t3r;  // t1 - i t3
-    const V4 y3r = t1r - t3i, y3i = t1i + t3r;  // t1 + i t3
-    const V4 w1r = Load(wr + j), w1i = Load(wi + j);
-    const V4 w2r = w1r * w1r - w1i * w1i, w2i = 2.0 * w1r * w1i;
-    const V4 w3r = w1r * w2r - w1i * w2i, w3i = w1r * w2i + w1i * w2r;
-    Store(re1 + j, y2r * w2r - y2i * w2i);
-    Store(im1 + j, y2r * w2i + y2i * w2r);
-    Store(re2 + j, y1r * w1r - y1i * w1i);
-    Store(im2 + j, y1r * w1i + y1i * w1r);
-    Store(re3 + j, y3r * w3r - y3i * w3i);
-    Store(im3 + j, y3r * w3i + y3i * w3r);
+// ---------------------------------------------------------------------------
+// Butterflies.
+
+// 4-point DIF transform of (a, b, c, d) = (r0, r1, r2, r3), outputs in
+// natural order: 0 = (a + c) + (b + d), 1 = (a - c) - i (b - d),
+// 2 = (a + c) - (b + d), 3 = (a - c) + i (b - d).
+template <typename T>
+KELVORA_FFT_INLINE void Dft4(T& r0, T& i0, T& r1, T& i1, T& r2, T& i2, T& r3, T& i3) {
+  const T t0r = r0 + r2, t0i = i0 + i2, t1r = r0 - r2, t1i = i0 - i2;
+  const T t2r = r1 + r3, t2i = i1 + i3, t3r = r1 - r3, t3i = i1 - i3;
+  r0 = t0r + t2r;
+  i0 = t0i + t2i;
+  r1 = t1r + t3i;
+  i1 = t1i - t3r;
+  r2 = t0r - t2r;
+  i2 = t0i - t2i;
+  r3 = t1r - t3i;
+  i3 = t1i + t3r;
+}
+
+// (r + i im) *= (wr + i wi).
+template <typename T>
+KELVORA_FFT_INLINE void Multiply(T& r, T& i, const T& wr, const T& wi) {
+  const T nr = r * wr - i * wi;
+  const T ni = r * wi + i * wr;
+  r = nr;
+  i = ni;
+}
+
+// The differences of the radix-2 step of span 8 times W8^j, j = 0..3.
+template <typename T>
+KELVORA_FFT_INLINE void Twiddle8(const T* dr, const T* di, T* er, T* ei) {
+  er[0] = dr[0];
+  ei[0] = di[0];
+  er[1] = kSqrtHalf * (dr[1] + di[1]);  // * (1 - i) / sqrt 2
+  ei[1] = kSqrtHalf * (di[1] - dr[1]);
+  er[2] = di[2];  // * -i
+  ei[2] = -dr[2];
+  er[3] = kSqrtHalf * (di[3] - dr[3]);  // * (-1 - i) / sqrt 2
+  ei[3] = -kSqrtHalf * (dr[3] + di[3]);
+}
+
+// 8-point DIF transform of r[0..7], outputs in natural order: a radix-2
+// step of span 8 ((a - b) * W8^j, j = 0..3) and two 4-point transforms.
+template <typename T>
+KELVORA_FFT_INLINE void Dft8(T* r, T* i) {
+  T dr[4], di[4];
+  KELVORA_FFT_UNROLL
+  for (int j = 0; j < 4; ++j) {
+    dr[j] = r[j] - r[j + 4];
+    di[j] = i[j] - i[j + 4];
+    r[j] = r[j] + r[j + 4];
+    i[j] = i[j] + i[j + 4];
   }
-}
-
-// Leaves: full DIF transforms of span 2, 4 and 8 over every block of `size`
-// points, outputs in bit-reversed order.
-void Leaf2(double* re, double* im, std::size_t size) {
-  for (std::size_t b = 0; b < size; b += 2) {
-    const double ar = re[b], ai = im[b], br = re[b + 1], bi = im[b + 1];
-    re[b] = ar + br;
-    im[b] = ai + bi;
-    re[b + 1] = ar - br;
-    im[b + 1] = ai - bi;
-  }
-}
-
-KELVORA_FFT_INLINE void Dft4(double* re, double* im) {
-  const double t0r = re[0] + re[2], t0i = im[0] + im[2], t1r = re[0] - re[2], t1i = im[0] - im[2];
-  const double t2r = re[1] + re[3], t2i = im[1] + im[3], t3r = re[1] - re[3], t3i = im[1] - im[3];
-  re[0] = t0r + t2r;
-  im[0] = t0i + t2i;
-  re[1] = t0r - t2r;
-  im[1] = t0i - t2i;
-  re[2] = t1r + t3i;
-  im[2] = t1i - t3r;
-  re[3] = t1r - t3i;
-  im[3] = t1i + t3r;
-}
-
-KELVORA_FFT_CLONES void Leaf4(double* re, double* im, std::size_t size) {
-  for (std::size_t b = 0; b < size; b += 4) Dft4(re + b, im + b);
-}
-
-KELVORA_FFT_CLONES void Leaf8(double* re, double* im, std::size_t size) {
-  for (std::size_t b = 0; b < size; b += 8) {
-    double* r = re + b;
-    double* i = im + b;
-    // Radix-2 DIF step of span 8: (a - b) * W8^j, j = 0..3.
-    double dr[4], di[4];
-    for (int j = 0; j < 4; ++j) {
-      dr[j] = r[j] - r[j + 4];
-      di[j] = i[j] - i[j + 4];
-      r[j] += r[j + 4];
-      i[j] += i[j + 4];
-    }
-    r[4] = dr[0];
-    i[4] = di[0];
-    r[5] = kSqrtHalf * (dr[1] + di[1]);  // * (1 - i) / sqrt 2
-    i[5] = kSqrtHalf * (di[1] - dr[1]);
-    r[6] = di[2];  // * -i
-    i[6] = -dr[2];
-    r[7] = kSqrtHalf * (di[3] - dr[3]);  // * (-1 - i) / sqrt 2
-    i[7] = -kSqrtHalf * (dr[3] + di[3]);
-    Dft4(r, i);
-    Dft4(r + 4, i + 4);
+  T er[4], ei[4];
+  Twiddle8(dr, di, er, ei);
+  Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+  Dft4(er[0], ei[0], er[1], ei[1], er[2], ei[2], er[3], ei[3]);
+  // Even outputs 2m come from the sums, odd ones 2m + 1 from the differences.
+  const T sr[4] = {r[0], r[1], r[2], r[3]}, si[4] = {i[0], i[1], i[2], i[3]};
+  KELVORA_FFT_UNROLL
+  for (int m = 0; m < 4; ++m) {
+    r[2 * m] = sr[m];
+    i[2 * m] = si[m];
+    r[2 * m + 1] = er[m];
+    i[2 * m + 1] = ei[m];
   }
 }
 
-struct Plan {
-  const Twiddles* tw[64] = {};
+// Rows of a 4 x 4 block of doubles become its columns.
+KELVORA_FFT_INLINE void Transpose(V4& a, V4& b, V4& c, V4& d) {
+  const V4 t0 = __builtin_shufflevector(a, b, 0, 4, 2, 6);
+  const V4 t1 = __builtin_shufflevector(a, b, 1, 5, 3, 7);
+  const V4 t2 = __builtin_shufflevector(c, d, 0, 4, 2, 6);
+  const V4 t3 = __builtin_shufflevector(c, d, 1, 5, 3, 7);
+  a = __builtin_shufflevector(t0, t2, 0, 1, 4, 5);
+  b = __builtin_shufflevector(t1, t3, 0, 1, 4, 5);
+  c = __builtin_shufflevector(t0, t2, 2, 3, 6, 7);
+  d = __builtin_shufflevector(t1, t3, 2, 3, 6, 7);
+}
+
+// r[k], i[k] = the four doubles at x + k * stride, k < kCount (and back).
+template <std::size_t kCount>
+KELVORA_FFT_INLINE void LoadRows(const double* xr, const double* xi, std::size_t stride, V4* r, V4* i) {
+  KELVORA_FFT_UNROLL
+  for (std::size_t k = 0; k < kCount; ++k) {
+    r[k] = Load(xr + k * stride);
+    i[k] = Load(xi + k * stride);
+  }
+}
+
+template <std::size_t kCount>
+KELVORA_FFT_INLINE void StoreRows(double* xr, double* xi, std::size_t stride, const V4* r, const V4* i) {
+  KELVORA_FFT_UNROLL
+  for (std::size_t k = 0; k < kCount; ++k) {
+    Store(xr + k * stride, r[k]);
+    Store(xi + k * stride, i[k]);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Self-sorting stages. Stage (n, s): s interleaved sub-transforms of span n,
+// point p of sub-transform q at x[q + s p]; output k of the 4-point
+// transform of point p goes to y[q + s (4p + k)], which is point p of
+// sub-transform q + s k of the next stage (span n/4, 4s of them). The
+// stages are built for each length L they run on, so that every stride is a
+// constant.
+
+// The twiddles of point p of a stage: W^p, W^2p, W^3p.
+struct Twiddle3 {
+  V4 w1r, w1i, w2r, w2i, w3r, w3i;
 };
 
-// Finishes a block of 2^logSize points breadth first (the block is in cache).
-void DifIterative(double* re, double* im, unsigned logSize, const Plan& plan) {
-  const std::size_t size = std::size_t{1} << logSize;
-  unsigned l = logSize;
-  for (; l > 3; l -= 2) {
-    const std::size_t span = std::size_t{1} << l;
-    const Twiddles* tw = plan.tw[l];
-    for (std::size_t b = 0; b < size; b += span)
-      Radix4Pass(re + b, im + b, span / 4, tw->re.data(), tw->im.data());
-  }
-  switch (l) {
-    case 3:
-      Leaf8(re, im, size);
-      break;
-    case 2:
-      Leaf4(re, im, size);
-      break;
-    case 1:
-      Leaf2(re, im, size);
-      break;
-    default:
-      break;
+// The radix-4 butterfly of a stage: the 4-point transform of r[0..3],
+// outputs 1, 2, 3 times W^p, W^2p, W^3p (natural order).
+KELVORA_FFT_INLINE void Radix4(V4* r, V4* i, const Twiddle3& w) {
+  Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+  Multiply(r[1], i[1], w.w1r, w.w1i);
+  Multiply(r[2], i[2], w.w2r, w.w2i);
+  Multiply(r[3], i[3], w.w3r, w.w3i);
+}
+
+// The first stage (s = 1): four points p at a time, their outputs
+// transposed so that each p's four outputs are stored together.
+template <std::size_t L>
+KELVORA_FFT_INLINE void FirstStage(const double* xr, const double* xi, double* yr, double* yi,
+                                   const Twiddles& tw) {
+  constexpr std::size_t n4 = L / 4;
+  for (std::size_t p = 0; p < n4; p += 4) {
+    V4 r[4], i[4];
+    LoadRows<4>(xr + p, xi + p, n4, r, i);
+    const Twiddle3 w{Load(tw.w1r.data() + p), Load(tw.w1i.data() + p), Load(tw.w2r.data() + p),
+                     Load(tw.w2i.data() + p), Load(tw.w3r.data() + p), Load(tw.w3i.data() + p)};
+    Radix4(r, i, w);
+    Transpose(r[0], r[1], r[2], r[3]);
+    Transpose(i[0], i[1], i[2], i[3]);
+    StoreRows<4>(yr + 4 * p, yi + 4 * p, 4, r, i);
   }
 }
 
-void DifRecursive(double* re, double* im, unsigned logSize, const Plan& plan) {
-  if (logSize <= kCacheBlockLog) {
-    DifIterative(re, im, logSize, plan);
+// A later stage (span n < L, s = L/n >= 4): four sub-transforms q at a
+// time, one twiddle per p.
+template <std::size_t L, std::size_t n>
+KELVORA_FFT_INLINE void LaterStage(const double* xr, const double* xi, double* yr, double* yi,
+                                   const Twiddles& tw) {
+  constexpr std::size_t s = L / n, n4 = n / 4, quarter = L / 4;
+  for (std::size_t p = 0; p < n4; ++p) {
+    const Twiddle3 w{Splat(tw.w1r[p]), Splat(tw.w1i[p]), Splat(tw.w2r[p]),
+                     Splat(tw.w2i[p]), Splat(tw.w3r[p]), Splat(tw.w3i[p])};
+    const double* ar = xr + s * p;
+    const double* ai = xi + s * p;
+    double* outR = yr + 4 * s * p;
+    double* outI = yi + 4 * s * p;
+    for (std::size_t q = 0; q < s; q += 4) {
+      V4 r[4], i[4];
+      LoadRows<4>(ar + q, ai + q, quarter, r, i);
+      Radix4(r, i, w);
+      StoreRows<4>(outR + q, outI + q, s, r, i);
+    }
+  }
+}
+
+// The last stage, span 2^lLast = 4 or 8, of sub-transforms q..q+3 (their
+// points s apart): outputs k (natural order) in r[k], i[k].
+template <unsigned lLast>
+KELVORA_FFT_INLINE void LastButterflies(const double* xr, const double* xi, std::size_t s, std::size_t q,
+                                        V4* r, V4* i) {
+  LoadRows<(std::size_t{1} << lLast)>(xr + q, xi + q, s, r, i);
+  if constexpr (lLast == 2)
+    Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+  else
+    Dft8(r, i);
+}
+
+// The last stage of a transform of L points: each sub-transform's points are
+// read and written at the same places, so x and y may be the same arrays.
+template <std::size_t L, unsigned lLast>
+KELVORA_FFT_INLINE void LastStage(const double* xr, const double* xi, double* yr, double* yi) {
+  constexpr std::size_t kPoints = std::size_t{1} << lLast, s = L / kPoints;
+  for (std::size_t q = 0; q < s; q += 4) {
+    V4 r[kPoints], i[kPoints];
+    LastButterflies<lLast>(xr, xi, s, q, r, i);
+    StoreRows<kPoints>(yr + q, yi + q, s, r, i);
+  }
+}
+
+// Stages of span 2^l and below of a transform of 2^kLog points, from x to
+// y; then on between y and the other buffer of the pair (z, t), the last
+// stage ending in z.
+// Without kLast the last stage is left out (the caller runs it).
+template <unsigned kLog, unsigned l, bool kLast = true>
+KELVORA_FFT_INLINE void Stages(const double* xr, const double* xi, double* yr, double* yi, double* zr,
+                               double* zi, double* tr, double* ti) {
+  constexpr std::size_t L = std::size_t{1} << kLog;
+  if constexpr (l > 3) {
+    const Twiddles& tw = TwiddlesFor(l);
+    if constexpr (l == kLog)
+      FirstStage<L>(xr, xi, yr, yi, tw);
+    else
+      LaterStage<L, (std::size_t{1} << l)>(xr, xi, yr, yi, tw);
+    double* nextR = yr == tr ? zr : tr;
+    double* nextI = yi == ti ? zi : ti;
+    Stages<kLog, l - 2, kLast>(yr, yi, nextR, nextI, zr, zi, tr, ti);
+  } else if constexpr (kLast) {
+    LastStage<L, l>(xr, xi, zr, zi);
+  }
+}
+
+// Self-sorting transform of 2^logN points (the lengths Direct takes, and
+// the blocks) from
+// x to z, using t (2^logN doubles each for the real and the imaginary
+// parts) between stages. x may be z; x is not written unless it is z.
+template <unsigned kLog>
+KELVORA_FFT_INLINE void PingPongOf(const double* xr, const double* xi, double* zr, double* zi, double* tr,
+                                   double* ti) {
+  Stages<kLog, kLog>(xr, xi, tr, ti, zr, zi, tr, ti);
+}
+
+// The lengths the self-sorting stages are built for: those Direct takes and
+// the blocks.
+using PingPongLogs = std::integer_sequence<unsigned, 4, 5, 6, 7, 8, 9, 10, 11, 14>;
+
+template <unsigned... kLogs>
+KELVORA_FFT_INLINE void PingPongAny(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,
+                                    double* tr, double* ti, std::integer_sequence<unsigned, kLogs...>) {
+  static_cast<void>(((logN == kLogs && (PingPongOf<kLogs>(xr, xi, zr, zi, tr, ti), true)) || ...));
+}
+
+KELVORA_FFT_CLONES void PingPong(const double* xr, const double* xi, double* zr, double* zi, unsigned logN,
+                                 double* tr, double* ti) {
+  PingPongAny(xr, xi, zr, zi, logN, tr, ti, PingPongLogs{});
+}
+
+// ---------------------------------------------------------------------------
+// Other transforms, in three steps that each keep their data in cache:
+//  1. radix-4 stages over the whole record and then, depth first, over its
+//     quarters, down to blocks of 2^BlockLog points (kept in place: block b
+//     then holds the sub-transform whose outputs are X[t * M + rev(b)],
+//     M = number of blocks, rev = bit reversal over log2 M bits);
+//  2. each block finished by the self-sorting stages while it sits in the
+//     cache (outputs t in natural order);
+//  3. one tiled transposition that puts X[t * M + rev(b)] in its place
+//     (for four blocks of 2^10, 2^12 points in all, done by their last
+//     stage: FourBlocks).
+// 2^14 points (the largest blocks) run the self-sorting stages directly.
+// Steps 1 and 2 work in a scratch copy, step 3 writes the caller's arrays.
+
+// Blocks that fit the level-1 cache (2^10 points: re + im = 16 KB, and as
+// much scratch) for 2^12 and 2^16 points, else the level-2 cache: 2^14 for
+// longer even lengths, 2^11 for odd ones.
+unsigned BlockLog(unsigned logN) {
+  if (logN % 2 != 0) return 11;
+  return logN <= 16 ? 10 : 14;
+}
+
+// One radix-4 stage over a block of span 4 * quarter (quarter a multiple of
+// 4) from x to z (x may be z). Outputs: quarter 0 <- 0, 1 <- 2 * W^2j,
+// 2 <- 1 * W^j, 3 <- 3 * W^3j (the bit-reversed order of the quarters);
+// the output quarters lie `pitch` apart.
+// kZeroB: xi[] is all zero; kZeroUpper: quarters 2 and 3 of x are all zero.
+// Zeros are then taken as they are instead of read: the same operations on
+// the same values, so the same bits.
+template <bool kZeroB, bool kZeroUpper>
+KELVORA_FFT_INLINE void OuterStageOf(const double* xr, const double* xi, double* zr, double* zi,
+                                     std::size_t quarter, std::size_t pitch, const Twiddles& tw) {
+  const V4 zero{0.0, 0.0, 0.0, 0.0};
+  for (std::size_t j = 0; j < quarter; j += 4) {
+    V4 r[4], i[4];
+    KELVORA_FFT_UNROLL
+    for (std::size_t k = 0; k < 4; ++k) {
+      const bool none = kZeroUpper && k >= 2;
+      r[k] = none ? zero : Load(xr + k * quarter + j);
+      i[k] = none || kZeroB ? zero : Load(xi + k * quarter + j);
+    }
+    Twiddle3 w;
+    w.w1r = Load(tw.w1r.data() + j);
+    w.w1i = Load(tw.w1i.data() + j);
+    Products(w.w1r, w.w1i, w.w2r, w.w2i, w.w3r, w.w3i);
+    Radix4(r, i, w);
+    constexpr std::size_t kPlace[4] = {0, 2, 1, 3};
+    KELVORA_FFT_UNROLL
+    for (std::size_t k = 0; k < 4; ++k) {
+      Store(zr + kPlace[k] * pitch + j, r[k]);
+      Store(zi + kPlace[k] * pitch + j, i[k]);
+    }
+  }
+}
+
+KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* zr, double* zi,
+                                   std::size_t quarter, std::size_t pitch, const Twiddles& tw,
+                                   bool zeroB = false, bool zeroUpper = false) {
+  if (zeroUpper)
+    OuterStageOf<false, true>(xr, xi, zr, zi, quarter, pitch, tw);
+  else if (zeroB)
+    OuterStageOf<true, false>(xr, xi, zr, zi, quarter, pitch, tw);
+  else
+    OuterStageOf<false, false>(xr, xi, zr, zi, quarter, pitch, tw);
+}
+
+void Outer(const double* xr, const double* xi, double* zr, double* zi, unsigned logSize, unsigned logBlock,
+           double* sr, double* si, bool zeroB = false, bool zeroUpper = false) {
+  if (logSize == logBlock) {
+    PingPong(xr, xi, zr, zi, logSize, sr, si);
     return;
   }
   const std::size_t quarter = std::size_t{1} << (logSize - 2);
-  const Twiddles* tw = plan.tw[logSize];
-  Radix4Pass(re, im, quarter, tw->re.data(), tw->im.data());
-  for (int b = 0; b < 4; ++b) DifRecursive(re + b * quarter, im + b * quarter, logSize - 2, plan);
+  OuterStage(xr, xi, zr, zi, quarter, quarter, TwiddlesFor(logSize), zeroB, zeroUpper);
+  for (std::size_t b = 0; b < 4; ++b)
+    Outer(zr + b * quarter, zi + b * quarter, zr + b * quarter, zi + b * quarter, logSize - 2, logBlock, sr,
+          si);
 }
 
 std::size_t ReverseBits(std::size_t v, unsigned bits) {
@@ -228,58 +473,219 @@ std::size_t ReverseBits(std::size_t v, unsigned bits) {
   return r;
 }
 
-void BitReverseSimple(double* x, std::size_t n) {
-  // Reversed counter: j follows i with its bits mirrored.
-  std::size_t j = 0;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (i < j) std::swap(x[i], x[j]);
-    std::size_t k = n >> 1;
-    while (k <= j) {
-      j -= k;
-      k >>= 1;
-    }
-    j += k;
-  }
-}
-
-// Blocked permutation: index = [a | m | b] with a and b of kTileLog bits
-// goes to [rev b | rev m | rev a]. For each pair (m, rev m) two tiles of
-// 2^kTileLog x 2^kTileLog elements are read row by row and written back
-// transposed, so both reads and writes run along contiguous rows.
-void BitReverseBlocked(double* x, unsigned logN) {
-  constexpr std::size_t T = std::size_t{1} << kTileLog;
-  const unsigned midBits = logN - 2 * kTileLog;
-  const unsigned shift = logN - kTileLog;
-  std::array<std::size_t, T> rev{};
-  for (std::size_t t = 0; t < T; ++t) rev[t] = ReverseBits(t, kTileLog);
-  std::vector<double> tiles(2 * T * T);
-  double* t1 = tiles.data();
-  double* t2 = tiles.data() + T * T;
-  const std::size_t mids = std::size_t{1} << midBits;
-  for (std::size_t m = 0; m < mids; ++m) {
-    const std::size_t mr = ReverseBits(m, midBits);
-    if (mr < m) continue;
-    for (std::size_t a = 0; a < T; ++a) {
-      std::memcpy(t1 + a * T, x + ((a << shift) | (m << kTileLog)), T * sizeof(double));
-      if (mr != m) std::memcpy(t2 + a * T, x + ((a << shift) | (mr << kTileLog)), T * sizeof(double));
-    }
-    for (std::size_t c = 0; c < T; ++c) {
-      double* dst1 = x + ((c << shift) | (mr << kTileLog));
-      const std::size_t col = rev[c];
-      for (std::size_t d = 0; d < T; ++d) dst1[d] = t1[rev[d] * T + col];
-      if (mr != m) {
-        double* dst2 = x + ((c << shift) | (m << kTileLog));
-        for (std::size_t d = 0; d < T; ++d) dst2[d] = t2[rev[d] * T + col];
+// x[t * m + c] = z[rev(c) * blockSize + t] for t < rows (a multiple of 64,
+// or blockSize), in tiles of 8 c by 8 t (four
+// 4 x 4 transpositions): a tile reads one cache line of each of eight
+// blocks and writes one line of each of eight output rows. The tiles go
+// through bands of 64 output rows, so that the lines a band reads and
+// writes stay in the cache and its pages in the TLB. (With four blocks,
+// m = 4, a tile is 4 c wide and two of them fill an output line.)
+KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, unsigned logM,
+                                std::size_t rows) {
+  const std::size_t m = std::size_t{1} << logM;
+  const std::size_t width = m >= 8 ? 8 : 4;
+  const std::size_t band = std::min<std::size_t>(64, rows);
+  for (std::size_t t0 = 0; t0 < rows; t0 += band) {
+    for (std::size_t c = 0; c < m; c += width) {
+      const double* blocks[8];
+      for (std::size_t g = 0; g < width; ++g) blocks[g] = z + ReverseBits(c + g, logM) * blockSize;
+      for (std::size_t t = t0; t < t0 + band; t += 8) {
+        for (std::size_t g = 0; g < width; g += 4) {
+          const double* rows[4] = {blocks[g] + t, blocks[g + 1] + t, blocks[g + 2] + t, blocks[g + 3] + t};
+          KELVORA_FFT_UNROLL
+          for (std::size_t h = 0; h < 8; h += 4) {
+            V4 a = Load(rows[0] + h), b = Load(rows[1] + h), d = Load(rows[2] + h), e = Load(rows[3] + h);
+            Transpose(a, b, d, e);
+            double* out = x + (t + h) * m + c + g;
+            Store(out, a);
+            Store(out + m, b);
+            Store(out + 2 * m, d);
+            Store(out + 3 * m, e);
+          }
+        }
       }
     }
   }
 }
 
-void BitReverse(double* x, unsigned logN) {
-  if (logN < 2 * kTileLog + 1)
-    BitReverseSimple(x, std::size_t{1} << logN);
-  else
-    BitReverseBlocked(x, logN);
+// Per thread: scratch for the transforms (grows to the longest one run);
+// null when the memory for it is not there.
+double* Scratch(std::size_t doubles) {
+  thread_local std::unique_ptr<double[]> buffer;
+  thread_local std::size_t size = 0;
+  constexpr std::size_t kLine = 8;  // doubles: the scratch starts on a cache line
+  if (size < doubles) {
+    buffer.reset(new (std::nothrow) double[doubles + kLine]);
+    size = buffer ? doubles : 0;
+  }
+  if (!buffer) return nullptr;
+  const auto address = reinterpret_cast<std::uintptr_t>(buffer.get());
+  return buffer.get() + (kLine - address / sizeof(double) % kLine) % kLine;
+}
+
+// Four blocks of 2^10 points (four radix-4 stages, so each block's values
+// come back to it before the last stage) finished together from z: the last stages of the four blocks
+// side by side, each 4 x 4 group of outputs transposed, write X[4t + c]
+// (class c in block rev(c)) straight into x, with no reordering pass.
+template <unsigned kLogBlock>
+KELVORA_FFT_INLINE void FourBlocksOf(double* zr, double* zi, std::size_t pitch, double* xr, double* xi,
+                                     double* sr, double* si) {
+  constexpr std::size_t B = std::size_t{1} << kLogBlock;
+  for (std::size_t b = 0; b < 4; ++b)
+    Stages<kLogBlock, kLogBlock, false>(zr + b * pitch, zi + b * pitch, sr, si, zr + b * pitch,
+                                        zi + b * pitch, sr, si);
+  constexpr unsigned lLast = 2;
+  constexpr std::size_t kPoints = 4, s = B / kPoints;
+  constexpr std::size_t kBlockOfClass[4] = {0, 2, 1, 3};
+  for (std::size_t q = 0; q < s; q += 4) {
+    V4 r[4][kPoints], i[4][kPoints];
+    KELVORA_FFT_UNROLL
+    for (std::size_t c = 0; c < 4; ++c)
+      LastButterflies<lLast>(zr + kBlockOfClass[c] * pitch, zi + kBlockOfClass[c] * pitch, s, q, r[c], i[c]);
+    KELVORA_FFT_UNROLL
+    for (std::size_t k = 0; k < kPoints; ++k) {
+      Transpose(r[0][k], r[1][k], r[2][k], r[3][k]);
+      Transpose(i[0][k], i[1][k], i[2][k], i[3][k]);
+      double* outR = xr + 4 * (k * s + q);
+      double* outI = xi + 4 * (k * s + q);
+      KELVORA_FFT_UNROLL
+      for (std::size_t l = 0; l < 4; ++l) {
+        Store(outR + 4 * l, r[l][k]);
+        Store(outI + 4 * l, i[l][k]);
+      }
+    }
+  }
+}
+
+KELVORA_FFT_CLONES void FourBlocks(double* zr, double* zi, std::size_t pitch, double* xr, double* xi,
+                                   double* sr, double* si) {
+  FourBlocksOf<10>(zr, zi, pitch, xr, xi, sr, si);
+}
+
+// What is known of the parts (a, b) of a transform as it runs (Shape).
+struct Run {
+  bool zeroB = false, zeroUpper = false, upperUnused = false, aUnused = false, bUnused = false;
+};
+
+// Returns false (nothing done) without memory for the scratch.
+bool Blocked(double* re, double* im, unsigned logN, const Run& run) {
+  const std::size_t length = std::size_t{1} << logN;
+  const unsigned logBlock = BlockLog(logN);
+  const std::size_t block = std::size_t{1} << logBlock;
+  // The four arrays start at different offsets within a page, so that
+  // their rows do not compete for the same cache sets.
+  // (Four blocks also start at different offsets.)
+  double* zr = Scratch(2 * length + 2 * block + 11 * kSkew);
+  if (zr == nullptr) return false;
+  double* zi = zr + length + 4 * kSkew;
+  double* sr = zi + length + 4 * kSkew;
+  double* si = sr + block + kSkew;
+  if (logN - logBlock == 2 && logBlock == 10) {
+    const std::size_t pitch = block + kSkew;
+    OuterStage(re, im, zr, zi, length / 4, pitch, TwiddlesFor(logN));
+    FourBlocks(zr, zi, pitch, re, im, sr, si);
+    return true;
+  }
+  Outer(re, im, zr, zi, logN, logBlock, sr, si, run.zeroB, run.zeroUpper);
+  // Output t * M + c lies in the upper half for t >= block / 2.
+  const std::size_t rows = run.upperUnused ? block / 2 : block;
+  if (!run.aUnused) Reorder(zr, re, block, logN - logBlock, rows);
+  if (!run.bUnused) Reorder(zi, im, block, logN - logBlock, rows);
+  return true;
+}
+
+// Without memory for a scratch copy: the stages in place, breadth first
+// (each sub-transform's outputs in the bit-reversed order of radix 2), then
+// the bit-reversal permutation. Slow, but the same butterflies.
+void InPlace(double* re, double* im, unsigned logN) {
+  const std::size_t length = std::size_t{1} << logN;
+  unsigned l = logN;
+  for (; l > 3; l -= 2) {
+    const std::size_t span = std::size_t{1} << l;
+    const Twiddles& tw = TwiddlesFor(l);
+    for (std::size_t b = 0; b < length; b += span)
+      OuterStage(re + b, im + b, re + b, im + b, span / 4, span / 4, tw);
+  }
+  constexpr std::size_t kReversed8[8] = {0, 4, 2, 6, 1, 5, 3, 7};
+  for (std::size_t b = 0; b < length; b += std::size_t{1} << l) {
+    double* r = re + b;
+    double* i = im + b;
+    if (l == 2) {
+      Dft4(r[0], i[0], r[1], i[1], r[2], i[2], r[3], i[3]);
+      std::swap(r[1], r[2]);
+      std::swap(i[1], i[2]);
+    } else {
+      double tr[8], ti[8];
+      std::copy(r, r + 8, tr);
+      std::copy(i, i + 8, ti);
+      Dft8(tr, ti);
+      for (std::size_t t = 0; t < 8; ++t) {
+        r[t] = tr[kReversed8[t]];
+        i[t] = ti[kReversed8[t]];
+      }
+    }
+  }
+  for (double* x : {re, im}) {
+    for (std::size_t i = 0; i < length; ++i) {
+      const std::size_t j = ReverseBits(i, logN);
+      if (i < j) std::swap(x[i], x[j]);
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Split step of the real transform, pairs (k, H - k) for 0 < k < H/2.
+
+// Forward: Z = DFT_H of the pairs; E = (Z[k] + conj Z[H-k]) / 2 and
+// O = (Z[k] - conj Z[H-k]) / 2i are the spectra of the even and odd points;
+// X[k] = E + W^k O and X[H-k] = conj(E - W^k O), W = e^(-2 pi i / L).
+template <typename T>
+KELVORA_FFT_INLINE void SplitForward(T ar, T ai, T br, T bi, const T& wr, const T& wi, T& xr, T& xi, T& yr,
+                                     T& yi) {
+  bi = -bi;  // b = conj Z[H-k]
+  const T er = 0.5 * (ar + br), ei = 0.5 * (ai + bi);
+  const T or_ = 0.5 * (ai - bi), oi = 0.5 * (br - ar);
+  const T tr = wr * or_ - wi * oi, ti = wr * oi + wi * or_;
+  xr = er + tr;
+  xi = ei + ti;
+  yr = er - tr;
+  yi = ti - ei;
+}
+
+KELVORA_FFT_INLINE V4 Reversed(const V4& v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
+
+// Applies the split step to every pair (k, H - k), 0 < k < H/2, in place.
+KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
+  const std::size_t mid = half / 2;
+  std::size_t k = 1;
+  for (; k + 4 <= mid; k += 4) {
+    // Lines k..k+3 and, mirrored, H-k-3..H-k.
+    const std::size_t m = half - k - 3;
+    const V4 ar = Load(re + k), ai = Load(im + k);
+    const V4 br = Reversed(Load(re + m)), bi = Reversed(Load(im + m));
+    const V4 wr = Load(tw.w1r.data() + k), wi = Load(tw.w1i.data() + k);
+    V4 xr, xi, yr, yi;
+    SplitForward(ar, ai, br, bi, wr, wi, xr, xi, yr, yi);
+    Store(re + k, xr);
+    Store(im + k, xi);
+    Store(re + m, Reversed(yr));
+    Store(im + m, Reversed(yi));
+  }
+  for (; k < mid; ++k) {
+    const std::size_t m = half - k;
+    double xr, xi, yr, yi;
+    SplitForward(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
+    re[k] = xr;
+    im[k] = xi;
+    re[m] = yr;
+    im[m] = yi;
+  }
+}
+
+unsigned Log2(std::size_t length) {
+  unsigned log = 0;
+  while ((std::size_t{1} << log) < length) ++log;
+  return log;
 }
 
 }  // namespace
@@ -298,17 +704,74 @@ std::size_t CeilPowerOfTwo(std::size_t n) {
 }
 
 void Transform(double* re, double* im, std::size_t length, bool inverse) {
+  Transform(re, im, length, inverse, Shape{});
+}
+
+void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape) {
   if (length < 2 || !IsPowerOfTwo(length) || re == nullptr || im == nullptr) return;
-  unsigned logN = 0;
-  while ((std::size_t{1} << logN) < length) ++logN;
-  Plan plan;
-  for (unsigned l = logN; l >= 4; l -= 2) plan.tw[l] = TwiddlesFor(l);
+  const unsigned logN = Log2(length);
   // The inverse is the forward transform of the swapped parts.
   double* a = inverse ? im : re;
   double* b = inverse ? re : im;
-  DifRecursive(a, b, logN, plan);
-  BitReverse(re, logN);
-  BitReverse(im, logN);
+  switch (logN) {
+    case 1: {
+      const double ar = a[0], ai = b[0];
+      a[0] = ar + a[1];
+      b[0] = ai + b[1];
+      a[1] = ar - a[1];
+      b[1] = ai - b[1];
+      return;
+    }
+    case 2:
+      Dft4(a[0], b[0], a[1], b[1], a[2], b[2], a[3], b[3]);
+      return;
+    case 3:
+      Dft8(a, b);
+      return;
+    default:
+      break;
+  }
+  // Every table the transform needs, before any value changes: without
+  // the memory for them the arrays stay as they are.
+  try {
+    for (unsigned l = logN; l > 3; l -= 2) TwiddlesFor(l);
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  if (Direct(logN)) {
+    const std::size_t n = std::size_t{1} << logN;
+    if (double* s = Scratch(2 * n + kSkew)) {
+      PingPong(a, b, a, b, logN, s, s + n + kSkew);
+      return;
+    }
+  } else {
+    // The shape in the parts as run: a forward transform runs (re, im), an
+    // inverse (im, re). (A zero im of an inverse, a zero part a, is not
+    // used.)
+    Run run;
+    run.zeroB = !inverse && shape.imaginaryZero;
+    run.zeroUpper = shape.upperHalfZero;
+    run.upperUnused = shape.upperHalfUnused;
+    run.aUnused = inverse && shape.imaginaryUnused;
+    run.bUnused = !inverse && shape.imaginaryUnused;
+    if (Blocked(a, b, logN, run)) return;
+  }
+  InPlace(a, b, logN);
+}
+
+double RealForward(double* re, double* im, std::size_t length) {
+  const std::size_t half = length / 2;
+  Transform(re, im, half, false);
+  // Line 0 and the Nyquist line are real: sum and difference of the even
+  // and odd points' constant lines. Line H/2 (W = -i) is conj Z[H/2].
+  const double nyquist = re[0] - im[0];
+  re[0] = re[0] + im[0];
+  im[0] = 0.0;
+  if (half >= 2) {
+    im[half / 2] = -im[half / 2];
+    SplitForwardPairs(re, im, half, TwiddlesFor(Log2(length)));
+  }
+  return nyquist;
 }
 
 }  // namespace kelvora::fft

@@ -1,13 +1,18 @@
-// The library's complex FFT engine (internal, not exported).
+// The library's FFT engine (internal, not exported).
 //
 // Complex data are two separate arrays of doubles. The engine computes the
 // unscaled discrete Fourier transform of a power-of-two length in place,
 // natural order in and out:
 //   forward: X[k] = sum_j x[j] * e^(-2*pi*i*j*k/L)
 //   inverse: X[k] = sum_j x[j] * e^(+2*pi*i*j*k/L)
-// It is a cache-blocked radix-4 decimation in frequency (one radix-2 pass
-// when log2 L is odd) on precomputed twiddle tables, followed by a blocked
-// bit-reversal permutation.
+// It is a radix-4 decimation in frequency (one radix-2 step when log2 L is
+// odd) on precomputed twiddle tables. Every length runs the same butterflies
+// on the same twiddle factors, so a result does not depend on the path the
+// engine takes for the length.
+//
+// The spectrum of a real record has its own transform on half the length
+// (an L/2-point complex transform of the record read as complex pairs, and
+// the split step that separates the spectra of the even and the odd points).
 #pragma once
 
 #include <cstddef>
@@ -27,5 +32,23 @@ std::size_t CeilPowerOfTwo(std::size_t n);
 // two (other lengths are ignored). inverse = false uses the kernel
 // e^(-2*pi*i*j*k/L).
 void Transform(double* re, double* im, std::size_t length, bool inverse);
+
+// What the caller knows about a transform's values, which long transforms
+// use to move less memory (the results are the same bits either way; the
+// zeros meant are +0.0):
+struct Shape {
+  bool imaginaryZero = false;    // in: im[] is all zero (a real record)
+  bool upperHalfZero = false;    // in: points length/2 .. length-1 are all zero
+  bool upperHalfUnused = false;  // out: points length/2 .. are not read, may hold anything
+  bool imaginaryUnused = false;  // out: im[] is not read, may hold anything
+};
+void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape);
+
+// Spectrum of a real record x of `length` points (a power of two, at least
+// 4), given as complex pairs: on entry re[j] = x[2j] and im[j] = x[2j+1] for
+// j < length/2. On exit re[k] + i*im[k] = X[k] for k < length/2 (forward
+// kernel, unscaled; im[0] = 0), and the return value is X[length/2] (real).
+// The lines above length/2 are the conjugates: X[length-k] = conj X[k].
+double RealForward(double* re, double* im, std::size_t length);
 
 }  // namespace kelvora::fft

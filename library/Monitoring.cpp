@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "ModuleConnection.h"
+#include "VectorClones.h"
 #include "common/rounding.h"
 
 namespace {
@@ -40,6 +41,12 @@ struct EnabledChannel {
   int gain;     // 0..3
 };
 
+// The ADC correction of one history position (the gain code's entries of
+// the module description): corrected = trunc((code + offset) * scale).
+struct Correction {
+  double offset = 0.0, scale = 1.0;
+};
+
 struct MonitorState {
   std::mutex control;  // one start or stop at a time
 
@@ -51,7 +58,9 @@ struct MonitorState {
   std::vector<std::int32_t> channelVolumeDll;  // copy of the caller's gain codes
   std::vector<EnabledChannel> enabled;         // k-th enabled channel, k < n
   std::vector<std::int16_t> readBuffer;        // two blocks of nb * n codes
-  std::vector<std::int16_t> correct;           // per gain code: 65,536 corrected codes
+  std::vector<double> offsets, scales;         // per history position k < n: the correction
+  bool contiguous = false;                     // enabled channels first..first + n - 1
+  bool moderate = false;                       // every corrected value fits 32 bits
 
   // Shared between the thread and CopySignalData.
   std::mutex historyLock;
@@ -189,16 +198,87 @@ std::int32_t StopLocked(MonitorState& s) {
   return code;
 }
 
-// The corrected code for every raw code and gain code:
-// trunc((code + offset[g]) * scale[g]), saturated to 16 bits.
-void BuildCorrections(MonitorState& s, const ModuleDescription& d) {
-  s.correct.resize(4 * 65536);
-  for (int g = 0; g < 4; ++g) {
-    for (int raw = -32768; raw <= 32767; ++raw) {
-      const double v = std::trunc((raw + d.adcOffset[g]) * d.adcScale[g]);
-      s.correct[g * 65536 + static_cast<std::uint16_t>(raw)] = SaturateTo<std::int16_t>(v);
+// The corrections of the history positions: those of each enabled
+// channel's gain code.
+void SetCorrections(MonitorState& s, const ModuleDescription& d) {
+  s.offsets.clear();
+  s.scales.clear();
+  s.moderate = true;
+  for (const EnabledChannel& e : s.enabled) {
+    const double offset = d.adcOffset[e.gain], scale = d.adcScale[e.gain];
+    s.offsets.push_back(offset);
+    s.scales.push_back(scale);
+    // |(code + offset) * scale| stays below 2^30 for every 16-bit code.
+    s.moderate = s.moderate && std::isfinite(offset) && std::isfinite(scale) &&
+                 (32768.0 + std::fabs(offset)) * std::fabs(scale) < 1073741824.0;
+  }
+  s.contiguous = true;
+  for (std::size_t k = 0; k < s.enabled.size(); ++k)
+    s.contiguous = s.contiguous && s.enabled[k].channel == s.enabled[0].channel + static_cast<int>(k);
+}
+
+// trunc((raw + offset) * scale) saturated to 16 bits, NaN as 0: what
+// SaturateTo<int16_t> of the truncation gives.
+inline std::int16_t CorrectedCode(std::int16_t raw, double offset, double scale) {
+  return SaturateTo<std::int16_t>(std::trunc((static_cast<double>(raw) + offset) * scale));
+}
+
+// The same for moderate corrections (the product fits 32 bits), in a form
+// a loop runs on vectors: the conversion to 32 bits truncates, and the
+// clamp to the code range follows in integers.
+inline std::int16_t ModeratelyCorrectedCode(std::int16_t raw, double offset, double scale) {
+  std::int32_t v = static_cast<std::int32_t>((static_cast<double>(raw) + offset) * scale);
+  v = v < -32768 ? -32768 : v;
+  v = v > 32767 ? 32767 : v;
+  return static_cast<std::int16_t>(v);
+}
+
+// Frames of n codes (history) to frames of the signal array whose enabled
+// channels are the n consecutive ones from `out` on; moderate corrections.
+KELVORA_CLONES void CorrectFramesInRow(const std::int16_t* history, std::size_t frames, std::size_t n,
+                                       const double* offsets, const double* scales, std::int16_t* out) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::int16_t* in = history + f * n;
+    std::int16_t* o = out + f * kChannels;
+    for (std::size_t k = 0; k < n; ++k) o[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
+  }
+}
+
+// The same for enabled channels anywhere in the frame.
+// Whole frames (all 32 channels enabled, in order): the history is laid
+// out as the signal array.
+KELVORA_CLONES void CorrectWholeFrames(const std::int16_t* __restrict history, std::size_t frames,
+                                       const double* __restrict offsets, const double* __restrict scales,
+                                       std::int16_t* __restrict out) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::int16_t* in = history + f * kChannels;
+    std::int16_t* o = out + f * kChannels;
+    for (std::size_t k = 0; k < kChannels; ++k) o[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
+  }
+}
+
+template <bool kModerate>
+void CorrectFramesOf(const std::int16_t* history, std::size_t frames,
+                     const std::vector<EnabledChannel>& enabled, const double* offsets, const double* scales,
+                     std::int16_t* out) {
+  const std::size_t n = enabled.size();
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::int16_t* in = history + f * n;
+    std::int16_t* o = out + f * kChannels;
+    for (std::size_t k = 0; k < n; ++k) {
+      o[enabled[k].channel] = kModerate ? ModeratelyCorrectedCode(in[k], offsets[k], scales[k])
+                                        : CorrectedCode(in[k], offsets[k], scales[k]);
     }
   }
+}
+
+void CorrectFrames(const std::int16_t* history, std::size_t frames,
+                   const std::vector<EnabledChannel>& enabled, const double* offsets, const double* scales,
+                   bool moderate, std::int16_t* out) {
+  if (moderate)
+    CorrectFramesOf<true>(history, frames, enabled, offsets, scales, out);
+  else
+    CorrectFramesOf<false>(history, frames, enabled, offsets, scales, out);
 }
 
 std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelOn,
@@ -286,7 +366,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     if (historyFrames <= 0 || historyFrames > kMaxFrames) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
-    BuildCorrections(s, conn.description);
+    SetCorrections(s, conn.description);
   } catch (const std::exception&) {
     return fail(kErrHistoryBuffer);
   }
@@ -330,18 +410,15 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   MonitorState& s = State();
   std::lock_guard<std::mutex> lock(s.historyLock);
   if (signal && !s.history.empty()) {
-    const std::size_t n = static_cast<std::size_t>(s.n);
-    const std::int16_t* src = s.history.data();
-    const std::int16_t* table = s.correct.data();
-    const std::size_t m = s.enabled.size();
-    // Frame by frame, so both arrays are walked once in memory order.
-    for (std::int32_t i = 0; i < s.nh; ++i) {
-      const std::int16_t* frame = src + static_cast<std::size_t>(i) * n;
-      std::int16_t* out = signal + static_cast<std::size_t>(i) * kChannels;
-      for (std::size_t k = 0; k < m; ++k) {
-        const EnabledChannel& e = s.enabled[k];
-        out[e.channel] = table[e.gain * 65536 + static_cast<std::uint16_t>(frame[k])];
-      }
+    const auto frames = static_cast<std::size_t>(s.nh);
+    if (s.moderate && s.enabled.size() == kChannels) {
+      CorrectWholeFrames(s.history.data(), frames, s.offsets.data(), s.scales.data(), signal);
+    } else if (s.contiguous && s.moderate) {
+      CorrectFramesInRow(s.history.data(), frames, s.enabled.size(), s.offsets.data(), s.scales.data(),
+                         signal + s.enabled[0].channel);
+    } else {
+      CorrectFrames(s.history.data(), frames, s.enabled, s.offsets.data(), s.scales.data(), s.moderate,
+                    signal);
     }
   }
   if (fill) *fill = s.reportedFill.load();

@@ -419,16 +419,23 @@ KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_
   for (int c = 0; c < kChannels; ++c) {
     if (channelOn[c] == 1) channels[m++] = c;
   }
-  // Never past the ring, whatever the caller asks for.
+  // Never past the ring, whatever the caller asks for: the ring's codes are
+  // dealt out m to a frame, in order, until the frames or the codes run out.
   const std::int32_t f = std::clamp(frames, 0, s.nd);
+  if (m == 0) return 0;
+  const std::size_t total = std::min(static_cast<std::size_t>(f) * m, s.ringCodes);
   const std::int16_t* src = s.display.data();
-  const std::int16_t* const end = src + s.ringCodes;
-  for (std::int32_t j = 0; j < f; ++j) {
-    std::int16_t* out = signal + static_cast<std::size_t>(j) * kChannels;
-    for (int k = 0; k < m; ++k) {
-      if (src == end) return 0;
-      out[channels[k]] = *src++;
-    }
+  if (m == kChannels) {
+    // Every channel on: the ring is already laid out as the signal array.
+    std::memcpy(signal, src, total * sizeof(std::int16_t));
+    return 0;
+  }
+  const std::size_t whole = total / m;
+  for (std::size_t j = 0; j <= whole; ++j) {
+    std::int16_t* out = signal + j * kChannels;
+    const std::size_t count = j < whole ? static_cast<std::size_t>(m) : total % m;
+    for (std::size_t k = 0; k < count; ++k) out[channels[k]] = src[k];
+    src += count;
   }
   return 0;
 }

@@ -4,8 +4,10 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "FftEngine.h"
+#include "VectorClones.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -73,6 +75,33 @@ void ScaleFrame(std::int16_t* signal, std::int64_t frame, double w) {
   for (int c = 0; c < kChannels; ++c) f[c] = ScaleCode(f[c], w);
 }
 
+// amplitude[j] = k * |re[j] + i im[j]| for j < count; returns the largest
+// (0 for none, a NaN never counting), four lines at a time.
+KELVORA_CLONES double Amplitudes(const double* re, const double* im, double k, double* amplitude,
+                                 std::int32_t count) {
+  typedef double V4 __attribute__((vector_size(32)));
+  V4 largest4 = {0.0, 0.0, 0.0, 0.0};
+  std::int32_t j = 0;
+  for (; j + 4 <= count; j += 4) {
+    V4 r, i;
+    std::memcpy(&r, re + j, sizeof r);
+    std::memcpy(&i, im + j, sizeof i);
+    const V4 s = r * r + i * i;
+    const V4 a = k * V4{std::sqrt(s[0]), std::sqrt(s[1]), std::sqrt(s[2]), std::sqrt(s[3])};
+    std::memcpy(amplitude + j, &a, sizeof a);
+    largest4 = a > largest4 ? a : largest4;
+  }
+  double largest = 0.0;
+  for (int l = 0; l < 4; ++l)
+    if (largest4[l] > largest) largest = largest4[l];
+  for (; j < count; ++j) {
+    const double a = k * std::sqrt(re[j] * re[j] + im[j] * im[j]);
+    amplitude[j] = a;
+    if (a > largest) largest = a;
+  }
+  return largest;
+}
+
 }  // namespace
 
 KELVORA_API std::int32_t FillBpfWindow(std::int16_t* signal, std::int32_t frames, std::int32_t type) {
@@ -113,12 +142,7 @@ KELVORA_API std::int32_t AccountSpectr(const double* re, const double* im, doubl
     k *= 2.0;  // runout, vibration displacement: peak to peak
   else if (type == 14)
     k *= 0.707;  // vibration velocity: RMS
-  double largest = 0.0;
-  for (std::int32_t line = 1; line < half; ++line) {
-    const double a = k * std::sqrt(re[line] * re[line] + im[line] * im[line]);
-    amplitude[line - 1] = a;
-    if (a > largest) largest = a;
-  }
+  const double largest = Amplitudes(re + 1, im + 1, k, amplitude, half - 1);
   if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
   return 0;
 }

@@ -10,10 +10,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 
 #include "PhaseMarks.h"
 #include "Spectrum.h"
 #include "FftEngine.h"
+#include "VectorClones.h"
 
 using kelvora::kChannels;
 using kelvora::kMaxFrames;
@@ -66,6 +68,118 @@ const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
 
 }  // namespace kelvora
 
+namespace {
+
+// True when x[0..count) holds only +0.0 (all bits clear).
+KELVORA_CLONES bool AllZero(const double* x, std::int64_t count) {
+  std::uint64_t bits = 0;
+  for (std::int64_t i = 0; i < count; ++i) {
+    std::uint64_t b;
+    std::memcpy(&b, x + i, sizeof b);
+    bits |= b;
+  }
+  return bits == 0;
+}
+
+// Sets x[from..to) to 0 (nothing when to <= from). The arrays come back to
+// this call after calls with much the same window, so most of what is to
+// be cleared usually is zero already: it is read first, and only the runs
+// that are not all zero are written (a write also costs reading the line).
+void ClearRange(double* x, std::int64_t from, std::int64_t to) {
+  constexpr std::int64_t kRun = 512;  // doubles, 4 KB
+  for (std::int64_t begin = from; begin < to; begin += kRun) {
+    const std::int64_t end = std::min(begin + kRun, to);
+    if (!AllZero(x + begin, end - begin))
+      std::memset(x + begin, 0, static_cast<std::size_t>(end - begin) * sizeof(double));
+  }
+}
+
+// Point i of the window's copy: natural order from `packed` on, below it
+// the pairs of the real transform (point 2j in re[j], 2j + 1 in im[j]).
+void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::int16_t code) {
+  const double x = static_cast<double>(code);
+  if (i >= packed)
+    re[i] = x;
+  else if ((i & 1) != 0)
+    im[i / 2] = x;
+  else
+    re[i / 2] = x;
+}
+
+// One pass over a channel's frames W0..W1 + 1 (counted from 1, reads
+// clamped to the record's frames 1..frames; `column` is the channel's code
+// of frame 1) for both the mean and the copy. Returns the sum of the codes
+// of frames W0 + 1..W1 + 1 when `mean` (else 0). The copy: `wanted` points,
+// point i from frame trunc(W0 + i * step) (accumulated) when `stretched`,
+// else from frame W0 + i, placed by PutPoint.
+std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t w0, std::int64_t w1,
+                        bool mean, std::int64_t wanted, bool stretched, double step, std::int64_t packed,
+                        double* re, double* im) {
+  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
+  auto at = [column, frames](std::int64_t f) {
+    return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];
+  };
+  std::int64_t sum = 0, emitted = 0;
+  double p = static_cast<double>(w0);
+  std::int64_t next = wanted > 0 ? w0 : kNone;  // frame of the next copied point
+  auto advance = [&] {
+    ++emitted;
+    if (stretched) {
+      p += step;
+      next = static_cast<std::int64_t>(p);
+    } else {
+      next = w0 + emitted;
+    }
+  };
+  const std::int64_t meanFrom = mean ? w0 + 1 : kNone;
+  for (std::int64_t f = w0; f <= w1 + 1; ++f) {
+    if (f < meanFrom && f != next) continue;
+    const std::int16_t v = at(f);
+    if (f >= meanFrom) sum += v;
+    while (f == next) {
+      PutPoint(re, im, packed, emitted, v);
+      advance();
+      if (emitted == wanted) next = kNone;
+    }
+  }
+  // (The copy's frames lie within W0..W1; this only guards the end.)
+  while (emitted < wanted) {
+    PutPoint(re, im, packed, emitted, at(next));
+    advance();
+  }
+  return sum;
+}
+
+// The upper half of a real record's spectrum of `length` lines from its
+// lower half (re[length - k] = re[k], im[length - k] = -im[k], 0 < k < H;
+// lines 0 and H already in place), and the copies of lines 0..copies-1
+// (at most `length`) made on the way.
+KELVORA_CLONES void MirrorSpectrum(double* re, double* im, std::size_t length, double* reCopy, double* imCopy,
+                                   std::size_t copies) {
+  const std::size_t half = length / 2;
+  copies = std::min(copies, length);
+  std::memcpy(reCopy, re, std::min(copies, half + 1) * sizeof(double));
+  std::memcpy(imCopy, im, std::min(copies, half + 1) * sizeof(double));
+  // Upper lines below `copies`: u = length - k < copies for k > length - copies.
+  const std::size_t copiedFrom = copies > half + 1 ? length - copies + 1 : half;
+  for (std::size_t k = 1; k < copiedFrom; ++k) {
+    re[length - k] = re[k];
+    im[length - k] = -im[k];
+  }
+  for (std::size_t k = copiedFrom; k < half; ++k) {
+    const double r = re[k], i = -im[k];
+    re[length - k] = r;
+    im[length - k] = i;
+    reCopy[length - k] = r;
+    imCopy[length - k] = i;
+  }
+}
+
+// Transforms shorter than this take the complex FFT.
+constexpr std::int64_t kRealMinLength = 16;
+
+}  // namespace
+
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
@@ -79,65 +193,81 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // the four work arrays; the resampled window may use up to maxLength / 2
   // points, so the arrays hold at least max(n, maxLength / 2) elements and
   // the amplitudes half of that. Nothing is written beyond that room.
+  // Arrays 1 to 4 (n elements each) and the first n / 2 amplitudes come
+  // back cleared wherever nothing else is written.
   const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{maxLength} / 2, 0});
-  if (n > 0) {
-    const std::size_t bytes = static_cast<std::size_t>(n) * sizeof(double);
-    std::memset(re, 0, bytes);
-    std::memset(im, 0, bytes);
-    std::memset(reCopy, 0, bytes);
-    std::memset(imCopy, 0, bytes);
-    std::memset(amplitude, 0, static_cast<std::size_t>(n / 2) * sizeof(double));
-  }
+  const std::int64_t cleared = std::max<std::int32_t>(n, 0);
+  auto clearAll = [&] {
+    ClearRange(re, 0, cleared);
+    ClearRange(im, 0, cleared);
+    ClearRange(reCopy, 0, cleared);
+    ClearRange(imCopy, 0, cleared);
+    ClearRange(amplitude, 0, cleared / 2);
+  };
 
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const std::int64_t w0 = kelvora::CurrentMarkWindow().begin;
   const std::int64_t w1 = kelvora::CurrentMarkWindow().end;
 
-  if (signal == nullptr || channel < 1 || channel > kChannels) return 0;
+  if (signal == nullptr || channel < 1 || channel > kChannels) {
+    clearAll();
+    return 0;
+  }
   const std::int32_t ch = channel - 1;
   // Frames that exist: 1..frames (counted from 1).
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
-  auto code = [&](std::int64_t frameFrom1) {
-    const std::int64_t f = std::clamp<std::int64_t>(frameFrom1, 1, frames);
-    return signal[(f - 1) * kChannels + ch];
-  };
 
   // Zero code: the mean code over frames W0..W1 counted from 0 (that is,
   // the window shifted on by one frame), reads clamped to the record, the
   // sum kept in 64 bits. An empty window or record gives 0.
-  std::int32_t zero = 0;
   const std::int32_t type = types != nullptr ? types[ch] : 0;
-  if (removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0) {
-    std::int64_t sum = 0;
-    for (std::int64_t f = w0; f <= w1; ++f) sum += code(f + 1);
-    zero = static_cast<std::int32_t>(sum / (w1 - w0 + 1));
-  }
-  if (zeroCodes != nullptr) zeroCodes[ch] = zero;
+  const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0;
 
-  if (fftSize <= 0 || frames < 1) return 0;
-
+  // The copy of the window: `resampled` points, point i from frame
+  // trunc(W0 + i * step) (accumulated; step = L0 / resampled) when the
+  // window starts at frame 1 or later, else frame W0 + i one for one.
   const std::int64_t windowLength = w1 - w0 + 1;
   std::int64_t resampled = 0;
-  if (w0 >= 1) {
-    if (windowLength <= 16) return 0;
-    const std::int64_t pow2 =
-        static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
-    resampled = std::min<std::int64_t>(pow2, maxLength / 2);
-    resampled = std::clamp<std::int64_t>(resampled, 0, room);
-    // Stretch the window onto `resampled` points covering the same time.
-    const double step = static_cast<double>(windowLength) / static_cast<double>(resampled);
-    double p = static_cast<double>(w0);
-    for (std::int64_t i = 0; i < resampled; ++i) {
-      re[i] = static_cast<double>(code(static_cast<std::int64_t>(p)));
-      p += step;
+  bool copies = fftSize > 0 && frames >= 1;
+  if (copies && w0 >= 1) {
+    copies = windowLength > 16;
+    if (copies) {
+      const std::int64_t pow2 =
+          static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
+      resampled = std::min<std::int64_t>(pow2, maxLength / 2);
+      resampled = std::clamp<std::int64_t>(resampled, 0, room);
     }
-  } else {
+  } else if (copies) {
     // A window from frame 0 (a mark at the very first frame): copied one for
     // one; frame 0, which does not exist when counting from 1, reads as
     // frame 1.
-    if (windowLength < 1) return 0;
-    resampled = std::min<std::int64_t>(windowLength, room);
-    for (std::int64_t i = 0; i < resampled; ++i) re[i] = static_cast<double>(code(w0 + i));
+    copies = windowLength >= 1;
+    if (copies) resampled = std::min<std::int64_t>(windowLength, room);
+  }
+  const bool stretched = w0 >= 1;
+  const double step =
+      resampled > 0 ? static_cast<double>(windowLength) / static_cast<double>(resampled) : 0.0;
+
+  // The transform: FFT(re, im, resampled, 1, fftSize) runs on the largest
+  // power of two within both; a real record of 16 points or more goes
+  // through the real transform, the copy then laid out as its pairs
+  // (point 2j in re[j], point 2j + 1 in im[j]) up to that length.
+  const std::int64_t within = std::min<std::int64_t>(resampled, fftSize);
+  const std::int64_t transformed =
+      within >= 2 ? static_cast<std::int64_t>(kelvora::fft::FloorPowerOfTwo(static_cast<std::size_t>(within)))
+                  : 0;
+  const bool real = copies && compute != 0 && transformed >= kRealMinLength;
+  const std::int64_t packed = real ? transformed : 0;
+  const std::int64_t wanted = copies ? resampled : 0;
+  const std::int64_t sum = mean || wanted > 0 ? ReadWindow(signal + ch, frames, w0, w1, mean, wanted,
+                                                           stretched, step, packed, re, im)
+                                              : 0;
+  const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / windowLength) : 0;
+  if (zeroCodes != nullptr) zeroCodes[ch] = zero;
+
+  if (!copies) {
+    clearAll();
+    return 0;
   }
 
   std::int64_t lineCount;
@@ -151,14 +281,45 @@ KELVORA_API std::int32_t AccountSpectrFull(
   }
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
-  if (compute != 0) {
-    const std::int32_t points = static_cast<std::int32_t>(resampled);
-    FFT(re, im, points, 1, fftSize);
-    const std::int64_t copies = std::min(lineCount, room);
-    std::memcpy(reCopy, re, static_cast<std::size_t>(copies) * sizeof(double));
-    std::memcpy(imCopy, im, static_cast<std::size_t>(copies) * sizeof(double));
-    const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
-    AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  ClearRange(re, resampled, cleared);
+  if (compute == 0) {
+    ClearRange(im, 0, cleared);
+    ClearRange(reCopy, 0, cleared);
+    ClearRange(imCopy, 0, cleared);
+    ClearRange(amplitude, 0, cleared / 2);
+    return 0;
   }
+  const auto points = static_cast<std::int32_t>(resampled);
+  if (real) {
+    // The full spectrum of the `transformed` points: the lower half from
+    // the real transform, the upper half its conjugates.
+    ClearRange(im, transformed, cleared);
+    const auto length = static_cast<std::size_t>(transformed);
+    const std::size_t half = length / 2;
+    const double nyquist = kelvora::fft::RealForward(re, im, length);
+    re[half] = nyquist;
+    im[half] = 0.0;
+    MirrorSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(std::min(lineCount, room)));
+  } else {
+    // The transform's imaginary input is zero, also where a window longer
+    // than the record reaches past the n cleared elements.
+    ClearRange(im, 0, std::max(cleared, transformed));
+    FFT(re, im, points, 1, fftSize);
+  }
+  // The copies of the first `lines` parts (those of the upper half of a
+  // real transform's spectrum made with it).
+  const std::int64_t copied = std::min(lineCount, room);
+  const std::int64_t made = real ? std::min(copied, transformed) : 0;
+  std::memcpy(reCopy + made, re + made,
+              static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
+  std::memcpy(imCopy + made, im + made,
+              static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
+  ClearRange(reCopy, copied, cleared);
+  ClearRange(imCopy, copied, cleared);
+  // AccountSpectr writes amplitudes 0..H-2, H = min(fftSize, points) / 2.
+  const std::int64_t amplitudes = std::max<std::int64_t>(std::min<std::int64_t>(fftSize, points) / 2 - 1, 0);
+  ClearRange(amplitude, amplitudes, cleared / 2);
+  const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
+  AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
   return 0;
 }

@@ -13,6 +13,8 @@
 #include <cstdint>
 #include <functional>
 
+class QWidget;
+
 struct UpperServices {
   // Acquisition: the message box for a library result code (OutErrorE140).
   std::function<void(std::int32_t code)> OutErrorE140;
@@ -46,6 +48,9 @@ struct UpperServices {
   std::function<void()> ShowSetupSpectrumAnalyser;
   // Signal view: the line settings dialog (frmSetupLine) of a channel, modal.
   std::function<void(std::int32_t channel)> ShowSetupLine;
+  // Main window: the help text window (frmHelp) showing HelpText, owned by
+  // the given window (the main window when nullptr).
+  std::function<void(QWidget* owner)> ShowHelp;
 };
 
 UpperServices& Upper();

@@ -4,10 +4,14 @@
 // tone samples.
 #include <gtest/gtest.h>
 
+#include <QAudioDevice>
+#include <QFile>
 #include <QLocale>
+#include <QMediaDevices>
 #include <cmath>
 #include <vector>
 
+#include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "tools/modSound.h"
 #include "tools/service/CalibrationMath.h"
@@ -381,6 +385,19 @@ TEST_F(ServiceMath, TonesAreSixteenBitSines) {
   EXPECT_EQ(sample(6, 0), -16000);
   EXPECT_EQ(sample(1, 0), 11314);  // 16000 / sqrt 2
   EXPECT_TRUE(SinePcm(1000, 0, 8000).isEmpty());
+}
+
+// Without an audio output every call returns at once; the first one writes
+// the only log line.
+TEST_F(ServiceMath, WithoutAnOutputDeviceSoundsReturnAndLogOnce) {
+  if (!QMediaDevices::defaultAudioOutput().isNull()) GTEST_SKIP() << "this machine has an audio output";
+  Tones().Tone(2000, 100);
+  Tones().ToneAsync(3000, 100);
+  Sounds().Play(QStringLiteral("/nonexistent/Kelvora.wav"));
+  Tones().Tone(2000, 100);
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_EQ(log.readAll().count("Sound: no audio output device"), 1);
 }
 
 }  // namespace

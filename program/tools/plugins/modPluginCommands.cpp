@@ -3,5 +3,9 @@
 #include "core/modCommands.h"
 #include "mainwindow/modLaunchers.h"
 #include "tools/plugins/frmPluginBasein.h"
+#include "tools/plugins/frmPluginVodovod.h"
 
-void InstallPluginCommands() { OnCommand(mnuPluginBasein, [] { LaunchOwned<frmPluginBasein>(); }); }
+void InstallPluginCommands() {
+  OnCommand(mnuPluginBasein, [] { LaunchOwned<frmPluginBasein>(); });
+  OnCommand(mnuPluginVodovod, [] { frmPluginVodovod::Show(); });
+}

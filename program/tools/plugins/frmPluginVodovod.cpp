@@ -124,7 +124,12 @@ void frmPluginVodovod::BuildControls() {
   msfgPlace->verticalHeader()->setFixedWidth(TwipsToPixelsLng(700));
   connect(msfgPlace, &QTableWidget::cellClicked, this, [this] { msfgPlace_Click(); });
 
+  // The grids in a small type, so that "Луч №" and four-digit radii fit
+  // their columns.
+  QFont gridFont = font();
+  gridFont.setPointSize(8);
   for (QTableWidget* grid : {msfgRadius, msfgPlace}) {
+    grid->setFont(gridFont);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     grid->setTextElideMode(Qt::ElideNone);

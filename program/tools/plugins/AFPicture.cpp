@@ -66,21 +66,24 @@ QPoint Nearest(const QPointF& a) { return QPoint(CLng(a.x()), CLng(a.y())); }
 
 }  // namespace
 
-int PhaseLabelStep(int t, int H) {
+namespace {
+
+// The label step of a scale: steps[0] when a text of height t fits
+// span / divisors[0] pixels, else the next coarser step while the text is
+// taller than span / divisors[k].
+int LabelStep(int t, int H, const int (&divisors)[3], const int (&steps)[4]) {
   const double span = H - 16;
-  int step = t < span / 37 ? 10 : 30;
-  if (step == 30 && t > span / 13) step = 60;
-  if (step == 60 && t > span / 7) step = 90;
-  return step;
+  if (t < span / divisors[0]) return steps[0];
+  int k = 1;
+  while (k < 3 && t > span / divisors[k]) ++k;
+  return steps[k];
 }
 
-int AmplitudeLabelStep(int t, int H) {
-  const double span = H - 16;
-  int step = t < span / 21 ? 10 : 20;
-  if (step == 20 && t > span / 11) step = 40;
-  if (step == 40 && t > span / 6) step = 100;
-  return step;
-}
+}  // namespace
+
+int PhaseLabelStep(int t, int H) { return LabelStep(t, H, {37, 13, 7}, {10, 30, 60, 90}); }
+
+int AmplitudeLabelStep(int t, int H) { return LabelStep(t, H, {21, 11, 6}, {10, 20, 40, 100}); }
 
 std::vector<QPointF> PhaseCurve(const AFState& s) {
   const double H = s.AFHeight;

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <algorithm>
+#include <limits>
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
@@ -205,38 +206,29 @@ bool frmPluginVodovod::FieldValue(const QLineEdit* box, std::int32_t* value) con
   return TextToLong(box->text(), value);
 }
 
-void frmPluginVodovod::txtDiameterVodovod_Change() {
+bool frmPluginVodovod::TakeField(const QLineEdit* box, const char* key, std::int32_t lo, std::int32_t hi,
+                                 std::int32_t& target) {
   std::int32_t v = 0;
-  // A diameter of 0 or below (a signed number can only be pasted) draws nothing sensible.
-  if (!FieldValue(txtDiameterVodovod, &v) || v <= 0) return;
-  Geometry.VD = v;
-  SaveSettingLong(kSection, QStringLiteral("VD"), v);
+  if (!FieldValue(box, &v) || v < lo || v > hi) return false;
+  target = v;
+  SaveSettingLong(kSection, QLatin1String(key), v);
   BuildPicture();
+  return true;
+}
+
+void frmPluginVodovod::txtDiameterVodovod_Change() {
+  // A diameter of 0 or below (a signed number can only be pasted) draws nothing sensible.
+  TakeField(txtDiameterVodovod, "VD", 1, std::numeric_limits<std::int32_t>::max(), Geometry.VD);
 }
 
 void frmPluginVodovod::txtRayN_Change() {
-  std::int32_t v = 0;
-  if (!FieldValue(txtRayN, &v) || v < 1 || v > vodovod::kMaxCount) return;
-  Geometry.RayN = v;
-  SaveSettingLong(kSection, QStringLiteral("RayN"), v);
-  BuildPicture();
-  BuildTablePlace();
+  if (TakeField(txtRayN, "RayN", 1, vodovod::kMaxCount, Geometry.RayN)) BuildTablePlace();
 }
 
-void frmPluginVodovod::txtRayU_Change() {
-  std::int32_t v = 0;
-  if (!FieldValue(txtRayU, &v) || v < 0 || v > 360) return;
-  Geometry.RayU = v;
-  SaveSettingLong(kSection, QStringLiteral("RayU"), v);
-  BuildPicture();
-}
+void frmPluginVodovod::txtRayU_Change() { TakeField(txtRayU, "RayU", 0, 360, Geometry.RayU); }
 
 void frmPluginVodovod::txtRadiusN_Change() {
-  std::int32_t v = 0;
-  if (!FieldValue(txtRadiusN, &v) || v < 1 || v > vodovod::kMaxCount) return;
-  Geometry.RadiusN = v;
-  SaveSettingLong(kSection, QStringLiteral("RadiusN"), v);
-  BuildPicture();
+  if (!TakeField(txtRadiusN, "RadiusN", 1, vodovod::kMaxCount, Geometry.RadiusN)) return;
   BuildTableRadius();
   BuildTablePlace();
 }

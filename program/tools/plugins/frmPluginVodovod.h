@@ -91,5 +91,9 @@ class frmPluginVodovod : public QWidget, public SingleForm<frmPluginVodovod, &Pl
   void BuildControls();
   // The whole number of a field, when the field is to be taken at all.
   bool FieldValue(const QLineEdit* box, std::int32_t* value) const;
+  // Takes a field's value in lo..hi into target, stores it under its key and
+  // redraws; false when the field's text is not taken.
+  bool TakeField(const QLineEdit* box, const char* key, std::int32_t lo, std::int32_t hi,
+                 std::int32_t& target);
   void StorePlace(int row, int column, const QString& text, std::int32_t channel);
 };

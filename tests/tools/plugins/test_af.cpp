@@ -62,6 +62,15 @@ class AFTest : public ::testing::Test {
     ViewBegin = begin;
     ViewEnd = end;
   }
+  // 5000 Hz (windows of 100 frames): channel 2 at 2000 codes, channel 5 at
+  // 1500 codes lagging 36°, both shown; the view over frames 1..end.
+  static void TwoSines(std::int32_t end) {
+    FreqDesc = 5000;
+    Sine(2, 5000, 2000, 0);
+    Sine(5, 5000, 1500, 36);
+    Show(2, 5);
+    View(1, end);
+  }
 };
 
 // ---- The computation ----------------------------------------------------------------
@@ -71,11 +80,7 @@ class AFTest : public ::testing::Test {
 // later: 10 × 360 / 100 = 36°, 1500 × 100 / 2000 = 75 %. Frames 1..1001: 1000
 // / 100 = 10 windows.
 TEST_F(AFTest, PhaseAndRatioOfTwoSinesPerWindow) {
-  FreqDesc = 5000;
-  Sine(2, 5000, 2000, 0);
-  Sine(5, 5000, 1500, 36);
-  Show(2, 5);
-  View(1, 1001);
+  TwoSines(1001);
   af::AFState s;
   ASSERT_EQ(af::AccountAF(s), QString());
   EXPECT_EQ(s.AFChannelRef, 2);
@@ -98,11 +103,7 @@ TEST_F(AFTest, PhaseAndRatioOfTwoSinesPerWindow) {
 }
 
 TEST_F(AFTest, TheSelectionWhenThereIsOneElseTheView) {
-  FreqDesc = 5000;
-  Sine(2, 5000, 2000, 0);
-  Sine(5, 5000, 1500, 36);
-  Show(2, 5);
-  View(1, 3001);
+  TwoSines(3001);
   SelectBegin = 1001;
   SelectEnd = 1601;
   af::AFState s;
@@ -114,11 +115,7 @@ TEST_F(AFTest, TheSelectionWhenThereIsOneElseTheView) {
 }
 
 TEST_F(AFTest, ChannelCountMessagesKeepTheTables) {
-  FreqDesc = 5000;
-  Sine(2, 5000, 2000, 0);
-  Sine(5, 5000, 1500, 36);
-  Show(2, 5);
-  View(1, 1001);
+  TwoSines(1001);
   af::AFState s;
   ASSERT_EQ(af::AccountAF(s), QString());
   ChannelActive(2) = 0;
@@ -252,11 +249,7 @@ TEST(AFLabels, StepsFollowTheTextHeight) {
 // 142 × 36 / 180) = nearest(121.6) = 122; ratio 75 %: row nearest(292 − 284 ×
 // 75 / 200) = nearest(185.5) = 186 (the half to the even neighbour).
 TEST_F(AFTest, CurvesLieOnTheirRows) {
-  FreqDesc = 5000;
-  Sine(2, 5000, 2000, 0);
-  Sine(5, 5000, 1500, 36);
-  Show(2, 5);
-  View(1, 1001);
+  TwoSines(1001);
   frmPluginAF* w = frmPluginAF::Load();
   w->resize(400, 300);
   w->Form_Resize();

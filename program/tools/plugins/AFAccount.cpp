@@ -27,6 +27,9 @@ QString AccountAF(AFState& s) {
 
   if (FreqDesc <= 0) return kNoData;
   const double L = FreqDesc / 50.0;
+  // Below 50 Hz a window is shorter than one frame and holds none: there is
+  // nothing to compare, however many windows the range would give.
+  if (L < 1.0) return kNoData;
   const std::int32_t count = CLng(static_cast<double>(end - begin) / L);
   if (count <= 2) return kNoData;
 

@@ -36,8 +36,8 @@ struct AFState {
 };
 
 // Runs the computation on the record in memory and fills the state: the
-// empty text on success, otherwise the message to show. A sampling rate of
-// 0 or below gives kNoData.
+// empty text on success, otherwise the message to show. A sampling rate
+// below 50 Hz (a window shorter than one frame) gives kNoData.
 QString AccountAF(AFState& s);
 
 }  // namespace af

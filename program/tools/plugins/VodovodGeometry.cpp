@@ -50,6 +50,15 @@ void Dot(QPainter& p, QPoint at, std::int32_t color) {
   p.setBrush(Qt::NoBrush);
 }
 
+// How far from the centre the picture reaches, with a dot's margin: rings,
+// labels and points beyond it show nothing and are left out, so that no
+// coordinate leaves the painter's range.
+double Reach(const Picture& pic) {
+  const double dx = std::max(pic.CenterX, pic.PictureW - pic.CenterX);
+  const double dy = std::max(pic.CenterY, pic.PictureH - pic.CenterY);
+  return std::hypot(dx, dy) + 16.0;
+}
+
 void Circle(QPainter& p, QPoint centre, std::int32_t r, const QColor& color) {
   if (r <= 0) return;
   p.setPen(QPen(color, 1));
@@ -201,12 +210,16 @@ void PaintVodovod(QImage& image, const Geometry& g, Picture& pic, const QFont& f
     }
 
     // Mounting rings, labelled halfway between the first two rays.
-    for (int i = 1; i <= g.RadiusN; ++i) Circle(p, centre, CLng(R * g.Radius(i) / half), kRingColor);
+    const double reach = Reach(pic);
+    auto inReach = [&](double r) { return std::fabs(r) <= reach; };
+    for (int i = 1; i <= g.RadiusN; ++i)
+      if (inReach(R * g.Radius(i) / half)) Circle(p, centre, CLng(R * g.Radius(i) / half), kRingColor);
     const double labelAngle = g.RayU + 180.0 / g.RayN;
     p.setPen(kTextColor);
     for (int i = 1; i <= g.RadiusN; ++i)
-      PrintAt(p, PointAt(pic.CenterX, pic.CenterY, R * g.Radius(i) / half, labelAngle),
-              QStringLiteral("R%1").arg(i));
+      if (inReach(R * g.Radius(i) / half))
+        PrintAt(p, PointAt(pic.CenterX, pic.CenterY, R * g.Radius(i) / half, labelAngle),
+                QStringLiteral("R%1").arg(i));
 
     // Measuring points of the shown channels.
     bool boundsDone = false;
@@ -214,13 +227,14 @@ void PaintVodovod(QImage& image, const Geometry& g, Picture& pic, const QFont& f
       for (int j = 1; j <= g.RayN; ++j) {
         const std::int32_t ch = g.Place(i, j);
         if (ch < 1 || ch > kChannelCount || ChannelActive(ch) == 0) continue;
-        const std::int32_t r = CLng(R * g.Radius(i) / half);
-        const std::int32_t angle = CLng(g.RayU + (j - 1) * 360.0 / g.RayN);
-        const QPoint at = PointAt(pic.CenterX, pic.CenterY, r, angle);
         if (!boundsDone) {
           AccountVT(pic.SpeedBound);
           boundsDone = true;
         }
+        if (!inReach(R * g.Radius(i) / half)) continue;
+        const std::int32_t r = CLng(R * g.Radius(i) / half);
+        const std::int32_t angle = CLng(g.RayU + (j - 1) * 360.0 / g.RayN);
+        const QPoint at = PointAt(pic.CenterX, pic.CenterY, r, angle);
         const int k = SpeedClass(VertuschkaSpeed(ch), pic.SpeedBound);
         Dot(p, at, SetInColorNumberChannel(SpeedColor(k), ch));
         const QString number = QString::number(ch);

@@ -128,6 +128,9 @@ TEST_F(AFTest, ChannelCountMessagesKeepTheTables) {
   EXPECT_EQ(af::AccountAF(s), QStringLiteral("Нет данных!"));
   FreqDesc = -50;
   EXPECT_EQ(af::AccountAF(s), QStringLiteral("Нет данных!"));
+  // 40 Hz: windows of 0.8 frames hold no frame at all (1250 empty windows).
+  FreqDesc = 40;
+  EXPECT_EQ(af::AccountAF(s), QStringLiteral("Нет данных!"));
   EXPECT_EQ(s.AFCount, 10);
   EXPECT_EQ(s.AFPhase[3], 36);
 }

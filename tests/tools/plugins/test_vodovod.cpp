@@ -452,4 +452,23 @@ TEST_F(VodovodTest, PlacementCellsEditThroughTheList) {
   EXPECT_TRUE(seen.count(14));
 }
 
+// A radius typed with a dozen digits lies far outside the picture: its ring,
+// label and points are off the picture and everything else is drawn as
+// before.
+TEST_F(VodovodTest, AHugeRadiusDrawsNothingOfItsRing) {
+  frmPluginVodovod* w = Open();
+  w->msfgRadius->setCurrentCell(0, 0);
+  QTest::keyClick(w->msfgRadius, Qt::Key_Delete);
+  for (int k = 0; k < 12; ++k) QTest::keyClick(w->msfgRadius, Qt::Key_9);
+  EXPECT_EQ(GetSetting(kSec, QStringLiteral("R1")), QStringLiteral("999999999999"));
+  std::set<int> seen;
+  const QImage& img = w->pctVodovod->Buffer();
+  for (int y = 0; y < img.height(); ++y)
+    for (int x = 0; x < img.width(); ++x) seen.insert(Decode(img, x, y));
+  EXPECT_FALSE(seen.count(1));          // radius 1 of ray 1
+  EXPECT_FALSE(seen.count(11));         // radius 1 of ray 4
+  EXPECT_TRUE(seen.count(17));          // radius 2 of ray 1
+  EXPECT_EQ(seen.size(), 26u - 4 + 1);  // 22 dots and 0
+}
+
 }  // namespace

@@ -19,6 +19,7 @@
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
 #include "tools/service/modServiceCommands.h"
+#include "tools/plugins/modPluginCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
   InstallServiceCommands();
+  InstallPluginCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -16,6 +16,7 @@
 #include "mainwindow/frmMain.h"
 #include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
   InstallCascadeViewCommands();
+  InstallParametersViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();

@@ -23,7 +23,9 @@
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/modLaunchers.h"
+#include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"
+#include "signalview/SignalRemarks.h"
 
 namespace {
 
@@ -73,6 +75,8 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   setAcceptDrops(true);
   CreateControls();
   ConnectControls();
+  // The remarks are the last layer of every pass.
+  SetRemarkLayer(BuildRemarks);
 
   ViewBegin = 1;
   state_.SliderV.Min = -1;
@@ -123,6 +127,7 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalBuildSignal, this, [this](int) { BuildSignal(); });
   RegisterViewHook(ViewHook::SignalFormResize, this, [this](int) { FormResize(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
+  RegisterViewHook(ViewHook::SignalCopyPicture, this, [this](int) { CopyPicture(); });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,
                    [this](int) { DrawBackgroundGradient(pctSignal, 0); });
   // A file was opened: the whole record, from its first frame.

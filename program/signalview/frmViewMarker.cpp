@@ -318,12 +318,12 @@ void frmViewMarker::EditColor(std::int32_t r) {
 }
 
 bool frmViewMarker::EditTime(std::int32_t r) {
-  if (!ShowEditDateTime) return false;
+  if (!ShowEditDateTimeModal) return false;
   // The time dialog edits the record's moment in place: the marker's moment
   // stands in for it meanwhile.
   const double record = RecordDateTime;
   RecordDateTime = MarkerDate(r);
-  ShowEditDateTime();
+  ShowEditDateTimeModal(this);
   MarkerDate(r) = RecordDateTime;
   RecordDateTime = record;
   SetCell(r, ColTime, GeneralDateText(MarkerDate(r)));

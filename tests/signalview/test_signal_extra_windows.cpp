@@ -52,7 +52,7 @@ class Windows : public ::testing::Test {
     frmViewColorProperty::Unload();
     CloseSignalView();
     Settle();
-    ShowEditDateTime = {};
+    ShowEditDateTimeModal = {};
   }
 };
 
@@ -292,7 +292,8 @@ TEST_F(Markers, ShownColourAndTimeCells) {
   RecordDateTime = 40000.0;
   const double before = MarkerDate(1);
   double seen = 0.0;
-  ShowEditDateTime = [&seen] {
+  ShowEditDateTimeModal = [&seen, w](QWidget* owner) {
+    EXPECT_EQ(owner, w);
     seen = RecordDateTime;
     RecordDateTime += 0.5;
   };

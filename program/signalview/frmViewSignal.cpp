@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -75,8 +76,18 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   setAcceptDrops(true);
   CreateControls();
   ConnectControls();
-  // The remarks are the last layer of every pass.
+  // The remarks are the last layer of every pass. On the screen the
+  // selection band is an overlay, so inside it they are painted once more
+  // over the band: they stand over the selection as over the rest.
   SetRemarkLayer(BuildRemarks);
+  pctSignal->AddOverlay([this](QPainter& p) {
+    if (!pctSignal->BandShown()) return;
+    const signalgeo::BandColumns band = pctSignal->Band();
+    p.save();
+    p.setClipRect(QRect(band.x1, 0, band.x2 - band.x1, pctSignal->height()), Qt::IntersectClip);
+    BuildRemarks(p, scene_);
+    p.restore();
+  });
 
   ViewBegin = 1;
   state_.SliderV.Min = -1;

@@ -304,6 +304,21 @@ TEST_F(Remarks, TheMenuItemsReachTheOpenView) {
 
 // ---- Drawing and removing -----------------------------------------------------------------------
 
+TEST_F(Remarks, OnTheScreenARemarkStandsOverTheSelectionBand) {
+  frmViewSignal* v = OpenAt(300, 100);
+  v->AddRemark();
+  RemarkShape shape;
+  ASSERT_TRUE(RemarkShapeOf(1, 1, ViewOf(v), ReadRemarkSettings(), v->pctSignal->font(), shape));
+  const QImage buffer = Picture(v);
+  v->pctSignal->SetBand(true, signalgeo::BandColumns{shape.box.left() - 20, shape.box.right() + 20});
+  const QImage shown = v->pctSignal->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  // The box keeps its fill; beside it the band inverts the picture.
+  const QRect inner = shape.box.adjusted(2, 2, -2, -2);
+  EXPECT_EQ(drawing::CountColor(shown, inner, kYellow), drawing::CountColor(buffer, inner, kYellow));
+  const QPoint beside(shape.box.left() - 10, shape.box.bottom() + 30);
+  EXPECT_EQ(shown.pixel(beside), buffer.pixel(beside) ^ 0x00FFFFFFu);
+}
+
 TEST_F(Remarks, HiddenChannelsRemarksComeBackWhenShown) {
   ActiveChannel = 3;
   frmViewSignal* v = OpenAt(500, 300);

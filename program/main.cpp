@@ -20,6 +20,7 @@
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "signalview/modSignalViewExtrasCommands.h"
 #include "tools/service/modServiceCommands.h"
 #include "tools/plugins/modPluginCommands.h"
 
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallSignalViewExtrasCommands();
   InstallServiceCommands();
   InstallPluginCommands();
 

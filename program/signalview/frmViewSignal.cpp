@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -23,7 +24,9 @@
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/modLaunchers.h"
+#include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"
+#include "signalview/SignalRemarks.h"
 
 namespace {
 
@@ -73,6 +76,18 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   setAcceptDrops(true);
   CreateControls();
   ConnectControls();
+  // The remarks are the last layer of every pass. On the screen the
+  // selection band is an overlay, so inside it they are painted once more
+  // over the band: they stand over the selection as over the rest.
+  SetRemarkLayer(BuildRemarks);
+  pctSignal->AddOverlay([this](QPainter& p) {
+    if (!pctSignal->BandShown()) return;
+    const signalgeo::BandColumns band = pctSignal->Band();
+    p.save();
+    p.setClipRect(QRect(band.x1, 0, band.x2 - band.x1, pctSignal->height()), Qt::IntersectClip);
+    BuildRemarks(p, scene_);
+    p.restore();
+  });
 
   ViewBegin = 1;
   state_.SliderV.Min = -1;
@@ -124,6 +139,7 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalOutStatusBarParameter, this, [this](int) { OutStatusBarParameter(); });
   RegisterViewHook(ViewHook::SignalFormResize, this, [this](int) { FormResize(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
+  RegisterViewHook(ViewHook::SignalCopyPicture, this, [this](int) { CopyPicture(); });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,
                    [this](int) { DrawBackgroundGradient(pctSignal, 0); });
   // A file was opened: the whole record, from its first frame.

@@ -17,6 +17,7 @@
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
+#include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalViewCommands.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallSignalEditCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

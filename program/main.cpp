@@ -14,6 +14,7 @@
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/modSmallWindowsCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallSmallWindowsCommands();
   InstallSignalEditCommands();
 
   frmStart::Load();

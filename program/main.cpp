@@ -20,6 +20,8 @@
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "tools/service/modServiceCommands.h"
+#include "tools/plugins/modPluginCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -43,6 +45,8 @@ int main(int argc, char** argv) {
   InstallSignalViewCommands();
   InstallSmallWindowsCommands();
   InstallSignalEditCommands();
+  InstallServiceCommands();
+  InstallPluginCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -15,7 +15,9 @@
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modSmallWindowsCommands.h"
+#include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalEditCommands.h"
@@ -37,6 +39,8 @@ int main(int argc, char** argv) {
   InstallMainWindowCommands();
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
+  InstallCascadeViewCommands();
+  InstallParametersViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();

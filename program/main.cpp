@@ -14,11 +14,13 @@
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/modSmallWindowsCommands.h"
 #include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
+#include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalViewCommands.h"
 #include "signalview/modSignalViewExtrasCommands.h"
 #include "tools/service/modServiceCommands.h"
@@ -47,6 +49,8 @@ int main(int argc, char** argv) {
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
   InstallSignalViewExtrasCommands();
+  InstallSmallWindowsCommands();
+  InstallSignalEditCommands();
   InstallServiceCommands();
   InstallPluginCommands();
 

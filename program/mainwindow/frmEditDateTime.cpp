@@ -1,0 +1,148 @@
+#include "mainwindow/frmEditDateTime.h"
+
+#include <QCalendarWidget>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+#include "common/daycount.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+
+namespace {
+
+// The parts of a date to the nearest second.
+kelvora::DateParts SecondParts(double date) {
+  kelvora::DateParts p = kelvora::SplitDayCount(date);
+  if (p.millisecond >= 500) {
+    p.millisecond = 0;
+    p = kelvora::SplitDayCount(kelvora::MakeDayCount(p) + 1.0 / 86400.0);
+  }
+  p.millisecond = 0;
+  return p;
+}
+
+}  // namespace
+
+frmEditDateTime::frmEditDateTime(QWidget* owner)
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint) {
+  setObjectName(QStringLiteral("frmEditDateTime"));
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowTitle(QStringLiteral("Дата и время"));
+
+  MonthView1 = new QCalendarWidget(this);
+  MonthView1->setObjectName(QStringLiteral("MonthView1"));
+  MonthView1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+
+  Frame1 = new QGroupBox(QStringLiteral("Время"), this);
+  Frame1->setObjectName(QStringLiteral("Frame1"));
+  auto number = [this](QLabel*& label, const char* name, const char* tip) {
+    label = new QLabel(Frame1);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setToolTip(QString::fromUtf8(tip));
+    label->setAlignment(Qt::AlignCenter);
+    label->setMinimumWidth(28);
+    QFont f = label->font();
+    f.setPointSizeF(f.pointSizeF() * 1.6);
+    f.setBold(true);
+    label->setFont(f);
+  };
+  number(lblHour, "lblHour", "Часы");
+  number(lblMinutes, "lblMinutes", "Минуты");
+  number(lblSeconds, "lblSeconds", "Секунды");
+  auto colon = [this](QLabel*& label, const char* name) {
+    label = new QLabel(QStringLiteral(":"), Frame1);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setFont(lblHour->font());
+  };
+  colon(Label2, "Label2");
+  colon(Label6, "Label6");
+  auto bar = [this](QScrollBar*& b, const char* name, int max, QLabel* label) {
+    b = new QScrollBar(Qt::Horizontal, Frame1);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setRange(0, max);
+    b->setMinimumWidth(70);
+    connect(b, &QScrollBar::valueChanged, label, [label](int v) { label->setText(QString::number(v)); });
+  };
+  bar(fsbHour, "fsbHour", 23, lblHour);
+  bar(fsbMinutes, "fsbMinutes", 59, lblMinutes);
+  bar(fsbSeconds, "fsbSeconds", 59, lblSeconds);
+
+  auto* numbers = new QHBoxLayout;
+  numbers->addWidget(lblHour);
+  numbers->addWidget(Label2);
+  numbers->addWidget(lblMinutes);
+  numbers->addWidget(Label6);
+  numbers->addWidget(lblSeconds);
+  auto* bars = new QHBoxLayout;
+  bars->addWidget(fsbHour);
+  bars->addWidget(fsbMinutes);
+  bars->addWidget(fsbSeconds);
+  auto* time = new QVBoxLayout(Frame1);
+  time->addLayout(numbers);
+  time->addLayout(bars);
+
+  cmdOK = new QPushButton(QStringLiteral("ОК"), this);
+  cmdOK->setObjectName(QStringLiteral("cmdOK"));
+  cmdOK->setDefault(true);
+  cmdCancel = new QPushButton(QStringLiteral("Закрыть"), this);
+  cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
+  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  buttons->addWidget(cmdOK);
+  buttons->addWidget(cmdCancel);
+  auto* column = new QVBoxLayout(this);
+  column->addWidget(MonthView1);
+  column->addWidget(Frame1);
+  column->addLayout(buttons);
+  column->setSizeConstraint(QLayout::SetFixedSize);
+
+  Form_Load();
+}
+
+void frmEditDateTime::Form_Load() {
+  const kelvora::DateParts p = SecondParts(RecordDateTime);
+  lblHour->setText(QString::number(p.hour));
+  lblMinutes->setText(QString::number(p.minute));
+  lblSeconds->setText(QString::number(p.second));
+  fsbHour->setValue(p.hour);
+  fsbMinutes->setValue(p.minute);
+  fsbSeconds->setValue(p.second);
+  MonthView1->setSelectedDate(QDate(p.year, p.month, p.day));
+}
+
+int frmEditDateTime::ShowModalFor(QWidget* owner) {
+  frmEditDateTime* f = Load(owner);
+  const int result = ShowModal(f);
+  Unload();
+  return result;
+}
+
+void frmEditDateTime::cmdOK_Click() {
+  const QDate d = MonthView1->selectedDate();
+  kelvora::DateParts p;
+  p.year = d.year();
+  p.month = d.month();
+  p.day = d.day();
+  p.hour = fsbHour->value();
+  p.minute = fsbMinutes->value();
+  p.second = fsbSeconds->value();
+  RecordDateTime = kelvora::MakeDayCount(p);
+  Host().RefreshStatusBar();
+  DataSave = false;
+  setResult(QDialog::Accepted);
+  Unload();
+}
+
+void frmEditDateTime::cmdCancel_Click() {
+  setResult(QDialog::Rejected);
+  Unload();
+}

@@ -1,0 +1,49 @@
+// frmEditDateTime, "Дата и время": edits the start date and time of the
+// record in memory (RecordDateTime). The main status bar's date panel opens
+// it modeless, owned by the main window; the marker table puts a marker's
+// value into RecordDateTime, opens it modal (ShowModalFor) and reads the
+// value back afterwards.
+#pragma once
+
+#include <QDialog>
+
+#include "core/FormHost.h"
+
+class QCalendarWidget;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QScrollBar;
+
+class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
+  Q_OBJECT
+  friend class SingleForm<frmEditDateTime>;
+
+ public:
+  QCalendarWidget* MonthView1 = nullptr;
+  QGroupBox* Frame1 = nullptr;  // "Время"
+  QLabel* lblHour = nullptr;
+  QLabel* lblMinutes = nullptr;
+  QLabel* lblSeconds = nullptr;
+  QLabel* Label2 = nullptr;          // ":"
+  QLabel* Label6 = nullptr;          // ":"
+  QScrollBar* fsbHour = nullptr;     // 0..23
+  QScrollBar* fsbMinutes = nullptr;  // 0..59
+  QScrollBar* fsbSeconds = nullptr;  // 0..59
+  QPushButton* cmdOK = nullptr;
+  QPushButton* cmdCancel = nullptr;
+
+  // Shows the dialog modal, owned by `owner`, and waits until it closes;
+  // QDialog::Accepted after "ОК" (RecordDateTime then holds the new value).
+  static int ShowModalFor(QWidget* owner);
+
+  // "ОК": RecordDateTime = the calendar's date at the scroll bars' time, the
+  // status bar rebuilt, the data marked unsaved, the dialog closed.
+  void cmdOK_Click();
+  // "Закрыть": closed, nothing changes.
+  void cmdCancel_Click();
+
+ private:
+  explicit frmEditDateTime(QWidget* owner);
+  void Form_Load();
+};

@@ -1,0 +1,21 @@
+#include "mainwindow/modSmallWindowsCommands.h"
+
+#include "core/modCommands.h"
+#include "core/modServices.h"
+#include "mainwindow/frmAbout.h"
+#include "mainwindow/frmAdvice.h"
+#include "mainwindow/frmEditDateTime.h"
+#include "mainwindow/frmHelp.h"
+#include "mainwindow/frmLicense.h"
+#include "mainwindow/modLaunchers.h"
+
+void InstallSmallWindowsCommands() {
+  Upper().ShowAdvice = [] { LaunchOwned<frmAdvice>(); };
+  Upper().ShowAbout = [] { LaunchOwned<frmAbout>(); };
+  Upper().ShowHelp = [](QWidget* owner) { frmHelp::ShowFor(owner); };
+  ShowEditDateTime = [] { LaunchOwned<frmEditDateTime>(); };
+  ShowEditDateTimeModal = [](QWidget* owner) { frmEditDateTime::ShowModalFor(owner); };
+  OnCommand(mnuHelpAdvice, [] { LaunchOwned<frmAdvice>(); });
+  OnCommand(mnuHelpLicense, [] { LaunchOwned<frmLicense>(); });
+  ServeHelpAbout([] { LaunchOwned<frmAbout>(); });
+}

@@ -14,6 +14,7 @@
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
+#include "settings/modAnalysisSettingsCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallAnalysisSettingsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -5,12 +5,16 @@
 #include "mainwindow/modLaunchers.h"
 #include "settings/frmSetupFilter.h"
 #include "settings/frmSetupProbe.h"
+#include "settings/frmSetupSpectrumAnalyser.h"
 
 void mnuSetupCheckF_Click() { ShowSetupProbe(); }
 void mnuSetupFiltr_Click() { LaunchOwned<frmSetupFilter>(); }
+void mnuSetupSpectrumAnalyser_Click() { ShowSetupSpectrumAnalyser(); }
 
 void InstallAnalysisSettingsCommands() {
   OnCommand(mnuSetupCheckF, mnuSetupCheckF_Click);
   OnCommand(mnuSetupFiltr, mnuSetupFiltr_Click);
+  OnCommand(mnuSetupSpectrumAnalyser, mnuSetupSpectrumAnalyser_Click);
   Upper().ShowSetupProbe = ShowSetupProbe;
+  Upper().ShowSetupSpectrumAnalyser = ShowSetupSpectrumAnalyser;
 }

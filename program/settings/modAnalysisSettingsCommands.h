@@ -11,3 +11,4 @@ void InstallAnalysisSettingsCommands();
 // open one to the front.
 void mnuSetupCheckF_Click();
 void mnuSetupFiltr_Click();
+void mnuSetupSpectrumAnalyser_Click();

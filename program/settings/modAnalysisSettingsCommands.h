@@ -9,6 +9,7 @@ void InstallAnalysisSettingsCommands();
 
 // Each shows its dialog modeless, owned by the main window, or brings the
 // open one to the front.
+void mnuSetupOtmetchick_Click();
 void mnuSetupCheckF_Click();
 void mnuSetupFiltr_Click();
 void mnuSetupSpectrumAnalyser_Click();

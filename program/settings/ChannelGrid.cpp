@@ -9,6 +9,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modTables.h"
+#include "core/modWindowHelpers.h"
 
 namespace channelgrid {
 
@@ -146,7 +147,8 @@ std::int16_t ChannelGrid::KeyPress(int row, int col, std::int16_t keyAscii) {
   }
   // The numeric key filter without a field: digits and the control codes
   // pass; only the digits belong into a number.
-  if (keyAscii < u'0' || keyAscii > u'9') return keyAscii <= 26 ? keyAscii : std::int16_t{0};
+  keyAscii = KeyAsciiNumeric(keyAscii, nullptr);
+  if (keyAscii < u'0' || keyAscii > u'9') return keyAscii;
   cell.text += QChar(static_cast<char16_t>(keyAscii));
   cell.shown = false;
   return keyAscii;

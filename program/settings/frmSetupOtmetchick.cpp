@@ -66,12 +66,7 @@ frmSetupOtmetchick::frmSetupOtmetchick(QWidget* owner) : QDialog(owner) {
     InstallSelectAllOnFocus(e);
     return e;
   };
-  auto label = [](QWidget* parent, const char* name, const char* text, QRect where) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(where);
-    return l;
-  };
+  const auto label = settingsforms::MakeLabel;
   Frame2 = new QGroupBox(this);
   Frame2->setObjectName(QStringLiteral("Frame2"));
   Frame2->setGeometry(TwipsRect(120, 480, 4815, 975));
@@ -96,11 +91,7 @@ frmSetupOtmetchick::frmSetupOtmetchick(QWidget* owner) : QDialog(owner) {
   optOtmetchick[1]->setGeometry(TwipsRect(120, 960, 2895, 255));
 
   auto button = [this](const char* name, const char* text, QRect where) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(where);
-    b->setAutoDefault(false);
-    return b;
+    return settingsforms::MakeButton(this, name, text, where);
   };
   cmdApply = button("cmdApply", "Применить", TwipsRect(1440, 3120, 1095, 375));
   cmdOK = button("cmdOK", "ОК", TwipsRect(2640, 3120, 1095, 375));

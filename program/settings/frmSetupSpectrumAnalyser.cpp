@@ -94,12 +94,7 @@ frmSetupSpectrumAnalyser::frmSetupSpectrumAnalyser(QWidget* owner) : QDialog(own
   setAttribute(Qt::WA_DeleteOnClose);
   setFixedSize(TwipsToPixelsLng(4455), TwipsToPixelsLng(3630));
 
-  auto label = [](QWidget* parent, const char* name, const char* text, QRect where) {
-    auto* l = new QLabel(QString::fromUtf8(text), parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setGeometry(where);
-    return l;
-  };
+  const auto label = settingsforms::MakeLabel;
   auto list = [](QWidget* parent, const char* name, QRect where) {
     auto* c = new QComboBox(parent);
     c->setObjectName(QString::fromLatin1(name));
@@ -171,11 +166,7 @@ frmSetupSpectrumAnalyser::frmSetupSpectrumAnalyser(QWidget* owner) : QDialog(own
   vscOverlapping = spin(fraSpectrumAnalyser, "vscOverlapping", kOverlapMax, TwipsRect(1440, 1320, 255, 285));
 
   auto button = [this](const char* name, const char* text, QRect where) {
-    auto* b = new QPushButton(QString::fromUtf8(text), this);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setGeometry(where);
-    b->setAutoDefault(false);
-    return b;
+    return settingsforms::MakeButton(this, name, text, where);
   };
   cmdApply = button("cmdApply", "Применить", TwipsRect(840, 3120, 1095, 375));
   cmdOK = button("cmdOK", "ОК", TwipsRect(2040, 3120, 1095, 375));

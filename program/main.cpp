@@ -15,10 +15,14 @@
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
 #include "settings/modAnalysisSettingsCommands.h"
+#include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "tools/service/modServiceCommands.h"
+#include "tools/plugins/modPluginCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -34,6 +38,8 @@ int main(int argc, char** argv) {
   InstallMainWindowCommands();
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
+  InstallCascadeViewCommands();
+  InstallParametersViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();
@@ -41,6 +47,8 @@ int main(int argc, char** argv) {
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
   InstallAnalysisSettingsCommands();
+  InstallServiceCommands();
+  InstallPluginCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -121,6 +121,7 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalSetMaxValueMas, this, [this](int) { SetMaxValueMas(); });
   RegisterViewHook(ViewHook::SignalAccountChannelY0, this, [this](int) { AccountChannelY0(); });
   RegisterViewHook(ViewHook::SignalBuildSignal, this, [this](int) { BuildSignal(); });
+  RegisterViewHook(ViewHook::SignalOutStatusBarParameter, this, [this](int) { OutStatusBarParameter(); });
   RegisterViewHook(ViewHook::SignalFormResize, this, [this](int) { FormResize(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,
@@ -151,6 +152,7 @@ void frmViewSignal::CreateControls() {
   StatusBarParameter = new KeyedStatusBar(this);
   StatusBarParameter->setObjectName(QStringLiteral("StatusBarParameter"));
   StatusBarParameter->setFixedHeight(kParameterBarHeight);
+  CreateParameterBar();
   CreateStatusBar();
 
   SliderH = new QSlider(Qt::Horizontal, this);
@@ -218,7 +220,7 @@ void frmViewSignal::CreateStatusBar() {
   StatusBar1->AddPanel(QString(), QStringLiteral("Т, сек"), Size::Spring);
   StatusBar1->SetText(QString(), QStringLiteral("Т, сек"));
   StatusBar1->SetText(QStringLiteral("Y0"), QStringLiteral("Y0"));
-  // Shown for a channel with a formula once the formulas are computed here.
+  // Shown for a channel with a formula.
   StatusBar1->SetPanelVisible(QStringLiteral("Function"), false);
   StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
 }
@@ -337,7 +339,6 @@ void frmViewSignal::FormResize() {
   if (parameters) {
     h -= StatusBarParameter->height() + 1;
     top = StatusBarParameter->height() + 1;
-    CallViewHook(ViewHook::SignalOutStatusBarParameter);
   }
   if (controls) {
     w -= VScroll1->width();
@@ -352,6 +353,8 @@ void frmViewSignal::FormResize() {
 
   pctSignal->setGeometry(0, top, w, h);
   StatusBarParameter->resize(w, StatusBarParameter->height());
+  // Filled once it has its new width, which its panels share.
+  if (parameters) OutStatusBarParameter();
   // Right column.
   pctSliderVPlus->move(w, pctSliderVPlus->y());
   SliderV->move(w, SliderV->y());

@@ -21,7 +21,7 @@
 // frmViewSignal_draw.cpp (the pass), frmViewSignal_zoom.cpp (sliders,
 // scroll bars, kinetic scroll), frmViewSignal_mouse.cpp (cursors,
 // selection, hand drag, channel pick), frmViewSignal_statusbar.cpp (the
-// information bar).
+// information bar), frmViewSignal_parameters.cpp (the parameter bar).
 #pragma once
 
 #include <QStringList>
@@ -125,6 +125,9 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
   // Information bar (frmViewSignal_statusbar.cpp).
   void StatusBar1_MouseDown(int Button, int Shift);
   void StatusBar1_PanelClick(const QString& key);
+  // Parameter bar (frmViewSignal_parameters.cpp).
+  void OutStatusBarParameter();
+  void StatusBarParameter_PanelClick(int Panel);
 
  protected:
   // The size a new window opens with.
@@ -138,6 +141,7 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
 
   void CreateControls();
   void CreateStatusBar();
+  void CreateParameterBar();
   void ConnectControls();
   void RegisterHooks();
   bool Minimised() const;

@@ -7,10 +7,10 @@
 #include <string>
 
 #include "settings/ChannelGrid.h"
-#include "settings_fixture.h"
+#include "analysis_fixture.h"
 
 using namespace channelgrid;
-using namespace settingstest;
+using namespace analysistest;
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "core/modServices.h"
 #include "settings/frmSetupFilter.h"
 #include "settings/frmSetupProbe.h"
-#include "settings_fixture.h"
+#include "analysis_fixture.h"
 
-using namespace settingstest;
+using namespace analysistest;
 
 namespace {
 

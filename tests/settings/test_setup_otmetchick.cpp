@@ -9,9 +9,9 @@
 #include <QTest>
 
 #include "settings/frmSetupOtmetchick.h"
-#include "settings_fixture.h"
+#include "analysis_fixture.h"
 
-using namespace settingstest;
+using namespace analysistest;
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <cmath>
 
 #include "settings/frmSetupSpectrumAnalyser.h"
-#include "settings_fixture.h"
+#include "analysis_fixture.h"
 
-using namespace settingstest;
+using namespace analysistest;
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "core/modViewHooks.h"
 #include "support/DrawingKit.h"
 
-namespace settingstest {
+namespace analysistest {
 
 constexpr std::int32_t kFrames = 1024;
 
@@ -100,4 +100,4 @@ class SettingsFixture : public ::testing::Test {
   QObject refreshWindow_;
 };
 
-}  // namespace settingstest
+}  // namespace analysistest

@@ -15,6 +15,7 @@
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modSmallWindowsCommands.h"
+#include "settings/modAnalysisSettingsCommands.h"
 #include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
 #include "views/parameters/modParametersViewCommands.h"
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
   InstallSignalViewExtrasCommands();
   InstallSmallWindowsCommands();
   InstallSignalEditCommands();
+  InstallAnalysisSettingsCommands();
   InstallServiceCommands();
   InstallPluginCommands();
 

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTimer>
 #include <QUrl>
 #include <algorithm>
 #include <cmath>
@@ -90,6 +91,29 @@ void InstallKeyAsciiFilter(QLineEdit* box,
       box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly))
     return;
   box->installEventFilter(new NumericKeyFilter(box, std::move(filter)));
+}
+
+namespace {
+
+class SelectAllOnFocus : public QObject {
+ public:
+  explicit SelectAllOnFocus(QLineEdit* box) : QObject(box) {
+    setObjectName(QStringLiteral("SelectAllOnFocus"));
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::FocusIn)
+      if (auto* box = qobject_cast<QLineEdit*>(watched))
+        QTimer::singleShot(0, box, [box] { box->selectAll(); });
+    return false;
+  }
+};
+
+}  // namespace
+
+void InstallSelectAllOnFocus(QLineEdit* box) {
+  if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
+    return;
+  box->installEventFilter(new SelectAllOnFocus(box));
 }
 
 // ---- View windows ------------------------------------------------------------------

@@ -45,6 +45,10 @@ void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox = true);
 // nothing).
 void InstallKeyAsciiFilter(QLineEdit* box,
                            std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter);
+// Selects the whole text of a field each time it gets the focus (after the
+// click that gave the focus has placed the caret). Installing twice is
+// harmless.
+void InstallSelectAllOnFocus(QLineEdit* box);
 
 // ---- View windows ------------------------------------------------------------------
 

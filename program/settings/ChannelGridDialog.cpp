@@ -1,0 +1,273 @@
+#include "settings/ChannelGridDialog.h"
+
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTableWidget>
+#include <stdexcept>
+
+#include "core/PictureBox.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "core/twips.h"
+#include "settings/modSettingsForms.h"
+
+using channelgrid::InputType;
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+
+// Twips of a grid row and of the button row.
+constexpr int kRowTwips = 225;
+constexpr int kMarginTwips = 120;
+constexpr int kButtonWidth = 1095, kButtonHeight = 375, kButtonGap = 120;
+
+int Px(double twips) { return TwipsToPixelsLng(twips); }
+
+QTableWidgetItem* HeaderItem(QTableWidget* grid, bool vertical, int index) {
+  QTableWidgetItem* item = vertical ? grid->verticalHeaderItem(index) : grid->horizontalHeaderItem(index);
+  if (!item) {
+    item = new QTableWidgetItem;
+    if (vertical)
+      grid->setVerticalHeaderItem(index, item);
+    else
+      grid->setHorizontalHeaderItem(index, item);
+  }
+  return item;
+}
+
+}  // namespace
+
+WaitPointer::WaitPointer(QWidget* window) : window_(window) { window_->setCursor(Qt::WaitCursor); }
+WaitPointer::~WaitPointer() { window_->unsetCursor(); }
+
+ChannelGridDialog::ChannelGridDialog(QWidget* owner, channelgrid::GridKind kind, const Sizes& sizes,
+                                     const QString& typeKey, bool* saveFlag)
+    : QDialog(owner), grid_(std::move(kind)), sizes_(sizes), typeKey_(typeKey), saveFlag_(saveFlag) {
+  setModal(false);
+  setAttribute(Qt::WA_DeleteOnClose);
+  settingsforms::UseDialogFont(this);
+
+  MSFlexGrid1 = new QTableWidget(this);
+  MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+  MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+  MSFlexGrid1->setTabKeyNavigation(false);
+  for (QHeaderView* h : {MSFlexGrid1->horizontalHeader(), MSFlexGrid1->verticalHeader()}) {
+    h->setMinimumSectionSize(1);
+    h->setSectionResizeMode(QHeaderView::Fixed);
+    h->setHighlightSections(false);
+    h->setSectionsClickable(false);
+  }
+  MSFlexGrid1->verticalHeader()->setDefaultSectionSize(Px(kRowTwips));
+  MSFlexGrid1->horizontalHeader()->setFixedHeight(Px(kRowTwips));
+  MSFlexGrid1->verticalHeader()->setFixedWidth(Px(sizes_.labelWidth));
+  MSFlexGrid1->horizontalHeader()->setDefaultSectionSize(Px(sizes_.columnWidth));
+  MSFlexGrid1->installEventFilter(this);
+
+  chkSave = new QCheckBox(QStringLiteral("Сохранение настроек как общих"), this);
+  const char* const optionNames[] = {"Гармоника", "Частота"};
+  for (int i = 0; i < 2; ++i) {
+    optType[static_cast<std::size_t>(i)] = new QRadioButton(QString::fromUtf8(optionNames[i]), this);
+    optType[static_cast<std::size_t>(i)]->setObjectName(QStringLiteral("optType_%1").arg(i));
+    connect(optType[static_cast<std::size_t>(i)], &QRadioButton::toggled, this, [this, i](bool on) {
+      if (on) optType_Click(i);
+    });
+  }
+  auto button = [this](const char* name, const char* text) {
+    auto* b = new QPushButton(QString::fromUtf8(text), this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->setAutoDefault(false);
+    return b;
+  };
+  cmdClear = button("cmdClear", "Очистка");
+  cmdApply = button("cmdApply", "Применить");
+  cmdOK = button("cmdOK", "ОК");
+  cmdCancel = button("cmdCancel", "Отмена");
+  cmdOK->setDefault(true);
+  connect(cmdClear, &QPushButton::clicked, this, [this] { cmdClear_Click(); });
+  connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+  connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
+}
+
+void ChannelGridDialog::Form_Load() { BuildGrid(); }
+
+void ChannelGridDialog::Reload() { BuildGrid(); }
+
+void ChannelGridDialog::BuildGrid() {
+  grid_.Build();
+  MSFlexGrid1->clear();
+  MSFlexGrid1->setColumnCount(grid_.Columns());
+  MSFlexGrid1->setRowCount(grid_.RowCount() - 1);
+  for (int row = 1; row < grid_.RowCount(); ++row) {
+    const channelgrid::ChannelGrid::Row& r = grid_.RowAt(row);
+    QTableWidgetItem* label = HeaderItem(MSFlexGrid1, true, row - 1);
+    label->setText(r.label);
+    label->setForeground(VbColor(r.color));
+    label->setTextAlignment((row == 1 && grid_.Kind().allLabelRight ? Qt::AlignRight : Qt::AlignLeft) |
+                            Qt::AlignVCenter);
+    for (int col = 1; col <= grid_.Columns(); ++col) {
+      auto* item = new QTableWidgetItem;
+      item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+      item->setForeground(VbColor(r.color));
+      if (row == 1) item->setBackground(VbColor(channelgrid::kAllRowBack));
+      MSFlexGrid1->setItem(row - 1, col - 1, item);
+    }
+  }
+  for (int col = 1; col <= grid_.Columns(); ++col)
+    HeaderItem(MSFlexGrid1, false, col - 1)->setTextAlignment(Qt::AlignCenter);
+  LayOut();
+  SetCurrentCell(1, 1);
+
+  chkSave->setChecked(*saveFlag_);
+  const int type = GetSettingLongInRange(kConfig, typeKey_, 0, 0, 1);
+  for (int i = 0; i < 2; ++i) {
+    QSignalBlocker block(optType[static_cast<std::size_t>(i)]);
+    optType[static_cast<std::size_t>(i)]->setChecked(i == type);
+  }
+  OutCaptionCol();
+  BeforeOutData();
+  OutData();
+  AfterOutData();
+}
+
+void ChannelGridDialog::LayOut() {
+  // The grid shows every row; a horizontal scroll bar, when the columns
+  // do not fit, lies below the last row.
+  const int width = Px(sizes_.gridWidth);
+  int height = Px(grid_.RowCount() * kRowTwips + sizes_.heightExtra);
+  const int frame = 2 * MSFlexGrid1->frameWidth();
+  const int needed = Px(kRowTwips) * grid_.RowCount() + frame;
+  if (height < needed) height = needed;
+  if (Px(sizes_.labelWidth) + grid_.Columns() * Px(sizes_.columnWidth) + frame > width)
+    height += MSFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MSFlexGrid1);
+  MSFlexGrid1->setGeometry(Px(kMarginTwips), Px(kMarginTwips), width, height);
+
+  const int right = Px(kMarginTwips + sizes_.gridWidth);
+  const int optionsTop = height + Px(135);
+  buttonTop_ = optionsTop + Px(360);
+  chkSave->setGeometry(Px(kMarginTwips), optionsTop, Px(3255), Px(255));
+  optType[0]->setGeometry(right - Px(2640), optionsTop, Px(1320), Px(255));
+  optType[1]->setGeometry(right - Px(1320), optionsTop, Px(1320), Px(255));
+  QPushButton* const buttons[] = {cmdCancel, cmdOK, cmdApply, cmdClear};
+  int left = right;
+  for (QPushButton* b : buttons) {
+    left -= Px(kButtonWidth);
+    b->setGeometry(left, buttonTop_, Px(kButtonWidth), Px(kButtonHeight));
+    left -= Px(kButtonGap);
+  }
+  setFixedSize(Px(2 * kMarginTwips + sizes_.gridWidth), buttonTop_ + Px(480));
+  PlaceExtraControls();
+}
+
+InputType ChannelGridDialog::SelectedType() const {
+  return optType[1]->isChecked() ? InputType::Hertz : InputType::Harmonic;
+}
+
+int ChannelGridDialog::CurrentRow() const {
+  return MSFlexGrid1->currentRow() < 0 || MSFlexGrid1->currentColumn() < 0 ? 0
+                                                                           : MSFlexGrid1->currentRow() + 1;
+}
+int ChannelGridDialog::CurrentCol() const {
+  return MSFlexGrid1->currentRow() < 0 || MSFlexGrid1->currentColumn() < 0 ? 0
+                                                                           : MSFlexGrid1->currentColumn() + 1;
+}
+void ChannelGridDialog::SetCurrentCell(int row, int col) { MSFlexGrid1->setCurrentCell(row - 1, col - 1); }
+
+void ChannelGridDialog::ShowCells() {
+  for (int row = 1; row < grid_.RowCount(); ++row)
+    for (int col = 1; col <= grid_.Columns(); ++col)
+      if (QTableWidgetItem* item = MSFlexGrid1->item(row - 1, col - 1)) item->setText(grid_.Text(row, col));
+}
+
+void ChannelGridDialog::OutData() {
+  grid_.OutData(SelectedType(), FreqRotorN);
+  ShowCells();
+}
+
+void ChannelGridDialog::OutCaptionCol() {
+  for (int col = 1; col <= grid_.Columns(); ++col)
+    HeaderItem(MSFlexGrid1, false, col - 1)->setText(grid_.Kind().caption(col, SelectedType()));
+}
+
+void ChannelGridDialog::optType_Click(int Index) {
+  OutCaptionCol();
+  OutData();
+  SaveSetting(kConfig, typeKey_, QString::number(Index));
+}
+
+void ChannelGridDialog::MSFlexGrid1_KeyPress(std::int16_t& KeyAscii) {
+  const int row = CurrentRow(), col = CurrentCol();
+  if (row < 1 || col < 1) return;
+  KeyAscii = grid_.KeyPress(row, col, KeyAscii);
+  MSFlexGrid1->item(row - 1, col - 1)->setText(grid_.Text(row, col));
+}
+
+void ChannelGridDialog::MSFlexGrid1_KeyUp(int KeyCode, int /*Shift*/) {
+  const int row = CurrentRow(), col = CurrentCol();
+  if (KeyCode != 46 || row < 1 || col < 1) return;
+  grid_.Delete(row, col);
+  MSFlexGrid1->item(row - 1, col - 1)->setText(QString());
+}
+
+void ChannelGridDialog::cmdClear_Click() {
+  grid_.Clear();
+  ShowCells();
+}
+
+void ChannelGridDialog::cmdApply_Click() { (void)ApplyGrid(); }
+
+void ChannelGridDialog::cmdOK_Click() {
+  if (ApplyGrid()) UnloadWindow();
+}
+
+void ChannelGridDialog::cmdCancel_Click() { UnloadWindow(); }
+
+void ChannelGridDialog::reject() { UnloadWindow(); }
+
+channelgrid::ChannelGrid::Reading ChannelGridDialog::ReadCells() {
+  channelgrid::ChannelGrid::Reading r = grid_.Read(SelectedType(), FreqRotorN);
+  if (!r.ok) throw std::runtime_error(r.error.toStdString());
+  return r;
+}
+
+void ChannelGridDialog::CommitCells(const channelgrid::ChannelGrid::Reading& reading) {
+  grid_.Commit(reading);
+  ShowCells();
+}
+
+bool ChannelGridDialog::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != MSFlexGrid1) return QDialog::eventFilter(watched, event);
+  if (event->type() == QEvent::KeyPress) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    std::int16_t code = 0;
+    if (key->key() == Qt::Key_Backspace) {
+      code = 8;
+    } else {
+      const QString text = key->text();
+      if (text.size() != 1) return false;
+      const char16_t c = text[0].unicode();
+      // Enter, Esc and Tab stay with the grid and the dialog's buttons.
+      if (c < 32 || c == 127) return false;
+      code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
+    }
+    MSFlexGrid1_KeyPress(code);
+    return true;  // no typing search of the grid
+  }
+  if (event->type() == QEvent::KeyRelease) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() == Qt::Key_Delete && !key->isAutoRepeat()) {
+      MSFlexGrid1_KeyUp(46, static_cast<int>(key->modifiers() >> 25));
+      return true;
+    }
+  }
+  return false;
+}

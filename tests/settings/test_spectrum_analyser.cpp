@@ -1,0 +1,276 @@
+// The spectrum analyser dialog: the lists and what loading shows, the spin
+// bars and their fields, the eleven checks of Apply, the block size in
+// force by the measurement state, and the smoothing window multiplied into
+// the record in memory.
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
+#include <QTest>
+#include <cmath>
+
+#include "settings/frmSetupSpectrumAnalyser.h"
+#include "analysis_fixture.h"
+
+using namespace analysistest;
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+
+QString Stored(const char* key) { return GetSetting(kConfig, QString::fromLatin1(key), QStringLiteral("-")); }
+
+void UseRussian() {
+  QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+  ResetSettingsLocale();
+}
+
+class Analyser : public SettingsFixture {
+ protected:
+  void TearDown() override {
+    frmSetupSpectrumAnalyser::Unload();
+    SettingsFixture::TearDown();
+  }
+  static frmSetupSpectrumAnalyser* Open() {
+    frmSetupSpectrumAnalyser::Unload();
+    FlushDeletes();
+    return frmSetupSpectrumAnalyser::Show();
+  }
+};
+
+// Clicks the upper arrow of a spin bar.
+void ClickUpperArrow(QScrollBar* bar) {
+  QStyleOptionSlider opt;
+  opt.initFrom(bar);
+  opt.orientation = bar->orientation();
+  opt.minimum = bar->minimum();
+  opt.maximum = bar->maximum();
+  opt.sliderPosition = bar->sliderPosition();
+  opt.sliderValue = bar->value();
+  opt.singleStep = bar->singleStep();
+  opt.pageStep = bar->pageStep();
+  opt.upsideDown = bar->invertedAppearance();
+  opt.subControls = QStyle::SC_All;
+  const QRect sub =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarSubLine, bar);
+  const QRect add =
+      bar->style()->subControlRect(QStyle::CC_ScrollBar, &opt, QStyle::SC_ScrollBarAddLine, bar);
+  const QRect upper = sub.top() < add.top() ? sub : add;
+  QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, upper.center());
+}
+
+}  // namespace
+
+TEST_F(Analyser, ListsAndStoredValues) {
+  BlockSizeFFTr = 0;
+  BlockSizeFFTa = 65536;
+  frmSetupSpectrumAnalyser* d = Open();
+  EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+  EXPECT_FALSE(d->isModal());
+  EXPECT_EQ(d->windowTitle(), QStringLiteral("Спектральный анализ"));
+  const QStringList sizes = {"Нет",   "512",   "1024",   "2048",   "4096",   "8192",   "16384",
+                             "32768", "65536", "131072", "262144", "524288", "1048576"};
+  ASSERT_EQ(d->cmbBlockSizeFFTr->count(), 13);
+  for (int i = 0; i < 13; ++i) {
+    EXPECT_EQ(d->cmbBlockSizeFFTr->itemText(i), sizes[i]);
+    EXPECT_EQ(d->cmbBlockSizeFFTa->itemText(i), sizes[i]);
+  }
+  EXPECT_EQ(d->cmbSmoothingWindow->count(), 10);
+  EXPECT_EQ(d->cmbSmoothingWindow->itemText(4), QStringLiteral("Barlette"));
+  EXPECT_EQ(d->cmbSmoothingWindow->itemText(9), QStringLiteral("Kelvora"));
+  EXPECT_EQ(d->cmbBlockSizeFFTr->currentText(), QStringLiteral("Нет"));
+  EXPECT_EQ(d->cmbBlockSizeFFTa->currentText(), QStringLiteral("65536"));
+  EXPECT_EQ(d->cmbSmoothingWindow->currentIndex(), 0);
+  EXPECT_EQ(d->txtAlphaParametr->text(), QStringLiteral("0"));
+  EXPECT_EQ(d->txtOverlapping->text(), QStringLiteral("50"));
+  EXPECT_EQ(d->vscOverlapping->value(), 50);
+  EXPECT_FALSE(d->txtAlphaParametr->isEnabled());
+  EXPECT_FALSE(d->txtOverlapping->isEnabled());
+}
+
+TEST_F(Analyser, LoadTakesOnlyUsableStoredValues) {
+  const struct {
+    const char *window, *overlap;
+    int shownWindow;
+    const char* shownOverlap;
+    int bar;
+  } cases[] = {
+      {"3", "42", 3, "42", 42},   {"12", "150", 0, "99", 99}, {"abc", "-5", 0, "0", 0},
+      {"-1", "abc", 0, "abc", 0}, {"2,5", "7,5", 2, "8", 8},  {"3,5", "98,5", 4, "98", 98},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.window << " " << c.overlap);
+    SaveSetting(kConfig, QStringLiteral("SmoothingWindow"), QString::fromLatin1(c.window));
+    SaveSetting(kConfig, QStringLiteral("Overlapping"), QString::fromLatin1(c.overlap));
+    frmSetupSpectrumAnalyser* d = Open();
+    EXPECT_EQ(d->cmbSmoothingWindow->currentIndex(), c.shownWindow);
+    EXPECT_EQ(d->txtOverlapping->text(), QString::fromLatin1(c.shownOverlap));
+    EXPECT_EQ(d->vscOverlapping->value(), c.bar);
+  }
+}
+
+// A stored size that is no list item (from a data file, say) shows as an
+// item of its own, among the sizes; Apply keeps it when it is in range.
+TEST_F(Analyser, StoredBlockSizeOutsideTheListShowsAsAnItem) {
+  BlockSizeFFTa = 3000;
+  BlockSizeFFTr = 2097152;
+  frmSetupSpectrumAnalyser* d = Open();
+  EXPECT_EQ(d->cmbBlockSizeFFTa->count(), 14);
+  EXPECT_EQ(d->cmbBlockSizeFFTa->currentIndex(), 4);
+  EXPECT_EQ(d->cmbBlockSizeFFTa->currentText(), QStringLiteral("3000"));
+  EXPECT_EQ(d->cmbBlockSizeFFTr->currentIndex(), 13);
+  dialogs::Script::ClearShown();
+  EXPECT_FALSE(d->ApplySpectrumAnalyser());
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].text, QStringLiteral("Размер блока БПФ для записи задан неверно!"));
+  d->cmbBlockSizeFFTr->setCurrentText(QStringLiteral("4096"));
+  EXPECT_TRUE(d->ApplySpectrumAnalyser());
+  EXPECT_EQ(BlockSizeFFTa, 3000);
+  EXPECT_EQ(Stored("BlockSizeFFTa"), QStringLiteral("3000"));
+}
+
+TEST_F(Analyser, SpinBarsWriteTheirFields) {
+  UseRussian();
+  SaveSetting(kConfig, QStringLiteral("AlphaParametr"), QStringLiteral("3"));
+  frmSetupSpectrumAnalyser* d = Open();
+  EXPECT_EQ(d->txtAlphaParametr->text(), QStringLiteral("3"));
+  EXPECT_EQ(d->vscAlphaParametr->value(), 0);
+  ClickUpperArrow(d->vscAlphaParametr);
+  EXPECT_EQ(d->vscAlphaParametr->value(), 1);
+  EXPECT_EQ(d->txtAlphaParametr->text(), QStringLiteral("1,0000"));
+  ClickUpperArrow(d->vscOverlapping);
+  EXPECT_EQ(d->txtOverlapping->text(), QStringLiteral("51"));
+  d->vscOverlapping->setValue(30);
+  EXPECT_EQ(d->txtOverlapping->text(), QStringLiteral("30"));
+  EXPECT_TRUE(d->ApplySpectrumAnalyser());
+  EXPECT_EQ(Stored("AlphaParametr"), QStringLiteral("1"));
+  EXPECT_EQ(Stored("Overlapping"), QStringLiteral("30"));
+}
+
+// The checks in screen order: the first that fails shows its box and puts
+// the focus on its control (a greyed field takes none).
+TEST_F(Analyser, ElevenChecks) {
+  const QString analysis = QStringLiteral("Спектральный анализ");
+  const struct {
+    int window;
+    const char *alpha, *overlap, *recording, *analysing;
+    const char *title, *text;
+    const char* focus;  // object name, "" for where it was
+  } cases[] = {
+      {-1, "0", "50", "1024", "1024", "Настройка спектроанализатора", "Не выбрано окно сглаживания!",
+       "cmbSmoothingWindow"},
+      {0, "a", "50", "1024", "1024", "", "Параметр Alpha должен быть числовым значением!", ""},
+      {0, "-1", "50", "1024", "1024", "", "Параметр Alpha не может быть отрицательным значением!", ""},
+      {0, "9,5", "50", "1024", "1024", "", "Параметр Alpha не может быть больше 9!", ""},
+      {0, "9", "", "1024", "1024", "", "Перекрытие должно быть числовым значением!", ""},
+      {0, "9", "-0,6", "1024", "1024", "", "Перекрытие не может быть отрицательным значением!", ""},
+      {0, "9", "99,5", "1024", "1024", "", "Перекрытие не может быть больше 99%!", ""},
+      {0, "9", "99", "x", "1024", "", "Размер блока БПФ для записи должен быть числовым значением!",
+       "cmbBlockSizeFFTr"},
+      {0, "9", "99", "-512", "1024", "", "Размер блока БПФ для записи задан неверно!", "cmbBlockSizeFFTr"},
+      {0, "9", "99", "Нет", "x", "", "Размер блока БПФ для анализа должен быть числовым значением!",
+       "cmbBlockSizeFFTa"},
+      {0, "9", "99", "Нет", "1048577", "", "Размер блока БПФ для анализа задан неверно!", "cmbBlockSizeFFTa"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    frmSetupSpectrumAnalyser* d = Open();
+    d->cmdApply->setFocus();
+    d->cmbSmoothingWindow->setCurrentIndex(c.window);
+    d->txtAlphaParametr->setText(QString::fromUtf8(c.alpha));
+    {
+      // The text as it stands: the field would pull a number into 0..99.
+      QSignalBlocker raw(d->txtOverlapping);
+      d->txtOverlapping->setText(QString::fromUtf8(c.overlap));
+    }
+    d->cmbBlockSizeFFTr->setItemText(d->cmbBlockSizeFFTr->currentIndex(), QString::fromUtf8(c.recording));
+    d->cmbBlockSizeFFTa->setItemText(d->cmbBlockSizeFFTa->currentIndex(), QString::fromUtf8(c.analysing));
+    dialogs::Script::ClearShown();
+    d->cmdOK->click();
+    EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].style, vbOKOnly + vbExclamation);
+    EXPECT_EQ(Shown()[0].title, *c.title ? QString::fromUtf8(c.title) : analysis);
+    EXPECT_EQ(Shown()[0].text, QString::fromUtf8(c.text));
+    EXPECT_EQ(d->focusWidget()->objectName(),
+              *c.focus ? QString::fromLatin1(c.focus) : QStringLiteral("cmdApply"));
+    // Nothing is stored or changed by a refused Apply.
+    EXPECT_EQ(BlockSizeFFTr, kFrames);
+    EXPECT_EQ(BlockSizeFFTa, kFrames);
+    EXPECT_EQ(Stored("BlockSizeFFTa"), QStringLiteral("-"));
+  }
+  EXPECT_EQ(refreshes, 0);
+}
+
+TEST_F(Analyser, BlockSizeInForceFollowsTheMeasurementState) {
+  FreqDesc = 8192;
+  SignalDataN = 65536;
+  const struct {
+    bool measuring;
+    std::int32_t inForce;
+    double step;
+  } cases[] = {{true, 4096, 2.0}, {false, 16384, 0.5}};
+  for (const auto& c : cases) {
+    SetChecked(mnuFileRecord, c.measuring);
+    frmSetupSpectrumAnalyser* d = Open();
+    d->cmbBlockSizeFFTr->setCurrentText(QStringLiteral("4096"));
+    d->cmbBlockSizeFFTa->setCurrentText(QStringLiteral("16384"));
+    d->cmdApply->click();
+    EXPECT_EQ(BlockSizeFFT, c.inForce);
+    EXPECT_DOUBLE_EQ(StepDesc, c.step);
+    EXPECT_EQ(SpectrLinesN, c.inForce / 2);
+  }
+  SetChecked(mnuFileRecord, false);
+  frmSetupSpectrumAnalyser* d = Open();
+  d->cmbBlockSizeFFTa->setCurrentIndex(0);
+  d->cmdOK->click();
+  EXPECT_FALSE(SetupSpectrumAnalyserLoaded);
+  EXPECT_EQ(BlockSizeFFTa, 0);
+  EXPECT_EQ(Stored("BlockSizeFFTa"), QStringLiteral("0"));
+  EXPECT_EQ(Open()->cmbBlockSizeFFTa->currentText(), QStringLiteral("Нет"));
+}
+
+// Hanning applied twice: every code is the constant times w(i)^2,
+// w(i) = 0.5 (1 - cos(2 pi i / N)), less what the two truncations drop.
+TEST_F(Analyser, HanningTwiceIsTheWindowSquared) {
+  SwitchOn({1, 2});
+  for (std::int32_t f = 1; f <= kFrames; ++f) {
+    SignalData(1, f) = 10000;
+    SignalData(2, f) = -8000;
+  }
+  SignalData.MarkAllChanged();
+  frmSetupSpectrumAnalyser* d = Open();
+  d->cmbSmoothingWindow->setCurrentIndex(1);
+  d->cmdApply->click();
+  d->cmdApply->click();
+  for (std::int32_t f = 1; f <= kFrames; ++f) {
+    const double w = 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kFrames));
+    const double one = 10000 * w * w, two = -8000 * w * w;
+    ASSERT_LE(SignalData(1, f), one + 1e-9) << f;
+    ASSERT_GE(SignalData(1, f), one - 2) << f;
+    ASSERT_GE(SignalData(2, f), two - 1e-9) << f;
+    ASSERT_LE(SignalData(2, f), two + 2) << f;
+    ASSERT_EQ(SignalDataR8(1, f), SignalData(1, f)) << f;
+  }
+  EXPECT_FALSE(DataSave);
+  EXPECT_EQ(Stored("SmoothingWindow"), QStringLiteral("1"));
+  EXPECT_EQ(refreshes, 2);
+
+  // "Нет" stores and refreshes but leaves the samples and the flag.
+  DataSave = true;
+  const std::int16_t middle = SignalData(1, kFrames / 2);
+  d->cmbSmoothingWindow->setCurrentIndex(0);
+  d->cmdApply->click();
+  EXPECT_EQ(SignalData(1, kFrames / 2), middle);
+  EXPECT_TRUE(DataSave);
+  EXPECT_EQ(refreshes, 3);
+}
+
+TEST_F(Analyser, Screenshot) {
+  UseRussian();
+  SaveSetting(kConfig, QStringLiteral("SmoothingWindow"), QStringLiteral("1"));
+  frmSetupSpectrumAnalyser* d = Open();
+  drawing::SaveScreenshot(d, QStringLiteral("frmSetupSpectrumAnalyser"));
+}

@@ -18,6 +18,7 @@
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "settings/modGeneralSettingsCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallGeneralSettingsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

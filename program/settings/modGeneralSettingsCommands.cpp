@@ -2,8 +2,13 @@
 
 #include "core/modCommands.h"
 #include "mainwindow/modLaunchers.h"
+#include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
 
+void mnuSetupObject_Click() { LaunchOwned<frmSetupObject>(); }
 void mnuSetupParameters_Click() { LaunchOwned<frmSetupParameters>(); }
 
-void InstallGeneralSettingsCommands() { OnCommand(mnuSetupParameters, mnuSetupParameters_Click); }
+void InstallGeneralSettingsCommands() {
+  OnCommand(mnuSetupObject, mnuSetupObject_Click);
+  OnCommand(mnuSetupParameters, mnuSetupParameters_Click);
+}

@@ -5,13 +5,16 @@
 #include "settings/frmConfig.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
+#include "settings/frmSetupVertuschka.h"
 
 void mnuSetupObject_Click() { LaunchOwned<frmSetupObject>(); }
 void mnuSetupParameters_Click() { LaunchOwned<frmSetupParameters>(); }
+void mnuSetupVertuschka_Click() { LaunchOwned<frmSetupVertuschka>(); }
 void mnuSetupConfigs_Click() { LaunchOwned<frmConfig>(); }
 
 void InstallGeneralSettingsCommands() {
   OnCommand(mnuSetupObject, mnuSetupObject_Click);
   OnCommand(mnuSetupParameters, mnuSetupParameters_Click);
+  OnCommand(mnuSetupVertuschka, mnuSetupVertuschka_Click);
   OnCommand(mnuSetupConfigs, mnuSetupConfigs_Click);
 }

@@ -19,6 +19,8 @@
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
 #include "settings/modGeneralSettingsCommands.h"
+#include "tools/service/modServiceCommands.h"
+#include "tools/plugins/modPluginCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -41,6 +43,8 @@ int main(int argc, char** argv) {
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
   InstallGeneralSettingsCommands();
+  InstallServiceCommands();
+  InstallPluginCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

@@ -1,6 +1,5 @@
 #include "settings/frmSetupObject.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QEvent>
 #include <QFrame>
@@ -253,15 +252,7 @@ void frmSetupObject::reject() { Unload(); }
 void frmSetupObject::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
-  // Coming back from a box of this dialog's own (or from another program)
-  // leaves the focus where it was; coming back from another window of the
-  // program puts it on the field to edit.
-  if (isActiveWindow()) {
-    if (!returning_) Form_Activate();
-    returning_ = false;
-  } else {
-    returning_ = QApplication::activeModalWidget() != nullptr || QApplication::activeWindow() == nullptr;
-  }
+  if (activation_.CameBack(this)) Form_Activate();
 }
 
 bool frmSetupObject::eventFilter(QObject* watched, QEvent* event) {

@@ -21,6 +21,7 @@
 #include <array>
 
 #include "core/FormHost.h"
+#include "core/modWindowHelpers.h"
 #include "core/modGlobalWindows.h"
 
 class QComboBox;
@@ -81,6 +82,5 @@ class frmSetupObject : public QDialog, public SingleForm<frmSetupObject, &SetupO
 
   std::array<QLineEdit*, kRemarks - 1> line_{};
   QPlainTextEdit* note_ = nullptr;
-  // True while focus comes back from a box or dialog of this window's own.
-  bool returning_ = false;
+  ActivationWatch activation_;
 };

@@ -1,10 +1,7 @@
 #include "settings/modSettingsInput.h"
 
-#include <QEvent>
 #include <QFont>
 #include <QWidget>
-#include <QLineEdit>
-#include <QTimer>
 #include <cmath>
 #include <limits>
 
@@ -38,33 +35,6 @@ FieldNumber ReadFieldLong(const QString& text, std::int32_t* value) {
     return FieldNumber::TooLarge;
   *value = static_cast<std::int32_t>(r);
   return FieldNumber::Ok;
-}
-
-namespace {
-
-class SelectOnFocusFilter : public QObject {
- public:
-  explicit SelectOnFocusFilter(QLineEdit* box) : QObject(box), box_(box) {
-    setObjectName(QStringLiteral("SelectAllOnFocus"));
-    box->installEventFilter(this);
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == box_ && event->type() == QEvent::FocusIn)
-      // After the click that gave the focus has placed the caret.
-      QTimer::singleShot(0, box_, [b = box_] { b->selectAll(); });
-    return false;
-  }
-
- private:
-  QLineEdit* box_;
-};
-
-}  // namespace
-
-void SelectAllOnFocus(QLineEdit* box) {
-  if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
-    return;
-  new SelectOnFocusFilter(box);
 }
 
 QString TrimBlanks(const QString& text) {

@@ -1,14 +1,12 @@
 // What the general settings dialogs share: control places given in twips,
-// the reading of typed numbers, the select-on-focus of numeric fields, the
-// trimming and cutting of texts, and the refresh step without its wait
-// notice. User-interface thread only.
+// the reading of typed numbers, the trimming and cutting of texts, and the
+// refresh step without its wait notice. User-interface thread only.
 #pragma once
 
 #include <QRect>
 #include <QString>
 #include <cstdint>
 
-class QLineEdit;
 class QWidget;
 
 // A control's place given in twips, in pixels (rounded half to even).
@@ -27,9 +25,6 @@ enum class FieldNumber {
 // sign, an exponent), then the nearest whole number, a half going to the
 // even neighbour. *value is set only for Ok.
 FieldNumber ReadFieldLong(const QString& text, std::int32_t* value);
-
-// Selects the whole text of the field each time it gets the focus.
-void SelectAllOnFocus(QLineEdit* box);
 
 // The text without leading and trailing blanks (spaces only: the line
 // breaks of a note stay inside).

@@ -197,6 +197,21 @@ TEST_F(SetupObject, FocusFollowsObjectFieldToEditAtEachActivation) {
   EXPECT_EQ(d->focusWidget(), d->txtData(4));
 }
 
+// Through the window system: coming back from another window of the
+// program puts the focus on the field again.
+TEST_F(SetupObject, ComingBackFromAnotherWindowFocusesTheField) {
+  frmSetupObject* d = Open();
+  ObjectFieldToEdit = 3;
+  QWidget other;
+  other.show();
+  for (QWidget* w : {static_cast<QWidget*>(&other), static_cast<QWidget*>(d)}) {
+    if (w == d) d->txtData(4)->setFocus();
+    w->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+  }
+  EXPECT_TRUE(d->focusWidget() == d->cmbMode || d->cmbMode->isAncestorOf(d->focusWidget()));
+}
+
 TEST_F(SetupObject, EnterStartsANewLineInTheNoteAndPressesOkElsewhere) {
   frmSetupObject* d = Open();
   d->activateWindow();

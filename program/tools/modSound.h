@@ -1,0 +1,48 @@
+// The program's sounds: tones of a given pitch and length (the calibration's
+// reading beep, the sound alarm) and the playing of a WAVE file (the sound
+// player).
+//
+//   Tones().Tone(2000, 100);        // returns when the tone has ended
+//   Tones().ToneAsync(3000, 100);   // returns at once; ignored while one plays
+//   Sounds().Play(path);            // stops the last sound, plays this one
+//
+// The system's outputs are made on first use and live as long as the
+// application, so a sound started by a window plays on after the window has
+// closed. Without an audio output device every call returns at once and the
+// first one writes one line to the log. Tests install recording fakes with
+// SetToneOutput / SetSoundPlayer.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <cstdint>
+
+class ToneOutput {
+ public:
+  virtual ~ToneOutput() = default;
+  // A sine tone of `hz` for `ms` milliseconds; returns when it has ended.
+  virtual void Tone(int hz, int ms) = 0;
+  // Starts the tone and returns. While a tone started here still plays,
+  // another request is ignored (the playing one is not restarted).
+  virtual void ToneAsync(int hz, int ms) = 0;
+};
+
+class SoundPlayer {
+ public:
+  virtual ~SoundPlayer() = default;
+  // Plays a WAVE file without waiting; a sound still playing stops first.
+  virtual void Play(const QString& path) = 0;
+};
+
+ToneOutput& Tones();
+SoundPlayer& Sounds();
+
+// Installs an output of the caller's (not owned); nullptr puts the system's
+// back.
+void SetToneOutput(ToneOutput* output);
+void SetSoundPlayer(SoundPlayer* player);
+
+// Mono 16-bit little-endian PCM of a sine: `ms` milliseconds at
+// `sampleRate` samples per second, amplitude `amplitude` codes, starting at
+// phase 0. Each sample is repeated `channels` times (one frame).
+QByteArray SinePcm(int hz, int ms, int sampleRate, int channels = 1, int amplitude = 16000);

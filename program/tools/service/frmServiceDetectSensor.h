@@ -1,0 +1,80 @@
+// frmServiceDetectSensor, "Тарировка датчиков биения" (Service menu): the
+// static characteristic of a runout sensor on one input of the module. The
+// operator sets the gap in 31 steps of 500 µm, from 0 to 15,000 µm, and
+// presses "ОК" at each; every press reads the mean level of all inputs once
+// (the window waits for the module) and beeps. From the levels come the
+// coefficient of every interval and the recommended coefficient of the
+// longest range from 0 µm within the admissible deviation. After the last
+// step the report goes to the clipboard by itself.
+//
+// Modeless, owned by the main window, one instance. The sensor name, the
+// remark and the admissible deviation are kept in section Sensor.
+#pragma once
+
+#include <QDialog>
+#include <array>
+#include <cstdint>
+
+#include "core/FormHost.h"
+
+class KeyedStatusBar;
+class QComboBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QTableWidget;
+
+class frmServiceDetectSensor : public QDialog, public SingleForm<frmServiceDetectSensor> {
+  Q_OBJECT
+  friend class SingleForm<frmServiceDetectSensor>;
+
+ public:
+  // ---- Controls ----
+  QComboBox* cmbChannel = nullptr;  // "1".."32": the input number - 1
+  QLineEdit* txtSensor = nullptr;
+  QLineEdit* txtRemark = nullptr;
+  QLineEdit* txtRazbros = nullptr;     // admissible deviation, %
+  QTableWidget* MSFlexGrid = nullptr;  // 32 x 4: gap, level, coefficient, spread
+  QPlainTextEdit* txtInfo = nullptr;
+  KeyedStatusBar* StatusBar = nullptr;  // panel "Info"
+  QPushButton* cmdOK = nullptr;
+  QPushButton* cmdReset = nullptr;
+  QPushButton* cmdCopy = nullptr;
+  QPushButton* cmdClose = nullptr;
+
+  // ---- State ----
+  std::int32_t StepNumber = 0;  // the step measured next, gap StepNumber x 500 µm
+  std::array<std::int16_t, 31> StepLevel{};
+  std::array<float, 30> StepKpr{};
+  std::array<std::int32_t, 30> StepSpread{};
+  float KprRecommended = 0;
+  std::int32_t RangeRecommended = 0;
+
+  // ---- Public procedures ----
+  void Reset();
+  void CopyData();
+
+  // ---- Events ----
+  void cmdOK_Click();
+  void cmdReset_Click();
+  void cmdCopy_Click();
+  void cmdClose_Click();
+  void txtRazbros_Change();
+
+  // The status panel's text.
+  QString StatusText() const;
+
+ protected:
+  void reject() override;
+  void keyPressEvent(QKeyEvent* event) override;
+
+ private:
+  explicit frmServiceDetectSensor(QWidget* owner);
+  ~frmServiceDetectSensor() override;
+
+  void SetStatus(const QString& text);
+  // ReadDataChannels into column 1 of DataChannelsADC, with the busy
+  // pointer and OK and Close off; -1 when the library is missing.
+  std::int32_t ReadLevels();
+  void RecommendRange(std::int32_t s);
+};

@@ -1,0 +1,56 @@
+// frmServiceSoundAlarm, "Звуковая сигнализация" (Service menu): a level for
+// one channel. While the window is open the signal view draws the level on
+// that channel, and every active-channel refresh checks the channel's value
+// at the right edge of the view: at or above the level a short tone sounds
+// (without waiting; a tone still playing is not started again).
+//
+// The channel and the level live in the data model (SoundAlarmChannel,
+// SoundAlarmLevel) and in section SoundAlarm; the window's position in
+// Config|ViewServiceSoundAlarmX/Y (twips). Modeless, owned by the main
+// window, one instance.
+#pragma once
+
+#include <QDialog>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QLabel;
+class UpDownControl;
+
+class frmServiceSoundAlarm : public QDialog,
+                             public SingleForm<frmServiceSoundAlarm, &ServiceSoundAlarmLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmServiceSoundAlarm, &ServiceSoundAlarmLoaded>;
+
+ public:
+  // ---- Controls ----
+  QLabel* Label2 = nullptr;                 // "Канал"
+  QLabel* Label_Channel = nullptr;          // the channel's number
+  UpDownControl* UpDown_Channel = nullptr;  // 1..32
+  QLabel* Label1 = nullptr;                 // "Уровень"
+  QLabel* Label_Level = nullptr;            // the level in volts
+  UpDownControl* UpDown_Level = nullptr;    // -100..100, tenths of a volt
+
+  bool FirstActivation = true;
+
+  // ---- Public procedure ----
+  // The level check at the view's right edge.
+  void Refresh_Data();
+
+  // ---- Events ----
+  void Form_Activate();
+  void UpDown_Channel_Change();
+  void UpDown_Level_Change();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  explicit frmServiceSoundAlarm(QWidget* owner);
+  ~frmServiceSoundAlarm() override;
+
+  void OutLevelToLabel();
+  void RefreshViewSignal();
+};

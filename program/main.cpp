@@ -14,10 +14,13 @@
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
+#include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "signalview/modSignalViewExtrasCommands.h"
 #include "settings/modGeneralSettingsCommands.h"
 #include "tools/service/modServiceCommands.h"
 #include "tools/plugins/modPluginCommands.h"
@@ -36,12 +39,15 @@ int main(int argc, char** argv) {
   InstallMainWindowCommands();
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
+  InstallCascadeViewCommands();
+  InstallParametersViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallSignalViewExtrasCommands();
   InstallGeneralSettingsCommands();
   InstallServiceCommands();
   InstallPluginCommands();

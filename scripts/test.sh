@@ -24,9 +24,10 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 600 -j "$(nproc)")
 fi
 
-# Fuzzing, bounded: the data-file readers under libFuzzer with address and
-# undefined-behaviour sanitizers, seeded with the fixtures the tests write.
-# Any crash, leak or sanitizer report fails the run.
+# Fuzzing, bounded: the data-file readers and the channel formulas under
+# libFuzzer with address and undefined-behaviour sanitizers, seeded with the
+# fixtures the tests write and a few formulas. Any crash, leak or sanitizer
+# report fails the run.
 if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; then
   FUZZ_DIR=${KELVORA_FUZZ_BUILD_DIR:-build/fuzz}
   FUZZ_TIME=${KELVORA_FUZZ_SECONDS:-30}
@@ -35,19 +36,30 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
       -DKELVORA_FUZZ=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCH=OFF
   fi
   cmake --build "$FUZZ_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target fuzz_klv fuzz_wave fuzz_zen fuzz_dor \
-    fuzz_chimport
+    fuzz_chimport fuzz_formula
   SEEDS=$(mktemp -d)
   trap 'rm -rf "$SEEDS"' EXIT
-  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport"
+  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport" "$SEEDS/formula"
   KELVORA_FUZZ_SEED_DIR="$SEEDS/klv" "$BUILD_DIR/bin/datafiles_klv_format" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/zen" "$BUILD_DIR/bin/datafiles_zen_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/dor" "$BUILD_DIR/bin/datafiles_dor_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/chimport" "$BUILD_DIR/bin/datafiles_channel_import" \
     --gtest_filter='*WriteFuzzSeeds*' >/dev/null
-  for target in klv wave zen dor chimport; do
-    echo "fuzz_$target: ${FUZZ_TIME} s"
-    "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -max_len=65536 -len_control=0 \
+  i=0
+  for f in 'x*2+1' '-x/3' 'x^2' 'exp(x)' 'abs(x-512)\4 mod 7' 'sqr(abs(x))*atn(1)/(2^-3)' \
+    '((((x+1)*2)-3)/4)' 'int(log(x+1e3))+sgn(-x)+fix(-2.5)+cos(sin(tan(.5E1)))'; do
+    printf '%s' "$f" >"$SEEDS/formula/seed$((i++))"
+  done
+  for target in klv wave zen dor chimport formula; do
+    seconds=$FUZZ_TIME
+    max_len=65536
+    if [[ $target == formula ]]; then
+      seconds=${KELVORA_FUZZ_FORMULA_SECONDS:-20}
+      max_len=1024
+    fi
+    echo "fuzz_$target: ${seconds} s"
+    "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$seconds" -rss_limit_mb=2048 -max_len="$max_len" -len_control=0 \
       -artifact_prefix="$FUZZ_DIR/fuzz_$target-" "$SEEDS/$target" 2>"$SEEDS/$target.log" || {
       tail -n 60 "$SEEDS/$target.log"
       echo "fuzz_$target failed" >&2

@@ -16,8 +16,9 @@ extern VbArray<std::int32_t, 1, 100> MarkerShift;
 // Signal view
 extern float SignalValueMax, SignalValueMin;
 extern double SignalValueMean, SignalValueRms;
-extern VbArray<std::int32_t, 1, 32> RemarkCount;                  // at most 100 per channel
-extern VbArray2<std::int32_t, 1, 32, 0, 100> RemarkKind;          // (n, r): 0 point, 1 time, 2 level
+extern VbArray<std::int32_t, 1, 32> RemarkCount;  // at most 100 per channel
+extern VbArray2<std::int32_t, 1, 32, 0, 100>
+    RemarkKind;  // (n, r): 0 level, 1 time; unused when both frames are equal (a point)
 extern VbArray3<std::int32_t, 1, 2, 1, 32, 0, 100> RemarkSample;  // (1 begin / 2 end, n, r)
 extern VbArray3<std::int32_t, 1, 2, 1, 32, 0, 100> RemarkOffset;  // (1 dx / 2 dy, n, r), px
 extern std::int32_t MouseX, MouseY;

@@ -340,6 +340,19 @@ void FlushSettings() {
   NoteStamp();
 }
 
+bool FlushSettingsChecked(QString* error) {
+  QSettings& st = Settings();
+  st.sync();
+  S().indexValid = false;
+  NoteStamp();
+  if (st.status() == QSettings::NoError) return true;
+  if (error)
+    *error = st.status() == QSettings::AccessError
+                 ? QStringLiteral("нет доступа к файлу настроек ") + QDir::toNativeSeparators(S().path)
+                 : QStringLiteral("файл настроек поврежден ") + QDir::toNativeSeparators(S().path);
+  return false;
+}
+
 void HoldSettingWrites(bool hold) { S().writesHeld = hold; }
 
 bool SettingWritesHeld() { return S().writesHeld; }

@@ -74,6 +74,10 @@ void ReplaceAllSettings(const QMap<QString, QString>& values);
 // hands a value to another process (the single-instance hand-over) calls
 // this before it signals or exits.
 void FlushSettings();
+// The same for a writer that must know whether its values reached the file:
+// false, with the reason in *error, when the file could not be written (the
+// values stay in the store for this run).
+bool FlushSettingsChecked(QString* error);
 
 // After the user had every setting deleted and the program is closing, the
 // windows that save their state on the way out must not fill the emptied

@@ -1,6 +1,8 @@
 #include "core/modWindows.h"
 
 #include <QFrame>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QLabel>
 #include <QPainterPath>
 #include <QPolygonF>
@@ -31,6 +33,16 @@ void ApplyRoundedFormRegion(QWidget* window) {
   const QRegion r = RoundedFormRegion(window->size());
   // A region that cannot be built leaves the window rectangular.
   if (!r.isEmpty()) window->setMask(r);
+}
+
+QSize ScreenPixels() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  return screen ? screen->size() : QSize(1024, 768);
+}
+
+bool StoredPositionFits(int xTwips, int yTwips, const QSize& screenPixels) {
+  return xTwips >= 0 && yTwips >= 0 && xTwips < screenPixels.width() * kTwipsPerPixel - 600 &&
+         yTwips < screenPixels.height() * kTwipsPerPixel - 600;
 }
 
 QRegion SetFormRegionToControls(QWidget* window) {

@@ -28,6 +28,13 @@ QRegion RoundedFormRegion(const QSize& windowSize);
 // Gives the window the rounded outline above (its mask).
 void ApplyRoundedFormRegion(QWidget* window);
 
+// The primary screen's size in pixels (1024 x 768 when there is none).
+QSize ScreenPixels();
+// Whether a stored window position (twips) is taken back: neither
+// coordinate negative and both more than 600 twips inside the right and
+// bottom edges of a screen of the given size (pixels).
+bool StoredPositionFits(int xTwips, int yTwips, const QSize& screenPixels);
+
 // Cuts a window down to its frame and its controls: the client area between
 // the controls becomes see-through and lets mouse clicks pass to what lies
 // behind. Controls are the window's direct child widgets that are shown,

@@ -18,6 +18,7 @@
 
 std::function<void()> ShowColorProperty;
 std::function<void()> ShowEditDateTime;
+std::function<void(QWidget* owner)> ShowEditDateTimeModal;
 
 namespace {
 

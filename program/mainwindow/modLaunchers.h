@@ -94,3 +94,6 @@ void mnuHelpAbout_Click();
 extern std::function<void()> ShowColorProperty;
 // The record date and time editor (frmEditDateTime), owned, modeless.
 extern std::function<void()> ShowEditDateTime;
+// The same editor modal over `owner`, returning when it has closed (the
+// marker table lends it a marker's moment through RecordDateTime).
+extern std::function<void(QWidget* owner)> ShowEditDateTimeModal;

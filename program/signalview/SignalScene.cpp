@@ -56,6 +56,8 @@ class Builder {
       return;
     scene_.empty = false;
     pps_ = signalgeo::PixelsPerSampleOf(s_.SliderH.Value, w_, SignalDataN);
+    scene_.pixelsPerSample = pps_;
+    scene_.viewBegin = ViewBegin;
     CentreLine();
     PhaseLines();
     ZeroLine();

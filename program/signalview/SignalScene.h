@@ -79,6 +79,8 @@ struct SignalScene {
   QSize size;
   bool empty = true;  // too small, no record, no window: nothing is drawn
   QFont font;
+  double pixelsPerSample = 0.0;  // the horizontal scale
+  std::int32_t viewBegin = 1;    // the frame at the left edge
   SceneStroke centreLine;
   SceneStroke phaseLines;
   SceneStroke zeroLine;

@@ -6,6 +6,7 @@
 #include <QDropEvent>
 #include <QMdiSubWindow>
 #include <QMimeData>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -23,7 +24,9 @@
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/modLaunchers.h"
+#include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"
+#include "signalview/SignalRemarks.h"
 
 namespace {
 
@@ -73,6 +76,18 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   setAcceptDrops(true);
   CreateControls();
   ConnectControls();
+  // The remarks are the last layer of every pass. On the screen the
+  // selection band is an overlay, so inside it they are painted once more
+  // over the band: they stand over the selection as over the rest.
+  SetRemarkLayer(BuildRemarks);
+  pctSignal->AddOverlay([this](QPainter& p) {
+    if (!pctSignal->BandShown()) return;
+    const signalgeo::BandColumns band = pctSignal->Band();
+    p.save();
+    p.setClipRect(QRect(band.x1, 0, band.x2 - band.x1, pctSignal->height()), Qt::IntersectClip);
+    BuildRemarks(p, scene_);
+    p.restore();
+  });
 
   ViewBegin = 1;
   state_.SliderV.Min = -1;
@@ -121,8 +136,10 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalSetMaxValueMas, this, [this](int) { SetMaxValueMas(); });
   RegisterViewHook(ViewHook::SignalAccountChannelY0, this, [this](int) { AccountChannelY0(); });
   RegisterViewHook(ViewHook::SignalBuildSignal, this, [this](int) { BuildSignal(); });
+  RegisterViewHook(ViewHook::SignalOutStatusBarParameter, this, [this](int) { OutStatusBarParameter(); });
   RegisterViewHook(ViewHook::SignalFormResize, this, [this](int) { FormResize(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
+  RegisterViewHook(ViewHook::SignalCopyPicture, this, [this](int) { CopyPicture(); });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,
                    [this](int) { DrawBackgroundGradient(pctSignal, 0); });
   // A file was opened: the whole record, from its first frame.
@@ -151,6 +168,7 @@ void frmViewSignal::CreateControls() {
   StatusBarParameter = new KeyedStatusBar(this);
   StatusBarParameter->setObjectName(QStringLiteral("StatusBarParameter"));
   StatusBarParameter->setFixedHeight(kParameterBarHeight);
+  CreateParameterBar();
   CreateStatusBar();
 
   SliderH = new QSlider(Qt::Horizontal, this);
@@ -218,7 +236,7 @@ void frmViewSignal::CreateStatusBar() {
   StatusBar1->AddPanel(QString(), QStringLiteral("Т, сек"), Size::Spring);
   StatusBar1->SetText(QString(), QStringLiteral("Т, сек"));
   StatusBar1->SetText(QStringLiteral("Y0"), QStringLiteral("Y0"));
-  // Shown for a channel with a formula once the formulas are computed here.
+  // Shown for a channel with a formula.
   StatusBar1->SetPanelVisible(QStringLiteral("Function"), false);
   StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
 }
@@ -337,7 +355,6 @@ void frmViewSignal::FormResize() {
   if (parameters) {
     h -= StatusBarParameter->height() + 1;
     top = StatusBarParameter->height() + 1;
-    CallViewHook(ViewHook::SignalOutStatusBarParameter);
   }
   if (controls) {
     w -= VScroll1->width();
@@ -352,6 +369,8 @@ void frmViewSignal::FormResize() {
 
   pctSignal->setGeometry(0, top, w, h);
   StatusBarParameter->resize(w, StatusBarParameter->height());
+  // Filled once it has its new width, which its panels share.
+  if (parameters) OutStatusBarParameter();
   // Right column.
   pctSliderVPlus->move(w, pctSliderVPlus->y());
   SliderV->move(w, SliderV->y());

@@ -21,19 +21,24 @@
 // frmViewSignal_draw.cpp (the pass), frmViewSignal_zoom.cpp (sliders,
 // scroll bars, kinetic scroll), frmViewSignal_mouse.cpp (cursors,
 // selection, hand drag, channel pick), frmViewSignal_statusbar.cpp (the
-// information bar).
+// information bar), frmViewSignal_parameters.cpp (the parameter bar).
 #pragma once
 
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <vector>
 
 #include "core/FormHost.h"
 #include "core/modGlobalWindows.h"
 #include "signalview/SignalScene.h"
 #include "signalview/SignalViewState.h"
 
+struct CopyHeaderLine;
+
 class KeyedStatusBar;
+class PictureBox;
+class QPrinter;
 class QScrollBar;
 class QSlider;
 class QTimer;
@@ -89,6 +94,32 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
   static double GetChannelKoef(std::int32_t n);
   static double GetDimensionDivider();
 
+  // ---- Remarks (frmViewSignal_remarks.cpp) ----
+  // A remark on the active channel at the pointer (MouseX, MouseY): a point
+  // remark at the frame under the pointer without a selection, else the
+  // chooser asks for a level or a time remark over the selection; closing
+  // the chooser adds nothing. A channel with 100 remarks takes no more.
+  void AddRemark();
+  // The active channel's remarks go; "Удалить" is disabled.
+  void RemarkClear();
+  // Every channel's remarks go (nothing is redrawn).
+  static void RemarkClearAll();
+
+  // ---- Copy and print (frmViewSignal_copy.cpp) ----
+  // Composes on the copy canvas (frmCopy.pctCopy) the header and below it
+  // the oscillogram as the view shows it, on a plain background. The view's
+  // own picture stays as it is.
+  void CopyPicture();
+  // Prints one header block (lines joined by CR LF) in the canvas's text
+  // colour at its print position, widening the canvas to the block's widest
+  // line and heightening it to at least y pixels; the print position moves
+  // below the block.
+  void ResizeFormCopyAndPrint(const QString& text, std::int32_t y);
+  // The same composition on a printer, scaled to the page's width.
+  bool PrintPicture(QPrinter& printer);
+  // The header blocks of a copy with their colours, in order.
+  std::vector<CopyHeaderLine> CopyHeaderBlocks() const;
+
   // The scene of the picture as it stands (for a copy or a print of it).
   SignalScene Scene(ColumnSource source = ColumnSource::Pyramid) const;
   // Paints a waiting pass now (before the picture's pixels are read).
@@ -125,6 +156,9 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
   // Information bar (frmViewSignal_statusbar.cpp).
   void StatusBar1_MouseDown(int Button, int Shift);
   void StatusBar1_PanelClick(const QString& key);
+  // Parameter bar (frmViewSignal_parameters.cpp).
+  void OutStatusBarParameter();
+  void StatusBarParameter_PanelClick(int Panel);
 
  protected:
   // The size a new window opens with.
@@ -138,6 +172,7 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
 
   void CreateControls();
   void CreateStatusBar();
+  void CreateParameterBar();
   void ConnectControls();
   void RegisterHooks();
   bool Minimised() const;
@@ -159,6 +194,11 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
   void SelectionStep(float X);
   void DragStep(float X, float Y);
   void PickChannel(float X, float Y);
+
+  // The copy's composition onto a canvas (frmViewSignal_copy.cpp).
+  void ComposeCopy(PictureBox* canvas);
+  PictureBox* copyCanvas_ = nullptr;
+  std::int32_t copyPrintY_ = 0;
 
   SignalViewState state_;
   SignalScene scene_;  // the last pass's, rebuilt in place

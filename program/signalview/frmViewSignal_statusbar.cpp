@@ -3,10 +3,12 @@
 // and frame count. Several panels are buttons.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
+#include "core/modFormula.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "mainwindow/frmMain.h"
@@ -95,8 +97,14 @@ void frmViewSignal::OutInfoToStatusBar() {
 
   bar->SetText(QStringLiteral("SignalDataN"),
                QStringLiteral("N: ") + QString::number(std::int64_t{ViewEnd} - ViewBegin + 1) + u' ');
-  // The "Function" panel (the active channel's formula at the cursor) comes
-  // with the formulas; it stays hidden until then.
+  // The active channel's formula at the cursor's raw code. A formula that is
+  // refused leaves the panel's text as it was.
+  const QString& formula = ChannelF(a);
+  bar->SetPanelVisible(QStringLiteral("Function"), !formula.isEmpty());
+  if (!formula.isEmpty() && s.CursorSample >= 1 && s.CursorSample <= ValidFrameCount()) {
+    if (const std::optional<double> f = AccountFormula(formula, SignalData(a, s.CursorSample)))
+      bar->SetText(QStringLiteral("Function"), QStringLiteral("f: ") + DoubleToText(*f) + u' ');
+  }
 }
 
 void frmViewSignal::StatusBar1_MouseDown(int Button, int Shift) {

@@ -410,3 +410,47 @@ TEST(Format, FormatStandard) {
   EXPECT_EQ(FormatStandard(std::nan("")), QStringLiteral("-"));
   ResetSettingsLocale();
 }
+
+// The number texts of the signal view's parameter bar, in a Russian locale
+// and in C: the quoted patterns "0.000", "#.0" and "### ##0" and the plain
+// texts of singles and doubles.
+TEST(Format, ParameterBarNumberTexts) {
+  const struct {
+    const char* locale;
+    double value;
+    const char* pattern;
+    const char16_t* text;
+  } patterns[] = {
+      {"ru_RU", 0.5, "0.000", u"0,500"},
+      {"C", 0.5, "0.000", u"0.500"},
+      {"ru_RU", -1.2346, "0.000", u"-1,235"},
+      {"C", 12.0, "0.000", u"12.000"},
+      {"ru_RU", 12.34, "#.0", u"12,3"},
+      {"C", 12.34, "#.0", u"12.3"},
+      {"ru_RU", 0.5, "#.0", u",5"},
+      {"C", 0.04, "#.0", u".0"},
+      {"ru_RU", 1234567.0, "### ##0", u"1234 567"},
+      {"C", 1234567.0, "### ##0", u"1234 567"},
+      {"ru_RU", 950.0, "### ##0", u"950"},
+      {"C", -1.0, "### ##0", u"-1"},
+      {"ru_RU", -12345.0, "### ##0", u"-12 345"},
+      {"C", 0.0, "### ##0", u"0"},
+  };
+  for (const auto& c : patterns) {
+    SetSettingsLocale(QLocale(QString::fromLatin1(c.locale)));
+    EXPECT_EQ(FormatPattern(c.value, QString::fromLatin1(c.pattern)), QString::fromUtf16(c.text))
+        << c.locale << " " << c.value << " " << c.pattern;
+  }
+  SetSettingsLocale(QLocale(QStringLiteral("ru_RU")));
+  EXPECT_EQ(DoubleToText(1.3833), QStringLiteral("1,3833"));
+  EXPECT_EQ(DoubleToText(312.75), QStringLiteral("312,75"));
+  EXPECT_EQ(DoubleToText(-3), QStringLiteral("-3"));
+  EXPECT_EQ(SingleToText(1.5f), QStringLiteral("1,5"));
+  EXPECT_EQ(SingleToText(0.1f), QStringLiteral("0,1"));
+  EXPECT_EQ(FormatStandard(90.0), QStringLiteral("90,00"));
+  SetSettingsLocale(QLocale::c());
+  EXPECT_EQ(DoubleToText(1.3833), QStringLiteral("1.3833"));
+  EXPECT_EQ(SingleToText(0.1f), QStringLiteral("0.1"));
+  EXPECT_EQ(FormatStandard(1500.0), QStringLiteral("1,500.00"));
+  ResetSettingsLocale();
+}

@@ -1,0 +1,386 @@
+#include "signalview/ParameterBar.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+#include "Kelvora.h"
+#include "common/rounding.h"
+#include "core/modAccount.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modLibrary.h"
+#include "core/modRegistry.h"
+#include "signalview/SignalGeometry.h"
+
+namespace {
+
+enum class Branch {
+  Hide,
+  Runout,
+  Displacement,
+  PhaseMarker,
+  Statistics,
+  CurrentMeter,
+  Velocity,
+  Acceleration
+};
+
+Branch BranchOf(std::int32_t type) {
+  switch (type) {
+    case 0:
+      return Branch::Runout;
+    case 1:
+      return Branch::Displacement;
+    case 3:
+      return Branch::PhaseMarker;
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+    case 16:
+      return Branch::Statistics;
+    case 12:
+      return Branch::CurrentMeter;
+    case 14:
+      return Branch::Velocity;
+    case 15:
+      return Branch::Acceleration;
+    default:
+      return Branch::Hide;
+  }
+}
+
+Branch ActiveBranch() {
+  return ActiveChannel >= 1 && ActiveChannel <= 32 ? BranchOf(ChannelType(ActiveChannel)) : Branch::Hide;
+}
+
+const QString kSpaces = QStringLiteral("     ");  // between the texts of the parameter line
+
+QString Whole(std::int64_t v) { return LongToText(v); }
+QString Plain(double v) { return DoubleToText(v); }
+QString Grouped(double v) { return FormatPattern(v, QStringLiteral("### ##0")); }
+
+// Fills the panels of one branch in order and keeps its values.
+class Filler {
+ public:
+  Filler(ParameterBarRun& run, std::int32_t barWidth) : run_(run), barWidth_(barWidth) {}
+
+  // Panel `panel` shown with its text and tool tip; `line` adds the text to
+  // the channel's parameter line.
+  void Fill(int panel, const QString& text, const QString& tip, bool line = true) {
+    ParameterPanelUpdate& p = run_.panels[static_cast<std::size_t>(panel - 1)];
+    p.visible = true;
+    p.text = text;
+    p.toolTip = tip;
+    if (!line) return;
+    run_.line = first_ ? text : run_.line + kSpaces + text;
+    first_ = false;
+  }
+  void Value(std::int32_t number, const QString& text) {
+    if (RecordingActive != 0) run_.values.push_back({number, text});
+  }
+  void Hide(int from, int to) {
+    for (int k = from; k <= to; ++k) run_.panels[static_cast<std::size_t>(k - 1)].visible = false;
+  }
+  // Panels 1..n share the bar; the others are hidden.
+  void Share(int n) {
+    Hide(n + 1, kParameterPanels);
+    const std::int32_t w = PanelWidth(barWidth_, n);
+    for (int k = 1; k <= n; ++k) run_.panels[static_cast<std::size_t>(k - 1)].width = w;
+  }
+
+ private:
+  ParameterBarRun& run_;
+  std::int32_t barWidth_;
+  bool first_ = true;
+};
+
+// The first-harmonic amplitude as a whole number (half to even). A 32-bit
+// number, so that an amplitude beyond 32,767 shows as itself.
+std::int32_t HarmonicAmplitude() { return kelvora::CLng(ProbeAmp(0)); }
+bool HarmonicFound() { return ProbeAmp(0) > 1.0f; }
+
+// ---- Runout ------------------------------------------------------------------------------
+
+void Runout(Filler& f, std::int32_t c) {
+  const std::int32_t max = VolumeFieldMax(1), mean = VolumeFieldMean(1);
+  const QString prefix = QStringLiteral("ОУ (0-20Гц): ");
+  const QString overall = mean > 0 ? Whole(max) + QStringLiteral(" / ") + Whole(mean) : Whole(max);
+  f.Fill(1, prefix + overall + QStringLiteral(" мкм "),
+         mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
+                  : QStringLiteral("ОУ: максимальное значение (2А)"));
+  f.Value(1, overall);
+
+  const std::int32_t a = HarmonicAmplitude();
+  const std::int32_t phase = ProbePhase(0);
+  f.Fill(2,
+         HarmonicFound() ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") + Whole(phase) +
+                               QStringLiteral("° ")
+                         : QStringLiteral("1 гарм.: ?"),
+         QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
+  f.Value(2, Whole(a));
+  f.Value(3, Whole(phase));
+
+  // Shaft displacement towards the sensor, from the zero code.
+  const double z = ChannelZeroCode(c);
+  const double g = signalgeo::GainOf(ChannelVolume(c));
+  const double k = signalgeo::Koef(ChannelKu(c));
+  const double d =
+      AccountOffset ? std::floor((z / g - ChannelKS(c)) * 1.25 / k) : std::floor(z * 1.25 / k) / g;
+  f.Value(4, Plain(d));
+  f.Fill(3, QStringLiteral("Смещение: ") + Plain(d) + QStringLiteral(" мкм "),
+         QStringLiteral("Смещение вала в сторону датчика"));
+
+  const double s = std::floor(VolumeFieldSko);
+  f.Fill(4, QStringLiteral("СКО: ") + Plain(s) + QStringLiteral(" мкм"),
+         QStringLiteral("СКО (среднее квадратическое отклонение)"));
+  f.Value(5, Plain(s));
+  f.Share(4);
+}
+
+// ---- Vibration ----------------------------------------------------------------------------
+
+struct VibrationType {
+  const char16_t* unit;          // after the overall level
+  const char16_t* maxTip;        // overall level, largest and mean
+  const char16_t* meanTip;       // overall level, mean alone
+  const char16_t* harmonicUnit;  // after the amplitude
+  const char16_t* harmonicTip;
+};
+
+constexpr VibrationType kDisplacement = {u" мкм ", u"ОУ: максимальное / среднее значение (2А)",
+                                         u"ОУ: среднее значение (2А)", u" мкм / ",
+                                         u"1 гармоника: амплитуда (2А) / фаза"};
+constexpr VibrationType kVelocity = {u" мм/с ", u"ОУ: максимальное / среднее значение (СКЗ)",
+                                     u"ОУ: среднее значение (СКЗ)", u" мм/с / ",
+                                     u"1 гармоника: амплитуда (СКЗ) / фаза"};
+constexpr VibrationType kAcceleration = {u" м/с2 ", u"ОУ: максимальное / среднее значение (Пик)",
+                                         u"ОУ: среднее значение (Пик)", u" м/с2 / ",
+                                         u"1 гармоника (Пик): амплитуда / фаза"};
+
+QString U(const char16_t* s) { return QString::fromUtf16(s); }
+
+// One level panel: band `band` of VolumeFieldMax and VolumeFieldMean, keys
+// 2 band + 1 and 2 band + 2.
+void Level(Filler& f, int panel, int band, const QString& label, const QString& unit, const QString& maxTip,
+           const QString& meanTip) {
+  const std::int32_t max = VolumeFieldMax(band), mean = VolumeFieldMean(band);
+  f.Value(2 * band + 1, Whole(max));
+  f.Value(2 * band + 2, Whole(mean));
+  if (SignalParameterMax)
+    f.Fill(panel, label + Whole(max) + QStringLiteral(" / ") + Whole(mean) + unit, maxTip);
+  else
+    f.Fill(panel, label + Whole(mean) + unit, meanTip);
+}
+
+// The first-harmonic panel with its amplitude text (keys 9 and 10).
+void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& amplitude) {
+  const std::int32_t phase = ProbePhase(0);
+  f.Value(9, amplitude);
+  f.Value(10, Whole(phase));
+  f.Fill(panel,
+         HarmonicFound() ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) + Whole(phase) +
+                               QStringLiteral("° ")
+                         : QStringLiteral("1 гарм.: ?"),
+         U(t.harmonicTip));
+}
+
+void Displacement(Filler& f) {
+  static constexpr const char16_t* kLabels[] = {u"ОУ (0-200Гц): ", u"0-1Гц: ", u"1-30Гц: ", u"30-200Гц: "};
+  static constexpr const char16_t* kBandNames[] = {u"ОУ", u"НЧ", u"СЧ", u"ВЧ"};
+  for (int band = 0; band <= 3; ++band) {
+    const QString name = U(kBandNames[band]);
+    Level(f, band + 1, band, U(kLabels[band]), U(kDisplacement.unit),
+          name + QStringLiteral(": максимальное / среднее значение (2А)"),
+          name + QStringLiteral(": среднее значение (2А)"));
+  }
+  Harmonic(f, 5, kDisplacement, Whole(HarmonicAmplitude()));
+  const double s = std::floor(VolumeFieldSko);
+  f.Fill(6, QStringLiteral("СКО: ") + Plain(s) + QStringLiteral(" мкм"),
+         QStringLiteral("СКО (среднее квадратическое отклонение)"));
+  f.Value(11, Plain(s));
+  f.Share(6);
+}
+
+void VelocityOrAcceleration(Filler& f, const VibrationType& t, const QString& amplitude) {
+  Level(f, 1, 0, QStringLiteral("ОУ (0-200Гц): "), U(t.unit), U(t.maxTip), U(t.meanTip));
+  Harmonic(f, 2, t, amplitude);
+  f.Share(2);
+}
+
+// ---- Phase marker ------------------------------------------------------------------------
+
+void PhaseMarker(Filler& f) {
+  f.Fill(1, QStringLiteral("Частота вращения: ") + RotationText, QStringLiteral("Частота вращения"));
+  f.Value(1, Plain(OtmetchickRpmFirst));
+  f.Value(2, Plain(OtmetchickRpmLast));
+  f.Value(3, Whole(OtmetchickPercentFirst));
+  f.Value(4, Whole(OtmetchickPercentLast));
+  const std::int64_t revolutions =
+      std::int64_t{OtmetchickCount} - 1 >= 1 ? std::int64_t{OtmetchickCount} - 1 : NumberRotorRecord;
+  f.Value(5, Whole(revolutions));
+  f.Fill(2, QStringLiteral("Количество оборотов: ") + Whole(revolutions) + u' ',
+         QStringLiteral("Количество оборотов"));
+  f.Fill(3,
+         QStringLiteral("Номинальная частота 1 гармоники: ") + FormatStandard(FreqOneGarmonic) +
+             QStringLiteral(" Гц "),
+         QStringLiteral("Частота 1 гармоники"));
+  f.Value(6, Plain(FreqOneGarmonic));
+  f.Share(3);
+}
+
+// ---- Current meter ------------------------------------------------------------------------
+
+void CurrentMeter(Filler& f, std::int32_t c) {
+  const float rpm = VertuschkaRpm(c);
+  const float hz = rpm / 60.0f;
+  const float speed = VertuschkaSpeed(c);
+  f.Fill(1,
+         QStringLiteral("Частота вращения: ") + FormatStandard(rpm) + QStringLiteral(" об/мин (") +
+             FormatStandard(hz) + QStringLiteral(" Гц)"),
+         QStringLiteral("Частота вращения"));
+  f.Value(1, SingleToText(rpm));
+  f.Value(2, SingleToText(hz));
+  f.Fill(2,
+         QStringLiteral("Расход: ") + FormatPattern(speed, QStringLiteral("0.000")) + QStringLiteral(" м/с"),
+         QStringLiteral("Расход"));
+  f.Value(3, SingleToText(speed));
+  f.Share(2);
+}
+
+// ---- Statistics ------------------------------------------------------------------------------
+
+// The physical value of frame `frame` of channel c over the divider d.
+double SampleValue(std::int32_t c, std::int32_t frame, double d) {
+  double x = SignalBuffer<std::int16_t>::InBounds(c, frame) ? SignalData(c, frame) : 0;
+  const std::int32_t type = ChannelType(c);
+  if (type == 4 || type == 5) x -= ChannelZeroCode(c);  // the others take the raw code
+  double v = x * 1.25 / signalgeo::GainOf(ChannelVolume(c)) - ChannelZero(c);
+  v = v / signalgeo::Koef(ChannelKu(c));
+  return v / d;
+}
+
+// The number text of the type's pattern: the floor of v grouped "### ##0",
+// or two decimals ("Standard"; "0.000" for pressure).
+QString StatisticText(std::int32_t type, double v, double d) {
+  const bool floorRule = type == 16 ? d != 1.0 : d == 1.0;
+  if (floorRule) return Grouped(std::floor(v));
+  if (type == 6) return FormatPattern(v, QStringLiteral("0.000"));
+  return FormatStandard(v);
+}
+
+void Statistics(Filler& f, std::int32_t c) {
+  const FrameRange w = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const double d = DimensionDivider != 0 ? DimensionDivider : 1.0;
+  const struct {
+    const char16_t* name;
+    double value;
+    std::int32_t number;
+  } parameters[] = {
+      {u"Начальное", SampleValue(c, w.begin, d), 1}, {u"Максимальное", SignalValueMax / d, 3},
+      {u"Среднее", SignalValueMean / d, 4},          {u"СКЗ", SignalValueRms / d, 6},
+      {u"Минимальное", SignalValueMin / d, 5},       {u"Конечное", SampleValue(c, w.end, d), 2},
+  };
+  int panel = 1;
+  for (const auto& p : parameters) {
+    f.Value(p.number, Plain(p.value));
+    const QString name = U(p.name);
+    f.Fill(panel++,
+           name + QStringLiteral(": ") + StatisticText(ChannelType(c), p.value, d) + u' ' + NameValScaleY,
+           name, false);
+  }
+  f.Share(6);
+}
+
+}  // namespace
+
+FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd) {
+  if (selectBegin > viewBegin && selectBegin <= viewEnd) return {selectBegin, std::min(selectEnd, viewEnd)};
+  return {viewBegin, viewEnd};
+}
+
+FrameRange ParameterSelection() {
+  if (SelectBegin > ViewEnd) return {0, 0};
+  return {SelectBegin, SelectEnd};
+}
+
+void AccountParameterBar() {
+  AccountChannelMaxima();
+  const FrameRange selection = ParameterSelection();
+  // A list that this computation does not write reads as empty, never as the
+  // list of another channel.
+  ParameterValueList(0) = 0.0;
+  std::array<float, 32> ku{};
+  for (int n = 1; n <= 32; ++n)
+    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
+  KelvoraCall<decltype(AccountVolumeField)>(
+      "AccountVolumeField", 0, ActiveChannel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+      ViewEnd, selection.begin, selection.end, SignalData.data(), VolumeFieldMax.data(),
+      VolumeFieldMean.data(), &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(),
+      SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount,
+      OtmetchickPos.data(), ParameterValueList.data());
+  if (DimensionDivider == 0) DimensionDivider = 1;
+  if (ActiveBranch() == Branch::Statistics)
+    KelvoraCall<decltype(AccountSignalValue)>(
+        "AccountSignalValue", 0, SignalData.data(), ActiveChannel, ViewBegin, ViewEnd, selection.begin,
+        selection.end, ChannelKu.data(), ChannelZero.data(), ChannelVolume.data(), ChannelZeroCode.data(),
+        &SignalValueMax, &SignalValueMin, &SignalValueMean, &SignalValueRms);
+}
+
+ParameterBarRun BuildParameterBar(std::int32_t barWidth) {
+  ParameterBarRun run;
+  run.clipboard = ValueListText();
+  Filler f(run, barWidth);
+  const std::int32_t c = ActiveChannel;
+  switch (ActiveBranch()) {
+    case Branch::Runout:
+      Runout(f, c);
+      break;
+    case Branch::Displacement:
+      Displacement(f);
+      break;
+    case Branch::PhaseMarker:
+      PhaseMarker(f);
+      break;
+    case Branch::Statistics:
+      Statistics(f, c);
+      break;
+    case Branch::CurrentMeter:
+      CurrentMeter(f, c);
+      break;
+    case Branch::Velocity:
+      VelocityOrAcceleration(f, kVelocity, FormatPattern(ProbeAmp(0), QStringLiteral("#.0")));
+      break;
+    case Branch::Acceleration:
+      VelocityOrAcceleration(f, kAcceleration, FormatStandard(ProbeAmp(0)));
+      break;
+    case Branch::Hide:
+      f.Hide(1, kParameterPanels);
+      break;
+  }
+  return run;
+}
+
+QString ValueListText() {
+  const double count = ParameterValueList(0);
+  const std::int32_t n = std::clamp(kelvora::CLng(count), 0, 1000);
+  QString text = Plain(count) + u'\t';
+  for (std::int32_t i = 1; i <= n; ++i) text += Plain(ParameterValueList(i)) + u'\t';
+  return text;
+}
+
+std::int32_t PanelWidth(std::int32_t barWidth, int n) {
+  return n > 0 ? kelvora::CLng(double(barWidth) / n) : 0;
+}
+
+QString ParameterKey(std::int32_t channel, std::int32_t number) {
+  return QStringLiteral("Ch%1Parameter%2").arg(channel).arg(number);
+}
+
+QString PanelSelectKey(int panel) { return QStringLiteral("PanelSelect%1").arg(panel, 2, 10, QChar(u'0')); }

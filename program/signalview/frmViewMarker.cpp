@@ -1,0 +1,363 @@
+#include "signalview/frmViewMarker.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QResizeEvent>
+#include <QTableWidget>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "core/PictureBox.h"
+#include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "core/modViewHooks.h"
+#include "core/modWindows.h"
+#include "mainwindow/modLaunchers.h"
+
+namespace {
+
+const QString kConfig = QStringLiteral("Config");
+const QString kMarker = QStringLiteral("Marker");
+const QString kTitle = QStringLiteral("Маркеры");
+const QString kInputTitle = QStringLiteral("Маркер");
+const QString kYes = QStringLiteral("да");
+const QString kNo = QStringLiteral("нет");
+constexpr std::int32_t kMaxMarkers = 100;
+constexpr int kButtonWidth = 1095, kButtonHeight = 375;
+
+QString Key(const char* name, std::int32_t i) { return QString::fromLatin1(name) + QString::number(i); }
+
+std::int32_t Markers() { return std::clamp(MarkerN, 0, kMaxMarkers); }
+
+// A whole number of 32 bits written in the text, or nothing.
+bool WholeNumber(const QString& text, std::int32_t* value) {
+  double v = 0.0;
+  if (!TextToDouble(text, &v) || v != std::floor(v) || v < std::numeric_limits<std::int32_t>::min() ||
+      v > std::numeric_limits<std::int32_t>::max())
+    return false;
+  *value = static_cast<std::int32_t>(v);
+  return true;
+}
+
+}  // namespace
+
+// ---- Load and unload -------------------------------------------------------------------
+
+frmViewMarker::frmViewMarker(QWidget* owner)
+    : QDialog(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                         Qt::WindowMinMaxButtonsHint) {
+  setObjectName(QStringLiteral("frmViewMarker"));
+  setWindowTitle(kTitle);
+  setAttribute(Qt::WA_DeleteOnClose);
+  setModal(false);
+
+  MSFlexGrid1 = new QTableWidget(1, 5, this);
+  MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+  MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  MSFlexGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
+  MSFlexGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+  MSFlexGrid1->verticalHeader()->hide();
+  MSFlexGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
+  MSFlexGrid1->horizontalHeader()->setHighlightSections(false);
+  const int widths[] = {300, 1650, 4650, 600, 600};
+  for (int c = 0; c < 5; ++c) MSFlexGrid1->setColumnWidth(c, TwipsToPixelsLng(widths[c]));
+  connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
+    MSFlexGrid1->setCurrentCell(row, col);
+    MSFlexGrid1_DblClick();
+  });
+
+  auto button = [this](const char* name, const QString& text) {
+    auto* b = new QPushButton(text, this);
+    b->setObjectName(QString::fromLatin1(name));
+    b->resize(TwipsToPixelsLng(kButtonWidth), TwipsToPixelsLng(kButtonHeight));
+    return b;
+  };
+  cmdAdd = button("cmdAdd", QStringLiteral("Добавить"));
+  cmdDelete = button("cmdDelete", QStringLiteral("Удалить"));
+  cmdClear = button("cmdClear", QStringLiteral("Очистить"));
+  cmdClose = button("cmdClose", QStringLiteral("Закрыть"));
+  cmdAdd->setDefault(true);
+  connect(cmdAdd, &QPushButton::clicked, this, &frmViewMarker::cmdAdd_Click);
+  connect(cmdDelete, &QPushButton::clicked, this, &frmViewMarker::cmdDelete_Click);
+  connect(cmdClear, &QPushButton::clicked, this, &frmViewMarker::cmdClear_Click);
+  connect(cmdClose, &QPushButton::clicked, this, &frmViewMarker::cmdClose_Click);
+
+  resize(TwipsToPixelsLng(8400), TwipsToPixelsLng(4500));
+  SetDataFlexGrid();
+  FirstActivate = true;
+  RegisterViewHook(ViewHook::MarkerSetDataFlexGrid, this, [this](int) { SetDataFlexGrid(); });
+}
+
+frmViewMarker::~frmViewMarker() {
+  UnregisterViewHooksOf(this);
+  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerX"), PixelsToTwipsLng(x()));
+  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerY"), PixelsToTwipsLng(y()));
+  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerW"), PixelsToTwipsLng(width()));
+  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerH"), PixelsToTwipsLng(height()));
+}
+
+void frmViewMarker::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (FirstActivate) Form_Activate();
+}
+
+void frmViewMarker::Form_Activate() {
+  if (!FirstActivate) return;
+  const std::int32_t X = GetSettingLong(kConfig, QStringLiteral("ViewMarkerX"), -1);
+  const std::int32_t Y = GetSettingLong(kConfig, QStringLiteral("ViewMarkerY"), -1);
+  const std::int32_t W = GetSettingLong(kConfig, QStringLiteral("ViewMarkerW"), -1);
+  const std::int32_t H = GetSettingLong(kConfig, QStringLiteral("ViewMarkerH"), -1);
+  const QSize screen = ScreenPixels();
+  if (StoredPositionFits(X, Y, screen)) move(TwipsToPixelsLng(X), TwipsToPixelsLng(Y));
+  if (W >= 0 && H >= 0 && W < screen.width() * kTwipsPerPixel && H < screen.height() * kTwipsPerPixel)
+    resize(TwipsToPixelsLng(W), TwipsToPixelsLng(H));
+  FirstActivate = false;
+}
+
+// ---- Layout ---------------------------------------------------------------------------------
+
+void frmViewMarker::resizeEvent(QResizeEvent* event) {
+  QDialog::resizeEvent(event);
+  Form_Resize();
+}
+
+void frmViewMarker::Form_Resize() {
+  if (isMinimized()) return;
+  const int w = width(), h = height();
+  MSFlexGrid1->setGeometry(0, 0, w, std::max(0, h - TwipsToPixelsLng(615)));
+  const int top = h - TwipsToPixelsLng(495);
+  cmdAdd->move(w - TwipsToPixelsLng(4800), top);
+  cmdDelete->move(w - TwipsToPixelsLng(3600), top);
+  cmdClear->move(w - TwipsToPixelsLng(2400), top);
+  cmdClose->move(w - TwipsToPixelsLng(1200), top);
+}
+
+// ---- Grid ----------------------------------------------------------------------------------
+
+std::int32_t frmViewMarker::Row() const { return MSFlexGrid1->currentRow() + 1; }
+
+std::int32_t frmViewMarker::Col() const { return MSFlexGrid1->currentColumn(); }
+
+void frmViewMarker::SetCurrentCell(std::int32_t row, std::int32_t col) {
+  MSFlexGrid1->setCurrentCell(row - 1, col);
+}
+
+QString frmViewMarker::CellText(std::int32_t row, std::int32_t col) const {
+  const QTableWidgetItem* item = MSFlexGrid1->item(row - 1, col);
+  return item ? item->text() : QString();
+}
+
+void frmViewMarker::SetCell(std::int32_t row, std::int32_t col, const QString& text) {
+  QTableWidgetItem* item = MSFlexGrid1->item(row - 1, col);
+  if (!item) {
+    item = new QTableWidgetItem;
+    MSFlexGrid1->setItem(row - 1, col, item);
+  }
+  item->setText(text);
+  item->setTextAlignment(col == ColText ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+}
+
+void frmViewMarker::SetColorCell(std::int32_t row) {
+  if (QTableWidgetItem* item = MSFlexGrid1->item(row - 1, ColNumber))
+    item->setBackground(VbColor(MarkerColor(row)));
+}
+
+void frmViewMarker::EnableButtons() {
+  cmdDelete->setEnabled(MarkerN > 0);
+  cmdClear->setEnabled(MarkerN > 0);
+  cmdAdd->setEnabled(MarkerN < kMaxMarkers);
+}
+
+void frmViewMarker::SetDataFlexGrid() {
+  MSFlexGrid1->clearContents();
+  MSFlexGrid1->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Время"),
+                                          QStringLiteral("Описание"), QStringLiteral("Вид"),
+                                          QStringLiteral("Сдвиг")});
+  GridRows = std::max(Markers() + 2, 2);
+  MSFlexGrid1->setRowCount(GridRows - 1);
+  for (std::int32_t i = 1; i <= Markers(); ++i) {
+    SetCell(i, ColNumber, QString::number(i));
+    SetColorCell(i);
+    SetCell(i, ColTime, GeneralDateText(MarkerDate(i)));
+    MarkerRemark(i) = MarkerRemark(i).Trimmed();
+    SetCell(i, ColText, MarkerRemark(i).Trimmed());
+    SetCell(i, ColShown, MarkerOn(i) != 0 ? kYes : kNo);
+    SetCell(i, ColShift, QString::number(MarkerShift(i)));
+  }
+  EnableButtons();
+}
+
+bool frmViewMarker::CheckMarkerIndex(std::int32_t i) { return i >= 1 && i <= Markers(); }
+
+void frmViewMarker::SaveMarker() {
+  SaveSettingLong(kMarker, QStringLiteral("MarkerN"), Markers());
+  for (std::int32_t i = 1; i <= Markers(); ++i) {
+    SaveSettingDate(kMarker, Key("MarkerDate", i), MarkerDate(i));
+    SaveSetting(kMarker, Key("MarkerRemark", i), MarkerRemark(i).str());
+    SaveSettingLong(kMarker, Key("MarkerColor", i), MarkerColor(i));
+    SaveSettingLong(kMarker, Key("MarkerOn", i), MarkerOn(i));
+    SaveSettingLong(kMarker, Key("MarkerShift", i), MarkerShift(i));
+  }
+}
+
+void frmViewMarker::ClearSlot(std::int32_t i) {
+  MarkerColor(i) = 0;
+  MarkerDate(i) = 0;
+  MarkerRemark(i) = QString();
+  MarkerOn(i) = 0;
+  MarkerShift(i) = 0;
+}
+
+void frmViewMarker::Changed() {
+  SaveMarker();
+  if (ViewSignalLoaded) CallViewHook(ViewHook::SignalBuildSignal);
+}
+
+// ---- Buttons -----------------------------------------------------------------------------
+
+void frmViewMarker::cmdAdd_Click() {
+  if (MarkerN >= kMaxMarkers) return;
+  MarkerN = Markers() + 1;
+  const std::int32_t i = MarkerN;
+  const std::int32_t row = GridRows - 1;  // the empty last row
+  SetCell(row, ColNumber, QString::number(i));
+  if (MarkerColor(i) == 0) MarkerColor(i) = 255;
+  SetColorCell(row);
+  MarkerDate(i) = CurrentDateTime();
+  SetCell(row, ColTime, GeneralDateText(MarkerDate(i)));
+  MarkerRemark(i) = QStringLiteral("Маркер №") + QString::number(i);
+  const QString typed = CellText(row, ColText);
+  if (typed.isEmpty())
+    SetCell(row, ColText, MarkerRemark(i).Trimmed());
+  else
+    MarkerRemark(i) = typed;
+  MarkerOn(i) = 1;
+  SetCell(row, ColShown, kYes);
+  MarkerShift(i) = 0;
+  SetCell(row, ColShift, QStringLiteral("0"));
+  ++GridRows;
+  MSFlexGrid1->setRowCount(GridRows - 1);
+  EnableButtons();
+  Changed();
+}
+
+void frmViewMarker::cmdDelete_Click() {
+  const std::int32_t r = Row();
+  if (!CheckMarkerIndex(r)) return;
+  if (MsgBox(QStringLiteral("Вы действительно хотите удалить маркер?"), vbOKCancel + vbExclamation, kTitle) !=
+      vbOK)
+    return;
+  const std::int32_t n = Markers();
+  for (std::int32_t i = r; i < n; ++i) {
+    MarkerColor(i) = MarkerColor(i + 1);
+    MarkerDate(i) = MarkerDate(i + 1);
+    MarkerRemark(i) = MarkerRemark(i + 1);
+    MarkerOn(i) = MarkerOn(i + 1);
+    MarkerShift(i) = MarkerShift(i + 1);
+  }
+  ClearSlot(n);
+  MarkerN = n - 1;
+  SetDataFlexGrid();
+  Changed();
+}
+
+void frmViewMarker::cmdClear_Click() {
+  if (MsgBox(QStringLiteral("Вы действительно хотите очистить все маркеры?"), vbOKCancel + vbExclamation,
+             kTitle) != vbOK)
+    return;
+  GridRows = 2;
+  MSFlexGrid1->clearContents();
+  MSFlexGrid1->setRowCount(GridRows - 1);
+  for (std::int32_t i = 1; i <= Markers(); ++i) ClearSlot(i);
+  MarkerN = 0;
+  EnableButtons();
+  Changed();
+}
+
+void frmViewMarker::cmdClose_Click() { Unload(); }
+
+void frmViewMarker::reject() { cmdClose_Click(); }
+
+// ---- Cell edits ----------------------------------------------------------------------------
+
+void frmViewMarker::MSFlexGrid1_DblClick() {
+  const std::int32_t r = Row();
+  if (!CheckMarkerIndex(r)) return;
+  bool done = true;
+  switch (Col()) {
+    case ColNumber:
+      EditColor(r);
+      break;
+    case ColTime:
+      done = EditTime(r);
+      break;
+    case ColText:
+      done = EditText(r);
+      break;
+    case ColShown:
+      EditShown(r);
+      break;
+    case ColShift:
+      done = EditShift(r);
+      break;
+    default:
+      done = false;
+      break;
+  }
+  if (done) Changed();
+}
+
+void frmViewMarker::EditColor(std::int32_t r) {
+  // A cancelled dialog keeps the colour.
+  QColor color = VbColor(MarkerColor(r));
+  if (ChooseColor(color, QStringLiteral("Цвет маркера"))) MarkerColor(r) = VbColorOf(color.rgb());
+  SetColorCell(r);
+}
+
+bool frmViewMarker::EditTime(std::int32_t r) {
+  if (!ShowEditDateTimeModal) return false;
+  // The time dialog edits the record's moment in place: the marker's moment
+  // stands in for it meanwhile.
+  const double record = RecordDateTime;
+  RecordDateTime = MarkerDate(r);
+  ShowEditDateTimeModal(this);
+  MarkerDate(r) = RecordDateTime;
+  RecordDateTime = record;
+  SetCell(r, ColTime, GeneralDateText(MarkerDate(r)));
+  return true;
+}
+
+bool frmViewMarker::EditText(std::int32_t r) {
+  const QString answer = InputBox(QStringLiteral("Введите описание маркера\r\n(не более 50 символов)"),
+                                  kInputTitle, CellText(r, ColText).trimmed())
+                             .trimmed();
+  if (answer.isEmpty()) return false;
+  MarkerRemark(r) = answer;  // the fixed length cuts it to 50 characters
+  SetCell(r, ColText, answer);
+  return true;
+}
+
+void frmViewMarker::EditShown(std::int32_t r) {
+  const bool shown = CellText(r, ColShown) != kYes;
+  MarkerOn(r) = shown ? 1 : 0;
+  SetCell(r, ColShown, shown ? kYes : kNo);
+}
+
+bool frmViewMarker::EditShift(std::int32_t r) {
+  const QString answer = InputBox(QStringLiteral("Введите величину вертикального сдвига текста маркера"),
+                                  kInputTitle, CellText(r, ColShift));
+  if (answer.isEmpty()) return false;
+  std::int32_t shift = 0;
+  if (!WholeNumber(answer.trimmed(), &shift)) {
+    MsgBox(QStringLiteral("Сдвиг задается целым числом строк."), vbExclamation, kInputTitle);
+    return false;
+  }
+  MarkerShift(r) = shift;
+  SetCell(r, ColShift, answer);
+  return true;
+}
+
+void mnuViewMarker_Click() { LaunchOwned<frmViewMarker>(); }

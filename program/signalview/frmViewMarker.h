@@ -1,0 +1,85 @@
+// "Маркеры": the time markers in a grid, one row per marker and an empty
+// row after the last. "Добавить" puts a marker at the present moment,
+// "Удалить" and "Очистить" remove one or all after a question; a double
+// click on a cell edits the marker's colour, time, text, visibility or
+// text shift. Every change is stored in section Marker at once and the
+// signal view redrawn. Not modal, resizable; it keeps its rectangle in
+// Config|ViewMarkerX, ViewMarkerY, ViewMarkerW, ViewMarkerH (twips).
+//
+// Grid rows are counted as the marker numbers: row 0 is the header (the
+// table's own header), row i (1..MarkerN) marker i, row MarkerN + 1 the
+// empty one.
+#pragma once
+
+#include <QDialog>
+#include <cstdint>
+
+#include "core/FormHost.h"
+#include "core/modGlobalWindows.h"
+
+class QPushButton;
+class QTableWidget;
+
+class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMarkerLoaded> {
+  Q_OBJECT
+  friend class SingleForm<frmViewMarker, &ViewMarkerLoaded>;
+
+ public:
+  enum Column { ColNumber = 0, ColTime = 1, ColText = 2, ColShown = 3, ColShift = 4 };
+
+  QTableWidget* MSFlexGrid1 = nullptr;
+  QPushButton* cmdAdd = nullptr;
+  QPushButton* cmdDelete = nullptr;
+  QPushButton* cmdClear = nullptr;
+  QPushButton* cmdClose = nullptr;
+
+  // Grid rows with the header: MarkerN + 2, at least 2.
+  std::int32_t GridRows = 2;
+  // Set at load, cleared by the first activation (which places the window).
+  bool FirstActivate = true;
+
+  // Fills the grid again from the marker table.
+  void SetDataFlexGrid();
+  // Writes the marker table to section Marker.
+  static void SaveMarker();
+  // 1 <= i <= MarkerN.
+  static bool CheckMarkerIndex(std::int32_t i);
+
+  // The grid's current row (0 the header) and column; the text of a cell.
+  std::int32_t Row() const;
+  std::int32_t Col() const;
+  void SetCurrentCell(std::int32_t row, std::int32_t col);
+  QString CellText(std::int32_t row, std::int32_t col) const;
+
+  void Form_Activate();
+  void Form_Resize();
+  void cmdAdd_Click();
+  void cmdDelete_Click();
+  void cmdClear_Click();
+  void cmdClose_Click();
+  void MSFlexGrid1_DblClick();
+
+ protected:
+  void resizeEvent(QResizeEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void reject() override;
+
+ private:
+  explicit frmViewMarker(QWidget* owner);
+  ~frmViewMarker() override;  // unload: the rectangle is stored
+
+  void SetCell(std::int32_t row, std::int32_t col, const QString& text);
+  void SetColorCell(std::int32_t row);
+  void EnableButtons();
+  void EditColor(std::int32_t r);
+  bool EditTime(std::int32_t r);
+  bool EditText(std::int32_t r);
+  void EditShown(std::int32_t r);
+  bool EditShift(std::int32_t r);
+  // Clears slot i of the marker table.
+  static void ClearSlot(std::int32_t i);
+  static void Changed();
+};
+
+// View > "Маркеры": loads and shows the window, or brings it to the front.
+void mnuViewMarker_Click();

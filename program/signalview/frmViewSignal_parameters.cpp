@@ -1,0 +1,78 @@
+// frmViewSignal: the parameter bar StatusBarParameter above the picture. Six
+// panels without keys of their own (here "1".."6"); what they show comes from
+// ParameterBar.h, this file puts it on the bar, the clipboard and the store.
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLayout>
+
+#include "core/KeyedStatusBar.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+#include "signalview/ParameterBar.h"
+#include "signalview/frmViewSignal.h"
+
+namespace {
+
+const QString kSignal = QStringLiteral("Signal");
+const QString kChannel = QStringLiteral("Channel");
+
+QString PanelKey(int panel) { return QString::number(panel); }
+
+using Bevel = KeyedStatusBar::Bevel;
+
+// A stored bevel: 2 raised, anything else inset.
+Bevel StoredBevel(int panel) {
+  return GetSettingLong(kSignal, PanelSelectKey(panel), 1) == 2 ? Bevel::Raised : Bevel::Sunken;
+}
+
+}  // namespace
+
+void frmViewSignal::CreateParameterBar() {
+  // The panels share the bar's width exactly: no gaps, and the bar may
+  // shrink below the widths its panels had.
+  if (QLayout* layout = StatusBarParameter->layout()) {
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+  }
+  for (int k = 1; k <= kParameterPanels; ++k)
+    StatusBarParameter->AddPanel(PanelKey(k), QString(), KeyedStatusBar::Size::Fixed, 100);
+  // The bevels the user marked (panel 6 keeps its own).
+  for (int k = 1; k <= 5; ++k) StatusBarParameter->SetPanelBevel(PanelKey(k), StoredBevel(k));
+  connect(StatusBarParameter, &KeyedStatusBar::PanelClick, this,
+          [this](const QString& key, Qt::MouseButton, Qt::KeyboardModifiers) {
+            StatusBarParameter_PanelClick(key.toInt());
+          });
+}
+
+void frmViewSignal::OutStatusBarParameter() {
+  if (!CheckChannelNumber(ActiveChannel)) return;
+  state_.ChannelParameterText(ActiveChannel).clear();
+  AccountParameterBar();
+  const ParameterBarRun run = BuildParameterBar(StatusBarParameter->width());
+
+  QGuiApplication::clipboard()->setText(run.clipboard);
+  for (int k = 1; k <= kParameterPanels; ++k) {
+    const ParameterPanelUpdate& p = run.panels[static_cast<std::size_t>(k - 1)];
+    const QString key = PanelKey(k);
+    if (p.visible) StatusBarParameter->SetPanelVisible(key, *p.visible);
+    if (p.text) StatusBarParameter->SetText(key, *p.text);
+    if (p.toolTip) StatusBarParameter->SetToolTip(key, *p.toolTip);
+    if (p.width) StatusBarParameter->SetWidth(key, *p.width);
+  }
+  state_.ChannelParameterText(ActiveChannel) = run.line;
+  // The values for programs outside. A value that stands there already is
+  // not written again; the store writes its file out by itself.
+  for (const ParameterValue& v : run.values) {
+    const QString key = ParameterKey(ActiveChannel, v.number);
+    if (GetSetting(kChannel, key) != v.text) SaveSetting(kChannel, key, v.text);
+  }
+}
+
+void frmViewSignal::StatusBarParameter_PanelClick(int Panel) {
+  const QString key = PanelKey(Panel);
+  if (!StatusBarParameter->Has(key)) return;
+  const bool inset = StatusBarParameter->PanelBevel(key) == Bevel::Sunken;
+  StatusBarParameter->SetPanelBevel(key, inset ? Bevel::Raised : Bevel::Sunken);
+  SaveSetting(kSignal, PanelSelectKey(Panel), inset ? QStringLiteral("2") : QStringLiteral("1"));
+}

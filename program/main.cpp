@@ -24,6 +24,7 @@
 #include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalViewCommands.h"
 #include "signalview/modSignalViewExtrasCommands.h"
+#include "settings/modGeneralSettingsCommands.h"
 #include "tools/service/modServiceCommands.h"
 #include "tools/plugins/modPluginCommands.h"
 
@@ -53,6 +54,7 @@ int main(int argc, char** argv) {
   InstallSmallWindowsCommands();
   InstallSignalEditCommands();
   InstallAnalysisSettingsCommands();
+  InstallGeneralSettingsCommands();
   InstallServiceCommands();
   InstallPluginCommands();
 

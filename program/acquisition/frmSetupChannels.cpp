@@ -1,7 +1,6 @@
 // The channel setup dialog: layout, load, activation, tabs and closing.
 #include "acquisition/frmSetupChannels.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -566,15 +565,7 @@ void frmSetupChannels::reject() {
 void frmSetupChannels::changeEvent(QEvent* event) {
   QDialog::changeEvent(event);
   if (event->type() != QEvent::ActivationChange) return;
-  // Activation counts when it comes from another window of the program:
-  // coming back from a message box or a modal dialog of its own, or from
-  // another program, leaves the focus where it was.
-  if (isActiveWindow()) {
-    if (!returning_) Form_Activate();
-    returning_ = false;
-  } else {
-    returning_ = QApplication::activeModalWidget() != nullptr || QApplication::activeWindow() == nullptr;
-  }
+  if (activation_.CameBack(this)) Form_Activate();
 }
 
 bool frmSetupChannels::TextToDouble(const QString& Text, double& Value) {

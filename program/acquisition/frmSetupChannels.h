@@ -23,6 +23,7 @@
 
 #include "acquisition/ChannelTableListing.h"
 #include "core/FormHost.h"
+#include "core/modWindowHelpers.h"
 #include "core/VbArray.h"
 #include "core/modGlobalWindows.h"
 
@@ -163,8 +164,7 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   // is below 0.1 mV/µm. ku receives the coefficient.
   bool StoreCalibration(int Index, double& ku);
 
-  // The next activation returns from a box or from another program.
-  bool returning_ = false;
+  ActivationWatch activation_;
 
   VbArray<std::int32_t, 1, 32> SavedColor{};
   VbArray<float, 1, 32> SavedKu{};

@@ -64,6 +64,7 @@ struct Store {
   bool postRoutineAdded = false;
   bool localeSet = false;
   QLocale locale;
+  bool writesHeld = false;
 };
 
 Store& S() {
@@ -154,6 +155,12 @@ bool Resolve(QSettings& st, const QString& full, QString* actual) {
   if (it == s.lowerIndex.constEnd() || !st.contains(it.value())) return false;
   *actual = it.value();
   return true;
+}
+
+// The clean-exit mark, which goes through while writes are held.
+bool IsCleanExitMark(const QString& section, const QString& key) {
+  return SectionPath(section).compare(QLatin1String("Config"), Qt::CaseInsensitive) == 0 &&
+         key.compare(QLatin1String("GoodRun"), Qt::CaseInsensitive) == 0;
 }
 
 QString VariantText(const QVariant& v) {
@@ -264,6 +271,7 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
 
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
   if (SectionPath(section).isEmpty() || key.isEmpty()) return;
+  if (S().writesHeld && !IsCleanExitMark(section, key)) return;
   QSettings& st = Settings();
   const QString full = FullKey(section, key);
   QString actual;
@@ -344,6 +352,10 @@ bool FlushSettingsChecked(QString* error) {
                  : QStringLiteral("файл настроек поврежден ") + QDir::toNativeSeparators(S().path);
   return false;
 }
+
+void HoldSettingWrites(bool hold) { S().writesHeld = hold; }
+
+bool SettingWritesHeld() { return S().writesHeld; }
 
 QLocale SettingsLocale() {
   const Store& s = S();

@@ -79,6 +79,14 @@ void FlushSettings();
 // values stay in the store for this run).
 bool FlushSettingsChecked(QString* error);
 
+// After the user had every setting deleted and the program is closing, the
+// windows that save their state on the way out must not fill the emptied
+// store again. While writes are held, SaveSetting and the typed writes store
+// nothing, except the clean-exit mark Config|GoodRun, which tells the next
+// start that this one ended normally. Deletions and reads work as ever.
+void HoldSettingWrites(bool hold);
+bool SettingWritesHeld();
+
 // ---- Locale of the number texts --------------------------------------------
 
 // The locale whose decimal separator written numbers use and which reads

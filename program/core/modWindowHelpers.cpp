@@ -1,5 +1,6 @@
 #include "core/modWindowHelpers.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QEvent>
@@ -91,29 +92,6 @@ void InstallKeyAsciiFilter(QLineEdit* box,
       box->findChild<QObject*>(QStringLiteral("KeyAsciiNumeric"), Qt::FindDirectChildrenOnly))
     return;
   box->installEventFilter(new NumericKeyFilter(box, std::move(filter)));
-}
-
-namespace {
-
-class SelectAllOnFocus : public QObject {
- public:
-  explicit SelectAllOnFocus(QLineEdit* box) : QObject(box) {
-    setObjectName(QStringLiteral("SelectAllOnFocus"));
-  }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::FocusIn)
-      if (auto* box = qobject_cast<QLineEdit*>(watched))
-        QTimer::singleShot(0, box, [box] { box->selectAll(); });
-    return false;
-  }
-};
-
-}  // namespace
-
-void InstallSelectAllOnFocus(QLineEdit* box) {
-  if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
-    return;
-  box->installEventFilter(new SelectAllOnFocus(box));
 }
 
 // ---- View windows ------------------------------------------------------------------
@@ -367,4 +345,49 @@ bool DirSearchFails(const QString& path) {
 void ResetDirSearch() {
   if (InitDirOpen.isEmpty() || !DirSearchFails(InitDirOpen)) return;
   InitDirOpen = QCoreApplication::applicationDirPath();
+}
+
+// ---- Activation of a modeless dialog ---------------------------------------------------
+
+bool ActivationWatch::CameBack(const QWidget* window) {
+  if (window->isActiveWindow()) {
+    const bool counts = !returning_;
+    returning_ = false;
+    return counts;
+  }
+  returning_ = QApplication::activeModalWidget() != nullptr || QApplication::activeWindow() == nullptr;
+  return false;
+}
+
+// ---- Select on focus -----------------------------------------------------------------------
+
+namespace {
+
+class SelectOnFocusFilter : public QObject {
+ public:
+  explicit SelectOnFocusFilter(QLineEdit* box) : QObject(box), box_(box) {
+    setObjectName(QStringLiteral("SelectAllOnFocus"));
+    box->installEventFilter(this);
+  }
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && event->type() == QEvent::FocusIn) {
+      box_->selectAll();
+      // A click that gave the focus places the caret afterwards: select again.
+      QTimer::singleShot(0, box_, [b = box_] {
+        if (b->hasFocus()) b->selectAll();
+      });
+    }
+    return false;
+  }
+
+ private:
+  QLineEdit* box_;
+};
+
+}  // namespace
+
+void SelectAllOnFocus(QLineEdit* box) {
+  if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
+    return;
+  new SelectOnFocusFilter(box);
 }

@@ -45,10 +45,10 @@ void InstallKeyAsciiNumeric(QLineEdit* box, bool withBox = true);
 // nothing).
 void InstallKeyAsciiFilter(QLineEdit* box,
                            std::function<std::int16_t(std::int16_t, const QLineEdit*)> filter);
-// Selects the whole text of a field each time it gets the focus (after the
-// click that gave the focus has placed the caret). Installing twice is
-// harmless.
-void InstallSelectAllOnFocus(QLineEdit* box);
+// Selects the whole text of the field each time it gets the focus (again
+// after the click that gave the focus has placed the caret). Installing
+// twice is harmless.
+void SelectAllOnFocus(QLineEdit* box);
 
 // ---- View windows ------------------------------------------------------------------
 
@@ -127,3 +127,20 @@ void SetChannelPlaceFromName(const QString& name, std::int32_t channel);
 // folder. A path that exists, and one that is merely missing, stay. An
 // empty path stays empty.
 void ResetDirSearch();
+
+// ---- Activation of a modeless dialog ---------------------------------------------------
+
+// Follows the activation changes of a window (call CameBack from its
+// changeEvent for QEvent::ActivationChange) and tells when the user came
+// back to it from another window of the program: that is when its
+// Form_Activate runs. Coming back from a message box or modal dialog of its
+// own, or from another program, does not count: the focus stays where it
+// was.
+class ActivationWatch {
+ public:
+  // True when the window has just become active and this counts.
+  bool CameBack(const QWidget* window);
+
+ private:
+  bool returning_ = false;
+};

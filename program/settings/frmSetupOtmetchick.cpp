@@ -63,7 +63,7 @@ frmSetupOtmetchick::frmSetupOtmetchick(QWidget* owner) : QDialog(owner) {
     e->setGeometry(where);
     // Digits and the control keys only; the whole text selected on focus.
     InstallKeyAsciiNumeric(e, false);
-    InstallSelectAllOnFocus(e);
+    SelectAllOnFocus(e);
     return e;
   };
   const auto label = settingsforms::MakeLabel;

@@ -17,20 +17,6 @@
 
 namespace {
 
-class SelectOnFocus : public QObject {
- public:
-  explicit SelectOnFocus(QLineEdit* box) : QObject(box), box_(box) { box->installEventFilter(this); }
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched == box_ && event->type() == QEvent::FocusIn)
-      // After the click that gave the focus has placed the caret.
-      QTimer::singleShot(0, box_, [b = box_] { b->selectAll(); });
-    return false;
-  }
-
- private:
-  QLineEdit* box_;
-};
-
 QToolButton* Arrow(QWidget* parent, Qt::ArrowType type, const char* name) {
   auto* b = new QToolButton(parent);
   b->setObjectName(QLatin1String(name));
@@ -42,10 +28,6 @@ QToolButton* Arrow(QWidget* parent, Qt::ArrowType type, const char* name) {
 }
 
 }  // namespace
-
-void SelectAllOnFocus(QLineEdit* box) {
-  if (box) new SelectOnFocus(box);
-}
 
 QLineEdit* MakeField(QWidget* parent, const char* name) {
   auto* e = new QLineEdit(parent);

@@ -7,14 +7,13 @@
 #include <QString>
 #include <QWidget>
 
+#include "core/modWindowHelpers.h"  // SelectAllOnFocus
+
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QToolButton;
-
-// Each time the field gets the focus its whole text is selected.
-void SelectAllOnFocus(QLineEdit* box);
 
 // A named text field that selects its whole text on focus.
 QLineEdit* MakeField(QWidget* parent, const char* name);

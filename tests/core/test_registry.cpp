@@ -299,3 +299,21 @@ TEST_F(Registry, AnotherProcessSeesFlushedWritesAndViceVersa) {
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,3"));
   EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
 }
+
+TEST_F(Registry, HeldWritesStoreNothingButTheCleanExitMark) {
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Active1"), QStringLiteral("1"));
+  HoldSettingWrites(true);
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1"), QStringLiteral("120"));
+  SaveSettingLong(QStringLiteral("Traectoria"), QStringLiteral("ScaleXY"), 4);
+  SaveSetting(QStringLiteral("config"), QStringLiteral("goodrun"), QStringLiteral("1"));
+  EXPECT_TRUE(DeleteSetting(QStringLiteral("Channel"), QStringLiteral("Active1")));
+  HoldSettingWrites(false);
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1"), QStringLiteral("-")),
+            QStringLiteral("-"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Traectoria"), QStringLiteral("ScaleXY"), QStringLiteral("-")),
+            QStringLiteral("-"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("GoodRun")), QStringLiteral("1"));
+  EXPECT_EQ(AllSettings().size(), 1);
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1"), QStringLiteral("120"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1")), QStringLiteral("120"));
+}

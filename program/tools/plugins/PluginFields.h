@@ -8,8 +8,6 @@ class QWidget;
 
 namespace plugins {
 
-// Selects the whole text of the field each time it gets the focus.
-void SelectAllOnFocus(QLineEdit* box);
 // A field of whole positive numbers: keys through KeyAsciiNumeric without
 // the field (only digits and control keys enter), whole text selected on
 // focus.

@@ -1,0 +1,370 @@
+// The named configurations: the folder beside the settings file, save,
+// change and open again (every key and global back), the name rule, replacing,
+// renaming, deleting, and the failures: a refused file, a failed save that
+// keeps the old copy, a failed delete.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPushButton>
+#include <csignal>
+#include <sys/resource.h>
+
+#include "core/modSettingsFile.h"
+#include "settings/frmConfig.h"
+#include "settings/modSettingsInput.h"
+#include "settings_fixture.h"
+#include "support/DrawingKit.h"
+
+using namespace settingstest;
+
+namespace {
+
+class NamedConfigs : public SettingsTest {
+ protected:
+  void SetUp() override {
+    SettingsTest::SetUp();
+    QDir(frmConfig::DefaultConfigFolder()).removeRecursively();
+    QFile::remove(frmConfig::DefaultConfigFolder());
+  }
+  void TearDown() override {
+    frmConfig::Unload();
+    SettingsTest::TearDown();
+    QFile::remove(frmConfig::DefaultConfigFolder());
+    QDir(frmConfig::DefaultConfigFolder()).removeRecursively();
+  }
+  frmConfig* Open() {
+    frmConfig* d = frmConfig::Show();
+    QCoreApplication::processEvents();
+    return d;
+  }
+  static QStringList Listed(const frmConfig* d) {
+    QStringList names;
+    for (int i = 0; i < d->lstConfig->count(); ++i) names << d->lstConfig->item(i)->text();
+    return names;
+  }
+  static void Select(frmConfig* d, const QString& name) {
+    const auto found = d->lstConfig->findItems(name, Qt::MatchExactly);
+    ASSERT_EQ(found.size(), 1);
+    d->lstConfig->setCurrentItem(found.front());
+  }
+  void Save(frmConfig* d, const QString& name) {
+    dialogs::Script::PushText(name);
+    d->cmdSave->click();
+  }
+  static QByteArray Content(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  }
+  static void Write(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+  }
+};
+
+TEST_F(NamedConfigs, FreshFolderBesideTheSettingsFile) {
+  frmConfig* d = Open();
+  EXPECT_EQ(d->ConfigFolder, QFileInfo(SettingsFilePath()).absolutePath() + QStringLiteral("/Configs"));
+  EXPECT_TRUE(QFileInfo(d->ConfigFolder).isDir());
+  EXPECT_EQ(d->lstConfig->count(), 0);
+  EXPECT_FALSE(d->cmdOpen->isEnabled());
+  EXPECT_FALSE(d->cmdRename->isEnabled());
+  EXPECT_FALSE(d->cmdDelete->isEnabled());
+  EXPECT_TRUE(d->cmdSave->isEnabled());
+  EXPECT_TRUE(d->cmdClose->isEnabled());
+  // Open with nothing listed does nothing.
+  d->cmdOpen->click();
+  EXPECT_TRUE(Shown().empty());
+  EXPECT_EQ(host.toolbarMainMenu, 0);
+}
+
+TEST_F(NamedConfigs, SaveChangeAndOpenRestoresEveryKeyAndGlobal) {
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Саяно-Шушенская ГЭС"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("ViewStyle"), QStringLiteral("3"));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("ScanTime"), QStringLiteral("750"));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("ReminderOverload"), QStringLiteral("False"));
+  SaveSetting(QStringLiteral("Color"), QStringLiteral("ColorGrid"), QStringLiteral("255"));
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Type3"), QStringLiteral("12"));
+  SaveSetting(QStringLiteral("Plugin\\Vodovod"), QStringLiteral("LenM"), QStringLiteral("12,5"));
+  LoadConfigReg();
+  const QMap<QString, QString> before = AllSettings();
+
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("Зима"));
+  EXPECT_TRUE(Shown().size() == 1 && Shown()[0].kind == dialogs::Kind::InputBox);
+  EXPECT_EQ(Shown()[0].text, QStringLiteral("Введите название сохраняемой конфигурации:"));
+  EXPECT_EQ(Shown()[0].title, QStringLiteral("Конфигурации"));
+  EXPECT_EQ(Listed(d), QStringList{QStringLiteral("Зима")});
+  EXPECT_TRUE(d->lstConfig->selectedItems().isEmpty());
+  EXPECT_TRUE(d->cmdOpen->isEnabled());
+
+  // Changes of every kind: a value, a deleted key, a new key, a section.
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Братская ГЭС"));
+  DeleteSetting(QStringLiteral("Parameters"), QStringLiteral("ScanTime"));
+  SaveSetting(QStringLiteral("Color"), QStringLiteral("ColorText"), QStringLiteral("65280"));
+  DeleteSetting(QStringLiteral("Channel"));
+  LoadConfigReg();
+  ASSERT_NE(Station, QStringLiteral("Саяно-Шушенская ГЭС"));
+  ASSERT_NE(ScanTime, 750);
+  host.Reset();
+  refreshes = 0;
+
+  Select(d, QStringLiteral("Зима"));
+  d->lstConfig_DblClick();
+  EXPECT_EQ(AllSettings(), before);
+  EXPECT_EQ(Station, QStringLiteral("Саяно-Шушенская ГЭС"));
+  EXPECT_EQ(ViewStyle, 3);
+  EXPECT_EQ(ScanTime, 750);
+  EXPECT_FALSE(ReminderOverload);
+  EXPECT_EQ(ColorGrid, 255);
+  EXPECT_EQ(ColorText, 0x3F3F3F);
+  EXPECT_EQ(ChannelType(3), 12);
+  // The main window rebuilt from them, and the views refreshed.
+  EXPECT_EQ(host.toolbarMainMenu, 1);
+  EXPECT_EQ(host.toolbarChannels, 1);
+  EXPECT_EQ(host.bars, 1);  // by the reload of the settings
+  EXPECT_EQ(host.statusBar, 1);
+  EXPECT_EQ(host.viewStyle, 1);
+  EXPECT_EQ(refreshes, 1);
+  // The dialog stays, its list as it was.
+  EXPECT_TRUE(ConfigLoaded);
+  EXPECT_EQ(d->lstConfig->selectedItems().size(), 1);
+}
+
+TEST_F(NamedConfigs, NameRule) {
+  struct Case {
+    QString typed;
+    const char* saved;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {QStringLiteral("  Лето  "), "Лето"},
+      {QStringLiteral("v1.2 (осень)"), "v1.2 (осень)"},
+      {QString(), nullptr},
+      {QStringLiteral("   "), nullptr},
+      {QStringLiteral("a/b"), nullptr},
+      {QStringLiteral("a\\b"), nullptr},
+      {QStringLiteral("что?"), nullptr},
+      {QStringLiteral("c:"), nullptr},
+      {QStringLiteral("*"), nullptr},
+      {QStringLiteral("\"x\""), nullptr},
+      {QStringLiteral("<x>"), nullptr},
+      {QStringLiteral("a|b"), nullptr},
+      {QStringLiteral("."), nullptr},
+      {QStringLiteral(".."), nullptr},
+      {QStringLiteral(" .. "), nullptr},
+      {QStringLiteral("a\tb"), nullptr},
+      {QStringLiteral("a\nb"), nullptr},
+      {QString(QChar(0x7f)) + QStringLiteral("x"), nullptr},
+      {QString(255, QLatin1Char('z')), "255z"},
+      {QString(256, QLatin1Char('z')), nullptr},
+      {QString(127, QChar(0x0416)), "127Ж"},   // 254 bytes in UTF-8
+      {QString(128, QChar(0x0416)), nullptr},  // 256 bytes
+  };
+  frmConfig* d = Open();
+  for (const Case& c : cases) {
+    dialogs::Script::ClearShown();
+    const QStringList before =
+        QDir(d->ConfigFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    Save(d, c.typed);
+    const QStringList after =
+        QDir(d->ConfigFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    SCOPED_TRACE(c.typed.toStdString());
+    if (!c.saved) {
+      ASSERT_EQ(Shown().size(), 2u);
+      EXPECT_EQ(Shown()[1].text, QStringLiteral("Недопустимое имя конфигурации."));
+      EXPECT_EQ(Shown()[1].style, vbOKOnly + vbExclamation);
+      EXPECT_EQ(Shown()[1].title, QStringLiteral("Конфигурации"));
+      EXPECT_EQ(after, before);
+    } else {
+      EXPECT_EQ(Shown().size(), 1u);
+      EXPECT_EQ(after.size(), before.size() + 1);
+      const QString name = TrimBlanks(c.typed);
+      EXPECT_TRUE(QFileInfo(d->ConfigFolder + QLatin1Char('/') + name).isFile());
+    }
+  }
+}
+
+TEST_F(NamedConfigs, ReplacingAskedFirstAndDoneWhole) {
+  frmConfig* d = Open();
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Первая"));
+  Save(d, QStringLiteral("A"));
+  const QString path = d->ConfigPath(QStringLiteral("A"));
+  const QByteArray first = Content(path);
+  ASSERT_TRUE(first.contains("Первая"));
+
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Вторая"));
+  dialogs::Script::ClearShown();
+  dialogs::Script::PushText(QStringLiteral("A"));
+  dialogs::Script::Push(vbCancel);
+  d->cmdSave->click();
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(Shown()[1].text, QStringLiteral("Конфигурация с таким названием уже существует, заменить её?"));
+  EXPECT_EQ(Shown()[1].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(Content(path), first);
+
+  dialogs::Script::PushText(QStringLiteral("A"));
+  dialogs::Script::Push(vbOK);
+  d->cmdSave->click();
+  EXPECT_TRUE(Content(path).contains("Вторая"));
+  EXPECT_EQ(Listed(d), QStringList{QStringLiteral("A")});
+}
+
+// A file that cannot be written whole (the process may write no file larger
+// than a few kilobytes) leaves the old copy as it was, and says so.
+TEST_F(NamedConfigs, FailedSaveKeepsTheOldCopyAndWarns) {
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("A"));
+  const QString path = d->ConfigPath(QStringLiteral("A"));
+  const QByteArray old = Content(path);
+  ASSERT_LT(old.size(), 4096);
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Big"), QString(50000, QLatin1Char('x')));
+
+  rlimit saved{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  rlimit small = saved;
+  small.rlim_cur = 16384;
+  const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  dialogs::Script::ClearShown();
+  dialogs::Script::PushText(QStringLiteral("A"));
+  dialogs::Script::Push(vbOK);
+  d->cmdSave->click();
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, previous);
+
+  EXPECT_EQ(Content(path), old);
+  ASSERT_EQ(Shown().size(), 3u);
+  EXPECT_TRUE(Shown()[2].text.startsWith(QStringLiteral("Не удалось сохранить конфигурацию \"A\".")))
+      << Shown()[2].text.toStdString();
+  EXPECT_EQ(Shown()[2].title, QStringLiteral("Конфигурации"));
+  EXPECT_EQ(Shown()[2].style, vbOKOnly + vbExclamation);
+  EXPECT_EQ(Listed(d), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(NamedConfigs, AForeignFileIsRefusedAndChangesNothing) {
+  frmConfig* d = Open();
+  Write(d->ConfigPath(QStringLiteral("чужой")), "[Config]\nStation=X\n");
+  Write(d->ConfigPath(QStringLiteral("раздел")),
+        (kSettingsFileSignature + QStringLiteral("\n[Unknown]\nA=1\n")).toUtf8());
+  d->RefreshConfigList();
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Своя"));
+  Station = QStringLiteral("В памяти");
+  const QMap<QString, QString> before = AllSettings();
+  for (const QString& name : {QStringLiteral("чужой"), QStringLiteral("раздел")}) {
+    dialogs::Script::ClearShown();
+    Select(d, name);
+    d->cmdOpen->click();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].text.startsWith(QStringLiteral("Не удалось загрузить конфигурацию \"") + name))
+        << Shown()[0].text.toStdString();
+    EXPECT_EQ(Shown()[0].title, QStringLiteral("Конфигурации"));
+    EXPECT_EQ(AllSettings(), before);
+    EXPECT_EQ(Station, QStringLiteral("В памяти"));
+    EXPECT_EQ(host.toolbarMainMenu + host.toolbarChannels + host.statusBar + host.viewStyle, 0);
+    EXPECT_EQ(refreshes, 0);
+  }
+  // A listed file that has gone: nothing, no message.
+  Select(d, QStringLiteral("чужой"));
+  QFile::remove(d->ConfigPath(QStringLiteral("чужой")));
+  dialogs::Script::ClearShown();
+  d->cmdOpen->click();
+  EXPECT_TRUE(Shown().empty());
+}
+
+TEST_F(NamedConfigs, RenameAndDelete) {
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("A"));
+  Save(d, QStringLiteral("B"));
+  const QByteArray a = Content(d->ConfigPath(QStringLiteral("A")));
+
+  // Nothing selected: nothing asked.
+  dialogs::Script::ClearShown();
+  d->cmdRename->click();
+  d->cmdDelete->click();
+  EXPECT_TRUE(Shown().empty());
+
+  struct Case {
+    const char* answer;
+    const char* message;  // nullptr: none
+    QStringList listed;
+  };
+  const Case cases[] = {
+      {"B", "Конфигурация с таким названием уже существует.", {"A", "B"}},
+      {"A", nullptr, {"A", "B"}},  // its own name
+      {"", "Недопустимое имя конфигурации.", {"A", "B"}},
+      {"a/c", "Недопустимое имя конфигурации.", {"A", "B"}},
+      {"  C  ", nullptr, {"B", "C"}},
+  };
+  for (const Case& c : cases) {
+    Select(d, QStringLiteral("A"));
+    dialogs::Script::ClearShown();
+    dialogs::Script::PushText(QString::fromUtf8(c.answer));
+    d->cmdRename->click();
+    SCOPED_TRACE(c.answer);
+    ASSERT_GE(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].text, QStringLiteral("Введите новое название конфигурации:"));
+    EXPECT_EQ(Shown()[0].defaultText, QStringLiteral("A"));
+    if (c.message) {
+      ASSERT_EQ(Shown().size(), 2u);
+      EXPECT_EQ(Shown()[1].text, QString::fromUtf8(c.message));
+    } else {
+      EXPECT_EQ(Shown().size(), 1u);
+    }
+    EXPECT_EQ(Listed(d), c.listed);
+    if (c.listed.contains(QStringLiteral("C"))) break;
+  }
+  EXPECT_EQ(Content(d->ConfigPath(QStringLiteral("C"))), a);
+  EXPECT_TRUE(d->lstConfig->selectedItems().isEmpty());
+
+  // Delete: Cancel keeps the file, OK removes it; the list is refilled with
+  // nothing selected either way.
+  Select(d, QStringLiteral("C"));
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbCancel);
+  d->cmdDelete->click();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].text, QStringLiteral("Удалить конфигурацию: C"));
+  EXPECT_EQ(Shown()[0].style, vbOKCancel + vbExclamation);
+  EXPECT_TRUE(QFileInfo::exists(d->ConfigPath(QStringLiteral("C"))));
+  EXPECT_TRUE(d->lstConfig->selectedItems().isEmpty());
+  Select(d, QStringLiteral("C"));
+  dialogs::Script::Push(vbOK);
+  d->cmdDelete->click();
+  EXPECT_FALSE(QFileInfo::exists(d->ConfigPath(QStringLiteral("C"))));
+  EXPECT_EQ(Listed(d), QStringList{QStringLiteral("B")});
+
+  // A file that cannot be deleted (it turned into a folder meanwhile) is
+  // reported.
+  Select(d, QStringLiteral("B"));
+  QFile::remove(d->ConfigPath(QStringLiteral("B")));
+  QDir(d->ConfigFolder).mkpath(QStringLiteral("B/inner"));
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbOK);
+  d->cmdDelete->click();
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_TRUE(Shown()[1].text.startsWith(QStringLiteral("Не удалось удалить конфигурацию \"B\".")));
+  EXPECT_EQ(Shown()[1].title, QStringLiteral("Конфигурации"));
+}
+
+TEST_F(NamedConfigs, AFolderThatCannotBeMadeLeavesTheListEmpty) {
+  Write(frmConfig::DefaultConfigFolder(), "not a folder");
+  frmConfig* d = Open();
+  EXPECT_EQ(d->lstConfig->count(), 0);
+  EXPECT_FALSE(d->cmdOpen->isEnabled());
+  Save(d, QStringLiteral("A"));
+  ASSERT_EQ(Shown().size(), 2u);
+  EXPECT_TRUE(Shown()[1].text.startsWith(QStringLiteral("Не удалось сохранить конфигурацию \"A\".")));
+}
+
+TEST_F(NamedConfigs, Screenshot) {
+  drawing::UsePinnedFont();
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("Зима 2023"));
+  Save(d, QStringLiteral("Лето"));
+  Select(d, QStringLiteral("Лето"));
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(drawing::SaveScreenshot(d, QStringLiteral("frmConfig")).isEmpty());
+}
+
+}  // namespace

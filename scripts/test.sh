@@ -35,17 +35,18 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
       -DKELVORA_FUZZ=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCH=OFF
   fi
   cmake --build "$FUZZ_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target fuzz_klv fuzz_wave fuzz_zen fuzz_dor \
-    fuzz_chimport
+    fuzz_chimport fuzz_template
   SEEDS=$(mktemp -d)
   trap 'rm -rf "$SEEDS"' EXIT
-  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport"
+  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport" "$SEEDS/template"
   KELVORA_FUZZ_SEED_DIR="$SEEDS/klv" "$BUILD_DIR/bin/datafiles_klv_format" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/zen" "$BUILD_DIR/bin/datafiles_zen_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/dor" "$BUILD_DIR/bin/datafiles_dor_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/chimport" "$BUILD_DIR/bin/datafiles_channel_import" \
     --gtest_filter='*WriteFuzzSeeds*' >/dev/null
-  for target in klv wave zen dor chimport; do
+  KELVORA_FUZZ_SEED_DIR="$SEEDS/template" "$BUILD_DIR/bin/reports_workbook" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
+  for target in klv wave zen dor chimport template; do
     echo "fuzz_$target: ${FUZZ_TIME} s"
     "$FUZZ_DIR/bin/fuzz_$target" -max_total_time="$FUZZ_TIME" -rss_limit_mb=2048 -max_len=65536 -len_control=0 \
       -artifact_prefix="$FUZZ_DIR/fuzz_$target-" "$SEEDS/$target" 2>"$SEEDS/$target.log" || {

@@ -14,7 +14,9 @@
 #include "core/modStart.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
+#include "views/cascade/modCascadeViewCommands.h"
 #include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
@@ -33,6 +35,8 @@ int main(int argc, char** argv) {
   InstallMainWindowCommands();
   InstallSpectrumViewCommands();
   InstallOrbitViewCommands();
+  InstallCascadeViewCommands();
+  InstallParametersViewCommands();
   InstallSetupRecCommands();
   InstallSetupChannelsCommands();
   InstallRotorFormCommands();

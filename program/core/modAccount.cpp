@@ -54,15 +54,22 @@ void AccountCurrentMeter() {
 
 }  // namespace
 
-void AccountStepDesc(std::int32_t n) {
-  if (n < 1) return;
-  if (BlockSizeFFT >= n) {
-    StepDesc = static_cast<double>(FreqDesc) / n;
-    SpectrLinesN = kelvora::CLng(n / 2.0);
-  } else if (BlockSizeFFT != 0) {
-    StepDesc = static_cast<double>(FreqDesc) / BlockSizeFFT;
-    SpectrLinesN = kelvora::CLng(BlockSizeFFT / 2.0);
+StepDescRule StepDescOf(std::int32_t n, std::int32_t blockSizeFFT, std::int32_t freqDesc) {
+  StepDescRule r;
+  if (n < 1) return r;
+  if (blockSizeFFT >= n) {
+    r = {true, static_cast<double>(freqDesc) / n, kelvora::CLng(n / 2.0)};
+  } else if (blockSizeFFT != 0) {
+    r = {true, static_cast<double>(freqDesc) / blockSizeFFT, kelvora::CLng(blockSizeFFT / 2.0)};
   }
+  return r;
+}
+
+void AccountStepDesc(std::int32_t n) {
+  const StepDescRule r = StepDescOf(n, BlockSizeFFT, FreqDesc);
+  if (!r.set) return;
+  StepDesc = r.stepDesc;
+  SpectrLinesN = r.lines;
 }
 
 bool AcquisitionRunning() { return Checked(mnuFileRecord); }

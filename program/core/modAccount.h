@@ -15,6 +15,14 @@
 // FFT block size set and a record longer than 0, nothing changes; a record
 // of no frames changes nothing either (there is no spacing to speak of).
 void AccountStepDesc(std::int32_t n);
+// The same rule as a pure function of the FFT block size and the rate: set
+// is false where AccountStepDesc would change nothing.
+struct StepDescRule {
+  bool set = false;
+  double stepDesc = 0;
+  std::int32_t lines = 0;
+};
+StepDescRule StepDescOf(std::int32_t n, std::int32_t blockSizeFFT, std::int32_t freqDesc);
 
 // The spectrum of one channel over the analysis window (selection, else the
 // view, cut to whole revolutions between the phase marks): sets the

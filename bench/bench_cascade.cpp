@@ -1,0 +1,182 @@
+// The cascade window's cost on a 32-channel × 1,048,576-frame record with
+// an FFT block of 1,048,576: the block length and common maximum
+// (FindSpectrDataMax: every block's spectrum) and a whole build into a
+// 1200 × 700 picture (the block spectra again, axes, panels and lines),
+// each beside FFTW transforming the same blocks (complex double, forward,
+// plan made with FFTW_ESTIMATE outside the timing) in the same loop.
+//
+// BM_FindSpectrDataMax/<N> and BM_BuildCascadeSpectrum/<N> for N = 32
+// (32 blocks of 32,768 points) and N = 2 (2 blocks of 524,288 points).
+// Counters ratio_min and ratio_median (PeerRatio.h); without FFTW only the
+// times of ours are given.
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "BenchSandbox.h"
+#include "PeerRatio.h"
+#include "core/modCommands.h"
+#include "core/modGlobal.h"
+#include "core/modTables.h"
+#include "views/cascade/CascadePainter.h"
+#include "views/cascade/CascadeSpectra.h"
+#include "views/cascade/CascadeState.h"
+
+#if defined(KELVORA_HAVE_FFTW)
+#include <fftw3.h>
+#endif
+
+namespace {
+
+constexpr std::int32_t kFrames = 1 << 20;
+constexpr int kWidth = 1200, kHeight = 700;
+
+// All 32 channels recorded, channel 1 (vibration displacement at 6250 Hz)
+// active: 16 Hz and 100 Hz with a little noise.
+void MakeRecord() {
+  static bool made = false;
+  if (made) return;
+  made = true;
+  InitTables();
+  CreateCommands();
+  SignalDataN = kFrames;
+  FreqDesc = FreqDescR = 6250;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = kFrames;
+  ViewBegin = 1;
+  ViewEnd = kFrames;
+  ScaleSpectr = 2;
+  SpectrumViewType = 1;
+  Imposition = false;
+  for (int c = 1; c <= 32; ++c) {
+    ChannelOn(c) = ChannelActive(c) = 1;
+    ChannelType(c) = 1;
+    ChannelKu(c) = 1.0f;
+    ChannelVolume(c) = 0;
+    ChannelColor(c) = 255;
+    ChannelLineWidthSpectr(c) = 1;
+  }
+  ActiveChannel = 1;
+  std::uint32_t noise = 1;
+  for (std::int32_t f = 1; f <= kFrames; ++f) {
+    const double t = (f - 1) / 6250.0;
+    const double base = 400 * std::sin(2 * M_PI * 16 * t) + 50 * std::sin(2 * M_PI * 100 * t);
+    for (int c = 1; c <= 32; ++c) {
+      noise = noise * 1664525u + 1013904223u;
+      SignalData(c, f) = static_cast<std::int16_t>(std::lround(base + static_cast<int>(noise >> 28) - 8));
+    }
+  }
+  SignalData.MarkAllChanged();
+}
+
+// FFTW over the same blocks: the codes of each block into a complex array,
+// then the forward transform in place.
+class FftwBlocks {
+ public:
+  FftwBlocks(std::int32_t blocks, std::int32_t points) : blocks_(blocks), points_(points) {
+#if defined(KELVORA_HAVE_FFTW)
+    data_ = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(points)));
+    plan_ = fftw_plan_dft_1d(points, data_, data_, FFTW_FORWARD, FFTW_ESTIMATE);
+#endif
+  }
+  ~FftwBlocks() {
+#if defined(KELVORA_HAVE_FFTW)
+    fftw_destroy_plan(plan_);
+    fftw_free(data_);
+#endif
+  }
+  FftwBlocks(const FftwBlocks&) = delete;
+  FftwBlocks& operator=(const FftwBlocks&) = delete;
+
+  void Run(std::int32_t blockLength) {
+#if defined(KELVORA_HAVE_FFTW)
+    for (std::int32_t j = 0; j < blocks_; ++j) {
+      const std::int32_t first = j * blockLength + 1;
+      for (std::int32_t i = 0; i < points_; ++i) {
+        data_[i][0] = SignalData(ActiveChannel, first + i);
+        data_[i][1] = 0.0;
+      }
+      fftw_execute(plan_);
+      benchmark::DoNotOptimize(data_[1][0]);
+    }
+#else
+    (void)blockLength;
+#endif
+  }
+
+ private:
+  std::int32_t blocks_, points_;
+#if defined(KELVORA_HAVE_FFTW)
+  fftw_complex* data_ = nullptr;
+  fftw_plan plan_{};
+#endif
+};
+
+CascadeState StateFor(std::int32_t n) {
+  CascadeState s;
+  s.SpectrumCount = n;
+  s.PictureWidth = kWidth;
+  s.PictureHeight = kHeight;
+  cascade::PlaceOrigin(s, cascade::kDefaultXc, cascade::kDefaultYc);
+  s.BlockLength = cascade::BlockLengthOf(SignalDataN, n);
+  return s;
+}
+
+void Compare(benchmark::State& state, const char* what, bool draw) {
+  MakeRecord();
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  CascadeState s = StateFor(n);
+  CascadeSpectra spectra;
+  QImage picture(kWidth, kHeight, QImage::Format_RGB32);
+  ComputeCascadeSpectra(spectra, ActiveChannel, s.BlockLength, n);
+  s.CascadeMax = spectra.maximum;
+  FftwBlocks fftw(n, spectra.points);
+
+  auto ours = [&] {
+    ComputeCascadeSpectra(spectra, ActiveChannel, s.BlockLength, n);
+    if (!draw) {
+      s.CascadeMax = spectra.maximum;
+      return;
+    }
+    picture.fill(Qt::white);
+    QPainter p(&picture);
+    PaintCascade(p, CascadePictureOf(s, spectra, 0));
+  };
+  auto peer = [&] { fftw.Run(s.BlockLength); };
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) t = kelvora::bench::Alternate(5, 1, ours, peer, [](bool) {});
+  const std::string label = std::string(what) + "/" + std::to_string(n);
+  kelvora::bench::Report(state, label, t);
+  state.counters["points"] = spectra.points;
+}
+
+void BM_FindSpectrDataMax(benchmark::State& state) { Compare(state, "FindSpectrDataMax", false); }
+void BM_BuildCascadeSpectrum(benchmark::State& state) {
+  Compare(state, "BuildCascadeSpectrum 1200x700", true);
+}
+
+BENCHMARK(BM_FindSpectrDataMax)->Arg(32)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BuildCascadeSpectrum)
+    ->Arg(32)
+    ->Arg(2)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchSandbox sandbox;
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

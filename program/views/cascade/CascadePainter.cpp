@@ -1,0 +1,245 @@
+#include "views/cascade/CascadePainter.h"
+
+#include <QFontMetrics>
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "common/rounding.h"
+#include "core/PictureBox.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "views/cascade/CascadeSpectra.h"
+#include "views/cascade/CascadeState.h"
+#include "views/modViewText.h"
+#include "views/spectrum/SpectrGeometry.h"
+
+using kelvora::CLng;
+
+namespace {
+
+constexpr std::int32_t kPhaseMarkerType = 3;
+constexpr std::int32_t kM = cascade::kMargin;
+
+// A pen of the data model's colour.
+QPen Pen(std::int32_t color, int width, Qt::PenCapStyle cap) {
+  QPen pen(VbColor(color), std::max(width, 1));
+  pen.setCapStyle(cap);
+  pen.setJoinStyle(Qt::MiterJoin);
+  return pen;
+}
+
+// A line that holds its first point and not its last, whichever way it
+// runs (the raster engine's flat ends always leave out the lower or right
+// end): the line is drawn with both ends up to the point before the last.
+// The pen is expected to have square ends.
+void Segment(QPainter& p, int x1, int y1, int x2, int y2) {
+  const int dx = x2 - x1, dy = y2 - y1;
+  if (dx == 0 && dy == 0) return;
+  if (std::abs(dx) >= std::abs(dy)) {
+    const int n = std::abs(dx);
+    x2 -= dx > 0 ? 1 : -1;
+    y2 = y1 + CLng(static_cast<double>(dy) * (n - 1) / n);
+  } else {
+    const int n = std::abs(dy);
+    y2 -= dy > 0 ? 1 : -1;
+    x2 = x1 + CLng(static_cast<double>(dx) * (n - 1) / n);
+  }
+  p.drawLine(x1, y1, x2, y2);
+}
+
+// An unfilled rectangle through both corners, corners included.
+void Outline(QPainter& p, int x1, int y1, int x2, int y2) {
+  const QPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
+  p.drawPolyline(corners, 5);
+}
+
+void PaintAxes(QPainter& p, const CascadePicture& c) {
+  const std::int32_t W = c.W, H = c.H;
+  const double Lx = c.AxisX(), Ly = c.AxisY();
+  const double cell = Lx / c.cells;
+  const QFontMetrics fm = p.fontMetrics();
+  const QPen carcass = Pen(c.carcassColor, 1, Qt::SquareCap);
+  const QPen text = Pen(c.textColor, 1, Qt::FlatCap);
+
+  // Frequency ticks and their values.
+  const std::vector<std::int32_t> values = spectr::FrequencyLabels(c.cells);
+  for (std::int32_t i = 0; i <= c.cells; ++i) {
+    const int x = CLng(kM + i * cell);
+    p.setPen(carcass);
+    Segment(p, x, H - 15, x, H - kM);
+    const QString label = QString::number(values[static_cast<std::size_t>(i)]);
+    p.setPen(text);
+    DrawTextTopLeft(p, CLng(x - fm.horizontalAdvance(label) / 2.0), H - fm.height(), label);
+  }
+  // Amplitude ticks: F at the top of the front panel down to 0 at its base.
+  const double divider = c.divider != 0 ? c.divider : 1;
+  auto amplitudeTick = [&](int y, const QString& label) {
+    p.setPen(carcass);
+    Segment(p, 15, y, kM, y);
+    p.setPen(text);
+    DrawTextTopLeft(p, CLng((kM - fm.horizontalAdvance(label)) / 2.0), y, label);
+  };
+  for (int i = 0; i <= 9; ++i) {
+    const double v = c.fullScale - i * c.fullScale / 10.0;
+    amplitudeTick(CLng(c.originY + i * Ly / 10.0), ShortText(v / divider));
+  }
+  amplitudeTick(H - kM, QStringLiteral("0"));
+
+  // The edges that join the front panel's corners to the back panel's, and
+  // the panels from back to front.
+  p.setPen(carcass);
+  const std::int32_t X = c.originX, Y = c.originY;
+  Segment(p, X, H - kM, W - kM, H - Y);
+  Segment(p, kM, Y, W - X, kM);
+  Segment(p, kM, H - kM, W - X, H - Y);
+  Segment(p, X, Y, W - kM, kM);
+  const double dx = static_cast<double>(W - kM - X) / (c.N - 1);
+  const double dy = static_cast<double>(Y - kM) / (c.N - 1);
+  for (std::int32_t i = 0; i < c.N; ++i)
+    Outline(p, CLng(W - kM - i * dx), CLng(kM + i * dy), CLng(W - X - i * dx), CLng(H - Y + i * dy));
+}
+
+// One pixel column of a graph: the points of its lines in order.
+struct Column {
+  int x = 0;
+  int first = 0, low = 0, high = 0, last = 0;
+  int points = 0;
+};
+
+void PaintBlock(QPainter& p, const CascadePicture& c, const std::vector<double>& offset, const double* amp,
+                int x0, int yb) {
+  const int right = x0 + c.AxisX();
+  const double scale = c.AxisY() / (c.fullScale * c.gain);
+  const std::size_t n = offset.size();
+  if (c.bars) {
+    // Every bar runs up from the baseline: in a column only the tallest shows.
+    int x = 0, top = 0;
+    bool open = false;
+    for (std::size_t i = 0; i < n; ++i) {
+      const int xi = CLng(x0 + offset[i]);
+      if (xi > right) break;
+      const int yi = CLng(yb - amp[i] * scale);
+      if (!c.mergeColumns) {
+        Segment(p, xi, yb, xi, yi);
+        continue;
+      }
+      if (open && xi == x) {
+        top = std::min(top, yi);
+        continue;
+      }
+      if (open) Segment(p, x, yb, x, top);
+      x = xi;
+      top = yi;
+      open = true;
+    }
+    if (open) Segment(p, x, yb, x, top);
+    return;
+  }
+
+  // The graph: from the panel's left end on its baseline through the lines.
+  QPoint previous(x0, yb);
+  if (!c.mergeColumns) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const QPoint q(CLng(x0 + offset[i]), CLng(yb - amp[i] * scale));
+      if (q.x() > right) break;
+      p.drawLine(previous, q);
+      previous = q;
+    }
+    return;
+  }
+  // The points of one column are visited in order; the segments between
+  // them stay in the column, so together they cover exactly its lowest to
+  // highest point (a column of one point has none). What joins two columns
+  // runs from the last point of one to the first of the next.
+  Column col{x0, yb, yb, yb, yb, 1};
+  bool started = false;  // a segment has left the start point
+  auto flush = [&](const Column& k) {
+    if (started) p.drawLine(previous, QPoint(k.x, k.first));
+    if (k.points > 1) p.drawLine(k.x, k.low, k.x, k.high);
+    previous = QPoint(k.x, k.last);
+    started = true;
+  };
+  bool alone = true;  // the column holds the start point only
+  for (std::size_t i = 0; i < n; ++i) {
+    const int xi = CLng(x0 + offset[i]);
+    if (xi > right) break;
+    const int yi = CLng(yb - amp[i] * scale);
+    alone = false;
+    if (xi == col.x) {
+      col.low = std::min(col.low, yi);
+      col.high = std::max(col.high, yi);
+      col.last = yi;
+      ++col.points;
+      continue;
+    }
+    flush(col);
+    col = Column{xi, yi, yi, yi, yi, 1};
+  }
+  if (!alone) flush(col);
+}
+
+void PaintSpectra(QPainter& p, const CascadePicture& c) {
+  const CascadeSpectra& s = *c.spectra;
+  const std::int32_t W = c.W;
+  const double cell = static_cast<double>(c.AxisX()) / c.cells;
+  const cascade::LineOffsets lines = cascade::LineOffsetsOf(s.stepDesc, s.lines, cell);
+  const double dx = static_cast<double>(W - kM - c.originX) / (c.N - 1);
+  const double dy = static_cast<double>(c.originY - kM) / (c.N - 1);
+  p.setPen(Pen(c.traceColor, c.traceWidth, Qt::SquareCap));
+  for (std::int32_t j = 0; j < c.N && j < s.blocks; ++j) {
+    const int x0 = CLng(W - c.originX - j * dx);
+    const int y0 = CLng(kM + j * dy - 1);
+    PaintBlock(p, c, lines.offset, s.Block(j), x0, y0 + c.AxisY());
+  }
+}
+
+}  // namespace
+
+std::int32_t CascadePicture::AxisX() const { return originX - kM; }
+std::int32_t CascadePicture::AxisY() const { return H - originY - kM; }
+
+CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra& spectra,
+                                std::int32_t gridColor) {
+  CascadePicture c;
+  c.W = state.PictureWidth;
+  c.H = state.PictureHeight;
+  c.gridColor = gridColor;
+  const std::int32_t ch = ActiveChannel;
+  if (ch < 1 || ch > kChannelCount || ChannelType(ch) == kPhaseMarkerType || Imposition) return c;
+  if (spectra.Empty() || state.SpectrumCount < 2) return c;
+  c.N = state.SpectrumCount;
+  c.originX = state.OriginX;
+  c.originY = state.OriginY;
+  if (c.AxisX() <= 0 || c.AxisY() <= 0) return c;
+  c.gain = std::pow(4.0, std::clamp(ChannelVolume(ch), 0, 3));
+  c.fullScale = spectr::ScaleAbove(CLng(state.CascadeMax / c.gain));
+  if (c.fullScale == 0) return c;
+  c.cells = spectr::AxisCells();
+  if (c.cells < 1) return c;
+  SetDimensionByScale(c.fullScale);
+  c.divider = DimensionDivider != 0 ? DimensionDivider : 1;
+  c.textColor = ColorText;
+  c.carcassColor = ColorCarsetSpectrum;
+  c.traceColor = ChannelColor(ch);
+  c.traceWidth = std::max(ChannelLineWidthSpectr(ch), 1);
+  c.bars = SpectrumViewType == 0;
+  c.spectra = &spectra;
+  c.full = true;
+  return c;
+}
+
+void PaintCascade(QPainter& painter, const CascadePicture& c) {
+  if (c.W <= 0 || c.H <= 0) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  painter.setPen(Pen(c.gridColor, 1, Qt::SquareCap));
+  Outline(painter, 0, 0, c.W - 1, c.H - 1);
+  if (c.full) {
+    PaintAxes(painter, c);
+    if (c.spectra) PaintSpectra(painter, c);
+  }
+  painter.restore();
+}

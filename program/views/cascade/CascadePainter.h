@@ -1,0 +1,62 @@
+// The cascade picture: the frame, the two axes with their ticks and labels,
+// the N panels one behind the other joined at their corners, and the block
+// spectra, block 0 (the start of the record) in the back panel at the top
+// right and the last block in the front panel at the bottom left.
+//
+// One function draws it on any QPainter device: the window's picture, the
+// copy canvas, a test image. The device is expected to hold the background
+// already; nothing is cleared here. Lines are aliased, in the exact colours
+// of the data model. A line of the frame work and a histogram's bar hold
+// their first point and not their last (a bar of no height draws nothing);
+// the segments of a graph hold both.
+#pragma once
+
+#include <cstdint>
+
+class QPainter;
+struct CascadeSpectra;
+struct CascadeState;
+
+struct CascadePicture {
+  std::int32_t W = 0;  // picture size, pixels
+  std::int32_t H = 0;
+  // The frame along the picture's edges (R + 256 G + 65536 B).
+  std::int32_t gridColor = 0;
+  // False: the frame alone.
+  bool full = false;
+
+  std::int32_t N = 0;  // panels
+  std::int32_t originX = 0;
+  std::int32_t originY = 0;
+  std::int32_t cells = 0;      // cells of the frequency axis (10, 19, 28 or 37)
+  std::int32_t fullScale = 0;  // F: the amplitude at the top of a panel, channel unit
+  double gain = 1;             // 4 to the power of the channel's input range
+  std::int32_t divider = 1;    // the amplitude labels are v / divider
+  std::int32_t textColor = 0;
+  std::int32_t carcassColor = 0;  // axes, ticks, edges and panels
+  std::int32_t traceColor = 0;
+  std::int32_t traceWidth = 1;
+  bool bars = false;  // histogram; otherwise a graph
+  const CascadeSpectra* spectra = nullptr;
+  // Lines that fall on one pixel column are drawn as one (the tallest bar;
+  // the graph's first, lowest, highest and last point), which gives the
+  // same pixels as drawing every line. False draws every line (tests).
+  bool mergeColumns = true;
+
+  // Length of the frequency axis (OriginX − 30) and of the amplitude axis
+  // (H − OriginY − 30), pixels.
+  std::int32_t AxisX() const;
+  std::int32_t AxisY() const;
+};
+
+// The picture a build draws for the window's state and block spectra, from
+// the globals: the channel (ActiveChannel) and its table entries, Imposition,
+// SpectrumViewType, the colours, the axis cells of ScaleSpectr. It is the
+// frame alone for a phase-marker channel, in the overlay mode, without block
+// spectra, when no scale step lies above the maximum, or when an axis has
+// no length. Choosing the full scale sets NameValScaleY and
+// DimensionDivider for it (SetDimensionByScale).
+CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra& spectra,
+                                std::int32_t gridColor);
+
+void PaintCascade(QPainter& painter, const CascadePicture& picture);

@@ -1,0 +1,193 @@
+#include "views/parameters/ParameterTable.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modRegistry.h"
+
+namespace table {
+
+namespace {
+
+// The four columns that follow the type's name in most sets.
+std::vector<Column> Head(const QString& typeName, std::int32_t typeWidth, std::int32_t directWidth) {
+  return {{QStringLiteral("Тип"), typeWidth, Cell::Text, typeName},
+          {QStringLiteral("Место"), 1000, Cell::Place},
+          {QStringLiteral("Направление"), directWidth, Cell::Direct},
+          {QStringLiteral("Описание"), 1000, Cell::SensorName}};
+}
+
+std::vector<Column> Join(std::vector<Column> head, std::initializer_list<Column> tail) {
+  head.insert(head.end(), tail);
+  return head;
+}
+
+// A vibration set of types 14 and 15: the unit differs, and the amplitude's form.
+ColumnSet VibrationSet(std::int32_t type, const QString& name, const QString& unit, Cell amplitude) {
+  return {
+      type, true,
+      Join(Head(name, 600, 1000), {{QStringLiteral("ОУ (0-200 Гц), ") + unit, 1000, Cell::BandMean, {}, 0},
+                                   {QStringLiteral("0-1 Гц, ") + unit, 1000, Cell::BandMean, {}, 1},
+                                   {QStringLiteral("1-30 Гц, ") + unit, 1000, Cell::BandMean, {}, 2},
+                                   {QStringLiteral("30-200 Гц, ") + unit, 1000, Cell::BandMean, {}, 3},
+                                   {QStringLiteral("А (1 гарм.), ") + unit, 1000, amplitude},
+                                   {QStringLiteral("Ф (1 гарм.)"), 1000, Cell::HarmonicPhase}})};
+}
+
+const std::vector<ColumnSet>& Sets() {
+  static const std::vector<ColumnSet> sets = [] {
+    std::vector<ColumnSet> s;
+    s.push_back({0, true,
+                 Join(Head(QStringLiteral("Биение"), 700, 1400),
+                      {{QStringLiteral("ОУ (0-20 Гц), мкм"), 1600, Cell::RunoutBand},
+                       {QStringLiteral("Смещение, мкм"), 1600, Cell::RunoutOffset},
+                       {QStringLiteral("А (1 гарм.), мкм"), 1400, Cell::HarmonicAmplitude},
+                       {QStringLiteral("Ф (1 гарм.)"), 1000, Cell::HarmonicPhase},
+                       {QStringLiteral("СКО"), 1000, Cell::Sko}})});
+    s.push_back({1, true,
+                 Join(Head(QStringLiteral("Виброперемещение"), 1900, 1400),
+                      {{QStringLiteral("ОУ (0-200 Гц), мкм"), 1700, Cell::BandMean, {}, 0},
+                       {QStringLiteral("0-1 Гц, мкм"), 1200, Cell::BandMean, {}, 1},
+                       {QStringLiteral("1-30 Гц, мкм"), 1300, Cell::BandMean, {}, 2},
+                       {QStringLiteral("30-200 Гц, мкм"), 1500, Cell::BandMean, {}, 3},
+                       {QStringLiteral("А (1 гарм.), мкм"), 1600, Cell::HarmonicAmplitude},
+                       {QStringLiteral("Ф (1 гарм.)"), 1200, Cell::HarmonicPhase},
+                       {QStringLiteral("СКО"), 1000, Cell::Sko}})});
+    s.push_back({7,
+                 true,
+                 {{QStringLiteral("Канал"), 600, Cell::ChannelNumber},
+                  {QStringLiteral("Тип"), 1000, Cell::Text, QStringLiteral("Температура")},
+                  {QStringLiteral("Место"), 1000, Cell::Place},
+                  {QStringLiteral("Направление"), 1000, Cell::Direct},
+                  {QStringLiteral("Описание"), 1000, Cell::SensorName},
+                  {QStringLiteral("Начальное"), 1000, Cell::TemperatureBegin},
+                  {QStringLiteral("Максимальное"), 1000, Cell::TemperatureMax},
+                  {QStringLiteral("Среднее"), 1000, Cell::TemperatureMean},
+                  {QStringLiteral("Конечное"), 1000, Cell::TemperatureEnd}}});
+    s.push_back({12,
+                 false,
+                 {{QStringLiteral("№"), 400, Cell::RowNumber},
+                  {QStringLiteral("Канал"), 600, Cell::ChannelNumber},
+                  {QStringLiteral("Место"), 1000, Cell::Place},
+                  {QStringLiteral("Описание"), 1000, Cell::SensorName},
+                  {QStringLiteral("Коэф. А"), 800, Cell::CoefficientA},
+                  {QStringLiteral("Коэф. В"), 800, Cell::CoefficientB},
+                  {QStringLiteral("Импульсы"), 900, Cell::Impulses},
+                  {QStringLiteral("Частота, об/мин"), 1200, Cell::Rpm},
+                  {QStringLiteral("Частота, Гц"), 1000, Cell::Hz},
+                  {QStringLiteral("Скорость, м/с"), 1000, Cell::Speed}}});
+    s.push_back(
+        VibrationSet(14, QStringLiteral("Виброскорость"), QStringLiteral("мм/с"), Cell::HarmonicAmplitude1));
+    s.push_back(VibrationSet(15, QStringLiteral("Виброускорение"), QStringLiteral("м/с2"),
+                             Cell::HarmonicAmplitudeStandard));
+    s.push_back({16, true,
+                 Join(Head(QStringLiteral("Виброускорение"), 600, 1000),
+                      {{QStringLiteral("ОУ (СКЗ), м/с2"), 1000, Cell::BandMean, {}, 0}})});
+    return s;
+  }();
+  return sets;
+}
+
+double KuOf(std::int32_t channel) {
+  const double ku = ChannelKu(channel);
+  return ku != 0.0 ? ku : 1.0;
+}
+
+// A whole number rounded down, without "-0".
+QString Floor(double v) { return QString::number(std::floor(v) + 0.0, 'f', 0); }
+
+QString TemperatureAt(std::int32_t channel, std::int32_t frame) {
+  if (frame < 1 || frame > ValidFrameCount()) return QString();
+  return Floor(TemperatureValue(channel, SignalData(channel, frame)));
+}
+
+}  // namespace
+
+const ColumnSet* ColumnSetOf(std::int32_t type) {
+  for (const ColumnSet& s : Sets())
+    if (s.type == type) return &s;
+  return nullptr;
+}
+
+std::vector<std::int32_t> ListedChannels(std::int32_t type) {
+  std::vector<std::int32_t> out;
+  for (std::int32_t i = 1; i <= kChannelCount; ++i)
+    if (ChannelOn(i) == 1 && ChannelActive(i) == 1 && ChannelType(i) == type) out.push_back(i);
+  return out;
+}
+
+FrameRange AnalysisRange() {
+  if (SelectBegin > ViewBegin) return {SelectBegin, std::min(SelectEnd, ViewEnd)};
+  return {ViewBegin, ViewEnd};
+}
+
+double TemperatureValue(std::int32_t channel, double code) {
+  const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
+  const double gain = std::pow(4.0, std::clamp(ChannelVolume(channel), 0, 3));
+  return (code * 1.25 / gain - ChannelZero(channel)) / KuOf(channel) / divider;
+}
+
+QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range) {
+  const std::int32_t i = channel;
+  switch (column.cell) {
+    case Cell::Text:
+      return column.text;
+    case Cell::Place:
+      return ChannelPlace(i);
+    case Cell::Direct:
+      return ChannelDirect(i);
+    case Cell::SensorName:
+      return ChannelSensorName(i);
+    case Cell::RunoutBand:
+      return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
+                                          QString::number(VolumeFieldMean(1))
+                                    : QString::number(VolumeFieldMax(1));
+    case Cell::RunoutOffset: {
+      const double code =
+          AccountOffset ? ChannelZeroCode(i) - static_cast<double>(ChannelKS(i)) : ChannelZeroCode(i);
+      return Floor(code * 1.25 / KuOf(i));
+    }
+    case Cell::HarmonicAmplitude:
+      return QString::number(kelvora::CLng(ProbeAmp(0)));
+    case Cell::HarmonicAmplitude1:
+      return FormatPattern(ProbeAmp(0), QStringLiteral("#.0"));
+    case Cell::HarmonicAmplitudeStandard:
+      return FormatStandard(ProbeAmp(0));
+    case Cell::HarmonicPhase:
+      return QString::number(ProbePhase(0));
+    case Cell::Sko:
+      return QString::number(kelvora::CLng(VolumeFieldSko));
+    case Cell::BandMean:
+      return QString::number(VolumeFieldMean(std::clamp(column.band, 0, 3)));
+    case Cell::ChannelNumber:
+      return QString::number(i);
+    case Cell::RowNumber:
+      return QString::number(row);
+    case Cell::TemperatureBegin:
+      return TemperatureAt(i, range.begin);
+    case Cell::TemperatureMax:
+      return Floor(TemperatureValue(i, ChannelMax(i)));
+    case Cell::TemperatureMean:
+      return Floor(TemperatureValue(i, ChannelMean(i)));
+    case Cell::TemperatureEnd:
+      return TemperatureAt(i, range.end);
+    case Cell::CoefficientA:
+      return SingleToText(ChannelKu(i));
+    case Cell::CoefficientB:
+      return SingleToText(ChannelZero(i));
+    case Cell::Impulses:
+      return QString::number(VertuschkaImpulse(i));
+    case Cell::Rpm:
+      return FormatPattern(VertuschkaRpm(i), QStringLiteral("0.00"));
+    case Cell::Hz:
+      return FormatPattern(VertuschkaRpm(i) / 60.0f, QStringLiteral("0.00"));
+    case Cell::Speed:
+      return FormatPattern(VertuschkaSpeed(i), QStringLiteral("0.000"));
+  }
+  return QString();
+}
+
+}  // namespace table

@@ -1,0 +1,84 @@
+// The parameter table's column sets and cell rules: for each measurement
+// type with a set, the header, design width (twips) and cell rule of every
+// column, and the text of a cell from the globals. Widget-free: the window
+// (frmViewTable) lays the grid out and fills it.
+//
+// Row 0 holds the headers, column 0 is the grid's fixed first column; one
+// row per listed channel follows in ascending channel order.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace table {
+
+// What a cell shows.
+enum class Cell {
+  Text,                       // the column's fixed text (the type's name)
+  Place,                      // ChannelPlace
+  Direct,                     // ChannelDirect
+  SensorName,                 // ChannelSensorName
+  RunoutBand,                 // band-1 maximum, with " / " and the mean when the mean is above 0
+  RunoutOffset,               // the begin offset, µm, rounded down
+  HarmonicAmplitude,          // first-harmonic amplitude, nearest integer
+  HarmonicAmplitude1,         // the same with one decimal, no leading zero (".5")
+  HarmonicAmplitudeStandard,  // the same in the "Standard" form
+  HarmonicPhase,              // first-harmonic phase, degrees
+  Sko,                        // VolumeFieldSko, nearest integer
+  BandMean,                   // VolumeFieldMean(band)
+  ChannelNumber,
+  RowNumber,
+  TemperatureBegin,  // the code at the analysis range's begin frame, as a value
+  TemperatureMax,    // ChannelMax as a value
+  TemperatureMean,   // ChannelMean as a value
+  TemperatureEnd,    // the code at the end frame, as a value
+  CoefficientA,      // ChannelKu, up to seven significant digits
+  CoefficientB,      // ChannelZero, likewise
+  Impulses,          // VertuschkaImpulse
+  Rpm,               // VertuschkaRpm, "0.00"
+  Hz,                // VertuschkaRpm / 60, "0.00"
+  Speed,             // VertuschkaSpeed, "0.000"
+};
+
+struct Column {
+  QString header;
+  std::int32_t width;  // twips
+  Cell cell;
+  QString text = QString();  // Cell::Text
+  std::int32_t band = 0;     // Cell::BandMean
+};
+
+struct ColumnSet {
+  std::int32_t type = -1;
+  // False for the current meter: its values are the refresh step's, not
+  // the channel parameters'.
+  bool accountsParameters = true;
+  std::vector<Column> columns;
+};
+
+// The set of a measurement type; nullptr for a type without one (2 to 6,
+// 8 to 11, 13).
+const ColumnSet* ColumnSetOf(std::int32_t type);
+
+// The channels a table of a type lists: switched on (1), shown (1) and of
+// that type, ascending.
+std::vector<std::int32_t> ListedChannels(std::int32_t type);
+
+// The analysis range of the temperature columns: the selection when it
+// begins after the first visible frame (ending at the view's end at most),
+// else the view range.
+struct FrameRange {
+  std::int32_t begin = 0;
+  std::int32_t end = 0;
+};
+FrameRange AnalysisRange();
+
+// The text of one cell of a channel's row (row counted from 1).
+QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range);
+
+// A temperature value of a code: ((c × 1.25 / 4^range) − ChannelZero) / Ku
+// / D rounded down, Ku and D (DimensionDivider) of 0 taken as 1.
+double TemperatureValue(std::int32_t channel, double code);
+
+}  // namespace table

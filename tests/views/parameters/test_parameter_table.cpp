@@ -1,0 +1,356 @@
+// The parameter table: the listed rows, each set's cells from hand-worked
+// values, the analysis range of the temperatures, the widths and font by
+// the window's width, the column switches of "Вид", the copy, and the
+// shared results left as the active channel's.
+#include <QAction>
+#include <QTableWidget>
+#include <cmath>
+#include <cstring>
+#include <functional>
+
+#include "core/modAccount.h"
+#include "parameters_fixture.h"
+#include "views/parameters/ParameterTable.h"
+
+namespace {
+
+using namespace paramtest;
+using table::Cell;
+using table::Column;
+
+class ParameterTable : public ParametersFixture {
+ protected:
+  // The table window of `width` pixels, built.
+  static frmViewTable* Open(int width) {
+    frmViewTable* w = frmViewTable::Load();
+    w->resize(width, 300);
+    QCoreApplication::processEvents();
+    w->BuildData();
+    return w;
+  }
+  static void Channels(std::int32_t type, std::initializer_list<int> shown) {
+    for (int c : shown) {
+      ChannelOn(c) = ChannelActive(c) = 1;
+      ChannelType(c) = type;
+      ChannelPlace(c) = QStringLiteral("М%1").arg(c);
+    }
+  }
+};
+
+TEST_F(ParameterTable, ListsTheShownChannelsOfTheActiveChannelsType) {
+  EmptyRecord(4096, 4096);
+  Channels(0, {1, 2, 3});
+  ChannelActive(1) = 0;  // the active channel itself is not shown
+  ChannelOn(4) = 0;      // off
+  ChannelType(4) = 0;
+  ChannelActive(4) = 1;
+  ChannelOn(5) = ChannelActive(5) = 1;  // another type
+  frmViewTable* w = Open(600);
+  EXPECT_EQ(w->GridRows, 3);
+  EXPECT_EQ(w->GridCols, 9);
+  EXPECT_EQ(w->CellText(0, 0), QStringLiteral("Тип"));
+  EXPECT_EQ(w->CellText(0, 4), QStringLiteral("ОУ (0-20 Гц), мкм"));
+  EXPECT_EQ(w->CellText(1, 0), QStringLiteral("Биение"));
+  EXPECT_EQ(w->CellText(1, 1), QStringLiteral("М2"));
+  EXPECT_EQ(w->CellText(2, 1), QStringLiteral("М3"));
+  EXPECT_TRUE(Enabled(mnuTableView));
+
+  ChannelActive(2) = ChannelActive(3) = 0;  // nobody left: the empty grid
+  w->BuildData();
+  EXPECT_EQ(w->GridRows, 2);
+  EXPECT_EQ(w->GridCols, 2);
+  EXPECT_EQ(w->MSFlexGrid1->rowCount(), 2);
+  EXPECT_EQ(w->MSFlexGrid1->columnCount(), 2);
+  EXPECT_EQ(w->CellText(1, 1), QString());
+  EXPECT_FALSE(Enabled(mnuTableView));
+
+  Channels(0, {2});
+  ChannelType(1) = 3;  // a phase marker has no set
+  w->BuildData();
+  EXPECT_EQ(w->GridRows, 2);
+  EXPECT_EQ(w->GridCols, 2);
+  EXPECT_FALSE(Enabled(mnuTableView));
+  EXPECT_DOUBLE_EQ(w->FontSize(), 8);
+}
+
+TEST_F(ParameterTable, CellsFromHandWorkedValues) {
+  const struct {
+    const char* what;
+    Column column;
+    std::function<void()> set;
+    const char* text;
+  } cases[] = {
+      {"band 1, mean 0",
+       {"", 0, Cell::RunoutBand},
+       [] {
+         VolumeFieldMax(1) = 57;
+         VolumeFieldMean(1) = 0;
+       },
+       "57"},
+      {"band 1",
+       {"", 0, Cell::RunoutBand},
+       [] {
+         VolumeFieldMax(1) = 57;
+         VolumeFieldMean(1) = 42;
+       },
+       "57 / 42"},
+      // (100 − 140) · 1.25 / 10 = −5; (100 − 136) · 1.25 / 10 = −4.5 → −5.
+      {"offset",
+       {"", 0, Cell::RunoutOffset},
+       [] {
+         ChannelZeroCode(1) = 100;
+         ChannelKS(1) = 140;
+         ChannelKu(1) = 10;
+       },
+       "-5"},
+      {"offset -4.5",
+       {"", 0, Cell::RunoutOffset},
+       [] {
+         ChannelZeroCode(1) = 100;
+         ChannelKS(1) = 136;
+         ChannelKu(1) = 10;
+       },
+       "-5"},
+      {"offset without the begin point",
+       {"", 0, Cell::RunoutOffset},
+       [] {
+         AccountOffset = false;
+         ChannelZeroCode(1) = 100;
+         ChannelKS(1) = 136;
+         ChannelKu(1) = 10;
+       },
+       "12"},
+      {"offset, Ku 0",
+       {"", 0, Cell::RunoutOffset},
+       [] {
+         ChannelZeroCode(1) = 8;
+         ChannelKS(1) = 0;
+         ChannelKu(1) = 0;
+       },
+       "10"},
+      {"amplitude 2.5", {"", 0, Cell::HarmonicAmplitude}, [] { ProbeAmp(0) = 2.5f; }, "2"},
+      {"amplitude 3.5", {"", 0, Cell::HarmonicAmplitude}, [] { ProbeAmp(0) = 3.5f; }, "4"},
+      {"amplitude .5", {"", 0, Cell::HarmonicAmplitude1}, [] { ProbeAmp(0) = 0.5f; }, ",5"},
+      {"amplitude 12.25", {"", 0, Cell::HarmonicAmplitude1}, [] { ProbeAmp(0) = 12.25f; }, "12,3"},
+      {"amplitude standard", {"", 0, Cell::HarmonicAmplitudeStandard}, [] { ProbeAmp(0) = 12.5f; }, "12,50"},
+      {"phase", {"", 0, Cell::HarmonicPhase}, [] { ProbePhase(0) = 37; }, "37"},
+      {"sko", {"", 0, Cell::Sko}, [] { VolumeFieldSko = 6.5; }, "6"},
+      {"band 3", {"", 0, Cell::BandMean, {}, 3}, [] { VolumeFieldMean(3) = 9; }, "9"},
+      {"coefficient A", {"", 0, Cell::CoefficientA}, [] { ChannelKu(1) = 0.124f; }, "0,124"},
+      {"coefficient B", {"", 0, Cell::CoefficientB}, [] { ChannelZero(1) = -1.5f; }, "-1,5"},
+      {"pulses", {"", 0, Cell::Impulses}, [] { VertuschkaImpulse(1) = 17; }, "17"},
+      {"600 rpm", {"", 0, Cell::Rpm}, [] { VertuschkaRpm(1) = 600; }, "600,00"},
+      {"600 rpm in Hz", {"", 0, Cell::Hz}, [] { VertuschkaRpm(1) = 600; }, "10,00"},
+      {"velocity", {"", 0, Cell::Speed}, [] { VertuschkaSpeed(1) = 1.5f; }, "1,500"},
+      // Temperatures: (800 · 1.25 / 4 − 10.5) / 1 = 239.5 → 239; −8 at range
+      // 1 is −2.5 → −3; Ku 0 and divider 0 count as 1.
+      {"temperature max",
+       {"", 0, Cell::TemperatureMax},
+       [] {
+         ChannelVolume(1) = 1;
+         ChannelMax(1) = 800;
+         ChannelZero(1) = 10.5f;
+         ChannelKu(1) = 0;
+         DimensionDivider = 0;
+       },
+       "239"},
+      {"temperature mean",
+       {"", 0, Cell::TemperatureMean},
+       [] {
+         ChannelVolume(1) = 1;
+         ChannelMean(1) = -8;
+       },
+       "-3"},
+      {"temperature in thousands",
+       {"", 0, Cell::TemperatureMean},
+       [] {
+         ChannelMean(1) = 2000;
+         DimensionDivider = 1000;
+       },
+       "2"},
+  };
+  for (const auto& c : cases) {
+    SetUp();
+    c.set();
+    EXPECT_EQ(table::CellText(c.column, 1, 1, {}), QString::fromUtf8(c.text)) << c.what;
+  }
+}
+
+TEST_F(ParameterTable, AnalysisRangeOfTheTemperatures) {
+  ViewBegin = 1;
+  ViewEnd = 4000;
+  const struct {
+    std::int32_t selBegin, selEnd, begin, end;
+  } cases[] = {{10, 5000, 10, 4000}, {10, 3000, 10, 3000}, {0, 0, 1, 4000}, {1, 300, 1, 4000}};
+  for (const auto& c : cases) {
+    SelectBegin = c.selBegin;
+    SelectEnd = c.selEnd;
+    const table::FrameRange r = table::AnalysisRange();
+    EXPECT_EQ(r.begin, c.begin) << c.selBegin;
+    EXPECT_EQ(r.end, c.end) << c.selBegin;
+  }
+}
+
+// The codes at the begin and end frames of the range as values; a frame
+// outside the record leaves its cell empty.
+TEST_F(ParameterTable, TemperatureCellsReadTheRangesEndsAndStayEmptyOutsideTheRecord) {
+  EmptyRecord(8192, 1000);
+  Channels(7, {1});
+  SignalData(1, 10) = 800;
+  SignalData(1, 4000) = 1600;
+  ViewEnd = 4000;
+  SelectBegin = 10;
+  SelectEnd = 5000;
+  frmViewTable* w = Open(600);
+  EXPECT_EQ(w->CellText(0, 5), QStringLiteral("Начальное"));
+  EXPECT_EQ(w->CellText(1, 0), QStringLiteral("1"));
+  EXPECT_EQ(w->CellText(1, 1), QStringLiteral("Температура"));
+  EXPECT_EQ(w->CellText(1, 5), QStringLiteral("1000"));
+  EXPECT_EQ(w->CellText(1, 8), QStringLiteral("2000"));
+  SelectBegin = SelectEnd = 0;
+  ViewEnd = 9000;  // beyond the record's 8192 frames
+  w->BuildData();
+  EXPECT_EQ(w->CellText(1, 5), QStringLiteral("0"));
+  EXPECT_EQ(w->CellText(1, 8), QString());
+  ViewBegin = 0;
+  w->BuildData();
+  EXPECT_EQ(w->CellText(1, 5), QString());
+}
+
+// Runout on a constant record of code 100: the zero code is 100.
+TEST_F(ParameterTable, RunoutOffsetOfAConstantRecord) {
+  EmptyRecord(4096, 4096);
+  for (std::int32_t f = 1; f <= 4096; ++f) SignalData(1, f) = 100;
+  SignalData.MarkAllChanged();
+  Channels(0, {1});
+  ChannelKS(1) = 140;
+  ChannelKu(1) = 10;
+  frmViewTable* w = Open(600);
+  EXPECT_EQ(ChannelZeroCode(1), 100);
+  EXPECT_EQ(w->CellText(1, 5), QStringLiteral("-5"));
+}
+
+// Current meters: the refresh step's values, no channel parameters.
+TEST_F(ParameterTable, CurrentMeterRows) {
+  Channels(12, {1, 3});
+  VertuschkaImpulse(3) = 5;
+  VertuschkaRpm(3) = 600;
+  VertuschkaSpeed(3) = 0.25f;
+  ChannelKu(3) = 0.5f;
+  frmViewTable* w = Open(600);
+  ASSERT_EQ(w->GridRows, 3);
+  const QStringList row2 = {"2", "3", "М3", "", "0,5", "0", "5", "600,00", "10,00", "0,250"};
+  for (int k = 0; k < row2.size(); ++k) EXPECT_EQ(w->CellText(2, k), row2[k]) << k;
+}
+
+// Type 16 (five columns, design widths 600 and four of 1000 twips, 4685
+// twips with 17 each): at 937 pixels (14055 twips, three times that) the
+// widths and the font triple; narrower they stay; at 1250 pixels the font
+// stops at 28 points.
+TEST_F(ParameterTable, WidthsAndFontFollowAWideWindowOnly) {
+  EmptyRecord(4096, 4096);
+  Channels(16, {1});
+  const struct {
+    int width;
+    int first, other;  // pixels
+    double font;
+  } cases[] = {{200, 40, 67, 8}, {937, 120, 200, 24}, {1250, 160, 267, 28}};
+  for (const auto& c : cases) {
+    frmViewTable* w = Open(c.width);
+    EXPECT_EQ(w->MSFlexGrid1->columnWidth(0), c.first) << c.width;
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(w->MSFlexGrid1->columnWidth(k), c.other) << c.width;
+    EXPECT_NEAR(w->FontSize(), c.font, 0.01) << c.width;
+    frmViewTable::Unload();
+  }
+}
+
+TEST_F(ParameterTable, ColumnSwitchesOfVidHideAPositionInEverySetAndTheCopyKeepsIt) {
+  EmptyRecord(4096, 4096);
+  Channels(0, {1, 2});
+  ChannelDirect(1) = QStringLiteral("ВБ");
+  ChannelDirect(2) = QStringLiteral("ЛБ");
+  SetChecked(mnuTableViewCol, false, 2);
+  frmViewTable* w = Open(600);
+  EXPECT_TRUE(w->MSFlexGrid1->isColumnHidden(2));
+  EXPECT_FALSE(w->MSFlexGrid1->isColumnHidden(3));
+  for (int k = 0; k <= 10; ++k) EXPECT_EQ(Action(mnuTableViewCol, k)->isVisible(), k < 9) << k;
+  EXPECT_EQ(Action(mnuTableViewCol, 4)->text(), QStringLiteral("ОУ (0-20 Гц), мкм"));
+  w->CopyToClipboard();
+  const QStringList rows = Clipboard().split(QStringLiteral("\r\n"));
+  ASSERT_EQ(rows.size(), 4);  // three rows and the empty rest after the last CR LF
+  EXPECT_TRUE(rows[3].isEmpty());
+  for (int r = 0; r < 3; ++r) {
+    EXPECT_EQ(rows[r].count(QLatin1Char('\t')), 9) << r;
+    EXPECT_TRUE(rows[r].endsWith(QLatin1Char('\t'))) << r;
+  }
+  EXPECT_EQ(rows[1].section(QLatin1Char('\t'), 2, 2), QStringLiteral("ВБ"));
+  EXPECT_EQ(rows[0].section(QLatin1Char('\t'), 0, 3), QStringLiteral("Тип\tМесто\tНаправление\tОписание"));
+
+  // Displacement: eleven columns use every item; the accelerometer five.
+  for (const auto& [type, columns] : std::vector<std::pair<int, int>>{{1, 11}, {16, 5}}) {
+    Channels(type, {1, 2});
+    w->BuildData();
+    EXPECT_EQ(w->GridCols, columns);
+    EXPECT_TRUE(w->MSFlexGrid1->isColumnHidden(2)) << type;
+    for (int k = 0; k <= 10; ++k)
+      EXPECT_EQ(Action(mnuTableViewCol, k)->isVisible(), k < columns) << type << " " << k;
+  }
+}
+
+TEST_F(ParameterTable, TheCopyHoldsEveryCellTabTerminated) {
+  EmptyRecord(4096, 4096);
+  Channels(16, {1, 2});
+  ChannelDirect(1) = QStringLiteral("ВБ");
+  ChannelSensorName(2) = QStringLiteral("AP2035T");
+  frmViewTable* w = Open(600);
+  w->CopyToClipboard();
+  EXPECT_EQ(Clipboard(), QStringLiteral("Тип\tМесто\tНаправление\tОписание\tОУ (СКЗ), м/с2\t\r\n"
+                                        "Виброускорение\tМ1\tВБ\t\t0\t\r\n"
+                                        "Виброускорение\tМ2\t\tAP2035T\t0\t\r\n"));
+}
+
+// The channel parameters a build computes row by row: afterwards the
+// shared results are the active channel's, whether it is listed or not.
+TEST_F(ParameterTable, AfterABuildTheSharedResultsAreTheActiveChannels) {
+  EmptyRecord(8192, 8192);
+  for (std::int32_t f = 1; f <= 8192; ++f) {
+    const double t = (f - 1) / 8192.0;
+    SignalData(1, f) = static_cast<std::int16_t>(std::lround(400 * std::sin(2 * M_PI * 8 * t)));
+    SignalData(2, f) = static_cast<std::int16_t>(std::lround(900 * std::sin(2 * M_PI * 24 * t)));
+    SignalData(3, f) = static_cast<std::int16_t>(std::lround(150 * std::sin(2 * M_PI * 40 * t)));
+  }
+  SignalData.MarkAllChanged();
+  Channels(1, {1, 2, 3});
+  struct Results {
+    std::vector<double> spectrum;
+    std::int32_t spectrMax, band0, band1;
+    float amplitude;
+    bool operator==(const Results&) const = default;
+  };
+  auto results = [] {
+    return Results{std::vector<double>(SpectrAmp.begin(), SpectrAmp.begin() + 4096), SpectrMax,
+                   VolumeFieldMean(0), VolumeFieldMax(1), ProbeAmp(0)};
+  };
+  for (bool activeShown : {true, false}) {
+    ChannelActive(1) = activeShown ? 1 : 0;
+    AccountChannelParameters(1);
+    const Results own = results();
+    AccountChannelParameters(3);
+    ASSERT_FALSE(results() == own);
+    frmViewTable* w = Open(600);
+    EXPECT_EQ(w->GridRows, activeShown ? 4 : 3);
+    EXPECT_TRUE(results() == own) << "active channel shown " << activeShown;
+    frmViewTable::Unload();
+  }
+}
+
+// For a person to look at: the vibration set of three channels.
+TEST_F(ParameterTable, Screenshot) {
+  EmptyRecord(4096, 4096);
+  Channels(1, {1, 2, 3});
+  ChannelDirect(2) = QStringLiteral("ВБ");
+  frmViewTable* w = Open(900);
+  drawing::SaveScreenshot(w, QStringLiteral("frmViewTable"));
+}
+
+}  // namespace

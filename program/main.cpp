@@ -20,6 +20,7 @@
 #include "views/spectrum/modSpectrumViewCommands.h"
 #include "views/rotorform/modRotorFormCommands.h"
 #include "signalview/modSignalViewCommands.h"
+#include "reports/modReportsCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
   InstallDatafilesCommands();
   InstallAcquisitionCommands();
   InstallSignalViewCommands();
+  InstallReportsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

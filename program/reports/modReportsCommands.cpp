@@ -1,0 +1,6 @@
+#include "reports/modReportsCommands.h"
+
+#include "core/modCommands.h"
+#include "reports/modReportProtokol.h"
+
+void InstallReportsCommands() { OnCommand(mnuReportProtokol, mnuReportProtokol_Click); }

@@ -38,6 +38,8 @@ struct Chan {
   // Code of frame f (1-based).
   std::function<int(int)> code = [](int) { return 0; };
   std::map<int, float> probes;  // slot -> Hz; the others -1
+  float zero = 0.0f;            // ChannelZero (a current meter's B)
+  bool shown = true;            // ChannelActive
 };
 
 // A record: 1000 Hz, 4000 frames, rated speed 300 rpm.
@@ -88,7 +90,8 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
     const auto i = static_cast<std::size_t>(n - 1);
     on.push_back(n);
     x.num["ChannelOn"][i] = 1;
-    x.num["ChannelActive"][i] = 1;
+    x.num["ChannelActive"][i] = c.shown ? 1 : 0;
+    x.num["ChannelZero"][i] = c.zero;
     x.num["ChannelType"][i] = c.type;
     x.num["ChannelKu"][i] = c.ku;
     x.num["ChannelKS"][i] = c.ks;

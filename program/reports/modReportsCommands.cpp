@@ -1,6 +1,7 @@
 #include "reports/modReportsCommands.h"
 
 #include "core/modCommands.h"
+#include "reports/modReportMaster.h"
 #include "reports/modReportPattern.h"
 #include "reports/modReportProtokol.h"
 

@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/frmWait.h"
+#include "core/modClock.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "datafiles/modFileCommands.h"
@@ -16,6 +17,7 @@ namespace {
 // The bar counts in int; longer runs are scaled down into it.
 std::int64_t g_maximum = 0;
 constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
+constexpr std::int64_t kEventPeriodMs = 40;
 
 int BarValue(std::int64_t position) {
   if (g_maximum <= kBarRange) return static_cast<int>(position);
@@ -48,7 +50,15 @@ void SetReportProgress(std::int64_t position) {
 }
 
 bool ReportCancelled() {
-  QCoreApplication::processEvents();
+  // A pass of the event loop repaints and flushes the windows: a few times a
+  // second keeps the wait window alive and Cancel prompt, at a cost that
+  // does not show beside the computations.
+  static std::int64_t last = std::numeric_limits<std::int64_t>::min() / 2;
+  const std::int64_t now = MonotonicMs();
+  if (now - last >= kEventPeriodMs) {
+    last = now;
+    QCoreApplication::processEvents();
+  }
   return WaitCancel;
 }
 

@@ -241,6 +241,22 @@ TEST_F(MasterTest, Step1TakesAtMost101Files) {
   EXPECT_EQ(ReportFiles(100), QStringLiteral("f100.klv"));
 }
 
+// Step 2 replaces the record in memory: unsaved data are asked about first,
+// and "No" ends the wizard with the record as it was.
+TEST_F(MasterTest, UnsavedDataAreAskedAboutBeforeStep2ReadsAFile) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  DataSave = false;
+  ModeRec = 1;
+  Mode = QStringLiteral("в памяти");
+  Step1();
+  Then("cmbNext");
+  dialogs::Script::Push(vbNo);
+  mnuReportMaster_Click();
+  EXPECT_EQ(Shown().count(MessageText(6)), 1);
+  EXPECT_EQ(Steps().size(), 2);
+  EXPECT_EQ(Mode, QStringLiteral("в памяти"));
+}
+
 TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
   Write(QStringLiteral("a.klv"), FourChannels());
   Write(QStringLiteral("b.klv"), FourChannels());

@@ -5,4 +5,8 @@
 #include "reports/modReportPattern.h"
 #include "reports/modReportProtokol.h"
 
-void InstallReportsCommands() { OnCommand(mnuReportProtokol, mnuReportProtokol_Click); }
+void InstallReportsCommands() {
+  OnCommand(mnuReportMaster, mnuReportMaster_Click);
+  OnCommand(mnuReportProtokol, mnuReportProtokol_Click);
+  OnCommand(mnuReportPattern, mnuReportPattern_Click);
+}

@@ -6,6 +6,7 @@
 
 #include "report_fixture.h"
 #include "reports/modReportProtokol.h"
+#include "reports/modReportsCommands.h"
 
 using namespace reporttest;
 
@@ -207,6 +208,17 @@ TEST_F(ProtocolTest, TheMainWindowIsLockedOnlyWhileTheReportRuns) {
   EXPECT_TRUE(tools->isEnabled());
   EXPECT_TRUE(main.acceptDrops());
   host.window = nullptr;
+}
+
+TEST_F(ProtocolTest, TheReportMenuItemsAreServed) {
+  InstallReportsCommands();
+  for (const CommandId id : {mnuReportMaster, mnuReportProtokol, mnuReportPattern}) EXPECT_TRUE(Served(id));
+  dialogs::Script::Push(vbCancel);
+  Trigger(mnuReportProtokol);
+  ASSERT_EQ(Shown().size(), 1);
+  EXPECT_TRUE(Shown()[0].contains(QStringLiteral(
+      "конфигурацию каналов. Протокол формируется в формате книги .xlsx.\r\n\r\nСформировать протокол?")));
+  EXPECT_EQ(host.opened, 0);
 }
 
 TEST_F(ProtocolTest, WithoutACurrentFileOnlyTheMessageShows) {

@@ -13,8 +13,6 @@
 
 namespace {
 
-int g_guards = 0;
-
 // Eats menu shortcuts and drops while a report runs.
 class ReportEventFilter : public QObject {
  public:
@@ -35,7 +33,6 @@ class ReportEventFilter : public QObject {
 }  // namespace
 
 ReportGuard::ReportGuard() {
-  ++g_guards;
   ReportActive = true;
   if (QWidget* main = Host().Window()) {
     std::vector<QWidget*> parts;
@@ -64,7 +61,4 @@ ReportGuard::~ReportGuard() {
   if (dropTarget_) dropTarget_->setAcceptDrops(true);
   if (WaitLoaded) frmWait::Unload();
   ReportActive = false;
-  --g_guards;
 }
-
-bool ReportGuard::Active() { return g_guards > 0; }

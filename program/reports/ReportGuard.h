@@ -24,9 +24,6 @@ class ReportGuard {
   ReportGuard(const ReportGuard&) = delete;
   ReportGuard& operator=(const ReportGuard&) = delete;
 
-  // True while a guard lives.
-  static bool Active();
-
  private:
   std::vector<QPointer<QWidget>> disabled_;
   QPointer<QWidget> dropTarget_;

@@ -152,8 +152,11 @@ void mnuReportPattern_Click() {
   const QStringList names = FolderFiles(folder, QStringLiteral("*.klv"));
 
   ResetDirSearch();
-  const QString templatePath = GetOpenFileName(QStringLiteral("Открыть шаблон"), InitDirOpen,
-                                               QStringLiteral("Шаблон протокола (*.xlsx);;Все файлы (*)"));
+  // The dialog opens in the folder of the file last opened.
+  const QFileInfo start(InitDirOpen);
+  const QString templatePath =
+      GetOpenFileName(QStringLiteral("Открыть шаблон"), start.isDir() ? InitDirOpen : start.absolutePath(),
+                      QStringLiteral("Шаблон протокола (*.xlsx);;Все файлы (*)"));
   if (templatePath.isEmpty()) return;
   TemplateWorkbook book;
   QString error;

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QMdiArea>
 #include <QMenuBar>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
@@ -19,7 +20,7 @@ class ReportEventFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     switch (event->type()) {
       case QEvent::Shortcut:
-        return qobject_cast<QAction*>(watched) != nullptr;
+        return qobject_cast<QAction*>(watched) != nullptr || qobject_cast<QShortcut*>(watched) != nullptr;
       case QEvent::DragEnter:
       case QEvent::DragMove:
       case QEvent::Drop:

@@ -1,5 +1,7 @@
 #include <QFile>
+#include <QAction>
 #include <QFileInfo>
+#include <QShortcutEvent>
 #include <QMainWindow>
 #include <QMenuBar>
 #include <QToolBar>
@@ -198,11 +200,22 @@ TEST_F(ProtocolTest, TheMainWindowIsLockedOnlyWhileTheReportRuns) {
   auto* tools = main.addToolBar(QStringLiteral("t"));
   main.setAcceptDrops(true);
   host.window = &main;
+  QAction item(&main);
+  int triggered = 0;
+  QObject::connect(&item, &QAction::triggered, [&] { ++triggered; });
+  auto pressShortcut = [&] {
+    QShortcutEvent press(QKeySequence(Qt::Key_F9), 0);
+    QCoreApplication::sendEvent(&item, &press);
+  };
   bool lockedWhileLoading = false;
   host.onOpen = [&] {
     lockedWhileLoading = ReportActive && !bar->isEnabled() && !tools->isEnabled() && !main.acceptDrops();
+    pressShortcut();
   };
   Run({vbCancel});
+  EXPECT_EQ(triggered, 0);
+  pressShortcut();
+  EXPECT_EQ(triggered, 1);
   EXPECT_TRUE(lockedWhileLoading);
   EXPECT_TRUE(bar->isEnabled());
   EXPECT_TRUE(tools->isEnabled());

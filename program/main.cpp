@@ -27,6 +27,7 @@
 #include "settings/modGeneralSettingsCommands.h"
 #include "tools/service/modServiceCommands.h"
 #include "tools/plugins/modPluginCommands.h"
+#include "reports/modReportsCommands.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -57,6 +58,7 @@ int main(int argc, char** argv) {
   InstallGeneralSettingsCommands();
   InstallServiceCommands();
   InstallPluginCommands();
+  InstallReportsCommands();
 
   frmStart::Load();
   const int rc = QApplication::exec();

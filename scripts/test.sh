@@ -36,22 +36,23 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
       -DKELVORA_FUZZ=ON -DKELVORA_BUILD_TESTS=OFF -DKELVORA_BUILD_BENCH=OFF
   fi
   cmake --build "$FUZZ_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target fuzz_klv fuzz_wave fuzz_zen fuzz_dor \
-    fuzz_chimport fuzz_formula
+    fuzz_chimport fuzz_formula fuzz_template
   SEEDS=$(mktemp -d)
   trap 'rm -rf "$SEEDS"' EXIT
-  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport" "$SEEDS/formula"
+  mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport" "$SEEDS/formula" "$SEEDS/template"
   KELVORA_FUZZ_SEED_DIR="$SEEDS/klv" "$BUILD_DIR/bin/datafiles_klv_format" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/zen" "$BUILD_DIR/bin/datafiles_zen_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/dor" "$BUILD_DIR/bin/datafiles_dor_import" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/chimport" "$BUILD_DIR/bin/datafiles_channel_import" \
     --gtest_filter='*WriteFuzzSeeds*' >/dev/null
+  KELVORA_FUZZ_SEED_DIR="$SEEDS/template" "$BUILD_DIR/bin/reports_workbook" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   i=0
   for f in 'x*2+1' '-x/3' 'x^2' 'exp(x)' 'abs(x-512)\4 mod 7' 'sqr(abs(x))*atn(1)/(2^-3)' \
     '((((x+1)*2)-3)/4)' 'int(log(x+1e3))+sgn(-x)+fix(-2.5)+cos(sin(tan(.5E1)))'; do
     printf '%s' "$f" >"$SEEDS/formula/seed$((i++))"
   done
-  for target in klv wave zen dor chimport formula; do
+  for target in klv wave zen dor chimport formula template; do
     seconds=$FUZZ_TIME
     max_len=65536
     if [[ $target == formula ]]; then

@@ -53,12 +53,14 @@ class BusyCursor {
   BusyCursor& operator=(const BusyCursor&) = delete;
 };
 
-// The unsaved-data question before a record in memory is replaced: false
-// when the user keeps the data.
+}  // namespace
+
 bool ContinueWithoutSaving() {
   if (DataSave || !ReminderFileSave || ModeRec == 0) return true;
   return MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) == vbYes;
 }
+
+namespace {
 
 // The target of Save and Export: the dialog, the command's extension, the
 // folder remembered, and the question before an existing file is replaced

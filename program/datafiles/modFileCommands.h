@@ -24,6 +24,10 @@ bool IsDataFileKind(const QString& kind);
 // the record (RecordFilePath). True when the file was loaded.
 bool OpenFile();
 
+// The unsaved-data question before a record in memory is replaced: false
+// when the user keeps the data.
+bool ContinueWithoutSaving();
+
 // File > "Открыть ...": the unsaved-data question where it applies, then
 // the open dialog and the dispatch.
 void mnuFileOpen_Click();

@@ -212,7 +212,7 @@ TEST_F(MainLife, ACrashLeadsToTheCountdownAndCancelStartsOnTheDefaults) {
   EXPECT_EQ(CountdownsShown(), 1);
 }
 
-TEST_F(MainLife, CloseIsRefusedWhileAcquiring) {
+TEST_F(MainLife, CloseIsRefusedWhileAcquiringOrReporting) {
   frmMain* w = Load();
   dialogs::Script::ClearShown();
   DataSave = false;  // not even the question comes
@@ -223,6 +223,9 @@ TEST_F(MainLife, CloseIsRefusedWhileAcquiring) {
   RecordingActive = 1;  // a start or a stop under way
   EXPECT_FALSE(w->close());
   RecordingActive = 0;
+  ReportActive = true;  // a report loads files between its events
+  EXPECT_FALSE(w->close());
+  ReportActive = false;
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
   EXPECT_EQ(TrayIconImageShown(), 1);  // the icon stays
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("0"));

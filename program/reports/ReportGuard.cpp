@@ -1,0 +1,65 @@
+#include "reports/ReportGuard.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QStatusBar>
+#include <QToolBar>
+
+#include "core/frmWait.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+
+namespace {
+
+// Eats menu shortcuts and drops while a report runs.
+class ReportEventFilter : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::Shortcut:
+        return qobject_cast<QAction*>(watched) != nullptr || qobject_cast<QShortcut*>(watched) != nullptr;
+      case QEvent::DragEnter:
+      case QEvent::DragMove:
+      case QEvent::Drop:
+        return true;
+      default:
+        return false;
+    }
+  }
+};
+
+}  // namespace
+
+ReportGuard::ReportGuard() {
+  ReportActive = true;
+  if (QWidget* main = Host().Window()) {
+    std::vector<QWidget*> parts;
+    for (QMenuBar* w : main->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly)) parts.push_back(w);
+    for (QToolBar* w : main->findChildren<QToolBar*>()) parts.push_back(w);
+    for (QMdiArea* w : main->findChildren<QMdiArea*>()) parts.push_back(w);
+    for (QStatusBar* w : main->findChildren<QStatusBar*>(Qt::FindDirectChildrenOnly)) parts.push_back(w);
+    for (QWidget* w : parts) {
+      if (!w->isEnabled()) continue;
+      w->setEnabled(false);
+      disabled_.emplace_back(w);
+    }
+    if (main->acceptDrops()) {
+      main->setAcceptDrops(false);
+      dropTarget_ = main;
+    }
+  }
+  filter_ = std::make_unique<ReportEventFilter>();
+  if (qApp) qApp->installEventFilter(filter_.get());
+}
+
+ReportGuard::~ReportGuard() {
+  if (qApp) qApp->removeEventFilter(filter_.get());
+  for (const QPointer<QWidget>& w : disabled_)
+    if (w) w->setEnabled(true);
+  if (dropTarget_) dropTarget_->setAcceptDrops(true);
+  if (WaitLoaded) frmWait::Unload();
+  ReportActive = false;
+}

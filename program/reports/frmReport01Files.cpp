@@ -1,0 +1,133 @@
+#include "reports/frmReport01Files.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFileSystemModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStorageInfo>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modGlobalReports.h"
+#include "reports/modReportValues.h"
+
+namespace {
+
+const QString kTitle = QStringLiteral("Мастер протокола");
+constexpr int kMaxFiles = 101;
+
+QStringList Drives() {
+  QStringList out{QDir::rootPath(), QDir::homePath()};
+  for (const QStorageInfo& v : QStorageInfo::mountedVolumes())
+    if (v.isValid() && v.isReady() && !out.contains(v.rootPath())) out << v.rootPath();
+  return out;
+}
+
+}  // namespace
+
+frmReport01Files::frmReport01Files(QWidget* owner)
+    : ReportStepWindow(owner, QStringLiteral("frmReport01Files"), QStringLiteral("Мастер протокола (Шаг 1)"),
+                       1) {
+  lblInfo->setText(
+      QStringLiteral("Выберите папку содержащую файлы данных, предназначенных для формирования отчета."));
+  cmdPrevious->hide();
+
+  drvReport = new QComboBox(this);
+  drvReport->setObjectName(QStringLiteral("drvReport"));
+  drvReport->addItems(Drives());
+
+  dirs_ = new QFileSystemModel(this);
+  dirs_->setFilter(QDir::AllDirs | QDir::NoDotAndDotDot);
+  dirs_->setRootPath(QString());
+  dirListReport = new QTreeView(this);
+  dirListReport->setObjectName(QStringLiteral("dirListReport"));
+  dirListReport->setModel(dirs_);
+  for (int c = 1; c < dirs_->columnCount(); ++c) dirListReport->hideColumn(c);
+  dirListReport->setHeaderHidden(true);
+
+  filListReport = new QListWidget(this);
+  filListReport->setObjectName(QStringLiteral("filListReport"));
+  filListReport->setSelectionMode(QAbstractItemView::NoSelection);
+
+  cmbTypeFiles = new QComboBox(this);
+  cmbTypeFiles->setObjectName(QStringLiteral("cmbTypeFiles"));
+
+  auto* left = new QVBoxLayout;
+  left->addWidget(drvReport);
+  left->addWidget(dirListReport, 1);
+  auto* right = new QVBoxLayout;
+  right->addWidget(filListReport, 1);
+  right->addWidget(cmbTypeFiles);
+  auto* row = new QHBoxLayout;
+  row->addLayout(left, 1);
+  row->addLayout(right, 1);
+  Content()->addLayout(row, 1);
+  setFixedSize(640, 420);
+
+  connect(drvReport, &QComboBox::activated, this, [this] { drvReport_Change(); });
+  connect(dirListReport->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex& index) {
+            if (index.isValid()) SetFolder(dirs_->filePath(index));
+          });
+  connect(cmbTypeFiles, &QComboBox::activated, this, [this] { cmbTypeFiles_Click(); });
+  connect(cmbNext, &QPushButton::clicked, this, [this] { cmbNext_Click(); });
+
+  // Load: the types, the first chosen; the lists on the program's working
+  // folder (nothing of an earlier run).
+  cmbTypeFiles->addItems({QStringLiteral("Файлы Kelvora (*.klv)"), QStringLiteral("Все файлы (*.*)")});
+  cmbTypeFiles->setCurrentIndex(0);
+  SetFolder(QDir::currentPath());
+  cmbTypeFiles_Click();
+}
+
+void frmReport01Files::SetFolder(const QString& path) {
+  folder_ = QDir::cleanPath(path);
+  const QModelIndex index = dirs_->index(folder_);
+  if (index.isValid() && dirListReport->currentIndex() != index) {
+    dirListReport->setCurrentIndex(index);
+    dirListReport->scrollTo(index);
+  }
+  FillFiles();
+}
+
+void frmReport01Files::FillFiles() {
+  filListReport->clear();
+  filListReport->addItems(FolderFiles(
+      folder_, cmbTypeFiles->currentIndex() == 0 ? QStringLiteral("*.klv") : QStringLiteral("*")));
+}
+
+void frmReport01Files::cmbTypeFiles_Click() { FillFiles(); }
+
+void frmReport01Files::drvReport_Change() {
+  const QString drive = drvReport->currentText();
+  if (!QDir(drive).isReadable()) {
+    MsgBox(QStringLiteral("Не удалось открыть выбранный диск."), vbExclamation, kTitle);
+    drvReport->setCurrentIndex(drive_);
+    return;
+  }
+  drive_ = drvReport->currentIndex();
+  SetFolder(drive);
+}
+
+void frmReport01Files::cmbNext_Click() {
+  const int n = filListReport->count();
+  if (n == 0) {
+    MsgBox(QStringLiteral("Отсутствуют файлы для формирования протокола!"), vbExclamation, kTitle);
+    return;
+  }
+  if (n > kMaxFiles) {
+    MsgBox(QStringLiteral("Количество файлов превышает допустимый предел (") + QString::number(kMaxFiles) +
+               QStringLiteral(")."),
+           vbExclamation, kTitle);
+    return;
+  }
+  for (int i = 0; i < n; ++i) ReportFiles(i) = filListReport->item(i)->text();
+  ReportFilesN = n;
+  ReportPath = folder_;
+  LeaveNext();
+}

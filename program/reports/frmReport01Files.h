@@ -1,0 +1,38 @@
+// Report wizard, step 1: the folder whose files make the protocol (drive,
+// folder tree, the folder's files by type).
+#pragma once
+
+#include "core/FormHost.h"
+#include "reports/ReportStepWindow.h"
+
+class QComboBox;
+class QFileSystemModel;
+class QListWidget;
+class QTreeView;
+
+class frmReport01Files : public ReportStepWindow, public SingleForm<frmReport01Files> {
+  friend class SingleForm<frmReport01Files>;
+
+ public:
+  QComboBox* drvReport = nullptr;      // root, home folder, mounted volumes
+  QTreeView* dirListReport = nullptr;  // folders
+  QListWidget* filListReport = nullptr;
+  QComboBox* cmbTypeFiles = nullptr;
+
+  // The folder the folder list stands on.
+  QString FolderPath() const { return folder_; }
+  // Moves the folder list (and with it the file list) to a folder.
+  void SetFolder(const QString& path);
+
+  void cmbTypeFiles_Click();
+  void drvReport_Change();
+  void cmbNext_Click();
+
+ private:
+  explicit frmReport01Files(QWidget* owner);
+  void FillFiles();
+
+  QFileSystemModel* dirs_ = nullptr;
+  QString folder_;
+  int drive_ = 0;
+};

@@ -1,0 +1,225 @@
+#include "reports/modReportMaster.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <exception>
+
+#include "core/frmWait.h"
+#include "core/modAccount.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modGlobalReports.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
+#include "datafiles/modFileCommands.h"
+#include "reports/ReportGuard.h"
+#include "reports/frmReport01Files.h"
+#include "reports/frmReport02SelectFiles.h"
+#include "reports/frmReport03SelectChannels.h"
+#include "reports/frmReport04SelectParameters.h"
+#include "reports/frmReport05OK.h"
+#include "reports/modOpenWithDesktop.h"
+#include "reports/modReportRun.h"
+#include "reports/modReportValues.h"
+#include "reports/modWorkbook.h"
+
+using workbook::CellValue;
+
+namespace {
+
+const QString kTitle = QStringLiteral("Протокол");
+bool g_unsavedAsked = false;
+
+// Shows a step window modally, loaded afresh; true when it was left with
+// "Далее >", "< Назад" or "OK".
+template <class Step>
+bool ShowStep() {
+  ReportNext = false;
+  ReportPrevious = false;
+  Step* step = Step::Load(Host().Window());
+  ShowModal(step);
+  Step::Unload();
+  return ReportNext;
+}
+
+// The parameter names of entry j (0-based), up to the first empty one.
+QStringList EntryParameters(int j) {
+  QStringList out;
+  for (int i = 0; i <= ReportParameters.UBound2(); ++i) {
+    const QString& name = ReportParameters(j, i);
+    if (name.isEmpty()) break;
+    out << name;
+  }
+  return out;
+}
+
+}  // namespace
+
+QStringList ReportParameterNames(std::int32_t type) {
+  switch (type) {
+    case 0:
+      return {QStringLiteral("0-20 Гц"), QStringLiteral("1 гармоника (Амплитуда)"),
+              QStringLiteral("1 гармоника (Фаза)"), QStringLiteral("Смещение")};
+    case 1:
+    case 14:
+    case 15:
+      return {QStringLiteral("ОУ (макс.)"),        QStringLiteral("ОУ (сред.)"),
+              QStringLiteral("0-1 Гц (макс.)"),    QStringLiteral("0-1 Гц (сред.)"),
+              QStringLiteral("1-30 Гц (макс.)"),   QStringLiteral("1-30 Гц (сред.)"),
+              QStringLiteral("30-200 Гц (макс.)"), QStringLiteral("30-200 Гц (сред.)")};
+    case 3:
+      return {QStringLiteral("Частота вращения"), QStringLiteral("Количество оборотов")};
+    default:
+      return {};
+  }
+}
+
+CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
+  static const QStringList bands = ReportParameterNames(1);
+  const int band = static_cast<int>(bands.indexOf(name));
+  if (band >= 0) return CellValue::Long(band % 2 == 0 ? VolumeFieldMax(band / 2) : VolumeFieldMean(band / 2));
+  if (name == QStringLiteral("0-20 Гц")) return RunoutBandValue();
+  if (name == QStringLiteral("1 гармоника (Амплитуда)")) return AmplitudeValue(ChannelType(ch), ProbeAmp(0));
+  if (name == QStringLiteral("1 гармоника (Фаза)")) return CellValue::Long(ProbePhase(0));
+  if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(ch));
+  if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RotationText);
+  if (name == QStringLiteral("Количество оборотов")) return CellValue::Long(RevolutionCount());
+  return CellValue();
+}
+
+QString ReportSummaryText() {
+  const QString crlf = QStringLiteral("\r\n");
+  QString t = QStringLiteral("Обрабатываемые файлы:") + crlf;
+  for (int i = 0; i < ReportFilesN; ++i) t += ReportFiles(i) + crlf;
+  t += crlf + QStringLiteral("Обрабатываемые каналы:") + crlf;
+  for (int j = 0; j < ReportChannelsN; ++j) t += ReportChannels(j) + crlf;
+  t += crlf + QStringLiteral("Обрабатываемые параметры:") + crlf;
+  for (int j = 0; j < ReportChannelsN; ++j) {
+    t += ReportChannels(j) + crlf;
+    for (int i = 0; i <= ReportParameters.UBound2(); ++i) {
+      const QString& name = ReportParameters(j, i);
+      if (name.trimmed().isEmpty()) break;
+      t += name + QLatin1Char('\t');
+    }
+    t += crlf + crlf;
+  }
+  return t + crlf;
+}
+
+bool ReportMayReplaceData() {
+  if (g_unsavedAsked) return true;
+  g_unsavedAsked = true;
+  return ContinueWithoutSaving();
+}
+
+void mnuReportMaster_Click() {
+  ReportGuard guard;
+  g_unsavedAsked = false;
+  enum class Step { Files, Select, Channels, Parameters, Summary };
+  Step step = Step::Files;
+  std::int32_t k = 1;
+  std::int32_t n = 0;
+  for (;;) {
+    switch (step) {
+      case Step::Files:
+        if (!ShowStep<frmReport01Files>()) return;
+        step = Step::Select;
+        break;
+      case Step::Select:
+        if (!ShowStep<frmReport02SelectFiles>()) return;
+        step = ReportPrevious ? Step::Files : Step::Channels;
+        break;
+      case Step::Channels:
+        if (!ShowStep<frmReport03SelectChannels>()) return;
+        step = ReportPrevious ? Step::Select : Step::Parameters;
+        k = 1;
+        n = ReportChannelsN;
+        break;
+      case Step::Parameters:
+        if (k > n) {
+          step = Step::Summary;
+          break;
+        }
+        ReportChannelIndex = k;
+        if (!ShowStep<frmReport04SelectParameters>()) return;
+        if (!ReportPrevious)
+          ++k;
+        else if (k == 1)
+          step = Step::Channels;
+        else
+          --k;
+        break;
+      case Step::Summary:
+        if (!ShowStep<frmReport05OK>()) return;
+        if (ReportPrevious) {
+          step = Step::Parameters;
+          k = 1;
+          n = ReportChannelsN;
+          break;
+        }
+        GenerateWizardProtocol();
+        return;
+    }
+  }
+}
+
+void GenerateWizardProtocol() {
+  const QString target = ReportPath + QStringLiteral("/Report.xlsx");
+  if (QFileInfo::exists(target) &&
+      MsgBox(target + QStringLiteral("\r\n") + MessageText(3), vbYesNo + vbExclamation, kTitle) != vbYes)
+    return;
+  if (!ReportMayReplaceData()) return;
+  ShowReportWait(QStringLiteral("Подождите, идет формирование протокола."),
+                 static_cast<std::int64_t>(ReportFilesN) * ReportChannelsN);
+
+  workbook::NewWorkbook book;
+  // The header from the channel table in memory (the first report file).
+  for (int j = 0, c = 2; j < ReportChannelsN; ++j) {
+    book.Set(1, c, CellValue::Text(ChannelCaption(EntryChannel(ReportChannels(j)))));
+    for (const QString& name : EntryParameters(j)) book.Set(2, c++, CellValue::Text(name));
+  }
+  int unread = 0;
+  QString error;
+  try {
+    for (int i = 1; i <= ReportFilesN; ++i) {
+      const QString& name = ReportFiles(i - 1);
+      const int row = i + 2;
+      const bool loaded = LoadReportFile(ReportPath + QLatin1Char('/') + name);
+      book.Set(row, 1, CellValue::Text(loaded ? Mode : kFileNotRead));
+      book.SetComment(row, 1, FileComment(name));
+      if (!loaded) ++unread;
+      for (int j = 1, c = 2; j <= ReportChannelsN; ++j) {
+        const QString& entry = ReportChannels(j - 1);
+        const QStringList names = EntryParameters(j - 1);
+        const std::int32_t ch = EntryChannel(entry);
+        if (loaded && ch && ChannelOn(ch) == 1 && ChannelEntry(ch) == entry) {
+          AccountChannelParameters(ch);
+          for (const QString& p : names) {
+            const CellValue v = ReportParameterValue(p, ch);
+            if (v.kind != CellValue::Kind::Empty) book.Set(row, c, v);
+            ++c;
+          }
+        } else {
+          c += static_cast<int>(names.size());
+        }
+        // Cancel: nothing is written.
+        if (ReportCancelled()) return;
+        SetReportProgress(static_cast<std::int64_t>(ReportChannelsN) * (i - 1) + j);
+      }
+    }
+  } catch (const std::exception& e) {
+    error = QString::fromLocal8Bit(e.what());
+  }
+  const bool saved = error.isEmpty() && book.SaveAs(target, error);
+  if (WaitLoaded) frmWait::Unload();
+  if (!saved) {
+    MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
+               error,
+           vbCritical, kTitle);
+    return;
+  }
+  if (MsgBox(QStringLiteral("Протокол успешно сформирован!\r\n\r\n") + UnreadFilesNote(unread) +
+                 QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
+             vbOKCancel + vbExclamation, kTitle) == vbOK)
+    OpenWithDesktop(target);
+}

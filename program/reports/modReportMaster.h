@@ -1,0 +1,33 @@
+// Отчет > "Мастер протокола": the five step windows choose the folder, the
+// files, the channels and each channel's parameters (the wizard record of
+// the data model); "OK" in the summary writes the protocol, one row per
+// file and one column per parameter, as Report.xlsx in the folder.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+namespace workbook {
+struct CellValue;
+}
+
+void mnuReportMaster_Click();
+
+// The parameter names offered for a channel type, in protocol order
+// (none for the types without parameters).
+QStringList ReportParameterNames(std::int32_t type);
+
+// The value of one parameter of channel ch of the record in memory, its
+// parameters computed; an empty value for an unknown name.
+workbook::CellValue ReportParameterValue(const QString& name, std::int32_t ch);
+
+// The summary of step 5 (CR LF lines, parameter names ended by TAB).
+QString ReportSummaryText();
+
+// The unsaved-data question before the wizard first replaces the record in
+// memory: asked once per run; false when the user keeps the data.
+bool ReportMayReplaceData();
+
+// Writes the protocol of the wizard record (the last part of the command).
+void GenerateWizardProtocol();

@@ -1,0 +1,76 @@
+#include "reports/modReportRun.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <algorithm>
+#include <limits>
+
+#include "core/frmWait.h"
+#include "core/modClock.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "datafiles/modFileCommands.h"
+#include "reports/modReportValues.h"
+
+namespace {
+
+// The bar counts in int; longer runs are scaled down into it.
+std::int64_t g_maximum = 0;
+constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
+constexpr std::int64_t kEventPeriodMs = 40;
+
+int BarValue(std::int64_t position) {
+  if (g_maximum <= kBarRange) return static_cast<int>(position);
+  return static_cast<int>(static_cast<double>(position) / static_cast<double>(g_maximum) * kBarRange);
+}
+
+}  // namespace
+
+bool LoadReportFile(const QString& path) {
+  NumberRotor = 0;
+  PathFileData = path;
+  if (!OpenFile()) return false;
+  RotationText = RecordRotationText();
+  return true;
+}
+
+void ShowReportWait(const QString& text, std::int64_t maximum) {
+  WaitText = text;
+  frmWait* w = frmWait::Load(Host().Window());
+  w->InitData();
+  g_maximum = std::max<std::int64_t>(maximum, 0);
+  w->ProgressBar->setRange(0, BarValue(g_maximum));
+  w->ProgressBar->setValue(0);
+}
+
+void SetReportProgress(std::int64_t position) {
+  frmWait* w = frmWait::Instance();
+  if (!w) return;
+  w->ProgressBar->setValue(BarValue(std::clamp<std::int64_t>(position, 0, g_maximum)));
+}
+
+bool ReportCancelled() {
+  // A pass of the event loop repaints and flushes the windows: a few times a
+  // second keeps the wait window alive and Cancel prompt, at a cost that
+  // does not show beside the computations.
+  static std::int64_t last = std::numeric_limits<std::int64_t>::min() / 2;
+  const std::int64_t now = MonotonicMs();
+  if (now - last >= kEventPeriodMs) {
+    last = now;
+    QCoreApplication::processEvents();
+  }
+  return WaitCancel;
+}
+
+QString FileComment(const QString& name) { return QStringLiteral("Файл: ") + name; }
+
+QString UnreadFilesNote(int unread) {
+  if (unread <= 0) return QString();
+  return QStringLiteral("Не прочитано файлов: ") + QString::number(unread) +
+         QStringLiteral(" (в отчете отмечены: \"") + kFileNotRead + QStringLiteral("\").\r\n\r\n");
+}
+
+QString CancelledNote(bool cancelled) {
+  if (!cancelled) return QString();
+  return QStringLiteral("Формирование прервано: в отчет вошли только обработанные файлы.\r\n\r\n");
+}

@@ -1,0 +1,36 @@
+// What the three reports share while they run: loading a data file as the
+// current record, the wait window's progress and Cancel, and the notes of
+// the closing messages.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Loads a data file of a report through the open dispatch, as the user's
+// Open does: PathFileData names it, NumberRotor is 0 first (so that the
+// revolution count is the file's own), and after a successful load
+// RotationText is composed from the file's phase marks. False when the
+// reader refused the file (its message was shown; the record in memory is
+// the previous one).
+bool LoadReportFile(const QString& path);
+
+// The wait window, shown without blocking and owned by the main window,
+// with WaitText set to `text` and its progress bar at 0 of `maximum`
+// (counts beyond the bar's range are scaled into it).
+void ShowReportWait(const QString& text, std::int64_t maximum);
+// Moves the progress bar (never beyond its maximum).
+void SetReportProgress(std::int64_t position);
+// Lets pending window events run (at most every 40 ms: a pass of the event
+// loop costs a repaint); true when the wait window's Cancel was pressed.
+bool ReportCancelled();
+
+// The text shown in a cell that stands for a file the reader refused.
+inline const QString kFileNotRead = QStringLiteral("файл не прочитан");
+// "Файл: a.klv": the comment of a file's mode cell.
+QString FileComment(const QString& name);
+
+// The closing note's lines for files that were not read and for a run the
+// user cancelled (empty when there is nothing to tell), each ending with
+// two line breaks.
+QString UnreadFilesNote(int unread);
+QString CancelledNote(bool cancelled);

@@ -1,0 +1,122 @@
+#include "reports/modReportValues.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <algorithm>
+#include <cmath>
+
+#include "common/rounding.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
+#include "core/modTables.h"
+#include "views/parameters/ParametersPage.h"
+
+using workbook::CellValue;
+
+bool IsReportChannel(std::int32_t ch) { return ch >= 1 && ch <= kChannelCount; }
+
+std::int64_t WholeAmplitude(double amplitude) {
+  const double r = kelvora::RoundHalfEven(amplitude);
+  if (std::isnan(r)) return 0;
+  return static_cast<std::int64_t>(std::clamp(r, -9.0e18, 9.0e18));
+}
+
+double OffsetValue(std::int32_t ch) {
+  if (!IsReportChannel(ch)) return 0;
+  const double ku = ChannelKu(ch) == 0 ? 1.0 : static_cast<double>(ChannelKu(ch));
+  const double begin = AccountOffset ? static_cast<double>(ChannelKS(ch)) : 0.0;
+  return std::floor((ChannelZeroCode(ch) - begin) * 1.25 / ku);
+}
+
+CellValue RunoutBandValue() {
+  if (VolumeFieldMean(1) > 0)
+    return CellValue::Text(QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
+                           QString::number(VolumeFieldMean(1)));
+  return CellValue::Long(VolumeFieldMax(1));
+}
+
+QString AmplitudeText(std::int32_t type, double amplitude) {
+  switch (type) {
+    case 0:
+    case 1:
+      return QString::number(WholeAmplitude(amplitude));
+    case 15:
+      return FormatStandard(amplitude);
+    default:
+      return FormatPattern(amplitude, QStringLiteral("#.0"));
+  }
+}
+
+CellValue AmplitudeValue(std::int32_t type, double amplitude) {
+  if (type == 0 || type == 1) return CellValue::Long(WholeAmplitude(amplitude));
+  return CellValue::Text(AmplitudeText(type, amplitude));
+}
+
+std::int32_t RevolutionCount() { return NumberRotor >= 1 ? NumberRotor : NumberRotorRecord; }
+
+QString RecordRotationText() {
+  return PageRotationText(std::max(OtmetchickRpmFirst, 0.0), std::max(OtmetchickRpmLast, 0.0),
+                          OtmetchickPercentFirst, OtmetchickPercentLast);
+}
+
+QString TypeName(std::int32_t ch) {
+  if (!IsReportChannel(ch)) return QString();
+  const std::int32_t t = ChannelType(ch);
+  return t >= 0 && t <= 16 ? ChannelTypeNames(t) : QString();
+}
+
+QString ChannelEntry(std::int32_t ch) {
+  QString prefix;
+  switch (IsReportChannel(ch) ? ChannelType(ch) : -1) {
+    case 0:
+      prefix = QStringLiteral("Биение - ");
+      break;
+    case 1:
+      prefix = QStringLiteral("Виброперемещение - ");
+      break;
+    case 2:
+      prefix = QStringLiteral("Тензо - ");
+      break;
+    case 3:
+      prefix = QStringLiteral("Отметчик - ");
+      break;
+    case 4:
+      prefix = QStringLiteral("Виток - ");
+      break;
+    case 14:
+      prefix = QStringLiteral("Виброскорость - ");
+      break;
+    case 15:
+      prefix = QStringLiteral("Виброускорение - ");
+      break;
+    default:
+      break;
+  }
+  const QString place = IsReportChannel(ch) ? ChannelPlace(ch) : QString();
+  const QString direct = IsReportChannel(ch) ? ChannelDirect(ch) : QString();
+  return QStringLiteral("Канал №") + (ch < 10 ? QStringLiteral("0") : QString()) + QString::number(ch) +
+         QStringLiteral(": ") + prefix + place + QStringLiteral(" - ") + direct;
+}
+
+std::int32_t EntryChannel(const QString& entry) {
+  bool ok = false;
+  const int n = entry.mid(7, 2).toInt(&ok);
+  return ok && IsReportChannel(n) ? n : 0;
+}
+
+QString ChannelCaption(std::int32_t ch) {
+  if (!IsReportChannel(ch)) return QString();
+  return ChannelPlace(ch) + QStringLiteral(" - ") + TypeName(ch) + QStringLiteral(" - ") + ChannelDirect(ch);
+}
+
+QString FolderOf(const QString& path) {
+  const QFileInfo info(path);
+  QString folder = info.absolutePath();
+  if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+  return folder;
+}
+
+QStringList FolderFiles(const QString& folder, const QString& pattern) {
+  QDir dir(folder);
+  return dir.entryList(QStringList{pattern}, QDir::Files | QDir::NoDotAndDotDot, QDir::Name);
+}

@@ -1,0 +1,60 @@
+// The values that the reports write, taken from the data model after a
+// channel's parameters were computed, and the texts that name channels.
+// No widgets here.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+#include "reports/modWorkbook.h"
+
+// A channel number 1..32, else 0.
+bool IsReportChannel(std::int32_t ch);
+
+// An amplitude as a whole number, the nearest one, a half to the even
+// neighbour; any size (amplitudes beyond 16 bits stay whole numbers).
+std::int64_t WholeAmplitude(double amplitude);
+
+// The offset of a runout channel in its unit: (ChannelZeroCode −
+// ChannelKS) × 1.25 ÷ ChannelKu with AccountOffset on, without ChannelKS
+// with it off, rounded down. A ChannelKu of 0 counts as 1.
+double OffsetValue(std::int32_t ch);
+
+// Band 1 of a runout channel: "max / mean" as text when the mean is above
+// 0, else the maximum as a number.
+workbook::CellValue RunoutBandValue();
+
+// An amplitude in the form of its channel type: runout and vibration
+// displacement the whole number (WholeAmplitude); vibration acceleration
+// the text in the standard number format; any other type the text "#.0".
+workbook::CellValue AmplitudeValue(std::int32_t type, double amplitude);
+// The same as text (the probe cells of the folder protocol).
+QString AmplitudeText(std::int32_t type, double amplitude);
+
+// Whole revolutions of the record: NumberRotor when at least 1, else the
+// record's NumberRotorRecord.
+std::int32_t RevolutionCount();
+
+// The rotation-speed text of the record in memory, composed from its phase
+// marks as the parameters page composes it.
+QString RecordRotationText();
+
+// The type name of a channel (ChannelTypeNames), empty outside the table.
+QString TypeName(std::int32_t ch);
+
+// "Канал №05: Биение - ВГП - ВБ": the wizard's entry of a channel, from
+// the channel table in memory.
+QString ChannelEntry(std::int32_t ch);
+// The channel number of an entry (its characters 8 and 9), 0 when they
+// are no number 1..32.
+std::int32_t EntryChannel(const QString& entry);
+// "ВГП - Биение - ВБ": place, full type name and direction.
+QString ChannelCaption(std::int32_t ch);
+
+// The folder of a path with its trailing separator ("/data/a.klv" ->
+// "/data/").
+QString FolderOf(const QString& path);
+// The names of the files of a folder that match a pattern ("*.klv"),
+// without folder, sorted by name.
+QStringList FolderFiles(const QString& folder, const QString& pattern);

@@ -1,0 +1,806 @@
+#include "reports/modWorkbook.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QTemporaryFile>
+
+#include <pugixml.hpp>
+#include <xlsxwriter.h>
+#include <zip.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace workbook {
+
+namespace {
+
+constexpr int kMaxRow = 1048576;
+constexpr int kMaxCol = 16384;
+
+bool InSheet(int row, int col) { return row >= 1 && row <= kMaxRow && col >= 1 && col <= kMaxCol; }
+
+// ---- zip in memory -------------------------------------------------------
+
+struct Entry {
+  std::string name;
+  QByteArray data;
+  bool changed = false;
+};
+
+bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& error) {
+  zip_error_t ze;
+  zip_error_init(&ze);
+  zip_source_t* src =
+      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
+  if (src == nullptr) {
+    zip_error_fini(&ze);
+    error = QStringLiteral("Недостаточно памяти для чтения книги.");
+    return false;
+  }
+  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &ze);
+  if (za == nullptr) {
+    zip_source_free(src);
+    zip_error_fini(&ze);
+    error = QStringLiteral("Файл не является книгой .xlsx (архив не читается).");
+    return false;
+  }
+  zip_error_fini(&ze);
+  struct Closer {
+    zip_t* za;
+    ~Closer() { zip_discard(za); }
+  } closer{za};
+
+  const zip_int64_t n = zip_get_num_entries(za, 0);
+  if (n < 0 || n > kMaxZipEntries) {
+    error = QStringLiteral("Книга содержит слишком много частей.");
+    return false;
+  }
+  std::int64_t total = 0;
+  entries.clear();
+  for (zip_int64_t i = 0; i < n; ++i) {
+    zip_stat_t st;
+    zip_stat_init(&st);
+    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+      error = QStringLiteral("Книга повреждена (оглавление архива).");
+      return false;
+    }
+    Entry e;
+    e.name = st.name;
+    if ((st.valid & ZIP_STAT_SIZE) != 0 && st.size > static_cast<zip_uint64_t>(kMaxEntryBytes)) {
+      error = QStringLiteral("Часть книги слишком велика: %1").arg(QString::fromStdString(e.name));
+      return false;
+    }
+    for (const Entry& other : entries) {
+      if (other.name == e.name) {
+        error = QStringLiteral("Книга повреждена (повтор части %1).").arg(QString::fromStdString(e.name));
+        return false;
+      }
+    }
+    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    if (f == nullptr) {
+      error = QStringLiteral("Часть книги не читается: %1").arg(QString::fromStdString(e.name));
+      return false;
+    }
+    // The stated size is not trusted: read in chunks up to the limit.
+    char buf[65536];
+    bool ok = true;
+    for (;;) {
+      const zip_int64_t got = zip_fread(f, buf, sizeof buf);
+      if (got < 0) {
+        ok = false;
+        break;
+      }
+      if (got == 0) break;
+      total += got;
+      if (e.data.size() + got > kMaxEntryBytes || total > kMaxTotalBytes) {
+        zip_fclose(f);
+        error = QStringLiteral("Книга слишком велика после распаковки.");
+        return false;
+      }
+      e.data.append(buf, static_cast<qsizetype>(got));
+    }
+    zip_fclose(f);
+    if (!ok) {
+      error = QStringLiteral("Часть книги не читается: %1").arg(QString::fromStdString(e.name));
+      return false;
+    }
+    entries.push_back(std::move(e));
+  }
+  return true;
+}
+
+// Writes the entries into a new zip file at `path`.
+bool WriteZip(const std::vector<Entry>& entries, const QString& path, QString& error) {
+  int zerr = 0;
+  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  if (za == nullptr) {
+    error = QStringLiteral("Не удалось создать файл %1.").arg(path);
+    return false;
+  }
+  for (const Entry& e : entries) {
+    zip_int64_t idx;
+    if (!e.name.empty() && e.name.back() == '/') {
+      idx = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+    } else {
+      zip_source_t* s =
+          zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+      if (s == nullptr) {
+        zip_discard(za);
+        error = QStringLiteral("Недостаточно памяти для записи книги.");
+        return false;
+      }
+      idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
+      if (idx < 0) zip_source_free(s);
+    }
+    if (idx < 0) {
+      zip_discard(za);
+      error = QStringLiteral("Не удалось записать часть книги %1.").arg(QString::fromStdString(e.name));
+      return false;
+    }
+    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
+  }
+  if (zip_close(za) != 0) {
+    error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(zip_strerror(za)));
+    zip_discard(za);
+    return false;
+  }
+  return true;
+}
+
+bool ReadFile(const QString& path, QByteArray& bytes, QString& error) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    error = QStringLiteral("Не удалось открыть файл %1.").arg(path);
+    return false;
+  }
+  if (f.size() > kMaxTotalBytes) {
+    error = QStringLiteral("Файл %1 слишком велик.").arg(path);
+    return false;
+  }
+  bytes = f.readAll();
+  return true;
+}
+
+// A whole workbook: a readable zip holding the workbook part and a sheet.
+bool LooksWhole(const QString& path, QString& error) {
+  QByteArray bytes;
+  if (!ReadFile(path, bytes, error)) return false;
+  std::vector<Entry> entries;
+  if (!ReadZip(bytes, entries, error)) return false;
+  bool book = false, sheet = false;
+  for (const Entry& e : entries) {
+    book = book || e.name == "xl/workbook.xml";
+    sheet = sheet || e.name.rfind("xl/worksheets/", 0) == 0;
+  }
+  if (!book || !sheet) {
+    error = QStringLiteral("Записанная книга %1 неполна.").arg(path);
+    return false;
+  }
+  return true;
+}
+
+// A unique temporary name in the folder of `path`; the file is created
+// empty so that no one else takes the name.
+bool ReserveTemporary(const QString& path, QString& tmp, QString& error) {
+  const QFileInfo fi(path);
+  QTemporaryFile t(fi.absolutePath() + QStringLiteral("/.") + fi.fileName() + QStringLiteral(".XXXXXX"));
+  t.setAutoRemove(false);
+  if (!t.open()) {
+    error =
+        QStringLiteral("Нет доступа на запись в папку %1.").arg(QDir::toNativeSeparators(fi.absolutePath()));
+    return false;
+  }
+  tmp = t.fileName();
+  t.close();
+  return true;
+}
+
+// Moves the written temporary over `path` and checks the result.
+bool Commit(const QString& tmp, const QString& path, QString& error) {
+  if (!LooksWhole(tmp, error)) {
+    QFile::remove(tmp);
+    return false;
+  }
+  if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
+    const int e = errno;
+    QFile::remove(tmp);
+    error = QStringLiteral("Не удалось сохранить файл %1: %2")
+                .arg(path, QString::fromLocal8Bit(std::strerror(e)));
+    return false;
+  }
+  return LooksWhole(path, error);
+}
+
+// ---- XML helpers ---------------------------------------------------------
+
+const char* LocalName(const char* name) {
+  const char* colon = std::strrchr(name, ':');
+  return colon != nullptr ? colon + 1 : name;
+}
+
+bool Is(const pugi::xml_node& n, const char* local) {
+  return n.type() == pugi::node_element && std::strcmp(LocalName(n.name()), local) == 0;
+}
+
+pugi::xml_node Child(const pugi::xml_node& parent, const char* local) {
+  for (pugi::xml_node c : parent.children()) {
+    if (Is(c, local)) return c;
+  }
+  return {};
+}
+
+// An attribute by its local name (r:id and id alike).
+pugi::xml_attribute AttrLocal(const pugi::xml_node& n, const char* local, bool prefixed) {
+  for (pugi::xml_attribute a : n.attributes()) {
+    const bool hasPrefix = std::strchr(a.name(), ':') != nullptr;
+    if (hasPrefix == prefixed && std::strcmp(LocalName(a.name()), local) == 0) return a;
+  }
+  return {};
+}
+
+// The prefix ("x:" or "") that the elements of a part carry.
+std::string PrefixOf(const pugi::xml_node& n) {
+  const char* name = n.name();
+  const char* colon = std::strrchr(name, ':');
+  return colon != nullptr ? std::string(name, static_cast<size_t>(colon - name + 1)) : std::string();
+}
+
+bool HasDoctype(const QByteArray& data) {
+  return data.contains("<!DOCTYPE") || data.contains("<!doctype") || data.contains("<!ENTITY");
+}
+
+constexpr unsigned kParse = pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata;
+
+bool Parse(const Entry& e, pugi::xml_document& doc, QString& error) {
+  if (HasDoctype(e.data)) {
+    error = QStringLiteral("Книга содержит недопустимое объявление DOCTYPE (%1).")
+                .arg(QString::fromStdString(e.name));
+    return false;
+  }
+  const pugi::xml_parse_result r =
+      doc.load_buffer(e.data.constData(), static_cast<size_t>(e.data.size()), kParse);
+  if (!r) {
+    error = QStringLiteral("Книга повреждена (%1: %2).")
+                .arg(QString::fromStdString(e.name), QString::fromUtf8(r.description()));
+    return false;
+  }
+  return true;
+}
+
+QByteArray Serialize(const pugi::xml_document& doc) {
+  struct Writer : pugi::xml_writer {
+    QByteArray out;
+    void write(const void* data, size_t size) override {
+      out.append(static_cast<const char*>(data), static_cast<qsizetype>(size));
+    }
+  } w;
+  doc.save(w, "", pugi::format_raw | pugi::format_no_declaration, pugi::encoding_utf8);
+  return w.out;
+}
+
+// Resolves a relationship target against the folder of the part that owns it.
+std::string ResolveTarget(const std::string& baseDir, const std::string& target) {
+  std::string joined = !target.empty() && target[0] == '/' ? target.substr(1) : baseDir + target;
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= joined.size()) {
+    size_t slash = joined.find('/', start);
+    if (slash == std::string::npos) slash = joined.size();
+    const std::string p = joined.substr(start, slash - start);
+    if (p == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!p.empty() && p != ".") {
+      parts.push_back(p);
+    }
+    start = slash + 1;
+  }
+  std::string out;
+  for (size_t i = 0; i < parts.size(); ++i) out += (i ? "/" : "") + parts[i];
+  return out;
+}
+
+std::string DirOf(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+}
+
+std::string RelsOf(const std::string& part) {
+  const size_t slash = part.rfind('/');
+  const std::string dir = slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
+  const std::string base = slash == std::string::npos ? part : part.substr(slash + 1);
+  return dir + "_rels/" + base + ".rels";
+}
+
+std::string NumberText(double x) {
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  return std::string(buf, r.ptr);
+}
+
+}  // namespace
+
+// ---- addresses ----------------------------------------------------------
+
+QString ColumnLetters(int col) {
+  QString s;
+  while (col > 0) {
+    const int r = (col - 1) % 26;
+    s.prepend(QChar('A' + r));
+    col = (col - 1) / 26;
+  }
+  return s;
+}
+
+QString AbsoluteAddress(int row, int col) {
+  return QStringLiteral("$") + ColumnLetters(col) + QStringLiteral("$") + QString::number(row);
+}
+
+std::optional<std::pair<int, int>> ParseAddress(const QString& ref) {
+  int i = 0;
+  const int n = static_cast<int>(ref.size());
+  if (i < n && ref[i] == '$') ++i;
+  int col = 0, letters = 0;
+  while (i < n && ref[i] >= 'A' && ref[i] <= 'Z' && letters < 3) {
+    col = col * 26 + (ref[i].unicode() - 'A' + 1);
+    ++i;
+    ++letters;
+  }
+  if (letters == 0) return std::nullopt;
+  if (i < n && ref[i] == '$') ++i;
+  int row = 0, digits = 0;
+  while (i < n && ref[i].isDigit() && digits < 8) {
+    row = row * 10 + ref[i].digitValue();
+    ++i;
+    ++digits;
+  }
+  if (digits == 0 || i != n || !InSheet(row, col)) return std::nullopt;
+  return std::make_pair(row, col);
+}
+
+// ---- new workbook ---------------------------------------------------------
+
+void NewWorkbook::Set(int row, int col, const CellValue& value) {
+  Cell& c = cells_[{row, col}];
+  c.value = value;
+  c.hasValue = true;
+}
+
+void NewWorkbook::SetComment(int row, int col, const QString& text) {
+  Cell& c = cells_[{row, col}];
+  c.comment = text;
+  c.hasComment = true;
+}
+
+bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
+  for (const auto& [at, cell] : cells_) {
+    if (!InSheet(at.first, at.second)) {
+      error = QStringLiteral("Ячейка (%1, %2) вне листа.").arg(at.first).arg(at.second);
+      return false;
+    }
+  }
+  QString tmp;
+  if (!ReserveTemporary(path, tmp, error)) return false;
+
+  lxw_workbook_options options{};
+  lxw_workbook* wb = workbook_new_opt(QFile::encodeName(tmp).constData(), &options);
+  if (wb == nullptr) {
+    QFile::remove(tmp);
+    error = QStringLiteral("Недостаточно памяти для книги.");
+    return false;
+  }
+  lxw_worksheet* ws = workbook_add_worksheet(wb, "Лист1");
+  lxw_format* text = workbook_add_format(wb);
+  format_set_num_format(text, "@");
+
+  lxw_error failed = LXW_NO_ERROR;
+  for (const auto& [at, cell] : cells_) {
+    const auto r = static_cast<lxw_row_t>(at.first - 1);
+    const auto c = static_cast<lxw_col_t>(at.second - 1);
+    lxw_error e = LXW_NO_ERROR;
+    if (cell.hasValue) {
+      const CellValue& v = cell.value;
+      switch (v.kind) {
+        case CellValue::Kind::Text:
+          e = worksheet_write_string(ws, r, c, v.text.toUtf8().constData(), text);
+          break;
+        case CellValue::Kind::Long:
+          e = worksheet_write_number(ws, r, c, static_cast<double>(v.whole), text);
+          break;
+        case CellValue::Kind::Double:
+          e = std::isfinite(v.real) ? worksheet_write_number(ws, r, c, v.real, text)
+                                    : worksheet_write_string(ws, r, c, NumberText(v.real).c_str(), text);
+          break;
+        case CellValue::Kind::Empty:
+          e = worksheet_write_blank(ws, r, c, text);
+          break;
+      }
+    }
+    if (e == LXW_NO_ERROR && cell.hasComment)
+      e = worksheet_write_comment(ws, r, c, cell.comment.toUtf8().constData());
+    if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR) failed = e;
+  }
+  const lxw_error closed = workbook_close(wb);
+  if (failed == LXW_NO_ERROR) failed = closed;
+  if (failed != LXW_NO_ERROR) {
+    QFile::remove(tmp);
+    error =
+        QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(failed)));
+    return false;
+  }
+  return Commit(tmp, path, error);
+}
+
+// ---- template -------------------------------------------------------------
+
+struct TemplateWorkbook::Impl {
+  std::vector<Entry> entries;
+  QString sourcePath;
+  QString sheetName;
+  std::string sheetPart;
+  std::string sheetId;
+  pugi::xml_document sheet;
+  bool sheetChanged = false;
+  // Comment lines by cell, in row-major order.
+  std::map<std::pair<int, int>, QStringList> comments;
+
+  Entry* Find(const std::string& name) {
+    for (Entry& e : entries) {
+      if (e.name == name) return &e;
+    }
+    return nullptr;
+  }
+
+  bool Load(const QByteArray& bytes, QString& error);
+  bool DropFromCalcChain(const std::string& ref, QString& error);
+  void RemovePart(const std::string& part);
+};
+
+TemplateWorkbook::TemplateWorkbook() : d(std::make_unique<Impl>()) {}
+TemplateWorkbook::~TemplateWorkbook() = default;
+
+bool TemplateWorkbook::Open(const QString& path, QString& error) {
+  QByteArray bytes;
+  if (!ReadFile(path, bytes, error)) return false;
+  if (!OpenBytes(bytes, error)) return false;
+  d->sourcePath = QFileInfo(path).absoluteFilePath();
+  return true;
+}
+
+bool TemplateWorkbook::OpenBytes(const QByteArray& bytes, QString& error) {
+  d = std::make_unique<Impl>();
+  if (d->Load(bytes, error)) return true;
+  d = std::make_unique<Impl>();
+  return false;
+}
+
+bool TemplateWorkbook::Impl::Load(const QByteArray& bytes, QString& error) {
+  if (!ReadZip(bytes, entries, error)) return false;
+  const Entry* book = Find("xl/workbook.xml");
+  if (book == nullptr) {
+    error = QStringLiteral("Файл не является книгой .xlsx.");
+    return false;
+  }
+  pugi::xml_document bookDoc;
+  if (!Parse(*book, bookDoc, error)) return false;
+  const pugi::xml_node root = bookDoc.document_element();
+  int active = 0;
+  if (pugi::xml_node view = Child(Child(root, "bookViews"), "workbookView")) {
+    active = view.attribute("activeTab").as_int(0);
+  }
+  pugi::xml_node chosen;
+  int index = 0;
+  pugi::xml_node first;
+  for (pugi::xml_node s : Child(root, "sheets").children()) {
+    if (!Is(s, "sheet")) continue;
+    if (!first) first = s;
+    if (index++ == active) chosen = s;
+  }
+  if (!chosen) chosen = first;
+  if (!chosen) {
+    error = QStringLiteral("В книге нет листов.");
+    return false;
+  }
+  sheetName = QString::fromUtf8(chosen.attribute("name").as_string());
+  sheetId = chosen.attribute("sheetId").as_string();
+  const std::string rid = AttrLocal(chosen, "id", true).as_string();
+
+  const Entry* bookRels = Find("xl/_rels/workbook.xml.rels");
+  pugi::xml_document relsDoc;
+  if (bookRels == nullptr || !Parse(*bookRels, relsDoc, error)) {
+    if (error.isEmpty()) error = QStringLiteral("Книга повреждена (нет связей книги).");
+    return false;
+  }
+  for (pugi::xml_node r : relsDoc.document_element().children()) {
+    if (Is(r, "Relationship") && rid == r.attribute("Id").as_string()) {
+      sheetPart = ResolveTarget("xl/", r.attribute("Target").as_string());
+    }
+  }
+  Entry* sheetEntry = sheetPart.empty() ? nullptr : Find(sheetPart);
+  if (sheetEntry == nullptr) {
+    error = QStringLiteral("Книга повреждена (нет листа «%1»).").arg(sheetName);
+    return false;
+  }
+  if (!Parse(*sheetEntry, sheet, error)) return false;
+  if (!Child(sheet.document_element(), "sheetData")) {
+    error = QStringLiteral("Книга повреждена (лист «%1» без данных).").arg(sheetName);
+    return false;
+  }
+
+  // The sheet's comments (none is fine).
+  const Entry* sheetRels = Find(RelsOf(sheetPart));
+  if (sheetRels == nullptr) return true;
+  pugi::xml_document sr;
+  if (!Parse(*sheetRels, sr, error)) return false;
+  std::string commentsPart;
+  for (pugi::xml_node r : sr.document_element().children()) {
+    const std::string type = r.attribute("Type").as_string();
+    if (Is(r, "Relationship") && type.size() >= 9 && type.compare(type.size() - 9, 9, "/comments") == 0) {
+      commentsPart = ResolveTarget(DirOf(sheetPart), r.attribute("Target").as_string());
+    }
+  }
+  const Entry* commentsEntry = commentsPart.empty() ? nullptr : Find(commentsPart);
+  if (commentsEntry == nullptr) return true;
+  pugi::xml_document cd;
+  if (!Parse(*commentsEntry, cd, error)) return false;
+  for (pugi::xml_node c : Child(cd.document_element(), "commentList").children()) {
+    if (!Is(c, "comment")) continue;
+    const auto at = ParseAddress(QString::fromUtf8(c.attribute("ref").as_string()));
+    if (!at) continue;
+    std::string text;
+    // The runs' text in order; phonetic runs are not part of what shows.
+    struct Walker : pugi::xml_tree_walker {
+      std::string* out;
+      bool for_each(pugi::xml_node& n) override {
+        if (Is(n, "t")) {
+          for (pugi::xml_node p = n.parent(); p; p = p.parent()) {
+            if (Is(p, "rPh")) return true;
+          }
+          *out += n.child_value();
+        }
+        return true;
+      }
+    } walker;
+    walker.out = &text;
+    Child(c, "text").traverse(walker);
+    QStringList lines = QString::fromUtf8(text).split(QRegularExpression(QStringLiteral("\r\n|\r|\n")));
+    comments[*at] = lines;
+  }
+  return true;
+}
+
+QString TemplateWorkbook::ActiveSheetName() const { return d->sheetName; }
+
+std::optional<std::pair<int, int>> TemplateWorkbook::Find(const QString& tag) const {
+  for (const auto& [at, lines] : d->comments) {
+    for (const QString& line : lines) {
+      if (line.trimmed() == tag) return at;
+    }
+  }
+  return std::nullopt;
+}
+
+void TemplateWorkbook::Impl::RemovePart(const std::string& part) {
+  std::erase_if(entries, [&](const Entry& e) { return e.name == part; });
+  const std::string partName = "/" + part;
+  if (Entry* ct = Find("[Content_Types].xml")) {
+    pugi::xml_document doc;
+    QString ignored;
+    if (Parse(*ct, doc, ignored)) {
+      for (pugi::xml_node o : doc.document_element().children()) {
+        if (Is(o, "Override") && partName == o.attribute("PartName").as_string()) {
+          doc.document_element().remove_child(o);
+          ct->data = Serialize(doc);
+          ct->changed = true;
+          break;
+        }
+      }
+    }
+  }
+  if (Entry* rels = Find("xl/_rels/workbook.xml.rels")) {
+    pugi::xml_document doc;
+    QString ignored;
+    if (Parse(*rels, doc, ignored)) {
+      for (pugi::xml_node r : doc.document_element().children()) {
+        if (Is(r, "Relationship") && ResolveTarget("xl/", r.attribute("Target").as_string()) == part) {
+          doc.document_element().remove_child(r);
+          rels->data = Serialize(doc);
+          rels->changed = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
+bool TemplateWorkbook::Impl::DropFromCalcChain(const std::string& ref, QString& error) {
+  Entry* chain = Find("xl/calcChain.xml");
+  if (chain == nullptr) return true;
+  pugi::xml_document doc;
+  if (!Parse(*chain, doc, error)) return false;
+  pugi::xml_node root = doc.document_element();
+  // An entry without a sheet index belongs to the sheet of the entry before.
+  std::string current;
+  std::vector<pugi::xml_node> drop;
+  int left = 0;
+  for (pugi::xml_node c : root.children()) {
+    if (!Is(c, "c")) continue;
+    if (c.attribute("i")) current = c.attribute("i").as_string();
+    if (current == sheetId && ref == c.attribute("r").as_string()) {
+      drop.push_back(c);
+    } else {
+      ++left;
+    }
+  }
+  if (drop.empty()) return true;
+  if (left == 0) {
+    RemovePart("xl/calcChain.xml");
+    return true;
+  }
+  for (pugi::xml_node c : drop) {
+    // The next entry may have relied on this one's sheet index.
+    pugi::xml_node next = c.next_sibling();
+    while (next && !Is(next, "c")) next = next.next_sibling();
+    if (c.attribute("i") && next && !next.attribute("i")) {
+      next.append_attribute("i") = c.attribute("i").value();
+    }
+    root.remove_child(c);
+  }
+  chain->data = Serialize(doc);
+  chain->changed = true;
+  return true;
+}
+
+bool TemplateWorkbook::Set(int row, int col, const CellValue& value, QString& error) {
+  if (d->sheetPart.empty()) {
+    error = QStringLiteral("Шаблон не открыт.");
+    return false;
+  }
+  if (!InSheet(row, col)) {
+    error = QStringLiteral("Ячейка (%1, %2) вне листа.").arg(row).arg(col);
+    return false;
+  }
+  pugi::xml_node root = d->sheet.document_element();
+  pugi::xml_node data = Child(root, "sheetData");
+  const std::string prefix = PrefixOf(data);
+  const std::string ref = (ColumnLetters(col) + QString::number(row)).toStdString();
+
+  // The row: rows without a number follow the one before.
+  pugi::xml_node rowNode;
+  pugi::xml_node rowBefore;
+  int rowNumber = 0;
+  for (pugi::xml_node r : data.children()) {
+    if (!Is(r, "row")) continue;
+    rowNumber = r.attribute("r") ? r.attribute("r").as_int() : rowNumber + 1;
+    if (rowNumber == row) {
+      rowNode = r;
+      break;
+    }
+    if (rowNumber > row) {
+      rowBefore = r;
+      break;
+    }
+  }
+  if (!rowNode) {
+    rowNode = rowBefore ? data.insert_child_before((prefix + "row").c_str(), rowBefore)
+                        : data.append_child((prefix + "row").c_str());
+    rowNode.append_attribute("r") = row;
+  }
+
+  pugi::xml_node cell;
+  pugi::xml_node cellBefore;
+  int colNumber = 0;
+  for (pugi::xml_node c : rowNode.children()) {
+    if (!Is(c, "c")) continue;
+    const auto at = ParseAddress(QString::fromUtf8(c.attribute("r").as_string()));
+    colNumber = at ? at->second : colNumber + 1;
+    if (colNumber == col) {
+      cell = c;
+      break;
+    }
+    if (colNumber > col) {
+      cellBefore = c;
+      break;
+    }
+  }
+  if (!cell) {
+    cell = cellBefore ? rowNode.insert_child_before((prefix + "c").c_str(), cellBefore)
+                      : rowNode.append_child((prefix + "c").c_str());
+    cell.append_attribute("r") = ref.c_str();
+    // The row's span hint no longer covers it; it is optional.
+    rowNode.remove_attribute("spans");
+  }
+
+  bool hadFormula = false;
+  for (pugi::xml_node c = cell.first_child(); c;) {
+    pugi::xml_node next = c.next_sibling();
+    if (Is(c, "f") || Is(c, "v") || Is(c, "is")) {
+      hadFormula = hadFormula || Is(c, "f");
+      cell.remove_child(c);
+    }
+    c = next;
+  }
+  cell.remove_attribute("t");
+  pugi::xml_node ext = Child(cell, "extLst");
+  auto add = [&](const char* local) {
+    const std::string name = prefix + local;
+    return ext ? cell.insert_child_before(name.c_str(), ext) : cell.append_child(name.c_str());
+  };
+  switch (value.kind) {
+    case CellValue::Kind::Text: {
+      cell.append_attribute("t") = "inlineStr";
+      pugi::xml_node t = add("is").append_child((prefix + "t").c_str());
+      t.append_attribute("xml:space") = "preserve";
+      t.append_child(pugi::node_pcdata).set_value(value.text.toUtf8().constData());
+      break;
+    }
+    case CellValue::Kind::Long:
+      add("v").append_child(pugi::node_pcdata).set_value(std::to_string(value.whole).c_str());
+      break;
+    case CellValue::Kind::Double:
+      if (std::isfinite(value.real)) {
+        add("v").append_child(pugi::node_pcdata).set_value(NumberText(value.real).c_str());
+      } else {
+        cell.append_attribute("t") = "inlineStr";
+        add("is")
+            .append_child((prefix + "t").c_str())
+            .append_child(pugi::node_pcdata)
+            .set_value(NumberText(value.real).c_str());
+      }
+      break;
+    case CellValue::Kind::Empty:
+      break;
+  }
+  d->sheetChanged = true;
+  if (hadFormula && !d->DropFromCalcChain(ref, error)) return false;
+  return true;
+}
+
+bool TemplateWorkbook::SaveBytes(QByteArray& out, QString& error) const {
+  QString tmp;
+  QTemporaryFile t(QDir::tempPath() + QStringLiteral("/kelvora-workbook-XXXXXX.xlsx"));
+  if (!t.open()) {
+    error = QStringLiteral("Нет доступа к временной папке.");
+    return false;
+  }
+  tmp = t.fileName();
+  t.close();
+  if (!SaveAs(tmp, error)) return false;
+  return ReadFile(tmp, out, error);
+}
+
+bool TemplateWorkbook::SaveAs(const QString& path, QString& error) const {
+  if (d->sheetPart.empty()) {
+    error = QStringLiteral("Шаблон не открыт.");
+    return false;
+  }
+  const QFileInfo target(path);
+  if (!d->sourcePath.isEmpty() &&
+      (target.absoluteFilePath() == d->sourcePath ||
+       (target.exists() && target.canonicalFilePath() == QFileInfo(d->sourcePath).canonicalFilePath()))) {
+    error = QStringLiteral("Шаблон не может быть перезаписан отчетом.");
+    return false;
+  }
+  std::vector<Entry> entries = d->entries;
+  if (d->sheetChanged) {
+    for (Entry& e : entries) {
+      if (e.name == d->sheetPart) e.data = Serialize(d->sheet);
+    }
+  }
+  QString tmp;
+  if (!ReserveTemporary(path, tmp, error)) return false;
+  if (!WriteZip(entries, tmp, error)) {
+    QFile::remove(tmp);
+    return false;
+  }
+  return Commit(tmp, path, error);
+}
+
+}  // namespace workbook

@@ -1,0 +1,47 @@
+#pragma once
+// Reads and makes workbooks with openpyxl (Debian's python3-openpyxl), an
+// implementation independent of ours, so that the report tests check files
+// as a spreadsheet program sees them.
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace openpyxl {
+
+// Runs a python script with the given arguments; fails the test on an error.
+inline QByteArray Run(const QString& script, const QStringList& args = {}) {
+  QProcess p;
+  p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
+  if (!p.waitForFinished(120000)) {
+    ADD_FAILURE() << "python did not finish";
+    return {};
+  }
+  if (p.exitCode() != 0) ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
+  return p.readAllStandardOutput();
+}
+
+// Every cell of the active sheet that has a value or a comment:
+// {"B7": {"v": value, "t": data type, "f": number format, "c": comment text}}.
+inline QJsonObject Cells(const QString& path) {
+  static const QString script = QStringLiteral(R"PY(
+import sys, json, openpyxl
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+out = {"__sheet__": ws.title}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None and c.comment is None:
+            continue
+        out[c.coordinate] = {"v": c.value, "t": c.data_type, "f": c.number_format,
+                             "c": c.comment.text if c.comment else None}
+print(json.dumps(out))
+)PY");
+  return QJsonDocument::fromJson(Run(script, {path})).object();
+}
+
+}  // namespace openpyxl

@@ -1,0 +1,227 @@
+// Shared set-up of the report tests: klv files written by the tests' own
+// writer (tests/datafiles/klv_fixture.h) with signals whose parameters are
+// known by hand, a host that can press the wait window's Cancel while a
+// file is opened, and a clean store, record and message script.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLocale>
+#include <QTemporaryDir>
+#include <functional>
+#include <map>
+#include <vector>
+
+#include "../datafiles/klv_fixture.h"
+#include "Openpyxl.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
+#include "core/modRegistry.h"
+#include "core/modTables.h"
+#include "datafiles/modFile.h"
+#include "reports/modOpenWithDesktop.h"
+
+namespace reporttest {
+
+// One channel of a test record.
+struct Chan {
+  int type = 5;
+  float ku = 1.25f;
+  float ks = 0.0f;
+  QString place = QStringLiteral("ВГП");
+  QString direct = QStringLiteral("ВБ");
+  // Code of frame f (1-based).
+  std::function<int(int)> code = [](int) { return 0; };
+  std::map<int, float> probes;  // slot -> Hz; the others -1
+  float zero = 0.0f;            // ChannelZero (a current meter's B)
+  bool shown = true;            // ChannelActive
+};
+
+// A record: 1000 Hz, 4000 frames, rated speed 300 rpm.
+struct Rec {
+  QString mode = QStringLiteral("Режим А");
+  int frames = 4000;
+  int rate = 1000;
+  int numberRotorRecord = 19;
+  int differential = 0;
+  std::map<int, Chan> channels;  // channel number -> channel (switched on)
+};
+
+// Period of the phase marks and of the test waves, frames: 300 rpm at 1000 Hz.
+inline constexpr int kPeriod = 200;
+
+// A square wave about `mean`: +amp in the first half of each revolution,
+// -amp in the second; its mean is exactly `mean`, its swing 2 amp.
+inline std::function<int(int)> Square(int mean, int amp) {
+  return [=](int f) { return (f - 1) % kPeriod < kPeriod / 2 ? mean + amp : mean - amp; };
+}
+// A pulse of 4 frames at the start of every revolution, rising at frame
+// index k × kPeriod (counted from 0).
+inline int Mark(int f) { return (f - 1) % kPeriod < 4 ? 4000 : 0; }
+
+inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
+  fx::Values x = fx::Distinct(20);
+  auto all = [&](const char* name, double v) {
+    for (double& e : x.num[name]) e = v;
+  };
+  x.num["Imposition"] = {0};
+  x.text["Mode"] = {r.mode.toStdString()};
+  x.num["FreqDesc"] = {static_cast<double>(r.rate)};
+  x.num["FreqDescR"] = {static_cast<double>(r.rate)};
+  x.num["FreqRotorN"] = {300};
+  x.num["FreqOneGarmonic"] = {5};
+  x.num["NumberRotorRecord"] = {static_cast<double>(r.numberRotorRecord)};
+  x.num["SignalDataN"] = {static_cast<double>(r.frames)};
+  x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};
+  for (const char* n : {"BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"}) x.num[n] = {4096};
+  all("ChannelOn", 0);
+  all("ChannelActive", 0);
+  all("ChannelVolume", 0);
+  all("ChannelZero", 0);
+  all("ChannelFilter", -1);
+  all("ChannelProbeFreq", -1);
+  std::vector<int> on;
+  for (const auto& [n, c] : r.channels) {
+    const auto i = static_cast<std::size_t>(n - 1);
+    on.push_back(n);
+    x.num["ChannelOn"][i] = 1;
+    x.num["ChannelActive"][i] = c.shown ? 1 : 0;
+    x.num["ChannelZero"][i] = c.zero;
+    x.num["ChannelType"][i] = c.type;
+    x.num["ChannelKu"][i] = c.ku;
+    x.num["ChannelKS"][i] = c.ks;
+    x.text["ChannelPlace"][i] = c.place.toStdString();
+    x.text["ChannelDirect"][i] = c.direct.toStdString();
+    for (const auto& [slot, hz] : c.probes)
+      x.num["ChannelProbeFreq"][static_cast<std::size_t>((n - 1) * 64 + slot - 1)] = hz;
+  }
+  auto b = fx::Header(20, x);
+  for (int n : on)
+    for (int f = 1; f <= r.frames; ++f)
+      fx::PutLE(b, static_cast<std::uint16_t>(static_cast<std::int16_t>(r.channels.at(n).code(f))), 2);
+  return b;
+}
+
+// A record with a runout channel 1 (mean 101, swing 1202 codes, Ku 3), the
+// phase marker on channel 2, a vibration-velocity channel 3 (swing 800
+// codes, Ku 1.25, probes 5 Hz in slot 1 and 15 Hz in slot 3) and a channel
+// of type 5 on channel 5.
+inline Rec FourChannels() {
+  Rec r;
+  Chan runout;
+  runout.type = 0;
+  runout.ku = 3.0f;
+  runout.code = Square(101, 601);
+  r.channels[1] = runout;
+  Chan marker;
+  marker.type = 3;
+  marker.place = QStringLiteral("Вал");
+  marker.direct = QStringLiteral("-");
+  marker.code = Mark;
+  r.channels[2] = marker;
+  Chan velocity;
+  velocity.type = 14;
+  velocity.place = QStringLiteral("НГП");
+  velocity.direct = QStringLiteral("ВБ");
+  velocity.code = Square(0, 400);
+  velocity.probes = {{1, 5.0f}, {3, 15.0f}};
+  r.channels[3] = velocity;
+  Chan other;
+  other.type = 5;
+  other.place = QStringLiteral("Ток");
+  other.direct = QStringLiteral("-");
+  r.channels[5] = other;
+  return r;
+}
+
+// Records the refreshers' calls; runs `onOpen` when the open dispatch
+// refreshes the status bar (once per file loaded).
+class ReportHost : public MainHost {
+ public:
+  std::function<void()> onOpen;
+  int opened = 0;
+  QWidget* window = nullptr;
+  QWidget* Window() override { return window; }
+  void RefreshStatusBar() override {
+    ++opened;
+    if (onOpen) onOpen();
+  }
+};
+
+class ReportTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    CreateCommands();
+    InitTables();
+    DeleteSetting();
+    LoadLanguage();
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    ReportActive = false;
+    ReminderConvertFile = false;
+    ReminderFileSave = true;
+    DataSave = true;
+    SaveProbe = SaveFilter = false;
+    StatusFilterConst = true;
+    AccountOffset = true;
+    SignalParameterMax = false;
+    OtmetchickAuto = 0;
+    OtmetchickLevel = 2000;
+    OtmetchickDirect = 1;
+    OtmetchickDrebezg = 10;
+    OtmetchickNoise = 0;
+    ImpulseOn = 3500;
+    ImpulseOff = 1000;
+    SetChecked(mnuFileRecord, false);
+    PathFileData.clear();
+    RecordFilePath.clear();
+    InitDirOpen = dir.path();
+    SetOpenWithDesktopHandler([this](const QString& p) {
+      opened.push_back(p);
+      return true;
+    });
+  }
+  void TearDown() override {
+    SetOpenWithDesktopHandler({});
+    EXPECT_FALSE(ReportActive);
+    EXPECT_FALSE(WaitLoaded);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QLocale::setDefault(QLocale::c());
+    ResetSettingsLocale();
+  }
+  QString Path(const QString& name) const { return QDir(dir.path()).filePath(name); }
+  QString Write(const QString& name, const Rec& r) const {
+    fx::WriteFile(Path(name).toStdString(), KlvBytes(r));
+    return Path(name);
+  }
+  QString WriteGarbage(const QString& name) const {
+    fx::WriteFile(Path(name).toStdString(), std::vector<std::uint8_t>(600, 0x5A));
+    return Path(name);
+  }
+  // Texts of the message boxes shown, in order.
+  static QStringList Shown() {
+    QStringList out;
+    for (const auto& s : dialogs::Script::ShownDialogs()) out << s.text;
+    return out;
+  }
+
+  QTemporaryDir dir;
+  ReportHost host;
+  ScopedMainHost scoped{&host};
+  QStringList opened;  // files handed to the desktop
+};
+
+// A cell as openpyxl reads it.
+inline QJsonObject Cell(const QJsonObject& cells, const QString& ref) { return cells.value(ref).toObject(); }
+inline QString Text(const QJsonObject& cells, const QString& ref) {
+  return Cell(cells, ref).value("v").toString();
+}
+
+}  // namespace reporttest

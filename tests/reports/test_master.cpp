@@ -1,0 +1,278 @@
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/modGlobalReports.h"
+#include "report_fixture.h"
+#include "reports/frmReport01Files.h"
+#include "reports/frmReport02SelectFiles.h"
+#include "reports/frmReport03SelectChannels.h"
+#include "reports/frmReport04SelectParameters.h"
+#include "reports/frmReport05OK.h"
+#include "reports/modReportMaster.h"
+#include "support/DrawingKit.h"
+
+using namespace reporttest;
+
+namespace {
+
+template <class W>
+W* As(QDialog* d) {
+  W* w = dynamic_cast<W*>(d);
+  EXPECT_NE(w, nullptr) << d->objectName().toStdString();
+  return w;
+}
+
+QListWidget* List(QDialog* d) { return d->findChild<QListWidget*>(QStringLiteral("lstList")); }
+void Click(QDialog* d, const char* name) {
+  auto* b = d->findChild<QAbstractButton*>(QString::fromLatin1(name));
+  ASSERT_NE(b, nullptr) << name;
+  ASSERT_TRUE(b->isEnabled()) << name;
+  b->click();
+}
+// Selects item p of the step's list.
+void Pick(QDialog* d, int p) {
+  List(d)->clearSelection();
+  List(d)->item(p)->setSelected(true);
+}
+QStringList Items(QDialog* d) {
+  QStringList out;
+  for (int i = 0; i < List(d)->count(); ++i) out << List(d)->item(i)->text();
+  return out;
+}
+
+class MasterTest : public ReportTest {
+ protected:
+  void SetUp() override {
+    ReportTest::SetUp();
+    drawing::UsePinnedFont();
+  }
+  // Step 1 on the test folder, then "Далее >".
+  void Step1() {
+    dialogs::Script::PushModal([this](QDialog* d) {
+      As<frmReport01Files>(d)->SetFolder(dir.path());
+      Click(d, "cmbNext");
+    });
+  }
+  void Then(const char* button) {
+    dialogs::Script::PushModal([button](QDialog* d) { Click(d, button); });
+  }
+  // Titles of the step windows shown, in order.
+  static QStringList Steps() {
+    QStringList out;
+    for (const auto& s : dialogs::Script::ShownDialogs())
+      if (s.kind == dialogs::Kind::Modal) out << s.title;
+    return out;
+  }
+  QString Report() const { return Path(QStringLiteral("Report.xlsx")); }
+};
+
+TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Rec b = FourChannels();
+  b.mode = QStringLiteral("Режим Б");
+  b.channels[1].code = Square(201, 601);           // offset floor(201 × 1.25 / 3) = 83
+  b.channels[3].place = QStringLiteral("Крышка");  // another entry: its columns stay empty
+  Write(QStringLiteral("b.klv"), b);
+  WriteGarbage(QStringLiteral("c.klv"));
+
+  dialogs::Script::PushModal([this](QDialog* d) {
+    As<frmReport01Files>(d)->SetFolder(dir.path());
+    EXPECT_EQ(d->findChild<QListWidget*>(QStringLiteral("filListReport"))->count(), 3);
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport01Files"));
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {
+    EXPECT_EQ(Items(d), (QStringList{"a.klv", "b.klv", "c.klv"}));
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport02SelectFiles"));
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {
+    EXPECT_EQ(Items(d), (QStringList{QStringLiteral("Канал №01: Биение - ВГП - ВБ"),
+                                     QStringLiteral("Канал №02: Отметчик - Вал - -"),
+                                     QStringLiteral("Канал №03: Виброскорость - НГП - ВБ"),
+                                     QStringLiteral("Канал №05: Ток - -")}));
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport03SelectChannels"));
+    Pick(d, 3);
+    Click(d, "cmdRemove");
+    EXPECT_EQ(ReportChannelsN, 3);
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {  // runout: band and offset
+    EXPECT_EQ(d->windowTitle(), QStringLiteral("Мастер протокола (Шаг 4/1-3)"));
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport04SelectParameters"));
+    Pick(d, 1);
+    Click(d, "cmdRemove");
+    Click(d, "cmdRemove");
+    EXPECT_EQ(Items(d), (QStringList{QStringLiteral("0-20 Гц"), QStringLiteral("Смещение")}));
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {  // marker: the count first
+    Pick(d, 1);
+    Click(d, "cmdUp");
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {  // velocity: the overall level
+    Pick(d, 2);
+    for (int i = 0; i < 6; ++i) Click(d, "cmdRemove");
+    Click(d, "cmbNext");
+  });
+  dialogs::Script::PushModal([](QDialog* d) {
+    const QString crlf = QStringLiteral("\r\n");
+    EXPECT_EQ(
+        As<frmReport05OK>(d)->txtInfo->toPlainText().replace(QLatin1Char('\n'), crlf),
+        QStringLiteral("Обрабатываемые файлы:\r\na.klv\r\nb.klv\r\nc.klv\r\n\r\n"
+                       "Обрабатываемые каналы:\r\nКанал №01: Биение - ВГП - ВБ\r\n"
+                       "Канал №02: Отметчик - Вал - -\r\nКанал №03: Виброскорость - НГП - ВБ\r\n\r\n"
+                       "Обрабатываемые параметры:\r\n"
+                       "Канал №01: Биение - ВГП - ВБ\r\n0-20 Гц\tСмещение\t\r\n\r\n"
+                       "Канал №02: Отметчик - Вал - -\r\nКоличество оборотов\tЧастота вращения\t\r\n\r\n"
+                       "Канал №03: Виброскорость - НГП - ВБ\r\nОУ (макс.)\tОУ (сред.)\t\r\n\r\n\r\n")
+            .replace(crlf, QStringLiteral("\n"))
+            .replace(QLatin1Char('\n'), crlf));
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport05OK"));
+    Click(d, "cmdOK");
+  });
+  dialogs::Script::Push(vbOK);  // the reader's message for c.klv
+  dialogs::Script::Push(vbOK);  // open the protocol
+  mnuReportMaster_Click();
+
+  ASSERT_EQ(opened, QStringList{Report()});
+  EXPECT_EQ(dialogs::Script::Unanswered(), 0);
+  const QJsonObject cells = openpyxl::Cells(Report());
+  EXPECT_FALSE(cells.contains("A1"));
+  EXPECT_FALSE(cells.contains("A2"));
+  const std::pair<const char*, const char*> texts[] = {
+      {"B1", "ВГП - Биение - ВБ"},
+      {"B2", "0-20 Гц"},
+      {"C2", "Смещение"},
+      {"D1", "Вал - Отметчик - -"},
+      {"D2", "Количество оборотов"},
+      {"E2", "Частота вращения"},
+      {"F1", "НГП - Виброскорость - ВБ"},
+      {"F2", "ОУ (макс.)"},
+      {"G2", "ОУ (сред.)"},
+      {"A3", "Режим А"},
+      {"B3", "500 / 500"},
+      {"E3", "300,00 об/мин (100%) "},
+      {"A4", "Режим Б"},
+      {"A5", "файл не прочитан"},
+  };
+  for (const auto& [ref, text] : texts) EXPECT_EQ(Text(cells, ref), QString::fromUtf8(text)) << ref;
+  const std::pair<const char*, double> numbers[] = {
+      {"C3", 42}, {"D3", 19}, {"F3", 282}, {"G3", 282}, {"C4", 83},
+  };
+  for (const auto& [ref, v] : numbers) {
+    EXPECT_EQ(Cell(cells, ref)["v"].toDouble(), v) << ref;
+    EXPECT_EQ(Cell(cells, ref)["t"].toString(), QStringLiteral("n")) << ref;
+  }
+  EXPECT_EQ(Cell(cells, "A3")["c"].toString(), QStringLiteral("Файл: a.klv"));
+  EXPECT_EQ(Cell(cells, "A5")["c"].toString(), QStringLiteral("Файл: c.klv"));
+  for (const char* ref : {"F4", "G4", "B5", "C5"}) EXPECT_FALSE(cells.contains(ref)) << ref;
+}
+
+TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {
+  Rec r;
+  Chan runout;
+  runout.type = 0;
+  runout.code = Square(0, 100);
+  r.channels[1] = runout;
+  Chan marker;
+  marker.type = 3;
+  marker.code = Mark;
+  r.channels[2] = marker;
+  Write(QStringLiteral("a.klv"), r);
+
+  Step1();
+  Then("cmdPrevious");  // step 2 back to step 1, on the working folder again
+  dialogs::Script::PushModal([this](QDialog* d) {
+    EXPECT_EQ(As<frmReport01Files>(d)->FolderPath(), QDir::cleanPath(QDir::currentPath()));
+    As<frmReport01Files>(d)->SetFolder(dir.path());
+    Click(d, "cmbNext");
+  });
+  Then("cmbNext");      // step 2
+  Then("cmbNext");      // step 3
+  Then("cmbNext");      // step 4, entry 1
+  Then("cmdPrevious");  // step 4, entry 2: back to entry 1
+  Then("cmdPrevious");  // entry 1: back to step 3
+  Then("cmbNext");      // step 3
+  Then("cmbNext");      // entry 1
+  Then("cmbNext");      // entry 2
+  Then("cmdPrevious");  // step 5: back to entry 1
+  Then("cmdCancel");    // entry 1
+  mnuReportMaster_Click();
+
+  const QString s1 = QStringLiteral("Мастер протокола (Шаг 1)"),
+                s2 = QStringLiteral("Мастер протокола (Шаг 2)"),
+                s3 = QStringLiteral("Мастер протокола (Шаг 3)"),
+                e1 = QStringLiteral("Мастер протокола (Шаг 4/1-2)"),
+                e2 = QStringLiteral("Мастер протокола (Шаг 4/2-2)"), s5 = QStringLiteral("Мастер протокола");
+  EXPECT_EQ(Steps(), (QStringList{s1, s2, s1, s2, s3, e1, e2, e1, s3, e1, e2, s5, e1}));
+  EXPECT_EQ(dialogs::Script::Unanswered(), 0);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_EQ(host.opened, 0);
+}
+
+TEST_F(MasterTest, Step1TakesAtMost101Files) {
+  QTemporaryDir empty;
+  for (int i = 0; i < 102; ++i) WriteGarbage(QStringLiteral("f%1.klv").arg(i, 3, 10, QLatin1Char('0')));
+  dialogs::Script::PushModal([&](QDialog* d) {
+    auto* w = As<frmReport01Files>(d);
+    w->SetFolder(empty.path());
+    Click(d, "cmbNext");
+    w->SetFolder(dir.path());
+    Click(d, "cmbNext");
+    EXPECT_FALSE(ReportNext);  // the step stays
+    QFile::remove(Path(QStringLiteral("f101.klv")));
+    w->SetFolder(dir.path());
+    Click(d, "cmbNext");
+  });
+  Then("cmdCancel");
+  mnuReportMaster_Click();
+  const QStringList shown = Shown();
+  ASSERT_GE(shown.size(), 4);
+  EXPECT_EQ(shown[1], QStringLiteral("Отсутствуют файлы для формирования протокола!"));
+  EXPECT_EQ(shown[2], QStringLiteral("Количество файлов превышает допустимый предел (101)."));
+  EXPECT_EQ(ReportFilesN, 101);
+  EXPECT_EQ(ReportFiles(100), QStringLiteral("f100.klv"));
+}
+
+// Step 2 replaces the record in memory: unsaved data are asked about first,
+// and "No" ends the wizard with the record as it was.
+TEST_F(MasterTest, UnsavedDataAreAskedAboutBeforeStep2ReadsAFile) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  DataSave = false;
+  ModeRec = 1;
+  Mode = QStringLiteral("в памяти");
+  Step1();
+  Then("cmbNext");
+  dialogs::Script::Push(vbNo);
+  mnuReportMaster_Click();
+  EXPECT_EQ(Shown().count(MessageText(6)), 1);
+  EXPECT_EQ(Steps().size(), 2);
+  EXPECT_EQ(Mode, QStringLiteral("в памяти"));
+}
+
+TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Write(QStringLiteral("b.klv"), FourChannels());
+  host.onOpen = [this] {
+    if (host.opened == 2) WaitCancel = true;
+  };
+  Step1();
+  Then("cmbNext");
+  Then("cmbNext");
+  for (int k = 0; k < 4; ++k) Then("cmbNext");
+  Then("cmdOK");
+  mnuReportMaster_Click();
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(host.opened, 2);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
+}
+
+}  // namespace

@@ -1,0 +1,85 @@
+#include <QProgressBar>
+
+#include "core/frmWait.h"
+#include "report_fixture.h"
+#include "reports/modReportRun.h"
+#include "reports/modReportValues.h"
+
+using namespace reporttest;
+
+namespace {
+
+TEST(ReportValues, AmplitudesRoundHalfToEvenAndStayWholeBeyond16Bits) {
+  const std::pair<double, std::int64_t> cases[] = {
+      {2.5, 2},
+      {3.5, 4},
+      {-2.5, -2},
+      {2.4999, 2},
+      {40000.5, 40000},
+      {-70001.5, -70002},
+      {3.0e9, 3000000000LL},
+  };
+  for (const auto& [amp, whole] : cases) EXPECT_EQ(WholeAmplitude(amp), whole) << amp;
+}
+
+TEST(ReportValues, OffsetIsRoundedDownAndAZeroCoefficientCountsAsOne) {
+  struct Case {
+    std::int32_t zeroCode;
+    float ks, ku;
+    bool accountOffset;
+    double offset;
+  };
+  // (code − KS) × 1.25 / Ku, rounded towards minus infinity.
+  const Case cases[] = {
+      {-23, 0, 12.5f, true, -3},     // -2.3
+      {27, 0, 12.5f, true, 2},       // 2.7
+      {-20, 0, 10.0f, true, -3},     // -2.5
+      {100, 20, 1.25f, true, 80},    // the begin point subtracted
+      {100, 20, 1.25f, false, 100},  // and not
+      {-101, 20, 0.0f, true, -152},  // Ku 0 as 1: -151.25
+  };
+  for (const Case& c : cases) {
+    ChannelZeroCode(4) = c.zeroCode;
+    ChannelKS(4) = c.ks;
+    ChannelKu(4) = c.ku;
+    AccountOffset = c.accountOffset;
+    EXPECT_EQ(OffsetValue(4), c.offset) << c.zeroCode << " " << c.ku;
+  }
+  AccountOffset = true;
+}
+
+TEST(ReportValues, ChannelEntriesNumberWithTwoDigitsAndTypePrefixes) {
+  InitTables();
+  const struct {
+    std::int32_t ch, type;
+    const char* entry;
+  } cases[] = {
+      {5, 0, "Канал №05: Биение - ВГП - ВБ"},
+      {9, 15, "Канал №09: Виброускорение - ВГП - ВБ"},
+      {12, 12, "Канал №12: ВГП - ВБ"},  // a type without prefix
+      {32, 4, "Канал №32: Виток - ВГП - ВБ"},
+  };
+  for (const auto& c : cases) {
+    ChannelType(c.ch) = c.type;
+    ChannelPlace(c.ch) = QStringLiteral("ВГП");
+    ChannelDirect(c.ch) = QStringLiteral("ВБ");
+    EXPECT_EQ(ChannelEntry(c.ch), QString::fromUtf8(c.entry));
+    EXPECT_EQ(EntryChannel(ChannelEntry(c.ch)), c.ch);
+  }
+  ChannelType(5) = 0;
+  EXPECT_EQ(ChannelCaption(5), QStringLiteral("ВГП - Биение - ВБ"));
+  EXPECT_EQ(EntryChannel(QStringLiteral("Канал №ab: x")), 0);
+}
+
+// More steps than the bar's int range: the bar is scaled, not wrapped.
+TEST(ReportValues, ProgressBeyondTheBarsRangeIsScaled) {
+  ShowReportWait(QStringLiteral("x"), 6'000'000'000LL);
+  QProgressBar* bar = frmWait::Instance()->ProgressBar;
+  SetReportProgress(3'000'000'000LL);
+  EXPECT_NEAR(static_cast<double>(bar->value()) / bar->maximum(), 0.5, 1e-6);
+  SetReportProgress(7'000'000'000LL);
+  EXPECT_EQ(bar->value(), bar->maximum());
+  frmWait::Unload();
+}
+
+}  // namespace

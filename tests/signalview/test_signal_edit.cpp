@@ -205,7 +205,9 @@ TEST_F(EditTest, SmoothingTable) {
     DataSave = true;
     SmoothChannel(1);
     EXPECT_EQ(Codes(1, 1, static_cast<std::int32_t>(c.in.size())), c.out);
-    if (c.in != c.out) EXPECT_TRUE(EditedInStep({1}, 1, static_cast<std::int32_t>(c.in.size())));
+    if (c.in != c.out) {
+      EXPECT_TRUE(EditedInStep({1}, 1, static_cast<std::int32_t>(c.in.size())));
+    }
   }
 }
 
@@ -226,7 +228,9 @@ TEST_F(EditTest, NoiseReductionTable) {
     DataSave = true;
     NoiseDownChannel(1);
     EXPECT_EQ(Codes(1, 1, static_cast<std::int32_t>(c.in.size())), c.out);
-    if (c.in != c.out) EXPECT_TRUE(EditedInStep({1}, 1, static_cast<std::int32_t>(c.in.size())));
+    if (c.in != c.out) {
+      EXPECT_TRUE(EditedInStep({1}, 1, static_cast<std::int32_t>(c.in.size())));
+    }
     EXPECT_EQ(DataSave, c.in == c.out);
   }
 }

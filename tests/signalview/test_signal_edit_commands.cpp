@@ -206,7 +206,9 @@ TEST_F(EditCommands, EveryEditLeavesUnsavedDataAndTheDoubleCopyInStep) {
     c.run();
     EXPECT_TRUE(EditedInStep(c.channels, 1, n));
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
-    if (c.changedFrame > 0) EXPECT_NE(SignalDataR8(1, c.changedFrame), before);
+    if (c.changedFrame > 0) {
+      EXPECT_NE(SignalDataR8(1, c.changedFrame), before);
+    }
   }
   EXPECT_EQ(Script::Unanswered(), 0);
 }

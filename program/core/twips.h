@@ -3,6 +3,8 @@
 // 15 twips per pixel (96 dots per inch, 1440 twips per inch).
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 
 #include "common/rounding.h"
@@ -15,3 +17,9 @@ constexpr double TwipsToPixels(double twips) { return twips / kTwipsPerPixel; }
 // Whole-number forms, rounded half to even.
 inline std::int32_t PixelsToTwipsLng(double pixels) { return kelvora::CLng(PixelsToTwips(pixels)); }
 inline std::int32_t TwipsToPixelsLng(double twips) { return kelvora::CLng(TwipsToPixels(twips)); }
+
+// A control's place (left, top, width, height) given in twips, in pixels.
+inline QRect TwipsRect(int left, int top, int width, int height) {
+  return QRect(TwipsToPixelsLng(left), TwipsToPixelsLng(top), TwipsToPixelsLng(width),
+               TwipsToPixelsLng(height));
+}

@@ -25,8 +25,6 @@
 
 namespace {
 
-using settingsforms::TwipsRect;
-
 const QString kSection = QStringLiteral("Otmetchick");
 
 // A field's number as a 32-bit whole number (half to even). False when the

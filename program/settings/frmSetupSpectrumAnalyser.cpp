@@ -26,8 +26,6 @@
 
 namespace {
 
-using settingsforms::TwipsRect;
-
 const QString kConfig = QStringLiteral("Config");
 const QString kTitle = QStringLiteral("Спектральный анализ");
 const QString kNone = QStringLiteral("Нет");

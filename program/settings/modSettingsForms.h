@@ -11,12 +11,6 @@
 
 namespace settingsforms {
 
-// A control's place (left, top, width, height) in twips, as pixels.
-inline QRect TwipsRect(int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsLng(left), TwipsToPixelsLng(top), TwipsToPixelsLng(width),
-               TwipsToPixelsLng(height));
-}
-
 // The dialogs' text size: 11 pixels, the size the twips layouts were drawn
 // for, in the application's font family.
 inline void UseDialogFont(QWidget* window) {

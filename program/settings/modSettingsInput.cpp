@@ -11,11 +11,6 @@
 #include "core/modRegistry.h"
 #include "core/twips.h"
 
-QRect TwipsRect(int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsLng(left), TwipsToPixelsLng(top), TwipsToPixelsLng(width),
-               TwipsToPixelsLng(height));
-}
-
 void UseFormFont(QWidget* dialog) {
   QFont f = dialog->font();
   f.setPointSizeF(8.25);

@@ -3,14 +3,13 @@
 // refresh step without its wait notice. User-interface thread only.
 #pragma once
 
-#include <QRect>
 #include <QString>
 #include <cstdint>
 
+#include "core/twips.h"  // TwipsRect
+
 class QWidget;
 
-// A control's place given in twips, in pixels (rounded half to even).
-QRect TwipsRect(int left, int top, int width, int height);
 // Gives a dialog whose controls stand at places given in twips the 8 pt
 // text those places were measured for.
 void UseFormFont(QWidget* dialog);

@@ -14,11 +14,6 @@
 
 namespace {
 
-QRect Twips(int left, int top, int width, int height) {
-  return QRect(TwipsToPixelsLng(left), TwipsToPixelsLng(top), TwipsToPixelsLng(width),
-               TwipsToPixelsLng(height));
-}
-
 // The number a list shows, or false when it shows none.
 bool ListNumber(const QComboBox* list, std::int32_t* value) {
   return list->currentIndex() >= 0 && TextToLong(list->currentText(), value);
@@ -58,18 +53,18 @@ frmSetupFormaRotorSpicaView::frmSetupFormaRotorSpicaView(QWidget* owner) : QDial
     b->setGeometry(where);
     return b;
   };
-  Label1 = label("Label1", "Количество спиц", Twips(120, 120, 2055, 255));
-  cmbSpicaN = list("cmbSpicaN", Twips(2640, 120, 975, 315));
-  Label2 = label("Label2", "Первая спица на полюсе", Twips(120, 480, 2055, 255));
-  cmbSpicaPolus = list("cmbSpicaPolus", Twips(2640, 480, 975, 315));
-  Label3 = label("Label3", "Направление", Twips(120, 840, 2055, 255));
-  cmbSpicaDirection = list("cmbSpicaDirection", Twips(2640, 840, 975, 315));
+  Label1 = label("Label1", "Количество спиц", TwipsRect(120, 120, 2055, 255));
+  cmbSpicaN = list("cmbSpicaN", TwipsRect(2640, 120, 975, 315));
+  Label2 = label("Label2", "Первая спица на полюсе", TwipsRect(120, 480, 2055, 255));
+  cmbSpicaPolus = list("cmbSpicaPolus", TwipsRect(2640, 480, 975, 315));
+  Label3 = label("Label3", "Направление", TwipsRect(120, 840, 2055, 255));
+  cmbSpicaDirection = list("cmbSpicaDirection", TwipsRect(2640, 840, 975, 315));
   chkVisible = new QCheckBox(QStringLiteral("Представление на диаграмме"), this);
   chkVisible->setObjectName(QStringLiteral("chkVisible"));
-  chkVisible->setGeometry(Twips(120, 1200, 3495, 255));
-  cmdApply = button("cmdApply", "Применить", Twips(120, 1560, 1095, 375));
-  cmdOK = button("cmdOK", "ОК", Twips(1320, 1560, 1095, 375));
-  cmdCancel = button("cmdCancel", "Отмена", Twips(2520, 1560, 1095, 375));
+  chkVisible->setGeometry(TwipsRect(120, 1200, 3495, 255));
+  cmdApply = button("cmdApply", "Применить", TwipsRect(120, 1560, 1095, 375));
+  cmdOK = button("cmdOK", "ОК", TwipsRect(1320, 1560, 1095, 375));
+  cmdCancel = button("cmdCancel", "Отмена", TwipsRect(2520, 1560, 1095, 375));
   cmdOK->setDefault(true);
   cmdApply->setAutoDefault(false);
   cmdCancel->setAutoDefault(false);

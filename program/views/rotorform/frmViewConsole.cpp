@@ -21,7 +21,13 @@ frmViewConsole::frmViewConsole(QWidget* /*owner*/) : QWidget(nullptr) {
   txtConsole->setLineWrapMode(QPlainTextEdit::NoWrap);
   txtConsole->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   txtConsole->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-  QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+  // The report's columns line up only in a monospace face. Ask for the one
+  // setup installs by name: the system's "fixed" font resolves to whatever the
+  // machine has, not always a monospace one.
+  QFont fixed(QStringLiteral("DejaVu Sans Mono"));
+  fixed.setStyleHint(QFont::Monospace);
+  fixed.setFixedPitch(true);
+  fixed.setPointSizeF(QFontDatabase::systemFont(QFontDatabase::FixedFont).pointSizeF());
   txtConsole->setFont(fixed);
   // The report's columns are tab-separated: a tab stop every eight characters.
   txtConsole->setTabStopDistance(QFontMetrics(fixed).horizontalAdvance(QLatin1Char(' ')) * 8.0);

@@ -1,6 +1,7 @@
 // The rotor-form report and the console that shows it.
 #include <QApplication>
 #include <QClipboard>
+#include <QFontMetrics>
 #include <QPlainTextEdit>
 #include <QTest>
 
@@ -128,7 +129,12 @@ TEST_F(Report, ConsoleIsReadOnlyWhiteOnBlackUnwrapped) {
   EXPECT_EQ(box->palette().color(QPalette::Base), QColor(Qt::black));
   EXPECT_EQ(box->palette().color(QPalette::Text), QColor(Qt::white));
   EXPECT_EQ(box->lineWrapMode(), QPlainTextEdit::NoWrap);
-  EXPECT_TRUE(QFontInfo(box->font()).fixedPitch());
+  // Columns line up: narrow and wide glyphs, Latin and Cyrillic, take one width.
+  const QFontMetrics metrics(box->font());
+  const int width = metrics.horizontalAdvance(QLatin1Char('i'));
+  EXPECT_GT(width, 0);
+  for (const QChar c : QStringLiteral("W.1 Шы"))
+    EXPECT_EQ(metrics.horizontalAdvance(c), width) << QString(c).toStdString();
 }
 
 TEST_F(Report, ConsoleLayout) {

@@ -178,8 +178,9 @@ TEST_F(SignalState, WindowPlacedOverARange) {
     EXPECT_GE(ViewEnd, c.last) << c.first;
     // Away from the record's ends: centred within a step of the bar.
     const std::int32_t step = signalgeo::ScrollStepOf(c.frames, c.zoom);
-    if (c.first > 1000 && c.last < c.frames - 1000)
+    if (c.first > 1000 && c.last < c.frames - 1000) {
       EXPECT_LE(std::abs((ViewBegin + ViewEnd) - (c.first + c.last)), 2 * step) << c.first;
+    }
   }
 }
 

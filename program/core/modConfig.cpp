@@ -346,10 +346,13 @@ void ReadViewOptions() {
 
   // Overlay mode and channel scanning.
   Imposition = GetSettingBool(kConfig, QStringLiteral("Imposition"), false);
-  if (Imposition)
+  if (Imposition) {
     SwitchImpositionOn();
-  else
+  } else {
+    // The mark follows the store, whatever an earlier load left on it.
+    SetChecked(mnuViewImposition, false);
     SetEnabled(mnuSignalViewColorProperty, false);
+  }
   ViewScan = GetSettingBool(kConfig, QStringLiteral("ViewScan"), false);
 }
 

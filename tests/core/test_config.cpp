@@ -718,11 +718,13 @@ TEST_F(Config, StoredOverlaySwitchesTheOverlayOn) {
   EXPECT_TRUE(Checked(mnuViewImposition));
   OnCommand(mnuViewImposition, nullptr);
 
-  // Stored off: only the channel-window item is disabled; the overlay item is left alone.
+  // Stored off: the overlay item loses its mark (an earlier load left it
+  // checked) and the channel-window item is disabled.
+  ASSERT_TRUE(Checked(mnuViewImposition));
   Put("Config", "Imposition", "False");
   LoadConfigReg();
   EXPECT_FALSE(Imposition);
-  EXPECT_TRUE(Checked(mnuViewImposition));
+  EXPECT_FALSE(Checked(mnuViewImposition));
   EXPECT_FALSE(Enabled(mnuSignalViewColorProperty));
 }
 

@@ -384,6 +384,26 @@ void ReadTools() {
   ReadLongs(kOtmetchick, kOtmetchickKeys, Count(kOtmetchickKeys));
 }
 
+// The spokes as their dialog can show them: a count beyond 1..36 or a pole
+// beyond 1..360 comes to the nearer end of its list, a direction other than
+// 0 (left) or 1 (right) becomes 0. A value that changes is stored at once,
+// so that dialog, polar view and store agree from here on.
+void NormaliseSpokes() {
+  struct Bound {
+    const char* key;
+    std::int32_t* var;
+    std::int32_t lo, hi, outside;  // outside: what a value beyond lo..hi becomes (-1: the nearer end)
+  };
+  const Bound bounds[] = {
+      {"SpicaN", &SpicaN, 1, 36, -1}, {"SpicaP", &SpicaP, 1, 360, -1}, {"SpicaD", &SpicaD, 0, 1, 0}};
+  for (const Bound& b : bounds) {
+    const std::int32_t v = *b.var;
+    if (v >= b.lo && v <= b.hi) continue;
+    *b.var = b.outside >= 0 ? b.outside : (v < b.lo ? b.lo : b.hi);
+    SaveSettingLong(kFormaRotor, QLatin1String(b.key), *b.var);
+  }
+}
+
 void ReadRotorForm() {
   CheckOnly(mnuFormaView, MenuIndex(kFormaRotor, "FormaView", 1, 0, 1));
   SetChecked(mnuFormaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("FormaViewColor"), false));
@@ -404,6 +424,7 @@ void ReadRotorForm() {
   SetChecked(mnuFormaViewScale_GOST, gost);
   SetChecked(mnuFormaValue, GetSettingBool(kFormaRotor, QStringLiteral("FormaValue"), false));
   ReadLongs(kFormaRotor, kSpicaKeys, Count(kSpicaKeys));
+  NormaliseSpokes();
   CheckOnly(mnuDiagramaViewType, MenuIndex(kFormaRotor, "DiagramaViewType", 1, 1, 2));
   CheckOnly(mnuDiagramaView, MenuIndex(kFormaRotor, "DiagramaView", 1, 1, 2));
   SetChecked(mnuDiagramaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("DiagramaViewColor"), false));

@@ -553,6 +553,9 @@ const QStringList& ConfigSectionNames() {
 void ResetConfigReg() {
   QString recent[10];
   for (int i = 1; i <= 9; ++i) recent[i] = GetSetting(kRecent, QString::number(i), QString());
+  // The clean-exit flag belongs to the run, not to the settings: a run that
+  // reset them and then ended badly still leads to the countdown.
+  const QString goodRun = GetSetting(kConfig, QStringLiteral("GoodRun"), QString());
   // Every deletion below may find nothing to delete; that is no failure.
   DeleteSetting();
   static const char* const kSections[] = {
@@ -563,6 +566,7 @@ void ResetConfigReg() {
   DeleteSetting();
   for (int i = 1; i <= 9; ++i) SaveSetting(kRecent, QString::number(i), recent[i]);
   SaveSetting(kChannel, QStringLiteral("Active1"), QStringLiteral("1"));
+  if (!goodRun.isEmpty()) SaveSetting(kConfig, QStringLiteral("GoodRun"), goodRun);
 }
 
 void DeleteChannelParameterKeys() {

@@ -36,7 +36,8 @@ void LoadConfigReg();
 void SaveConfigReg();
 
 // Returns the store to the factory settings: every section goes, then the
-// nine recent files and Channel|Active1 = "1" are written back. No global
+// nine recent files, Channel|Active1 = "1" and the clean-exit flag
+// Config|GoodRun (when it was there) are written back. No global
 // changes; the caller loads again or restarts.
 void ResetConfigReg();
 

@@ -865,6 +865,10 @@ TEST_F(Config, ResetKeepsTheRecentFilesOnly) {
   EXPECT_EQ(ChannelActive(1), 1);
   EXPECT_EQ(ChannelActive(5), 0);
   EXPECT_EQ(CheckedIndex(mnuSignalCursor), -1);
+  // The clean-exit flag belongs to the run and stays.
+  Put("Config", "GoodRun", "0");
+  ResetConfigReg();
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("0"));
 }
 
 TEST_F(Config, ParameterKeysAreClearedForEveryChannel) {

@@ -6,6 +6,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
+#include <array>
 
 #include "core/modAccount.h"
 #include "core/modConfig.h"
@@ -77,6 +78,10 @@ namespace {
 struct RecordOwn {
   std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0, modeRec = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
+  // What the blocks of a continuous record are read with: the module's
+  // rate and the channels recorded.
+  std::int32_t freqADC = 0;
+  std::array<std::int32_t, 32> channelOn{};
 
   static RecordOwn Take() {
     RecordOwn r;
@@ -90,7 +95,18 @@ struct RecordOwn {
     r.stepDesc = StepDesc;
     r.timeRecord = TimeRecord;
     r.recordDateTime = RecordDateTime;
+    r.freqADC = FreqADC;
+    for (int n = 1; n <= 32; ++n) r.channelOn[static_cast<std::size_t>(n - 1)] = ChannelOn(n);
     return r;
+  }
+  // Whether the loaded settings still read the record's further blocks as
+  // recorded (always for a record in memory).
+  bool BlocksReadAsRecorded() const {
+    if (modeRec != 0) return true;
+    if (FreqADC != freqADC) return false;
+    for (int n = 1; n <= 32; ++n)
+      if (ChannelOn(n) != channelOn[static_cast<std::size_t>(n - 1)]) return false;
+    return true;
   }
   // The record's values back; its frequency step follows a block size of
   // the analysis that the configuration changed.
@@ -176,7 +192,9 @@ void frmConfig::cmdOpen_Click() {
   // length, rate, time and view. Only a recording mode of another kind (a
   // continuous record read from its file in blocks, or a record in memory)
   // cannot apply to it: the record is then cleared, after the question
-  // about unsaved data.
+  // about unsaved data. So is a continuous record whose further blocks the
+  // restored module rate or channels would read otherwise (its file keeps
+  // it; nothing is lost).
   const RecordOwn record = RecordOwn::Take();
   const QMap<QString, QString> before = AllSettings();
   // The file is checked whole before any setting is replaced.
@@ -193,7 +211,7 @@ void frmConfig::cmdOpen_Click() {
     return;
   }
   LoadConfigReg();
-  if (sameKind)
+  if (sameKind && record.BlocksReadAsRecorded())
     record.PutBack();
   else
     ClearRecord();

@@ -139,8 +139,8 @@ namespace {
 std::int16_t CodeAt(int ch, std::int32_t f) {
   return static_cast<std::int16_t>((ch * 7919 + f * 13) % 30011 - 15000);
 }
-void MakeRecord() {
-  for (std::int32_t f = 1; f <= DataNGlobal; ++f)
+void MakeRecord(std::int32_t filled = DataNGlobal) {
+  for (std::int32_t f = 1; f <= filled; ++f)
     for (int ch = 1; ch <= 32; ++ch) {
       SignalData(ch, f) = CodeAt(ch, f);
       SignalDataR8(ch, f) = CodeAt(ch, f) * 0.5;
@@ -158,10 +158,11 @@ void MakeRecord() {
   ModeRec = 1;
   PathFileData = QStringLiteral("/data/a.klv");
 }
-// Frames of the buffer that differ from the record (codes and doubles).
-std::int64_t ChangedFrames() {
+// Frames of the buffer (up to `filled`) that differ from the record (codes
+// and doubles).
+std::int64_t ChangedFrames(std::int32_t filled = DataNGlobal) {
   std::int64_t changed = 0;
-  for (std::int32_t f = 1; f <= DataNGlobal; ++f)
+  for (std::int32_t f = 1; f <= filled; ++f)
     for (int ch = 1; ch <= 32; ++ch)
       if (SignalData(ch, f) != CodeAt(ch, f) || SignalDataR8(ch, f) != CodeAt(ch, f) * 0.5) {
         ++changed;
@@ -261,6 +262,43 @@ TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
   EXPECT_EQ(SignalData(5, 100), 0);
   EXPECT_EQ(SignalDataR8(5, 100), 0.0);
   EXPECT_EQ(refreshes, 1);
+}
+
+// A continuous record is read from its file block by block with the
+// module's rate and the channels recorded: a configuration that keeps both
+// leaves the record, one that changes either clears it (the file keeps the
+// data; no question).
+TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
+  const struct {
+    const char* name;
+    const char* freqADC;
+    const char* channel3;  // Channel|Channel3
+    bool kept;
+  } cases[] = {
+      {"Та же", "32000", "1", true}, {"Частота", "16000", "1", false}, {"Каналы", "32000", "0", false}};
+  constexpr std::int32_t kFilled = 70000;  // beyond either length
+  frmConfig* d = Open();
+  for (const auto& c : cases) {
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqADC"), QString::fromLatin1(c.freqADC));
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+    SaveSetting(QStringLiteral("Channel"), QStringLiteral("Channel3"), QString::fromLatin1(c.channel3));
+    Save(d, QString::fromUtf8(c.name));
+  }
+  for (const auto& c : cases) {
+    DeleteSetting();
+    LoadConfigReg();  // every channel on, FreqADC 32000
+    MakeRecord(kFilled);
+    ModeRec = 0;
+    DataSave = true;
+    dialogs::Script::ClearShown();
+    Select(d, QString::fromUtf8(c.name));
+    d->cmdOpen->click();
+    EXPECT_TRUE(Shown().empty()) << c.name;
+    EXPECT_EQ(SignalDataN, c.kept ? 4096 : 65536) << c.name;
+    EXPECT_EQ(ChangedFrames(kFilled), c.kept ? 0 : kFilled) << c.name;
+    EXPECT_EQ(PathFileData.isEmpty(), !c.kept) << c.name;
+  }
 }
 
 TEST_F(NamedConfigs, NameRule) {

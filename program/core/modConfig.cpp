@@ -346,10 +346,13 @@ void ReadViewOptions() {
 
   // Overlay mode and channel scanning.
   Imposition = GetSettingBool(kConfig, QStringLiteral("Imposition"), false);
-  if (Imposition)
+  if (Imposition) {
     SwitchImpositionOn();
-  else
+  } else {
+    // The mark follows the store, whatever an earlier load left on it.
+    SetChecked(mnuViewImposition, false);
     SetEnabled(mnuSignalViewColorProperty, false);
+  }
   ViewScan = GetSettingBool(kConfig, QStringLiteral("ViewScan"), false);
 }
 
@@ -381,6 +384,26 @@ void ReadTools() {
   ReadLongs(kOtmetchick, kOtmetchickKeys, Count(kOtmetchickKeys));
 }
 
+// The spokes as their dialog can show them: a count beyond 1..36 or a pole
+// beyond 1..360 comes to the nearer end of its list, a direction other than
+// 0 (left) or 1 (right) becomes 0. A value that changes is stored at once,
+// so that dialog, polar view and store agree from here on.
+void NormaliseSpokes() {
+  struct Bound {
+    const char* key;
+    std::int32_t* var;
+    std::int32_t lo, hi, outside;  // outside: what a value beyond lo..hi becomes (-1: the nearer end)
+  };
+  const Bound bounds[] = {
+      {"SpicaN", &SpicaN, 1, 36, -1}, {"SpicaP", &SpicaP, 1, 360, -1}, {"SpicaD", &SpicaD, 0, 1, 0}};
+  for (const Bound& b : bounds) {
+    const std::int32_t v = *b.var;
+    if (v >= b.lo && v <= b.hi) continue;
+    *b.var = b.outside >= 0 ? b.outside : (v < b.lo ? b.lo : b.hi);
+    SaveSettingLong(kFormaRotor, QLatin1String(b.key), *b.var);
+  }
+}
+
 void ReadRotorForm() {
   CheckOnly(mnuFormaView, MenuIndex(kFormaRotor, "FormaView", 1, 0, 1));
   SetChecked(mnuFormaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("FormaViewColor"), false));
@@ -401,6 +424,7 @@ void ReadRotorForm() {
   SetChecked(mnuFormaViewScale_GOST, gost);
   SetChecked(mnuFormaValue, GetSettingBool(kFormaRotor, QStringLiteral("FormaValue"), false));
   ReadLongs(kFormaRotor, kSpicaKeys, Count(kSpicaKeys));
+  NormaliseSpokes();
   CheckOnly(mnuDiagramaViewType, MenuIndex(kFormaRotor, "DiagramaViewType", 1, 1, 2));
   CheckOnly(mnuDiagramaView, MenuIndex(kFormaRotor, "DiagramaView", 1, 1, 2));
   SetChecked(mnuDiagramaViewColor, GetSettingBool(kFormaRotor, QStringLiteral("DiagramaViewColor"), false));
@@ -529,6 +553,9 @@ const QStringList& ConfigSectionNames() {
 void ResetConfigReg() {
   QString recent[10];
   for (int i = 1; i <= 9; ++i) recent[i] = GetSetting(kRecent, QString::number(i), QString());
+  // The clean-exit flag belongs to the run, not to the settings: a run that
+  // reset them and then ended badly still leads to the countdown.
+  const QString goodRun = GetSetting(kConfig, QStringLiteral("GoodRun"), QString());
   // Every deletion below may find nothing to delete; that is no failure.
   DeleteSetting();
   static const char* const kSections[] = {
@@ -539,6 +566,7 @@ void ResetConfigReg() {
   DeleteSetting();
   for (int i = 1; i <= 9; ++i) SaveSetting(kRecent, QString::number(i), recent[i]);
   SaveSetting(kChannel, QStringLiteral("Active1"), QStringLiteral("1"));
+  if (!goodRun.isEmpty()) SaveSetting(kConfig, QStringLiteral("GoodRun"), goodRun);
 }
 
 void DeleteChannelParameterKeys() {

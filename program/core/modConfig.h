@@ -15,8 +15,10 @@
 // main window's menus (at start-up and after a saved configuration was put
 // back into the store). Needs the constant tables (InitTables). Writes
 // nothing of its own to the store; the spectrum and cascade drawing types
-// are stored again as read, and the overlay mode, when stored on, is
-// switched on through its View command.
+// are stored again as read, the spokes of the rotor form are stored again
+// when a value lies outside the lists of their dialog (brought into them),
+// and the overlay mode, when stored on, is switched on through its View
+// command.
 //
 // Bounds applied where the values are read:
 //   channel Type<n> 0..16 (else 1), Volume<n> 0..3 (else 0),
@@ -34,7 +36,8 @@ void LoadConfigReg();
 void SaveConfigReg();
 
 // Returns the store to the factory settings: every section goes, then the
-// nine recent files and Channel|Active1 = "1" are written back. No global
+// nine recent files, Channel|Active1 = "1" and the clean-exit flag
+// Config|GoodRun (when it was there) are written back. No global
 // changes; the caller loads again or restarts.
 void ResetConfigReg();
 

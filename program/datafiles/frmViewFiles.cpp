@@ -68,6 +68,12 @@ bool frmViewFiles::StoredPlaceFits(double left, double top, double width, double
 void frmViewFiles::InitialDir() {
   const QString path = InitDirOpen;
   const QFileInfo file(path);
+  // A folder is listed as itself.
+  if (!path.isEmpty() && file.isDir()) {
+    folder_ = QDir::cleanPath(file.absoluteFilePath());
+    Fill();
+    return;
+  }
   const qsizetype n = path.size();
   const qsizetype m = file.exists() && file.isFile() ? file.fileName().size() : 0;
   if (n <= m) return;

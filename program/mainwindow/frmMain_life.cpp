@@ -173,10 +173,14 @@ void frmMain::LoadConfig() {
   // The flag reads 0 from here until the unload step: a run that ends any
   // other way leads to the countdown at the next start. It goes to the file
   // at once, so that a crash a moment later still finds it.
+  // A store without the flag has seen no run that got this far (the very
+  // first start): nothing was closed incorrectly, and no countdown.
+  const QString kNoFlag = QStringLiteral("\u0001");
+  const bool firstStart = GetSetting(kConfig, QStringLiteral("GoodRun"), kNoFlag) == kNoFlag;
   const std::int32_t goodRun = GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0);
   SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
   FlushSettings();
-  if (goodRun == 0) {
+  if (goodRun == 0 && !firstStart) {
     ShowModal(frmWaitLoadConfig::Load(this));
     frmWaitLoadConfig::Unload();
   }

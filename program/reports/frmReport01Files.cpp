@@ -14,6 +14,7 @@
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modGlobalReports.h"
+#include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
 
 namespace {
@@ -126,6 +127,9 @@ void frmReport01Files::cmbNext_Click() {
            vbExclamation, kTitle);
     return;
   }
+  // The protocol goes into this folder: one that takes no files is refused
+  // here, before a file of it is read.
+  if (!ReportFolderWritable(folder_, QDir(folder_).filePath(QStringLiteral("Report.xlsx")), kTitle)) return;
   for (int i = 0; i < n; ++i) ReportFiles(i) = filListReport->item(i)->text();
   ReportFilesN = n;
   ReportPath = folder_;

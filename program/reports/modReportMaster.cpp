@@ -165,6 +165,7 @@ void mnuReportMaster_Click() {
 
 void GenerateWizardProtocol() {
   const QString target = ReportPath + QStringLiteral("/Report.xlsx");
+  if (!ReportFolderWritable(ReportPath, target, kTitle)) return;
   if (QFileInfo::exists(target) &&
       MsgBox(target + QStringLiteral("\r\n") + MessageText(3), vbYesNo + vbExclamation, kTitle) != vbYes)
     return;

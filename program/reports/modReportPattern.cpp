@@ -149,6 +149,7 @@ void mnuReportPattern_Click() {
     MsgBox(QStringLiteral("Папка файлов данных не найдена:\r\n") + folder, vbExclamation, kTitle);
     return;
   }
+  if (!ReportFolderWritable(folder, QString(), kTitle)) return;
   const QStringList names = FolderFiles(folder, QStringLiteral("*.klv"));
 
   ResetDirSearch();

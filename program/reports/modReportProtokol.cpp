@@ -132,6 +132,7 @@ void mnuReportProtokol_Click() {
              vbOKCancel + vbExclamation, kTitle) != vbOK)
     return;
   const QString target = folder + kReportName;
+  if (!ReportFolderWritable(folder, target, kTitle)) return;
   if (QFileInfo::exists(target) &&
       MsgBox(target + QStringLiteral("\r\n") + MessageText(3), vbYesNo + vbExclamation, kTitle) != vbYes)
     return;

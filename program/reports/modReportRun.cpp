@@ -1,12 +1,20 @@
 #include "reports/modReportRun.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <unistd.h>
 
 #include "core/frmWait.h"
 #include "core/modClock.h"
+#include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "datafiles/modFileCommands.h"
@@ -18,6 +26,28 @@ namespace {
 std::int64_t g_maximum = 0;
 constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
 constexpr std::int64_t kEventPeriodMs = 40;
+
+std::function<bool(const QString&, QString*)> g_writeCheck;
+
+// What a failed create says to the user.
+QString WriteErrorText(int error) {
+  switch (error) {
+    case EACCES:
+    case EPERM:
+      return QStringLiteral("нет прав на запись в папку");
+    case EROFS:
+      return QStringLiteral("папка находится на носителе только для чтения");
+    case ENOSPC:
+    case EDQUOT:
+      return QStringLiteral("нет места на диске");
+    case ENOENT:
+    case ENOTDIR:
+      return QStringLiteral("папка не найдена");
+    default:
+      return QStringLiteral("ошибка записи (") + QString::fromLocal8Bit(std::strerror(error)) +
+             QLatin1Char(')');
+  }
+}
 
 int BarValue(std::int64_t position) {
   if (g_maximum <= kBarRange) return static_cast<int>(position);
@@ -73,4 +103,37 @@ QString UnreadFilesNote(int unread) {
 QString CancelledNote(bool cancelled) {
   if (!cancelled) return QString();
   return QStringLiteral("Формирование прервано: в отчет вошли только обработанные файлы.\r\n\r\n");
+}
+
+bool FolderTakesFiles(const QString& folder, QString* reason) {
+  QByteArray name = QFile::encodeName(QDir(folder).filePath(QStringLiteral(".kelvora-write-XXXXXX")));
+  const int fd = ::mkstemp(name.data());
+  if (fd < 0) {
+    if (reason) *reason = WriteErrorText(errno);
+    return false;
+  }
+  ::close(fd);
+  if (::unlink(name.constData()) != 0) {
+    if (reason) *reason = WriteErrorText(errno);
+    return false;
+  }
+  return true;
+}
+
+void SetFolderWriteCheck(std::function<bool(const QString&, QString*)> check) {
+  g_writeCheck = std::move(check);
+}
+
+bool ReportFolderWritable(const QString& folder, const QString& target, const QString& title) {
+  QString reason;
+  bool ok = g_writeCheck ? g_writeCheck(folder, &reason) : FolderTakesFiles(folder, &reason);
+  if (ok && !g_writeCheck && !target.isEmpty() && QFileInfo(target).isDir()) {
+    ok = false;
+    reason = QStringLiteral("на месте файла отчета находится папка ") + target;
+  }
+  if (ok) return true;
+  MsgBox(QStringLiteral("Отчет не может быть записан в папку:\r\n") + folder +
+             QStringLiteral("\r\n\r\nПричина: ") + reason + QStringLiteral(".\r\n\r\nФормирование отменено."),
+         vbCritical, title);
+  return false;
 }

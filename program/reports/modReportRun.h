@@ -5,6 +5,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
@@ -34,3 +35,16 @@ QString FileComment(const QString& name);
 // two line breaks.
 QString UnreadFilesNote(int unread);
 QString CancelledNote(bool cancelled);
+
+// Whether a report can be written into `folder`: a temporary file is
+// created there and removed again. False with the reason, in words for the
+// user, in *reason.
+bool FolderTakesFiles(const QString& folder, QString* reason);
+// Tests put another check in the place of the one that
+// ReportFolderWritable makes (an empty one puts the real one back).
+void SetFolderWriteCheck(std::function<bool(const QString& folder, QString* reason)> check);
+// Before the first data file of a report is loaded: the report's folder
+// takes files (FolderTakesFiles), and its target (when named) is no folder.
+// Otherwise the user is told why (a box titled `title`) and the result is
+// false.
+bool ReportFolderWritable(const QString& folder, const QString& target, const QString& title);

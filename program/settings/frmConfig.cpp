@@ -5,13 +5,19 @@
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPushButton>
+#include <algorithm>
+#include <array>
 
+#include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
+#include "core/modFormat.h"
+#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modSettingsFile.h"
+#include "datafiles/modFileCommands.h"
 #include "settings/modSettingsInput.h"
 
 namespace {
@@ -65,6 +71,80 @@ frmConfig::frmConfig(QWidget* owner) : QDialog(owner) {
   RefreshConfigList();
 }
 
+namespace {
+
+// The record in memory apart from its samples, as far as the configuration
+// load sets it from the store.
+struct RecordOwn {
+  std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0, modeRec = 0;
+  double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
+  // What the blocks of a continuous record are read with: the module's
+  // rate and the channels recorded.
+  std::int32_t freqADC = 0;
+  std::array<std::int32_t, 32> channelOn{};
+
+  static RecordOwn Take() {
+    RecordOwn r;
+    r.frames = SignalDataN;
+    r.rate = FreqDesc;
+    r.viewBegin = ViewBegin;
+    r.viewEnd = ViewEnd;
+    r.lines = SpectrLinesN;
+    r.blockSizeFFT = BlockSizeFFT;
+    r.modeRec = ModeRec;
+    r.stepDesc = StepDesc;
+    r.timeRecord = TimeRecord;
+    r.recordDateTime = RecordDateTime;
+    r.freqADC = FreqADC;
+    for (int n = 1; n <= 32; ++n) r.channelOn[static_cast<std::size_t>(n - 1)] = ChannelOn(n);
+    return r;
+  }
+  // Whether the loaded settings still read the record's further blocks as
+  // recorded (always for a record in memory).
+  bool BlocksReadAsRecorded() const {
+    if (modeRec != 0) return true;
+    if (FreqADC != freqADC) return false;
+    for (int n = 1; n <= 32; ++n)
+      if (ChannelOn(n) != channelOn[static_cast<std::size_t>(n - 1)]) return false;
+    return true;
+  }
+  // The record's values back; its frequency step follows a block size of
+  // the analysis that the configuration changed.
+  void PutBack() const {
+    SignalDataN = frames;
+    FreqDesc = rate;
+    ViewBegin = viewBegin;
+    ViewEnd = viewEnd;
+    StepDesc = stepDesc;
+    SpectrLinesN = lines;
+    TimeRecord = timeRecord;
+    RecordDateTime = recordDateTime;
+    if (BlockSizeFFT != blockSizeFFT) AccountStepDesc(SignalDataN);
+  }
+};
+
+// An empty record of the restored settings: zero samples at the recording
+// rate, no file behind it.
+void ClearRecord() {
+  std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
+  std::fill(SignalDataR8.data(), SignalDataR8.data() + SignalDataR8.size(), 0.0);
+  SignalData.MarkAllChanged();
+  SignalDataR8.MarkAllChanged();
+  FreqDesc = FreqDescR;
+  TimeRecord = FreqDescR > 0 ? static_cast<double>(SignalDataN) / FreqDescR : 0.0;
+  RecordDateTime = CurrentDateTime();
+  ViewBegin = 1;
+  ViewEnd = SignalDataN;
+  SelectBegin = SelectEnd = 0;
+  AccountStepDesc(SignalDataN);
+  SolidBlockCount = 0;
+  SolidBlockCurrent = 1;
+  PathFileData.clear();
+  DataSave = true;
+}
+
+}  // namespace
+
 QString frmConfig::DefaultConfigFolder() {
   // Beside the settings file: the program's own folder may be read-only.
   return QFileInfo(SettingsFilePath()).absoluteDir().filePath(QStringLiteral("Configs"));
@@ -108,13 +188,33 @@ void frmConfig::cmdOpen_Click() {
   if (name.isEmpty()) return;
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
+  // A configuration brings settings; the record in memory keeps its own
+  // length, rate, time and view. Only a recording mode of another kind (a
+  // continuous record read from its file in blocks, or a record in memory)
+  // cannot apply to it: the record is then cleared, after the question
+  // about unsaved data. So is a continuous record whose further blocks the
+  // restored module rate or channels would read otherwise (its file keeps
+  // it; nothing is lost).
+  const RecordOwn record = RecordOwn::Take();
+  const QMap<QString, QString> before = AllSettings();
   // The file is checked whole before any setting is replaced.
   QString reason;
   if (!ImportSettings(path, &reason)) {
     WarnFailed("Не удалось загрузить конфигурацию", name, reason);
     return;
   }
+  const std::int32_t restoredMode =
+      GetSettingLongInRange(QStringLiteral("Config"), QStringLiteral("ModeRec"), 1, 0, 2);
+  const bool sameKind = (restoredMode == 0) == (record.modeRec == 0);
+  if (!sameKind && !ContinueWithoutSaving()) {
+    ReplaceAllSettings(before);
+    return;
+  }
   LoadConfigReg();
+  if (sameKind && record.BlocksReadAsRecorded())
+    record.PutBack();
+  else
+    ClearRecord();
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();

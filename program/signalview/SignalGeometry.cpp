@@ -30,6 +30,11 @@ double WindowLengthOf(std::int32_t frames, std::int32_t zoom) {
   return std::ldexp(static_cast<double>(frames), -zoom);
 }
 
+std::int32_t ScrollStepOf(std::int32_t frames, std::int32_t zoom) {
+  const std::int32_t m = ScrollMultiplierOf(frames);
+  return WindowLengthOf(frames, zoom) >= 2.0 * m ? m : 1;
+}
+
 double PixelsPerSampleOf(std::int32_t zoom, std::int32_t width, std::int32_t frames) {
   if (frames <= 0) return 0.0;
   return std::ldexp(static_cast<double>(width), zoom) / frames;
@@ -44,7 +49,9 @@ ViewWindow WindowOfScroll(std::int32_t value, std::int32_t maximum, std::int32_t
                                          std::min<std::int64_t>(std::int64_t{value} * multiplier, frames)));
   w.end = Nearest(length + w.begin - 1);
   if (frames > 0 && value > 1 && (value >= maximum || w.end > frames)) {
-    const std::int32_t span = w.end - w.begin;
+    // A window of a fractional length keeps every frame it can cover: the
+    // last frame but one stays reachable when the rounding took it off.
+    const std::int32_t span = std::max(w.end - w.begin, static_cast<std::int32_t>(std::ceil(length)) - 1);
     w.end = frames;
     w.begin = std::max(1, frames - span);
   }

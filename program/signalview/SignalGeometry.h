@@ -31,14 +31,20 @@ std::int32_t ScrollMultiplierOf(std::int32_t frames);
 std::int32_t ZoomMaximumOf(std::int32_t frames);
 // Frames in the window at zoom z: frames / 2^z (with its fraction).
 double WindowLengthOf(std::int32_t frames, std::int32_t zoom);
+// Frames per unit of the signal view's scroll bar at zoom z: the
+// multiplier while the window holds at least two of its steps, else 1.
+// Neighbouring positions then never leave a frame between their windows
+// (position 2 starts at twice the step), so every frame can be scrolled
+// into the window at every zoom.
+std::int32_t ScrollStepOf(std::int32_t frames, std::int32_t zoom);
 // Pixels per frame: 2^z x width / frames (0 without frames).
 double PixelsPerSampleOf(std::int32_t zoom, std::int32_t width, std::int32_t frames);
 
 // The window a scroll position shows: first frame value x multiplier (1 at
 // position 1), last frame nearest(length + first - 1). A window that would
 // run past the record's end, and the window at the bar's last position,
-// end at the last frame with the same length, so that the record's end is
-// always reachable.
+// end at the last frame with the same length (a fractional length rounded
+// up), so that the record's last frames are always reachable.
 struct ViewWindow {
   std::int32_t begin = 1;
   std::int32_t end = 0;

@@ -43,24 +43,59 @@ void ConfigSliderH(SignalViewState& s) {
   const double length = signalgeo::WindowLengthOf(n, z);
   s.SliderHText = ZoomCaption(z);
   ScrollMultiplier = signalgeo::ScrollMultiplierOf(n);
+  const std::int32_t step = signalgeo::ScrollStepOf(n, z);
   std::int32_t m = Nearest(n - length);
-  m = std::max(1, Nearest(static_cast<double>(m) / ScrollMultiplier));
+  m = std::max(1, Nearest(static_cast<double>(m) / step));
   s.HScroll1.Max = m;
   if (m == 1) {
     s.HScroll1.Value = 1;
     s.HScroll1.LargeChange = 1;
   } else {
     s.HScroll1.LargeChange = std::max(1, Nearest(std::ldexp(static_cast<double>(m), -z)));
-    s.HScroll1.SetClamped(Nearest((s.CenterSample - length / 2.0 + 1.0) / ScrollMultiplier));
+    s.HScroll1.SetClamped(Nearest((s.CenterSample - length / 2.0 + 1.0) / step));
   }
   ApplyHScroll(s);
 }
 
 void ApplyHScroll(const SignalViewState& s) {
-  const signalgeo::ViewWindow w = signalgeo::WindowOfScroll(s.HScroll1.Value, s.HScroll1.Max,
-                                                            ScrollMultiplier, SignalDataN, s.SliderH.Value);
+  const signalgeo::ViewWindow w = signalgeo::WindowOfScroll(
+      s.HScroll1.Value, s.HScroll1.Max, signalgeo::ScrollStepOf(SignalDataN, s.SliderH.Value), SignalDataN,
+      s.SliderH.Value);
   ViewBegin = w.begin;
   ViewEnd = w.end;
+}
+
+bool WindowCanHold(std::int32_t zoom, std::int32_t first, std::int32_t last) {
+  const std::int32_t n = SignalDataN;
+  if (first < 1 || last < first || last > n) return false;
+  const std::int32_t shown = Nearest(signalgeo::WindowLengthOf(n, zoom));
+  return shown - (last - first + 1) >= signalgeo::ScrollStepOf(n, zoom) - 1;
+}
+
+bool PlaceWindowOver(SignalViewState& s, std::int32_t first, std::int32_t last) {
+  const std::int32_t n = SignalDataN;
+  const std::int32_t z = s.SliderH.Value;
+  if (first < 1 || last < first || last > n) return false;
+  const std::int32_t step = signalgeo::ScrollStepOf(n, z);
+  const std::int64_t shown = Nearest(signalgeo::WindowLengthOf(n, z));
+  // Every position whose window may hold the range, and a step to spare.
+  const std::int64_t lo = std::max<std::int64_t>(s.HScroll1.Min, (last - shown + 1) / step - 1);
+  const std::int64_t hi = std::min<std::int64_t>(s.HScroll1.Max, first / step + 1);
+  std::int64_t best = -1, bestOff = 0;
+  for (std::int64_t p = lo; p <= hi; ++p) {
+    const signalgeo::ViewWindow w =
+        signalgeo::WindowOfScroll(static_cast<std::int32_t>(p), s.HScroll1.Max, step, n, z);
+    if (w.begin > first || w.end < last) continue;
+    const std::int64_t off = std::llabs(std::int64_t{w.begin} + w.end - first - last);
+    if (best < 0 || off < bestOff) {
+      best = p;
+      bestOff = off;
+    }
+  }
+  if (best < 0) return false;
+  s.HScroll1.Value = static_cast<std::int32_t>(best);
+  ApplyHScroll(s);
+  return true;
 }
 
 bool SetMaxValueMas(SignalViewState& s) {

@@ -157,7 +157,9 @@ void frmViewSignal::DragStep(float X, float Y) {
   if (s.SliderH.Value != 0 && s.DownX >= 0 && X != s.DownX && s.PixelsPerSample > 0.0) {
     s.ScrollByMouse = true;
     const std::int32_t before = s.HScroll1.Value;
-    s.HScroll1.SetClamped(Nearest(s.HScroll1.Value + (s.DownX - X) / s.PixelsPerSample / ScrollMultiplier));
+    s.HScroll1.SetClamped(
+        Nearest(s.HScroll1.Value +
+                (s.DownX - X) / s.PixelsPerSample / signalgeo::ScrollStepOf(SignalDataN, s.SliderH.Value)));
     s.DownX = Nearest(X);
     if (s.HScroll1.Value != before) {
       SyncControls();

@@ -15,6 +15,8 @@
 #include "core/modLanguage.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "signalview/SignalGeometry.h"
+#include "signalview/SignalViewState.h"
 #include "signalview/frmViewSignal.h"
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCopy.h"
@@ -136,10 +138,17 @@ void mnuSignalMaxView_Click() {
   if (SelectBegin != 0) {
     const std::int32_t z = ZoomStepsToSelection(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
     if (z >= 0) {
-      ScrollState& slider = view->State().SliderH;
+      SignalViewState& state = view->State();
+      ScrollState& slider = state.SliderH;
       slider.Value = std::min(slider.Value + z, slider.Max);
+      // The window ends on the selection: at the deepest of those zooms at
+      // which a window can hold it whole, centred on it.
+      while (slider.Value > slider.Min && !WindowCanHold(slider.Value, SelectBegin, SelectEnd))
+        --slider.Value;
+      state.CenterSample = signalgeo::Nearest((static_cast<double>(SelectBegin) + SelectEnd) / 2.0);
       view->SyncControls();
       view->SliderHA();
+      if (PlaceWindowOver(state, SelectBegin, SelectEnd)) view->SyncControls();
     }
   }
   view->BuildSignal();

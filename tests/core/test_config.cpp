@@ -571,6 +571,32 @@ TEST_F(Config, StoredTextsOfTheOtherKeysAreRead) {
   for (const Mark& m : kMarks) EXPECT_EQ(Checked(m.id), m.factory) << m.key;
 }
 
+// The spokes come into the lists of their dialog once, at the load, and the
+// store is told: dialog, polar view and store then agree. Values inside the
+// lists are neither changed nor written again.
+TEST_F(Config, SpokesOutsideTheirListsAreBroughtInAndStored) {
+  const struct {
+    const char* key;
+    const char* stored;
+    std::int32_t* var;
+    std::int32_t loaded;
+    const char* after;  // the store after the load
+  } cases[] = {
+      {"SpicaD", "5", &SpicaD, 0, "0"},    {"SpicaD", "-1", &SpicaD, 0, "0"},
+      {"SpicaD", "1", &SpicaD, 1, "1"},    {"SpicaD", "0", &SpicaD, 0, "0"},
+      {"SpicaN", "50", &SpicaN, 36, "36"}, {"SpicaN", "0", &SpicaN, 1, "1"},
+      {"SpicaN", "36", &SpicaN, 36, "36"}, {"SpicaP", "400", &SpicaP, 360, "360"},
+      {"SpicaP", "-3", &SpicaP, 1, "1"},   {"SpicaP", "72", &SpicaP, 72, "72"},
+  };
+  for (const auto& c : cases) {
+    Put("FormaRotor", c.key, c.stored);
+    LoadConfigReg();
+    EXPECT_EQ(*c.var, c.loaded) << c.key << " " << c.stored;
+    EXPECT_EQ(GetSetting(QStringLiteral("FormaRotor"), Str(c.key)), QString::fromLatin1(c.after))
+        << c.key << " " << c.stored;
+  }
+}
+
 TEST_F(Config, MarkersReadUpToTheirCount) {
   Put("Marker", "MarkerN", "2");
   for (int i = 1; i <= 5; ++i) {
@@ -718,11 +744,13 @@ TEST_F(Config, StoredOverlaySwitchesTheOverlayOn) {
   EXPECT_TRUE(Checked(mnuViewImposition));
   OnCommand(mnuViewImposition, nullptr);
 
-  // Stored off: only the channel-window item is disabled; the overlay item is left alone.
+  // Stored off: the overlay item loses its mark (an earlier load left it
+  // checked) and the channel-window item is disabled.
+  ASSERT_TRUE(Checked(mnuViewImposition));
   Put("Config", "Imposition", "False");
   LoadConfigReg();
   EXPECT_FALSE(Imposition);
-  EXPECT_TRUE(Checked(mnuViewImposition));
+  EXPECT_FALSE(Checked(mnuViewImposition));
   EXPECT_FALSE(Enabled(mnuSignalViewColorProperty));
 }
 
@@ -837,6 +865,10 @@ TEST_F(Config, ResetKeepsTheRecentFilesOnly) {
   EXPECT_EQ(ChannelActive(1), 1);
   EXPECT_EQ(ChannelActive(5), 0);
   EXPECT_EQ(CheckedIndex(mnuSignalCursor), -1);
+  // The clean-exit flag belongs to the run and stays.
+  Put("Config", "GoodRun", "0");
+  ResetConfigReg();
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("0"));
 }
 
 TEST_F(Config, ParameterKeysAreClearedForEveryChannel) {

@@ -106,6 +106,24 @@ TEST_F(FileWindows, ListShowsTheFolderOfTheLastFileAndOpensADoubleClickedOne) {
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
 }
 
+// A folder in InitDirOpen (the first start, a folder chosen for recording)
+// is listed as itself, with or without a separator at its end.
+TEST_F(FileWindows, AFolderIsListedAsItself) {
+  WriteKlv("a.klv");
+  WriteKlv("b.klv");
+  QDir(dir.path()).mkdir("sub");
+  WriteKlv("sub/c.klv");
+  for (const QString& init : {dir.path(), dir.path() + QLatin1Char('/'), dir.filePath("sub")}) {
+    InitDirOpen = init;
+    frmViewFiles* w = frmViewFiles::Show();
+    EXPECT_EQ(w->Folder(), QDir::cleanPath(init)) << init.toStdString();
+    EXPECT_EQ(w->Pattern(), "*.klv");
+    EXPECT_EQ(w->File1->count(), init.endsWith("sub") ? 1 : 2) << init.toStdString();
+    frmViewFiles::Unload();
+    QCoreApplication::processEvents();
+  }
+}
+
 TEST_F(FileWindows, MenuItemShowsAndHidesAndThePlaceIsStored) {
   InitDirOpen = WriteKlv("a.dor");
   mnuFileFiles_Click();

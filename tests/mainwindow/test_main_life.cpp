@@ -93,7 +93,8 @@ class MainLife : public ::testing::Test {
   frmMain* Load(const QString& commandLine = QString(), const char* countdownButton = "cmdOK") {
     // The answer is queued only when a countdown is due, so none is left over.
     const QString button = QString::fromLatin1(countdownButton);
-    if (GetSetting(kConfig, QStringLiteral("GoodRun")) != QStringLiteral("1"))
+    const QString flag = GetSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("none"));
+    if (flag != QStringLiteral("1") && flag != QStringLiteral("none"))
       dialogs::Script::PushModal([button](QDialog* d) {
         if (auto* b = d->findChild<QPushButton*>(button)) b->click();
       });
@@ -131,11 +132,13 @@ class MainLife : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(MainLife, FirstStartCountsDownThenRunsOnTheFactorySettings) {
+// The very first start (a store that never held the clean-exit flag) has
+// nothing closed incorrectly behind it: no countdown.
+TEST_F(MainLife, FirstStartRunsOnTheFactorySettingsWithoutACountdown) {
   SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ch3Parameter2"), QStringLiteral("1,5"));
   Polus = 7;
   frmMain* w = Load();
-  EXPECT_EQ(CountdownsShown(), 1);
+  EXPECT_EQ(CountdownsShown(), 0);
   EXPECT_EQ(frmWaitLoadConfig::Instance(), nullptr);
   EXPECT_EQ(Polus, 72);  // the defaults are in force
   EXPECT_TRUE(w->isVisible());
@@ -203,6 +206,13 @@ TEST_F(MainLife, ACrashLeadsToTheCountdownAndCancelStartsOnTheDefaults) {
   EXPECT_EQ(Polus, 72);
   EXPECT_EQ(GetSetting(QStringLiteral("Recent"), QStringLiteral("1")), QStringLiteral("/data/a.klv"));
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Polus"), QStringLiteral("none")), QStringLiteral("none"));
+  // The reset kept the flag of this run: ending it badly again counts down.
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("0"));
+  delete main_;
+  TrayIconDelete();
+  dialogs::Script::ClearShown();
+  Load();
+  EXPECT_EQ(CountdownsShown(), 1);
   // A flag that is no number counts as a run that did not end well.
   delete main_;
   TrayIconDelete();

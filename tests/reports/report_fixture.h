@@ -25,6 +25,7 @@
 #include "core/modTables.h"
 #include "datafiles/modFile.h"
 #include "reports/modOpenWithDesktop.h"
+#include "reports/modReportRun.h"
 
 namespace reporttest {
 
@@ -190,6 +191,7 @@ class ReportTest : public ::testing::Test {
   }
   void TearDown() override {
     SetOpenWithDesktopHandler({});
+    SetFolderWriteCheck({});
     EXPECT_FALSE(ReportActive);
     EXPECT_FALSE(WaitLoaded);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

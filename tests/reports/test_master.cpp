@@ -257,6 +257,29 @@ TEST_F(MasterTest, UnsavedDataAreAskedAboutBeforeStep2ReadsAFile) {
   EXPECT_EQ(Mode, QStringLiteral("в памяти"));
 }
 
+// The wizard refuses a folder that takes no files at its first step, before
+// a file of it is read; the step stays for another folder.
+TEST_F(MasterTest, Step1RefusesAFolderThatTakesNoFiles) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  SetFolderWriteCheck([](const QString&, QString* reason) {
+    *reason = QStringLiteral("нет прав на запись в папку");
+    return false;
+  });
+  bool stayed = false;
+  dialogs::Script::PushModal([this, &stayed](QDialog* d) {
+    As<frmReport01Files>(d)->SetFolder(dir.path());
+    Click(d, "cmbNext");
+    stayed = d->isVisible() && d->result() == 0;
+    Click(d, "cmdCancel");
+  });
+  mnuReportMaster_Click();
+  EXPECT_TRUE(stayed);
+  EXPECT_EQ(Steps().size(), 1);
+  EXPECT_TRUE(Shown().join('|').contains(QStringLiteral("нет прав на запись в папку")));
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+}
+
 TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
   Write(QStringLiteral("a.klv"), FourChannels());
   Write(QStringLiteral("b.klv"), FourChannels());

@@ -138,6 +138,27 @@ TEST_F(PatternTest, CancelKeepsWhatWasWrittenAndOpensIt) {
       QStringLiteral("Отчет сформирован не полностью.")));
 }
 
+// A data folder the filled template cannot be written to is refused at
+// once, before the template is asked for and before any file is loaded.
+TEST_F(PatternTest, AFolderThatTakesNoFilesIsRefusedBeforeAnyFileIsLoaded) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  SetFolderWriteCheck([](const QString&, QString* reason) {
+    *reason = QStringLiteral("папка находится на носителе только для чтения");
+    return false;
+  });
+  PathFileData = Path(QStringLiteral("a.klv"));
+  dialogs::Script::Clear();
+  dialogs::Script::ClearShown();
+  mnuReportPattern_Click();
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  const dialogs::Shown refusal = dialogs::Script::ShownDialogs().back();
+  EXPECT_EQ(refusal.icon(), vbCritical);
+  EXPECT_TRUE(refusal.text.contains(QStringLiteral("папка находится на носителе только для чтения")));
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(QDir(dir.path()).entryList({QStringLiteral("*.xlsx")}, QDir::Files), QStringList{});
+}
+
 TEST_F(PatternTest, NoTemplateChosenEndsSilently) {
   Write(QStringLiteral("a.klv"), FourChannels());
   PathFileData = Path(QStringLiteral("a.klv"));

@@ -182,6 +182,8 @@ TEST_F(ProtocolTest, UnsavedDataAreAskedAboutOnceAndNoEnds) {
 TEST_F(ProtocolTest, AFailedSaveIsReportedAndNothingIsOffered) {
   Write(QStringLiteral("a.klv"), FourChannels());
   ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Report.xlsx")));  // in the way
+  // The check before the run passes; the write at its end fails.
+  SetFolderWriteCheck([](const QString&, QString*) { return true; });
   Run({vbYes /* replace */, vbOK});
   const auto& shown = dialogs::Script::ShownDialogs();
   ASSERT_FALSE(shown.empty());
@@ -189,6 +191,55 @@ TEST_F(ProtocolTest, AFailedSaveIsReportedAndNothingIsOffered) {
   EXPECT_TRUE(shown.back().text.startsWith(QStringLiteral("Протокол не сохранен.")));
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).filter(QStringLiteral(".xlsx")), QStringList{});
+}
+
+// The test of a folder for writing, on real folders (a folder below a
+// plain file cannot be made, whoever asks).
+TEST_F(ProtocolTest, AFolderTakesFilesOnlyWhereAFileCanBeMade) {
+  QString reason;
+  EXPECT_TRUE(FolderTakesFiles(dir.path(), &reason)) << reason.toStdString();
+  EXPECT_TRUE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+  WriteGarbage(QStringLiteral("plain"));
+  EXPECT_FALSE(FolderTakesFiles(Path(QStringLiteral("plain")), &reason));
+  EXPECT_EQ(reason, QStringLiteral("папка не найдена"));
+  EXPECT_FALSE(FolderTakesFiles(Path(QStringLiteral("plain/sub")), &reason));
+  EXPECT_FALSE(FolderTakesFiles(Path(QStringLiteral("missing")), &reason));
+}
+
+// A folder the report cannot be written to is refused at once, with the
+// reason, before any data file is loaded: no questions, no wait window.
+TEST_F(ProtocolTest, AFolderThatTakesNoFilesIsRefusedBeforeAnyFileIsLoaded) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Write(QStringLiteral("b.klv"), FourChannels());
+  QString asked;
+  SetFolderWriteCheck([&asked](const QString& folder, QString* reason) {
+    asked = folder;
+    *reason = QStringLiteral("нет прав на запись в папку");
+    return false;
+  });
+  DataSave = false;
+  ModeRec = 1;
+  dialogs::Script::ClearShown();
+  Run({vbOK});
+  EXPECT_EQ(QDir::cleanPath(asked), dir.path());
+  ASSERT_EQ(Shown().size(), 3);  // the two questions, then the refusal
+  const dialogs::Shown refusal = dialogs::Script::ShownDialogs().back();
+  EXPECT_EQ(refusal.icon(), vbCritical);
+  EXPECT_EQ(refusal.title, QStringLiteral("Протокол"));
+  EXPECT_TRUE(refusal.text.startsWith(QStringLiteral("Отчет не может быть записан в папку:")));
+  EXPECT_TRUE(refusal.text.contains(QStringLiteral("нет прав на запись в папку")));
+  EXPECT_EQ(host.opened, 0);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_TRUE(opened.isEmpty());
+
+  // A folder in the target's place: the real check refuses it just as early.
+  SetFolderWriteCheck({});
+  ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Report.xlsx")));
+  dialogs::Script::ClearShown();
+  Run({vbOK});
+  ASSERT_EQ(Shown().size(), 3);
+  EXPECT_TRUE(Shown().back().contains(QStringLiteral("на месте файла отчета находится папка")));
+  EXPECT_EQ(host.opened, 0);
 }
 
 // While the report runs the main window takes no commands and no drops;

@@ -132,6 +132,175 @@ TEST_F(NamedConfigs, SaveChangeAndOpenRestoresEveryKeyAndGlobal) {
   EXPECT_EQ(d->lstConfig->selectedItems().size(), 1);
 }
 
+namespace {
+
+// A record no configuration describes: codes and doubles of a formula over
+// the whole buffer, and its own length, rate, time and view.
+std::int16_t CodeAt(int ch, std::int32_t f) {
+  return static_cast<std::int16_t>((ch * 7919 + f * 13) % 30011 - 15000);
+}
+void MakeRecord(std::int32_t filled = DataNGlobal) {
+  for (std::int32_t f = 1; f <= filled; ++f)
+    for (int ch = 1; ch <= 32; ++ch) {
+      SignalData(ch, f) = CodeAt(ch, f);
+      SignalDataR8(ch, f) = CodeAt(ch, f) * 0.5;
+    }
+  SignalData.MarkAllChanged();
+  SignalDataR8.MarkAllChanged();
+  SignalDataN = 4096;
+  FreqDesc = 786;
+  StepDesc = 0.19189453125;
+  SpectrLinesN = 2048;
+  TimeRecord = 5.2112;
+  RecordDateTime = 45000.25;
+  ViewBegin = 1025;
+  ViewEnd = 2048;
+  ModeRec = 1;
+  PathFileData = QStringLiteral("/data/a.klv");
+}
+// Frames of the buffer (up to `filled`) that differ from the record (codes
+// and doubles).
+std::int64_t ChangedFrames(std::int32_t filled = DataNGlobal) {
+  std::int64_t changed = 0;
+  for (std::int32_t f = 1; f <= filled; ++f)
+    for (int ch = 1; ch <= 32; ++ch)
+      if (SignalData(ch, f) != CodeAt(ch, f) || SignalDataR8(ch, f) != CodeAt(ch, f) * 0.5) {
+        ++changed;
+        break;
+      }
+  return changed;
+}
+
+}  // namespace
+
+// A configuration carries settings: restored over a record it leaves every
+// global of the record and every sample as they were. (One saved at 65,536
+// frames once showed 61,440 stale frames and the time of 65,536 frames.)
+TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDesc"), QStringLiteral("3125"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDescR"), QStringLiteral("3125"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("StepDesc"), QStringLiteral("0.5"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("2"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Зейская ГЭС"));
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("Большая"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("другая"));
+  LoadConfigReg();
+
+  MakeRecord();
+  DataSave = false;
+  const std::int32_t blockSizeFFT = BlockSizeFFT;
+  dialogs::Script::ClearShown();
+  Select(d, QStringLiteral("Большая"));
+  d->cmdOpen->click();
+  EXPECT_TRUE(Shown().empty());  // no question: the record stays
+  // The settings are the configuration's.
+  EXPECT_EQ(Station, QStringLiteral("Зейская ГЭС"));
+  EXPECT_EQ(FreqDescR, 3125);
+  EXPECT_EQ(ModeRec, 2);
+  EXPECT_EQ(BlockSizeFFT, blockSizeFFT);
+  // The record is its own.
+  EXPECT_EQ(SignalDataN, 4096);
+  EXPECT_EQ(FreqDesc, 786);
+  EXPECT_DOUBLE_EQ(StepDesc, 0.19189453125);
+  EXPECT_EQ(SpectrLinesN, 2048);
+  EXPECT_DOUBLE_EQ(TimeRecord, 5.2112);
+  EXPECT_DOUBLE_EQ(RecordDateTime, 45000.25);
+  EXPECT_EQ(ViewBegin, 1025);
+  EXPECT_EQ(ViewEnd, 2048);
+  EXPECT_EQ(PathFileData, QStringLiteral("/data/a.klv"));
+  EXPECT_FALSE(DataSave);
+  EXPECT_EQ(ChangedFrames(), 0);
+  EXPECT_EQ(refreshes, 1);
+}
+
+// A configuration of a continuous recording cannot apply to a record in
+// memory (nor the reverse): the unsaved record is asked about; No leaves
+// store, settings and record as they were, Yes clears the record.
+TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDescR"), QStringLiteral("3125"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("0"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Зейская ГЭС"));
+  frmConfig* d = Open();
+  Save(d, QStringLiteral("Непрерывная"));
+  DeleteSetting(QStringLiteral("Config"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("другая"));
+  LoadConfigReg();
+  const QMap<QString, QString> store = AllSettings();
+  ReminderFileSave = true;
+
+  MakeRecord();
+  DataSave = false;
+  Select(d, QStringLiteral("Непрерывная"));
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbNo);
+  d->cmdOpen->click();
+  ASSERT_EQ(Shown().size(), 1u);
+  EXPECT_EQ(Shown()[0].text, MessageText(6));
+  EXPECT_EQ(AllSettings(), store);
+  EXPECT_EQ(Station, QStringLiteral("другая"));
+  EXPECT_EQ(ModeRec, 1);
+  EXPECT_EQ(SignalDataN, 4096);
+  EXPECT_EQ(FreqDesc, 786);
+  EXPECT_EQ(ChangedFrames(), 0);
+  EXPECT_EQ(refreshes, 0);
+
+  dialogs::Script::Push(vbYes);
+  d->cmdOpen->click();
+  EXPECT_EQ(Station, QStringLiteral("Зейская ГЭС"));
+  EXPECT_EQ(ModeRec, 0);
+  EXPECT_EQ(SignalDataN, 65536);
+  EXPECT_EQ(FreqDesc, 3125);
+  EXPECT_DOUBLE_EQ(TimeRecord, 65536.0 / 3125);
+  EXPECT_EQ(ViewBegin, 1);
+  EXPECT_EQ(ViewEnd, 65536);
+  EXPECT_TRUE(PathFileData.isEmpty());
+  EXPECT_TRUE(DataSave);
+  EXPECT_EQ(ChangedFrames(), DataNGlobal);
+  EXPECT_EQ(SignalData(5, 100), 0);
+  EXPECT_EQ(SignalDataR8(5, 100), 0.0);
+  EXPECT_EQ(refreshes, 1);
+}
+
+// A continuous record is read from its file block by block with the
+// module's rate and the channels recorded: a configuration that keeps both
+// leaves the record, one that changes either clears it (the file keeps the
+// data; no question).
+TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
+  const struct {
+    const char* name;
+    const char* freqADC;
+    const char* channel3;  // Channel|Channel3
+    bool kept;
+  } cases[] = {
+      {"Та же", "32000", "1", true}, {"Частота", "16000", "1", false}, {"Каналы", "32000", "0", false}};
+  constexpr std::int32_t kFilled = 70000;  // beyond either length
+  frmConfig* d = Open();
+  for (const auto& c : cases) {
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("0"));
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqADC"), QString::fromLatin1(c.freqADC));
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+    SaveSetting(QStringLiteral("Channel"), QStringLiteral("Channel3"), QString::fromLatin1(c.channel3));
+    Save(d, QString::fromUtf8(c.name));
+  }
+  for (const auto& c : cases) {
+    DeleteSetting();
+    LoadConfigReg();  // every channel on, FreqADC 32000
+    MakeRecord(kFilled);
+    ModeRec = 0;
+    DataSave = true;
+    dialogs::Script::ClearShown();
+    Select(d, QString::fromUtf8(c.name));
+    d->cmdOpen->click();
+    EXPECT_TRUE(Shown().empty()) << c.name;
+    EXPECT_EQ(SignalDataN, c.kept ? 4096 : 65536) << c.name;
+    EXPECT_EQ(ChangedFrames(kFilled), c.kept ? 0 : kFilled) << c.name;
+    EXPECT_EQ(PathFileData.isEmpty(), !c.kept) << c.name;
+  }
+}
+
 TEST_F(NamedConfigs, NameRule) {
   struct Case {
     QString typed;

@@ -4,6 +4,7 @@
 // the double copy in step.
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QScrollBar>
 #include <QSlider>
 #include <cmath>
 #include <cstdlib>
@@ -300,6 +301,43 @@ TEST_F(ZoomCommand, StepsTheZoomTowardsTheSelection) {
   SelectEnd = 1201;
   RunCommand(mnuSignalMaxView);
   EXPECT_EQ(v->State().SliderH.Value, v->State().SliderH.Max);
+}
+
+// A long record, whose bar moves in steps of 32 frames at small zooms: the
+// command ends on a window that holds the selection whole, from any zoom.
+// (The window of 32010..32013 once was 32000..32003.)
+TEST_F(ZoomCommand, TheWindowHoldsTheSelectionOfALongRecord) {
+  SignalDataN = 1048576;
+  SignalData.MarkAllChanged();
+  frmViewSignal* v = Open();
+  ScrollState& slider = v->State().SliderH;
+  ASSERT_EQ(slider.Max, 19);
+  const struct {
+    std::int32_t zoom, begin, end, shown;  // shown: frames of the resulting window
+  } cases[] = {
+      {0, 32010, 32013, 4},
+      {0, 32011, 32014, 4},
+      {10, 32010, 32013, 4},
+      {16, 32001, 32002, 2},
+      // 60 frames: 64 shown would leave less than a bar step (32) to spare.
+      {0, 500001, 500060, 128},
+      {0, 1048500, 1048576, 128},
+      // Three frames: the two of the deepest zoom cannot hold them.
+      {0, 1, 3, 4},
+      {0, 700031, 700033, 4},
+  };
+  for (const auto& c : cases) {
+    slider.Value = c.zoom;
+    v->SyncControls();
+    v->SliderH_Click();
+    SelectBegin = c.begin;
+    SelectEnd = c.end;
+    RunCommand(mnuSignalMaxView);
+    EXPECT_LE(ViewBegin, c.begin) << c.begin << " from z " << c.zoom;
+    EXPECT_GE(ViewEnd, c.end) << c.begin << " from z " << c.zoom;
+    EXPECT_EQ(ViewEnd - ViewBegin + 1, c.shown) << c.begin << " from z " << c.zoom;
+    EXPECT_EQ(v->HScroll1->value(), v->State().HScroll1.Value);
+  }
 }
 
 // ---- Parameter channel -----------------------------------------------------------------------------

@@ -104,10 +104,84 @@ TEST_F(SignalState, LastFrameReachableAtEveryZoom) {
       EXPECT_LT(ViewBegin, ViewEnd);
     }
   }
-  // 81,592 frames take the multiplier 2 (2.49 rounded): 40,795 positions.
+  // 81,592 frames take the multiplier 2 (2.49 rounded): at z = 14 (4.98
+  // frames shown) 40,794 positions; at z = 15 the window (2.49 frames) is
+  // narrower than two steps and the bar moves frame by frame.
+  Zoom(81592, 14, 81592);
+  EXPECT_EQ(ScrollMultiplier, 2);
+  EXPECT_EQ(s.HScroll1.Max, 40794);
   Zoom(81592, 15, 81592);
   EXPECT_EQ(ScrollMultiplier, 2);
-  EXPECT_EQ(s.HScroll1.Max, 40795);
+  EXPECT_EQ(s.HScroll1.Max, 81590);
+}
+
+// At every zoom the windows of the bar's positions, taken in order, leave
+// no frame out: each begins at most one frame after the frames shown so far.
+// (1,048,576 frames at z = 19 once showed 32000..32001 at position 1000 and
+// 32032..32033 at 1001.)
+TEST_F(SignalState, EveryFrameIsReachableAtEveryZoom) {
+  for (const std::int32_t frames : {1000, 32769, 49152, 81592, 81920, 100000, 1048576}) {
+    SignalDataN = frames;
+    SetMaxValueMas(s);
+    for (std::int32_t z = 0; z <= s.SliderH.Max; ++z) {
+      Zoom(frames, z);
+      std::int32_t shown = 0;
+      std::int32_t gaps = 0;
+      for (std::int32_t v = s.HScroll1.Min; v <= s.HScroll1.Max; ++v) {
+        s.HScroll1.Value = v;
+        ApplyHScroll(s);
+        if (ViewBegin > shown + 1) ++gaps;
+        shown = std::max(shown, ViewEnd);
+      }
+      EXPECT_EQ(gaps, 0) << frames << " z " << z;
+      EXPECT_EQ(shown, frames) << frames << " z " << z;
+    }
+  }
+  // Frames between two steps of the multiplier have windows of their own.
+  Zoom(1048576, 19);
+  for (std::int32_t f = 32000; f <= 32033; ++f) {
+    ASSERT_TRUE(PlaceWindowOver(s, f, f)) << f;
+    EXPECT_LE(ViewBegin, f);
+    EXPECT_GE(ViewEnd, f);
+    EXPECT_EQ(ViewEnd - ViewBegin + 1, 2);
+  }
+}
+
+// A window placed over a range holds it whole, as near its middle as the
+// bar's steps allow; a range no window of the zoom can hold moves nothing.
+TEST_F(SignalState, WindowPlacedOverARange) {
+  const struct {
+    std::int32_t frames, zoom, first, last;
+    bool holds;
+  } cases[] = {
+      {1048576, 18, 32010, 32013, true},      // 4 frames shown, bar by single frames
+      {1048576, 18, 32011, 32014, true},      //
+      {1048576, 18, 32011, 32015, false},     // 5 frames into 4
+      {1048576, 13, 500001, 500060, true},    // 128 shown, steps of 32
+      {1048576, 14, 500011, 500070, false},   // 64 shown in steps of 32: none to spare
+      {1048576, 14, 500001, 500030, true},    //
+      {1048576, 15, 500001, 500030, true},    // 32 shown, single frames
+      {1048576, 12, 1048400, 1048576, true},  // at the record's end
+      {1048576, 12, 1, 200, true},            // at its start
+      {100000, 5, 70000, 70100, true},
+  };
+  for (const auto& c : cases) {
+    Zoom(c.frames, c.zoom);
+    EXPECT_EQ(WindowCanHold(c.zoom, c.first, c.last), c.holds) << c.first;
+    const std::int32_t before = s.HScroll1.Value;
+    EXPECT_EQ(PlaceWindowOver(s, c.first, c.last), c.holds) << c.first;
+    if (!c.holds) {
+      EXPECT_EQ(s.HScroll1.Value, before);
+      continue;
+    }
+    EXPECT_LE(ViewBegin, c.first) << c.first;
+    EXPECT_GE(ViewEnd, c.last) << c.first;
+    // Away from the record's ends: centred within a step of the bar.
+    const std::int32_t step = signalgeo::ScrollStepOf(c.frames, c.zoom);
+    if (c.first > 1000 && c.last < c.frames - 1000) {
+      EXPECT_LE(std::abs((ViewBegin + ViewEnd) - (c.first + c.last)), 2 * step) << c.first;
+    }
+  }
 }
 
 TEST_F(SignalState, ZoomLimit) {

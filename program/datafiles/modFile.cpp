@@ -458,6 +458,7 @@ bool OpenDataFile() {
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
   SignalData.MarkAllChanged();
+  RecordChanged(DataSaveAfter::Kept);
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
@@ -511,6 +512,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   }
   StoreBlock(block, frames, header, layout);
   SignalData.MarkAllChanged();
+  RecordChanged(DataSaveAfter::Kept);
   return 0;
 }
 

@@ -412,6 +412,14 @@ struct KeptDoubles {
 // Codes to doubles for the channels of `mask` over frames first..last.
 void CopyCodes(std::uint32_t mask, std::int32_t first, std::int32_t last, const KeptDoubles& kept) {
   if (mask == 0 || first > last) return;
+  if (mask == 0xFFFFFFFFu && (kept.channel == 0 || kept.last < first || kept.first > last)) {
+    // Every channel: whole frames, one contiguous run the compiler vectorises.
+    const std::int16_t* src = SignalData.Frame(first);
+    double* dst = SignalDataR8.Frame(first);
+    const std::size_t count = static_cast<std::size_t>(last - first + 1) * kChannelCount;
+    for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
+    return;
+  }
   int list[kChannelCount];
   int count = 0;
   for (int c = 0; c < kChannelCount; ++c)

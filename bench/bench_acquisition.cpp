@@ -13,6 +13,12 @@
 //    1,048,576-frame, 32-channel history or display ring, beside a plain
 //    memcpy of the same 64 MiB run alternately in the same loop (counters
 //    ratio_min and ratio_median, PeerRatio.h).
+//  - BM_DoubleCopyAfterStop/<case>: the "record changed" step that ends a
+//    stop brings the double copy (32 channels x 1,048,576 frames, 256 MiB)
+//    in step with the codes: /0 the whole record into pages never touched
+//    (a first run), /1 the whole record into pages in use, /2 one block of
+//    2,048 frames changed since the copy was last in step. Counter
+//    x_whole: the time over that of /1.
 //
 // Counters: blocks, mib (file size), stop_ms, rss_growth_kib, errors (must
 // be 0). The soak files go to the temporary folder and are removed.
@@ -20,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -30,10 +37,13 @@
 #include <thread>
 #include <vector>
 
+#include <sys/mman.h>
+
 #include "BenchSim.h"
 #include "E140Simulator.h"
 #include "Kelvora.h"
 #include "PeerRatio.h"
+#include "core/modGlobal.h"
 
 namespace {
 
@@ -194,6 +204,49 @@ void BM_CopySignalDataDllRDTF(benchmark::State& state) {
   fs::remove(file);
 }
 BENCHMARK(BM_CopySignalDataDllRDTF)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Gives the double copy's pages back to the system: the next write of each
+// finds a fresh zero page, as on the first run after the start.
+void DropDoubleCopyPages() {
+  const long page = ::sysconf(_SC_PAGESIZE);
+  auto begin = reinterpret_cast<std::uintptr_t>(SignalDataR8.data());
+  const std::uintptr_t end = begin + SignalDataR8.size() * sizeof(double);
+  begin = (begin + page - 1) / page * page;
+  if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
+
+void BM_DoubleCopyAfterStop(benchmark::State& state) {
+  const int what = static_cast<int>(state.range(0));
+  SignalDataN = DataNGlobal;
+  for (int c = 1; c <= 32; ++c) ChannelOn(c) = 1;
+  for (std::int32_t f = 1; f <= DataNGlobal; ++f)
+    for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(f * 31 + c);
+  static double wholeMs = 0;
+  double bestMs = 1e9;
+  std::int32_t at = 1;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (what == 0) DropDoubleCopyPages();
+    // What the pump marks: every frame, or one block further on.
+    if (what == 2) {
+      at = at + 2048 > DataNGlobal ? 1 : at + 2048;
+      SignalData.MarkChanged(at, at + 2047);
+    } else {
+      SignalData.MarkAllChanged();
+    }
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    RecordChanged(DataSaveAfter::Unsaved);
+    const double ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+    bestMs = std::min(bestMs, ms);
+    benchmark::DoNotOptimize(SignalDataR8.data());
+  }
+  if (what == 1) wholeMs = bestMs;
+  state.counters["best_ms"] = bestMs;
+  if (wholeMs > 0) state.counters["x_whole"] = bestMs / wholeMs;
+}
+BENCHMARK(BM_DoubleCopyAfterStop)->Arg(1)->Arg(0)->Arg(2)->Iterations(8)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

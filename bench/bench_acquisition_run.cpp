@@ -135,6 +135,7 @@ void Setup(std::int32_t mode, const QString& folder) {
   ChannelDifferential = 0;
   InputMode = 0;
   ModeRec = mode;
+  Polus = 72;  // a header that opens
   FreqADC = 200000;
   FreqDescR = FreqADC / kChannels;  // 6,250 Hz
   TimeRefresh = 0.5f;

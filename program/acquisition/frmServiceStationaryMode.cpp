@@ -129,8 +129,7 @@ void frmServiceStationaryMode::Stopped() {
   // The monitored frames are the record in memory now, not saved anywhere.
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
-  DataSave = false;
-  ConvertSignalToDouble();
+  RecordChanged(DataSaveAfter::Unsaved);
   AccountAllAndRefresh(1);
 }
 

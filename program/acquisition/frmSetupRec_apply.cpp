@@ -234,6 +234,7 @@ bool frmSetupRec::ApplySteps() {
   const WaitCursor hourglass;
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();
+  RecordChanged(DataSaveAfter::Unsaved);
   FreqDesc = FreqDescR;
   FreqOneGarmonic = FreqRotorN / 60.0;
   TimeRecord = static_cast<double>(SignalDataN) / FreqDescR;
@@ -247,7 +248,6 @@ bool frmSetupRec::ApplySteps() {
   SaveConfigReg();
   Host().RefreshToolbarMainMenu();
   AccountAllAndRefresh(1);
-  DataSave = false;
   return true;
 }
 

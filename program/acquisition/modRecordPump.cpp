@@ -199,10 +199,10 @@ void record_detail::StopSequence() {
     SetEnabled(mnuFileRecord, true);
     SetEnabled(tbRecord, true);
     UpdateMainToolbar();
-    if (s.mode != 0) DataSave = false;
     RecordPosition = 0;
     BlockSizeFFT = BlockSizeFFTa;
-    ConvertSignalToDouble();
+    // A measurement in memory leaves unsaved data.
+    RecordChanged(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Kept);
   }
   AccountAllAndRefresh(1);
 }

@@ -165,11 +165,22 @@ void AccountChannelParameters(std::int32_t Channel) {
 
 void AccountOtmetchick() {
   AccountPhaseMarks();
-  const std::int32_t cut = KelvoraCall<decltype(CutSignal)>(
-      "CutSignal", std::int32_t{1}, SignalData.data(), ValidFrameCount(), ChannelOn.data(), OtmetchickCount,
-      OtmetchickPos.data(), &NumberRotor, &FreqDesc, FreqDescR, &StepDesc, &FreqOneGarmonic, FreqRotorN,
-      &TimeRecord);
-  if (cut == 0) SignalData.MarkAllChanged();
+  // Without a cut the library hands back the rate it is given as the
+  // record's: that is FreqDesc, the rate of the record in memory (FreqDescR
+  // may still be the rate of the record before an import).
+  const std::int32_t rate = FreqDesc;
+  const double step = StepDesc, duration = TimeRecord;
+  const std::int32_t cut =
+      KelvoraCall<decltype(CutSignal)>("CutSignal", std::int32_t{1}, SignalData.data(), ValidFrameCount(),
+                                       ChannelOn.data(), OtmetchickCount, OtmetchickPos.data(), &NumberRotor,
+                                       &FreqDesc, rate, &StepDesc, &FreqOneGarmonic, FreqRotorN, &TimeRecord);
+  if (cut == 0) {
+    SignalData.MarkAllChanged();
+  } else {
+    FreqDesc = rate;
+    StepDesc = step;
+    TimeRecord = duration;
+  }
   AccountPhaseMarks();
 }
 

@@ -379,15 +379,133 @@ bool IsOrbitPair(std::int32_t n) {
   return ChannelPlace(n) == ChannelPlace(m) && ChannelDirect(n) != ChannelDirect(m);
 }
 
-void ConvertSignalToDouble() {
-  const std::int32_t frames = ValidFrameCount();
-  bool on[kChannelCount];
-  for (int n = 1; n <= kChannelCount; ++n) on[n - 1] = ChannelOn(n) != 0;
-  for (std::int32_t f = 1; f <= frames; ++f) {
+namespace {
+
+// What the double copy holds: the codes of SignalData at `revision` (its
+// change log's), for the channels of `channels` (bit c - 1 for channel c)
+// over frames 1..frames. Revision 0 means nothing: the first conversion
+// takes everything.
+struct DoubleCopyState {
+  std::uint64_t revision = 0;
+  std::uint32_t channels = 0;
+  std::int32_t frames = 0;
+};
+DoubleCopyState& DoubleCopy() {
+  static DoubleCopyState state;
+  return state;
+}
+
+std::uint32_t ChannelsOnMask() {
+  std::uint32_t mask = 0;
+  for (int n = 1; n <= kChannelCount; ++n)
+    if (ChannelOn(n) != 0) mask |= 1u << (n - 1);
+  return mask;
+}
+
+// Frames of one channel left out of a conversion (its doubles were written
+// by the caller).
+struct KeptDoubles {
+  int channel = 0;  // 0: none
+  std::int32_t first = 0, last = -1;
+};
+
+// Codes to doubles for the channels of `mask` over frames first..last.
+void CopyCodes(std::uint32_t mask, std::int32_t first, std::int32_t last, const KeptDoubles& kept) {
+  if (mask == 0 || first > last) return;
+  if (mask == 0xFFFFFFFFu && (kept.channel == 0 || kept.last < first || kept.first > last)) {
+    // Every channel: whole frames, one contiguous run the compiler vectorises.
+    const std::int16_t* src = SignalData.Frame(first);
+    double* dst = SignalDataR8.Frame(first);
+    const std::size_t count = static_cast<std::size_t>(last - first + 1) * kChannelCount;
+    for (std::size_t i = 0; i < count; ++i) dst[i] = src[i];
+    return;
+  }
+  int list[kChannelCount];
+  int count = 0;
+  for (int c = 0; c < kChannelCount; ++c)
+    if (mask & (1u << c)) list[count++] = c;
+  const int keptIndex = kept.channel - 1;
+  for (std::int32_t f = first; f <= last; ++f) {
     const std::int16_t* src = SignalData.Frame(f);
     double* dst = SignalDataR8.Frame(f);
-    for (int c = 0; c < kChannelCount; ++c)
-      if (on[c]) dst[c] = src[c];
+    const bool skip = f >= kept.first && f <= kept.last;
+    for (int i = 0; i < count; ++i) {
+      const int c = list[i];
+      if (skip && c == keptIndex) continue;
+      dst[c] = src[c];
+    }
   }
+}
+
+// The double copy brought in step with what changed since it last was.
+void BringDoubleCopyInStep(const KeptDoubles& kept) {
+  DoubleCopyState& state = DoubleCopy();
+  const std::int32_t frames = ValidFrameCount();
+  const std::uint32_t mask = ChannelsOnMask();
+  const std::uint32_t fresh = mask & ~state.channels;  // switched on since
+  const std::uint32_t known = mask & state.channels;
+  const SignalChangeLog::Range changed = SignalData.ChangedSince(state.revision);
+
+  std::int32_t lo = frames + 1, hi = 0;  // the frames written, for the double copy's change log
+  auto convert = [&](std::uint32_t channels, std::int32_t first, std::int32_t last) {
+    first = std::max(first, 1);
+    last = std::min(last, frames);
+    if (channels == 0 || first > last) return;
+    CopyCodes(channels, first, last, kept);
+    lo = std::min(lo, first);
+    hi = std::max(hi, last);
+  };
+  convert(fresh, 1, frames);
+  if (changed.whole) {
+    convert(known, 1, frames);
+  } else {
+    if (changed.changed)
+      convert(known, std::min(changed.first, changed.last), std::max(changed.first, changed.last));
+    convert(known, state.frames + 1, frames);
+  }
+  if (lo <= hi) {
+    if (lo == 1 && hi == frames)
+      SignalDataR8.MarkAllChanged();
+    else
+      SignalDataR8.MarkChanged(lo, hi);
+  }
+  state = {SignalData.Revision(), mask, frames};
+}
+
+}  // namespace
+
+void ConvertSignalToDouble() {
+  const std::int32_t frames = ValidFrameCount();
+  const std::uint32_t mask = ChannelsOnMask();
+  CopyCodes(mask, 1, frames, KeptDoubles{});
   SignalDataR8.MarkAllChanged();
+  DoubleCopy() = {SignalData.Revision(), mask, frames};
+}
+
+void ConvertChangedSignalToDouble() { BringDoubleCopyInStep(KeptDoubles{}); }
+
+void RecordChanged(DataSaveAfter after) {
+  BringDoubleCopyInStep(KeptDoubles{});
+  if (after == DataSaveAfter::Unsaved) DataSave = false;
+}
+
+void RecordChanged(std::int32_t first, std::int32_t last, DataSaveAfter after) {
+  first = std::max(first, 1);
+  last = std::min(last, ValidFrameCount());
+  if (first <= last) SignalData.MarkChanged(first, last);
+  RecordChanged(after);
+}
+
+void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int32_t last,
+                             DataSaveAfter after) {
+  first = std::max(first, 1);
+  last = std::min(last, ValidFrameCount());
+  KeptDoubles kept;
+  if (first <= last && channel >= 1 && channel <= kChannelCount) {
+    SignalData.MarkChanged(first, last);
+    SignalDataR8.MarkChanged(first, last);
+    kept = {channel, first, last};
+  }
+  BringDoubleCopyInStep(kept);
+  if (after == DataSaveAfter::Unsaved) DataSave = false;
 }

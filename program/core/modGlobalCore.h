@@ -291,6 +291,39 @@ std::int32_t ChannelFromColor(std::int32_t color);
 bool IsOrbitPair(std::int32_t n);
 // Copies the codes of every channel that is on (non-zero) into SignalDataR8.
 void ConvertSignalToDouble();
+// The same for what changed since the double copy was last in step with the
+// codes: the frames that SignalData's change log names since then, every
+// frame of a channel switched on since, and the frames beyond the record's
+// length of then. The rest of SignalDataR8 is not touched (no page of it
+// that nothing changed in is written), so a small change costs little.
+void ConvertChangedSignalToDouble();
+
+// ---------------------------------------------------------------------------
+// The "record changed" step
+//
+// Every path that writes the samples of the record in memory ends here: the
+// open and every import, the block reads of a long record, the stop of a
+// measurement and of the stationary mode, every edit and every tool that
+// writes a channel. The step marks what was written in the change log, brings
+// the double copy SignalDataR8 in step with the codes (only what changed) and
+// sets DataSave as the writer's own rule says.
+
+enum class DataSaveAfter {
+  Kept,     // the record is still what its file holds (or was): open, block read, recording to a file
+  Unsaved,  // the record now differs from any file: DataSave = False
+};
+
+// After a writer that marked what it wrote in SignalData's change log
+// itself (or replaced the whole record and called MarkAllChanged).
+void RecordChanged(DataSaveAfter after);
+// After a writer of frames first..last (any channels): those frames are
+// marked changed first. A range outside the record marks nothing.
+void RecordChanged(std::int32_t first, std::int32_t last, DataSaveAfter after);
+// After a writer that set the double copy of `channel` over frames
+// first..last itself (a computation in doubles whose codes are rounded):
+// those values are kept, the rest is brought in step as above.
+void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int32_t last,
+                             DataSaveAfter after);
 
 // How EnsureActiveChannel selects a channel. The main window installs its
 // SelectActiveChannel here; until then (and in tests) the default makes the

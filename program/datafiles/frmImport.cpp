@@ -254,8 +254,9 @@ void frmImport::cmdOK_Click() {
     for (int k = 1; k <= klv::kFilterMax; ++k) ChannelFilter(k, d) = source_.ChannelFilter[i][k - 1];
   for (std::int32_t f = 1; f <= n; ++f)
     SignalData(d, f) = le::I16(samples.data(), 2 * static_cast<std::size_t>(f - 1));
-  SignalData.MarkAllChanged();
   CountChannelsOn();
+  // The record now differs from its file.
+  RecordChanged(1, n, DataSaveAfter::Unsaved);
 
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();

@@ -672,12 +672,10 @@ std::string PackRemarks(const std::array<std::string, kRemarkCount>& utf8) {
   return out;
 }
 
-std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_t fileLength,
-                           HeaderFacts* facts) {
+std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, HeaderFacts* facts) {
   auto fits16 = [](std::int32_t v) {
     return v >= std::numeric_limits<std::int16_t>::min() && v <= std::numeric_limits<std::int16_t>::max();
   };
-  if (fileLength < layout.length) return "файл короче своего заголовка";
   if (h.Polus == 0) return "число полюсов ротора равно 0";
   if (h.FirstChannelActive < 1 || h.FirstChannelActive > kChannels) return "неверный номер активного канала";
   for (int c = 0; c < kChannels; ++c) {
@@ -692,8 +690,9 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
     return "параметры синхронизации вне допустимого диапазона";
   if (layout.Has(F::ViewStyle) && (h.ViewStyle < 0 || h.ViewStyle > 10)) return "неверный вид окон";
   if (layout.Has(F::MarkerN) && (h.MarkerN < 0 || h.MarkerN > kMarkers)) return "неверное число маркеров";
-  // The FFT block sizes size the spectrum and divide the rate: 1..kMaxFrames.
-  auto fftBlock = [](std::int32_t v) { return v >= 1 && v <= kMaxFrames; };
+  // The FFT block sizes size the spectrum: 0 (no block of its own, "Нет" of
+  // the spectrum analyser: the record's length) up to kMaxFrames.
+  auto fftBlock = [](std::int32_t v) { return v >= 0 && v <= kMaxFrames; };
   if (layout.Has(F::BlockSizeFFT) &&
       !(fftBlock(h.BlockSizeFFT) && fftBlock(h.BlockSizeFFTa) && fftBlock(h.BlockSizeFFTr)))
     return "неверный размер блока БПФ";
@@ -708,17 +707,13 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
     modeRec = h.ModeRec;
   else if (layout.Has(F::SolidRecord))
     modeRec = h.SolidRecord != 0 ? 0 : 2;
-  const std::int64_t samples = fileLength - layout.length;
   if (modeRec == 0) {
-    if (samples / 2 / on < 1) return "в файле нет ни одного полного кадра";
     // The per-channel rate of a continuous recording is the module's rate
     // shared by the enabled channels.
     if (CLng(static_cast<double>(h.FreqADC) / on) < 1) return "неверная частота дискретизации";
   } else {
     if (h.FreqDesc < 1) return "неверная частота дискретизации";
     if (h.SignalDataN < 1 || h.SignalDataN > kMaxFrames) return "неверная длина записи";
-    if (samples < static_cast<std::int64_t>(h.SignalDataN) * on * 2)
-      return "файл обрезан: отсчетов меньше, чем указано в заголовке";
   }
   if (facts != nullptr) {
     facts->channelsOn = on;
@@ -726,6 +721,21 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
     facts->continuous = modeRec == 0;
     facts->samplesOffset = layout.length;
   }
+  return {};
+}
+
+std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_t fileLength,
+                           HeaderFacts* facts) {
+  if (fileLength < layout.length) return "файл короче своего заголовка";
+  HeaderFacts f;
+  if (std::string why = ValidateHeaderFields(h, layout, &f); !why.empty()) return why;
+  const std::int64_t samples = fileLength - layout.length;
+  if (f.continuous) {
+    if (samples / 2 / f.channelsOn < 1) return "в файле нет ни одного полного кадра";
+  } else if (samples < static_cast<std::int64_t>(h.SignalDataN) * f.channelsOn * 2) {
+    return "файл обрезан: отсчетов меньше, чем указано в заголовке";
+  }
+  if (facts != nullptr) *facts = f;
   return {};
 }
 

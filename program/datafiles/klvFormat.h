@@ -257,6 +257,10 @@ struct HeaderFacts {
 };
 std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_t fileLength,
                            HeaderFacts* facts = nullptr);
+// The part of ValidateHeader that looks at the header's own fields only,
+// whatever follows it: what a header must pass before it is written at the
+// start of a recording, whose samples come later.
+std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, HeaderFacts* facts = nullptr);
 
 // Frames of a continuous record file and the buffer length that holds its
 // first block (smallest power of two above the count, at most kMaxFrames;

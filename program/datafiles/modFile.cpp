@@ -458,6 +458,7 @@ bool OpenDataFile() {
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
   SignalData.MarkAllChanged();
+  RecordChanged(DataSaveAfter::Kept);
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
@@ -511,6 +512,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   }
   StoreBlock(block, frames, header, layout);
   SignalData.MarkAllChanged();
+  RecordChanged(DataSaveAfter::Kept);
   return 0;
 }
 
@@ -605,8 +607,16 @@ void BuildFileHeader() {
 }
 
 bool WriteFileHeader(const QString& path) {
-  const std::vector<std::uint8_t> bytes =
-      klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  // The checks of opening, on the fields alone (a recording's samples come
+  // later): no header is written that opening would refuse.
+  const std::string invalid = klv::ValidateHeaderFields(Headline, layout);
+  if (!invalid.empty()) {
+    MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2.").arg(path, Q(invalid)), vbCritical,
+           kTitleSave);
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = klv::SerializeHeader(Headline, layout);
 
   // Only a new (empty) file or a data file of the program gets a header: a
   // file of any other kind would lose its first bytes. A data file of an

@@ -58,7 +58,8 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
 // HeaderRecordLength and FileVersionMajor/Minor/Revision.
 void BuildFileHeader();
 // Writes Headline at byte 0 of the file, creating it when missing; the
-// bytes behind the header stay as they are. Refuses (message, false) to
+// bytes behind the header stay as they are. Refuses (message, false) a
+// header whose fields opening would refuse (ValidateHeaderFields), and to
 // write into a file that is neither empty nor a data file of the program,
 // and over an older data file whose shorter header is followed by samples,
 // which the longer header would overwrite. On success the file is

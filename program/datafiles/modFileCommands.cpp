@@ -147,7 +147,6 @@ bool OpenFile() {
   RecordFilePath = PathFileData;
 
   AccountPhaseMarks();
-  ConvertSignalToDouble();
   ViewBegin = 1;
   ViewEnd = ValidFrameCount();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalWholeRecord);

@@ -65,5 +65,6 @@ bool ImportFileDor() {
   StepDesc = r.stepDesc;
   BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
   AccountOtmetchick();
+  RecordChanged(DataSaveAfter::Kept);
   return true;
 }

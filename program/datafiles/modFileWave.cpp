@@ -180,5 +180,6 @@ bool ImportWave() {
   ViewEnd = n;
   AccountStepDesc(n);
   Imposition = false;
+  RecordChanged(DataSaveAfter::Kept);
   return true;
 }

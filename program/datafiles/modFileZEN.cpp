@@ -69,5 +69,6 @@ bool ImportFileZen() {
   ViewStyle = 1;
   BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
   AccountOtmetchick();
+  RecordChanged(DataSaveAfter::Kept);
   return true;
 }

@@ -133,11 +133,9 @@ bool frmSetupFilter::ApplyFilter() {
     KelvoraCall<decltype(AccountFilter)>("AccountFilter", 0, ChannelOn.data(), ChannelFilter.data(),
                                          WorkRe.data(), WorkIm.data(), SignalData.data(), frames, rate,
                                          BlockSizeFFT);
-    SignalData.MarkChanged(1, frames);
-    ConvertSignalToDouble();
+    RecordChanged(1, frames, DataSaveAfter::Unsaved);
 
     AccountAllAndRefresh(1);
-    DataSave = false;
     return true;
   } catch (const std::exception& e) {
     MsgBox(QStringLiteral("Ошибка фильтрации: ") + QString::fromUtf8(e.what()), vbCritical,

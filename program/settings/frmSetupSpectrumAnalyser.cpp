@@ -286,9 +286,7 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
       // The window goes into the samples themselves: the record in memory
       // now differs from its file.
       KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
-      SignalData.MarkChanged(1, frames);
-      ConvertSignalToDouble();
-      DataSave = false;
+      RecordChanged(1, frames, DataSaveAfter::Unsaved);
     }
     AccountAllAndRefresh(1);
     return true;

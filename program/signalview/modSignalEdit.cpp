@@ -41,19 +41,13 @@ ChannelList SwitchedOnChannels() {
 }
 
 void RecordChanged(const ChannelList& channels, std::int32_t first, std::int32_t last, bool copyToDouble) {
-  DataSave = false;
-  first = std::max(first, 1);
-  last = std::min(last, ValidFrameCount());
-  if (first > last) return;
-  if (copyToDouble)
-    for (std::int32_t f = first; f <= last; ++f) {
-      const std::int16_t* src = SignalData.Frame(f);
-      double* dst = SignalDataR8.Frame(f);
-      for (const std::int32_t c : channels)
-        if (ChannelInRange(c)) dst[c - 1] = src[c - 1];
-    }
-  SignalData.MarkChanged(first, last);
-  SignalDataR8.MarkChanged(first, last);
+  if (copyToDouble) {
+    ::RecordChanged(first, last, DataSaveAfter::Unsaved);
+    return;
+  }
+  for (const std::int32_t c : channels)
+    if (ChannelInRange(c)) RecordChangedWithDouble(c, first, last, DataSaveAfter::Unsaved);
+  if (channels.empty()) ::RecordChanged(first, last, DataSaveAfter::Unsaved);
 }
 
 bool RangeInRecord(std::int32_t first, std::int32_t last) {

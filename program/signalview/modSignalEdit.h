@@ -6,10 +6,10 @@
 //
 // Every procedure that changes the record ends with RecordChanged: the data
 // are then unsaved (DataSave = False), the double copy SignalDataR8 holds
-// the same values as the codes of the frames written (the conversion
-// between displacement, velocity and acceleration starts from it), and the
-// change logs of both buffers name the frames, so the signal view's min/max
-// pyramid rebuilds exactly them.
+// the same values as the codes (the conversion between displacement,
+// velocity and acceleration starts from it), and the change logs of both
+// buffers name the frames, so the signal view's min/max pyramid rebuilds
+// exactly them.
 //
 // Frames are 1-based and inclusive; a channel is 1..32. A range outside the
 // record (SignalDataN frames) changes nothing.
@@ -24,10 +24,11 @@ using ChannelList = std::vector<std::int32_t>;
 // Channels with ChannelOn exactly 1, ascending.
 ChannelList SwitchedOnChannels();
 
-// What every edit calls after writing SignalData: DataSave = False; the
-// codes of `channels` over frames first..last copied into SignalDataR8
-// (copyToDouble false: the edit wrote SignalDataR8 itself); the frames
-// marked changed in both buffers.
+// What every edit calls after writing SignalData: the record's "record
+// changed" step (modGlobalCore.h) with unsaved data. Frames first..last are
+// marked changed and the double copy is brought in step with the codes;
+// copyToDouble false: the edit wrote SignalDataR8 of `channels` over those
+// frames itself, and those values stay.
 void RecordChanged(const ChannelList& channels, std::int32_t first, std::int32_t last,
                    bool copyToDouble = true);
 

@@ -262,7 +262,7 @@ void mnuSetupReAccount_Click() {
     const BusyPointer busy;
     const std::uint64_t before = SignalData.Revision();
     AccountOtmetchick();
-    if (SignalData.Revision() != before) RecordChanged(SwitchedOnChannels(), 1, ValidFrameCount());
+    if (SignalData.Revision() != before) RecordChanged(DataSaveAfter::Unsaved);
   }
   AccountAllAndRefresh(1);
 }

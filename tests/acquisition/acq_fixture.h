@@ -109,6 +109,7 @@ class AcquisitionTest : public ::testing::Test {
     SetEnabled(mnuFileRecord, true);
     RecordingActive = 0;
     SetChannels(3);
+    Polus = 48;  // a header that opens
     ChannelDifferential = 0;
     InputMode = SynchroAdType = SynchroAdMode = 0;
     SynchroAdChannel = 0;

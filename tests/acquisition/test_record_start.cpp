@@ -241,6 +241,42 @@ TEST_F(RecordStart, RecordingToAFileStartsWithTheModulesSerialInItsHeader) {
   EndAndStop();
 }
 
+// "Нет" in the spectrum analyser (FFT blocks of 0): the recording's header
+// holds them, and the file opens again.
+TEST_F(RecordStart, ARecordingUnderNoFftBlockOpensAgain) {
+  SimModule sim(kCounter);
+  ModeRec = 0;
+  FreqADC = 3000;
+  BlockSizeFFTa = BlockSizeFFTr = 0;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Boxes().empty());
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 77;
+  PathFileData = DataFile();
+  ASSERT_TRUE(OpenDataFile()) << (Boxes().empty() ? "" : Boxes().back().toStdString());
+  EXPECT_EQ(BlockSizeFFT, 0);
+  EXPECT_EQ(BlockSizeFFTa, 0);
+  EXPECT_EQ(BlockSizeFFTr, 0);
+  EXPECT_EQ(ModeRec, 0);
+}
+
+// The recording writes no header that opening would refuse: the start is
+// refused with the reason, and no file is left.
+TEST_F(RecordStart, AHeaderThatWouldNotOpenIsNotWritten) {
+  SimModule sim(kCounter);
+  ModeRec = 0;
+  Polus = 0;
+  Trigger(mnuFileRecord);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].contains(QStringLiteral("полюсов"))) << Boxes()[0].toStdString();
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_FALSE(QFileInfo::exists(DataFile()));
+}
+
 TEST_F(RecordStart, RefusedRecordingStartRestoresTheDataFile) {
   SimModule sim(kCounter + "[Fail]\nSET_ADC_PARS=1\n");
   ModeRec = 0;

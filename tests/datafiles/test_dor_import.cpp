@@ -131,6 +131,26 @@ TEST_F(DorImport, RecordsUpToTheTrailerAndTheHeaderReachTheRecord) {
   EXPECT_EQ(BlockSizeFFTr, 1048576);
 }
 
+// With fewer than two phase marks nothing is cut: the import keeps its own
+// rate (256 Hz here), whatever rate the record before it had.
+TEST_F(DorImport, FewerThanTwoMarksKeepTheFilesOwnRate) {
+  for (const int marks : {0, 1}) {
+    SCOPED_TRACE(marks);
+    FreqDesc = FreqDescR = 5000;
+    StepDesc = 5000.0 / 4096;
+    TimeRecord = 4096.0 / 5000;
+    DorSpec d;
+    d.records = {Rec(1, 3), Rec(2, 5)};
+    if (marks == 1) d.marks[0] = 300;
+    ASSERT_TRUE(Import(legacy::MakeDor(d)));
+    ASSERT_LT(OtmetchickCount, 2);
+    EXPECT_EQ(FreqDesc, 256);
+    EXPECT_DOUBLE_EQ(TimeRecord, 4.0);
+    EXPECT_DOUBLE_EQ(StepDesc, 0.25);
+    EXPECT_EQ(SignalDataN, 1024);
+  }
+}
+
 TEST_F(DorImport, SamplesAreScaledByDivisorAndCoefficient) {
   DorSpec d;
   d.records = {Rec(1, 1), Rec(3, 2)};

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <tuple>
 
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
@@ -380,7 +381,7 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
        }),
        "частота дискретизации"},
       {"FFT block negative", withHeader([](fx::Values& x) { x.num["BlockSizeFFT"] = {-4096}; }), "БПФ"},
-      {"FFT analysis block 0", withHeader([](fx::Values& x) { x.num["BlockSizeFFTa"] = {0}; }), "БПФ"},
+      {"FFT analysis block -1", withHeader([](fx::Values& x) { x.num["BlockSizeFFTa"] = {-1}; }), "БПФ"},
       {"FFT block above 2^20", withHeader([](fx::Values& x) { x.num["BlockSizeFFTr"] = {2097152}; }), "БПФ"},
   };
   for (const Case& c : cases) {
@@ -399,6 +400,38 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
     EXPECT_EQ(box.icon(), vbCritical);
     EXPECT_EQ(box.title, "Открытие");
     EXPECT_TRUE(before == Snapshot::Take());
+  }
+}
+
+// "Нет" of the spectrum analyser stores an FFT block of 0: such a record
+// saves, and files of every version that hold it open.
+TEST_F(OpenSave, AnFftBlockOfNothingSavesAndOpens) {
+  for (const int v : {5, 6, 20}) {
+    SCOPED_TRACE(v);
+    fx::Values x = fx::Distinct(v);
+    for (const char* f : {"BlockSize", "BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"})
+      if (x.num.count(f)) x.num[f] = {0};
+    EXPECT_TRUE(Open(WriteVersion(v, x, 64)));
+    EXPECT_EQ(BlockSizeFFT, 0);
+    EXPECT_EQ(BlockSizeFFTa, 0);
+    EXPECT_EQ(BlockSizeFFTr, 0);
+  }
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+
+  for (const auto& [fft, analysis, recording] : {std::tuple{0, 0, 0}, std::tuple{4096, 0, 1048576}}) {
+    SCOPED_TRACE(analysis);
+    BlockSizeFFT = fft;
+    BlockSizeFFTa = analysis;
+    BlockSizeFFTr = recording;
+    ModeRec = 1;
+    SignalDataN = 64;
+    PathFileData = QString::fromStdString(Path("none.klv"));
+    ASSERT_TRUE(SaveDataFile()) << LastText().toStdString();
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 77;
+    ASSERT_TRUE(Open(Path("none.klv"))) << LastText().toStdString();
+    EXPECT_EQ(BlockSizeFFT, fft);
+    EXPECT_EQ(BlockSizeFFTa, analysis);
+    EXPECT_EQ(BlockSizeFFTr, recording);
   }
 }
 

@@ -145,6 +145,25 @@ TEST_F(ZenImport, HeaderFieldsReachTheRecord) {
   EXPECT_EQ(BlockSizeFFTa, 1048576);
 }
 
+// A long channel (thinned: no pulse at its end) without marks: nothing is
+// cut, and the import keeps its own rate, whatever rate the record before it
+// had (the file's own values are taken from the converted file).
+TEST_F(ZenImport, FewerThanTwoMarksKeepTheFilesOwnRate) {
+  FreqDesc = FreqDescR = 5000;
+  StepDesc = 5000.0 / 4096;
+  TimeRecord = 4096.0 / 5000;
+  const ZenSpec z = OneBlock(40000, 3);
+  const kelvora::zen::Record r = Parsed(z);
+  ASSERT_TRUE(r.error.empty());
+  ASSERT_TRUE(Import(z));
+  ASSERT_LT(OtmetchickCount, 2);
+  EXPECT_EQ(SignalDataN, 32768);
+  EXPECT_EQ(FreqDesc, r.freqDesc);
+  EXPECT_NE(r.freqDesc, 5000);
+  EXPECT_DOUBLE_EQ(TimeRecord, r.timeRecord);
+  EXPECT_DOUBLE_EQ(StepDesc, r.stepDesc);
+}
+
 TEST_F(ZenImport, SamplesBecomeCodesAndTheRecordIsPaddedWithZeros) {
   ZenSpec z = OneBlock(1000, 2);
   z.blocks[0].scale = 1.25f;

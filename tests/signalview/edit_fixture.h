@@ -27,8 +27,8 @@ inline std::vector<std::int16_t> Codes(int ch, std::int32_t first, std::int32_t 
 inline void Put(int ch, const std::vector<std::int16_t>& codes, std::int32_t frames = -1) {
   for (std::size_t i = 0; i < codes.size(); ++i) SignalData(ch, static_cast<std::int32_t>(i + 1)) = codes[i];
   SignalDataN = frames < 0 ? static_cast<std::int32_t>(codes.size()) : frames;
-  ConvertSignalToDouble();
   SignalData.MarkAllChanged();
+  ConvertSignalToDouble();
 }
 
 // After an edit of channels over frames first..last: unsaved, and the double

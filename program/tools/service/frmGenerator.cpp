@@ -210,11 +210,10 @@ void frmGenerator::cmdAdd_Click() {
   SaveSettingLong(kSection, QStringLiteral("Type"), W.Type);
   SaveSettingLong(kSection, QStringLiteral("Const"), W.Const);
   const std::int32_t n = ValidFrameCount();
+  // The wave is added to both copies: the double one must hold the codes first.
+  ConvertChangedSignalToDouble();
   generator::AddWave(&SignalData(N, 1), &SignalDataR8(N, 1), kChannelCount, n, FreqDesc, W);
-  if (n > 0) {
-    SignalData.MarkChanged(1, n);
-    SignalDataR8.MarkChanged(1, n);
-  }
+  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Kept);
   AccountAllAndRefresh(-1);
 }
 
@@ -224,10 +223,7 @@ void frmGenerator::cmdClear_Click() {
     SignalData(N, f) = 0;
     SignalDataR8(N, f) = 0;
   }
-  if (n > 0) {
-    SignalData.MarkChanged(1, n);
-    SignalDataR8.MarkChanged(1, n);
-  }
+  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Kept);
   AccountAllAndRefresh(-1);
 }
 

@@ -178,14 +178,13 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
     SignalData(o, f) = marker::kPulseCode;
     SignalDataR8(o, f) = marker::kPulseCode;
   }
-  SignalData.MarkChanged(1, n);
-  SignalDataR8.MarkChanged(1, n);
   ChannelOn(o) = 1;
   ChannelType(o) = 3;
   ChannelPlace(o).clear();
   ChannelDirect(o).clear();
   ChannelSensorName(o) = QStringLiteral("Искусственный");
   CountChannelsOn();
+  RecordChangedWithDouble(o, 1, n, DataSaveAfter::Kept);
   Host().RefreshToolbarChannels();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();

@@ -169,7 +169,11 @@ void AccountOtmetchick() {
       "CutSignal", std::int32_t{1}, SignalData.data(), ValidFrameCount(), ChannelOn.data(), OtmetchickCount,
       OtmetchickPos.data(), &NumberRotor, &FreqDesc, FreqDescR, &StepDesc, &FreqOneGarmonic, FreqRotorN,
       &TimeRecord);
-  if (cut == 0) SignalData.MarkAllChanged();
+  if (cut == 0) {
+    SignalData.MarkAllChanged();
+    // The revolutions between the marks now fill every frame.
+    SetSignalDataNRecorded(ValidFrameCount());
+  }
   AccountPhaseMarks();
 }
 

@@ -50,8 +50,9 @@ void AccountChannelParameters(std::int32_t Channel);
 
 // Phase marks, then the record resampled to whole revolutions between the
 // first and the last mark (FreqDesc, StepDesc, FreqOneGarmonic, NumberRotor
-// and TimeRecord then describe the resampled record), then the phase marks
-// again. SignalDataN does not change.
+// and TimeRecord then describe the resampled record, every frame of which
+// counts as recorded), then the phase marks again. SignalDataN does not
+// change.
 void AccountOtmetchick();
 
 // The spectra of the active channel and of its orbit partner (the next

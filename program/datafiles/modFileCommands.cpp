@@ -149,7 +149,7 @@ bool OpenFile() {
   AccountPhaseMarks();
   ConvertSignalToDouble();
   ViewBegin = 1;
-  ViewEnd = ValidFrameCount();
+  ViewEnd = RecordedFrameCount();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalWholeRecord);
   SelectBegin = 0;
   SelectEnd = 0;

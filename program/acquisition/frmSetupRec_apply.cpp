@@ -242,6 +242,7 @@ bool frmSetupRec::ApplySteps() {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SliderH"), QStringLiteral("0"));
   ViewBegin = 1;
   ViewEnd = SignalDataN;
+  SetSignalDataNRecorded(SignalDataN);
   AccountStepDesc(SignalDataN);
   // What Cancel puts back from now on: the applied values.
   TakeUndoCopy();

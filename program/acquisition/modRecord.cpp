@@ -212,6 +212,8 @@ void StartMeasurement(Attempt& attempt) {
     SolidBlockView = 1;
   }
   record_detail::KeepViewRangeInRecord();
+  // Every frame of the buffer is the measurement's.
+  SetSignalDataNRecorded(SignalDataN);
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
   ActivateElements(false);

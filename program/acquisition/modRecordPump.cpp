@@ -23,6 +23,7 @@
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 
@@ -102,6 +103,9 @@ void ReadLastBlock() {
       (SolidBlockCurrent - 1) * view + 1, name.constData(), ChannelDifferential, ChannelOn.data(),
       SignalData.data(), view);
   SignalData.MarkAllChanged();
+  if (rc == 0)
+    SetSignalDataNRecorded(kelvora::klv::RecordedBlockFrames(
+        FileFrames, SignalDataN, std::int64_t{SolidBlockCurrent - 1} * view + 1, view));
   if (WarningLoaded) frmWarning::Unload();
   if (rc > 0) OutErrorE140(rc);
 }

@@ -176,6 +176,8 @@ void AccountOtmetchick() {
                                        &FreqDesc, rate, &StepDesc, &FreqOneGarmonic, FreqRotorN, &TimeRecord);
   if (cut == 0) {
     SignalData.MarkAllChanged();
+    // The revolutions between the marks now fill every frame.
+    SetSignalDataNRecorded(ValidFrameCount());
   } else {
     FreqDesc = rate;
     StepDesc = step;

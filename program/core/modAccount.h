@@ -50,11 +50,11 @@ void AccountChannelParameters(std::int32_t Channel);
 
 // Phase marks, then the record resampled to whole revolutions between the
 // first and the last mark (FreqDesc, StepDesc, FreqOneGarmonic, NumberRotor
-// and TimeRecord then describe the resampled record), then the phase marks
-// again. SignalDataN does not change. With fewer than two marks nothing is
-// resampled and the record keeps its own rate: FreqDesc, StepDesc and
-// TimeRecord stay as they were (FreqOneGarmonic and NumberRotor as the
-// library gives them for that case).
+// and TimeRecord then describe the resampled record, every frame of which
+// counts as recorded), then the phase marks again. SignalDataN does not
+// change. With fewer than two marks nothing is resampled and the record
+// keeps its own rate: FreqDesc, StepDesc and TimeRecord stay as they were
+// (FreqOneGarmonic and NumberRotor as the library gives them for that case).
 void AccountOtmetchick();
 
 // The spectra of the active channel and of its orbit partner (the next

@@ -12,6 +12,7 @@
 SignalBuffer<std::int16_t> SignalData;
 SignalBuffer<double> SignalDataR8;
 std::int32_t SignalDataN;
+std::int32_t SignalDataNRecorded;
 std::int32_t SamplesDone;
 std::int32_t RecordPosition;
 std::int32_t FreqDesc;
@@ -273,6 +274,36 @@ SelectActiveChannelHandler& ActiveChannelHandler() {
 }  // namespace
 
 std::int32_t ValidFrameCount() { return std::clamp<std::int32_t>(SignalDataN, 0, DataNGlobal); }
+
+namespace {
+// The SignalDataN that SignalDataNRecorded was set for.
+std::int32_t RecordedCountFor = -1;
+}  // namespace
+
+void SetSignalDataNRecorded(std::int32_t frames) {
+  const std::int32_t n = ValidFrameCount();
+  SignalDataNRecorded = std::clamp(frames, std::min(1, n), n);
+  RecordedCountFor = SignalDataN;
+  const std::int32_t last = SignalDataNRecorded;
+  if (last < 1) return;
+  if (ViewEnd > last) {
+    const std::int32_t length = ViewEnd - std::min(ViewBegin, ViewEnd);
+    ViewEnd = last;
+    ViewBegin = std::max(1, last - length);
+  }
+  if (SelectBegin > last) {
+    SelectBegin = 0;
+    SelectEnd = 0;
+  } else if (SelectBegin > 0 && SelectEnd > last) {
+    SelectEnd = last;
+  }
+}
+
+std::int32_t RecordedFrameCount() {
+  const std::int32_t n = ValidFrameCount();
+  if (RecordedCountFor != SignalDataN || SignalDataNRecorded < 1 || SignalDataNRecorded > n) return n;
+  return SignalDataNRecorded;
+}
 
 void ClearObjectData() {
   Polus = 0;

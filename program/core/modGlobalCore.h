@@ -135,6 +135,7 @@ class FixedString {
 extern SignalBuffer<std::int16_t> SignalData;  // raw ADC codes, 64 MiB
 extern SignalBuffer<double> SignalDataR8;      // double copy, same layout, 256 MiB
 extern std::int32_t SignalDataN;               // valid frames 0..DataNGlobal
+extern std::int32_t SignalDataNRecorded;       // frames 1..SignalDataNRecorded hold recorded frames
 extern std::int32_t SamplesDone;               // frames scrolled through the monitoring buffer
 extern std::int32_t RecordPosition;            // frame position acquisition is writing
 extern std::int32_t FreqDesc;                  // per-channel rate of the record in memory, Hz
@@ -335,3 +336,20 @@ void SelectActiveChannelDefault(std::int32_t channel);
 // SignalDataN limited to 0..DataNGlobal: the number of frames a loop over the
 // buffer may touch whatever value a file or setting left in SignalDataN.
 std::int32_t ValidFrameCount();
+
+// The record's arrays always hold SignalDataN frames (a power of two for the
+// transforms), but a recording need not fill them: a continuous recording
+// opened or browsed block by block, or an imported record, ends with frames
+// of zero codes that were never recorded. Every path that loads or records a
+// record states here, after setting SignalDataN, how many of its frames were
+// recorded (SignalDataN when all of them were): SignalDataNRecorded becomes
+// `frames` limited to 1..ValidFrameCount(), and the view range and the
+// selection are brought inside the recorded frames (a window past the last
+// one moves back with its length, a selection past it is shortened or
+// dropped).
+void SetSignalDataNRecorded(std::int32_t frames);
+// The recorded frames of the record in memory: SignalDataNRecorded while it
+// was set for the current SignalDataN, else every frame (ValidFrameCount):
+// a record whose length changed without a count of its own counts as
+// recorded throughout.
+std::int32_t RecordedFrameCount();

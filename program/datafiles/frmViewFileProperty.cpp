@@ -11,6 +11,7 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -61,6 +62,7 @@ frmViewFileProperty::frmViewFileProperty(QWidget* owner)
   line();
   box(txtE140sn, "txtE140sn", "ТВР-12 s/n:");
   box(txtSolidFile, "txtSolidFile", "Тип записи:");
+  box(txtRecordFrames, "txtRecordFrames", "Записано отсчетов:");
 
   cmdClose = new QPushButton(QStringLiteral("Закрыть"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
@@ -100,10 +102,21 @@ bool frmViewFileProperty::TextsOfKind(const QString& kind, KindTexts& t) {
   return true;
 }
 
-QString frmViewFileProperty::SizeText(std::int64_t bytes) {
-  QString digits = QString::number(bytes);
+QString frmViewFileProperty::GroupedDigits(std::int64_t n) {
+  QString digits = QString::number(n);
   for (qsizetype at = digits.size() - 3; at > 0 && digits[at - 1] != u'-'; at -= 3) digits.insert(at, u' ');
-  return digits + QStringLiteral(" байт");
+  return digits;
+}
+
+QString frmViewFileProperty::SizeText(std::int64_t bytes) {
+  return GroupedDigits(bytes) + QStringLiteral(" байт");
+}
+
+std::int64_t frmViewFileProperty::RecordedFramesOfFile(std::int64_t fileSize) {
+  if (ModeRec != 0) return RecordedFrameCount();
+  if (RecordingActive != 0 && ChannelsOnCount > 0 && FileHeaderSize > 0)
+    return std::max<std::int64_t>(0, (fileSize - FileHeaderSize) / 2 / ChannelsOnCount);
+  return static_cast<std::int64_t>(std::max(FileFrames, 0.0));
 }
 
 QString frmViewFileProperty::ModeRecText(std::int32_t modeRec) {
@@ -169,8 +182,10 @@ void frmViewFileProperty::OutData() {
   txtDateEdit->setText(exists ? GeneralDateText(DayCountOf(file.lastModified())) : kNoValue);
   txtE140sn->setText(E140SN);
   txtSolidFile->setText(ModeRecText(ModeRec));
+  txtRecordFrames->setText(
+      PathFileData.isEmpty() ? kNoValue : GroupedDigits(RecordedFramesOfFile(exists ? file.size() : 0)));
   for (QLineEdit* e : {txtFileType, txtSystem, txtApplication, txtFileName, txtFileDir, txtVersion,
-                       txtFileSize, txtDateCreate, txtDateEdit, txtE140sn, txtSolidFile})
+                       txtFileSize, txtDateCreate, txtDateEdit, txtE140sn, txtSolidFile, txtRecordFrames})
     e->setCursorPosition(0);
 }
 

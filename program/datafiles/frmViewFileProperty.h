@@ -34,6 +34,7 @@ class frmViewFileProperty : public QWidget, public SingleForm<frmViewFilePropert
   QLineEdit* txtDateEdit = nullptr;
   QLineEdit* txtE140sn = nullptr;
   QLineEdit* txtSolidFile = nullptr;
+  QLineEdit* txtRecordFrames = nullptr;
   QPushButton* cmdClose = nullptr;
 
   // Fills every box from PathFileData and the record's globals.
@@ -48,6 +49,13 @@ class frmViewFileProperty : public QWidget, public SingleForm<frmViewFilePropert
   static bool TextsOfKind(const QString& kind, KindTexts& texts);
   // "1 234 567 байт": the length in groups of three digits.
   static QString SizeText(std::int64_t bytes);
+  // "1 234 567": a count in groups of three digits.
+  static QString GroupedDigits(std::int64_t n);
+  // The frames the record holds: of a continuous recording the whole
+  // frames of its file (the file as it grows while it is being written),
+  // of any other record the recorded frames in memory; never the padding of
+  // the record's arrays.
+  static std::int64_t RecordedFramesOfFile(std::int64_t fileSize);
   // The name of a recording mode ("Непрерывный", "Циклический",
   // "Привязанный"; empty for any other value).
   static QString ModeRecText(std::int32_t modeRec);

@@ -755,4 +755,14 @@ FrameCount CountFrames(std::int64_t fileLength, std::int64_t headerLength, int c
   return r;
 }
 
+std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::int64_t firstBlock,
+                                 std::int32_t decimation) {
+  if (frames < 1 || firstBlock < 1 || decimation < 1 || !(fileFrames >= 1)) return 0;
+  const double whole = std::floor(std::min(fileFrames, 9.0e18));
+  const double first = static_cast<double>(firstBlock - 1) * frames;  // frames before the block
+  if (whole <= first) return 0;
+  const double kept = std::ceil((whole - first) / decimation);
+  return kept >= frames ? frames : static_cast<std::int32_t>(kept);
+}
+
 }  // namespace kelvora::klv

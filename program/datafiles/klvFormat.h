@@ -272,4 +272,13 @@ struct FrameCount {
 };
 FrameCount CountFrames(std::int64_t fileLength, std::int64_t headerLength, int channelsOn);
 
+// The frames of a loaded block that hold recorded frames of a continuous
+// recording of `fileFrames` frames (a partial last frame does not count):
+// the block of `frames` frames starting at file block `firstBlock` (1-based,
+// blocks of `frames` frames) and keeping every `decimation`-th frame, so
+// that its frame j (from 0) is frame (firstBlock - 1) x frames + j x
+// decimation of the file. 0..frames.
+std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::int64_t firstBlock,
+                                 std::int32_t decimation);
+
 }  // namespace kelvora::klv

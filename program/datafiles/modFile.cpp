@@ -84,6 +84,9 @@ void SetFrameBookkeeping(std::int64_t fileLength) {
   SignalDataN = fc.bufferFrames;
   SolidBlockCount = fc.blocks;
   SolidBlockCurrent = 1;
+  // Block 1 at full rate: behind a short recording the buffer's power of two
+  // is padding.
+  SetSignalDataNRecorded(klv::RecordedBlockFrames(fc.frames, fc.bufferFrames, 1, 1));
 }
 
 void PackChannelMajor(std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
@@ -266,6 +269,7 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   }
 
   SignalDataN = h.SignalDataN;
+  SetSignalDataNRecorded(SignalDataN);
   if (l.Has(Field::ChannelDifferential)) ChannelDifferential = h.ChannelDifferential;
   if (l.Has(Field::InputMode)) {
     // Checked to fit 16 bits before anything was applied.
@@ -450,7 +454,7 @@ bool OpenDataFile() {
     SetFrameBookkeeping(fileLength);
     StoreBlock(block, SignalDataN, header, layout);
     ViewBegin = 1;
-    ViewEnd = SignalDataN;
+    ViewEnd = RecordedFrameCount();
   } else {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
@@ -512,6 +516,8 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   }
   StoreBlock(block, frames, header, layout);
   SignalData.MarkAllChanged();
+  SetSignalDataNRecorded(klv::RecordedBlockFrames(
+      klv::CountFrames(fileLength, layout.length, facts.channelsOn).frames, frames, firstBlock, decimation));
   RecordChanged(DataSaveAfter::Kept);
   return 0;
 }

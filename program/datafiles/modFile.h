@@ -42,7 +42,8 @@ bool OpenDataFile();
 bool ReadFileHeader();
 // Frames of the continuous record in PathFileData and the block bookkeeping
 // (FileHeaderSize, FileFrames, SignalDataN, SolidBlockCount,
-// SolidBlockCurrent), from HeaderRecordLength and ChannelsOnCount.
+// SolidBlockCurrent, and the recorded frames of block 1), from
+// HeaderRecordLength and ChannelsOnCount.
 void CountFileFrames();
 // The record-level settings to their defaults before a header is read.
 void ResetRecordConfig();
@@ -50,8 +51,10 @@ void ResetRecordConfig();
 // file block `firstBlock` (1-based) with decimation `decimation` into
 // SignalData. The file's header is read and checked first (it gives the
 // frame layout on disk); each channel that is on takes its codes when the
-// file holds them and reads 0 otherwise. Returns 0; the block reader's code
-// (34, 35, 36) or -1 after a message, SignalData then unchanged.
+// file holds them and reads 0 otherwise. The frames of the block that the
+// file holds become the recorded frames (SetSignalDataNRecorded). Returns 0;
+// the block reader's code (34, 35, 36) or -1 after a message, SignalData
+// then unchanged.
 std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation);
 
 // Fills Headline from the globals (current version) and sets

@@ -148,7 +148,7 @@ bool OpenFile() {
 
   AccountPhaseMarks();
   ViewBegin = 1;
-  ViewEnd = ValidFrameCount();
+  ViewEnd = RecordedFrameCount();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalWholeRecord);
   SelectBegin = 0;
   SelectEnd = 0;

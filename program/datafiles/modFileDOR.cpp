@@ -34,6 +34,7 @@ bool ImportFileDor() {
     for (int p = 1; p <= dor::kProbesPerChannel; ++p)
       ChannelProbeFreq(p, c) = r.probes[static_cast<std::size_t>(c - 1)][static_cast<std::size_t>(p - 1)];
   SignalDataN = dor::kFrames;
+  SetSignalDataNRecorded(SignalDataN);
   if (r.channel32Marks) ChannelOn(32) = 1;
   ChannelKu(32) = 1.25f;
   ChannelType(32) = 3;

@@ -168,6 +168,7 @@ bool ImportWave() {
   ChannelActive(1) = 1;
   CountChannelsOn();
   SignalDataN = n;
+  SetSignalDataNRecorded(n);
   SignalData.MarkAllChanged();
   FreqDesc = plan.freqDesc;
   TimeRecord = static_cast<double>(n) / FreqDesc;

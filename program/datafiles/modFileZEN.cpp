@@ -61,6 +61,8 @@ bool ImportFileZen() {
   SignalDataN = r.signalDataN;
   std::copy(r.frames.begin(), r.frames.end(), SignalData.data());
   SignalData.MarkAllChanged();
+  // The power of two above the samples ends in zero codes nobody recorded.
+  SetSignalDataNRecorded(std::min(r.samplesPerChannel, r.signalDataN));
   ViewBegin = 1;
   ViewEnd = SignalDataN;
   TimeRecord = r.timeRecord;

@@ -200,6 +200,8 @@ void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions
   painter.setBrush(Qt::NoBrush);
   const int ascent = QFontMetrics(scene.font).ascent();
 
+  if (scene.hasUnrecorded)
+    painter.fillRect(scene.unrecorded, QBrush(VbColor(scene.unrecordedColor), Qt::BDiagPattern));
   Stroke(painter, scene.centreLine);
   Stroke(painter, scene.phaseLines);
   Stroke(painter, scene.zeroLine);

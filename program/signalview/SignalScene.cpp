@@ -55,9 +55,11 @@ class Builder {
         ActiveChannel > 32 || w_ < kMinPictureSize || h_ < kMinPictureSize)
       return;
     scene_.empty = false;
-    pps_ = signalgeo::PixelsPerSampleOf(s_.SliderH.Value, w_, SignalDataN);
+    recorded_ = RecordedFrameCount();
+    pps_ = signalgeo::PixelsPerSampleOf(s_.SliderH.Value, w_, recorded_);
     scene_.pixelsPerSample = pps_;
     scene_.viewBegin = ViewBegin;
+    Unrecorded();
     CentreLine();
     PhaseLines();
     ZeroLine();
@@ -89,6 +91,7 @@ class Builder {
     scene_.markerTexts.clear();
     scene_.hasBand = false;
     scene_.hasFilterNotice = false;
+    scene_.hasUnrecorded = false;
   }
   static void Reset(ChannelScene& c) {
     Clear(c.scale);
@@ -98,6 +101,33 @@ class Builder {
     c.trace.clear();
     c.squares.clear();
     Clear(c.alarm);
+  }
+
+  // Where the traces end when the window reaches past the last recorded
+  // frame (recordedEndX_, the last column a trace may use; -1 before the
+  // picture), and the band of the picture beyond it, which shows no signal.
+  void Unrecorded() {
+    recordedEndX_ = w_;
+    if (recorded_ >= ViewEnd) return;
+    if (recorded_ < ViewBegin) {
+      recordedEndX_ = -1;
+    } else if (TraceModeOf(pps_) == TraceMode::Compressed) {
+      // Frames go into columns as the compressed traces place them: x from
+      // 0 growing by pps_ frame by frame, the column x cut to a whole
+      // number; column c is drawn at x = c + 1.
+      double x = 0.0;
+      for (std::int32_t f = ViewBegin + 1; f <= recorded_; ++f) x += pps_;
+      recordedEndX_ = static_cast<std::int32_t>(std::min(x, static_cast<double>(w_))) + 1;
+    } else {
+      // The end of the last recorded frame's step.
+      double x = pps_ / 2.0;
+      for (std::int32_t f = ViewBegin + 1; f <= recorded_; ++f) x += pps_;
+      recordedEndX_ = Nearest(std::min(x, static_cast<double>(w_)));
+    }
+    if (recordedEndX_ + 1 >= w_) return;
+    scene_.hasUnrecorded = true;
+    scene_.unrecorded = QRect(recordedEndX_ + 1, 0, w_ - recordedEndX_ - 1, h_);
+    scene_.unrecordedColor = ColorGrid;
   }
 
   void CentreLine() {
@@ -227,7 +257,8 @@ class Builder {
     const signalgeo::RowMapping map =
         signalgeo::RowMappingOf(ChannelType(n), ChannelKu(n), ChannelZero(n), ChannelVolume(n),
                                 ChannelZeroCode(n), zeroLine, c.pixelScale);
-    const std::int32_t frames = ValidFrameCount();
+    const std::int32_t frames = recorded_;
+    if (ViewBegin > frames) return;  // nothing recorded in the window
     auto row = [&](std::int32_t f) { return map.Row(f >= 1 && f <= frames ? SignalData(n, f) : 0); };
     const std::int32_t last = std::min(ViewEnd + 1, frames);
     c.trace.reserve(static_cast<std::size_t>(std::max(0, last - ViewBegin)) * 2 + 2);
@@ -246,18 +277,26 @@ class Builder {
 
   // The compressed polyline from column pairs (largest, smallest): from
   // (0, largest of column 0), then for x = 1..width to (x, largest) and
-  // (x, smallest) of column x - 1.
+  // (x, smallest) of column x - 1; it stops at the last recorded frame's
+  // column.
   void PolylineOfRows(ChannelScene& c, const std::int32_t* rows) const {
-    c.trace.resize(static_cast<std::size_t>(2 * w_ + 1));
+    const std::int32_t end = std::min(w_, recordedEndX_);
+    if (end < 1) {
+      c.trace.clear();
+      return;
+    }
+    c.trace.resize(static_cast<std::size_t>(2 * end + 1));
     QPoint* p = c.trace.data();
     *p++ = QPoint(0, rows[0]);
-    for (std::int32_t x = 1; x <= w_; ++x, rows += 2) {
+    for (std::int32_t x = 1; x <= end; ++x, rows += 2) {
       *p++ = QPoint(x, rows[0]);
       *p++ = QPoint(x, rows[1]);
     }
   }
 
-  SignalColumns Columns() const { return SignalColumns{ViewBegin, ViewEnd, w_, pps_}; }
+  // Recorded frames only: the zero codes behind them are no signal.
+  std::int32_t ColumnsEnd() const { return std::min(ViewEnd, recorded_); }
+  SignalColumns Columns() const { return SignalColumns{ViewBegin, ColumnsEnd(), w_, pps_}; }
 
   void PyramidColumns() {
     std::array<std::int32_t*, kChannelCount> out{};
@@ -290,9 +329,9 @@ class Builder {
     rows.resize(static_cast<std::size_t>(2 * w_));
     for (ChannelScene& c : scene_.channels) {
       if (c.mode != TraceMode::Compressed) continue;
-      if (!build) continue;
+      if (!build || ColumnsEnd() < ViewBegin) continue;
       build(w_, ZeroLineOf(c.channel, h_), pps_, c.pixelScale, c.channel - 1, SignalData.data(), SignalDataN,
-            ViewBegin - 1, ViewEnd - 1, ChannelType.data(), ChannelKu.data(), ChannelZero.data(),
+            ViewBegin - 1, ColumnsEnd() - 1, ChannelType.data(), ChannelKu.data(), ChannelZero.data(),
             ChannelVolume.data(), ChannelZeroCode.data(), rows.data());
       PolylineOfRows(c, rows.data());
     }
@@ -336,6 +375,8 @@ class Builder {
   SignalScene& scene_;
   std::int32_t w_ = 0, h_ = 0;
   double pps_ = 0.0;
+  std::int32_t recorded_ = 0;      // RecordedFrameCount
+  std::int32_t recordedEndX_ = 0;  // the last column of the traces
 };
 
 }  // namespace

@@ -3,13 +3,14 @@
 // font, drawn by PaintSignal (SignalPainter.h) onto the screen's back
 // buffer, the copy canvas, a printer or a test image alike.
 //
-// Layers in drawing order: centre line, phase-mark lines, zero line, time
-// grid with its labels, time markers with their texts; then for every
-// shown channel in channel order its value scale, its threshold lines, its
-// trace and its alarm level; the begin point, the record position, the
-// selection band, the filter notice and the frame. Lines run from `from` to
-// `to` with the end point left out, as the strokes of the picture always
-// have been; texts are placed by their top-left corner.
+// Layers in drawing order: the band past the last recorded frame, centre
+// line, phase-mark lines, zero line, time grid with its labels, time
+// markers with their texts; then for every shown channel in channel order
+// its value scale, its threshold lines, its trace and its alarm level; the
+// begin point, the record position, the selection band, the filter notice
+// and the frame. Lines run from `from` to `to` with the end point left out,
+// as the strokes of the picture always have been; texts are placed by their
+// top-left corner.
 //
 // Building a scene writes nothing: the state a pass leaves for the mouse
 // and the read-outs (pixel scales, zero lines, the display unit) is set by
@@ -95,6 +96,12 @@ struct SignalScene {
   signalgeo::BandColumns band;
   bool hasFilterNotice = false;
   FilterNotice filterNotice;
+  // The part of the picture past the last recorded frame (the record's
+  // padding up to SignalDataN): no trace is drawn there and it is hatched in
+  // the grid colour, under everything else.
+  bool hasUnrecorded = false;
+  QRect unrecorded;
+  std::int32_t unrecordedColor = 0;
   SceneStroke frame;
   // Working storage of the compressed traces' column extremes, kept with
   // the scene so that a pass rebuilt into it allocates nothing.

@@ -38,7 +38,8 @@ QString ZoomCaption(std::int32_t zoom) {
 }
 
 void ConfigSliderH(SignalViewState& s) {
-  const std::int32_t n = SignalDataN;
+  const std::int32_t n = RecordedFrameCount();
+  s.LaidOutFrames = n;
   const std::int32_t z = s.SliderH.Value;
   const double length = signalgeo::WindowLengthOf(n, z);
   s.SliderHText = ZoomCaption(z);
@@ -59,21 +60,21 @@ void ConfigSliderH(SignalViewState& s) {
 
 void ApplyHScroll(const SignalViewState& s) {
   const signalgeo::ViewWindow w = signalgeo::WindowOfScroll(
-      s.HScroll1.Value, s.HScroll1.Max, signalgeo::ScrollStepOf(SignalDataN, s.SliderH.Value), SignalDataN,
-      s.SliderH.Value);
+      s.HScroll1.Value, s.HScroll1.Max, signalgeo::ScrollStepOf(RecordedFrameCount(), s.SliderH.Value),
+      RecordedFrameCount(), s.SliderH.Value);
   ViewBegin = w.begin;
   ViewEnd = w.end;
 }
 
 bool WindowCanHold(std::int32_t zoom, std::int32_t first, std::int32_t last) {
-  const std::int32_t n = SignalDataN;
+  const std::int32_t n = RecordedFrameCount();
   if (first < 1 || last < first || last > n) return false;
   const std::int32_t shown = Nearest(signalgeo::WindowLengthOf(n, zoom));
   return shown - (last - first + 1) >= signalgeo::ScrollStepOf(n, zoom) - 1;
 }
 
 bool PlaceWindowOver(SignalViewState& s, std::int32_t first, std::int32_t last) {
-  const std::int32_t n = SignalDataN;
+  const std::int32_t n = RecordedFrameCount();
   const std::int32_t z = s.SliderH.Value;
   if (first < 1 || last < first || last > n) return false;
   const std::int32_t step = signalgeo::ScrollStepOf(n, z);
@@ -99,10 +100,22 @@ bool PlaceWindowOver(SignalViewState& s, std::int32_t first, std::int32_t last) 
 }
 
 bool SetMaxValueMas(SignalViewState& s) {
-  s.SliderH.Max = signalgeo::ZoomMaximumOf(SignalDataN);
+  s.SliderH.Max = signalgeo::ZoomMaximumOf(RecordedFrameCount());
   if (s.SliderH.Value <= s.SliderH.Max) return false;
   s.SliderH.Value = s.SliderH.Max;
   return true;
+}
+
+bool RecordLengthChanged(const SignalViewState& s) {
+  return s.LaidOutFrames != 0 && s.LaidOutFrames != RecordedFrameCount();
+}
+
+void FitWindowToRecord(SignalViewState& s) {
+  const std::int32_t centre = s.CenterSample;
+  s.CenterSample = static_cast<std::int32_t>((std::int64_t{ViewBegin} + ViewEnd) / 2);
+  SetMaxValueMas(s);
+  ConfigSliderH(s);
+  s.CenterSample = centre;
 }
 
 bool KineticStep(SignalViewState& s) {

@@ -38,13 +38,16 @@ inline constexpr std::int32_t kNoScale = -1;
 
 struct SignalViewState {
   // ---- Controls ----
-  ScrollState SliderH{0, 0, 0, 1};     // zoom exponent z: the window holds SignalDataN / 2^z frames
+  ScrollState SliderH{0, 0, 0, 1};     // zoom exponent z: the window holds N / 2^z frames
   ScrollState SliderV{-1, 17, -1, 1};  // -1 automatic, k >= 0 the scale step ScaleSteps(k)
   ScrollState HScroll1{1, 1, 1, 1};    // window position, in ScrollMultiplier frames
   ScrollState VScroll1{0, 0, 0, 1};    // zero line of the active channel, y in pixels
   QString SliderHText;                 // "Масштаб: 1:1"
   QString SliderVText = QStringLiteral("Авто");
   bool TimerScrollRunning = false;  // kinetic scroll
+  // The record length N that ConfigSliderH last laid the window out for
+  // (0 before the first).
+  std::int32_t LaidOutFrames = 0;
 
   // ---- Form-level variables ----
   std::int32_t PictureWidth = 0, PictureHeight = 0;
@@ -81,6 +84,10 @@ std::vector<std::int32_t> TargetChannels(bool shiftDown);
 inline bool ScaleSet(std::int32_t scale) { return scale > 0; }
 
 // ---- Zoom and scroll ----------------------------------------------------------------------
+//
+// The record the view zooms and scrolls over is its recorded frames,
+// N = RecordedFrameCount(): the whole record (zoom 0) ends at the last
+// recorded frame, and the padding behind it is never scrolled to.
 
 // "Масштаб: " & 2^z & ":1"
 QString ZoomCaption(std::int32_t zoom);
@@ -99,9 +106,15 @@ bool WindowCanHold(std::int32_t zoom, std::int32_t first, std::int32_t last);
 // near its middle as the steps allow, and the window taken from it; false
 // (nothing changed) when no window of the current zoom holds the range.
 bool PlaceWindowOver(SignalViewState& s, std::int32_t first, std::int32_t last);
-// SliderH.Max for SignalDataN frames. A zoom beyond the new maximum comes
+// SliderH.Max for N frames (the recorded ones). A zoom beyond the new maximum comes
 // down to it; true when it did (the window must then follow).
 bool SetMaxValueMas(SignalViewState& s);
+// N is no longer the length the window was laid out for (a block of
+// another length was read, a cut stretched the recorded frames).
+bool RecordLengthChanged(const SignalViewState& s);
+// The zoom limit and ConfigSliderH for the new N, the window kept around
+// its middle as far as it fits (CenterSample stays as it was).
+void FitWindowToRecord(SignalViewState& s);
 // One tick of the kinetic scroll: the bar moves DragSpeed units when it
 // stays strictly inside its ends; false (nothing moved) at an end.
 bool KineticStep(SignalViewState& s);

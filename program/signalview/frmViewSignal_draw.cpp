@@ -14,6 +14,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "core/modRegistry.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"
@@ -127,7 +128,7 @@ void frmViewSignal::PrepareSignal() {
   OutInfoToStatusBar();
   s.CrossX = s.CrossY = -1;
   pctSignal->SetCrossHair(-1, -1);
-  s.PixelsPerSample = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, SignalDataN);
+  s.PixelsPerSample = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, RecordedFrameCount());
   if (Checked(mnuSignalLineCenter))
     s.DrawX = Nearest(signalgeo::FrameXSpan(s.CenterSample, ViewBegin, ViewEnd, s.PictureWidth));
   // Every shown channel gets its zero line (the middle when it had none) and
@@ -216,7 +217,11 @@ void frmViewSignal::RequestAccountActiveChannel() {
 }
 
 void frmViewSignal::SetMaxValueMas() {
-  if (::SetMaxValueMas(state_)) {
+  if (RecordLengthChanged(state_)) {
+    FitWindowToRecord(state_);
+    SaveSettingLong(QStringLiteral("Config"), QStringLiteral("SliderH"), state_.SliderH.Value);
+    SliderH_Change();
+  } else if (::SetMaxValueMas(state_)) {
     SliderH_Change();
     ConfigSliderH();
   }

@@ -159,7 +159,7 @@ void frmViewSignal::DragStep(float X, float Y) {
     const std::int32_t before = s.HScroll1.Value;
     s.HScroll1.SetClamped(
         Nearest(s.HScroll1.Value +
-                (s.DownX - X) / s.PixelsPerSample / signalgeo::ScrollStepOf(SignalDataN, s.SliderH.Value)));
+                (s.DownX - X) / s.PixelsPerSample / signalgeo::ScrollStepOf(RecordedFrameCount(), s.SliderH.Value)));
     s.DownX = Nearest(X);
     if (s.HScroll1.Value != before) {
       SyncControls();

@@ -70,6 +70,9 @@ bool CutRange(std::int32_t first, std::int32_t last) {
   if (CheckCut(first, last) != CutCheck::Allowed) return false;
   const std::int32_t n = ValidFrameCount();
   const std::int32_t m = n - (last - first + 1);
+  // The recorded frames that remain are stretched with the rest.
+  const std::int32_t recorded = RecordedFrameCount();
+  const std::int32_t recordedLeft = recorded - std::max(0, std::min(last, recorded) - first + 1);
   const ChannelList channels = SwitchedOnChannels();
   for (const std::int32_t c : channels) {
     // Close the gap: frames 1..M hold what remains.
@@ -85,6 +88,9 @@ bool CutRange(std::int32_t first, std::int32_t last) {
   }
   FreqDesc = kelvora::CLng(static_cast<double>(FreqDesc) * (static_cast<double>(n) / m));
   StepDesc = static_cast<double>(FreqDesc) / n;
+  // Frame k took frame R(k M / N): recorded while that is at most recordedLeft.
+  SetSignalDataNRecorded(static_cast<std::int32_t>(
+      std::min<double>(n, std::floor((recordedLeft + 0.5) * static_cast<double>(n) / m))));
   RecordChanged(channels, 1, n);
   return true;
 }

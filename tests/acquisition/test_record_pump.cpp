@@ -122,6 +122,9 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   if (tail < 1048576) {
     EXPECT_EQ(SignalData(1, tail + 1), 0);
   }
+  // Only those frames count as recorded, and the window lies in them.
+  EXPECT_EQ(RecordedFrameCount(), tail);
+  EXPECT_LE(ViewEnd, tail);
   EXPECT_EQ(FreqDesc, 100000);
 }
 

@@ -194,4 +194,46 @@ TEST_F(FilesTest, BlockReadsUseTheRecordsFileAfterARefusedOpen) {
   EXPECT_EQ(SignalData(1, 7), fx::Code(1, 7));
 }
 
+// A recording of 2.4 file blocks: the blocks it fills whole are recorded
+// throughout; of the last one only what the file holds, at every
+// decimation (frame j of a view block is file frame first + j x decimation),
+// and the window kept by a block read comes back inside those frames.
+TEST_F(FilesTest, BlockReadsCountTheFramesTheFileHolds) {
+  const std::int64_t frames = 2 * kBlock + 402848;  // 2,500,000
+  const QString path = Write("partial.klv", ContinuousHeader({1}));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(23100 + frames * 2 + 1));  // and half a frame more
+  }
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  EXPECT_EQ(SolidBlockCount, 3);
+  EXPECT_EQ(RecordedFrameCount(), kBlock);
+  EXPECT_EQ(ViewEnd, kBlock);
+  const struct {
+    void (*command)();
+    std::int32_t view, current, recorded;
+  } steps[] = {
+      {mnuViewBlockLast_Click, 1, 3, 402848},      // file block 3
+      {mnuViewBlockPrevious_Click, 1, 2, kBlock},  // file block 2
+      {mnuViewBlockMinus_Click, 2, 1, kBlock},     // file blocks 1 and 2, every 2nd frame
+      {mnuViewBlockLast_Click, 2, 2, 201424},      // file blocks 3 and 4: 402,848 / 2
+      {mnuViewBlockMin_Click, 4, 1, 625000},       // the whole file, every 4th frame
+      {mnuViewBlockMax_Click, 1, 1, kBlock},
+  };
+  ViewBegin = kBlock - 9999;
+  ViewEnd = kBlock;
+  for (const auto& st : steps) {
+    st.command();
+    EXPECT_EQ(SolidBlockView, st.view);
+    EXPECT_EQ(SolidBlockCurrent, st.current);
+    EXPECT_EQ(RecordedFrameCount(), st.recorded) << st.current << "/" << st.view;
+    // The window ends in the recorded frames and keeps its length.
+    EXPECT_LE(ViewEnd, st.recorded);
+    EXPECT_EQ(ViewEnd - ViewBegin, 9999);
+  }
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+}
+
 }  // namespace

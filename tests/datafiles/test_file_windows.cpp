@@ -211,6 +211,9 @@ TEST_F(FileWindows, PropertiesOfADataFileFollowTheRefreshStep) {
   EXPECT_EQ(w->txtFileSize->text(), frmViewFileProperty::SizeText(QFileInfo(PathFileData).size()));
   EXPECT_EQ(w->txtE140sn->text(), "12345678");
   EXPECT_EQ(w->txtSolidFile->text(), "Циклический");
+  const auto* frames = w->findChild<QLineEdit*>(QStringLiteral("txtRecordFrames"));
+  ASSERT_NE(frames, nullptr);
+  EXPECT_EQ(frames->text(), "64");  // the 64 frames the record holds
   // A file of an unknown kind keeps the kind's boxes; the size of a file that
   // is gone reads "-".
   PathFileData = Path("missing.txt");

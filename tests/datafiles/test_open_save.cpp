@@ -265,8 +265,10 @@ TEST_F(OpenSave, SolidRecordAndModeRecChooseTheSampleArrangement) {
   EXPECT_DOUBLE_EQ(FileFrames, 3000);
   EXPECT_EQ(FreqDesc, 10000);  // 30,000 Hz over 3 channels
   EXPECT_EQ(FreqDescR, 10000);
+  // The window is the recorded frames; the arrays' frames behind them are
+  // zero padding.
   EXPECT_EQ(ViewBegin, 1);
-  EXPECT_EQ(ViewEnd, 4096);
+  EXPECT_EQ(ViewEnd, 3000);
   EXPECT_EQ(SignalData(2, 3000), fx::Code(2, 3000));
   EXPECT_EQ(SignalData(5, 1), fx::Code(5, 1));
   EXPECT_EQ(SignalData(5, 3001), 0);

@@ -59,6 +59,22 @@ TEST_F(EditTest, CutStretchesWhatRemainsAndRaisesTheRate) {
   EXPECT_TRUE(EditedInStep({1, 3}, 1, 8));
 }
 
+// Of 8 frames only 6 were recorded: cutting frames 1..2 leaves o3..o6 and
+// the padding, stretched to o3 o4 o4 o5 o6 o6 0 0: 6 recorded frames, and
+// the whole record shown is they.
+TEST_F(EditTest, CutStretchesTheRecordedFramesWithTheRest) {
+  Put(1, {101, 102, 103, 104, 105, 106, 0, 0});
+  SetSignalDataNRecorded(6);
+  ASSERT_TRUE(CutRange(1, 2));
+  EXPECT_EQ(Codes(1, 1, 8), (std::vector<std::int16_t>{103, 104, 104, 105, 106, 106, 0, 0}));
+  EXPECT_EQ(RecordedFrameCount(), 6);
+  // With nothing of the padding left, every frame is recorded.
+  Put(1, Octet());
+  SetSignalDataNRecorded(8);
+  ASSERT_TRUE(CutRange(3, 4));
+  EXPECT_EQ(RecordedFrameCount(), 8);
+}
+
 TEST_F(EditTest, CutNeverReadsBeforeTheFirstFrame) {
   // One frame remains of eight: the stretch's position falls to 0.25 at
   // frame 2, which must still read frame 1.

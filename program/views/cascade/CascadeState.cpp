@@ -31,6 +31,12 @@ std::int32_t BlockLengthOf(std::int32_t frames, std::int32_t n) {
   return n < 1 ? 0 : kelvora::CLng(static_cast<double>(frames) / n);
 }
 
+std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t n) {
+  if (n < 1 || blockLength < 1 || recorded < 1) return 0;
+  const std::int64_t blocks = (std::int64_t{recorded} + blockLength - 1) / blockLength;
+  return static_cast<std::int32_t>(std::min<std::int64_t>(blocks, n));
+}
+
 std::int32_t BlockPoints(std::int32_t blockLength, std::int32_t blockSizeFFT) {
   const std::int32_t m = std::min(blockLength, blockSizeFFT);
   if (m < 2) return 0;

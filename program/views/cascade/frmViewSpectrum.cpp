@@ -141,7 +141,7 @@ void frmViewSpectrum::FormResize() {
 void frmViewSpectrum::FindSpectrDataMax() {
   State.BlockLength = cascade::BlockLengthOf(ValidFrameCount(), State.SpectrumCount);
   State.CascadeMax = 0;
-  if (ComputeCascadeSpectra(spectra_, ActiveChannel, State.BlockLength, State.SpectrumCount))
+  if (ComputeCascadeSpectra(spectra_, ActiveChannel, State.BlockLength, RecordedBlocks()))
     State.CascadeMax = spectra_.maximum;
 }
 
@@ -157,8 +157,12 @@ void frmViewSpectrum::PrepareSpectra() {
     State.BlockLength = length;
     State.CascadeMax = 0;
   }
-  if (ComputeCascadeSpectra(spectra_, ch, State.BlockLength, State.SpectrumCount) && renew)
+  if (ComputeCascadeSpectra(spectra_, ch, State.BlockLength, RecordedBlocks()) && renew)
     State.CascadeMax = spectra_.maximum;
+}
+
+std::int32_t frmViewSpectrum::RecordedBlocks() const {
+  return cascade::RecordedBlocksOf(RecordedFrameCount(), State.BlockLength, State.SpectrumCount);
 }
 
 bool frmViewSpectrum::Draw(QPainter& painter, std::int32_t gridColor) {

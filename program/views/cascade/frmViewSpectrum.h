@@ -90,6 +90,8 @@ class frmViewSpectrum : public QWidget, public SingleForm<frmViewSpectrum, &View
 
   // The block spectra for a build (none when only the frame is drawn).
   void PrepareSpectra();
+  // The blocks that hold recorded frames, the only ones with a spectrum.
+  std::int32_t RecordedBlocks() const;
   // A build on any painter; true when more than the frame was drawn.
   bool Draw(QPainter& painter, std::int32_t gridColor);
   void SetOrigin(QPoint pos);

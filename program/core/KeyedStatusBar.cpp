@@ -8,9 +8,6 @@
 
 namespace {
 
-constexpr int kMargin = 1;   // around the panels
-constexpr int kSpacing = 2;  // between two panels
-
 // Shortens the panels of `index` from `want` toward `least`, the widest
 // first (they all end at one common width where that is possible), until
 // `excess` pixels are gained or every panel is at its least. Returns what is
@@ -81,6 +78,13 @@ int KeyedStatusBar::AddPanel(const QString& key, const QString& toolTip, Size si
   Arrange();
   return Count() - 1;
 }
+void KeyedStatusBar::SetGaps(int margin, int spacing) {
+  margin_ = std::max(margin, 0);
+  spacing_ = std::max(spacing, 0);
+  Arrange();
+  updateGeometry();
+}
+
 int KeyedStatusBar::IndexOf(const QString& key) const {
   for (int i = 0; i < Count(); ++i)
     if (panels_[static_cast<std::size_t>(i)].key == key) return i;
@@ -321,7 +325,7 @@ void KeyedStatusBar::Arrange() {
     if (p.size != Size::Fixed) (p.readOut ? readOuts : others).push_back(n);
   }
   const int count = static_cast<int>(shown.size());
-  const int room = width() - 2 * kMargin - kSpacing * std::max(0, count - 1);
+  const int room = width() - 2 * margin_ - spacing_ * std::max(0, count - 1);
   std::vector<int> widths = want;
   if (wantSum > room) {
     // A plain spring is down to its least already; the other panels shorten
@@ -340,9 +344,9 @@ void KeyedStatusBar::Arrange() {
     }
   }
 
-  const int height = std::max(0, this->height() - 2 * kMargin);
-  const int right = width() - kMargin;
-  int x = kMargin;
+  const int height = std::max(0, this->height() - 2 * margin_);
+  const int right = width() - margin_;
+  int x = margin_;
   std::size_t n = 0;
   for (PanelData& p : panels_) {
     if (!p.visible) {
@@ -354,12 +358,12 @@ void KeyedStatusBar::Arrange() {
     // the last panels shorten to what is left, or are left out.
     const bool fits = x + w <= right || x + Chrome(p.label) < right;
     if (x + w > right) w = std::max(0, right - x);
-    p.label->setGeometry(x, kMargin, w, height);
+    p.label->setGeometry(x, margin_, w, height);
     p.label->setVisible(fits);
     ShowText(p, w);
-    x += w + kSpacing;
+    x += w + spacing_;
   }
-  const int hint = wantSum + 2 * kMargin + kSpacing * std::max(0, count - 1);
+  const int hint = wantSum + 2 * margin_ + spacing_ * std::max(0, count - 1);
   if (hint != hintWidth_) {
     hintWidth_ = hint;
     updateGeometry();
@@ -367,7 +371,7 @@ void KeyedStatusBar::Arrange() {
 }
 
 QSize KeyedStatusBar::sizeHint() const {
-  int height = 0, width = 2 * kMargin, count = 0;
+  int height = 0, width = 2 * margin_, count = 0;
   for (const PanelData& p : panels_) {
     height = std::max(height, p.label->sizeHint().height());
     if (!p.visible) continue;
@@ -377,7 +381,7 @@ QSize KeyedStatusBar::sizeHint() const {
     ++count;
   }
   if (height == 0) height = fontMetrics().height();
-  return QSize(width + kSpacing * std::max(0, count - 1), height + 2 * kMargin);
+  return QSize(width + spacing_ * std::max(0, count - 1), height + 2 * margin_);
 }
 
 QSize KeyedStatusBar::minimumSizeHint() const { return QSize(0, sizeHint().height()); }

@@ -50,6 +50,10 @@ class KeyedStatusBar : public QWidget {
   int AddPanel(const QString& key, const QString& toolTip = QString(), Size size = Size::Contents,
                int width = 0, Bevel bevel = Bevel::Sunken);
 
+  // The gap around the panels and between two panels, in pixels (1 and 2
+  // unless set).
+  void SetGaps(int margin, int spacing);
+
   int Count() const { return static_cast<int>(panels_.size()); }
   // Position of a key, -1 when there is no such panel.
   int IndexOf(const QString& key) const;
@@ -132,5 +136,7 @@ class KeyedStatusBar : public QWidget {
   static void ApplyBevel(QLabel* label, Bevel bevel);
 
   std::vector<PanelData> panels_;
+  int margin_ = 1;
+  int spacing_ = 2;
   int hintWidth_ = -1;  // the last width sizeHint() answered from
 };

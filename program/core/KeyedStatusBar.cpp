@@ -198,6 +198,7 @@ void KeyedStatusBar::SetPanelBevel(const QString& key, Bevel bevel) {
   if (PanelData* p = Find(key)) {
     p->bevel = bevel;
     ApplyBevel(p->label, bevel);
+    p->need = -1;
     Arrange();
   }
 }
@@ -248,6 +249,7 @@ void KeyedStatusBar::SetPicture(const QString& key, const QPixmap& picture) {
     p->picture->show();
     p->label->setIndent(picture.width() + 2);
   }
+  p->need = -1;
   Arrange();
 }
 
@@ -271,11 +273,17 @@ int KeyedStatusBar::Chrome(const QLabel* label) {
 }
 
 int KeyedStatusBar::Need(const PanelData& p) const {
-  if (p.text.isEmpty()) return Chrome(p.label);
-  const QFontMetrics fm = p.label->fontMetrics();
-  const int text =
-      fm.boundingRect(QRect(0, 0, INT_MAX / 2, 1000), Qt::AlignLeft | Qt::AlignVCenter, p.text).width();
-  return Chrome(p.label) + text;
+  // Measured once per text: the views rewrite their panels on every move of
+  // the mouse, mostly with the texts they had.
+  if (p.need >= 0 && p.needText == p.text) return p.need;
+  int need = Chrome(p.label);
+  if (!p.text.isEmpty()) {
+    const QFontMetrics fm = p.label->fontMetrics();
+    need += fm.boundingRect(QRect(0, 0, INT_MAX / 2, 1000), Qt::AlignLeft | Qt::AlignVCenter, p.text).width();
+  }
+  p.need = need;
+  p.needText = p.text;
+  return need;
 }
 
 void KeyedStatusBar::ShowText(PanelData& p, int width) {
@@ -421,6 +429,10 @@ void KeyedStatusBar::ApplyBevel(QLabel* label, Bevel bevel) {
 
 bool KeyedStatusBar::eventFilter(QObject* watched, QEvent* event) {
   const QEvent::Type t = event->type();
+  // A label in another font or style measures its text again.
+  if (t == QEvent::FontChange || t == QEvent::StyleChange)
+    for (PanelData& p : panels_)
+      if (p.label == watched) p.need = -1;
   if (t == QEvent::MouseButtonRelease || t == QEvent::MouseButtonDblClick) {
     for (const PanelData& p : panels_) {
       if (p.label != watched) continue;

@@ -122,6 +122,9 @@ class KeyedStatusBar : public QWidget {
     bool visible = true;
     bool readOut = false;
     Qt::TextElideMode elide = Qt::ElideRight;
+    // The width of the whole text as last measured (-1: to measure again).
+    mutable int need = -1;
+    mutable QString needText;
   };
   const PanelData* Find(const QString& key) const;
   PanelData* Find(const QString& key);

@@ -274,3 +274,17 @@ TEST_F(Shortening, AReadOutSpringWantsItsText) {
   QCoreApplication::processEvents();
   EXPECT_EQ(b.Width("Cursor"), cursor + 200 - 2 - 2);
 }
+
+TEST_F(Shortening, ALargerFontMeasuresAgain) {
+  QFont font = bar->font();
+  font.setPointSizeF(font.pointSizeF() * 1.5);
+  bar->setFont(font);
+  QCoreApplication::processEvents();
+  for (const char* key : {"Dimension", "Cursor", "Level", "Count"}) {
+    SCOPED_TRACE(key);
+    EXPECT_FALSE(bar->Elided(key));
+    EXPECT_GT(bar->Width(key), need[key]);
+    EXPECT_EQ(bar->Width(key), bar->Panel(key)->sizeHint().width());
+  }
+  EXPECT_GT(bar->sizeHint().height(), 24);
+}

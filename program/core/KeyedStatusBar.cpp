@@ -113,7 +113,7 @@ QString KeyedStatusBar::Text(const QString& key) const {
 
 void KeyedStatusBar::SetText(const QString& key, const QString& text) {
   if (PanelData* p = Find(key)) {
-    if (p->text == text && p->label->text() == text) return;
+    if (p->text == text) return;  // laid out for it already
     p->text = text;
     p->label->setText(text);
     Arrange();

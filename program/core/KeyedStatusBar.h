@@ -10,7 +10,8 @@
 // When the bar is narrower than its texts, panels shorten in this order: the
 // springs down to their minimum, then the other panels, the widest first,
 // then the read-outs (the values the user works with: a cursor's time and
-// level, a file path), widest first. A fixed panel keeps its width. A panel
+// level), widest first. A read-out spring wants its text's width before it
+// takes what is left. A fixed panel keeps its width. A panel
 // too narrow for its text shows it elided, and its label's tool tip then
 // carries the whole text under the panel's own tip; Text() and ToolTip()
 // always answer the whole text and the tip as set. Each label carries the
@@ -20,7 +21,8 @@
 //   bar->AddPanel("DateTime", "Дата и время", KeyedStatusBar::Size::Contents, 7);
 //   bar->AddPanel("FileData", "Файл данных", KeyedStatusBar::Size::Spring);
 //   connect(bar, &KeyedStatusBar::PanelClick, this, ...);
-//   bar->SetReadOut("FileData");
+//   bar->SetElideMode("FileData", Qt::ElideMiddle);   // a long path keeps its ends
+//   bar->SetReadOut("DateTime");                       // shortens last
 //   bar->SetText("DateTime", "01.02.2024 10:00:00 ");
 #pragma once
 

@@ -202,7 +202,7 @@ TEST_F(Shortening, ThePanelsGiveWayInOrder) {
   const int plainSlack = need["Dimension"] - Least("Dimension") + need["Count"] - Least("Count");
   struct Case {
     const char* what;
-    int short_;  // pixels the bar lacks for every text whole
+    int short_;                            // pixels the bar lacks for every text whole
     bool dimension, count, cursor, level;  // elided?
   };
   // "Dimension" is the widest plain panel, "Cursor" the widest read-out.

@@ -60,9 +60,9 @@ class HalfScreen : public mainfixture::MainWindowTest {
       SignalData(2, f) = static_cast<std::int16_t>(std::lround(80 * std::cos(w)));
     }
     SignalData.MarkAllChanged();
-    for (const CommandId id : {mnuSignalStatusBar, mnuSignalStatusBarParameter, mnuSignalControl,
-                               mnuSpectrStatusBar, mnuSpectrStatusBarParameter, mnuTraectoriaStatusBar,
-                               mnuTraectoriaCursor, mnuSpectrumStatusBar})
+    for (const CommandId id :
+         {mnuSignalStatusBar, mnuSignalStatusBarParameter, mnuSignalControl, mnuSpectrStatusBar,
+          mnuSpectrStatusBarParameter, mnuTraectoriaStatusBar, mnuTraectoriaCursor, mnuSpectrumStatusBar})
       SetChecked(id, true);
     SetRadio(mnuSignalCursor, 0);
     SetRadio(mnuSpectrCursor, 1);

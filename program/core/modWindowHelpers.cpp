@@ -269,6 +269,17 @@ std::int32_t PaintCopyHeader(QPainter& painter, const QFont& font, const std::ve
   return y;
 }
 
+int CopyHeaderWidth(const QFont& font, const std::vector<CopyHeaderLine>& lines) {
+  const QFontMetrics fm(font);
+  int width = 0;
+  for (const CopyHeaderLine& line : lines)
+    for (const QString& part : line.text.split(QStringLiteral("\r\n")))
+      width = std::max(width, fm.boundingRect(QRect(0, 0, 1 << 20, fm.height()),
+                                              Qt::AlignLeft | Qt::TextExpandTabs | Qt::TextSingleLine, part)
+                                  .width());
+  return width;
+}
+
 void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QString& viewText,
                      const QString& channelText, std::int32_t& height) {
   height = 0;
@@ -278,7 +289,8 @@ void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QStri
   const QFontMetrics fm(canvas->font());
   for (const CopyHeaderLine& line : lines)
     needed += fm.lineSpacing() * static_cast<std::int32_t>(line.text.count(QStringLiteral("\r\n")) + 1);
-  const int width = viewPicture ? viewPicture->width() : canvas->width();
+  const int width =
+      std::max(viewPicture ? viewPicture->width() : canvas->width(), CopyHeaderWidth(canvas->font(), lines));
   canvas->resize(width, std::max(canvas->height(), needed));
   QImage& buffer = canvas->Buffer();
   if (buffer.isNull()) return;

@@ -95,8 +95,12 @@ std::vector<CopyHeaderLine> CopyHeaderLines(const QString& viewText, const QStri
 // times the font's line spacing).
 std::int32_t PaintCopyHeader(QPainter& painter, const QFont& font, const std::vector<CopyHeaderLine>& lines);
 
-// The copy canvas takes the width of the view's picture and at least the
-// height of the header, the header is printed at its top in the canvas's
+// The width of the widest header line in the font (tabs expanded to the
+// font's tab stops), so that a canvas can be made wide enough for it.
+int CopyHeaderWidth(const QFont& font, const std::vector<CopyHeaderLine>& lines);
+
+// The copy canvas takes the width of the view's picture, or of the header
+// when that is wider, and at least the height of the header, the header is printed at its top in the canvas's
 // font, and `height` receives the height used. The caller copies the
 // view's picture below that height.
 void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QString& viewText,

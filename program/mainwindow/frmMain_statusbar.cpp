@@ -45,6 +45,9 @@ QString GeneralDateText(double date) {
   return text;
 }
 
+// The least width of the data file's panel: some 30 characters of a path.
+const int kFileDataLeast = TwipsToPixelsLng(3000);
+
 void ShowPanel(KeyedStatusBar* bar, const char* key, bool show, const QString& value) {
   const QString k = QString::fromLatin1(key);
   bar->SetPanelVisible(k, show);
@@ -61,8 +64,13 @@ void frmMain::BuildStatusBar() {
     const QString key = QString::fromLatin1(p.key);
     const bool spring = key == QLatin1String("FileData");
     StatusBar->AddPanel(key, QString::fromUtf8(p.toolTip),
-                        spring ? KeyedStatusBar::Size::Spring : KeyedStatusBar::Size::Contents, least);
+                        spring ? KeyedStatusBar::Size::Spring : KeyedStatusBar::Size::Contents,
+                        spring ? kFileDataLeast : least);
   }
+  // The data file's panel keeps its width (a click on it saves the file):
+  // the record's panels shorten first. A path still too long loses its
+  // middle, so the file's name stays.
+  StatusBar->SetElideMode(QStringLiteral("FileData"), Qt::ElideMiddle);
   StatusBar->SetPanelVisible(QStringLiteral("Start"), false);
   connect(StatusBar, &KeyedStatusBar::PanelClick, this,
           [](const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers) {
@@ -123,6 +131,9 @@ void OutPathFileDataToStatusBar() {
     text = k > 1 ? PathFileData.left(k) + QStringLiteral(" ... ") + PathFileData.right(k + 1)
                  : QStringLiteral("-");
   }
+  // A shortened path is whole in the tool tip.
+  const QString tip = QStringLiteral("Файл данных");
+  bar->SetToolTip(key, text == PathFileData ? tip : tip + QLatin1Char('\n') + PathFileData);
   bar->SetText(key, text);
   bar->SetPanelVisible(key, true);
 }

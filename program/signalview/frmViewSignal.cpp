@@ -236,6 +236,9 @@ void frmViewSignal::CreateStatusBar() {
   StatusBar1->AddPanel(QString(), QStringLiteral("Т, сек"), Size::Spring);
   StatusBar1->SetText(QString(), QStringLiteral("Т, сек"));
   StatusBar1->SetText(QStringLiteral("Y0"), QStringLiteral("Y0"));
+  // The cursor's time and level, and the formula's value there, keep their
+  // texts before the other panels.
+  for (const char* key : {"Cursor", "Level", "Function"}) StatusBar1->SetReadOut(QString::fromLatin1(key));
   // Shown for a channel with a formula.
   StatusBar1->SetPanelVisible(QStringLiteral("Function"), false);
   StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());

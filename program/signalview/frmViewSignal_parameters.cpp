@@ -3,7 +3,6 @@
 // ParameterBar.h, this file puts it on the bar, the clipboard and the store.
 #include <QClipboard>
 #include <QGuiApplication>
-#include <QLayout>
 
 #include "core/KeyedStatusBar.h"
 #include "core/modGlobal.h"
@@ -28,13 +27,8 @@ Bevel StoredBevel(int panel) {
 }  // namespace
 
 void frmViewSignal::CreateParameterBar() {
-  // The panels share the bar's width exactly: no gaps, and the bar may
-  // shrink below the widths its panels had.
-  if (QLayout* layout = StatusBarParameter->layout()) {
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    layout->setSizeConstraint(QLayout::SetNoConstraint);
-  }
+  // The panels share the bar's width exactly: no gaps.
+  StatusBarParameter->SetGaps(0, 0);
   for (int k = 1; k <= kParameterPanels; ++k)
     StatusBarParameter->AddPanel(PanelKey(k), QString(), KeyedStatusBar::Size::Fixed, 100);
   // The bevels the user marked (panel 6 keeps its own).

@@ -5,11 +5,13 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdlib>
 
 #include "acquisition/modError.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLog.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -60,7 +62,11 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{0, G, "Error #0\r\nНеизвестная ошибка!"},
         TextCase{-5, G, "Error #-5\r\nНеизвестная ошибка!"},
         TextCase{17, G, "Error #17\r\nНеизвестная ошибка!"},
-        TextCase{50, D, "Error #50\r\nНеизвестная ошибка!"}));
+        TextCase{50, D, "Error #50\r\nНеизвестная ошибка!"}),
+    [](const auto& info) {
+      return std::string(info.param.source == D ? "digital_lines_" : "general_") +
+             (info.param.code < 0 ? "minus_" : "") + std::to_string(std::abs(info.param.code));
+    });
 
 class OutError : public ::testing::Test {
  protected:

@@ -8,6 +8,7 @@
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
 #include "datafiles/modFile.h"
+#include "support/TestNames.h"
 
 using namespace acqfixture;
 
@@ -154,11 +155,13 @@ TEST_P(PumpFailures, EndTheMeasurementWithTheirCode) {
   EXPECT_EQ(Action(mnuFileRecord)->text(), QStringLiteral("Пуск измерений"));
 }
 
-INSTANTIATE_TEST_SUITE_P(Injected, PumpFailures,
-                         ::testing::Values(FailureCase{0, "[Fail]\nReadData=3\n", 29},
-                                           FailureCase{0, "[Hang]\nReadData=3\n", 30},
-                                           FailureCase{1, "[Fail]\nReadData=3\n", 29},
-                                           FailureCase{1, "[Hang]\nReadData=3\n", 30}));
+INSTANTIATE_TEST_SUITE_P(
+    Injected, PumpFailures,
+    ::testing::Values(FailureCase{0, "[Fail]\nReadData=3\n", 29}, FailureCase{0, "[Hang]\nReadData=3\n", 30},
+                      FailureCase{1, "[Fail]\nReadData=3\n", 29}, FailureCase{1, "[Hang]\nReadData=3\n", 30}),
+    [](const auto& info) {
+      return "mode" + std::to_string(info.param.mode) + "_" + testnames::Name(info.param.ini);
+    });
 
 TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
   // Synchronised input whose module never delivers: the threads wait for

@@ -294,6 +294,18 @@ TEST(CopyHeader, TextsColoursAndHeight) {
   EXPECT_EQ(height, 11 * step);
   EXPECT_EQ(canvas.width(), 640);
   EXPECT_GE(canvas.height(), height);
+  // A view narrower than the header's widest line (the first channel's):
+  // the canvas takes the line's width, and the line is printed whole.
+  const QFontMetrics fm(font);
+  const int widest = fm.horizontalAdvance(lines[1].text);
+  ASSERT_GT(widest, 200);
+  view.resize(200, 400);
+  PrintCopyHeader(&canvas, &view, QStringLiteral("Спектр"), QStringLiteral("x"), height);
+  EXPECT_GE(canvas.width(), widest);
+  EXPECT_LE(canvas.width(), widest + fm.averageCharWidth());
+  EXPECT_GT(drawing::CountColor(canvas.Buffer(), QRect(200, 5 * step, canvas.width() - 200, step),
+                                QColor(255, 0, 0)),
+            20);
   ChannelActive.fill(0);
 }
 

@@ -10,6 +10,7 @@
 
 #include "Kelvora.h"
 #include "e140_sim_fixture.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -101,6 +102,7 @@ TEST_P(ChannelTables, Recording) {
   EXPECT_EQ(StopRDTF(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Tables, ChannelTables, ::testing::ValuesIn(kCases));
+INSTANTIATE_TEST_SUITE_P(Tables, ChannelTables, ::testing::ValuesIn(kCases),
+                         [](const auto& info) { return testnames::Name(info.param.what); });
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "Kelvora.h"
 #include "e140_sim_fixture.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -38,7 +39,12 @@ INSTANTIATE_TEST_SUITE_P(
         // A failing release overrides whatever the export was about to return.
         StepCase{"[Fail]\nReleaseLInstance=1\n", 12}, StepCase{"Slot=none\n[Fail]\nReleaseLInstance=1\n", 12},
         StepCase{"Name=e140\n[Fail]\nReleaseLInstance=1\n", 12},
-        StepCase{"[Fail]\nSET_ADC_PARS=1\nReleaseLInstance=1\n", 12}));
+        StepCase{"[Fail]\nSET_ADC_PARS=1\nReleaseLInstance=1\n", 12}),
+    [](const auto& info) {
+      const std::string ini = info.param.ini;
+      return (ini.empty() ? std::string("no_fault") : testnames::Name(ini)) + "_gives_" +
+             std::to_string(info.param.code);
+    });
 
 TEST(ModuleConnection, DllVersionFailureCreatesNoInstance) {
   SimModule sim("DllVersion=0x30003\n[Fail]\nReleaseLInstance=1\n");

@@ -11,6 +11,7 @@
 
 #include "Kelvora.h"
 #include "e140_sim_fixture.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -72,7 +73,12 @@ TEST_P(RateLimits, ApplyToTheTotalRate) {
 INSTANTIATE_TEST_SUITE_P(Revisions, RateLimits,
                          ::testing::Values(RateCase{'A', 50000, 3, 18}, RateCase{'A', 50000, 2, 0},
                                            RateCase{'B', 50000, 4, 0}, RateCase{'B', 50000, 5, 49},
-                                           RateCase{'C', 100001, 2, 49}));
+                                           RateCase{'C', 100001, 2, 49}),
+                         [](const auto& info) {
+                           const RateCase& c = info.param;
+                           return std::string("revision_") + c.revision + "_" + std::to_string(c.rate) +
+                                  "_Hz_" + std::to_string(c.n) + "_channels";
+                         });
 
 TEST(Monitoring, ProgramsControlWordsOfEnabledChannelsOnly) {
   for (std::int32_t differential : {0, 1}) {

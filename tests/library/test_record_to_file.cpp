@@ -16,6 +16,7 @@
 
 #include "Kelvora.h"
 #include "e140_sim_fixture.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -213,7 +214,11 @@ TEST_P(DisplayRing, WrapsWhenABlockDoesNotFit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Blocks, DisplayRing,
-                         ::testing::Values(RingCase{4, 1, 1}, RingCase{5, 1, 2}, RingCase{5, 0, 2}));
+                         ::testing::Values(RingCase{4, 1, 1}, RingCase{5, 1, 2}, RingCase{5, 0, 2}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.blocks) + "_blocks" +
+                                  (info.param.clear ? "_cleared" : "_kept");
+                         });
 
 TEST(RecordToFile, ByteCountIsTheHeaderRightAfterStart) {
   SimModule sim("[Hang]\nReadData=1\n");

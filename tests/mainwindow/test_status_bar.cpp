@@ -107,6 +107,49 @@ TEST_F(MainStatusBar, PathShortenedToThePanel) {
   EXPECT_FALSE(Shown("FileData"));
 }
 
+TEST_F(MainStatusBar, PathPanelKeepsItsWidthTheOthersShorten) {
+  // A record whose panels need more than a 900 pixel window: the record's
+  // panels shorten (their whole texts in their tips), the data file keeps
+  // its 3000 twips (its click saves the file) and the whole path in its tip.
+  main->resize(900, 700);
+  RecordDateTime = 45000.5;
+  Station = "Саяно-Шушенская гидроэлектростанция имени П. С. Непорожнего";
+  Agregat = 7;
+  Mode = "Холостой ход без возбуждения после ремонта";
+  ChannelType(1) = 1;
+  ChannelPlace(1) = "Верхний генераторный подшипник";
+  ChannelDirect(1) = "+Y";
+  ChannelSensorName(1) = "Датчик вихретоковый ДВ-1, зав. № 12345";
+  PathFileData = "/home/engineer/records/2023/unit7/idle_run_vibration_measurement_0001.klv";
+  RefreshStatusBar();
+  QCoreApplication::processEvents();
+  const QLabel* file = bar()->Panel("FileData");
+  EXPECT_GE(file->width(), 200);
+  EXPECT_LE(file->geometry().right(), bar()->width());
+  EXPECT_TRUE(file->isVisible());
+  EXPECT_EQ(file->toolTip().section(u'\n', 0, 1), QStringLiteral("Файл данных\n") + PathFileData);
+  int shortened = 0;
+  for (const char* key :
+       {"DateTime", "Station", "Agregat", "Mode", "Type", "Place", "Direction", "Volume", "SensorName"}) {
+    SCOPED_TRACE(key);
+    const QLabel* label = bar()->Panel(key);
+    EXPECT_LE(label->geometry().right(), bar()->width());
+    if (label->text() == Text(key)) {
+      EXPECT_GE(label->width(), label->sizeHint().width());
+      continue;
+    }
+    ++shortened;
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label->toolTip(), bar()->ToolTip(key) + u'\n' + Text(key));
+  }
+  EXPECT_GT(shortened, 2);
+  // A short path is shown whole, and the tip is the panel's own.
+  PathFileData = "/data/a.klv";
+  OutPathFileDataToStatusBar();
+  EXPECT_EQ(Text("FileData"), "/data/a.klv");
+  EXPECT_EQ(file->toolTip(), QStringLiteral("Файл данных"));
+}
+
 TEST_F(MainStatusBar, ClicksOpenTheEditors) {
   std::vector<std::string> ran;
   OnCommand(mnuSetupObject, [&] { ran.push_back("object " + std::to_string(ObjectFieldToEdit)); });

@@ -13,6 +13,7 @@
 #include "settings/frmSetupParameters.h"
 #include "settings_fixture.h"
 #include "support/DrawingKit.h"
+#include "support/TestNames.h"
 
 using namespace settingstest;
 
@@ -149,7 +150,8 @@ TEST_P(ParameterChecks, FirstFailingFieldIsNamedFocusedAndNothingIsTaken) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Locales, ParameterChecks, ::testing::Values("C", "ru_RU"));
+INSTANTIATE_TEST_SUITE_P(Locales, ParameterChecks, ::testing::Values("C", "ru_RU"),
+                         [](const auto& info) { return testnames::Name(info.param); });
 
 // ---- Applying ---------------------------------------------------------------------------
 

@@ -1,6 +1,7 @@
 // The window frmViewSignal on a closed-form record: load and unload, the
 // layout, the drawing pass once per turn of the event loop, the information
 // bar and its buttons, zoom and scroll, and the mouse by QMouseEvents.
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QSlider>
@@ -301,6 +302,50 @@ TEST_F(SignalWindow, FreeAndTiedReadOuts) {
   v->pctSignal_MouseMove(0, 0, static_cast<float>(s.PictureWidth), 10);
   EXPECT_EQ(s.CursorSample, 4096);
   EXPECT_TRUE(Panel(v, "Cursor").startsWith(QStringLiteral("Курсор: привязанный (0:00:04.095")));
+}
+
+TEST_F(SignalWindow, CursorReadOutsStayWholeInAHalfScreenWindow) {
+  // 640 pixels: the signal window beside another on a 1280 pixel screen.
+  // The bar's texts need about twice that; the cursor's time and level keep
+  // theirs, the other panels shorten and carry their texts in their tips.
+  frmViewSignal* v = Open(640, 400);
+  SignalViewState& s = v->State();
+  ChannelYm(1) = 1000;
+  ChannelY(1) = 200;
+  SelectBegin = 1001;
+  SelectEnd = 3001;
+  s.SelectFrom = 1001;
+  s.SelectTo = 3001;
+  v->BuildSignal();
+  s.ActivePixelScale = 0.5;
+  SetRadio(mnuSignalCursor, 0);
+  v->pctSignal_MouseMove(0, 0, 100, 149.4f);
+  KeyedStatusBar* bar = v->StatusBar1;
+  ASSERT_EQ(bar->width(), 640);
+  EXPECT_GT(bar->sizeHint().width(), 900);
+  for (const char* key : {"Cursor", "Level"}) {
+    SCOPED_TRACE(key);
+    const QLabel* label = bar->Panel(QString::fromLatin1(key));
+    EXPECT_EQ(label->text(), bar->Text(QString::fromLatin1(key)));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_LE(label->geometry().right(), bar->width());
+    EXPECT_TRUE(label->isVisible());
+  }
+  EXPECT_EQ(Panel(v, "Level"), QStringLiteral("V: 101 мВ "));
+  // Every other panel lies inside the bar; one that shortened shows an
+  // ellipsis and its whole text in its tool tip.
+  int shortened = 0;
+  for (const char* key :
+       {"Dimension", "Scale", "Window", "Center", "Select", "SelectLen", "Y0", "BeginPoint", "SignalDataN"}) {
+    SCOPED_TRACE(key);
+    const QLabel* label = bar->Panel(QString::fromLatin1(key));
+    EXPECT_LE(label->geometry().right(), bar->width());
+    if (label->text() == bar->Text(QString::fromLatin1(key))) continue;
+    ++shortened;
+    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_TRUE(label->toolTip().endsWith(u'\n' + bar->Text(QString::fromLatin1(key))));
+  }
+  EXPECT_GT(shortened, 0);
 }
 
 TEST_F(SignalWindow, SelectionByMouse) {

@@ -436,6 +436,112 @@ TEST_F(SpectrFixture, CopyHeaderCarriesTheParameterLineWhenItsBarIsShown) {
   frmCopy::Unload();
 }
 
+// The header's widest line sets the canvas's width when it is wider than
+// the plot: the channel line (sixth, in the channel's colour) is whole, as
+// the same text printed alone in the canvas's font.
+TEST_F(SpectrFixture, CopyIsAsWideAsItsHeader) {
+  Record(8192, 8192, 5.0, 1200.0);
+  ChannelPlace(1) = QStringLiteral("Верхний генераторный подшипник");
+  ChannelDirect(1) = QStringLiteral("Вертикальное биение корпуса");
+  frmViewSpectr* w = Open(300, 200);
+  w->CopyPicture();
+  const QImage canvas = frmCopy::Instance()->Picture();
+  const QFont font = frmCopy::Instance()->pctCopy->font();
+  const QFontMetrics fm(font);
+  const QString line = QStringLiteral("Канал №01     Тип измерения: ") + ChannelTypeNames(5) +
+                       QStringLiteral(
+                           "     Место: Верхний генераторный подшипник     Направление: "
+                           "Вертикальное биение корпуса");
+  QImage alone(fm.horizontalAdvance(line) + 20, fm.lineSpacing(), QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter p(&alone);
+    p.setFont(font);
+    p.setPen(Rgb(kTrace));
+    p.drawText(QPoint(0, fm.ascent()), line);
+  }
+  int right = alone.width() - 1;
+  while (right > 0 && drawing::CountColor(alone, QRect(right, 0, 1, alone.height()), Rgb(kTrace)) == 0)
+    --right;
+  ASSERT_GT(right, 300);  // wider than the plot
+  EXPECT_GT(canvas.width(), right);
+  const int width = std::min(canvas.width(), alone.width());
+  EXPECT_TRUE(drawing::ImagesEqual(canvas.copy(0, 5 * fm.lineSpacing(), width, fm.lineSpacing()),
+                                   alone.copy(0, 0, width, fm.lineSpacing())));
+  // Beside the plot, under the header, the canvas is plain.
+  const int h = canvas.height() - 200;
+  EXPECT_EQ(drawing::CountColor(canvas, QRect(300, h, canvas.width() - 300, 200), Qt::white),
+            (canvas.width() - 300) * 200);
+  frmCopy::Unload();
+}
+
+// The frame lies on the picture's outermost rows and columns, all four
+// sides, on the screen and in the copy.
+TEST_F(SpectrFixture, FrameHasAllFourSides) {
+  HandSpectrum(100, 1.0, 50);
+  ChannelType(1) = 3;  // no trace over the frame
+  const QImage image = Paint(740, 400);
+  EXPECT_TRUE(drawing::RowRun(image, 0, 0, 739, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::RowRun(image, 399, 0, 739, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::ColumnRun(image, 0, 0, 399, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::ColumnRun(image, 739, 0, 399, Rgb(kGrid)));
+
+  Record(8192, 8192, 5.0, 1200.0);
+  ChannelType(1) = 3;
+  frmViewSpectr* w = Open(740, 400);
+  EXPECT_TRUE(drawing::ColumnRun(w->pctSpectr->Buffer(), 739, 0, 399, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::RowRun(w->pctSpectr->Buffer(), 399, 0, 739, Rgb(kGrid)));
+  w->CopyPicture();
+  const QImage canvas = frmCopy::Instance()->Picture();
+  const int h = canvas.height() - 400;
+  EXPECT_TRUE(drawing::ColumnRun(canvas, 739, h, h + 399, Qt::black));
+  EXPECT_TRUE(drawing::RowRun(canvas, h + 399, 0, 739, Qt::black));
+  frmCopy::Unload();
+}
+
+// The window opens wide enough for its cross-hair's read-outs: a bound
+// cross-hair at a harmonic shows its frequency and level whole, and so do
+// the labels. At 640 pixels (beside another window on a 1280 pixel screen)
+// the labels give way first: each is down to its ellipsis before the level
+// shortens, and carries its whole text in its tip.
+TEST_F(SpectrFixture, CrosshairReadOutsWholeAtTheOpeningSize) {
+  Record(8192, 8192, 5.0, 1200.0);
+  FreqOneGarmonic = 2.5;
+  SetChecked(mnuSpectrStatusBar, true);
+  SetRadio(mnuSpectrCursor, 1);
+  frmViewSpectr* w = frmViewSpectr::Load();
+  QCoreApplication::processEvents();
+  w->FormResize();
+  // 5 Hz, the second harmonic: 5 / 10 of the first 10 · W / 19 pixels.
+  w->pctSpectr_MouseMove(static_cast<float>(std::lround(5.0 * w->State.PlotWidth / 19)), 300);
+  KeyedStatusBar* bar = w->StatusBar1;
+  ASSERT_TRUE(bar->Text(QStringLiteral("Cursor")).contains(QStringLiteral("2 гарм.")));
+  EXPECT_GE(w->width(), 640);
+  for (int i = 0; i < bar->Count(); ++i) {
+    const QString key = bar->Key(i);
+    SCOPED_TRACE(key.toStdString());
+    const QLabel* label = bar->Panel(key);
+    EXPECT_EQ(label->text(), bar->Text(key));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_LE(label->geometry().right(), bar->width());
+  }
+
+  w->resize(640, 400);
+  QCoreApplication::processEvents();
+  w->FormResize();
+  ASSERT_EQ(bar->width(), 640);
+  const QLabel* level = bar->Panel(QStringLiteral("Level"));
+  EXPECT_EQ(level->text(), bar->Text(QStringLiteral("Level")));
+  const QFontMetrics fm(level->font());
+  for (const char* key : {"Dimension", "Scale", "TypeDiagram", "BlockSizeFFT", "Units"}) {
+    SCOPED_TRACE(key);
+    const QLabel* label = bar->Panel(QString::fromLatin1(key));
+    EXPECT_EQ(label->text(), QString(QChar(0x2026)));
+    EXPECT_TRUE(label->toolTip().contains(bar->Text(QString::fromLatin1(key))));
+  }
+  EXPECT_GT(bar->Width(QStringLiteral("Cursor")), 300);
+}
+
 // ---- Screenshot ----------------------------------------------------------------------
 
 TEST_F(SpectrFixture, Screenshot) {

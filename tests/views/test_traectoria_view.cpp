@@ -210,6 +210,57 @@ TEST_F(OrbitFixture, CopyPutsTheNineLineHeaderAboveABlackGrid) {
   frmCopy::Unload();
 }
 
+// A header wider than the plot widens the canvas: the channel lines end
+// with the sensor directions, as the same line printed alone (tabs
+// expanded) in the canvas's font.
+TEST_F(OrbitFixture, CopyIsAsWideAsItsHeader) {
+  ChannelPlace(1) = ChannelPlace(2) = QStringLiteral("Верхний генераторный подшипник, отметка 112");
+  frmViewTraectoria* w = Open();
+  w->CopyPicture();
+  const QImage canvas = frmCopy::Instance()->Picture();
+  const QFont font = frmCopy::Instance()->pctCopy->font();
+  const QFontMetrics fm(font);
+  const QString line = QStringLiteral("Тип измерения: Биение\tМесто: ") + ChannelPlace(1) +
+                       QStringLiteral("\tНаправление: ВБ");
+  QImage alone(2000, fm.lineSpacing(), QImage::Format_RGB32);
+  alone.fill(Qt::white);
+  {
+    QPainter p(&alone);
+    p.setFont(font);
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, alone.width(), fm.lineSpacing()),
+               Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine, line);
+  }
+  int right = alone.width() - 1;
+  while (right > 0 && drawing::CountColor(alone, QRect(right, 0, 1, alone.height()), Qt::black) == 0) --right;
+  ASSERT_GT(right, w->State.PlotWidth);  // wider than the plot
+  EXPECT_GT(canvas.width(), right);
+  const int width = std::min(canvas.width(), right + 1);
+  EXPECT_TRUE(drawing::ImagesEqual(canvas.copy(0, 5 * fm.lineSpacing(), width, fm.lineSpacing()),
+                                   alone.copy(0, 0, width, fm.lineSpacing())));
+  frmCopy::Unload();
+}
+
+// The frame lies on the plot's outermost rows and columns, all four sides,
+// on the screen and in the copy.
+TEST_F(OrbitFixture, FrameHasAllFourSides) {
+  const QImage image = Paint(Build(Square()));
+  EXPECT_TRUE(drawing::RowRun(image, 0, 0, 399, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::RowRun(image, 399, 0, 399, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::ColumnRun(image, 0, 0, 399, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::ColumnRun(image, 399, 0, 399, Rgb(kGrid)));
+  frmViewTraectoria* w = Open();
+  const int W = w->State.PlotWidth, H = w->State.PlotHeight;
+  EXPECT_TRUE(drawing::ColumnRun(w->pctTraectoria->Buffer(), W - 1, 0, H - 1, Rgb(kGrid)));
+  EXPECT_TRUE(drawing::RowRun(w->pctTraectoria->Buffer(), H - 1, 0, W - 1, Rgb(kGrid)));
+  w->CopyPicture();
+  const QImage canvas = frmCopy::Instance()->Picture();
+  const int h = canvas.height() - H;
+  EXPECT_TRUE(drawing::ColumnRun(canvas, W - 1, h, h + H - 1, Qt::black));
+  EXPECT_TRUE(drawing::RowRun(canvas, h + H - 1, 0, W - 1, Qt::black));
+  frmCopy::Unload();
+}
+
 TEST_F(OrbitFixture, Screenshot) {
   SetChecked(mnuTraectoriaStatusBar, true);
   SetChecked(mnuTraectoriaCenterRotor, true);

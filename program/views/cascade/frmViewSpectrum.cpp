@@ -189,9 +189,11 @@ void frmViewSpectrum::CopyPicture() {
   std::int32_t header = 0;
   PrintCopyHeader(canvas, pctSpectrum, QStringLiteral("Каскад спектров"), QString(), header);
   const int W = std::max(State.PictureWidth, 1), H = std::max(State.PictureHeight, 1);
-  // Sizing the canvas clears it: the header is kept aside and put back.
-  const QImage printed = canvas->Buffer().copy(0, 0, W, header);
-  copy->SetCanvasSize(W, header + H);
+  // Sizing the canvas clears it: the header (the canvas is as wide as its
+  // widest line) is kept aside and put back.
+  const int canvasWidth = std::max(W, canvas->width());
+  const QImage printed = canvas->Buffer().copy(0, 0, canvasWidth, header);
+  copy->SetCanvasSize(canvasWidth, header + H);
   // The picture for paper: the plain background and a black frame.
   QImage plot(W, H, QImage::Format_RGB32);
   plot.fill(pctSpectrum->BackColor());

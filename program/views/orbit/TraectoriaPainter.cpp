@@ -53,7 +53,8 @@ void PaintTraectoria(QPainter& p, const TraectoriaScene& s, std::int32_t upToSam
   p.setBrush(Qt::NoBrush);
   p.setPen(Pen(s.gridColor));
   for (const QLine& line : s.axes) p.drawLine(line);
-  p.drawRect(0, 0, s.W, s.H);
+  // The frame on the picture's outermost pixels, all four sides inside it.
+  p.drawRect(0, 0, s.W - 1, s.H - 1);
   p.setPen(Pen(s.gridColor, 1, Qt::CustomDashLine));
   for (const QLine& line : s.grid) p.drawLine(line);
   p.setPen(VbColor(s.textColor));

@@ -89,6 +89,8 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   StatusBar1->AddPanel(QStringLiteral("Window"), QString(), KeyedStatusBar::Size::Spring);
   StatusBar1->AddPanel(QStringLiteral("Cursor"));
   StatusBar1->AddPanel(QStringLiteral("BeginPoint"));
+  // The cross-hair's position keeps its text before the other panels.
+  StatusBar1->SetReadOut(QStringLiteral("Cursor"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key) { StatusBar1_PanelClick(key); });
 
@@ -258,15 +260,18 @@ void frmViewTraectoria::CopyPicture() {
   const std::int32_t h =
       QFontMetrics(pctTraectoria->font()).lineSpacing() * static_cast<std::int32_t>(lines.size());
   frmCopy* copy = frmCopy::Load();
-  copy->SetCanvasSize(W, H + h);
+  const QFont font = copy->pctCopy->font();
+  // As wide as the plot, or as the header's widest line (the sensor
+  // directions end the channel lines).
+  const int width = std::max(W, CopyHeaderWidth(font, {CopyHeaderLine{header, Qt::black}}));
+  copy->SetCanvasSize(width, H + h);
   QPainter canvas(&copy->pctCopy->Buffer());
   canvas.drawImage(0, h, plot);
-  const QFont font = copy->pctCopy->font();
   const QFontMetrics fm(font);
   canvas.setFont(font);
   canvas.setPen(Qt::black);
   for (int i = 0; i < lines.size(); ++i)
-    canvas.drawText(QRect(0, i * fm.lineSpacing(), W, fm.lineSpacing()),
+    canvas.drawText(QRect(0, i * fm.lineSpacing(), width, fm.lineSpacing()),
                     Qt::AlignLeft | Qt::AlignTop | Qt::TextExpandTabs | Qt::TextSingleLine, lines[i]);
   canvas.end();
   copy->pctCopy->Refresh();

@@ -153,9 +153,11 @@ void FormaRotorFrame::CopyPicture() {
   PrintCopyHeader(canvas, picture, settings_.caption, QString(), header);
   const int w = picture->width();
   const int h = picture->height();
-  // Sizing the canvas clears it: the header is kept aside and put back.
-  const QImage printed = canvas->Buffer().copy(0, 0, w, header);
-  copy->SetCanvasSize(w, header + h);
+  // Sizing the canvas clears it: the header (the canvas is as wide as its
+  // widest line) is kept aside and put back.
+  const int canvasWidth = std::max(w, canvas->width());
+  const QImage printed = canvas->Buffer().copy(0, 0, canvasWidth, header);
+  copy->SetCanvasSize(canvasWidth, header + h);
   QImage& target = canvas->Buffer();
   if (target.isNull()) return;
   {

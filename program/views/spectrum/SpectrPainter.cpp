@@ -43,6 +43,11 @@ void PaintSpectr(QPainter& p, const SpectrScene& s) {
   for (const SpectrLabel& g : s.frequencyGrid) DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
   for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
 
+  // The frame on the picture's outermost pixels, all four sides inside it;
+  // the lines and the trace drawn later lie over it.
+  p.setPen(SolidPen(s.gridColor));
+  p.drawRect(0, 0, s.W - 1, s.H - 1);
+
   // Harmonic and probe lines; on the copy they are ANDed with the picture.
   if (s.maskLines) p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
   p.setPen(SolidPen(s.harmonicColor));
@@ -63,8 +68,5 @@ void PaintSpectr(QPainter& p, const SpectrScene& s) {
     else
       p.drawPolyline(s.polyline);
   }
-
-  p.setPen(SolidPen(s.gridColor));
-  p.drawRect(0, 0, s.W, s.H);
   p.restore();
 }

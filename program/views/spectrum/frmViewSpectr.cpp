@@ -100,9 +100,11 @@ void frmViewSpectr::BuildStatusBars() {
   StatusBarParameter->SetText(QStringLiteral("1"), QStringLiteral("<"));
   StatusBarParameter->AddPanel(QStringLiteral("2"));
   StatusBarParameter->SetText(QStringLiteral("2"), QStringLiteral(">"));
-  for (int i = 3; i <= 16; ++i)
+  for (int i = 3; i <= 16; ++i) {
     StatusBarParameter->AddPanel(QString::number(i),
                                  QStringLiteral("Номер гармоники(Частота гармоники):Амплитуда/Фаза"));
+    StatusBarParameter->SetReadOut(QString::number(i));
+  }
   // The panels keep to the left; the rest of the bar is empty.
   StatusBarParameter->AddPanel(QStringLiteral("Rest"), QString(), KeyedStatusBar::Size::Spring, 0,
                                KeyedStatusBar::Bevel::None);
@@ -122,8 +124,32 @@ void frmViewSpectr::BuildStatusBars() {
   StatusBar1->AddPanel(QStringLiteral("BlockSizeFFT"), QStringLiteral("Размер блока БПФ"));
   StatusBar1->AddPanel(QStringLiteral("Units"));
   StatusBar1->SetText(QStringLiteral("Units"), QStringLiteral("f, Гц"));
+  // The cross-hair's frequency and level keep their texts before the fixed
+  // labels.
+  StatusBar1->SetReadOut(QStringLiteral("Cursor"));
+  StatusBar1->SetReadOut(QStringLiteral("Level"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key, Qt::MouseButton button) { StatusBar1_PanelClick(key, button); });
+}
+
+QSize frmViewSpectr::sizeHint() const {
+  // The information bar's panels with long texts of their kind.
+  static const QString kSamples[] = {
+      QStringLiteral("Размерность: мкм "),
+      QStringLiteral("Диапазон: 0-10кГц "),
+      QStringLiteral("Курсор: привязанный (10 гарм. (16,50 Гц) - 990,00 об/мин ) "),
+      QStringLiteral("Уровень: 1 500,00 мкм / 270° "),
+      QStringLiteral("G: Гистограмма "),
+      QStringLiteral("FFT: 65536 "),
+      QStringLiteral("f, Гц"),
+  };
+  const QFontMetrics fm(font());
+  // Each panel adds its frame, margins and indent (about two "x"), and the
+  // gaps between panels.
+  const int chrome = 2 * fm.horizontalAdvance(QLatin1Char('x')) + 6;
+  int width = 0;
+  for (const QString& text : kSamples) width += fm.horizontalAdvance(text) + chrome;
+  return QSize(std::max(640, width), 420);
 }
 
 void frmViewSpectr::resizeEvent(QResizeEvent* event) {
@@ -184,7 +210,8 @@ void frmViewSpectr::CopyPicture() {
   const QFont font = copy->pctCopy->font();
   const std::int32_t h = HeaderHeight(header, font);
   const int W = State.PlotWidth, H = State.PlotHeight;
-  copy->SetCanvasSize(std::max(W, 1), h + std::max(H, 1));
+  // As wide as the plot, or as the header's widest line.
+  copy->SetCanvasSize(std::max({W, 1, CopyHeaderWidth(font, header)}), h + std::max(H, 1));
 
   // The plot for paper: its plain background, black grid and frame.
   QImage plot(std::max(W, 1), std::max(H, 1), QImage::Format_RGB32);

@@ -64,8 +64,10 @@ class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpec
   static QString PanelSelectKey(int panel);
 
  protected:
-  // The size the window opens with in the main window's area.
-  QSize sizeHint() const override { return QSize(640, 420); }
+  // The size the window opens with in the main window's area: at least
+  // 640 × 420, and wide enough for the information bar to show a bound
+  // cross-hair's read-outs and its labels whole, in the window's font.
+  QSize sizeHint() const override;
   void resizeEvent(QResizeEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;

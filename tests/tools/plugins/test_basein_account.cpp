@@ -5,6 +5,7 @@
 #include <array>
 
 #include "tools/plugins/basein_fixture.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {20, 80}},
         // A mark that never ends ends the search.
         MarkCase{"no release", {{20, 22, 0}, {100, 200, 3500}}, {20}},
-        MarkCase{"never armed", {{1, 200, 3440}}, {}}));
+        MarkCase{"never armed", {{1, 200, 3440}}, {}}),
+    [](const auto& info) { return testnames::Name(info.param.what); });
 
 TEST_F(BaseinTest, MarkCountIsLimited) {
   Flat(20000);
@@ -178,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
         // block; its own block (1 m/s is +33 %) is one interval.
         SectionCase{"deviation equal to BaseR", 25, {600, 600, 800, 600, 600, 300}, 1, 2, 1, 0.6},
         // The last interval, however slow, takes no part.
-        SectionCase{"last interval unused", 5, {600, 600, 600, 5000}, 1, 3, 1, 1.2}));
+        SectionCase{"last interval unused", 5, {600, 600, 600, 5000}, 1, 3, 1, 1.2}),
+    [](const auto& info) { return testnames::Name(info.param.what); });
 
 // ---- Refusals ------------------------------------------------------------------------
 
@@ -220,7 +223,8 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusalCase{"BaseR 0", kGood, 600, 0, 1000, Refusal::NoSpread},
                       RefusalCase{"BaseR negative", kGood, 600, -3, 1000, Refusal::NoSpread},
                       RefusalCase{"rate 0", kGood, 600, 5, 0, Refusal::NoRate},
-                      RefusalCase{"rate negative", kGood, 600, 5, -1000, Refusal::NoRate}));
+                      RefusalCase{"rate negative", kGood, 600, 5, -1000, Refusal::NoRate}),
+    [](const auto& info) { return testnames::Name(info.param.what); });
 
 TEST_F(BaseinTest, AnEmptyBufferHasNoMarks) {
   Flat(0);

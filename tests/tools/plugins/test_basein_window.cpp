@@ -13,6 +13,7 @@
 #include "support/DrawingKit.h"
 #include "tools/plugins/basein_fixture.h"
 #include "tools/plugins/frmPluginBasein.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -207,7 +208,8 @@ INSTANTIATE_TEST_SUITE_P(
                 [](frmPluginBasein* d) -> QWidget* { return d->txtLenM; }},
         Refused{"empty spread", [](frmPluginBasein* d) { d->txtBaseR->clear(); },
                 QStringLiteral("Допустимый разброс скорости должен быть целым числом!"),
-                [](frmPluginBasein* d) -> QWidget* { return d->txtBaseR; }}));
+                [](frmPluginBasein* d) -> QWidget* { return d->txtBaseR; }}),
+    [](const auto& info) { return testnames::Name(info.param.what); });
 
 TEST_F(BaseinWindow, SwitchedOffMetersMayShareChannels) {
   frmPluginBasein* d = Open();

@@ -25,6 +25,7 @@
 #include "support/DrawingKit.h"
 #include "tools/plugins/VodovodGeometry.h"
 #include "tools/plugins/frmPluginVodovod.h"
+#include "support/TestNames.h"
 
 namespace {
 
@@ -154,7 +155,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BoundCase{"0.3 to 2.7", {{1, 0.3f}, {2, 1.4f}, {3, 2.7f}}, 0.3, 3.0, false},
                       BoundCase{"all 0", {}, 0, 0, true},
                       BoundCase{"all 2", {{1, 2.0f}, {2, 2.0f}}, 0, 0, true},
-                      BoundCase{"-0.5 and 2.2", {{4, -0.5f}, {5, 2.2f}}, -0.6, 3.0, false}));
+                      BoundCase{"-0.5 and 2.2", {{4, -0.5f}, {5, 2.2f}}, -0.6, 3.0, false}),
+    [](const auto& info) { return testnames::Name(info.param.what); });
 
 TEST(VodovodClasses, ZeroAndAboveEveryBound) {
   BoundTable b;

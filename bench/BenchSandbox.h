@@ -16,6 +16,9 @@ class BenchSandbox {
     qputenv("KELVORA_SETTINGS", dir_.filePath(QStringLiteral("Kelvora.ini")).toLocal8Bit());
     qputenv("KELVORA_LOG_DIR", dir_.path().toLocal8Bit());
     qputenv("XDG_DATA_HOME", dir_.filePath(QStringLiteral("xdg-data")).toLocal8Bit());
+    // The user's documents folder (the default data folder is made there).
+    qputenv("XDG_CONFIG_HOME", dir_.filePath(QStringLiteral("xdg-config")).toLocal8Bit());
+    qputenv("HOME", dir_.path().toLocal8Bit());
   }
   BenchSandbox(const BenchSandbox&) = delete;
   BenchSandbox& operator=(const BenchSandbox&) = delete;

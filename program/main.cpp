@@ -30,7 +30,9 @@
 #include "reports/modReportsCommands.h"
 
 int main(int argc, char** argv) {
+  PreferX11UnderWayland();
   QApplication app(argc, argv);
+  LoadQtTranslations();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_PROGRAM_VERSION));
   // Between the start-up window and the main window no window is open for a

@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   clang libclang-rt-14-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl libreoffice-calc-nogui
-  fonts-dejavu-core fonts-liberation
+  fonts-dejavu-core fonts-liberation qt6-translations-l10n
 )
 
 missing=()

@@ -6,6 +6,11 @@ bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
 export QT_QPA_PLATFORM=offscreen
+# Every test names its own log folder; anything that does not writes here,
+# never beside the built program in the source tree.
+LOG_DIR=$(mktemp -d)
+trap 'rm -rf "$LOG_DIR"' EXIT
+export KELVORA_LOG_DIR="$LOG_DIR"
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
 # The library's tests again under the address and undefined-behaviour
@@ -38,7 +43,7 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
   cmake --build "$FUZZ_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target fuzz_klv fuzz_wave fuzz_zen fuzz_dor \
     fuzz_chimport fuzz_formula fuzz_template
   SEEDS=$(mktemp -d)
-  trap 'rm -rf "$SEEDS"' EXIT
+  trap 'rm -rf "$SEEDS" "$LOG_DIR"' EXIT
   mkdir -p "$SEEDS/klv" "$SEEDS/wave" "$SEEDS/zen" "$SEEDS/dor" "$SEEDS/chimport" "$SEEDS/formula" "$SEEDS/template"
   KELVORA_FUZZ_SEED_DIR="$SEEDS/klv" "$BUILD_DIR/bin/datafiles_klv_format" --gtest_filter='*WriteFuzzSeeds*' >/dev/null
   KELVORA_FUZZ_SEED_DIR="$SEEDS/wave" "$BUILD_DIR/bin/datafiles_wave" --gtest_filter='*WriteFuzzSeeds*' >/dev/null

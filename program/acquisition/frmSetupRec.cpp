@@ -505,6 +505,10 @@ void frmSetupRec::RestoreUndoCopy() {
   InitDirOpen = UndoCopy.InitDirOpen;
 }
 
+void frmSetupRec::BeforeAcquisitionStart() { RestoreUndoCopy(); }
+
+void frmSetupRec::AfterAcquisitionStart() { Form_Load(); }
+
 // ---- Buttons and closing ---------------------------------------------------------
 
 void frmSetupRec::cmdOK_Click() {

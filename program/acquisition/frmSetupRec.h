@@ -94,6 +94,13 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // ---- Handlers (a user's action runs them; tests may call them) -------------
 
   void SSTab_Click();
+  // A measurement starts while the window is open: before the start the
+  // settings go back to those in force (the window's changes not applied
+  // are dropped); after it (whether it started or not) the window shows the
+  // settings again, read-only while the measurement runs.
+  void BeforeAcquisitionStart();
+  void AfterAcquisitionStart();
+
   void cmdOK_Click();
   void cmdApply_Click();
   void cmdCancel_Click();

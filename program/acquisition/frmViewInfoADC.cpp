@@ -14,6 +14,7 @@
 #include "core/modServices.h"
 #include "core/modStart.h"
 #include "core/twips.h"
+#include "core/modWindowHelpers.h"
 
 namespace {
 
@@ -76,6 +77,7 @@ frmViewInfoADC::frmViewInfoADC(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(txtInfo);
   resize(TwipsToPixelsLng(12000), TwipsToPixelsLng(10650));
+  CloseOnEscape(this);
 
   if (ADCName == QLatin1String("E14"))
     ShowInfoE140();
@@ -103,10 +105,13 @@ QString frmViewInfoADC::YesNo(std::uint32_t value, std::uint32_t mask) {
 }
 
 QString frmViewInfoADC::InfoE140Text() {
-  QString t = QStringLiteral("Библиотека Kelvora.dll версии ") +
-              GetFileVersion(QStringLiteral("Kelvora.dll")) + kCrLf + kCrLf;
-  t += QStringLiteral("Библиотека Lusbapi.dll версии ") + GetFileVersion(QStringLiteral("Lusbapi.dll")) +
-       kCrLf + kCrLf;
+  // The files by the names they have on this system (libKelvora.so, ...).
+  const QString library = LibraryFileName(QStringLiteral("Kelvora.dll"));
+  const QString driver = LibraryFileName(QStringLiteral("Lusbapi.dll"));
+  QString t = QStringLiteral("Библиотека ") + library + QStringLiteral(" версии ") + GetFileVersion(library) +
+              kCrLf + kCrLf;
+  t += QStringLiteral("Библиотека ") + driver + QStringLiteral(" версии ") + GetFileVersion(driver) + kCrLf +
+       kCrLf;
   std::vector<std::vector<std::uint8_t>> buffers(kInfoBuffers,
                                                  std::vector<std::uint8_t>(kInfoBufferBytes, 0));
   auto* info = KelvoraExport<decltype(MainInfoE140)>("MainInfoE140");

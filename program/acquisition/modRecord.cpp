@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "Kelvora.h"
+#include "acquisition/frmSetupRec.h"
 #include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
@@ -251,6 +252,17 @@ void mnuFileRecord_Click() {
   Attempt attempt(s);
 
   if (!Checked(mnuFileRecord)) {
+    // Never a start inside one of the program's own questions (its answer
+    // may change what the start uses): the user answers first and starts
+    // again; the automatic start tries again at its next tick.
+    if (dialogs::QuestionPending()) {
+      if (!AutoRecordGo)
+        MsgBox(
+            QStringLiteral("Сначала ответьте на открытый вопрос программы, затем запустите измерения снова."),
+            vbOKOnly + vbExclamation, MessageText(5));
+      Action(tbRecord)->setChecked(false);
+      return;
+    }
     char revision = 0;
     const std::int32_t probe = KelvoraCall<decltype(ReadRevisionADC)>("ReadRevisionADC", std::int32_t{-1},
                                                                       &revision, SerialBuffer());
@@ -274,7 +286,13 @@ void mnuFileRecord_Click() {
   RefreshToolbarMainMenu();
   if (!Checked(mnuFileRecord)) return;  // the end request: the pump does the rest
 
+  // An open recording setup: its changes not applied go back before the
+  // start, and it shows the settings in force afterwards (read-only while
+  // the measurement runs).
+  frmSetupRec* setup = frmSetupRec::Instance();
+  if (setup) setup->BeforeAcquisitionStart();
   StartMeasurement(attempt);
+  if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
 }
 
 void TimerRecordTime_Timer() {

@@ -39,6 +39,22 @@ bool UnloadByFlag(const bool* flag);
 // The owner of a window that was given none: the main window, or nullptr.
 inline QWidget* DefaultOwner(QWidget* owner) { return owner ? owner : Host().Window(); }
 
+// Makes a freshly built top-level window one the window manager keeps with
+// `owner` (the main window unless another is given): a window without a
+// parent gets the owner as parent, and a plain window (Qt::Window) becomes
+// a dialog-type window, the kind a window manager keeps above its owner and
+// minimises with it (tool windows and dialogs already are). Child widgets,
+// windows never shown on screen and windows without an owner are left as
+// they are. A window that has not been placed by the time it is first shown
+// opens centred over its owner (QDialog does so by itself). Load runs this
+// for every window it builds.
+void OwnWindow(QWidget* w, QWidget* owner);
+
+// Where a window of this size opens over its owner's frame: centred on it,
+// moved inside `screen` (the owner's screen's free area) where it would
+// stick out. An empty owner frame centres on the screen.
+QPoint CentredPlace(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen);
+
 // Closes a window now or, when called from inside one of its own handlers
 // (the event loop is inside it), as soon as control returns there.
 void Dispose(QWidget* w);
@@ -52,7 +68,9 @@ class SingleForm {
   template <class... Args>
   static Form* Load(QWidget* owner = nullptr, Args&&... args) {
     if (instance_) return instance_;
-    Form* f = new Form(formhost::DefaultOwner(owner), std::forward<Args>(args)...);
+    QWidget* const ownedBy = formhost::DefaultOwner(owner);
+    Form* f = new Form(ownedBy, std::forward<Args>(args)...);
+    formhost::OwnWindow(f, ownedBy);
     instance_ = f;
     current_ = static_cast<SingleForm*>(f);
     if constexpr (kHasFlag) {

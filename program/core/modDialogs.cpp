@@ -1,5 +1,7 @@
 #include "core/modDialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
 #include <QColorDialog>
 #include <QDialog>
 #include <QFileDialog>
@@ -7,6 +9,7 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPrintDialog>
+#include <QPushButton>
 #include <QPrinter>
 #include <deque>
 
@@ -43,6 +46,19 @@ int FirstButton(int style) {
   }
 }
 
+// Each button of a message box carries the answer it gives.
+constexpr const char* kAnswerProperty = "vbAnswer";
+
+// The window a message box belongs to: the program's window the user is
+// working in (so a box of an owned window leaves that window in front when
+// it closes), else the main window.
+QWidget* BoxOwner() {
+  QWidget* active = QApplication::activeModalWidget();
+  if (!active) active = QApplication::activeWindow();
+  if (active && active->isVisible() && !(active->windowFlags() & Qt::Popup)) return active;
+  return g_owner;
+}
+
 QString ProgramTitle(const QString& title) { return title.isEmpty() ? QStringLiteral("Kelvora") : title; }
 
 QString ScriptedText(dialogs::Kind kind, const QString& title, const QString& text, const QString& def) {
@@ -63,6 +79,14 @@ QString ScriptedText(dialogs::Kind kind, const QString& title, const QString& te
 }  // namespace
 
 namespace dialogs {
+
+namespace {
+int g_pending = 0;
+}  // namespace
+
+bool QuestionPending() { return g_pending > 0; }
+PendingQuestion::PendingQuestion() { ++g_pending; }
+PendingQuestion::~PendingQuestion() { --g_pending; }
 
 void Script::Enable() {
   State() = ScriptState{};
@@ -108,7 +132,8 @@ bool ChooseColor(QColor& color, const QString& title) {
     color = c;
     return true;
   }
-  const QColor c = QColorDialog::getColor(color, g_owner, title);
+  const dialogs::PendingQuestion waiting;
+  const QColor c = QColorDialog::getColor(color, BoxOwner(), title);
   if (!c.isValid()) return false;
   color = c;
   return true;
@@ -127,7 +152,8 @@ bool ChoosePrinter(QPrinter& printer, const QString& title) {
     }
     return a.button == 0 || a.button == vbOK;
   }
-  QPrintDialog dlg(&printer, g_owner);
+  const dialogs::PendingQuestion waiting;
+  QPrintDialog dlg(&printer, BoxOwner());
   if (!title.isEmpty()) dlg.setWindowTitle(title);
   return dlg.exec() == QDialog::Accepted;
 }
@@ -155,6 +181,7 @@ int ShowModal(QDialog* dialog) {
     if (d->isVisible()) d->hide();
     return r;
   }
+  const dialogs::PendingQuestion waiting;
   return dialog->exec();
 }
 
@@ -175,21 +202,57 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     return a.button == 0 ? FirstButton(style) : a.button;
   }
 
-  QMessageBox box(g_owner);
-  box.setWindowTitle(boxTitle);
-  box.setText(prompt);
+  std::unique_ptr<QMessageBox> box = dialogs::BuildMessageBox(prompt, style, title);
+  const QPointer<QMessageBox> alive = box.get();
+  {
+    const dialogs::PendingQuestion waiting;
+    box->exec();
+  }
+  if (!alive) {
+    // Its window went while it was open (and took the box with it).
+    (void)box.release();
+    switch (style & 7) {
+      case vbOKCancel:
+      case vbYesNoCancel:
+      case vbRetryCancel:
+        return vbCancel;
+      case vbYesNo:
+        return vbNo;
+      default:
+        return FirstButton(style);
+    }
+  }
+  if (const QAbstractButton* clicked = box->clickedButton()) {
+    const QVariant answer = clicked->property(kAnswerProperty);
+    if (answer.isValid()) return answer.toInt();
+  }
+  // Closed with the window button: the cancel answer where there is one.
+  const QList<QAbstractButton*> buttons = box->buttons();
+  for (const QAbstractButton* b : buttons) {
+    const int vb = b->property(kAnswerProperty).toInt();
+    if (vb == vbCancel || vb == vbNo) return vb;
+  }
+  return FirstButton(style);
+}
+
+namespace dialogs {
+
+std::unique_ptr<QMessageBox> BuildMessageBox(const QString& prompt, int style, const QString& title) {
+  auto box = std::make_unique<QMessageBox>(BoxOwner());
+  box->setWindowTitle(ProgramTitle(title));
+  box->setText(prompt);
   switch (style & 0x70) {
     case vbCritical:
-      box.setIcon(QMessageBox::Critical);
+      box->setIcon(QMessageBox::Critical);
       break;
     case vbQuestion:
-      box.setIcon(QMessageBox::Question);
+      box->setIcon(QMessageBox::Question);
       break;
     case vbExclamation:
-      box.setIcon(QMessageBox::Warning);
+      box->setIcon(QMessageBox::Warning);
       break;
     case vbInformation:
-      box.setIcon(QMessageBox::Information);
+      box->setIcon(QMessageBox::Information);
       break;
     default:
       break;
@@ -220,36 +283,32 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
       buttons = {{QMessageBox::Ok, vbOK}};
       break;
   }
-  QMessageBox::StandardButtons set;
-  for (const auto& b : buttons) set |= b.qt;
-  box.setStandardButtons(set);
+  for (const B& b : buttons) box->addButton(b.qt)->setProperty(kAnswerProperty, b.vb);
   std::size_t def = 0;
   if (style & vbDefaultButton3)
     def = 2;
   else if (style & vbDefaultButton2)
     def = 1;
-  if (def < buttons.size()) box.setDefaultButton(buttons[def].qt);
-  const int r = box.exec();
-  for (const auto& b : buttons)
-    if (r == b.qt) return b.vb;
-  // Closed with the window button: the cancel answer where there is one.
-  for (const auto& b : buttons)
-    if (b.vb == vbCancel || b.vb == vbNo) return b.vb;
-  return buttons.front().vb;
+  if (def < buttons.size()) box->setDefaultButton(buttons[def].qt);
+  return box;
 }
+
+}  // namespace dialogs
 
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
   if (dialogs::Script::Enabled())
     return ScriptedText(dialogs::Kind::InputBox, ProgramTitle(title), prompt, defaultText);
   bool ok = false;
+  const dialogs::PendingQuestion waiting;
   const QString text =
-      QInputDialog::getText(g_owner, ProgramTitle(title), prompt, QLineEdit::Normal, defaultText, &ok);
+      QInputDialog::getText(BoxOwner(), ProgramTitle(title), prompt, QLineEdit::Normal, defaultText, &ok);
   return ok ? text : QString();
 }
 
 QString GetOpenFileName(const QString& title, const QString& dir, const QString& filter) {
   if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::OpenFile, title, filter, dir);
-  return QFileDialog::getOpenFileName(g_owner, title, dir, filter);
+  const dialogs::PendingQuestion waiting;
+  return QFileDialog::getOpenFileName(BoxOwner(), title, dir, filter);
 }
 
 QStringList GetOpenFileNames(const QString& title, const QString& dir, const QString& filter) {
@@ -257,17 +316,20 @@ QStringList GetOpenFileNames(const QString& title, const QString& dir, const QSt
     const QString t = ScriptedText(dialogs::Kind::OpenFiles, title, filter, dir);
     return t.isEmpty() ? QStringList() : t.split(QLatin1Char('\n'));
   }
-  return QFileDialog::getOpenFileNames(g_owner, title, dir, filter);
+  const dialogs::PendingQuestion waiting;
+  return QFileDialog::getOpenFileNames(BoxOwner(), title, dir, filter);
 }
 
 QString GetSaveFileName(const QString& title, const QString& dir, const QString& filter) {
   if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::SaveFile, title, filter, dir);
   // The callers ask themselves before a file is replaced.
-  return QFileDialog::getSaveFileName(g_owner, title, dir, filter, nullptr,
+  const dialogs::PendingQuestion waiting;
+  return QFileDialog::getSaveFileName(BoxOwner(), title, dir, filter, nullptr,
                                       QFileDialog::DontConfirmOverwrite);
 }
 
 QString GetExistingDirectory(const QString& title, const QString& dir) {
   if (dialogs::Script::Enabled()) return ScriptedText(dialogs::Kind::Directory, title, QString(), dir);
-  return QFileDialog::getExistingDirectory(g_owner, title, dir);
+  const dialogs::PendingQuestion waiting;
+  return QFileDialog::getExistingDirectory(BoxOwner(), title, dir);
 }

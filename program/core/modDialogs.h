@@ -7,10 +7,12 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <memory>
 #include <vector>
 
 class QColor;
 class QDialog;
+class QMessageBox;
 class QPrinter;
 class QWidget;
 
@@ -74,6 +76,26 @@ QWidget* DialogOwner();
 namespace dialogs {
 
 enum class Kind { MessageBox, InputBox, OpenFile, OpenFiles, SaveFile, Directory, Color, Print, Modal };
+
+// The real box MsgBox shows for this style, built and not shown: its
+// buttons in order, the default one set, owned by the window the user works
+// in (or the main window). Each button carries its answer in the property
+// "vbAnswer".
+std::unique_ptr<QMessageBox> BuildMessageBox(const QString& prompt, int style,
+                                             const QString& title = QString());
+
+// While one of the program's own boxes or modal dialogs waits for the user
+// (a nested event loop runs), commands that must not start inside it ask
+// here. A PendingQuestion counts as one for its lifetime (the seam makes one
+// around every box and modal dialog it shows).
+bool QuestionPending();
+class PendingQuestion {
+ public:
+  PendingQuestion();
+  ~PendingQuestion();
+  PendingQuestion(const PendingQuestion&) = delete;
+  PendingQuestion& operator=(const PendingQuestion&) = delete;
+};
 
 // One dialog as it was shown.
 struct Shown {

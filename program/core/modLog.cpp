@@ -3,8 +3,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <algorithm>
 #include <string>
+#include <unistd.h>
 
 #include "common/cp1251.h"
 #include "core/modClock.h"
@@ -19,9 +22,26 @@ QString Blanks(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QStr
 
 }  // namespace
 
+QString LogFolder(const QString& programDir, const QString& userDir) {
+  if (!programDir.isEmpty()) {
+    const QString log = QDir(programDir).filePath(QStringLiteral("Kelvora.log"));
+    const QByteArray dir = QFile::encodeName(programDir);
+    if (QFileInfo::exists(log) ? ::access(QFile::encodeName(log).constData(), W_OK) == 0
+                               : ::access(dir.constData(), W_OK | X_OK) == 0)
+      return programDir;
+  }
+  return userDir;
+}
+
 QString LogFilePath() {
   QString dir = qEnvironmentVariable("KELVORA_LOG_DIR");
-  if (dir.isEmpty()) dir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+  if (dir.isEmpty()) {
+    const QString userDir = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                                .filePath(QStringLiteral("Kelvora"));
+    dir =
+        LogFolder(QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString(), userDir);
+    if (dir == userDir) QDir().mkpath(userDir);
+  }
   if (dir.isEmpty()) dir = QDir::currentPath();
   return QDir(dir).filePath(QStringLiteral("Kelvora.log"));
 }

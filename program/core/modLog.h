@@ -15,9 +15,15 @@
 #include <functional>
 #include <vector>
 
-// The log file: Kelvora.log in the program's folder, or in the folder named
-// by the environment variable KELVORA_LOG_DIR when that is set.
+// The log file: Kelvora.log in the folder named by the environment variable
+// KELVORA_LOG_DIR when that is set; else beside the program when the
+// program's folder can be written (or its Kelvora.log can), else in
+// Kelvora under the user's data folder (~/.local/share/Kelvora), which is
+// created when needed.
 QString LogFilePath();
+// The folder of the log for a program in `programDir`: that folder when the
+// log can be written there, else `userDir`.
+QString LogFolder(const QString& programDir, const QString& userDir);
 
 // Appends the text and CR LF to the log file, creating it when missing. A
 // log that cannot be opened or written is skipped silently.

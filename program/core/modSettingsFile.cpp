@@ -9,6 +9,7 @@
 #include "core/modDialogs.h"
 #include "core/modIniFile.h"
 #include "core/modRegistry.h"
+#include "core/modSystemReason.h"
 
 namespace {
 
@@ -50,16 +51,16 @@ bool ExportSettings(const QString& path, QString* error) {
   // Written beside the target and renamed over it only when complete.
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly)) {
-    SetError(error, file.errorString());
+    SetError(error, SystemReason(file.errorString(), path));
     return false;
   }
   if (file.write(text) != text.size()) {
-    SetError(error, file.errorString());
+    SetError(error, SystemReason(file.errorString(), path));
     file.cancelWriting();
     return false;
   }
   if (!file.commit()) {
-    SetError(error, file.errorString());
+    SetError(error, SystemReason(file.errorString(), path));
     return false;
   }
   return true;

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QPointer>
 #include <QThread>
+#include <QTranslator>
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -149,6 +151,29 @@ std::optional<std::array<std::uint16_t, 4>> ReadVersionSection(const QString& pa
 }
 
 }  // namespace
+
+bool LoadQtTranslations() {
+  auto* app = QCoreApplication::instance();
+  if (!app) return false;
+  auto translator = std::make_unique<QTranslator>(app);
+  if (!translator->load(QStringLiteral("qt_ru"), QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    return false;
+  if (!QCoreApplication::installTranslator(translator.get())) return false;
+  (void)translator.release();  // the application owns it
+  return true;
+}
+
+QByteArray ChoosePlatform(const QByteArray& waylandDisplay, const QByteArray& display,
+                          const QByteArray& qpaPlatform) {
+  if (!qpaPlatform.isEmpty() || waylandDisplay.isEmpty() || display.isEmpty()) return QByteArray();
+  return QByteArrayLiteral("xcb");
+}
+
+void PreferX11UnderWayland() {
+  const QByteArray platform =
+      ChoosePlatform(qgetenv("WAYLAND_DISPLAY"), qgetenv("DISPLAY"), qgetenv("QT_QPA_PLATFORM"));
+  if (!platform.isEmpty()) qputenv("QT_QPA_PLATFORM", platform);
+}
 
 QString GetFileVersion(const QString& fileName) {
   if (fileName.trimmed().isEmpty()) return QString();

@@ -36,6 +36,26 @@ void CheckLibraryVersions();
 // main window.
 void StartProgram();
 
+// ---- Desktop ---------------------------------------------------------------------
+
+// Loads Qt's own Russian translations (standard buttons, file, colour and
+// print dialogs) from Qt's translations folder into the application; true
+// when they were found. The interface is Russian whatever the system's
+// language.
+bool LoadQtTranslations();
+
+// The platform plug-in the program asks Qt for, decided before the
+// application is built from the session's environment: under a Wayland
+// session that also offers an X display (XWayland) "xcb", since the program
+// places its own windows and follows the cursor over the whole screen, which
+// only X11 allows; "" (Qt's own choice) otherwise, and always when the user
+// chose a platform in QT_QPA_PLATFORM.
+QByteArray ChoosePlatform(const QByteArray& waylandDisplay, const QByteArray& display,
+                          const QByteArray& qpaPlatform);
+// Sets QT_QPA_PLATFORM to ChoosePlatform's answer for this process's
+// environment, when it names one. Call before the application is built.
+void PreferX11UnderWayland();
+
 // ---- Command line -------------------------------------------------------------
 
 // The program's command line as one text: the arguments after the program

@@ -1,5 +1,6 @@
 #include "core/modWindowHelpers.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -11,7 +12,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QPointer>
 #include <QRegularExpression>
+#include <QShortcut>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -354,9 +358,31 @@ bool DirSearchFails(const QString& path) {
 
 }  // namespace
 
+QString DefaultDataFolder() {
+  return QDir(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation))
+      .filePath(QStringLiteral("Kelvora"));
+}
+
 void ResetDirSearch() {
   if (InitDirOpen.isEmpty() || !DirSearchFails(InitDirOpen)) return;
-  InitDirOpen = QCoreApplication::applicationDirPath();
+  InitDirOpen = DefaultDataFolder();
+  QDir().mkpath(InitDirOpen);
+}
+
+// ---- Escape ---------------------------------------------------------------------------------
+
+void CloseOnEscape(QWidget* window, QAbstractButton* button) {
+  if (!window) return;
+  auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+  escape->setContext(Qt::WindowShortcut);
+  QPointer<QAbstractButton> target = button;
+  QObject::connect(escape, &QShortcut::activated, window, [window, target] {
+    if (target) {
+      if (target->isEnabled()) target->click();
+    } else {
+      window->close();
+    }
+  });
 }
 
 // ---- Activation of a modeless dialog ---------------------------------------------------

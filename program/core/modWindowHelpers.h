@@ -14,6 +14,7 @@
 #include <vector>
 
 class PictureBox;
+class QAbstractButton;
 class QFont;
 class QImage;
 class QLineEdit;
@@ -125,12 +126,23 @@ void SetChannelPlaceFromName(const QString& name, std::int32_t channel);
 
 // ---- Data folder ---------------------------------------------------------------------------
 
+// The data folder a user starts with: "Kelvora" in the user's documents
+// folder (the program's own folder is read-only once installed for all).
+QString DefaultDataFolder();
+
 // Looks InitDirOpen up; when the look-up itself fails (a drive path of
 // another system such as "C:\", a path the system refuses: no permission on
-// the way, a name too long, a loop), InitDirOpen becomes the program's
-// folder. A path that exists, and one that is merely missing, stay. An
-// empty path stays empty.
+// the way, a name too long, a loop), InitDirOpen becomes DefaultDataFolder,
+// which is created when missing. A path that exists, and one that is
+// merely missing, stay. An empty path stays empty.
 void ResetDirSearch();
+
+// ---- Escape ---------------------------------------------------------------------------------
+
+// Escape anywhere in the window does what its close button does: clicks
+// `button`, or closes the window when none is given (a window that is not a
+// QDialog does not close on Escape by itself).
+void CloseOnEscape(QWidget* window, QAbstractButton* button = nullptr);
 
 // ---- Activation of a modeless dialog ---------------------------------------------------
 

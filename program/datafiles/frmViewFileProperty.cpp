@@ -16,6 +16,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 
 frmViewFileProperty::frmViewFileProperty(QWidget* owner)
@@ -67,6 +68,7 @@ frmViewFileProperty::frmViewFileProperty(QWidget* owner)
   cmdClose = new QPushButton(QStringLiteral("Закрыть"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
   connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+  CloseOnEscape(this, cmdClose);
 
   auto* top = new QHBoxLayout;
   top->addWidget(imgTypeFile, 0, Qt::AlignTop);

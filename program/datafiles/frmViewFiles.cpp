@@ -1,6 +1,7 @@
 #include "datafiles/frmViewFiles.h"
 
 #include <QDir>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -117,6 +118,13 @@ void frmViewFiles::changeEvent(QEvent* event) {
   QWidget::changeEvent(event);
   // Files written meanwhile appear when the window is activated again.
   if (event->type() == QEvent::ActivationChange && isActiveWindow()) Fill();
+}
+
+void frmViewFiles::closeEvent(QCloseEvent* event) {
+  QWidget::closeEvent(event);
+  if (!event->isAccepted()) return;
+  SetChecked(mnuFileFiles, false);
+  SaveSetting(kConfig, QStringLiteral("ViewFiles"), BoolToText(false));
 }
 
 void frmViewFiles::File1_DblClick() {

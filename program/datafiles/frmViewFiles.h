@@ -48,6 +48,9 @@ class frmViewFiles : public QWidget, public SingleForm<frmViewFiles, &ViewFilesL
  protected:
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;
+  // The close box: File > "Файлы" loses its mark, and the window is not
+  // opened again at the next start.
+  void closeEvent(QCloseEvent* event) override;
 
  private:
   explicit frmViewFiles(QWidget* owner);  // loading

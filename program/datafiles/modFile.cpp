@@ -21,6 +21,7 @@
 #include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "core/modServices.h"
+#include "core/modSystemReason.h"
 #include "datafiles/modFileLastVersion.h"
 #include "datafiles/sampleLayout.h"
 
@@ -44,7 +45,7 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
                QString& error) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    error = f.errorString();
+    error = SystemReason(f.errorString(), path);
     return false;
   }
   const std::int64_t size = f.size();
@@ -52,14 +53,14 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
   out.resize(static_cast<std::size_t>(n));
   if (n == 0) return true;
   if (!f.seek(offset)) {
-    error = f.errorString();
+    error = SystemReason(f.errorString(), path);
     return false;
   }
   std::int64_t done = 0;
   while (done < n) {
     const qint64 r = f.read(reinterpret_cast<char*>(out.data()) + done, n - done);
     if (r <= 0) {
-      error = f.errorString();
+      error = SystemReason(f.errorString(), path);
       return false;
     }
     done += r;
@@ -431,8 +432,9 @@ bool OpenDataFile() {
     auto* dst = reinterpret_cast<std::uint8_t*>(Scratch((bytes + 1) / 2));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
-      return refuse(QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, f.errorString()),
-                    kTitleOpen);
+      return refuse(
+          QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, SystemReason(f.errorString(), path)),
+          kTitleOpen);
     const samplelayout::ReadResult rr =
         samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
     if (!rr.ok())
@@ -659,7 +661,8 @@ bool WriteFileHeader(const QString& path) {
       f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
           static_cast<qint64>(bytes.size()) ||
       !f.flush()) {
-    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2").arg(path, f.errorString()),
+    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2")
+               .arg(path, SystemReason(f.errorString(), path)),
            vbCritical, kTitleSave);
     return false;
   }
@@ -717,7 +720,7 @@ bool SaveDataFile() {
     f.cancelWriting();
   if (!ok) {
     MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2")
-               .arg(path, f.errorString().isEmpty() ? why : f.errorString()),
+               .arg(path, SystemReason(f.errorString().isEmpty() ? why : f.errorString(), path)),
            vbCritical, kTitleSave);
     return false;
   }

@@ -15,6 +15,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
+#include "core/modSystemReason.h"
 #include "datafiles/modFile.h"
 #include "datafiles/waveFormat.h"
 
@@ -45,7 +46,8 @@ bool WriteWaveFile(const QString& path, const std::vector<std::uint8_t>& bytes) 
     ok = f.commit();
   else
     f.cancelWriting();
-  if (!ok) MsgBox(f.errorString().isEmpty() ? why : f.errorString(), vbCritical, kTitleError);
+  if (!ok)
+    MsgBox(SystemReason(f.errorString().isEmpty() ? why : f.errorString(), path), vbCritical, kTitleError);
   return ok;
 }
 
@@ -126,7 +128,7 @@ bool ImportWave() {
   }
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) {
-    MsgBox(f.errorString(), vbCritical, kTitleError);
+    MsgBox(SystemReason(f.errorString(), path), vbCritical, kTitleError);
     return false;
   }
   const std::int64_t length = f.size();

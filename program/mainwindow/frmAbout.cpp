@@ -14,6 +14,9 @@
 #include <cmath>
 
 #include "core/modDialogs.h"
+#include "core/modLibrary.h"
+#include "core/modRegistry.h"
+#include "core/modStart.h"
 #include "core/modVersion.h"
 #include "mainwindow/frmViewValue.h"
 
@@ -54,14 +57,12 @@ QPixmap ProductPicture() {
 
 }  // namespace
 
-const MakerContacts& Maker() {
-  // Neutral placeholders: reserved example domains and a number that rings
-  // nowhere, until the maker's own data are filled in here.
-  static const MakerContacts maker{
-      QStringLiteral("info@example.com"), QStringLiteral("https://www.example.com"),
-      QStringLiteral("https://www.example.org"), QStringLiteral("Разработчик: ООО «Пример»"),
-      QStringLiteral("+7 (000) 000-00-00")};
-  return maker;
+MakerContacts Maker() {
+  // Only what the installation wrote into the store: never an invented
+  // address or number.
+  const QString section = QStringLiteral("About");
+  auto read = [&section](const char* key) { return GetSetting(section, QString::fromLatin1(key)).trimmed(); };
+  return MakerContacts{read("Email"), read("Web"), read("Web2"), read("Maker"), read("Phone")};
 }
 
 QString frmAbout::ProductLine() {
@@ -71,13 +72,16 @@ QString frmAbout::ProductLine() {
 }
 
 QStringList frmAbout::InfoProgramLines() {
-  return {ProductLine(),
-          QString(),
-          QStringLiteral("Kelvora.dll version ") + QStringLiteral("3.4.20.673"),
-          QStringLiteral("Lusbapi.dll version ") + QStringLiteral("3.4.0.2"),
-          QString(),
-          Maker().name,
-          QStringLiteral("телефон: ") + Maker().phone};
+  QStringList lines{ProductLine(), QString(),
+                    LibraryFileName(QStringLiteral("Kelvora.dll")) + QStringLiteral(" version ") +
+                        QString::fromLatin1(kRequiredLibraryVersion),
+                    LibraryFileName(QStringLiteral("Lusbapi.dll")) + QStringLiteral(" version ") +
+                        QString::fromLatin1(kRequiredDriverVersion)};
+  const MakerContacts maker = Maker();
+  if (!maker.name.isEmpty() || !maker.phone.isEmpty()) lines << QString();
+  if (!maker.name.isEmpty()) lines << maker.name;
+  if (!maker.phone.isEmpty()) lines << QStringLiteral("телефон: ") + maker.phone;
+  return lines;
 }
 
 void frmAbout::SetLinkOpener(LinkOpener opener) { Opener() = std::move(opener); }
@@ -105,6 +109,7 @@ frmAbout::frmAbout(QWidget* owner)
                                      "Спасибо за Ваш выбор."),
                       Frame1);
   Label1->setObjectName(QStringLiteral("Label1"));
+  // The request to write names the contacts above: without any, it goes.
   Label1->setWordWrap(true);
   Label1->setFixedWidth(340);
   auto link = [this](QLabel*& label, const char* name, const QString& caption, const QString& tip) {
@@ -120,9 +125,15 @@ frmAbout::frmAbout(QWidget* owner)
     label->setFont(f);
     label->installEventFilter(this);
   };
-  link(lblEmail, "lblEmail", QStringLiteral("e-mail: ") + Maker().email, Maker().email);
-  link(lblWeb, "lblWeb", Maker().web, Maker().web);
-  link(lblWeb2, "lblWeb2", Maker().web2, Maker().web2);
+  const MakerContacts maker = Maker();
+  link(lblEmail, "lblEmail", QStringLiteral("e-mail: ") + maker.email, maker.email);
+  link(lblWeb, "lblWeb", maker.web, maker.web);
+  link(lblWeb2, "lblWeb2", maker.web2, maker.web2);
+  // A contact the installation does not give is not shown.
+  lblEmail->setVisible(!maker.email.isEmpty());
+  lblWeb->setVisible(!maker.web.isEmpty());
+  lblWeb2->setVisible(!maker.web2.isEmpty());
+  const bool anyContact = !(maker.email + maker.web + maker.web2 + maker.name + maker.phone).isEmpty();
 
   cmdClose = new QPushButton(QStringLiteral("Закрыть"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
@@ -136,6 +147,7 @@ frmAbout::frmAbout(QWidget* owner)
   texts->addWidget(lblWeb2);
   texts->addSpacing(6);
   texts->addWidget(Label1);
+  Label1->setVisible(anyContact);
   auto* top = new QHBoxLayout;
   top->addWidget(Image1, 0, Qt::AlignTop);
   top->addWidget(Frame1, 1);

@@ -1,6 +1,6 @@
 // frmAbout, "О программе": the program's name and version, the library
 // versions the program was built for, the maker's contact lines and links
-// (e-mail, two web sites). A double click on the picture opens the
+// (e-mail, two web sites), each only when the installation gives it. A double click on the picture opens the
 // variables window. Modeless, owned by the main window.
 #pragma once
 
@@ -15,7 +15,9 @@ class QLabel;
 class QPushButton;
 class QUrl;
 
-// The maker's contact data the about box shows.
+// The maker's contact data the about box shows: what the installation
+// stored in section About (keys Email, Web, Web2, Maker, Phone); a missing
+// key is an empty field and its line is not shown.
 struct MakerContacts {
   QString email;  // without "mailto:"
   QString web;    // the maker's site
@@ -23,7 +25,7 @@ struct MakerContacts {
   QString name;   // the maker's name line
   QString phone;  // after "телефон: "
 };
-const MakerContacts& Maker();
+MakerContacts Maker();
 
 class frmAbout : public QWidget, public SingleForm<frmAbout> {
   Q_OBJECT

@@ -13,6 +13,7 @@
 
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
+#include "core/modWindowHelpers.h"
 
 namespace {
 
@@ -197,6 +198,7 @@ frmAdvice::frmAdvice(QWidget* owner)
   connect(cmdDown, &QPushButton::clicked, this, [this] { cmdDown_Click(); });
   connect(cmdUp, &QPushButton::clicked, this, [this] { cmdUp_Click(); });
   connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+  CloseOnEscape(this, cmdClose);
 
   auto* text = new QVBoxLayout;
   text->addWidget(txtAdviceN);

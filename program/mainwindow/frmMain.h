@@ -78,6 +78,11 @@ class frmMain : public QMainWindow {
   // one the File menu at the mouse.
   void TrayIcon_Click(Qt::MouseButton button);
 
+  // No pop-up menu of Qt's own over the toolbars: a right click on the
+  // channel toolbar steps the active channel, and the toolbars are shown and
+  // hidden through the View menu only.
+  QMenu* createPopupMenu() override { return nullptr; }
+
  protected:
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;

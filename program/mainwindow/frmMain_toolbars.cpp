@@ -292,6 +292,9 @@ void frmMain::BuildToolbars() {
   ToolbarChannels->setObjectName(QStringLiteral("ToolbarChannels"));
   ToolbarChannels->setIconSize(QSize(20, 20));
   ToolbarChannels->setMovable(false);
+  // The right button belongs to the buttons (press and release alike).
+  ToolbarMain->setContextMenuPolicy(Qt::PreventContextMenu);
+  ToolbarChannels->setContextMenuPolicy(Qt::PreventContextMenu);
   addToolBar(Qt::TopToolBarArea, ToolbarMain);
   addToolBarBreak(Qt::TopToolBarArea);
   addToolBar(Qt::TopToolBarArea, ToolbarChannels);

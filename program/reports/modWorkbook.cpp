@@ -17,6 +17,9 @@
 #include <cstring>
 #include <string>
 #include <vector>
+#include <sys/stat.h>
+
+#include "core/modSystemReason.h"
 
 namespace workbook {
 
@@ -203,17 +206,33 @@ bool ReserveTemporary(const QString& path, QString& tmp, QString& error) {
   return true;
 }
 
+// The mode a file written at `path` gets: the mode of the file it
+// replaces, or that of a new file under the user's umask (never the private
+// mode of the reserved temporary).
+void GiveUsualMode(const QString& tmp, const QString& path) {
+  struct stat old {};
+  mode_t mode = 0;
+  if (::stat(QFile::encodeName(path).constData(), &old) == 0) {
+    mode = old.st_mode & 07777;
+  } else {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  (void)::chmod(QFile::encodeName(tmp).constData(), mode);
+}
+
 // Moves the written temporary over `path` and checks the result.
 bool Commit(const QString& tmp, const QString& path, QString& error) {
   if (!LooksWhole(tmp, error)) {
     QFile::remove(tmp);
     return false;
   }
+  GiveUsualMode(tmp, path);
   if (std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(path).constData()) != 0) {
     const int e = errno;
     QFile::remove(tmp);
-    error = QStringLiteral("Не удалось сохранить файл %1: %2")
-                .arg(path, QString::fromLocal8Bit(std::strerror(e)));
+    error = QStringLiteral("Не удалось сохранить файл %1: %2").arg(path, SystemReason(e, path));
     return false;
   }
   return LooksWhole(path, error);

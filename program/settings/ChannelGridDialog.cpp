@@ -248,6 +248,9 @@ bool ChannelGridDialog::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::KeyPress) {
     auto* key = static_cast<QKeyEvent*>(event);
     if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+    // Enter ends the typing in the cell; it never reaches the dialog's
+    // default button (OK would apply and close the window).
+    if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) return true;
     std::int16_t code = 0;
     if (key->key() == Qt::Key_Backspace) {
       code = 8;
@@ -255,7 +258,7 @@ bool ChannelGridDialog::eventFilter(QObject* watched, QEvent* event) {
       const QString text = key->text();
       if (text.size() != 1) return false;
       const char16_t c = text[0].unicode();
-      // Enter, Esc and Tab stay with the grid and the dialog's buttons.
+      // Esc and Tab stay with the grid and the dialog's buttons.
       if (c < 32 || c == 127) return false;
       code = c < 128 ? static_cast<std::int16_t>(c) : std::int16_t{255};
     }

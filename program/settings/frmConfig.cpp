@@ -17,6 +17,7 @@
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modSettingsFile.h"
+#include "core/modSystemReason.h"
 #include "datafiles/modFileCommands.h"
 #include "settings/modSettingsInput.h"
 
@@ -249,7 +250,7 @@ void frmConfig::cmdDelete_Click() {
   if (MsgBox(QStringLiteral("Удалить конфигурацию: ") + name, vbOKCancel + vbExclamation, kTitle) == vbOK) {
     QFile file(ConfigPath(name));
     if (file.exists() && !file.remove())
-      WarnFailed("Не удалось удалить конфигурацию", name, file.errorString());
+      WarnFailed("Не удалось удалить конфигурацию", name, SystemReason(file.errorString(), file.fileName()));
   }
   RefreshConfigList();
 }
@@ -271,7 +272,8 @@ void frmConfig::cmdRename_Click() {
   QFile file(ConfigPath(name));
   if (!file.exists()) return;
   if (!file.rename(ConfigPath(newName)))
-    WarnFailed("Не удалось переименовать конфигурацию", name, file.errorString());
+    WarnFailed("Не удалось переименовать конфигурацию", name,
+               SystemReason(file.errorString(), file.fileName()));
   RefreshConfigList();
 }
 

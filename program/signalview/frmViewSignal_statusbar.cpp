@@ -52,7 +52,9 @@ void frmViewSignal::OutInfoToStatusBar() {
   if (free || tied) {
     bar->SetText(QStringLiteral("Cursor"),
                  (free ? QStringLiteral("Курсор: свободный (") : QStringLiteral("Курсор: привязанный (")) +
-                     TimeLabelBySeconds(cursorSeconds) + QStringLiteral(") "));
+                     // No cursor placed yet: no moment to show.
+                     (s.CursorSample >= 1 ? TimeLabelBySeconds(cursorSeconds) : QStringLiteral("-")) +
+                     QStringLiteral(") "));
     bar->SetPanelEnabled(QStringLiteral("Level"), true);
     bar->SetText(QStringLiteral("Level"), QStringLiteral("V: ") + s.LevelText + u' ');
   } else {

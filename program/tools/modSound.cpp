@@ -111,9 +111,9 @@ class SystemSounds : public QObject, public SoundPlayer {
  public:
   explicit SystemSounds(QObject* parent) : QObject(parent) {}
 
-  void Play(const QString& path) override {
+  bool Play(const QString& path) override {
     QAudioDevice device;
-    if (!OutputDevice(device)) return;
+    if (!OutputDevice(device)) return false;
     if (!effect_) effect_ = new QSoundEffect(device, this);
     effect_->stop();
     // The file is written anew before every play under the same name: a
@@ -123,6 +123,7 @@ class SystemSounds : public QObject, public SoundPlayer {
     url.setQuery(QStringLiteral("play=%1").arg(++serial_));
     effect_->setSource(url);
     effect_->play();
+    return true;
   }
 
  private:

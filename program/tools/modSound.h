@@ -5,6 +5,7 @@
 //   Tones().Tone(2000, 100);        // returns when the tone has ended
 //   Tones().ToneAsync(3000, 100);   // returns at once; ignored while one plays
 //   Sounds().Play(path);            // stops the last sound, plays this one
+//                                   // (false: no output device)
 //
 // The system's outputs are made on first use and live as long as the
 // application, so a sound started by a window plays on after the window has
@@ -31,7 +32,8 @@ class SoundPlayer {
  public:
   virtual ~SoundPlayer() = default;
   // Plays a WAVE file without waiting; a sound still playing stops first.
-  virtual void Play(const QString& path) = 0;
+  // False when there is no audio output device to play it on.
+  virtual bool Play(const QString& path) = 0;
 };
 
 ToneOutput& Tones();

@@ -7,10 +7,14 @@
 #include <string>
 
 #include "acq_fixture.h"
+#include "acquisition/frmSetupRec.h"
 #include "acquisition/modError.h"
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
+#include "core/modLog.h"
+#include <QPushButton>
+#include <QTabWidget>
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 
@@ -312,6 +316,59 @@ TEST_F(RecordStart, ABlockSizeOfNothingStillStarts) {
   Trigger(mnuFileRecord);
   EXPECT_TRUE(Checked(mnuFileRecord));
   EXPECT_TRUE(Boxes().empty());
+  EndAndStop();
+}
+
+// ---- Starts beside the program's own windows -------------------------------------------
+
+TEST_F(RecordStart, AStartWhileAQuestionWaitsIsRefusedAndSaid) {
+  SimModule sim(kCounter);
+  QFile::remove(LogFilePath());
+  {
+    // One of the program's questions waits for its answer (F9 pressed
+    // meanwhile reaches the command from inside it).
+    const dialogs::PendingQuestion waiting;
+    dialogs::Script::ClearShown();
+    Trigger(mnuFileRecord);
+    EXPECT_FALSE(Checked(mnuFileRecord));
+    EXPECT_FALSE(Action(tbRecord)->isChecked());
+    EXPECT_EQ(RecordingActive, 0);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Сначала ответьте на открытый вопрос")))
+        << qPrintable(Boxes()[0]);
+  }
+  EXPECT_FALSE(FileBytes(LogFilePath()).contains("Record:"));
+  // Answered: the next request starts.
+  Trigger(mnuFileRecord);
+  EXPECT_TRUE(Checked(mnuFileRecord));
+  EXPECT_TRUE(FileBytes(LogFilePath()).contains("Record:"));
+  EndAndStop();
+}
+
+TEST_F(RecordStart, AnOpenRecordingSetupTurnsReadOnlyAndKeepsTheSettingsInForce) {
+  SimModule sim(kCounter);
+  ModeRec = 1;
+  DataSave = true;
+  frmSetupRec* d = frmSetupRec::Show();
+  ASSERT_TRUE(d->cmdOK->isEnabled());
+  // A change not applied: the cyclic tab (the window sets the mode live).
+  d->SSTab->setCurrentIndex(2);
+  ASSERT_EQ(ModeRec, 2);
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(ModeRec, 1);  // the start took the mode in force
+  ASSERT_EQ(frmSetupRec::Instance(), d);
+  EXPECT_FALSE(d->cmdOK->isEnabled());
+  EXPECT_FALSE(d->cmdApply->isEnabled());
+  EXPECT_FALSE(d->SSTab->isEnabled());
+  EXPECT_TRUE(d->cmdCancel->isEnabled());
+  EXPECT_EQ(d->SSTab->currentIndex(), 1);
+  // Cancel during the measurement changes nothing the run uses.
+  const std::int32_t frames = SignalDataN;
+  d->cmdCancel->click();
+  EXPECT_FALSE(SetupRecLoaded);
+  EXPECT_EQ(ModeRec, 1);
+  EXPECT_EQ(SignalDataN, frames);
   EndAndStop();
 }
 

@@ -35,7 +35,8 @@ const std::vector<dialogs::Shown>& Shown() { return dialogs::Script::ShownDialog
 
 // The two version lines: the versions our library and driver carry.
 QString VersionLines() {
-  return QStringLiteral("Библиотека Kelvora.dll версии %1\r\n\r\nБиблиотека Lusbapi.dll версии %2\r\n\r\n")
+  return QStringLiteral(
+             "Библиотека libKelvora.so версии %1\r\n\r\nБиблиотека libLusbapi.so версии %2\r\n\r\n")
       .arg(QLatin1String(kRequiredLibraryVersion), QLatin1String(kRequiredDriverVersion));
 }
 

@@ -6,6 +6,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <cmath>
 #include <functional>
@@ -260,8 +262,12 @@ TEST_F(Config, EmptyStoreGivesTheFactorySettings) {
   EXPECT_EQ(FreqMaxADC, 100000);
   EXPECT_EQ(ImpulseOn, 3500);
   EXPECT_EQ(ImpulseOff, 1000);
-  // "C:\" is a drive of another system: the program's folder instead.
-  EXPECT_EQ(InitDirOpen, QCoreApplication::applicationDirPath());
+  // "C:\" is a drive of another system: "Kelvora" in the user's documents
+  // folder instead (the test's own), made for the user.
+  EXPECT_EQ(InitDirOpen,
+            QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + QStringLiteral("/Kelvora"));
+  EXPECT_TRUE(QFileInfo(InitDirOpen).isDir());
+  EXPECT_TRUE(InitDirOpen.startsWith(qEnvironmentVariable("KELVORA_TEST_HOME"))) << qPrintable(InitDirOpen);
 
   // Section Parameters.
   EXPECT_EQ(ScanTime, 1000);

@@ -419,7 +419,8 @@ TEST(SetChannelPlaceFromName, TableOrderDecides) {
 
 TEST(ResetDirSearch, OnlyAFailingLookUpReplacesTheFolder) {
   QTemporaryDir dir;
-  const QString program = QCoreApplication::applicationDirPath();
+  // Not the program's folder (read-only once installed): the user's own.
+  const QString program = DefaultDataFolder();
   struct Case {
     QString path;
     QString after;
@@ -438,6 +439,7 @@ TEST(ResetDirSearch, OnlyAFailingLookUpReplacesTheFolder) {
     ResetDirSearch();
     EXPECT_EQ(InitDirOpen, c.after) << c.path.left(60).toStdString();
   }
+  EXPECT_TRUE(QFileInfo(program).isDir());  // made for the user
   if (geteuid() != 0) {
     // A folder the user may not look into.
     QDir(dir.path()).mkdir(QStringLiteral("closed"));

@@ -133,25 +133,30 @@ TEST_F(FileWindows, MenuItemShowsAndHidesAndThePlaceIsStored) {
   EXPECT_EQ(frmViewFiles::Instance()->Pattern(), "*.dor");
   frmViewFiles::Instance()->move(60, 40);
   frmViewFiles::Instance()->resize(200, 300);
-  // Its own close box: the mark and the key stay.
+  // Its own close box: the mark goes and the window is not opened again
+  // at the next start; the place is stored.
   frmViewFiles::Instance()->close();
   QCoreApplication::processEvents();
   EXPECT_FALSE(ViewFilesLoaded);
-  EXPECT_TRUE(Checked(mnuFileFiles));
-  EXPECT_EQ(GetSetting("Config", "ViewFiles"), "True");
+  EXPECT_FALSE(Checked(mnuFileFiles));
+  EXPECT_EQ(GetSetting("Config", "ViewFiles"), "False");
   EXPECT_EQ(GetSettingLong("Config", "ViewFilesL", -1), 900);
   EXPECT_EQ(GetSettingLong("Config", "ViewFilesW", -1), 3000);
   EXPECT_EQ(GetSettingLong("Config", "ViewFilesH", -1), 4500);
-  // The next click removes the mark, the one after shows the window again
-  // where it was.
+  // The next click shows the window again where it was, the one after
+  // removes the mark and the window.
+  mnuFileFiles_Click();
+  EXPECT_TRUE(Checked(mnuFileFiles));
+  EXPECT_EQ(GetSetting("Config", "ViewFiles"), "True");
+  ASSERT_TRUE(ViewFilesLoaded);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(frmViewFiles::Instance()->size(), QSize(200, 300));
   mnuFileFiles_Click();
   EXPECT_FALSE(Checked(mnuFileFiles));
   EXPECT_EQ(GetSetting("Config", "ViewFiles"), "False");
   EXPECT_FALSE(ViewFilesLoaded);
   mnuFileFiles_Click();
   ASSERT_TRUE(ViewFilesLoaded);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(frmViewFiles::Instance()->size(), QSize(200, 300));
   mnuFileFiles_Click();
   EXPECT_FALSE(ViewFilesLoaded);
 }

@@ -1,6 +1,8 @@
 // The active channel: the channel toolbar, View > "Каналы", selection in
 // single and overlay mode with the keys stored, right-click stepping.
+#include <QApplication>
 #include <QIcon>
+#include <QWindow>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -125,6 +127,34 @@ TEST_F(Channels, RightClickSteppingSingle) {
   On({20});
   ToolbarChannels_MouseUp(2, 0, 0, 0);
   EXPECT_EQ(ActiveChannel, 20);
+}
+
+// As a real mouse does it: press and release arrive at the main window's
+// window, the press first. No pop-up menu of Qt's own takes the release.
+TEST_F(Channels, RightClickThroughTheWindowStepsAndShowsNoMenu) {
+  On({1, 2, 3});
+  Show({1}, 1);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  QWindow* window = main->windowHandle();
+  auto at = [this](QWidget* w) { return w->mapTo(main, w->rect().center()); };
+  auto* channels = main->findChild<QToolBar*>(QStringLiteral("ToolbarChannels"));
+  ASSERT_NE(channels, nullptr);
+  QWidget* button = channels->widgetForAction(Button(2));
+  ASSERT_NE(button, nullptr);
+  for (const int expected : {2, 3, 1}) {
+    QTest::mousePress(window, Qt::RightButton, {}, at(button));
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    QTest::mouseRelease(window, Qt::RightButton, {}, at(button));
+    EXPECT_EQ(ActiveChannel, expected);
+  }
+  // The main toolbar: no menu, and it stays shown.
+  auto* bar = main->findChild<QToolBar*>(QStringLiteral("ToolbarMain"));
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(window, Qt::RightButton, {}, at(bar));
+  EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+  EXPECT_TRUE(bar->isVisible());
+  EXPECT_EQ(main->createPopupMenu(), nullptr);
 }
 
 TEST_F(Channels, RightClickOnTheToolbarItself) {

@@ -207,6 +207,12 @@ TEST(AdviceTexts, LinesAndLetters) {
 
 TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
   EXPECT_EQ(frmAbout::ProductLine(), QStringLiteral("Kelvora™   Версия 1.20   сборка 673"));
+  // The installation gives its contacts in the store.
+  SaveSetting(QStringLiteral("About"), QStringLiteral("Email"), QStringLiteral("service@kelvora.test"));
+  SaveSetting(QStringLiteral("About"), QStringLiteral("Web"), QStringLiteral("https://kelvora.test"));
+  SaveSetting(QStringLiteral("About"), QStringLiteral("Web2"), QStringLiteral("https://tvr.kelvora.test"));
+  SaveSetting(QStringLiteral("About"), QStringLiteral("Maker"), QStringLiteral("Разработчик: Келвора"));
+  SaveSetting(QStringLiteral("About"), QStringLiteral("Phone"), QStringLiteral("+7 (812) 123-45-67"));
   main->TrayIcon_Click(Qt::LeftButton);
   frmAbout* f = frmAbout::Instance();
   ASSERT_NE(f, nullptr);
@@ -215,15 +221,15 @@ TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
   const QStringList lines = f->lblInfoProgram->text().split(u'\n');
   ASSERT_EQ(lines.size(), 7);
   EXPECT_EQ(lines[0], frmAbout::ProductLine());
-  EXPECT_EQ(lines[2], QStringLiteral("Kelvora.dll version 3.4.20.673"));
-  EXPECT_EQ(lines[3], QStringLiteral("Lusbapi.dll version 3.4.0.2"));
-  EXPECT_TRUE(lines[6].startsWith(QStringLiteral("телефон: ")));
-  EXPECT_EQ(f->lblEmail->text(), QStringLiteral("e-mail: ") + Maker().email);
-  EXPECT_EQ(f->lblEmail->toolTip(), Maker().email);
+  EXPECT_EQ(lines[2], QStringLiteral("libKelvora.so version 3.4.20.673"));
+  EXPECT_EQ(lines[3], QStringLiteral("libLusbapi.so version 3.4.0.2"));
+  EXPECT_EQ(lines[5], QStringLiteral("Разработчик: Келвора"));
+  EXPECT_EQ(lines[6], QStringLiteral("телефон: +7 (812) 123-45-67"));
+  EXPECT_EQ(f->lblEmail->text(), QStringLiteral("e-mail: service@kelvora.test"));
+  EXPECT_EQ(f->lblEmail->toolTip(), QStringLiteral("service@kelvora.test"));
   EXPECT_EQ(f->lblWeb->toolTip(), f->lblWeb->text());
   EXPECT_EQ(f->lblWeb2->cursor().shape(), Qt::PointingHandCursor);
-  EXPECT_TRUE(QUrl(Maker().web).host().endsWith(QStringLiteral("example.com")) ||
-              QUrl(Maker().web).host().endsWith(QStringLiteral("example.org")));
+  EXPECT_FALSE(f->lblWeb2->isHidden());
   drawing::SaveScreenshot(f, QStringLiteral("frmAbout"));
 
   // The tray again: the same window.
@@ -248,21 +254,39 @@ TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
   EXPECT_EQ(shown[1].text, QStringLiteral("Не удалось открыть страницу"));
   EXPECT_EQ(shown[2].text, QStringLiteral("Не удалось открыть страницу"));
   ASSERT_EQ(asked.size(), 3u);
-  EXPECT_EQ(asked[0], QUrl(QStringLiteral("mailto:") + Maker().email));
-  EXPECT_EQ(asked[1], QUrl(Maker().web));
-  EXPECT_EQ(asked[2], QUrl(Maker().web2));
+  EXPECT_EQ(asked[0], QUrl(QStringLiteral("mailto:service@kelvora.test")));
+  EXPECT_EQ(asked[1], QUrl(QStringLiteral("https://kelvora.test")));
+  EXPECT_EQ(asked[2], QUrl(QStringLiteral("https://tvr.kelvora.test")));
   EXPECT_EQ(frmAbout::Instance(), f);
   works = true;
   Script::ClearShown();
   Click(f->lblWeb);
   EXPECT_TRUE(Script::ShownDialogs().empty());
 
-  // A double click on the picture: the variables window, without owner.
+  // A double click on the picture: the variables window, kept with the
+  // main window like every other window over it.
   Click(f->Image1, QEvent::MouseButtonDblClick);
   frmViewValue* v = frmViewValue::Instance();
   ASSERT_NE(v, nullptr);
-  EXPECT_EQ(v->parentWidget(), nullptr);
+  EXPECT_EQ(v->parentWidget(), main);
+  EXPECT_EQ(v->windowType(), Qt::Dialog);
   EXPECT_TRUE(v->isVisible());
+}
+
+TEST_F(SmallWindows, AboutBoxInventsNoContacts) {
+  // An installation that gives no contacts: no address, site, maker or
+  // telephone line, and no request to write to them.
+  main->TrayIcon_Click(Qt::LeftButton);
+  frmAbout* f = frmAbout::Instance();
+  ASSERT_NE(f, nullptr);
+  const QString info = f->lblInfoProgram->text();
+  EXPECT_EQ(info.split(u'\n').size(), 4);
+  EXPECT_FALSE(info.contains(QStringLiteral("телефон")));
+  EXPECT_FALSE(info.contains(QStringLiteral("000")));
+  for (const QLabel* l : {f->lblEmail, f->lblWeb, f->lblWeb2, f->Label1})
+    EXPECT_TRUE(l->isHidden()) << qPrintable(l->objectName());
+  for (const QLabel* l : f->findChildren<QLabel*>())
+    EXPECT_FALSE(l->text().contains(QStringLiteral("example."))) << qPrintable(l->objectName());
 }
 
 // ---- Licence and help ----------------------------------------------------------------------------

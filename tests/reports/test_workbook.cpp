@@ -5,6 +5,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QTemporaryDir>
+#include <sys/stat.h>
 
 #include "Openpyxl.h"
 #include "reports/modWorkbook.h"
@@ -103,6 +104,27 @@ TEST(NewWorkbook, CellsReadBackAsTextFormattedValuesWithComments) {
     EXPECT_EQ(cell.value(QStringLiteral("c")), c.comment);
   }
   EXPECT_EQ(cells.size(), 7);  // the six cells and the sheet name
+}
+
+// A report is the user's file like any other: the mode the user's umask
+// gives a new file (not the private mode of the temporary it was written
+// as), and the mode of the file it replaces.
+TEST(NewWorkbook, TakesTheUsualModeOfTheUsersFiles) {
+  QTemporaryDir dir;
+  const mode_t before = ::umask(022);
+  workbook::NewWorkbook wb;
+  wb.Set(1, 1, CellValue::Long(7));
+  QString error;
+  const QString path = dir.filePath(QStringLiteral("Report.xlsx"));
+  ASSERT_TRUE(wb.SaveAs(path, error)) << error.toStdString();
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+  ASSERT_TRUE(wb.SaveAs(path, error)) << error.toStdString();
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  ::umask(before);
 }
 
 TEST(NewWorkbook, ReplacesAFileAndFailsCleanly) {

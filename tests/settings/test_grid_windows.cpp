@@ -108,6 +108,24 @@ TEST_F(GridWindows, KeysOnTheGridEditTheCurrentCell) {
   EXPECT_EQ(Cell(d, 2, 2), QString());
 }
 
+TEST_F(GridWindows, EnterInTheGridEndsTheCellNotTheWindow) {
+  SwitchOn({1, 2});
+  const float before = ChannelProbeFreq(2, 2);
+  frmSetupProbe* d = frmSetupProbe::Show();
+  d->MSFlexGrid1->setFocus();
+  Type(d, 3, 2, "7");
+  for (const Qt::Key enter : {Qt::Key_Return, Qt::Key_Enter}) {
+    QTest::keyClick(d->MSFlexGrid1, enter);
+    ASSERT_EQ(frmSetupProbe::Instance(), d);
+    EXPECT_TRUE(d->isVisible());
+  }
+  EXPECT_EQ(Cell(d, 3, 2), QStringLiteral("7"));
+  EXPECT_EQ(ChannelProbeFreq(2, 2), before);  // nothing applied
+  // OK itself still applies and closes.
+  d->cmdOK->click();
+  EXPECT_FALSE(SetupProbeLoaded);
+}
+
 // The refresh step fills the open window again in place: the window stays,
 // unapplied edits and "Все" are gone, the current cell is where loading
 // puts it.

@@ -280,8 +280,13 @@ TEST_F(SignalWindow, FreeAndTiedReadOuts) {
   v->BuildSignal();
   s.ActivePixelScale = 0.5;
   SetRadio(mnuSignalCursor, 0);
+  // Before the mouse has placed the cursor there is no moment to show.
+  s.CursorSample = 0;
+  v->OutInfoToStatusBar();
+  EXPECT_EQ(Panel(v, "Cursor"), QStringLiteral("Курсор: свободный (-) "));
   v->pctSignal_MouseMove(0, 0, 100, 150);
   EXPECT_EQ(s.LevelText, QStringLiteral("100 мВ"));
+  EXPECT_TRUE(Panel(v, "Cursor").startsWith(QStringLiteral("Курсор: свободный (0:00:")));
   EXPECT_EQ(v->pctSignal->CrossHair(), QPoint(100, 150));
   v->pctSignal_MouseMove(0, 0, 100, 250);
   EXPECT_EQ(s.LevelText, QStringLiteral("-100 мВ"));

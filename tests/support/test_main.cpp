@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -16,6 +18,16 @@ int main(int argc, char** argv) {
   qputenv("KELVORA_LOG_DIR", settingsDir.path().toLocal8Bit());
   // The desktop's data folder too (the data-file association is written there).
   qputenv("XDG_DATA_HOME", settingsDir.filePath(QStringLiteral("xdg-data")).toLocal8Bit());
+  // And the user's documents folder (the default data folder is made there).
+  const QString config = settingsDir.filePath(QStringLiteral("xdg-config"));
+  QDir().mkpath(config);
+  QFile dirs(config + QStringLiteral("/user-dirs.dirs"));
+  if (dirs.open(QIODevice::WriteOnly))
+    dirs.write("XDG_DOCUMENTS_DIR=\"" + QFile::encodeName(settingsDir.filePath(QStringLiteral("Documents"))) +
+               "\"\n");
+  dirs.close();
+  qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
+  qputenv("KELVORA_TEST_HOME", settingsDir.path().toLocal8Bit());
   QApplication app(argc, argv);
   dialogs::Script::Enable();
   ::testing::InitGoogleTest(&argc, argv);

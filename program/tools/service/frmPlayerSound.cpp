@@ -20,6 +20,8 @@
 #include "core/PictureBox.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
+#include "core/modDialogs.h"
+#include "core/modLog.h"
 #include "core/modLibrary.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
@@ -201,7 +203,12 @@ void frmPlayerSound::cmdPlay_Click() {
   WaveReady = false;
   if (DrawPicture()) WriteWaveFile();
   if (!WaveReady) return;
-  Sounds().Play(WavePath);
+  if (!Sounds().Play(WavePath)) {
+    // Said, not swallowed: nothing would play and the cursor would run.
+    WriteLog(LogStamp(Now()) + QStringLiteral(", Player: no audio output device"));
+    MsgBox(QStringLiteral("Нет устройства вывода звука: воспроизведение невозможно."), vbExclamation);
+    return;
+  }
   CursorX = -1;
   PlayStart = MonotonicMs();
   Timer1->start(kCursorTickMs);

@@ -78,7 +78,7 @@ TEST_F(PluginsInMain, MenuOpensEachWindowOnce) {
   Trigger(mnuPluginVodovod);
   ASSERT_TRUE(PluginVodovodLoaded);
   frmPluginVodovod* v = frmPluginVodovod::Instance();
-  EXPECT_EQ(v->parentWidget(), nullptr);  // no owner
+  EXPECT_EQ(v->parentWidget(), main);  // kept with the main window
   EXPECT_TRUE(v->isVisible());
   Trigger(mnuPluginVodovod);
   EXPECT_EQ(frmPluginVodovod::Instance(), v);

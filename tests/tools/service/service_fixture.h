@@ -49,7 +49,12 @@ class RecordingTones : public ToneOutput {
 
 class RecordingSounds : public SoundPlayer {
  public:
-  void Play(const QString& path) override { played.push_back(path); }
+  bool Play(const QString& path) override {
+    if (!device) return false;
+    played.push_back(path);
+    return true;
+  }
+  bool device = true;  // false: the machine has no audio output
   std::vector<QString> played;
 };
 

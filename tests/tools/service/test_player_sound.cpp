@@ -10,6 +10,8 @@
 
 #include "core/PictureBox.h"
 #include "core/modRefresh.h"
+#include "core/modDialogs.h"
+#include "core/modLog.h"
 #include "core/modViewHooks.h"
 #include "service_fixture.h"
 #include "support/DrawingKit.h"
@@ -153,6 +155,24 @@ TEST_F(PlayerSound, StartWritesTheChannelAndPlaysIt) {
   EXPECT_EQ(wave.samples[3], (150 - 50) * 32);
   EXPECT_EQ(wave.samples[4], 32767);
   EXPECT_EQ(wave.samples[5], (500 - 50) * 32);
+}
+
+TEST_F(PlayerSound, StartWithoutASoundOutputSaysSo) {
+  Open();
+  sounds.device = false;
+  dialogs::Script::ClearShown();
+  QFile::remove(LogFilePath());
+  w->cmdPlay->click();
+  EXPECT_TRUE(sounds.played.empty());
+  EXPECT_FALSE(w->Timer1->isActive());  // no cursor runs over a silence
+  const auto& shown = dialogs::Script::ShownDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_TRUE(shown[0].text.startsWith(QStringLiteral("Нет устройства вывода звука")))
+      << qPrintable(shown[0].text);
+  EXPECT_EQ(shown[0].icon(), vbExclamation);
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("Player: no audio output device"));
 }
 
 TEST_F(PlayerSound, ShorterRecordLeavesNoTail) {

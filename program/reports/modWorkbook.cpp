@@ -331,12 +331,18 @@ std::string NumberText(double x) {
 int ShownLength(const CellValue& v) {
   QString shown;
   switch (v.kind) {
-    case CellValue::Kind::Text: shown = v.text; break;
-    case CellValue::Kind::Long: shown = QString::number(v.whole); break;
-    case CellValue::Kind::Double:
-      shown = std::isfinite(v.real) ? QString::number(v.real, 'g', 10) : QString::fromStdString(NumberText(v.real));
+    case CellValue::Kind::Text:
+      shown = v.text;
       break;
-    case CellValue::Kind::Empty: break;
+    case CellValue::Kind::Long:
+      shown = QString::number(v.whole);
+      break;
+    case CellValue::Kind::Double:
+      shown = std::isfinite(v.real) ? QString::number(v.real, 'g', 10)
+                                    : QString::fromStdString(NumberText(v.real));
+      break;
+    case CellValue::Kind::Empty:
+      break;
   }
   int widest = 0;
   for (const QStringView line : QStringView(shown).split(u'\n'))

@@ -6,12 +6,14 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -390,4 +392,34 @@ void SelectAllOnFocus(QLineEdit* box) {
   if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
     return;
   new SelectOnFocusFilter(box);
+}
+
+// ---- Sizes from texts ------------------------------------------------------------------
+
+namespace {
+
+int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
+  int widest = 0;
+  for (const QString& text : texts)
+    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+  return widest;
+}
+
+}  // namespace
+
+int WidthForText(const QWidget* control, int least) {
+  return control ? std::max(least, control->sizeHint().width()) : least;
+}
+
+int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least) {
+  if (!view) return least;
+  // The item's text margins on both sides and the grid line.
+  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+  return std::max(least, WidestLine(view->fontMetrics(), texts) + margin);
+}
+
+int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least) {
+  if (!header) return least;
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+  return std::max(least, WidestLine(header->fontMetrics(), texts) + margin);
 }

@@ -14,6 +14,8 @@
 #include <vector>
 
 class PictureBox;
+class QAbstractItemView;
+class QHeaderView;
 class QFont;
 class QImage;
 class QLineEdit;
@@ -49,6 +51,20 @@ void InstallKeyAsciiFilter(QLineEdit* box,
 // after the click that gave the focus has placed the caret). Installing
 // twice is harmless.
 void SelectAllOnFocus(QLineEdit* box);
+
+// ---- Sizes from texts ------------------------------------------------------------------
+// A size given in twips is the smallest a control gets: a longer text, or a
+// larger font, widens it to what the text needs in the control's own font.
+
+// The width the control needs for its whole text (its size hint's width),
+// and at least `least` pixels.
+int WidthForText(const QWidget* control, int least);
+// The width of a table column whose cells show each of `texts` whole in
+// the view's font, and at least `least` pixels.
+int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least);
+// The width of a header (the row labels of a vertical header, the sections
+// of a horizontal one) that shows each of `texts` whole, at least `least`.
+int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least);
 
 // ---- View windows ------------------------------------------------------------------
 

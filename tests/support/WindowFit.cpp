@@ -246,6 +246,29 @@ class Checker {
     }
   }
 
+  // A drop-down list: each of its items fits the field it is shown in.
+  void CheckCombo(QComboBox* c) {
+    if (c->isEditable()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    const QRect field =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    // The widest item stands for all.
+    const QFontMetrics fm = c->fontMetrics();
+    int widest = -1, need = 0;
+    for (int i = 0; i < c->count(); ++i) {
+      int w = TextWidth(fm, c->itemText(i));
+      if (!c->itemIcon(i).isNull()) w += c->iconSize().width() + 4;
+      if (w > need) widest = i, need = w;
+    }
+    const int avail = field.width() - 2;
+    if (widest >= 0 && need > avail)
+      Add(c, QStringLiteral("[item %1]").arg(widest), c->itemText(widest), need - avail,
+          QStringLiteral("width"));
+  }
+
   // Input controls and sliders squeezed to nothing.
   void CheckCollapsed(const QWidget* w) {
     const bool input = qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QLineEdit*>(w) ||
@@ -269,6 +292,8 @@ class Checker {
       CheckHeader(h);
     } else if (auto* t = qobject_cast<QTableView*>(w)) {
       CheckCells(t);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      CheckCombo(c);
     }
     CheckCollapsed(w);
     for (QObject* o : w->children()) {

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QStyle>
@@ -409,6 +410,17 @@ int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
 
 int WidthForText(const QWidget* control, int least) {
   return control ? std::max(least, control->sizeHint().width()) : least;
+}
+
+int ButtonWidthForText(const QPushButton* button, int least) {
+  if (!button) return least;
+  QString text = button->text();
+  text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+  const QStyle* style = button->style();
+  int need = WidestLine(button->fontMetrics(), {text}) + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 2;
+  if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+  return std::max(least, need);
 }
 
 int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least) {

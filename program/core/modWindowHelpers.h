@@ -16,6 +16,7 @@
 class PictureBox;
 class QAbstractItemView;
 class QHeaderView;
+class QPushButton;
 class QFont;
 class QImage;
 class QLineEdit;
@@ -59,6 +60,9 @@ void SelectAllOnFocus(QLineEdit* box);
 // The width the control needs for its whole text (its size hint's width),
 // and at least `least` pixels.
 int WidthForText(const QWidget* control, int least);
+// The width of a push button that shows its text whole (without the
+// style's smallest button width), and at least `least` pixels.
+int ButtonWidthForText(const QPushButton* button, int least);
 // The width of a table column whose cells show each of `texts` whole in
 // the view's font, and at least `least` pixels.
 int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least);

@@ -129,6 +129,8 @@ class Checker {
     const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     int indent = l->indent();
     if (indent < 0) indent = l->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    // The indent lies on the aligned side only (as the label lays it out).
+    if (!(l->alignment() & (Qt::AlignLeft | Qt::AlignRight))) indent = 0;
     if (l->wordWrap()) {
       // Wrapped text: the lines it needs at its width must be there.
       const int need = l->heightForWidth(l->width());

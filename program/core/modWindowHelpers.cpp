@@ -402,7 +402,8 @@ namespace {
 int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
   int widest = 0;
   for (const QString& text : texts)
-    for (const QString& line : text.split(QLatin1Char('\n'))) widest = std::max(widest, fm.horizontalAdvance(line));
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, fm.horizontalAdvance(line));
   return widest;
 }
 
@@ -417,7 +418,8 @@ int ButtonWidthForText(const QPushButton* button, int least) {
   QString text = button->text();
   text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
   const QStyle* style = button->style();
-  int need = WidestLine(button->fontMetrics(), {text}) + style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+  int need = WidestLine(button->fontMetrics(), {text}) +
+             style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
              2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 2;
   if (!button->icon().isNull()) need += button->iconSize().width() + 4;
   return std::max(least, need);

@@ -437,3 +437,14 @@ int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
   return std::max(least, WidestLine(header->fontMetrics(), texts) + margin);
 }
+
+std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap) {
+  std::vector<int> kept;
+  int end = 0;
+  for (std::size_t i = 0; i < lefts.size() && i < widths.size(); ++i) {
+    if (!kept.empty() && lefts[i] < end + gap) continue;
+    kept.push_back(static_cast<int>(i));
+    end = lefts[i] + widths[i];
+  }
+  return kept;
+}

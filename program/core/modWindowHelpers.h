@@ -70,6 +70,12 @@ int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts,
 // of a horizontal one) that shows each of `texts` whole, at least `least`.
 int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least);
 
+// The labels of an axis that stand apart, left to right: label i is
+// `widths[i]` pixels wide and starts at `lefts[i]`; the first is kept, each
+// further one when it starts at least `gap` pixels after the last kept one
+// ends. Indices of the kept labels.
+std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap);
+
 // ---- View windows ------------------------------------------------------------------
 
 // Unloads, in this order, each loaded window of: amplitude-phase plug-in,

@@ -10,6 +10,7 @@
 #include "core/PictureBox.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
 #include "views/modViewText.h"
@@ -250,15 +251,4 @@ void PaintCascade(QPainter& painter, const CascadePicture& c) {
     if (c.spectra) PaintSpectra(painter, c);
   }
   painter.restore();
-}
-
-std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap) {
-  std::vector<int> kept;
-  int end = 0;
-  for (std::size_t i = 0; i < lefts.size() && i < widths.size(); ++i) {
-    if (!kept.empty() && lefts[i] < end + gap) continue;
-    kept.push_back(static_cast<int>(i));
-    end = lefts[i] + widths[i];
-  }
-  return kept;
 }

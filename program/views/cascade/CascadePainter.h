@@ -12,7 +12,6 @@
 #pragma once
 
 #include <cstdint>
-#include <vector>
 
 class QPainter;
 struct CascadeSpectra;
@@ -61,9 +60,3 @@ CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra&
                                 std::int32_t gridColor);
 
 void PaintCascade(QPainter& painter, const CascadePicture& picture);
-
-// The tick labels that stand apart, left to right: label i is `widths[i]`
-// pixels wide and starts at `lefts[i]`; the first is kept, each further one
-// when it starts at least `gap` pixels after the last kept one ends.
-// Indices of the kept labels.
-std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap);

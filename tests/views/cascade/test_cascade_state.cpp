@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <vector>
 
-#include "views/cascade/CascadePainter.h"
+#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadeState.h"
 
 namespace {

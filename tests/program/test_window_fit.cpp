@@ -18,6 +18,7 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
+#include <QRadioButton>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <cstdio>
@@ -203,15 +204,30 @@ class WindowFit : public mainfixture::MainWindowTest {
     // active channel under the test.
     if (Checked(mnuViewScan)) Trigger(mnuViewScan);
     ASSERT_FALSE(ViewScan);
+    // Windows the start may have opened (the tip of the day) are closed, so
+    // that each command opens its own.
+    for (QWidget* w : Windows())
+      if (!qobject_cast<QMdiSubWindow*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
   }
   void SetUp() override {}
   void TearDown() override {
+    DropModalDrives();
     for (QWidget* w : QApplication::topLevelWidgets())
       if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
     UnloadViewForms();
     Flush();
     if (main) MainWindowTest::TearDown();
     QLocale::setDefault(QLocale::c());
+  }
+
+  // A modal drive that no window took would drive the next command's
+  // window (or the next test's).
+  static void DropModalDrives() {
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
   }
 
   static void Flush() {
@@ -248,10 +264,24 @@ class WindowFit : public mainfixture::MainWindowTest {
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
+  // Prints every offender and fails on those the allow-list does not name.
   void Report() {
-    std::printf("%d controls do not fit (%s):\n%s", static_cast<int>(found_.size()), qPrintable(Prefix()),
+    std::vector<fit::Offender> failing;
+    for (const fit::Offender& o : found_)
+      if (!AllowList().count(o.Key())) failing.push_back(o);
+    std::printf("%d controls do not fit (%s), %d of them allowed:\n%s", static_cast<int>(found_.size()),
+                qPrintable(Prefix()), static_cast<int>(found_.size() - failing.size()),
                 fit::Describe(found_).c_str());
     std::fflush(stdout);
+    EXPECT_TRUE(failing.empty()) << fit::Describe(failing);
+  }
+
+  // Controls known not to fit whose mending belongs to a change of its own,
+  // by "window/control" as printed (the window named with the command or
+  // layout that opened it). Each entry goes when that change lands.
+  static const std::set<QString>& AllowList() {
+    static const std::set<QString> allowed = {};
+    return allowed;
   }
 
   // Opens each window of the menus, looks at it and closes it again.
@@ -276,7 +306,7 @@ class WindowFit : public mainfixture::MainWindowTest {
         Look(d, command + QStringLiteral("-") + WindowName(d));
         d->reject();
       };
-      for (int i = 0; i < 4; ++i) dialogs::Script::PushModal(drive);
+      dialogs::Script::PushModal(drive);
       Trigger(op.id, op.index);
       Flush();
       // A window item with a check mark that was set (by the store) has
@@ -289,9 +319,17 @@ class WindowFit : public mainfixture::MainWindowTest {
         if (std::find(before.begin(), before.end(), w) != before.end()) continue;
         ++seen;
         Look(w, command + QStringLiteral("-") + WindowName(w));
+        // The channel grids show other captions for input in hertz.
+        if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
+            hertz && !hertz->isChecked()) {
+          hertz->click();
+          Flush();
+          Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
+        }
       }
       EXPECT_GT(seen, 0) << command.toStdString() << " opened no window"
                          << (Enabled(op.id, op.index) ? "" : " (disabled)");
+      DropModalDrives();
       dialogs::Script::Clear();
       for (QWidget* w : Windows())
         if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))

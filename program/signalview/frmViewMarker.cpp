@@ -163,6 +163,9 @@ void frmViewMarker::SetCell(std::int32_t row, std::int32_t col, const QString& t
   }
   item->setText(text);
   item->setTextAlignment(col == ColText ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+  // A column other than the description's widens to a text it cannot hold.
+  if (col != ColText)
+    MSFlexGrid1->setColumnWidth(col, ColumnWidthForTexts(MSFlexGrid1, {text}, MSFlexGrid1->columnWidth(col)));
 }
 
 void frmViewMarker::SetColorCell(std::int32_t row) {
@@ -192,20 +195,20 @@ void frmViewMarker::SetDataFlexGrid() {
     SetCell(i, ColShown, MarkerOn(i) != 0 ? kYes : kNo);
     SetCell(i, ColShift, QString::number(MarkerShift(i)));
   }
-  // Every column but the description's is as wide as its caption and its
-  // texts (on one line), never below its width in twips; a time column
-  // keeps room for any date and time.
+  // Every column but the description's starts as wide as its caption (and,
+  // the time column, any date and time) on one line, never below its width
+  // in twips; its texts widen it further as they are written.
   const int widths[] = {300, 1650, 4650, 600, 600};
   for (int c = 0; c < MSFlexGrid1->columnCount(); ++c) {
     if (c == ColText) continue;
-    QStringList texts;
-    if (c == ColTime) texts << QStringLiteral("00.00.0000 00:00:00");
-    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
-      if (const QTableWidgetItem* item = MSFlexGrid1->item(r, c)) texts << item->text();
     const QString caption =
         MSFlexGrid1->horizontalHeaderItem(c) ? MSFlexGrid1->horizontalHeaderItem(c)->text() : QString();
     const int least =
         HeaderWidthForTexts(MSFlexGrid1->horizontalHeader(), {caption}, TwipsToPixelsLng(widths[c]));
+    QStringList texts;
+    if (c == ColTime) texts << QStringLiteral("00.00.0000 00:00:00");
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
+      if (const QTableWidgetItem* item = MSFlexGrid1->item(r, c)) texts << item->text();
     MSFlexGrid1->setColumnWidth(c, ColumnWidthForTexts(MSFlexGrid1, texts, least));
   }
   EnableButtons();

@@ -68,6 +68,7 @@ const std::vector<Opener>& MenuWindows() {
       // File
       {mnuFileFiles, -1, kNoView},
       {mnuFileProperty, -1, kNoView},
+      {mnuFileImport, -1, kNoView},
       // View
       {mnuViewSignal, -1, kNoView},
       {mnuViewSpectr, -1, kNoView},
@@ -117,6 +118,8 @@ const std::vector<Opener>& MenuWindows() {
       {mnuSignalRemarkSetup, -1, mnuViewSignal},
       {mnuFormRotorSpica, -1, mnuViewFormaRotor, kTurnCoil},
       {mnuFormaConsole, -1, mnuViewFormaRotor, kTurnCoil},
+      {mnuFormaRotorDiagramConsole, -1, mnuViewFormaRotorDiagram, kTurnCoil},
+      {mnuSpectrFormsConsole, -1, mnuViewFormaRotorSpectr, kTurnCoil},
   };
   return openers;
 }

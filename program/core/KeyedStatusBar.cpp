@@ -1,62 +1,15 @@
 #include "core/KeyedStatusBar.h"
 
 #include <QEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <algorithm>
-#include <climits>
-
-namespace {
-
-constexpr int kMargin = 1;   // around the panels
-constexpr int kSpacing = 2;  // between two panels
-
-// Shortens the panels of `index` from `want` toward `least`, the widest
-// first (they all end at one common width where that is possible), until
-// `excess` pixels are gained or every panel is at its least. Returns what is
-// still to gain.
-int ShortenWidestFirst(std::vector<int>& width, const std::vector<int>& least,
-                       const std::vector<std::size_t>& index, int excess) {
-  if (excess <= 0 || index.empty()) return excess;
-  auto gained = [&](int level) {
-    int sum = 0;
-    for (const std::size_t i : index) sum += width[i] - std::max(least[i], std::min(width[i], level));
-    return sum;
-  };
-  int top = 0;
-  for (const std::size_t i : index) top = std::max(top, width[i]);
-  if (gained(0) <= excess) {
-    const int all = gained(0);
-    for (const std::size_t i : index) width[i] = std::min(width[i], least[i]);
-    return excess - all;
-  }
-  // The highest level that gains enough.
-  int lo = 0, hi = top;  // gained(lo) >= excess, gained(hi) = 0 < excess
-  while (hi - lo > 1) {
-    const int mid = (lo + hi) / 2;
-    if (gained(mid) >= excess)
-      lo = mid;
-    else
-      hi = mid;
-  }
-  // At lo the panels gain enough, perhaps a few pixels more: those go back
-  // to the first panels cut to the level.
-  int spare = gained(lo) - excess;
-  for (const std::size_t i : index) {
-    const int w = std::max(least[i], std::min(width[i], lo));
-    if (spare > 0 && w < width[i] && w == lo) {
-      width[i] = w + 1;
-      --spare;
-    } else {
-      width[i] = w;
-    }
-  }
-  return 0;
-}
-
-}  // namespace
 
 KeyedStatusBar::KeyedStatusBar(QWidget* parent) : QWidget(parent) {
+  layout_ = new QHBoxLayout(this);
+  layout_->setContentsMargins(1, 1, 1, 1);
+  layout_->setSpacing(2);
   setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
@@ -64,7 +17,6 @@ int KeyedStatusBar::AddPanel(const QString& key, const QString& toolTip, Size si
   if (Has(key)) return -1;
   PanelData p;
   p.key = key;
-  p.toolTip = toolTip;
   p.size = size;
   p.width = width < 0 ? 0 : width;
   p.bevel = bevel;
@@ -73,14 +25,14 @@ int KeyedStatusBar::AddPanel(const QString& key, const QString& toolTip, Size si
   p.label->setToolTip(toolTip);
   p.label->setTextFormat(Qt::PlainText);
   p.label->setMargin(1);
-  p.label->setProperty("readOut", false);
-  p.label->setProperty("elided", false);
   p.label->installEventFilter(this);
   ApplyBevel(p.label, bevel);
+  ApplySize(p);
+  layout_->addWidget(p.label, p.size == Size::Spring ? 1 : 0);
   panels_.push_back(p);
-  Arrange();
   return Count() - 1;
 }
+
 int KeyedStatusBar::IndexOf(const QString& key) const {
   for (int i = 0; i < Count(); ++i)
     if (panels_[static_cast<std::size_t>(i)].key == key) return i;
@@ -104,76 +56,32 @@ KeyedStatusBar::PanelData* KeyedStatusBar::Find(const QString& key) {
 
 QString KeyedStatusBar::Text(const QString& key) const {
   const PanelData* p = Find(key);
-  return p ? p->text : QString();
+  return p ? p->label->text() : QString();
 }
 
 void KeyedStatusBar::SetText(const QString& key, const QString& text) {
   if (PanelData* p = Find(key)) {
-    if (p->text == text && p->label->text() == text) return;
-    p->text = text;
     p->label->setText(text);
-    Arrange();
+    ApplySize(*p);
   }
-}
-
-QString KeyedStatusBar::ShownText(const QString& key) const {
-  const PanelData* p = Find(key);
-  return p ? p->label->text() : QString();
-}
-
-bool KeyedStatusBar::Elided(const QString& key) const {
-  const PanelData* p = Find(key);
-  return p && p->label->property("elided").toBool();
-}
-
-void KeyedStatusBar::SetReadOut(const QString& key, bool readOut) {
-  if (PanelData* p = Find(key)) {
-    p->readOut = readOut;
-    p->label->setProperty("readOut", readOut);
-    Arrange();
-  }
-}
-
-bool KeyedStatusBar::IsReadOut(const QString& key) const {
-  const PanelData* p = Find(key);
-  return p && p->readOut;
-}
-
-void KeyedStatusBar::SetElideMode(const QString& key, Qt::TextElideMode mode) {
-  if (PanelData* p = Find(key)) {
-    p->elide = mode == Qt::ElideNone ? Qt::ElideRight : mode;
-    Arrange();
-  }
-}
-
-int KeyedStatusBar::NeededWidth(const QString& key) const {
-  const PanelData* p = Find(key);
-  return p ? std::max(p->width, Need(*p)) : 0;
 }
 
 QString KeyedStatusBar::ToolTip(const QString& key) const {
   const PanelData* p = Find(key);
-  return p ? p->toolTip : QString();
+  return p ? p->label->toolTip() : QString();
 }
 
 void KeyedStatusBar::SetToolTip(const QString& key, const QString& text) {
-  if (PanelData* p = Find(key)) {
-    p->toolTip = text;
-    ShowText(*p, p->label->width());
-  }
+  if (PanelData* p = Find(key)) p->label->setToolTip(text);
 }
 
 bool KeyedStatusBar::PanelVisible(const QString& key) const {
   const PanelData* p = Find(key);
-  return p && p->visible;
+  return p && !p->label->isHidden();
 }
 
 void KeyedStatusBar::SetPanelVisible(const QString& key, bool visible) {
-  if (PanelData* p = Find(key)) {
-    if (p->visible == visible) return;
-    p->visible = visible;
-    Arrange();
-  }
+  if (PanelData* p = Find(key)) p->label->setHidden(!visible);
 }
 
 bool KeyedStatusBar::PanelEnabled(const QString& key) const {
@@ -194,7 +102,6 @@ void KeyedStatusBar::SetPanelBevel(const QString& key, Bevel bevel) {
   if (PanelData* p = Find(key)) {
     p->bevel = bevel;
     ApplyBevel(p->label, bevel);
-    Arrange();
   }
 }
 
@@ -206,7 +113,7 @@ int KeyedStatusBar::MinWidth(const QString& key) const {
 void KeyedStatusBar::SetWidth(const QString& key, int width) {
   if (PanelData* p = Find(key)) {
     p->width = width < 0 ? 0 : width;
-    Arrange();
+    ApplySize(*p);
   }
 }
 
@@ -244,7 +151,7 @@ void KeyedStatusBar::SetPicture(const QString& key, const QPixmap& picture) {
     p->picture->show();
     p->label->setIndent(picture.width() + 2);
   }
-  Arrange();
+  ApplySize(*p);
 }
 
 bool KeyedStatusBar::HasPicture(const QString& key) const {
@@ -252,153 +159,21 @@ bool KeyedStatusBar::HasPicture(const QString& key) const {
   return p && p->picture && !p->picture->isHidden();
 }
 
-// ---- Layout ---------------------------------------------------------------------------------
-
-int KeyedStatusBar::Chrome(const QLabel* label) {
-  // As a label measures itself: frame and margins, and the indent (a framed
-  // label without one indents by about half an "x" on each side).
-  const QMargins m = label->contentsMargins();
-  int chrome = m.left() + m.right() + 2 * label->margin();
-  int indent = label->indent();
-  if (indent < 0 && label->frameWidth() > 0)
-    indent = label->fontMetrics().horizontalAdvance(QLatin1Char('x')) - 2 * label->margin();
-  if (indent > 0) chrome += indent;
-  return chrome;
-}
-
-int KeyedStatusBar::Need(const PanelData& p) const {
-  if (p.text.isEmpty()) return Chrome(p.label);
-  const QFontMetrics fm = p.label->fontMetrics();
-  const int text =
-      fm.boundingRect(QRect(0, 0, INT_MAX / 2, 1000), Qt::AlignLeft | Qt::AlignVCenter, p.text).width();
-  return Chrome(p.label) + text;
-}
-
-void KeyedStatusBar::ShowText(PanelData& p, int width) {
-  const int need = Need(p);
-  QString shown = p.text;
-  const bool elided = width < need && !p.text.isEmpty();
-  if (elided) {
-    const int room = std::max(0, width - Chrome(p.label));
-    shown = p.label->fontMetrics().elidedText(p.text, p.elide, room);
-  }
-  if (p.label->text() != shown) p.label->setText(shown);
-  p.label->setProperty("elided", elided);
-  QString tip = p.toolTip;
-  if (elided) tip = tip.isEmpty() ? p.text : tip + QLatin1Char('\n') + p.text;
-  if (p.label->toolTip() != tip) p.label->setToolTip(tip);
-}
-
-void KeyedStatusBar::Bounds(const PanelData& p, int& want, int& least) const {
-  const int need = std::max(p.width, Need(p));
-  // An elided text keeps at least its ellipsis.
-  const int ellipsis = Chrome(p.label) + p.label->fontMetrics().horizontalAdvance(QChar(0x2026));
-  want = need;
-  least = std::min(need, std::max(p.width, ellipsis));
-  if (p.size == Size::Fixed || (p.size == Size::Spring && !p.readOut)) want = least = p.width;
-  // A width given to the label itself bounds the panel too.
-  const int lo = p.label->minimumWidth(), hi = std::max(lo, p.label->maximumWidth());
-  want = std::clamp(want, lo, hi);
-  least = std::clamp(least, lo, want);
-}
-
-void KeyedStatusBar::Arrange() {
-  // Each shown panel's width: what it wants, the least it may shorten to.
-  std::vector<std::size_t> shown, springs, others, readOuts;
-  std::vector<int> want, least;
-  int wantSum = 0;
-  for (std::size_t i = 0; i < panels_.size(); ++i) {
-    const PanelData& p = panels_[i];
-    if (!p.visible) continue;
-    int w = 0, l = 0;
-    Bounds(p, w, l);
-    const std::size_t n = shown.size();
-    shown.push_back(i);
-    want.push_back(w);
-    least.push_back(l);
-    wantSum += w;
-    if (p.size == Size::Spring) springs.push_back(n);
-    if (p.size != Size::Fixed) (p.readOut ? readOuts : others).push_back(n);
-  }
-  const int count = static_cast<int>(shown.size());
-  const int room = width() - 2 * kMargin - kSpacing * std::max(0, count - 1);
-  std::vector<int> widths = want;
-  if (wantSum > room) {
-    // A plain spring is down to its least already; the other panels shorten
-    // before the read-outs, the widest first.
-    const int excess = ShortenWidestFirst(widths, least, others, wantSum - room);
-    ShortenWidestFirst(widths, least, readOuts, excess);
-  } else if (!springs.empty()) {
-    // The springs share what is left.
-    const int springCount = static_cast<int>(springs.size());
-    const int each = (room - wantSum) / springCount;
-    int rest = room - wantSum - each * springCount;
-    for (const std::size_t n : springs) {
-      const int add = each + (rest > 0 ? 1 : 0);
-      if (rest > 0) --rest;
-      widths[n] = std::min(widths[n] + add, panels_[shown[n]].label->maximumWidth());
-    }
-  }
-
-  const int height = std::max(0, this->height() - 2 * kMargin);
-  const int right = width() - kMargin;
-  int x = kMargin;
-  std::size_t n = 0;
-  for (PanelData& p : panels_) {
-    if (!p.visible) {
-      p.label->hide();
-      continue;
-    }
-    int w = widths[n++];
-    // Past the right edge (every panel at its least and still too wide):
-    // the last panels shorten to what is left, or are left out.
-    const bool fits = x + w <= right || x + Chrome(p.label) < right;
-    if (x + w > right) w = std::max(0, right - x);
-    p.label->setGeometry(x, kMargin, w, height);
-    p.label->setVisible(fits);
-    ShowText(p, w);
-    x += w + kSpacing;
-  }
-  const int hint = wantSum + 2 * kMargin + kSpacing * std::max(0, count - 1);
-  if (hint != hintWidth_) {
-    hintWidth_ = hint;
-    updateGeometry();
-  }
-}
-
-QSize KeyedStatusBar::sizeHint() const {
-  int height = 0, width = 2 * kMargin, count = 0;
-  for (const PanelData& p : panels_) {
-    height = std::max(height, p.label->sizeHint().height());
-    if (!p.visible) continue;
-    int want = 0, least = 0;
-    Bounds(p, want, least);
-    width += want;
-    ++count;
-  }
-  if (height == 0) height = fontMetrics().height();
-  return QSize(width + kSpacing * std::max(0, count - 1), height + 2 * kMargin);
-}
-
-QSize KeyedStatusBar::minimumSizeHint() const { return QSize(0, sizeHint().height()); }
-
-bool KeyedStatusBar::event(QEvent* event) {
-  switch (event->type()) {
-    case QEvent::LayoutRequest:
-    case QEvent::FontChange:
-    case QEvent::StyleChange:
-    case QEvent::Show:
-      Arrange();
+void KeyedStatusBar::ApplySize(PanelData& p) {
+  switch (p.size) {
+    case Size::Fixed:
+      p.label->setFixedWidth(p.width);
       break;
-    default:
+    case Size::Contents:
+      p.label->setMinimumWidth(p.width);
+      p.label->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+      break;
+    case Size::Spring:
+      p.label->setMinimumWidth(p.width);
+      p.label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
       break;
   }
-  return QWidget::event(event);
-}
-
-void KeyedStatusBar::resizeEvent(QResizeEvent* event) {
-  QWidget::resizeEvent(event);
-  Arrange();
+  p.label->updateGeometry();
 }
 
 void KeyedStatusBar::ApplyBevel(QLabel* label, Bevel bevel) {

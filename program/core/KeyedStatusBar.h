@@ -7,20 +7,10 @@
 // visible, enabled panel is reported with its key, the mouse button and the
 // keyboard modifiers; a disabled panel reports nothing.
 //
-// When the bar is narrower than its texts, panels shorten in this order: the
-// springs down to their minimum, then the other panels, the widest first,
-// then the read-outs (the values the user works with: a cursor's time and
-// level, a file path), widest first. A fixed panel keeps its width. A panel
-// too narrow for its text shows it elided, and its label's tool tip then
-// carries the whole text under the panel's own tip; Text() and ToolTip()
-// always answer the whole text and the tip as set. Each label carries the
-// properties "readOut" and "elided" (bool) for code that walks the widgets.
-//
 //   auto* bar = new KeyedStatusBar(this);
 //   bar->AddPanel("DateTime", "Дата и время", KeyedStatusBar::Size::Contents, 7);
 //   bar->AddPanel("FileData", "Файл данных", KeyedStatusBar::Size::Spring);
 //   connect(bar, &KeyedStatusBar::PanelClick, this, ...);
-//   bar->SetReadOut("FileData");
 //   bar->SetText("DateTime", "01.02.2024 10:00:00 ");
 #pragma once
 
@@ -29,6 +19,7 @@
 #include <QWidget>
 #include <vector>
 
+class QHBoxLayout;
 class QLabel;
 
 class KeyedStatusBar : public QWidget {
@@ -57,19 +48,8 @@ class KeyedStatusBar : public QWidget {
   bool Has(const QString& key) const { return IndexOf(key) >= 0; }
 
   // Every accessor ignores an unknown key (and answers empty, false or 0).
-  // The whole text, also while the panel shows it elided.
   QString Text(const QString& key) const;
   void SetText(const QString& key, const QString& text);
-  // The text as the panel shows it now: the whole text or its elided form.
-  QString ShownText(const QString& key) const;
-  bool Elided(const QString& key) const;
-  // A read-out keeps its whole text before the other panels (see above).
-  void SetReadOut(const QString& key, bool readOut = true);
-  bool IsReadOut(const QString& key) const;
-  // Where a shortened text loses its characters (at the right by default).
-  void SetElideMode(const QString& key, Qt::TextElideMode mode);
-  // The width that shows the panel's whole text (at least its set width).
-  int NeededWidth(const QString& key) const;
   QString ToolTip(const QString& key) const;
   void SetToolTip(const QString& key, const QString& text);
   // Visible as set (also while the bar itself is hidden).
@@ -79,8 +59,7 @@ class KeyedStatusBar : public QWidget {
   void SetPanelEnabled(const QString& key, bool enabled);
   Bevel PanelBevel(const QString& key) const;
   void SetPanelBevel(const QString& key, Bevel bevel);
-  // The set width (fixed width or minimum), in pixels. A minimum or maximum
-  // width given to a panel's label bounds it as well.
+  // The set width (fixed width or minimum), in pixels.
   int MinWidth(const QString& key) const;
   void SetWidth(const QString& key, int width);
   // The width the panel has now in the laid-out bar, in pixels.
@@ -93,44 +72,27 @@ class KeyedStatusBar : public QWidget {
   void SetPicture(const QString& key, const QPixmap& picture);
   bool HasPicture(const QString& key) const;
 
-  QSize sizeHint() const override;
-  QSize minimumSizeHint() const override;
-
  Q_SIGNALS:
   void PanelClick(const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void PanelDblClick(const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
-  bool event(QEvent* event) override;
-  void resizeEvent(QResizeEvent* event) override;
 
  private:
   struct PanelData {
     QString key;
     QLabel* label = nullptr;
     QLabel* picture = nullptr;  // created with the first picture
-    QString text;               // the whole text
-    QString toolTip;            // the tip as set
     Size size = Size::Contents;
     int width = 0;
     Bevel bevel = Bevel::Sunken;
-    bool visible = true;
-    bool readOut = false;
-    Qt::TextElideMode elide = Qt::ElideRight;
   };
   const PanelData* Find(const QString& key) const;
   PanelData* Find(const QString& key);
-  // The label's width beside its text, and the width of the whole text.
-  static int Chrome(const QLabel* label);
-  int Need(const PanelData& p) const;
-  // The width a panel wants and the least it may shorten to.
-  void Bounds(const PanelData& p, int& want, int& least) const;
-  // Lays the panels out for the bar's width and elides what must shorten.
-  void Arrange();
-  void ShowText(PanelData& p, int width);
+  void ApplySize(PanelData& p);
   static void ApplyBevel(QLabel* label, Bevel bevel);
 
+  QHBoxLayout* layout_ = nullptr;
   std::vector<PanelData> panels_;
-  int hintWidth_ = -1;  // the last width sizeHint() answered from
 };

@@ -1,15 +1,12 @@
 // The keyed status bar: panels by key, visibility and enabling, size rules,
-// bevels, clicks that carry their button and modifiers, and the order in
-// which panels shorten when the bar is too narrow.
+// bevels, and clicks that carry their button and modifiers.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
-#include <map>
 #include <memory>
-#include <string>
 
 #include "core/KeyedStatusBar.h"
 
@@ -123,154 +120,4 @@ TEST_F(KeyedBar, PictureBeforeTheText) {
   EXPECT_EQ(bar->Panel("Text")->sizeHint().width(), plain);
   bar->SetPicture("None", mark);  // an unknown key is ignored
   EXPECT_FALSE(bar->HasPicture("None"));
-}
-
-// ---- Shortening: read-outs keep their text before the other panels ---------------------------
-
-namespace {
-
-// The panels of a view's information bar: two plain labels, two read-outs,
-// a fixed panel too narrow for its text and a spring.
-struct Shortening : ::testing::Test {
-  void SetUp() override {
-    bar = std::make_unique<KeyedStatusBar>();
-    using Size = KeyedStatusBar::Size;
-    bar->AddPanel("Dimension", "dimension tip");
-    bar->AddPanel("Cursor", "cursor tip");
-    bar->AddPanel("Level", "level tip");
-    bar->AddPanel("Count", "count tip");
-    bar->AddPanel("Fixed", "fixed tip", Size::Fixed, 40);
-    bar->AddPanel("Rest", "rest tip", Size::Spring, 10);
-    bar->SetReadOut("Cursor");
-    bar->SetReadOut("Level");
-    bar->SetText("Dimension", QStringLiteral("Размерность: 1000 мкм "));
-    bar->SetText("Cursor", QStringLiteral("Курсор: свободный (0:00:01.234) "));
-    bar->SetText("Level", QStringLiteral("V: 1 043 мкм "));
-    bar->SetText("Count", QStringLiteral("N: 40000 "));
-    bar->SetText("Fixed", QStringLiteral("a text wider than forty pixels"));
-    bar->SetText("Rest", QStringLiteral("Т, сек"));
-    // What each label needs for its whole text, as the label itself measures
-    // it with nothing shortened.
-    bar->resize(4000, 24);
-    bar->show();
-    QCoreApplication::processEvents();
-    for (const char* key : {"Dimension", "Cursor", "Level", "Count"})
-      need[key] = bar->Panel(key)->sizeHint().width();
-  }
-  // The bar's width for panels of the given widths (margins 1, spacing 2).
-  static int BarWidth(int panels) { return panels + 2 + 2 * 5; }
-  int Least(const char* key) const {
-    const QLabel* l = bar->Panel(key);
-    return l->sizeHint().width() - l->fontMetrics().horizontalAdvance(l->text()) +
-           l->fontMetrics().horizontalAdvance(QChar(0x2026));
-  }
-  void Resize(int width) {
-    bar->resize(width, 24);
-    QCoreApplication::processEvents();
-  }
-  std::unique_ptr<KeyedStatusBar> bar;
-  std::map<std::string, int> need;
-};
-
-}  // namespace
-
-TEST_F(Shortening, WideBarShowsEveryTextWhole) {
-  const int all = need["Dimension"] + need["Cursor"] + need["Level"] + need["Count"] + 40 + 10;
-  Resize(BarWidth(all) + 100);
-  for (const char* key : {"Dimension", "Cursor", "Level", "Count"}) {
-    SCOPED_TRACE(key);
-    EXPECT_EQ(bar->Width(key), need[key]);
-    EXPECT_FALSE(bar->Elided(key));
-    EXPECT_EQ(bar->ShownText(key), bar->Text(key));
-    EXPECT_EQ(bar->Panel(key)->toolTip(), bar->ToolTip(key));
-    EXPECT_FALSE(bar->Panel(key)->property("elided").toBool());
-  }
-  EXPECT_EQ(bar->Width("Rest"), 110);
-  // The fixed panel keeps its width and elides its text.
-  EXPECT_EQ(bar->Width("Fixed"), 40);
-  EXPECT_TRUE(bar->Elided("Fixed"));
-  EXPECT_EQ(bar->Panel("Fixed")->toolTip(), QStringLiteral("fixed tip\na text wider than forty pixels"));
-  EXPECT_EQ(bar->Text("Fixed"), QStringLiteral("a text wider than forty pixels"));
-  // The bar asks for the width that shows everything whole.
-  EXPECT_EQ(bar->sizeHint().width(), BarWidth(all));
-  EXPECT_TRUE(bar->Panel("Cursor")->property("readOut").toBool());
-  EXPECT_FALSE(bar->Panel("Dimension")->property("readOut").toBool());
-}
-
-TEST_F(Shortening, ThePanelsGiveWayInOrder) {
-  const int all = need["Dimension"] + need["Cursor"] + need["Level"] + need["Count"] + 40 + 10;
-  const int plainSlack = need["Dimension"] - Least("Dimension") + need["Count"] - Least("Count");
-  struct Case {
-    const char* what;
-    int short_;  // pixels the bar lacks for every text whole
-    bool dimension, count, cursor, level;  // elided?
-  };
-  // "Dimension" is the widest plain panel, "Cursor" the widest read-out.
-  const int dimensionOverCount = need["Dimension"] - need["Count"];
-  ASSERT_GT(dimensionOverCount, 10);
-  ASSERT_GT(need["Cursor"] - need["Level"], 40);
-  const Case cases[] = {
-      {"the widest plain panel first", dimensionOverCount - 5, true, false, false, false},
-      {"then both plain panels", dimensionOverCount + 10, true, true, false, false},
-      {"the read-outs only when the plain panels are at their least", plainSlack + 30, true, true, true,
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Resize(BarWidth(all) - c.short_);
-    EXPECT_EQ(bar->Elided("Dimension"), c.dimension);
-    EXPECT_EQ(bar->Elided("Count"), c.count);
-    EXPECT_EQ(bar->Elided("Cursor"), c.cursor);
-    EXPECT_EQ(bar->Elided("Level"), c.level);
-    // The panels fill the bar exactly; the spring and the fixed panel keep
-    // their widths.
-    EXPECT_EQ(bar->Width("Dimension") + bar->Width("Count") + bar->Width("Cursor") + bar->Width("Level"),
-              all - 50 - c.short_);
-    EXPECT_EQ(bar->Width("Rest"), 10);
-    EXPECT_EQ(bar->Width("Fixed"), 40);
-    for (const char* key : {"Dimension", "Count", "Cursor", "Level"}) {
-      SCOPED_TRACE(key);
-      const QLabel* l = bar->Panel(key);
-      if (!bar->Elided(key)) {
-        EXPECT_EQ(bar->Width(key), need[key]);
-        continue;
-      }
-      // Shortened: the shown text ends in an ellipsis and fits the panel;
-      // the tool tip carries the whole text under the panel's tip.
-      EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
-      EXPECT_LE(l->sizeHint().width(), bar->Width(key));
-      EXPECT_EQ(l->toolTip(), bar->ToolTip(key) + u'\n' + bar->Text(key));
-      EXPECT_TRUE(l->property("elided").toBool());
-    }
-  }
-  // Wider again: everything whole, the tips as set.
-  Resize(BarWidth(all));
-  for (const char* key : {"Dimension", "Count", "Cursor", "Level"}) {
-    EXPECT_FALSE(bar->Elided(key)) << key;
-    EXPECT_EQ(bar->Panel(key)->toolTip(), bar->ToolTip(key)) << key;
-  }
-}
-
-TEST_F(Shortening, AReadOutSpringWantsItsText) {
-  // A read-out spring (the spectrum's cross-hair) takes its text's width
-  // before the plain panels, and whatever is left over.
-  KeyedStatusBar b;
-  b.AddPanel("Label", QString());
-  b.AddPanel("Cursor", QString(), KeyedStatusBar::Size::Spring);
-  b.SetReadOut("Cursor");
-  b.SetText("Label", QStringLiteral("Размерность: мкм "));
-  b.SetText("Cursor", QStringLiteral("Курсор: свободный (2 гарм. (2,75 Гц) - 165,00 об/мин) "));
-  b.resize(4000, 24);
-  b.show();
-  QCoreApplication::processEvents();
-  const int cursor = b.Panel("Cursor")->sizeHint().width();
-  const int label = b.Panel("Label")->sizeHint().width();
-  b.resize(cursor + label / 2, 24);
-  QCoreApplication::processEvents();
-  EXPECT_FALSE(b.Elided("Cursor"));
-  EXPECT_EQ(b.Width("Cursor"), cursor);
-  EXPECT_TRUE(b.Elided("Label"));
-  b.resize(cursor + label + 200, 24);
-  QCoreApplication::processEvents();
-  EXPECT_EQ(b.Width("Cursor"), cursor + 200 - 2 - 2);
 }

@@ -91,8 +91,8 @@ QIcon ColorSetIcon(int position) {
 
 QLabel* ColumnHeader(const QString& text, QWidget* parent) {
   auto* l = new QLabel(text, parent);
-  // The column's width comes from its fields.
-  l->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+  // The column's width comes from its fields, and its caption shows whole.
+  l->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
   l->setFrameStyle(QFrame::Panel | QFrame::Raised);
   l->setAlignment(Qt::AlignCenter);
   return l;
@@ -185,8 +185,10 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
   pctColor(n) = Named(new ColorBox(page, [this, n] { pctColor_MouseUp(n); }), "pctColor", n);
   pctColor(n)->setFixedSize(kRowHeight, kRowHeight - 4);
 
+  // The type and range lists are as wide as their longest item.
   cmbChannel(n) = Named(new QComboBox(page), "cmbChannel", n);
-  cmbChannel(n)->setFixedWidth(kColumnWidth[2]);
+  cmbChannel(n)->setMinimumWidth(kColumnWidth[2]);
+  cmbChannel(n)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmbPlace(n) = Named(new QComboBox(page), "cmbPlace", n);
   cmbPlace(n)->setFixedWidth(kColumnWidth[3]);
   cmbDirect(n) = Named(new QComboBox(page), "cmbDirect", n);
@@ -196,14 +198,15 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
     c->setInsertPolicy(QComboBox::NoInsert);
   }
   cmbVolume(n) = Named(new QComboBox(page), "cmbVolume", n);
-  cmbVolume(n)->setFixedWidth(kColumnWidth[5]);
+  cmbVolume(n)->setMinimumWidth(kColumnWidth[5]);
+  cmbVolume(n)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   txtSensorName(n) = Named(new QLineEdit(page), "txtSensorName", n);
   txtSensorName(n)->setFixedWidth(kColumnWidth[6]);
   txtSensorName(n)->setToolTip(QStringLiteral("Описание датчика"));
 
   auto cell = [&](int twips) {
     auto* w = new QWidget(page);
-    w->setFixedWidth(TwipsToPixelsLng(twips));
+    w->setMinimumWidth(TwipsToPixelsLng(twips));
     auto* h = new QHBoxLayout(w);
     h->setContentsMargins(0, 0, 0, 0);
     h->setSpacing(0);
@@ -224,8 +227,8 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
   // What the rows show before a type sets them (a type 13 row keeps it).
   txtKu(n)->setFixedWidth(TwipsToPixelsLng(795));
   txtZero(n)->setFixedWidth(TwipsToPixelsLng(615));
-  cmdSetKu(n)->setFixedWidth(TwipsToPixelsLng(kKuCell - 495));
-  cmdSetK0(n)->setFixedWidth(TwipsToPixelsLng(kZeroCell - 615));
+  cmdSetKu(n)->setFixedWidth(ButtonWidthForText(cmdSetKu(n), TwipsToPixelsLng(kKuCell - 495)));
+  cmdSetK0(n)->setFixedWidth(ButtonWidthForText(cmdSetK0(n), TwipsToPixelsLng(kZeroCell - 615)));
   cmdSetKu(n)->hide();
   txtF(n) = Named(new QLineEdit(page), "txtF", n);
   txtF(n)->setFixedWidth(kColumnWidth[9]);
@@ -317,7 +320,8 @@ void frmSetupChannels::BuildBottom(QVBoxLayout* layout) {
       Named(new QCheckBox(QStringLiteral("Дифференциальный режим"), below), "chkChannelDifferential");
   ImageCombo1 = Named(new QComboBox(below), "ImageCombo1");
   ImageCombo1->setToolTip(QStringLiteral("Цветовые наборы"));
-  ImageCombo1->setFixedWidth(130);
+  ImageCombo1->setMinimumWidth(130);
+  ImageCombo1->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   cmdSetup = Button(QStringLiteral("Настройка"), "cmdSetup", below);
   cmdSetup->setToolTip(QStringLiteral("Одновременная настройка всех каналов биения"));
   tools->addWidget(chkChannelDifferential);

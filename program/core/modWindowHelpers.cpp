@@ -7,15 +7,18 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QFontMetrics>
+#include <QHeaderView>
 #include <QImage>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QPushButton>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
+#include <QStyle>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -428,4 +431,58 @@ void SelectAllOnFocus(QLineEdit* box) {
   if (!box || box->findChild<QObject*>(QStringLiteral("SelectAllOnFocus"), Qt::FindDirectChildrenOnly))
     return;
   new SelectOnFocusFilter(box);
+}
+
+// ---- Sizes from texts ------------------------------------------------------------------
+
+namespace {
+
+int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
+  int widest = 0;
+  for (const QString& text : texts)
+    for (const QString& line : text.split(QLatin1Char('\n')))
+      widest = std::max(widest, fm.horizontalAdvance(line));
+  return widest;
+}
+
+}  // namespace
+
+int WidthForText(const QWidget* control, int least) {
+  return control ? std::max(least, control->sizeHint().width()) : least;
+}
+
+int ButtonWidthForText(const QPushButton* button, int least) {
+  if (!button) return least;
+  QString text = button->text();
+  text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
+  const QStyle* style = button->style();
+  int need = WidestLine(button->fontMetrics(), {text}) +
+             style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
+             2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 2;
+  if (!button->icon().isNull()) need += button->iconSize().width() + 4;
+  return std::max(least, need);
+}
+
+int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least) {
+  if (!view) return least;
+  // The item's text margins on both sides and the grid line.
+  const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
+  return std::max(least, WidestLine(view->fontMetrics(), texts) + margin);
+}
+
+int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least) {
+  if (!header) return least;
+  const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
+  return std::max(least, WidestLine(header->fontMetrics(), texts) + margin);
+}
+
+std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap) {
+  std::vector<int> kept;
+  int end = 0;
+  for (std::size_t i = 0; i < lefts.size() && i < widths.size(); ++i) {
+    if (!kept.empty() && lefts[i] < end + gap) continue;
+    kept.push_back(static_cast<int>(i));
+    end = lefts[i] + widths[i];
+  }
+  return kept;
 }

@@ -15,6 +15,9 @@
 
 class PictureBox;
 class QAbstractButton;
+class QAbstractItemView;
+class QHeaderView;
+class QPushButton;
 class QFont;
 class QImage;
 class QLineEdit;
@@ -50,6 +53,29 @@ void InstallKeyAsciiFilter(QLineEdit* box,
 // after the click that gave the focus has placed the caret). Installing
 // twice is harmless.
 void SelectAllOnFocus(QLineEdit* box);
+
+// ---- Sizes from texts ------------------------------------------------------------------
+// A size given in twips is the smallest a control gets: a longer text, or a
+// larger font, widens it to what the text needs in the control's own font.
+
+// The width the control needs for its whole text (its size hint's width),
+// and at least `least` pixels.
+int WidthForText(const QWidget* control, int least);
+// The width of a push button that shows its text whole (without the
+// style's smallest button width), and at least `least` pixels.
+int ButtonWidthForText(const QPushButton* button, int least);
+// The width of a table column whose cells show each of `texts` whole in
+// the view's font, and at least `least` pixels.
+int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts, int least);
+// The width of a header (the row labels of a vertical header, the sections
+// of a horizontal one) that shows each of `texts` whole, at least `least`.
+int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least);
+
+// The labels of an axis that stand apart, left to right: label i is
+// `widths[i]` pixels wide and starts at `lefts[i]`; the first is kept, each
+// further one when it starts at least `gap` pixels after the last kept one
+// ends. Indices of the kept labels.
+std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap);
 
 // ---- View windows ------------------------------------------------------------------
 

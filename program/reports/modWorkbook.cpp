@@ -10,6 +10,7 @@
 #include <xlsxwriter.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -344,6 +345,35 @@ std::string NumberText(double x) {
   return std::string(buf, r.ptr);
 }
 
+// The characters a spreadsheet shows for a value in its widest line (the
+// general number form gives a number ten significant digits).
+int ShownLength(const CellValue& v) {
+  QString shown;
+  switch (v.kind) {
+    case CellValue::Kind::Text:
+      shown = v.text;
+      break;
+    case CellValue::Kind::Long:
+      shown = QString::number(v.whole);
+      break;
+    case CellValue::Kind::Double:
+      shown = std::isfinite(v.real) ? QString::number(v.real, 'g', 10)
+                                    : QString::fromStdString(NumberText(v.real));
+      break;
+    case CellValue::Kind::Empty:
+      break;
+  }
+  int widest = 0;
+  for (const QStringView line : QStringView(shown).split(u'\n'))
+    widest = std::max(widest, static_cast<int>(line.toUcs4().size()));
+  return widest;
+}
+
+// A column width (in widths of the digit 0) that holds `chars` characters of
+// text: letters, capitals above all, are wider than the digit, and a little
+// room keeps the text off the grid lines.
+double ColumnWidthFor(int chars) { return std::min(255.0, std::ceil(chars * 1.2) + 2.0); }
+
 }  // namespace
 
 // ---- addresses ----------------------------------------------------------
@@ -419,7 +449,22 @@ bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
   lxw_format* text = workbook_add_format(wb);
   format_set_num_format(text, "@");
 
+  // Each column as wide as its longest text, so no text is cut by its
+  // neighbour; columns of short texts keep the usual width.
+  std::map<int, int> widest;
+  for (const auto& [at, cell] : cells_) {
+    if (cell.hasValue) widest[at.second] = std::max(widest[at.second], ShownLength(cell.value));
+  }
+  constexpr double kDefaultWidth = 8.43;
+
   lxw_error failed = LXW_NO_ERROR;
+  for (const auto& [col, chars] : widest) {
+    const double width = ColumnWidthFor(chars);
+    if (width <= kDefaultWidth) continue;
+    const auto c = static_cast<lxw_col_t>(col - 1);
+    const lxw_error e = worksheet_set_column(ws, c, c, width, nullptr);
+    if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR) failed = e;
+  }
   for (const auto& [at, cell] : cells_) {
     const auto r = static_cast<lxw_row_t>(at.first - 1);
     const auto c = static_cast<lxw_col_t>(at.second - 1);

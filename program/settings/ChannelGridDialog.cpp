@@ -8,11 +8,13 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QTableWidget>
+#include <algorithm>
 #include <stdexcept>
 
 #include "core/PictureBox.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
+#include "core/modWindowHelpers.h"
 #include "core/twips.h"
 #include "settings/modSettingsForms.h"
 
@@ -65,10 +67,6 @@ ChannelGridDialog::ChannelGridDialog(QWidget* owner, channelgrid::GridKind kind,
     h->setHighlightSections(false);
     h->setSectionsClickable(false);
   }
-  MSFlexGrid1->verticalHeader()->setDefaultSectionSize(Px(kRowTwips));
-  MSFlexGrid1->horizontalHeader()->setFixedHeight(Px(kRowTwips));
-  MSFlexGrid1->verticalHeader()->setFixedWidth(Px(sizes_.labelWidth));
-  MSFlexGrid1->horizontalHeader()->setDefaultSectionSize(Px(sizes_.columnWidth));
   MSFlexGrid1->installEventFilter(this);
 
   chkSave = new QCheckBox(QStringLiteral("Сохранение настроек как общих"), this);
@@ -139,31 +137,60 @@ void ChannelGridDialog::BuildGrid() {
 }
 
 void ChannelGridDialog::LayOut() {
-  // The grid shows every row; a horizontal scroll bar, when the columns
-  // do not fit, lies below the last row.
-  const int width = Px(sizes_.gridWidth);
-  int height = Px(grid_.RowCount() * kRowTwips + sizes_.heightExtra);
+  // Row labels and column captions (of both input types) are shown whole:
+  // the sizes in twips are the smallest, the texts widen them.
+  QStringList labels, captions;
+  for (int row = 1; row < grid_.RowCount(); ++row) labels << grid_.RowAt(row).label;
+  for (int col = 1; col <= grid_.Columns(); ++col)
+    for (InputType type : {InputType::Harmonic, InputType::Hertz})
+      captions << grid_.Kind().caption(col, type);
+  QHeaderView* rows = MSFlexGrid1->verticalHeader();
+  QHeaderView* columns = MSFlexGrid1->horizontalHeader();
+  const int labelWidth = HeaderWidthForTexts(rows, labels, Px(sizes_.labelWidth));
+  const int columnWidth = HeaderWidthForTexts(columns, captions, Px(sizes_.columnWidth));
+  const int rowHeight = std::max(Px(kRowTwips), rows->fontMetrics().height() + 2);
+  rows->setFixedWidth(labelWidth);
+  rows->setDefaultSectionSize(rowHeight);
+  columns->setFixedHeight(rowHeight);
+  columns->setDefaultSectionSize(columnWidth);
+
+  // The grid shows every row and, when they fit on a screen, every column;
+  // otherwise a horizontal scroll bar lies below the last row.
   const int frame = 2 * MSFlexGrid1->frameWidth();
-  const int needed = Px(kRowTwips) * grid_.RowCount() + frame;
+  const int allColumns = labelWidth + grid_.Columns() * columnWidth + frame;
+  constexpr int kWidestGrid = 1100;
+  int width = Px(sizes_.gridWidth) + (labelWidth - Px(sizes_.labelWidth));
+  if (allColumns <= kWidestGrid) width = std::max(width, allColumns);
+  int height =
+      Px(sizes_.heightExtra) + std::max(Px(grid_.RowCount() * kRowTwips), rowHeight * grid_.RowCount());
+  const int needed = rowHeight * grid_.RowCount() + frame;
   if (height < needed) height = needed;
-  if (Px(sizes_.labelWidth) + grid_.Columns() * Px(sizes_.columnWidth) + frame > width)
+  if (allColumns > width)
     height += MSFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MSFlexGrid1);
   MSFlexGrid1->setGeometry(Px(kMarginTwips), Px(kMarginTwips), width, height);
 
-  const int right = Px(kMarginTwips + sizes_.gridWidth);
+  const int right = Px(kMarginTwips) + width;
+  const int lineHeight = std::max(Px(255), chkSave->sizeHint().height());
   const int optionsTop = height + Px(135);
-  buttonTop_ = optionsTop + Px(360);
-  chkSave->setGeometry(Px(kMarginTwips), optionsTop, Px(3255), Px(255));
-  optType[0]->setGeometry(right - Px(2640), optionsTop, Px(1320), Px(255));
-  optType[1]->setGeometry(right - Px(1320), optionsTop, Px(1320), Px(255));
-  QPushButton* const buttons[] = {cmdCancel, cmdOK, cmdApply, cmdClear};
+  buttonTop_ = optionsTop + std::max(Px(360), lineHeight + Px(105));
+  chkSave->setGeometry(Px(kMarginTwips), optionsTop, WidthForText(chkSave, Px(3255)), lineHeight);
   int left = right;
+  for (int i = 1; i >= 0; --i) {
+    QRadioButton* o = optType[static_cast<std::size_t>(i)];
+    const int w = WidthForText(o, Px(1320));
+    left -= w;
+    o->setGeometry(left, optionsTop, w, lineHeight);
+  }
+  const int buttonHeight = std::max(Px(kButtonHeight), cmdOK->sizeHint().height());
+  QPushButton* const buttons[] = {cmdCancel, cmdOK, cmdApply, cmdClear};
+  left = right;
   for (QPushButton* b : buttons) {
-    left -= Px(kButtonWidth);
-    b->setGeometry(left, buttonTop_, Px(kButtonWidth), Px(kButtonHeight));
+    const int w = WidthForText(b, Px(kButtonWidth));
+    left -= w;
+    b->setGeometry(left, buttonTop_, w, buttonHeight);
     left -= Px(kButtonGap);
   }
-  setFixedSize(Px(2 * kMarginTwips + sizes_.gridWidth), buttonTop_ + Px(480));
+  setFixedSize(Px(kMarginTwips) + right, buttonTop_ + buttonHeight + Px(105));
   PlaceExtraControls();
 }
 

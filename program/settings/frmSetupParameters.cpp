@@ -180,7 +180,8 @@ void frmSetupParameters::BuildControls() {
   cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
   for (QPushButton* b : {cmdReset, cmdApply, cmdOK, cmdCancel}) {
     b->setAutoDefault(false);
-    b->setFixedSize(TwipsRect(0, 0, 1095, 375).size());
+    const QSize least = TwipsRect(0, 0, 1095, 375).size();
+    b->setFixedSize(ButtonWidthForText(b, least.width()), std::max(least.height(), b->sizeHint().height()));
   }
   cmdOK->setDefault(true);
 

@@ -5,12 +5,14 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QSlider>
+#include <algorithm>
 
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "core/twips.h"
 #include "signalview/SignalGeometry.h"
 
@@ -54,6 +56,18 @@ frmSetupRemarks::frmSetupRemarks(QWidget* owner)
   cmdOK = MakeButton("cmdOK", QStringLiteral("ОК"), 7920);
   cmdCancel = MakeButton("cmdCancel", QStringLiteral("Отмена"), 9120);
   cmdOK->setDefault(true);
+  // The buttons start at their places in twips and widen where their texts
+  // need it; the window widens to the buttons and captions.
+  int x = Px(5520), width = Px(10335);
+  for (QPushButton* b : {cmdReset, cmdApply, cmdOK, cmdCancel}) {
+    const int w = ButtonWidthForText(b, Px(1095));
+    b->setGeometry(x, Px(5520), w, std::max(Px(375), b->sizeHint().height()));
+    x += w + Px(105);
+    width = std::max(width, b->geometry().right() + 1 + Px(120));
+  }
+  for (const QLabel* l : findChildren<QLabel*>())
+    width = std::max(width, l->geometry().right() + 1 + Px(120));
+  setFixedSize(width, Px(6015));
   connect(cmdReset, &QPushButton::clicked, this, &frmSetupRemarks::cmdReset_Click);
   connect(cmdApply, &QPushButton::clicked, this, &frmSetupRemarks::cmdApply_Click);
   connect(cmdOK, &QPushButton::clicked, this, &frmSetupRemarks::cmdOK_Click);

@@ -14,6 +14,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "mainwindow/modLaunchers.h"
 
@@ -129,10 +130,14 @@ void frmViewMarker::Form_Resize() {
   const int w = width(), h = height();
   MSFlexGrid1->setGeometry(0, 0, w, std::max(0, h - TwipsToPixelsLng(615)));
   const int top = h - TwipsToPixelsLng(495);
-  cmdAdd->move(w - TwipsToPixelsLng(4800), top);
-  cmdDelete->move(w - TwipsToPixelsLng(3600), top);
-  cmdClear->move(w - TwipsToPixelsLng(2400), top);
-  cmdClose->move(w - TwipsToPixelsLng(1200), top);
+  // From the right edge, each button as wide as its text needs.
+  int x = w - TwipsToPixelsLng(105);
+  for (QPushButton* b : {cmdClose, cmdClear, cmdDelete, cmdAdd}) {
+    b->resize(ButtonWidthForText(b, TwipsToPixelsLng(kButtonWidth)), b->height());
+    x -= b->width();
+    b->move(x, top);
+    x -= TwipsToPixelsLng(105);
+  }
 }
 
 // ---- Grid ----------------------------------------------------------------------------------
@@ -158,6 +163,9 @@ void frmViewMarker::SetCell(std::int32_t row, std::int32_t col, const QString& t
   }
   item->setText(text);
   item->setTextAlignment(col == ColText ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
+  // A column other than the description's widens to a text it cannot hold.
+  if (col != ColText)
+    MSFlexGrid1->setColumnWidth(col, ColumnWidthForTexts(MSFlexGrid1, {text}, MSFlexGrid1->columnWidth(col)));
 }
 
 void frmViewMarker::SetColorCell(std::int32_t row) {
@@ -186,6 +194,22 @@ void frmViewMarker::SetDataFlexGrid() {
     SetCell(i, ColText, MarkerRemark(i).Trimmed());
     SetCell(i, ColShown, MarkerOn(i) != 0 ? kYes : kNo);
     SetCell(i, ColShift, QString::number(MarkerShift(i)));
+  }
+  // Every column but the description's starts as wide as its caption (and,
+  // the time column, any date and time) on one line, never below its width
+  // in twips; its texts widen it further as they are written.
+  const int widths[] = {300, 1650, 4650, 600, 600};
+  for (int c = 0; c < MSFlexGrid1->columnCount(); ++c) {
+    if (c == ColText) continue;
+    const QString caption =
+        MSFlexGrid1->horizontalHeaderItem(c) ? MSFlexGrid1->horizontalHeaderItem(c)->text() : QString();
+    const int least =
+        HeaderWidthForTexts(MSFlexGrid1->horizontalHeader(), {caption}, TwipsToPixelsLng(widths[c]));
+    QStringList texts;
+    if (c == ColTime) texts << QStringLiteral("00.00.0000 00:00:00");
+    for (int r = 0; r < MSFlexGrid1->rowCount(); ++r)
+      if (const QTableWidgetItem* item = MSFlexGrid1->item(r, c)) texts << item->text();
+    MSFlexGrid1->setColumnWidth(c, ColumnWidthForTexts(MSFlexGrid1, texts, least));
   }
   EnableButtons();
 }

@@ -33,7 +33,7 @@ namespace {
 // Sizes of the controls around the picture, pixels.
 constexpr int kButton = 20;         // the four picture buttons
 constexpr int kSliderLength = 100;  // SliderH's width, SliderV's height
-constexpr int kBar = 17;            // the scroll bars' thickness
+constexpr int kBar = kButton;       // the scroll bars' thickness: the buttons' column and row
 constexpr int kParameterBarHeight = 20;
 
 const QString kChannel = QStringLiteral("Channel");

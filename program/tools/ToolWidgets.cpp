@@ -14,6 +14,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/modWindowHelpers.h"
 
 namespace {
 
@@ -112,6 +113,19 @@ void SetEqualColumnWidths(QTableWidget* grid, int gridWidth) {
   if (columns <= 0) return;
   const int w = kelvora::CLng(static_cast<double>(gridWidth) / columns);
   for (int c = 0; c < columns; ++c) grid->setColumnWidth(c, w);
+}
+
+void WidenColumnsToTexts(QTableWidget* grid) {
+  int gained = 0;
+  for (int c = 0; c < grid->columnCount(); ++c) {
+    QStringList texts;
+    for (int r = 0; r < grid->rowCount(); ++r) texts << CellText(grid, r, c);
+    const int before = grid->columnWidth(c);
+    const int after = ColumnWidthForTexts(grid, texts, before);
+    grid->setColumnWidth(c, after);
+    gained += after - before;
+  }
+  if (gained > 0 && grid->minimumWidth() == grid->maximumWidth()) grid->setFixedWidth(grid->width() + gained);
 }
 
 QString CellText(const QTableWidget* grid, int row, int column) {

@@ -65,5 +65,8 @@ QTableWidget* MakeTextGrid(QWidget* parent, const char* name, int rows, int colu
                            int fixedColumns);
 // Every column the same width: the grid's width / columns, rounded.
 void SetEqualColumnWidths(QTableWidget* grid, int gridWidth);
+// Widens each column that is narrower than one of its texts to them, and a
+// grid of fixed width by what its columns gained.
+void WidenColumnsToTexts(QTableWidget* grid);
 QString CellText(const QTableWidget* grid, int row, int column);
 void SetCellText(QTableWidget* grid, int row, int column, const QString& text);

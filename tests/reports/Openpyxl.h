@@ -44,4 +44,34 @@ print(json.dumps(out))
   return QJsonDocument::fromJson(Run(script, {path})).object();
 }
 
+// The columns of the active sheet whose width (in widths of the digit 0,
+// openpyxl's reading; 8.43 where none is set) is below the length of their
+// longest shown text line (a number as Python writes it):
+// {"C": {"width": 8.43, "longest": "500 / 500 мкм"}}. Empty when every text fits.
+inline QJsonObject NarrowColumns(const QString& path) {
+  static const QString script = QStringLiteral(R"PY(
+import sys, json, openpyxl
+from openpyxl.utils import get_column_letter
+wb = openpyxl.load_workbook(sys.argv[1])
+ws = wb.active
+longest = {}
+for row in ws.iter_rows():
+    for c in row:
+        if c.value is None:
+            continue
+        for line in str(c.value).split("\n"):
+            col = get_column_letter(c.column)
+            if len(line) > len(longest.get(col, "")):
+                longest[col] = line
+out = {}
+for col, text in longest.items():
+    dim = ws.column_dimensions[col] if col in ws.column_dimensions else None
+    width = dim.width if dim is not None and dim.customWidth and dim.width else 8.43
+    if width < len(text):
+        out[col] = {"width": width, "longest": text}
+print(json.dumps(out, ensure_ascii=False))
+)PY");
+  return QJsonDocument::fromJson(Run(script, {path})).object();
+}
+
 }  // namespace openpyxl

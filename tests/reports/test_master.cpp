@@ -173,6 +173,8 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
   EXPECT_EQ(Cell(cells, "A3")["c"].toString(), QStringLiteral("Файл: a.klv"));
   EXPECT_EQ(Cell(cells, "A5")["c"].toString(), QStringLiteral("Файл: c.klv"));
   for (const char* ref : {"F4", "G4", "B5", "C5"}) EXPECT_FALSE(cells.contains(ref)) << ref;
+  // Every column is as wide as its longest text.
+  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(), "{}");
 }
 
 TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {

@@ -111,6 +111,9 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
   EXPECT_EQ(Cell(cells, "A9")["c"].toString(), QStringLiteral("Файл: c.klv"));
   for (const char* ref : {"B7", "B8", "B9", "C9"}) EXPECT_FALSE(cells.contains(ref)) << ref;
 
+  // Every column is as wide as its longest text.
+  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(), "{}");
+
   // Every written cell is text-formatted.
   for (auto it = cells.begin(); it != cells.end(); ++it) {
     if (it.key() == "__sheet__") continue;

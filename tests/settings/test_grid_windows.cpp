@@ -16,6 +16,7 @@
 #include "settings/frmSetupFilter.h"
 #include "settings/frmSetupProbe.h"
 #include "analysis_fixture.h"
+#include "support/WindowFit.h"
 
 using namespace analysistest;
 
@@ -458,4 +459,24 @@ TEST_F(GridWindows, Screenshots) {
   frmSetupFilter* f = frmSetupFilter::Show();
   f->optType[1]->click();
   drawing::SaveScreenshot(f, QStringLiteral("frmSetupFilter"));
+}
+
+// Long row labels (a displacement channel with a long place and direction)
+// and the column captions of both input types show whole.
+TEST_F(GridWindows, LabelsCaptionsAndButtonsShowWhole) {
+  SwitchOn({1, 11});
+  ChannelType(1) = 15;
+  ChannelType(11) = 1;
+  ChannelPlace(11) = QStringLiteral("Крестовина");
+  ChannelDirect(11) = QStringLiteral("Радиальное");
+  for (QDialog* d : std::initializer_list<QDialog*>{frmSetupProbe::Show(), frmSetupFilter::Show()}) {
+    for (QRadioButton* type : d->findChildren<QRadioButton*>()) {
+      type->click();
+      QCoreApplication::processEvents();
+      const std::vector<fit::Offender> cut = fit::Check(d, d->objectName());
+      EXPECT_TRUE(cut.empty()) << type->text().toStdString() << "\n" << fit::Describe(cut);
+    }
+    d->close();
+    QCoreApplication::processEvents();
+  }
 }

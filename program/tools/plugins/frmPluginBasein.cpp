@@ -19,6 +19,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
+#include "core/modWindowHelpers.h"
 #include "core/twips.h"
 #include "tools/plugins/PluginFields.h"
 
@@ -151,13 +152,17 @@ void frmPluginBasein::BuildControls() {
   MSFlexGrid1->setTextElideMode(Qt::ElideNone);
   MSFlexGrid1->setWordWrap(false);
   MSFlexGrid1->horizontalHeader()->hide();
-  MSFlexGrid1->verticalHeader()->setFixedWidth(TwipsToPixelsLng(1400));
+
   MSFlexGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
   MSFlexGrid1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
   MSFlexGrid1->setRowCount(4);
-  MSFlexGrid1->setVerticalHeaderLabels({QStringLiteral("Номер метки"), QStringLiteral("Время, мс"),
-                                        QStringLiteral("Скорость, м/с"), QStringLiteral("Разброс, %")});
+  const QStringList rowLabels = {QStringLiteral("Номер метки"), QStringLiteral("Время, мс"),
+                                 QStringLiteral("Скорость, м/с"), QStringLiteral("Разброс, %")};
+  MSFlexGrid1->setVerticalHeaderLabels(rowLabels);
+  // The row labels show whole.
+  MSFlexGrid1->verticalHeader()->setFixedWidth(
+      HeaderWidthForTexts(MSFlexGrid1->verticalHeader(), rowLabels, TwipsToPixelsLng(1400)));
   const int rowsHeight = 4 * MSFlexGrid1->verticalHeader()->defaultSectionSize();
   MSFlexGrid1->setMinimumHeight(rowsHeight + MSFlexGrid1->horizontalScrollBar()->sizeHint().height() + 4);
   MSFlexGrid1->setMinimumWidth(380);
@@ -334,6 +339,10 @@ void frmPluginBasein::ShowGrid() {
       item->setForeground(Qt::black);
       MSFlexGrid1->setItem(row, j - 1, item);
     }
+    // An interval's column holds its four texts whole.
+    MSFlexGrid1->setColumnWidth(
+        j - 1, ColumnWidthForTexts(MSFlexGrid1, QStringList(std::begin(texts), std::end(texts)),
+                                   TwipsToPixelsLng(450)));
   }
 }
 

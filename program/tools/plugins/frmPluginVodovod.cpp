@@ -9,6 +9,7 @@
 #include <QTableWidget>
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
@@ -16,6 +17,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "core/twips.h"
 #include "tools/plugins/PluginFields.h"
 
@@ -88,15 +90,22 @@ void frmPluginVodovod::BuildControls() {
       {&txtRayU, "txtRayU", "Градус установки первого луча", false},
       {&txtRadiusN, "txtRadiusN", "Количество радиусов установки вертушек", true},
   };
-  int y = 8;
+  // The fields stand at 232 or, when a caption needs more, after the
+  // longest caption: every caption shows whole.
+  std::vector<QLabel*> captions;
+  int y = 8, fieldX = 232;
   for (const FieldDef& f : fields) {
-    const QString caption = QString::fromUtf8(f.caption);
-    // A long caption stops short of its field.
-    QLabel* label = Caption(this, caption, 8, y);
-    label->resize(std::min(label->width(), 232 - 8 - 4), label->height());
+    QLabel* label = Caption(this, QString::fromUtf8(f.caption), 8, y);
+    captions.push_back(label);
+    fieldX = std::max(fieldX, label->x() + label->width() + 4);
+    y += 24;
+  }
+  y = 8;
+  for (std::size_t i = 0; i < std::size(fields); ++i) {
+    const FieldDef& f = fields[i];
     *f.box = plugins::NumericField(this, f.name);
-    (*f.box)->setGeometry(232, y, 57, 19);
-    if (f.tip) (*f.box)->setToolTip(caption);
+    (*f.box)->setGeometry(fieldX, y, 57, std::max(19, (*f.box)->sizeHint().height()));
+    if (f.tip) (*f.box)->setToolTip(captions[i]->text());
     y += 24;
   }
   connect(txtDiameterVodovod, &QLineEdit::textChanged, this, [this] { txtDiameterVodovod_Change(); });
@@ -147,7 +156,11 @@ void frmPluginVodovod::BuildControls() {
           [this](Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) { pctVodovod_MouseMove(pos); });
   cmdView = new QPushButton(QStringLiteral("Настройка"), this);
   cmdView->setObjectName(QStringLiteral("cmdView"));
-  cmdView->resize(73, 25);
+  // Wide enough for both of its captions.
+  cmdView->setText(QStringLiteral("Диаграмма"));
+  const int viewWidth = ButtonWidthForText(cmdView, 73);
+  cmdView->setText(QStringLiteral("Настройка"));
+  cmdView->resize(ButtonWidthForText(cmdView, viewWidth), std::max(25, cmdView->sizeHint().height()));
   connect(cmdView, &QPushButton::clicked, this, [this] { cmdView_Click(); });
 }
 
@@ -160,7 +173,7 @@ void frmPluginVodovod::resizeEvent(QResizeEvent* event) {
 
 void frmPluginVodovod::Form_Resize() {
   const int SW = width(), SH = height();
-  cmdView->move(SW - 81, SH - 33);
+  cmdView->move(SW - 8 - cmdView->width(), SH - 8 - cmdView->height());
   pctVodovod->setGeometry(0, 0, SW, SH);
   if (SW - 16 > 0) {
     msfgRadius->resize(SW - 16, msfgRadius->height());

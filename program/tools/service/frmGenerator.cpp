@@ -90,7 +90,10 @@ frmGenerator::frmGenerator(QWidget* owner)
   for (QGroupBox* f : {fraN, fraA, fraF, fraS, FrameC}) v->addWidget(f);
   v->addLayout(types);
   v->addLayout(buttons);
-  setFixedSize(sizeHint());
+  // The window keeps the size its contents ask for, in the style and font
+  // it is shown with (known only once it is polished) and with the titles
+  // the values give.
+  v->setSizeConstraint(QLayout::SetFixedSize);
 
   // Form_Load: stored values outside a slider's range go to its nearer end,
   // a wave type other than 0 and 1 to the sine.

@@ -96,7 +96,10 @@ frmPlayerSound::frmPlayerSound(QWidget* owner)
   v->addLayout(rate);
   v->addWidget(txtInfo);
   v->addLayout(buttons);
-  setFixedSize(sizeHint());
+  // The window keeps the size its contents ask for in the font it is shown
+  // with; the rate list is as wide as its longest item.
+  cmbFreqDescWave->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  v->setSizeConstraint(QLayout::SetFixedSize);
 
   // Form_Load: the window is not marked open yet, so choosing the rate
   // writes nothing.

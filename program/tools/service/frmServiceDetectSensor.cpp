@@ -112,6 +112,8 @@ frmServiceDetectSensor::frmServiceDetectSensor(QWidget* owner)
   for (int c = 0; c < kGridColumns; ++c) SetCellText(MSFlexGrid, 0, c, titles[c]);
   for (int r = 1; r <= runout::kSteps; ++r)
     SetCellText(MSFlexGrid, r, 0, QString::number((r - 1) * runout::kGapStep));
+  WidenColumnsToTexts(MSFlexGrid);
+  setFixedSize(sizeHint());
   MSFlexGrid->setCurrentCell(1, 1);
   cmbChannel->setCurrentIndex(0);
   Reset();

@@ -94,6 +94,8 @@ frmServiceDetectSensorVibro::frmServiceDetectSensorVibro(QWidget* owner)
     SetCellText(MSFlexGrid, 0, c, QString::number(vibro::kAmplitudes[static_cast<std::size_t>(c - 1)]));
   for (int r = 1; r <= vibro::kRows; ++r)
     SetCellText(MSFlexGrid, r, 0, QString::number(vibro::kFrequencies[static_cast<std::size_t>(r - 1)]));
+  WidenColumnsToTexts(MSFlexGrid);
+  setFixedSize(sizeHint());
   cmbChannel->setCurrentIndex(
       GetSettingLongInRange(kSensorSection, QStringLiteral("SensorVibroN"), 0, 0, 31));
   double ku = GetSettingDouble(kSensorSection, QStringLiteral("SensorVibroKu"), kDefaultKu);

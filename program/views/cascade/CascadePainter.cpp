@@ -10,6 +10,7 @@
 #include "core/PictureBox.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
 #include "views/modViewText.h"
@@ -64,15 +65,23 @@ void PaintAxes(QPainter& p, const CascadePicture& c) {
   const QPen text = Pen(c.textColor, 1, Qt::FlatCap);
 
   // Frequency ticks and their values.
+  // A value that would run into the one before it is left out (every tick
+  // stays).
   const std::vector<std::int32_t> values = spectr::FrequencyLabels(c.cells);
+  std::vector<QString> labels;
+  std::vector<int> lefts, widths;
   for (std::int32_t i = 0; i <= c.cells; ++i) {
     const int x = CLng(kM + i * cell);
     p.setPen(carcass);
     Segment(p, x, H - 15, x, H - kM);
-    const QString label = QString::number(values[static_cast<std::size_t>(i)]);
-    p.setPen(text);
-    DrawTextTopLeft(p, CLng(x - fm.horizontalAdvance(label) / 2.0), H - fm.height(), label);
+    labels.push_back(QString::number(values[static_cast<std::size_t>(i)]));
+    widths.push_back(fm.horizontalAdvance(labels.back()));
+    lefts.push_back(CLng(x - widths.back() / 2.0));
   }
+  p.setPen(text);
+  for (const int i : SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' '))))
+    DrawTextTopLeft(p, lefts[static_cast<std::size_t>(i)], H - fm.height(),
+                    labels[static_cast<std::size_t>(i)]);
   // Amplitude ticks: F at the top of the front panel down to 0 at its base.
   const double divider = c.divider != 0 ? c.divider : 1;
   auto amplitudeTick = [&](int y, const QString& label) {

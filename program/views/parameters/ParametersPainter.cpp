@@ -71,13 +71,15 @@ int PageFontSize(const QString& text, QSize outer, QPaintDevice* device) {
 
 void PaintParametersPage(QPainter& painter, QSize size, const QString& text, bool topLeft) {
   const QString page = ExpandTabs(text);
-  const QFont font = PageFont(PageFontSize(page, size, painter.device()));
+  // The size is chosen for the text as it is drawn: a centred text with its
+  // blank at either end, so that it never runs over the picture's edges.
+  const QString padded = QLatin1Char(' ') + page + QLatin1Char(' ');
+  const QFont font = PageFont(PageFontSize(topLeft ? page : padded, size, painter.device()));
   painter.setFont(font);
   const QFontMetrics fm(font, painter.device());
   QStringList lines = Lines(page);
   int x = 0, y = 0;
   if (!topLeft) {
-    const QString padded = QLatin1Char(' ') + page + QLatin1Char(' ');
     const QSize s = PageTextSize(padded, font, painter.device());
     x = kelvora::CLng((size.width() - s.width()) / 2.0);
     y = kelvora::CLng((size.height() - s.height()) / 2.0);

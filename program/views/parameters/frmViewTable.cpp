@@ -15,6 +15,7 @@
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "core/twips.h"
 #include "views/parameters/ParameterTable.h"
 
@@ -212,6 +213,14 @@ void frmViewTable::BuildData() {
       SetCell(row, k, table::CellText(set->columns[static_cast<std::size_t>(k)], channel, row, range));
   }
   if (set->accountsParameters && activeRow == listed.size()) AccountChannelParameters(active);
+  // A column shown narrower than its caption or one of its texts widens
+  // to them (in the grid's font), so that no text is cut.
+  for (int k = 0; k < GridCols; ++k) {
+    if (MSFlexGrid1->isColumnHidden(k)) continue;
+    QStringList texts;
+    for (int r = 0; r < GridRows; ++r) texts << CellText(r, k);
+    MSFlexGrid1->setColumnWidth(k, ColumnWidthForTexts(MSFlexGrid1, texts, MSFlexGrid1->columnWidth(k)));
+  }
   MSFlexGrid1->viewport()->update();
 }
 

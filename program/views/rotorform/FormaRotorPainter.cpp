@@ -5,6 +5,7 @@
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
@@ -12,6 +13,7 @@
 #include "core/modGlobalAnalysis.h"
 #include "core/modGlobalSettings.h"
 #include "core/modTolerance.h"
+#include "core/modWindowHelpers.h"
 
 using kelvora::CLng;
 
@@ -317,6 +319,8 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
       frameWidth = 2;
     }
     double x0 = L + b / 2;
+    std::vector<QString> numbers;
+    std::vector<int> lefts, widths;
     for (std::int32_t pole = 1; pole <= P; ++pole) {
       const double d = dev(pole);
       const int y = Yv(d);
@@ -346,10 +350,16 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
         pen.Text(CLng(x0 + b / 2 - pen.TextWidth(t + QStringLiteral("  ")) / 2.0),
                  CLng(yv - pen.TextHeight() / 2.0), t, grid);
       }
-      const QString n = QString::number(pole);
-      pen.Text(CLng(xc - pen.TextWidth(n) / 2.0), CLng(Y0 - pen.TextHeight() / 2.0), n, grid);
+      numbers.push_back(QString::number(pole));
+      widths.push_back(pen.TextWidth(numbers.back()));
+      lefts.push_back(CLng(xc - widths.back() / 2.0));
       x0 += b;
     }
+    // The pole numbers on the zero line; a number that would run into the
+    // one before it is left out.
+    for (const int i : SpacedLabels(lefts, widths, pen.TextWidth(QStringLiteral(" "))))
+      pen.Text(lefts[static_cast<std::size_t>(i)], CLng(Y0 - pen.TextHeight() / 2.0),
+               numbers[static_cast<std::size_t>(i)], grid);
   }
 
   pen.Frame(W, H, grid, frameWidth);

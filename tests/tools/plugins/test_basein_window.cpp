@@ -11,6 +11,7 @@
 #include <QTest>
 
 #include "support/DrawingKit.h"
+#include "support/WindowFit.h"
 #include "tools/plugins/basein_fixture.h"
 #include "tools/plugins/frmPluginBasein.h"
 #include "support/TestNames.h"
@@ -251,7 +252,7 @@ TEST_F(BaseinWindow, CalculationFillsTheFieldsAndTheGrid) {
   // Eight marks: six intervals; the seventh (the last pair) is not shown.
   QTableWidget* g = d->MSFlexGrid1;
   ASSERT_EQ(g->columnCount(), 6);
-  EXPECT_EQ(g->columnWidth(0), 30);             // 450 twips
+  EXPECT_GE(g->columnWidth(0), 30);             // 450 twips at least, wider for "600"
   EXPECT_EQ(g->verticalHeader()->width(), 93);  // 1400 twips
   const char* const times[] = {"600", "600", "500", "600", "600", "600"};
   const char* const speeds[] = {"1,00", "1,00", "1,20", "1,00", "1,00", "1,00"};
@@ -266,6 +267,9 @@ TEST_F(BaseinWindow, CalculationFillsTheFieldsAndTheGrid) {
   }
   d->resize(d->sizeHint());
   drawing::SaveScreenshot(d, QStringLiteral("frmPluginBasein"));
+  // Every text of the grid (and of the window) shows whole.
+  const std::vector<fit::Offender> cut = fit::Check(d, QStringLiteral("frmPluginBasein"));
+  EXPECT_TRUE(cut.empty()) << fit::Describe(cut);
 }
 
 TEST_F(BaseinWindow, DeviationEqualToTheSpreadIsRed) {

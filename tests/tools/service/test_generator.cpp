@@ -1,6 +1,7 @@
 // The test-signal generator: stored values corrected at opening, the frame
 // captions, waves added to both signal buffers, clearing, the refusals, and
 // the refresh step without its notice.
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -8,6 +9,7 @@
 
 #include "core/modViewHooks.h"
 #include "service_fixture.h"
+#include "support/WindowFit.h"
 #include "tools/service/frmGenerator.h"
 
 using namespace servicetest;
@@ -94,6 +96,23 @@ TEST_F(Generator, FrameCaptions) {
   EXPECT_EQ(w->fraF->title(), QStringLiteral("Частота: 1") + kGroup + QStringLiteral("000,00 Гц"));
   w->sldF1->setValue(999);
   EXPECT_TRUE(w->sldF2->isEnabled());
+}
+
+// Shown, the window gives every frame the height of its sliders (the two
+// frequency sliders included) and every title its width, also after the
+// titles grew.
+TEST_F(Generator, FramesAndTitlesKeepTheirSizeWhenShown) {
+  Open();
+  w->show();
+  QCoreApplication::processEvents();
+  std::vector<fit::Offender> cut = fit::Check(w, QStringLiteral("frmGenerator"));
+  EXPECT_TRUE(cut.empty()) << fit::Describe(cut);
+  for (QSlider* s : {w->sldF1, w->sldF2}) EXPECT_GE(s->height(), s->minimumSizeHint().height());
+  w->SliderC->setValue(10000);
+  w->sldF1->setValue(999);
+  QCoreApplication::processEvents();
+  cut = fit::Check(w, QStringLiteral("frmGenerator"));
+  EXPECT_TRUE(cut.empty()) << fit::Describe(cut);
 }
 
 TEST_F(Generator, AddStacksWavesInBothBuffersAndStoresTheValues) {

@@ -1,10 +1,13 @@
 // The cascade's rules as numbers: the stored origin ratios, the origin
-// area, the block length and transform length, and the place of each
-// spectral line on the three segments of the frequency axis.
+// area, the block length and transform length, the place of each spectral
+// line on the three segments of the frequency axis, and the tick values
+// that stand apart.
 #include <gtest/gtest.h>
 
 #include <QLocale>
+#include <vector>
 
+#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadeState.h"
 
 namespace {
@@ -123,3 +126,20 @@ TEST(CascadeLines, SegmentsAtOtherSpacings) {
 }
 
 }  // namespace
+
+// Tick values that would run into each other are left out, left to right;
+// the first always stays.
+TEST(CascadeLabels, ValuesThatWouldRunTogetherAreLeftOut) {
+  const struct {
+    std::vector<int> lefts, widths;
+    int gap;
+    std::vector<int> kept;
+  } cases[] = {
+      {{}, {}, 4, {}},
+      {{0, 20, 40}, {10, 10, 10}, 4, {0, 1, 2}},              // 10 pixels apart
+      {{0, 12, 24, 36}, {10, 10, 10, 10}, 4, {0, 2}},         // 2 apart: every other one
+      {{0, 14, 28}, {10, 10, 10}, 4, {0, 1, 2}},              // exactly the gap
+      {{0, 8, 16, 24, 32}, {20, 20, 20, 20, 20}, 4, {0, 3}},  // "100" "200" ... at 8 pixels
+  };
+  for (const auto& c : cases) EXPECT_EQ(SpacedLabels(c.lefts, c.widths, c.gap), c.kept);
+}

@@ -10,6 +10,7 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <cstring>
+#include <tuple>
 
 #include "cascade_fixture.h"
 #include "core/KeyedStatusBar.h"
@@ -141,12 +142,25 @@ TEST_F(CascadeView, PanelsEdgesAndTicksOf700By380) {
   // The frame along the picture's edges.
   EXPECT_TRUE(drawing::RowRun(img, 0, 0, W - 1, Rgb(kGrid)));
   EXPECT_TRUE(drawing::ColumnRun(img, W - 1, 0, H - 1, Rgb(kGrid)));
-  // Tick labels, centred on their ticks, tops at H − text height.
+  // Tick labels, centred on their ticks, tops at H − text height. At 16.8
+  // pixels a cell the three-digit values (22 pixels wide) would run
+  // together: "100" (338..360) touches "90" (325..339) and is left out,
+  // "200" (355..377) stays, every other hundred is left out up to "800";
+  // "1000" (486..515) stands a space after it.
   const QFontMetrics fm(drawing::PinnedFont());
-  for (const auto& [i, text] : std::vector<std::pair<int, QString>>{
-           {0, "0"}, {9, "9"}, {10, "10"}, {18, "90"}, {19, "100"}, {27, "900"}, {28, "1000"}}) {
+  for (const auto& [i, text, shown] : std::vector<std::tuple<int, QString, bool>>{{0, "0", true},
+                                                                                  {9, "9", true},
+                                                                                  {10, "10", true},
+                                                                                  {18, "90", true},
+                                                                                  {19, "100", false},
+                                                                                  {20, "200", true},
+                                                                                  {21, "300", false},
+                                                                                  {26, "800", true},
+                                                                                  {27, "900", false},
+                                                                                  {28, "1000", true}}) {
     const int x = kelvora::CLng(30 + i * kCell);
-    EXPECT_TRUE(TextAt(img, kelvora::CLng(x - fm.horizontalAdvance(text) / 2.0), H - fm.height(), text)) << i;
+    EXPECT_EQ(TextAt(img, kelvora::CLng(x - fm.horizontalAdvance(text) / 2.0), H - fm.height(), text), shown)
+        << i;
   }
 }
 

@@ -3,6 +3,7 @@
 // the window's width, the column switches of "Вид", the copy, and the
 // shared results left as the active channel's.
 #include <QAction>
+#include <QFontMetrics>
 #include <QTableWidget>
 #include <cmath>
 #include <cstring>
@@ -246,7 +247,7 @@ TEST_F(ParameterTable, CurrentMeterRows) {
 // Type 16 (five columns, design widths 600 and four of 1000 twips, 4685
 // twips with 17 each): at 937 pixels (14055 twips, three times that) the
 // widths and the font triple; narrower they stay; at 1250 pixels the font
-// stops at 28 points.
+// stops at 28 points. A column whose texts need more is widened to them.
 TEST_F(ParameterTable, WidthsAndFontFollowAWideWindowOnly) {
   EmptyRecord(4096, 4096);
   Channels(16, {1});
@@ -257,8 +258,15 @@ TEST_F(ParameterTable, WidthsAndFontFollowAWideWindowOnly) {
   } cases[] = {{200, 40, 67, 8}, {937, 120, 200, 24}, {1250, 160, 267, 28}};
   for (const auto& c : cases) {
     frmViewTable* w = Open(c.width);
-    EXPECT_EQ(w->MSFlexGrid1->columnWidth(0), c.first) << c.width;
-    for (int k = 1; k <= 4; ++k) EXPECT_EQ(w->MSFlexGrid1->columnWidth(k), c.other) << c.width;
+    // A column never narrower than its design width, and wider where one of
+    // its texts needs it (margins of 3 pixels a side).
+    const QFontMetrics fm(w->MSFlexGrid1->font());
+    for (int k = 0; k <= 4; ++k) {
+      EXPECT_GE(w->MSFlexGrid1->columnWidth(k), k == 0 ? c.first : c.other) << c.width;
+      for (int r = 0; r < w->GridRows; ++r)
+        EXPECT_LE(fm.horizontalAdvance(w->CellText(r, k)) + 6, w->MSFlexGrid1->columnWidth(k))
+            << c.width << " " << w->CellText(r, k).toStdString();
+    }
     EXPECT_NEAR(w->FontSize(), c.font, 0.01) << c.width;
     frmViewTable::Unload();
   }

@@ -365,13 +365,29 @@ TEST_F(ParametersPage, ThePageIsCentredAndFurtherLinesStartAtTheLeftEdge) {
     PaintParametersPage(p, img.size(), two, false);
   }
   // Three lines (the last empty) at the fitting size, centred vertically.
-  QFont f = PageFont(PageFontSize(ExpandTabs(two), img.size(), &img));
+  QFont f = PageFont(PageFontSize(QLatin1Char(' ') + ExpandTabs(two) + QLatin1Char(' '), img.size(), &img));
   const QFontMetrics fm(f, &img);
   const int top = (200 - 3 * fm.height()) / 2;
   const auto first = inkColumns(img, top, top + fm.height());
   const auto second = inkColumns(img, top + fm.height(), top + 2 * fm.height());
   EXPECT_GT(first.first, 10);
   EXPECT_LE(second.first, 3);
+}
+
+// A centred page is drawn with a blank at either end; its size is chosen
+// for the text so drawn, so that it never runs over the picture's edges
+// (at any width).
+TEST_F(ParametersPage, ACentredPageStaysInsideThePicture) {
+  for (int width = 60; width <= 600; width += 3) {
+    QImage img(width, 120, QImage::Format_RGB32);
+    img.fill(Qt::white);
+    {
+      QPainter p(&img);
+      PaintParametersPage(p, img.size(), QStringLiteral("1043 мкм"), false);
+    }
+    EXPECT_EQ(drawing::CountColor(img, QRect(0, 0, 1, 120), Qt::white), 120) << width;
+    EXPECT_EQ(drawing::CountColor(img, QRect(width - 1, 0, 1, 120), Qt::white), 120) << width;
+  }
 }
 
 }  // namespace

@@ -286,6 +286,32 @@ TEST_F(Painters, DiagramZeroFormBarsAndPolyline) {
   }
 }
 
+// 72 poles on 500 pixels: a pitch of about 6 pixels, narrower than a pole
+// number. Numbers that would run into the one before them are left out;
+// those drawn stand a space apart.
+TEST_F(Painters, DiagramPoleNumbersThatWouldRunTogetherAreLeftOut) {
+  const int W = 500, H = 300, k = 5, P = 72;
+  Polus = P;
+  DiagramLayout d{TW(QStringLiteral("12345")), H / 2, 0, 0};
+  d.s = static_cast<double>(d.Y0 - d.L) / k;
+  d.b = (W - 2.0 * d.L) / (P + 0.5);
+  ASSERT_LT(d.b, TW(QStringLiteral("1")) + TW(QStringLiteral(" ")));
+  const QImage img = Diagram(FormaRotorDiagramOptions{});
+  const int top = CLng(d.Y0 - TH() / 2.0);
+  auto left = [&](int p) { return CLng(d.Left(p) + d.b / 4 - TW(QString::number(p)) / 2.0); };
+  EXPECT_TRUE(TextAt(img, left(1), top, QStringLiteral("1"), kGridColor, font));
+  EXPECT_FALSE(TextAt(img, left(2), top, QStringLiteral("2"), kGridColor, font));
+  int shown = 0, end = -1000;
+  for (int p = 1; p <= P; ++p) {
+    const QString n = QString::number(p);
+    if (!TextAt(img, left(p), top, n, kGridColor, font)) continue;
+    ++shown;
+    EXPECT_GE(left(p), end + TW(QStringLiteral(" "))) << p;
+    end = left(p) + TW(n);
+  }
+  EXPECT_GT(shown, 10);
+}
+
 TEST_F(Painters, DiagramToleranceLinesAndSpread) {
   const int W = 500, H = 300;
   DiagramLayout d{TW(QStringLiteral("12345")), H / 2, 0, 0};

@@ -1,0 +1,406 @@
+// Every window the menus open, in the real main window with a small record
+// loaded, on a 1280 x 800 screen: at its default size, and the views in each
+// window layout, at the default font (9 pt) and at 11 pt. Every label,
+// button, check box, group title, table header, table cell and status panel
+// shows its whole text, or is a read-out that shortens with "…" and keeps
+// its whole text in its tool tip (WindowFit.h). Offenders are printed by
+// window, control and missing pixels; screenshots of every window of the
+// run go to <build>/screenshots/fit.
+//
+// The four cases (two fonts, menu windows and layouts) run as separate
+// tests, so that ctest runs them side by side.
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QLayout>
+#include <QMenu>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <cstdio>
+#include <set>
+
+#include "../reports/report_fixture.h"
+#include "acquisition/modAcquisitionCommands.h"
+#include "acquisition/modSetupChannelsCommands.h"
+#include "acquisition/modSetupRecCommands.h"
+#include "core/modWindowHelpers.h"
+#include "datafiles/modDatafilesCommands.h"
+#include "mainwindow/main_fixture.h"
+#include "mainwindow/modSmallWindowsCommands.h"
+#include "reports/modReportsCommands.h"
+#include "settings/modAnalysisSettingsCommands.h"
+#include "settings/modGeneralSettingsCommands.h"
+#include "signalview/modSignalEditCommands.h"
+#include "signalview/modSignalViewCommands.h"
+#include "signalview/modSignalViewExtrasCommands.h"
+#include "support/DrawingKit.h"
+#include "support/WindowFit.h"
+#include "tools/plugins/modPluginCommands.h"
+#include "tools/service/modServiceCommands.h"
+#include "views/cascade/modCascadeViewCommands.h"
+#include "views/orbit/modOrbitViewCommands.h"
+#include "views/parameters/modParametersViewCommands.h"
+#include "views/rotorform/modRotorFormCommands.h"
+#include "views/spectrum/modSpectrumViewCommands.h"
+
+namespace {
+
+constexpr int kNoView = -1;
+
+// A menu command that opens a window; pop-up items need their view open.
+struct Opener {
+  CommandId id;
+  int index;        // the element of an array, -1 for an item
+  int view;         // the View menu item that opens the view first, or kNoView
+  int channel = 1;  // the active channel (the views' commands follow its type)
+};
+
+// Channels of the record (SmallRecord): an orbit pair and a turn coil.
+constexpr int kOrbitPair = 1, kVelocity = 5, kTurnCoil = 12;
+
+const std::vector<Opener>& MenuWindows() {
+  static const std::vector<Opener> openers = {
+      // File
+      {mnuFileFiles, -1, kNoView},
+      {mnuFileProperty, -1, kNoView},
+      {mnuFileImport, -1, kNoView},
+      // View
+      {mnuViewSignal, -1, kNoView},
+      {mnuViewSpectr, -1, kNoView},
+      {mnuViewSpectrum, -1, kNoView},
+      {mnuViewTraectoia, -1, kNoView, kOrbitPair},
+      {mnuViewFormaRotor, -1, kNoView, kTurnCoil},
+      {mnuViewFormaRotorDiagram, -1, kNoView, kTurnCoil},
+      {mnuViewFormaRotorSpectr, -1, kNoView, kTurnCoil},
+      {mnuViewParameters, -1, kNoView, kVelocity},
+      {mnuViewTable, -1, kNoView, kVelocity},
+      {mnuViewMarker, -1, kNoView},
+      // Report
+      {mnuReportMaster, -1, kNoView},
+      // Setup
+      {mnuSetupChannels, -1, kNoView},
+      {mnuSetupObject, -1, kNoView},
+      {mnuSetupRecord, -1, kNoView},
+      {mnuSetupCheckF, -1, kNoView},
+      {mnuSetupFiltr, -1, kNoView},
+      {mnuSetupSpectrumAnalyser, -1, kNoView},
+      {mnuSetupOtmetchick, -1, kNoView},
+      {mnuSetupVertuschka, -1, kNoView},
+      {mnuSetupConfigs, -1, kNoView},
+      {mnuSetupParameters, -1, kNoView},
+      // Service
+      {mnuServiceLineka, -1, kNoView},
+      {mnuServiceEvaluation, -1, kNoView},
+      {mnuServiceDetectSensorIVP, -1, kNoView},
+      {mnuServiceDetectSensor, -1, kNoView},
+      {mnuServiceOtm, -1, kNoView},
+      {mnuHelpADC, -1, kNoView},
+      {mnuServiceDigitalLines, -1, kNoView},
+      {mnuServiceGenerator, -1, kNoView},
+      {mnuServicePlayerSound, -1, kNoView},
+      {mnuServiceStationaryMode, -1, kNoView},
+      {mnuServiceSoundAlarm, -1, kNoView},
+      // Plug-ins
+      {mnuPluginAF, -1, kNoView},
+      {mnuPluginBasein, -1, kNoView},
+      {mnuPluginVodovod, -1, kNoView},
+      // Help
+      {mnuHelpAdvice, -1, kNoView},
+      {mnuHelpLicense, -1, kNoView},
+      {mnuHelpAbout, -1, kNoView},
+      // The views' pop-up menus
+      {mnuSignalViewColorProperty, -1, mnuViewSignal},
+      {mnuSignalRemarkSetup, -1, mnuViewSignal},
+      {mnuFormRotorSpica, -1, mnuViewFormaRotor, kTurnCoil},
+      {mnuFormaConsole, -1, mnuViewFormaRotor, kTurnCoil},
+      {mnuFormaRotorDiagramConsole, -1, mnuViewFormaRotorDiagram, kTurnCoil},
+      {mnuSpectrFormsConsole, -1, mnuViewFormaRotorSpectr, kTurnCoil},
+  };
+  return openers;
+}
+
+QString CommandName(CommandId id, int index) {
+  const CommandDef* d = FindCommand(id, index);
+  if (!d) return QStringLiteral("?");
+  return index < 0 ? QString::fromLatin1(d->name) : QStringLiteral("%1_%2").arg(d->name).arg(index);
+}
+
+// A small record: runout, phase marker, the vibration channels of each kind
+// and a current, with places and directions.
+reporttest::Rec SmallRecord() {
+  using reporttest::Chan;
+  reporttest::Rec r;
+  auto channel = [&](int n, int type, const char* place, const char* direct, std::function<int(int)> code) {
+    Chan c;
+    c.type = type;
+    c.place = QString::fromUtf8(place);
+    c.direct = QString::fromUtf8(direct);
+    c.code = std::move(code);
+    r.channels[n] = c;
+  };
+  channel(1, 0, "ВГП", "ВБ", reporttest::Square(101, 601));
+  channel(2, 0, "ВГП", "ЛБ", reporttest::Square(-50, 400));
+  channel(3, 3, "Вал", "-", reporttest::Mark);
+  channel(5, 14, "НГП", "ВБ", reporttest::Square(0, 400));
+  channel(6, 15, "НГП", "ЛБ", reporttest::Square(0, 300));
+  channel(7, 16, "Крышка", "Осевое", reporttest::Square(0, 200));
+  channel(11, 1, "Крестовина", "Радиальное", reporttest::Square(0, 500));
+  channel(12, 4, "Статор", "-", reporttest::Square(0, 700));
+  channel(16, 10, "Ток", "-", reporttest::Square(0, 100));
+  return r;
+}
+
+enum class Size { Default, Large };
+
+class WindowFit : public mainfixture::MainWindowTest {
+ protected:
+  void Start(Size size) {
+    size_ = size;
+    QFont font = drawing::PinnedFont();
+    font.setPointSizeF(size == Size::Large ? 11.0 : 9.0);
+    QApplication::setFont(font);
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    MainWindowTest::SetUp();
+    InstallSpectrumViewCommands();
+    InstallOrbitViewCommands();
+    InstallCascadeViewCommands();
+    InstallParametersViewCommands();
+    InstallSetupRecCommands();
+    InstallSetupChannelsCommands();
+    InstallRotorFormCommands();
+    InstallDatafilesCommands();
+    InstallAcquisitionCommands();
+    InstallSignalViewCommands();
+    InstallSignalViewExtrasCommands();
+    InstallSmallWindowsCommands();
+    InstallSignalEditCommands();
+    InstallAnalysisSettingsCommands();
+    InstallGeneralSettingsCommands();
+    InstallServiceCommands();
+    InstallPluginCommands();
+    InstallReportsCommands();
+    main->resize(1280, 800);
+    main->show();
+    QCoreApplication::processEvents();
+
+    const QString dir =
+        QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../screenshots/fit"));
+    QDir().mkpath(dir);
+    qputenv("KELVORA_SCREENSHOT_DIR", QDir::cleanPath(dir).toLocal8Bit());
+
+    // The record, opened the way the user opens it.
+    const QString path = QDir(files_.path()).filePath(QStringLiteral("small.klv"));
+    fx::WriteFile(path.toStdString(), reporttest::KlvBytes(SmallRecord()));
+    InitDirOpen = files_.path();
+    dialogs::Script::Clear();
+    dialogs::Script::PushText(path);
+    Trigger(mnuFileOpen);
+    Flush();
+    ASSERT_EQ(PathFileData, path);
+    dialogs::Script::Clear();
+    // The writer's header sets every flag; channel scanning would move the
+    // active channel under the test.
+    if (Checked(mnuViewScan)) Trigger(mnuViewScan);
+    ASSERT_FALSE(ViewScan);
+    // Windows the start may have opened (the tip of the day) are closed, so
+    // that each command opens its own.
+    for (QWidget* w : Windows())
+      if (!qobject_cast<QMdiSubWindow*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
+  }
+  void SetUp() override {}
+  void TearDown() override {
+    DropModalDrives();
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
+    if (main) MainWindowTest::TearDown();
+    QLocale::setDefault(QLocale::c());
+  }
+
+  // A modal drive that no window took would drive the next command's
+  // window (or the next test's).
+  static void DropModalDrives() {
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+  }
+
+  static void Flush() {
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+  }
+
+  QString Prefix() const { return size_ == Size::Large ? QStringLiteral("11pt") : QStringLiteral("9pt"); }
+
+  // The windows open now: top-level windows other than the main window and
+  // its menus, and the main window's child windows.
+  std::vector<QWidget*> Windows() const {
+    std::vector<QWidget*> v;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) v.push_back(w);
+    for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+      if (sub->isVisible()) v.push_back(sub);
+    return v;
+  }
+
+  static QString WindowName(const QWidget* w) {
+    const QWidget* inner = w;
+    if (auto* sub = qobject_cast<const QMdiSubWindow*>(w); sub && sub->widget()) inner = sub->widget();
+    return inner->objectName().isEmpty() ? QString::fromLatin1(inner->metaObject()->className())
+                                         : inner->objectName();
+  }
+
+  void Look(QWidget* w, const QString& name) {
+    w->ensurePolished();
+    if (w->layout()) w->layout()->activate();
+    QCoreApplication::processEvents();
+    for (fit::Offender& o : fit::Check(w, name)) found_.push_back(o);
+    drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
+  }
+
+  // Prints every offender and fails on those the allow-list does not name.
+  void Report() {
+    std::vector<fit::Offender> failing;
+    for (const fit::Offender& o : found_)
+      if (!AllowList().count(FormOf(o.window) + QLatin1Char('/') + o.control)) failing.push_back(o);
+    std::printf("%d controls do not fit (%s), %d of them allowed:\n%s", static_cast<int>(found_.size()),
+                qPrintable(Prefix()), static_cast<int>(found_.size() - failing.size()),
+                fit::Describe(found_).c_str());
+    std::fflush(stdout);
+    EXPECT_TRUE(failing.empty()) << fit::Describe(failing);
+  }
+
+  // The form of a window name as printed ("layout6-frmViewSignal": frmViewSignal).
+  static QString FormOf(const QString& window) { return window.section(QLatin1Char('-'), -1); }
+
+  // Controls known not to fit whose mending belongs to a change of its own,
+  // by "form/control" as printed, in every window and layout of that form.
+  // Each entry goes when that change lands.
+  static const std::set<QString>& AllowList() {
+    static const std::set<QString> allowed = {
+        // The status bars: panels that shorten with "…" and keep their whole
+        // text in the tool tip, read-outs first (the keyed status bar's own
+        // layout).
+        QStringLiteral("frmMain/FileData"),
+        QStringLiteral("frmViewSignal/Center"),
+        QStringLiteral("frmViewSignal/Cursor"),
+        QStringLiteral("frmViewSignal/Dimension"),
+        QStringLiteral("frmViewSignal/Scale"),
+        QStringLiteral("frmViewSignal/SignalDataN"),
+        QStringLiteral("frmViewSignal/StatusBar1/QLabel[Т, сек]"),
+        QStringLiteral("frmViewSignal/Window"),
+        QStringLiteral("frmViewSignal/Y0"),
+        QStringLiteral("frmViewSpectr/Cursor"),
+        // The signal window's parameter bar (its panels 1 and 2).
+        QStringLiteral("frmViewSignal/1"),
+        QStringLiteral("frmViewSignal/2"),
+    };
+    return allowed;
+  }
+
+  // Opens each window of the menus, looks at it and closes it again.
+  void MenuWindowsFit() {
+    Look(main, QStringLiteral("frmMain"));
+    for (const Opener& op : MenuWindows()) {
+      const QString command = CommandName(op.id, op.index);
+      Trigger(mnuViewChannel, op.channel);
+      Flush();
+      Flush();
+      if (op.view != kNoView) {
+        Trigger(static_cast<CommandId>(op.view));
+        Flush();
+      }
+      std::vector<QPointer<QWidget>> before;
+      for (QWidget* w : Windows()) before.emplace_back(w);
+      int seen = 0;
+      dialogs::Script::Clear();
+      // A modal window is looked at while it is up, then rejected.
+      auto drive = [&](QDialog* d) {
+        ++seen;
+        Look(d, command + QStringLiteral("-") + WindowName(d));
+        d->reject();
+      };
+      dialogs::Script::PushModal(drive);
+      Trigger(op.id, op.index);
+      Flush();
+      // A window item with a check mark that was set (by the store) has
+      // just closed its window: once more opens it.
+      if (Action(op.id, op.index)->isCheckable() && !Checked(op.id, op.index)) {
+        Trigger(op.id, op.index);
+        Flush();
+      }
+      for (QWidget* w : Windows()) {
+        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+        ++seen;
+        Look(w, command + QStringLiteral("-") + WindowName(w));
+        // The channel grids show other captions for input in hertz.
+        if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
+            hertz && !hertz->isChecked()) {
+          hertz->click();
+          Flush();
+          Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
+        }
+      }
+      EXPECT_GT(seen, 0) << command.toStdString() << " opened no window"
+                         << (Enabled(op.id, op.index) ? "" : " (disabled)");
+      DropModalDrives();
+      dialogs::Script::Clear();
+      for (QWidget* w : Windows())
+        if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))
+          w->close();
+      Flush();
+      UnloadViewForms();
+      Flush();
+    }
+    Report();
+  }
+
+  // Each window layout on the whole screen: every child window as placed.
+  void LayoutsFit() {
+    const int layouts = static_cast<int>(ArrayActions(mnuViewStyle).size());
+    ASSERT_EQ(layouts, 11);
+    for (int style = 0; style < layouts; ++style) {
+      Trigger(mnuViewStyle, style);
+      Flush();
+      for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+        if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+      Look(main, QStringLiteral("layout%1-frmMain").arg(style));
+    }
+    Report();
+  }
+
+  Size size_ = Size::Default;
+  QTemporaryDir files_;
+  std::vector<fit::Offender> found_;
+};
+
+TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
+  Start(Size::Default);
+  MenuWindowsFit();
+}
+
+TEST_F(WindowFit, MenuWindowsAt11pt) {
+  Start(Size::Large);
+  MenuWindowsFit();
+}
+
+TEST_F(WindowFit, LayoutsAtDefaultFont) {
+  Start(Size::Default);
+  LayoutsFit();
+}
+
+TEST_F(WindowFit, LayoutsAt11pt) {
+  Start(Size::Large);
+  LayoutsFit();
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include "support/WindowFit.h"
+
+#include <QAbstractButton>
+#include <QAbstractItemModel>
+#include <QAbstractScrollArea>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTableView>
+#include <QTextDocument>
+#include <QToolButton>
+#include <algorithm>
+#include <sstream>
+
+namespace fit {
+
+namespace {
+
+// The widest line of a text in a font.
+int TextWidth(const QFontMetrics& fm, const QString& text) {
+  int w = 0;
+  for (const QString& line : text.split(QLatin1Char('\n'))) w = std::max(w, fm.horizontalAdvance(line));
+  return w;
+}
+
+int Lines(const QString& text) { return static_cast<int>(text.count(QLatin1Char('\n'))) + 1; }
+
+// The text a button shows: mnemonics removed ("&&" stays one '&').
+QString ShownButtonText(QString text) {
+  text.replace(QLatin1String("&&"), QStringLiteral("\x01"));
+  text.remove(QLatin1Char('&'));
+  text.replace(QLatin1Char('\x01'), QLatin1Char('&'));
+  return text;
+}
+
+QString PlainLabelText(const QLabel* label) {
+  const QString t = label->text();
+  const bool rich =
+      label->textFormat() == Qt::RichText || (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(t));
+  if (!rich) return t;
+  QTextDocument doc;
+  doc.setHtml(t);
+  return doc.toPlainText();
+}
+
+// A shortened read-out that says so: it shows "…" and its tool tip holds the
+// part before it (and so, as the rule is, the whole text).
+bool ElidedWithToolTip(const QString& shown, const QString& toolTip) {
+  const qsizetype dots = shown.indexOf(QChar(0x2026));
+  if (dots < 0 || toolTip.isEmpty()) return false;
+  return toolTip.contains(shown.left(dots).trimmed());
+}
+
+QString NameOf(const QWidget* w) {
+  if (!w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_"))) return w->objectName();
+  // A control without a name: its parent's name, its class and its text.
+  QString name;
+  if (const QWidget* p = w->parentWidget(); p && !p->objectName().isEmpty()) name = p->objectName() + "/";
+  name += QString::fromLatin1(w->metaObject()->className());
+  QString text;
+  if (const auto* l = qobject_cast<const QLabel*>(w)) text = l->text();
+  if (const auto* b = qobject_cast<const QAbstractButton*>(w)) text = b->text();
+  if (const auto* g = qobject_cast<const QGroupBox*>(w)) text = g->title();
+  if (!text.isEmpty()) name += "[" + text.left(24) + "]";
+  return name;
+}
+
+// The width of the control that its parents up to the window let be seen;
+// a scroll area's contents are taken as whole (they scroll).
+int VisibleWidth(const QWidget* w, const QWidget* window) {
+  QRect r = w->rect();
+  const QWidget* child = w;
+  for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && child == area->viewport()) break;
+    r = QRect(child->mapTo(p, r.topLeft()), r.size()) & p->rect();
+    if (r.isEmpty()) return 0;
+    if (p == window) break;
+  }
+  return r.width();
+}
+
+class Checker {
+ public:
+  Checker(QWidget* window, const QString& name) : window_(window), name_(name) {}
+
+  std::vector<Offender> Run() {
+    Visit(window_);
+    return std::move(found_);
+  }
+
+ private:
+  void Add(const QWidget* w, const QString& where, const QString& text, int missing, const QString& what) {
+    Offender o;
+    o.window = name_;
+    o.control = where.isEmpty() ? NameOf(w) : NameOf(w) + where;
+    o.text = text;
+    o.missing = missing;
+    o.what = what;
+    found_.push_back(o);
+  }
+
+  // A text that needs `need` pixels of the control's `avail`, cut further by
+  // its parents; `extra` is the control's width beside the text.
+  void CheckWidth(const QWidget* w, const QString& text, int need, int avail, int extra,
+                  const QString& toolTip) {
+    if (ElidedWithToolTip(text, toolTip)) return;
+    const int cut = std::max(0, w->width() - VisibleWidth(w, window_));
+    const int missing = std::max(need - avail, need + extra - (w->width() - cut));
+    if (missing > 0)
+      Add(w, QString(), text, missing,
+          cut > 0 ? QStringLiteral("cut by the window") : QStringLiteral("width"));
+  }
+
+  void CheckLabel(const QLabel* l) {
+    const QString text = PlainLabelText(l);
+    if (text.trimmed().isEmpty()) return;
+    const QFontMetrics fm = l->fontMetrics();
+    const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
+    int indent = l->indent();
+    if (indent < 0) indent = l->frameWidth() > 0 ? fm.horizontalAdvance(QLatin1Char('x')) / 2 : 0;
+    // The indent lies on the aligned side only (as the label lays it out).
+    if (!(l->alignment() & (Qt::AlignLeft | Qt::AlignRight))) indent = 0;
+    if (l->wordWrap()) {
+      // Wrapped text: the lines it needs at its width must be there.
+      const int need = l->heightForWidth(l->width());
+      if (need > l->height() + fm.height() / 2)
+        Add(l, QString(), text, need - l->height(), QStringLiteral("height"));
+      return;
+    }
+    const int need = TextWidth(fm, text);
+    CheckWidth(l, text, need, cr.width() - indent, l->width() - cr.width() + indent, l->toolTip());
+    if (cr.height() < (fm.height() * Lines(text) * 3) / 4)
+      Add(l, QString(), text, fm.height() * Lines(text) - cr.height(), QStringLiteral("height"));
+  }
+
+  void CheckButton(QAbstractButton* b) {
+    const QString text = ShownButtonText(b->text());
+    if (text.isEmpty()) return;
+    const QFontMetrics fm = b->fontMetrics();
+    const int textWidth = TextWidth(fm, text);
+    QStyle* style = b->style();
+    if (qobject_cast<QCheckBox*>(b) || qobject_cast<QRadioButton*>(b)) {
+      QStyleOptionButton opt;
+      opt.initFrom(b);
+      opt.text = b->text();
+      opt.icon = b->icon();
+      opt.iconSize = b->iconSize();
+      const bool check = qobject_cast<QCheckBox*>(b) != nullptr;
+      const QRect contents = style->subElementRect(
+          check ? QStyle::SE_CheckBoxContents : QStyle::SE_RadioButtonContents, &opt, b);
+      int avail = contents.width();
+      if (!b->icon().isNull()) avail -= b->iconSize().width() + 4;
+      CheckWidth(b, text, textWidth, avail, b->width() - avail, b->toolTip());
+    } else if (qobject_cast<QPushButton*>(b)) {
+      const int frame = style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, b) +
+                        2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
+      int avail = b->width() - frame;
+      if (!b->icon().isNull()) avail -= b->iconSize().width() + 4;
+      CheckWidth(b, text, textWidth, avail, b->width() - avail, b->toolTip());
+    } else if (auto* t = qobject_cast<QToolButton*>(b)) {
+      if (t->toolButtonStyle() == Qt::ToolButtonIconOnly && !t->icon().isNull()) return;
+      const int avail = b->width() - 6;
+      CheckWidth(b, text, textWidth, avail, 6, b->toolTip());
+    } else {
+      return;
+    }
+    if (b->height() < (fm.height() * 3) / 4)
+      Add(b, QString(), text, fm.height() - b->height(), QStringLiteral("height"));
+  }
+
+  void CheckGroup(QGroupBox* g) {
+    const QString text = ShownButtonText(g->title());
+    if (text.isEmpty()) return;
+    QStyleOptionGroupBox opt;
+    opt.initFrom(g);
+    opt.text = g->title();
+    opt.lineWidth = 1;
+    opt.midLineWidth = 0;
+    opt.textAlignment = g->alignment();
+    opt.subControls = QStyle::SC_GroupBoxFrame | QStyle::SC_GroupBoxLabel;
+    if (g->isCheckable()) opt.subControls |= QStyle::SC_GroupBoxCheckBox;
+    if (g->isFlat()) opt.features |= QStyleOptionFrame::Flat;
+    const QRect label = g->style()->subControlRect(QStyle::CC_GroupBox, &opt, QStyle::SC_GroupBoxLabel, g);
+    const int textWidth = TextWidth(g->fontMetrics(), text);
+    const int avail = std::min(label.width(), g->width() - label.left());
+    CheckWidth(g, text, textWidth, avail, g->width() - avail, g->toolTip());
+    // A box whose contents do not get the height they need.
+    if (g->layout() && g->height() < g->layout()->minimumSize().height())
+      Add(g, QString(), text, g->layout()->minimumSize().height() - g->height(), QStringLiteral("collapsed"));
+  }
+
+  void CheckHeader(QHeaderView* h) {
+    QAbstractItemModel* model = h->model();
+    if (!model) return;
+    QStyle* style = h->style();
+    const int margin = 2 * style->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const QFontMetrics fm = h->fontMetrics();
+    for (int i = 0; i < h->count(); ++i) {
+      if (h->isSectionHidden(i)) continue;
+      const QString text = model->headerData(i, h->orientation(), Qt::DisplayRole).toString();
+      if (text.isEmpty()) continue;
+      const int need = TextWidth(fm, text) + margin;
+      const int avail = h->orientation() == Qt::Horizontal ? h->sectionSize(i) : h->width();
+      if (need > avail)
+        Add(h, QStringLiteral("[section %1]").arg(i), text, need - avail, QStringLiteral("width"));
+    }
+  }
+
+  void CheckCells(QTableView* t) {
+    QAbstractItemModel* model = t->model();
+    if (!model) return;
+    QStyle* style = t->style();
+    const int margin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, t) + 1);
+    const int rows = std::min(model->rowCount(t->rootIndex()), 200);
+    const int cols = model->columnCount(t->rootIndex());
+    for (int c = 0; c < cols; ++c) {
+      if (t->isColumnHidden(c)) continue;
+      for (int r = 0; r < rows; ++r) {
+        if (t->isRowHidden(r)) continue;
+        const QModelIndex index = model->index(r, c, t->rootIndex());
+        const QString text = index.data(Qt::DisplayRole).toString();
+        if (text.isEmpty()) continue;
+        QFont font = t->font();
+        if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
+        int need = TextWidth(QFontMetrics(font), text) + margin;
+        if (index.data(Qt::CheckStateRole).isValid())
+          need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t) + margin;
+        if (!index.data(Qt::DecorationRole).isNull()) need += t->iconSize().width() + margin;
+        int avail = 0;
+        for (int k = 0; k < std::max(1, t->columnSpan(r, c)); ++k) avail += t->columnWidth(c + k);
+        if (need <= avail) continue;
+        if (ElidedWithToolTip(text, index.data(Qt::ToolTipRole).toString()) ||
+            index.data(Qt::ToolTipRole).toString().contains(text))
+          continue;
+        Add(t, QStringLiteral("[%1,%2]").arg(r).arg(c), text, need - avail, QStringLiteral("width"));
+      }
+    }
+  }
+
+  // A drop-down list: each of its items fits the field it is shown in.
+  void CheckCombo(QComboBox* c) {
+    if (c->isEditable()) return;
+    QStyleOptionComboBox opt;
+    opt.initFrom(c);
+    opt.editable = false;
+    opt.frame = c->hasFrame();
+    const QRect field =
+        c->style()->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, c);
+    // The widest item stands for all.
+    const QFontMetrics fm = c->fontMetrics();
+    int widest = -1, need = 0;
+    for (int i = 0; i < c->count(); ++i) {
+      int w = TextWidth(fm, c->itemText(i));
+      if (!c->itemIcon(i).isNull()) w += c->iconSize().width() + 4;
+      if (w > need) widest = i, need = w;
+    }
+    const int avail = field.width() - 2;
+    if (widest >= 0 && need > avail)
+      Add(c, QStringLiteral("[item %1]").arg(widest), c->itemText(widest), need - avail,
+          QStringLiteral("width"));
+  }
+
+  // Input controls and sliders squeezed to nothing.
+  void CheckCollapsed(const QWidget* w) {
+    const bool input = qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QLineEdit*>(w) ||
+                       qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w);
+    if (!input) return;
+    if (qobject_cast<const QAbstractScrollArea*>(w->parentWidget())) return;  // a scroll area's own bars
+    const int small = std::min(w->width(), w->height());
+    const int least = std::min(8, std::min(w->minimumSizeHint().width(), w->minimumSizeHint().height()));
+    if (small < least) Add(w, QString(), QString(), least - small, QStringLiteral("collapsed"));
+  }
+
+  void Visit(QWidget* w) {
+    if (w != window_ && !w->isVisibleTo(window_)) return;
+    if (auto* l = qobject_cast<QLabel*>(w)) {
+      CheckLabel(l);
+    } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {
+      CheckButton(b);
+    } else if (auto* g = qobject_cast<QGroupBox*>(w)) {
+      CheckGroup(g);
+    } else if (auto* h = qobject_cast<QHeaderView*>(w)) {
+      CheckHeader(h);
+    } else if (auto* t = qobject_cast<QTableView*>(w)) {
+      CheckCells(t);
+    } else if (auto* c = qobject_cast<QComboBox*>(w)) {
+      CheckCombo(c);
+    }
+    CheckCollapsed(w);
+    for (QObject* o : w->children()) {
+      auto* child = qobject_cast<QWidget*>(o);
+      // Windows of their own (and the main window's child windows) are
+      // checked on their own.
+      if (child && !child->isWindow() && !qobject_cast<QMdiSubWindow*>(child)) Visit(child);
+    }
+  }
+
+  QWidget* window_;
+  QString name_;
+  std::vector<Offender> found_;
+};
+
+}  // namespace
+
+std::vector<Offender> Check(QWidget* window, const QString& windowName) {
+  if (!window) return {};
+  window->ensurePolished();
+  return Checker(window, windowName).Run();
+}
+
+std::string Describe(const std::vector<Offender>& offenders) {
+  std::ostringstream out;
+  for (const Offender& o : offenders) {
+    out << "  " << o.window.toStdString() << " / " << o.control.toStdString() << ": " << o.missing
+        << " px short (" << o.what.toStdString() << ")";
+    if (!o.text.isEmpty()) out << " \"" << o.text.left(80).toStdString() << "\"";
+    out << "\n";
+  }
+  return out.str();
+}
+
+}  // namespace fit

@@ -1,0 +1,39 @@
+// Whether a window's texts fit their controls: every label, button, check
+// box, radio button, group title, table header, table cell, drop-down item
+// and status panel shows its whole text in the width (and height) it has, and no control is
+// cut by the window or collapsed to nothing. A read-out that is designed to
+// shorten passes when it shows "…" and its tool tip holds the whole text.
+//
+//   for (const fit::Offender& o : fit::Check(window, "frmSetupFilter")) ...
+//   std::cout << fit::Describe(offenders);
+//
+// Texts are measured with the fonts the controls use, the spacing with the
+// application's style.
+#pragma once
+
+#include <QString>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+namespace fit {
+
+struct Offender {
+  QString window;   // the name the caller gave
+  QString control;  // object name (or class) and, for cells and sections, where
+  QString text;     // the text that does not fit
+  int missing = 0;  // pixels missing (the larger of width and height)
+  QString what;     // "width", "height", "cut by <parent>", "collapsed"
+
+  // "window/control" (allow-lists).
+  QString Key() const { return window + QLatin1Char('/') + control; }
+};
+
+// Every offender among the visible controls under `window`.
+std::vector<Offender> Check(QWidget* window, const QString& windowName);
+
+// One line an offender: window, control, missing pixels, what, text.
+std::string Describe(const std::vector<Offender>& offenders);
+
+}  // namespace fit

@@ -267,44 +267,12 @@ class WindowFit : public mainfixture::MainWindowTest {
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
-  // Prints every offender and fails on those the allow-list does not name.
+  // Prints every offender, by window, control and missing pixels, and fails on any.
   void Report() {
-    std::vector<fit::Offender> failing;
-    for (const fit::Offender& o : found_)
-      if (!AllowList().count(FormOf(o.window) + QLatin1Char('/') + o.control)) failing.push_back(o);
-    std::printf("%d controls do not fit (%s), %d of them allowed:\n%s", static_cast<int>(found_.size()),
-                qPrintable(Prefix()), static_cast<int>(found_.size() - failing.size()),
+    std::printf("%d controls do not fit (%s):\n%s", static_cast<int>(found_.size()), qPrintable(Prefix()),
                 fit::Describe(found_).c_str());
     std::fflush(stdout);
-    EXPECT_TRUE(failing.empty()) << fit::Describe(failing);
-  }
-
-  // The form of a window name as printed ("layout6-frmViewSignal": frmViewSignal).
-  static QString FormOf(const QString& window) { return window.section(QLatin1Char('-'), -1); }
-
-  // Controls known not to fit whose mending belongs to a change of its own,
-  // by "form/control" as printed, in every window and layout of that form.
-  // Each entry goes when that change lands.
-  static const std::set<QString>& AllowList() {
-    static const std::set<QString> allowed = {
-        // The status bars: panels that shorten with "…" and keep their whole
-        // text in the tool tip, read-outs first (the keyed status bar's own
-        // layout).
-        QStringLiteral("frmMain/FileData"),
-        QStringLiteral("frmViewSignal/Center"),
-        QStringLiteral("frmViewSignal/Cursor"),
-        QStringLiteral("frmViewSignal/Dimension"),
-        QStringLiteral("frmViewSignal/Scale"),
-        QStringLiteral("frmViewSignal/SignalDataN"),
-        QStringLiteral("frmViewSignal/StatusBar1/QLabel[Т, сек]"),
-        QStringLiteral("frmViewSignal/Window"),
-        QStringLiteral("frmViewSignal/Y0"),
-        QStringLiteral("frmViewSpectr/Cursor"),
-        // The signal window's parameter bar (its panels 1 and 2).
-        QStringLiteral("frmViewSignal/1"),
-        QStringLiteral("frmViewSignal/2"),
-    };
-    return allowed;
+    EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
 
   // Opens each window of the menus, looks at it and closes it again.

@@ -22,7 +22,6 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <cstdio>
-#include <set>
 
 #include "../reports/report_fixture.h"
 #include "acquisition/modAcquisitionCommands.h"

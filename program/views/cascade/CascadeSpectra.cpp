@@ -28,8 +28,9 @@ bool ComputeCascadeSpectra(CascadeSpectra& out, std::int32_t channel, std::int32
   for (std::int32_t j = 0; j < n; ++j) {
     const std::int32_t first = j * blockLength + 1;
     std::int32_t blockMax = 0;
-    accountSpectr(SignalData.data(), first, P, channel, ChannelKu(channel), ChannelType(channel), out.re.data(),
-                  out.im.data(), out.amplitude.data() + static_cast<std::size_t>(j) * out.stride, &blockMax);
+    accountSpectr(SignalData.data(), first, P, channel, ChannelKu(channel), ChannelType(channel),
+                  out.re.data(), out.im.data(),
+                  out.amplitude.data() + static_cast<std::size_t>(j) * out.stride, &blockMax);
     out.maximum = std::max(out.maximum, blockMax);
   }
   out.blocks = n;

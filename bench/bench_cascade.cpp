@@ -2,8 +2,10 @@
 // an FFT block of 1,048,576: the block length and common maximum
 // (FindSpectrDataMax: every block's spectrum) and a whole build into a
 // 1200 × 700 picture (the block spectra again, axes, panels and lines),
-// each beside FFTW transforming the same blocks (complex double, forward,
-// plan made with FFTW_ESTIMATE outside the timing) in the same loop.
+// each beside an FFTW pipeline over the same blocks (the codes gathered, the
+// real transform with a plan made by FFTW_MEASURE outside the timing, the
+// amplitudes and their maximum) in the same loop. The goals: the
+// computation at most 1.0, computation and painting at most 1.5.
 //
 // BM_FindSpectrDataMax/<N> and BM_BuildCascadeSpectrum/<N> for N = 32
 // (32 blocks of 32,768 points) and N = 2 (2 blocks of 524,288 points).
@@ -14,6 +16,7 @@
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -74,20 +77,24 @@ void MakeRecord() {
   SignalData.MarkAllChanged();
 }
 
-// FFTW over the same blocks: the codes of each block into a complex array,
-// then the forward transform in place.
+// FFTW over the same blocks, as a real-input pipeline: the codes of each
+// block gathered, FFTW's real transform (plan made with FFTW_MEASURE before
+// the timing) and the amplitudes of its lines with their maximum.
 class FftwBlocks {
  public:
   FftwBlocks(std::int32_t blocks, std::int32_t points) : blocks_(blocks), points_(points) {
 #if defined(KELVORA_HAVE_FFTW)
-    data_ = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * static_cast<std::size_t>(points)));
-    plan_ = fftw_plan_dft_1d(points, data_, data_, FFTW_FORWARD, FFTW_ESTIMATE);
+    in_ = fftw_alloc_real(static_cast<std::size_t>(points));
+    out_ = fftw_alloc_complex(static_cast<std::size_t>(points / 2 + 1));
+    amplitude_.resize(static_cast<std::size_t>(points / 2) * static_cast<std::size_t>(blocks));
+    plan_ = fftw_plan_dft_r2c_1d(points, in_, out_, FFTW_MEASURE);
 #endif
   }
   ~FftwBlocks() {
 #if defined(KELVORA_HAVE_FFTW)
     fftw_destroy_plan(plan_);
-    fftw_free(data_);
+    fftw_free(out_);
+    fftw_free(in_);
 #endif
   }
   FftwBlocks(const FftwBlocks&) = delete;
@@ -95,15 +102,19 @@ class FftwBlocks {
 
   void Run(std::int32_t blockLength) {
 #if defined(KELVORA_HAVE_FFTW)
+    const double k = 2.0 * 2.0 * 1.25 / points_;
+    double largest = 0;
     for (std::int32_t j = 0; j < blocks_; ++j) {
       const std::int32_t first = j * blockLength + 1;
-      for (std::int32_t i = 0; i < points_; ++i) {
-        data_[i][0] = SignalData(ActiveChannel, first + i);
-        data_[i][1] = 0.0;
-      }
+      for (std::int32_t i = 0; i < points_; ++i) in_[i] = SignalData(ActiveChannel, first + i);
       fftw_execute(plan_);
-      benchmark::DoNotOptimize(data_[1][0]);
+      double* a = amplitude_.data() + static_cast<std::size_t>(j) * static_cast<std::size_t>(points_ / 2);
+      for (std::int32_t l = 1; l < points_ / 2; ++l) {
+        a[l - 1] = k * std::sqrt(out_[l][0] * out_[l][0] + out_[l][1] * out_[l][1]);
+        largest = std::max(largest, a[l - 1]);
+      }
     }
+    benchmark::DoNotOptimize(largest);
 #else
     (void)blockLength;
 #endif
@@ -112,7 +123,9 @@ class FftwBlocks {
  private:
   std::int32_t blocks_, points_;
 #if defined(KELVORA_HAVE_FFTW)
-  fftw_complex* data_ = nullptr;
+  double* in_ = nullptr;
+  fftw_complex* out_ = nullptr;
+  std::vector<double> amplitude_;
   fftw_plan plan_{};
 #endif
 };
@@ -149,15 +162,15 @@ void Compare(benchmark::State& state, const char* what, bool draw) {
   };
   auto peer = [&] { fftw.Run(s.BlockLength); };
   kelvora::bench::PeerTimes t;
-  for (auto _ : state) t = kelvora::bench::Alternate(5, 1, ours, peer, [](bool) {});
+  for (auto _ : state) t = kelvora::bench::Alternate(9, 1, ours, peer, [](bool) {});
   const std::string label = std::string(what) + "/" + std::to_string(n);
   kelvora::bench::Report(state, label, t);
   state.counters["points"] = spectra.points;
 }
 
-void BM_FindSpectrDataMax(benchmark::State& state) { Compare(state, "FindSpectrDataMax", false); }
+void BM_FindSpectrDataMax(benchmark::State& state) { Compare(state, "Cascade computation", false); }
 void BM_BuildCascadeSpectrum(benchmark::State& state) {
-  Compare(state, "BuildCascadeSpectrum 1200x700", true);
+  Compare(state, "Cascade computation + paint 1200x700", true);
 }
 
 BENCHMARK(BM_FindSpectrDataMax)->Arg(32)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,12 +1,14 @@
 // Data files: open and save of a full channel-major record (32 channels x
 // 1,048,576 frames, 64 MiB of samples) and a 1,048,576-frame block read of
 // a continuous record, each beside the plain read or write of the same
-// bytes (the bandwidth floor). The counter x_floor is the ratio.
+// bytes (the bandwidth floor). The counter x_floor is the ratio. The open is
+// timed both as the file read (OpenDataFile) and as the engineer's open
+// (OpenFile), each interleaved with a plain read() (PeerRatio.h).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -15,9 +17,15 @@
 
 #include "BenchFloor.h"
 #include "BenchSandbox.h"
+#include "PeerRatio.h"
 #include "BlockReader.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
 #include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modTables.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
 
 namespace {
 
@@ -76,16 +84,47 @@ void Report(benchmark::State& state, double total, double floor) {
 
 void BM_OpenChannelMajor(benchmark::State& state) {
   const QString path = RecordFile();
-  const double floor = ReadFloor(path, 0, QFileInfo(path).size());
-  double total = 0;
+  const std::int64_t bytes = QFileInfo(path).size();
+  std::vector<char> buf(static_cast<std::size_t>(bytes));
+  // The file read (OpenDataFile) and the engineer's open (OpenFile: the
+  // read, the double copy, the settings kept, the open windows' sums), each
+  // beside a plain read() of the file, interleaved; enough runs for a
+  // stable median.
+  auto plainRead = [&] {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    std::size_t done = 0;
+    while (done < buf.size()) {
+      const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
+      if (r <= 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    benchmark::DoNotOptimize(buf.data());
+  };
+  kelvora::bench::PeerTimes data, open;
   for (auto _ : state) {
-    PathFileData = path;
-    const auto t0 = Clock::now();
-    if (!OpenDataFile()) state.SkipWithError("open failed");
-    total += Seconds(t0, Clock::now());
+    data = kelvora::bench::Alternate(
+        15, 1,
+        [&] {
+          PathFileData = path;
+          if (!OpenDataFile()) state.SkipWithError("open failed");
+        },
+        plainRead, [](bool) {});
+    open = kelvora::bench::Alternate(
+        15, 1,
+        [&] {
+          PathFileData = path;
+          if (!OpenFile()) state.SkipWithError("open failed");
+          QCoreApplication::processEvents();
+        },
+        plainRead, [](bool) {});
   }
-  Report(state, total, floor);
-  state.SetBytesProcessed(state.iterations() * QFileInfo(path).size());
+  kelvora::bench::Report(state, "OpenDataFile 64 MiB / read()", data);
+  kelvora::bench::Report(state, "OpenFile 64 MiB / read()", open);
+  state.counters["x_floor"] = kelvora::bench::Minimum(data.ours) / kelvora::bench::Minimum(data.peer);
+  state.counters["x_floor_openfile"] =
+      kelvora::bench::Minimum(open.ours) / kelvora::bench::Minimum(open.peer);
+  state.SetBytesProcessed(bytes);
 }
 
 void BM_SaveChannelMajor(benchmark::State& state) {
@@ -122,7 +161,7 @@ void BM_ReadSolidBlock(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * bytes);
 }
 
-BENCHMARK(BM_OpenChannelMajor)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenChannelMajor)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SaveChannelMajor)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ReadSolidBlock)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -133,8 +172,13 @@ int main(int argc, char** argv) {
   // to a temporary folder, never to the user's log and settings.
   BenchSandbox sandbox;
   // The program finds the library beside itself.
-  QCoreApplication app(argc, argv);
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  dialogs::Script::Enable();
+  CreateCommands();
+  InitTables();
+  LoadLanguage();
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -4,12 +4,16 @@
 // ratio_min and ratio_median give library time / FFTW time.
 //
 // Each timed batch transforms the same array again and again; the input is
-// restored before every batch, and a batch is short enough that the values
-// (which grow about sqrt(L) per transform) stay far from overflow.
+// restored before every batch. An unscaled transform of L random points
+// multiplies their size by about sqrt(L) (log2(L) / 2 bits), so a batch
+// holds at most 500 / (log2(L) / 2 + 1) transforms: the values grow by at
+// most about 500 of the 1023 bits a double's exponent reaches, and stay
+// finite (the counter nonfinite, which must be 0, checks it after the runs).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <string>
@@ -59,7 +63,7 @@ BENCHMARK(BM_LibraryFft)->RangeMultiplier(4)->Range(1 << 8, 1 << 20)->Unit(bench
 int CallsFor(int n, double secondsPerCall) {
   int bits = 0;
   while ((1 << bits) < n) ++bits;
-  const int byRange = 1500 / (bits / 2 + 1);
+  const int byRange = 500 / (bits / 2 + 1);
   const int byTime = static_cast<int>(2e-3 / std::max(secondsPerCall, 1e-9));
   return std::clamp(byTime, 1, byRange);
 }
@@ -99,6 +103,12 @@ void BM_FftVsFftwMeasure(benchmark::State& state) {
   int log = 0;
   while ((1 << log) < n) ++log;
   kelvora::bench::Report(state, "FFT 2^" + std::to_string(log) + " vs FFTW_MEASURE", t);
+  // The values of the last batch of each, still finite.
+  int nonfinite = 0;
+  for (int i = 0; i < n; ++i)
+    nonfinite += !std::isfinite(re[i]) + !std::isfinite(im[i]) + !std::isfinite(data[i][0]) +
+                 !std::isfinite(data[i][1]);
+  state.counters["nonfinite"] = nonfinite;
   fftw_destroy_plan(plan);
   fftw_free(data);
 }

@@ -3,6 +3,12 @@
 // rest of the file behind its trailer) beside a plain read of the same bytes
 // from the page cache. The counter x_floor is the ratio (the goal: at most
 // 2).
+//
+// BM_ImportWave/<MiB>: the WAVE import of a 16-bit file, 4 MiB of stereo and
+// 64 MiB of 32 channels (1,048,576 frames each), beside a plain
+// read-and-convert loop of the same file (read() of the whole file, then
+// every sample into the record's frame layout), interleaved (PeerRatio.h;
+// the goal: at most 2).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,14 +19,18 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "BenchFloor.h"
 #include "BenchSandbox.h"
+#include "PeerRatio.h"
 #include "core/modGlobal.h"
 #include "core/modTables.h"
 #include "datafiles/modFileDOR.h"
+#include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
+#include "datafiles/waveFormat.h"
 
 namespace {
 
@@ -122,6 +132,61 @@ void RunImport(benchmark::State& state, const QString& path, bool (*import)()) {
 void BM_ImportZen64MiB(benchmark::State& state) { RunImport(state, ZenFile(), ImportFileZen); }
 void BM_ImportDor64MiB(benchmark::State& state) { RunImport(state, DorFile(), ImportFileDor); }
 
+// A 16-bit WAVE file of 1,048,576 frames of `channels` channels.
+QString WaveFile(int channels) {
+  const QString name = QStringLiteral("bench%1.wav").arg(channels);
+  const QString path = Dir().filePath(name);
+  if (QFileInfo::exists(path)) return path;
+  constexpr std::int32_t kWaveFrames = 1 << 20;
+  const auto dataBytes = static_cast<std::int32_t>(std::int64_t{kWaveFrames} * channels * 2);
+  std::vector<std::uint8_t> b = kelvora::wave::MakeHeader(channels, 25000, dataBytes);
+  const std::size_t at = b.size();
+  b.resize(at + static_cast<std::size_t>(dataBytes));
+  for (std::size_t i = 0; i < static_cast<std::size_t>(dataBytes) / 2; ++i)
+    Put(b, at + 2 * i, static_cast<std::uint32_t>(i * 7 + i / 5), 2);
+  return WriteFile(name.toLatin1().constData(), b);
+}
+
+// The floor: the file read whole, then its samples into the frame layout.
+void ReadAndConvert(const QString& path, int channels, std::vector<std::uint8_t>& buf) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  const std::uint8_t* p = buf.data() + 44;
+  const std::int32_t frames = static_cast<std::int32_t>((buf.size() - 44) / (2 * channels));
+  std::int16_t* out = SignalData.data();
+  for (std::int32_t f = 0; f < frames; ++f, out += 32)
+    for (int k = 0; k < channels; ++k, p += 2)
+      out[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));
+  benchmark::DoNotOptimize(SignalData.data());
+}
+
+void BM_ImportWave(benchmark::State& state) {
+  const int channels = state.range(0) == 64 ? 32 : 2;
+  const QString path = WaveFile(channels);
+  std::vector<std::uint8_t> buf(static_cast<std::size_t>(QFileInfo(path).size()));
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) {
+    t = kelvora::bench::Alternate(
+        channels == 32 ? 11 : 31, 1,
+        [&] {
+          PathFileData = path;
+          if (!ImportWave()) state.SkipWithError("import refused");
+        },
+        [&] { ReadAndConvert(path, channels, buf); }, [](bool) {});
+  }
+  kelvora::bench::Report(state,
+                         "ImportWave / read and convert " + std::to_string(state.range(0)) + " MiB, " +
+                             std::to_string(channels) + " channels",
+                         t);
+}
+
+BENCHMARK(BM_ImportWave)->Arg(4)->Arg(64)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportZen64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ImportDor64MiB)->Unit(benchmark::kMillisecond)->UseRealTime();
 

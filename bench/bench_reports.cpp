@@ -4,21 +4,31 @@
 // and in alternating order:
 //   open      each file opened as the user opens it (OpenFile);
 //   open+acc  the same plus AccountChannelParameters of every channel.
+//   floor     outside the program: each file read with read(), its codes
+//             put into frames and the library called directly for the
+//             phase marks and every channel's spectrum, volume field and
+//             probe values.
 // Counters: x_open = protocol / open, x_open_acc = protocol / (open+acc)
 // (the goal is at most 1.25: the workbook costs little beside the
-// computations).
+// computations); ratio_min / ratio_median = protocol / floor.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
 #include "BenchSandbox.h"
+#include "Kelvora.h"
+#include "PeerRatio.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -102,6 +112,109 @@ double OpenAll(bool account) {
   return std::chrono::duration<double>(Clock::now() - t0).count();
 }
 
+// The outside floor: each file read with read(), its channel-major codes
+// put into frames, and the library called directly for what the protocol
+// needs of a file: the phase marks, then per channel the spectrum over the
+// mark window, the volume field and the probe values. The channel table and
+// rates are those the program read from the files (taken once, outside the
+// timing); nothing else of the program runs.
+class OutsideFloor {
+ public:
+  OutsideFloor() {
+    PathFileData = Files().front();
+    OpenFile();
+    for (int c = 1; c <= 32; ++c) {
+      on_[static_cast<std::size_t>(c - 1)] = ChannelOn(c);
+      types_[static_cast<std::size_t>(c - 1)] = ChannelType(c);
+      ku_[static_cast<std::size_t>(c - 1)] = ChannelKu(c);
+      gains_[static_cast<std::size_t>(c - 1)] = ChannelVolume(c);
+    }
+    std::copy(ChannelProbeFreq.data(), ChannelProbeFreq.data() + probeFreq_.size(), probeFreq_.begin());
+    rate_ = FreqDesc;
+    rpm_ = FreqRotorN;
+    harmonic_ = FreqOneGarmonic;
+    fftSize_ = BlockSizeFFT;
+    removeMean_ = StatusFilterConst ? 1 : 0;
+    autoLevel_ = OtmetchickAuto;
+    deadZone_ = OtmetchickDrebezg;
+    minSwing_ = OtmetchickNoise;
+    // The floor reads the codes where the program put them.
+    OneFile(Files().front());
+    for (const std::int32_t f : {1, 1000, kFrames})
+      for (const int c : {1, 5, 32})
+        if (signal_[static_cast<std::size_t>(f - 1) * 32 + static_cast<std::size_t>(c - 1)] !=
+            SignalData(c, f))
+          std::fprintf(stderr, "outside floor: codes differ at channel %d frame %d\n", c, f);
+  }
+
+  double Run() {
+    const auto t0 = Clock::now();
+    for (const QString& f : Files()) OneFile(f);
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+  }
+
+ private:
+  void OneFile(const QString& path) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+    const auto size = static_cast<std::size_t>(::lseek(fd, 0, SEEK_END));
+    file_.resize(size);
+    std::size_t done = 0;
+    while (done < size) {
+      const ssize_t r = ::pread(fd, file_.data() + done, size - done, static_cast<off_t>(done));
+      if (r <= 0) break;
+      done += static_cast<std::size_t>(r);
+    }
+    ::close(fd);
+    // The codes, channel after channel, end the file.
+    const std::uint8_t* codes = file_.data() + size - std::size_t{32} * kFrames * 2;
+    for (std::size_t c = 0; c < 32; ++c)
+      for (std::size_t f = 0; f < static_cast<std::size_t>(kFrames); ++f) {
+        const std::uint8_t* b = codes + (c * kFrames + f) * 2;
+        signal_[f * 32 + c] = static_cast<std::int16_t>(static_cast<std::uint16_t>(b[0] | (b[1] << 8)));
+      }
+    std::int32_t count = 0, firstPercent = 0, lastPercent = 0, level = 0, polarity = 0;
+    double firstRpm = 0, lastRpm = 0;
+    Otmetchick(signal_.data(), kFrames, on_.data(), types_.data(), &count, marks_.data(), speeds_.data(),
+               rate_, rpm_, &firstRpm, &lastRpm, &firstPercent, &lastPercent, autoLevel_, &level, &polarity,
+               1, kFrames, 0, 0, deadZone_, minSwing_, kFrames);
+    for (std::int32_t c = 1; c <= 32; ++c) {
+      double step = 0;
+      std::int32_t lines = 0, maximum = 0;
+      AccountSpectrFull(workRe_.data(), workIm_.data(), re_.data(), im_.data(), amplitude_.data(), 0, 0, 1,
+                        kFrames, DataNGlobal, kFrames, signal_.data(), c, zero_.data(), types_.data(),
+                        removeMean_, fftSize_, &step, rate_, &lines, &maximum, ku_.data(), count,
+                        marks_.data(), 1);
+      AccountVolumeField(c, ku_.data(), gains_.data(), types_.data(), 1, kFrames, 0, 0, signal_.data(),
+                         fieldMax_.data(), fieldMean_.data(), &deviation_, kFrames, workRe_.data(),
+                         workIm_.data(), re_.data(), im_.data(), step, lines, rpm_, fftSize_, count,
+                         marks_.data(), list_.data());
+      AccountProbe(c, kFrames / 2, probeAmp_.data(), probePhase_.data(), probeFreq_.data(), found_.data(),
+                   types_.data(), gains_.data(), harmonic_, step, amplitude_.data(), re_.data(), im_.data());
+    }
+    benchmark::DoNotOptimize(list_.data());
+  }
+
+  std::vector<std::uint8_t> file_;
+  std::vector<std::int16_t> signal_ = std::vector<std::int16_t>(static_cast<std::size_t>(DataNGlobal) * 32);
+  std::vector<double> workRe_ = std::vector<double>(DataNGlobal), workIm_ = std::vector<double>(DataNGlobal);
+  std::vector<double> re_ = std::vector<double>(DataNGlobal), im_ = std::vector<double>(DataNGlobal);
+  std::vector<double> amplitude_ = std::vector<double>(DataNGlobal / 2);
+  std::array<std::int32_t, 32> on_{}, types_{}, gains_{};
+  std::array<std::int32_t, 33> zero_{};
+  std::array<float, 32> ku_{};
+  std::array<float, 64 * 32> probeFreq_{}, found_{};
+  std::array<float, 65> probeAmp_{};
+  std::array<std::int32_t, 65> probePhase_{};
+  std::array<std::int32_t, 10001> marks_{};
+  std::array<double, 10001> speeds_{};
+  std::array<std::int32_t, 4> fieldMax_{}, fieldMean_{};
+  std::array<double, 1002> list_{};
+  double deviation_ = 0;
+  std::int32_t rate_ = 0, fftSize_ = 0, autoLevel_ = 0, deadZone_ = 0, minSwing_ = 0;
+  std::uint8_t removeMean_ = 0;
+  double rpm_ = 0, harmonic_ = 0;
+};
+
 double Protocol() {
   PathFileData = Files().front();
   dialogs::Script::Clear();
@@ -121,7 +234,10 @@ double Median(std::vector<double> v) {
 
 void BM_FolderProtocol(benchmark::State& state) {
   Files();
-  std::vector<double> protocol, open, openAcc;
+  ReportActive = true;
+  static OutsideFloor outside;
+  ReportActive = false;
+  std::vector<double> protocol, open, openAcc, floor;
   int round = 0;
   for (auto _ : state) {
     // Alternating order, so that a change of the machine's load falls on all.
@@ -129,13 +245,18 @@ void BM_FolderProtocol(benchmark::State& state) {
       protocol.push_back(Protocol());
       open.push_back(OpenAll(false));
       openAcc.push_back(OpenAll(true));
+      floor.push_back(outside.Run());
     } else {
+      floor.push_back(outside.Run());
       openAcc.push_back(OpenAll(true));
       open.push_back(OpenAll(false));
       protocol.push_back(Protocol());
     }
     state.SetIterationTime(protocol.back());
   }
+  kelvora::bench::PeerTimes t{protocol, floor};
+  kelvora::bench::Report(state, "Folder protocol / outside floor (read + library)", t);
+  state.counters["floor_s"] = Median(floor);
   state.counters["protocol_s"] = Median(protocol);
   state.counters["open_s"] = Median(open);
   state.counters["open_acc_s"] = Median(openAcc);

@@ -7,7 +7,13 @@
 // the scales and labels painted into the picture's back buffer) at the
 // zoom 2^zoom, the window a third of the way into the record, right after a
 // contiguous pass has pushed the record out of the caches. ratio_contiguous
-// is its time over that pass (the goal: at most 2 at every zoom).
+// is its time over that pass (the goal: at most 2 at every zoom). From zoom
+// 10 on it is also given beside a pass over the frames shown (PeerRatio.h).
+//
+// BM_FirstRepaintAfterOpen: the first repaint after every frame changed (an
+// open) and BM_RepaintAfterNewFrames: the repaint after a block of 8,192 new
+// frames (an acquisition), both at zoom 0 beside one contiguous pass
+// (goals: at most 2.0 and at most 0.5).
 //
 // BM_CrossHairMove: a mouse move in the free cursor mode (the cross-hair,
 // the level read-out, the information bar) until the event loop has shown
@@ -21,8 +27,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "BenchSandbox.h"
+#include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modGlobal.h"
@@ -128,6 +136,21 @@ void Repaint(frmViewSignal* v) {
   v->FlushPicture();
 }
 
+// One sequential pass over the frames shown (ViewBegin..ViewEnd).
+__attribute__((noinline)) std::uint64_t ShownPass() {
+  const std::int32_t first = std::max(ViewBegin, 1), last = std::min(ViewEnd, kFrames);
+  if (last < first) return 0;
+  const auto* bytes = reinterpret_cast<const unsigned char*>(SignalData.Frame(first));
+  const std::size_t words = static_cast<std::size_t>(last - first + 1) * 32 * sizeof(std::int16_t) / 8;
+  std::uint64_t sum = 0;
+  for (std::size_t i = 0; i < words; ++i) {
+    std::uint64_t w;
+    std::memcpy(&w, bytes + i * sizeof w, sizeof w);
+    sum += w;
+  }
+  return sum;
+}
+
 void BM_FullRepaint(benchmark::State& state) {
   frmViewSignal* v = View();
   const int zoom = static_cast<int>(state.range(0));
@@ -148,8 +171,51 @@ void BM_FullRepaint(benchmark::State& state) {
   state.counters["ratio_contiguous"] = repaint / contiguous;
   state.counters["passes"] = v->PassCount();
   state.counters["frames_shown"] = ViewEnd - ViewBegin + 1;
+  if (zoom >= 10) {
+    // Deep zooms beside a pass over the frames they show, both right after
+    // a pass over the whole record (cold caches), interleaved.
+    const auto t = kelvora::bench::Alternate(
+        15, 1, [&] { Repaint(v); }, [] { benchmark::DoNotOptimize(ShownPass()); },
+        [](bool) { benchmark::DoNotOptimize(ContiguousPass()); });
+    kelvora::bench::Report(state, "Repaint zoom " + std::to_string(zoom) + " / pass over the frames shown",
+                           t);
+  }
 }
 BENCHMARK(BM_FullRepaint)->DenseRange(0, 19)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The first repaint after the data changed, at zoom 0 (the whole record):
+// after an open (every frame new) and during an acquisition (a block of new
+// frames behind the last, as the recording copies them), beside one
+// contiguous pass over the record, interleaved.
+void FirstRepaint(benchmark::State& state, bool wholeRecord) {
+  frmViewSignal* v = View();
+  Zoom(v, 0);
+  constexpr std::int32_t kBlock = 8192;
+  std::int32_t at = 1;
+  auto prepare = [&](bool ours) {
+    if (!ours) return;
+    if (wholeRecord) {
+      SignalData.MarkAllChanged();
+    } else {
+      // New codes in the next block of frames, as a recording brings them.
+      for (std::int32_t f = at; f < at + kBlock; ++f) SignalData.Frame(f)[0] ^= 1;
+      SignalData.MarkChanged(at, at + kBlock - 1);
+      at = at + kBlock > kFrames ? 1 : at + kBlock;
+    }
+  };
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state)
+    t = kelvora::bench::Alternate(
+        15, 1, [&] { Repaint(v); }, [] { benchmark::DoNotOptimize(ContiguousPass()); }, prepare);
+  kelvora::bench::Report(state,
+                         wholeRecord ? "First repaint after an open / contiguous pass"
+                                     : "Repaint after 8,192 new frames / contiguous pass",
+                         t);
+}
+void BM_FirstRepaintAfterOpen(benchmark::State& state) { FirstRepaint(state, true); }
+void BM_RepaintAfterNewFrames(benchmark::State& state) { FirstRepaint(state, false); }
+BENCHMARK(BM_FirstRepaintAfterOpen)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintAfterNewFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CrossHairMove(benchmark::State& state) {
   frmViewSignal* v = View();

@@ -1,12 +1,16 @@
-// The spectrum window's cost on a 2^20-frame record: the active channel's
-// spectrum as the refresh step computes it (AccountSpectrChannel), then
-// the window's drawing (BuildSpectrScene and PaintSpectr into a 1200 × 600
-// picture), beside FFTW's real transform of 2^20 points in the same run
-// (plan made with FFTW_ESTIMATE before the timing).
+// The spectrum window's cost as the engineer waits for it: the active
+// channel's spectrum as the refresh step computes it (AccountSpectrChannel),
+// then the window's scene and painting (BuildSpectrScene and PaintSpectr
+// into a 1200 x 600 picture, the scene's storage kept between passes as the
+// window keeps it), beside an FFTW pipeline over the same codes (the
+// channel's codes gathered, their mean taken off, FFTW's real transform
+// with a plan made by FFTW_MEASURE before the timing, the amplitudes),
+// interleaved (PeerRatio.h).
 //
-// Counters: spectrum_ms, draw_ms, view_ms (their sum), fftw_ms, and
-// ratio_vs_fftw = view_ms / fftw_ms (best of the iterations each). The ratio
-// is printed as a line at the end too. Without FFTW the ratio is 0.
+// BM_SpectrumView/<log2 frames>/<rate>: records of 2^16 .. 2^20 frames at
+// 6,250 Hz, 25 kHz and 200 kHz, one FFT block over the whole record, the
+// whole record in view. The goal: at most 1.3 everywhere. Without FFTW only
+// the times of ours are given.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -16,9 +20,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "BenchSandbox.h"
+#include "PeerRatio.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
@@ -32,25 +38,21 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-constexpr std::int32_t kFrames = 1 << 20;
 constexpr int kWidth = 1200, kHeight = 600;
 
-double Seconds(Clock::time_point a, Clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-double g_ratio = 0;
-
-// Channel 1, vibration displacement at 6250 Hz: 16 Hz and 100 Hz with a
-// little noise, the whole record in view, one FFT block over all of it.
-void MakeRecord() {
-  InitTables();
-  SignalDataN = kFrames;
-  FreqDesc = FreqDescR = 6250;
-  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = kFrames;
+// Channel 1, vibration displacement: 16 Hz and 100 Hz with a little noise,
+// the whole record in view, one FFT block over all of it.
+void MakeRecord(std::int32_t frames, std::int32_t rate) {
+  static bool tables = false;
+  if (!tables) {
+    InitTables();
+    tables = true;
+  }
+  SignalDataN = frames;
+  FreqDesc = FreqDescR = rate;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = frames;
   ViewBegin = 1;
-  ViewEnd = kFrames;
+  ViewEnd = frames;
   SelectBegin = SelectEnd = 0;
   StatusFilterConst = true;
   OtmetchickCount = 0;
@@ -66,8 +68,8 @@ void MakeRecord() {
   }
   ActiveChannel = 1;
   std::uint32_t noise = 1;
-  for (std::int32_t f = 1; f <= kFrames; ++f) {
-    const double t = (f - 1) / 6250.0;
+  for (std::int32_t f = 1; f <= frames; ++f) {
+    const double t = (f - 1) / static_cast<double>(rate);
     noise = noise * 1664525u + 1013904223u;
     SignalData(1, f) = static_cast<std::int16_t>(std::lround(400 * std::sin(2 * M_PI * 16 * t) +
                                                              50 * std::sin(2 * M_PI * 100 * t) +
@@ -79,57 +81,76 @@ void MakeRecord() {
 }
 
 void BM_SpectrumView(benchmark::State& state) {
-  MakeRecord();
+  const auto frames = static_cast<std::int32_t>(1) << state.range(0);
+  const auto rate = static_cast<std::int32_t>(state.range(1));
+  MakeRecord(frames, rate);
   QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-  double bestSpectrum = 1e9, bestDraw = 1e9, bestFftw = 1e9;
-#if defined(KELVORA_HAVE_FFTW)
-  std::vector<double> in(kFrames);
-  for (std::int32_t f = 1; f <= kFrames; ++f) in[static_cast<std::size_t>(f - 1)] = SignalData(1, f);
-  auto* out = static_cast<fftw_complex*>(fftw_malloc(sizeof(fftw_complex) * (kFrames / 2 + 1)));
-  std::vector<double> work(in);
-  fftw_plan plan = fftw_plan_dft_r2c_1d(kFrames, work.data(), out, FFTW_ESTIMATE);
-  std::copy(in.begin(), in.end(), work.begin());
-  fftw_execute(plan);  // warm
-#endif
-  AccountSpectrChannel(ActiveChannel);  // warm the library's buffers
-  for (auto _ : state) {
-    const auto t0 = Clock::now();
+  SpectrScene scene;
+  auto ours = [&] {
     AccountSpectrChannel(ActiveChannel);
-    const auto t1 = Clock::now();
     picture.fill(Qt::white);
-    const SpectrScene scene = BuildSpectrScene(kWidth, kHeight);
+    BuildSpectrScene(scene, kWidth, kHeight);
+    QPainter p(&picture);
+    PaintSpectr(p, scene);
+  };
+#if defined(KELVORA_HAVE_FFTW)
+  const auto n = static_cast<std::size_t>(frames);
+  double* in = fftw_alloc_real(n);
+  fftw_complex* out = fftw_alloc_complex(n / 2 + 1);
+  std::vector<double> amplitude(n / 2);
+  const fftw_plan plan = fftw_plan_dft_r2c_1d(frames, in, out, FFTW_MEASURE);
+  auto peer = [&] {
+    double sum = 0;
+    for (std::size_t i = 0; i < n; ++i) sum += in[i] = SignalData(1, static_cast<std::int32_t>(i) + 1);
+    const double mean = sum / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) in[i] -= mean;
+    fftw_execute(plan);
+    const double k = 2.0 * 1.25 / static_cast<double>(n) * 2.0;
+    for (std::size_t j = 1; j < n / 2; ++j) amplitude[j - 1] = k * std::hypot(out[j][0], out[j][1]);
+    benchmark::DoNotOptimize(amplitude.data());
+  };
+#else
+  auto peer = [] {};
+#endif
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state)
+    t = kelvora::bench::Alternate(frames >= (1 << 19) ? 7 : 15, 1, ours, peer, [](bool) {});
+  kelvora::bench::Report(state,
+                         "Spectrum view 2^" + std::to_string(state.range(0)) + " at " + std::to_string(rate) +
+                             " Hz (spectrum + scene + paint) / FFTW r2c pipeline",
+                         t);
+  // The two parts of ours on their own, fastest of a few runs.
+  double spectrum = 1e9, draw = 1e9;
+  for (int r = 0; r < 7; ++r) {
+    const auto t0 = std::chrono::steady_clock::now();
+    AccountSpectrChannel(ActiveChannel);
+    const auto t1 = std::chrono::steady_clock::now();
+    picture.fill(Qt::white);
+    BuildSpectrScene(scene, kWidth, kHeight);
     {
       QPainter p(&picture);
       PaintSpectr(p, scene);
     }
-    const auto t2 = Clock::now();
-    benchmark::DoNotOptimize(picture.constBits());
-    state.PauseTiming();
-    bestSpectrum = std::min(bestSpectrum, Seconds(t0, t1));
-    bestDraw = std::min(bestDraw, Seconds(t1, t2));
-#if defined(KELVORA_HAVE_FFTW)
-    std::copy(in.begin(), in.end(), work.begin());
-    const auto f0 = Clock::now();
-    fftw_execute(plan);
-    bestFftw = std::min(bestFftw, Seconds(f0, Clock::now()));
-    benchmark::DoNotOptimize(out);
-#endif
-    state.ResumeTiming();
+    const auto t2 = std::chrono::steady_clock::now();
+    spectrum = std::min(spectrum, std::chrono::duration<double>(t1 - t0).count());
+    draw = std::min(draw, std::chrono::duration<double>(t2 - t1).count());
   }
+  state.counters["spectrum_ms"] = spectrum * 1e3;
+  state.counters["draw_ms"] = draw * 1e3;
+  state.counters["lines"] = SpectrLinesN;
+  state.counters["trace_points"] = static_cast<double>(scene.polyline.size());
 #if defined(KELVORA_HAVE_FFTW)
   fftw_destroy_plan(plan);
   fftw_free(out);
-  g_ratio = (bestSpectrum + bestDraw) / bestFftw;
-  state.counters["fftw_ms"] = bestFftw * 1e3;
+  fftw_free(in);
 #endif
-  state.counters["spectrum_ms"] = bestSpectrum * 1e3;
-  state.counters["draw_ms"] = bestDraw * 1e3;
-  state.counters["view_ms"] = (bestSpectrum + bestDraw) * 1e3;
-  state.counters["ratio_vs_fftw"] = g_ratio;
-  state.counters["lines"] = SpectrLinesN;
 }
 
-BENCHMARK(BM_SpectrumView)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+BENCHMARK(BM_SpectrumView)
+    ->ArgsProduct({{16, 17, 18, 19, 20}, {6250, 25000, 200000}})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
@@ -141,7 +162,5 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  std::printf("Spectrum view 2^20 (spectrum + drawing 1200x600) / FFTW r2c 2^20 time ratio = %.2f\n",
-              g_ratio);
   return 0;
 }

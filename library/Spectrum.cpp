@@ -102,7 +102,49 @@ KELVORA_CLONES double Amplitudes(const double* re, const double* im, double k, d
   return largest;
 }
 
+// The factor from |X[k]| to a line's amplitude in the channel's units.
+double AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std::int32_t type) {
+  // A sensitivity of 0 (or not a number) counts as 1 mV per unit: the
+  // amplitudes then stay in millivolts instead of becoming infinite.
+  double sens = static_cast<double>(sensitivity);
+  if (sens == 0.0 || !std::isfinite(sens)) sens = 1.0;
+  // Single-sided amplitude of a code record in mV, then in units. m / half
+  // is an integer division (2 when n >= m).
+  double k = (static_cast<double>(m / half) * kelvora::kCodeStepMv / static_cast<double>(m)) / sens;
+  if (type == 0 || type == 1)
+    k *= 2.0;  // runout, vibration displacement: peak to peak
+  else if (type == 14)
+    k *= 0.707;  // vibration velocity: RMS
+  return k;
+}
+
 }  // namespace
+
+KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int32_t first,
+                                           std::int32_t points, std::int32_t channel, float sensitivity,
+                                           std::int32_t type, double* re, double* im, double* amplitude,
+                                           std::int32_t* maximum) {
+  if (maximum != nullptr) *maximum = 0;
+  if (signal == nullptr || re == nullptr || im == nullptr || amplitude == nullptr || channel < 1 ||
+      channel > kChannels || points < 4 || (points & (points - 1)) != 0)
+    return 0;
+  // The codes in pairs, frames outside the signal array as 0 (as CopyData).
+  const std::int32_t half = points / 2;
+  const std::int16_t* codes = signal + (channel - 1);
+  auto code = [&](std::int64_t f) {
+    return f >= 1 && f <= kMaxFrames ? static_cast<double>(codes[(f - 1) * kChannels]) : 0.0;
+  };
+  for (std::int32_t j = 0; j < half; ++j) {
+    const std::int64_t f = std::int64_t{first} + 2 * j;
+    re[j] = code(f);
+    im[j] = code(f + 1);
+  }
+  kelvora::fft::RealForward(re, im, static_cast<std::size_t>(points));
+  const double largest =
+      Amplitudes(re + 1, im + 1, AmplitudeFactor(points, half, sensitivity, type), amplitude, half - 1);
+  if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
+  return 0;
+}
 
 KELVORA_API std::int32_t FillBpfWindow(std::int16_t* signal, std::int32_t frames, std::int32_t type) {
   if (signal == nullptr || frames <= 0 || type < 1 || type > 9) return 0;
@@ -131,18 +173,8 @@ KELVORA_API std::int32_t AccountSpectr(const double* re, const double* im, doubl
     if (maximum != nullptr) *maximum = 0;
     return 0;
   }
-  // A sensitivity of 0 (or not a number) counts as 1 mV per unit: the
-  // amplitudes then stay in millivolts instead of becoming infinite.
-  double sens = static_cast<double>(sensitivity);
-  if (sens == 0.0 || !std::isfinite(sens)) sens = 1.0;
-  // Single-sided amplitude of a code record in mV, then in units. m / half
-  // is an integer division (2 when n >= m).
-  double k = (static_cast<double>(m / half) * kelvora::kCodeStepMv / static_cast<double>(m)) / sens;
-  if (type == 0 || type == 1)
-    k *= 2.0;  // runout, vibration displacement: peak to peak
-  else if (type == 14)
-    k *= 0.707;  // vibration velocity: RMS
-  const double largest = Amplitudes(re + 1, im + 1, k, amplitude, half - 1);
+  const double largest =
+      Amplitudes(re + 1, im + 1, AmplitudeFactor(m, half, sensitivity, type), amplitude, half - 1);
   if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
   return 0;
 }

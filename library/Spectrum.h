@@ -1,4 +1,5 @@
-// Exports: FFT, windows and amplitude spectrum (FFT, FillBpfWindow, AccountSpectr, CopyData).
+// Exports: FFT, windows and amplitude spectrum (FFT, FillBpfWindow, AccountSpectr, AccountSpectrReal,
+// CopyData).
 //
 // Complex data travel as two separate arrays of doubles (real parts,
 // imaginary parts). The amplitude spectrum starts at frequency line 1: the
@@ -37,6 +38,18 @@ KELVORA_API std::int32_t AccountSpectr(const double* re, const double* im, doubl
                                        float sensitivity, std::int32_t type, std::int32_t* maximum,
                                        std::int32_t m);
 
+// The amplitude spectrum of `points` codes of channel (1..32) from frame
+// `first` (frames from 1; frames outside the signal array read as 0) through
+// the real-input transform: the lines CopyData, FFT (imaginary parts 0) and
+// AccountSpectr with n = m = points give, amplitude[k-1] for k = 1..points/2
+// - 1, and their maximum truncated toward zero, for half the work. points
+// must be a power of two of at least 4; re and im are work arrays of at least
+// points / 2 elements each. Anything else writes nothing and sets *maximum
+// to 0. Returns 0.
+KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int32_t first,
+                                           std::int32_t points, std::int32_t channel, float sensitivity,
+                                           std::int32_t type, double* re, double* im, double* amplitude,
+                                           std::int32_t* maximum);
 // output[k] = code of frame first + k (frames from 1) of channel (1..32),
 // for k = 0..last-first. Nothing is written when last < first or the
 // channel is outside 1..32; frames outside the signal array (below 1 or

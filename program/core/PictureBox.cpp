@@ -48,7 +48,9 @@ void PictureBox::SyncBuffer() const {
 
 void PictureBox::FillBackground() const {
   if (buffer_.isNull()) return;
-  buffer_.fill(backColor_);
+  // A background picture that covers the buffer replaces every pixel.
+  if (background_.width() < buffer_.width() || background_.height() < buffer_.height())
+    buffer_.fill(backColor_);
   if (!background_.isNull()) {
     QPainter p(&buffer_);
     p.setCompositionMode(QPainter::CompositionMode_Source);

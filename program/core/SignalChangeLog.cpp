@@ -12,10 +12,13 @@ void SignalChangeLog::MarkChanged(std::int32_t first, std::int32_t last) {
   if (first > last) std::swap(first, last);
   ++revision_;
   // A write that joins the last one (an acquisition appending block after
-  // block) extends that entry, so a long run of appends stays one range.
+  // block) extends that entry, so a long run of appends stays one range;
+  // not once a reader has been given a revision inside the entry, which then
+  // would see the run's earlier frames as changed again.
   if (count_ > 0) {
     Entry& prev = ring_[(next_ + kKept - 1) % kKept];
-    if (!prev.whole && prev.revision == revision_ - 1 && first <= prev.last + 1 && last >= prev.first - 1) {
+    if (!prev.whole && prev.revision == revision_ - 1 && handedOut_ < prev.from && first <= prev.last + 1 &&
+        last >= prev.first - 1) {
       prev.first = std::min(prev.first, first);
       prev.last = std::max(prev.last, last);
       prev.revision = revision_;

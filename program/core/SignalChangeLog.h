@@ -20,8 +20,13 @@ class SignalChangeLog {
     std::int32_t first = 0, last = 0;  // frames, 1-based inclusive, when not whole
   };
 
-  // Starts at revision 1, so a reader that starts at 0 sees "whole".
-  std::uint64_t Revision() const { return revision_; }
+  // Starts at revision 1, so a reader that starts at 0 sees "whole". The
+  // revisions handed out are noted: a write never joins an entry that a
+  // reader may already have seen part of.
+  std::uint64_t Revision() const {
+    handedOut_ = revision_;
+    return revision_;
+  }
 
   // Frames first..last (in either order) were written.
   void MarkChanged(std::int32_t first, std::int32_t last);
@@ -43,6 +48,7 @@ class SignalChangeLog {
   void Push(const Entry& e);
 
   std::uint64_t revision_ = 1;
+  mutable std::uint64_t handedOut_ = 0;  // the latest revision Revision() gave
   std::array<Entry, kKept> ring_{};
   std::size_t count_ = 0;  // entries held, at most kKept
   std::size_t next_ = 0;   // where the next entry goes

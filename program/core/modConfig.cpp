@@ -446,6 +446,7 @@ void ReadMarkers() {
 }  // namespace
 
 void LoadConfigReg() {
+  const SettingsBatch batch;
   ScaleSpectr = GetSettingLongInRange(kConfig, QStringLiteral("ScaleSpectr"), 2, 0, 3);
   ScaleSpectrCaption();
   for (int t = 0; t <= ColorTypeKit.UBound(); ++t)
@@ -468,6 +469,7 @@ void LoadConfigReg() {
 }
 
 void SaveConfigReg() {
+  const SettingsBatch batch;
   SaveSettingLong(kConfig, QStringLiteral("Polus"), Polus);
   SaveSettingLong(kConfig, QStringLiteral("FreqSety"), FreqSety);
   SaveSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), NumberRotorRecord);

@@ -65,6 +65,9 @@ struct Store {
   bool localeSet = false;
   QLocale locale;
   bool writesHeld = false;
+  // Open batches, and whether the file was looked at in the current one.
+  int batchDepth = 0;
+  bool batchLooked = false;
 };
 
 Store& S() {
@@ -95,6 +98,8 @@ void FlushAtExit() { FlushSettings(); }
 
 QSettings& Settings() {
   Store& s = S();
+  if (s.batchLooked && s.settings) return *s.settings;
+  if (s.batchDepth > 0) s.batchLooked = true;
   const QString path = SettingsFilePath();
   if (!s.settings || path != s.path) {
     if (s.settings) s.settings->sync();
@@ -171,9 +176,14 @@ QString VariantText(const QVariant& v) {
 bool Lookup(const QString& section, const QString& key, QString* text) {
   if (section.isEmpty() || key.isEmpty()) return false;
   QSettings& st = Settings();
+  const QString full = FullKey(section, key);
+  QVariant stored = st.value(full);
   QString actual;
-  if (!Resolve(st, FullKey(section, key), &actual)) return false;
-  *text = VariantText(st.value(actual));
+  if (!stored.isValid()) {
+    if (!Resolve(st, full, &actual)) return false;
+    stored = st.value(actual);
+  }
+  *text = VariantText(stored);
   return true;
 }
 
@@ -274,8 +284,11 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   if (S().writesHeld && !IsCleanExitMark(section, key)) return;
   QSettings& st = Settings();
   const QString full = FullKey(section, key);
-  QString actual;
-  if (!Resolve(st, full, &actual)) actual = full;
+  // The exact name first: one lookup tells whether it is stored and what.
+  QString actual = full;
+  QVariant stored = st.value(full);
+  if (!stored.isValid() && Resolve(st, full, &actual)) stored = st.value(actual);
+  if (stored.isValid() && VariantText(stored) == value) return;
   st.setValue(actual, value);
   Store& s = S();
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
@@ -351,6 +364,13 @@ bool FlushSettingsChecked(QString* error) {
                  ? QStringLiteral("нет доступа к файлу настроек ") + QDir::toNativeSeparators(S().path)
                  : QStringLiteral("файл настроек поврежден ") + QDir::toNativeSeparators(S().path);
   return false;
+}
+
+SettingsBatch::SettingsBatch() { ++S().batchDepth; }
+
+SettingsBatch::~SettingsBatch() {
+  Store& s = S();
+  if (--s.batchDepth == 0) s.batchLooked = false;
 }
 
 void HoldSettingWrites(bool hold) { S().writesHeld = hold; }

@@ -52,7 +52,8 @@ QString SettingsFilePath();
 // does not exist (the empty text when no default is given). Never fails.
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue = QString());
 // Stores the text under section|key, replacing an earlier value; creates the
-// section (and the Plugin level) when missing.
+// section (and the Plugin level) when missing. A value equal to the stored
+// text changes nothing, so the file is not written again for it.
 void SaveSetting(const QString& section, const QString& key, const QString& value);
 // Deletes one value. False when there was nothing to delete (callers ignore it).
 bool DeleteSetting(const QString& section, const QString& key);
@@ -86,6 +87,19 @@ bool FlushSettingsChecked(QString* error);
 // start that this one ended normally. Deletions and reads work as ever.
 void HoldSettingWrites(bool hold);
 bool SettingWritesHeld();
+
+// A run of many reads and writes, such as loading or saving the whole
+// configuration. While one is open the store looks at its file's stamp (to
+// take in another process's writes) once, at the first access, instead of at
+// every key; the next batch or single access looks again. Batches nest;
+// everything else (values, the file, its write-out) is as without one.
+class SettingsBatch {
+ public:
+  SettingsBatch();
+  ~SettingsBatch();
+  SettingsBatch(const SettingsBatch&) = delete;
+  SettingsBatch& operator=(const SettingsBatch&) = delete;
+};
 
 // ---- Locale of the number texts --------------------------------------------
 

@@ -149,8 +149,8 @@ bool ImportWave() {
     MsgBox(QString::fromStdString(plan.error), vbCritical, kTitleError);
     return false;
   }
-  std::vector<std::int16_t> frames;
-  wave::DecodeSamples(data, size, plan, frames);
+  // The file is good: its codes go straight into the record's frames.
+  wave::DecodeSamples(data, size, plan, SignalData.data());
   f.unmap(const_cast<uchar*>(data));
   f.close();
 
@@ -162,8 +162,6 @@ bool ImportWave() {
   }
   const std::int32_t n = plan.recordFrames;
   for (int k = 1; k <= plan.channels; ++k) {
-    const std::int16_t* src = frames.data() + (k - 1);
-    for (std::int32_t i = 1; i <= n; ++i, src += wave::kMaxChannels) SignalData(k, i) = *src;
     SetWaveChannel(k);
     EncodeChannelInColor(k);
   }

@@ -1,5 +1,6 @@
 #include "datafiles/waveFormat.h"
 
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -145,22 +146,39 @@ ImportPlan PlanImport(const std::uint8_t* d, std::size_t size, std::int64_t file
   return p;
 }
 
-void DecodeSamples(const std::uint8_t* data, std::size_t size, const ImportPlan& plan,
-                   std::vector<std::int16_t>& frames) {
+void DecodeSamples(const std::uint8_t* data, std::size_t size, const ImportPlan& plan, std::int16_t* frames) {
   const std::size_t n = static_cast<std::size_t>(plan.recordFrames);
-  frames.assign(n * kMaxChannels, 0);
   if (plan.channels <= 0 || n == 0) return;
-  const double step = static_cast<double>(plan.frames) / static_cast<double>(n);
   const std::int64_t bytesPerSample = plan.bits / 8;
   const std::int64_t frameBytes = bytesPerSample * plan.channels;
   const std::int64_t have = static_cast<std::int64_t>(size);
+  const auto channels = static_cast<std::size_t>(plan.channels);
+  if (plan.frames == plan.recordFrames && plan.bits == 16 &&
+      plan.sampleOffset + static_cast<std::int64_t>(n) * frameBytes <= have) {
+    // Every frame taken, all of them in the file: 16-bit samples straight
+    // into the frames.
+    const std::uint8_t* s = data + plan.sampleOffset;
+    std::int16_t* out = frames;
+    if constexpr (std::endian::native == std::endian::little) {
+      const std::size_t bytes = channels * 2;
+      for (std::size_t i = 0; i < n; ++i, s += bytes, out += kMaxChannels) std::memcpy(out, s, bytes);
+    } else {
+      for (std::size_t i = 0; i < n; ++i, out += kMaxChannels)
+        for (std::size_t k = 0; k < channels; ++k, s += 2) out[k] = I16(s);
+    }
+    return;
+  }
+  const double step = static_cast<double>(plan.frames) / static_cast<double>(n);
   for (std::size_t i = 0; i < n; ++i) {
     const auto index = static_cast<std::int64_t>(std::floor(static_cast<double>(i) * step));
     const std::int64_t at = plan.sampleOffset + index * frameBytes;
-    std::int16_t* out = frames.data() + i * kMaxChannels;
+    std::int16_t* out = frames + i * kMaxChannels;
     for (int k = 0; k < plan.channels; ++k) {
       const std::int64_t pos = at + k * bytesPerSample;
-      if (pos + bytesPerSample > have) continue;  // past the end of the file: 0
+      if (pos + bytesPerSample > have) {
+        out[k] = 0;  // past the end of the file
+        continue;
+      }
       const std::uint8_t* s = data + pos;
       out[k] = plan.bits == 8 ? static_cast<std::int16_t>(static_cast<int>(s[0]) - 128) : I16(s);
     }

@@ -38,10 +38,11 @@ struct ImportPlan {
 // `fileLength`.
 ImportPlan PlanImport(const std::uint8_t* data, std::size_t size, std::int64_t fileLength);
 
-// Fills `frames` (frame-major, 32 codes per frame, plan.recordFrames frames)
-// for channels 1..plan.channels from the file bytes `data` (the whole file,
-// or as much of it as exists: samples beyond `size` read as 0).
-void DecodeSamples(const std::uint8_t* data, std::size_t size, const ImportPlan& plan,
-                   std::vector<std::int16_t>& frames);
+// Writes the codes of channels 1..plan.channels of plan.recordFrames frames
+// into `frames` (frame-major, kMaxChannels codes per frame: the record's own
+// layout) from the file bytes `data` (the whole file, or as much of it as
+// exists: samples beyond `size` read as 0). The codes of the other channels
+// are left as they are.
+void DecodeSamples(const std::uint8_t* data, std::size_t size, const ImportPlan& plan, std::int16_t* frames);
 
 }  // namespace kelvora::wave

@@ -5,7 +5,10 @@
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <sys/stat.h>
+
 #include <cmath>
+#include <cstdint>
 
 #include "core/modRegistry.h"
 
@@ -316,4 +319,104 @@ TEST_F(Registry, HeldWritesStoreNothingButTheCleanExitMark) {
   EXPECT_EQ(AllSettings().size(), 1);
   SaveSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1"), QStringLiteral("120"));
   EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("ChannelY1")), QStringLiteral("120"));
+}
+
+namespace {
+
+// The file's identity and stamp: a rewrite (through a temporary file renamed
+// over it) changes at least one of them.
+struct FileStamp {
+  ino_t inode = 0;
+  std::int64_t modified = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const QString& path) {
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return {};
+  return {st.st_ino, std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec};
+}
+
+}  // namespace
+
+TEST_F(Registry, BatchedWritesKeepTheLayoutAndAnUnchangedValueDoesNotRewriteTheFile) {
+  const QString kChannel = QStringLiteral("Channel");
+  auto writeAll = [&] {
+    const SettingsBatch batch;
+    SaveSettingLong(kConfig, QStringLiteral("Polus"), 72);
+    SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
+    SaveSettingBool(kConfig, QStringLiteral("Imposition"), true);
+    SaveSettingSingle(kChannel, QStringLiteral("Ku1"), 0.125f);
+    SaveSetting(kChannel, QStringLiteral("Place1"), QStringLiteral("A; B"));
+    SaveSetting(QStringLiteral("Plugin\\Bassein"), QStringLiteral("LenM"), QStringLiteral("12"));
+  };
+  writeAll();
+  const QString expected = QStringLiteral(
+      "[Channel]\n"
+      "Ku1=0.125\n"
+      "Place1=\"A; B\"\n"
+      "\n"
+      "[Config]\n"
+      "FreqRotorN=83.3\n"
+      "Imposition=True\n"
+      "Polus=72\n"
+      "\n"
+      "[Plugin]\n"
+      "Bassein\\LenM=12\n");
+  EXPECT_EQ(FileText(), expected);
+
+  // The same values again: nothing to write, the file stays as it was.
+  const FileStamp before = StampOf(path_);
+  ASSERT_NE(before.inode, 0u);
+  writeAll();
+  FlushSettings();
+  EXPECT_TRUE(StampOf(path_) == before);
+
+  // One value changed: the file is written again, with the same layout.
+  {
+    const SettingsBatch batch;
+    SaveSettingLong(kConfig, QStringLiteral("Polus"), 36);
+  }
+  QString changed = expected;
+  changed.replace(QStringLiteral("Polus=72"), QStringLiteral("Polus=36"));
+  EXPECT_EQ(FileText(), changed);
+}
+
+TEST_F(Registry, AnotherWritersChangeBetweenBatchesIsSeen) {
+  {
+    const SettingsBatch batch;
+    SaveSettingLong(kConfig, QStringLiteral("Polus"), 72);
+    SaveSettingLong(kConfig, QStringLiteral("FreqSety"), 50);
+  }
+  FlushSettings();
+  WriteFileBehindOurBack("[Config]\nFreqSety=60\nPolus=6\nStation=X\n");
+  {
+    const SettingsBatch batch;
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("Polus"), 0), 6);
+    EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("X"));
+    // Writing back the value we had before the other writer changed it is a change.
+    SaveSettingLong(kConfig, QStringLiteral("FreqSety"), 50);
+    SaveSettingLong(kConfig, QStringLiteral("Polus"), 6);
+  }
+  EXPECT_EQ(FileText(), QStringLiteral("[Config]\nFreqSety=50\nPolus=6\nStation=X\n"));
+}
+
+TEST_F(Registry, AFileThatCannotBeWrittenIsReportedAfterABatch) {
+  // The settings path lies under a plain file: no folder can be made there.
+  const QString blocker = dir_.filePath(QStringLiteral("blocker"));
+  {
+    QFile f(blocker);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+  }
+  qputenv("KELVORA_SETTINGS", (blocker + QStringLiteral("/Kelvora.ini")).toLocal8Bit());
+  {
+    const SettingsBatch batch;
+    SaveSettingLong(kConfig, QStringLiteral("Polus"), 72);
+    SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("Y"));
+  }
+  QString error;
+  EXPECT_FALSE(FlushSettingsChecked(&error));
+  EXPECT_TRUE(error.startsWith(QStringLiteral("нет доступа к файлу настроек"))) << error.toStdString();
+  // The values stay in the store for this run.
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("Y"));
 }

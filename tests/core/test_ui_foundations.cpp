@@ -215,6 +215,20 @@ TEST(SignalChangeLog, ReadersSeeWhatChangedSinceTheyLooked) {
   EXPECT_EQ(c.first, 3);
   EXPECT_EQ(c.last, 7);
 
+  // A reader that looked in the middle of a run of appends (the signal
+  // view's pyramid during a recording) gets the appends after its look only.
+  const auto r4 = log.Revision();
+  log.MarkChanged(20000, 20099);
+  const auto seen = log.Revision();
+  log.MarkChanged(20100, 20199);
+  log.MarkChanged(20200, 20299);
+  c = log.ChangedSince(seen);
+  EXPECT_EQ(c.first, 20100);
+  EXPECT_EQ(c.last, 20299);
+  c = log.ChangedSince(r4);
+  EXPECT_EQ(c.first, 20000);
+  EXPECT_EQ(c.last, 20299);
+
   log.MarkAllChanged();
   EXPECT_TRUE(log.ChangedSince(r3).whole);
 }

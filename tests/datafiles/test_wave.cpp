@@ -102,6 +102,27 @@ TEST_F(WaveTest, ExactPowerOfTwoAndEightBitStereo) {
   EXPECT_EQ(ChannelsOnCount, 2);
 }
 
+TEST_F(WaveTest, EveryChannelGoesToItsOwnCodesTakenWholeOrStretched) {
+  // Three channels of 16 bits: sample j of frame i is 100 i + j - 300. Eight
+  // frames are taken as they are, six stretched to eight.
+  for (const int frames : {8, 6}) {
+    std::vector<std::uint8_t> d;
+    for (int i = 0; i < frames; ++i)
+      for (int j = 0; j < 3; ++j) fx::PutLE(d, static_cast<std::uint16_t>(100 * i + j - 300), 2);
+    for (int f = 1; f <= 8; ++f)
+      for (int k = 1; k <= 3; ++k) SignalData(k, f) = 555;
+    ASSERT_TRUE(Import(Wave(3, 8000, 16, d))) << frames;
+    ASSERT_EQ(SignalDataN, 8);
+    EXPECT_EQ(ChannelsOnCount, 3);
+    for (int i = 0; i < 8; ++i) {
+      const int source = i * frames / 8;  // floor(i * frames / 8), exact here
+      for (int j = 0; j < 3; ++j)
+        EXPECT_EQ(SignalData(j + 1, i + 1), 100 * source + j - 300)
+            << frames << " frame " << i << " channel " << j;
+    }
+  }
+}
+
 TEST_F(WaveTest, LongFileIsThinnedAfterAWarning) {
   ASSERT_TRUE(Import(Wave(1, 48000, 16, Mono16(3000000))));
   ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);

@@ -265,6 +265,59 @@ TEST(AmplitudeSpectrum, ScalingPerChannelType) {
   EXPECT_NEAR(amp[9], 1000.0 * 1.25 * 2.0, 1e-6);  // K = 2 * 1.25 / 512, |X| = 512000
 }
 
+TEST(AmplitudeSpectrum, RealInputSpectrumGivesTheLinesOfTheComplexPath) {
+  // Channel 3 of a record of 70,000 frames: a cosine of 1000 codes on line
+  // 40 of a 4096-point block and noise. Blocks of 4 .. 65536 points from
+  // frame 101 against CopyData, FFT and AccountSpectr.
+  constexpr std::int32_t kFrames = 70000;
+  std::vector<std::int16_t> signal(static_cast<std::size_t>(kFrames) * 32);
+  std::mt19937 random(5);
+  for (std::int32_t f = 0; f < kFrames; ++f)
+    signal[static_cast<std::size_t>(f) * 32 + 2] =
+        static_cast<std::int16_t>(std::lround(1000.0 * std::cos(2.0 * M_PI * 40.0 * f / 4096.0)) +
+                                  static_cast<int>(random() % 201) - 100);
+  for (const std::int32_t points : {4, 64, 4096, 65536}) {
+    for (const int type : {1, 2, 14}) {
+      std::vector<double> re(static_cast<std::size_t>(points)), im(static_cast<std::size_t>(points), 0.0);
+      std::vector<double> expected(static_cast<std::size_t>(points / 2), -7.0);
+      CopyData(re.data(), signal.data(), 101, 100 + points, 3);
+      FFT(re.data(), im.data(), points, 1, points);
+      std::int32_t expectedMax = -1;
+      AccountSpectr(re.data(), im.data(), expected.data(), points, 0.8f, type, &expectedMax, points);
+
+      std::vector<double> workRe(static_cast<std::size_t>(points / 2)), workIm(workRe.size());
+      std::vector<double> amplitude(static_cast<std::size_t>(points / 2), -7.0);
+      std::int32_t maximum = -1;
+      AccountSpectrReal(signal.data(), 101, points, 3, 0.8f, type, workRe.data(), workIm.data(),
+                        amplitude.data(), &maximum);
+      double largest = 0;
+      for (double a : expected) largest = std::max(largest, a);
+      for (std::size_t k = 0; k + 1 < amplitude.size(); ++k)
+        ASSERT_NEAR(amplitude[k], expected[k], 1e-11 * largest) << points << " line " << k + 1;
+      EXPECT_EQ(amplitude.back(), -7.0);  // lines 1 .. points / 2 - 1 only
+      EXPECT_EQ(maximum, expectedMax) << points;
+    }
+  }
+  // The cosine itself: 1000 codes at 0.8 mV a unit, displacement (peak to
+  // peak): 2 * 1.25 * 1000 / 0.8 = 3125 on line 40.
+  std::vector<double> workRe(2048), workIm(2048), amplitude(2048);
+  std::int32_t maximum = 0;
+  AccountSpectrReal(signal.data(), 1, 4096, 3, 0.8f, 1, workRe.data(), workIm.data(), amplitude.data(),
+                    &maximum);
+  EXPECT_NEAR(amplitude[39], 3125.0, 20.0);
+  EXPECT_EQ(maximum, static_cast<std::int32_t>(amplitude[39]));
+  // No power of two of at least 4, or no channel: nothing written.
+  for (const auto& [points, channel] :
+       std::vector<std::pair<std::int32_t, std::int32_t>>{{2, 3}, {96, 3}, {64, 0}, {64, 33}}) {
+    std::fill(amplitude.begin(), amplitude.end(), -7.0);
+    maximum = -1;
+    AccountSpectrReal(signal.data(), 1, points, channel, 1.0f, 1, workRe.data(), workIm.data(),
+                      amplitude.data(), &maximum);
+    EXPECT_EQ(amplitude[0], -7.0);
+    EXPECT_EQ(maximum, 0);
+  }
+}
+
 TEST(CopyData, CopiesOneChannelFromFirstToLast) {
   std::vector<std::int16_t> s(10 * kCh, 0);
   for (int f = 1; f <= 10; ++f) s[(f - 1) * kCh + 4] = static_cast<std::int16_t>(f * 11);

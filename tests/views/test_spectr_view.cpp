@@ -7,11 +7,13 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modServices.h"
 #include "views/spectr_fixture.h"
+#include "views/spectrum/SpectrGeometry.h"
 
 namespace {
 
@@ -46,6 +48,80 @@ TEST_F(SpectrFixture, PerLineMethodPutsTheSineAtItsColumnAndRow) {
   EXPECT_FALSE(drawing::ColorAt(bars, 195, 97, Rgb(kTrace)));
   // The neighbouring lines hold nothing: their bars stay at the bottom.
   EXPECT_EQ(drawing::CountColor(bars, QRect(150, 0, 30, 397), Rgb(kTrace)), 0);
+}
+
+// Many lines to a pixel column past the first decade: the scene draws each
+// column's first and last points and the extremes between them (bars: the
+// highest and lowest), which must give the very pixels of drawing every
+// line. Random
+// spectra, every trace width, both view types; the reference is the same
+// scene with a point (a bar) for every line at the axis' own columns.
+TEST_F(SpectrFixture, ColumnsOfManyLinesDrawTheSamePixelsAsEveryLine) {
+  struct Case {
+    std::int32_t lines;
+    double step;
+    std::int32_t W;
+    int scaleSpectr;
+  };
+  const Case cases[] = {{32768, 6250.0 / 65536, 1200, 3},
+                        {65536, 25000.0 / 131072, 1200, 3},
+                        {4096, 1.0 / 8, 740, 2},
+                        {16384, 200000.0 / 32768, 1200, 3}};
+  std::uint32_t seed = 7;
+  auto random = [&seed] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  constexpr int H = 500;
+  int checked = 0;
+  for (const Case& c : cases) {
+    ScaleSpectr = c.scaleSpectr;
+    HandSpectrum(c.lines, c.step, 1000);
+    // Mostly low lines with a few peaks, some of them in the same column.
+    for (int k = 1; k <= c.lines; ++k)
+      SpectrAmp(k) = random() % 16 == 0 ? (random() % 1000) * 1.0 : (random() % 100000) / 1000.0;
+    // Wide pens on the shortest spectrum only (every line of a wide pen
+    // draws slowly).
+    for (int width = 1; width <= (c.lines <= 4096 ? 5 : 1); ++width) {
+      ChannelLineWidthSpectr(1) = width;
+      for (int type : {1, 0}) {
+        SpectrViewType = type;
+        SCOPED_TRACE(::testing::Message() << c.lines << " lines, width " << width << ", type " << type);
+        SpectrScene scene = BuildSpectrScene(c.W, H);
+        ASSERT_TRUE(scene.trace);
+        ASSERT_GE(scene.pixelsPerLine[1], 1.0);
+        SpectrScene every = scene;
+        const spectr::LineColumns lc = spectr::PerLineColumns(c.W, scene.N, c.step, c.lines);
+        const std::int32_t baseline = H - 1;
+        every.polyline.clear();
+        every.barLines.clear();
+        if (!lc.column.empty()) every.polyline.append(QPoint(kelvora::CLng(lc.column[0]), baseline));
+        for (std::size_t j = 0; j < lc.column.size(); ++j) {
+          const std::int32_t x = kelvora::CLng(lc.column[j]);
+          const double a = SpectrAmp(static_cast<std::int32_t>(j) + 1);
+          every.polyline.append(QPoint(x, kelvora::CLng(baseline - a / scene.unitsPerPixel)));
+          every.barLines.emplace_back(x, baseline, x,
+                                      kelvora::CLng(baseline - a / scene.unitsPerPixel - 1.0));
+        }
+        // A one-pixel line and bars draw fewer lines (a wide line keeps
+        // every point: its corners stand out where it turns back).
+        if (width == 1 || type == 0)
+          ASSERT_LT(type == 1 ? scene.polyline.size() : static_cast<qsizetype>(scene.barLines.size()),
+                    type == 1 ? every.polyline.size() : static_cast<qsizetype>(every.barLines.size()));
+        auto paint = [&](const SpectrScene& sc) {
+          QImage image(c.W, H, QImage::Format_RGB32);
+          image.fill(Qt::white);
+          QPainter p(&image);
+          p.setFont(drawing::PinnedFont());
+          PaintSpectr(p, sc);
+          return image;
+        };
+        ASSERT_TRUE(paint(scene) == paint(every));
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 16);
 }
 
 // 262144 frames at 8192 Hz: 1/32 Hz per line. Range 3 (37 cells) on 740

@@ -1,7 +1,7 @@
 // The amplitude spectra of the cascade's blocks: the record of one channel
 // cut into N consecutive blocks of BlockLength frames, each transformed
-// through the library (CopyData, FFT, AccountSpectr) into buffers of the
-// cascade's own. The program's spectrum arrays (SpectrAmp, SpectrMax,
+// through the library's real-input spectrum (AccountSpectrReal) into
+// buffers of the cascade's own. The program's spectrum arrays (SpectrAmp, SpectrMax,
 // SpectrLinesN, StepDesc), its work arrays and SignalDataN are not touched,
 // so the spectrum view and everything else that reads them is undisturbed.
 //

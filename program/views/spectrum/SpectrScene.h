@@ -67,3 +67,6 @@ struct SpectrScene {
 
 // The scene for a plot of W × H pixels from the globals.
 SpectrScene BuildSpectrScene(std::int32_t W, std::int32_t H, const SpectrSceneOptions& options = {});
+// The same into a scene kept from an earlier pass, whose storage it reuses.
+void BuildSpectrScene(SpectrScene& scene, std::int32_t W, std::int32_t H,
+                      const SpectrSceneOptions& options = {});

@@ -187,13 +187,15 @@ void frmViewSpectr::BuildSpectr() {
   pctSpectr->Cls();
   // The crosshair leaves with the old picture.
   State.CursorX = State.CursorY = -1;
-  SpectrScene scene = BuildSpectrScene(State.PlotWidth, State.PlotHeight);
+  if (!scene_) scene_ = std::make_unique<SpectrScene>();
+  SpectrScene& scene = *scene_;
+  BuildSpectrScene(scene, State.PlotWidth, State.PlotHeight);
   State.UnitsPerPixel = scene.drawn ? scene.unitsPerPixel : 0.0;
   State.PixelsPerLine1 = scene.pixelsPerLine[1];
   State.PixelsPerLine2 = scene.pixelsPerLine[2];
   State.PixelsPerLine3 = scene.pixelsPerLine[3];
   State.PixelsPerLine4 = scene.pixelsPerLine[4];
-  State.ColumnY = std::move(scene.columnY);
+  State.ColumnY = scene.columnY;
   if (scene.drawn) {
     QPainter p(&pctSpectr->Buffer());
     p.setFont(pctSpectr->font());

@@ -11,6 +11,7 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <memory>
 
 #include "core/FormHost.h"
 #include "core/modGlobalWindows.h"
@@ -18,6 +19,7 @@
 
 class KeyedStatusBar;
 class PictureBox;
+struct SpectrScene;
 
 class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpectrLoaded> {
   Q_OBJECT
@@ -80,4 +82,7 @@ class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpec
   static int CursorMode();
   void PaintCrosshair(QPainter& painter) const;
   void BuildStatusBars();
+
+  // The plot's scene, kept so that a redraw reuses its storage.
+  std::unique_ptr<SpectrScene> scene_;
 };

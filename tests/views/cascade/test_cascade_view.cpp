@@ -12,10 +12,13 @@
 #include <cstring>
 #include <tuple>
 
+#include "Kelvora.h"
 #include "cascade_fixture.h"
 #include "core/KeyedStatusBar.h"
 #include "core/frmCopy.h"
 #include "views/cascade/CascadePainter.h"
+#include "views/cascade/CascadeSpectra.h"
+#include "views/cascade/CascadeState.h"
 
 namespace {
 
@@ -392,6 +395,66 @@ TEST_F(CascadeView, MergedColumnsEqualEveryLineDrawn) {
       EXPECT_TRUE(drawing::ImagesEqual(merged, paint(false))) << "bars " << bars << " width " << width;
       EXPECT_GT(drawing::CountColor(merged, merged.rect(), Rgb(kTrace)), 1000);
     }
+}
+
+// The block spectra come from the library's real-input spectrum: the same
+// lines (within rounding) and the same maximum and pixels as transforming
+// each block as complex points with a zero imaginary part (CopyData, FFT,
+// AccountSpectr), on sines with noise, for 4 and 32 blocks.
+TEST_F(CascadeView, RealInputSpectraGiveTheLinesAndPixelsOfComplexTransforms) {
+  constexpr std::int32_t kFrames = 1 << 15;
+  SignalDataN = kFrames;
+  FreqDesc = FreqDescR = 4096;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = kFrames;
+  QRandomGenerator rng(3);
+  for (std::int32_t f = 1; f <= kFrames; ++f)
+    SignalData(1, f) = static_cast<std::int16_t>(std::lround(700 * std::sin(2.0 * M_PI * 17 * f / 4096.0) +
+                                                             300 * std::sin(2.0 * M_PI * 230 * f / 4096.0)) +
+                                                 rng.bounded(401) - 200);
+  SignalData.MarkAllChanged();
+  ChannelKu(1) = 0.9f;
+  for (const std::int32_t n : {4, 32}) {
+    const std::int32_t blockLength = kFrames / n;
+    CascadeSpectra ours;
+    ASSERT_TRUE(ComputeCascadeSpectra(ours, 1, blockLength, n));
+    const std::int32_t P = ours.points;
+    ASSERT_EQ(P, blockLength);
+    CascadeSpectra complex = ours;
+    complex.maximum = 0;
+    std::vector<double> re(static_cast<std::size_t>(P)), im(static_cast<std::size_t>(P));
+    for (std::int32_t j = 0; j < n; ++j) {
+      CopyData(re.data(), SignalData.data(), j * blockLength + 1, j * blockLength + P, 1);
+      std::fill(im.begin(), im.end(), 0.0);
+      FFT(re.data(), im.data(), P, 1, P);
+      std::int32_t blockMax = 0;
+      AccountSpectr(re.data(), im.data(),
+                    complex.amplitude.data() + static_cast<std::size_t>(j) * complex.stride, P, ChannelKu(1),
+                    ChannelType(1), &blockMax, P);
+      complex.maximum = std::max(complex.maximum, blockMax);
+    }
+    EXPECT_EQ(ours.maximum, complex.maximum) << n;
+    for (std::size_t k = 0; k < ours.amplitude.size(); ++k)
+      ASSERT_NEAR(ours.amplitude[k], complex.amplitude[k], 1e-9 * ours.maximum) << n << " at " << k;
+
+    CascadeState state;
+    state.SpectrumCount = n;
+    state.PictureWidth = W;
+    state.PictureHeight = H;
+    cascade::PlaceOrigin(state, cascade::kDefaultXc, cascade::kDefaultYc);
+    state.BlockLength = blockLength;
+    state.CascadeMax = ours.maximum;
+    auto paint = [&](const CascadeSpectra& spectra) {
+      QImage img(W, H, QImage::Format_RGB32);
+      img.fill(Qt::white);
+      QPainter p(&img);
+      p.setFont(drawing::PinnedFont());
+      PaintCascade(p, CascadePictureOf(state, spectra, 0));
+      return img;
+    };
+    const QImage picture = paint(ours);
+    EXPECT_TRUE(drawing::ImagesEqual(picture, paint(complex))) << n;
+    EXPECT_GT(drawing::CountColor(picture, picture.rect(), Rgb(kTrace)), 100) << n;
+  }
 }
 
 // For a person to look at: the window in both drawing types and its copy.

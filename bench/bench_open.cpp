@@ -1,0 +1,163 @@
+// Opening a data file as the engineer opens it (OpenFile: the read, the
+// record's bookkeeping, the double copy of the codes, the settings kept and
+// the computations of the open windows), timed beside its floors in the
+// same loop, alternating (PeerRatio.h):
+//   BM_OpenFileVsRead/64   a 64 MiB record (32 channels x 1,048,576 frames)
+//                          beside a plain read() of the file plus the
+//                          double copy of the codes (goal: at most 2);
+//   BM_OpenFileVsRead/4    the same for a 4 MiB record (65,536 frames);
+//   BM_OpenFileVsData/<MiB> OpenFile beside OpenDataFile, the file read on
+//                          its own; counter extra_ms is the difference of
+//                          the fastest runs (goal at 4 MiB: at most 3 ms);
+//   BM_OpenFileVsDataAndCopy/4 the same beside OpenDataFile and the double
+//                          copy of the codes.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <string>
+#include <vector>
+
+#include "BenchFloor.h"
+#include "BenchSandbox.h"
+#include "PeerRatio.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modTables.h"
+#include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
+
+namespace {
+
+using kelvora::bench::Alternate;
+using kelvora::bench::PeerTimes;
+
+QTemporaryDir& Dir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// A channel-major record of `frames` frames of 32 channels, saved once.
+QString RecordFile(std::int32_t frames) {
+  const QString p = Dir().filePath(QStringLiteral("record%1.klv").arg(frames));
+  if (QFileInfo::exists(p)) return p;
+  ReportActive = true;
+  ReminderConvertFile = false;
+  ModeRec = 2;
+  Polus = 72;
+  FreqDesc = FreqDescR = 32000;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 65536;
+  ActiveChannel = 1;
+  SignalDataN = frames;
+  for (int c = 1; c <= 32; ++c) {
+    ChannelOn(c) = 1;
+    ChannelType(c) = 1;
+  }
+  for (std::int32_t f = 1; f <= frames; ++f)
+    for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(f * 31 + c);
+  SignalData.MarkAllChanged();
+  PathFileData = p;
+  SaveDataFile();
+  ReportActive = false;
+  return p;
+}
+
+void Open(const QString& path) {
+  ReportActive = true;
+  PathFileData = path;
+  if (!OpenFile()) std::abort();
+  // As after the user's own Open: the event loop runs what the open left.
+  QCoreApplication::processEvents();
+  ReportActive = false;
+}
+
+// A plain read() of the whole file into memory.
+void ReadWhole(const QString& path, std::vector<char>& buf) {
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(buf.data());
+}
+
+int Runs(std::int32_t mib) { return mib >= 64 ? 15 : 41; }
+
+void BM_OpenFileVsRead(benchmark::State& state) {
+  const auto mib = static_cast<std::int32_t>(state.range(0));
+  const QString path = RecordFile(mib * 16384);
+  std::vector<char> buf(static_cast<std::size_t>(QFileInfo(path).size()));
+  Open(path);  // the record in memory, so the floor's double copy has its frames
+  PeerTimes t;
+  for (auto _ : state) {
+    t = Alternate(
+        Runs(mib), 1, [&] { Open(path); },
+        [&] {
+          ReadWhole(path, buf);
+          ConvertSignalToDouble();
+        },
+        [](bool) {});
+  }
+  kelvora::bench::Report(state, "OpenFile / (read + double copy) " + std::to_string(mib) + " MiB", t);
+}
+
+// OpenFile beside the file read alone (withCopy false) or the file read and
+// the double copy of the codes (true).
+void OpenFileVsData(benchmark::State& state, bool withCopy) {
+  const auto mib = static_cast<std::int32_t>(state.range(0));
+  const QString path = RecordFile(mib * 16384);
+  PeerTimes t;
+  for (auto _ : state) {
+    t = Alternate(
+        Runs(mib), 1, [&] { Open(path); },
+        [&] {
+          ReportActive = true;
+          PathFileData = path;
+          if (!OpenDataFile()) std::abort();
+          if (withCopy) ConvertSignalToDouble();
+          ReportActive = false;
+        },
+        [](bool) {});
+  }
+  const std::string peer = withCopy ? "(OpenDataFile + double copy)" : "OpenDataFile";
+  kelvora::bench::Report(state, "OpenFile / " + peer + " " + std::to_string(mib) + " MiB", t);
+  const double extra = kelvora::bench::Minimum(t.ours) - kelvora::bench::Minimum(t.peer);
+  const double extraMedian = kelvora::bench::Median(t.ours) - kelvora::bench::Median(t.peer);
+  state.counters["extra_ms"] = extra * 1e3;
+  state.counters["extra_median_ms"] = extraMedian * 1e3;
+  std::printf("OpenFile - %s %d MiB: min %.2f ms median %.2f ms\n", peer.c_str(), mib, extra * 1e3,
+              extraMedian * 1e3);
+  std::fflush(stdout);
+}
+
+void BM_OpenFileVsData(benchmark::State& state) { OpenFileVsData(state, false); }
+void BM_OpenFileVsDataAndCopy(benchmark::State& state) { OpenFileVsData(state, true); }
+
+BENCHMARK(BM_OpenFileVsRead)->Arg(64)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenFileVsData)->Arg(64)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenFileVsDataAndCopy)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  BenchSandbox sandbox;
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  dialogs::Script::Enable();
+  CreateCommands();
+  InitTables();
+  LoadLanguage();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -26,6 +26,13 @@ bool CopyNewMonitorFrames(MonitorFrames& f) {
   return true;
 }
 
+std::int32_t StopMonitorStream(const MonitorFrames& f) {
+  std::int32_t streamed = 0;
+  const std::int32_t rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &streamed);
+  SamplesDone = f.scrolled;
+  return rc;
+}
+
 void FilterRunoutSignals(bool notice) {
   if (notice) {
     if (!WarningLoaded) frmWarning::Load();

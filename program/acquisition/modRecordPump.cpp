@@ -174,9 +174,7 @@ void record_detail::StopSequence() {
       SetEnabled(mnuViewStatusFile, false);
       LoadLastBlock();
     } else {
-      std::int32_t scrolled = SamplesDone;
-      rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
-      SamplesDone = scrolled;
+      rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.
       if (rc == 0) rc = s.monitor.threadCode;
       // The record starts with the first frame still held.

@@ -75,6 +75,28 @@ TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+// The stream frame that RecordDateTime names, counted from 0 at the start.
+std::int64_t StampedFrame(const QDateTime& start) {
+  return std::llround((RecordDateTime - DayCountOf(start)) * 86400.0 * FreqDescR);
+}
+
+TEST_F(RecordPump, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
+  // The stream runs ahead of the pump (instant clock): a block arrives
+  // between the last copy and the stop. The record's time names the frame
+  // that stands first in memory.
+  SimModule sim(kCounter);
+  FreqDescR = 1000;
+  const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
+  ScopedClock clock([&] { return start; });
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 1024; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const std::int64_t first = StampedFrame(start);
+  for (int c = 1; c <= 3; ++c)
+    EXPECT_EQ(SignalData(c, 1), CounterCode(static_cast<std::uint64_t>(first) * 3 + (c - 1))) << c;
+}
+
 TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   SimModule sim(kCounter);
   SetChannels(2);

@@ -16,6 +16,7 @@ struct RefreshState {
   bool waiting = false;  // a request waits to be run
   std::int32_t waitingMode = 0;
   bool posted = false;  // a run of the waiting request is on its way through the event loop
+  std::uint64_t passes = 0;
 };
 
 RefreshState& State() {
@@ -96,6 +97,7 @@ void RotorFormStage() {
 
 void RunStep(std::int32_t mode) {
   RunningFlag running;
+  ++State().passes;
   NoticeEnd noticeEnd;
 
   // 1. The wait notice.
@@ -188,3 +190,5 @@ void FlushRefresh() {
 }
 
 bool RefreshRunning() { return State().running; }
+
+std::uint64_t RefreshPasses() { return State().passes; }

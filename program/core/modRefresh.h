@@ -36,3 +36,6 @@ void FlushRefresh();
 
 // True while the refresh step runs.
 bool RefreshRunning();
+
+// Runs of the refresh step since the program started.
+std::uint64_t RefreshPasses();

@@ -95,7 +95,7 @@ void ApplyHScroll(const SignalViewState& s);
 // down to it; true when it did (the window must then follow).
 bool SetMaxValueMas(SignalViewState& s);
 // One tick of the kinetic scroll: the bar moves DragSpeed units when it
-// stays strictly inside its ends; false (nothing moved) at an end.
+// stays strictly inside its ends; false (nothing moved) at an end or without speed.
 bool KineticStep(SignalViewState& s);
 
 // ---- Zero lines and scales ---------------------------------------------------------------

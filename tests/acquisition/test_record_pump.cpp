@@ -181,7 +181,8 @@ INSTANTIATE_TEST_SUITE_P(Injected, PumpFailures,
 
 TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
   // Synchronised input whose module never delivers: the threads wait for
-  // the trigger until the stop, then give up after the block's time-out.
+  // the trigger until the stop, which gives the wait up at once. The
+  // engineer's own stop is no error.
   for (const std::int32_t mode : {0, 1}) {
     SimModule sim(kCounter + "[Hang]\nReadData=1\n");
     dialogs::Script::ClearShown();
@@ -195,7 +196,32 @@ TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
     EXPECT_EQ(RecordingActive, 0) << mode;
     EXPECT_TRUE(Enabled(mnuFileRecord)) << mode;
     EXPECT_EQ(e140sim::LiveInstances(), 0) << mode;
+    EXPECT_TRUE(Boxes().empty()) << mode;
   }
+}
+
+TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
+  // Eight times real time: a 32,768-word block every 128 ms or so. The stop
+  // comes while a block is on its way; the file holds the whole blocks
+  // before it, word for word, and the last block of the file is in memory.
+  SimModule sim("Clock=8\n" + kCounter);
+  SetChannels(2);
+  ModeRec = 0;
+  FreqADC = 32000;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 3 * 16384 + 100; }));
+  EndAndStop();
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Boxes().empty());
+  const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
+  ASSERT_EQ(words.size() % 32768, 0u);
+  EXPECT_GE(words.size(), 3u * 32768);
+  EXPECT_EQ(FirstCounterError(words), -1);
+  const auto frames = static_cast<std::int32_t>(words.size() / 2);
+  for (std::int32_t f = 1; f <= frames; f += 7)
+    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
+  EXPECT_EQ(SignalData(1, frames + 1), 0);
 }
 
 TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {

@@ -22,6 +22,7 @@
 #include "core/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
+#include "core/modResponsive.h"
 #include "core/modRegistry.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
@@ -169,7 +170,9 @@ void record_detail::StopSequence() {
     DeleteChannelParameterKeys();
 
     if (s.mode == 0) {
-      rc = KelvoraCall<decltype(StopRDTF)>("StopRDTF", std::int32_t{0});
+      // The library ends its thread and closes the file; the windows stay
+      // alive meanwhile (no input reaches them).
+      if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
       LoadLastBlock();

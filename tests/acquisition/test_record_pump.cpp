@@ -224,6 +224,29 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   EXPECT_EQ(SignalData(1, frames + 1), 0);
 }
 
+TEST_F(RecordPump, TheWindowsStayAliveWhileTheStopWaitsForTheLibrary) {
+  // The stop waits for the library's thread (and in mode 0 loads the last
+  // block); meanwhile the event loop turns: a timer keeps ticking.
+  for (const std::int32_t mode : {0, 1}) {
+    SimModule sim("Clock=8\n" + kCounter);
+    dialogs::Script::ClearShown();
+    ModeRec = mode;
+    FreqADC = 32000;
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord)) << mode;
+    ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; })) << mode;
+    QTimer beat;
+    int beats = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(1);
+    EndAndStop();
+    beat.stop();
+    EXPECT_EQ(RecordingActive, 0) << mode;
+    EXPECT_GT(beats, 0) << mode;
+    EXPECT_TRUE(Boxes().empty()) << mode;
+  }
+}
+
 TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {
   // One block, then a module that stops answering (for about a second).
   SimModule sim(kCounter + "[Hang]\nReadData=2\n");

@@ -38,9 +38,9 @@ constexpr std::int64_t kNarrowZero = 1 << 20;
 // Over frames [from, to) of the record: each channel's largest |code - zero
 // code| (into `dev`, from 0) and the sum of its codes (added to `sum`), in
 // 32-bit lanes. The sums gather in runs of 2^15 frames, within 32 bits.
-KELVORA_CLONES void DeviationsAndSums(const std::int16_t* __restrict signal, std::int64_t from, std::int64_t to,
-                                      const std::int32_t* __restrict zero, std::int32_t* __restrict dev,
-                                      std::int64_t* __restrict sum) {
+KELVORA_CLONES void DeviationsAndSums(const std::int16_t* __restrict signal, std::int64_t from,
+                                      std::int64_t to, const std::int32_t* __restrict zero,
+                                      std::int32_t* __restrict dev, std::int64_t* __restrict sum) {
   constexpr std::int64_t kRun = 1 << 15;
   for (std::int32_t c = 0; c < kChannels; ++c) dev[c] = 0;
   for (std::int64_t start = from; start < to; start += kRun) {

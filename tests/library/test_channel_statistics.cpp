@@ -165,7 +165,8 @@ TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
     std::array<float, 32> mean{};
     zc.fill(zero);
     ASSERT_EQ(
-        AccountSignalMax(rec.data(), 1, 100000, dev.data(), on.data(), zc.data(), mean.data(), last.data()), 0);
+        AccountSignalMax(rec.data(), 1, 100000, dev.data(), on.data(), zc.data(), mean.data(), last.data()),
+        0);
     const std::int64_t z = zero;
     EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
     EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;

@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
 
 #include "Kelvora.h"
 #include "acquisition/frmStatusFileRecord.h"
@@ -158,6 +159,9 @@ void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
   std::int32_t rc = 0;
+  // The sequence ends with a refresh of its own: the steps asked for on the
+  // way (the last block's, a view's) wait for it.
+  std::optional<RefreshHold> hold(std::in_place);
   {
     WaitCursor cursor;
     RecordingActive = 0;
@@ -205,5 +209,6 @@ void record_detail::StopSequence() {
     BlockSizeFFT = BlockSizeFFTa;
     ConvertSignalToDouble();
   }
+  hold.reset();
   AccountAllAndRefresh(1);
 }

@@ -7,6 +7,7 @@
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
+#include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 
 using namespace acqfixture;
@@ -211,8 +212,13 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 3 * 16384 + 100; }));
+  const std::uint64_t passes = RefreshPasses();
   EndAndStop();
+  QCoreApplication::processEvents();
   EXPECT_EQ(RecordingActive, 0);
+  // One refresh step shows the stopped record (not one for the last block
+  // and one more for the stop).
+  EXPECT_EQ(RefreshPasses() - passes, 1u);
   EXPECT_TRUE(Boxes().empty());
   const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
   ASSERT_EQ(words.size() % 32768, 0u);

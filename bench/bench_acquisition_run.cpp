@@ -1,21 +1,33 @@
-// The program's own run control against the simulated module, headless
-// (offscreen, no view open): File > "Пуск измерений" starts, the pump's
-// 1 ms timer runs in the event loop for KELVORA_SOAK_SECONDS (default 300),
-// then the end request and the stop sequence. Module revision B, 32
-// channels, 200 kHz in all, counter pattern, real time.
+// The program's own run control against the simulated module, offscreen:
+// File > "Пуск измерений" starts, the pump's 1 ms timer runs in the event
+// loop, then the end request (F9) and the stop sequence. Module revision B,
+// 32 channels, counter pattern, real time.
 //
-//  - BM_RunRecordingToFile: recording mode 0. The display ring in the signal
-//    buffer is checked at every copy, the file word by word at the end.
-//  - BM_RunMonitoring: recording mode 1, a history of 1,048,576 frames,
-//    checked at every copy.
+//  - BM_RunRecordingToFile / BM_RunMonitoring: the soak, recording mode 0
+//    and 1 at 200 kHz in all for KELVORA_SOAK_SECONDS (default 300). The
+//    display ring (mode 0) or the history (mode 1) in the signal buffer is
+//    checked at every copy, the file word by word at the end. Headless
+//    unless KELVORA_SOAK_VIEWS=1: then the program's own main window runs
+//    with the signal and spectrum views open, the refresh step redrawing
+//    them at every copy (bench/soak.sh runs this for ten minutes per mode).
+//  - BM_StopToIdle/<mode>/<kHz>: F9 after KELVORA_STOP_SECONDS (default 20)
+//    of acquisition at 200 or 32 kHz, with the main window and the signal
+//    and spectrum views open, until the window is idle again (the stop
+//    sequence and the refresh it ends with have run). Goal: 500 ms. The
+//    file (mode 0) or the history in memory (mode 1) must then be exactly
+//    the stream up to the stop.
 //
 // Counters:
 //  - errors: codes that are not the stream's (a lost, doubled or reordered
-//    frame shows at once in the counter pattern); must be 0.
+//    frame shows at once in the counter pattern); must be 0. frames_wrong:
+//    the frames they lie in.
 //  - copies: copies checked.
 //  - rss_growth_kib: resident memory at the end over the lowest after the
-//    warm-up (the first tenth of the run, at least 10 s).
-//  - stop_ms: from the end request to the end of the stop sequence.
+//    warm-up (the first minute of a run of two minutes or more, else the
+//    first tenth, at least 10 s).
+//  - stop_ms: from the end request until the window is idle again.
+//  - pump_gap_ms: the longest gap between two ticks of the pump after the
+//    warm-up.
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -45,48 +57,77 @@
 #include "Kelvora.h"
 #include "acquisition/modAcquisitionCommands.h"
 #include "acquisition/modRecord.h"
+#include "acquisition/modSetupChannelsCommands.h"
+#include "acquisition/modSetupRecCommands.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
+#include "core/modRefresh.h"
+#include "core/modRegistry.h"
 #include "core/modTables.h"
+#include "datafiles/modDatafilesCommands.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/modSmallWindowsCommands.h"
+#include "settings/modAnalysisSettingsCommands.h"
+#include "settings/modGeneralSettingsCommands.h"
+#include "signalview/modSignalEditCommands.h"
+#include "signalview/modSignalViewCommands.h"
+#include "signalview/modSignalViewExtrasCommands.h"
+#include "views/spectrum/modSpectrumViewCommands.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr int kChannels = 32;
+constexpr double kStopGoalMs = 500;
 
 std::int16_t Code(std::uint64_t word) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(word)); }
 
-// Codes of frames first..last (from 1) of the signal buffer that are not
-// the stream's, for a buffer whose frame 1 is stream frame `offset` + 1.
-long long CountWrong(std::int32_t first, std::int32_t last, std::uint64_t offset) {
-  long long wrong = 0;
+struct Wrong {
+  long long codes = 0, frames = 0;
+  void Add(const Wrong& w) {
+    codes += w.codes;
+    frames += w.frames;
+  }
+};
+
+// Codes (and frames) of frames first..last (from 1) of the signal buffer
+// that are not the stream's, for a buffer whose frame 1 is stream frame
+// `offset` + 1.
+Wrong CountWrong(std::int32_t first, std::int32_t last, std::uint64_t offset) {
+  Wrong wrong;
   for (std::int32_t f = first; f <= last; ++f) {
     const std::int16_t* frame = SignalData.Frame(f);
     const std::uint64_t word = (offset + static_cast<std::uint64_t>(f - 1)) * kChannels;
-    for (int c = 0; c < kChannels; ++c) wrong += frame[c] != Code(word + c);
+    long long codes = 0;
+    for (int c = 0; c < kChannels; ++c) codes += frame[c] != Code(word + c);
+    wrong.codes += codes;
+    wrong.frames += codes != 0;
   }
   return wrong;
 }
 
-// Words of a file behind its header that are not their own index.
-long long CheckFile(const QString& path, qint64 header, long long& blocks, qint64 blockBytes) {
+// Words of a file behind its header that are not their own index (and the
+// frames they lie in); a tail that is not a whole block counts once.
+Wrong CheckFile(const QString& path, qint64 header, long long& blocks, qint64 blockBytes) {
+  Wrong wrong;
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) return 1;
+  if (!f.open(QIODevice::ReadOnly)) return {1, 1};
   const qint64 size = f.size();
   blocks = (size - header) / blockBytes;
-  long long wrong = (size - header) % blockBytes != 0 ? 1 : 0;
+  if ((size - header) % blockBytes != 0) wrong = {1, 1};
   f.seek(header);
-  std::uint64_t word = 0;
+  std::uint64_t word = 0, lastFrame = ~std::uint64_t{0};
   while (!f.atEnd()) {
     const QByteArray b = f.read(1 << 22);
     for (qsizetype i = 0; i + 1 < b.size(); i += 2, ++word) {
       const auto v = static_cast<std::uint16_t>(static_cast<std::uint8_t>(b[i]) |
                                                 (static_cast<std::uint8_t>(b[i + 1]) << 8));
-      wrong += v != static_cast<std::uint16_t>(word);
+      if (v == static_cast<std::uint16_t>(word)) continue;
+      ++wrong.codes;
+      if (word / kChannels != lastFrame) ++wrong.frames;
+      lastFrame = word / kChannels;
     }
   }
   return wrong;
@@ -118,11 +159,44 @@ double LargestGap(int ms, const std::function<void()>& onTick, int warmMs = 0, d
   return largest / 1e6;
 }
 
-void Setup(std::int32_t mode, const QString& folder) {
-  LoadLanguage();
-  InitTables();
-  CreateCommands();
+// The program's own windows, as its entry point builds them: the main
+// window with every command installed, then the signal and spectrum views.
+bool gWindows = false;
+void OpenProgramWindows() {
+  if (gWindows) return;
+  gWindows = true;
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
+  InstallMainWindowHost();
+  InstallMainWindowCommands();
+  InstallSpectrumViewCommands();
+  InstallSetupRecCommands();
+  InstallSetupChannelsCommands();
+  InstallDatafilesCommands();
   InstallAcquisitionCommands();
+  InstallSignalViewCommands();
+  InstallSignalViewExtrasCommands();
+  InstallSmallWindowsCommands();
+  InstallSignalEditCommands();
+  InstallAnalysisSettingsCommands();
+  InstallGeneralSettingsCommands();
+  frmMain* main = LoadMainForm();
+  main->resize(1600, 1000);
+  QCoreApplication::processEvents();
+}
+
+void ShowViews() {
+  if (!ViewSignalLoaded) Trigger(mnuViewSignal);
+  if (!ViewSpectrLoaded) Trigger(mnuViewSpectr);
+  QCoreApplication::processEvents();
+}
+
+void Setup(std::int32_t mode, const QString& folder, std::int32_t freqAdc) {
+  if (!gWindows) {
+    LoadLanguage();
+    InitTables();
+    CreateCommands();
+    InstallAcquisitionCommands();
+  }
   SetChecked(mnuFileRecord, false);
   for (int c = 1; c <= 32; ++c) {
     ChannelOn(c) = 1;
@@ -136,17 +210,47 @@ void Setup(std::int32_t mode, const QString& folder) {
   InputMode = 0;
   ModeRec = mode;
   Polus = 72;  // a header that opens
-  FreqADC = 200000;
-  FreqDescR = FreqADC / kChannels;  // 6,250 Hz
+  FreqADC = freqAdc;
+  FreqDescR = FreqADC / kChannels;  // 6,250 Hz at 200 kHz
   TimeRefresh = 0.5f;
   SignalDataN = DataNGlobal;
-  AccountBlockSizeRealTime();  // 2,048 frames
+  AccountBlockSizeRealTime();  // 2,048 frames at 200 kHz
   InitDirOpen = folder;
   SolidFileName = QStringLiteral("Soak");
   SolidClerData = 0;
   RecTimeHour = RecTimeMin = RecTimeSec = 0;
   DataSave = true;
+  ReminderFileSave = false;
   StatusFilterBienie = false;
+  if (gWindows) ShowViews();
+}
+
+// Block length of a recording to a file, in words: the smallest power of
+// two above the total rate.
+qint64 BlockWords(std::int32_t freqAdc) {
+  qint64 w = 1;
+  while (w <= freqAdc) w *= 2;
+  return w;
+}
+
+// The end request (F9), then the event loop until the window is idle again:
+// the stop sequence has run, the command is back, and nothing the stop
+// asked for (a refresh, a picture) is still waiting. Milliseconds.
+double StopToIdle() {
+  QElapsedTimer stop;
+  stop.start();
+  Trigger(mnuFileRecord);
+  while ((RecordingActive != 0 || !Enabled(mnuFileRecord)) && stop.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  return stop.nsecsElapsed() / 1e6;
+}
+
+// The stream frame that stands first in memory after a stop in memory: the
+// record's time over its start time.
+std::uint64_t FirstFrameInMemory(double startStamp) {
+  return static_cast<std::uint64_t>(std::llround((RecordDateTime - startStamp) * 86400.0 * FreqDescR));
 }
 
 void Run(benchmark::State& state, std::int32_t mode) {
@@ -155,7 +259,8 @@ void Run(benchmark::State& state, std::int32_t mode) {
       "[Module]\nRevision=B\nPattern=counter\nClock=1\n[Corrections]\nAdcOffset=0 0 0 0\n"
       "AdcScale=1 1 1 1\n");
   QTemporaryDir folder;
-  Setup(mode, folder.path());
+  if (qgetenv("KELVORA_SOAK_VIEWS") == "1") OpenProgramWindows();
+  Setup(mode, folder.path(), 200000);
   for (auto _ : state) {
     const double idleGap = LargestGap(3000, {});
 
@@ -164,12 +269,21 @@ void Run(benchmark::State& state, std::int32_t mode) {
       state.SkipWithError("the measurement did not start");
       return;
     }
-    long long errors = 0, copies = 0;
+    const double startStamp = RecordDateTime;
+    Wrong wrong;
+    long long copies = 0;
     std::uint64_t revision = SignalData.Revision();
     long rssLow = 0, rssEnd = 0;
     QElapsedTimer run;
     run.start();
-    const double warmUp = std::max(10.0, seconds / 10);
+    const double warmUp = seconds >= 120 ? 60.0 : std::max(10.0, seconds / 10);
+    // The pump's own ticks.
+    qint64 lastPump = -1, pumpGap = 0;
+    QMetaObject::Connection pumpWatch = QObject::connect(RecordTimer(), &QTimer::timeout, [&] {
+      const qint64 now = run.nsecsElapsed();
+      if (lastPump >= 0 && lastPump > warmUp * 1e9) pumpGap = std::max(pumpGap, now - lastPump);
+      lastPump = now;
+    });
     double warmGap = 0;
     const double maxGap = LargestGap(
         static_cast<int>(seconds * 1000),
@@ -187,34 +301,48 @@ void Run(benchmark::State& state, std::int32_t mode) {
             // stream frame f - 1 of any lap. Before the first wrap only the
             // frames written so far.
             const std::int32_t last = SolidBlockCount > 1 ? DataNGlobal : RecordPosition;
-            errors += CountWrong(1, last, 0);
+            wrong.Add(CountWrong(1, last, 0));
           } else {
-            errors += CountWrong(1, RecordPosition, static_cast<std::uint64_t>(SamplesDone));
+            wrong.Add(CountWrong(1, RecordPosition, static_cast<std::uint64_t>(SamplesDone)));
           }
         },
         static_cast<int>(warmUp * 1000), &warmGap);
+    QObject::disconnect(pumpWatch);
+    const std::int32_t filled = RecordPosition;
 
-    QElapsedTimer stop;
-    stop.start();
-    Trigger(mnuFileRecord);
-    while (RecordingActive != 0 && stop.elapsed() < 30000) QCoreApplication::processEvents();
-    const double stopMs = stop.nsecsElapsed() / 1e6;
-    if (RecordingActive != 0 || !dialogs::Script::ShownDialogs().empty()) ++errors;
+    const double stopMs = StopToIdle();
+    if (RecordingActive != 0 || !dialogs::Script::ShownDialogs().empty()) wrong.Add({1, 1});
 
     long long blocks = 0;
-    if (mode == 0) errors += CheckFile(PathFileData, 23100, blocks, 262144 * 2);
+    if (mode == 0) {
+      wrong.Add(CheckFile(PathFileData, 23100, blocks, BlockWords(200000) * 2));
+    } else {
+      // The history in memory: the stream from the frame the record's time
+      // names.
+      wrong.Add(CountWrong(1, filled, FirstFrameInMemory(startStamp)));
+    }
 
-    state.counters["errors"] = static_cast<double>(errors);
+    state.counters["errors"] = static_cast<double>(wrong.codes);
+    state.counters["frames_wrong"] = static_cast<double>(wrong.frames);
     state.counters["copies"] = static_cast<double>(copies);
     if (mode == 0) state.counters["blocks"] = static_cast<double>(blocks);
-    state.counters["rss_growth_kib"] = static_cast<double>(rssEnd - rssLow);
+    const double growth = static_cast<double>(rssEnd - rssLow);
+    state.counters["rss_growth_kib"] = growth;
     state.counters["stop_ms"] = stopMs;
+    state.counters["pump_gap_ms"] = pumpGap / 1e6;
     state.counters["max_gap_ms"] = maxGap;
     state.counters["idle_gap_ms"] = idleGap;
     state.counters["latency_ratio"] = idleGap > 0 ? maxGap / idleGap : 0;
     state.counters["max_gap_warm_ms"] = warmGap;
     state.counters["latency_ratio_warm"] = idleGap > 0 ? warmGap / idleGap : 0;
-    if (errors) state.SkipWithError("check failed (see counters)");
+    std::printf(
+        "soak mode %d, %.0f s%s: frames lost or doubled %lld (goal 0); resident growth after the warm-up "
+        "%.0f KiB (goal < 1024); longest gap between pump ticks %.1f ms (goal <= 100); stop %.0f ms "
+        "(goal <= %.0f)\n",
+        mode, seconds, gWindows ? ", signal and spectrum views open" : ", headless", wrong.frames, growth,
+        pumpGap / 1e6, stopMs, kStopGoalMs);
+    std::fflush(stdout);
+    if (wrong.codes) state.SkipWithError("check failed (see counters)");
   }
 }
 
@@ -223,6 +351,65 @@ BENCHMARK(BM_RunRecordingToFile)->Iterations(1)->Unit(benchmark::kSecond)->UseRe
 
 void BM_RunMonitoring(benchmark::State& state) { Run(state, 1); }
 BENCHMARK(BM_RunMonitoring)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// F9 to an idle window, with the program's windows and views open.
+void BM_StopToIdle(benchmark::State& state) {
+  const auto mode = static_cast<std::int32_t>(state.range(0));
+  const auto freqAdc = static_cast<std::int32_t>(state.range(1) * 1000);
+  const double seconds = EnvSeconds("KELVORA_STOP_SECONDS", 20);
+  SimConfig sim(
+      "[Module]\nRevision=B\nPattern=counter\nClock=1\n[Corrections]\nAdcOffset=0 0 0 0\n"
+      "AdcScale=1 1 1 1\n");
+  QTemporaryDir folder;
+  OpenProgramWindows();
+  Setup(mode, folder.path(), freqAdc);
+  for (auto _ : state) {
+    dialogs::Script::ClearShown();
+    Trigger(mnuFileRecord);
+    if (!Checked(mnuFileRecord)) {
+      state.SkipWithError("the measurement did not start");
+      return;
+    }
+    const double startStamp = RecordDateTime;
+    QEventLoop loop;
+    QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+    loop.exec();
+    // What the window showed last, before the stop: the frames recorded
+    // (mode 0) or the frames of the history filled (mode 1).
+    const qint64 shownFrames =
+        mode == 0 ? static_cast<qint64>(SolidBlockCount - 1) * DataNGlobal + RecordPosition : RecordPosition;
+
+    const double stopMs = StopToIdle();
+    Wrong wrong;
+    if (RecordingActive != 0 || !dialogs::Script::ShownDialogs().empty()) wrong.Add({1, 1});
+    long long blocks = 0;
+    if (mode == 0) {
+      const qint64 blockWords = BlockWords(freqAdc);
+      wrong.Add(CheckFile(PathFileData, 23100, blocks, blockWords * 2));
+      // Every frame shown while recording is in the file.
+      if (blocks * blockWords / kChannels < shownFrames) wrong.Add({1, 1});
+    } else {
+      wrong.Add(CountWrong(1, static_cast<std::int32_t>(shownFrames), FirstFrameInMemory(startStamp)));
+    }
+    state.counters["stop_ms"] = stopMs;
+    state.counters["goal_ms"] = kStopGoalMs;
+    state.counters["errors"] = static_cast<double>(wrong.codes);
+    if (mode == 0) state.counters["blocks"] = static_cast<double>(blocks);
+    std::printf("F9 stop to an idle window, mode %d, %d kHz: %.0f ms (goal <= %.0f ms)%s\n", mode,
+                freqAdc / 1000, stopMs, kStopGoalMs, stopMs <= kStopGoalMs ? "" : "  ** over the goal **");
+    std::fflush(stdout);
+    if (wrong.codes) state.SkipWithError("the data after the stop is not the stream's (see errors)");
+  }
+}
+BENCHMARK(BM_StopToIdle)
+    ->ArgNames({"mode", "kHz"})
+    ->Args({0, 200})
+    ->Args({0, 32})
+    ->Args({1, 200})
+    ->Args({1, 32})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 

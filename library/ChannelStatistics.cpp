@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "SampleScale.h"
+#include "VectorClones.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -29,6 +30,46 @@ constexpr std::int32_t kGapLimitMv = 10000;         // full scale of the runout 
 std::int64_t BoundedZeroCode(std::int32_t z) {
   constexpr std::int32_t kLimit = 1 << 20;
   return std::clamp(z, -kLimit, kLimit);
+}
+
+// Zero codes within +-2^20 keep |code - zero code| within 32 bits.
+constexpr std::int64_t kNarrowZero = 1 << 20;
+
+// Over frames [from, to) of the record: each channel's largest |code - zero
+// code| (into `dev`, from 0) and the sum of its codes (added to `sum`), in
+// 32-bit lanes. The sums gather in runs of 2^15 frames, within 32 bits.
+KELVORA_CLONES void DeviationsAndSums(const std::int16_t* __restrict signal, std::int64_t from,
+                                      std::int64_t to, const std::int32_t* __restrict zero,
+                                      std::int32_t* __restrict dev, std::int64_t* __restrict sum) {
+  constexpr std::int64_t kRun = 1 << 15;
+  for (std::int32_t c = 0; c < kChannels; ++c) dev[c] = 0;
+  for (std::int64_t start = from; start < to; start += kRun) {
+    const std::int64_t end = std::min(to, start + kRun);
+    std::int32_t part[kChannels] = {};
+    for (std::int64_t f = start; f < end; ++f) {
+      const std::int16_t* frame = signal + f * kChannels;
+      for (std::int32_t c = 0; c < kChannels; ++c) {
+        const std::int32_t d = frame[c] - zero[c];
+        dev[c] = std::max(dev[c], d < 0 ? -d : d);
+        part[c] += frame[c];
+      }
+    }
+    for (std::int32_t c = 0; c < kChannels; ++c) sum[c] += part[c];
+  }
+}
+
+// Each channel's largest and smallest code over the first `frames` (at
+// least one) frames of the record.
+KELVORA_CLONES void CodeExtremes(const std::int16_t* __restrict signal, std::int64_t frames,
+                                 std::int16_t* __restrict hi, std::int16_t* __restrict lo) {
+  for (std::int32_t c = 0; c < kChannels; ++c) hi[c] = lo[c] = signal[c];
+  for (std::int64_t f = 1; f < frames; ++f) {
+    const std::int16_t* frame = signal + f * kChannels;
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+      hi[c] = std::max(hi[c], frame[c]);
+      lo[c] = std::min(lo[c], frame[c]);
+    }
+  }
 }
 
 }  // namespace
@@ -69,16 +110,9 @@ KELVORA_API std::int32_t ControlClearance(std::int32_t frames, const std::int16_
 
   // One pass over the frames for all channels at once (frame-major, so the
   // record is streamed through the cache a single time).
-  std::array<std::int32_t, kChannels> hi{};
-  std::array<std::int32_t, kChannels> lo{};
-  for (std::int32_t c = 0; c < kChannels; ++c) hi[c] = lo[c] = signal[c];
-  for (std::int64_t f = 1; f < n; ++f) {
-    const std::int16_t* frame = signal + f * kChannels;
-    for (std::int32_t c = 0; c < kChannels; ++c) {
-      hi[c] = std::max<std::int32_t>(hi[c], frame[c]);
-      lo[c] = std::min<std::int32_t>(lo[c], frame[c]);
-    }
-  }
+  std::array<std::int16_t, kChannels> hi{};
+  std::array<std::int16_t, kChannels> lo{};
+  CodeExtremes(signal, n, hi.data(), lo.data());
 
   std::int32_t result = 0;
   for (std::int32_t c = 0; c < kChannels; ++c) {
@@ -114,13 +148,25 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
   std::array<std::int64_t, kChannels> z{};
   std::array<std::int64_t, kChannels> dev{};
   std::array<std::int64_t, kChannels> sum{};
-  for (std::int32_t c = 0; c < kChannels; ++c) z[c] = zeroCodes[c];
-  for (std::int64_t f = f0 - 1; f < f1; ++f) {
-    const std::int16_t* frame = signal + f * kChannels;
-    for (std::int32_t c = 0; c < kChannels; ++c) {
-      const std::int64_t d = frame[c] - z[c];
-      dev[c] = std::max(dev[c], d < 0 ? -d : d);
-      sum[c] += frame[c];
+  bool narrow = true;
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    z[c] = zeroCodes[c];
+    narrow = narrow && z[c] >= -kNarrowZero && z[c] <= kNarrowZero;
+  }
+  if (narrow) {
+    // The usual zero codes: the same values in 32-bit lanes.
+    std::array<std::int32_t, kChannels> z32{}, dev32{};
+    for (std::int32_t c = 0; c < kChannels; ++c) z32[c] = static_cast<std::int32_t>(z[c]);
+    DeviationsAndSums(signal, f0 - 1, f1, z32.data(), dev32.data(), sum.data());
+    for (std::int32_t c = 0; c < kChannels; ++c) dev[c] = dev32[c];
+  } else {
+    for (std::int64_t f = f0 - 1; f < f1; ++f) {
+      const std::int16_t* frame = signal + f * kChannels;
+      for (std::int32_t c = 0; c < kChannels; ++c) {
+        const std::int64_t d = frame[c] - z[c];
+        dev[c] = std::max(dev[c], d < 0 ? -d : d);
+        sum[c] += frame[c];
+      }
     }
   }
   const double count = static_cast<double>(f1 - f0 + 1);

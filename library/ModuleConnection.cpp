@@ -207,21 +207,16 @@ std::int32_t Release(Connection& c, std::int32_t code) {
   return code;
 }
 
-bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
-                 const std::atomic<bool>* stop) {
+WaitOutcome WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
+                        const std::atomic<bool>* stop) {
   using Clock = std::chrono::steady_clock;
-  const auto limit = std::chrono::milliseconds(timeoutMs);
-  bool bounded = freeRunning;
-  auto deadline = Clock::now() + limit;
+  const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
   for (;;) {
     std::uint32_t transferred = 0;
-    if (LusbGetOverlappedResult(handle, overlapped, &transferred, false)) return true;
-    if (LusbGetLastError() != kErrorIoIncomplete) return false;
-    if (!bounded && stop && stop->load()) {
-      bounded = true;
-      deadline = Clock::now() + limit;
-    }
-    if (bounded && Clock::now() >= deadline) return false;
+    if (LusbGetOverlappedResult(handle, overlapped, &transferred, false)) return WaitOutcome::kDone;
+    if (LusbGetLastError() != kErrorIoIncomplete) return WaitOutcome::kFailed;
+    if (stop && stop->load()) return WaitOutcome::kStopped;
+    if (freeRunning && Clock::now() >= deadline) return WaitOutcome::kFailed;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
@@ -245,11 +240,11 @@ bool StreamReads::Submit(ILE140* module, int i) {
   return true;
 }
 
-bool StreamReads::Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
-                       const std::atomic<bool>* stop) {
-  if (!WaitRequest(handle, &overlapped[i], silenceMs, freeRunning, stop)) return false;
-  pending[i] = false;
-  return true;
+WaitOutcome StreamReads::Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
+                              const std::atomic<bool>* stop) {
+  const WaitOutcome got = WaitRequest(handle, &overlapped[i], silenceMs, freeRunning, stop);
+  if (got == WaitOutcome::kDone) pending[i] = false;
+  return got;
 }
 
 void StreamReads::Settle(LHANDLE handle) {

@@ -126,13 +126,20 @@ std::int32_t OpenToSlot(Connection& c);
 // fails. Harmless on a connection that is not open.
 std::int32_t Release(Connection& c, std::int32_t code);
 
-// Polls an asynchronous read every 20 ms until it is done. False when the
-// read failed or has not completed in time: a module that stops answering
-// ends the acquisition instead of hanging it. A free-running module (no input
-// synchronisation) must deliver within `timeoutMs` of the wait's start; a
-// synchronised one may wait for its trigger without limit, until `stop` is
-// set, and then gets `timeoutMs` more.
-bool WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
+// How a wait for an asynchronous read ended.
+enum class WaitOutcome {
+  kDone,     // the read completed
+  kFailed,   // the read failed, or the module stayed silent too long
+  kStopped,  // the stop came first: the read is given up, not failed
+};
+
+// Polls an asynchronous read every 20 ms until it is done. A module that
+// stops answering ends the acquisition instead of hanging it: a
+// free-running module (no input synchronisation) must deliver within
+// `timeoutMs` of the wait's start; a synchronised one may wait for its
+// trigger without limit. Once `stop` is set the wait ends at once: a read
+// that has completed by then is done, any other is given up (kStopped).
+WaitOutcome WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
                  const std::atomic<bool>* stop);
 
 // The two overlapped reads of a stream, one per half of its read buffer.
@@ -149,7 +156,7 @@ struct StreamReads {
   void Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout);
   bool Submit(ILE140* module, int i);
   // WaitRequest on read i; a completed read is no longer pending.
-  bool Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
+  WaitOutcome Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
   // Run before the connection is released, once the thread has ended: a
   // read still pending is cancelled again and given its time-out to end.
   void Settle(LHANDLE handle);

@@ -155,7 +155,14 @@ void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double r
       }
       if (s.status.load() != kRunning) break;
       const int previous = 1 - current;
-      if (!reads.Wait(handle, previous, silence, s.freeRunning, &s.stop)) {
+      // A stop gives up the block in flight at once: the history keeps the
+      // whole blocks it has.
+      const WaitOutcome got = reads.Wait(handle, previous, silence, s.freeRunning, &s.stop);
+      if (got == WaitOutcome::kStopped) {
+        s.status.store(kStoppedOnRequest);
+        break;
+      }
+      if (got != WaitOutcome::kDone) {
         s.status.store(kWaitFailed);
         break;
       }

@@ -172,6 +172,7 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
   }
 
   int current = 0;
+  bool cutShort = false;  // a stop gave up the block in flight
   if (!module->START_ADC()) {
     s.status.store(kStartAdcFailed);
   } else {
@@ -185,7 +186,15 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
       }
       if (s.status.load() != kRunning) break;
       const int previous = 1 - current;
-      if (!reads.Wait(handle, previous, timeout, s.freeRunning, &s.stop)) {
+      // A stop gives up a block still in flight at once (and the one
+      // behind it): the file keeps every whole block, and a stop is no
+      // failure.
+      const WaitOutcome got = reads.Wait(handle, previous, timeout, s.freeRunning, &s.stop);
+      if (got == WaitOutcome::kStopped) {
+        cutShort = true;
+        break;
+      }
+      if (got != WaitOutcome::kDone) {
         s.status.store(kWaitFailed);
         break;
       }
@@ -207,11 +216,15 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
       if (s.stop.load()) pass = s.bc;
     }
-    // The last block submitted; a block whose wait failed holds no data and
-    // is not written.
-    if (s.status.load() == kRunning) {
-      if (!reads.Wait(handle, current, timeout, s.freeRunning, &s.stop)) {
+    // The last block submitted: waited for at the end of a planned
+    // recording; after a stop written only when it is complete already. A
+    // block whose wait failed holds no data and is not written.
+    if (s.status.load() == kRunning && !cutShort) {
+      const WaitOutcome got = reads.Wait(handle, current, timeout, s.freeRunning, &s.stop);
+      if (got == WaitOutcome::kFailed) {
         s.status.store(kWaitFailed);
+      } else if (got == WaitOutcome::kStopped) {
+        // Given up by the stop.
       } else if (!WriteBlock(s.fd, reads.request[current].Buffer, blockBytes)) {
         s.status.store(kWriteFailed);
       } else {

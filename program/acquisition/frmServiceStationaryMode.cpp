@@ -111,9 +111,7 @@ void frmServiceStationaryMode::Start() {
 
 void frmServiceStationaryMode::Stop() {
   Timer1->stop();
-  std::int32_t scrolled = SamplesDone;
-  const std::int32_t rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
-  SamplesDone = scrolled;
+  const std::int32_t rc = StopMonitorStream(frames_);
   if (rc != 0) {
     // The running look stays; pressing the button again repeats the stop.
     OutErrorE140(rc);
@@ -147,9 +145,7 @@ void frmServiceStationaryMode::Timer1_Timer() {
   if (frames_.threadCode != 0) {
     // The stream died (the module went away, a read failed): the mode ends.
     Timer1->stop();
-    std::int32_t scrolled = SamplesDone;
-    KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
-    SamplesDone = scrolled;
+    StopMonitorStream(frames_);
     OutErrorE140(frames_.threadCode);
     Stopped();
   }

@@ -4,6 +4,7 @@
 #include "core/frmWarning.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "core/modResponsive.h"
 
 bool CopyNewMonitorFrames(MonitorFrames& f) {
   auto* copy = KelvoraExport<decltype(CopySignalData)>("CopySignalData");
@@ -24,6 +25,20 @@ bool CopyNewMonitorFrames(MonitorFrames& f) {
   f.scrolled = scrolled;
   f.fresh = false;
   return true;
+}
+
+std::int32_t StopMonitorStream(const MonitorFrames& f) {
+  std::int32_t rc = 0;
+  // The library waits for its thread; the windows stay alive meanwhile (no
+  // input reaches them).
+  if (auto* stop = KelvoraExport<decltype(StopPotok)>("StopPotok")) {
+    rc = WhileResponsive([stop] {
+      std::int32_t streamed = 0;
+      return stop(&streamed);
+    });
+  }
+  SamplesDone = f.scrolled;
+  return rc;
 }
 
 void FilterRunoutSignals(bool notice) {

@@ -19,6 +19,13 @@ struct MonitorFrames {
 // once the monitoring thread has ended by a failure.
 bool CopyNewMonitorFrames(MonitorFrames& frames);
 
+// Ends the monitoring stream (StopPotok; the windows stay alive while the
+// library waits for its thread) and returns its result. The frames
+// in SignalData are those of the last copy, so SamplesDone takes that
+// copy's scrolled count: the stream may have moved on by a block before it
+// stopped, and the record's time must name the first frame in memory.
+std::int32_t StopMonitorStream(const MonitorFrames& frames);
+
 // Low-passes every switched-on runout channel of SignalData at 20 Hz
 // (FilterSensorBienie over SignalDataN frames at FreqDesc). With `notice`
 // the notice window says so meanwhile.

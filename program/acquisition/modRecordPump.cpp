@@ -5,6 +5,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <optional>
 
 #include "Kelvora.h"
 #include "acquisition/frmStatusFileRecord.h"
@@ -22,6 +23,7 @@
 #include "core/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
+#include "core/modResponsive.h"
 #include "core/modRegistry.h"
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
@@ -161,6 +163,9 @@ void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
   std::int32_t rc = 0;
+  // The sequence ends with a refresh of its own: the steps asked for on the
+  // way (the last block's, a view's) wait for it.
+  std::optional<RefreshHold> hold(std::in_place);
   {
     WaitCursor cursor;
     RecordingActive = 0;
@@ -173,14 +178,14 @@ void record_detail::StopSequence() {
     DeleteChannelParameterKeys();
 
     if (s.mode == 0) {
-      rc = KelvoraCall<decltype(StopRDTF)>("StopRDTF", std::int32_t{0});
+      // The library ends its thread and closes the file; the windows stay
+      // alive meanwhile (no input reaches them).
+      if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
       LoadLastBlock();
     } else {
-      std::int32_t scrolled = SamplesDone;
-      rc = KelvoraCall<decltype(StopPotok)>("StopPotok", std::int32_t{0}, &scrolled);
-      SamplesDone = scrolled;
+      rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.
       if (rc == 0) rc = s.monitor.threadCode;
       // The record starts with the first frame still held.
@@ -208,5 +213,6 @@ void record_detail::StopSequence() {
     // A measurement in memory leaves unsaved data.
     RecordChanged(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Kept);
   }
+  hold.reset();
   AccountAllAndRefresh(1);
 }

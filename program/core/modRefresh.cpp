@@ -16,6 +16,8 @@ struct RefreshState {
   bool waiting = false;  // a request waits to be run
   std::int32_t waitingMode = 0;
   bool posted = false;  // a run of the waiting request is on its way through the event loop
+  std::uint64_t passes = 0;
+  int holds = 0;  // RefreshHold objects alive
 };
 
 RefreshState& State() {
@@ -96,6 +98,7 @@ void RotorFormStage() {
 
 void RunStep(std::int32_t mode) {
   RunningFlag running;
+  ++State().passes;
   NoticeEnd noticeEnd;
 
   // 1. The wait notice.
@@ -162,6 +165,11 @@ void AccountAllAndRefresh(std::int32_t RefreshMode) {
     Remember(RefreshMode);
     return;
   }
+  if (s.holds > 0) {
+    // Held: once, when the hold ends (or by the step that ends it).
+    Remember(RefreshMode);
+    return;
+  }
   // This step answers a waiting request that asks for no more than it does.
   if (s.waiting && (IsFull(RefreshMode) || !IsFull(s.waitingMode))) s.waiting = false;
   try {
@@ -183,8 +191,17 @@ void RequestRefresh(std::int32_t RefreshMode) {
 
 void FlushRefresh() {
   RefreshState& s = State();
-  if (!s.waiting || s.running) return;
+  if (!s.waiting || s.running || s.holds > 0) return;
   AccountAllAndRefresh(TakeWaiting());
 }
 
 bool RefreshRunning() { return State().running; }
+
+std::uint64_t RefreshPasses() { return State().passes; }
+
+RefreshHold::RefreshHold() { ++State().holds; }
+
+RefreshHold::~RefreshHold() {
+  RefreshState& s = State();
+  if (--s.holds == 0 && s.waiting) PostWaiting();
+}

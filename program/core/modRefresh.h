@@ -36,3 +36,18 @@ void FlushRefresh();
 
 // True while the refresh step runs.
 bool RefreshRunning();
+
+// Runs of the refresh step since the program started.
+std::uint64_t RefreshPasses();
+
+// Holds the refresh step while it lives: a step asked for meanwhile (now or
+// by a request) waits, joined with the others, and runs at the next turn of
+// the event loop after the last hold ends, unless a step run right after
+// answers it. For a sequence of changes that ends with a step of its own.
+class RefreshHold {
+ public:
+  RefreshHold();
+  ~RefreshHold();
+  RefreshHold(const RefreshHold&) = delete;
+  RefreshHold& operator=(const RefreshHold&) = delete;
+};

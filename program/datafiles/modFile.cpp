@@ -20,6 +20,7 @@
 #include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modSystemReason.h"
 #include "datafiles/modFileLastVersion.h"
@@ -121,8 +122,12 @@ std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const 
   const std::int32_t differential =
       layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
   const QByteArray name = QFile::encodeName(path);
-  return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
-                header.ChannelOn.data(), block, decimation);
+  // A block may be large (a whole display record): the windows stay alive
+  // while it loads, and the notice shown meanwhile paints.
+  return WhileResponsive([&] {
+    return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
+                  header.ChannelOn.data(), block, decimation);
+  });
 }
 
 // Stores frames 1..frames of a block read by ReadBlock into SignalData: each

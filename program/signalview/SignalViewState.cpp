@@ -119,6 +119,8 @@ void FitWindowToRecord(SignalViewState& s) {
 }
 
 bool KineticStep(SignalViewState& s) {
+  // Without speed there is no step: the window stays where it is.
+  if (s.DragSpeed == 0) return false;
   const std::int64_t p = std::int64_t{s.HScroll1.Value} + s.DragSpeed;
   if (p > s.HScroll1.Min && p < s.HScroll1.Max) {
     s.HScroll1.Value = static_cast<std::int32_t>(p);

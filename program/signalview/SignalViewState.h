@@ -116,7 +116,7 @@ bool RecordLengthChanged(const SignalViewState& s);
 // its middle as far as it fits (CenterSample stays as it was).
 void FitWindowToRecord(SignalViewState& s);
 // One tick of the kinetic scroll: the bar moves DragSpeed units when it
-// stays strictly inside its ends; false (nothing moved) at an end.
+// stays strictly inside its ends; false (nothing moved) at an end or without speed.
 bool KineticStep(SignalViewState& s);
 
 // ---- Zero lines and scales ---------------------------------------------------------------

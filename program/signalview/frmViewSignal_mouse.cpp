@@ -198,8 +198,13 @@ void frmViewSignal::pctSignal_MouseUp(int /*Button*/, int Shift, float X, float 
   s.ShiftDown = Shift != 0;
   if (MonotonicMs() - s.DragStartTick < kQuickReleaseMs && !CursorMode()) {
     s.DragSpeed = Nearest(s.DragStartX - X);
-    TimerScroll->start(kScrollTickMs);
-    s.TimerScrollRunning = true;
+    // A release without movement carries nothing on.
+    if (s.DragSpeed != 0) {
+      TimerScroll->start(kScrollTickMs);
+      s.TimerScrollRunning = true;
+    } else {
+      StopKineticScroll();
+    }
   } else {
     StopKineticScroll();
   }

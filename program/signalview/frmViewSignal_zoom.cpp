@@ -32,8 +32,10 @@ void frmViewSignal::SliderH_Change() { SetTypeMouseCursor(); }
 
 void frmViewSignal::HScroll1_Change() {
   if (!ViewSignalLoaded) return;
+  const std::int32_t begin = ViewBegin, end = ViewEnd;
   ApplyHScroll(state_);
-  if (state_.ScrollByMouse) return;
+  // A scroll that leaves the window where it was neither draws nor computes.
+  if (state_.ScrollByMouse || (ViewBegin == begin && ViewEnd == end)) return;
   BuildSignal();
   RequestAccountActiveChannel();
 }

@@ -7,6 +7,7 @@
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
+#include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "support/TestNames.h"
 
@@ -74,6 +75,28 @@ TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   // The double copy follows the codes.
   EXPECT_EQ(SignalDataR8(2, 7), SignalData(2, 7));
   EXPECT_TRUE(Boxes().empty());
+}
+
+// The stream frame that RecordDateTime names, counted from 0 at the start.
+std::int64_t StampedFrame(const QDateTime& start) {
+  return std::llround((RecordDateTime - DayCountOf(start)) * 86400.0 * FreqDescR);
+}
+
+TEST_F(RecordPump, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
+  // The stream runs ahead of the pump (instant clock): a block arrives
+  // between the last copy and the stop. The record's time names the frame
+  // that stands first in memory.
+  SimModule sim(kCounter);
+  FreqDescR = 1000;
+  const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
+  ScopedClock clock([&] { return start; });
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 1024; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const std::int64_t first = StampedFrame(start);
+  for (int c = 1; c <= 3; ++c)
+    EXPECT_EQ(SignalData(c, 1), CounterCode(static_cast<std::uint64_t>(first) * 3 + (c - 1))) << c;
 }
 
 TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
@@ -165,7 +188,8 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
   // Synchronised input whose module never delivers: the threads wait for
-  // the trigger until the stop, then give up after the block's time-out.
+  // the trigger until the stop, which gives the wait up at once. The
+  // engineer's own stop is no error.
   for (const std::int32_t mode : {0, 1}) {
     SimModule sim(kCounter + "[Hang]\nReadData=1\n");
     dialogs::Script::ClearShown();
@@ -179,6 +203,59 @@ TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
     EXPECT_EQ(RecordingActive, 0) << mode;
     EXPECT_TRUE(Enabled(mnuFileRecord)) << mode;
     EXPECT_EQ(e140sim::LiveInstances(), 0) << mode;
+    EXPECT_TRUE(Boxes().empty()) << mode;
+  }
+}
+
+TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
+  // Eight times real time: a 32,768-word block every 128 ms or so. The stop
+  // comes while a block is on its way; the file holds the whole blocks
+  // before it, word for word, and the last block of the file is in memory.
+  SimModule sim("Clock=8\n" + kCounter);
+  SetChannels(2);
+  ModeRec = 0;
+  FreqADC = 32000;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 3 * 16384 + 100; }));
+  const std::uint64_t passes = RefreshPasses();
+  EndAndStop();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(RecordingActive, 0);
+  // One refresh step shows the stopped record (not one for the last block
+  // and one more for the stop).
+  EXPECT_EQ(RefreshPasses() - passes, 1u);
+  EXPECT_TRUE(Boxes().empty());
+  const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
+  ASSERT_EQ(words.size() % 32768, 0u);
+  EXPECT_GE(words.size(), 3u * 32768);
+  EXPECT_EQ(FirstCounterError(words), -1);
+  const auto frames = static_cast<std::int32_t>(words.size() / 2);
+  for (std::int32_t f = 1; f <= frames; f += 7)
+    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
+  EXPECT_EQ(SignalData(1, frames + 1), 0);
+}
+
+TEST_F(RecordPump, TheWindowsStayAliveWhileTheStopWaitsForTheLibrary) {
+  // The stop waits for the library's thread (and in mode 0 loads the last
+  // block); meanwhile the event loop turns: a timer keeps ticking.
+  for (const std::int32_t mode : {0, 1}) {
+    SimModule sim("Clock=8\n" + kCounter);
+    dialogs::Script::ClearShown();
+    ModeRec = mode;
+    FreqADC = 32000;
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord)) << mode;
+    ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; })) << mode;
+    QTimer beat;
+    int beats = 0;
+    QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+    beat.start(1);
+    EndAndStop();
+    beat.stop();
+    EXPECT_EQ(RecordingActive, 0) << mode;
+    EXPECT_GT(beats, 0) << mode;
+    EXPECT_TRUE(Boxes().empty()) << mode;
   }
 }
 

@@ -11,6 +11,8 @@
 #include "acq_fixture.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/modError.h"
+#include "core/modClock.h"
+#include "core/modFormat.h"
 #include "core/modLibrary.h"
 #include "support/DrawingKit.h"
 
@@ -118,6 +120,24 @@ TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
   const std::int32_t scrolled = SamplesDone;
   for (std::int32_t f = 1; f <= 4096; f += 97)
     ASSERT_EQ(SignalData(2, f), CounterCode(static_cast<std::uint64_t>(scrolled + f - 1) * 2 + 1)) << f;
+}
+
+TEST_F(Stationary, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
+  // The stream runs ahead of the ticks (instant clock); the record's time
+  // names the frame that stands first in memory after the stop.
+  SimModule sim(kCounter);
+  SetChannels(2);
+  FreqDescR = 1000;
+  const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
+  ScopedClock clock([&] { return start; });
+  w->cmdStartStop->click();
+  ASSERT_TRUE(w->Running());
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 1024; }));
+  w->cmdStartStop->click();
+  ASSERT_FALSE(w->Running());
+  const std::int64_t first = std::llround((RecordDateTime - DayCountOf(start)) * 86400.0 * FreqDescR);
+  for (int c = 1; c <= 2; ++c)
+    EXPECT_EQ(SignalData(c, 1), CounterCode(static_cast<std::uint64_t>(first) * 2 + (c - 1))) << c;
 }
 
 TEST_F(Stationary, StartAsksAboutUnsavedData) {

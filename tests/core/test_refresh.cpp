@@ -2,6 +2,7 @@
 // and bars, where their results land, the fixed rebuild order, the wait
 // notice on every way out, and the step never running inside itself.
 #include <QCoreApplication>
+#include <optional>
 #include <stdexcept>
 
 #include "core/modRefresh.h"
@@ -309,6 +310,33 @@ TEST_F(RefreshStep, AStepAnswersTheRequestsItCovers) {
   rebuilt.clear();
   RequestRefresh(0);
   FlushRefresh();
+  EXPECT_EQ(builds(), 1);
+}
+
+TEST_F(RefreshStep, AHeldStepWaitsForTheHoldsEnd) {
+  ViewSignalLoaded = true;
+  auto builds = [this] { return std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"); };
+  // Steps asked for under a hold (now, by a request, a flush) run once
+  // after it, at the next turn of the event loop.
+  {
+    RefreshHold hold;
+    AccountAllAndRefresh(1);
+    RequestRefresh(0);
+    FlushRefresh();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(builds(), 0);
+  }
+  EXPECT_EQ(builds(), 0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds(), 1);
+  EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"), 1);
+  // A full step right after the hold answers what waited.
+  rebuilt.clear();
+  std::optional<RefreshHold> hold(std::in_place);
+  AccountAllAndRefresh(1);
+  hold.reset();
+  AccountAllAndRefresh(1);
+  QCoreApplication::processEvents();
   EXPECT_EQ(builds(), 1);
 }
 

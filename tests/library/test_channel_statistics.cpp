@@ -150,6 +150,34 @@ TEST(AccountSignalMax, DeviationMeanAndLastOfEnabledChannels) {
   EXPECT_EQ(last[0], 0);
 }
 
+TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
+  // 100,000 frames of the largest code on channel 1 and the smallest on
+  // channel 2 (sums far beyond 32 bits), one frame apart on channel 3.
+  // Zero codes near 0 and far outside the code range give the same kind of
+  // answer: |code - zero| and the mean of the codes.
+  Record rec(100000);
+  rec.fill(1, 32767);
+  rec.fill(2, -32768);
+  rec.at(54321, 3) = -32768;
+  const auto on = Flags({1, 2, 3});
+  for (const std::int32_t zero : {0, -5, 3000000, -2000000000}) {
+    std::array<std::int32_t, 32> zc{}, dev{}, last{};
+    std::array<float, 32> mean{};
+    zc.fill(zero);
+    ASSERT_EQ(
+        AccountSignalMax(rec.data(), 1, 100000, dev.data(), on.data(), zc.data(), mean.data(), last.data()),
+        0);
+    const std::int64_t z = zero;
+    EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
+    EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;
+    EXPECT_EQ(dev[2], std::min<std::int64_t>(std::max(std::llabs(-32768 - z), std::llabs(z)), INT32_MAX))
+        << zero;
+    EXPECT_FLOAT_EQ(mean[0], 32767.0f);
+    EXPECT_FLOAT_EQ(mean[1], -32768.0f);
+    EXPECT_FLOAT_EQ(mean[2], -0.32768f);
+  }
+}
+
 // ---------------------------------------------------------------- AccountChannelConnect
 
 TEST(AccountChannelConnect, ThresholdFirstFrameAndSwitchedOffChannels) {

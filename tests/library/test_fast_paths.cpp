@@ -504,7 +504,10 @@ TEST(FastPaths, DisplayRingCopyDealsTheRingOut) {
       EXPECT_EQ(Differing(ours, expect), 0) << m << " channels, " << frames << " frames";
     }
   }
-  EXPECT_EQ(StopRDTF(), 30);
+  // The silent fourth read: given up by the stop (0), or timed out before it
+  // came (30).
+  const std::int32_t stopped = StopRDTF();
+  EXPECT_TRUE(stopped == 0 || stopped == 30) << stopped;
 }
 
 }  // namespace

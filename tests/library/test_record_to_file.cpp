@@ -30,12 +30,12 @@ struct Recording {
   std::vector<std::int32_t> on = ChannelTable({{1, 1}, {2, 1}, {4, 1}});
   std::vector<std::int32_t> volume = std::vector<std::int32_t>(32, 0);
   std::vector<std::int32_t> type = std::vector<std::int32_t>(32, 0);
-  std::int32_t n = 3, h = 100, bw = 256, bc = 100000, nd = 1024, clear = 1;
+  std::int32_t n = 3, h = 100, bw = 256, bc = 100000, nd = 1024, clear = 1, inputMode = 0;
   char serial[16] = {};
 
   std::int32_t Start(const TempFile& file) {
-    return ReadDataToFile(file.str().c_str(), h, bw, bc, 3.0, n, on.data(), type.data(), volume.data(), 0, 0,
-                          0, 0, 0, serial, 0, nd, clear);
+    return ReadDataToFile(file.str().c_str(), h, bw, bc, 3.0, n, on.data(), type.data(), volume.data(),
+                          inputMode, 0, 0, 0, 0, serial, 0, nd, clear);
   }
 };
 
@@ -124,6 +124,28 @@ TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
   EXPECT_EQ(EndRDTF(), 0);
   EXPECT_EQ(StopRDTF(), 0);
   ExpectWholeBlocksAfterStop(file, header, 1);
+}
+
+TEST(RecordToFile, AStopGivesUpTheReadInFlightWithoutAFailure) {
+  // The module stops answering at the third read: free-running, or
+  // synchronised and waiting for a trigger that never comes. The stop ends
+  // the wait at once; that is no failure, and the file keeps the two whole
+  // blocks that came.
+  for (const std::int32_t inputMode : {0, 1}) {
+    SimModule sim("Pattern=counter\n[Hang]\nReadData=3\n");
+    TempFile file("hang.klv");
+    const auto header = Header(100);
+    file.Write(header);
+    Recording r;
+    r.inputMode = inputMode;
+    ASSERT_EQ(r.Start(file), 0);
+    for (int i = 0; i < 500 && InformationFileData() < 100 + 2 * 512; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(BoundedStop(), 0) << inputMode;
+    ExpectHeaderThenCounter(file.Read(), header, 2 * 256);
+    EXPECT_EQ(e140sim::LiveInstances(), 0);
+  }
 }
 
 TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
@@ -228,7 +250,7 @@ TEST(RecordToFile, ByteCountIsTheHeaderRightAfterStart) {
   r.h = 300;
   ASSERT_EQ(r.Start(file), 0);
   EXPECT_DOUBLE_EQ(InformationFileData(), 300);
-  EXPECT_EQ(StopRDTF(), 30);
+  EXPECT_EQ(StopRDTF(), 0);  // the stop gives up the silent read: no failure
 }
 
 TEST(RecordToFile, LastBlockWhoseWaitFailedIsNotWritten) {

@@ -206,7 +206,8 @@ TEST_F(SignalState, KineticStepStopsBeforeTheEnds) {
   EXPECT_FALSE(KineticStep(s));  // 110 would pass the end
   EXPECT_EQ(s.HScroll1.Value, 80);
   s.DragSpeed = 0;
-  EXPECT_TRUE(KineticStep(s));  // a click without movement runs on in place
+  EXPECT_FALSE(KineticStep(s));  // a click without movement: no step, nothing to redraw
+  s.DragSpeed = -30;
   s.HScroll1.Value = 1;
   EXPECT_FALSE(KineticStep(s));  // at an end: stops at the first tick
 }

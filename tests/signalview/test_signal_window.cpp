@@ -435,6 +435,30 @@ TEST_F(SignalWindow, HandDragAndKineticScroll) {
   EXPECT_FALSE(v->TimerScroll->isActive());
 }
 
+TEST_F(SignalWindow, AStillQuickClickStartsNoKineticScroll) {
+  ManualClock clock;
+  frmViewSignal* v = Open();
+  SignalViewState& s = v->State();
+  v->SliderH->setValue(3);
+  v->HScroll1->setValue(v->HScroll1->maximum() / 2);  // away from both ends
+  Settle();
+  const std::int32_t at = s.HScroll1.Value;
+  Press(v->pctSignal, QPointF(300, 100));
+  clock.now += 50;
+  Release(v->pctSignal, QPointF(300, 100));
+  Settle();
+  EXPECT_FALSE(v->TimerScroll->isActive());
+  // Ticks of the timer that come anyway change nothing and draw nothing.
+  const int passes = v->PassCount();
+  for (int i = 0; i < 10; ++i) {
+    v->TimerScroll_Timer();
+    Settle();
+  }
+  EXPECT_EQ(v->PassCount(), passes);
+  EXPECT_EQ(s.HScroll1.Value, at);
+  EXPECT_FALSE(v->TimerScroll->isActive());
+}
+
 TEST_F(SignalWindow, ChannelPickInOverlayMode) {
   // Channels 2 and 3 as flat lines three rows apart: a point below both
   // sees as many pixels of each; the lower channel number wins.

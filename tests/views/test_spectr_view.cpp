@@ -105,9 +105,10 @@ TEST_F(SpectrFixture, ColumnsOfManyLinesDrawTheSamePixelsAsEveryLine) {
         }
         // A one-pixel line and bars draw fewer lines (a wide line keeps
         // every point: its corners stand out where it turns back).
-        if (width == 1 || type == 0)
+        if (width == 1 || type == 0) {
           ASSERT_LT(type == 1 ? scene.polyline.size() : static_cast<qsizetype>(scene.barLines.size()),
                     type == 1 ? every.polyline.size() : static_cast<qsizetype>(every.barLines.size()));
+        }
         auto paint = [&](const SpectrScene& sc) {
           QImage image(c.W, H, QImage::Format_RGB32);
           image.fill(Qt::white);

@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# A day in the field, shortened: the program's own main window, offscreen,
+# with the signal and spectrum views open and the refresh step redrawing
+# them, records from the simulated module (32 channels, 200 kHz in all,
+# counter pattern, real time) for ten minutes in recording mode 0 (to a
+# file) and in mode 1 (into memory), the two side by side. Not run by CI.
+#
+#   bash bench/soak.sh [build folder]      (default build/release)
+#
+# KELVORA_SOAK_SECONDS shortens or lengthens the run (default 600);
+# KELVORA_SOAK_SERIAL=1 runs the modes one after the other. Each mode prints
+# one line with its four figures against their goals: frames lost or
+# doubled (0), resident memory growth after the first minute (< 1 MiB), the
+# longest gap between pump ticks (<= 100 ms) and the stop (<= 500 ms).
+set -euo pipefail
+
+build=${1:-build/release}
+bench="$build/bin/bench_acquisition_run"
+[ -x "$bench" ] || { echo "no $bench: build the target bench_acquisition_run first" >&2; exit 1; }
+export KELVORA_SOAK_SECONDS=${KELVORA_SOAK_SECONDS:-600}
+export KELVORA_SOAK_VIEWS=1
+export QT_QPA_PLATFORM=offscreen
+out=$(mktemp -d)
+trap 'rm -rf "$out"' EXIT
+
+run() {
+  "$bench" --benchmark_filter="$1" >"$out/$2.txt" 2>"$out/$2.err" || true
+}
+
+echo "soak: ${KELVORA_SOAK_SECONDS} s per mode, signal and spectrum views open"
+if [ "${KELVORA_SOAK_SERIAL:-0}" = 1 ]; then
+  run BM_RunRecordingToFile mode0
+  run BM_RunMonitoring mode1
+else
+  run BM_RunRecordingToFile mode0 &
+  run BM_RunMonitoring mode1 &
+  wait
+fi
+
+status=0
+for m in mode0 mode1; do
+  line=$(grep '^soak mode' "$out/$m.txt" || true)
+  if [ -z "$line" ]; then
+    echo "$m: no result" >&2
+    tail -5 "$out/$m.err" >&2 || true
+    status=1
+    continue
+  fi
+  echo "$line"
+  grep '^BM_' "$out/$m.txt" || true
+done
+exit $status

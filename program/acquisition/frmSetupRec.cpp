@@ -3,6 +3,7 @@
 // in frmSetupRec_apply.cpp.
 #include "acquisition/frmSetupRec.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCursor>
@@ -24,7 +25,9 @@
 #include <cmath>
 
 #include "Kelvora.h"
+#include "acquisition/modRecord.h"
 #include "core/modAccount.h"
+#include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -363,6 +366,11 @@ void frmSetupRec::BuildControls() {
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
   connect(cmdApply, &QPushButton::clicked, this, [this] { cmdApply_Click(); });
+  // The end of a measurement shows on the record command (unchecked,
+  // enabled again); the window follows it once the stop has run.
+  if (QAction* record = Action(mnuFileRecord))
+    connect(
+        record, &QAction::changed, this, [this] { AfterAcquisitionEnd(); }, Qt::QueuedConnection);
 }
 
 void frmSetupRec::FillTimeList(QComboBox* list, int last, std::int32_t shown) {
@@ -459,6 +467,7 @@ void frmSetupRec::Form_Load() {
 }
 
 void frmSetupRec::SetReadOnly(bool readOnly) {
+  ReadOnly = readOnly;
   for (QWidget* w : std::initializer_list<QWidget*>{
            SSTab, sldFreqSolid, sldFreqCycle, DirSolid, cmdDirSolid, txtSolidFileName, cmbRecTimeHour,
            cmbRecTimeMin, cmbRecTimeSec, cmbRecTimeHourCycle, cmbRecTimeMinCycle, cmbRecTimeSecCycle,
@@ -508,6 +517,15 @@ void frmSetupRec::RestoreUndoCopy() {
 void frmSetupRec::BeforeAcquisitionStart() { RestoreUndoCopy(); }
 
 void frmSetupRec::AfterAcquisitionStart() { Form_Load(); }
+
+void frmSetupRec::AfterAcquisitionEnd() {
+  if (!ReadOnly || AcquisitionRunning() || !Enabled(mnuFileRecord)) return;
+  if (RecordCommandBusy()) {
+    QTimer::singleShot(20, this, [this] { AfterAcquisitionEnd(); });
+    return;
+  }
+  Form_Load();
+}
 
 // ---- Buttons and closing ---------------------------------------------------------
 

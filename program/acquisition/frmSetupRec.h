@@ -100,6 +100,11 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // settings again, read-only while the measurement runs.
   void BeforeAcquisitionStart();
   void AfterAcquisitionStart();
+  // The measurement has ended (the record command is idle again): a window
+  // left read-only by it shows the settings again, editable. Called on
+  // every change of the record command, after the event that made it;
+  // it waits while a stop is still under way.
+  void AfterAcquisitionEnd();
 
   void cmdOK_Click();
   void cmdApply_Click();
@@ -187,5 +192,6 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   void FillTimeList(QComboBox* list, int last, std::int32_t shown);
   void ProbeModule();
   void SetReadOnly(bool readOnly);
+  bool ReadOnly = false;  // set by SetReadOnly
   void ShowSliderRate(QSlider* slider, QLabel* rateLabel, QLabel* channelLabel, std::int32_t channelRate);
 };

@@ -18,6 +18,7 @@
 #include "core/modRegistry.h"
 #include "core/modStart.h"
 #include "core/modVersion.h"
+#include "core/modWindowHelpers.h"
 #include "mainwindow/frmViewValue.h"
 
 namespace {
@@ -138,6 +139,7 @@ frmAbout::frmAbout(QWidget* owner)
   cmdClose = new QPushButton(QStringLiteral("Закрыть"), this);
   cmdClose->setObjectName(QStringLiteral("cmdClose"));
   connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+  CloseOnEscape(this, cmdClose);
 
   auto* texts = new QVBoxLayout(Frame1);
   texts->addWidget(lblInfoProgram);

@@ -6,6 +6,8 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include "core/modWindowHelpers.h"
+
 QString frmLicense::LicenseText() {
   return QStringList{
       QStringLiteral("ЛИЦЕНЗИОННОЕ СОГЛАШЕНИЕ С КОНЕЧНЫМ ПОЛЬЗОВАТЕЛЕМ ПРОГРАММЫ Kelvora"),
@@ -47,6 +49,7 @@ frmLicense::frmLicense(QWidget* owner)
   cmdOK->setObjectName(QStringLiteral("cmdOK"));
   cmdOK->setDefault(true);
   connect(cmdOK, &QPushButton::clicked, this, [this] { cmdOK_Click(); });
+  CloseOnEscape(this, cmdOK);
 
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);

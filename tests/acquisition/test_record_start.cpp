@@ -372,6 +372,32 @@ TEST_F(RecordStart, AnOpenRecordingSetupTurnsReadOnlyAndKeepsTheSettingsInForce)
   EndAndStop();
 }
 
+TEST_F(RecordStart, AnOpenRecordingSetupIsEditableAgainOnceTheMeasurementEnds) {
+  SimModule sim(kCounter);
+  ModeRec = 1;
+  DataSave = true;
+  frmSetupRec* d = frmSetupRec::Show();
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  QCoreApplication::processEvents();
+  ASSERT_FALSE(d->cmdOK->isEnabled());
+  // The end request alone leaves it read-only: the pump still runs.
+  Trigger(mnuFileRecord);
+  QCoreApplication::processEvents();
+  EXPECT_FALSE(d->cmdApply->isEnabled());
+  TimerRecord_Timer();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(frmSetupRec::Instance(), d);
+  EXPECT_TRUE(d->cmdOK->isEnabled());
+  EXPECT_TRUE(d->cmdApply->isEnabled());
+  EXPECT_TRUE(d->SSTab->isEnabled());
+  // It is a working window again: a change and Apply take effect.
+  d->SSTab->setCurrentIndex(2);
+  d->cmdApply->click();
+  EXPECT_EQ(ModeRec, 2);
+  d->cmdCancel->click();
+}
+
 // ---- One start or stop at a time ----------------------------------------------------------
 
 TEST_F(RecordStart, ACallDuringAnAttemptIsIgnored) {

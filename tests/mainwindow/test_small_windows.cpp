@@ -11,9 +11,11 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTest>
 #include <QScrollBar>
 #include <QUrl>
 #include <cmath>
+#include <functional>
 
 #include "common/daycount.h"
 #include "core/KeyedStatusBar.h"
@@ -290,6 +292,40 @@ TEST_F(SmallWindows, AboutBoxInventsNoContacts) {
 }
 
 // ---- Licence and help ----------------------------------------------------------------------------
+
+// The small information windows close on Escape, as a dialog does.
+TEST_F(SmallWindows, InformationWindowsCloseOnEscape) {
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    std::function<QWidget*()> instance;
+  };
+  const Case cases[] = {
+      {"about", [] { Upper().ShowAbout(); }, [] { return static_cast<QWidget*>(frmAbout::Instance()); }},
+      {"licence", [] { RunCommand(mnuHelpLicense); },
+       [] { return static_cast<QWidget*>(frmLicense::Instance()); }},
+      {"advice", [] { RunCommand(mnuHelpAdvice); },
+       [] { return static_cast<QWidget*>(frmAdvice::Instance()); }},
+  };
+  main->show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.open();
+    QWidget* w = c.instance();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] {
+      w->activateWindow();
+      return QApplication::activeWindow() == w;
+    }));
+    QTest::keySequence(w, QKeySequence(Qt::Key_Escape));
+    Flush();
+    EXPECT_EQ(c.instance(), nullptr);
+    if (QWidget* left = c.instance()) left->close();
+    Flush();
+  }
+}
 
 TEST_F(SmallWindows, LicenceOpensOnce) {
   RunCommand(mnuHelpLicense);

@@ -576,6 +576,72 @@ TEST_F(SpectrFixture, FrameHasAllFourSides) {
   frmCopy::Unload();
 }
 
+// The frequency labels at the widths the window gets (beside another
+// window on a 1280 pixel screen, its own size, full screen) and at both
+// fonts: those drawn stand at least a space apart; a label is left out only
+// when it would start before the last one drawn ends (plus the space), and
+// nothing of a left-out label reaches the picture. The full axis (range 3,
+// 0 … 10000 Hz) crowds most.
+TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
+  HandSpectrum(100, 1.0, 50);
+  ChannelType(1) = 3;  // grid and labels only
+  ScaleSpectr = 3;
+  QFont big = drawing::PinnedFont();
+  big.setPointSize(11);
+  int leftOutSomewhere = 0;
+  for (const QFont& font : {drawing::PinnedFont(), big}) {
+    for (const int W : {480, 640, 740, 1000, 1400}) {
+      SCOPED_TRACE(QStringLiteral("%1 px, %2 pt").arg(W).arg(font.pointSize()).toStdString());
+      const int H = 400;
+      QImage image(W, H, QImage::Format_RGB32);
+      image.fill(Qt::white);
+      const SpectrScene scene = BuildSpectrScene(W, H);
+      {
+        QPainter p(&image);
+        p.setFont(font);
+        PaintSpectr(p, scene);
+      }
+      const QFontMetrics fm(font, &image);
+      const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+      const std::vector<int> shown = SpectrFrequencyLabelsShown(scene, fm);
+      ASSERT_FALSE(shown.empty());
+      EXPECT_EQ(shown.front(), 0);
+      auto left = [&](int i) { return scene.frequencyGrid[static_cast<std::size_t>(i)].at; };
+      auto right = [&](int i) {
+        return left(i) + fm.horizontalAdvance(scene.frequencyGrid[static_cast<std::size_t>(i)].text);
+      };
+      std::vector<bool> drawn(scene.frequencyGrid.size(), false);
+      for (const int i : shown) drawn[static_cast<std::size_t>(i)] = true;
+      int last = -1;
+      for (int i = 0; i < static_cast<int>(scene.frequencyGrid.size()); ++i) {
+        if (drawn[static_cast<std::size_t>(i)]) {
+          if (last >= 0) EXPECT_GE(left(i), right(last) + gap) << "label " << i;
+          last = i;
+          continue;
+        }
+        ++leftOutSomewhere;
+        EXPECT_LT(left(i), right(last) + gap) << "label " << i << " left out though it fits";
+        // The columns only this label would cover hold no text: anything
+        // but white and the grid there is a label run into its neighbour.
+        int stray = 0;
+        for (int x = std::max(left(i) + 1, right(last) + 1); x < right(i) && x < W - 1; ++x) {
+          bool underDrawn = false;
+          for (const int k : shown) underDrawn = underDrawn || (x >= left(k) && x <= right(k));
+          bool gridColumn = false;
+          for (const SpectrLabel& g : scene.frequencyGrid) gridColumn = gridColumn || g.at == x;
+          if (underDrawn || gridColumn) continue;
+          for (int y = H - fm.height(); y < H - 1; ++y) {
+            const QRgb c = image.pixel(x, y);
+            if (c != QColor(Qt::white).rgb() && c != Rgb(kGrid).rgb()) ++stray;
+          }
+        }
+        EXPECT_EQ(stray, 0) << "pixels of left-out label " << i;
+      }
+    }
+  }
+  EXPECT_GT(leftOutSomewhere, 0);  // the crowded widths do leave some out
+}
+
 // The window opens wide enough for its cross-hair's read-outs: a bound
 // cross-hair at a harmonic shows its frequency and level whole, and so do
 // the labels. At 640 pixels (beside another window on a 1280 pixel screen)

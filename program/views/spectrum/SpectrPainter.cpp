@@ -3,6 +3,7 @@
 #include <QPainter>
 
 #include "core/PictureBox.h"
+#include "core/modWindowHelpers.h"
 #include "views/modViewText.h"
 #include "views/spectrum/SpectrScene.h"
 
@@ -28,6 +29,15 @@ void VerticalLines(QPainter& p, const std::vector<std::int32_t>& columns, std::i
 
 }  // namespace
 
+std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
+  std::vector<int> lefts, widths;
+  for (const SpectrLabel& g : s.frequencyGrid) {
+    lefts.push_back(g.at);
+    widths.push_back(fm.horizontalAdvance(g.text));
+  }
+  return SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' ')));
+}
+
 void PaintSpectr(QPainter& p, const SpectrScene& s) {
   if (!s.drawn) return;
   p.save();
@@ -40,7 +50,10 @@ void PaintSpectr(QPainter& p, const SpectrScene& s) {
   for (const SpectrLabel& g : s.frequencyGrid) p.drawLine(g.at, 0, g.at, s.H);
   for (const SpectrLabel& g : s.amplitudeGrid) p.drawLine(0, g.at, s.W, g.at);
   p.setPen(VbColor(s.textColor));
-  for (const SpectrLabel& g : s.frequencyGrid) DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
+  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
+  }
   for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
 
   // The frame on the picture's outermost pixels, all four sides inside it;

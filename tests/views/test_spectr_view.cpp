@@ -615,7 +615,9 @@ TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
       int last = -1;
       for (int i = 0; i < static_cast<int>(scene.frequencyGrid.size()); ++i) {
         if (drawn[static_cast<std::size_t>(i)]) {
-          if (last >= 0) EXPECT_GE(left(i), right(last) + gap) << "label " << i;
+          if (last >= 0) {
+            EXPECT_GE(left(i), right(last) + gap) << "label " << i;
+          }
           last = i;
           continue;
         }

@@ -101,6 +101,8 @@ void frmServiceStationaryMode::Start() {
     return;
   }
   frames_ = MonitorFrames{};
+  // Every frame of the buffer is the stream's.
+  SetSignalDataNRecorded(SignalDataN);
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
   RecordDateTime = CurrentDateTime();

@@ -394,8 +394,12 @@ void NormaliseSpokes() {
     std::int32_t* var;
     std::int32_t lo, hi, outside;  // outside: what a value beyond lo..hi becomes (-1: the nearer end)
   };
-  const Bound bounds[] = {
-      {"SpicaN", &SpicaN, 1, 36, -1}, {"SpicaP", &SpicaP, 1, 360, -1}, {"SpicaD", &SpicaD, 0, 1, 0}};
+  // The dialog ticks its "shown" box for 1 only: any other value of SpicaV
+  // is what it shows as "not drawn".
+  const Bound bounds[] = {{"SpicaN", &SpicaN, 1, 36, -1},
+                          {"SpicaP", &SpicaP, 1, 360, -1},
+                          {"SpicaD", &SpicaD, 0, 1, 0},
+                          {"SpicaV", &SpicaV, 0, 1, 0}};
   for (const Bound& b : bounds) {
     const std::int32_t v = *b.var;
     if (v >= b.lo && v <= b.hi) continue;

@@ -76,7 +76,9 @@ void SetWaveChannel(std::int32_t k) {
 bool ExportWave() {
   CountChannelsOn();
   const std::int64_t m = ChannelsOnCount;
-  const std::int64_t n = ValidFrameCount();
+  // The recorded frames: the zero codes that fill the arrays up behind them
+  // were never recorded and would read as signal.
+  const std::int64_t n = RecordedFrameCount();
   if (m < 1 || m > 32 || n <= 0 || FreqDesc <= 0) return false;
   if (36 + n * m * 2 > std::numeric_limits<std::int32_t>::max()) {
     MsgBox(QStringLiteral("Файл слишком большой."), vbCritical, kTitleError);
@@ -102,7 +104,7 @@ bool ExportWave() {
 
 bool ExportWaveSound(const QString& path, std::int32_t sampleRate) {
   const std::int32_t a = ActiveChannel;
-  const std::int64_t n = ValidFrameCount();
+  const std::int64_t n = RecordedFrameCount();
   if (a < 1 || a > 32 || n <= 0 || sampleRate <= 0) return false;
   if (36 + n * 2 > std::numeric_limits<std::int32_t>::max()) {
     MsgBox(QStringLiteral("Файл слишком большой."), vbCritical, kTitleError);

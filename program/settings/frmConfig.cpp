@@ -137,6 +137,7 @@ void ClearRecord() {
   ViewBegin = 1;
   ViewEnd = SignalDataN;
   SelectBegin = SelectEnd = 0;
+  SetSignalDataNRecorded(SignalDataN);  // every frame of it, whatever the record before left unrecorded
   AccountStepDesc(SignalDataN);
   SolidBlockCount = 0;
   SolidBlockCurrent = 1;

@@ -18,6 +18,42 @@ constexpr std::int32_t kTypeCurrentMeter = 12;
 
 bool FitsInt16(std::int32_t v) { return v >= -32768 && v <= 32767; }
 
+// The last position of the horizontal bar at zoom z over n frames.
+std::int32_t ScrollMaxOf(std::int32_t n, std::int32_t z) {
+  const std::int32_t m = Nearest(n - signalgeo::WindowLengthOf(n, z));
+  return std::max(1, Nearest(static_cast<double>(m) / signalgeo::ScrollStepOf(n, z)));
+}
+
+// The position min..max of the bar at zoom z whose window holds first..last
+// whole, the range as near its middle as the steps allow; -1 when none does.
+// A window's length varies by a frame with the rounding of a fractional
+// length, the first position starts at frame 1 and the last one ends at the
+// record's end: only the windows themselves tell which ranges they hold.
+std::int64_t PositionHolding(std::int32_t n, std::int32_t z, std::int32_t min, std::int32_t max,
+                             std::int32_t first, std::int32_t last) {
+  if (first < 1 || last < first || last > n) return -1;
+  const std::int32_t step = signalgeo::ScrollStepOf(n, z);
+  const std::int64_t shown = Nearest(signalgeo::WindowLengthOf(n, z));
+  // Every position whose window may hold the range, a step to spare, and
+  // the bar's two ends.
+  const std::int64_t lo = std::max<std::int64_t>(min, (last - shown + 1) / step - 1);
+  const std::int64_t hi = std::min<std::int64_t>(max, first / step + 1);
+  std::int64_t best = -1, bestOff = 0;
+  auto consider = [&](std::int64_t p) {
+    const signalgeo::ViewWindow w = signalgeo::WindowOfScroll(static_cast<std::int32_t>(p), max, step, n, z);
+    if (w.begin > first || w.end < last) return;
+    const std::int64_t off = std::llabs(std::int64_t{w.begin} + w.end - first - last);
+    if (best < 0 || off < bestOff) {
+      best = p;
+      bestOff = off;
+    }
+  };
+  for (std::int64_t p = lo; p <= hi; ++p) consider(p);
+  consider(min);
+  consider(max);
+  return best;
+}
+
 }  // namespace
 
 bool ChannelDrawn(std::int32_t n) { return n >= 1 && n <= 32 && ChannelOn(n) == 1 && ChannelActive(n) == 1; }
@@ -45,8 +81,7 @@ void ConfigSliderH(SignalViewState& s) {
   s.SliderHText = ZoomCaption(z);
   ScrollMultiplier = signalgeo::ScrollMultiplierOf(n);
   const std::int32_t step = signalgeo::ScrollStepOf(n, z);
-  std::int32_t m = Nearest(n - length);
-  m = std::max(1, Nearest(static_cast<double>(m) / step));
+  const std::int32_t m = ScrollMaxOf(n, z);
   s.HScroll1.Max = m;
   if (m == 1) {
     s.HScroll1.Value = 1;
@@ -69,30 +104,16 @@ void ApplyHScroll(const SignalViewState& s) {
 bool WindowCanHold(std::int32_t zoom, std::int32_t first, std::int32_t last) {
   const std::int32_t n = RecordedFrameCount();
   if (first < 1 || last < first || last > n) return false;
+  // Long enough, with a bar step to spare when the bar moves in steps of
+  // more than one frame, and a window of the bar that holds it there.
   const std::int32_t shown = Nearest(signalgeo::WindowLengthOf(n, zoom));
-  return shown - (last - first + 1) >= signalgeo::ScrollStepOf(n, zoom) - 1;
+  return shown - (last - first + 1) >= signalgeo::ScrollStepOf(n, zoom) - 1 &&
+         PositionHolding(n, zoom, 1, ScrollMaxOf(n, zoom), first, last) >= 0;
 }
 
 bool PlaceWindowOver(SignalViewState& s, std::int32_t first, std::int32_t last) {
-  const std::int32_t n = RecordedFrameCount();
-  const std::int32_t z = s.SliderH.Value;
-  if (first < 1 || last < first || last > n) return false;
-  const std::int32_t step = signalgeo::ScrollStepOf(n, z);
-  const std::int64_t shown = Nearest(signalgeo::WindowLengthOf(n, z));
-  // Every position whose window may hold the range, and a step to spare.
-  const std::int64_t lo = std::max<std::int64_t>(s.HScroll1.Min, (last - shown + 1) / step - 1);
-  const std::int64_t hi = std::min<std::int64_t>(s.HScroll1.Max, first / step + 1);
-  std::int64_t best = -1, bestOff = 0;
-  for (std::int64_t p = lo; p <= hi; ++p) {
-    const signalgeo::ViewWindow w =
-        signalgeo::WindowOfScroll(static_cast<std::int32_t>(p), s.HScroll1.Max, step, n, z);
-    if (w.begin > first || w.end < last) continue;
-    const std::int64_t off = std::llabs(std::int64_t{w.begin} + w.end - first - last);
-    if (best < 0 || off < bestOff) {
-      best = p;
-      bestOff = off;
-    }
-  }
+  const std::int64_t best =
+      PositionHolding(RecordedFrameCount(), s.SliderH.Value, s.HScroll1.Min, s.HScroll1.Max, first, last);
   if (best < 0) return false;
   s.HScroll1.Value = static_cast<std::int32_t>(best);
   ApplyHScroll(s);

@@ -98,9 +98,9 @@ QString ZoomCaption(std::int32_t zoom);
 void ConfigSliderH(SignalViewState& s);
 // ViewBegin and ViewEnd for the position of HScroll1 at the current zoom.
 void ApplyHScroll(const SignalViewState& s);
-// Whether a window of zoom z holds the frames first..last whole, wherever
-// they lie in the record: it is long enough, with a bar step to spare when
-// the bar moves in steps of more than one frame.
+// Whether a window of zoom z holds the frames first..last whole: it is long
+// enough, with a bar step to spare when the bar moves in steps of more than
+// one frame, and some position of the bar has a window that holds them.
 bool WindowCanHold(std::int32_t zoom, std::int32_t first, std::int32_t last);
 // HScroll1 at the position whose window holds first..last, the range as
 // near its middle as the steps allow, and the window taken from it; false

@@ -128,7 +128,8 @@ void AppendNumberText(QString& out, double v, const QString& point, const QStrin
 
 SignalValuesText::SignalValuesText()
     : channels_(CopiedChannels()),
-      frames_(ValidFrameCount()),
+      // The recorded frames: the zero codes behind them were never recorded.
+      frames_(RecordedFrameCount()),
       point_(SettingsLocale().decimalPoint()),
       minus_(SettingsLocale().negativeSign()) {
   for (const std::int32_t c : channels_) {

@@ -140,6 +140,24 @@ TEST_F(Stationary, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
     EXPECT_EQ(SignalData(c, 1), CounterCode(static_cast<std::uint64_t>(first) * 2 + (c - 1))) << c;
 }
 
+// Over a record whose last frames were never recorded (the short last block
+// of a continuous recording), the stream fills every frame: all of them are
+// the record, shown as it runs and after the stop.
+TEST_F(Stationary, TheStreamFillsTheWholeRecord) {
+  SimModule sim(kCounter);
+  SetChannels(2);
+  SignalDataN = 4096;
+  SetSignalDataNRecorded(1000);
+  BlockSizeRealTime = 512;
+  w->cmdStartStop->click();
+  ASSERT_TRUE(w->Running());
+  EXPECT_EQ(RecordedFrameCount(), 4096);
+  ASSERT_TRUE(TickUntil([] { return SamplesDone >= 2048; }));
+  w->cmdStartStop->click();
+  ASSERT_FALSE(w->Running());
+  EXPECT_EQ(RecordedFrameCount(), 4096);
+}
+
 TEST_F(Stationary, StartAsksAboutUnsavedData) {
   SimModule sim(kCounter);
   DataSave = false;

@@ -593,6 +593,8 @@ TEST_F(Config, SpokesOutsideTheirListsAreBroughtInAndStored) {
       {"SpicaN", "50", &SpicaN, 36, "36"}, {"SpicaN", "0", &SpicaN, 1, "1"},
       {"SpicaN", "36", &SpicaN, 36, "36"}, {"SpicaP", "400", &SpicaP, 360, "360"},
       {"SpicaP", "-3", &SpicaP, 1, "1"},   {"SpicaP", "72", &SpicaP, 72, "72"},
+      {"SpicaV", "2", &SpicaV, 0, "0"},    {"SpicaV", "-1", &SpicaV, 0, "0"},
+      {"SpicaV", "1", &SpicaV, 1, "1"},    {"SpicaV", "0", &SpicaV, 0, "0"},
   };
   for (const auto& c : cases) {
     Put("FormaRotor", c.key, c.stored);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
 #include <cstdlib>
@@ -260,6 +261,45 @@ TEST_F(WaveTest, ExportOfTheRecordAndOfTheSound) {
   s.close();
   ASSERT_TRUE(s.open(QIODevice::ReadOnly));
   EXPECT_EQ(static_cast<std::int16_t>((s.read(46)[44] & 0xFF)), 40);
+}
+
+// A record whose arrays end in frames nobody recorded (a block of a
+// continuous recording, 3,000 of 4,096 frames): the file holds the recorded
+// frames only, and opened again the record lasts as long as it was recorded.
+TEST_F(WaveTest, ExportWritesTheRecordedFramesOnly) {
+  for (int c = 1; c <= 32; ++c) ChannelOn(c) = (c == 2 || c == 5) ? 1 : 0;
+  CountChannelsOn();
+  SignalDataN = 4096;
+  FreqDesc = 2000;
+  for (int f = 1; f <= 4096; ++f)
+    for (int c : {2, 5}) SignalData(c, f) = f <= 3000 ? fx::Code(c, f) : 0;
+  SetSignalDataNRecorded(3000);
+  PathFileData = dir.filePath("block.wav");
+  ASSERT_TRUE(ExportWave());
+  QFile f(PathFileData);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray b = f.readAll();
+  auto u = [&](int at, int n) {
+    std::uint32_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+    return v;
+  };
+  ASSERT_EQ(b.size(), 44 + 3000 * 2 * 2);
+  EXPECT_EQ(u(4, 4), 36u + 12000u);
+  EXPECT_EQ(u(40, 4), 12000u);
+  // The last frame in the file is recorded frame 3,000.
+  EXPECT_EQ(static_cast<std::int16_t>(u(44 + 4 * 2999, 2)), fx::Code(2, 3000));
+  EXPECT_EQ(static_cast<std::int16_t>(u(44 + 4 * 2999 + 2, 2)), fx::Code(5, 3000));
+  // The sound of a channel likewise.
+  ActiveChannel = 2;
+  const QString sound = dir.filePath("Kelvora.wav");
+  ASSERT_TRUE(ExportWaveSound(sound, 11025));
+  EXPECT_EQ(QFileInfo(sound).size(), 44 + 3000 * 2);
+
+  ASSERT_TRUE(ImportWave());
+  // 3,000 frames at 2,000 Hz, stretched to 4,096 at the rate rounded to a
+  // whole number: not the 2.048 s of the arrays.
+  EXPECT_NEAR(TimeRecord, 1.5, 1e-3);
 }
 
 }  // namespace

@@ -301,6 +301,31 @@ TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
   }
 }
 
+// A record cleared by a restored configuration is an empty record of the
+// configuration's length, every frame of it the record's, also when the
+// length is that of the record before, whose last frames were never
+// recorded (a continuous recording's short block).
+TEST_F(NamedConfigs, AClearedRecordIsWholeAtTheSameLength) {
+  frmConfig* d = Open();
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("0"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqADC"), QStringLiteral("16000"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+  Save(d, QStringLiteral("Частота"));
+  DeleteSetting();
+  LoadConfigReg();  // FreqADC 32000
+  MakeRecord(65536);
+  ModeRec = 0;
+  DataSave = true;
+  SignalDataN = 65536;
+  SetSignalDataNRecorded(30000);
+  Select(d, QStringLiteral("Частота"));
+  d->cmdOpen->click();
+  EXPECT_TRUE(PathFileData.isEmpty());  // cleared
+  EXPECT_EQ(SignalDataN, 65536);
+  EXPECT_EQ(RecordedFrameCount(), 65536);
+  EXPECT_EQ(ViewEnd, 65536);
+}
+
 TEST_F(NamedConfigs, NameRule) {
   struct Case {
     QString typed;

@@ -102,6 +102,27 @@ TEST_F(CopyValues, BlocksOfFramesAndNothingBeyondTheRecord) {
   }
 }
 
+// A record whose arrays end in frames that were never recorded (a block of a
+// continuous recording, 1,500 of 2,048 frames): only the recorded frames are
+// values of the record.
+TEST_F(CopyValues, FramesNotRecordedAreNotCopied) {
+  std::vector<std::int16_t> codes(2048, 0);
+  for (std::int32_t i = 0; i < 1500; ++i)
+    codes[static_cast<std::size_t>(i)] = static_cast<std::int16_t>(i + 1);
+  Put(1, codes);
+  ChannelKu(1) = 1.25f;  // values = codes
+  SetSignalDataNRecorded(1500);
+  {
+    SignalValuesText t;
+    EXPECT_EQ(t.Frames(), 1500);
+    EXPECT_EQ(t.BlockCount(), 2);
+  }
+  const QStringList all = Lines(Build());
+  EXPECT_EQ(all.size(), 6 + 3 + 1500 + 1);
+  EXPECT_EQ(all[all.size() - 2], QStringLiteral("1500\r"));
+  SetSignalDataNRecorded(SignalDataN);  // the other tests' records are recorded whole
+}
+
 TEST_F(CopyValues, ValuesHeadingsAndLineEnds) {
   SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
   ChannelType(1) = 1;

@@ -340,6 +340,38 @@ TEST_F(ZoomCommand, TheWindowHoldsTheSelectionOfALongRecord) {
   }
 }
 
+// Records of other lengths: a selection that the windows of a zoom cannot
+// hold (near the start, near the end, one frame more than a window rounded
+// down) takes the next zoom out, whose window holds it whole.
+TEST_F(ZoomCommand, TheWindowHoldsTheSelectionOfAnyRecordLength) {
+  const struct {
+    std::int32_t frames, begin, end;
+  } cases[] = {
+      {3000, 2, 189},         // 187.5 frames shown: 187 at the second position
+      {3000, 1500, 2999},     // the last position ends at frame 3,000
+      {49152, 3, 24577},      // steps of 2: the second position starts at 4
+      {81592, 40795, 81591},  //
+      {65536, 30000, 30010},
+  };
+  for (const auto& c : cases) {
+    SignalDataN = c.frames;
+    SetSignalDataNRecorded(c.frames);
+    SignalData.MarkAllChanged();
+    frmViewSignal* v = Open();
+    ScrollState& slider = v->State().SliderH;
+    slider.Value = 0;
+    v->SyncControls();
+    v->SliderH_Click();
+    SelectBegin = c.begin;
+    SelectEnd = c.end;
+    RunCommand(mnuSignalMaxView);
+    EXPECT_LE(ViewBegin, c.begin) << c.frames << " " << c.begin;
+    EXPECT_GE(ViewEnd, c.end) << c.frames << " " << c.begin;
+    EXPECT_EQ(v->HScroll1->value(), v->State().HScroll1.Value);
+    signaltest::CloseSignalView();
+  }
+}
+
 // ---- Parameter channel -----------------------------------------------------------------------------
 
 TEST_F(EditCommands, ParameterChannelIsRefusedBeforeTheNumberIsAsked) {

@@ -184,6 +184,43 @@ TEST_F(SignalState, WindowPlacedOverARange) {
   }
 }
 
+// Whatever range a zoom is said to hold is placed whole: near the record's
+// start (the first position starts at frame 1, the second at twice the
+// step), near its end (the last position ends at the last frame) and with a
+// fractional window length (windows a frame shorter or longer).
+TEST_F(SignalState, EveryRangeAZoomCanHoldIsPlacedWhole) {
+  int bad = 0;
+  for (const std::int32_t frames : {3000, 49152, 65536, 81592, 1048576}) {
+    SignalDataN = frames;
+    SetMaxValueMas(s);
+    for (std::int32_t z = 0; z <= s.SliderH.Max; ++z) {
+      Zoom(frames, z);
+      const std::int32_t step = signalgeo::ScrollStepOf(frames, z);
+      const std::int32_t shown = signalgeo::Nearest(signalgeo::WindowLengthOf(frames, z));
+      std::vector<std::int32_t> starts;
+      for (std::int32_t a = 1; a <= std::min(frames, 3 * step + 3); ++a) starts.push_back(a);
+      for (std::int32_t a = std::max(1, frames - shown - 3 * step); a <= frames; a += std::max(1, step / 4))
+        starts.push_back(a);
+      for (std::int32_t len : {1, 2, std::max(1, shown - step + 1), std::max(1, shown / 2)}) {
+        for (std::int32_t a : starts) {
+          const std::int32_t b = a + len - 1;
+          if (b > frames) continue;
+          if (!WindowCanHold(z, a, b)) continue;
+          Zoom(frames, z);
+          const bool placed = PlaceWindowOver(s, a, b);
+          if (!placed || ViewBegin > a || ViewEnd < b) {
+            if (++bad < 15)
+              ADD_FAILURE() << "N " << frames << " z " << z << " step " << step << " shown " << shown
+                            << " sel " << a << ".." << b << " placed " << placed << " window " << ViewBegin
+                            << ".." << ViewEnd;
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(bad, 0);
+}
+
 TEST_F(SignalState, ZoomLimit) {
   s.SliderH.Value = 12;
   SignalDataN = 1048576;

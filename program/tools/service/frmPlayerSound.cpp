@@ -155,7 +155,9 @@ void frmPlayerSound::BuildWaveFile() {
 
 bool frmPlayerSound::DrawPicture() {
   const std::int32_t a = ActiveChannel;
-  const std::int32_t n = ValidFrameCount();
+  // The recorded frames, as the sound holds them (not the zero codes that
+  // fill the arrays up behind them).
+  const std::int32_t n = RecordedFrameCount();
   if (PlayRate <= 0 || n <= 0 || PreviewWidth <= 0 || PreviewHeight <= 0 || a < 1 || a > kChannelCount ||
       ChannelYm(a) == 0)
     return false;
@@ -219,7 +221,8 @@ void frmPlayerSound::cmdPlay_Click() {
 
 void frmPlayerSound::Timer1_Timer() {
   if (PlayRate < 1 || SignalDataN < 1) return;
-  const std::int32_t x = player::CursorX(MonotonicMs() - PlayStart, SignalDataN, PlayRate, PreviewWidth);
+  const std::int32_t x =
+      player::CursorX(MonotonicMs() - PlayStart, RecordedFrameCount(), PlayRate, PreviewWidth);
   if (x < 0) {
     StopCursor();
     return;

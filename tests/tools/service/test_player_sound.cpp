@@ -90,6 +90,7 @@ class PlayerSound : public ServiceTest {
       SignalData(1, f) = 7;
       SignalData(2, f) = code;
     }
+    SetSignalDataNRecorded(n);  // as a loader states it
     SignalData.MarkAllChanged();
   }
   frmPlayerSound* Open() { return w = frmPlayerSound::Load(); }
@@ -185,6 +186,24 @@ TEST_F(PlayerSound, ShorterRecordLeavesNoTail) {
   EXPECT_EQ(wave.fileSize, 44 + 2 * 1000);
   EXPECT_EQ(wave.dataSize, 2000u);
   EXPECT_EQ(wave.samples.back(), 300 * 32);
+}
+
+// A block of a continuous recording whose second half was never recorded
+// (zero codes fill the arrays up): the picture and the sound hold the
+// recorded frames only.
+TEST_F(PlayerSound, FramesNotRecordedAreNeitherDrawnNorPlayed) {
+  for (std::int32_t f = 16385; f <= 32768; ++f) SignalData(2, f) = 0;
+  SetSignalDataNRecorded(16384);
+  Open();
+  const QImage& img = w->pctSignal->Buffer();
+  // The 500 units across the whole width (row 27), no zero line of padding
+  // at the middle row 56.
+  EXPECT_TRUE(drawing::RowRun(img, 27, 0, 368, kGreen));
+  EXPECT_EQ(drawing::CountColor(img, img.rect(), kGreen), 369);
+  w->cmdPlay->click();
+  const Wave wave = ReadWave(frmPlayerSound::SoundFilePath());
+  EXPECT_EQ(wave.dataSize, 2u * 16384);
+  EXPECT_EQ(wave.samples.back(), 500 * 32);
 }
 
 TEST_F(PlayerSound, RefreshesRedrawButWriteNothing) {

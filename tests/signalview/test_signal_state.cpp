@@ -199,7 +199,10 @@ TEST_F(SignalState, EveryRangeAZoomCanHoldIsPlacedWhole) {
       const std::int32_t shown = signalgeo::Nearest(signalgeo::WindowLengthOf(frames, z));
       std::vector<std::int32_t> starts;
       for (std::int32_t a = 1; a <= std::min(frames, 3 * step + 3); ++a) starts.push_back(a);
-      for (std::int32_t a = std::max(1, frames - shown - 3 * step); a <= frames; a += std::max(1, step / 4))
+      // Near the end frame by frame, further in a few hundred starts spread out.
+      for (std::int32_t a = std::max(1, frames - 3 * step - 3); a <= frames; ++a) starts.push_back(a);
+      const std::int32_t from = std::max(1, frames - shown - 3 * step);
+      for (std::int32_t a = from; a <= frames; a += std::max({1, step / 4, (frames - from) / 300}))
         starts.push_back(a);
       for (std::int32_t len : {1, 2, std::max(1, shown - step + 1), std::max(1, shown / 2)}) {
         for (std::int32_t a : starts) {

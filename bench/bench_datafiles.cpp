@@ -90,17 +90,7 @@ void BM_OpenChannelMajor(benchmark::State& state) {
   // read, the double copy, the settings kept, the open windows' sums), each
   // beside a plain read() of the file, interleaved; enough runs for a
   // stable median.
-  auto plainRead = [&] {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-    std::size_t done = 0;
-    while (done < buf.size()) {
-      const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
-      if (r <= 0) break;
-      done += static_cast<std::size_t>(r);
-    }
-    ::close(fd);
-    benchmark::DoNotOptimize(buf.data());
-  };
+  auto plainRead = [&] { ReadWhole(path, buf.data(), buf.size()); };
   kelvora::bench::PeerTimes data, open;
   for (auto _ : state) {
     data = kelvora::bench::Alternate(

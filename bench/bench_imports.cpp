@@ -149,14 +149,7 @@ QString WaveFile(int channels) {
 
 // The floor: the file read whole, then its samples into the frame layout.
 void ReadAndConvert(const QString& path, int channels, std::vector<std::uint8_t>& buf) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
-    if (r <= 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  ::close(fd);
+  ReadWhole(path, buf.data(), buf.size());
   const std::uint8_t* p = buf.data() + 44;
   const std::int32_t frames = static_cast<std::int32_t>((buf.size() - 44) / (2 * channels));
   std::int16_t* out = SignalData.data();

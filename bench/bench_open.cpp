@@ -76,18 +76,6 @@ void Open(const QString& path) {
   ReportActive = false;
 }
 
-// A plain read() of the whole file into memory.
-void ReadWhole(const QString& path, std::vector<char>& buf) {
-  const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t r = ::read(fd, buf.data() + done, buf.size() - done);
-    if (r <= 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  ::close(fd);
-  benchmark::DoNotOptimize(buf.data());
-}
 
 int Runs(std::int32_t mib) { return mib >= 64 ? 15 : 41; }
 
@@ -101,7 +89,7 @@ void BM_OpenFileVsRead(benchmark::State& state) {
     t = Alternate(
         Runs(mib), 1, [&] { Open(path); },
         [&] {
-          ReadWhole(path, buf);
+          ReadWhole(path, buf.data(), buf.size());
           ConvertSignalToDouble();
         },
         [](bool) {});

@@ -14,8 +14,8 @@
 //    memcpy of the same 64 MiB run alternately in the same loop (counters
 //    ratio_min and ratio_median, PeerRatio.h).
 //  - BM_DoubleCopyAfterStop/<case>: the "record changed" step that ends a
-//    stop brings the double copy (32 channels x 1,048,576 frames, 256 MiB)
-//    in step with the codes: /0 the whole record into pages never touched
+//    stop, and the first use of the double copy after it, which brings the
+//    copy (32 channels x 1,048,576 frames, 256 MiB) in step with the codes: /0 the whole record into pages never touched
 //    (a first run), /1 the whole record into pages in use, /2 one block of
 //    2,048 frames changed since the copy was last in step. Counter
 //    x_whole: the time over that of /1.
@@ -237,10 +237,11 @@ void BM_DoubleCopyAfterStop(benchmark::State& state) {
     state.ResumeTiming();
     const auto t0 = std::chrono::steady_clock::now();
     RecordChanged(DataSaveAfter::Unsaved);
+    // The copy is brought in step at its first use: timed with it.
+    benchmark::DoNotOptimize(SignalDataR8.data());
     const double ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     bestMs = std::min(bestMs, ms);
-    benchmark::DoNotOptimize(SignalDataR8.data());
   }
   if (what == 1) wholeMs = bestMs;
   state.counters["best_ms"] = bestMs;

@@ -1,7 +1,7 @@
 // Opening a data file as the engineer opens it (OpenFile: the read, the
-// record's bookkeeping, the double copy of the codes, the settings kept and
-// the computations of the open windows), timed beside its floors in the
-// same loop, alternating (PeerRatio.h):
+// record's bookkeeping, the settings kept and the computations of the open
+// windows; the double copy of the codes waits for its first use), timed
+// beside its floors in the same loop, alternating (PeerRatio.h):
 //   BM_OpenFileVsRead/64   a 64 MiB record (32 channels x 1,048,576 frames)
 //                          beside a plain read() of the file plus the
 //                          double copy of the codes (goal: at most 2);

@@ -470,6 +470,8 @@ void CopyCodes(std::uint32_t mask, std::int32_t first, std::int32_t last, const 
 
 // The double copy brought in step with what changed since it last was.
 void BringDoubleCopyInStep(const KeptDoubles& kept) {
+  // This is the bringing in step a pending request asked for.
+  SignalDataR8.DropPendingSync();
   DoubleCopyState& state = DoubleCopy();
   const std::int32_t frames = ValidFrameCount();
   const std::uint32_t mask = ChannelsOnMask();
@@ -503,9 +505,12 @@ void BringDoubleCopyInStep(const KeptDoubles& kept) {
   state = {SignalData.Revision(), mask, frames};
 }
 
+void BringDoubleCopyInStepNow() { BringDoubleCopyInStep(KeptDoubles{}); }
+
 }  // namespace
 
 void ConvertSignalToDouble() {
+  SignalDataR8.DropPendingSync();
   const std::int32_t frames = ValidFrameCount();
   const std::uint32_t mask = ChannelsOnMask();
   CopyCodes(mask, 1, frames, KeptDoubles{});
@@ -516,7 +521,9 @@ void ConvertSignalToDouble() {
 void ConvertChangedSignalToDouble() { BringDoubleCopyInStep(KeptDoubles{}); }
 
 void RecordChanged(DataSaveAfter after) {
-  BringDoubleCopyInStep(KeptDoubles{});
+  // Most records are opened, viewed and closed without a reader of the
+  // doubles: the copy is brought in step at its next use.
+  SignalDataR8.SyncBeforeNextUse(&BringDoubleCopyInStepNow);
   if (after == DataSaveAfter::Unsaved) DataSave = false;
 }
 

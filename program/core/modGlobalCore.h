@@ -69,37 +69,77 @@ class SignalBuffer {
 
   T& operator()(int ch, std::int32_t frame) {
     assert(InBounds(ch, frame));
+    Sync();
     return p_.get()[Offset(ch, frame)];
   }
   const T& operator()(int ch, std::int32_t frame) const {
     assert(InBounds(ch, frame));
+    Sync();
     return p_.get()[Offset(ch, frame)];
   }
   // Pointer to element (1, 1).
-  T* data() { return p_.get(); }
-  const T* data() const { return p_.get(); }
+  T* data() {
+    Sync();
+    return p_.get();
+  }
+  const T* data() const {
+    Sync();
+    return p_.get();
+  }
   // Pointer to element (1, frame): the 32 values of one frame.
-  T* Frame(std::int32_t frame) { return p_.get() + Offset(1, frame); }
-  const T* Frame(std::int32_t frame) const { return p_.get() + Offset(1, frame); }
+  T* Frame(std::int32_t frame) {
+    Sync();
+    return p_.get() + Offset(1, frame);
+  }
+  const T* Frame(std::int32_t frame) const {
+    Sync();
+    return p_.get() + Offset(1, frame);
+  }
   static constexpr std::size_t size() { return kSize; }
 
   // What was written, for caches built on the buffer (SignalChangeLog.h).
   // Every writer calls one of the two Mark procedures after writing.
   void MarkChanged(std::int32_t firstFrame, std::int32_t lastFrame) {
+    Sync();
     changes_.MarkChanged(firstFrame, lastFrame);
   }
-  void MarkAllChanged() { changes_.MarkAllChanged(); }
-  std::uint64_t Revision() const { return changes_.Revision(); }
+  void MarkAllChanged() {
+    Sync();
+    changes_.MarkAllChanged();
+  }
+  std::uint64_t Revision() const {
+    Sync();
+    return changes_.Revision();
+  }
   SignalChangeLog::Range ChangedSince(std::uint64_t revision) const {
+    Sync();
     return changes_.ChangedSince(revision);
   }
+
+  // A buffer derived from another one (the double copy of the codes) is
+  // brought in step when it is next used, not when its source changed: an
+  // open or an import that nothing reads the copy after costs no pass over
+  // it. `sync` runs once, before the next access of any kind; it may use
+  // the buffer itself (the request is dropped before it runs).
+  void SyncBeforeNextUse(void (*sync)()) { pendingSync_ = sync; }
+  void DropPendingSync() { pendingSync_ = nullptr; }
+  bool SyncPending() const { return pendingSync_ != nullptr; }
 
  private:
   struct FreeDeleter {
     void operator()(T* p) const { std::free(p); }
   };
+  void Sync() const {
+    if (pendingSync_ != nullptr) [[unlikely]] {
+      void (*sync)() = pendingSync_;
+      pendingSync_ = nullptr;
+      sync();
+    }
+  }
+
   std::unique_ptr<T, FreeDeleter> p_;
   SignalChangeLog changes_;
+  mutable void (*pendingSync_)() = nullptr;
 };
 
 // A fixed-length text: always exactly N characters, longer texts cut to N,
@@ -305,9 +345,10 @@ void ConvertChangedSignalToDouble();
 // Every path that writes the samples of the record in memory ends here: the
 // open and every import, the block reads of a long record, the stop of a
 // measurement and of the stationary mode, every edit and every tool that
-// writes a channel. The step marks what was written in the change log, brings
-// the double copy SignalDataR8 in step with the codes (only what changed) and
-// sets DataSave as the writer's own rule says.
+// writes a channel. The step marks what was written in the change log, has
+// the double copy SignalDataR8 brought in step with the codes (only what
+// changed) before anything next uses it, and sets DataSave as the writer's
+// own rule says.
 
 enum class DataSaveAfter {
   Kept,     // the record is still what its file holds (or was): open, block read, recording to a file

@@ -356,4 +356,48 @@ TEST_F(RecordChangedStep, ASmallChangeRewritesOnlyItsFrames) {
   EXPECT_EQ(DoubleCopyMismatch(0), "");
 }
 
+// The copy is brought in step at its next use, not by the step itself: an
+// open that nothing reads the doubles after costs no pass over them. Every
+// way of reading it (element, frame, pointer, change log) sees it in step,
+// and doubles a writer set itself are kept.
+TEST_F(RecordChangedStep, TheDoubleCopyIsBroughtInStepAtItsNextUse) {
+  using Read = std::function<double()>;
+  const std::pair<const char*, Read> reads[] = {
+      {"element", [] { return SignalDataR8(1, 50); }},
+      {"frame", [] { return SignalDataR8.Frame(50)[0]; }},
+      {"pointer", [] { return SignalDataR8.data()[49 * 32]; }},
+      {"change log",
+       [] {
+         (void)SignalDataR8.Revision();
+         SignalDataR8.DropPendingSync();  // must have run already
+         return SignalDataR8(1, 50);
+       }},
+  };
+  for (const auto& [name, read] : reads) {
+    SCOPED_TRACE(name);
+    Prime();
+    for (std::int32_t f = 1; f <= 100; ++f) SignalData(1, f) = static_cast<std::int16_t>(f + 7);
+    RecordChanged(1, 100, DataSaveAfter::Kept);
+    EXPECT_TRUE(SignalDataR8.SyncPending());
+    EXPECT_EQ(read(), 57.0);
+    EXPECT_FALSE(SignalDataR8.SyncPending());
+    EXPECT_EQ(DoubleCopyMismatch(0), "");
+  }
+
+  // A writer of doubles after a pending step: its values stay, the rest
+  // follows the codes.
+  Prime();
+  for (std::int32_t f = 1; f <= 100; ++f) SignalData(2, f) = static_cast<std::int16_t>(-f);
+  RecordChanged(1, 100, DataSaveAfter::Kept);
+  for (std::int32_t f = 1; f <= 10; ++f) {
+    SignalData(3, f) = 1;
+    SignalDataR8(3, f) = 0.75;
+  }
+  RecordChangedWithDouble(3, 1, 10, DataSaveAfter::Unsaved);
+  EXPECT_EQ(SignalDataR8(2, 100), -100.0);
+  EXPECT_EQ(SignalDataR8(3, 10), 0.75);
+  for (std::int32_t f = 1; f <= 10; ++f) SignalDataR8(3, f) = SignalData(3, f);
+  EXPECT_EQ(DoubleCopyMismatch(0), "");
+}
+
 }  // namespace

@@ -1,6 +1,9 @@
 #include "core/modConfig.h"
 
 #include <QStringList>
+#include <bit>
+#include <cstdint>
+#include <vector>
 
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -472,62 +475,156 @@ void LoadConfigReg() {
   ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
 }
 
-void SaveConfigReg() {
-  const SettingsBatch batch;
-  SaveSettingLong(kConfig, QStringLiteral("Polus"), Polus);
-  SaveSettingLong(kConfig, QStringLiteral("FreqSety"), FreqSety);
-  SaveSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), NumberRotorRecord);
-  SaveSettingDouble(kConfig, QStringLiteral("StepDesc"), StepDesc);
-  SaveSettingLong(kConfig, QStringLiteral("FreqDesc"), FreqDesc);
-  SaveSettingLong(kConfig, QStringLiteral("FreqDescR"), FreqDescR);
-  SaveSettingDouble(kConfig, QStringLiteral("FreqOneGarmonic"), FreqOneGarmonic);
-  SaveSetting(kConfig, QStringLiteral("Station"), Station);
-  SaveSettingLong(kConfig, QStringLiteral("Agregat"), Agregat);
-  SaveSetting(kConfig, QStringLiteral("Mode"), Mode);
-  SaveSettingBool(kConfig, QStringLiteral("Imposition"), Imposition);
-  SaveSettingLong(kConfig, QStringLiteral("FirstChannelActive"), ActiveChannel);
-  SaveSettingLong(kConfig, QStringLiteral("BlockSizeFFTa"), BlockSizeFFTa);
-  SaveSettingLong(kConfig, QStringLiteral("BlockSizeFFTr"), BlockSizeFFTr);
+namespace {
+
+// The name of a configuration key, built only when the key is written: a
+// word, optionally followed by a number, a second word and a number
+// ("Polus", "Ku3", "ProbeFreq5N3").
+struct ConfigKeyName {
+  const char* a;
+  int i = -1;
+  const char* b = nullptr;
+  int n = -1;
+  QString Text() const {
+    QString k = QLatin1String(a);
+    if (i >= 0) k += QString::number(i);
+    if (b) k += QLatin1String(b);
+    if (n >= 0) k += QString::number(n);
+    return k;
+  }
+};
+
+template <class Put>
+void ConfigValues(Put& put) {
+  put.Long(kConfig, {"Polus"}, Polus);
+  put.Long(kConfig, {"FreqSety"}, FreqSety);
+  put.Long(kConfig, {"NumberRotorRecord"}, NumberRotorRecord);
+  put.Double(kConfig, {"StepDesc"}, StepDesc);
+  put.Long(kConfig, {"FreqDesc"}, FreqDesc);
+  put.Long(kConfig, {"FreqDescR"}, FreqDescR);
+  put.Double(kConfig, {"FreqOneGarmonic"}, FreqOneGarmonic);
+  put.Text(kConfig, {"Station"}, Station);
+  put.Long(kConfig, {"Agregat"}, Agregat);
+  put.Text(kConfig, {"Mode"}, Mode);
+  put.Bool(kConfig, {"Imposition"}, Imposition);
+  put.Long(kConfig, {"FirstChannelActive"}, ActiveChannel);
+  put.Long(kConfig, {"BlockSizeFFTa"}, BlockSizeFFTa);
+  put.Long(kConfig, {"BlockSizeFFTr"}, BlockSizeFFTr);
 
   for (int n = 1; n <= kChannelCount; ++n) {
-    SaveSettingLong(kChannel, Key("Channel", n), ChannelOn(n));
-    SaveSettingLong(kChannel, Key("Active", n), ChannelActive(n));
-    SaveSettingLong(kChannel, Key("Type", n), ChannelType(n));
-    SaveSetting(kChannel, Key("Place", n), ChannelPlace(n));
-    SaveSetting(kChannel, Key("Direct", n), ChannelDirect(n));
-    SaveSettingSingle(kChannel, Key("Ku", n), ChannelKu(n));
-    SaveSettingSingle(kChannel, Key("Zero", n), ChannelZero(n));
-    SaveSetting(kChannel, Key("F", n), ChannelF(n));
-    SaveSettingSingle(kChannel, Key("KS", n), ChannelKS(n));
-    SaveSettingLong(kChannel, Key("ChannelColor", n), ChannelColor(n));
-    SaveSettingLong(kChannel, Key("Volume", n), ChannelVolume(n));
-    SaveSetting(kChannel, Key("SensorName", n), ChannelSensorName(n));
-    SaveSettingLong(kChannel, Key("ChannelY", n), ChannelY(n));
-    SaveSettingLong(kChannel, Key("ChannelYm", n), ChannelYm(n));
-    SaveSettingLong(kChannel, Key("ChannelLineWidthSignal", n), ChannelLineWidthSignal(n));
-    SaveSettingLong(kChannel, Key("ChannelLineWidthSpectr", n), ChannelLineWidthSpectr(n));
-    for (int i = 1; i <= 64; ++i)
-      SaveSettingSingle(kProbeFreq, Key2("ProbeFreq", i, "N", n), ChannelProbeFreq(i, n));
-    for (int k = 1; k <= 4; ++k) SaveSettingSingle(kFilter, Key2("Filter", k, "N", n), ChannelFilter(k, n));
+    put.Long(kChannel, {"Channel", n}, ChannelOn(n));
+    put.Long(kChannel, {"Active", n}, ChannelActive(n));
+    put.Long(kChannel, {"Type", n}, ChannelType(n));
+    put.Text(kChannel, {"Place", n}, ChannelPlace(n));
+    put.Text(kChannel, {"Direct", n}, ChannelDirect(n));
+    put.Single(kChannel, {"Ku", n}, ChannelKu(n));
+    put.Single(kChannel, {"Zero", n}, ChannelZero(n));
+    put.Text(kChannel, {"F", n}, ChannelF(n));
+    put.Single(kChannel, {"KS", n}, ChannelKS(n));
+    put.Long(kChannel, {"ChannelColor", n}, ChannelColor(n));
+    put.Long(kChannel, {"Volume", n}, ChannelVolume(n));
+    put.Text(kChannel, {"SensorName", n}, ChannelSensorName(n));
+    put.Long(kChannel, {"ChannelY", n}, ChannelY(n));
+    put.Long(kChannel, {"ChannelYm", n}, ChannelYm(n));
+    put.Long(kChannel, {"ChannelLineWidthSignal", n}, ChannelLineWidthSignal(n));
+    put.Long(kChannel, {"ChannelLineWidthSpectr", n}, ChannelLineWidthSpectr(n));
+    for (int i = 1; i <= 64; ++i) put.Single(kProbeFreq, {"ProbeFreq", i, "N", n}, ChannelProbeFreq(i, n));
+    for (int k = 1; k <= 4; ++k) put.Single(kFilter, {"Filter", k, "N", n}, ChannelFilter(k, n));
   }
 
-  for (int i = 0; i <= 27; ++i) SaveSetting(kRemark, Key("Remark", i), Remark(i));
+  for (int i = 0; i <= 27; ++i) put.Text(kRemark, {"Remark", i}, Remark(i));
 
-  SaveSettingLong(kChannel, QStringLiteral("ChannelDifferential"), ChannelDifferential);
-  SaveSettingLong(kConfig, QStringLiteral("SignalDataN"), SignalDataN);
+  put.Long(kChannel, {"ChannelDifferential"}, ChannelDifferential);
+  put.Long(kConfig, {"SignalDataN"}, SignalDataN);
 
-  for (const IntegerKey& k : kSynchroKeys) SaveSettingLong(kSynchro, QLatin1String(k.key), *k.var);
+  for (const IntegerKey& k : kSynchroKeys) put.Long(kSynchro, {k.key}, *k.var);
 
-  SaveSettingLong(kConfig, QStringLiteral("ViewStyle"), ViewStyle);
-  SaveSettingLong(kConfig, QStringLiteral("ModeRec"), ModeRec);
-  SaveSettingLong(kConfig, QStringLiteral("FreqADC"), FreqADC);
-  SaveSetting(kConfig, QStringLiteral("SolidFileName"), SolidFileName);
-  for (const LongKey& k : kRecTimes) SaveSettingLong(kConfig, QLatin1String(k.key), *k.var);
-  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), FreqRotorN);
-  SaveSettingSingle(kConfig, QStringLiteral("TimeRefresh"), TimeRefresh);
-  for (const BoolKey& k : kSaveOptions) SaveSettingBool(kConfig, QLatin1String(k.key), *k.var);
-  SaveSetting(kConfig, QStringLiteral("InitDirOpen"), InitDirOpen);
-  SaveSetting(kConfig, QStringLiteral("PathFileData"), PathFileData);
+  put.Long(kConfig, {"ViewStyle"}, ViewStyle);
+  put.Long(kConfig, {"ModeRec"}, ModeRec);
+  put.Long(kConfig, {"FreqADC"}, FreqADC);
+  put.Text(kConfig, {"SolidFileName"}, SolidFileName);
+  for (const LongKey& k : kRecTimes) put.Long(kConfig, {k.key}, *k.var);
+  put.Double(kConfig, {"FreqRotorN"}, FreqRotorN);
+  put.Single(kConfig, {"TimeRefresh"}, TimeRefresh);
+  for (const BoolKey& k : kSaveOptions) put.Bool(kConfig, {k.key}, *k.var);
+  put.Text(kConfig, {"InitDirOpen"}, InitDirOpen);
+  put.Text(kConfig, {"PathFileData"}, PathFileData);
+}
+
+// What SaveConfigReg last wrote, value by value in the order of
+// ConfigValues, and the store's change count just after: while no section
+// it wrote has changed since, a value equal to the one written then is
+// still what the store holds, and only the others are written (an open
+// changes the record's few keys, not the 2,700 of the channel table).
+class ConfigWriter {
+ public:
+  void Long(const QString& section, const ConfigKeyName& key, std::int64_t v) {
+    if (Changed(0, static_cast<double>(v), nullptr)) SaveSettingLong(section, key.Text(), v);
+  }
+  void Single(const QString& section, const ConfigKeyName& key, float v) {
+    if (Changed(1, static_cast<double>(v), nullptr)) SaveSettingSingle(section, key.Text(), v);
+  }
+  void Double(const QString& section, const ConfigKeyName& key, double v) {
+    if (Changed(2, v, nullptr)) SaveSettingDouble(section, key.Text(), v);
+  }
+  void Bool(const QString& section, const ConfigKeyName& key, bool v) {
+    if (Changed(3, v ? 1.0 : 0.0, nullptr)) SaveSettingBool(section, key.Text(), v);
+  }
+  void Text(const QString& section, const ConfigKeyName& key, const QString& v) {
+    if (Changed(4, 0.0, &v)) SaveSetting(section, key.Text(), v);
+  }
+
+  void Begin() {
+    trusted_ = valid_ && !SettingWritesHeld();
+    if (trusted_)
+      for (const QString* section : {&kConfig, &kChannel, &kProbeFreq, &kFilter, &kRemark, &kSynchro})
+        if (SettingsSectionStamp(*section) > stamp_) trusted_ = false;
+    at_ = 0;
+  }
+  void End() {
+    values_.resize(at_);
+    // Held writes stored nothing: the next save writes everything.
+    valid_ = !SettingWritesHeld();
+    stamp_ = SettingsStamp();
+  }
+
+ private:
+  struct Value {
+    int kind = -1;
+    std::uint64_t bits = 0;
+    QString text;
+  };
+  bool Changed(int kind, double number, const QString* text) {
+    const std::uint64_t bits = std::bit_cast<std::uint64_t>(number);
+    if (at_ >= values_.size()) values_.resize(at_ + 1);
+    Value& old = values_[at_++];
+    const bool same = trusted_ && old.kind == kind && old.bits == bits && (!text || old.text == *text);
+    old.kind = kind;
+    old.bits = bits;
+    if (text) old.text = *text;
+    return !same;
+  }
+
+  std::vector<Value> values_;
+  std::size_t at_ = 0;
+  bool trusted_ = false;
+  bool valid_ = false;
+  std::uint64_t stamp_ = 0;
+};
+
+ConfigWriter& Writer() {
+  static ConfigWriter writer;
+  return writer;
+}
+
+}  // namespace
+
+void SaveConfigReg() {
+  const SettingsBatch batch;
+  ConfigWriter& writer = Writer();
+  writer.Begin();
+  ConfigValues(writer);
+  writer.End();
 }
 
 const QStringList& ConfigSectionNames() {

@@ -4,6 +4,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QEvent>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
@@ -11,6 +12,7 @@
 #include <QStandardPaths>
 #include <QTime>
 #include <QVariant>
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -68,6 +70,12 @@ struct Store {
   // Open batches, and whether the file was looked at in the current one.
   int batchDepth = 0;
   bool batchLooked = false;
+  // Change counts (SettingsSectionStamp): the last count, the count of the
+  // last change of the whole store, and of the last change per section
+  // (lower case).
+  std::uint64_t tick = 0;
+  std::uint64_t wholeTick = 0;
+  QHash<QString, std::uint64_t> sectionTick;
 };
 
 Store& S() {
@@ -94,6 +102,49 @@ void NoteStamp() {
   ReadStamp(s.path, &s.stampSize, &s.stampTime);
 }
 
+// True when the file is no longer as we last saw it.
+bool StampMoved() {
+  const Store& s = S();
+  std::int64_t size = 0, time = 0;
+  ReadStamp(s.path, &size, &time);
+  return size != s.stampSize || time != s.stampTime;
+}
+
+void NoteWholeStoreChange() {
+  Store& s = S();
+  s.wholeTick = ++s.tick;
+}
+
+QString SectionPath(const QString& section);
+
+void NoteSectionChange(const QString& section) {
+  Store& s = S();
+  s.sectionTick.insert(SectionPath(section).toLower(), ++s.tick);
+}
+
+// The one settings object. Its own deferred write-out (on the event loop)
+// changes the file's stamp: that is noted here, so that only a change by
+// another process makes the store take the file in again. A write-out
+// merges another process's changes first; those count as a change of the
+// whole store.
+class StoreSettings : public QSettings {
+ public:
+  using QSettings::QSettings;
+
+ protected:
+  bool event(QEvent* e) override {
+    if (e->type() != QEvent::UpdateRequest) return QSettings::event(e);
+    const bool outside = StampMoved();
+    const bool done = QSettings::event(e);
+    NoteStamp();
+    if (outside) {
+      S().indexValid = false;
+      NoteWholeStoreChange();
+    }
+    return done;
+  }
+};
+
 void FlushAtExit() { FlushSettings(); }
 
 QSettings& Settings() {
@@ -105,10 +156,11 @@ QSettings& Settings() {
     if (s.settings) s.settings->sync();
     s.settings.reset();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    s.settings = std::make_unique<QSettings>(path, StoreFormat());
+    s.settings = std::make_unique<StoreSettings>(path, StoreFormat());
     s.path = path;
     s.indexValid = false;
     NoteStamp();
+    NoteWholeStoreChange();
     if (!s.postRoutineAdded) {
       // Written values reach the file before the application object goes.
       qAddPostRoutine(FlushAtExit);
@@ -116,13 +168,12 @@ QSettings& Settings() {
     }
     return *s.settings;
   }
-  std::int64_t size = 0, time = 0;
-  ReadStamp(s.path, &size, &time);
-  if (size != s.stampSize || time != s.stampTime) {
-    // Written by another process (or by our own deferred write-out): merge.
+  if (StampMoved()) {
+    // Written by another process: merge.
     s.settings->sync();
     s.indexValid = false;
     NoteStamp();
+    NoteWholeStoreChange();
   }
   return *s.settings;
 }
@@ -292,6 +343,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   st.setValue(actual, value);
   Store& s = S();
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
+  NoteSectionChange(section);
 }
 
 bool DeleteSetting(const QString& section, const QString& key) {
@@ -301,6 +353,7 @@ bool DeleteSetting(const QString& section, const QString& key) {
   if (!Resolve(st, FullKey(section, key), &actual)) return false;
   st.remove(actual);
   S().indexValid = false;
+  NoteSectionChange(section);
   return true;
 }
 
@@ -318,6 +371,7 @@ bool DeleteSetting(const QString& section) {
     }
   }
   S().indexValid = false;
+  if (any) NoteSectionChange(section);
   return any;
 }
 
@@ -326,6 +380,7 @@ bool DeleteSetting() {
   const bool any = !st.allKeys().isEmpty();
   st.clear();
   S().indexValid = false;
+  NoteWholeStoreChange();
   return any;
 }
 
@@ -342,22 +397,27 @@ void ReplaceAllSettings(const QMap<QString, QString>& values) {
   st.clear();
   for (auto it = values.constBegin(); it != values.constEnd(); ++it) st.setValue(it.key(), it.value());
   S().indexValid = false;
+  NoteWholeStoreChange();
   FlushSettings();
 }
 
 void FlushSettings() {
   Store& s = S();
   if (!s.settings) return;
+  const bool outside = StampMoved();
   s.settings->sync();
   s.indexValid = false;
   NoteStamp();
+  if (outside) NoteWholeStoreChange();
 }
 
 bool FlushSettingsChecked(QString* error) {
   QSettings& st = Settings();
+  const bool outside = StampMoved();
   st.sync();
   S().indexValid = false;
   NoteStamp();
+  if (outside) NoteWholeStoreChange();
   if (st.status() == QSettings::NoError) return true;
   if (error)
     *error = st.status() == QSettings::AccessError
@@ -385,9 +445,21 @@ QLocale SettingsLocale() {
 void SetSettingsLocale(const QLocale& locale) {
   S().locale = locale;
   S().localeSet = true;
+  NoteWholeStoreChange();
 }
 
-void ResetSettingsLocale() { S().localeSet = false; }
+void ResetSettingsLocale() {
+  S().localeSet = false;
+  NoteWholeStoreChange();
+}
+
+std::uint64_t SettingsSectionStamp(const QString& section) {
+  Settings();  // takes in another process's writes, if any
+  const Store& s = S();
+  return std::max(s.wholeTick, s.sectionTick.value(SectionPath(section).toLower(), 0));
+}
+
+std::uint64_t SettingsStamp() { return S().tick; }
 
 bool TextToDouble(const QString& text, double* value) {
   const QString t = text.trimmed();

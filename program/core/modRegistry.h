@@ -101,6 +101,16 @@ class SettingsBatch {
   SettingsBatch& operator=(const SettingsBatch&) = delete;
 };
 
+// When the values of a section may last have changed: a count that grows
+// with every write or deletion in that section (through this module), and
+// with every change of the whole store (another process's writes taken in,
+// a clear, a replacement, another file, another number locale). A caller
+// that wrote a run of values and later finds the stamps of their sections
+// not past the count it took after writing knows the store still holds
+// them as it wrote them.
+std::uint64_t SettingsSectionStamp(const QString& section);
+std::uint64_t SettingsStamp();  // the count now
+
 // ---- Locale of the number texts --------------------------------------------
 
 // The locale whose decimal separator written numbers use and which reads

@@ -6,6 +6,7 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -840,6 +841,87 @@ TEST_F(Config, FractionsUnderTheCAndTheRussianLocale) {
   StepDesc = 0;
   LoadConfigReg();
   EXPECT_DOUBLE_EQ(StepDesc, 0.5);
+}
+
+// A save writes only what changed since the last one, but never trusts a
+// store that changed behind it: whatever changed a key it wrote (another
+// writer, a deletion, another process, a reset, a new number locale, writes
+// held at the time), the next save leaves the store holding the globals.
+TEST_F(Config, ASaveAfterAnyOtherChangeOfTheStoreWritesTheValuesAgain) {
+  const QString ini = dir_.filePath(QStringLiteral("Kelvora.ini"));
+  struct Case {
+    const char* name;
+    std::function<void()> change;
+  } cases[] = {
+      {"another writer", [] { Put("Channel", "Ku3", "9"); }},
+      {"key deleted", [] { DeleteSetting(kChannel, QStringLiteral("Ku3")); }},
+      {"section deleted", [] { DeleteSetting(kChannel); }},
+      {"store cleared", [] { DeleteSetting(); }},
+      {"another process",
+       [&ini] {
+         FlushSettings();
+         QFile f(ini);
+         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+         QByteArray text = f.readAll();
+         f.close();
+         ASSERT_TRUE(text.contains("Ku3=1.5\n"));
+         text.replace("Ku3=1.5\n", "Ku3=77.25\n");
+         ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+         f.write(text);
+         f.close();
+         // Another size is enough to be seen even within the clock's grain.
+       }},
+      {"writes held",
+       [] {
+         HoldSettingWrites(true);
+         ChannelKu(3) = 2.5f;
+         SaveConfigReg();
+         HoldSettingWrites(false);
+         ChannelKu(3) = 1.5f;
+         Put("Channel", "Ku3", "2");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeleteSetting();
+    ChannelKu(3) = 1.5f;
+    PathFileData = QStringLiteral("/data/a.klv");
+    SaveConfigReg();
+    ASSERT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("1.5"));
+    c.change();
+    PathFileData = QStringLiteral("/data/b.klv");  // and one value of its own changed
+    SaveConfigReg();
+    EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("1.5"));
+    EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileData")), Str("/data/b.klv"));
+    EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku4")), GetSetting(kChannel, QStringLiteral("Ku4")));
+    // The whole configuration reads back.
+    ChannelKu(3) = 0;
+    ChannelOn(5) = 9;
+    const std::int32_t on5 = GetSettingLong(kChannel, QStringLiteral("Channel5"), -1);
+    LoadConfigReg();
+    EXPECT_FLOAT_EQ(ChannelKu(3), 1.5f);
+    EXPECT_EQ(ChannelOn(5), on5);
+    EXPECT_NE(on5, -1);
+  }
+
+  // Held writes left the store as it was; the save after them writes it.
+  DeleteSetting();
+  SaveConfigReg();
+  HoldSettingWrites(true);
+  ChannelKu(3) = 4.5f;
+  SaveConfigReg();
+  HoldSettingWrites(false);
+  EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("1.5"));
+  SaveConfigReg();
+  EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("4.5"));
+
+  // Another number locale writes every fraction in its own form.
+  ChannelKu(3) = 0.25f;
+  SaveConfigReg();
+  SetSettingsLocale(QLocale(QStringLiteral("ru_RU")));
+  SaveConfigReg();
+  EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("0,25"));
+  SetSettingsLocale(QLocale::c());
 }
 
 // ---- Reset and parameter keys ----------------------------------------------------------------

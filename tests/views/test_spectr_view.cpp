@@ -77,9 +77,12 @@ TEST_F(SpectrFixture, ColumnsOfManyLinesDrawTheSamePixelsAsEveryLine) {
   for (const Case& c : cases) {
     ScaleSpectr = c.scaleSpectr;
     HandSpectrum(c.lines, c.step, 1000);
-    // Mostly low lines with a few peaks, some of them in the same column.
+    // Mostly low lines with a few peaks, some of them in the same column,
+    // and stretches of a flat floor (every line of a column on one row).
     for (int k = 1; k <= c.lines; ++k)
-      SpectrAmp(k) = random() % 16 == 0 ? (random() % 1000) * 1.0 : (random() % 100000) / 1000.0;
+      SpectrAmp(k) = (k / 600) % 3 == 2 && random() % 64 != 0
+                         ? 0.25
+                         : (random() % 16 == 0 ? (random() % 1000) * 1.0 : (random() % 100000) / 1000.0);
     // Wide pens on the shortest spectrum only (every line of a wide pen
     // draws slowly).
     for (int width = 1; width <= (c.lines <= 4096 ? 5 : 1); ++width) {

@@ -1,19 +1,24 @@
 // The spectrum window's cost as the engineer waits for it: the active
 // channel's spectrum as the refresh step computes it (AccountSpectrChannel),
-// then the window's scene and painting (BuildSpectrScene and PaintSpectr
-// into a 1200 x 600 picture, the scene's storage kept between passes as the
-// window keeps it), beside an FFTW pipeline over the same codes (the
-// channel's codes gathered, their mean taken off, FFTW's real transform
-// with a plan made by FFTW_MEASURE before the timing, the amplitudes),
-// interleaved (PeerRatio.h).
+// then the window's scene and painting into a 1200 x 600 picture as the
+// window draws it (BuildSpectrScene, then SpectrBackdrop::Paint: the white
+// background with the grid and labels, kept from the pass before while
+// none of it changes, and the trace over it; the scene and the backdrop
+// kept between passes as the window keeps them), beside an FFTW pipeline
+// over the same codes (the channel's codes gathered, their mean taken off,
+// FFTW's real transform with a plan made by FFTW_MEASURE before the
+// timing, the amplitudes), interleaved (PeerRatio.h).
 //
 // BM_SpectrumView/<log2 frames>/<rate>: records of 2^16 .. 2^20 frames at
 // 6,250 Hz, 25 kHz and 200 kHz, one FFT block over the whole record, the
 // whole record in view. The goal: at most 1.3 everywhere. Without FFTW only
-// the times of ours are given.
+// the times of ours are given. The counters give the two parts of ours on
+// their own (spectrum_ms, draw_ms) and a drawing whose backdrop is drawn
+// afresh (draw_fresh_ms: after a change of size, scale or colours).
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFont>
 #include <QImage>
 #include <QPainter>
 #include <algorithm>
@@ -86,12 +91,16 @@ void BM_SpectrumView(benchmark::State& state) {
   MakeRecord(frames, rate);
   QImage picture(kWidth, kHeight, QImage::Format_RGB32);
   SpectrScene scene;
+  SpectrBackdrop backdrop;
+  const QFont font;
+  auto draw = [&] {
+    BuildSpectrScene(scene, kWidth, kHeight);
+    backdrop.Paint(picture, scene, font, SpectrBackground{0, qRgb(255, 255, 255)},
+                   [&] { picture.fill(Qt::white); });
+  };
   auto ours = [&] {
     AccountSpectrChannel(ActiveChannel);
-    picture.fill(Qt::white);
-    BuildSpectrScene(scene, kWidth, kHeight);
-    QPainter p(&picture);
-    PaintSpectr(p, scene);
+    draw();
   };
 #if defined(KELVORA_HAVE_FFTW)
   const auto n = static_cast<std::size_t>(frames);
@@ -120,23 +129,24 @@ void BM_SpectrumView(benchmark::State& state) {
                              " Hz (spectrum + scene + paint) / FFTW r2c pipeline",
                          t);
   // The two parts of ours on their own, fastest of a few runs.
-  double spectrum = 1e9, draw = 1e9;
+  double spectrum = 1e9, drawing = 1e9, fresh = 1e9;
   for (int r = 0; r < 7; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
     AccountSpectrChannel(ActiveChannel);
     const auto t1 = std::chrono::steady_clock::now();
-    picture.fill(Qt::white);
-    BuildSpectrScene(scene, kWidth, kHeight);
-    {
-      QPainter p(&picture);
-      PaintSpectr(p, scene);
-    }
+    draw();
     const auto t2 = std::chrono::steady_clock::now();
+    backdrop.Invalidate();
+    const auto t3 = std::chrono::steady_clock::now();
+    draw();
+    const auto t4 = std::chrono::steady_clock::now();
     spectrum = std::min(spectrum, std::chrono::duration<double>(t1 - t0).count());
-    draw = std::min(draw, std::chrono::duration<double>(t2 - t1).count());
+    drawing = std::min(drawing, std::chrono::duration<double>(t2 - t1).count());
+    fresh = std::min(fresh, std::chrono::duration<double>(t4 - t3).count());
   }
   state.counters["spectrum_ms"] = spectrum * 1e3;
-  state.counters["draw_ms"] = draw * 1e3;
+  state.counters["draw_ms"] = drawing * 1e3;
+  state.counters["draw_fresh_ms"] = fresh * 1e3;
   state.counters["lines"] = SpectrLinesN;
   state.counters["trace_points"] = static_cast<double>(scene.polyline.size());
 #if defined(KELVORA_HAVE_FFTW)

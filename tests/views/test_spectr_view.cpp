@@ -3,6 +3,7 @@
 // probe lines, the assessment curves, the crosshair read-outs, the status
 // bars and the copy.
 #include <QLabel>
+#include <functional>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
@@ -12,6 +13,7 @@
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modServices.h"
+#include "core/modViewHooks.h"
 #include "views/spectr_fixture.h"
 #include "views/spectrum/SpectrGeometry.h"
 
@@ -77,9 +79,12 @@ TEST_F(SpectrFixture, ColumnsOfManyLinesDrawTheSamePixelsAsEveryLine) {
   for (const Case& c : cases) {
     ScaleSpectr = c.scaleSpectr;
     HandSpectrum(c.lines, c.step, 1000);
-    // Mostly low lines with a few peaks, some of them in the same column.
+    // Mostly low lines with a few peaks, some of them in the same column,
+    // and stretches of a flat floor (every line of a column on one row).
     for (int k = 1; k <= c.lines; ++k)
-      SpectrAmp(k) = random() % 16 == 0 ? (random() % 1000) * 1.0 : (random() % 100000) / 1000.0;
+      SpectrAmp(k) = (k / 600) % 3 == 2 && random() % 64 != 0
+                         ? 0.25
+                         : (random() % 16 == 0 ? (random() % 1000) * 1.0 : (random() % 100000) / 1000.0);
     // Wide pens on the shortest spectrum only (every line of a wide pen
     // draws slowly).
     for (int width = 1; width <= (c.lines <= 4096 ? 5 : 1); ++width) {
@@ -123,6 +128,167 @@ TEST_F(SpectrFixture, ColumnsOfManyLinesDrawTheSamePixelsAsEveryLine) {
     }
   }
   EXPECT_EQ(checked, 16);
+}
+
+// ---- The kept backdrop ----------------------------------------------------
+
+// A window's drawing over its kept backdrop gives the pixels of a fresh
+// drawing (the background cleared, PaintSpectr) after each change in turn:
+// of the spectrum alone the backdrop stays, of anything it is drawn from it
+// is drawn again. A drawing over the picture between two passes is wiped.
+TEST_F(SpectrFixture, KeptBackdropDrawsWhatAFreshDrawingDraws) {
+  Record(8192, 8192, 5.0, 1200.0);  // scale 2000
+  int W = 740, H = 400;
+  QFont font = drawing::PinnedFont();
+  QImage gradient(W, H, QImage::Format_RGB32);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) gradient.setPixel(x, y, qRgb(255 - y / 4, 250, 200 + x / 8));
+  QColor back = Qt::white;
+  QImage image;  // the background image when not null
+  auto clearTo = [&](QImage& target) {
+    target.fill(back);
+    if (!image.isNull()) QPainter(&target).drawImage(0, 0, image);
+  };
+  auto backgroundKey = [&] { return SpectrBackground{image.cacheKey(), back.rgba()}; };
+
+  QImage picture(W, H, QImage::Format_RGB32);
+  SpectrScene scene;
+  SpectrBackdrop backdrop;
+  struct Step {
+    const char* what;
+    std::function<void()> change;
+    bool redraw;
+  };
+  const Step steps[] = {
+      {"first drawing", [] {}, true},
+      {"the same again", [] {}, false},
+      {"another spectrum on the same scale", [] { Record(8192, 8192, 7.0, 1100.0); }, false},
+      {"bars", [] { SpectrViewType = 0; }, false},
+      {"a wide line", [] { SpectrViewType = 1, ChannelLineWidthSpectr(1) = 4; }, false},
+      {"the peak moves on", [] { Record(8192, 8192, 3.0, 900.0); }, false},
+      {"many lines to a column", [] { Record(65536, 25000, 40.0, 1000.0); }, false},
+      {"other units", [] { ChannelType(1) = 8; }, true},  // mm, not mV: other label numbers
+      {"the units back", [] { ChannelType(1) = 5; }, true},
+      {"another amplitude scale", [] { Record(8192, 8192, 3.0, 3000.0); }, true},
+      {"another frequency range", [] { ScaleSpectr = 2; }, true},
+      {"a smaller plot", [&] { W = 600, H = 380, picture = QImage(W, H, QImage::Format_RGB32); }, true},
+      {"a spectrum after the resize", [] { Record(8192, 8192, 9.0, 2500.0); }, false},
+      {"the grid colour", [] { ColorGrid = 0x203040; }, true},
+      {"the text colour", [] { ColorText = 0xFF0000; }, true},
+      {"harmonic lines", [] { SetRadio(mnuSpectrGarmonicaN, 5); }, true},
+      {"probe lines", [] { SetChecked(mnuSpectrLinesProbeFreq, true), ChannelProbeFreq(1, 1) = 12.0f; },
+       true},
+      {"assessment curves", [] { ChannelType(1) = 1, SetRadio(mnuSpectrEvaluation, 1); }, true},
+      {"the font", [&] { font = drawing::PinnedFont(15); }, true},
+      {"the background colour", [&] { back = QColor(240, 240, 224); }, true},
+      {"a background image", [&] { image = gradient.copy(0, 0, W, H); }, true},
+      {"drawn over by another", [&] { QPainter(&picture).fillRect(100, 50, 200, 300, Qt::black); }, false},
+      {"a spectrum after that", [] { Record(8192, 8192, 5.0, 2000.0); }, false},
+  };
+  auto check = [&](int redraw) {  // 1, 0; -1: either
+    const int redraws = backdrop.Redraws();
+    BuildSpectrScene(scene, W, H);
+    ASSERT_TRUE(scene.drawn);
+    backdrop.Paint(picture, scene, font, backgroundKey(), [&] { clearTo(picture); });
+    if (redraw >= 0) {
+      EXPECT_EQ(backdrop.Redraws() - redraws, redraw);
+    }
+
+    QImage fresh(W, H, QImage::Format_RGB32);
+    clearTo(fresh);
+    {
+      QPainter p(&fresh);
+      p.setFont(font);
+      PaintSpectr(p, BuildSpectrScene(W, H));
+    }
+    ASSERT_TRUE(drawing::ImagesEqual(picture, fresh));
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    check(step.redraw ? 1 : 0);
+  }
+  // The widest pen, bars and line, its peak's top (caps, joins) on every
+  // row of a cell and past its edge: what the last trace left is given back
+  // whole. A peak of 4 codes more rises a row (5 mV a row, 1.25 mV a code).
+  ChannelType(1) = 5;
+  ChannelLineWidthSpectr(1) = 5;
+  for (int type : {0, 1}) {
+    SpectrViewType = type;
+    for (int j = 0; j < 17; ++j) {
+      SCOPED_TRACE(::testing::Message() << "type " << type << ", peak " << j);
+      Record(8192, 8192, 5.0, 1000.0 + 4 * j);
+      check(type == 0 && j == 0 ? -1 : 0);
+    }
+  }
+}
+
+// The window keeps its backdrop between drawings: after each change (of
+// the spectrum, the size, the frequency range, the amplitude scale, the
+// background) its picture is that of clearing the plot to its background
+// and drawing the scene afresh.
+TEST_F(SpectrFixture, WindowPictureAfterEachChangeIsAFreshDrawing) {
+  struct Step {
+    const char* what;
+    std::function<void(frmViewSpectr*)> change;
+  };
+  auto redraw = [](frmViewSpectr* w) { w->BuildSpectr(); };
+  const Step steps[] = {
+      {"opened", [](frmViewSpectr*) {}},
+      {"another spectrum",
+       [&](frmViewSpectr* w) {
+         Record(8192, 8192, 7.0, 1100.0);
+         redraw(w);
+       }},
+      {"a resize",
+       [&](frmViewSpectr* w) {
+         w->resize(620, 360);
+         QCoreApplication::processEvents();
+       }},
+      {"another frequency range",
+       [&](frmViewSpectr* w) {
+         ScaleSpectr = 3;
+         redraw(w);
+       }},
+      {"another amplitude scale",
+       [&](frmViewSpectr* w) {
+         Record(8192, 8192, 5.0, 3000.0);
+         redraw(w);
+       }},
+      {"a background gradient",
+       [&](frmViewSpectr* w) {
+         ColorBackKitSel = 1;
+         CallViewHook(ViewHook::SpectrDrawBackground);
+         redraw(w);
+       }},
+      {"a spectrum on the gradient",
+       [&](frmViewSpectr* w) {
+         Record(8192, 8192, 9.0, 3000.0);
+         redraw(w);
+       }},
+      {"a larger plot on the gradient",
+       [&](frmViewSpectr* w) {
+         w->resize(760, 420);
+         QCoreApplication::processEvents();
+       }},
+  };
+  Record(8192, 8192, 5.0, 1200.0);
+  frmViewSpectr* w = Open(740, 400);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(w);
+    const PictureBox* box = w->pctSpectr;
+    QImage fresh(box->size(), QImage::Format_RGB32);
+    fresh.fill(box->BackColor());
+    QPainter p(&fresh);
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!box->Background().isNull()) p.drawImage(0, 0, box->Background());
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    p.setFont(box->font());
+    PaintSpectr(p, BuildSpectrScene(box->width(), box->height()));
+    p.end();
+    ASSERT_TRUE(drawing::ImagesEqual(box->Buffer(), fresh));
+  }
 }
 
 // 262144 frames at 8192 Hz: 1/32 Hz per line. Range 3 (37 cells) on 740

@@ -50,8 +50,8 @@ std::vector<std::int32_t> FrequencyLabels(std::int32_t N) {
   return labels;
 }
 
-LineColumns PerLineColumns(std::int32_t W, std::int32_t N, double stepDesc, std::int32_t lines) {
-  LineColumns out;
+LineDecades PerLineDecades(std::int32_t W, std::int32_t N, double stepDesc, std::int32_t lines) {
+  LineDecades out;
   if (!(stepDesc > 0.0) || !std::isfinite(stepDesc) || N <= 0) return out;
   const double d1 = FirstDecadePixels(W, N);
   const double d = DecadePixels(W, N);
@@ -81,10 +81,24 @@ LineColumns PerLineColumns(std::int32_t W, std::int32_t N, double stepDesc, std:
     const std::int32_t last = lastBelow(dec.top);
     out.lastLine[static_cast<std::size_t>(k)] = last;
     const std::int32_t first = line + 1;
-    const double firstColumn =
-        k == 1 ? step : (first * stepDesc - dec.base) * pixels / dec.width + dec.offset;
-    for (std::int32_t i = first; i <= last; ++i) out.column.push_back(firstColumn + (i - first) * step);
+    DecadeLines& run = out.decade[static_cast<std::size_t>(k)];
+    run.first = first;
+    run.last = last;
+    run.step = step;
+    run.firstColumn = k == 1 ? step : (first * stepDesc - dec.base) * pixels / dec.width + dec.offset;
     line = std::max(line, last);
+  }
+  return out;
+}
+
+LineColumns PerLineColumns(std::int32_t W, std::int32_t N, double stepDesc, std::int32_t lines) {
+  const LineDecades decades = PerLineDecades(W, N, stepDesc, lines);
+  LineColumns out;
+  out.pixelsPerLine = decades.pixelsPerLine;
+  out.lastLine = decades.lastLine;
+  for (int k = 1; k <= 4; ++k) {
+    const DecadeLines& dec = decades.decade[static_cast<std::size_t>(k)];
+    for (std::int32_t i = dec.first; i <= dec.last; ++i) out.column.push_back(dec.Column(i));
   }
   return out;
 }

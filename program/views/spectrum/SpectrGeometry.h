@@ -37,9 +37,27 @@ std::int32_t ScaleAbove(std::int32_t m);
 // 1000 .. 10000 as far as the axis reaches.
 std::vector<std::int32_t> FrequencyLabels(std::int32_t N);
 
-// The lines of the per-line drawing: the column of each line 1..last of
-// each decade, the step per line of the four decades (0 for a decade not
-// drawn) and the last line of each decade. Columns are real numbers.
+// The lines of one decade of the per-line drawing: lines first..last (none
+// when last < first) at the real columns firstColumn + (i − first)·step.
+struct DecadeLines {
+  std::int32_t first = 1;
+  std::int32_t last = 0;
+  double firstColumn = 0;
+  double step = 0;
+  double Column(std::int32_t i) const { return firstColumn + (i - first) * step; }
+};
+// The decades of the per-line drawing: their lines run on from decade to
+// decade (line 1 first), the step per line of the four decades (0 for a
+// decade not drawn) and the last line of each decade.
+struct LineDecades {
+  std::array<double, 5> pixelsPerLine{};   // [1]..[4]
+  std::array<std::int32_t, 5> lastLine{};  // [1]..[4]: e10, e100, e1000, e10000 (0 when not drawn)
+  std::array<DecadeLines, 5> decade{};     // [1]..[4]
+};
+LineDecades PerLineDecades(std::int32_t W, std::int32_t N, double stepDesc, std::int32_t lines);
+
+// The same with the column of every line 1..last of each decade. Columns
+// are real numbers.
 struct LineColumns {
   std::array<double, 5> pixelsPerLine{};   // [1]..[4]
   std::array<std::int32_t, 5> lastLine{};  // [1]..[4]: e10, e100, e1000, e10000 (0 when not drawn)
@@ -59,6 +77,7 @@ std::vector<QPoint> BuildLineAssessment(std::int32_t W, std::int32_t H, std::int
 struct AssessmentLine {
   std::int32_t color;
   std::vector<QPoint> points;
+  bool operator==(const AssessmentLine&) const = default;
 };
 std::vector<AssessmentLine> AssessmentCurves(std::int32_t W, std::int32_t H, std::int32_t N,
                                              std::int32_t scale);

@@ -1,6 +1,8 @@
 #include "views/spectrum/SpectrPainter.h"
 
 #include <QPainter>
+#include <algorithm>
+#include <cstring>
 
 #include "core/PictureBox.h"
 #include "core/modWindowHelpers.h"
@@ -38,7 +40,7 @@ std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMet
   return SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' ')));
 }
 
-void PaintSpectr(QPainter& p, const SpectrScene& s) {
+void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
   if (!s.drawn) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
@@ -73,13 +75,129 @@ void PaintSpectr(QPainter& p, const SpectrScene& s) {
     p.setPen(SolidPen(curve.color));
     p.drawPolyline(curve.points.data(), static_cast<int>(curve.points.size()));
   }
-
-  if (s.trace) {
-    p.setPen(SolidPen(s.traceColor, s.traceWidth));
-    if (s.bars)
-      p.drawLines(s.barLines.data(), static_cast<int>(s.barLines.size()));
-    else
-      p.drawPolyline(s.polyline);
-  }
   p.restore();
+}
+
+void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
+  if (!s.drawn || !s.trace) return;
+  p.save();
+  p.setRenderHint(QPainter::Antialiasing, false);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(SolidPen(s.traceColor, s.traceWidth));
+  if (s.bars)
+    p.drawLines(s.barLines.data(), static_cast<int>(s.barLines.size()));
+  else
+    p.drawPolyline(s.polyline);
+  p.restore();
+}
+
+void PaintSpectr(QPainter& p, const SpectrScene& s) {
+  PaintSpectrBackdrop(p, s);
+  PaintSpectrTrace(p, s);
+}
+
+// ---- The kept backdrop ------------------------------------------------------------------
+
+namespace {
+
+// Everything of the scene PaintSpectrBackdrop draws from.
+bool SameBackdrop(const SpectrScene& a, const SpectrScene& b) {
+  return a.drawn == b.drawn && a.W == b.W && a.H == b.H && a.gridColor == b.gridColor &&
+         a.textColor == b.textColor && a.frequencyGrid == b.frequencyGrid &&
+         a.amplitudeGrid == b.amplitudeGrid && a.maskLines == b.maskLines &&
+         a.harmonicColor == b.harmonicColor && a.harmonicColumns == b.harmonicColumns &&
+         a.probeColor == b.probeColor && a.probeColumns == b.probeColumns && a.curves == b.curves;
+}
+
+constexpr int kCell = 16;  // pixels a side of the cells the trace is restored by
+
+}  // namespace
+
+bool SpectrBackdrop::Holds(const QImage& target, const SpectrScene& scene, const QFont& font,
+                           const SpectrBackground& background) const {
+  return valid_ && picture_.size() == target.size() && picture_.format() == target.format() &&
+         picture_.bytesPerLine() == target.bytesPerLine() && background_ == background && font_ == font &&
+         SameBackdrop(from_, scene);
+}
+
+void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont& font,
+                           const SpectrBackground& background, const std::function<void()>& clear) {
+  if (target.isNull()) return;
+  const int cellsX = (target.width() + kCell - 1) / kCell, cellsY = (target.height() + kCell - 1) / kCell;
+  const std::size_t pixelBytes = static_cast<std::size_t>(target.depth() / 8);
+  if (!Holds(target, scene, font, background)) {
+    clear();
+    {
+      QPainter p(&target);
+      p.setFont(font);
+      PaintSpectrBackdrop(p, scene);
+    }
+    picture_ = target.copy();
+    background_ = background;
+    font_ = font;
+    from_ = scene;
+    // Only what the backdrop is drawn from is kept.
+    from_.barLines = {};
+    from_.polyline = {};
+    from_.columnY = {};
+    valid_ = true;
+    ++redraws_;
+  } else if (target.cacheKey() == left_ && traceCells_.size() == static_cast<std::size_t>(cellsX) * cellsY &&
+             target.depth() % 8 == 0) {
+    // Nothing but the last trace has touched the picture since: its cells
+    // get the backdrop back.
+    uchar* to = target.bits();
+    const uchar* from = picture_.constBits();
+    const auto line = static_cast<std::size_t>(target.bytesPerLine());
+    for (int cy = 0; cy < cellsY; ++cy) {
+      const int y0 = cy * kCell, y1 = std::min(y0 + kCell, target.height());
+      for (int cx = 0; cx < cellsX;) {
+        if (!traceCells_[static_cast<std::size_t>(cy) * cellsX + cx]) {
+          ++cx;
+          continue;
+        }
+        const int first = cx;
+        while (cx < cellsX && traceCells_[static_cast<std::size_t>(cy) * cellsX + cx]) ++cx;
+        const std::size_t x0 = static_cast<std::size_t>(first) * kCell * pixelBytes;
+        const std::size_t x1 = static_cast<std::size_t>(std::min(cx * kCell, target.width())) * pixelBytes;
+        for (int y = y0; y < y1; ++y) std::memcpy(to + y * line + x0, from + y * line + x0, x1 - x0);
+      }
+    }
+  } else {
+    std::memcpy(target.bits(), picture_.constBits(), static_cast<std::size_t>(picture_.sizeInBytes()));
+  }
+
+  // The cells the trace touches: those of each segment's bounds, widened
+  // by more than a wide pen's caps and joins reach.
+  traceCells_.assign(static_cast<std::size_t>(cellsX) * cellsY, 0);
+  if (scene.drawn && scene.trace) {
+    const std::int64_t margin = 3 * static_cast<std::int64_t>(std::max(scene.traceWidth, 1)) + 2;
+    auto mark = [&](QPoint a, QPoint b) {
+      const std::int64_t l = std::max<std::int64_t>(std::min(a.x(), b.x()) - margin, 0);
+      const std::int64_t r = std::min<std::int64_t>(std::max(a.x(), b.x()) + margin, target.width() - 1);
+      const std::int64_t t = std::max<std::int64_t>(std::min(a.y(), b.y()) - margin, 0);
+      const std::int64_t d = std::min<std::int64_t>(std::max(a.y(), b.y()) + margin, target.height() - 1);
+      if (l > r || t > d) return;
+      for (std::int64_t cy = t / kCell; cy <= d / kCell; ++cy)
+        for (std::int64_t cx = l / kCell; cx <= r / kCell; ++cx)
+          traceCells_[static_cast<std::size_t>(cy * cellsX + cx)] = 1;
+    };
+    if (scene.bars) {
+      for (const QLine& line : scene.barLines) mark(line.p1(), line.p2());
+    } else if (scene.polyline.size() == 1) {
+      mark(scene.polyline[0], scene.polyline[0]);
+    } else {
+      for (qsizetype i = 0; i + 1 < scene.polyline.size(); ++i)
+        mark(scene.polyline[i], scene.polyline[i + 1]);
+    }
+    QPainter p(&target);
+    PaintSpectrTrace(p, scene);
+  }
+  left_ = target.cacheKey();
+}
+
+void SpectrBackdrop::Invalidate() {
+  valid_ = false;
+  picture_ = QImage();
+  traceCells_.clear();
 }

@@ -1,14 +1,20 @@
 // Draws a spectrum scene on any QPainter device: the window's picture, the
 // copy canvas, a printer or a test image. Aliased, in the painter's font.
 // The device is expected to hold the background already; nothing is
-// cleared here.
+// cleared here (SpectrBackdrop clears and keeps it for a window).
 #pragma once
 
+#include <QFont>
+#include <QImage>
+#include <QRgb>
+#include <cstdint>
+#include <functional>
 #include <vector>
+
+#include "views/spectrum/SpectrScene.h"
 
 class QFontMetrics;
 class QPainter;
-struct SpectrScene;
 
 // The frequency labels (indices into the scene's frequency grid) drawn in
 // the given font: a label that would run into the last one drawn before it
@@ -16,3 +22,54 @@ struct SpectrScene;
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& scene, const QFontMetrics& fm);
 
 void PaintSpectr(QPainter& painter, const SpectrScene& scene);
+
+// The two layers PaintSpectr draws, one after the other: the backdrop,
+// which does not depend on the spectrum's values (the grid, its labels, the
+// frame, the harmonic and probe lines and the assessment curves), then the
+// trace.
+void PaintSpectrBackdrop(QPainter& painter, const SpectrScene& scene);
+void PaintSpectrTrace(QPainter& painter, const SpectrScene& scene);
+
+// What a picture's background is made of: the background image (its
+// QImage::cacheKey, 0 for none) and the colour around it.
+struct SpectrBackground {
+  qint64 image = 0;
+  QRgb color = 0;
+  bool operator==(const SpectrBackground&) const = default;
+};
+
+// The plot of a window that redraws often. Its backdrop on the background
+// is kept as a picture while the picture's size and format, the background,
+// the font and everything the backdrop is drawn from (colours, grid lines,
+// label texts, harmonic and probe lines, curves) stay as they were, and is
+// drawn afresh otherwise. A drawing over the kept backdrop gives back the
+// backdrop where the last trace lay (the whole picture when anything else
+// has written to it since) and draws the new trace. The pixels are those of
+// clearing the picture and PaintSpectr.
+class SpectrBackdrop {
+ public:
+  // Draws the scene on `target` in `font`: the kept backdrop, or `clear()`
+  // (which lays `background` on `target`) and the backdrop drawn afresh and
+  // kept; then the trace.
+  void Paint(QImage& target, const SpectrScene& scene, const QFont& font, const SpectrBackground& background,
+             const std::function<void()>& clear);
+  // The next Paint draws the backdrop afresh.
+  void Invalidate();
+  // Backdrops drawn afresh so far.
+  int Redraws() const { return redraws_; }
+
+ private:
+  bool Holds(const QImage& target, const SpectrScene& scene, const QFont& font,
+             const SpectrBackground& background) const;
+
+  bool valid_ = false;
+  int redraws_ = 0;
+  QImage picture_;
+  // What the picture was drawn from.
+  SpectrBackground background_;
+  QFont font_;
+  SpectrScene from_;
+  // The target as the last drawing left it, and the cells of its trace.
+  qint64 left_ = 0;
+  std::vector<std::uint8_t> traceCells_;
+};

@@ -1,7 +1,10 @@
 #include "views/spectrum/SpectrScene.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <limits>
+#include <utility>
 
 #include "DrawingData.h"
 #include "common/rounding.h"
@@ -29,16 +32,37 @@ double Gain() {
   return std::pow(4.0, volume);
 }
 
+// The text of label `slot` for `value`: the last pass's when it was
+// written from the very same number in the same locale.
+QString LabelText(SpectrScene::LabelTexts& memo, std::size_t slot, double value) {
+  if (slot >= memo.values.size()) {
+    memo.values.resize(slot + 1, std::numeric_limits<double>::quiet_NaN());
+    memo.texts.resize(slot + 1);
+  }
+  double& kept = memo.values[slot];
+  if (std::bit_cast<std::uint64_t>(kept) != std::bit_cast<std::uint64_t>(value)) {
+    kept = value;
+    memo.texts[slot] = ShortText(value);
+  }
+  return memo.texts[slot];
+}
+
 void Grid(SpectrScene& s) {
+  SpectrScene::LabelTexts& memo = s.labelTexts;
+  if (const QLocale locale; !(memo.locale == locale)) {
+    memo = {};
+    memo.locale = locale;
+  }
+  std::size_t slot = 0;
   const std::vector<std::int32_t> labels = spectr::FrequencyLabels(s.N);
   for (std::int32_t i = 0; i <= s.N; ++i)
-    s.frequencyGrid.push_back(
-        {CLng(static_cast<double>(i) * s.W / s.N), ShortText(labels[static_cast<std::size_t>(i)])});
+    s.frequencyGrid.push_back({CLng(static_cast<double>(i) * s.W / s.N),
+                               LabelText(memo, slot++, labels[static_cast<std::size_t>(i)])});
   SetDimensionByScale(s.scale);
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
   double v = s.scale;
   for (int i = 0; i <= 10; ++i) {
-    s.amplitudeGrid.push_back({CLng(i * s.H / 10.0), ShortText(v / divider)});
+    s.amplitudeGrid.push_back({CLng(i * s.H / 10.0), LabelText(memo, slot++, v / divider)});
     v = CLng(v - s.scale / 10.0);
   }
 }
@@ -87,14 +111,147 @@ void CompressedTrace(SpectrScene& s, std::int32_t baseline) {
   }
 }
 
+// The lines of the per-line drawing in order, as runs of the lines that
+// fall into one pixel column (the column a line's own point lies on).
+class ColumnRuns {
+ public:
+  explicit ColumnRuns(const spectr::LineDecades& decades) : decades_(decades) {}
+
+  // The next run: lines begin..end − 1 on column x; false after the last.
+  bool Next(std::int32_t* x, std::int32_t* begin, std::int32_t* end) {
+    while (d_ <= 4 && line_ > Decade(d_).last) ++d_;
+    if (d_ > 4) return false;
+    const std::int32_t column = CLng(Decade(d_).Column(line_));
+    std::int32_t last = line_;
+    for (;;) {
+      const spectr::DecadeLines& dec = Decade(d_);
+      last = LastOnColumn(dec, last, column);
+      if (last < dec.last) break;
+      // On into the next decade that holds lines, whose first line follows.
+      int next = d_ + 1;
+      while (next <= 4 && Decade(next).last < Decade(next).first) ++next;
+      if (next > 4) break;
+      const spectr::DecadeLines& on = Decade(next);
+      if (CLng(on.Column(on.first)) != column) break;
+      d_ = next;
+      last = on.first;
+    }
+    *x = column;
+    *begin = line_;
+    *end = last + 1;
+    line_ = last + 1;
+    return true;
+  }
+
+ private:
+  const spectr::DecadeLines& Decade(int k) const { return decades_.decade[static_cast<std::size_t>(k)]; }
+
+  // The last line of the decade from `from` on whose column is `column`
+  // (line `from`'s column). Within a decade the columns never fall, so the
+  // search starts from where the step puts the column's end.
+  static std::int32_t LastOnColumn(const spectr::DecadeLines& dec, std::int32_t from, std::int32_t column) {
+    const double guess = dec.first + std::floor((column + 0.5 - dec.firstColumn) / dec.step);
+    std::int32_t m = from;
+    if (guess > from) m = guess < dec.last ? static_cast<std::int32_t>(guess) : dec.last;
+    while (m > from && CLng(dec.Column(m)) != column) --m;
+    while (m < dec.last && CLng(dec.Column(m + 1)) == column) ++m;
+    return m;
+  }
+
+  const spectr::LineDecades& decades_;
+  int d_ = 1;
+  std::int32_t line_ = 1;
+};
+
+// The lowest and highest of row(amplitude) over lines begin..end − 1
+// (amplitude[i − 1] for line i). The row never rises with the amplitude, so
+// the extremes come from the largest and smallest amplitudes; a line that is
+// not a number has row(NaN).
+template <typename Row>
+std::pair<std::int32_t, std::int32_t> RowRange(const double* amplitude, std::int32_t begin, std::int32_t end,
+                                               Row row) {
+  // Four lanes side by side (the lowest and highest do not depend on the
+  // order the lines are taken in); a NaN compares false and is only noted.
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  double lo0 = kInf, lo1 = kInf, lo2 = kInf, lo3 = kInf;
+  double hi0 = -kInf, hi1 = -kInf, hi2 = -kInf, hi3 = -kInf;
+  bool nan0 = false, nan1 = false;
+  const double* a = amplitude + (begin - 1);
+  const std::int32_t n = end - begin;
+  std::int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const double a0 = a[i], a1 = a[i + 1], a2 = a[i + 2], a3 = a[i + 3];
+    lo0 = a0 < lo0 ? a0 : lo0;
+    lo1 = a1 < lo1 ? a1 : lo1;
+    lo2 = a2 < lo2 ? a2 : lo2;
+    lo3 = a3 < lo3 ? a3 : lo3;
+    hi0 = a0 > hi0 ? a0 : hi0;
+    hi1 = a1 > hi1 ? a1 : hi1;
+    hi2 = a2 > hi2 ? a2 : hi2;
+    hi3 = a3 > hi3 ? a3 : hi3;
+    nan0 |= (a0 != a0) | (a1 != a1);
+    nan1 |= (a2 != a2) | (a3 != a3);
+  }
+  for (; i < n; ++i) {
+    const double ai = a[i];
+    lo0 = ai < lo0 ? ai : lo0;
+    hi0 = ai > hi0 ? ai : hi0;
+    nan0 |= ai != ai;
+  }
+  lo0 = lo1 < lo0 ? lo1 : lo0;
+  lo2 = lo3 < lo2 ? lo3 : lo2;
+  lo0 = lo2 < lo0 ? lo2 : lo0;
+  hi0 = hi1 > hi0 ? hi1 : hi0;
+  hi2 = hi3 > hi2 ? hi3 : hi2;
+  hi0 = hi2 > hi0 ? hi2 : hi0;
+  const bool nan = nan0 || nan1;
+  const double lo = lo0, hi = hi0;
+  if (!(lo <= hi)) {
+    const std::int32_t rowNan = row(std::numeric_limits<double>::quiet_NaN());
+    return {rowNan, rowNan};
+  }
+  std::int32_t top = row(hi), bottom = row(lo);
+  if (nan) {
+    const std::int32_t rowNan = row(std::numeric_limits<double>::quiet_NaN());
+    top = std::min(top, rowNan);
+    bottom = std::max(bottom, rowNan);
+  }
+  return {top, bottom};
+}
+
+// Whether a line lies on row r of the polyline (baseline − a / upp rounded):
+// an amplitude well inside the row's band is on it without the rounding,
+// any other is worked out.
+class OnRow {
+ public:
+  OnRow(std::int32_t r, std::int32_t baseline, double upp) : r_(r), baseline_(baseline), upp_(upp) {
+    const double rows = static_cast<double>(baseline) - r;  // a / upp on the row's middle
+    if (std::abs(rows) < 1e8) {
+      lo_ = (rows - 0.499) * upp;
+      hi_ = (rows + 0.499) * upp;
+    }
+  }
+  std::int32_t Row(double a) const { return CLng(baseline_ - a / upp_); }
+  bool operator()(double a) const { return (a >= lo_ && a <= hi_) || Row(a) == r_; }
+
+ private:
+  std::int32_t r_;
+  std::int32_t baseline_;
+  double upp_;
+  double lo_ = 1, hi_ = 0;  // none
+};
+
 // Sparse lines: each line drawn at its own column.
 void PerLineTrace(SpectrScene& s, std::int32_t baseline) {
   const std::int32_t lines =
       std::clamp<std::int32_t>(SpectrLinesN, 0, static_cast<std::int32_t>(SpectrAmp.size()));
-  const spectr::LineColumns lc = spectr::PerLineColumns(s.W, s.N, StepDesc, lines);
+  const spectr::LineDecades decades = spectr::PerLineDecades(s.W, s.N, StepDesc, lines);
   for (int k = 1; k <= 4; ++k)
-    s.pixelsPerLine[static_cast<std::size_t>(k)] = lc.pixelsPerLine[static_cast<std::size_t>(k)];
-  const std::size_t count = lc.column.size();
+    s.pixelsPerLine[static_cast<std::size_t>(k)] = decades.pixelsPerLine[static_cast<std::size_t>(k)];
+  const double* amplitude = SpectrAmp.data();  // line i at [i − 1]
+  const double upp = s.unitsPerPixel;
+  auto row = [baseline, upp](double a) { return CLng(baseline - a / upp); };
+  auto barRow = [baseline, upp](double a) { return CLng(baseline - a / upp - 1.0); };
   // Where several lines fall into one pixel column, the column's lines are
   // drawn by the fewest that cover the same pixels: of bars from the
   // baseline the highest and the lowest; of the polyline the column's first
@@ -103,69 +260,66 @@ void PerLineTrace(SpectrScene& s, std::int32_t baseline) {
   // segments between all of its points do, the line leaves the first and
   // reaches the last point in the same direction, and the steps into and out
   // of the column are the same).
+  ColumnRuns runs(decades);
+  std::int32_t x = 0, begin = 0, end = 0;
   if (s.bars) {
-    for (std::size_t j = 0; j < count;) {
-      const std::int32_t x = CLng(lc.column[j]);
-      std::int32_t top = 0, bottom = 0;
-      std::size_t k = j;
-      for (; k < count && (k == j || CLng(lc.column[k]) == x); ++k) {
-        const double amplitude = SpectrAmp(static_cast<std::int32_t>(k) + 1);
-        const std::int32_t y = CLng(baseline - amplitude / s.unitsPerPixel - 1.0);
-        top = k == j ? y : std::min(top, y);
-        bottom = k == j ? y : std::max(bottom, y);
-      }
+    while (runs.Next(&x, &begin, &end)) {
+      const auto [top, bottom] = RowRange(amplitude, begin, end, barRow);
       s.barLines.emplace_back(x, baseline, x, top);
       if (bottom != top) s.barLines.emplace_back(x, baseline, x, bottom);
-      j = k;
     }
     return;
   }
-  if (count == 0) return;
+  if (!runs.Next(&x, &begin, &end)) return;
   // The line opens on the baseline at its first line's column.
-  s.polyline.append(QPoint(CLng(lc.column[0]), baseline));
+  s.polyline.append(QPoint(x, baseline));
   if (s.traceWidth > 1) {
     // A wide pen joins its segments with corners that stand out where the
     // line turns back, so its columns keep every point.
-    s.polyline.reserve(static_cast<int>(count) + 1);
-    for (std::size_t j = 0; j < count; ++j)
-      s.polyline.append(
-          QPoint(CLng(lc.column[j]),
-                 CLng(baseline - SpectrAmp(static_cast<std::int32_t>(j) + 1) / s.unitsPerPixel)));
+    for (int k = 1; k <= 4; ++k) {
+      const spectr::DecadeLines& dec = decades.decade[static_cast<std::size_t>(k)];
+      for (std::int32_t i = dec.first; i <= dec.last; ++i)
+        s.polyline.append(QPoint(CLng(dec.Column(i)), row(amplitude[i - 1])));
+    }
     return;
   }
   auto add = [&s](QPoint point) {
     if (s.polyline.back() != point) s.polyline.append(point);
   };
-  for (std::size_t j = 0; j < count;) {
-    const std::int32_t x = CLng(lc.column[j]);
-    auto row = [&](std::size_t k) {
-      return CLng(baseline - SpectrAmp(static_cast<std::int32_t>(k) + 1) / s.unitsPerPixel);
-    };
-    std::size_t k = j + 1;
-    while (k < count && CLng(lc.column[k]) == x) ++k;
-    const std::int32_t first = row(j);
+  do {
+    const std::int32_t first = row(amplitude[begin - 1]);
     s.polyline.append(QPoint(x, first));
-    if (k - j >= 2) {
-      const std::int32_t last = row(k - 1);
-      if (k - j > 2) {
+    if (end - begin >= 2) {
+      const std::int32_t last = row(amplitude[end - 2]);
+      if (end - begin > 2) {
         // The points between the first and the last: their extremes, and
         // the direction the line leaves the first point and reaches the
         // last in, which the two end rows' pixels depend on.
-        std::int32_t low = row(j + 1), high = low;
+        const auto [low, high] = RowRange(amplitude, begin + 1, end - 1, row);
         std::int32_t leave = 0, reach = 0;
-        for (std::size_t m = j + 1; m + 1 < k; ++m) {
-          const std::int32_t y = row(m);
-          low = std::min(low, y);
-          high = std::max(high, y);
-          if (leave == 0 && y != first) leave = y < first ? -1 : 1;
-          if (y != last) reach = last > y ? 1 : -1;
+        // All of them on one row (the flat floor of a spectrum), the
+        // directions choose nothing.
+        if (low != high) {
+          const OnRow onFirst(first, baseline, upp), onLast(last, baseline, upp);
+          for (std::int32_t m = begin + 1; m < end - 1; ++m) {
+            if (!onFirst(amplitude[m - 1])) {
+              leave = onFirst.Row(amplitude[m - 1]) < first ? -1 : 1;
+              break;
+            }
+          }
+          for (std::int32_t m = end - 2; m > begin; --m) {
+            if (!onLast(amplitude[m - 1])) {
+              reach = last > onLast.Row(amplitude[m - 1]) ? 1 : -1;
+              break;
+            }
+          }
         }
         if (leave == 0) leave = last < first ? -1 : (last > first ? 1 : 0);
         const std::int32_t start = leave < 0 ? low : high;
-        const std::int32_t end = reach > 0 ? low : (reach < 0 ? high : start);
+        const std::int32_t finish = reach > 0 ? low : (reach < 0 ? high : start);
         add(QPoint(x, start));
-        if (end != start) {
-          add(QPoint(x, end));
+        if (finish != start) {
+          add(QPoint(x, finish));
         } else {
           add(QPoint(x, start == low ? high : low));
           add(QPoint(x, start));
@@ -173,8 +327,7 @@ void PerLineTrace(SpectrScene& s, std::int32_t baseline) {
       }
       add(QPoint(x, last));
     }
-    j = k;
-  }
+  } while (runs.Next(&x, &begin, &end));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QLine>
+#include <QLocale>
 #include <QPolygon>
 #include <QString>
 #include <array>
@@ -27,6 +28,7 @@ struct SpectrSceneOptions {
 struct SpectrLabel {
   std::int32_t at;  // column of a frequency label, row of an amplitude label
   QString text;
+  bool operator==(const SpectrLabel&) const = default;
 };
 
 struct SpectrScene {
@@ -63,6 +65,15 @@ struct SpectrScene {
   bool bars = false;
   std::vector<QLine> barLines;  // bars
   QPolygon polyline;            // line form
+
+  // The label texts of the last pass with the numbers they were written
+  // from (frequency labels, then amplitude labels) in the locale of the
+  // time: a pass with the same labels writes none again.
+  struct LabelTexts {
+    QLocale locale;
+    std::vector<double> values;
+    std::vector<QString> texts;
+  } labelTexts;
 };
 
 // The scene for a plot of W × H pixels from the globals.

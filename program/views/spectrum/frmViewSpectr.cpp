@@ -184,10 +184,10 @@ void frmViewSpectr::FormResize() {
 }
 
 void frmViewSpectr::BuildSpectr() {
-  pctSpectr->Cls();
   // The crosshair leaves with the old picture.
   State.CursorX = State.CursorY = -1;
   if (!scene_) scene_ = std::make_unique<SpectrScene>();
+  if (!backdrop_) backdrop_ = std::make_unique<SpectrBackdrop>();
   SpectrScene& scene = *scene_;
   BuildSpectrScene(scene, State.PlotWidth, State.PlotHeight);
   State.UnitsPerPixel = scene.drawn ? scene.unitsPerPixel : 0.0;
@@ -196,10 +196,12 @@ void frmViewSpectr::BuildSpectr() {
   State.PixelsPerLine3 = scene.pixelsPerLine[3];
   State.PixelsPerLine4 = scene.pixelsPerLine[4];
   State.ColumnY = scene.columnY;
-  if (scene.drawn) {
-    QPainter p(&pctSpectr->Buffer());
-    p.setFont(pctSpectr->font());
-    PaintSpectr(p, scene);
+  QImage& picture = pctSpectr->Buffer();
+  if (scene.drawn && !picture.isNull()) {
+    const SpectrBackground background{pctSpectr->Background().cacheKey(), pctSpectr->BackColor().rgba()};
+    backdrop_->Paint(picture, scene, pctSpectr->font(), background, [this] { pctSpectr->Cls(); });
+  } else {
+    pctSpectr->Cls();
   }
   pctSpectr->Refresh();
   OutInfoToStatusBar();

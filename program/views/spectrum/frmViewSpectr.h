@@ -19,6 +19,7 @@
 
 class KeyedStatusBar;
 class PictureBox;
+class SpectrBackdrop;
 struct SpectrScene;
 
 class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpectrLoaded> {
@@ -83,6 +84,8 @@ class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpec
   void PaintCrosshair(QPainter& painter) const;
   void BuildStatusBars();
 
-  // The plot's scene, kept so that a redraw reuses its storage.
+  // The plot's scene, kept so that a redraw reuses its storage, and its
+  // background with the grid and labels, kept while they stay the same.
   std::unique_ptr<SpectrScene> scene_;
+  std::unique_ptr<SpectrBackdrop> backdrop_;
 };

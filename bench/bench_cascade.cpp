@@ -2,10 +2,11 @@
 // an FFT block of 1,048,576: the block length and common maximum
 // (FindSpectrDataMax: every block's spectrum) and the window's build into
 // its 1200 × 700 picture (BuildCascadeSpectrum: the block spectra again,
-// the background and frame work, the lines, the status bar), each beside an
-// FFTW pipeline over the same blocks (the codes gathered, the real
-// transform with a plan made by FFTW_MEASURE outside the timing, the
-// amplitudes and their maximum) in the same loop. The goals: the
+// the background and frame work, the lines, the status bar; then the
+// picture put on the screen), each beside an FFTW pipeline over the same
+// blocks (the codes gathered, the real transform with a plan made by
+// FFTW_MEASURE outside the timing, the amplitudes and their maximum) in the
+// same loop. The goals: the
 // computation at most 1.0, computation and painting at most 1.5.
 //
 // BM_FindSpectrDataMax/<N> and BM_BuildCascadeSpectrum/<N> for N = 32
@@ -30,6 +31,7 @@
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
 #include "core/modTables.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
@@ -184,11 +186,13 @@ void Build(benchmark::State& state, const char* what, bool moveOrigin) {
   const QPoint origins[] = {QPoint(w->State.OriginX, w->State.OriginY),
                             QPoint(w->State.OriginX - 40, w->State.OriginY + 20)};
   int move = 0;
+  // The build and the picture put on the screen.
   auto ours = [&] {
     if (moveOrigin)
       w->pctSpectrum_MouseDown(Qt::LeftButton, origins[++move % 2]);
     else
       w->BuildCascadeSpectrum();
+    w->pctSpectrum->RepaintNow();
   };
   const std::int32_t blockLength = w->State.BlockLength;
   auto peer = [&] { fftw.Run(blockLength); };

@@ -283,11 +283,28 @@ void PaintBlock(QPainter& p, TraceLines& lines, const CascadePicture& c, const s
   if (!alone) flush(col);
 }
 
+// The places of the lines on a panel, kept while the spacing, the line
+// count and the cell width stay as they were.
+const cascade::LineOffsets& OffsetsFor(double stepDesc, std::int32_t lineCount, double cell) {
+  thread_local struct {
+    double stepDesc = 0, cell = 0;
+    std::int32_t lines = -1;
+    cascade::LineOffsets offsets;
+  } kept;
+  if (kept.stepDesc != stepDesc || kept.lines != lineCount || kept.cell != cell) {
+    kept.offsets = cascade::LineOffsetsOf(stepDesc, lineCount, cell);
+    kept.stepDesc = stepDesc;
+    kept.lines = lineCount;
+    kept.cell = cell;
+  }
+  return kept.offsets;
+}
+
 void PaintSpectra(QPainter& p, const CascadePicture& c) {
   const CascadeSpectra& s = *c.spectra;
   const std::int32_t W = c.W;
   const double cell = static_cast<double>(c.AxisX()) / c.cells;
-  const cascade::LineOffsets lines = cascade::LineOffsetsOf(s.stepDesc, s.lines, cell);
+  const cascade::LineOffsets& lines = OffsetsFor(s.stepDesc, s.lines, cell);
   const double dx = static_cast<double>(W - kM - c.originX) / (c.N - 1);
   const double dy = static_cast<double>(c.originY - kM) / (c.N - 1);
   p.setPen(Pen(c.traceColor, c.traceWidth, Qt::SquareCap));

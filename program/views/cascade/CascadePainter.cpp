@@ -386,11 +386,6 @@ bool CascadeBackdrop::Key::operator==(const Key& o) const {
          a.carcassColor == b.carcassColor && font == o.font && locale == o.locale;
 }
 
-void CascadeBackdrop::Forget() {
-  valid_ = false;
-  image_ = QImage();
-}
-
 void CascadeBackdrop::Lay(QImage& target, const CascadePicture& picture, const QFont& font,
                           qint64 backgroundKey, QRgb backColor, const std::function<void()>& layBackground) {
   Key key{target.size(), backgroundKey, backColor, picture, font, QLocale()};

@@ -85,8 +85,6 @@ class CascadeBackdrop {
   // none) and `backColor` is the plain background colour.
   void Lay(QImage& target, const CascadePicture& picture, const QFont& font, qint64 backgroundKey,
            QRgb backColor, const std::function<void()>& layBackground);
-  // The next Lay draws anew.
-  void Forget();
 
  private:
   struct Key {

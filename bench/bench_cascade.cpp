@@ -1,21 +1,25 @@
 // The cascade window's cost on a 32-channel × 1,048,576-frame record with
 // an FFT block of 1,048,576: the block length and common maximum
-// (FindSpectrDataMax: every block's spectrum) and a whole build into a
-// 1200 × 700 picture (the block spectra again, axes, panels and lines),
-// each beside an FFTW pipeline over the same blocks (the codes gathered, the
-// real transform with a plan made by FFTW_MEASURE outside the timing, the
-// amplitudes and their maximum) in the same loop. The goals: the
+// (FindSpectrDataMax: every block's spectrum) and the window's build into
+// its 1200 × 700 picture (BuildCascadeSpectrum: the block spectra again,
+// the background and frame work, the lines, the status bar; then the
+// picture put on the screen), each beside an FFTW pipeline over the same
+// blocks (the codes gathered, the real transform with a plan made by
+// FFTW_MEASURE outside the timing, the amplitudes and their maximum) in the
+// same loop. The goals: the
 // computation at most 1.0, computation and painting at most 1.5.
 //
 // BM_FindSpectrDataMax/<N> and BM_BuildCascadeSpectrum/<N> for N = 32
-// (32 blocks of 32,768 points) and N = 2 (2 blocks of 524,288 points).
+// (32 blocks of 32,768 points) and N = 2 (2 blocks of 524,288 points): a
+// build as a refresh makes it, the picture's size and origin as they were.
+// BM_MoveCascadeOrigin/<N>: a build after the origin moved (the left button
+// dragged), where the frame work is drawn anew as well.
 // Counters ratio_min and ratio_median (PeerRatio.h); without FFTW only the
 // times of ours are given.
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
-#include <QImage>
-#include <QPainter>
+#include <QToolBar>
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -26,10 +30,12 @@
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
+#include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
 #include "core/modTables.h"
-#include "views/cascade/CascadePainter.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
+#include "views/cascade/frmViewSpectrum.h"
 
 #if defined(KELVORA_HAVE_FFTW)
 #include <fftw3.h>
@@ -130,47 +136,80 @@ class FftwBlocks {
 #endif
 };
 
-CascadeState StateFor(std::int32_t n) {
-  CascadeState s;
-  s.SpectrumCount = n;
-  s.PictureWidth = kWidth;
-  s.PictureHeight = kHeight;
-  cascade::PlaceOrigin(s, cascade::kDefaultXc, cascade::kDefaultYc);
-  s.BlockLength = cascade::BlockLengthOf(SignalDataN, n);
-  return s;
+// The window with a picture of kWidth × kHeight and n blocks, built once.
+frmViewSpectrum* OpenWindow(std::int32_t n) {
+  SetChecked(mnuSpectrumStatusBar, true);
+  frmViewSpectrum* w = frmViewSpectrum::Load();
+  w->show();
+  QCoreApplication::processEvents();
+  const int extra = w->Toolbar->sizeHint().height() + w->StatusBar1->sizeHint().height();
+  w->resize(kWidth, kHeight + extra);
+  QCoreApplication::processEvents();
+  w->State.SpectrumCount = n;
+  w->FindSpectrDataMax();
+  w->FormResize();
+  return w;
 }
 
-void Compare(benchmark::State& state, const char* what, bool draw) {
+void Computation(benchmark::State& state) {
   MakeRecord();
   const auto n = static_cast<std::int32_t>(state.range(0));
-  CascadeState s = StateFor(n);
+  const std::int32_t blockLength = cascade::BlockLengthOf(SignalDataN, n);
   CascadeSpectra spectra;
-  QImage picture(kWidth, kHeight, QImage::Format_RGB32);
-  ComputeCascadeSpectra(spectra, ActiveChannel, s.BlockLength, n);
-  s.CascadeMax = spectra.maximum;
+  ComputeCascadeSpectra(spectra, ActiveChannel, blockLength, n);
   FftwBlocks fftw(n, spectra.points);
-
+  std::int32_t maximum = 0;
   auto ours = [&] {
-    ComputeCascadeSpectra(spectra, ActiveChannel, s.BlockLength, n);
-    if (!draw) {
-      s.CascadeMax = spectra.maximum;
-      return;
-    }
-    picture.fill(Qt::white);
-    QPainter p(&picture);
-    PaintCascade(p, CascadePictureOf(s, spectra, 0));
+    ComputeCascadeSpectra(spectra, ActiveChannel, blockLength, n);
+    maximum = spectra.maximum;
   };
-  auto peer = [&] { fftw.Run(s.BlockLength); };
+  auto peer = [&] { fftw.Run(blockLength); };
   kelvora::bench::PeerTimes t;
   for (auto _ : state) t = kelvora::bench::Alternate(9, 1, ours, peer, [](bool) {});
-  const std::string label = std::string(what) + "/" + std::to_string(n);
-  kelvora::bench::Report(state, label, t);
+  benchmark::DoNotOptimize(maximum);
+  kelvora::bench::Report(state, "Cascade computation/" + std::to_string(n), t);
   state.counters["points"] = spectra.points;
 }
 
-void BM_FindSpectrDataMax(benchmark::State& state) { Compare(state, "Cascade computation", false); }
+// moveOrigin: each build follows a move of the origin between two points.
+void Build(benchmark::State& state, const char* what, bool moveOrigin) {
+  MakeRecord();
+  const auto n = static_cast<std::int32_t>(state.range(0));
+  frmViewSpectrum* w = OpenWindow(n);
+  const CascadeSpectra& spectra = w->Spectra();
+  if (spectra.blocks != n || w->State.PictureWidth != kWidth || w->State.PictureHeight != kHeight) {
+    state.SkipWithError("the window did not build the cascade");
+    frmViewSpectrum::Unload();
+    return;
+  }
+  FftwBlocks fftw(n, spectra.points);
+  const QPoint origins[] = {QPoint(w->State.OriginX, w->State.OriginY),
+                            QPoint(w->State.OriginX - 40, w->State.OriginY + 20)};
+  int move = 0;
+  // The build and the picture put on the screen.
+  auto ours = [&] {
+    if (moveOrigin)
+      w->pctSpectrum_MouseDown(Qt::LeftButton, origins[++move % 2]);
+    else
+      w->BuildCascadeSpectrum();
+    w->pctSpectrum->RepaintNow();
+  };
+  const std::int32_t blockLength = w->State.BlockLength;
+  auto peer = [&] { fftw.Run(blockLength); };
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) t = kelvora::bench::Alternate(9, 1, ours, peer, [](bool) {});
+  kelvora::bench::Report(state, std::string(what) + "/" + std::to_string(n), t);
+  state.counters["points"] = spectra.points;
+  frmViewSpectrum::Unload();
+  QCoreApplication::processEvents();
+}
+
+void BM_FindSpectrDataMax(benchmark::State& state) { Computation(state); }
 void BM_BuildCascadeSpectrum(benchmark::State& state) {
-  Compare(state, "Cascade computation + paint 1200x700", true);
+  Build(state, "Cascade computation + paint 1200x700", false);
+}
+void BM_MoveCascadeOrigin(benchmark::State& state) {
+  Build(state, "Cascade computation + paint 1200x700 after an origin move", true);
 }
 
 BENCHMARK(BM_FindSpectrDataMax)->Arg(32)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -180,6 +219,7 @@ BENCHMARK(BM_BuildCascadeSpectrum)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+BENCHMARK(BM_MoveCascadeOrigin)->Arg(32)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

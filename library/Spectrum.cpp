@@ -131,13 +131,29 @@ KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int3
   // The codes in pairs, frames outside the signal array as 0 (as CopyData).
   const std::int32_t half = points / 2;
   const std::int16_t* codes = signal + (channel - 1);
-  auto code = [&](std::int64_t f) {
-    return f >= 1 && f <= kMaxFrames ? static_cast<double>(codes[(f - 1) * kChannels]) : 0.0;
-  };
-  for (std::int32_t j = 0; j < half; ++j) {
-    const std::int64_t f = std::int64_t{first} + 2 * j;
-    re[j] = code(f);
-    im[j] = code(f + 1);
+  const std::int64_t last = std::int64_t{first} + points - 1;
+  if (first >= 1 && last <= kMaxFrames && half % 4 == 0) {
+    // All inside: the four quarters of the block are read side by side.
+    // One code takes a whole line of the record (all channels of a frame),
+    // and four runs keep more of those lines on their way from memory at
+    // once than one run does.
+    const std::int16_t* block = codes + (static_cast<std::size_t>(first) - 1) * kChannels;
+    const std::size_t quarter = static_cast<std::size_t>(half) / 4;
+    for (std::size_t j = 0; j < quarter; ++j)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t m = j + k * quarter;
+        re[m] = static_cast<double>(block[2 * m * kChannels]);
+        im[m] = static_cast<double>(block[(2 * m + 1) * kChannels]);
+      }
+  } else {
+    auto code = [&](std::int64_t f) {
+      return f >= 1 && f <= kMaxFrames ? static_cast<double>(codes[(f - 1) * kChannels]) : 0.0;
+    };
+    for (std::int32_t j = 0; j < half; ++j) {
+      const std::int64_t f = std::int64_t{first} + 2 * j;
+      re[j] = code(f);
+      im[j] = code(f + 1);
+    }
   }
   kelvora::fft::RealForward(re, im, static_cast<std::size_t>(points));
   const double largest =

@@ -35,7 +35,17 @@ inline Int SaturateTo(double x) {
 // Integer (16-bit) conversion: half to even, saturating.
 inline std::int16_t CInt(double x) { return SaturateTo<std::int16_t>(RoundHalfEven(x)); }
 // Long (32-bit) conversion: half to even, saturating.
-inline std::int32_t CLng(double x) { return SaturateTo<std::int32_t>(RoundHalfEven(x)); }
+inline std::int32_t CLng(double x) {
+  // Inside the range: the sum with 1.5 * 2^52 has no fraction bits, so the
+  // addition rounds x to an integer by the processor's own rounding (to
+  // nearest, ties to even), and taking 1.5 * 2^52 away again is exact.
+  // (Strict IEEE arithmetic, as the build uses: no reassociation.)
+  if (x > -2147483647.0 && x < 2147483647.0) {
+    constexpr double kShift = 6755399441055744.0;
+    return static_cast<std::int32_t>((x + kShift) - kShift);
+  }
+  return SaturateTo<std::int32_t>(RoundHalfEven(x));
+}
 // Truncation toward zero, as a double (Fix).
 inline double Fix(double x) { return std::trunc(x); }
 // Floor, as a double (Int).

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iomanip>
 #include <limits>
 
 #include "common/cp1251.h"
@@ -32,6 +33,51 @@ TEST(Rounding, HalfToEvenAndSaturation) {
   EXPECT_EQ(IntLng(-0.1), -1);
   EXPECT_EQ(SaturateInt16(70000), 32767);
   EXPECT_EQ(SaturateInt16(-70000), -32768);
+}
+
+// Long conversions, hand-worked: ties go to the even neighbour at every
+// size up to the ends of the range, the double just below a half goes
+// down, and the ends, infinities and NaN saturate or give 0.
+TEST(Rounding, LongHalfToEvenOverTheWholeRange) {
+  constexpr double kBelowHalf = 0.49999999999999994;  // the largest double under 0.5
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
+  constexpr double kInf = std::numeric_limits<double>::infinity();
+  struct Case {
+    double x;
+    std::int32_t clng;
+  } cases[] = {{0.0, 0},
+               {-0.0, 0},
+               {kBelowHalf, 0},
+               {-kBelowHalf, 0},
+               {0.5, 0},
+               {-0.5, 0},
+               {1.5, 2},
+               {-1.5, -2},
+               {2.5, 2},
+               {-2.5, -2},
+               {1e-300, 0},
+               {179.5, 180},
+               {180.5, 180},
+               {1048576.5, 1048576},
+               {1048577.5, 1048578},
+               {1048576.5000000002, 1048577},
+               {2147483645.5, 2147483646},
+               {2147483646.5, 2147483646},
+               {2147483646.6, 2147483647},
+               {2147483647.0, kMax},
+               {2147483647.5, kMax},
+               {-2147483646.5, -2147483646},
+               {-2147483647.5, -2147483648},
+               {-2147483648.0, kMin},
+               {-2147483648.5, kMin},
+               {-2147483648.6, kMin},
+               {4503599627370497.0, kMax},
+               {-4503599627370497.0, kMin},
+               {kInf, kMax},
+               {-kInf, kMin},
+               {std::numeric_limits<double>::quiet_NaN(), 0}};
+  for (const auto& c : cases) EXPECT_EQ(CLng(c.x), c.clng) << std::setprecision(17) << c.x;
 }
 
 TEST(DayCount, KnownDates) {

@@ -268,7 +268,8 @@ TEST(AmplitudeSpectrum, ScalingPerChannelType) {
 TEST(AmplitudeSpectrum, RealInputSpectrumGivesTheLinesOfTheComplexPath) {
   // Channel 3 of a record of 70,000 frames: a cosine of 1000 codes on line
   // 40 of a 4096-point block and noise. Blocks of 4 .. 65536 points from
-  // frame 101 against CopyData, FFT and AccountSpectr.
+  // frame 101, and blocks that start before frame 1 (those frames read as
+  // 0), against CopyData, FFT and AccountSpectr.
   constexpr std::int32_t kFrames = 70000;
   std::vector<std::int16_t> signal(static_cast<std::size_t>(kFrames) * 32);
   std::mt19937 random(5);
@@ -276,11 +277,13 @@ TEST(AmplitudeSpectrum, RealInputSpectrumGivesTheLinesOfTheComplexPath) {
     signal[static_cast<std::size_t>(f) * 32 + 2] =
         static_cast<std::int16_t>(std::lround(1000.0 * std::cos(2.0 * M_PI * 40.0 * f / 4096.0)) +
                                   static_cast<int>(random() % 201) - 100);
-  for (const std::int32_t points : {4, 64, 4096, 65536}) {
+  const std::pair<std::int32_t, std::int32_t> blocks[] = {{4, 101},     {8, 101},  {64, 101}, {4096, 101},
+                                                          {65536, 101}, {64, -20}, {8, -3}};
+  for (const auto& [points, first] : blocks) {
     for (const int type : {1, 2, 14}) {
       std::vector<double> re(static_cast<std::size_t>(points)), im(static_cast<std::size_t>(points), 0.0);
       std::vector<double> expected(static_cast<std::size_t>(points / 2), -7.0);
-      CopyData(re.data(), signal.data(), 101, 100 + points, 3);
+      CopyData(re.data(), signal.data(), first, first + points - 1, 3);
       FFT(re.data(), im.data(), points, 1, points);
       std::int32_t expectedMax = -1;
       AccountSpectr(re.data(), im.data(), expected.data(), points, 0.8f, type, &expectedMax, points);
@@ -288,14 +291,15 @@ TEST(AmplitudeSpectrum, RealInputSpectrumGivesTheLinesOfTheComplexPath) {
       std::vector<double> workRe(static_cast<std::size_t>(points / 2)), workIm(workRe.size());
       std::vector<double> amplitude(static_cast<std::size_t>(points / 2), -7.0);
       std::int32_t maximum = -1;
-      AccountSpectrReal(signal.data(), 101, points, 3, 0.8f, type, workRe.data(), workIm.data(),
+      AccountSpectrReal(signal.data(), first, points, 3, 0.8f, type, workRe.data(), workIm.data(),
                         amplitude.data(), &maximum);
       double largest = 0;
       for (double a : expected) largest = std::max(largest, a);
       for (std::size_t k = 0; k + 1 < amplitude.size(); ++k)
-        ASSERT_NEAR(amplitude[k], expected[k], 1e-11 * largest) << points << " line " << k + 1;
+        ASSERT_NEAR(amplitude[k], expected[k], 1e-11 * largest)
+            << points << " from " << first << " line " << k + 1;
       EXPECT_EQ(amplitude.back(), -7.0);  // lines 1 .. points / 2 - 1 only
-      EXPECT_EQ(maximum, expectedMax) << points;
+      EXPECT_EQ(maximum, expectedMax) << points << " from " << first;
     }
   }
   // The cosine itself: 1000 codes at 0.8 mV a unit, displacement (peak to

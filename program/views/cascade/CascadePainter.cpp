@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "common/rounding.h"
@@ -33,11 +34,12 @@ QPen Pen(std::int32_t color, int width, Qt::PenCapStyle cap) {
 
 // A line that holds its first point and not its last, whichever way it
 // runs (the raster engine's flat ends always leave out the lower or right
-// end): the line is drawn with both ends up to the point before the last.
-// The pen is expected to have square ends.
-void Segment(QPainter& p, int x1, int y1, int x2, int y2) {
+// end): the line with both ends up to the point before the last. False for
+// a line of no length, which draws nothing. The pen is expected to have
+// square ends.
+bool SegmentLine(int x1, int y1, int x2, int y2, QLine& line) {
   const int dx = x2 - x1, dy = y2 - y1;
-  if (dx == 0 && dy == 0) return;
+  if (dx == 0 && dy == 0) return false;
   if (std::abs(dx) >= std::abs(dy)) {
     const int n = std::abs(dx);
     x2 -= dx > 0 ? 1 : -1;
@@ -47,8 +49,100 @@ void Segment(QPainter& p, int x1, int y1, int x2, int y2) {
     y2 -= dy > 0 ? 1 : -1;
     x2 = x1 + CLng(static_cast<double>(dx) * (n - 1) / n);
   }
-  p.drawLine(x1, y1, x2, y2);
+  line = QLine(x1, y1, x2, y2);
+  return true;
 }
+
+void Segment(QPainter& p, int x1, int y1, int x2, int y2) {
+  QLine line;
+  if (SegmentLine(x1, y1, x2, y2, line)) p.drawLine(line);
+}
+
+// The trace's lines of a build. A pen of one pixel strokes every line on
+// its own, and what it makes of the two lines a trace is mostly built of is
+// plain: a vertical line is the column of pixels from one end to the other,
+// both included; a line to the next column is the column of pixels from its
+// first point up to the row before its last, and its last point. When the
+// painter draws plainly (no transform, clip, blending or antialiasing, an
+// opaque solid pen) on an RGB32 image, those lines are written straight
+// into its pixels where they lie inside it. The others are gathered and
+// given to the painter in one call, which strokes them one by one exactly
+// as a call per line would. A wider pen's stroker outlines the lines of one
+// call together, so its lines are drawn one by one. The store is kept from
+// one build to the next.
+class TraceLines {
+ public:
+  TraceLines(QPainter& p, int width) : p_(p), together_(width <= 1) {
+    store_.clear();
+    if (together_) Plain();
+  }
+  TraceLines(const TraceLines&) = delete;
+  TraceLines& operator=(const TraceLines&) = delete;
+  ~TraceLines() { Flush(); }
+
+  void Add(int x1, int y1, int x2, int y2) {
+    if (bits_ != nullptr && Inside(x1, y1) && Inside(x2, y2)) {
+      if (x1 == x2) {
+        Column(x1, y1, y2);
+        return;
+      }
+      if (x2 == x1 + 1) {
+        Column(x1, y1, y2 > y1 ? y2 - 1 : (y2 < y1 ? y2 + 1 : y2));
+        Column(x2, y2, y2);
+        return;
+      }
+    }
+    if (!together_) {
+      p_.drawLine(x1, y1, x2, y2);
+      return;
+    }
+    store_.emplace_back(x1, y1, x2, y2);
+  }
+  void AddSegment(int x1, int y1, int x2, int y2) {
+    QLine line;
+    if (SegmentLine(x1, y1, x2, y2, line)) Add(line.x1(), line.y1(), line.x2(), line.y2());
+  }
+  void Flush() {
+    if (!store_.empty()) p_.drawLines(store_.data(), static_cast<int>(store_.size()));
+    store_.clear();
+  }
+
+ private:
+  // The image to write into when the painter draws plainly on one.
+  void Plain() {
+    QPaintDevice* device = p_.device();
+    if (device == nullptr || device->devType() != QInternal::Image) return;
+    auto* image = static_cast<QImage*>(device);
+    const QPen pen = p_.pen();
+    if (image->format() != QImage::Format_RGB32 || image->devicePixelRatio() != 1.0 || !image->isDetached() ||
+        !p_.deviceTransform().isIdentity() || p_.hasClipping() || p_.opacity() != 1.0 ||
+        p_.compositionMode() != QPainter::CompositionMode_SourceOver ||
+        p_.testRenderHint(QPainter::Antialiasing) || pen.style() != Qt::SolidLine ||
+        pen.brush().style() != Qt::SolidPattern || pen.color().alpha() != 255 || pen.widthF() > 1.0)
+      return;
+    bits_ = image->bits();
+    pitch_ = static_cast<std::size_t>(image->bytesPerLine());
+    width_ = image->width();
+    height_ = image->height();
+    color_ = pen.color().rgba();
+  }
+  bool Inside(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
+  void Column(int x, int y1, int y2) {
+    if (y1 > y2) std::swap(y1, y2);
+    uchar* row = bits_ + static_cast<std::size_t>(y1) * pitch_ + static_cast<std::size_t>(x) * sizeof(QRgb);
+    for (int y = y1; y <= y2; ++y, row += pitch_) std::memcpy(row, &color_, sizeof color_);
+  }
+
+  QPainter& p_;
+  const bool together_;
+  uchar* bits_ = nullptr;
+  std::size_t pitch_ = 0;
+  int width_ = 0, height_ = 0;
+  QRgb color_ = 0;
+  static thread_local std::vector<QLine> store_;
+};
+
+thread_local std::vector<QLine> TraceLines::store_;
 
 // An unfilled rectangle through both corners, corners included.
 void Outline(QPainter& p, int x1, int y1, int x2, int y2) {
@@ -117,8 +211,8 @@ struct Column {
   int points = 0;
 };
 
-void PaintBlock(QPainter& p, const CascadePicture& c, const std::vector<double>& offset, const double* amp,
-                int x0, int yb) {
+void PaintBlock(QPainter& p, TraceLines& lines, const CascadePicture& c, const std::vector<double>& offset,
+                const double* amp, int x0, int yb) {
   const int right = x0 + c.AxisX();
   const double scale = c.AxisY() / (c.fullScale * c.gain);
   const std::size_t n = offset.size();
@@ -138,12 +232,12 @@ void PaintBlock(QPainter& p, const CascadePicture& c, const std::vector<double>&
         top = std::min(top, yi);
         continue;
       }
-      if (open) Segment(p, x, yb, x, top);
+      if (open) lines.AddSegment(x, yb, x, top);
       x = xi;
       top = yi;
       open = true;
     }
-    if (open) Segment(p, x, yb, x, top);
+    if (open) lines.AddSegment(x, yb, x, top);
     return;
   }
 
@@ -165,8 +259,8 @@ void PaintBlock(QPainter& p, const CascadePicture& c, const std::vector<double>&
   Column col{x0, yb, yb, yb, yb, 1};
   bool started = false;  // a segment has left the start point
   auto flush = [&](const Column& k) {
-    if (started) p.drawLine(previous, QPoint(k.x, k.first));
-    if (k.points > 1) p.drawLine(k.x, k.low, k.x, k.high);
+    if (started) lines.Add(previous.x(), previous.y(), k.x, k.first);
+    if (k.points > 1) lines.Add(k.x, k.low, k.x, k.high);
     previous = QPoint(k.x, k.last);
     started = true;
   };
@@ -189,18 +283,36 @@ void PaintBlock(QPainter& p, const CascadePicture& c, const std::vector<double>&
   if (!alone) flush(col);
 }
 
+// The places of the lines on a panel, kept while the spacing, the line
+// count and the cell width stay as they were.
+const cascade::LineOffsets& OffsetsFor(double stepDesc, std::int32_t lineCount, double cell) {
+  thread_local struct {
+    double stepDesc = 0, cell = 0;
+    std::int32_t lines = -1;
+    cascade::LineOffsets offsets;
+  } kept;
+  if (kept.stepDesc != stepDesc || kept.lines != lineCount || kept.cell != cell) {
+    kept.offsets = cascade::LineOffsetsOf(stepDesc, lineCount, cell);
+    kept.stepDesc = stepDesc;
+    kept.lines = lineCount;
+    kept.cell = cell;
+  }
+  return kept.offsets;
+}
+
 void PaintSpectra(QPainter& p, const CascadePicture& c) {
   const CascadeSpectra& s = *c.spectra;
   const std::int32_t W = c.W;
   const double cell = static_cast<double>(c.AxisX()) / c.cells;
-  const cascade::LineOffsets lines = cascade::LineOffsetsOf(s.stepDesc, s.lines, cell);
+  const cascade::LineOffsets& lines = OffsetsFor(s.stepDesc, s.lines, cell);
   const double dx = static_cast<double>(W - kM - c.originX) / (c.N - 1);
   const double dy = static_cast<double>(c.originY - kM) / (c.N - 1);
   p.setPen(Pen(c.traceColor, c.traceWidth, Qt::SquareCap));
+  TraceLines trace(p, c.traceWidth);
   for (std::int32_t j = 0; j < c.N && j < s.blocks; ++j) {
     const int x0 = CLng(W - c.originX - j * dx);
     const int y0 = CLng(kM + j * dy - 1);
-    PaintBlock(p, c, lines.offset, s.Block(j), x0, y0 + c.AxisY());
+    PaintBlock(p, trace, c, lines.offset, s.Block(j), x0, y0 + c.AxisY());
   }
 }
 
@@ -239,16 +351,66 @@ CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra&
   return c;
 }
 
-void PaintCascade(QPainter& painter, const CascadePicture& c) {
+void PaintCascadeFrame(QPainter& painter, const CascadePicture& c) {
   if (c.W <= 0 || c.H <= 0) return;
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(Pen(c.gridColor, 1, Qt::SquareCap));
   Outline(painter, 0, 0, c.W - 1, c.H - 1);
-  if (c.full) {
-    PaintAxes(painter, c);
-    if (c.spectra) PaintSpectra(painter, c);
-  }
+  if (c.full) PaintAxes(painter, c);
   painter.restore();
+}
+
+void PaintCascadeSpectra(QPainter& painter, const CascadePicture& c) {
+  if (c.W <= 0 || c.H <= 0 || !c.full || !c.spectra) return;
+  painter.save();
+  painter.setRenderHint(QPainter::Antialiasing, false);
+  painter.setBrush(Qt::NoBrush);
+  PaintSpectra(painter, c);
+  painter.restore();
+}
+
+void PaintCascade(QPainter& painter, const CascadePicture& c) {
+  PaintCascadeFrame(painter, c);
+  PaintCascadeSpectra(painter, c);
+}
+
+bool CascadeBackdrop::Key::operator==(const Key& o) const {
+  const CascadePicture& a = frame;
+  const CascadePicture& b = o.frame;
+  return size == o.size && backgroundKey == o.backgroundKey && backColor == o.backColor && a.W == b.W &&
+         a.H == b.H && a.gridColor == b.gridColor && a.full == b.full && a.N == b.N &&
+         a.originX == b.originX && a.originY == b.originY && a.cells == b.cells &&
+         a.fullScale == b.fullScale && a.divider == b.divider && a.textColor == b.textColor &&
+         a.carcassColor == b.carcassColor && font == o.font && locale == o.locale;
+}
+
+void CascadeBackdrop::Lay(QImage& target, const CascadePicture& picture, const QFont& font,
+                          qint64 backgroundKey, QRgb backColor, const std::function<void()>& layBackground) {
+  Key key{target.size(), backgroundKey, backColor, picture, font, QLocale()};
+  key.frame.spectra = nullptr;
+  const bool copyable = !target.isNull() && target.format() == QImage::Format_RGB32;
+  if (copyable && valid_ && key == key_ && image_.size() == target.size() &&
+      image_.bytesPerLine() == target.bytesPerLine()) {
+    std::memcpy(target.bits(), image_.constBits(), static_cast<std::size_t>(image_.sizeInBytes()));
+    return;
+  }
+  layBackground();
+  if (!target.isNull()) {
+    QPainter p(&target);
+    p.setFont(font);
+    PaintCascadeFrame(p, picture);
+  }
+  valid_ = copyable;
+  if (!copyable) {
+    image_ = QImage();
+    return;
+  }
+  key_ = std::move(key);
+  if (image_.size() == target.size() && image_.format() == target.format() &&
+      image_.bytesPerLine() == target.bytesPerLine() && image_.isDetached())
+    std::memcpy(image_.bits(), target.constBits(), static_cast<std::size_t>(target.sizeInBytes()));
+  else
+    image_ = target.copy();
 }

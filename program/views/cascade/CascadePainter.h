@@ -11,7 +11,11 @@
 // the segments of a graph hold both.
 #pragma once
 
+#include <QFont>
+#include <QImage>
+#include <QLocale>
 #include <cstdint>
+#include <functional>
 
 class QPainter;
 struct CascadeSpectra;
@@ -60,3 +64,39 @@ CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra&
                                 std::int32_t gridColor);
 
 void PaintCascade(QPainter& painter, const CascadePicture& picture);
+// The two halves of PaintCascade: the frame work (the frame, axes, ticks,
+// labels, edges and panels) and then the block spectra over it.
+void PaintCascadeFrame(QPainter& painter, const CascadePicture& picture);
+void PaintCascadeSpectra(QPainter& painter, const CascadePicture& picture);
+
+// The background and the frame work of the window's picture, kept as an
+// image: a build lays it with one copy and draws only the spectra over it.
+// It is drawn again when anything it shows may have changed: the picture's
+// size, the background (its image or colour), the frame work's numbers
+// (origin, panels, cells, full scale, divider, colours), the font or the
+// number format.
+class CascadeBackdrop {
+ public:
+  // Lays the background and the frame work of `picture` into `target`
+  // (an RGB32 picture): the kept image when it was made for the same
+  // inputs; otherwise `layBackground` lays the background into `target`,
+  // the frame work is drawn over it in `font` and the result is kept.
+  // `backgroundKey` tells background pictures apart (QImage::cacheKey, 0 for
+  // none) and `backColor` is the plain background colour.
+  void Lay(QImage& target, const CascadePicture& picture, const QFont& font, qint64 backgroundKey,
+           QRgb backColor, const std::function<void()>& layBackground);
+
+ private:
+  struct Key {
+    QSize size;
+    qint64 backgroundKey = 0;
+    QRgb backColor = 0;
+    CascadePicture frame;  // the picture without its spectra
+    QFont font;
+    QLocale locale;
+    bool operator==(const Key& o) const;
+  };
+  bool valid_ = false;
+  Key key_;
+  QImage image_;
+};

@@ -22,7 +22,8 @@ bool ComputeCascadeSpectra(CascadeSpectra& out, std::int32_t channel, std::int32
   out.stepDesc = spacing.stepDesc;
   out.lines = P / 2;
   out.stride = static_cast<std::size_t>(out.lines - 1);
-  out.amplitude.assign(out.stride * static_cast<std::size_t>(n) + 1, 0.0);
+  // Every line of every block is written below: the buffer is only sized.
+  out.amplitude.resize(out.stride * static_cast<std::size_t>(n) + 1);
   out.re.resize(static_cast<std::size_t>(P / 2));
   out.im.resize(static_cast<std::size_t>(P / 2));
   for (std::int32_t j = 0; j < n; ++j) {

@@ -48,7 +48,8 @@ QIcon SignIcon(bool plus) {
 
 }  // namespace
 
-frmViewSpectrum::frmViewSpectrum(QWidget* /*owner*/) : QWidget(nullptr) {
+frmViewSpectrum::frmViewSpectrum(QWidget* /*owner*/)
+    : QWidget(nullptr), backdrop_(std::make_unique<CascadeBackdrop>()) {
   setObjectName(QStringLiteral("frmViewSpectrum"));
   setProperty("Tag", QStringLiteral("ViewSpectrum"));
   setAttribute(Qt::WA_DeleteOnClose);
@@ -174,13 +175,19 @@ bool frmViewSpectrum::Draw(QPainter& painter, std::int32_t gridColor) {
 
 void frmViewSpectrum::BuildCascadeSpectrum() {
   if (State.PictureWidth < kSmallestPicture || State.PictureHeight < kSmallestPicture) return;
-  pctSpectrum->Cls();
-  QPainter p(&pctSpectrum->Buffer());
-  p.setFont(pctSpectrum->font());
-  const bool full = Draw(p, ColorGrid);
-  p.end();
+  PrepareSpectra();
+  const CascadePicture picture = CascadePictureOf(State, spectra_, ColorGrid);
+  // The background and the frame work come from the kept image when they
+  // are what it shows; the spectra are drawn over them on every build.
+  QImage& buffer = pctSpectrum->Buffer();
+  backdrop_->Lay(buffer, picture, pctSpectrum->font(), pctSpectrum->Background().cacheKey(),
+                 pctSpectrum->BackColor().rgba(), [this] { pctSpectrum->Cls(); });
+  if (!buffer.isNull()) {
+    QPainter p(&buffer);
+    PaintCascadeSpectra(p, picture);
+  }
   pctSpectrum->Refresh();
-  if (full) OutInfoToStatusBar();
+  if (picture.full) OutInfoToStatusBar();
 }
 
 void frmViewSpectrum::CopyPicture() {

@@ -13,12 +13,14 @@
 
 #include <QIcon>
 #include <QWidget>
+#include <memory>
 
 #include "core/FormHost.h"
 #include "core/modGlobalWindows.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
 
+class CascadeBackdrop;
 class KeyedStatusBar;
 class PictureBox;
 class QAction;
@@ -97,4 +99,6 @@ class frmViewSpectrum : public QWidget, public SingleForm<frmViewSpectrum, &View
   void SetOrigin(QPoint pos);
 
   CascadeSpectra spectra_;
+  // The background and frame work of the last build.
+  std::unique_ptr<CascadeBackdrop> backdrop_;
 };

@@ -10,12 +10,14 @@
 #include <QRandomGenerator>
 #include <QTest>
 #include <cstring>
+#include <functional>
 #include <tuple>
 
 #include "Kelvora.h"
 #include "cascade_fixture.h"
 #include "core/KeyedStatusBar.h"
 #include "core/frmCopy.h"
+#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadePainter.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
@@ -349,8 +351,10 @@ TEST_F(CascadeView, APictureBelowFiftyPixelsIsNotRedrawn) {
 }
 
 // Lines that share a pixel column drawn once give the same pixels as every
-// line drawn, on random spectra of many lines per column, for both drawing
-// types and a thin and a wide pen.
+// line drawn, on random spectra of many lines per column (a few far above
+// the full scale, out of the picture), for both drawing types, a thin and
+// a wide pen, on the window's RGB32 picture and on an image of another
+// format.
 TEST_F(CascadeView, MergedColumnsEqualEveryLineDrawn) {
   CascadeSpectra s;
   s.blocks = 3;
@@ -360,7 +364,10 @@ TEST_F(CascadeView, MergedColumnsEqualEveryLineDrawn) {
   s.stepDesc = 0.05;  // 20000 lines to 1000 Hz over about 500 columns
   QRandomGenerator rng(11);
   s.amplitude.resize(s.stride * 3);
-  for (double& a : s.amplitude) a = rng.bounded(1.0) < 0.02 ? rng.bounded(2000.0) : rng.bounded(200.0);
+  for (double& a : s.amplitude) {
+    const double r = rng.bounded(1.0);
+    a = r < 0.002 ? rng.bounded(20000.0) : r < 0.02 ? rng.bounded(2000.0) : rng.bounded(200.0);
+  }
   CascadePicture c;
   c.W = 640;
   c.H = 400;
@@ -377,24 +384,26 @@ TEST_F(CascadeView, MergedColumnsEqualEveryLineDrawn) {
   c.carcassColor = kCarcass;
   c.traceColor = kTrace;
   c.spectra = &s;
-  for (bool bars : {true, false})
-    for (int width : {1, 3}) {
-      c.bars = bars;
-      c.traceWidth = width;
-      auto paint = [&](bool merge) {
-        QImage img(c.W, c.H, QImage::Format_RGB32);
-        img.fill(Qt::white);
-        QPainter p(&img);
-        p.setFont(drawing::PinnedFont());
-        CascadePicture pic = c;
-        pic.mergeColumns = merge;
-        PaintCascade(p, pic);
-        return img;
-      };
-      const QImage merged = paint(true);
-      EXPECT_TRUE(drawing::ImagesEqual(merged, paint(false))) << "bars " << bars << " width " << width;
-      EXPECT_GT(drawing::CountColor(merged, merged.rect(), Rgb(kTrace)), 1000);
-    }
+  for (const QImage::Format format : {QImage::Format_RGB32, QImage::Format_ARGB32_Premultiplied})
+    for (bool bars : {true, false})
+      for (int width : {1, 3}) {
+        c.bars = bars;
+        c.traceWidth = width;
+        auto paint = [&](bool merge) {
+          QImage img(c.W, c.H, format);
+          img.fill(Qt::white);
+          QPainter p(&img);
+          p.setFont(drawing::PinnedFont());
+          CascadePicture pic = c;
+          pic.mergeColumns = merge;
+          PaintCascade(p, pic);
+          return img;
+        };
+        const QImage merged = paint(true);
+        EXPECT_TRUE(drawing::ImagesEqual(merged, paint(false)))
+            << "format " << format << " bars " << bars << " width " << width;
+        EXPECT_GT(drawing::CountColor(merged, merged.rect(), Rgb(kTrace)), 1000);
+      }
 }
 
 // The block spectra come from the library's real-input spectrum: the same
@@ -454,6 +463,72 @@ TEST_F(CascadeView, RealInputSpectraGiveTheLinesAndPixelsOfComplexTransforms) {
     const QImage picture = paint(ours);
     EXPECT_TRUE(drawing::ImagesEqual(picture, paint(complex))) << n;
     EXPECT_GT(drawing::CountColor(picture, picture.rect(), Rgb(kTrace)), 100) << n;
+  }
+}
+
+// The background and frame work a build takes from its kept image are
+// those a fresh picture has: after each change of what they show (size,
+// origin, axis, full scale, panels, colours, font, number format,
+// background) and after none, the window's picture equals the background
+// laid anew with the whole cascade drawn over it.
+TEST_F(CascadeView, AKeptFrameWorkEqualsOneDrawnAnewAfterEveryChange) {
+  // A runout channel: full scale 5000 µm, labelled in millimetres ("4,5").
+  ChannelType(1) = 0;
+  WriteBlocks(4096, 4096, {{5, 1000}, {50, 700}, {300, 400}, {6, 900}});
+  frmViewSpectrum* w = Open(W, H);
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"nothing again", [] {}},
+      {"a larger picture",
+       [&] {
+         w->resize(W + 120, w->height() + 60);
+         QCoreApplication::processEvents();
+       }},
+      {"a smaller picture",
+       [&] {
+         w->resize(W - 60, w->height() - 90);
+         QCoreApplication::processEvents();
+       }},
+      {"the number format", [] { QLocale::setDefault(QLocale::c()); }},
+      {"the axis to 100 Hz", [] { ScaleSpectr = 1; }},
+      {"the input range", [] { ChannelVolume(1) = 1; }},
+      {"the input range again", [] { ChannelVolume(1) = 2; }},
+      {"the origin", [&] { w->pctSpectrum_MouseDown(Qt::LeftButton, QPoint(420, 150)); }},
+      {"the origin sideways", [&] { w->pctSpectrum_MouseDown(Qt::LeftButton, QPoint(470, 150)); }},
+      {"the origin up", [&] { w->pctSpectrum_MouseDown(Qt::LeftButton, QPoint(470, 120)); }},
+      {"more panels", [&] { w->Toolbar_ButtonClick(QStringLiteral("Plus")); }},
+      {"the text colour", [] { ColorText = 255; }},
+      {"the frame work's colour", [] { ColorCarsetSpectrum = 16776960; }},
+      {"the grid colour", [] { ColorGrid = 8388736; }},
+      {"the font",
+       [&] {
+         QFont font = drawing::PinnedFont();
+         font.setPointSize(font.pointSize() + 3);
+         w->pctSpectrum->setFont(font);
+       }},
+      {"the background colour", [&] { w->pctSpectrum->SetBackColor(QColor(250, 240, 200)); }},
+      {"a background picture",
+       [&] {
+         ColorBackKitSel = 1;
+         DrawBackgroundGradient(w->pctSpectrum, 0);
+       }},
+  };
+  for (const auto& step : steps) {
+    step.change();
+    w->BuildCascadeSpectrum();
+    const QImage kept = Picture(w).copy();
+    w->pctSpectrum->Cls();
+    QImage fresh = Picture(w).copy();
+    {
+      QPainter p(&fresh);
+      p.setFont(w->pctSpectrum->font());
+      PaintCascade(p, CascadePictureOf(w->State, w->Spectra(), ColorGrid));
+    }
+    EXPECT_TRUE(drawing::ImagesEqual(kept, fresh)) << step.what;
+    EXPECT_GT(drawing::CountColor(kept, kept.rect(), Rgb(kTrace)), 100) << step.what;
   }
 }
 

@@ -206,7 +206,7 @@ void FirstRepaint(benchmark::State& state, bool wholeRecord) {
   kelvora::bench::PeerTimes t;
   for (auto _ : state)
     t = kelvora::bench::Alternate(
-        15, 1, [&] { Repaint(v); }, [] { benchmark::DoNotOptimize(ContiguousPass()); }, prepare);
+        61, 1, [&] { Repaint(v); }, [] { benchmark::DoNotOptimize(ContiguousPass()); }, prepare);
   kelvora::bench::Report(state,
                          wholeRecord ? "First repaint after an open / contiguous pass"
                                      : "Repaint after 8,192 new frames / contiguous pass",

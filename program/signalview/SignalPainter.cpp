@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstring>
 #include <optional>
 
 #include "core/PictureBox.h"
@@ -185,21 +186,18 @@ void InvertBand(QPainter& painter, const signalgeo::BandColumns& band, int heigh
   InvertRect(painter, QRect(band.x1, 0, band.x2 - band.x1, height));
 }
 
-void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options) {
-  painter.save();
-  painter.translate(options.origin);
-  if (!options.background.isNull()) painter.drawImage(0, 0, options.background);
-  if (scene.empty) {
-    painter.restore();
-    return;
-  }
+namespace {
+
+void Prepare(QPainter& painter, const SignalScene& scene) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRect(QRect(QPoint(0, 0), scene.size));
   painter.setFont(scene.font);
   painter.setBrush(Qt::NoBrush);
-  const int ascent = QFontMetrics(scene.font).ascent();
+}
 
+// What lies under the traces.
+void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
   if (scene.hasUnrecorded)
     painter.fillRect(scene.unrecorded, QBrush(VbColor(scene.unrecordedColor), Qt::BDiagPattern));
   Stroke(painter, scene.centreLine);
@@ -209,6 +207,10 @@ void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions
   Texts(painter, scene.gridLabels, ascent);
   for (const SceneStroke& m : scene.markers) Stroke(painter, m);
   Texts(painter, scene.markerTexts, ascent);
+}
+
+// The channels and everything over them.
+void PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent) {
   for (const ChannelScene& c : scene.channels) {
     Stroke(painter, c.scale);
     Texts(painter, c.scaleTexts, ascent);
@@ -230,5 +232,100 @@ void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions
   }
   Stroke(painter, scene.frame);
   if (options.remarks && RemarkLayer()) RemarkLayer()(painter, scene);
+}
+
+bool Same(const ScenePen& a, const ScenePen& b) {
+  return a.color == b.color && a.width == b.width && a.style == b.style;
+}
+bool Same(const SceneStroke& a, const SceneStroke& b) { return Same(a.pen, b.pen) && a.lines == b.lines; }
+bool Same(const SceneText& a, const SceneText& b) { return a.at == b.at && a.color == b.color && a.text == b.text; }
+template <typename T>
+bool Same(const std::vector<T>& a, const std::vector<T>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T& x, const T& y) { return Same(x, y); });
+}
+
+// The backdrop's part of a scene.
+bool SameBackdrop(const SignalScene& a, const SignalScene& b) {
+  return a.size == b.size && a.empty == b.empty && a.font == b.font && a.hasUnrecorded == b.hasUnrecorded &&
+         (!a.hasUnrecorded || (a.unrecorded == b.unrecorded && a.unrecordedColor == b.unrecordedColor)) &&
+         Same(a.centreLine, b.centreLine) && Same(a.phaseLines, b.phaseLines) && Same(a.zeroLine, b.zeroLine) &&
+         Same(a.grid, b.grid) && Same(a.gridLabels, b.gridLabels) && Same(a.markers, b.markers) &&
+         Same(a.markerTexts, b.markerTexts);
+}
+
+void CopyBackdrop(const SignalScene& from, SignalScene& to) {
+  to.size = from.size;
+  to.empty = from.empty;
+  to.font = from.font;
+  to.hasUnrecorded = from.hasUnrecorded;
+  to.unrecorded = from.unrecorded;
+  to.unrecordedColor = from.unrecordedColor;
+  to.centreLine = from.centreLine;
+  to.phaseLines = from.phaseLines;
+  to.zeroLine = from.zeroLine;
+  to.grid = from.grid;
+  to.gridLabels = from.gridLabels;
+  to.markers = from.markers;
+  to.markerTexts = from.markerTexts;
+}
+
+}  // namespace
+
+void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options) {
+  painter.save();
+  painter.translate(options.origin);
+  if (!options.background.isNull()) painter.drawImage(0, 0, options.background);
+  if (scene.empty) {
+    painter.restore();
+    return;
+  }
+  Prepare(painter, scene);
+  const int ascent = QFontMetrics(scene.font).ascent();
+  PaintBackdrop(painter, scene, ascent);
+  PaintOver(painter, scene, options, ascent);
   painter.restore();
+}
+
+bool SignalBackdrop::Holds(const QImage& target, const SignalScene& scene, const QImage& background,
+                           const QColor& backColor) const {
+  return valid_ && picture_.size() == target.size() && picture_.format() == target.format() &&
+         picture_.bytesPerLine() == target.bytesPerLine() &&
+         picture_.devicePixelRatio() == target.devicePixelRatio() && background.cacheKey() == backgroundKey_ &&
+         backColor == backColor_ && SameBackdrop(scene, from_);
+}
+
+void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const PaintOptions& options,
+                           const QImage& background, const QColor& backColor,
+                           const std::function<void()>& clear) {
+  if (target.isNull()) return;
+  const bool plain = options.origin == QPoint(0, 0) && options.background.isNull() && !scene.empty &&
+                     target.format() == QImage::Format_RGB32;
+  if (!plain) {
+    // Not a pass of the window's own kind: drawn whole.
+    valid_ = false;
+    clear();
+    QPainter p(&target);
+    PaintSignal(p, scene, options);
+    return;
+  }
+  const int ascent = QFontMetrics(scene.font).ascent();
+  if (Holds(target, scene, background, backColor)) {
+    std::memcpy(target.bits(), picture_.constBits(), static_cast<std::size_t>(target.sizeInBytes()));
+  } else {
+    clear();
+    {
+      QPainter p(&target);
+      Prepare(p, scene);
+      PaintBackdrop(p, scene, ascent);
+    }
+    picture_ = target.copy();
+    CopyBackdrop(scene, from_);
+    backgroundKey_ = background.cacheKey();
+    backColor_ = backColor;
+    valid_ = true;
+    ++redraws_;
+  }
+  QPainter p(&target);
+  Prepare(p, scene);
+  PaintOver(p, scene, options, ascent);
 }

@@ -37,6 +37,39 @@ struct PaintOptions {
 
 void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options = PaintOptions{});
 
+// The window's own passes: the background and what lies under the traces
+// (the hatch past the record, the centre, phase and zero lines, the grid
+// and its labels, the markers) are kept as one picture while they stay the
+// same, and laid into the buffer with one copy; the rest is drawn over it
+// as PaintSignal draws it. The pixels are those of clearing the buffer and
+// drawing the whole scene.
+class SignalBackdrop {
+ public:
+  // `target` is the window's buffer (RGB32); `clear` lays the background
+  // on it (the picture box's Cls), whose image and colour are `background`
+  // and `backColor`. The options are the window's: no origin, no background
+  // image of their own.
+  void Paint(QImage& target, const SignalScene& scene, const PaintOptions& options, const QImage& background,
+             const QColor& backColor, const std::function<void()>& clear);
+  // The next Paint draws the backdrop afresh.
+  void Invalidate() { valid_ = false; }
+  // Backdrops drawn afresh so far.
+  int Redraws() const { return redraws_; }
+
+ private:
+  bool Holds(const QImage& target, const SignalScene& scene, const QImage& background,
+             const QColor& backColor) const;
+
+  bool valid_ = false;
+  int redraws_ = 0;
+  QImage picture_;
+  // What the picture was drawn from: the scene's backdrop part (its
+  // channels and the rest are left empty), the background.
+  SignalScene from_;
+  qint64 backgroundKey_ = 0;
+  QColor backColor_;
+};
+
 // The layer drawn last, over everything else of the picture: the remarks.
 // Empty (nothing drawn) until the remarks install theirs.
 using SignalLayer = std::function<void(QPainter&, const SignalScene&)>;

@@ -31,6 +31,7 @@
 
 #include "core/FormHost.h"
 #include "core/modGlobalWindows.h"
+#include "signalview/SignalPainter.h"
 #include "signalview/SignalScene.h"
 #include "signalview/SignalViewState.h"
 
@@ -202,6 +203,7 @@ class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSign
 
   SignalViewState state_;
   SignalScene scene_;  // the last pass's, rebuilt in place
+  SignalBackdrop backdrop_;
   bool picturePending_ = false;
   bool accountPending_ = false;
   int passCount_ = 0;

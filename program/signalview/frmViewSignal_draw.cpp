@@ -183,12 +183,10 @@ void frmViewSignal::DrawPicture() {
   if (!PassAllowed()) return;
   ++passCount_;
   BuildSignalScene(scene_, state_, pctSignal->font());
-  pctSignal->Cls();
-  QPainter p(&pctSignal->Buffer());
   PaintOptions options;
   options.band = false;  // an overlay of the picture
-  PaintSignal(p, scene_, options);
-  p.end();
+  backdrop_.Paint(pctSignal->Buffer(), scene_, options, pctSignal->Background(), pctSignal->BackColor(),
+                  [this] { pctSignal->Cls(); });
   pctSignal->SetBand(scene_.hasBand, scene_.band);
   pctSignal->Refresh();
 }

@@ -4,8 +4,11 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QHash>
+#include <QMetaObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QStandardPaths>
@@ -68,6 +71,8 @@ struct Store {
   // Open batches, and whether the file was looked at in the current one.
   int batchDepth = 0;
   bool batchLooked = false;
+  // A write-out of the changes is on its way through the event loop.
+  bool writeOutPosted = false;
 };
 
 Store& S() {
@@ -96,6 +101,73 @@ void NoteStamp() {
 
 void FlushAtExit() { FlushSettings(); }
 
+// The changes of a turn of the event loop reach the file at the next turn,
+// as the store's text written over the file (a new file renamed over the
+// old one, so a reader never sees half of it), without waiting for the disk
+// to confirm: values change several times a second while a measurement runs
+// (the parameters handed to programs outside), and the interface thread must
+// not stall on the disk for each. A write that must be on the disk goes
+// through FlushSettings. When another process has written the file since we
+// last looked, the full merge of FlushSettings runs instead.
+void WriteOut() {
+  Store& s = S();
+  s.writeOutPosted = false;
+  if (!s.settings) return;
+  std::int64_t size = 0, time = 0;
+  ReadStamp(s.path, &size, &time);
+  if (size != s.stampSize || time != s.stampTime) {
+    FlushSettings();
+    return;
+  }
+  // The lock QSettings takes to write the file: no other process writes it
+  // meanwhile.
+  QLockFile lock(s.path + QStringLiteral(".lock"));
+  if (!lock.tryLock(100)) {
+    FlushSettings();
+    return;
+  }
+  IniMap map;
+  const QStringList keys = s.settings->allKeys();
+  for (const QString& k : keys) map.insert(k, s.settings->value(k));
+  const QByteArray text = WriteIniText(map);
+  const QByteArray name = QFile::encodeName(s.path);
+  const QByteArray temporary = name + ".new" + QByteArray::number(QCoreApplication::applicationPid());
+  bool written = false;
+  {
+    QFile file(QFile::decodeName(temporary));
+    written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    written = file.flush() && written;
+  }
+  if (!written || std::rename(temporary.constData(), name.constData()) != 0) {
+    std::remove(temporary.constData());
+    lock.unlock();
+    FlushSettings();
+    return;
+  }
+  NoteStamp();
+}
+
+// Every change to the store ends here.
+void ScheduleWriteOut() {
+  Store& s = S();
+  QCoreApplication* app = QCoreApplication::instance();
+  if (s.writeOutPosted || !app) return;  // without an event loop FlushSettings or the exit writes it
+  s.writeOutPosted = true;
+  QMetaObject::invokeMethod(
+      app, [] { WriteOut(); }, Qt::QueuedConnection);
+}
+
+// QSettings writes its changes out by itself at the next turn of the event
+// loop, waiting for the disk; the store does that itself (WriteOut).
+class NoOwnWriteOut : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) return true;
+    return QObject::eventFilter(watched, event);
+  }
+};
+
 QSettings& Settings() {
   Store& s = S();
   if (s.batchLooked && s.settings) return *s.settings;
@@ -106,6 +178,7 @@ QSettings& Settings() {
     s.settings.reset();
     QDir().mkpath(QFileInfo(path).absolutePath());
     s.settings = std::make_unique<QSettings>(path, StoreFormat());
+    s.settings->installEventFilter(new NoOwnWriteOut(s.settings.get()));
     s.path = path;
     s.indexValid = false;
     NoteStamp();
@@ -292,6 +365,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   st.setValue(actual, value);
   Store& s = S();
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
+  ScheduleWriteOut();
 }
 
 bool DeleteSetting(const QString& section, const QString& key) {
@@ -301,6 +375,7 @@ bool DeleteSetting(const QString& section, const QString& key) {
   if (!Resolve(st, FullKey(section, key), &actual)) return false;
   st.remove(actual);
   S().indexValid = false;
+  ScheduleWriteOut();
   return true;
 }
 
@@ -318,14 +393,19 @@ bool DeleteSetting(const QString& section) {
     }
   }
   S().indexValid = false;
+  if (any) ScheduleWriteOut();
   return any;
 }
 
 bool DeleteSetting() {
   QSettings& st = Settings();
+  // Clearing drops the keys QSettings read from the file when it last wrote
+  // it; the store's own write-outs since then hold more: merge them first.
+  FlushSettings();
   const bool any = !st.allKeys().isEmpty();
   st.clear();
   S().indexValid = false;
+  ScheduleWriteOut();
   return any;
 }
 
@@ -339,6 +419,7 @@ QMap<QString, QString> AllSettings() {
 
 void ReplaceAllSettings(const QMap<QString, QString>& values) {
   QSettings& st = Settings();
+  FlushSettings();  // as DeleteSetting() does before it clears
   st.clear();
   for (auto it = values.constBegin(); it != values.constEnd(); ++it) st.setValue(it.key(), it.value());
   S().indexValid = false;

@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QMetaObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
@@ -73,6 +74,10 @@ struct Store {
   bool batchLooked = false;
   // A write-out of the changes is on its way through the event loop.
   bool writeOutPosted = false;
+  // Full names of the values changed (or deleted) since the file last took
+  // the store's text. QSettings itself still counts every change since it
+  // last wrote the file as pending.
+  QSet<QString> unwritten;
 };
 
 Store& S() {
@@ -101,6 +106,38 @@ void NoteStamp() {
 
 void FlushAtExit() { FlushSettings(); }
 
+QString VariantText(const QVariant& v);
+
+// Another process has written the file: its text is what the store holds
+// now, except for our changes that the file has not taken yet. (A sync of
+// QSettings would put back every change it still counts as pending, the
+// values it wrote long ago included, over what the other process wrote.)
+void TakeInFile() {
+  Store& s = S();
+  QSettings& st = *s.settings;
+  IniMap file;
+  QFile f(s.path);
+  if (f.open(QIODevice::ReadOnly)) ParseIniText(f.readAll(), file);
+  const QStringList keys = st.allKeys();
+  for (const QString& k : keys)
+    if (!file.contains(k) && !s.unwritten.contains(k)) st.remove(k);
+  for (auto it = file.cbegin(); it != file.cend(); ++it) {
+    if (s.unwritten.contains(it.key())) continue;
+    const QVariant mine = st.value(it.key());
+    if (!mine.isValid() || VariantText(mine) != it.value().toString()) st.setValue(it.key(), it.value());
+  }
+  s.indexValid = false;
+  NoteStamp();
+}
+
+// True when the file changed since we last wrote or read it.
+bool FileChangedBehindUs() {
+  Store& s = S();
+  std::int64_t size = 0, time = 0;
+  ReadStamp(s.path, &size, &time);
+  return size != s.stampSize || time != s.stampTime;
+}
+
 // The changes of a turn of the event loop reach the file at the next turn,
 // as the store's text written over the file (a new file renamed over the
 // old one, so a reader never sees half of it), without waiting for the disk
@@ -113,12 +150,7 @@ void WriteOut() {
   Store& s = S();
   s.writeOutPosted = false;
   if (!s.settings) return;
-  std::int64_t size = 0, time = 0;
-  ReadStamp(s.path, &size, &time);
-  if (size != s.stampSize || time != s.stampTime) {
-    FlushSettings();
-    return;
-  }
+  if (FileChangedBehindUs()) TakeInFile();
   // The lock QSettings takes to write the file: no other process writes it
   // meanwhile.
   QLockFile lock(s.path + QStringLiteral(".lock"));
@@ -145,11 +177,13 @@ void WriteOut() {
     return;
   }
   NoteStamp();
+  s.unwritten.clear();
 }
 
-// Every change to the store ends here.
-void ScheduleWriteOut() {
+// Every change to the store ends here, with the full names it changed.
+void ScheduleWriteOut(const QStringList& changed) {
   Store& s = S();
+  for (const QString& k : changed) s.unwritten.insert(k);
   QCoreApplication* app = QCoreApplication::instance();
   if (s.writeOutPosted || !app) return;  // without an event loop FlushSettings or the exit writes it
   s.writeOutPosted = true;
@@ -180,6 +214,7 @@ QSettings& Settings() {
     s.settings = std::make_unique<QSettings>(path, StoreFormat());
     s.settings->installEventFilter(new NoOwnWriteOut(s.settings.get()));
     s.path = path;
+    s.unwritten.clear();
     s.indexValid = false;
     NoteStamp();
     if (!s.postRoutineAdded) {
@@ -189,14 +224,8 @@ QSettings& Settings() {
     }
     return *s.settings;
   }
-  std::int64_t size = 0, time = 0;
-  ReadStamp(s.path, &size, &time);
-  if (size != s.stampSize || time != s.stampTime) {
-    // Written by another process (or by our own deferred write-out): merge.
-    s.settings->sync();
-    s.indexValid = false;
-    NoteStamp();
-  }
+  // Written by another process: take its text in.
+  if (FileChangedBehindUs()) TakeInFile();
   return *s.settings;
 }
 
@@ -365,7 +394,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   st.setValue(actual, value);
   Store& s = S();
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
-  ScheduleWriteOut();
+  ScheduleWriteOut({actual});
 }
 
 bool DeleteSetting(const QString& section, const QString& key) {
@@ -375,7 +404,7 @@ bool DeleteSetting(const QString& section, const QString& key) {
   if (!Resolve(st, FullKey(section, key), &actual)) return false;
   st.remove(actual);
   S().indexValid = false;
-  ScheduleWriteOut();
+  ScheduleWriteOut({actual});
   return true;
 }
 
@@ -384,17 +413,17 @@ bool DeleteSetting(const QString& section) {
   if (g.isEmpty()) return false;
   QSettings& st = Settings();
   const QString prefix = g.toLower() + QLatin1Char('/');
-  bool any = false;
+  QStringList removed;
   const QStringList keys = st.allKeys();
   for (const QString& k : keys) {
     if (k.toLower().startsWith(prefix)) {
       st.remove(k);
-      any = true;
+      removed << k;
     }
   }
   S().indexValid = false;
-  if (any) ScheduleWriteOut();
-  return any;
+  if (!removed.isEmpty()) ScheduleWriteOut(removed);
+  return !removed.isEmpty();
 }
 
 bool DeleteSetting() {
@@ -402,11 +431,11 @@ bool DeleteSetting() {
   // Clearing drops the keys QSettings read from the file when it last wrote
   // it; the store's own write-outs since then hold more: merge them first.
   FlushSettings();
-  const bool any = !st.allKeys().isEmpty();
+  const QStringList keys = st.allKeys();
   st.clear();
   S().indexValid = false;
-  ScheduleWriteOut();
-  return any;
+  ScheduleWriteOut(keys);
+  return !keys.isEmpty();
 }
 
 QMap<QString, QString> AllSettings() {
@@ -429,9 +458,11 @@ void ReplaceAllSettings(const QMap<QString, QString>& values) {
 void FlushSettings() {
   Store& s = S();
   if (!s.settings) return;
+  if (FileChangedBehindUs()) TakeInFile();
   s.settings->sync();
   s.indexValid = false;
   NoteStamp();
+  if (s.settings->status() == QSettings::NoError) s.unwritten.clear();
 }
 
 bool FlushSettingsChecked(QString* error) {
@@ -439,7 +470,10 @@ bool FlushSettingsChecked(QString* error) {
   st.sync();
   S().indexValid = false;
   NoteStamp();
-  if (st.status() == QSettings::NoError) return true;
+  if (st.status() == QSettings::NoError) {
+    S().unwritten.clear();
+    return true;
+  }
   if (error)
     *error = st.status() == QSettings::AccessError
                  ? QStringLiteral("нет доступа к файлу настроек ") + QDir::toNativeSeparators(S().path)

@@ -340,6 +340,24 @@ TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWriters
   }
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Outside")), QStringLiteral("x"));
 
+  // A value this process wrote turns ago, changed by another process (the
+  // file handed over by a second copy): the other process's value stands,
+  // also after our next write-out and a flush.
+  SaveSetting(kConfig, QStringLiteral("PathFileToOpen"), QString());
+  QCoreApplication::processEvents();
+  file = onDisk();
+  file.insert(QStringLiteral("Config/PathFileToOpen"), QStringLiteral("/data/next.klv"));
+  WriteFileBehindOurBack(WriteIniText(file));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileToOpen")), QStringLiteral("/data/next.klv"));
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(onDisk().value(QStringLiteral("Config/PathFileToOpen")).toString(),
+            QStringLiteral("/data/next.klv"));
+  FlushSettings();
+  file = onDisk();
+  EXPECT_EQ(file.value(QStringLiteral("Config/PathFileToOpen")).toString(), QStringLiteral("/data/next.klv"));
+  EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("4"));
+
   // Everything deleted after such write-outs stays deleted, on disk too.
   EXPECT_TRUE(DeleteSetting());
   FlushSettings();

@@ -68,7 +68,8 @@ struct MonitorState {
 
   // Shared between the thread and CopySignalData.
   std::mutex historyLock;
-  std::vector<std::int16_t> history;  // signalDataDll: nh frames of n corrected codes
+  std::vector<std::int16_t> history;  // signalDataDll: a ring of nh frames of n corrected codes
+  std::int32_t start = 0;             // ring position of the oldest frame
   std::atomic<std::int32_t> fill{0};
   std::atomic<std::int32_t> reportedFill{0};
   std::atomic<std::int32_t> scrolled{0};
@@ -150,10 +151,11 @@ void ClearHistory(MonitorState& s) {
   }
 }
 
-// Appends one block (corrected codes) to the history: while it is filling,
-// behind the frames streamed so far; once full, the history moves up so that
-// it always ends with the newest block. A block longer than the room left (Nh not a
-// multiple of Nb) scrolls by exactly the overflow.
+// Appends one block (corrected codes) to the history, a ring whose oldest
+// frame stands at `start`: while it is filling, behind the frames streamed
+// so far; once full, over the oldest frames, so that it always ends with the
+// newest block (no frame moves). A block longer than the room left (Nh not
+// a multiple of Nb) scrolls by exactly the overflow.
 void AppendBlock(MonitorState& s, const std::int16_t* block) {
   const std::size_t n = static_cast<std::size_t>(s.n);
   const std::int32_t nh = s.nh;
@@ -165,17 +167,21 @@ void AppendBlock(MonitorState& s, const std::int16_t* block) {
     take = nh;
   }
   const bool wasFilling = fill < nh;
+  // Behind the newest frame, in at most two runs round the ring.
+  auto at = static_cast<std::int32_t>((static_cast<std::int64_t>(s.start) + fill) % nh);
+  for (std::int32_t left = take; left > 0;) {
+    const std::int32_t run = std::min(left, nh - at);
+    std::memcpy(s.history.data() + static_cast<std::size_t>(at) * n, src,
+                static_cast<std::size_t>(run) * n * sizeof(std::int16_t));
+    src += static_cast<std::size_t>(run) * n;
+    left -= run;
+    at = (at + run) % nh;
+  }
   if (fill + s.nb <= nh) {
-    std::memcpy(s.history.data() + fill * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
     s.fill.store(fill + s.nb);
   } else {
     const auto overflow = static_cast<std::int32_t>(static_cast<std::int64_t>(fill) + s.nb - nh);
-    const std::int32_t keep = nh - take;  // older frames that stay
-    if (keep > 0) {
-      std::memmove(s.history.data(), s.history.data() + (fill - keep) * n,
-                   static_cast<std::size_t>(keep) * n * sizeof(std::int16_t));
-    }
-    std::memcpy(s.history.data() + keep * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
+    s.start = at;  // full: the oldest frame follows the newest
     s.fill.store(nh);
     s.scrolled.fetch_add(std::max(overflow, 0));
   }
@@ -385,6 +391,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     if (historyFrames <= 0 || historyFrames > kMaxFrames) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
+    s.start = 0;
     SetCorrections(s, conn.description);
     ClearHistory(s);
   } catch (const std::exception&) {
@@ -430,14 +437,26 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   MonitorState& s = State();
   std::lock_guard<std::mutex> lock(s.historyLock);
   if (signal && !s.history.empty()) {
-    const auto frames = static_cast<std::size_t>(s.nh);
-    if (s.enabled.size() == kChannels) {
-      // Whole frames: the history is laid out as the signal array.
-      std::memcpy(signal, s.history.data(), s.history.size() * sizeof(std::int16_t));
-    } else if (s.contiguous) {
-      CopyFramesInRow(s.history.data(), frames, s.enabled.size(), signal + s.enabled[0].channel);
-    } else {
-      CopyFrames(s.history.data(), frames, s.enabled, signal);
+    // The ring from its oldest frame on: ring positions start..nh - 1, then
+    // 0..start - 1.
+    const std::size_t n = s.enabled.size();
+    const auto first = static_cast<std::size_t>(s.start);
+    const struct {
+      const std::int16_t* from;
+      std::size_t frames;
+      std::int16_t* to;
+    } runs[2] = {{s.history.data() + first * n, static_cast<std::size_t>(s.nh) - first, signal},
+                 {s.history.data(), first, signal + (static_cast<std::size_t>(s.nh) - first) * kChannels}};
+    for (const auto& r : runs) {
+      if (r.frames == 0) continue;
+      if (n == kChannels) {
+        // Whole frames: the history is laid out as the signal array.
+        std::memcpy(r.to, r.from, r.frames * kChannels * sizeof(std::int16_t));
+      } else if (s.contiguous) {
+        CopyFramesInRow(r.from, r.frames, n, r.to + s.enabled[0].channel);
+      } else {
+        CopyFrames(r.from, r.frames, s.enabled, r.to);
+      }
     }
   }
   if (fill) *fill = s.reportedFill.load();

@@ -184,11 +184,13 @@ void WriteOut() {
 void ScheduleWriteOut(const QStringList& changed) {
   Store& s = S();
   for (const QString& k : changed) s.unwritten.insert(k);
-  QCoreApplication* app = QCoreApplication::instance();
-  if (s.writeOutPosted || !app) return;  // without an event loop FlushSettings or the exit writes it
+  // Without an event loop FlushSettings or the exit writes it.
+  if (s.writeOutPosted || !s.settings || !QCoreApplication::instance()) return;
   s.writeOutPosted = true;
+  // Posted to the store's QSettings object: a store made again for another
+  // file drops it (its changes were written out when it went).
   QMetaObject::invokeMethod(
-      app, [] { WriteOut(); }, Qt::QueuedConnection);
+      s.settings.get(), [] { WriteOut(); }, Qt::QueuedConnection);
 }
 
 // QSettings writes its changes out by itself at the next turn of the event
@@ -215,6 +217,7 @@ QSettings& Settings() {
     s.settings->installEventFilter(new NoOwnWriteOut(s.settings.get()));
     s.path = path;
     s.unwritten.clear();
+    s.writeOutPosted = false;
     s.indexValid = false;
     NoteStamp();
     if (!s.postRoutineAdded) {

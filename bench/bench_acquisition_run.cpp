@@ -27,7 +27,11 @@
 //    first tenth, at least 10 s).
 //  - stop_ms: from the end request until the window is idle again.
 //  - pump_gap_ms: the longest gap between two ticks of the pump after the
-//    warm-up.
+//    warm-up. The soak line says what filled it: the largest event handler
+//    in it (the pump tick, the refresh step the tick asked for, a view's
+//    picture, the settings store writing its file out, the benchmark's own
+//    probe and check), all handlers together, and the rest (the event loop
+//    waiting, or the process not running).
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -43,6 +47,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QStringList>
 #include <QTimer>
 #include <algorithm>
 #include <cstdlib>
@@ -50,6 +55,8 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "BenchSandbox.h"
 #include "BenchSim.h"
@@ -78,6 +85,77 @@
 #include "views/spectrum/modSpectrumViewCommands.h"
 
 namespace {
+
+// What the event handlers of the interface thread did between two pump
+// ticks: every outermost handler is timed (the application object below).
+struct HandlerTimes {
+  double allMs = 0;  // all handlers together
+  // The largest ones (at most kKept), largest first: time and what it was.
+  static constexpr std::size_t kKept = 4;
+  std::vector<std::pair<double, QString>> largest;
+  void Add(double ms, const QString& what) {
+    allMs += ms;
+    if (largest.size() == kKept && ms <= largest.back().first) return;
+    auto at = std::find_if(largest.begin(), largest.end(), [ms](const auto& h) { return h.first < ms; });
+    largest.insert(at, {ms, what});
+    if (largest.size() > kKept) largest.pop_back();
+  }
+  QString Text() const {
+    QStringList parts;
+    for (const auto& [ms, what] : largest) parts << QStringLiteral("%1 ms %2").arg(ms, 0, 'f', 1).arg(what);
+    return parts.join(QStringLiteral(", "));
+  }
+};
+HandlerTimes gHandlers;
+QElapsedTimer gHandlerClock;
+qint64 gHandlerStart = -1;  // start of the outermost handler running now, ns
+qint64 gCountFrom = 0;      // handler time before this was counted already, ns
+
+// What an event was for, taken before it is handled (a handler may delete
+// its receiver): the pump's timer, the probe, else the receiver's class and
+// the event type.
+struct HandlerWhat {
+  const char* className = "";
+  QString objectName;
+  QEvent::Type type = QEvent::None;
+  QString Name() const {
+    if (objectName == QLatin1String("TimerRecord")) return QStringLiteral("pump tick");
+    if (objectName == QLatin1String("probe")) return QStringLiteral("benchmark probe and check");
+    QString name = QString::fromLatin1(className);
+    if (type == QEvent::MetaCall) return name + QStringLiteral(" (queued call)");
+    if (type == QEvent::UpdateRequest) return name + QStringLiteral(" (update request)");
+    return name + QStringLiteral(" (event %1)").arg(static_cast<int>(type));
+  }
+};
+
+class TimedApplication : public QApplication {
+ public:
+  using QApplication::QApplication;
+  bool notify(QObject* receiver, QEvent* event) override {
+    if (depth_ > 0) return Nested(receiver, event);
+    const HandlerWhat what{receiver->metaObject()->className(), receiver->objectName(), event->type()};
+    gHandlerStart = gHandlerClock.nsecsElapsed();
+    const bool r = Nested(receiver, event);
+    const double ms = (gHandlerClock.nsecsElapsed() - std::max(gHandlerStart, gCountFrom)) / 1e6;
+    gHandlerStart = -1;
+    if (ms >= 0.5 || gHandlers.largest.size() < HandlerTimes::kKept)
+      gHandlers.Add(ms, what.Name());
+    else
+      gHandlers.allMs += ms;
+    return r;
+  }
+
+ private:
+  bool Nested(QObject* receiver, QEvent* event) {
+    ++depth_;
+    struct Down {
+      int& d;
+      ~Down() { --d; }
+    } down{depth_};
+    return QApplication::notify(receiver, event);
+  }
+  int depth_ = 0;
+};
 
 constexpr int kChannels = 32;
 constexpr double kStopGoalMs = 500;
@@ -139,6 +217,7 @@ Wrong CheckFile(const QString& path, qint64 header, long long& blocks, qint64 bl
 double LargestGap(int ms, const std::function<void()>& onTick, int warmMs = 0, double* warmGap = nullptr) {
   QEventLoop loop;
   QTimer probe;
+  probe.setObjectName(QStringLiteral("probe"));
   probe.setTimerType(Qt::PreciseTimer);
   QElapsedTimer clock;
   clock.start();
@@ -277,12 +356,29 @@ void Run(benchmark::State& state, std::int32_t mode) {
     QElapsedTimer run;
     run.start();
     const double warmUp = seconds >= 120 ? 60.0 : std::max(10.0, seconds / 10);
-    // The pump's own ticks.
-    qint64 lastPump = -1, pumpGap = 0;
+    // The pump's own ticks (this runs right after the pump's own handler),
+    // and what filled the longest gap between them: the handlers that ended
+    // since the last tick, and this tick so far. The benchmark's own checks
+    // of the copies are not counted, as in the probe's gap.
+    qint64 lastPump = -1, pumpGap = 0, checking = 0, checkedInGap = 0;
+    HandlerTimes inGap;
+    gHandlers = {};
     QMetaObject::Connection pumpWatch = QObject::connect(RecordTimer(), &QTimer::timeout, [&] {
       const qint64 now = run.nsecsElapsed();
-      if (lastPump >= 0 && lastPump > warmUp * 1e9) pumpGap = std::max(pumpGap, now - lastPump);
+      HandlerTimes filled = gHandlers;
+      gHandlers = {};
+      if (gHandlerStart >= 0) {
+        const qint64 at = gHandlerClock.nsecsElapsed();
+        filled.Add((at - std::max(gHandlerStart, gCountFrom)) / 1e6, QStringLiteral("pump tick"));
+        gCountFrom = at;
+      }
+      if (lastPump >= 0 && lastPump > warmUp * 1e9 && now - lastPump - checking > pumpGap) {
+        pumpGap = now - lastPump - checking;
+        inGap = filled;
+        checkedInGap = checking;
+      }
       lastPump = now;
+      checking = 0;
     });
     double warmGap = 0;
     const double maxGap = LargestGap(
@@ -296,6 +392,13 @@ void Run(benchmark::State& state, std::int32_t mode) {
           if (SignalData.Revision() == revision || !Checked(mnuFileRecord)) return;
           revision = SignalData.Revision();
           ++copies;
+          const qint64 checkStart = run.nsecsElapsed();
+          struct Checked {
+            qint64& sum;
+            const QElapsedTimer& clock;
+            qint64 start;
+            ~Checked() { sum += clock.nsecsElapsed() - start; }
+          } checked{checking, run, checkStart};
           if (mode == 0) {
             // The ring is a whole number of counter laps: frame f of it holds
             // stream frame f - 1 of any lap. Before the first wrap only the
@@ -341,6 +444,11 @@ void Run(benchmark::State& state, std::int32_t mode) {
         "(goal <= %.0f)\n",
         mode, seconds, gWindows ? ", signal and spectrum views open" : ", headless", wrong.frames, growth,
         pumpGap / 1e6, stopMs, kStopGoalMs);
+    std::printf(
+        "  the longest gap: largest handlers %s; all handlers %.1f ms less the benchmark's check %.1f ms; "
+        "the rest %.1f ms\n",
+        qPrintable(inGap.Text()), inGap.allMs, checkedInGap / 1e6,
+        std::max(0.0, (pumpGap + checkedInGap) / 1e6 - inGap.allMs));
     std::fflush(stdout);
     if (wrong.codes) state.SkipWithError("check failed (see counters)");
   }
@@ -416,7 +524,8 @@ BENCHMARK(BM_StopToIdle)
 int main(int argc, char** argv) {
   BenchSandbox sandbox;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
+  gHandlerClock.start();
+  TimedApplication app(argc, argv);
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   dialogs::Script::Enable();  // a box would show as an error, never wait
   benchmark::Initialize(&argc, argv);

@@ -2,7 +2,10 @@
 // sliding history; the program copies the history out by polling.
 //
 // The thread and the exports share the history under one mutex, so a copy
-// always sees whole blocks; flags and counters are atomics.
+// always sees whole blocks; flags and counters are atomics. The thread
+// corrects each block as it appends it, so the history holds the codes the
+// program receives and a copy (the whole history, several times a second,
+// on the program's interface thread) moves them without arithmetic.
 #include "Monitoring.h"
 
 #include <algorithm>
@@ -58,13 +61,15 @@ struct MonitorState {
   std::vector<std::int32_t> channelVolumeDll;  // copy of the caller's gain codes
   std::vector<EnabledChannel> enabled;         // k-th enabled channel, k < n
   std::vector<std::int16_t> readBuffer;        // two blocks of nb * n codes
+  std::vector<std::int16_t> correctedBlock;    // nb * n codes: a block corrected, before it is appended
   std::vector<double> offsets, scales;         // per history position k < n: the correction
   bool contiguous = false;                     // enabled channels first..first + n - 1
   bool moderate = false;                       // every corrected value fits 32 bits
 
   // Shared between the thread and CopySignalData.
   std::mutex historyLock;
-  std::vector<std::int16_t> history;  // signalDataDll: nh frames of n codes
+  std::vector<std::int16_t> history;  // signalDataDll: a ring of nh frames of n corrected codes
+  std::int32_t start = 0;             // ring position of the oldest frame
   std::atomic<std::int32_t> fill{0};
   std::atomic<std::int32_t> reportedFill{0};
   std::atomic<std::int32_t> scrolled{0};
@@ -83,23 +88,74 @@ MonitorState& State() {
   return s;
 }
 
-// First block: every history frame of every channel takes that channel's
-// mean code over the block, so a fresh display shows flat lines at the
-// channel's level instead of garbage.
+// trunc((raw + offset) * scale) saturated to 16 bits, NaN as 0: what
+// SaturateTo<int16_t> of the truncation gives.
+inline std::int16_t CorrectedCode(std::int16_t raw, double offset, double scale) {
+  return SaturateTo<std::int16_t>(std::trunc((static_cast<double>(raw) + offset) * scale));
+}
+
+// The same for moderate corrections (the product fits 32 bits), in a form
+// a loop runs on vectors: the conversion to 32 bits truncates, and the
+// clamp to the code range follows in integers.
+inline std::int16_t ModeratelyCorrectedCode(std::int16_t raw, double offset, double scale) {
+  std::int32_t v = static_cast<std::int32_t>((static_cast<double>(raw) + offset) * scale);
+  v = v < -32768 ? -32768 : v;
+  v = v > 32767 ? 32767 : v;
+  return static_cast<std::int16_t>(v);
+}
+
+// Frames of n codes to frames of n corrected codes, history position k
+// with offsets[k] and scales[k]; moderate corrections.
+KELVORA_CLONES void CorrectModerately(const std::int16_t* __restrict in, std::size_t frames, std::size_t n,
+                                      const double* __restrict offsets, const double* __restrict scales,
+                                      std::int16_t* __restrict out) {
+  for (std::size_t f = 0; f < frames; ++f) {
+    for (std::size_t k = 0; k < n; ++k)
+      out[f * n + k] = ModeratelyCorrectedCode(in[f * n + k], offsets[k], scales[k]);
+  }
+}
+
+// A block of nb frames as the history keeps it: every code corrected with
+// its position's correction.
+void CorrectBlock(const MonitorState& s, const std::int16_t* block, std::int16_t* out) {
+  const std::size_t n = static_cast<std::size_t>(s.n), frames = static_cast<std::size_t>(s.nb);
+  if (s.moderate) {
+    CorrectModerately(block, frames, n, s.offsets.data(), s.scales.data(), out);
+    return;
+  }
+  for (std::size_t f = 0; f < frames; ++f)
+    for (std::size_t k = 0; k < n; ++k)
+      out[f * n + k] = CorrectedCode(block[f * n + k], s.offsets[k], s.scales[k]);
+}
+
+// First block (raw codes): every history frame of every channel takes that
+// channel's mean code over the block, corrected, so a fresh display shows
+// flat lines at the channel's level instead of garbage.
 void PrefillHistory(MonitorState& s, const std::int16_t* block) {
   const std::size_t n = static_cast<std::size_t>(s.n);
   for (std::size_t k = 0; k < n; ++k) {
     long long sum = 0;
     for (std::int32_t f = 0; f < s.nb; ++f) sum += block[f * n + k];
     const auto mean = static_cast<std::int16_t>(sum / s.nb);  // truncated toward zero
-    for (std::int32_t f = 0; f < s.nh; ++f) s.history[f * n + k] = mean;
+    const std::int16_t code = CorrectedCode(mean, s.offsets[k], s.scales[k]);
+    for (std::int32_t f = 0; f < s.nh; ++f) s.history[f * n + k] = code;
   }
 }
 
-// Appends one block to the history: while it is filling, behind the frames
-// streamed so far; once full, the history moves up so that it always ends
-// with the newest block. A block longer than the room left (Nh not a
-// multiple of Nb) scrolls by exactly the overflow.
+// Before the first block the history holds raw code 0 everywhere, corrected.
+void ClearHistory(MonitorState& s) {
+  const std::size_t n = static_cast<std::size_t>(s.n);
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::int16_t code = CorrectedCode(0, s.offsets[k], s.scales[k]);
+    for (std::int32_t f = 0; f < s.nh; ++f) s.history[f * n + k] = code;
+  }
+}
+
+// Appends one block (corrected codes) to the history, a ring whose oldest
+// frame stands at `start`: while it is filling, behind the frames streamed
+// so far; once full, over the oldest frames, so that it always ends with the
+// newest block (no frame moves). A block longer than the room left (Nh not
+// a multiple of Nb) scrolls by exactly the overflow.
 void AppendBlock(MonitorState& s, const std::int16_t* block) {
   const std::size_t n = static_cast<std::size_t>(s.n);
   const std::int32_t nh = s.nh;
@@ -111,17 +167,21 @@ void AppendBlock(MonitorState& s, const std::int16_t* block) {
     take = nh;
   }
   const bool wasFilling = fill < nh;
+  // Behind the newest frame, in at most two runs round the ring.
+  auto at = static_cast<std::int32_t>((static_cast<std::int64_t>(s.start) + fill) % nh);
+  for (std::int32_t left = take; left > 0;) {
+    const std::int32_t run = std::min(left, nh - at);
+    std::memcpy(s.history.data() + static_cast<std::size_t>(at) * n, src,
+                static_cast<std::size_t>(run) * n * sizeof(std::int16_t));
+    src += static_cast<std::size_t>(run) * n;
+    left -= run;
+    at = (at + run) % nh;
+  }
   if (fill + s.nb <= nh) {
-    std::memcpy(s.history.data() + fill * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
     s.fill.store(fill + s.nb);
   } else {
     const auto overflow = static_cast<std::int32_t>(static_cast<std::int64_t>(fill) + s.nb - nh);
-    const std::int32_t keep = nh - take;  // older frames that stay
-    if (keep > 0) {
-      std::memmove(s.history.data(), s.history.data() + (fill - keep) * n,
-                   static_cast<std::size_t>(keep) * n * sizeof(std::int16_t));
-    }
-    std::memcpy(s.history.data() + keep * n, src, static_cast<std::size_t>(take) * n * sizeof(std::int16_t));
+    s.start = at;  // full: the oldest frame follows the newest
     s.fill.store(nh);
     s.scrolled.fetch_add(std::max(overflow, 0));
   }
@@ -167,13 +227,14 @@ void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double r
         break;
       }
       {
-        std::lock_guard<std::mutex> lock(s.historyLock);
         const std::int16_t* block = reads.request[previous].Buffer;
+        CorrectBlock(s, block, s.correctedBlock.data());
+        std::lock_guard<std::mutex> lock(s.historyLock);
         if (s.firstBlock.load()) {
           PrefillHistory(s, block);
           s.firstBlock.store(false);
         }
-        AppendBlock(s, block);
+        AppendBlock(s, s.correctedBlock.data());
       }
       if (s.status.load() != kRunning) break;
       if (s.stop.load()) {
@@ -202,6 +263,7 @@ std::int32_t StopLocked(MonitorState& s) {
     std::vector<std::int16_t>().swap(s.history);
   }
   std::vector<std::int16_t>().swap(s.readBuffer);
+  std::vector<std::int16_t>().swap(s.correctedBlock);
   return code;
 }
 
@@ -224,68 +286,22 @@ void SetCorrections(MonitorState& s, const ModuleDescription& d) {
     s.contiguous = s.contiguous && s.enabled[k].channel == s.enabled[0].channel + static_cast<int>(k);
 }
 
-// trunc((raw + offset) * scale) saturated to 16 bits, NaN as 0: what
-// SaturateTo<int16_t> of the truncation gives.
-inline std::int16_t CorrectedCode(std::int16_t raw, double offset, double scale) {
-  return SaturateTo<std::int16_t>(std::trunc((static_cast<double>(raw) + offset) * scale));
-}
-
-// The same for moderate corrections (the product fits 32 bits), in a form
-// a loop runs on vectors: the conversion to 32 bits truncates, and the
-// clamp to the code range follows in integers.
-inline std::int16_t ModeratelyCorrectedCode(std::int16_t raw, double offset, double scale) {
-  std::int32_t v = static_cast<std::int32_t>((static_cast<double>(raw) + offset) * scale);
-  v = v < -32768 ? -32768 : v;
-  v = v > 32767 ? 32767 : v;
-  return static_cast<std::int16_t>(v);
-}
-
-// Frames of n codes (history) to frames of the signal array whose enabled
-// channels are the n consecutive ones from `out` on; moderate corrections.
-KELVORA_CLONES void CorrectFramesInRow(const std::int16_t* history, std::size_t frames, std::size_t n,
-                                       const double* offsets, const double* scales, std::int16_t* out) {
-  for (std::size_t f = 0; f < frames; ++f) {
-    const std::int16_t* in = history + f * n;
-    std::int16_t* o = out + f * kChannels;
-    for (std::size_t k = 0; k < n; ++k) o[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
-  }
+// History frames of n corrected codes to frames of the signal array whose
+// enabled channels are the n consecutive ones from `out` on.
+void CopyFramesInRow(const std::int16_t* history, std::size_t frames, std::size_t n, std::int16_t* out) {
+  for (std::size_t f = 0; f < frames; ++f)
+    std::memcpy(out + f * kChannels, history + f * n, n * sizeof(std::int16_t));
 }
 
 // The same for enabled channels anywhere in the frame.
-// Whole frames (all 32 channels enabled, in order): the history is laid
-// out as the signal array.
-KELVORA_CLONES void CorrectWholeFrames(const std::int16_t* __restrict history, std::size_t frames,
-                                       const double* __restrict offsets, const double* __restrict scales,
-                                       std::int16_t* __restrict out) {
-  for (std::size_t f = 0; f < frames; ++f) {
-    const std::int16_t* in = history + f * kChannels;
-    std::int16_t* o = out + f * kChannels;
-    for (std::size_t k = 0; k < kChannels; ++k) o[k] = ModeratelyCorrectedCode(in[k], offsets[k], scales[k]);
-  }
-}
-
-template <bool kModerate>
-void CorrectFramesOf(const std::int16_t* history, std::size_t frames,
-                     const std::vector<EnabledChannel>& enabled, const double* offsets, const double* scales,
-                     std::int16_t* out) {
+void CopyFrames(const std::int16_t* history, std::size_t frames, const std::vector<EnabledChannel>& enabled,
+                std::int16_t* out) {
   const std::size_t n = enabled.size();
   for (std::size_t f = 0; f < frames; ++f) {
     const std::int16_t* in = history + f * n;
     std::int16_t* o = out + f * kChannels;
-    for (std::size_t k = 0; k < n; ++k) {
-      o[enabled[k].channel] = kModerate ? ModeratelyCorrectedCode(in[k], offsets[k], scales[k])
-                                        : CorrectedCode(in[k], offsets[k], scales[k]);
-    }
+    for (std::size_t k = 0; k < n; ++k) o[enabled[k].channel] = in[k];
   }
-}
-
-void CorrectFrames(const std::int16_t* history, std::size_t frames,
-                   const std::vector<EnabledChannel>& enabled, const double* offsets, const double* scales,
-                   bool moderate, std::int16_t* out) {
-  if (moderate)
-    CorrectFramesOf<true>(history, frames, enabled, offsets, scales, out);
-  else
-    CorrectFramesOf<false>(history, frames, enabled, offsets, scales, out);
 }
 
 std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelOn,
@@ -297,6 +313,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   auto fail = [&](std::int32_t code) {
     code = Release(conn, code);
     std::vector<std::int16_t>().swap(s.readBuffer);
+    std::vector<std::int16_t>().swap(s.correctedBlock);
     std::lock_guard<std::mutex> lock(s.historyLock);
     std::vector<std::int16_t>().swap(s.history);
     return code;
@@ -364,6 +381,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   try {
     if (blockFrames <= 0) return fail(kErrReadBuffer);
     s.readBuffer.assign(2 * static_cast<std::size_t>(blockFrames) * n, 0);
+    s.correctedBlock.assign(static_cast<std::size_t>(blockFrames) * n, 0);
   } catch (const std::exception&) {
     return fail(kErrReadBuffer);
   }
@@ -373,7 +391,9 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     if (historyFrames <= 0 || historyFrames > kMaxFrames) return fail(kErrHistoryBuffer);
     std::lock_guard<std::mutex> lock(s.historyLock);
     s.history.assign(static_cast<std::size_t>(historyFrames) * n, 0);
+    s.start = 0;
     SetCorrections(s, conn.description);
+    ClearHistory(s);
   } catch (const std::exception&) {
     return fail(kErrHistoryBuffer);
   }
@@ -417,15 +437,26 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   MonitorState& s = State();
   std::lock_guard<std::mutex> lock(s.historyLock);
   if (signal && !s.history.empty()) {
-    const auto frames = static_cast<std::size_t>(s.nh);
-    if (s.moderate && s.enabled.size() == kChannels) {
-      CorrectWholeFrames(s.history.data(), frames, s.offsets.data(), s.scales.data(), signal);
-    } else if (s.contiguous && s.moderate) {
-      CorrectFramesInRow(s.history.data(), frames, s.enabled.size(), s.offsets.data(), s.scales.data(),
-                         signal + s.enabled[0].channel);
-    } else {
-      CorrectFrames(s.history.data(), frames, s.enabled, s.offsets.data(), s.scales.data(), s.moderate,
-                    signal);
+    // The ring from its oldest frame on: ring positions start..nh - 1, then
+    // 0..start - 1.
+    const std::size_t n = s.enabled.size();
+    const auto first = static_cast<std::size_t>(s.start);
+    const struct {
+      const std::int16_t* from;
+      std::size_t frames;
+      std::int16_t* to;
+    } runs[2] = {{s.history.data() + first * n, static_cast<std::size_t>(s.nh) - first, signal},
+                 {s.history.data(), first, signal + (static_cast<std::size_t>(s.nh) - first) * kChannels}};
+    for (const auto& r : runs) {
+      if (r.frames == 0) continue;
+      if (n == kChannels) {
+        // Whole frames: the history is laid out as the signal array.
+        std::memcpy(r.to, r.from, r.frames * kChannels * sizeof(std::int16_t));
+      } else if (s.contiguous) {
+        CopyFramesInRow(r.from, r.frames, n, r.to + s.enabled[0].channel);
+      } else {
+        CopyFrames(r.from, r.frames, s.enabled, r.to);
+      }
     }
   }
   if (fill) *fill = s.reportedFill.load();

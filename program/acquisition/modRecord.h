@@ -31,8 +31,8 @@ class QTimer;
 // asks for the end when it is set.
 void mnuFileRecord_Click();
 // One tick of the pump (TimerRecord, 1 ms while acquisition runs): copies
-// new frames, checks them, refreshes the views; runs the stop sequence once
-// the mark is cleared.
+// new frames, checks them, asks for the refresh step (it runs at the next
+// turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
 // One tick of TimerRecordTime (1 s while a recording to a file with a
 // planned duration runs): at the planned end it disarms itself and asks for

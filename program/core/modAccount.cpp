@@ -1,7 +1,9 @@
 #include "core/modAccount.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
+#include <optional>
 
 #include "ChannelStatistics.h"
 #include "CurrentMeter.h"
@@ -13,6 +15,7 @@
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 
 namespace {
@@ -116,9 +119,35 @@ void AccountActiveParameters() {
 }
 
 void AccountChannelMaxima() {
+  // What the maxima were last computed from. Nothing writes the record
+  // during a pass of the refresh step, so within a pass the same inputs give
+  // the same values.
+  struct Inputs {
+    std::uint64_t pass = 0, revision = 0;
+    std::int32_t viewBegin = 0, viewEnd = 0;
+    std::array<std::int32_t, kChannelCount> on{}, zero{};
+    bool Same(const Inputs& o) const {
+      return pass == o.pass && revision == o.revision && viewBegin == o.viewBegin && viewEnd == o.viewEnd &&
+             std::equal(on.begin(), on.end(), o.on.begin()) &&
+             std::equal(zero.begin(), zero.end(), o.zero.begin());
+    }
+  };
+  static std::optional<Inputs> last;
+  Inputs now;
+  if (RefreshRunning()) {
+    now.pass = RefreshPasses();
+    now.revision = SignalData.Revision();
+    now.viewBegin = ViewBegin;
+    now.viewEnd = ViewEnd;
+    std::copy_n(ChannelOn.data(), kChannelCount, now.on.begin());
+    std::copy_n(ChannelZeroCode.data(), kChannelCount, now.zero.begin());
+    if (last && last->Same(now)) return;
+  }
+  last.reset();
   KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), ViewBegin, ViewEnd,
                                           ChannelMax.data(), ChannelOn.data(), ChannelZeroCode.data(),
                                           ChannelMean.data(), ChannelLast.data());
+  if (RefreshRunning()) last = now;
 }
 
 std::int32_t AccountFormaRotor() {

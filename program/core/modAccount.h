@@ -83,7 +83,9 @@ void AccountPhaseMarks();
 // the phase marker, temperature, parameter and accelerometer types.
 void AccountActiveParameters();
 // The per-channel maxima, means and last values over the view
-// (AccountSignalMax).
+// (AccountSignalMax). Inside one pass of the refresh step a second call
+// with the same record, view and channels (the parameter bar's, after the
+// step's own) keeps what the first computed.
 void AccountChannelMaxima();
 // The rotor form of the active channel (FormaRotorAccount): 0, or the
 // library's result code (-1 when the library is missing).

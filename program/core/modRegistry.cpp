@@ -5,9 +5,13 @@
 #include <QDateTime>
 #include <QDir>
 #include <QEvent>
+#include <QFile>
 #include <QFileInfo>
+#include <QLockFile>
 #include <QHash>
+#include <QMetaObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
@@ -76,6 +80,12 @@ struct Store {
   std::uint64_t tick = 0;
   std::uint64_t wholeTick = 0;
   QHash<QString, std::uint64_t> sectionTick;
+  // A write-out of the changes is on its way through the event loop.
+  bool writeOutPosted = false;
+  // Full names of the values changed (or deleted) since the file last took
+  // the store's text. QSettings itself still counts every change since it
+  // last wrote the file as pending.
+  QSet<QString> unwritten;
 };
 
 Store& S() {
@@ -102,14 +112,6 @@ void NoteStamp() {
   ReadStamp(s.path, &s.stampSize, &s.stampTime);
 }
 
-// True when the file is no longer as we last saw it.
-bool StampMoved() {
-  const Store& s = S();
-  std::int64_t size = 0, time = 0;
-  ReadStamp(s.path, &size, &time);
-  return size != s.stampSize || time != s.stampTime;
-}
-
 void NoteWholeStoreChange() {
   Store& s = S();
   s.wholeTick = ++s.tick;
@@ -122,30 +124,108 @@ void NoteSectionChange(const QString& section) {
   s.sectionTick.insert(SectionPath(section).toLower(), ++s.tick);
 }
 
-// The one settings object. Its own deferred write-out (on the event loop)
-// changes the file's stamp: that is noted here, so that only a change by
-// another process makes the store take the file in again. A write-out
-// merges another process's changes first; those count as a change of the
-// whole store.
-class StoreSettings : public QSettings {
- public:
-  using QSettings::QSettings;
+void FlushAtExit() { FlushSettings(); }
 
- protected:
-  bool event(QEvent* e) override {
-    if (e->type() != QEvent::UpdateRequest) return QSettings::event(e);
-    const bool outside = StampMoved();
-    const bool done = QSettings::event(e);
-    NoteStamp();
-    if (outside) {
-      S().indexValid = false;
-      NoteWholeStoreChange();
-    }
-    return done;
+QString VariantText(const QVariant& v);
+
+// Another process has written the file: its text is what the store holds
+// now, except for our changes that the file has not taken yet. (A sync of
+// QSettings would put back every change it still counts as pending, the
+// values it wrote long ago included, over what the other process wrote.)
+void TakeInFile() {
+  Store& s = S();
+  QSettings& st = *s.settings;
+  IniMap file;
+  QFile f(s.path);
+  if (f.open(QIODevice::ReadOnly)) ParseIniText(f.readAll(), file);
+  const QStringList keys = st.allKeys();
+  for (const QString& k : keys)
+    if (!file.contains(k) && !s.unwritten.contains(k)) st.remove(k);
+  for (auto it = file.cbegin(); it != file.cend(); ++it) {
+    if (s.unwritten.contains(it.key())) continue;
+    const QVariant mine = st.value(it.key());
+    if (!mine.isValid() || VariantText(mine) != it.value().toString()) st.setValue(it.key(), it.value());
+  }
+  s.indexValid = false;
+  NoteStamp();
+  NoteWholeStoreChange();
+}
+
+// True when the file changed since we last wrote or read it.
+bool FileChangedBehindUs() {
+  Store& s = S();
+  std::int64_t size = 0, time = 0;
+  ReadStamp(s.path, &size, &time);
+  return size != s.stampSize || time != s.stampTime;
+}
+
+// The changes of a turn of the event loop reach the file at the next turn,
+// as the store's text written over the file (a new file renamed over the
+// old one, so a reader never sees half of it), without waiting for the disk
+// to confirm: values change several times a second while a measurement runs
+// (the parameters handed to programs outside), and the interface thread must
+// not stall on the disk for each. A write that must be on the disk goes
+// through FlushSettings. When another process has written the file since we
+// last looked, the full merge of FlushSettings runs instead.
+void WriteOut() {
+  Store& s = S();
+  s.writeOutPosted = false;
+  if (!s.settings) return;
+  // The lock QSettings takes to write the file: no other process writes it
+  // between our look at it and our write.
+  QLockFile lock(s.path + QStringLiteral(".lock"));
+  if (!lock.tryLock(100)) {
+    FlushSettings();
+    return;
+  }
+  if (FileChangedBehindUs()) TakeInFile();
+  IniMap map;
+  const QStringList keys = s.settings->allKeys();
+  for (const QString& k : keys) map.insert(k, s.settings->value(k));
+  const QByteArray text = WriteIniText(map);
+  const QByteArray name = QFile::encodeName(s.path);
+  const QByteArray temporary = name + ".new" + QByteArray::number(QCoreApplication::applicationPid());
+  bool written = false;
+  {
+    QFile file(QFile::decodeName(temporary));
+    written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
+    written = file.flush() && written;
+    // The file keeps the permissions it had.
+    if (written && QFileInfo::exists(s.path)) file.setPermissions(QFileInfo(s.path).permissions());
+  }
+  if (!written || std::rename(temporary.constData(), name.constData()) != 0) {
+    std::remove(temporary.constData());
+    lock.unlock();
+    FlushSettings();
+    return;
+  }
+  NoteStamp();
+  s.unwritten.clear();
+}
+
+// Every change to the store ends here, with the full names it changed.
+void ScheduleWriteOut(const QStringList& changed) {
+  Store& s = S();
+  for (const QString& k : changed) s.unwritten.insert(k);
+  // Without an event loop FlushSettings or the exit writes it.
+  if (s.writeOutPosted || !s.settings || !QCoreApplication::instance()) return;
+  s.writeOutPosted = true;
+  // Posted to the store's QSettings object: a store made again for another
+  // file drops it (its changes were written out when it went).
+  QMetaObject::invokeMethod(
+      s.settings.get(), [] { WriteOut(); }, Qt::QueuedConnection);
+}
+
+// QSettings writes its changes out by itself at the next turn of the event
+// loop, waiting for the disk; the store does that itself (WriteOut).
+class NoOwnWriteOut : public QObject {
+ public:
+  using QObject::QObject;
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::UpdateRequest) return true;
+    return QObject::eventFilter(watched, event);
   }
 };
-
-void FlushAtExit() { FlushSettings(); }
 
 QSettings& Settings() {
   Store& s = S();
@@ -156,8 +236,11 @@ QSettings& Settings() {
     if (s.settings) s.settings->sync();
     s.settings.reset();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    s.settings = std::make_unique<StoreSettings>(path, StoreFormat());
+    s.settings = std::make_unique<QSettings>(path, StoreFormat());
+    s.settings->installEventFilter(new NoOwnWriteOut(s.settings.get()));
     s.path = path;
+    s.unwritten.clear();
+    s.writeOutPosted = false;
     s.indexValid = false;
     NoteStamp();
     NoteWholeStoreChange();
@@ -168,13 +251,8 @@ QSettings& Settings() {
     }
     return *s.settings;
   }
-  if (StampMoved()) {
-    // Written by another process: merge.
-    s.settings->sync();
-    s.indexValid = false;
-    NoteStamp();
-    NoteWholeStoreChange();
-  }
+  // Written by another process: take its text in.
+  if (FileChangedBehindUs()) TakeInFile();
   return *s.settings;
 }
 
@@ -344,6 +422,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   Store& s = S();
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
   NoteSectionChange(section);
+  ScheduleWriteOut({actual});
 }
 
 bool DeleteSetting(const QString& section, const QString& key) {
@@ -354,6 +433,7 @@ bool DeleteSetting(const QString& section, const QString& key) {
   st.remove(actual);
   S().indexValid = false;
   NoteSectionChange(section);
+  ScheduleWriteOut({actual});
   return true;
 }
 
@@ -362,26 +442,33 @@ bool DeleteSetting(const QString& section) {
   if (g.isEmpty()) return false;
   QSettings& st = Settings();
   const QString prefix = g.toLower() + QLatin1Char('/');
-  bool any = false;
+  QStringList removed;
   const QStringList keys = st.allKeys();
   for (const QString& k : keys) {
     if (k.toLower().startsWith(prefix)) {
       st.remove(k);
-      any = true;
+      removed << k;
     }
   }
   S().indexValid = false;
-  if (any) NoteSectionChange(section);
-  return any;
+  if (!removed.isEmpty()) {
+    NoteSectionChange(section);
+    ScheduleWriteOut(removed);
+  }
+  return !removed.isEmpty();
 }
 
 bool DeleteSetting() {
   QSettings& st = Settings();
-  const bool any = !st.allKeys().isEmpty();
+  // Clearing drops the keys QSettings read from the file when it last wrote
+  // it; the store's own write-outs since then hold more: merge them first.
+  FlushSettings();
+  const QStringList keys = st.allKeys();
   st.clear();
   S().indexValid = false;
   NoteWholeStoreChange();
-  return any;
+  ScheduleWriteOut(keys);
+  return !keys.isEmpty();
 }
 
 QMap<QString, QString> AllSettings() {
@@ -394,6 +481,7 @@ QMap<QString, QString> AllSettings() {
 
 void ReplaceAllSettings(const QMap<QString, QString>& values) {
   QSettings& st = Settings();
+  FlushSettings();  // as DeleteSetting() does before it clears
   st.clear();
   for (auto it = values.constBegin(); it != values.constEnd(); ++it) st.setValue(it.key(), it.value());
   S().indexValid = false;
@@ -404,21 +492,24 @@ void ReplaceAllSettings(const QMap<QString, QString>& values) {
 void FlushSettings() {
   Store& s = S();
   if (!s.settings) return;
-  const bool outside = StampMoved();
+  if (FileChangedBehindUs()) TakeInFile();
   s.settings->sync();
   s.indexValid = false;
   NoteStamp();
-  if (outside) NoteWholeStoreChange();
+  if (s.settings->status() == QSettings::NoError) s.unwritten.clear();
 }
 
 bool FlushSettingsChecked(QString* error) {
   QSettings& st = Settings();
-  const bool outside = StampMoved();
+  const bool outside = FileChangedBehindUs();
   st.sync();
   S().indexValid = false;
   NoteStamp();
   if (outside) NoteWholeStoreChange();
-  if (st.status() == QSettings::NoError) return true;
+  if (st.status() == QSettings::NoError) {
+    S().unwritten.clear();
+    return true;
+  }
   if (error)
     *error = st.status() == QSettings::AccessError
                  ? QStringLiteral("нет доступа к файлу настроек ") + QDir::toNativeSeparators(S().path)

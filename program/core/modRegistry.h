@@ -69,11 +69,14 @@ QMap<QString, QString> AllSettings();
 // them) and writes the file out at once.
 void ReplaceAllSettings(const QMap<QString, QString>& values);
 
-// Writes pending changes to the file now and takes in changes that another
-// process made to it. Writes are otherwise written out from the event loop
-// shortly after they are made and when the application ends; a process that
-// hands a value to another process (the single-instance hand-over) calls
-// this before it signals or exits.
+// Writes pending changes to the file now, waiting until the disk has them,
+// and takes in changes that another process made to it. Writes are
+// otherwise written out at the next turn of the event loop (the file
+// replaced whole, without waiting for the disk) and when the application
+// ends; a process that hands a value to another process (the
+// single-instance hand-over) calls this before it signals or exits. A
+// change another process made to the file is taken in at the next access:
+// the file's values stand, except ours not written out yet.
 void FlushSettings();
 // The same for a writer that must know whether its values reached the file:
 // false, with the reason in *error, when the file could not be written (the

@@ -8,6 +8,7 @@
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
+#include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
 #include "support/TestNames.h"
 
@@ -274,6 +275,51 @@ TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {
   for (const std::string& n : calls) EXPECT_EQ(n, "CopySignalData");
   EXPECT_GE(calls.size(), 20u);
   EndAndStop();
+}
+
+TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFrames) {
+  // A tick that copies new frames returns before the views are rebuilt: the
+  // refresh step runs at the next turn of the event loop, once for all the
+  // copies made before it, over the newest frames. The stop ends with a step
+  // over the frames it keeps, and leaves none waiting.
+  SimModule sim(kCounter);
+  QObject view;
+  std::vector<std::uint64_t> shown;  // the record's revision at each rebuild of the view
+  ViewSignalLoaded = true;
+  struct Closed {
+    ~Closed() { ViewSignalLoaded = false; }
+  } closed;
+  RegisterViewHook(ViewHook::SignalBuildSignal, &view, [&](int) { shown.push_back(SignalData.Revision()); });
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  QCoreApplication::processEvents();
+  shown.clear();
+
+  std::uint64_t revision = SignalData.Revision();
+  int copies = 0;
+  auto copied = [&](int wanted) {
+    return [&, wanted] {
+      if (SignalData.Revision() != revision) {
+        revision = SignalData.Revision();
+        ++copies;
+      }
+      return copies >= wanted;
+    };
+  };
+  ASSERT_TRUE(TickUntil(copied(3)));
+  EXPECT_TRUE(shown.empty());
+  QCoreApplication::processEvents();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown.back(), SignalData.Revision());
+
+  // A copy, then the stop before the event loop turns.
+  ASSERT_TRUE(TickUntil(copied(4)));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown.back(), SignalData.Revision());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(shown.size(), 2u);
 }
 
 TEST_F(RecordPump, RecordingEndsAtItsPlannedDuration) {

@@ -2,9 +2,12 @@
 // and bars, where their results land, the fixed rebuild order, the wait
 // notice on every way out, and the step never running inside itself.
 #include <QCoreApplication>
+#include <algorithm>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 
+#include "core/modAccount.h"
 #include "core/modRefresh.h"
 #include "refresh_fixture.h"
 
@@ -115,6 +118,45 @@ TEST_F(RefreshStep, ResultsLandInTheGlobalsTheViewsRead) {
   // Largest deviation from the zero code over the view: the amplitude.
   EXPECT_NEAR(ChannelMax(5), 400, 2);
   EXPECT_EQ(ChannelZeroCode(6), -999);  // only the active channel's spectrum was taken
+}
+
+TEST_F(RefreshStep, TheMaximaAreComputedOncePerPassForTheSameView) {
+  // The signal view's parameter bar asks for the maxima again after the
+  // step's own stage: within the pass, over the same record and view, the
+  // values stand. A view changed in between, a record written in between and
+  // a call outside the step compute them anew.
+  ViewSignalLoaded = true;
+  const struct Case {
+    const char* what;
+    std::function<void()> between;
+    int computed;
+    std::int32_t channel5;  // ChannelMax(5) after the pass
+  } cases[] = {
+      {"same view", [] {}, 1, 400},
+      // Frames 1..64: an eighth of a period, up to 400 sin(2 pi 63 / 512).
+      {"view narrowed", [] { ViewEnd = 64; }, 2, 279},
+      {"record written", [] { refreshtest::WriteSine(5, 16.0, 200.0, 100); }, 2, 200},
+      {"zero codes moved", [] { ChannelZeroCode(5) = 0; }, 2, 500},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    refreshtest::WriteSine(5, 16.0, 400.0, 100);
+    ViewEnd = refreshtest::kFrames;
+    QObject bar;
+    RegisterViewHook(ViewHook::SignalBuildSignal, &bar, [&](int) {
+      c.between();
+      AccountChannelMaxima();
+    });
+    calls.clear();
+    AccountAllAndRefresh(0);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "AccountSignalMax"), c.computed);
+    EXPECT_NEAR(ChannelMax(5), c.channel5, 2);
+  }
+  // Outside the step every call computes.
+  calls.clear();
+  AccountChannelMaxima();
+  AccountChannelMaxima();
+  EXPECT_EQ(std::count(calls.begin(), calls.end(), "AccountSignalMax"), 2);
 }
 
 TEST_F(RefreshStep, OrbitPartnerLeavesTheActiveChannelsSpectrum) {

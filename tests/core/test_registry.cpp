@@ -2,6 +2,7 @@
 // stored values, locales, deletions and the file that another process sees.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/modIniFile.h"
 #include "core/modRegistry.h"
 
 namespace {
@@ -301,6 +303,67 @@ TEST_F(Registry, AnotherProcessSeesFlushedWritesAndViceVersa) {
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileToOpen")), QStringLiteral("/data/other-file.klv"));
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,3"));
   EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
+}
+
+TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWritersStay) {
+  // Without a flush: the changes of one turn of the event loop are in the
+  // file, whole, after the next turn; a value another process wrote in the
+  // meantime stays in it.
+  auto onDisk = [this] {
+    IniMap map;
+    QFile f(path_);
+    if (f.open(QIODevice::ReadOnly)) ParseIniText(f.readAll(), map);
+    return map;
+  };
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("2"));
+  QCoreApplication::processEvents();
+  IniMap file = onDisk();
+  EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("1"));
+  EXPECT_EQ(file.value(QStringLiteral("Config/Unit")).toString(), QStringLiteral("2"));
+
+  file.insert(QStringLiteral("Config/Outside"), QStringLiteral("x"));
+  WriteFileBehindOurBack(WriteIniText(file));
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("3"));
+  DeleteSetting(kConfig, QStringLiteral("Unit"));
+  QCoreApplication::processEvents();
+  file = onDisk();
+  EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("3"));
+  EXPECT_FALSE(file.contains(QStringLiteral("Config/Unit")));
+  EXPECT_EQ(file.value(QStringLiteral("Config/Outside")).toString(), QStringLiteral("x"));
+
+  // A value that changes at every turn: the file follows it.
+  for (int i = 0; i < 20; ++i) {
+    SaveSetting(kConfig, QStringLiteral("Counter"), QString::number(i));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(onDisk().value(QStringLiteral("Config/Counter")).toString(), QString::number(i));
+  }
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Outside")), QStringLiteral("x"));
+
+  // A value this process wrote turns ago, changed by another process (the
+  // file handed over by a second copy): the other process's value stands,
+  // also after our next write-out and a flush.
+  SaveSetting(kConfig, QStringLiteral("PathFileToOpen"), QString());
+  QCoreApplication::processEvents();
+  file = onDisk();
+  file.insert(QStringLiteral("Config/PathFileToOpen"), QStringLiteral("/data/next.klv"));
+  WriteFileBehindOurBack(WriteIniText(file));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileToOpen")), QStringLiteral("/data/next.klv"));
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(onDisk().value(QStringLiteral("Config/PathFileToOpen")).toString(),
+            QStringLiteral("/data/next.klv"));
+  FlushSettings();
+  file = onDisk();
+  EXPECT_EQ(file.value(QStringLiteral("Config/PathFileToOpen")).toString(), QStringLiteral("/data/next.klv"));
+  EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("4"));
+
+  // Everything deleted after such write-outs stays deleted, on disk too.
+  EXPECT_TRUE(DeleteSetting());
+  FlushSettings();
+  EXPECT_TRUE(onDisk().isEmpty());
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Counter"), QStringLiteral("none")), QStringLiteral("none"));
+  EXPECT_TRUE(AllSettings().isEmpty());
 }
 
 TEST_F(Registry, HeldWritesStoreNothingButTheCleanExitMark) {

@@ -137,6 +137,40 @@ TEST(Monitoring, HistoryFillsThenScrollsByWholeBlocks) {
   }
 }
 
+TEST(Monitoring, TheHistoryIsTheNewestFramesHoweverTheBlocksFallOnIt) {
+  // Many scrolls, a history that is not a whole number of blocks (the
+  // block that overflows it while filling scrolls by the overflow only) and
+  // a block longer than the history: the copy is always the stream's newest
+  // frames, oldest first.
+  const struct {
+    std::int32_t nb, nh, blocks;
+  } cases[] = {{64, 8 * 64, 21}, {48, 200, 7}, {48, 200, 4}, {300, 200, 3}, {64, 64, 5}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.nb << " x " << c.blocks << " into " << c.nh);
+    SimModule sim(std::string("Pattern=counter\n") + kExactCorrections +
+                  "[Hang]\nReadData=" + std::to_string(c.blocks + 1) + "\n");
+    Stream st;
+    st.on = ChannelTable({{2, 1}, {7, 1}});
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.n = 2;
+    st.nb = c.nb;
+    st.nh = c.nh;
+    ASSERT_EQ(st.Start(), 0);
+    std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32, -1);
+    const std::int32_t streamed = c.nb * c.blocks;
+    const std::int32_t scrolled = std::max(streamed - c.nh, 0);
+    ASSERT_TRUE(WaitFor(std::min(streamed, c.nh), scrolled, signal));
+    for (int i = 0; i < std::min(streamed, c.nh); ++i) {
+      const int frame = i + scrolled;
+      ASSERT_EQ(signal[i * 32 + 1], frame * 2) << "frame " << i;
+      ASSERT_EQ(signal[i * 32 + 6], frame * 2 + 1) << "frame " << i;
+    }
+    std::int32_t total = -1;
+    EXPECT_EQ(StopPotok(&total), 0);
+    EXPECT_EQ(total, scrolled);
+  }
+}
+
 TEST(Monitoring, FirstBlockMeanPrefillsAndGainCorrectionsApply) {
   // Input 1 at 0.125 V reads 100 codes at gain 0 and 400 at gain 1; the
   // module's raw codes are 400 / 2 - 10 = 190 at gain 1, which only the

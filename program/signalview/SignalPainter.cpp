@@ -238,35 +238,46 @@ bool Same(const ScenePen& a, const ScenePen& b) {
   return a.color == b.color && a.width == b.width && a.style == b.style;
 }
 bool Same(const SceneStroke& a, const SceneStroke& b) { return Same(a.pen, b.pen) && a.lines == b.lines; }
-bool Same(const SceneText& a, const SceneText& b) { return a.at == b.at && a.color == b.color && a.text == b.text; }
+bool Same(const SceneText& a, const SceneText& b) {
+  return a.at == b.at && a.color == b.color && a.text == b.text;
+}
 template <typename T>
 bool Same(const std::vector<T>& a, const std::vector<T>& b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const T& x, const T& y) { return Same(x, y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](const T& x, const T& y) { return Same(x, y); });
+}
+template <typename T>
+bool Same(const T& a, const T& b) {
+  return a == b;
 }
 
-// The backdrop's part of a scene.
+// The backdrop's part of a scene, field by field: `each` gets the fields of
+// `a` and `b` in pairs (one list for the comparison and the copy).
+template <typename A, typename B, typename F>
+void BackdropFields(A& a, B& b, F&& each) {
+  each(a.size, b.size);
+  each(a.empty, b.empty);
+  each(a.font, b.font);
+  each(a.hasUnrecorded, b.hasUnrecorded);
+  each(a.unrecorded, b.unrecorded);
+  each(a.unrecordedColor, b.unrecordedColor);
+  each(a.centreLine, b.centreLine);
+  each(a.phaseLines, b.phaseLines);
+  each(a.zeroLine, b.zeroLine);
+  each(a.grid, b.grid);
+  each(a.gridLabels, b.gridLabels);
+  each(a.markers, b.markers);
+  each(a.markerTexts, b.markerTexts);
+}
+
 bool SameBackdrop(const SignalScene& a, const SignalScene& b) {
-  return a.size == b.size && a.empty == b.empty && a.font == b.font && a.hasUnrecorded == b.hasUnrecorded &&
-         (!a.hasUnrecorded || (a.unrecorded == b.unrecorded && a.unrecordedColor == b.unrecordedColor)) &&
-         Same(a.centreLine, b.centreLine) && Same(a.phaseLines, b.phaseLines) && Same(a.zeroLine, b.zeroLine) &&
-         Same(a.grid, b.grid) && Same(a.gridLabels, b.gridLabels) && Same(a.markers, b.markers) &&
-         Same(a.markerTexts, b.markerTexts);
+  bool same = true;
+  BackdropFields(a, b, [&same](const auto& x, const auto& y) { same = same && Same(x, y); });
+  return same;
 }
 
 void CopyBackdrop(const SignalScene& from, SignalScene& to) {
-  to.size = from.size;
-  to.empty = from.empty;
-  to.font = from.font;
-  to.hasUnrecorded = from.hasUnrecorded;
-  to.unrecorded = from.unrecorded;
-  to.unrecordedColor = from.unrecordedColor;
-  to.centreLine = from.centreLine;
-  to.phaseLines = from.phaseLines;
-  to.zeroLine = from.zeroLine;
-  to.grid = from.grid;
-  to.gridLabels = from.gridLabels;
-  to.markers = from.markers;
-  to.markerTexts = from.markerTexts;
+  BackdropFields(from, to, [](const auto& x, auto& y) { y = x; });
 }
 
 }  // namespace
@@ -290,8 +301,8 @@ bool SignalBackdrop::Holds(const QImage& target, const SignalScene& scene, const
                            const QColor& backColor) const {
   return valid_ && picture_.size() == target.size() && picture_.format() == target.format() &&
          picture_.bytesPerLine() == target.bytesPerLine() &&
-         picture_.devicePixelRatio() == target.devicePixelRatio() && background.cacheKey() == backgroundKey_ &&
-         backColor == backColor_ && SameBackdrop(scene, from_);
+         picture_.devicePixelRatio() == target.devicePixelRatio() &&
+         background.cacheKey() == backgroundKey_ && backColor == backColor_ && SameBackdrop(scene, from_);
 }
 
 void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const PaintOptions& options,

@@ -46,6 +46,13 @@ std::vector<std::uint8_t> Mono16(int frames) {
   return d;
 }
 
+// The n-byte little-endian number at byte `at` of a file's bytes.
+std::uint32_t LittleEndian(const QByteArray& b, int at, int n) {
+  std::uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
+  return v;
+}
+
 class WaveTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -222,11 +229,7 @@ TEST_F(WaveTest, ExportOfTheRecordAndOfTheSound) {
   QFile f(PathFileData);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray b = f.readAll();
-  auto u = [&](int at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
-    return v;
-  };
+  auto u = [&b](int at, int n) { return LittleEndian(b, at, n); };
   ASSERT_EQ(b.size(), 44 + 24576);
   EXPECT_EQ(b.left(4), "RIFF");
   EXPECT_EQ(u(4, 4), 24612u);
@@ -279,11 +282,7 @@ TEST_F(WaveTest, ExportWritesTheRecordedFramesOnly) {
   QFile f(PathFileData);
   ASSERT_TRUE(f.open(QIODevice::ReadOnly));
   const QByteArray b = f.readAll();
-  auto u = [&](int at, int n) {
-    std::uint32_t v = 0;
-    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<std::uint8_t>(b[at + i]);
-    return v;
-  };
+  auto u = [&b](int at, int n) { return LittleEndian(b, at, n); };
   ASSERT_EQ(b.size(), 44 + 3000 * 2 * 2);
   EXPECT_EQ(u(4, 4), 36u + 12000u);
   EXPECT_EQ(u(40, 4), 12000u);

@@ -11,6 +11,7 @@
 #include "Kelvora.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord.h"
+#include "acquisition/modRecordFrames.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
@@ -87,7 +88,7 @@ void frmServiceStationaryMode::cmdStartStop_Click() {
 
 void frmServiceStationaryMode::Start() {
   // The stream overwrites the record in memory.
-  if (!DataSave && ReminderFileSave) {
+  if (UnsavedRecordToAskAbout()) {
     if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
   }
   CountChannelsOn();
@@ -101,6 +102,7 @@ void frmServiceStationaryMode::Start() {
     return;
   }
   frames_ = MonitorFrames{};
+  TakeRecordInMemory();
   // Every frame of the buffer is the stream's.
   SetSignalDataNRecorded(SignalDataN);
   FreqDesc = FreqDescR;

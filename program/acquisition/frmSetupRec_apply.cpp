@@ -24,6 +24,7 @@
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
+#include "datafiles/modFile.h"
 
 using setuprec::FormatPattern;
 
@@ -226,7 +227,7 @@ bool frmSetupRec::ApplySteps() {
   CheckSamplingFrequency();
 
   // The signal in memory goes: the user keeps unsaved data by saying no.
-  if (!DataSave && ReminderFileSave &&
+  if (UnsavedRecordToAskAbout() &&
       MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
     return false;
 
@@ -235,6 +236,7 @@ bool frmSetupRec::ApplySteps() {
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();
   RecordChanged(DataSaveAfter::Unsaved);
+  ForgetRecordFile();
   FreqDesc = FreqDescR;
   FreqOneGarmonic = FreqRotorN / 60.0;
   TimeRecord = static_cast<double>(SignalDataN) / FreqDescR;
@@ -248,6 +250,7 @@ bool frmSetupRec::ApplySteps() {
   TakeUndoCopy();
   SaveConfigReg();
   Host().RefreshToolbarMainMenu();
+  Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   return true;
 }

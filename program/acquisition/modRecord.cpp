@@ -1,5 +1,6 @@
 // The start and end command of a measurement and the pieces of its start.
 #include "acquisition/modRecord.h"
+#include "acquisition/modRecordFrames.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -154,7 +155,7 @@ std::int32_t StartMonitoring() {
 // Steps 6 on of a start request (the mark is set). Abandons the start on any
 // refusal.
 void StartMeasurement(Attempt& attempt) {
-  if (!DataSave && ReminderFileSave && ModeRec != 0) {
+  if (UnsavedRecordToAskAbout()) {
     if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) {
       AbandonStart();
       return;
@@ -201,6 +202,7 @@ void StartMeasurement(Attempt& attempt) {
     return;
   }
 
+  if (mode != 0) TakeRecordInMemory();
   RunState& s = Run();
   s.mode = mode;
   s.fresh = true;

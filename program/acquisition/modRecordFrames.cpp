@@ -3,8 +3,10 @@
 #include "Kelvora.h"
 #include "core/frmWarning.h"
 #include "core/modGlobal.h"
+#include "core/modHost.h"
 #include "core/modLibrary.h"
 #include "core/modResponsive.h"
+#include "datafiles/modFile.h"
 
 bool CopyNewMonitorFrames(MonitorFrames& f) {
   auto* copy = KelvoraExport<decltype(CopySignalData)>("CopySignalData");
@@ -52,4 +54,11 @@ void FilterRunoutSignals(bool notice) {
                                             WorkIm.data(), SignalData.data(), FreqDesc);
   SignalData.MarkAllChanged();
   if (notice && WarningLoaded) frmWarning::Unload();
+}
+
+void TakeRecordInMemory() {
+  if (ModeRec == 0) ModeRec = 1;
+  ForgetRecordFile();
+  Host().RefreshToolbarMainMenu();
+  Host().RefreshStatusBar();
 }

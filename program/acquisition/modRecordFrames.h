@@ -26,6 +26,12 @@ bool CopyNewMonitorFrames(MonitorFrames& frames);
 // stopped, and the record's time must name the first frame in memory.
 std::int32_t StopMonitorStream(const MonitorFrames& frames);
 
+// A measurement in memory (modes 1 and 2, the stationary mode) has started
+// over the record in memory: the record is one held in memory from now on
+// (a continuous recording's kind becomes cyclic) and names no file, so Save,
+// the file properties and the status bar treat it as the new record it is.
+void TakeRecordInMemory();
+
 // Low-passes every switched-on runout channel of SignalData at 20 Hz
 // (FilterSensorBienie over SignalDataN frames at FreqDesc). With `notice`
 // the notice window says so meanwhile.

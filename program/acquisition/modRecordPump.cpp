@@ -27,6 +27,7 @@
 #include "core/modRegistry.h"
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modSolidBlock.h"
 #include "mainwindow/frmMain.h"
 
 using record_detail::Run;
@@ -119,8 +120,10 @@ void LoadLastBlock() {
   CountFileFrames();
   SolidBlockView = 1;
   record_detail::KeepViewRangeInRecord();
+  // Read whatever the block commands' enabled state says (the recording
+  // still holds them off).
   if (Served(mnuViewBlockLast))
-    RunCommand(mnuViewBlockLast);
+    mnuViewBlockLast_Click();
   else
     ReadLastBlock();
 }
@@ -188,6 +191,9 @@ void record_detail::StopSequence() {
       if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
+      // The file holds the recording: its last block is read without a
+      // question about the record before it.
+      DataSave = true;
       LoadLastBlock();
     } else {
       rc = StopMonitorStream(s.monitor);
@@ -215,8 +221,9 @@ void record_detail::StopSequence() {
     UpdateMainToolbar();
     RecordPosition = 0;
     BlockSizeFFT = BlockSizeFFTa;
-    // A measurement in memory leaves unsaved data.
-    RecordChanged(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Kept);
+    // A measurement in memory leaves unsaved data; a recording to a file is
+    // that file's.
+    RecordChanged(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
   }
   hold.reset();
   AccountAllAndRefresh(1);

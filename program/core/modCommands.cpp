@@ -238,6 +238,9 @@ void Trigger(CommandId id, int index) {
 }
 
 void RunCommand(CommandId id, int index) {
-  if (!Served(id) || !Action(id, index)) return;
+  // Every route to a command (status-bar panel, pop-up item, timer, a
+  // procedure call) runs it only while its menu item or button would.
+  QAction* a = Action(id, index);
+  if (!Served(id) || !a || !a->isEnabled()) return;
   Run(id, index);
 }

@@ -116,8 +116,8 @@ bool Served(CommandId id);
 // Runs the command as a click would (nothing when it is disabled or not
 // served); for an array, element `index`.
 void Trigger(CommandId id, int index = -1);
-// Runs what serves the command as a procedure call, whatever its enabled
-// state and without touching its check mark (nothing when unserved).
+// Runs what serves the command as a procedure call, without touching its
+// check mark; nothing when it is disabled or not served.
 void RunCommand(CommandId id, int index = -1);
 
 // The object name of a command's action: the name, or name_index.

@@ -520,11 +520,20 @@ void ConvertSignalToDouble() {
 
 void ConvertChangedSignalToDouble() { BringDoubleCopyInStep(KeptDoubles{}); }
 
+namespace {
+
+void ApplyDataSave(DataSaveAfter after) {
+  if (after == DataSaveAfter::Unsaved) DataSave = false;
+  if (after == DataSaveAfter::Held) DataSave = true;
+}
+
+}  // namespace
+
 void RecordChanged(DataSaveAfter after) {
   // Most records are opened, viewed and closed without a reader of the
   // doubles: the copy is brought in step at its next use.
   SignalDataR8.SyncBeforeNextUse(&BringDoubleCopyInStepNow);
-  if (after == DataSaveAfter::Unsaved) DataSave = false;
+  ApplyDataSave(after);
 }
 
 void RecordChanged(std::int32_t first, std::int32_t last, DataSaveAfter after) {
@@ -545,5 +554,7 @@ void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int3
     kept = {channel, first, last};
   }
   BringDoubleCopyInStep(kept);
-  if (after == DataSaveAfter::Unsaved) DataSave = false;
+  ApplyDataSave(after);
 }
+
+bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }

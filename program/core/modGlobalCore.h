@@ -265,6 +265,12 @@ extern std::int16_t SpectrumViewType;
 
 extern QString PathFileData;
 extern bool DataSave;
+// True when a command that replaces the record in memory (quitting, another
+// file, a block step, a new measurement) must ask first: the record holds
+// work that no file holds (DataSave False) and the reminder is on. An
+// unchanged continuous recording is its file's (DataSave True): browsing its
+// blocks asks nothing.
+bool UnsavedRecordToAskAbout();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;
@@ -351,8 +357,9 @@ void ConvertChangedSignalToDouble();
 // own rule says.
 
 enum class DataSaveAfter {
-  Kept,     // the record is still what its file holds (or was): open, block read, recording to a file
+  Kept,     // the record is still what its file holds (or was): open, block read
   Unsaved,  // the record now differs from any file: DataSave = False
+  Held,     // the record is what its own file holds, its recording: DataSave = True
 };
 
 // After a writer that marked what it wrote in SignalData's change log

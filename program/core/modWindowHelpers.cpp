@@ -317,7 +317,7 @@ void OpenDroppedFile(const QStringList& paths) {
   // Only an existing regular file is opened, by its absolute path.
   const QFileInfo file(QDir::current(), paths.front());
   if (!file.exists() || !file.isFile()) return;
-  if (!DataSave && ReminderFileSave && ModeRec != 0) {
+  if (UnsavedRecordToAskAbout()) {
     if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
   }
   PathFileData = file.absoluteFilePath();

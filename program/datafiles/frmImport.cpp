@@ -147,7 +147,7 @@ void frmImport::Form_Load() {
 }
 
 void frmImport::cmdOpen_Click() {
-  if (!DataSave && ReminderFileSave && ModeRec != 0 &&
+  if (UnsavedRecordToAskAbout() &&
       MsgBox(MessageText(6), vbYesNo + vbExclamation, kTitle) != vbYes)
     return;
   ResetDirSearch();
@@ -263,6 +263,7 @@ void frmImport::cmdOK_Click() {
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   BuildChannelLists();
+  SayEditStaysInMemory(kTitle);
 }
 
 void frmImport::cmdClose_Click() { Unload(); }

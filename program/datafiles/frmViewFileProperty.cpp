@@ -174,11 +174,19 @@ void frmViewFileProperty::OutData() {
     txtFileType->setText(texts.type);
     txtSystem->setText(texts.system);
     txtApplication->setText(texts.application);
+  } else if (PathFileData.isEmpty()) {
+    // A record that no file holds (a new measurement): nothing of a file.
+    iconKind_.clear();
+    imgTypeFile->clear();
+    for (QLineEdit* e : {txtFileType, txtSystem, txtApplication}) e->setText(kNoValue);
   }
   txtFileName->setText(name);
   txtFileDir->setText(PathFileData.left(PathFileData.size() - name.size()));
-  txtVersion->setText(
-      QStringLiteral("%1.%2.%3").arg(FileVersionMajor).arg(FileVersionMinor).arg(FileVersionRevision));
+  txtVersion->setText(PathFileData.isEmpty() ? kNoValue
+                                             : QStringLiteral("%1.%2.%3")
+                                                   .arg(FileVersionMajor)
+                                                   .arg(FileVersionMinor)
+                                                   .arg(FileVersionRevision));
   txtFileSize->setText(exists ? SizeText(file.size()) : kNoValue);
   txtDateCreate->setText(GeneralDateText(RecordDateTime));
   txtDateEdit->setText(exists ? GeneralDateText(DayCountOf(file.lastModified())) : kNoValue);

@@ -739,6 +739,21 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
   return {};
 }
 
+std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next) {
+  // The minor number names the header layout, and so the header's length.
+  if (onDisk.VersionMinor != next.VersionMinor)
+    return "версия заголовка отличается от версии файла";
+  if ((onDisk.ModeRec == 0) != (next.ModeRec == 0)) return "вид записи отличается от вида записи в файле";
+  for (std::size_t i = 0; i < onDisk.ChannelOn.size(); ++i)
+    if ((onDisk.ChannelOn[i] == 1) != (next.ChannelOn[i] == 1))
+      return "включенные каналы отличаются от каналов записи (канал " + std::to_string(i + 1) + ")";
+  if (onDisk.ChannelDifferential != next.ChannelDifferential)
+    return "режим дифференциальных входов отличается от режима записи";
+  if (onDisk.ModeRec != 0 && onDisk.SignalDataN != next.SignalDataN)
+    return "длина записи отличается от длины записи в файле";
+  return {};
+}
+
 FrameCount CountFrames(std::int64_t fileLength, std::int64_t headerLength, int channelsOn) {
   FrameCount r;
   if (channelsOn <= 0) return r;

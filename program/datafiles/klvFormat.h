@@ -262,6 +262,14 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
 // start of a recording, whose samples come later.
 std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, HeaderFacts* facts = nullptr);
 
+// What would change the way the samples behind `onDisk` are read if
+// `next` were written over it: the header's layout version (and with it
+// its length), the recording kind
+// (continuous or channel-major), the channels on, the differential inputs,
+// and for a channel-major file its frame count. Empty when nothing would,
+// else the reason (Russian, for the user).
+std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next);
+
 // Frames of a continuous record file and the buffer length that holds its
 // first block (smallest power of two above the count, at most kMaxFrames;
 // a count above kMaxFrames gives kMaxFrames and the number of blocks).

@@ -328,6 +328,13 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
 
 }  // namespace modfile_detail
 
+void ForgetRecordFile() {
+  PathFileData.clear();
+  RecordFilePath.clear();
+  SolidBlockCount = 0;
+  SolidBlockCurrent = 1;
+}
+
 void ResetRecordConfig() {
   FreqDescR = FreqDesc;
   if (Polus != 0) FreqRotorN = static_cast<double>(FreqSety) * 120.0 / Polus;
@@ -469,7 +476,9 @@ bool OpenDataFile() {
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
   SignalData.MarkAllChanged();
-  RecordChanged(DataSaveAfter::Kept);
+  // A continuous recording is read from its file block by block: the record
+  // in memory is that file's (a record of samples in memory keeps the flag).
+  RecordChanged(facts.continuous ? DataSaveAfter::Held : DataSaveAfter::Kept);
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
@@ -525,7 +534,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   SignalData.MarkAllChanged();
   SetSignalDataNRecorded(klv::RecordedBlockFrames(
       klv::CountFrames(fileLength, layout.length, facts.channelsOn).frames, frames, firstBlock, decimation));
-  RecordChanged(DataSaveAfter::Kept);
+  RecordChanged(DataSaveAfter::Held);
   return 0;
 }
 
@@ -658,6 +667,25 @@ bool WriteFileHeader(const QString& path) {
                  .arg(p.VersionMinor),
              vbCritical, kTitleSave);
       return false;
+    }
+    // Samples lie behind the header: what decides their frame layout stays
+    // as the file has it, or they would be read as other frames.
+    if (info.size() > oldLength) {
+      std::vector<std::uint8_t> head;
+      klv::KlvHeader onDisk;
+      if (!ReadBytes(path, 0, oldLength, head, error) ||
+          !klv::ParseHeader(head.data(), head.size(), *old, onDisk)) {
+        MsgBox(QStringLiteral("Заголовок файла %1 не прочитан: %2").arg(path, error), vbCritical, kTitleSave);
+        return false;
+      }
+      const std::string change = klv::FrameLayoutChange(onDisk, Headline);
+      if (!change.empty()) {
+        MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2. Записанные в файл отсчеты читались бы "
+                              "неверно; файл оставлен без изменений.")
+                   .arg(path, Q(change)),
+               vbCritical, kTitleSave);
+        return false;
+      }
     }
   }
 

@@ -32,6 +32,11 @@ extern std::int32_t HeaderRecordLength;
 // open command tries another one. The block reads and the header rewrite of
 // a continuous recording use this path only.
 extern QString RecordFilePath;
+// The record in memory is no file's any more (cleared, or replaced by a
+// measurement in memory): PathFileData and RecordFilePath name nothing and
+// no blocks of a file are counted, so neither the status bar, the file
+// properties, a Save nor a block read goes to the file before.
+void ForgetRecordFile();
 
 // Opens the data file named by PathFileData into the data model. Returns
 // true when the record was loaded (PathFileData is then RecordFilePath); on
@@ -64,9 +69,10 @@ void BuildFileHeader();
 // bytes behind the header stay as they are. Refuses (message, false) a
 // header whose fields opening would refuse (ValidateHeaderFields), and to
 // write into a file that is neither empty nor a data file of the program,
-// and over an older data file whose shorter header is followed by samples,
-// which the longer header would overwrite. On success the file is
-// RecordFilePath.
+// over an older data file whose shorter header is followed by samples,
+// which the longer header would overwrite, and over samples whose frame
+// layout the new header would change (klv::FrameLayoutChange): the file then
+// stays byte for byte as it was. On success the file is RecordFilePath.
 bool WriteFileHeader(const QString& path);
 // The reason (for the user) why a file of Headline and fileLength bytes
 // would be refused on opening; empty when it would open.

@@ -56,8 +56,16 @@ class BusyCursor {
 }  // namespace
 
 bool ContinueWithoutSaving() {
-  if (DataSave || !ReminderFileSave || ModeRec == 0) return true;
+  if (!UnsavedRecordToAskAbout()) return true;
   return MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) == vbYes;
+}
+
+void SayEditStaysInMemory(const QString& title) {
+  if (ModeRec != 0 || RecordFilePath.isEmpty()) return;
+  MsgBox(QStringLiteral("Изменение не может быть сохранено в файл непрерывной записи %1: "
+                        "оно останется только в памяти и пропадет при чтении другого блока или файла.")
+             .arg(RecordFilePath),
+         vbExclamation, title);
 }
 
 namespace {

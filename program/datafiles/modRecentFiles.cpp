@@ -76,7 +76,7 @@ void ReadRecentFile() {
 }
 
 void mnuFileRecentFile_Click(int index) {
-  if (!DataSave && ReminderFileSave && ModeRec != 0 &&
+  if (UnsavedRecordToAskAbout() &&
       MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
     return;
   const QString path = RecentValue(index);

@@ -9,6 +9,7 @@
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
 
 namespace {
 
@@ -19,6 +20,9 @@ constexpr std::int32_t kMaxDecimation = 1 << 30;
 std::int32_t View() { return std::max(SolidBlockView, 1); }
 
 void Go(std::int32_t current, std::int32_t view) {
+  // Another block replaces the samples in memory: work that no file holds
+  // is asked about first.
+  if (!ContinueWithoutSaving()) return;
   SolidBlockView = std::clamp(view, 1, kMaxDecimation);
   SolidBlockCurrent = std::max(current, 1);
   SubReadSolidBlock();

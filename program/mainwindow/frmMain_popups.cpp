@@ -174,14 +174,14 @@ void InstallPopupCommands() {
   // The column switches of the table are not stored: the click's own flip
   // of the mark is the switch.
   OnCommandIndex(mnuTableViewCol, [](int) { CallViewHook(ViewHook::TableBuildData); });
-  // The copy items run File > "Копировать" and are there once it is.
+  // The copy items run File > "Копировать" and are enabled as it is.
   static bool linked = false;
   for (const CommandId id : kCopyItems) {
     OnCommand(id, [] { RunCommand(mnuFileCopy); });
-    SetEnabled(id, Served(mnuFileCopy));
+    SetEnabled(id, Enabled(mnuFileCopy));
     if (!linked)
       QObject::connect(Action(mnuFileCopy), &QAction::changed, Action(id),
-                       [id] { SetEnabled(id, Served(mnuFileCopy)); });
+                       [id] { SetEnabled(id, Enabled(mnuFileCopy)); });
   }
   linked = true;
 }

@@ -18,6 +18,7 @@
 #include "core/modRegistry.h"
 #include "core/modSettingsFile.h"
 #include "core/modSystemReason.h"
+#include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
 #include "settings/modSettingsInput.h"
 
@@ -139,9 +140,7 @@ void ClearRecord() {
   SelectBegin = SelectEnd = 0;
   SetSignalDataNRecorded(SignalDataN);  // every frame of it, whatever the record before left unrecorded
   AccountStepDesc(SignalDataN);
-  SolidBlockCount = 0;
-  SolidBlockCurrent = 1;
-  PathFileData.clear();
+  ForgetRecordFile();
   DataSave = true;
 }
 

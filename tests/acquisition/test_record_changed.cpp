@@ -1,9 +1,10 @@
 // Every path that writes the samples of the record in memory ends in the one
 // "record changed" step: afterwards the double copy SignalDataR8 holds the
 // codes of every channel that is on, over the whole record, and DataSave is
-// what the path leaves it at (kept by opening a file, an import of another
-// format or a block read; false after a channel import, a measurement in
-// memory, the stationary mode and every edit). Each command runs on a record
+// what the path leaves it at (kept by opening a file and an import of
+// another format; true once a continuous recording is what its file holds,
+// after a block read or its recording; false after a channel import, a
+// measurement in memory, the stationary mode and every edit). Each command runs on a record
 // whose double copy was in step before, from either value of DataSave.
 #include <QFile>
 #include <QListWidget>
@@ -189,7 +190,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
          ASSERT_EQ(SolidBlockCurrent, 2);
          ASSERT_EQ(SignalData(5, 1), fx::Code(5, 1048577));
        },
-       DataSaveAfter::Kept},
+       DataSaveAfter::Held},
       {"stop a measurement in memory", none,
        [](T&) {
          SimModule sim(kCounter);
@@ -214,7 +215,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
          EndAndStop();
          ASSERT_EQ(RecordingActive, 0);
        },
-       DataSaveAfter::Kept},
+       DataSaveAfter::Held},
       {"stop the stationary mode", none,
        [](T&) {
          SimModule sim(kCounter);
@@ -318,7 +319,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
       c.run(*this);
       if (HasFatalFailure()) return;
       EXPECT_EQ(DoubleCopyMismatch(c.tolerance), "");
-      EXPECT_EQ(DataSave, c.after == DataSaveAfter::Kept && saved);
+      EXPECT_EQ(DataSave, c.after == DataSaveAfter::Held || (c.after == DataSaveAfter::Kept && saved));
       frmImport::Unload();
       frmServiceStationaryMode::Unload();
       FlushDeletes();

@@ -57,7 +57,11 @@ TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   DataSave = true;
   BlockSizeFFTa = 1024;
   BlockSizeFFTr = 256;
+  // The record before was a file's; the measurement names none.
+  PathFileData = RecordFilePath = QStringLiteral("/nowhere/before.klv");
   Trigger(mnuFileRecord);
+  EXPECT_TRUE(PathFileData.isEmpty());
+  EXPECT_TRUE(RecordFilePath.isEmpty());
   EXPECT_EQ(BlockSizeFFT, 256);
   ASSERT_TRUE(TickUntil([] { return SamplesDone >= 1024; }));
   const std::int32_t seen = SamplesDone;

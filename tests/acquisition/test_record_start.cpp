@@ -96,7 +96,7 @@ TEST_F(RecordStart, NoModuleShowsTheBoxAndChangesNothingElse) {
 
 // ---- Questions --------------------------------------------------------------------------
 
-TEST_F(RecordStart, UnsavedDataIsAskedAboutInMemoryModesOnly) {
+TEST_F(RecordStart, UnsavedDataIsAskedAboutBeforeEveryStart) {
   SimModule sim(kCounter);
   DataSave = false;
   // Modes 1 and 2 ask; No keeps everything idle.
@@ -116,10 +116,18 @@ TEST_F(RecordStart, UnsavedDataIsAskedAboutInMemoryModesOnly) {
   Trigger(mnuFileRecord);
   EXPECT_TRUE(Checked(mnuFileRecord));
   EndAndStop();
-  // A recording to a file never asks.
+  // A recording to a file replaces the record in memory as well: it asks
+  // about unsaved work, and nothing over a record its file holds.
   ModeRec = 0;
   FreqADC = 1000;
   DataSave = false;
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbNo);
+  Trigger(mnuFileRecord);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_EQ(Boxes()[0], MessageText(6));
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  DataSave = true;
   dialogs::Script::ClearShown();
   Trigger(mnuFileRecord);
   EXPECT_TRUE(Boxes().empty());

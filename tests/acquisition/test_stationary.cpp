@@ -14,6 +14,7 @@
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
+#include "datafiles/modFile.h"
 #include "support/DrawingKit.h"
 
 using namespace acqfixture;
@@ -88,6 +89,25 @@ TEST_F(Stationary, RunsUntilStoppedAndCannotBeClosedMeanwhile) {
   EXPECT_EQ(e140sim::LiveInstances(), 0);
   w->close();
   EXPECT_FALSE(w->isVisible());
+}
+
+// Over a continuous recording read from its file, the measurement is a
+// record held in memory that names no file: it can be saved, and it is asked
+// about before anything replaces it.
+TEST_F(Stationary, AMeasurementOverAContinuousRecordIsARecordInMemory) {
+  SimModule sim(kCounter);
+  ModeRec = 0;
+  PathFileData = RecordFilePath = QStringLiteral("/nowhere/recording.klv");
+  DataSave = true;
+  ReminderFileSave = true;
+  w->cmdStartStop->click();
+  ASSERT_EQ(w->cmdStartStop->text(), QStringLiteral("Стоп"));
+  w->cmdStartStop->click();
+  EXPECT_EQ(ModeRec, 1);
+  EXPECT_TRUE(PathFileData.isEmpty());
+  EXPECT_TRUE(RecordFilePath.isEmpty());
+  EXPECT_FALSE(DataSave);
+  EXPECT_TRUE(UnsavedRecordToAskAbout());
 }
 
 TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {

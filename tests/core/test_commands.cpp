@@ -404,16 +404,22 @@ TEST(CommandServing, UnservedIsDisabledUntilServed) {
   // A click on the action is the same.
   Action(mnuServiceLineka)->trigger();
   EXPECT_EQ(runs, 2);
-  // Disabled again, it does not run.
+  // Disabled again, it does not run: neither as a click nor through the
+  // dispatch that the status bar, the pop-up items and the timers use.
   SetEnabled(mnuServiceLineka, false);
   Trigger(mnuServiceLineka);
+  RunCommand(mnuServiceLineka);
   EXPECT_EQ(runs, 2);
+  SetEnabled(mnuServiceLineka, true);
+  RunCommand(mnuServiceLineka);
+  EXPECT_EQ(runs, 3);
+  SetEnabled(mnuServiceLineka, false);
   // A second handler replaces the first.
   int other = 0;
   SetEnabled(mnuServiceLineka, true);
   OnCommand(mnuServiceLineka, [&other] { ++other; });
   Trigger(mnuServiceLineka);
-  EXPECT_EQ(runs, 2);
+  EXPECT_EQ(runs, 3);
   EXPECT_EQ(other, 1);
 }
 

@@ -388,8 +388,15 @@ TEST_F(Drop, UnsavedDataAsksFirstUnlessRecordingToAFile) {
   dialogs::Script::Push(vbYes);
   OpenDroppedFile(QStringList{dir.filePath("a.klv")});
   EXPECT_EQ(host.opened.size(), 1u);
-  // Continuous recording to a file: the data are in the file, no question.
+  // A continuous recording with unsaved work asks too; one that is what
+  // its file holds does not.
   ModeRec = 0;
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbNo);
+  OpenDroppedFile(QStringList{dir.filePath("a.klv")});
+  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_EQ(host.opened.size(), 1u);
+  DataSave = true;
   dialogs::Script::ClearShown();
   OpenDroppedFile(QStringList{dir.filePath("a.klv")});
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());

@@ -56,6 +56,42 @@ TEST_F(FilesTest, LastViewBlockAndWholeFileDecimation) {
   EXPECT_EQ(WholeFileDecimation(2301), 4096);
 }
 
+// Browsing the blocks of a recording as its file holds it asks nothing;
+// work on a block that no file holds is asked about before the next block
+// replaces it.
+TEST_F(FilesTest, ABlockStepAsksOnlyAboutUnsavedWork) {
+  const QString path = Write("two.klv", ContinuousHeader({1}));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(23100 + (kBlock + 10) * 2));
+  }
+  DataSave = false;  // the record before: unsaved, dropped by the open's caller
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  EXPECT_TRUE(DataSave);  // the recording is its file's
+  dialogs::Script::ClearShown();
+  mnuViewBlockNext_Click();
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+  EXPECT_EQ(SolidBlockCurrent, 2);
+
+  SignalData(1, 1) = 77;
+  RecordChanged(1, 1, DataSaveAfter::Unsaved);  // an edit of the block
+  dialogs::Script::Push(vbNo);
+  mnuViewBlockPrevious_Click();
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_EQ(dialogs::Script::ShownDialogs()[0].text, MessageText(6));
+  EXPECT_EQ(SolidBlockCurrent, 2);
+  EXPECT_EQ(SignalData(1, 1), 77);
+  dialogs::Script::Push(vbYes);
+  mnuViewBlockPrevious_Click();
+  EXPECT_EQ(SolidBlockCurrent, 1);
+  EXPECT_TRUE(DataSave);
+  dialogs::Script::ClearShown();
+  mnuViewBlockNext_Click();
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+}
+
 TEST_F(FilesTest, CommandsMoveAndDecimateAFileAbove4GiB) {
   // One channel, 2,300 whole blocks and 123 frames more: 4.9 GB, sparse.
   const std::int64_t frames = 2300 * kBlock + 123;

@@ -226,6 +226,15 @@ TEST_F(FileWindows, PropertiesOfADataFileFollowTheRefreshStep) {
   EXPECT_EQ(w->txtFileType->text(), "Файл данных Kelvora");
   EXPECT_EQ(w->txtFileName->text(), "missing.txt");
   EXPECT_EQ(w->txtFileSize->text(), "-");
+  // A record that no file holds (a new measurement) shows nothing of a file.
+  ForgetRecordFile();
+  AccountAllAndRefresh(1);
+  for (const QLineEdit* e :
+       std::initializer_list<const QLineEdit*>{w->txtFileType, w->txtSystem, w->txtApplication, w->txtVersion,
+                                               w->txtFileSize, w->txtDateEdit, frames})
+    EXPECT_EQ(e->text(), "-") << e->objectName().toStdString();
+  EXPECT_TRUE(w->txtFileName->text().isEmpty());
+  EXPECT_TRUE(w->txtFileDir->text().isEmpty());
   w->cmdClose->click();
   QCoreApplication::processEvents();
   EXPECT_FALSE(ViewFilePropertyLoaded);

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <cmath>
+#include <functional>
 #include <tuple>
 
 #include "core/frmWait.h"
@@ -633,3 +634,36 @@ TEST_F(OpenSave, HeaderRewriteKeepsSamplesAndRefusesShorterOldHeaders) {
 }
 
 }  // namespace
+
+TEST_F(OpenSave, HeaderRewriteNeverChangesTheFrameLayoutOfItsSamples) {
+  // Channels 1, 2 and 5 of a continuous recording, 100 frames.
+  fx::Values x = fx::Distinct(20);
+  x.num["ModeRec"] = {0};
+  auto b = fx::Header(20, x);
+  fx::AppendInterleaved(b, kOn, 100);
+  const QByteArray original(reinterpret_cast<const char*>(b.data()), static_cast<int>(b.size()));
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a channel switched on", [] { ChannelOn(3) = 1; }},
+      {"a channel switched off", [] { ChannelOn(5) = 0; }},
+      {"differential inputs", [] { ChannelDifferential = 1; }},
+      {"a record of another kind", [] { ModeRec = 1; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx::WriteFile(Path("cont.klv"), b);
+    ASSERT_TRUE(Open(Path("cont.klv")));
+    c.change();
+    BuildFileHeader();
+    dialogs::Script::ClearShown();
+    EXPECT_FALSE(WriteFileHeader(QString::fromStdString(Path("cont.klv"))));
+    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    EXPECT_EQ(dialogs::Script::ShownDialogs().back().icon(), vbCritical);
+    EXPECT_TRUE(LastText().contains("не записан")) << LastText().toStdString();
+    QFile f(QString::fromStdString(Path("cont.klv")));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), original);
+  }
+}

@@ -256,11 +256,17 @@ TEST_F(MainLife, UnsavedDataAsksBeforeClosing) {
   EXPECT_EQ(box.buttons(), vbYesNo);
   EXPECT_EQ(box.icon(), vbExclamation);
   EXPECT_EQ(TrayIconImageShown(), 1);
-  // Recording to a file, or the reminder off: no question.
+  // A continuous recording asks as well while it holds unsaved work, and
+  // not once it is what its file holds; the reminder off: no question.
   ModeRec = 0;
+  dialogs::Script::Push(vbNo);
+  EXPECT_FALSE(w->MDIForm_QueryUnload());
+  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 2u);
+  DataSave = true;
   EXPECT_TRUE(w->MDIForm_QueryUnload());
-  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 2u);
   TrayIconAdd();
+  DataSave = false;
   ModeRec = 2;
   ReminderFileSave = false;
   EXPECT_TRUE(w->MDIForm_QueryUnload());

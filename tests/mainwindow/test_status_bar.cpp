@@ -163,7 +163,7 @@ TEST_F(MainStatusBar, ClicksOpenTheEditors) {
   Mode = "Режим";
   ChannelPlace(1) = "ВГП";
   PathFileData = "/tmp/x.klv";
-  ModeRec = 0;  // Save is disabled for a continuous record; the panel still saves
+  ModeRec = 0;  // Save is disabled for a continuous record, and so is the panel's
   RefreshToolbarMainMenu();
   RefreshStatusBar();
   QCoreApplication::processEvents();
@@ -173,8 +173,14 @@ TEST_F(MainStatusBar, ClicksOpenTheEditors) {
   QTest::mouseClick(main->StatusBar->Panel("Station"), Qt::RightButton);  // only the left button
   const std::vector<std::string> expected = {"date",       "object 1",   "object 2",   "object 3",
                                              "channels 1", "channels 2", "channels 3", "channels 4",
-                                             "otmetchick", "save"};
+                                             "otmetchick"};
   EXPECT_EQ(ran, expected);
+  // A record in memory: the panel saves.
+  ran.clear();
+  ModeRec = 1;
+  RefreshToolbarMainMenu();
+  QTest::mouseClick(main->StatusBar->Panel("FileData"), Qt::LeftButton);
+  EXPECT_EQ(ran, std::vector<std::string>{"save"});
   // While acquisition runs, the date and file panels are disabled.
   ran.clear();
   SetChecked(mnuFileRecord, true);

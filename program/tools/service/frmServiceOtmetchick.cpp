@@ -17,6 +17,7 @@
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
+#include "datafiles/modFileCommands.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/SignalSynthesis.h"
 
@@ -190,6 +191,7 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   MsgBox(QStringLiteral("Искусственный отметчик успешно сформирован."), vbInformation, kTitle);
+  SayEditStaysInMemory(kTitle);
   return true;
 }
 

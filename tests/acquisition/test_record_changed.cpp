@@ -356,6 +356,23 @@ TEST_F(RecordChangedStep, ASmallChangeRewritesOnlyItsFrames) {
   EXPECT_EQ(DoubleCopyMismatch(0), "");
 }
 
+// A channel that was off while the record was rewritten and the copy used,
+// then switched on without a further change of the record: its doubles
+// are those of its new codes.
+TEST_F(RecordChangedStep, AChannelSwitchedOnLaterServesItsNewCodes) {
+  Prime();
+  ChannelOn(3) = 0;
+  CountChannelsOn();
+  for (std::int32_t f = 1; f <= 4096; ++f)
+    for (int c = 1; c <= 3; ++c) SignalData(c, f) = static_cast<std::int16_t>(c * 1000 - f % 700);
+  RecordChanged(1, 4096, DataSaveAfter::Kept);
+  EXPECT_EQ(SignalDataR8(1, 5), 995.0);  // the copy is used while channel 3 is off
+  ChannelOn(3) = 1;
+  CountChannelsOn();
+  EXPECT_EQ(SignalDataR8(3, 5), 2995.0);
+  EXPECT_EQ(DoubleCopyMismatch(0), "");
+}
+
 // The copy is brought in step at its next use, not by the step itself: an
 // open that nothing reads the doubles after costs no pass over them. Every
 // way of reading it (element, frame, pointer, change log) sees it in step,

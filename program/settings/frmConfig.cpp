@@ -6,7 +6,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
-#include <array>
 #include <tuple>
 #include <utility>
 

@@ -2,7 +2,6 @@
 // cancel and reset.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QFrame>
 #include <QLineEdit>
 #include <cmath>
@@ -17,6 +16,7 @@
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 
 using namespace setupchannels;
 
@@ -25,7 +25,7 @@ namespace {
 const QString kTitle = QStringLiteral("Настройка каналов");
 
 void Refuse(const QString& message) {
-  QCoreApplication::processEvents();
+  TurnEventLoop();
   MsgBox(message, vbExclamation, kTitle);
 }
 

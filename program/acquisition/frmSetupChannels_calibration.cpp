@@ -7,7 +7,6 @@
 // point the mean at the second gap.
 #include <QCheckBox>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <cmath>
 #include <cstdlib>
@@ -21,6 +20,7 @@
 #include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "core/modServices.h"
 
 using namespace setupchannels;
@@ -41,7 +41,7 @@ bool GapsDiffer() {
 
 // Asks the engineer to set a gap; false on Cancel.
 bool AskGap(const QString& prompt, int icon) {
-  QCoreApplication::processEvents();
+  TurnEventLoop();
   return MsgBox(prompt, vbOKCancel | icon, kTitle) != vbCancel;
 }
 
@@ -103,7 +103,7 @@ void frmSetupChannels::cmdSetKu_Click(int Index) {
     txtKu(Index)->setFocus(Qt::OtherFocusReason);
     txtKu(Index)->selectAll();
   } else {
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     MsgBox(QStringLiteral("Зазор слишком мал (Ку=") + DoubleToText(ku) + QStringLiteral(" мВ/мкм)!"),
            vbCritical, kTitle);
   }
@@ -122,7 +122,7 @@ void frmSetupChannels::cmdSetup_Click() {
               cmbPlace(n)->currentText() + QStringLiteral("; Направление: ") + cmbDirect(n)->currentText() +
               QStringLiteral("; Описание: ") + ChannelSensorName(n) + QStringLiteral(");");
   if (list.isEmpty()) {
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     MsgBox(QStringLiteral("Датчики биения вала отсутствуют в конфигурации каналов."), vbExclamation,
            MessageText(5));
     return;
@@ -137,7 +137,7 @@ void frmSetupChannels::cmdSetup_Click() {
     if (!runout(n)) continue;
     double ku = 0;
     if (StoreCalibration(n, ku)) continue;
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     MsgBox(QStringLiteral("Зазор в канале №") + QString::number(n) + QStringLiteral(" (") +
                cmbPlace(n)->currentText() + QStringLiteral(") слишком мал (Ку=") + DoubleToText(ku) +
                QStringLiteral(")!"),

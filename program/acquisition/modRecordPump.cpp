@@ -170,6 +170,7 @@ void TimerRecord_Timer() {
 void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
+  const BusySequence sequence;
   std::int32_t rc = 0;
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.

@@ -252,22 +252,48 @@ void SwitchImpositionOn() {
   SetEnabled(mnuSignalViewColorProperty, true);
 }
 
+// What says what channel n's samples are.
+void ReadChannelLabels(int n) {
+  ChannelOn(n) = GetSettingLong(kChannel, Key("Channel", n), 1);
+  ChannelType(n) = GetSettingLongInRange(kChannel, Key("Type", n), 1, 0, ChannelTypeNames.UBound());
+  ChannelPlace(n) = GetSetting(kChannel, Key("Place", n), QString());
+  ChannelDirect(n) = GetSetting(kChannel, Key("Direct", n), QString());
+  const bool meter = ChannelType(n) == 12;
+  ChannelKu(n) = GetSettingSingle(kChannel, Key("Ku", n), meter ? 0.124f : 10.0f);
+  ChannelZero(n) = GetSettingSingle(kChannel, Key("Zero", n), meter ? 0.04f : 0.0f);
+  ChannelVolume(n) = GetSettingLongInRange(kChannel, Key("Volume", n), 0, 0, 3);
+  ChannelSensorName(n) = GetSetting(kChannel, Key("SensorName", n), QString());
+}
+
+void ReadChannelDifferential() {
+  ChannelDifferential = GetSettingLong(kChannel, QStringLiteral("ChannelDifferential"), 0);
+  CountChannelsOn();
+}
+
+// The measurement object.
+void ReadObject() {
+  Station = GetSetting(kConfig, QStringLiteral("Station"), QString());
+  Agregat = GetSettingLong(kConfig, QStringLiteral("Agregat"), 1);
+  Mode = GetSetting(kConfig, QStringLiteral("Mode"), QString());
+  Polus = GetSettingLong(kConfig, QStringLiteral("Polus"), 72);
+  FreqSety = GetSettingLong(kConfig, QStringLiteral("FreqSety"), 50);
+  FreqRotorN = GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
+  FreqOneGarmonic = GetSettingDouble(kConfig, QStringLiteral("FreqOneGarmonic"), 1.38);
+  NumberRotorRecord = GetSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), 17);
+}
+
+void ReadRemarks() {
+  for (int i = 0; i <= 27; ++i) Remark(i) = GetSetting(kRemark, Key("Remark", i), QString());
+}
+
 void ReadChannels() {
   bool anyShown = false;
   for (int n = 1; n <= kChannelCount; ++n) {
-    ChannelOn(n) = GetSettingLong(kChannel, Key("Channel", n), 1);
+    ReadChannelLabels(n);
     ChannelActive(n) = GetSettingLong(kChannel, Key("Active", n), 0);
     if (ChannelActive(n) == 1) anyShown = true;
-    ChannelType(n) = GetSettingLongInRange(kChannel, Key("Type", n), 1, 0, ChannelTypeNames.UBound());
-    ChannelPlace(n) = GetSetting(kChannel, Key("Place", n), QString());
-    ChannelDirect(n) = GetSetting(kChannel, Key("Direct", n), QString());
-    const bool meter = ChannelType(n) == 12;
-    ChannelKu(n) = GetSettingSingle(kChannel, Key("Ku", n), meter ? 0.124f : 10.0f);
-    ChannelZero(n) = GetSettingSingle(kChannel, Key("Zero", n), meter ? 0.04f : 0.0f);
     ChannelF(n) = GetSetting(kChannel, Key("F", n), QString());
     ChannelKS(n) = GetSettingSingle(kChannel, Key("KS", n), 0.0f);
-    ChannelVolume(n) = GetSettingLongInRange(kChannel, Key("Volume", n), 0, 0, 3);
-    ChannelSensorName(n) = GetSetting(kChannel, Key("SensorName", n), QString());
     for (int i = 1; i <= 64; ++i)
       ChannelProbeFreq(i, n) = GetSettingSingle(kProbeFreq, Key2("ProbeFreq", i, "N", n), -1.0f);
     for (int k = 1; k <= 4; ++k)
@@ -279,8 +305,7 @@ void ReadChannels() {
   }
   // Some channel is always shown (the store keeps its values).
   if (!anyShown) ChannelActive(1) = 1;
-  ChannelDifferential = GetSettingLong(kChannel, QStringLiteral("ChannelDifferential"), 0);
-  CountChannelsOn();
+  ReadChannelDifferential();
 }
 
 void ReadObjectAndRecording() {
@@ -293,18 +318,11 @@ void ReadObjectAndRecording() {
   BlockSizeFFTr = GetSettingLong(kConfig, QStringLiteral("BlockSizeFFTr"), 1048576);
   BlockSizeFFT = BlockSizeFFTa;
 
-  Station = GetSetting(kConfig, QStringLiteral("Station"), QString());
-  Agregat = GetSettingLong(kConfig, QStringLiteral("Agregat"), 1);
-  Mode = GetSetting(kConfig, QStringLiteral("Mode"), QString());
+  ReadObject();
   InitDirOpen = GetSetting(kConfig, QStringLiteral("InitDirOpen"), QStringLiteral("C:\\"));
   ResetDirSearch();
   FreqDescWaveN = GetSettingLong(kConfig, QStringLiteral("FreqDescWaveN"), 8);
   E140SN = GetSetting(kConfig, QStringLiteral("E140SN"), QString());
-  Polus = GetSettingLong(kConfig, QStringLiteral("Polus"), 72);
-  FreqSety = GetSettingLong(kConfig, QStringLiteral("FreqSety"), 50);
-  FreqRotorN = GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 83.3);
-  FreqOneGarmonic = GetSettingDouble(kConfig, QStringLiteral("FreqOneGarmonic"), 1.38);
-  NumberRotorRecord = GetSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), 17);
   StepDesc = GetSettingDouble(kConfig, QStringLiteral("StepDesc"), 0.082);
   FreqDesc = GetSettingLong(kConfig, QStringLiteral("FreqDesc"), 2677);
   FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
@@ -460,7 +478,7 @@ void LoadConfigReg() {
     ColorTypeKit(t) = GetSettingLongInRange(kConfig, Key("ColorTypeKit", t), ColorTypeKitDefault(t), 1, 64);
   ReadChannels();
   ReadObjectAndRecording();
-  for (int i = 0; i <= 27; ++i) Remark(i) = GetSetting(kRemark, Key("Remark", i), QString());
+  ReadRemarks();
   ActiveChannel = GetSettingLongInRange(kConfig, QStringLiteral("FirstChannelActive"), 1, 1, kChannelCount);
   ReadViewOptions();
   ReadProcessingAndColors();
@@ -473,6 +491,14 @@ void LoadConfigReg() {
   FreqMaxADC = GetSettingLong(kConfig, QStringLiteral("FreqMaxADC"), 100000);
   ImpulseOn = GetSettingLong(kConfig, QStringLiteral("ImpulseOn"), 3500);
   ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
+}
+
+void LoadRecordLabels() {
+  const SettingsBatch batch;
+  for (int n = 1; n <= kChannelCount; ++n) ReadChannelLabels(n);
+  ReadChannelDifferential();
+  ReadObject();
+  ReadRemarks();
 }
 
 namespace {

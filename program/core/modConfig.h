@@ -30,6 +30,13 @@
 // Each group of check marks is set from the store alone: one item checked
 // (the stored one), or none.
 void LoadConfigReg();
+// The part of that load that says what the record's samples are, read
+// alone in the same way: each channel's Channel, Type, Place, Direct, Ku,
+// Zero, Volume and SensorName, ChannelDifferential (ChannelsOnCount
+// recounted), the measurement object (Station, Agregat, Mode, Polus,
+// FreqSety, FreqRotorN, FreqOneGarmonic, NumberRotorRecord) and the 28
+// remarks.
+void LoadRecordLabels();
 
 // Writes the channel table, probe frequencies, filters, object description,
 // synchronisation and recording settings from the globals.

@@ -337,8 +337,13 @@ void ClearObjectData() {
   SignalData.MarkAllChanged();
 }
 
+namespace {
+void DoubleCopyFollowsChannelsOn();
+}  // namespace
+
 void CountChannelsOn() {
   ChannelsOnCount = static_cast<std::int32_t>(std::count(ChannelOn.begin(), ChannelOn.end(), 1));
+  DoubleCopyFollowsChannelsOn();
 }
 
 std::int32_t FindOtmetchickChannel() {
@@ -506,6 +511,15 @@ void BringDoubleCopyInStep(const KeptDoubles& kept) {
 }
 
 void BringDoubleCopyInStepNow() { BringDoubleCopyInStep(KeptDoubles{}); }
+
+// A channel switched on whose doubles the copy does not hold (it was off
+// when the codes last changed) is taken whole at the copy's next use, as
+// after any change of the record: every writer of the channels on recounts
+// them here.
+void DoubleCopyFollowsChannelsOn() {
+  if ((ChannelsOnMask() & ~DoubleCopy().channels) != 0)
+    SignalDataR8.SyncBeforeNextUse(&BringDoubleCopyInStepNow);
+}
 
 }  // namespace
 

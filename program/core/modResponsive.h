@@ -4,6 +4,12 @@
 // mouse clicks wait until the work is done, as they would behind a busy
 // window. For a call that touches nothing the event loop's handlers use
 // (a library stop, a file read into a buffer of its own).
+//
+// Every sequence that turns the event loop before it ends (a stop waiting
+// for the library, a block read, a report, a wait loop) marks the program
+// busy meanwhile. A timer that runs a command asks ProgramBusy() first and,
+// while it holds, does nothing and tries again at its next tick: no command
+// runs inside another one.
 #pragma once
 
 #include <chrono>
@@ -11,6 +17,24 @@
 #include <future>
 #include <utility>
 
+// Marks a sequence that turns the event loop, for as long as it lives
+// (sequences nest).
+class BusySequence {
+ public:
+  BusySequence();
+  ~BusySequence();
+  BusySequence(const BusySequence&) = delete;
+  BusySequence& operator=(const BusySequence&) = delete;
+};
+
+// True while a BusySequence lives.
+bool SequenceUnderWay();
+// True while a sequence is under way or an acquisition's stop is asked for,
+// a report is produced, the wait window or a modal window is open.
+bool ProgramBusy();
+
+// One turn of the event loop (every event) as part of a sequence.
+void TurnEventLoop();
 // Turns the event loop (no user input) until `done` holds.
 void TurnEventLoopUntil(const std::function<bool()>& done);
 

@@ -1,7 +1,6 @@
 #include "datafiles/modRecentFiles.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QFileInfo>
 #include <array>
 
@@ -13,6 +12,7 @@
 #include "core/modLanguage.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
 
 namespace {
@@ -30,11 +30,6 @@ const bool* const kClosedBeforeHandOver[] = {
     &SetupRecLoaded,         &SetupSpectrumAnalyserLoaded, &SetupOtmetchickLoaded,
     &ConfigLoaded,           &SetupParametersLoaded,       &PlayerSoundLoaded,
 };
-
-bool Busy() {
-  return Checked(mnuFileRecord) || ReportActive || WaitLoaded || WarningLoaded ||
-         QApplication::activeModalWidget() != nullptr;
-}
 
 }  // namespace
 
@@ -100,11 +95,14 @@ QString HandedOverPathProblem(const QString& path) {
 }
 
 void TimerFileOpen_Timer() {
-  // A tick while the previous one still opens a file waits for the next.
+  // A tick while the previous one still opens a file, or while another
+  // command waits for the library, reads, reports or asks, leaves the path
+  // for a later tick. During a measurement the path is dropped.
   static bool running = false;
-  if (running) return;
+  const bool measuring = Checked(mnuFileRecord);
+  if (running || (!measuring && (ProgramBusy() || WarningLoaded))) return;
   running = true;
-  if (!Busy()) {
+  if (!measuring) {
     const QString p = GetSetting(kConfig, kPathFileToOpen, QString());
     if (!p.isEmpty()) {
       SaveSetting(kConfig, kPathFileToOpen, QString());
@@ -119,7 +117,7 @@ void TimerFileOpen_Timer() {
       }
     }
   }
-  // A path handed over while the program was busy is dropped too.
+  // A path handed over during a measurement is dropped too.
   if (!GetSetting(kConfig, kPathFileToOpen, QString()).isEmpty())
     SaveSetting(kConfig, kPathFileToOpen, QString());
   running = false;

@@ -19,12 +19,13 @@ QString RecentFileCaption(int i, const QString& s);
 void mnuFileRecentFile_Click(int index);
 
 // One look for a handed-over file (the main window calls it every second).
-// While acquisition runs, a report is produced, the wait or notice window
-// or any modal dialog is open, nothing is opened; otherwise a handed-over
-// path that is absolute, an existing regular file and of a kind the open
-// dispatch reads is opened after the setup windows and the file properties
-// are closed, and any other one is dropped with a line in the log. The
-// value is cleared in every case.
+// While the program is busy (ProgramBusy: a sequence that turns the event
+// loop, a report, the wait window, a modal dialog) or the notice window is
+// open, the path is left for a later tick; while acquisition runs it is dropped. Otherwise a
+// handed-over path that is absolute, an existing regular file and of a kind
+// the open dispatch reads is opened after the setup windows and the file
+// properties are closed, and any other one is dropped with a line in the
+// log. The value is cleared whenever the tick looked at it.
 void TimerFileOpen_Timer();
 // Why a handed-over path is not opened (for the log), empty when it is fine.
 QString HandedOverPathProblem(const QString& path);

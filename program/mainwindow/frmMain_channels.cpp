@@ -8,6 +8,7 @@
 #include "core/modGlobal.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "core/modTables.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
@@ -139,6 +140,8 @@ void ToolbarChannels_MouseUp(int button, int shift, int /*x*/, int /*y*/) {
 }
 
 void TimerScan_Timer() {
+  // Not inside another command: the next channel comes at a later tick.
+  if (ProgramBusy()) return;
   const std::int32_t next =
       NextChannel(ActiveChannel, true, [](std::int32_t i) { return ChannelOn(i) == 1; });
   if (next) mnuViewChannel_Click(next);

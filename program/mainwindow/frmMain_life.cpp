@@ -29,6 +29,7 @@
 #include "core/modLog.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
 #include "core/modVersion.h"
@@ -163,7 +164,7 @@ void frmMain::OpenStartFile(const QString& commandLine) {
   const QString last = ExistingFile(GetSetting(kConfig, QStringLiteral("PathFileData"), QString()));
   if (!last.isEmpty()) {
     PathFileData = last;
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     Host().OpenFile(PathFileData);
   }
   if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
@@ -253,9 +254,11 @@ void frmMain::dropEvent(QDropEvent* event) {
 // ---- Timers ------------------------------------------------------------------------------
 
 void frmMain::TimerRunAutoRecord_Timer() {
+  // Not inside another command: the tick is tried again.
+  if (ProgramBusy()) return;
   ++AutoRecordTicks;
   if (AutoRecordGo) {
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     Trigger(mnuFileRecord);
   }
   if (AutoRecordTicks >= 10) TimerRunAutoRecord->stop();

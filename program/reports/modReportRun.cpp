@@ -1,6 +1,5 @@
 #include "reports/modReportRun.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -17,6 +16,7 @@
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/modReportValues.h"
 
@@ -87,7 +87,7 @@ bool ReportCancelled() {
   const std::int64_t now = MonotonicMs();
   if (now - last >= kEventPeriodMs) {
     last = now;
-    QCoreApplication::processEvents();
+    TurnEventLoop();
   }
   return WaitCancel;
 }

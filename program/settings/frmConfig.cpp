@@ -6,7 +6,8 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <algorithm>
-#include <array>
+#include <tuple>
+#include <utility>
 
 #include "core/modAccount.h"
 #include "core/modConfig.h"
@@ -75,15 +76,15 @@ frmConfig::frmConfig(QWidget* owner) : QDialog(owner) {
 
 namespace {
 
-// The record in memory apart from its samples, as far as the configuration
-// load sets it from the store.
+// The record in memory apart from its samples and labels, as far as the
+// configuration load sets it from the store.
 struct RecordOwn {
   std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0, modeRec = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
-  // What the blocks of a continuous record are read with: the module's
-  // rate and the channels recorded.
+  // What the blocks of a continuous record are read with besides its
+  // channels: the module's rate.
   std::int32_t freqADC = 0;
-  std::array<std::int32_t, 32> channelOn{};
+  QString e140sn;
 
   static RecordOwn Take() {
     RecordOwn r;
@@ -98,17 +99,13 @@ struct RecordOwn {
     r.timeRecord = TimeRecord;
     r.recordDateTime = RecordDateTime;
     r.freqADC = FreqADC;
-    for (int n = 1; n <= 32; ++n) r.channelOn[static_cast<std::size_t>(n - 1)] = ChannelOn(n);
+    r.e140sn = E140SN;
     return r;
   }
-  // Whether the loaded settings still read the record's further blocks as
-  // recorded (always for a record in memory).
-  bool BlocksReadAsRecorded() const {
-    if (modeRec != 0) return true;
-    if (FreqADC != freqADC) return false;
-    for (int n = 1; n <= 32; ++n)
-      if (ChannelOn(n) != channelOn[static_cast<std::size_t>(n - 1)]) return false;
-    return true;
+  // Whether settings with the module rate `restoredFreqADC` still read the
+  // record's further blocks as recorded (always for a record in memory).
+  bool BlocksReadAsRecorded(std::int32_t restoredFreqADC) const {
+    return modeRec != 0 || restoredFreqADC == freqADC;
   }
   // The record's values back; its frequency step follows a block size of
   // the analysis that the configuration changed.
@@ -121,9 +118,66 @@ struct RecordOwn {
     SpectrLinesN = lines;
     TimeRecord = timeRecord;
     RecordDateTime = recordDateTime;
+    E140SN = e140sn;
     if (BlockSizeFFT != blockSizeFFT) AccountStepDesc(SignalDataN);
   }
 };
+
+// What says what the record's samples are (LoadRecordLabels reads it from
+// the store): the channel table, the measurement object and the remarks.
+auto LabelGlobals() {
+  return std::tie(ChannelOn, ChannelType, ChannelPlace, ChannelDirect, ChannelKu, ChannelZero, ChannelVolume,
+                  ChannelSensorName, ChannelDifferential, Station, Agregat, Mode, Polus, FreqSety, FreqRotorN,
+                  FreqOneGarmonic, NumberRotorRecord, Remark);
+}
+// The record's time markers.
+auto MarkerGlobals() {
+  return std::tie(MarkerN, MarkerDate, MarkerRemark, MarkerColor, MarkerOn, MarkerShift);
+}
+
+template <class T>
+bool SameValue(const T& a, const T& b) {
+  if constexpr (requires { a.begin(); })
+    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+  else
+    return a == b;
+}
+
+// A copy of the globals that Tie() names.
+template <auto Tie>
+class GlobalsCopy {
+ public:
+  static GlobalsCopy Take() { return GlobalsCopy(Tie()); }
+  void PutBack() const { Tie() = values_; }
+  bool SameAsGlobals() const { return Same(Take(), std::make_index_sequence<std::tuple_size_v<Values>>{}); }
+
+ private:
+  template <class... T>
+  static std::tuple<std::decay_t<T>...> Copies(const std::tuple<T...>&);
+  using Values = decltype(Copies(Tie()));
+  explicit GlobalsCopy(const Values& v) : values_(v) {}
+  template <std::size_t... I>
+  bool Same(const GlobalsCopy& o, std::index_sequence<I...>) const {
+    return (SameValue(std::get<I>(values_), std::get<I>(o.values_)) && ...);
+  }
+  Values values_;
+};
+using RecordLabels = GlobalsCopy<LabelGlobals>;
+using RecordMarkers = GlobalsCopy<MarkerGlobals>;
+
+// Whether the store's labels are those of the record (read, compared and
+// put back).
+bool StoreLabelsAre(const RecordLabels& labels) {
+  LoadRecordLabels();
+  const bool same = labels.SameAsGlobals();
+  labels.PutBack();
+  CountChannelsOn();
+  return same;
+}
+
+// A record that a file, an import or a measurement put in memory (not the
+// empty record of the start or of a restore).
+bool RecordInMemory() { return !PathFileData.isEmpty() || !DataSave; }
 
 // An empty record of the restored settings: zero samples at the recording
 // rate, no file behind it.
@@ -190,13 +244,17 @@ void frmConfig::cmdOpen_Click() {
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
   // A configuration brings settings; the record in memory keeps its own
-  // length, rate, time and view. Only a recording mode of another kind (a
-  // continuous record read from its file in blocks, or a record in memory)
-  // cannot apply to it: the record is then cleared, after the question
-  // about unsaved data. So is a continuous record whose further blocks the
-  // restored module rate or channels would read otherwise (its file keeps
-  // it; nothing is lost).
+  // length, rate, time, view and time markers. A recording mode of another
+  // kind (a continuous record read from its file in blocks, or a record in
+  // memory) cannot apply to it: the record is then cleared, after the
+  // question about unsaved data. Nor can another description of its
+  // samples (channel table, measurement object, remarks), or a module rate
+  // that would read a continuous record's further blocks otherwise: the
+  // record is then cleared after a question, or nothing is restored.
+  const bool inMemory = RecordInMemory();
   const RecordOwn record = RecordOwn::Take();
+  const RecordLabels labels = RecordLabels::Take();
+  const RecordMarkers markers = RecordMarkers::Take();
   const QMap<QString, QString> before = AllSettings();
   // The file is checked whole before any setting is replaced.
   QString reason;
@@ -211,11 +269,25 @@ void frmConfig::cmdOpen_Click() {
     ReplaceAllSettings(before);
     return;
   }
+  const bool keep = sameKind &&
+                    record.BlocksReadAsRecorded(
+                        GetSettingLong(QStringLiteral("Config"), QStringLiteral("FreqADC"), 32000)) &&
+                    StoreLabelsAre(labels);
+  if (sameKind && !keep && inMemory &&
+      MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания или частоту АЦП "
+                            "иначе, чем запись в памяти. Запись будет очищена. Продолжить?"),
+             vbYesNo + vbExclamation, kTitle) != vbYes) {
+    ReplaceAllSettings(before);
+    return;
+  }
   LoadConfigReg();
-  if (sameKind && record.BlocksReadAsRecorded())
+  if (keep) {
     record.PutBack();
-  else
+    // The store's markers are whatever the marker window last wrote.
+    if (inMemory) markers.PutBack();
+  } else {
     ClearRecord();
+  }
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();

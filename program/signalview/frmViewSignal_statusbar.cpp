@@ -69,10 +69,12 @@ void frmViewSignal::OutInfoToStatusBar() {
   bar->SetPanelEnabled(QStringLiteral("Select"), selection);
   bar->SetPanelEnabled(QStringLiteral("SelectLen"), selection);
   if (selection) {
+    // The range the selection's values are computed over, whoever set it
+    // and whatever view was open when it was made.
     bar->SetText(QStringLiteral("Select"),
-                 QStringLiteral("S: ") + T(s.SelectFrom) + QStringLiteral(" - ") + T(s.SelectTo) + u' ');
+                 QStringLiteral("S: ") + T(SelectBegin) + QStringLiteral(" - ") + T(SelectEnd) + u' ');
     // A length of time, not a moment of the record.
-    const double length = FreqDesc != 0 ? (static_cast<double>(s.SelectTo) - s.SelectFrom) / FreqDesc : 0.0;
+    const double length = FreqDesc != 0 ? (static_cast<double>(SelectEnd) - SelectBegin) / FreqDesc : 0.0;
     bar->SetText(QStringLiteral("SelectLen"), QStringLiteral("L: ") + TimeSpanLabel(length) + u' ');
   } else {
     bar->SetText(QStringLiteral("Select"), QStringLiteral("S: - "));

@@ -1,7 +1,6 @@
 #include "signalview/modSignalEditCommands.h"
 
 #include <QClipboard>
-#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QProgressBar>
 
@@ -15,6 +14,7 @@
 #include "core/modLanguage.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "signalview/SignalGeometry.h"
 #include "signalview/SignalViewState.h"
 #include "signalview/frmViewSignal.h"
@@ -169,7 +169,7 @@ void mnuSignalCopyData_Click() {
   bool cancelled = false;
   for (std::int32_t b = 1; b <= blocks; ++b) {
     text.AppendBlock(b);
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     if (WaitCancel || !WaitLoaded) {
       cancelled = true;
       break;

@@ -16,6 +16,7 @@
 
 #include "core/modClock.h"
 #include "core/modLog.h"
+#include "core/modResponsive.h"
 
 namespace {
 
@@ -70,7 +71,10 @@ class SystemTones : public QObject, public ToneOutput {
     sink.start(&buffer);
     // The caller waits as for a system beep: no input reaches the windows
     // meanwhile.
-    if (sink.error() == QAudio::NoError) wait.exec(QEventLoop::ExcludeUserInputEvents);
+    if (sink.error() == QAudio::NoError) {
+      const BusySequence busy;
+      wait.exec(QEventLoop::ExcludeUserInputEvents);
+    }
     sink.stop();
   }
 

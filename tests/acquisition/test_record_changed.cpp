@@ -20,6 +20,7 @@
 #include "datafiles/legacy_fixture.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
+#include "datafiles/modRecentFiles.h"
 #include "datafiles/modSolidBlock.h"
 #include "datafiles/record_snapshot.h"
 #include "signalview/modSignalEdit.h"
@@ -354,6 +355,67 @@ TEST_F(RecordChangedStep, ASmallChangeRewritesOnlyItsFrames) {
   for (std::int32_t f = 4097; f <= 8192; ++f)
     for (int c = 1; c <= 3; ++c) SignalData(c, f) = static_cast<std::int16_t>(c - f);
   RecordChanged(DataSaveAfter::Kept);
+  EXPECT_EQ(DoubleCopyMismatch(0), "");
+}
+
+// A file handed over while a measurement stops opens after the stop, as
+// its own record: ticks of the hand-over between the stop's request and
+// its end (one while the stop waits for the library) leave it for later.
+TEST_F(RecordChangedStep, AFileHandedOverDuringAStopOpensAfterIt) {
+  Prime();
+  fx::Values x = fx::Distinct(20);
+  x.num["SignalDataN"] = {2048};
+  x.num["FreqDesc"] = {11000};
+  auto b = fx::Header(20, x);
+  fx::AppendChannelMajor(b, {1, 2, 5}, 2048);
+  const QString path = Write("handed.klv", b);
+
+  SimModule sim(kCounter);
+  SetChannels(3);
+  FreqDescR = 3000;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), path);
+  int ticksInStop = 0;
+  SetExportCallObserver([&ticksInStop](const char* name) {
+    if (std::string(name) != "StopPotok") return;
+    ++ticksInStop;
+    TimerFileOpen_Timer();
+  });
+  Trigger(mnuFileRecord);  // the stop asked for
+  TimerFileOpen_Timer();
+  EXPECT_NE(RecordFilePath, path);
+  TimerRecord_Timer();  // the stop
+  SetExportCallObserver({});
+  ASSERT_EQ(RecordingActive, 0);
+  EXPECT_EQ(ticksInStop, 1);
+  EXPECT_NE(RecordFilePath, path);
+  EXPECT_EQ(FreqDesc, 3000);
+  EXPECT_FALSE(DataSave);
+
+  DataSave = true;  // nothing after the open marks the file's record unsaved
+  TimerFileOpen_Timer();
+  EXPECT_EQ(RecordFilePath, path);
+  EXPECT_EQ(FreqDesc, 11000);
+  EXPECT_TRUE(DataSave);
+  EXPECT_EQ(SignalData(5, 7), fx::Code(5, 7));
+}
+
+// A channel that was off while the record was rewritten and the copy used,
+// then switched on without a further change of the record: its doubles
+// are those of its new codes.
+TEST_F(RecordChangedStep, AChannelSwitchedOnLaterServesItsNewCodes) {
+  Prime();
+  ChannelOn(3) = 0;
+  CountChannelsOn();
+  for (std::int32_t f = 1; f <= 4096; ++f)
+    for (int c = 1; c <= 3; ++c) SignalData(c, f) = static_cast<std::int16_t>(c * 1000 - f % 700);
+  RecordChanged(1, 4096, DataSaveAfter::Kept);
+  EXPECT_EQ(SignalDataR8(1, 5), 995.0);  // the copy is used while channel 3 is off
+  ChannelOn(3) = 1;
+  CountChannelsOn();
+  EXPECT_EQ(SignalDataR8(3, 5), 2995.0);
   EXPECT_EQ(DoubleCopyMismatch(0), "");
 }
 

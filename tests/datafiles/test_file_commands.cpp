@@ -10,12 +10,14 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
+#include <QTimer>
 
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
 #include "core/modLog.h"
+#include "core/modResponsive.h"
 #include "core/modViewHooks.h"
 #include "datafiles/frmViewFileProperty.h"
 #include "datafiles/modFileCommands.h"
@@ -464,23 +466,28 @@ TEST_F(FilesTest, AHandedOverFileOpensWhileIdleAndClosesTheProperties) {
   ReportActive = true;
 }
 
-TEST_F(FilesTest, NothingIsOpenedWhileTheProgramIsBusyAndThePathIsDropped) {
+// While the program is busy the handed-over path waits and opens at the
+// first tick after; during a measurement it is dropped.
+TEST_F(FilesTest, AHandedOverPathWaitsWhileTheProgramIsBusy) {
   const QString path = WriteKlv("handed.klv");
   QDialog modal;
   const struct {
     const char* name;
     std::function<void()> on, off;
+    bool kept;
   } cases[] = {
-      {"acquisition", [] { SetChecked(mnuFileRecord, true); }, [] { SetChecked(mnuFileRecord, false); }},
-      {"report", [] { ReportActive = true; }, [] {}},
-      {"notice", [] { frmWarning::Load(); }, [] { frmWarning::Unload(); }},
-      {"wait window", [] { frmWait::Load(); }, [] { frmWait::Unload(); }},
+      {"acquisition", [] { SetChecked(mnuFileRecord, true); }, [] { SetChecked(mnuFileRecord, false); },
+       false},
+      {"a stop asked for", [] { RecordingActive = 1; }, [] { RecordingActive = 0; }, true},
+      {"report", [] { ReportActive = true; }, [] { ReportActive = false; }, true},
+      {"notice", [] { frmWarning::Load(); }, [] { frmWarning::Unload(); }, true},
+      {"wait window", [] { frmWait::Load(); }, [] { frmWait::Unload(); }, true},
       {"modal dialog",
        [&modal] {
          modal.setModal(true);
          modal.show();
        },
-       [&modal] { modal.hide(); }},
+       [&modal] { modal.hide(); }, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -488,11 +495,35 @@ TEST_F(FilesTest, NothingIsOpenedWhileTheProgramIsBusyAndThePathIsDropped) {
     c.on();
     SaveSetting("Config", "PathFileToOpen", path);
     PathFileData.clear();
+    RecordFilePath.clear();
     TimerFileOpen_Timer();
     EXPECT_TRUE(PathFileData.isEmpty());
-    EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+    EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), c.kept ? path : QString());
     c.off();
+    TimerFileOpen_Timer();
+    EXPECT_EQ(RecordFilePath, c.kept ? path : QString());
+    EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
   }
+  ReportActive = true;
+}
+
+// A tick inside a sequence that turns the event loop (a stop waiting for
+// the library, a block read) opens nothing; the next one opens the file.
+TEST_F(FilesTest, AHandedOverPathWaitsForASequenceThatTurnsTheEventLoop) {
+  ReportActive = false;
+  const QString path = WriteKlv("handed.klv");
+  SaveSetting("Config", "PathFileToOpen", path);
+  PathFileData.clear();
+  bool ticked = false;
+  QTimer::singleShot(0, [&ticked] {
+    TimerFileOpen_Timer();
+    ticked = true;
+  });
+  TurnEventLoopUntil([&ticked] { return ticked; });
+  EXPECT_TRUE(PathFileData.isEmpty());
+  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), path);
+  TimerFileOpen_Timer();
+  EXPECT_EQ(RecordFilePath, path);
   ReportActive = true;
 }
 

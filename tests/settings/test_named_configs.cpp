@@ -10,7 +10,9 @@
 #include <csignal>
 #include <sys/resource.h>
 
+#include "core/modConfig.h"
 #include "core/modSettingsFile.h"
+#include "datafiles/record_snapshot.h"
 #include "settings/frmConfig.h"
 #include "settings/modSettingsInput.h"
 #include "settings_fixture.h"
@@ -173,22 +175,26 @@ std::int64_t ChangedFrames(std::int32_t filled = DataNGlobal) {
 
 }  // namespace
 
-// A configuration carries settings: restored over a record it leaves every
-// global of the record and every sample as they were. (One saved at 65,536
-// frames once showed 61,440 stale frames and the time of 65,536 frames.)
+// A configuration carries settings: restored over a record whose
+// description (channel table, object, remarks) it shares, it leaves every
+// global of the record, its markers and every sample as they were. (One
+// saved at 65,536 frames once showed 61,440 stale frames and the time of
+// 65,536 frames.)
 TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDesc"), QStringLiteral("3125"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDescR"), QStringLiteral("3125"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("StepDesc"), QStringLiteral("0.5"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("2"));
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("Зейская ГЭС"));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("ScanTime"), QStringLiteral("750"));
   frmConfig* d = Open();
   Save(d, QStringLiteral("Большая"));
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("Station"), QStringLiteral("другая"));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("ScanTime"), QStringLiteral("900"));
   LoadConfigReg();
 
   MakeRecord();
+  MarkerN = 2;
+  MarkerRemark(2) = QStringLiteral("пуск");
   DataSave = false;
   const std::int32_t blockSizeFFT = BlockSizeFFT;
   dialogs::Script::ClearShown();
@@ -196,7 +202,7 @@ TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   d->cmdOpen->click();
   EXPECT_TRUE(Shown().empty());  // no question: the record stays
   // The settings are the configuration's.
-  EXPECT_EQ(Station, QStringLiteral("Зейская ГЭС"));
+  EXPECT_EQ(ScanTime, 750);
   EXPECT_EQ(FreqDescR, 3125);
   EXPECT_EQ(ModeRec, 2);
   EXPECT_EQ(BlockSizeFFT, blockSizeFFT);
@@ -210,9 +216,77 @@ TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   EXPECT_EQ(ViewBegin, 1025);
   EXPECT_EQ(ViewEnd, 2048);
   EXPECT_EQ(PathFileData, QStringLiteral("/data/a.klv"));
+  EXPECT_EQ(MarkerN, 2);
+  EXPECT_EQ(MarkerRemark(2).Trimmed(), QStringLiteral("пуск"));
   EXPECT_FALSE(DataSave);
   EXPECT_EQ(ChangedFrames(), 0);
   EXPECT_EQ(refreshes, 1);
+}
+
+// A configuration that describes the record's samples otherwise (another
+// channel table, object or remark) asks first: No leaves the store, the
+// settings and the record as they were; Yes clears the record.
+TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
+  const struct {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+  } cases[] = {
+      {"Канал выключен", "Channel", "Channel2", "0"},
+      {"Канал включён", "Channel", "Channel5", "1"},
+      {"Ку", "Channel", "Ku1", "100"},
+      {"Тип", "Channel", "Type3", "12"},
+      {"Ноль", "Channel", "Zero1", "4,5"},
+      {"Диапазон", "Channel", "Volume2", "3"},
+      {"Место", "Channel", "Place3", "Верхний генераторный подшипник"},
+      {"Направление", "Channel", "Direct1", "+X"},
+      {"Датчик", "Channel", "SensorName2", "ДВ-17"},
+      {"Дифференциальные", "Channel", "ChannelDifferential", "1"},
+      {"Станция", "Config", "Station", "Братская ГЭС"},
+      {"Агрегат", "Config", "Agregat", "12"},
+      {"Режим", "Config", "Mode", "Холостой ход"},
+      {"Полюса", "Config", "Polus", "40"},
+      {"Обороты", "Config", "FreqRotorN", "150"},
+      {"Примечание", "Remark", "Remark5", "после ремонта"},
+  };
+  frmConfig* d = Open();
+  FillRecognisableRecord();
+  ChannelKu(1) = 30.5f;
+  SaveConfigReg();  // the store describes the record
+  const QMap<QString, QString> store = AllSettings();
+  for (const auto& c : cases) {
+    SaveSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
+    Save(d, QString::fromUtf8(c.name));
+    ReplaceAllSettings(store);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplaceAllSettings(store);
+    FillRecognisableRecord();
+    ChannelKu(1) = 30.5f;
+    PathFileData = QStringLiteral("/data/a.klv");
+    DataSave = true;
+    const RecordSnapshot record = RecordSnapshot::Take();
+    refreshes = 0;
+    Select(d, QString::fromUtf8(c.name));
+    dialogs::Script::ClearShown();
+    dialogs::Script::Push(vbNo);
+    d->cmdOpen->click();
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_EQ(Shown()[0].title, QStringLiteral("Конфигурации"));
+    EXPECT_TRUE(AllSettings() == store);
+    EXPECT_TRUE(record == RecordSnapshot::Take());
+    EXPECT_TRUE(DataSave);
+    EXPECT_EQ(refreshes, 0);
+
+    dialogs::Script::Push(vbYes);
+    d->cmdOpen->click();
+    EXPECT_TRUE(PathFileData.isEmpty());
+    EXPECT_EQ(GetSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString()),
+              QString::fromUtf8(c.value));
+    EXPECT_EQ(SignalData(1, 100), 0);
+  }
 }
 
 // A configuration of a continuous recording cannot apply to a record in
@@ -266,8 +340,7 @@ TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
 
 // A continuous record is read from its file block by block with the
 // module's rate and the channels recorded: a configuration that keeps both
-// leaves the record, one that changes either clears it (the file keeps the
-// data; no question).
+// leaves the record, one that changes either clears it after a question.
 TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
   const struct {
     const char* name;
@@ -293,8 +366,9 @@ TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
     DataSave = true;
     dialogs::Script::ClearShown();
     Select(d, QString::fromUtf8(c.name));
+    if (!c.kept) dialogs::Script::Push(vbYes);
     d->cmdOpen->click();
-    EXPECT_TRUE(Shown().empty()) << c.name;
+    EXPECT_EQ(Shown().size(), c.kept ? 0u : 1u) << c.name;
     EXPECT_EQ(SignalDataN, c.kept ? 4096 : 65536) << c.name;
     EXPECT_EQ(ChangedFrames(kFilled), c.kept ? 0 : kFilled) << c.name;
     EXPECT_EQ(PathFileData.isEmpty(), !c.kept) << c.name;
@@ -319,6 +393,7 @@ TEST_F(NamedConfigs, AClearedRecordIsWholeAtTheSameLength) {
   SignalDataN = 65536;
   SetSignalDataNRecorded(30000);
   Select(d, QStringLiteral("Частота"));
+  dialogs::Script::Push(vbYes);
   d->cmdOpen->click();
   EXPECT_TRUE(PathFileData.isEmpty());  // cleared
   EXPECT_EQ(SignalDataN, 65536);

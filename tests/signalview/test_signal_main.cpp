@@ -8,6 +8,7 @@
 #include <QScrollBar>
 #include <QSlider>
 
+#include "core/KeyedStatusBar.h"
 #include "core/modViewHooks.h"
 #include "mainwindow/main_fixture.h"
 #include "signal_fixture.h"
@@ -92,6 +93,59 @@ TEST_F(SignalInMain, PopUpOptionsRedrawTheView) {
   EXPECT_NE(v->pctSignal->cursor().shape(), Qt::OpenHandCursor);
   Trigger(mnuSignalCursor, 0);
   EXPECT_EQ(v->pctSignal->cursor().shape(), Qt::OpenHandCursor);
+}
+
+// The selection's read-out names the range its values are computed over:
+// after a drag past the window's edge, a hand-mode move and a change of
+// window layout that reopens the view.
+TEST_F(SignalInMain, SelectionReadOutFollowsTheSelectionInUse) {
+  Trigger(mnuViewStyle, 0);
+  Settle();
+  frmViewSignal* v = frmViewSignal::Instance();
+  ASSERT_NE(v, nullptr);
+  SetRadio(mnuSignalCursor, 0);
+  v->SetTypeMouseCursor();
+  const float w = static_cast<float>(v->State().PictureWidth);
+  ASSERT_GT(w, 100.0f);
+  auto bar = [](const char* key) {
+    return frmViewSignal::Instance()->StatusBar1->Text(QString::fromLatin1(key));
+  };
+  // 1,000 frames a second: a selection of frames b..e reads b and e at
+  // (frame - 1) ms and lasts e - b ms.
+  auto label = [](std::int32_t frame) {
+    const std::int32_t ms = frame - 1;
+    QString text = QStringLiteral("0:00:%1").arg(ms / 1000, 2, 10, QLatin1Char('0'));
+    if (ms % 1000 != 0) text += QStringLiteral(".%1").arg(ms % 1000, 3, 10, QLatin1Char('0'));
+    return text;
+  };
+  auto expectSelection = [&](std::int32_t b, std::int32_t e) {
+    EXPECT_EQ(bar("Select"), QStringLiteral("S: ") + label(b) + QStringLiteral(" - ") + label(e) + u' ');
+    EXPECT_EQ(bar("SelectLen"), QStringLiteral("L: ") + label(e - b + 1) + u' ');
+  };
+  // Anchored at a quarter of the window, dragged past its right edge: the
+  // values use the selection up to the window's last frame.
+  v->pctSignal_MouseMove(0, 0, w / 4, 50);
+  v->pctSignal_MouseDown(1, 0, w / 4, 50);
+  v->pctSignal_MouseMove(1, 0, w + 300, 50);
+  v->OutInfoToStatusBar();
+  const std::int32_t b = SelectBegin, e = SelectEnd;
+  ASSERT_GT(b, 1000);
+  ASSERT_EQ(e, ViewEnd);
+  ASSERT_EQ(e, 8192);
+  expectSelection(b, e);
+  // A move in hand mode keeps the selection.
+  SetRadio(mnuSignalCursor, -1);
+  v->SetTypeMouseCursor();
+  v->pctSignal_MouseMove(0, 0, w / 2, 60);
+  expectSelection(b, e);
+  // Another layout reopens the view on the same selection.
+  Trigger(mnuViewStyle, 1);
+  Settle();
+  ASSERT_NE(frmViewSignal::Instance(), nullptr);
+  frmViewSignal::Instance()->OutInfoToStatusBar();
+  ASSERT_EQ(SelectBegin, b);
+  ASSERT_EQ(SelectEnd, e);
+  expectSelection(b, e);
 }
 
 TEST_F(SignalInMain, Screenshot) {

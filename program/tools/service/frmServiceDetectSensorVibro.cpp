@@ -2,7 +2,6 @@
 
 #include <QClipboard>
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,6 +20,7 @@
 #include "core/modHost.h"
 #include "core/modLibrary.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/CalibrationMath.h"
@@ -171,7 +171,7 @@ QString frmServiceDetectSensorVibro::DataRead() {
   if (auto* read = KelvoraExport<decltype(ReadDataVibro)>("ReadDataVibro")) {
     double value = 0;
     const std::int32_t code = read(cmbChannel->currentIndex(), &value, vibro::kSamples);
-    QCoreApplication::processEvents();
+    TurnEventLoop();
     double ku = 0;
     if (code == 0 && TextToDouble(txtKu->text(), &ku) && ku != 0) result = vibro::CellText(value, ku);
   } else {

@@ -78,6 +78,27 @@ TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   EXPECT_TRUE(Boxes().empty());
 }
 
+TEST_F(RecordPump, AStopBeforeTheHistoryFilledKeepsOnlyTheStreamedFrames) {
+  // Eight times real time, 3,000 frames a second of a 65,536-frame history:
+  // the stop comes long before it fills. The frames behind the streamed
+  // ones hold the library's seed, not the measurement.
+  SimModule sim("Clock=8\n" + kCounter);
+  SignalDataN = 65536;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const std::int32_t n = RecordedFrameCount();
+  EXPECT_GE(n, 2048);
+  ASSERT_LT(n, 65536);
+  EXPECT_EQ(n % 512, 0);
+  for (std::int32_t f = 1; f <= n; f += 97)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 3, f, c)) << f;
+  EXPECT_NE(SignalData(1, n + 1), HistoryCode(0, 3, n + 1, 1));
+  EXPECT_LE(ViewEnd, n);
+  EXPECT_DOUBLE_EQ(TimeRecord, n / 1000.0);
+}
+
 // The stream frame that RecordDateTime names, counted from 0 at the start.
 std::int64_t StampedFrame(const QDateTime& start) {
   return std::llround((RecordDateTime - DayCountOf(start)) * 86400.0 * FreqDescR);

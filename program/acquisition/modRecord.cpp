@@ -125,6 +125,8 @@ void ArmPlannedEnd() {
 std::int32_t StartRecordingToFile(bool& created) {
   created = !QFileInfo::exists(PathFileData);
   BuildFileHeader();
+  // Nothing is recorded yet; the stop stores the recorded duration.
+  Headline.SignalDuration = 0;
   if (!WriteFileHeader(PathFileData)) return -1;
   FileHeaderSize = HeaderRecordLength;
   RefreshStatusBar();

@@ -1,6 +1,7 @@
 // The pump of a running measurement and its stop sequence.
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QToolBar>
@@ -189,6 +190,9 @@ void record_detail::StopSequence() {
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
       LoadLastBlock();
+      // The header written at the start knew nothing of the length: the
+      // file's frames give the recording's duration.
+      if (QFileInfo::exists(PathFileData)) WriteRecordedDuration(PathFileData);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.

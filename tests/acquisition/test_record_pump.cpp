@@ -9,6 +9,7 @@
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
+#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 #include "support/TestNames.h"
 
@@ -341,6 +342,41 @@ TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFram
   EXPECT_EQ(shown.back(), SignalData.Revision());
   QCoreApplication::processEvents();
   EXPECT_EQ(shown.size(), 2u);
+}
+
+// The stored duration in the header of the recording in DataFile().
+float StoredDuration(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray b = f.read(23100);
+  const int at = kelvora::klv::LayoutOf(kelvora::klv::kCurrentVersion)->OffsetOf(kelvora::klv::Field::SignalDuration);
+  float v = -1;
+  if (b.size() >= at + 4) std::memcpy(&v, b.constData() + at, 4);
+  return v;
+}
+
+TEST_F(RecordPump, ARecordingToAFileStoresItsOwnDuration) {
+  // 2 channels at 32 kHz: 16,000 frames a second. The record before lasted
+  // 335.54 s; the recording stores and shows the duration of its frames.
+  SimModule sim("Clock=8\n" + kCounter);
+  SetChannels(2);
+  ModeRec = 0;
+  FreqADC = 32000;
+  TimeRecord = 335.54;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2 * 16384; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Boxes().empty());
+  const std::size_t frames = FileWords(DataFile(), 23100).size() / 2;
+  ASSERT_GE(frames, 32768u);
+  const double seconds = static_cast<double>(frames) / 16000.0;
+  EXPECT_DOUBLE_EQ(TimeRecord, seconds);
+  EXPECT_EQ(StoredDuration(DataFile()), static_cast<float>(seconds));
+  TimeRecord = 0;
+  PathFileData = DataFile();
+  ASSERT_TRUE(OpenDataFile());
+  EXPECT_DOUBLE_EQ(TimeRecord, seconds);
 }
 
 TEST_F(RecordPump, RecordingEndsAtItsPlannedDuration) {

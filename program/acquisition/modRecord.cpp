@@ -18,6 +18,7 @@
 #include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
+#include "common/rounding.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
@@ -111,14 +112,6 @@ void AbandonStart() {
   SetEnabled(mnuViewStatusFile, false);
 }
 
-// The planned end of a recording to a file; a duration of 00:00:00 plans none.
-void ArmPlannedEnd() {
-  RecordTimeTimer()->stop();
-  if (RecTimeHour == 0 && RecTimeMin == 0 && RecTimeSec == 0) return;
-  RecordEndTime = DateAddTime(RecordDateTime, RecTimeHour, RecTimeMin, RecTimeSec);
-  RecordTimeTimer()->start(1000);
-}
-
 // Recording to a file: the header, then the library's recording thread.
 // 0 on success, a library code, or -1 when the header could not be written
 // (its message has been shown). `created` tells whether the file at
@@ -126,16 +119,27 @@ void ArmPlannedEnd() {
 std::int32_t StartRecordingToFile(bool& created) {
   created = !QFileInfo::exists(PathFileData);
   BuildFileHeader();
+  // Nothing is recorded yet; the stop stores the recorded duration.
+  Headline.SignalDuration = 0;
   if (!WriteFileHeader(PathFileData)) return -1;
   FileHeaderSize = HeaderRecordLength;
   RefreshStatusBar();
   SetEnabled(mnuViewStatusFile, true);
   FreeDiskBytes = std::max(0.0, QueryFreeSpace(RecordFolder(InitDirOpen)));
 
+  // A planned duration: the library ends the recording by itself after the
+  // blocks that hold it, and the stop cuts the file to the planned frames.
+  const std::int32_t blockWords = RecordBlockWords(FreqADC);
+  const std::int64_t planned = PlannedRecordWords();
+  Run().plannedWords = planned;
+  const auto blocks = static_cast<std::int32_t>(
+      planned > 0 ? std::min<std::int64_t>((planned + blockWords - 1) / blockWords, kRecordBlocks)
+                  : kRecordBlocks);
+
   const QByteArray name = QFile::encodeName(PathFileData);
   const std::int32_t rc = KelvoraCall<decltype(ReadDataToFile)>(
-      "ReadDataToFile", std::int32_t{-1}, name.constData(), HeaderRecordLength, RecordBlockWords(FreqADC),
-      kRecordBlocks, FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
+      "ReadDataToFile", std::int32_t{-1}, name.constData(), HeaderRecordLength, blockWords, blocks,
+      FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
       ChannelVolume.data(), std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
       std::int32_t{SynchroAdChannel}, std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential,
       kDisplayFrames, SolidClerData);
@@ -224,7 +228,6 @@ void StartMeasurement(Attempt& attempt) {
   if (frmMain* m = MainForm()) m->TimerIcon->start(100);
   SaveSetting(kConfig, QStringLiteral("Record"), QStringLiteral("1"));
   attempt.Started();
-  if (mode == 0) ArmPlannedEnd();
 }
 
 }  // namespace
@@ -336,6 +339,14 @@ std::int32_t RecordBlockWords(std::int32_t freqADC) {
   std::int32_t words = 1;
   while (words <= freqADC && words < (1 << 30)) words *= 2;
   return words;
+}
+
+std::int64_t PlannedRecordWords() {
+  const std::int64_t seconds = std::int64_t{RecTimeHour} * 3600 + std::int64_t{RecTimeMin} * 60 + RecTimeSec;
+  if (seconds <= 0 || ChannelsOnCount <= 0) return 0;
+  // At the per-channel rate the recording is opened with.
+  const std::int64_t rate = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount);
+  return rate > 0 ? seconds * rate * ChannelsOnCount : 0;
 }
 
 std::int32_t MonitorBlockFrames() { return std::clamp(BlockSizeRealTime, 1, std::max(SignalDataN, 1)); }

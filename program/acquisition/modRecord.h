@@ -34,9 +34,10 @@ void mnuFileRecord_Click();
 // new frames, checks them, asks for the refresh step (it runs at the next
 // turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
-// One tick of TimerRecordTime (1 s while a recording to a file with a
-// planned duration runs): at the planned end it disarms itself and asks for
-// the end of the recording.
+// One tick of TimerRecordTime (a clock-driven end of a recording, never
+// armed by the start: a recording to a file with a planned duration ends by
+// itself with the planned frames): at RecordEndTime it disarms itself and
+// asks for the end of the recording.
 void TimerRecordTime_Timer();
 // View > "Информация файла данных": shows the recording status window.
 void mnuViewStatusFile_Click();
@@ -62,6 +63,11 @@ QString RecordingFilePath(const QString& initDirOpen, const QString& solidFileNa
 // Block length of a recording to a file, in 16-bit words: the smallest power
 // of two above the total conversion rate (Hz).
 std::int32_t RecordBlockWords(std::int32_t freqADC);
+// 16-bit words of the planned duration of a recording to a file
+// (RecTimeHour:RecTimeMin:RecTimeSec of frames at the per-channel rate
+// CLng(FreqADC / ChannelsOnCount), ChannelsOnCount words each); 0 when
+// 00:00:00 plans none.
+std::int64_t PlannedRecordWords();
 // Frames per block of a measurement in memory: BlockSizeRealTime kept within
 // 1..SignalDataN.
 std::int32_t MonitorBlockFrames();

@@ -40,6 +40,12 @@ std::int32_t StopMonitorStream(const MonitorFrames& f) {
     });
   }
   SamplesDone = f.scrolled;
+  // Before the history filled, the frames behind the streamed ones hold the
+  // library's seed: only the streamed frames are the record's.
+  if (!f.fresh) {
+    SetSignalDataNRecorded(f.fill);
+    if (FreqDescR > 0) TimeRecord = static_cast<double>(RecordedFrameCount()) / FreqDescR;
+  }
   return rc;
 }
 

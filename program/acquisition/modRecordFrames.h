@@ -23,7 +23,9 @@ bool CopyNewMonitorFrames(MonitorFrames& frames);
 // library waits for its thread) and returns its result. The frames
 // in SignalData are those of the last copy, so SamplesDone takes that
 // copy's scrolled count: the stream may have moved on by a block before it
-// stopped, and the record's time must name the first frame in memory.
+// stopped, and the record's time must name the first frame in memory. The
+// frames that copy had filled become the recorded frames, and TimeRecord
+// their duration at FreqDescR.
 std::int32_t StopMonitorStream(const MonitorFrames& frames);
 
 // A measurement in memory (modes 1 and 2, the stationary mode) has started

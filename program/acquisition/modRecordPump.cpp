@@ -1,6 +1,7 @@
 // The pump of a running measurement and its stop sequence.
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTimer>
 #include <QToolBar>
@@ -24,6 +25,7 @@
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modResponsive.h"
+#include "core/modSystemReason.h"
 #include "core/modRegistry.h"
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
@@ -128,6 +130,19 @@ void LoadLastBlock() {
     ReadLastBlock();
 }
 
+// A recording that ran to its plan holds the blocks around the planned
+// frames: the file keeps the planned frames and nothing behind them. (A
+// stop before the plan leaves a shorter file as it is.)
+void TrimToPlan(std::int64_t plannedWords) {
+  if (plannedWords <= 0) return;
+  QFile f(PathFileData);
+  const std::int64_t planned = std::int64_t{FileHeaderSize} + plannedWords * 2;
+  if (f.size() > planned && !f.resize(planned))
+    MsgBox(QStringLiteral("Файл %1 не укорочен до запланированной продолжительности записи: %2")
+               .arg(PathFileData, SystemReason(f.errorString(), PathFileData)),
+           vbCritical, QStringLiteral("Kelvora"));
+}
+
 }  // namespace
 
 void TimerRecord_Timer() {
@@ -192,10 +207,14 @@ void record_detail::StopSequence() {
       if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
+      TrimToPlan(s.plannedWords);
       // The file holds the recording: its last block is read without a
       // question about the record before it.
       DataSave = true;
       LoadLastBlock();
+      // The header written at the start knew nothing of the length: the
+      // file's frames give the recording's duration.
+      if (QFileInfo::exists(PathFileData)) WriteRecordedDuration(PathFileData);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.

@@ -15,6 +15,8 @@ struct RunState {
   // (`fresh` until the first copy).
   bool fresh = true;
   std::int32_t wrap = 0, sweep = 0;
+  // Recording to a file with a planned duration: its 16-bit words, else 0.
+  std::int64_t plannedWords = 0;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
 };

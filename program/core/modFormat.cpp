@@ -65,21 +65,20 @@ ClockParts SplitClock(double t) {
 // The label of a position: step 3 (clock time) and step 4 (block offset) of
 // the time labels, then the long time form plus milliseconds.
 QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
+  if (blockOffset && ModeRec == 0) {
+    // The exact start of the block shown, at the per-channel rate of the
+    // recording: a view block spans SolidBlockView file blocks.
+    const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
+    if (rate > 0.0) {
+      const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
+      t += fileBlocks * 1048576.0 / rate;
+    }
+  }
   if (!SecondsInRange(t)) return kNoValue;
   const ClockParts p = SplitClock(t);
   double v = TimeOfDay(SaturateTo<std::int32_t>(p.h), SaturateTo<std::int32_t>(p.m),
                        SaturateTo<std::int32_t>(p.sec));
   if (clockTime) v = RecordDateTime + v;
-  if (blockOffset && ModeRec == 0) {
-    // Start of the block shown, at the per-channel rate of the recording:
-    // a view block spans SolidBlockView file blocks.
-    const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
-    if (rate > 0.0) {
-      const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
-      const double b = fileBlocks * 1048576.0 / rate;
-      v = v + SecondsToTime(CLng(b));
-    }
-  }
   QString label;
   if (clockTime) {
     label = LongTimeText(v);

@@ -780,4 +780,20 @@ std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::in
   return kept >= frames ? frames : static_cast<std::int32_t>(kept);
 }
 
+std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t frames) {
+  if (frames < 1 || rate < 1 || !std::isfinite(duration)) return std::max(frames, 0);
+  const double recorded = static_cast<double>(duration) * rate;
+  if (!(recorded >= 0.5 && recorded < frames - 0.5)) return frames;
+  const std::int32_t n = CLng(recorded);
+  return n >= 1 && n <= frames - 1 ? n : frames;
+}
+
+float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration) {
+  if (frames < 1 || rate < 1) return static_cast<float>(duration);
+  if (recorded >= 1 && recorded < frames) return static_cast<float>(static_cast<double>(recorded) / rate);
+  const auto kept = static_cast<float>(duration);
+  if (RecordedFramesOf(kept, rate, frames) == frames) return kept;
+  return static_cast<float>(static_cast<double>(frames) / rate);
+}
+
 }  // namespace kelvora::klv

@@ -289,4 +289,15 @@ FrameCount CountFrames(std::int64_t fileLength, std::int64_t headerLength, int c
 std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::int64_t firstBlock,
                                  std::int32_t decimation);
 
+// The header's SignalDuration of a record of `frames` frames (SignalDataN,
+// a power of two) at `rate` Hz (FreqDesc) tells how many of them were
+// recorded: round(duration x rate) when that is 1..frames - 1, else every
+// frame (files that said nothing of it, and records recorded whole).
+std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t frames);
+// The SignalDuration to store for `recorded` of `frames` frames at `rate`
+// Hz: recorded / rate when part of the record was recorded; for a whole
+// record the duration it carries (`duration`) when that reads back as the
+// whole record, else frames / rate.
+float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration);
+
 }  // namespace kelvora::klv

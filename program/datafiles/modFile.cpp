@@ -7,10 +7,12 @@
 #include <QSaveFile>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <vector>
 
 #include "BlockReader.h"
+#include "common/littleendian.h"
 #include "common/rounding.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
@@ -89,6 +91,10 @@ void SetFrameBookkeeping(std::int64_t fileLength) {
   // Block 1 at full rate: behind a short recording the buffer's power of two
   // is padding.
   SetSignalDataNRecorded(klv::RecordedBlockFrames(fc.frames, fc.bufferFrames, 1, 1));
+  // The recording lasts as long as the whole frames the file holds, at the
+  // per-channel rate it was recorded at.
+  const std::int32_t rate = ChannelsOnCount > 0 ? CLng(static_cast<double>(FreqADC) / ChannelsOnCount) : 0;
+  if (rate > 0) TimeRecord = std::floor(std::max(fc.frames, 0.0)) / rate;
 }
 
 void PackChannelMajor(std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
@@ -275,7 +281,9 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   }
 
   SignalDataN = h.SignalDataN;
-  SetSignalDataNRecorded(SignalDataN);
+  // The stored duration tells how much of the power of two was recorded (a
+  // continuous file's own frame count decides for it later).
+  SetSignalDataNRecorded(klv::RecordedFramesOf(h.SignalDuration, h.FreqDesc, SignalDataN));
   if (l.Has(Field::ChannelDifferential)) ChannelDifferential = h.ChannelDifferential;
   if (l.Has(Field::InputMode)) {
     // Checked to fit 16 bits before anything was applied.
@@ -471,7 +479,7 @@ bool OpenDataFile() {
     ViewEnd = RecordedFrameCount();
   } else {
     ViewBegin = 1;
-    ViewEnd = SignalDataN;
+    ViewEnd = RecordedFrameCount();
     AccountStepDesc(SignalDataN);
     samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
   }
@@ -553,7 +561,10 @@ void BuildFileHeader() {
   h.FreqSety = FreqSety;
   h.NumberRotorRecord = NumberRotorRecord;
   h.StepDesc = StepDesc;
-  h.SignalDuration = static_cast<float>(TimeRecord);
+  // A record in memory stores the duration of its recorded frames; a
+  // continuous recording the duration of its file.
+  h.SignalDuration = ModeRec == 0 ? static_cast<float>(TimeRecord)
+                                  : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
   h.FreqDesc = FreqDesc;
   h.FreqDescR = FreqDescR;
   h.FreqRotorN = FreqRotorN;
@@ -700,6 +711,29 @@ bool WriteFileHeader(const QString& path) {
     return false;
   }
   RecordFilePath = path;
+  return true;
+}
+
+bool WriteRecordedDuration(const QString& path) {
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  auto refuse = [&](const QString& reason) {
+    MsgBox(QStringLiteral("Продолжительность записи не записана в заголовок файла %1: %2.").arg(path, reason),
+           vbCritical, kTitleSave);
+    return false;
+  };
+  std::vector<std::uint8_t> pre;
+  QString error;
+  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, error)) return refuse(error);
+  klv::Preamble p;
+  if (!klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature ||
+      p.VersionMinor != layout.version)
+    return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
+  std::uint8_t bytes[4];
+  le::PutF32(bytes, 0, static_cast<float>(TimeRecord));
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(layout.OffsetOf(klv::Field::SignalDuration)) ||
+      f.write(reinterpret_cast<const char*>(bytes), 4) != 4 || !f.flush())
+    return refuse(SystemReason(f.errorString(), path));
   return true;
 }
 

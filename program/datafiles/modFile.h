@@ -74,6 +74,12 @@ void BuildFileHeader();
 // layout the new header would change (klv::FrameLayoutChange): the file then
 // stays byte for byte as it was. On success the file is RecordFilePath.
 bool WriteFileHeader(const QString& path);
+// Writes TimeRecord as the stored duration into the header of the
+// continuous recording in `path`, whose other bytes stay as they are (the
+// end of a recording, whose header was written at its start). False, with
+// a message, when the file is no data file of the current version or the
+// write fails.
+bool WriteRecordedDuration(const QString& path);
 // The reason (for the user) why a file of Headline and fileLength bytes
 // would be refused on opening; empty when it would open.
 QString CheckHeaderToWrite(std::int64_t fileLength);

@@ -71,6 +71,8 @@ bool ImportFileZen() {
   ViewStyle = 1;
   BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
   AccountOtmetchick();
+  // Without a cut over the phase marks the view ends with the samples.
+  ViewEnd = std::min(ViewEnd, RecordedFrameCount());
   RecordChanged(DataSaveAfter::Kept);
   return true;
 }

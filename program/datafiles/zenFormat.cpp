@@ -113,7 +113,8 @@ Record Parse(const std::uint8_t* data, std::size_t size) {
   r.freqRotorN = F32(h, kFreqRotorN);
   r.freqDesc = CLng(rate);
   r.signalDataN = RecordLength(n);
-  r.timeRecord = static_cast<double>(r.signalDataN) / r.freqDesc;
+  // The samples recorded, not the power of two that holds them.
+  r.timeRecord = static_cast<double>(std::min(n, r.signalDataN)) / r.freqDesc;
   r.stepDesc = static_cast<double>(r.freqDesc) / r.signalDataN;
   const std::int32_t frames = r.signalDataN;
   r.frames.assign(static_cast<std::size_t>(frames) * kSlots, 0);

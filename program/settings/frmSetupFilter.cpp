@@ -6,7 +6,6 @@
 #include <exception>
 
 #include "Kelvora.h"
-#include "common/rounding.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -129,7 +128,9 @@ bool frmSetupFilter::ApplyFilter() {
     SaveConfigReg();
 
     const std::int32_t frames = ValidFrameCount();
-    const std::int32_t rate = kelvora::CLng(static_cast<double>(FreqDesc) / SolidBlockView);
+    // FreqDesc is the rate of the frames in memory, a long record's
+    // decimated view included.
+    const std::int32_t rate = FreqDesc;
     KelvoraCall<decltype(AccountFilter)>("AccountFilter", 0, ChannelOn.data(), ChannelFilter.data(),
                                          WorkRe.data(), WorkIm.data(), SignalData.data(), frames, rate,
                                          BlockSizeFFT);

@@ -9,6 +9,7 @@
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
+#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 #include "support/TestNames.h"
 
@@ -80,6 +81,27 @@ TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   // The double copy follows the codes.
   EXPECT_EQ(SignalDataR8(2, 7), SignalData(2, 7));
   EXPECT_TRUE(Boxes().empty());
+}
+
+TEST_F(RecordPump, AStopBeforeTheHistoryFilledKeepsOnlyTheStreamedFrames) {
+  // Eight times real time, 3,000 frames a second of a 65,536-frame history:
+  // the stop comes long before it fills. The frames behind the streamed
+  // ones hold the library's seed, not the measurement.
+  SimModule sim("Clock=8\n" + kCounter);
+  SignalDataN = 65536;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const std::int32_t n = RecordedFrameCount();
+  EXPECT_GE(n, 2048);
+  ASSERT_LT(n, 65536);
+  EXPECT_EQ(n % 512, 0);
+  for (std::int32_t f = 1; f <= n; f += 97)
+    for (int c = 1; c <= 3; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 3, f, c)) << f;
+  EXPECT_NE(SignalData(1, n + 1), HistoryCode(0, 3, n + 1, 1));
+  EXPECT_LE(ViewEnd, n);
+  EXPECT_DOUBLE_EQ(TimeRecord, n / 1000.0);
 }
 
 // The stream frame that RecordDateTime names, counted from 0 at the start.
@@ -326,42 +348,92 @@ TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFram
   EXPECT_EQ(shown.size(), 2u);
 }
 
-TEST_F(RecordPump, RecordingEndsAtItsPlannedDuration) {
-  SimModule sim(kCounter);
+// The stored duration in the header of the recording in DataFile().
+float StoredDuration(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return -1;
+  const QByteArray b = f.read(23100);
+  const int at = kelvora::klv::LayoutOf(kelvora::klv::kCurrentVersion)->OffsetOf(kelvora::klv::Field::SignalDuration);
+  float v = -1;
+  if (b.size() >= at + 4) std::memcpy(&v, b.constData() + at, 4);
+  return v;
+}
+
+TEST_F(RecordPump, ARecordingToAFileStoresItsOwnDuration) {
+  // 2 channels at 32 kHz: 16,000 frames a second. The record before lasted
+  // 335.54 s; the recording stores and shows the duration of its frames.
+  SimModule sim("Clock=8\n" + kCounter);
+  SetChannels(2);
   ModeRec = 0;
-  FreqADC = 1000;
-  QDateTime now(QDate(2026, 5, 6), QTime(23, 59, 58));
-  ScopedClock clock([&] { return now; });
-  RecTimeSec = 5;
+  FreqADC = 32000;
+  TimeRecord = 335.54;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2 * 16384; }));
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Boxes().empty());
+  const std::size_t frames = FileWords(DataFile(), 23100).size() / 2;
+  ASSERT_GE(frames, 32768u);
+  const double seconds = static_cast<double>(frames) / 16000.0;
+  EXPECT_DOUBLE_EQ(TimeRecord, seconds);
+  EXPECT_EQ(StoredDuration(DataFile()), static_cast<float>(seconds));
+  TimeRecord = 0;
+  PathFileData = DataFile();
+  ASSERT_TRUE(OpenDataFile());
+  EXPECT_DOUBLE_EQ(TimeRecord, seconds);
+}
+
+TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
+  // One channel at 32 kHz, blocks of 32,768 words: a plan of 3 s is 96,000
+  // frames, inside the third block. The recording ends by itself with
+  // exactly those frames, and says so.
+  SimModule sim("Clock=8\n" + kCounter);
+  SetChannels(1);
+  ModeRec = 0;
+  FreqADC = 32000;
+  RecTimeSec = 3;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
-  ASSERT_TRUE(RecordTimeTimer()->isActive());
-  EXPECT_EQ(RecordTimeTimer()->interval(), 1000);
-  now = now.addSecs(4);  // past midnight, one second short
-  TimerRecordTime_Timer();
-  EXPECT_TRUE(Checked(mnuFileRecord));
-  now = now.addSecs(1);
-  TimerRecordTime_Timer();
-  EXPECT_FALSE(Checked(mnuFileRecord));  // the end request
   EXPECT_FALSE(RecordTimeTimer()->isActive());
-  TimerRecord_Timer();
-  EXPECT_EQ(RecordingActive, 0);
+  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }, 8000));
+  EXPECT_TRUE(Boxes().empty());
+  const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
+  EXPECT_EQ(words.size(), 96000u);
+  EXPECT_EQ(FirstCounterError(words), -1);
+  EXPECT_DOUBLE_EQ(TimeRecord, 3.0);
+  EXPECT_EQ(StoredDuration(DataFile()), 3.0f);
+  EXPECT_EQ(RecordedFrameCount(), 96000);
 
-  // 00:00:00 plans no end.
-  RecTimeSec = 0;
+  // An end by F9 before the plan keeps the whole blocks written so far.
+  RecTimeSec = 30;
   dialogs::Script::Push(vbOK);  // the file is there now
   Trigger(mnuFileRecord);
-  ASSERT_TRUE(Checked(mnuFileRecord));
-  EXPECT_FALSE(RecordTimeTimer()->isActive());
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 16384; }));
   EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const std::size_t kept = FileWords(DataFile(), 23100).size();
+  EXPECT_EQ(kept % 32768, 0u);
+  EXPECT_LT(kept, 960000u);
+}
 
-  // An end by F9 before the planned one disarms it.
-  RecTimeHour = 1;
-  dialogs::Script::Push(vbOK);
-  Trigger(mnuFileRecord);
-  ASSERT_TRUE(RecordTimeTimer()->isActive());
-  EndAndStop();
-  EXPECT_FALSE(RecordTimeTimer()->isActive());
+TEST(PlannedRecord, WordsOfThePlannedDuration) {
+  const struct {
+    std::int32_t h, m, s, freqADC, channels;
+    std::int64_t words;
+  } cases[] = {{0, 0, 0, 32000, 1, 0},
+               {0, 0, 3, 32000, 1, 96000},
+               {0, 0, 40, 100000, 1, 4000000},
+               {0, 1, 0, 32000, 3, 60 * 10667 * 3},  // 10,666.7 Hz opens as 10,667
+               {24, 0, 0, 200000, 2, 86400LL * 100000 * 2}};
+  for (const auto& c : cases) {
+    RecTimeHour = c.h;
+    RecTimeMin = c.m;
+    RecTimeSec = c.s;
+    FreqADC = c.freqADC;
+    SetChannels(c.channels);
+    EXPECT_EQ(PlannedRecordWords(), c.words) << c.h << ":" << c.m << ":" << c.s;
+  }
+  RecTimeHour = RecTimeMin = RecTimeSec = 0;
 }
 
 TEST_F(RecordPump, FilterAfterTheStopWhenTheSettingIsOn) {

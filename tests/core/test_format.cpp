@@ -138,6 +138,23 @@ TEST_F(TimeLabels, ContinuousRecordBlockStartCountsTheDecimation) {
   EXPECT_EQ(TimeLabelBySeconds(1), QStringLiteral("0:17:05"));  // 1024 + 1 s
 }
 
+TEST_F(TimeLabels, ContinuousRecordBlockStartIsExact) {
+  // 100 kHz per channel: a block of 1,048,576 frames lasts 10.48576 s, so
+  // block 2 runs from 10.48576 s to 20.97152 s; at 1:2, view block 2 starts
+  // at 20.97152 s.
+  ModeRec = 0;
+  FreqADC = 100000;
+  ChannelsOnCount = 1;
+  SolidBlockCurrent = 2;
+  EXPECT_EQ(TimeLabelBySeconds(0), QStringLiteral("0:00:10.486"));
+  EXPECT_EQ(TimeLabelBySeconds(10.48576), QStringLiteral("0:00:20.972"));
+  FreqDesc = 100000;
+  EXPECT_EQ(TimeLabelBySample(500001, true), QStringLiteral("0:00:15.486"));
+  SolidBlockView = 2;
+  EXPECT_EQ(TimeLabelBySeconds(0.5), QStringLiteral("0:00:21.472"));
+  SolidBlockView = 1;
+}
+
 TEST_F(TimeLabels, SpansAreNeitherClockNorBlock) {
   ModeRec = 0;
   FreqADC = 32768;

@@ -572,6 +572,56 @@ class DropPermissionOverride {
   bool dropped_ = false;
 };
 
+// A record of 64 frames at 500 Hz: the stored duration tells how many were
+// recorded, round(duration x 500) when that is 1..63, else all of them.
+TEST_F(OpenSave, TheStoredDurationGivesTheRecordedFrames) {
+  const struct {
+    float duration;
+    std::int32_t recorded;
+  } cases[] = {{0.08f, 40}, {0.002f, 1}, {0.126f, 63}, {0.128f, 64}, {0.0009f, 64},
+               {0.0f, 64},  {1.5f, 64},  {-0.05f, 64}, {0.1009f, 50}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.duration);
+    fx::Values x = fx::Distinct(20);
+    x.num["FreqDesc"] = {500};
+    x.num["SignalDuration"] = {c.duration};
+    ASSERT_TRUE(Open(WriteVersion(20, x, 64)));
+    EXPECT_EQ(SignalDataN, 64);
+    EXPECT_EQ(RecordedFrameCount(), c.recorded);
+    EXPECT_EQ(ViewEnd, c.recorded);
+    EXPECT_FLOAT_EQ(static_cast<float>(TimeRecord), c.duration);
+  }
+}
+
+// Saving stores the duration of the recorded frames; a record recorded
+// whole keeps its own duration where that reads back as the whole record.
+TEST_F(OpenSave, SavingStoresTheRecordedDuration) {
+  const struct {
+    std::int32_t recorded;
+    double timeRecord;
+    float stored;
+  } cases[] = {{40, 0.128, 0.08f}, {64, 0.128, 0.128f}, {64, 0.1, 0.128f}, {64, 7.5, 7.5f}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    SignalDataN = 64;
+    FreqDesc = 500;
+    SetSignalDataNRecorded(c.recorded);
+    TimeRecord = c.timeRecord;
+    PathFileData = QString::fromStdString(Path("recorded.klv"));
+    ASSERT_TRUE(SaveDataFile());
+    QFile f(PathFileData);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.read(fx::Length(20));
+    float stored = 0;
+    std::memcpy(&stored, b.constData() + fx::OffsetOf(20, "SignalDuration"), 4);
+    EXPECT_EQ(stored, c.stored);
+    f.close();
+    ASSERT_TRUE(OpenDataFile());
+    EXPECT_EQ(RecordedFrameCount(), c.recorded);
+    EXPECT_EQ(SignalDataN, 64);
+  }
+}
+
 TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {
   ModeRec = 1;
   PathFileData = dir.filePath("missing/new.klv");

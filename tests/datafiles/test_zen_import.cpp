@@ -12,6 +12,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modTables.h"
+#include "datafiles/modFile.h"
 #include "datafiles/modFileZEN.h"
 #include "datafiles/zenFormat.h"
 #include "klv_fixture.h"
@@ -133,16 +134,37 @@ TEST_F(ZenImport, HeaderFieldsReachTheRecord) {
   EXPECT_EQ(r.numberRotorRecord, 4);
   EXPECT_EQ(r.freqDesc, 500);
   EXPECT_EQ(r.signalDataN, 1024);
-  EXPECT_DOUBLE_EQ(r.timeRecord, 1024.0 / 500.0);
+  EXPECT_DOUBLE_EQ(r.timeRecord, 1000.0 / 500.0);
   EXPECT_DOUBLE_EQ(r.stepDesc, 500.0 / 1024.0);
   EXPECT_EQ(Polus, 24);
   EXPECT_EQ(FreqSety, 50);
   EXPECT_EQ(SignalDataN, 1024);
   EXPECT_EQ(ViewBegin, 1);
-  EXPECT_EQ(ViewEnd, 1024);
+  EXPECT_EQ(ViewEnd, 1000);  // the view ends with the samples
   EXPECT_EQ(ViewStyle, 1);
   EXPECT_EQ(BlockSizeFFT, 1048576);
   EXPECT_EQ(BlockSizeFFTa, 1048576);
+}
+
+// 1,000 samples at 500 Hz in a record of 1,024 frames: 2 s recorded, and
+// the data file saved from it says the same.
+TEST_F(ZenImport, TheRecordAndItsFileHoldTheSamplesDuration) {
+  ASSERT_TRUE(Import(OneBlock(1000)));
+  ASSERT_EQ(FreqDesc, 500);
+  EXPECT_EQ(SignalDataN, 1024);
+  EXPECT_DOUBLE_EQ(TimeRecord, 2.0);
+  EXPECT_EQ(RecordedFrameCount(), 1000);
+  EXPECT_EQ(ViewEnd, 1000);
+  ModeRec = 1;
+  ActiveChannel = 1;
+  PathFileData = dir.filePath(QStringLiteral("a.klv"));
+  ASSERT_TRUE(SaveDataFile());
+  TimeRecord = 0;
+  ASSERT_TRUE(OpenDataFile());
+  EXPECT_EQ(SignalDataN, 1024);
+  EXPECT_DOUBLE_EQ(TimeRecord, 2.0);
+  EXPECT_EQ(RecordedFrameCount(), 1000);
+  EXPECT_EQ(ViewEnd, 1000);
 }
 
 // A long channel (thinned: no pulse at its end) without marks: nothing is

@@ -369,28 +369,21 @@ TEST_F(GridWindows, PhaseMarkerQuestion) {
   }
 }
 
-// 2677 Hz browsed in blocks of every second frame is 1338.5 Hz, filtered at
-// 1338 Hz: a sine on line 460 of 1024 (601.05 Hz) passes a low-pass at
-// 600 Hz (the cut falls on line 461); at 1339 Hz the cut falls on line 460.
-TEST_F(GridWindows, DecimatedRecordIsFilteredAtTheHalvedRateRoundedToEven) {
-  const struct {
-    std::int32_t freqDesc;
-    bool passes;
-  } cases[] = {{2677, true}, {2678, false}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.freqDesc);
-    SwitchOn({1});
-    WriteSine(1, 460, 1000);
-    FreqDesc = c.freqDesc;
-    SolidBlockView = 2;
-    frmSetupFilter* d = frmSetupFilter::Show();
-    d->optType[1]->click();
-    Type(d, 2, 2, "600");
-    EXPECT_TRUE(d->ApplyFilter());
-    EXPECT_EQ(Distance(1, 460, 1000) < 2.0, c.passes);
-    frmSetupFilter::Unload();
-    FlushDeletes();
-  }
+// A long record browsed at 1:8: FreqDesc is already the rate of the frames
+// in memory (1,024 Hz here), so a low-pass at 100 Hz keeps 50 Hz and
+// removes 200 Hz.
+TEST_F(GridWindows, DecimatedRecordIsFilteredAtItsOwnRate) {
+  SwitchOn({1, 2});
+  WriteSine(1, 50, 1000);
+  WriteSine(2, 200, 1000);
+  SolidBlockView = 8;
+  frmSetupFilter* d = frmSetupFilter::Show();
+  d->optType[1]->click();
+  Type(d, 1, 2, "100");  // "Все"
+  EXPECT_TRUE(d->ApplyFilter());
+  EXPECT_LT(Distance(1, 50, 1000), 2.0);
+  EXPECT_LT(Distance(2, 0, 0), 2.0);
+  SolidBlockView = 1;
 }
 
 TEST_F(GridWindows, FilterRefusesWithoutARecordOrBlock) {

@@ -324,18 +324,17 @@ QLocale NumberLocale(QLocale l) {
 // ---- Number texts --------------------------------------------------------
 
 // Significant digits and decimal exponent of v in C form ("1.25e+02" ->
-// digits "125", exponent 2), with the fewest digits (at most maxDigits)
-// that read back as the same value in its own type.
+// digits "125", exponent 2): the fewest digits that read back as the same
+// value in its own type, or the value rounded to maxDigits when it needs
+// more (0: no limit).
 template <typename T>
 void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
   char buf[64];
-  std::to_chars_result r{};
-  for (int p = 1; p <= maxDigits; ++p) {
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
-    T back{};
-    std::from_chars(buf, r.ptr, back, std::chars_format::scientific);
-    if (back == v) break;
-  }
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const int needed = static_cast<int>(std::count_if(buf, std::find(buf, r.ptr, 'e'),
+                                                    [](char c) { return c >= '0' && c <= '9'; }));
+  if (maxDigits > 0 && needed > maxDigits)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, maxDigits - 1);
   const std::string s(buf, r.ptr);
   const std::size_t e = s.find('e');
   std::string mant = s.substr(0, e);
@@ -348,9 +347,9 @@ void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
 }
 
 // The number as the original platform printed it: plain decimal notation
-// while the exponent lies in -4..maxDigits-1, else d.dddE+XX; C form.
+// while the exponent lies in -4..plainDigits-1, else d.dddE+XX; C form.
 template <typename T>
-std::string NumberCText(T v, int maxDigits) {
+std::string NumberCText(T v, int maxDigits, int plainDigits) {
   if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Inf" : "-Inf");
   if (v == 0) return "0";
   const bool neg = v < 0;
@@ -358,7 +357,7 @@ std::string NumberCText(T v, int maxDigits) {
   int e = 0;
   ShortestDigits<T>(neg ? -v : v, maxDigits, &digits, &e);
   std::string out = neg ? "-" : "";
-  if (e >= -4 && e < maxDigits) {
+  if (e >= -4 && e < plainDigits) {
     if (e >= 0) {
       std::string ip =
           digits.substr(0, std::min<std::size_t>(digits.size(), static_cast<std::size_t>(e + 1)));
@@ -667,8 +666,8 @@ double ValText(const QString& text, bool* found) {
 }
 
 QString LongToText(std::int64_t value) { return QString::number(value); }
-QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7)); }
-QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 15)); }
+QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7, 7)); }
+QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 0, 15)); }
 QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString DateToText(double dayCount) {

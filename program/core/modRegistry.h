@@ -17,8 +17,10 @@
 // Value text by type:
 //  - Long/Integer: decimal digits with a leading "-" when negative;
 //  - Single/Double: the number in the user's locale (its decimal separator),
-//    in the shortest form that gives the value back, at most 7 (Single) or 15
-//    (Double) significant digits;
+//    in the shortest form that gives the value back: a Double always reads
+//    back as the same Double (up to 17 significant digits), a Single is cut
+//    to at most 7; plain decimals up to 15 (Double) or 7 (Single) digits
+//    before the point, else with an exponent;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
 //    anything else True), so the factory defaults "1" and "0" work;
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);

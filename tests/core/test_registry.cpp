@@ -8,8 +8,10 @@
 #include <QTemporaryDir>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 #include "core/modIniFile.h"
 #include "core/modRegistry.h"
@@ -175,8 +177,8 @@ TEST_F(Registry, NumberTextsAreShortestAndSwitchToExponentLikeThePlatform) {
     const char* text;
   } doubles[] = {{0, "0"},
                  {1048576, "1048576"},
-                 {0.1 + 0.2, "0.3"},
-                 {1.0 / 3, "0.333333333333333"},
+                 {0.1 + 0.2, "0.30000000000000004"},
+                 {1.0 / 3, "0.3333333333333333"},
                  {1e-4, "0.0001"},
                  {1e-5, "1E-05"},
                  {1.5e20, "1.5E+20"},
@@ -482,4 +484,58 @@ TEST_F(Registry, AFileThatCannotBeWrittenIsReportedAfterABatch) {
   EXPECT_TRUE(error.startsWith(QStringLiteral("нет доступа к файлу настроек"))) << error.toStdString();
   // The values stay in the store for this run.
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("Y"));
+}
+
+TEST_F(Registry, DoublesReadBackAsTheSameDouble) {
+  const double values[] = {83.33333333333333,
+                           250.0 / 3,
+                           1.3888888888888888,
+                           25.0 / 18,
+                           0.1,
+                           0.1 + 0.2,
+                           1e-300,
+                           std::numeric_limits<double>::denorm_min(),
+                           2.5e-320,
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max(),
+                           123456789012345678.0,
+                           9007199254740993.0,
+                           6.02214076e23,
+                           -83.33333333333333,
+                           -1e-300,
+                           -std::numeric_limits<double>::denorm_min(),
+                           -0.0001234567890123456};
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SetSettingsLocale(locale);
+    for (const double v : values) {
+      SaveSettingDouble(kConfig, QStringLiteral("Value"), v);
+      const double back = GetSettingDouble(kConfig, QStringLiteral("Value"), 0);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v))
+          << locale.name().toStdString() << " " << DoubleToText(v).toStdString();
+    }
+  }
+  // The file holds the same texts: a store that reads it again gets the same doubles.
+  SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 250.0 / 3);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,33333333333333"));
+  EXPECT_TRUE(FileText().contains(QStringLiteral("FreqRotorN=\"83,33333333333333\"")));
+
+  // Texts that older stores wrote read as they always did.
+  struct Old {
+    const char* text;
+    double value;
+  } old[] = {{"83.3333333333333", 83.3333333333333},
+             {"83,3333333333333", 83.3333333333333},
+             {"1.38888888888889", 1.38888888888889},
+             {"83,3", 83.3},
+             {"1E-05", 1e-5},
+             {"1,5E+20", 1.5e20}};
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SetSettingsLocale(locale);
+    for (const auto& c : old) {
+      double v = 0;
+      EXPECT_TRUE(TextToDouble(QString::fromLatin1(c.text), &v)) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
 }

@@ -32,13 +32,16 @@
 // decimal comma (the factory defaults are written "83,3", "0,124", ...),
 // whatever the locale is; group separators are never accepted.
 //
-// All access comes from the user-interface thread.
+// All access comes from the user-interface thread. It hands every change to
+// the store's own worker thread and goes on; the worker writes the file (see
+// FlushSettings), so no change waits for the file or the disk.
 #pragma once
 
 #include <QLocale>
 #include <QMap>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Name of the application whose settings the store holds.
 inline constexpr const char* kSettingsAppName = "Kelvora";
@@ -68,22 +71,46 @@ bool DeleteSetting();
 // ("Config/Station", "Plugin/Bassein/LenM").
 QMap<QString, QString> AllSettings();
 // Replaces the whole store by these values (names as AllSettings gives
-// them) and writes the file out at once.
+// them) and writes the file out at once (waiting for it).
 void ReplaceAllSettings(const QMap<QString, QString>& values);
 
-// Writes pending changes to the file now, waiting until the disk has them,
-// and takes in changes that another process made to it. Writes are
-// otherwise written out at the next turn of the event loop (the file
-// replaced whole, without waiting for the disk) and when the application
-// ends; a process that hands a value to another process (the
-// single-instance hand-over) calls this before it signals or exits. A
-// change another process made to the file is taken in at the next access:
-// the file's values stand, except ours not written out yet.
+// How values reach the file: the worker takes the changes handed to it,
+// and under the file's lock (the lock file beside it, which every writer
+// of the file takes) reads the file as it is now, lays the changes over it
+// and writes the result to a new file, waits until the disk has it,
+// renames it over the old file and syncs the folder: the file is always a
+// whole, recent store, and a value another process wrote is never written
+// over with one we did not change. The store takes in another process's
+// change at the next read (its file is told apart from ours by its
+// identity and times and, on the worker, by its text): the file's values
+// stand, except ours not written out yet.
+//
+// A write-out that fails (no access, no space, a read-only disk, a file
+// where the folder should be) leaves the old file as it was and keeps the
+// changes for the next write-out; the first failure of a run is told once,
+// through the reporter (SetSettingsFailureReporter), with the reason, and
+// the system's words go to the log.
+//
+// Waits until every change made so far is in the file and on the disk (or
+// its write-out failed), then takes in another process's changes. A process
+// that hands a value to another process (the single-instance hand-over)
+// calls this before it signals or exits; the application's end does too.
 void FlushSettings();
 // The same for a writer that must know whether its values reached the file:
-// false, with the reason in *error, when the file could not be written (the
-// values stay in the store for this run).
+// false, with the reason in *error (in Russian, with the file's path), when
+// the file could not be written (the values stay in the store for this run).
 bool FlushSettingsChecked(QString* error);
+
+// Where the first failed write-out of a run is told (a message box in the
+// program); called on the interface thread at a turn of the event loop.
+void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
+
+// Seams for tests: every file operation of the store ("stat", "read",
+// "write") calls the observer first, on the thread that does it; a write
+// failure set here makes each write-out fail with that errno (0: none), as
+// a full disk would.
+void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
+void SetSettingsWriteFailure(int errnoValue);
 
 // After the user had every setting deleted and the program is closing, the
 // windows that save their state on the way out must not fill the emptied

@@ -949,7 +949,7 @@ double ValText(const QString& text, bool* found) {
 
 QString LongToText(std::int64_t value) { return QString::number(value); }
 QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7, 7)); }
-QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 0, 15)); }
+QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 15, 15)); }
 QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString DateToText(double dayCount) {
@@ -1084,7 +1084,8 @@ void SaveSettingSingle(const QString& section, const QString& key, float value) 
 }
 
 void SaveSettingDouble(const QString& section, const QString& key, double value) {
-  SaveSetting(section, key, DoubleToText(value));
+  // Every digit the value needs, so that it reads back as the same double.
+  SaveSetting(section, key, Localize(NumberCText<double>(value, 0, 15)));
 }
 
 void SaveSettingBool(const QString& section, const QString& key, bool value) {

@@ -17,10 +17,10 @@
 // Value text by type:
 //  - Long/Integer: decimal digits with a leading "-" when negative;
 //  - Single/Double: the number in the user's locale (its decimal separator),
-//    in the shortest form that gives the value back: a Double always reads
-//    back as the same Double (up to 17 significant digits), a Single is cut
-//    to at most 7; plain decimals up to 15 (Double) or 7 (Single) digits
-//    before the point, else with an exponent;
+//    in the shortest form that gives the value back: a stored Double always
+//    reads back as the same Double (up to 17 significant digits), a Single
+//    is cut to at most 7; plain decimals up to 15 (Double) or 7 (Single)
+//    digits before the point, else with an exponent;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
 //    anything else True), so the factory defaults "1" and "0" work;
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
@@ -169,7 +169,9 @@ bool TextToBool(const QString& text, bool* value);
 // 0 when the text does not begin with a number. *found tells whether it did.
 double ValText(const QString& text, bool* found = nullptr);
 
-// Number texts as the store writes them, in SettingsLocale().
+// Number texts in SettingsLocale(), as the store writes them (a Double as
+// it is shown: at most 15 significant digits; SaveSettingDouble stores every
+// digit the value needs).
 QString LongToText(std::int64_t value);
 QString SingleToText(float value);
 QString DoubleToText(double value);

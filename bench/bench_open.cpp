@@ -10,7 +10,11 @@
 //                          its own; counter extra_ms is the difference of
 //                          the fastest runs (goal at 4 MiB: at most 3 ms);
 //   BM_OpenFileVsDataAndCopy/4 the same beside OpenDataFile and the double
-//                          copy of the codes.
+//                          copy of the codes;
+//   BM_OpenTwoFilesVsData/4 two different records (other rate, poles and
+//                          channel types) opened in turn, as an engineer
+//                          does, beside OpenDataFile of the same files in
+//                          turn; extra_ms as above (goal: at most 3 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -42,21 +46,31 @@ QTemporaryDir& Dir() {
   return dir;
 }
 
+// What tells two records apart.
+struct Layout {
+  const char* tag;
+  std::int32_t rate;
+  std::int32_t poles;
+  std::int32_t type;
+};
+constexpr Layout kFirst{"", 32000, 72, 1};
+constexpr Layout kSecond{"b", 25000, 48, 2};
+
 // A channel-major record of `frames` frames of 32 channels, saved once.
-QString RecordFile(std::int32_t frames) {
-  const QString p = Dir().filePath(QStringLiteral("record%1.klv").arg(frames));
+QString RecordFile(std::int32_t frames, const Layout& layout = kFirst) {
+  const QString p = Dir().filePath(QStringLiteral("record%1%2.klv").arg(frames).arg(QLatin1String(layout.tag)));
   if (QFileInfo::exists(p)) return p;
   ReportActive = true;
   ReminderConvertFile = false;
   ModeRec = 2;
-  Polus = 72;
-  FreqDesc = FreqDescR = 32000;
+  Polus = layout.poles;
+  FreqDesc = FreqDescR = layout.rate;
   BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 65536;
   ActiveChannel = 1;
   SignalDataN = frames;
   for (int c = 1; c <= 32; ++c) {
     ChannelOn(c) = 1;
-    ChannelType(c) = 1;
+    ChannelType(c) = layout.type;
   }
   for (std::int32_t f = 1; f <= frames; ++f)
     for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(f * 31 + c);
@@ -129,9 +143,39 @@ void OpenFileVsData(benchmark::State& state, bool withCopy) {
 void BM_OpenFileVsData(benchmark::State& state) { OpenFileVsData(state, false); }
 void BM_OpenFileVsDataAndCopy(benchmark::State& state) { OpenFileVsData(state, true); }
 
+// Two records in turn: OpenFile beside OpenDataFile, each going from one
+// record to the other.
+void BM_OpenTwoFilesVsData(benchmark::State& state) {
+  const auto mib = static_cast<std::int32_t>(state.range(0));
+  const QString paths[2] = {RecordFile(mib * 16384, kFirst), RecordFile(mib * 16384, kSecond)};
+  int ours = 0;
+  int peer = 0;
+  PeerTimes t;
+  for (auto _ : state) {
+    t = Alternate(
+        Runs(mib), 1, [&] { Open(paths[ours++ % 2]); },
+        [&] {
+          ReportActive = true;
+          PathFileData = paths[peer++ % 2];
+          if (!OpenDataFile()) std::abort();
+          ReportActive = false;
+        },
+        [](bool) {});
+  }
+  kelvora::bench::Report(state, "OpenFile / OpenDataFile, two records " + std::to_string(mib) + " MiB", t);
+  const double extra = kelvora::bench::Minimum(t.ours) - kelvora::bench::Minimum(t.peer);
+  const double extraMedian = kelvora::bench::Median(t.ours) - kelvora::bench::Median(t.peer);
+  state.counters["extra_ms"] = extra * 1e3;
+  state.counters["extra_median_ms"] = extraMedian * 1e3;
+  std::printf("OpenFile - OpenDataFile, two records %d MiB: min %.2f ms median %.2f ms\n", mib, extra * 1e3,
+              extraMedian * 1e3);
+  std::fflush(stdout);
+}
+
 BENCHMARK(BM_OpenFileVsRead)->Arg(64)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileVsData)->Arg(64)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_OpenFileVsDataAndCopy)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OpenTwoFilesVsData)->Arg(4)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

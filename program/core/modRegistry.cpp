@@ -4,64 +4,366 @@
 #include <QDate>
 #include <QDateTime>
 #include <QDir>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
-#include <QLockFile>
 #include <QHash>
+#include <QLockFile>
 #include <QMetaObject>
 #include <QRegularExpression>
-#include <QSet>
-#include <QSettings>
 #include <QStandardPaths>
 #include <QTime>
-#include <QVariant>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <filesystem>
 #include <limits>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
+#include <thread>
 
 #include "common/daycount.h"
 #include "common/rounding.h"
 #include "core/modFormat.h"
 #include "core/modIniFile.h"
+#include "core/modSystemReason.h"
 
 namespace {
 
-// The store's file is read and written by our own code (modIniFile.h), so
-// that a value keeps its text whole: QSettings' own INI reader cuts a
-// hand-typed value at a semicolon and splits it at commas.
-bool ReadStoreFile(QIODevice& device, QSettings::SettingsMap& map) {
-  ParseIniText(device.readAll(), map);
-  return true;
+// ---- The file, through one seam ----------------------------------------------
+
+std::mutex gSeamMutex;
+std::function<void(const char*)> gFileObserver;
+std::atomic<int> gWriteFailure{0};
+
+// Every file operation of the store passes here first, on its own thread.
+void Observe(const char* operation) {
+  std::function<void(const char*)> observer;
+  {
+    const std::lock_guard<std::mutex> guard(gSeamMutex);
+    observer = gFileObserver;
+  }
+  if (observer) observer(operation);
 }
 
-bool WriteStoreFile(QIODevice& device, const QSettings::SettingsMap& map) {
-  const QByteArray text = WriteIniText(map);
-  return device.write(text) == text.size();
+// Which file a name stood for and when it last changed: another writer's
+// file (renamed over ours or written in place) differs in one of them.
+struct FileStamp {
+  bool exists = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  std::int64_t modified = 0;
+  std::int64_t changed = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp StampOf(const struct stat& st) {
+  return {true,
+          st.st_dev,
+          st.st_ino,
+          st.st_size,
+          std::int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec,
+          std::int64_t{st.st_ctim.tv_sec} * 1000000000 + st.st_ctim.tv_nsec};
 }
 
-QSettings::Format StoreFormat() {
-  static const QSettings::Format format =
-      QSettings::registerFormat(QStringLiteral("ini"), ReadStoreFile, WriteStoreFile);
-  return format;
+FileStamp StatFile(const QByteArray& name) {
+  Observe("stat");
+  struct stat st {};
+  if (::stat(name.constData(), &st) != 0) return {};
+  return StampOf(st);
 }
 
-// The one QSettings object of the process, kept for the whole run so that a
-// load of a few thousand keys does not rewrite the file per key. It is made
-// again when the file path changes (tests point each run to its own file).
+// The whole file through one descriptor, with the stamp of the very file
+// read (taken before reading: a writer that changes it meanwhile leaves a
+// newer stamp, so it is read again). A missing file reads as empty.
+struct FileText {
+  int error = 0;  // errno of a failed read; 0 also when there is no file
+  QByteArray text;
+  FileStamp stamp;
+  mode_t mode = 0;
+};
+
+FileText ReadWhole(const QByteArray& name) {
+  Observe("read");
+  FileText r;
+  const int fd = ::open(name.constData(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno != ENOENT) r.error = errno;
+    return r;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    r.error = errno;
+    ::close(fd);
+    return r;
+  }
+  r.stamp = StampOf(st);
+  r.mode = st.st_mode & 07777;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      r.error = errno;
+      break;
+    }
+    if (n == 0) break;
+    r.text.append(buffer, n);
+  }
+  ::close(fd);
+  return r;
+}
+
+QByteArray FolderOf(const QByteArray& name) {
+  const int slash = name.lastIndexOf('/');
+  return slash < 0 ? QByteArray(".") : (slash == 0 ? QByteArray("/") : name.left(slash));
+}
+
+// Writes the text to a new file beside the old one, waits until the disk
+// has it, renames it over the old file and syncs the folder: the name
+// always stands for a whole store. 0, or the errno of the step that failed
+// (the old file is then as it was).
+int WriteWhole(const QByteArray& name, const QByteArray& text, const FileText& old, FileStamp* stamp) {
+  Observe("write");
+  const QByteArray temporary = name + ".new" + QByteArray::number(static_cast<qint64>(::getpid()));
+  const int fd = ::open(temporary.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return errno;
+  auto fail = [&](int error) {
+    ::close(fd);
+    ::unlink(temporary.constData());
+    return error;
+  };
+  if (old.stamp.exists) ::fchmod(fd, old.mode);  // the file keeps its permissions
+  const char* p = text.constData();
+  std::size_t left = static_cast<std::size_t>(text.size());
+  do {
+    if (const int injected = gWriteFailure.load()) return fail(injected);
+    if (left == 0) break;
+    const ssize_t n = ::write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(errno);
+    p += n;
+    left -= static_cast<std::size_t>(n);
+  } while (left > 0);
+  if (::fdatasync(fd) != 0) return fail(errno);
+  if (::rename(temporary.constData(), name.constData()) != 0) return fail(errno);
+  struct stat st {};
+  *stamp = ::fstat(fd, &st) == 0 ? StampOf(st) : FileStamp{};
+  ::close(fd);
+  const int folder = ::open(FolderOf(name).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder >= 0) {
+    ::fsync(folder);
+    ::close(folder);
+  }
+  return 0;
+}
+
+// ---- Changes on their way to the file -----------------------------------------
+
+// Changes handed over and not yet in the file: values set (or deleted, no
+// value), after the whole store was emptied when `replace` is set.
+struct Delta {
+  bool replace = false;
+  QMap<QString, std::optional<QString>> changes;
+  bool empty() const { return !replace && changes.isEmpty(); }
+  void Add(Delta&& later) {
+    if (later.replace) {
+      *this = std::move(later);
+      return;
+    }
+    for (auto it = later.changes.begin(); it != later.changes.end(); ++it) changes.insert(it.key(), it.value());
+  }
+};
+
+// What the writer tells the interface thread.
+struct WriterState {
+  std::uint64_t writtenSeq = 0;  // every change handed up to it is in the file
+  FileStamp stamp;               // of the file as the writer last wrote it
+  std::uint64_t outsideSeen = 0; // count of write-outs that found another writer's change
+  int error = 0;                 // errno of the last write-out, 0 when it succeeded
+  std::uint64_t failures = 0;    // runs of failed write-outs begun so far
+};
+
+// The worker that writes the store out. The interface thread hands it the
+// changed values and goes on; the worker, under the store's lock file,
+// reads the file as it is now (another process may have written it), lays
+// the changes over it, and writes the result whole. It never writes a value
+// that it was not handed, so nothing another process wrote is lost.
+class Writer {
+ public:
+  explicit Writer(const QString& path) : name_(QFile::encodeName(path)), path_(path) {
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~Writer() {
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+
+  // The sequence number of the change.
+  std::uint64_t Hand(const QString& key, std::optional<QString> value) {
+    std::uint64_t seq = 0;
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      pending_.changes.insert(key, std::move(value));
+      seq = ++handedSeq_;
+    }
+    wake_.notify_one();
+    return seq;
+  }
+  std::uint64_t HandReplace(const QMap<QString, QString>& values) {
+    Delta d;
+    d.replace = true;
+    for (auto it = values.cbegin(); it != values.cend(); ++it) d.changes.insert(it.key(), it.value());
+    std::uint64_t seq = 0;
+    {
+      const std::lock_guard<std::mutex> guard(mutex_);
+      pending_ = std::move(d);
+      seq = ++handedSeq_;
+    }
+    wake_.notify_one();
+    return seq;
+  }
+  // Waits until everything handed so far was written (and is on the disk),
+  // or the write-out failed; a failed write-out is tried again.
+  WriterState Flush() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const std::uint64_t ticket = ++flushAsked_;
+    wake_.notify_one();
+    done_.wait(lock, [&] { return flushDone_ >= ticket; });
+    return state_;
+  }
+  WriterState State() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return state_;
+  }
+  // Where a failure is announced (an object of the interface thread), or none.
+  void SetNotifier(QObject* notifier, std::function<void()> announce) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    notifier_ = notifier;
+    announce_ = std::move(announce);
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || !pending_.empty() || flushAsked_ > flushDone_; });
+      if (stop_ && pending_.empty()) break;
+      Delta delta = std::move(retained_);
+      retained_ = Delta();
+      delta.Add(std::move(pending_));
+      pending_ = Delta();
+      const std::uint64_t handed = handedSeq_;
+      const std::uint64_t asked = flushAsked_;
+      lock.unlock();
+      FileStamp stamp;
+      bool outside = false;
+      const int error = delta.empty() ? 0 : WriteOut(delta, &stamp, &outside);
+      lock.lock();
+      if (error == 0) {
+        state_.writtenSeq = handed;
+        if (!delta.empty()) state_.stamp = stamp;
+      } else {
+        // Kept for the next write-out, under what is handed later.
+        delta.Add(std::move(retained_));
+        retained_ = std::move(delta);
+        if (state_.error == 0) {
+          ++state_.failures;
+          if (notifier_ && announce_) QMetaObject::invokeMethod(notifier_, announce_, Qt::QueuedConnection);
+        }
+      }
+      state_.error = error;
+      if (outside) ++state_.outsideSeen;
+      flushDone_ = asked;
+      done_.notify_all();
+    }
+  }
+
+  int WriteOut(const Delta& delta, FileStamp* stamp, bool* outside) {
+    std::error_code ec;
+    std::filesystem::create_directories(std::filesystem::path(name_.toStdString()).parent_path(), ec);
+    // The lock every writer of the file takes. When it cannot be made at
+    // all (a folder without write permission) the write below fails with
+    // the reason; when its owner does not let go in time, we write anyway.
+    QLockFile lock(path_ + QStringLiteral(".lock"));
+    lock.tryLock(5000);
+    const FileText now = ReadWhole(name_);
+    if (now.error != 0) return now.error;  // what we cannot read we do not overwrite
+    if (now.text != lastText_ || !lastKnown_) {
+      lastMap_.clear();
+      ParseIniText(now.text, lastMap_);
+      *outside = true;
+    }
+    IniMap merged;
+    if (!delta.replace) merged = lastMap_;
+    for (auto it = delta.changes.cbegin(); it != delta.changes.cend(); ++it) {
+      if (it.value())
+        merged.insert(it.key(), *it.value());
+      else
+        merged.remove(it.key());
+    }
+    const QByteArray text = WriteIniText(merged);
+    lastText_ = now.text;
+    lastKnown_ = true;
+    if (text == now.text && now.stamp.exists) {
+      *stamp = now.stamp;
+      return 0;
+    }
+    const int error = WriteWhole(name_, text, now, stamp);
+    if (error == 0) {
+      lastText_ = text;
+      lastMap_ = std::move(merged);
+    }
+    return error;
+  }
+
+  const QByteArray name_;
+  const QString path_;
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  bool stop_ = false;
+  Delta pending_;
+  Delta retained_;  // a failed write-out's changes
+  std::uint64_t handedSeq_ = 0;
+  std::uint64_t flushAsked_ = 0;
+  std::uint64_t flushDone_ = 0;
+  WriterState state_;
+  QObject* notifier_ = nullptr;
+  std::function<void()> announce_;
+  // The worker's own: the file's text as it last read or wrote it, and its values.
+  QByteArray lastText_;
+  IniMap lastMap_;
+  bool lastKnown_ = false;
+};
+
+// ---- The store ---------------------------------------------------------------
+
+// The values of the store as the program sees them, kept for the whole run;
+// made again when the file path changes (tests point each run to its own
+// file).
 struct Store {
-  std::unique_ptr<QSettings> settings;
   QString path;
-  // Size and modification time of the file as of our last look; when they
-  // change, another process has written the file and we take it in.
-  std::int64_t stampSize = -1;
-  std::int64_t stampTime = -1;
+  QByteArray name;
+  QMap<QString, QString> values;
   // The registry that the store stands in for matched names regardless of
   // letter case. Exact names are looked up first; this index, built on the
   // first miss, maps lower-cased full key names to the stored spelling.
@@ -80,36 +382,24 @@ struct Store {
   std::uint64_t tick = 0;
   std::uint64_t wholeTick = 0;
   QHash<QString, std::uint64_t> sectionTick;
-  // A write-out of the changes is on its way through the event loop.
-  bool writeOutPosted = false;
-  // Full names of the values changed (or deleted) since the file last took
-  // the store's text. QSettings itself still counts every change since it
-  // last wrote the file as pending.
-  QSet<QString> unwritten;
+  // Values handed to the writer and not yet confirmed in the file, by the
+  // sequence number of their last change; a replacement of the whole store
+  // on its way; another process's values never go over them.
+  QHash<QString, std::uint64_t> unwritten;
+  std::uint64_t replaceSeq = 0;
+  // The file as we last took it in (or as the writer last wrote it).
+  FileStamp known;
+  std::uint64_t outsideTaken = 0;
+  std::uint64_t failuresAnnounced = 0;
+  std::function<void(const QString&)> reporter;
+  // Declared before the writer, which goes first.
+  std::unique_ptr<QObject> notifier;
+  std::unique_ptr<Writer> writer;
 };
 
 Store& S() {
   static Store s;
   return s;
-}
-
-void ReadStamp(const QString& path, std::int64_t* size, std::int64_t* time) {
-  std::error_code ec;
-  const std::filesystem::path p(path.toStdString());
-  const auto sz = std::filesystem::file_size(p, ec);
-  if (ec) {
-    *size = -1;
-    *time = -1;
-    return;
-  }
-  const auto t = std::filesystem::last_write_time(p, ec);
-  *size = static_cast<std::int64_t>(sz);
-  *time = ec ? -1 : static_cast<std::int64_t>(t.time_since_epoch().count());
-}
-
-void NoteStamp() {
-  Store& s = S();
-  ReadStamp(s.path, &s.stampSize, &s.stampTime);
 }
 
 void NoteWholeStoreChange() {
@@ -124,139 +414,134 @@ void NoteSectionChange(const QString& section) {
   s.sectionTick.insert(SectionPath(section).toLower(), ++s.tick);
 }
 
-void FlushAtExit() { FlushSettings(); }
+QString FilePathText() { return QDir::toNativeSeparators(S().path); }
 
-QString VariantText(const QVariant& v);
-
-// Another process has written the file: its text is what the store holds
-// now, except for our changes that the file has not taken yet. (A sync of
-// QSettings would put back every change it still counts as pending, the
-// values it wrote long ago included, over what the other process wrote.)
-void TakeInFile() {
-  Store& s = S();
-  QSettings& st = *s.settings;
-  IniMap file;
-  QFile f(s.path);
-  if (f.open(QIODevice::ReadOnly)) ParseIniText(f.readAll(), file);
-  const QStringList keys = st.allKeys();
-  for (const QString& k : keys)
-    if (!file.contains(k) && !s.unwritten.contains(k)) st.remove(k);
-  for (auto it = file.cbegin(); it != file.cend(); ++it) {
-    if (s.unwritten.contains(it.key())) continue;
-    const QVariant mine = st.value(it.key());
-    if (!mine.isValid() || VariantText(mine) != it.value().toString()) st.setValue(it.key(), it.value());
-  }
-  s.indexValid = false;
-  NoteStamp();
-  NoteWholeStoreChange();
+// The reason of the writer's last failure, in the engineer's words (the
+// system's own go to the log).
+QString FailureText(int error) {
+  const QString path = FilePathText();
+  const QString reason = SystemReason(error, QStringLiteral("Запись файла настроек ") + path);
+  return QStringLiteral("файл настроек %1 не записан: %2").arg(path, reason);
 }
 
-// True when the file changed since we last wrote or read it.
-bool FileChangedBehindUs() {
+// Told once per run of failed write-outs, at the next turn of the event loop.
+void AnnounceFailure() {
   Store& s = S();
-  std::int64_t size = 0, time = 0;
-  ReadStamp(s.path, &size, &time);
-  return size != s.stampSize || time != s.stampTime;
+  if (!s.writer) return;
+  const WriterState st = s.writer->State();
+  if (st.error == 0 || st.failures <= s.failuresAnnounced) return;
+  s.failuresAnnounced = st.failures;
+  const QString text = QStringLiteral("Настройки не сохраняются: ") + FailureText(st.error) +
+                       QStringLiteral(".\nИзмененные настройки действуют только до закрытия программы.");
+  if (s.reporter) s.reporter(text);
 }
 
-// The changes of a turn of the event loop reach the file at the next turn,
-// as the store's text written over the file (a new file renamed over the
-// old one, so a reader never sees half of it), without waiting for the disk
-// to confirm: values change several times a second while a measurement runs
-// (the parameters handed to programs outside), and the interface thread must
-// not stall on the disk for each. A write that must be on the disk goes
-// through FlushSettings. When another process has written the file since we
-// last looked, the full merge of FlushSettings runs instead.
-void WriteOut() {
+// Another process has written the file: its values are what the store holds
+// now, except ours on their way to the file. Under the store's lock, so that
+// no writer is half-way through it.
+void TakeIn(bool always) {
   Store& s = S();
-  s.writeOutPosted = false;
-  if (!s.settings) return;
-  // The lock QSettings takes to write the file: no other process writes it
-  // between our look at it and our write.
-  QLockFile lock(s.path + QStringLiteral(".lock"));
-  if (!lock.tryLock(100)) {
-    FlushSettings();
+  const FileStamp now = StatFile(s.name);
+  if (!always && now == s.known) return;
+  const WriterState st = s.writer->State();
+  // Our own write-out, which found nothing of anyone else's.
+  if (!always && now == st.stamp && st.outsideSeen == s.outsideTaken) {
+    s.known = now;
     return;
   }
-  if (FileChangedBehindUs()) TakeInFile();
-  IniMap map;
-  const QStringList keys = s.settings->allKeys();
-  for (const QString& k : keys) map.insert(k, s.settings->value(k));
-  const QByteArray text = WriteIniText(map);
-  const QByteArray name = QFile::encodeName(s.path);
-  const QByteArray temporary = name + ".new" + QByteArray::number(QCoreApplication::applicationPid());
-  bool written = false;
+  for (auto it = s.unwritten.begin(); it != s.unwritten.end();)
+    it = it.value() <= st.writtenSeq ? s.unwritten.erase(it) : std::next(it);
+  if (s.replaceSeq > st.writtenSeq) return;  // our replacement stands
+  FileText file;
   {
-    QFile file(QFile::decodeName(temporary));
-    written = file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(text) == text.size();
-    written = file.flush() && written;
-    // The file keeps the permissions it had.
-    if (written && QFileInfo::exists(s.path)) file.setPermissions(QFileInfo(s.path).permissions());
+    QLockFile lock(s.path + QStringLiteral(".lock"));
+    const bool locked = lock.tryLock(1000);
+    file = ReadWhole(s.name);
+    if (locked) lock.unlock();
   }
-  if (!written || std::rename(temporary.constData(), name.constData()) != 0) {
-    std::remove(temporary.constData());
-    lock.unlock();
-    FlushSettings();
-    return;
-  }
-  NoteStamp();
-  s.unwritten.clear();
-}
-
-// Every change to the store ends here, with the full names it changed.
-void ScheduleWriteOut(const QStringList& changed) {
-  Store& s = S();
-  for (const QString& k : changed) s.unwritten.insert(k);
-  // Without an event loop FlushSettings or the exit writes it.
-  if (s.writeOutPosted || !s.settings || !QCoreApplication::instance()) return;
-  s.writeOutPosted = true;
-  // Posted to the store's QSettings object: a store made again for another
-  // file drops it (its changes were written out when it went).
-  QMetaObject::invokeMethod(
-      s.settings.get(), [] { WriteOut(); }, Qt::QueuedConnection);
-}
-
-// QSettings writes its changes out by itself at the next turn of the event
-// loop, waiting for the disk; the store does that itself (WriteOut).
-class NoOwnWriteOut : public QObject {
- public:
-  using QObject::QObject;
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::UpdateRequest) return true;
-    return QObject::eventFilter(watched, event);
-  }
-};
-
-QSettings& Settings() {
-  Store& s = S();
-  if (s.batchLooked && s.settings) return *s.settings;
-  if (s.batchDepth > 0) s.batchLooked = true;
-  const QString path = SettingsFilePath();
-  if (!s.settings || path != s.path) {
-    if (s.settings) s.settings->sync();
-    s.settings.reset();
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    s.settings = std::make_unique<QSettings>(path, StoreFormat());
-    s.settings->installEventFilter(new NoOwnWriteOut(s.settings.get()));
-    s.path = path;
-    s.unwritten.clear();
-    s.writeOutPosted = false;
-    s.indexValid = false;
-    NoteStamp();
-    NoteWholeStoreChange();
-    if (!s.postRoutineAdded) {
-      // Written values reach the file before the application object goes.
-      qAddPostRoutine(FlushAtExit);
-      s.postRoutineAdded = true;
+  if (file.error != 0) return;  // unreadable: keep what we have, look again next time
+  s.known = file.stamp;
+  s.outsideTaken = st.outsideSeen;
+  IniMap map;
+  ParseIniText(file.text, map);
+  bool changed = false;
+  for (auto it = s.values.begin(); it != s.values.end();) {
+    if (!map.contains(it.key()) && !s.unwritten.contains(it.key())) {
+      it = s.values.erase(it);
+      changed = true;
+    } else {
+      ++it;
     }
-    return *s.settings;
   }
-  // Written by another process: take its text in.
-  if (FileChangedBehindUs()) TakeInFile();
-  return *s.settings;
+  for (auto it = map.cbegin(); it != map.cend(); ++it) {
+    if (s.unwritten.contains(it.key())) continue;
+    const QString text = it.value().toString();
+    auto mine = s.values.find(it.key());
+    if (mine == s.values.end() || *mine != text) {
+      s.values.insert(it.key(), text);
+      changed = true;
+    }
+  }
+  if (changed || always) {
+    s.indexValid = false;
+    NoteWholeStoreChange();
+  }
 }
 
-// Section names use "\" for a level below ("Plugin\Bassein"); QSettings uses "/".
+void FlushAtExit() {
+  Store& s = S();
+  if (!s.writer) return;
+  const WriterState st = s.writer->Flush();
+  if (st.error != 0) FailureText(st.error);  // logged
+  s.writer->SetNotifier(nullptr, {});
+  s.notifier.reset();
+}
+
+// The store for the file of the moment; `look` takes in another process's
+// writes first (once per batch).
+Store& Ready(bool look) {
+  Store& s = S();
+  const QString path = SettingsFilePath();
+  if (!s.writer || path != s.path) {
+    if (s.writer) s.writer->Flush();
+    s.writer.reset();
+    s.notifier.reset();
+    s.path = path;
+    s.name = QFile::encodeName(path);
+    s.values.clear();
+    s.unwritten.clear();
+    s.replaceSeq = 0;
+    s.known = FileStamp();
+    s.outsideTaken = 0;
+    s.failuresAnnounced = 0;
+    s.indexValid = false;
+    s.writer = std::make_unique<Writer>(path);
+    if (QCoreApplication::instance()) {
+      s.notifier = std::make_unique<QObject>();
+      s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
+      if (!s.postRoutineAdded) {
+        // Written values reach the file before the application object goes.
+        qAddPostRoutine(FlushAtExit);
+        s.postRoutineAdded = true;
+      }
+    }
+    TakeIn(true);
+    if (s.batchDepth > 0) s.batchLooked = true;
+    return s;
+  }
+  if (!look || s.batchLooked) return s;
+  if (s.batchDepth > 0) s.batchLooked = true;
+  TakeIn(false);
+  return s;
+}
+
+// Every change ends here: the interface thread hands the value over.
+void Hand(const QString& full, std::optional<QString> value) {
+  Store& s = S();
+  s.unwritten.insert(full, s.writer->Hand(full, std::move(value)));
+}
+
+// Section names use "\" for a level below ("Plugin\Bassein"); the store uses "/".
 QString SectionPath(const QString& section) {
   QString g = section;
   g.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -269,24 +554,23 @@ QString FullKey(const QString& section, const QString& key) {
   return SectionPath(section) + QLatin1Char('/') + key;
 }
 
-void BuildIndex(QSettings& st) {
+void BuildIndex() {
   Store& s = S();
   s.lowerIndex.clear();
-  const QStringList keys = st.allKeys();
-  for (const QString& k : keys) s.lowerIndex.insert(k.toLower(), k);
+  for (auto it = s.values.cbegin(); it != s.values.cend(); ++it) s.lowerIndex.insert(it.key().toLower(), it.key());
   s.indexValid = true;
 }
 
 // The stored spelling of a full key name, or false when there is none.
-bool Resolve(QSettings& st, const QString& full, QString* actual) {
-  if (st.contains(full)) {
+bool Resolve(const QString& full, QString* actual) {
+  Store& s = S();
+  if (s.values.contains(full)) {
     *actual = full;
     return true;
   }
-  Store& s = S();
-  if (!s.indexValid) BuildIndex(st);
+  if (!s.indexValid) BuildIndex();
   const auto it = s.lowerIndex.constFind(full.toLower());
-  if (it == s.lowerIndex.constEnd() || !st.contains(it.value())) return false;
+  if (it == s.lowerIndex.constEnd() || !s.values.contains(it.value())) return false;
   *actual = it.value();
   return true;
 }
@@ -297,22 +581,17 @@ bool IsCleanExitMark(const QString& section, const QString& key) {
          key.compare(QLatin1String("GoodRun"), Qt::CaseInsensitive) == 0;
 }
 
-QString VariantText(const QVariant& v) {
-  if (v.typeId() == QMetaType::QStringList) return v.toStringList().join(QStringLiteral(", "));
-  return v.toString();
-}
-
 bool Lookup(const QString& section, const QString& key, QString* text) {
   if (section.isEmpty() || key.isEmpty()) return false;
-  QSettings& st = Settings();
+  Store& s = Ready(true);
   const QString full = FullKey(section, key);
-  QVariant stored = st.value(full);
-  QString actual;
-  if (!stored.isValid()) {
-    if (!Resolve(st, full, &actual)) return false;
-    stored = st.value(actual);
+  auto it = s.values.constFind(full);
+  if (it == s.values.constEnd()) {
+    QString actual;
+    if (!Resolve(full, &actual)) return false;
+    it = s.values.constFind(actual);
   }
-  *text = VariantText(stored);
+  *text = it.value();
   return true;
 }
 
@@ -324,18 +603,17 @@ QLocale NumberLocale(QLocale l) {
 // ---- Number texts --------------------------------------------------------
 
 // Significant digits and decimal exponent of v in C form ("1.25e+02" ->
-// digits "125", exponent 2), with the fewest digits (at most maxDigits)
-// that read back as the same value in its own type.
+// digits "125", exponent 2): the fewest digits that read back as the same
+// value in its own type, or the value rounded to maxDigits when it needs
+// more (0: no limit).
 template <typename T>
 void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
   char buf[64];
-  std::to_chars_result r{};
-  for (int p = 1; p <= maxDigits; ++p) {
-    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, p - 1);
-    T back{};
-    std::from_chars(buf, r.ptr, back, std::chars_format::scientific);
-    if (back == v) break;
-  }
+  std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+  const int needed = static_cast<int>(std::count_if(buf, std::find(buf, r.ptr, 'e'),
+                                                    [](char c) { return c >= '0' && c <= '9'; }));
+  if (maxDigits > 0 && needed > maxDigits)
+    r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, maxDigits - 1);
   const std::string s(buf, r.ptr);
   const std::size_t e = s.find('e');
   std::string mant = s.substr(0, e);
@@ -348,9 +626,9 @@ void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
 }
 
 // The number as the original platform printed it: plain decimal notation
-// while the exponent lies in -4..maxDigits-1, else d.dddE+XX; C form.
+// while the exponent lies in -4..plainDigits-1, else d.dddE+XX; C form.
 template <typename T>
-std::string NumberCText(T v, int maxDigits) {
+std::string NumberCText(T v, int maxDigits, int plainDigits) {
   if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Inf" : "-Inf");
   if (v == 0) return "0";
   const bool neg = v < 0;
@@ -358,7 +636,7 @@ std::string NumberCText(T v, int maxDigits) {
   int e = 0;
   ShortestDigits<T>(neg ? -v : v, maxDigits, &digits, &e);
   std::string out = neg ? "-" : "";
-  if (e >= -4 && e < maxDigits) {
+  if (e >= -4 && e < plainDigits) {
     if (e >= 0) {
       std::string ip =
           digits.substr(0, std::min<std::size_t>(digits.size(), static_cast<std::size_t>(e + 1)));
@@ -393,6 +671,7 @@ QString Localize(const std::string& c) {
   return out;
 }
 
+
 }  // namespace
 
 QString SettingsFilePath() {
@@ -411,111 +690,114 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
   if (SectionPath(section).isEmpty() || key.isEmpty()) return;
   if (S().writesHeld && !IsCleanExitMark(section, key)) return;
-  QSettings& st = Settings();
+  Store& s = Ready(false);
   const QString full = FullKey(section, key);
   // The exact name first: one lookup tells whether it is stored and what.
   QString actual = full;
-  QVariant stored = st.value(full);
-  if (!stored.isValid() && Resolve(st, full, &actual)) stored = st.value(actual);
-  if (stored.isValid() && VariantText(stored) == value) return;
-  st.setValue(actual, value);
-  Store& s = S();
+  auto it = s.values.find(full);
+  if (it == s.values.end() && Resolve(full, &actual)) it = s.values.find(actual);
+  if (it != s.values.end() && *it == value) {
+    // The same text: nothing changes here, but it still goes to the file,
+    // where another process may have put another text since we last looked
+    // (the writer leaves an unchanged file alone).
+    Hand(actual, value);
+    return;
+  }
+  s.values.insert(actual, value);
   if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
   NoteSectionChange(section);
-  ScheduleWriteOut({actual});
+  Hand(actual, value);
 }
 
 bool DeleteSetting(const QString& section, const QString& key) {
   if (SectionPath(section).isEmpty() || key.isEmpty()) return false;
-  QSettings& st = Settings();
+  Store& s = Ready(true);
   QString actual;
-  if (!Resolve(st, FullKey(section, key), &actual)) return false;
-  st.remove(actual);
-  S().indexValid = false;
+  if (!Resolve(FullKey(section, key), &actual)) return false;
+  s.values.remove(actual);
+  s.indexValid = false;
   NoteSectionChange(section);
-  ScheduleWriteOut({actual});
+  Hand(actual, std::nullopt);
   return true;
 }
 
 bool DeleteSetting(const QString& section) {
   const QString g = SectionPath(section);
   if (g.isEmpty()) return false;
-  QSettings& st = Settings();
+  Store& s = Ready(true);
   const QString prefix = g.toLower() + QLatin1Char('/');
   QStringList removed;
-  const QStringList keys = st.allKeys();
-  for (const QString& k : keys) {
-    if (k.toLower().startsWith(prefix)) {
-      st.remove(k);
-      removed << k;
+  for (auto it = s.values.begin(); it != s.values.end();) {
+    if (it.key().toLower().startsWith(prefix)) {
+      removed << it.key();
+      it = s.values.erase(it);
+    } else {
+      ++it;
     }
   }
-  S().indexValid = false;
+  s.indexValid = false;
   if (!removed.isEmpty()) {
     NoteSectionChange(section);
-    ScheduleWriteOut(removed);
+    for (const QString& k : removed) Hand(k, std::nullopt);
   }
   return !removed.isEmpty();
 }
 
-bool DeleteSetting() {
-  QSettings& st = Settings();
-  // Clearing drops the keys QSettings read from the file when it last wrote
-  // it; the store's own write-outs since then hold more: merge them first.
-  FlushSettings();
-  const QStringList keys = st.allKeys();
-  st.clear();
-  S().indexValid = false;
+namespace {
+
+// The whole store becomes these values, in the file too.
+void ReplaceStore(const QMap<QString, QString>& values) {
+  Store& s = S();
+  s.values = values;
+  s.indexValid = false;
+  s.unwritten.clear();
+  s.replaceSeq = s.writer->HandReplace(values);
   NoteWholeStoreChange();
-  ScheduleWriteOut(keys);
-  return !keys.isEmpty();
 }
 
-QMap<QString, QString> AllSettings() {
-  QSettings& st = Settings();
-  QMap<QString, QString> all;
-  const QStringList keys = st.allKeys();
-  for (const QString& k : keys) all.insert(k, VariantText(st.value(k)));
-  return all;
+}  // namespace
+
+bool DeleteSetting() {
+  Store& s = Ready(true);
+  const bool any = !s.values.isEmpty();
+  ReplaceStore({});
+  return any;
 }
+
+QMap<QString, QString> AllSettings() { return Ready(true).values; }
 
 void ReplaceAllSettings(const QMap<QString, QString>& values) {
-  QSettings& st = Settings();
-  FlushSettings();  // as DeleteSetting() does before it clears
-  st.clear();
-  for (auto it = values.constBegin(); it != values.constEnd(); ++it) st.setValue(it.key(), it.value());
-  S().indexValid = false;
-  NoteWholeStoreChange();
+  Ready(false);
+  ReplaceStore(values);
   FlushSettings();
 }
 
 void FlushSettings() {
   Store& s = S();
-  if (!s.settings) return;
-  if (FileChangedBehindUs()) TakeInFile();
-  s.settings->sync();
-  s.indexValid = false;
-  NoteStamp();
-  if (s.settings->status() == QSettings::NoError) s.unwritten.clear();
+  if (!s.writer) return;
+  s.writer->Flush();
+  TakeIn(false);
 }
 
 bool FlushSettingsChecked(QString* error) {
-  QSettings& st = Settings();
-  const bool outside = FileChangedBehindUs();
-  st.sync();
-  S().indexValid = false;
-  NoteStamp();
-  if (outside) NoteWholeStoreChange();
-  if (st.status() == QSettings::NoError) {
-    S().unwritten.clear();
-    return true;
-  }
-  if (error)
-    *error = st.status() == QSettings::AccessError
-                 ? QStringLiteral("нет доступа к файлу настроек ") + QDir::toNativeSeparators(S().path)
-                 : QStringLiteral("файл настроек поврежден ") + QDir::toNativeSeparators(S().path);
+  Store& s = Ready(false);
+  const WriterState st = s.writer->Flush();
+  TakeIn(false);
+  if (st.error == 0) return true;
+  if (error) *error = FailureText(st.error);
   return false;
 }
+
+void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter) {
+  S().reporter = std::move(reporter);
+}
+
+void SetSettingsFileObserver(std::function<void(const char* operation)> observer) {
+  const std::lock_guard<std::mutex> guard(gSeamMutex);
+  gFileObserver = std::move(observer);
+}
+
+void SetSettingsWriteFailure(int errnoValue) { gWriteFailure.store(errnoValue); }
 
 SettingsBatch::SettingsBatch() { ++S().batchDepth; }
 
@@ -545,8 +827,7 @@ void ResetSettingsLocale() {
 }
 
 std::uint64_t SettingsSectionStamp(const QString& section) {
-  Settings();  // takes in another process's writes, if any
-  const Store& s = S();
+  const Store& s = Ready(true);  // takes in another process's writes, if any
   return std::max(s.wholeTick, s.sectionTick.value(SectionPath(section).toLower(), 0));
 }
 
@@ -667,8 +948,8 @@ double ValText(const QString& text, bool* found) {
 }
 
 QString LongToText(std::int64_t value) { return QString::number(value); }
-QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7)); }
-QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 15)); }
+QString SingleToText(float value) { return Localize(NumberCText<float>(value, 7, 7)); }
+QString DoubleToText(double value) { return Localize(NumberCText<double>(value, 15, 15)); }
 QString BoolToText(bool value) { return value ? QStringLiteral("True") : QStringLiteral("False"); }
 
 QString DateToText(double dayCount) {
@@ -803,7 +1084,8 @@ void SaveSettingSingle(const QString& section, const QString& key, float value) 
 }
 
 void SaveSettingDouble(const QString& section, const QString& key, double value) {
-  SaveSetting(section, key, DoubleToText(value));
+  // Every digit the value needs, so that it reads back as the same double.
+  SaveSetting(section, key, Localize(NumberCText<double>(value, 0, 15)));
 }
 
 void SaveSettingBool(const QString& section, const QString& key, bool value) {

@@ -17,8 +17,10 @@
 // Value text by type:
 //  - Long/Integer: decimal digits with a leading "-" when negative;
 //  - Single/Double: the number in the user's locale (its decimal separator),
-//    in the shortest form that gives the value back, at most 7 (Single) or 15
-//    (Double) significant digits;
+//    in the shortest form that gives the value back: a stored Double always
+//    reads back as the same Double (up to 17 significant digits), a Single
+//    is cut to at most 7; plain decimals up to 15 (Double) or 7 (Single)
+//    digits before the point, else with an exponent;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
 //    anything else True), so the factory defaults "1" and "0" work;
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
@@ -30,13 +32,16 @@
 // decimal comma (the factory defaults are written "83,3", "0,124", ...),
 // whatever the locale is; group separators are never accepted.
 //
-// All access comes from the user-interface thread.
+// All access comes from the user-interface thread. It hands every change to
+// the store's own worker thread and goes on; the worker writes the file (see
+// FlushSettings), so no change waits for the file or the disk.
 #pragma once
 
 #include <QLocale>
 #include <QMap>
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 // Name of the application whose settings the store holds.
 inline constexpr const char* kSettingsAppName = "Kelvora";
@@ -66,22 +71,46 @@ bool DeleteSetting();
 // ("Config/Station", "Plugin/Bassein/LenM").
 QMap<QString, QString> AllSettings();
 // Replaces the whole store by these values (names as AllSettings gives
-// them) and writes the file out at once.
+// them) and writes the file out at once (waiting for it).
 void ReplaceAllSettings(const QMap<QString, QString>& values);
 
-// Writes pending changes to the file now, waiting until the disk has them,
-// and takes in changes that another process made to it. Writes are
-// otherwise written out at the next turn of the event loop (the file
-// replaced whole, without waiting for the disk) and when the application
-// ends; a process that hands a value to another process (the
-// single-instance hand-over) calls this before it signals or exits. A
-// change another process made to the file is taken in at the next access:
-// the file's values stand, except ours not written out yet.
+// How values reach the file: the worker takes the changes handed to it,
+// and under the file's lock (the lock file beside it, which every writer
+// of the file takes) reads the file as it is now, lays the changes over it
+// and writes the result to a new file, waits until the disk has it,
+// renames it over the old file and syncs the folder: the file is always a
+// whole, recent store, and a value another process wrote is never written
+// over with one we did not change. The store takes in another process's
+// change at the next read (its file is told apart from ours by its
+// identity and times and, on the worker, by its text): the file's values
+// stand, except ours not written out yet.
+//
+// A write-out that fails (no access, no space, a read-only disk, a file
+// where the folder should be) leaves the old file as it was and keeps the
+// changes for the next write-out; the first failure of a run is told once,
+// through the reporter (SetSettingsFailureReporter), with the reason, and
+// the system's words go to the log.
+//
+// Waits until every change made so far is in the file and on the disk (or
+// its write-out failed), then takes in another process's changes. A process
+// that hands a value to another process (the single-instance hand-over)
+// calls this before it signals or exits; the application's end does too.
 void FlushSettings();
 // The same for a writer that must know whether its values reached the file:
-// false, with the reason in *error, when the file could not be written (the
-// values stay in the store for this run).
+// false, with the reason in *error (in Russian, with the file's path), when
+// the file could not be written (the values stay in the store for this run).
 bool FlushSettingsChecked(QString* error);
+
+// Where the first failed write-out of a run is told (a message box in the
+// program); called on the interface thread at a turn of the event loop.
+void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
+
+// Seams for tests: every file operation of the store ("stat", "read",
+// "write") calls the observer first, on the thread that does it; a write
+// failure set here makes each write-out fail with that errno (0: none), as
+// a full disk would.
+void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
+void SetSettingsWriteFailure(int errnoValue);
 
 // After the user had every setting deleted and the program is closing, the
 // windows that save their state on the way out must not fill the emptied
@@ -140,7 +169,9 @@ bool TextToBool(const QString& text, bool* value);
 // 0 when the text does not begin with a number. *found tells whether it did.
 double ValText(const QString& text, bool* found = nullptr);
 
-// Number texts as the store writes them, in SettingsLocale().
+// Number texts in SettingsLocale(), as the store writes them (a Double as
+// it is shown: at most 15 significant digits; SaveSettingDouble stores every
+// digit the value needs).
 QString LongToText(std::int64_t value);
 QString SingleToText(float value);
 QString DoubleToText(double value);

@@ -218,6 +218,8 @@ void CheckLibraryVersions() {
 }
 
 void StartProgram() {
+  // A settings file that cannot be written is told once, when it first fails.
+  SetSettingsFailureReporter([](const QString& message) { MsgBox(message, vbCritical, QStringLiteral("Ошибка")); });
   LoadLanguage();
   SolidBlockCurrent = 1;
   LogProgramOn();

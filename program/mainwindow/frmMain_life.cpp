@@ -203,7 +203,9 @@ bool frmMain::MDIForm_QueryUnload() {
 
 void frmMain::MDIForm_Unload() {
   SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
-  FlushSettings();
+  QString error;
+  if (!FlushSettingsChecked(&error))
+    MsgBox(QStringLiteral("Изменения настроек не сохранены: ") + error, vbCritical, QStringLiteral("Ошибка"));
   if (ServiceLinekaLoaded) formhost::UnloadByFlag(&ServiceLinekaLoaded);
   LogProgramOff();
 }

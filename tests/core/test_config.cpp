@@ -10,7 +10,9 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -19,6 +21,7 @@
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modServices.h"
+#include "core/modSettingsFile.h"
 #include "core/modTables.h"
 
 namespace {
@@ -973,4 +976,27 @@ TEST_F(Config, ParameterKeysAreClearedForEveryChannel) {
   QStringList keys = AllSettings().keys();
   keys.sort();
   EXPECT_EQ(keys, QStringList({"Channel/Ch33Parameter1", "Channel/Ku1"}));
+}
+
+TEST_F(Config, FractionalValuesComeBackBitForBitThroughASavedConfiguration) {
+  const double rotor = 250.0 / 3;     // 83.33333333333333
+  const double harmonic = 25.0 / 18;  // 1.3888888888888888
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SetSettingsLocale(locale);
+    LoadConfigReg();
+    FreqRotorN = rotor;
+    FreqOneGarmonic = harmonic;
+    SaveConfigReg();
+    const QString saved = dir_.filePath(QStringLiteral("named-%1.cfg").arg(locale.name()));
+    ASSERT_TRUE(ExportSettings(saved));
+    FreqRotorN = 50;
+    FreqOneGarmonic = 1;
+    SaveConfigReg();
+    ASSERT_TRUE(ImportSettings(saved));
+    LoadConfigReg();
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(FreqRotorN), std::bit_cast<std::uint64_t>(rotor))
+        << locale.name().toStdString() << " " << FreqRotorN;
+    EXPECT_EQ(std::bit_cast<std::uint64_t>(FreqOneGarmonic), std::bit_cast<std::uint64_t>(harmonic))
+        << locale.name().toStdString() << " " << FreqOneGarmonic;
+  }
 }

@@ -3,13 +3,26 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QThread>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <bit>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "core/modIniFile.h"
 #include "core/modRegistry.h"
@@ -305,19 +318,21 @@ TEST_F(Registry, AnotherProcessSeesFlushedWritesAndViceVersa) {
   EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
 }
 
-TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWritersStay) {
-  // Without a flush: the changes of one turn of the event loop are in the
-  // file, whole, after the next turn; a value another process wrote in the
-  // meantime stays in it.
+TEST_F(Registry, ChangesReachTheFileWithoutAFlushAndAnotherWritersStay) {
+  // Without a flush the worker writes the changes out by itself; a value
+  // another process wrote in the meantime stays in the file.
   auto onDisk = [this] {
     IniMap map;
     QFile f(path_);
     if (f.open(QIODevice::ReadOnly)) ParseIniText(f.readAll(), map);
     return map;
   };
+  SaveSetting(kConfig, QStringLiteral("First"), QStringLiteral("1"));
+  for (int i = 0; i < 2000 && !onDisk().contains(QStringLiteral("Config/First")); ++i) QThread::msleep(1);
+  EXPECT_EQ(onDisk().value(QStringLiteral("Config/First")).toString(), QStringLiteral("1"));
   SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
   SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("2"));
-  QCoreApplication::processEvents();
+  FlushSettings();
   IniMap file = onDisk();
   EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("1"));
   EXPECT_EQ(file.value(QStringLiteral("Config/Unit")).toString(), QStringLiteral("2"));
@@ -326,7 +341,7 @@ TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWriters
   WriteFileBehindOurBack(WriteIniText(file));
   SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("3"));
   DeleteSetting(kConfig, QStringLiteral("Unit"));
-  QCoreApplication::processEvents();
+  FlushSettings();
   file = onDisk();
   EXPECT_EQ(file.value(QStringLiteral("Config/Station")).toString(), QStringLiteral("3"));
   EXPECT_FALSE(file.contains(QStringLiteral("Config/Unit")));
@@ -335,7 +350,7 @@ TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWriters
   // A value that changes at every turn: the file follows it.
   for (int i = 0; i < 20; ++i) {
     SaveSetting(kConfig, QStringLiteral("Counter"), QString::number(i));
-    QCoreApplication::processEvents();
+    FlushSettings();
     ASSERT_EQ(onDisk().value(QStringLiteral("Config/Counter")).toString(), QString::number(i));
   }
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Outside")), QStringLiteral("x"));
@@ -344,13 +359,13 @@ TEST_F(Registry, ChangesReachTheFileAtTheNextTurnOfTheEventLoopAndAnotherWriters
   // file handed over by a second copy): the other process's value stands,
   // also after our next write-out and a flush.
   SaveSetting(kConfig, QStringLiteral("PathFileToOpen"), QString());
-  QCoreApplication::processEvents();
+  FlushSettings();
   file = onDisk();
   file.insert(QStringLiteral("Config/PathFileToOpen"), QStringLiteral("/data/next.klv"));
   WriteFileBehindOurBack(WriteIniText(file));
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileToOpen")), QStringLiteral("/data/next.klv"));
   SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
-  QCoreApplication::processEvents();
+  FlushSettings();
   EXPECT_EQ(onDisk().value(QStringLiteral("Config/PathFileToOpen")).toString(),
             QStringLiteral("/data/next.klv"));
   FlushSettings();
@@ -479,7 +494,193 @@ TEST_F(Registry, AFileThatCannotBeWrittenIsReportedAfterABatch) {
   }
   QString error;
   EXPECT_FALSE(FlushSettingsChecked(&error));
-  EXPECT_TRUE(error.startsWith(QStringLiteral("нет доступа к файлу настроек"))) << error.toStdString();
+  EXPECT_EQ(error, QStringLiteral("файл настроек %1 не записан: файл или папка не найдены")
+                       .arg(QDir::toNativeSeparators(blocker + QStringLiteral("/Kelvora.ini"))));
   // The values stay in the store for this run.
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("Y"));
+}
+
+TEST_F(Registry, DoublesReadBackAsTheSameDouble) {
+  const double values[] = {83.33333333333333,
+                           250.0 / 3,
+                           1.3888888888888888,
+                           25.0 / 18,
+                           0.1,
+                           0.1 + 0.2,
+                           1e-300,
+                           std::numeric_limits<double>::denorm_min(),
+                           2.5e-320,
+                           std::numeric_limits<double>::min(),
+                           std::numeric_limits<double>::max(),
+                           123456789012345678.0,
+                           9007199254740993.0,
+                           6.02214076e23,
+                           -83.33333333333333,
+                           -1e-300,
+                           -std::numeric_limits<double>::denorm_min(),
+                           -0.0001234567890123456};
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SetSettingsLocale(locale);
+    for (const double v : values) {
+      SaveSettingDouble(kConfig, QStringLiteral("Value"), v);
+      const double back = GetSettingDouble(kConfig, QStringLiteral("Value"), 0);
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(back), std::bit_cast<std::uint64_t>(v))
+          << locale.name().toStdString() << " " << GetSetting(kConfig, QStringLiteral("Value")).toStdString();
+    }
+  }
+  // The file holds the same texts: a store that reads it again gets the same doubles.
+  SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 250.0 / 3);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("FreqRotorN")), QStringLiteral("83,33333333333333"));
+  EXPECT_TRUE(FileText().contains(QStringLiteral("FreqRotorN=\"83,33333333333333\"")));
+
+  // Texts that older stores wrote read as they always did.
+  struct Old {
+    const char* text;
+    double value;
+  } old[] = {{"83.3333333333333", 83.3333333333333},
+             {"83,3333333333333", 83.3333333333333},
+             {"1.38888888888889", 1.38888888888889},
+             {"83,3", 83.3},
+             {"1E-05", 1e-5},
+             {"1,5E+20", 1.5e20}};
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SetSettingsLocale(locale);
+    for (const auto& c : old) {
+      double v = 0;
+      EXPECT_TRUE(TextToDouble(QString::fromLatin1(c.text), &v)) << c.text;
+      EXPECT_EQ(v, c.value) << c.text;
+    }
+  }
+}
+
+TEST_F(Registry, AFailedWriteOutIsToldOnceWithItsReasonAndTheOldFileStays) {
+  auto bytes = [this] {
+    QFile f(path_);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+  };
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  FlushSettings();
+  const QByteArray before = bytes();
+  ASSERT_FALSE(before.isEmpty());
+  QStringList told;
+  SetSettingsFailureReporter([&](const QString& message) { told << message; });
+  // The disk is full.
+  SetSettingsWriteFailure(ENOSPC);
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("2"));
+  QString error;
+  EXPECT_FALSE(FlushSettingsChecked(&error));
+  EXPECT_TRUE(error.endsWith(QStringLiteral("не записан: нет места на диске"))) << error.toStdString();
+  SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("3"));
+  FlushSettings();
+  QCoreApplication::processEvents();
+  ASSERT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("нет места на диске"))) << told[0].toStdString();
+  EXPECT_EQ(bytes(), before);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("2"));
+
+  // Room again: the kept changes reach the file.
+  SetSettingsWriteFailure(0);
+  EXPECT_TRUE(FlushSettingsChecked(&error));
+  EXPECT_EQ(FileText(), QStringLiteral("[Config]\nStation=2\nUnit=3\n"));
+
+  // A folder that cannot be written (not for the superuser, who writes anywhere).
+  if (::geteuid() != 0) {
+    const QString folder = QFileInfo(path_).absolutePath();
+    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
+    EXPECT_FALSE(FlushSettingsChecked(&error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("не записан: нет прав доступа"))) << error.toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(told.size(), 2);
+    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_TRUE(FlushSettingsChecked(&error));
+  }
+  SetSettingsFailureReporter({});
+}
+
+TEST_F(Registry, AChangeDoesNoFileWorkOnTheCallingThread) {
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("0"));
+  FlushSettings();
+  std::mutex mutex;
+  int onCaller = 0;
+  int elsewhere = 0;
+  const std::thread::id caller = std::this_thread::get_id();
+  SetSettingsFileObserver([&](const char*) {
+    const std::lock_guard<std::mutex> guard(mutex);
+    ++(std::this_thread::get_id() == caller ? onCaller : elsewhere);
+  });
+  for (int i = 1; i <= 50; ++i) {
+    SaveSetting(kConfig, QStringLiteral("Station"), QString::number(i));
+    SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), i / 3.0);
+    SaveSetting(kConfig, QStringLiteral("Unchanged"), QStringLiteral("x"));
+  }
+  int callerOps = 0;
+  {
+    const std::lock_guard<std::mutex> guard(mutex);
+    callerOps = onCaller;
+  }
+  FlushSettings();
+  SetSettingsFileObserver({});
+  EXPECT_EQ(callerOps, 0);
+  EXPECT_GT(elsewhere, 0);
+  EXPECT_TRUE(FileText().contains(QStringLiteral("Station=50")));
+}
+
+namespace {
+
+// A copy of this executable run as another process that writes the store:
+// "<file>|<name>|<rounds>".
+constexpr char kWriterJob[] = "KELVORA_REGISTRY_WRITER";
+constexpr int kWriterKeys = 40;
+
+}  // namespace
+
+TEST(RegistryOtherProcess, WritesItsKeysRoundAfterRoundThenItsFinalValues) {
+  const QStringList job = qEnvironmentVariable(kWriterJob).split(QLatin1Char('|'));
+  if (job.size() != 3) GTEST_SKIP() << "run as another process by TwoProcessesWritingOneStoreLoseNothing";
+  qputenv("KELVORA_SETTINGS", job[0].toLocal8Bit());
+  const QString section = job[1];
+  const int rounds = job[2].toInt();
+  for (int r = 0; r <= rounds; ++r) {
+    const QString value = r == rounds ? QStringLiteral("final") : QString::number(r);
+    for (int k = 1; k <= kWriterKeys; ++k) SaveSetting(section, QStringLiteral("K%1").arg(k), value);
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(Registry, TwoProcessesWritingOneStoreLoseNothing) {
+  const int runs = qEnvironmentVariableIntValue("KELVORA_TWO_WRITERS_RUNS") > 0
+                       ? qEnvironmentVariableIntValue("KELVORA_TWO_WRITERS_RUNS")
+                       : 4;
+  int lost = 0;
+  for (int run = 0; run < runs; ++run) {
+    const QString file = dir_.filePath(QStringLiteral("two-%1.ini").arg(run));
+    std::vector<std::unique_ptr<QProcess>> writers;
+    for (const char* name : {"A", "B"}) {
+      auto p = std::make_unique<QProcess>();
+      QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+      env.insert(QString::fromLatin1(kWriterJob), file + QStringLiteral("|P%1|20").arg(QLatin1String(name)));
+      p->setProcessEnvironment(env);
+      p->start(QCoreApplication::applicationFilePath(),
+               {QStringLiteral("--gtest_filter=RegistryOtherProcess.*")});
+      writers.push_back(std::move(p));
+    }
+    for (auto& p : writers) {
+      ASSERT_TRUE(p->waitForFinished(30000));
+      ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
+    }
+    IniMap map;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    ParseIniText(f.readAll(), map);
+    bool whole = true;
+    for (const char* name : {"A", "B"})
+      for (int k = 1; k <= kWriterKeys; ++k)
+        whole = whole &&
+                map.value(QStringLiteral("P%1/K%2").arg(QLatin1String(name)).arg(k)).toString() == "final";
+    if (!whole) ++lost;
+  }
+  std::printf("two writers: %d runs, %d with values lost\n", runs, lost);
+  EXPECT_EQ(lost, 0);
 }

@@ -15,6 +15,9 @@ struct RunState {
   // (`fresh` until the first copy).
   bool fresh = true;
   std::int32_t wrap = 0, sweep = 0;
+  // The sweep position is one of the ring's current lap (a block that wraps
+  // the ring leaves the last lap's in place until the next block).
+  bool sweepInLap = false;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
 };

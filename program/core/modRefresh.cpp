@@ -91,32 +91,33 @@ class RunningFlag {
 // anything to do: a requested step runs one piece that works a turn of the
 // event loop, so that no window's rebuild holds the loop for the others'.
 
-// 1. The wait notice; 2-3. phase marks and the active channel's spectrum;
-// 4. the active channel's parameters; 5. the channel maxima.
-bool ComputationsPiece(std::int32_t mode) {
+// 1. The wait notice; 2-3. phase marks and the active channel's spectrum.
+bool SpectrumPiece(std::int32_t mode) {
   if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
     frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
                                     QString());
-  bool worked = false;
+  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
+  AccountPhaseMarks();
   // With the orbit view the partner's zero code first, so that the
   // spectrum arrays end up holding the active channel's spectrum.
-  if (ViewSignalLoaded || ViewSpectrLoaded || ViewTraectoriaLoaded) {
-    AccountPhaseMarks();
-    if (ViewTraectoriaLoaded)
-      if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-    AccountSpectrChannel(ActiveChannel);
-    worked = true;
-  }
-  // Parameters of the active channel, whatever windows are open.
-  if (ParameterBarShown()) {
-    AccountActiveParameters();
-    worked = true;
-  }
-  if (ViewSignalLoaded || ViewTraectoriaLoaded) {
-    AccountChannelMaxima();
-    worked = true;
-  }
-  return worked;
+  if (ViewTraectoriaLoaded)
+    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  AccountSpectrChannel(ActiveChannel);
+  return true;
+}
+
+// 4. Parameters of the active channel, whatever windows are open.
+bool ParametersPiece(std::int32_t) {
+  if (!ParameterBarShown()) return false;
+  AccountActiveParameters();
+  return true;
+}
+
+// 5. The channel maxima.
+bool MaximaPiece(std::int32_t) {
+  if (!ViewSignalLoaded && !ViewTraectoriaLoaded) return false;
+  AccountChannelMaxima();
+  return true;
 }
 
 // 6. The spectrum view.
@@ -192,7 +193,8 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    ComputationsPiece, SpectrPiece, CascadePiece, SignalPiece, OrbitPiece, RotorFormPiece, OtherWindowsPiece,
+    SpectrumPiece, ParametersPiece, MaximaPiece,    SpectrPiece,       CascadePiece,
+    SignalPiece,   OrbitPiece,      RotorFormPiece, OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
 

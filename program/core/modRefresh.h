@@ -14,9 +14,9 @@
 // many requests in a row (scrolling, zooming, dragging, acquisition ticks)
 // use RequestRefresh: the requests of one turn of the event loop run the
 // step once. A requested step runs in pieces, one a turn of the event loop
-// (the computations, then each window in the fixed order), so that no
-// window's rebuild holds the loop for the others'; the requests that come
-// meanwhile run one step after it.
+// (the computations one by one, then each window in the fixed order), so
+// that no window's rebuild holds the loop for the others'; the requests
+// that come meanwhile run one step after it.
 #pragma once
 
 #include <cstdint>

@@ -20,7 +20,7 @@ class RefreshStep : public RefreshFixture {};
 
 // Turns of the event loop enough for a requested step, one piece a turn.
 void RunRequestedSteps() {
-  for (int turn = 0; turn < 10; ++turn) QCoreApplication::processEvents();
+  for (int turn = 0; turn < 12; ++turn) QCoreApplication::processEvents();
 }
 
 TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
@@ -342,12 +342,12 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
   std::uint64_t passes = RefreshPasses();
   RequestRefresh(0);
   std::vector<Names> turns;
-  for (int turn = 0; turn < 12; ++turn) {
+  for (int turn = 0; turn < 14; ++turn) {
     rebuilt.clear();
     QCoreApplication::processEvents();
     turns.push_back(rebuilt);
     // Asked for while the step is under way: one full step after it.
-    if (turn == 2) {
+    if (turn == 3) {
       RequestRefresh(0);
       RequestRefresh(1);
       RequestRefresh(0);
@@ -357,10 +357,11 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
       signal{"SignalSetMaxValueMas", "SignalBuildSignal"},
       signalFull{"SignalSetMaxValueMas", "SignalAccountChannelY0", "SignalBuildSignal"},
       orbit{"TraectoriaBuildTraectoria"};
-  // The computations, then each window in the fixed order, a turn each;
-  // the last turn of a step ends it (the other windows).
-  const std::vector<Names> expected{{}, spectr, cascade, signal,     orbit, {},
-                                    {}, spectr, cascade, signalFull, orbit, {}};
+  // The computations (the spectrum, the maxima), then each window in the
+  // fixed order, a turn each; the last turn of a step ends it (the other
+  // windows).
+  const std::vector<Names> expected{{}, {}, spectr, cascade, signal,     orbit, {},
+                                    {}, {}, spectr, cascade, signalFull, orbit, {}};
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(RefreshPasses() - passes, 2u);
   EXPECT_FALSE(RefreshRunning());

@@ -341,9 +341,7 @@ TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFram
   };
   ASSERT_TRUE(TickUntil(copied(3)));
   EXPECT_TRUE(shown.empty());
-  // The step runs a piece a turn of the event loop.
-  for (int turn = 0; turn < 10 && (RefreshRunning() || shown.empty()); ++turn)
-    QCoreApplication::processEvents();
+  TurnUntilRefreshed();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.back(), SignalData.Revision());
 

@@ -10,12 +10,18 @@
 //    unless KELVORA_SOAK_VIEWS=1: then the program's own main window runs
 //    with the signal and spectrum views open, the refresh step redrawing
 //    them at every copy (bench/soak.sh runs this for ten minutes per mode).
+//    After the quiet run the recording goes on for KELVORA_SOAK_BUSY_SECONDS
+//    (default: as long as the quiet run; 0 for none) with the machine busy:
+//    a CPU and memory load of its own on the other cores (one thread less
+//    than the cores, ended with the run); the longest gaps of both are
+//    printed side by side, and the stop comes while the load still runs.
 //  - BM_StopToIdle/<mode>/<kHz>: F9 after KELVORA_STOP_SECONDS (default 20)
 //    of acquisition at 200 or 32 kHz, with the main window and the signal
 //    and spectrum views open, until the window is idle again (the stop
 //    sequence and the refresh it ends with have run). Goal: 500 ms. The
 //    file (mode 0) or the history in memory (mode 1) must then be exactly
-//    the stream up to the stop.
+//    the stream up to the stop. KELVORA_STOP_BUSY=1: the same load runs
+//    through the recording and the stop.
 //
 // Counters:
 //  - errors: codes that are not the stream's (a lost, doubled or reordered
@@ -27,11 +33,10 @@
 //    first tenth, at least 10 s).
 //  - stop_ms: from the end request until the window is idle again.
 //  - pump_gap_ms: the longest gap between two ticks of the pump after the
-//    warm-up. The soak line says what filled it: the largest event handler
-//    in it (the pump tick, the refresh step the tick asked for, a view's
-//    picture, the settings store writing its file out, the benchmark's own
-//    probe and check), all handlers together, and the rest (the event loop
-//    waiting, or the process not running).
+//    warm-up; pump_gap_busy_ms: the same with the machine busy. The soak line says what filled it: the
+//    largest event handler in it (the pump tick, the refresh step the tick asked for, a view's picture, the
+//    settings store writing its file out, the benchmark's own probe and check), all handlers together, and
+//    the rest (the event loop waiting, or the process not running).
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -50,11 +55,14 @@
 #include <QStringList>
 #include <QTimer>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -159,6 +167,47 @@ class TimedApplication : public QApplication {
 
 constexpr int kChannels = 32;
 constexpr double kStopGoalMs = 500;
+
+// The machine made busy, as by a parallel build: one thread less than the
+// cores, each running through 4 MiB of its own with arithmetic, until the
+// object ends.
+class BusyLoad {
+ public:
+  BusyLoad() {
+    const unsigned n = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    for (unsigned t = 0; t < std::max(n, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
+  }
+  ~BusyLoad() {
+    stop_.store(true);
+    for (std::thread& t : threads_) t.join();
+  }
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+  std::size_t Threads() const { return threads_.size(); }
+
+ private:
+  void Work(unsigned seed) {
+    std::vector<std::uint64_t> memory(std::size_t{1} << 19, seed);
+    std::uint64_t x = seed + 1;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      for (std::uint64_t& m : memory) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        m ^= x >> 7;
+      }
+      benchmark::DoNotOptimize(memory.data());
+    }
+  }
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The one-minute load average of the machine.
+double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double load = 0;
+  f >> load;
+  return load;
+}
 
 std::int16_t Code(std::uint64_t word) { return static_cast<std::int16_t>(static_cast<std::uint16_t>(word)); }
 
@@ -334,6 +383,7 @@ std::uint64_t FirstFrameInMemory(double startStamp) {
 
 void Run(benchmark::State& state, std::int32_t mode) {
   const double seconds = EnvSeconds("KELVORA_SOAK_SECONDS", 300);
+  const double busySeconds = EnvSeconds("KELVORA_SOAK_BUSY_SECONDS", seconds);
   SimConfig sim(
       "[Module]\nRevision=B\nPattern=counter\nClock=1\n[Corrections]\nAdcOffset=0 0 0 0\n"
       "AdcScale=1 1 1 1\n");
@@ -360,8 +410,15 @@ void Run(benchmark::State& state, std::int32_t mode) {
     // and what filled the longest gap between them: the handlers that ended
     // since the last tick, and this tick so far. The benchmark's own checks
     // of the copies are not counted, as in the probe's gap.
-    qint64 lastPump = -1, pumpGap = 0, checking = 0, checkedInGap = 0;
-    HandlerTimes inGap;
+    // Per part of the run (0 quiet, 1 busy): the longest gap between pump
+    // ticks, what filled it, and the machine's load average at its end.
+    struct Part {
+      qint64 pumpGap = 0, checkedInGap = 0;
+      HandlerTimes inGap;
+      double load = 0;
+    } parts[2];
+    int part = 0;
+    qint64 lastPump = -1, checking = 0;
     gHandlers = {};
     QMetaObject::Connection pumpWatch = QObject::connect(RecordTimer(), &QTimer::timeout, [&] {
       const qint64 now = run.nsecsElapsed();
@@ -372,48 +429,62 @@ void Run(benchmark::State& state, std::int32_t mode) {
         filled.Add((at - std::max(gHandlerStart, gCountFrom)) / 1e6, QStringLiteral("pump tick"));
         gCountFrom = at;
       }
-      if (lastPump >= 0 && lastPump > warmUp * 1e9 && now - lastPump - checking > pumpGap) {
-        pumpGap = now - lastPump - checking;
-        inGap = filled;
-        checkedInGap = checking;
+      Part& p = parts[part];
+      if (lastPump >= 0 && lastPump > warmUp * 1e9 && now - lastPump - checking > p.pumpGap) {
+        p.pumpGap = now - lastPump - checking;
+        p.inGap = filled;
+        p.checkedInGap = checking;
       }
       lastPump = now;
       checking = 0;
     });
     double warmGap = 0;
-    const double maxGap = LargestGap(
-        static_cast<int>(seconds * 1000),
-        [&] {
-          if (run.elapsed() > warmUp * 1000) {
-            const long rss = RssKib();
-            rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
-            rssEnd = rss;
-          }
-          if (SignalData.Revision() == revision || !Checked(mnuFileRecord)) return;
-          revision = SignalData.Revision();
-          ++copies;
-          const qint64 checkStart = run.nsecsElapsed();
-          struct Checked {
-            qint64& sum;
-            const QElapsedTimer& clock;
-            qint64 start;
-            ~Checked() { sum += clock.nsecsElapsed() - start; }
-          } checked{checking, run, checkStart};
-          if (mode == 0) {
-            // The ring is a whole number of counter laps: frame f of it holds
-            // stream frame f - 1 of any lap. Before the first wrap only the
-            // frames written so far.
-            const std::int32_t last = SolidBlockCount > 1 ? DataNGlobal : RecordPosition;
-            wrong.Add(CountWrong(1, last, 0));
-          } else {
-            wrong.Add(CountWrong(1, RecordPosition, static_cast<std::uint64_t>(SamplesDone)));
-          }
-        },
-        static_cast<int>(warmUp * 1000), &warmGap);
+    const auto onTick = [&] {
+      if (run.elapsed() > warmUp * 1000) {
+        const long rss = RssKib();
+        rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
+        rssEnd = rss;
+      }
+      if (SignalData.Revision() == revision || !Checked(mnuFileRecord)) return;
+      revision = SignalData.Revision();
+      ++copies;
+      const qint64 checkStart = run.nsecsElapsed();
+      struct Checked {
+        qint64& sum;
+        const QElapsedTimer& clock;
+        qint64 start;
+        ~Checked() { sum += clock.nsecsElapsed() - start; }
+      } checked{checking, run, checkStart};
+      if (mode == 0) {
+        // The ring is a whole number of counter laps: frame f of it holds
+        // stream frame f - 1 of any lap. Before the first wrap only the
+        // frames written so far.
+        const std::int32_t last = SolidBlockCount > 1 ? DataNGlobal : RecordPosition;
+        wrong.Add(CountWrong(1, last, 0));
+      } else {
+        wrong.Add(CountWrong(1, RecordPosition, static_cast<std::uint64_t>(SamplesDone)));
+      }
+    };
+    const double maxGap =
+        LargestGap(static_cast<int>(seconds * 1000), onTick, static_cast<int>(warmUp * 1000), &warmGap);
+    parts[0].load = LoadAverage();
+    // The same recording goes on with the machine busy; the stop comes
+    // while the load still runs.
+    std::optional<BusyLoad> load;
+    double maxGapBusy = 0;
+    if (busySeconds > 0) {
+      load.emplace();
+      part = 1;
+      lastPump = -1;
+      maxGapBusy = LargestGap(static_cast<int>(busySeconds * 1000), onTick);
+      parts[1].load = LoadAverage();
+    }
     QObject::disconnect(pumpWatch);
     const std::int32_t filled = RecordPosition;
 
     const double stopMs = StopToIdle();
+    const std::size_t loadThreads = load ? load->Threads() : 0;
+    load.reset();
     if (RecordingActive != 0 || !dialogs::Script::ShownDialogs().empty()) wrong.Add({1, 1});
 
     long long blocks = 0;
@@ -432,23 +503,39 @@ void Run(benchmark::State& state, std::int32_t mode) {
     const double growth = static_cast<double>(rssEnd - rssLow);
     state.counters["rss_growth_kib"] = growth;
     state.counters["stop_ms"] = stopMs;
-    state.counters["pump_gap_ms"] = pumpGap / 1e6;
+    state.counters["pump_gap_ms"] = parts[0].pumpGap / 1e6;
+    if (busySeconds > 0) {
+      state.counters["pump_gap_busy_ms"] = parts[1].pumpGap / 1e6;
+      state.counters["max_gap_busy_ms"] = maxGapBusy;
+    }
     state.counters["max_gap_ms"] = maxGap;
     state.counters["idle_gap_ms"] = idleGap;
     state.counters["latency_ratio"] = idleGap > 0 ? maxGap / idleGap : 0;
     state.counters["max_gap_warm_ms"] = warmGap;
     state.counters["latency_ratio_warm"] = idleGap > 0 ? warmGap / idleGap : 0;
+    QString busy;
+    if (busySeconds > 0)
+      busy = QStringLiteral(", %1 ms with the machine busy (%2 s, %3 threads of load, load average %4)")
+                 .arg(parts[1].pumpGap / 1e6, 0, 'f', 1)
+                 .arg(busySeconds, 0, 'f', 0)
+                 .arg(loadThreads)
+                 .arg(parts[1].load, 0, 'f', 1);
     std::printf(
         "soak mode %d, %.0f s%s: frames lost or doubled %lld (goal 0); resident growth after the warm-up "
-        "%.0f KiB (goal < 1024); longest gap between pump ticks %.1f ms (goal <= 100); stop %.0f ms "
-        "(goal <= %.0f)\n",
+        "%.0f KiB (goal < 1024); longest gap between pump ticks %.1f ms quiet (load average %.1f)%s (goal "
+        "<= 100); stop %.0f ms%s (goal <= %.0f)\n",
         mode, seconds, gWindows ? ", signal and spectrum views open" : ", headless", wrong.frames, growth,
-        pumpGap / 1e6, stopMs, kStopGoalMs);
-    std::printf(
-        "  the longest gap: largest handlers %s; all handlers %.1f ms less the benchmark's check %.1f ms; "
-        "the rest %.1f ms\n",
-        qPrintable(inGap.Text()), inGap.allMs, checkedInGap / 1e6,
-        std::max(0.0, (pumpGap + checkedInGap) / 1e6 - inGap.allMs));
+        parts[0].pumpGap / 1e6, parts[0].load, qPrintable(busy), stopMs, busySeconds > 0 ? " busy" : "",
+        kStopGoalMs);
+    for (int k = 0; k < (busySeconds > 0 ? 2 : 1); ++k) {
+      const Part& p = parts[k];
+      std::printf(
+          "  the longest gap%s: largest handlers %s; all handlers %.1f ms less the benchmark's check %.1f "
+          "ms; "
+          "the rest %.1f ms\n",
+          k == 0 ? "" : " (busy)", qPrintable(p.inGap.Text()), p.inGap.allMs, p.checkedInGap / 1e6,
+          std::max(0.0, (p.pumpGap + p.checkedInGap) / 1e6 - p.inGap.allMs));
+    }
     std::fflush(stdout);
     if (wrong.codes) state.SkipWithError("check failed (see counters)");
   }
@@ -465,6 +552,7 @@ void BM_StopToIdle(benchmark::State& state) {
   const auto mode = static_cast<std::int32_t>(state.range(0));
   const auto freqAdc = static_cast<std::int32_t>(state.range(1) * 1000);
   const double seconds = EnvSeconds("KELVORA_STOP_SECONDS", 20);
+  const bool busy = qgetenv("KELVORA_STOP_BUSY") == "1";
   SimConfig sim(
       "[Module]\nRevision=B\nPattern=counter\nClock=1\n[Corrections]\nAdcOffset=0 0 0 0\n"
       "AdcScale=1 1 1 1\n");
@@ -473,6 +561,8 @@ void BM_StopToIdle(benchmark::State& state) {
   Setup(mode, folder.path(), freqAdc);
   for (auto _ : state) {
     dialogs::Script::ClearShown();
+    std::optional<BusyLoad> load;
+    if (busy) load.emplace();
     Trigger(mnuFileRecord);
     if (!Checked(mnuFileRecord)) {
       state.SkipWithError("the measurement did not start");
@@ -488,6 +578,8 @@ void BM_StopToIdle(benchmark::State& state) {
         mode == 0 ? static_cast<qint64>(SolidBlockCount - 1) * DataNGlobal + RecordPosition : RecordPosition;
 
     const double stopMs = StopToIdle();
+    const double loadAverage = LoadAverage();
+    load.reset();
     Wrong wrong;
     if (RecordingActive != 0 || !dialogs::Script::ShownDialogs().empty()) wrong.Add({1, 1});
     long long blocks = 0;
@@ -503,8 +595,10 @@ void BM_StopToIdle(benchmark::State& state) {
     state.counters["goal_ms"] = kStopGoalMs;
     state.counters["errors"] = static_cast<double>(wrong.codes);
     if (mode == 0) state.counters["blocks"] = static_cast<double>(blocks);
-    std::printf("F9 stop to an idle window, mode %d, %d kHz: %.0f ms (goal <= %.0f ms)%s\n", mode,
-                freqAdc / 1000, stopMs, kStopGoalMs, stopMs <= kStopGoalMs ? "" : "  ** over the goal **");
+    std::printf("F9 stop to an idle window after %.0f s, mode %d, %d kHz%s: %.0f ms (goal <= %.0f ms)%s\n",
+                seconds, mode, freqAdc / 1000, busy ? ", machine busy" : "", stopMs, kStopGoalMs,
+                stopMs <= kStopGoalMs ? "" : "  ** over the goal **");
+    std::printf("  load average %.1f\n", loadAverage);
     std::fflush(stdout);
     if (wrong.codes) state.SkipWithError("the data after the stop is not the stream's (see errors)");
   }

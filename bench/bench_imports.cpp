@@ -7,8 +7,9 @@
 // BM_ImportWave/<MiB>: the WAVE import of a 16-bit file, 4 MiB of stereo and
 // 64 MiB of 32 channels (1,048,576 frames each), beside a plain
 // read-and-convert loop of the same file (read() of the whole file, then
-// every sample into the record's frame layout), interleaved (PeerRatio.h;
-// the goal: at most 2).
+// every sample into the record's frame layout; with 32 channels the file's
+// frame is the record's frame, and that is one copy), interleaved
+// (PeerRatio.h; the goal: at most 2).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -147,12 +148,19 @@ QString WaveFile(int channels) {
   return WriteFile(name.toLatin1().constData(), b);
 }
 
-// The floor: the file read whole, then its samples into the frame layout.
+// The floor: the file read whole, then its samples into the frame layout;
+// where the file's frame is the record's frame (32 channels of 16-bit
+// little-endian codes) that is one copy.
 void ReadAndConvert(const QString& path, int channels, std::vector<std::uint8_t>& buf) {
   ReadWhole(path, buf.data(), buf.size());
   const std::uint8_t* p = buf.data() + 44;
   const std::int32_t frames = static_cast<std::int32_t>((buf.size() - 44) / (2 * channels));
   std::int16_t* out = SignalData.data();
+  if (channels == 32) {
+    std::memcpy(out, p, static_cast<std::size_t>(frames) * 32 * 2);
+    benchmark::DoNotOptimize(SignalData.data());
+    return;
+  }
   for (std::int32_t f = 0; f < frames; ++f, out += 32)
     for (int k = 0; k < channels; ++k, p += 2)
       out[k] = static_cast<std::int16_t>(static_cast<std::uint16_t>(p[0] | (p[1] << 8)));

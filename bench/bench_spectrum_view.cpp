@@ -7,7 +7,7 @@
 // kept between passes as the window keeps them), beside an FFTW pipeline
 // over the same codes (the channel's codes gathered, their mean taken off,
 // FFTW's real transform with a plan made by FFTW_MEASURE before the
-// timing, the amplitudes), interleaved (PeerRatio.h).
+// timing, the amplitudes as sqrt(re^2 + im^2)), interleaved (PeerRatio.h).
 //
 // BM_SpectrumView/<log2 frames>/<rate>: records of 2^16 .. 2^20 frames at
 // 6,250 Hz, 25 kHz and 200 kHz, one FFT block over the whole record, the
@@ -115,7 +115,9 @@ void BM_SpectrumView(benchmark::State& state) {
     for (std::size_t i = 0; i < n; ++i) in[i] -= mean;
     fftw_execute(plan);
     const double k = 2.0 * 1.25 / static_cast<double>(n) * 2.0;
-    for (std::size_t j = 1; j < n / 2; ++j) amplitude[j - 1] = k * std::hypot(out[j][0], out[j][1]);
+    // The amplitudes as the library takes them: sqrt(re^2 + im^2).
+    for (std::size_t j = 1; j < n / 2; ++j)
+      amplitude[j - 1] = k * std::sqrt(out[j][0] * out[j][0] + out[j][1] * out[j][1]);
     benchmark::DoNotOptimize(amplitude.data());
   };
 #else

@@ -7,7 +7,8 @@
 #
 #   bash bench/soak.sh [build folder]      (default build/release)
 #
-# KELVORA_SOAK_SECONDS shortens or lengthens the run (default 600);
+# KELVORA_SOAK_SECONDS shortens or lengthens the run (default 600), then as
+# long again with the machine busy (KELVORA_SOAK_BUSY_SECONDS to change);
 # KELVORA_SOAK_SERIAL=1 runs the modes one after the other. Each mode prints
 # one line with its four figures against their goals: frames lost or
 # doubled (0), resident memory growth after the first minute (< 1 MiB), the

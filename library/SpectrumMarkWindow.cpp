@@ -115,6 +115,27 @@ void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::
 std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t w0, std::int64_t w1,
                         bool mean, std::int64_t wanted, bool stretched, double step, std::int64_t packed,
                         double* re, double* im) {
+  // The usual case: the window's frames one for one, all within the record,
+  // as whole pairs of the real transform. The four quarters of the pairs
+  // are read side by side: each code takes a whole line of the record, and
+  // four runs keep more lines on their way from memory at once than one.
+  const std::int64_t length = w1 - w0 + 1;
+  if (wanted == length && packed == length && length % 8 == 0 && w0 >= 1 && w1 + 1 <= frames &&
+      (!stretched || step == 1.0)) {
+    const std::int16_t* first = column + (w0 - 1) * kChannels;
+    const std::size_t quarter = static_cast<std::size_t>(length) / 8;
+    std::int64_t sum = 0;
+    for (std::size_t j = 0; j < quarter; ++j)
+      for (std::size_t k = 0; k < 4; ++k) {
+        const std::size_t m = j + k * quarter;
+        const std::int16_t a = first[2 * m * kChannels], b = first[(2 * m + 1) * kChannels];
+        re[m] = a;
+        im[m] = b;
+        sum += a + b;
+      }
+    // The mean's frames are the window's shifted on by one.
+    return mean ? sum - first[0] + column[w1 * kChannels] : 0;
+  }
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   auto at = [column, frames](std::int64_t f) {
     return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];

@@ -58,6 +58,9 @@ bool CopyRecordingToFile(RunState& s) {
   SolidBlockCount = wrapA;
   SolidBlockCurrent = wrapB;
   RecordPosition = sweep;
+  // Between two copies of one lap only blocks that did not wrap came, and
+  // they moved the sweep position.
+  s.sweepInLap = s.fresh ? wrapA == 1 : wrapA == s.wrap;
   s.wrap = wrapA;
   s.sweep = sweep;
   s.fresh = false;
@@ -118,13 +121,20 @@ void ReadLastBlock() {
 // After a recording to a file: the file as it lies on disk, its last block
 // in memory, as View > "Последний" shows it.
 void LoadLastBlock() {
+  // The display ring's lap is a block of the file: the frames copied from it
+  // last are the file's, and the block read below need not read them again.
+  const RunState& s = Run();
+  if (!s.fresh && ChannelDifferential == 0)
+    NoteRecordedFramesHeld(std::int64_t{s.wrap - 1} * kDisplayFrames, s.sweepInLap ? s.sweep : 0);
   HeaderRecordLength = FileHeaderSize;
   CountFileFrames();
   SolidBlockView = 1;
   record_detail::KeepViewRangeInRecord();
   // Read whatever the block commands' enabled state says (the recording
-  // still holds them off).
-  if (Served(mnuViewBlockLast))
+  // still holds them off). A recording that holds no whole frame (a trigger
+  // that never came) has no block to show: the block reader gives the empty
+  // record, and the engineer's own stop is no error.
+  if (Served(mnuViewBlockLast) && FileFrames >= 1)
     mnuViewBlockLast_Click();
   else
     ReadLastBlock();

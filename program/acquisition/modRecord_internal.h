@@ -17,6 +17,9 @@ struct RunState {
   std::int32_t wrap = 0, sweep = 0;
   // Recording to a file with a planned duration: its 16-bit words, else 0.
   std::int64_t plannedWords = 0;
+  // The sweep position is one of the ring's current lap (a block that wraps
+  // the ring leaves the last lap's in place until the next block).
+  bool sweepInLap = false;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
 };

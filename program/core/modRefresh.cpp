@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <iterator>
 
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
@@ -12,12 +13,17 @@
 namespace {
 
 struct RefreshState {
-  bool running = false;
+  bool running = false;  // a step, or a piece of one, runs now
   bool waiting = false;  // a request waits to be run
   std::int32_t waitingMode = 0;
-  bool posted = false;  // a run of the waiting request is on its way through the event loop
+  bool posted = false;  // a turn of the requested steps is on its way through the event loop
   std::uint64_t passes = 0;
   int holds = 0;  // RefreshHold objects alive
+  // A requested step runs one piece a turn of the event loop: the mode it
+  // runs for and its next piece (while `inPieces`).
+  bool inPieces = false;
+  std::int32_t pieceMode = 0;
+  std::size_t nextPiece = 0;
 };
 
 RefreshState& State() {
@@ -40,7 +46,10 @@ std::int32_t TakeWaiting() {
   return State().waitingMode;
 }
 
-// The waiting request runs at the next turn of the event loop.
+void ContinueRequested();
+
+// The waiting request (or the next piece of a requested step) runs at the
+// next turn of the event loop.
 void PostWaiting() {
   RefreshState& s = State();
   QCoreApplication* app = QCoreApplication::instance();
@@ -50,22 +59,24 @@ void PostWaiting() {
       app,
       [] {
         State().posted = false;
-        FlushRefresh();
+        ContinueRequested();
       },
       Qt::QueuedConnection);
 }
 
 // Stage 21: outside acquisition the notice window closes, the wait notice of
-// stage 1 and any other notice that was open. Runs on every way out of the
-// step, an error included.
+// stage 1 and any other notice that was open.
+void EndNotice() {
+  if (!AcquisitionRunning() && WarningLoaded) frmWarning::Unload();
+}
+
+// Ends the notice on every way out of a step, an error included.
 class NoticeEnd {
  public:
   NoticeEnd() = default;
   NoticeEnd(const NoticeEnd&) = delete;
   NoticeEnd& operator=(const NoticeEnd&) = delete;
-  ~NoticeEnd() {
-    if (!AcquisitionRunning() && WarningLoaded) frmWarning::Unload();
-  }
+  ~NoticeEnd() { EndNotice(); }
 };
 
 class RunningFlag {
@@ -76,8 +87,75 @@ class RunningFlag {
   ~RunningFlag() { State().running = false; }
 };
 
-void RotorFormStage() {
-  if (!ViewFormaRotorLoaded && !ViewFormaRotorDiagramLoaded && !ViewFormaRotorSpectrLoaded) return;
+// The pieces of the step, in their fixed order. Each says whether it had
+// anything to do: a requested step runs one piece that works a turn of the
+// event loop, so that no window's rebuild holds the loop for the others'.
+
+// 1. The wait notice; 2-3. phase marks and the active channel's spectrum.
+bool SpectrumPiece(std::int32_t mode) {
+  if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
+    frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
+                                    QString());
+  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
+  AccountPhaseMarks();
+  // With the orbit view the partner's zero code first, so that the
+  // spectrum arrays end up holding the active channel's spectrum.
+  if (ViewTraectoriaLoaded)
+    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  AccountSpectrChannel(ActiveChannel);
+  return true;
+}
+
+// 4. Parameters of the active channel, whatever windows are open.
+bool ParametersPiece(std::int32_t) {
+  if (!ParameterBarShown()) return false;
+  AccountActiveParameters();
+  return true;
+}
+
+// 5. The channel maxima.
+bool MaximaPiece(std::int32_t) {
+  if (!ViewSignalLoaded && !ViewTraectoriaLoaded) return false;
+  AccountChannelMaxima();
+  return true;
+}
+
+// 6. The spectrum view.
+bool SpectrPiece(std::int32_t) {
+  if (!ViewSpectrLoaded) return false;
+  CallViewHook(ViewHook::SpectrBuildSpectr);
+  if (Checked(mnuSpectrStatusBarParameter)) CallViewHook(ViewHook::SpectrOutStatusBarParameter);
+  return true;
+}
+
+// 7. The cascade view.
+bool CascadePiece(std::int32_t) {
+  if (!ViewSpectrumLoaded) return false;
+  CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
+  return true;
+}
+
+// 8. The signal view.
+bool SignalPiece(std::int32_t mode) {
+  if (!ViewSignalLoaded) return false;
+  CallViewHook(ViewHook::SignalSetMaxValueMas);
+  if (IsFull(mode)) CallViewHook(ViewHook::SignalAccountChannelY0);
+  CallViewHook(ViewHook::SignalBuildSignal);
+  if (Checked(mnuSignalStatusBarParameter) && ViewSignalLoaded)
+    CallViewHook(ViewHook::SignalOutStatusBarParameter);
+  return true;
+}
+
+// 9. The orbit view.
+bool OrbitPiece(std::int32_t) {
+  if (!ViewTraectoriaLoaded) return false;
+  CallViewHook(ViewHook::TraectoriaBuildTraectoria);
+  return true;
+}
+
+// 10. The rotor form.
+bool RotorFormPiece(std::int32_t) {
+  if (!ViewFormaRotorLoaded && !ViewFormaRotorDiagramLoaded && !ViewFormaRotorSpectrLoaded) return false;
   const std::int32_t code = AccountFormaRotor();
   const struct {
     const bool& loaded;
@@ -94,53 +172,11 @@ void RotorFormStage() {
     else
       CallViewHook(w.outError, code);
   }
+  return true;
 }
 
-void RunStep(std::int32_t mode) {
-  RunningFlag running;
-  ++State().passes;
-  NoticeEnd noticeEnd;
-
-  // 1. The wait notice.
-  if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
-    frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
-                                    QString());
-
-  // 2-3. Phase marks and the active channel's spectrum; with the orbit view
-  // the partner's zero code first, so that the spectrum arrays end up
-  // holding the active channel's spectrum.
-  if (ViewSignalLoaded || ViewSpectrLoaded || ViewTraectoriaLoaded) {
-    AccountPhaseMarks();
-    if (ViewTraectoriaLoaded)
-      if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-    AccountSpectrChannel(ActiveChannel);
-  }
-
-  // 4. Parameters of the active channel, whatever windows are open.
-  if (ParameterBarShown()) AccountActiveParameters();
-
-  // 5. Channel maxima.
-  if (ViewSignalLoaded || ViewTraectoriaLoaded) AccountChannelMaxima();
-
-  // 6-9. The spectrum, cascade, signal and orbit views.
-  if (ViewSpectrLoaded) {
-    CallViewHook(ViewHook::SpectrBuildSpectr);
-    if (Checked(mnuSpectrStatusBarParameter)) CallViewHook(ViewHook::SpectrOutStatusBarParameter);
-  }
-  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
-  if (ViewSignalLoaded) {
-    CallViewHook(ViewHook::SignalSetMaxValueMas);
-    if (IsFull(mode)) CallViewHook(ViewHook::SignalAccountChannelY0);
-    CallViewHook(ViewHook::SignalBuildSignal);
-    if (Checked(mnuSignalStatusBarParameter) && ViewSignalLoaded)
-      CallViewHook(ViewHook::SignalOutStatusBarParameter);
-  }
-  if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);
-
-  // 10. Rotor form.
-  RotorFormStage();
-
-  // 11-20. The other windows that show data.
+// 11-20. The other windows that show data.
+bool OtherWindowsPiece(std::int32_t) {
   if (ViewFilePropertyLoaded) CallViewHook(ViewHook::FilePropertyOutData);
   if (PlayerSoundLoaded) CallViewHook(ViewHook::PlayerSoundBuildWaveFile);
   // The probe and filter dialogs fill themselves again from the channel
@@ -153,7 +189,70 @@ void RunStep(std::int32_t mode) {
   if (ViewMarkerLoaded) CallViewHook(ViewHook::MarkerSetDataFlexGrid);
   if (PluginVodovodLoaded) CallViewHook(ViewHook::VodovodBuildPicture);
   if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
-  // 21. End of the notice: noticeEnd.
+  return true;
+}
+
+constexpr bool (*kPieces[])(std::int32_t) = {
+    SpectrumPiece, ParametersPiece, MaximaPiece,    SpectrPiece,       CascadePiece,
+    SignalPiece,   OrbitPiece,      RotorFormPiece, OtherWindowsPiece,
+};
+constexpr std::size_t kPieceCount = std::size(kPieces);
+
+// The whole step at once.
+void RunStep(std::int32_t mode) {
+  RunningFlag running;
+  ++State().passes;
+  NoticeEnd noticeEnd;
+  for (const auto piece : kPieces) piece(mode);
+}
+
+// The next pieces of the requested step under way, up to and including the
+// first one that works; the step's end closes the notice. The rest waits
+// for the next turn of the event loop.
+void RunNextPieces() {
+  RefreshState& s = State();
+  try {
+    RunningFlag running;
+    while (s.inPieces) {
+      const bool worked = kPieces[s.nextPiece++](s.pieceMode);
+      if (s.nextPiece == kPieceCount) {
+        s.inPieces = false;
+        EndNotice();
+      }
+      if (worked) break;
+    }
+  } catch (...) {
+    s.inPieces = false;
+    EndNotice();
+    if (s.waiting) PostWaiting();
+    throw;
+  }
+  if (s.inPieces || s.waiting) PostWaiting();
+}
+
+// A turn of the event loop for the requested steps: the next pieces of the
+// one under way, else the waiting request's first ones.
+void ContinueRequested() {
+  RefreshState& s = State();
+  // The running step, or the end of the hold, posts the turn again.
+  if (s.running || s.holds > 0) return;
+  if (!s.inPieces) {
+    if (!s.waiting) return;
+    s.pieceMode = TakeWaiting();
+    s.nextPiece = 0;
+    s.inPieces = true;
+    ++s.passes;
+  }
+  RunNextPieces();
+}
+
+// A step run now takes over the requested one under way: its request waits
+// again, to be answered by that step when it covers it.
+void TakeOverPieces() {
+  RefreshState& s = State();
+  if (!s.inPieces) return;
+  s.inPieces = false;
+  Remember(s.pieceMode);
 }
 
 }  // namespace
@@ -170,6 +269,7 @@ void AccountAllAndRefresh(std::int32_t RefreshMode) {
     Remember(RefreshMode);
     return;
   }
+  TakeOverPieces();
   // This step answers a waiting request that asks for no more than it does.
   if (s.waiting && (IsFull(RefreshMode) || !IsFull(s.waitingMode))) s.waiting = false;
   try {
@@ -191,11 +291,13 @@ void RequestRefresh(std::int32_t RefreshMode) {
 
 void FlushRefresh() {
   RefreshState& s = State();
-  if (!s.waiting || s.running || s.holds > 0) return;
+  if (s.running || s.holds > 0) return;
+  TakeOverPieces();
+  if (!s.waiting) return;
   AccountAllAndRefresh(TakeWaiting());
 }
 
-bool RefreshRunning() { return State().running; }
+bool RefreshRunning() { return State().running || State().inPieces; }
 
 std::uint64_t RefreshPasses() { return State().passes; }
 
@@ -203,5 +305,5 @@ RefreshHold::RefreshHold() { ++State().holds; }
 
 RefreshHold::~RefreshHold() {
   RefreshState& s = State();
-  if (--s.holds == 0 && s.waiting) PostWaiting();
+  if (--s.holds == 0 && (s.waiting || s.inPieces)) PostWaiting();
 }

@@ -13,7 +13,10 @@
 // a window it rebuilds, say) runs once, right after it. Callers that fire
 // many requests in a row (scrolling, zooming, dragging, acquisition ticks)
 // use RequestRefresh: the requests of one turn of the event loop run the
-// step once.
+// step once. A requested step runs in pieces, one a turn of the event loop
+// (the computations one by one, then each window in the fixed order), so
+// that no window's rebuild holds the loop for the others'; the requests
+// that come meanwhile run one step after it.
 #pragma once
 
 #include <cstdint>
@@ -28,13 +31,16 @@ void AccountAllAndRefresh(std::int32_t RefreshMode);
 // Asks for the refresh step at the next turn of the event loop. Requests
 // that wait together run the step once, as a full refresh when any of them
 // asked for one. A step that runs in the meantime answers the requests it
-// covers.
+// covers; one run now (AccountAllAndRefresh) takes over a requested step
+// under way.
 void RequestRefresh(std::int32_t RefreshMode);
 
-// Runs a waiting request now (nothing when none waits or the step runs).
+// Runs a waiting request, and the requested step under way, now (nothing
+// when none waits or the step runs).
 void FlushRefresh();
 
-// True while the refresh step runs.
+// True while the refresh step runs, a requested step between its pieces
+// included.
 bool RefreshRunning();
 
 // Runs of the refresh step since the program started.

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include "BlockReader.h"
@@ -136,12 +137,13 @@ std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const 
   });
 }
 
-// Stores frames 1..frames of a block read by ReadBlock into SignalData: each
-// channel that is on now takes its codes when the reader filled it (enabled
-// in the file, and one of 1..16 with differential inputs) and reads 0
-// otherwise, so that no channel keeps the codes of an earlier record.
+// Stores frames 1..frames of a block read by ReadBlock into SignalData from
+// frame at + 1 on: each channel that is on now takes its codes when the
+// reader filled it (enabled in the file, and one of 1..16 with differential
+// inputs) and reads 0 otherwise, so that no channel keeps the codes of an
+// earlier record.
 void StoreBlock(const std::int16_t* block, std::int32_t frames, const klv::KlvHeader& header,
-                const klv::Layout& layout) {
+                const klv::Layout& layout, std::int32_t at = 0) {
   const bool differential = layout.Has(klv::Field::ChannelDifferential) && header.ChannelDifferential == 1;
   std::vector<int> filled, cleared;
   for (int c = 1; c <= klv::kChannels; ++c) {
@@ -149,11 +151,56 @@ void StoreBlock(const std::int16_t* block, std::int32_t frames, const klv::KlvHe
     const bool inFile = header.ChannelOn[static_cast<std::size_t>(c - 1)] == 1 && (!differential || c <= 16);
     (inFile ? filled : cleared).push_back(c);
   }
-  samplelayout::CopyFrameSlots(block, frames, filled, SignalData.data());
-  for (std::int32_t f = 1; f <= frames; ++f) {
+  samplelayout::CopyFrameSlots(block, frames, filled, SignalData.Frame(at + 1));
+  for (std::int32_t f = at + 1; f <= at + frames; ++f) {
     std::int16_t* frame = SignalData.Frame(f);
     for (const int c : cleared) frame[c - 1] = 0;
   }
+}
+
+// Frames first..last of SignalData read 0 in every channel that is on.
+void ClearFrames(std::int32_t first, std::int32_t last) {
+  std::vector<int> on;
+  for (int c = 1; c <= klv::kChannels; ++c)
+    if (ChannelOn(c) == 1) on.push_back(c - 1);
+  for (std::int32_t f = first; f <= last; ++f) {
+    std::int16_t* frame = SignalData.Frame(f);
+    for (const int c : on) frame[c] = 0;
+  }
+}
+
+// Frames of a recording that the signal buffer holds already, as the
+// acquisition noted them: its frames 1..frames are the file's frames
+// first + 1.. first + frames while the buffer's revision stays the same.
+struct HeldFrames {
+  std::int64_t first = 0;
+  std::int32_t frames = 0;
+  std::uint64_t revision = 0;  // 0: nothing noted
+};
+
+HeldFrames& Held() {
+  static HeldFrames held;
+  return held;
+}
+
+// A block read past the frames held is read in stretches of this many
+// frames (or of the whole block, when shorter), from the stretch the first
+// frame not held lies in.
+constexpr std::int32_t kTailFrames = 8192;
+
+// Frames 1..n of block `firstBlock` (decimation 1, `frames` a block) that
+// need no reading, n a whole number of stretches; -1 when nothing is noted
+// for the block. The note is used once.
+std::int32_t FramesHeld(std::int64_t firstBlock, std::int32_t decimation, std::int32_t frames,
+                        std::int32_t recorded) {
+  const HeldFrames held = std::exchange(Held(), HeldFrames{});
+  const std::int32_t stretch = std::min(kTailFrames, frames);
+  if (held.revision == 0 || held.revision != SignalData.Revision() || decimation != 1 || stretch < 1 ||
+      frames % stretch != 0 || held.first != (firstBlock - 1) * frames)
+    return -1;
+  // The stretches read must stay within the block reader's numbering.
+  if ((firstBlock * frames) / stretch >= std::numeric_limits<std::int32_t>::max()) return -1;
+  return std::clamp(held.frames, 0, recorded) / stretch * stretch;
 }
 
 // A failed block read: the acquisition's message for the reader's code when
@@ -530,20 +577,42 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   }
   const klv::Layout& layout = *klv::LayoutOf(preamble.VersionMinor);
   const std::int32_t frames = ValidFrameCount();
-  std::int16_t* block = Scratch(static_cast<std::size_t>(frames) * kChannelCount);
-  const std::int32_t rc = ReadBlock(path, header, layout, facts.channelsOn, frames,
-                                    static_cast<std::int32_t>(firstBlock), decimation, block);
-  if (rc != 0) {
-    CloseNotice();
-    ShowBlockReadError(path, rc, title);
-    return rc;
+  const std::int32_t recorded = klv::RecordedBlockFrames(
+      klv::CountFrames(fileLength, layout.length, facts.channelsOn).frames, frames, firstBlock, decimation);
+  // The frames the buffer holds already are not read again: the rest of
+  // the block is read in stretches, and what lies behind the file's end
+  // reads 0.
+  const std::int32_t noted = FramesHeld(firstBlock, decimation, frames, recorded);
+  const std::int32_t held = std::max(noted, 0);
+  const std::int32_t stretch = noted >= 0 ? std::min(kTailFrames, frames) : frames;
+  const std::int32_t stretches = noted >= 0 ? (recorded - held + stretch - 1) / stretch : 1;
+  std::int16_t* block = Scratch(static_cast<std::size_t>(stretches) * stretch * kChannelCount);
+  for (std::int32_t k = 0; k < stretches; ++k) {
+    const std::int64_t number =
+        noted >= 0 ? ((firstBlock - 1) * frames + held) / stretch + k + 1 : firstBlock;
+    const std::int32_t rc =
+        ReadBlock(path, header, layout, facts.channelsOn, stretch, static_cast<std::int32_t>(number),
+                  decimation, block + static_cast<std::size_t>(k) * stretch * kChannelCount);
+    if (rc != 0) {
+      CloseNotice();
+      ShowBlockReadError(path, rc, title);
+      return rc;
+    }
   }
-  StoreBlock(block, frames, header, layout);
-  SignalData.MarkAllChanged();
-  SetSignalDataNRecorded(klv::RecordedBlockFrames(
-      klv::CountFrames(fileLength, layout.length, facts.channelsOn).frames, frames, firstBlock, decimation));
+  if (stretches > 0) StoreBlock(block, stretches * stretch, header, layout, held);
+  if (noted >= 0) {
+    ClearFrames(held + stretches * stretch + 1, frames);
+    SignalData.MarkChanged(held + 1, frames);
+  } else {
+    SignalData.MarkAllChanged();
+  }
+  SetSignalDataNRecorded(recorded);
   RecordChanged(DataSaveAfter::Held);
   return 0;
+}
+
+void NoteRecordedFramesHeld(std::int64_t firstFileFrame, std::int32_t frames) {
+  Held() = {firstFileFrame, frames, SignalData.Revision()};
 }
 
 void BuildFileHeader() {

@@ -61,6 +61,11 @@ void ResetRecordConfig();
 // the block reader's code (34, 35, 36) or -1 after a message, SignalData
 // then unchanged.
 std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation);
+// Notes that SignalData's frames 1..frames hold the recorded file's frames
+// firstFileFrame + 1.. (as the display during a recording left them): the
+// next LoadSolidBlock of the block that starts there, at full rate, reads
+// only the frames behind them. The note lapses when SignalData is written.
+void NoteRecordedFramesHeld(std::int64_t firstFileFrame, std::int32_t frames);
 
 // Fills Headline from the globals (current version) and sets
 // HeaderRecordLength and FileVersionMajor/Minor/Revision.

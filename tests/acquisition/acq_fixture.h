@@ -26,6 +26,7 @@
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
+#include "core/modRefresh.h"
 #include "core/modLanguage.h"
 #include "core/modLibrary.h"
 #include "core/modRegistry.h"
@@ -56,6 +57,13 @@ inline void SetChannels(int n) {
 }
 
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
+
+// Turns the event loop until the refresh step a pump tick asked for has run
+// (it runs a piece a turn).
+inline void TurnUntilRefreshed() {
+  QCoreApplication::processEvents();
+  for (int turn = 0; turn < 20 && RefreshRunning(); ++turn) QCoreApplication::processEvents();
+}
 
 // Runs pump ticks until `done` holds (at most about `ms` milliseconds).
 inline bool TickUntil(const std::function<bool()>& done, int ms = 15000) {

@@ -44,7 +44,7 @@ TEST_F(LiveView, TheSignalViewFollowsAMeasurementInMemory) {
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 4096; }));
-  QCoreApplication::processEvents();
+  TurnUntilRefreshed();
   // 2 V is 1,600 codes: the codes swing through the record and the trace,
   // flat before, now spans many rows of the picture.
   std::int16_t lo = 0, hi = 0;

@@ -10,6 +10,7 @@
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "datafiles/klvFormat.h"
+#include "datafiles/modDatafilesCommands.h"
 #include "datafiles/modFile.h"
 #include "support/TestNames.h"
 
@@ -263,6 +264,38 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   EXPECT_EQ(SignalData(1, frames + 1), 0);
 }
 
+TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
+  // The display showed the file's frames as they came: the stop reads from
+  // the file the ones behind the last it showed (from the stretch that one
+  // lies in), not the whole last block again, however long the recording ran.
+  SimModule sim("Clock=8\n" + kCounter);
+  InstallDatafilesCommands();  // the last block as View > "Последний" reads it
+  SetChannels(2);
+  ModeRec = 0;
+  FreqADC = 32000;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 5 * 16384; }));
+  const std::int32_t shown = RecordPosition;
+  const std::uint64_t revision = SignalData.Revision();
+  EndAndStop();
+  ASSERT_EQ(RecordingActive, 0);
+  const SignalChangeLog::Range changed = SignalData.ChangedSince(revision);
+  ASSERT_TRUE(changed.changed);
+  EXPECT_FALSE(changed.whole);
+  EXPECT_GT(std::min(changed.first, changed.last), shown - 8192);
+  // The record in memory is the file's last block all the same: the
+  // stream, then zeros where the display held each channel's mean.
+  const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
+  const auto frames = static_cast<std::int32_t>(words.size() / 2);
+  ASSERT_GE(frames, shown);
+  for (std::int32_t f = 1; f <= frames; ++f)
+    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
+  for (std::int32_t f = frames + 1; f <= SignalDataN; f += 97)
+    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), 0) << f;
+  EXPECT_TRUE(Boxes().empty());
+}
+
 TEST_F(RecordPump, TheWindowsStayAliveWhileTheStopWaitsForTheLibrary) {
   // The stop waits for the library's thread (and in mode 0 loads the last
   // block); meanwhile the event loop turns: a timer keeps ticking.
@@ -334,7 +367,7 @@ TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFram
   };
   ASSERT_TRUE(TickUntil(copied(3)));
   EXPECT_TRUE(shown.empty());
-  QCoreApplication::processEvents();
+  TurnUntilRefreshed();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown.back(), SignalData.Revision());
 

@@ -18,6 +18,11 @@ namespace {
 
 class RefreshStep : public RefreshFixture {};
 
+// Turns of the event loop enough for a requested step, one piece a turn.
+void RunRequestedSteps() {
+  for (int turn = 0; turn < 12; ++turn) QCoreApplication::processEvents();
+}
+
 TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
   const Names marksAndSpectrum{"Otmetchick", "AccountSpectrFull"};
   const struct Case {
@@ -313,7 +318,7 @@ TEST_F(RefreshStep, AWindowThatAlwaysAsksAgainCannotHoldTheStep) {
   AccountAllAndRefresh(0);
   EXPECT_EQ(builds, 2);  // the step and the one asked for; the next waits for the event loop
   UnregisterViewHook(ViewHook::SignalBuildSignal);
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_FALSE(RefreshRunning());
 }
 
@@ -324,12 +329,53 @@ TEST_F(RefreshStep, ABurstOfRequestsRunsTheStepOnce) {
   RequestRefresh(1);
   RequestRefresh(0);
   EXPECT_TRUE(rebuilt.empty());  // nothing until the event loop turns
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"), 1);
   EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"),
             1);  // one asked for a full one
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalBuildSignal"), 1);
+}
+
+TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileRunsOnceAfter) {
+  ViewSpectrLoaded = ViewSpectrumLoaded = ViewSignalLoaded = ViewTraectoriaLoaded = true;
+  std::uint64_t passes = RefreshPasses();
+  RequestRefresh(0);
+  std::vector<Names> turns;
+  for (int turn = 0; turn < 14; ++turn) {
+    rebuilt.clear();
+    QCoreApplication::processEvents();
+    turns.push_back(rebuilt);
+    // Asked for while the step is under way: one full step after it.
+    if (turn == 3) {
+      RequestRefresh(0);
+      RequestRefresh(1);
+      RequestRefresh(0);
+    }
+  }
+  const Names spectr{"SpectrBuildSpectr"}, cascade{"SpectrumBuildCascadeSpectrum"},
+      signal{"SignalSetMaxValueMas", "SignalBuildSignal"},
+      signalFull{"SignalSetMaxValueMas", "SignalAccountChannelY0", "SignalBuildSignal"},
+      orbit{"TraectoriaBuildTraectoria"};
+  // The computations (the spectrum, the maxima), then each window in the
+  // fixed order, a turn each; the last turn of a step ends it (the other
+  // windows).
+  const std::vector<Names> expected{{}, {}, spectr, cascade, signal,     orbit, {},
+                                    {}, {}, spectr, cascade, signalFull, orbit, {}};
+  EXPECT_EQ(turns, expected);
+  EXPECT_EQ(RefreshPasses() - passes, 2u);
+  EXPECT_FALSE(RefreshRunning());
+
+  // A step run now takes over the requested one under way, and answers it.
+  RequestRefresh(0);
+  QCoreApplication::processEvents();
+  rebuilt.clear();
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(rebuilt, (Names{"SpectrBuildSpectr", "SpectrumBuildCascadeSpectrum", "SignalSetMaxValueMas",
+                            "SignalAccountChannelY0", "SignalBuildSignal", "TraectoriaBuildTraectoria"}));
+  rebuilt.clear();
+  RunRequestedSteps();
+  EXPECT_TRUE(rebuilt.empty());
 }
 
 TEST_F(RefreshStep, AStepAnswersTheRequestsItCovers) {
@@ -338,7 +384,7 @@ TEST_F(RefreshStep, AStepAnswersTheRequestsItCovers) {
   // A full step answers a light request.
   RequestRefresh(0);
   AccountAllAndRefresh(1);
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_EQ(builds(), 1);
   // A light step does not answer a full request: it runs right after.
   rebuilt.clear();
@@ -346,13 +392,21 @@ TEST_F(RefreshStep, AStepAnswersTheRequestsItCovers) {
   AccountAllAndRefresh(0);
   EXPECT_EQ(builds(), 2);
   EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"), 1);
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_EQ(builds(), 2);
-  // FlushRefresh runs a waiting request at once.
+  // FlushRefresh runs a waiting request at once, and the rest of a
+  // requested step under way.
   rebuilt.clear();
   RequestRefresh(0);
   FlushRefresh();
   EXPECT_EQ(builds(), 1);
+  RequestRefresh(0);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(builds(), 1);
+  FlushRefresh();
+  EXPECT_EQ(builds(), 2);
+  RunRequestedSteps();
+  EXPECT_EQ(builds(), 2);
 }
 
 TEST_F(RefreshStep, AHeldStepWaitsForTheHoldsEnd) {
@@ -365,11 +419,11 @@ TEST_F(RefreshStep, AHeldStepWaitsForTheHoldsEnd) {
     AccountAllAndRefresh(1);
     RequestRefresh(0);
     FlushRefresh();
-    QCoreApplication::processEvents();
+    RunRequestedSteps();
     EXPECT_EQ(builds(), 0);
   }
   EXPECT_EQ(builds(), 0);
-  QCoreApplication::processEvents();
+  RunRequestedSteps();
   EXPECT_EQ(builds(), 1);
   EXPECT_EQ(std::count(rebuilt.begin(), rebuilt.end(), "SignalAccountChannelY0"), 1);
   // A full step right after the hold answers what waited.

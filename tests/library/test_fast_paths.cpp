@@ -320,7 +320,12 @@ TEST(FastPaths, SpectrumOverMarksGivesTheSameResults) {
   std::uniform_int_distribution<int> pick(0, 9);
   int spectra = 0;
   for (int round = 0; round < 60; ++round) {
-    const int frames = round % 10 == 0 ? (1 << 18) + pick(gen) : 100 + static_cast<int>(gen() % 30000);
+    // Every tenth round a window of a power of two frames taken one for one,
+    // the frame behind it in the record: the refresh step's usual call.
+    const bool whole = round % 10 == 5;
+    const int frames = whole             ? (1024 << pick(gen)) + 1
+                       : round % 10 == 0 ? (1 << 18) + pick(gen)
+                                         : 100 + static_cast<int>(gen() % 30000);
     const auto signal = RandomRecord(frames, gen);
     const int maxLength = pick(gen) < 7 ? 1 << 20 : 2 * (64 + static_cast<int>(gen() % 5000));
     const int room = std::max(frames, maxLength / 2);
@@ -331,10 +336,10 @@ TEST(FastPaths, SpectrumOverMarksGivesTheSameResults) {
       marks.push_back(m);
       m += spacing + static_cast<int>(gen() % 20);
     }
-    if (pick(gen) == 0) marks.clear();
-    const int viewBegin = pick(gen) < 8 ? 1 : static_cast<int>(gen() % 100);
-    const int viewEnd = pick(gen) < 7 ? frames : static_cast<int>(gen() % frames) + 1;
-    const int selBegin = pick(gen) < 6 ? 0 : static_cast<int>(gen() % frames);
+    if (pick(gen) == 0 || whole) marks.clear();
+    const int viewBegin = pick(gen) < 8 || whole ? 1 : static_cast<int>(gen() % 100);
+    const int viewEnd = whole ? frames - 1 : pick(gen) < 7 ? frames : static_cast<int>(gen() % frames) + 1;
+    const int selBegin = pick(gen) < 6 || whole ? 0 : static_cast<int>(gen() % frames);
     const int selEnd = selBegin == 0 ? 0 : selBegin + static_cast<int>(gen() % frames);
     const int fftSizes[] = {1 << 20, 4096, 1 << 16, 0, 64, 1000};
     const int fftSize = fftSizes[gen() % 6];

@@ -38,10 +38,11 @@ fi
 # The threads of the settings store and of acquisition (the monitoring
 # thread, a stop's worker) under the thread sanitizer (gcc): the store's
 # tests and the acquisition tests that run the simulated module. Qt is not
-# instrumented: our threads hand their work over through the standard
-# library's primitives, which the sanitizer sees. Any report fails the run.
+# instrumented: scripts/tsan.supp lets through only the reports of Qt's own
+# pooled threads on Qt's own buffers. Any other report fails the run.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
+  TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
   TSAN_TESTS='core_registry|core_settings_file'
   TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
   TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
@@ -50,7 +51,7 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&
-    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
     ctest --output-on-failure --timeout 600 -j "$(nproc)")
 fi
 

@@ -50,9 +50,11 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
     -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
+  # One test counts the turns of the event loop between the pump's copies,
+  # which the sanitizer's slowness lets a copy fall into: not run here.
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
-    ctest --output-on-failure --timeout 600 -j "$(nproc)")
+    ctest --output-on-failure --timeout 600 -j "$(nproc)" -E 'CopiesLeaveTheRefreshToTheEventLoop')
 fi
 
 # Fuzzing, bounded: the data-file readers and the channel formulas under

@@ -14,19 +14,47 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
 # The library's tests again under the address and undefined-behaviour
-# sanitizers (gcc), in a build of the library without the program, so no Qt
-# is instrumented. A write into the locals of a function that has returned
-# is caught too (stack use after return). Any report fails the run.
+# sanitizers (gcc), and beside them the program's tests of the settings
+# store, the data files and acquisition (all but the one that starts the
+# whole program and kills it). Qt is not
+# instrumented. A write into the locals of a function that has returned is
+# caught too (stack use after return). Any report fails the run. The tree
+# builds only these tests and what they link, with line tables for the
+# reports but no full debug information.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
-  if [[ ! -f "$SANITIZE_DIR/CMakeCache.txt" ]]; then
-    CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-      -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=OFF -DKELVORA_BUILD_BENCH=OFF
-  fi
-  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}"
+  SANITIZE_TESTS='library_.*|core_registry|core_settings_file|datafiles_.*'
+  SANITIZE_TESTS+='|acquisition_(digital_lines|error|live_view|record_changed|record_pump|record_start|setup_.*)'
+  SANITIZE_TESTS+='|acquisition_(stationary|status_window|view_info_adc|wait_auto_record)'
+  CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
+    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_TESTS" >/dev/null
+  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure --timeout 600 -j "$(nproc)")
+fi
+
+# The threads of the settings store and of acquisition (the monitoring
+# thread, a stop's worker) under the thread sanitizer (gcc): the store's
+# tests and the acquisition tests that run the simulated module. Qt is not
+# instrumented: scripts/tsan.supp lets through only the reports of Qt's own
+# pooled threads on Qt's own buffers. Any other report fails the run.
+if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
+  TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
+  TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
+  TSAN_TESTS='core_registry|core_settings_file'
+  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
+  TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
+  CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" >/dev/null
+  cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
+  # One test counts the turns of the event loop between the pump's copies,
+  # which the sanitizer's slowness lets a copy fall into: not run here.
+  (cd "$TSAN_DIR" &&
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
+    ctest --output-on-failure --timeout 600 -j "$(nproc)" -E 'CopiesLeaveTheRefreshToTheEventLoop')
 fi
 
 # Fuzzing, bounded: the data-file readers and the channel formulas under
@@ -57,9 +85,9 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
     '((((x+1)*2)-3)/4)' 'int(log(x+1e3))+sgn(-x)+fix(-2.5)+cos(sin(tan(.5E1)))'; do
     printf '%s' "$f" >"$SEEDS/formula/seed$((i++))"
   done
-  for target in klv wave zen dor chimport formula template; do
-    seconds=$FUZZ_TIME
-    max_len=65536
+  # One fuzzer a core at a time: each keeps a whole core for its time.
+  fuzz_one() {
+    local target=$1 seconds=$FUZZ_TIME max_len=65536
     if [[ $target == formula ]]; then
       seconds=${KELVORA_FUZZ_FORMULA_SECONDS:-20}
       max_len=1024
@@ -69,7 +97,22 @@ if command -v clang++ >/dev/null 2>&1 && [[ "${KELVORA_SKIP_FUZZ:-0}" != 1 ]]; t
       -artifact_prefix="$FUZZ_DIR/fuzz_$target-" "$SEEDS/$target" 2>"$SEEDS/$target.log" || {
       tail -n 60 "$SEEDS/$target.log"
       echo "fuzz_$target failed" >&2
-      exit 1
+      return 1
     }
+  }
+  running=0
+  failed=0
+  for target in klv wave zen dor chimport formula template; do
+    if ((running >= $(nproc))); then
+      wait -n || failed=1
+      running=$((running - 1))
+    fi
+    fuzz_one "$target" &
+    running=$((running + 1))
   done
+  while ((running > 0)); do
+    wait -n || failed=1
+    running=$((running - 1))
+  done
+  ((failed == 0)) || exit 1
 fi

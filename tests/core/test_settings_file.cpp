@@ -73,13 +73,14 @@ TEST_F(SettingsFile, ExportThenImportPutsEveryKeyBack) {
 
 TEST_F(SettingsFile, RefusedFilesChangeNothing) {
   const QByteArray head = "; Kelvora settings\n";
+  // The start of an executable: a zero byte among the text.
+  static constexpr char kJunk[] = "\x7f"
+                                  "ELF\x02\x01\x01\x00 binary junk";
   struct Case {
     const char* what;
     QByteArray bytes;
   } cases[] = {
-      {"junk", QByteArray("\x7f"
-                          "ELF\x02\x01\x01\x00 binary junk",
-                          22)},
+      {"junk", QByteArray(kJunk, sizeof kJunk - 1)},
       {"no signature", "[Config]\nStation=x\n"},
       {"a line that is nothing", head + "[Config]\nStation=x\nthis is no key\n"},
       {"an unknown section", head + "[Config]\nStation=x\n[Secrets]\nKey=1\n"},

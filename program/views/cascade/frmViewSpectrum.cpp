@@ -122,7 +122,7 @@ void frmViewSpectrum::FormResize() {
   const bool statusBar = Checked(mnuSpectrumStatusBar);
   StatusBar1->setVisible(statusBar);
   const int toolbarHeight = Toolbar->sizeHint().height();
-  const int statusHeight = statusBar ? StatusBar1->sizeHint().height() : 0;
+  const int statusHeight = statusBar ? StatusBar1->heightForWidth(width()) : 0;
   Toolbar->setGeometry(0, 0, width(), toolbarHeight);
   if (statusBar) StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
   // A side of 3000 twips or less keeps the picture's former size there.

@@ -370,6 +370,8 @@ void frmViewSignal::FormResize() {
     h -= barHeight + 1;
     top = barHeight + 1;
   }
+  // The information bar's rows follow its texts: they are filled first.
+  if (info) OutInfoToStatusBar();
   const int infoHeight = StatusBar1->heightForWidth(width());
   StatusBar1->setGeometry(0, height() - infoHeight, width(), infoHeight);
   if (info) h -= infoHeight;

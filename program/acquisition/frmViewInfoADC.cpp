@@ -77,6 +77,8 @@ frmViewInfoADC::frmViewInfoADC(QWidget* owner) : QWidget(owner, Qt::Window) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(txtInfo);
   resize(TwipsToPixelsLng(12000), TwipsToPixelsLng(10650));
+  // A low screen gets a lower window; the text scrolls.
+  formhost::FitToScreen(this);
   CloseOnEscape(this);
 
   if (ADCName == QLatin1String("E14"))

@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QStyle>
 #include <algorithm>
 #include <map>
 
@@ -31,8 +32,7 @@ class CentreOnFirstShow : public QObject {
     if (watched != window_ || event->type() != QEvent::Show) return false;
     if (!window_->testAttribute(Qt::WA_Moved) && owner_) {
       const QWidget* top = owner_->window();
-      const QScreen* screen = top->screen();
-      const QRect free = screen ? screen->availableGeometry() : QRect();
+      const QRect free = ScreenArea(top);
       window_->move(CentredPlace(top->isVisible() ? top->frameGeometry() : QRect(),
                                  window_->frameGeometry().size(), free));
     }
@@ -67,6 +67,48 @@ QPoint CentredPlace(const QRect& ownerFrame, const QSize& frameSize, const QRect
     at.setY(std::max(screen.top(), std::min(at.y(), screen.bottom() + 1 - frameSize.height())));
   }
   return at;
+}
+
+QRect FittedFrame(const QRect& frame, const QRect& screen) {
+  if (screen.isEmpty()) return frame;
+  QRect r(frame.topLeft(),
+          QSize(std::min(frame.width(), screen.width()), std::min(frame.height(), screen.height())));
+  r.moveLeft(std::max(screen.left(), std::min(r.left(), screen.right() + 1 - r.width())));
+  r.moveTop(std::max(screen.top(), std::min(r.top(), screen.bottom() + 1 - r.height())));
+  return r;
+}
+
+QRect& StoodInArea() {
+  static QRect area;
+  return area;
+}
+
+QRect ScreenArea(const QWidget* window) {
+  if (!StoodInArea().isEmpty()) return StoodInArea();
+  const QScreen* screen = window ? window->screen() : nullptr;
+  return screen ? screen->availableGeometry() : QRect();
+}
+
+void StandInScreenArea(const QRect& area) { StoodInArea() = area; }
+
+void FitToScreen(QWidget* window) {
+  if (!window || !window->isWindow()) return;
+  const QRect area = ScreenArea(window);
+  if (area.isEmpty()) return;
+  const QRect inner = window->geometry();
+  QRect outer = window->frameGeometry();
+  if (outer == inner) {
+    // Not framed yet: the frame a window manager is likely to add.
+    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    outer = inner.adjusted(-border, -border - title, border, border);
+  }
+  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                       outer.bottom() - inner.bottom());
+  const QRect fitted = FittedFrame(outer, area);
+  if (fitted.size() != outer.size()) window->resize(fitted.marginsRemoved(frame).size());
+  // A window not shown yet is placed when it is shown.
+  if (window->isVisible() && fitted.topLeft() != outer.topLeft()) window->move(fitted.topLeft());
 }
 
 void RegisterUnloader(const bool* flag, std::function<void()> unload) {

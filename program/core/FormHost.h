@@ -55,6 +55,21 @@ void OwnWindow(QWidget* w, QWidget* owner);
 // stick out. An empty owner frame centres on the screen.
 QPoint CentredPlace(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen);
 
+// A window's frame fitted into `screen` (its screen's free area): no wider
+// and no taller than it, and moved inside it where it sticks out. An empty
+// screen leaves the frame as it is.
+QRect FittedFrame(const QRect& frame, const QRect& screen);
+
+// Fits a top-level window with its frame into the free area of its screen
+// (FittedFrame): a size the window was built or restored with that the
+// screen cannot hold shrinks, and the window moves inside. Before the window
+// manager has framed it, a title bar's height is allowed for.
+void FitToScreen(QWidget* window);
+// The free area FitToScreen fits into: the window's screen's, or one that a
+// test stands in for it (an empty rectangle: the screen's own again).
+QRect ScreenArea(const QWidget* window);
+void StandInScreenArea(const QRect& area);
+
 // Closes a window now or, when called from inside one of its own handlers
 // (the event loop is inside it), as soon as control returns there.
 void Dispose(QWidget* w);

@@ -71,6 +71,7 @@ int KeyedStatusBar::AddPanel(const QString& key, const QString& toolTip, Size si
   p.label->setTextFormat(Qt::PlainText);
   p.label->setMargin(1);
   p.label->setProperty("readOut", false);
+  p.label->setProperty("freeText", false);
   p.label->setProperty("elided", false);
   p.label->installEventFilter(this);
   ApplyBevel(p.label, bevel);
@@ -143,11 +144,30 @@ bool KeyedStatusBar::IsReadOut(const QString& key) const {
   return p && p->readOut;
 }
 
+void KeyedStatusBar::SetFreeText(const QString& key, bool freeText) {
+  if (PanelData* p = Find(key)) {
+    p->freeText = freeText;
+    p->label->setProperty("freeText", freeText);
+    Arrange();
+  }
+}
+
+bool KeyedStatusBar::IsFreeText(const QString& key) const {
+  const PanelData* p = Find(key);
+  return p && p->freeText;
+}
+
 void KeyedStatusBar::SetElideMode(const QString& key, Qt::TextElideMode mode) {
   if (PanelData* p = Find(key)) {
     p->elide = mode == Qt::ElideNone ? Qt::ElideRight : mode;
-    Arrange();
+    SetFreeText(key, true);
   }
+}
+
+void KeyedStatusBar::SetRowHeight(int height) {
+  rowHeight_ = height;
+  Arrange();
+  updateGeometry();
 }
 
 int KeyedStatusBar::NeededWidth(const QString& key) const {
@@ -303,93 +323,159 @@ void KeyedStatusBar::ShowText(PanelData& p, int width) {
 
 void KeyedStatusBar::Bounds(const PanelData& p, int& want, int& least) const {
   const int need = std::max(p.width, Need(p));
-  // An elided text keeps at least its ellipsis.
-  const int ellipsis = Chrome(p.label) + p.label->fontMetrics().horizontalAdvance(QChar(0x2026));
-  want = need;
-  least = std::min(need, std::max(p.width, ellipsis));
-  if (p.size == Size::Fixed || (p.size == Size::Spring && !p.readOut)) want = least = p.width;
+  want = least = need;  // a value keeps its whole text
+  // A fixed value panel gives up what its width has beyond its text before
+  // the bar takes another row.
+  if (!p.freeText && p.size == Size::Fixed) least = Need(p);
+  if (p.freeText) {
+    // An elided text keeps at least its ellipsis.
+    const int ellipsis = Chrome(p.label) + p.label->fontMetrics().horizontalAdvance(QChar(0x2026));
+    least = std::min(need, std::max(p.width, ellipsis));
+    if (p.size == Size::Fixed || (p.size == Size::Spring && !p.readOut)) want = least = p.width;
+  }
   // A width given to the label itself bounds the panel too.
   const int lo = p.label->minimumWidth(), hi = std::max(lo, p.label->maximumWidth());
   want = std::clamp(want, lo, hi);
   least = std::clamp(least, lo, want);
 }
 
-void KeyedStatusBar::Arrange() {
-  // Each shown panel's width: what it wants, the least it may shorten to.
-  std::vector<std::size_t> shown, springs, others, readOuts;
-  std::vector<int> want, least;
-  int wantSum = 0;
-  for (std::size_t i = 0; i < panels_.size(); ++i) {
-    const PanelData& p = panels_[i];
-    if (!p.visible) continue;
-    int w = 0, l = 0;
-    Bounds(p, w, l);
-    const std::size_t n = shown.size();
-    shown.push_back(i);
-    want.push_back(w);
-    least.push_back(l);
-    wantSum += w;
-    if (p.size == Size::Spring) springs.push_back(n);
-    if (p.size != Size::Fixed) (p.readOut ? readOuts : others).push_back(n);
-  }
-  const int count = static_cast<int>(shown.size());
-  const int room = width() - 2 * margin_ - spacing_ * std::max(0, count - 1);
-  std::vector<int> widths = want;
-  if (wantSum > room) {
-    // A plain spring is down to its least already; the other panels shorten
-    // before the read-outs, the widest first.
-    const int excess = ShortenWidestFirst(widths, least, others, wantSum - room);
-    ShortenWidestFirst(widths, least, readOuts, excess);
-  } else if (!springs.empty()) {
-    // The springs share what is left.
-    const int springCount = static_cast<int>(springs.size());
-    const int each = (room - wantSum) / springCount;
-    int rest = room - wantSum - each * springCount;
-    for (const std::size_t n : springs) {
-      const int add = each + (rest > 0 ? 1 : 0);
-      if (rest > 0) --rest;
-      widths[n] = std::min(widths[n] + add, panels_[shown[n]].label->maximumWidth());
-    }
-  }
-
-  const int height = std::max(0, this->height() - 2 * margin_);
-  const int right = width() - margin_;
-  int x = margin_;
-  std::size_t n = 0;
-  for (PanelData& p : panels_) {
-    if (!p.visible) {
-      p.label->hide();
-      continue;
-    }
-    int w = widths[n++];
-    // Past the right edge (every panel at its least and still too wide):
-    // the last panels shorten to what is left, or are left out.
-    const bool fits = x + w <= right || x + Chrome(p.label) < right;
-    if (x + w > right) w = std::max(0, right - x);
-    p.label->setGeometry(x, margin_, w, height);
-    p.label->setVisible(fits);
-    ShowText(p, w);
-    x += w + spacing_;
-  }
-  const int hint = wantSum + 2 * margin_ + spacing_ * std::max(0, count - 1);
-  if (hint != hintWidth_) {
-    hintWidth_ = hint;
-    updateGeometry();
-  }
-}
-
-QSize KeyedStatusBar::sizeHint() const {
-  int height = 0, width = 2 * margin_, count = 0;
+int KeyedStatusBar::OneRowWidth() const {
+  int width = 2 * margin_, count = 0;
   for (const PanelData& p : panels_) {
-    height = std::max(height, p.label->sizeHint().height());
     if (!p.visible) continue;
     int want = 0, least = 0;
     Bounds(p, want, least);
     width += want;
     ++count;
   }
-  if (height == 0) height = fontMetrics().height();
-  return QSize(width + spacing_ * std::max(0, count - 1), height + 2 * margin_);
+  return width + spacing_ * std::max(0, count - 1);
+}
+
+std::vector<KeyedStatusBar::Place> KeyedStatusBar::Plan(int barWidth, int* rows) const {
+  // Each shown panel's width: what it wants, the least it may shorten to.
+  std::vector<Place> places;
+  std::vector<int> want, least;
+  for (std::size_t i = 0; i < panels_.size(); ++i) {
+    const PanelData& p = panels_[i];
+    if (!p.visible) continue;
+    int w = 0, l = 0;
+    Bounds(p, w, l);
+    places.push_back({i, 0, w});
+    want.push_back(w);
+    least.push_back(l);
+  }
+  // The panels flow into rows at their least widths, in their order.
+  const int room = barWidth - 2 * margin_;
+  int row = 0, used = -1;  // -1: an empty row
+  for (std::size_t n = 0; n < places.size(); ++n) {
+    if (used >= 0 && used + spacing_ + least[n] > room) {
+      ++row;
+      used = least[n];
+    } else {
+      used = used < 0 ? least[n] : used + spacing_ + least[n];
+    }
+    places[n].row = row;
+  }
+  if (rows) *rows = row + 1;
+  // Within a row: the free texts shorten, the widest first, when the row is
+  // short; the springs share what is left over.
+  for (std::size_t first = 0; first < places.size();) {
+    std::size_t end = first;
+    int wantSum = 0;
+    std::vector<std::size_t> springs, shrinking, fixedValues, readOuts;
+    while (end < places.size() && places[end].row == places[first].row) {
+      const PanelData& p = panels_[places[end].panel];
+      wantSum += want[end];
+      if (p.size == Size::Spring) springs.push_back(end);
+      if (p.freeText && p.size != Size::Fixed) (p.readOut ? readOuts : shrinking).push_back(end);
+      if (!p.freeText && p.size == Size::Fixed) fixedValues.push_back(end);
+      ++end;
+    }
+    const int rowRoom = room - spacing_ * static_cast<int>(end - first - 1);
+    std::vector<int> widths = want;
+    if (wantSum > rowRoom) {
+      int excess = ShortenWidestFirst(widths, least, shrinking, wantSum - rowRoom);
+      excess = ShortenWidestFirst(widths, least, fixedValues, excess);
+      ShortenWidestFirst(widths, least, readOuts, excess);
+    } else if (!springs.empty()) {
+      const int springCount = static_cast<int>(springs.size());
+      const int each = (rowRoom - wantSum) / springCount;
+      int rest = rowRoom - wantSum - each * springCount;
+      for (const std::size_t n : springs) {
+        const int add = each + (rest > 0 ? 1 : 0);
+        if (rest > 0) --rest;
+        widths[n] = std::min(widths[n] + add, panels_[places[n].panel].label->maximumWidth());
+      }
+    }
+    for (std::size_t n = first; n < end; ++n) places[n].width = widths[n];
+    first = end;
+  }
+  return places;
+}
+
+int KeyedStatusBar::RowContent() const {
+  if (rowHeight_ > 0) return std::max(0, rowHeight_ - 2 * margin_);
+  int height = 0;
+  for (const PanelData& p : panels_) height = std::max(height, p.label->sizeHint().height());
+  return height > 0 ? height : fontMetrics().height();
+}
+
+int KeyedStatusBar::RowsFor(int width) const {
+  int rows = 1;
+  Plan(width, &rows);
+  return rows;
+}
+
+int KeyedStatusBar::heightForWidth(int width) const {
+  const int rows = RowsFor(width);
+  return 2 * margin_ + rows * RowContent() + (rows - 1) * spacing_;
+}
+
+void KeyedStatusBar::Arrange() {
+  int rows = 1;
+  const std::vector<Place> places = Plan(width(), &rows);
+  // One row fills the bar's height; more rows take a row's height each.
+  const int content = RowContent();
+  const int rowHeight = rows == 1 ? std::max(0, height() - 2 * margin_) : content;
+  const int right = width() - margin_;
+  int x = margin_, row = -1;
+  std::size_t n = 0;
+  for (PanelData& p : panels_) {
+    if (!p.visible) {
+      p.label->hide();
+      continue;
+    }
+    const Place& place = places[n++];
+    if (place.row != row) {
+      row = place.row;
+      x = margin_;
+    }
+    int w = place.width;
+    // Past the right edge (a panel alone wider than the bar): it shortens to
+    // what is left, or is left out.
+    const bool fits = x + w <= right || x + Chrome(p.label) < right;
+    if (x + w > right) w = std::max(0, right - x);
+    p.label->setGeometry(x, margin_ + row * (content + spacing_), w, rowHeight);
+    p.label->setVisible(fits);
+    ShowText(p, w);
+    x += w + spacing_;
+  }
+  const int hint = OneRowWidth();
+  if (hint != hintWidth_ || rows != rows_) {
+    hintWidth_ = hint;
+    updateGeometry();
+  }
+  if (rows != rows_) {
+    rows_ = rows;
+    Q_EMIT RowsChanged(rows);
+  }
+}
+
+QSize KeyedStatusBar::sizeHint() const {
+  // One row with every text whole; the height of the rows at the bar's
+  // width as it is.
+  const int width = OneRowWidth();
+  return QSize(width, heightForWidth(this->width() > 0 && isVisible() ? this->width() : width));
 }
 
 QSize KeyedStatusBar::minimumSizeHint() const { return QSize(0, sizeHint().height()); }

@@ -7,22 +7,28 @@
 // visible, enabled panel is reported with its key, the mouse button and the
 // keyboard modifiers; a disabled panel reports nothing.
 //
-// When the bar is narrower than its texts, panels shorten in this order: the
-// springs down to their minimum, then the other panels, the widest first,
-// then the read-outs (the values the user works with: a cursor's time and
-// level), widest first. A read-out spring wants its text's width before it
-// takes what is left. A fixed panel keeps its width. A panel
-// too narrow for its text shows it elided, and its label's tool tip then
-// carries the whole text under the panel's own tip; Text() and ToolTip()
-// always answer the whole text and the tip as set. Each label carries the
-// properties "readOut" and "elided" (bool) for code that walks the widgets.
+// A panel shows its whole text: a value (a number with its unit, a time, a
+// phase) is never cut. Only a free text (a path, a name the user typed:
+// SetFreeText, or any panel given an elide mode) may shorten. When one row
+// cannot hold the panels at their texts' widths, the bar takes a second row
+// (or more): the panels flow into rows in their order, and heightForWidth()
+// and sizeHint() answer the height of the rows; RowsChanged tells a window
+// that places the bar by hand to lay itself out again. Within a row the
+// springs take what is left, and the free texts shorten, the widest first,
+// when the row is still too narrow. A fixed panel keeps its width unless
+// its text needs more (a free text elides instead).
+// A panel still too narrow for its text (alone wider than the bar, or a free
+// text) shows it elided, and its label's tool tip then carries the whole
+// text under the panel's own tip; Text() and ToolTip() always answer the
+// whole text and the tip as set. Each label carries the properties
+// "readOut", "freeText" and "elided" (bool) for code that walks the widgets.
 //
 //   auto* bar = new KeyedStatusBar(this);
 //   bar->AddPanel("DateTime", "Дата и время", KeyedStatusBar::Size::Contents, 7);
 //   bar->AddPanel("FileData", "Файл данных", KeyedStatusBar::Size::Spring);
 //   connect(bar, &KeyedStatusBar::PanelClick, this, ...);
-//   bar->SetElideMode("FileData", Qt::ElideMiddle);   // a long path keeps its ends
-//   bar->SetReadOut("DateTime");                       // shortens last
+//   bar->SetElideMode("FileData", Qt::ElideMiddle);   // a free text: a long path keeps its ends
+//   bar->SetReadOut("DateTime");                       // a read-out spring wants its text
 //   bar->SetText("DateTime", "01.02.2024 10:00:00 ");
 #pragma once
 
@@ -69,11 +75,22 @@ class KeyedStatusBar : public QWidget {
   // The text as the panel shows it now: the whole text or its elided form.
   QString ShownText(const QString& key) const;
   bool Elided(const QString& key) const;
-  // A read-out keeps its whole text before the other panels (see above).
+  // A read-out (the values the user works with: a cursor's time and level);
+  // a read-out spring wants its text's width before it takes what is left.
   void SetReadOut(const QString& key, bool readOut = true);
   bool IsReadOut(const QString& key) const;
-  // Where a shortened text loses its characters (at the right by default).
+  // A free text may shorten (see above); a value panel may not.
+  void SetFreeText(const QString& key, bool freeText = true);
+  bool IsFreeText(const QString& key) const;
+  // Where a shortened free text loses its characters (at the right by
+  // default); makes the panel a free text.
   void SetElideMode(const QString& key, Qt::TextElideMode mode);
+  // The height of one row (as the bar measures it unless set: the panels'
+  // text height and the margins).
+  void SetRowHeight(int height);
+  // The rows the panels take at the bar's width, and at a given width.
+  int Rows() const { return RowsFor(width()); }
+  int RowsFor(int width) const;
   // The width that shows the panel's whole text (at least its set width).
   int NeededWidth(const QString& key) const;
   QString ToolTip(const QString& key) const;
@@ -101,8 +118,12 @@ class KeyedStatusBar : public QWidget {
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
+  bool hasHeightForWidth() const override { return true; }
+  int heightForWidth(int width) const override;
 
  Q_SIGNALS:
+  // The rows at the bar's width changed (a text grew or shrank).
+  void RowsChanged(int rows);
   void PanelClick(const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
   void PanelDblClick(const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers modifiers);
 
@@ -123,6 +144,7 @@ class KeyedStatusBar : public QWidget {
     Bevel bevel = Bevel::Sunken;
     bool visible = true;
     bool readOut = false;
+    bool freeText = false;
     Qt::TextElideMode elide = Qt::ElideRight;
     // The width of the whole text as last measured (-1: to measure again).
     mutable int need = -1;
@@ -135,6 +157,18 @@ class KeyedStatusBar : public QWidget {
   int Need(const PanelData& p) const;
   // The width a panel wants and the least it may shorten to.
   void Bounds(const PanelData& p, int& want, int& least) const;
+  // Where each shown panel goes at a bar width: its row and its width, in
+  // the panels' order.
+  struct Place {
+    std::size_t panel = 0;
+    int row = 0;
+    int width = 0;
+  };
+  std::vector<Place> Plan(int barWidth, int* rows = nullptr) const;
+  // The height of one row's panels.
+  int RowContent() const;
+  // The width of one row with every text whole.
+  int OneRowWidth() const;
   // Lays the panels out for the bar's width and elides what must shorten.
   void Arrange();
   void ShowText(PanelData& p, int width);
@@ -144,4 +178,6 @@ class KeyedStatusBar : public QWidget {
   int margin_ = 1;
   int spacing_ = 2;
   int hintWidth_ = -1;  // the last width sizeHint() answered from
+  int rowHeight_ = -1;  // one row's height as set (-1: measured)
+  int rows_ = 1;        // the rows at the last arrangement
 };

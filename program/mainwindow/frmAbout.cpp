@@ -74,9 +74,9 @@ QString frmAbout::ProductLine() {
 
 QStringList frmAbout::InfoProgramLines() {
   QStringList lines{ProductLine(), QString(),
-                    LibraryFileName(QStringLiteral("Kelvora.dll")) + QStringLiteral(" version ") +
+                    LibraryFileName(QStringLiteral("Kelvora.dll")) + QStringLiteral(" версия ") +
                         QString::fromLatin1(kRequiredLibraryVersion),
-                    LibraryFileName(QStringLiteral("Lusbapi.dll")) + QStringLiteral(" version ") +
+                    LibraryFileName(QStringLiteral("Lusbapi.dll")) + QStringLiteral(" версия ") +
                         QString::fromLatin1(kRequiredDriverVersion)};
   const MakerContacts maker = Maker();
   if (!maker.name.isEmpty() || !maker.phone.isEmpty()) lines << QString();

@@ -115,7 +115,10 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   setAcceptDrops(true);
   setWindowIcon(ProgramIcon());
 
+  // The first size, and any the window was given before, on the screen.
+  formhost::FitToScreen(this);
   show();
+  formhost::FitToScreen(this);
   setWindowTitle(BuildMainCaption());
 
   SaveSettingLong(kConfig, QStringLiteral("VersionMajor"), ProgramVersionMajor());

@@ -71,6 +71,8 @@ void frmMain::BuildStatusBar() {
   // the record's panels shorten first. A path still too long loses its
   // middle, so the file's name stays.
   StatusBar->SetElideMode(QStringLiteral("FileData"), Qt::ElideMiddle);
+  // The names the user typed may shorten too; the values never do.
+  for (const char* key : {"Station", "Mode", "SensorName"}) StatusBar->SetFreeText(QString::fromLatin1(key));
   StatusBar->SetPanelVisible(QStringLiteral("Start"), false);
   connect(StatusBar, &KeyedStatusBar::PanelClick, this,
           [](const QString& key, Qt::MouseButton button, Qt::KeyboardModifiers) {

@@ -2,6 +2,7 @@
 
 #include <QComboBox>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +15,7 @@
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modGlobalReports.h"
+#include "core/modWindowHelpers.h"
 #include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
 
@@ -78,11 +80,12 @@ frmReport01Files::frmReport01Files(QWidget* owner)
   connect(cmbTypeFiles, &QComboBox::activated, this, [this] { cmbTypeFiles_Click(); });
   connect(cmbNext, &QPushButton::clicked, this, [this] { cmbNext_Click(); });
 
-  // Load: the types, the first chosen; the lists on the program's working
-  // folder (nothing of an earlier run).
+  // Load: the types, the first chosen; the lists on the data folder (where
+  // records are opened from, else the default one), nothing of an earlier run.
   cmbTypeFiles->addItems({QStringLiteral("Файлы Kelvora (*.klv)"), QStringLiteral("Все файлы (*.*)")});
   cmbTypeFiles->setCurrentIndex(0);
-  SetFolder(QDir::currentPath());
+  const QString data = QFileInfo(InitDirOpen).isDir() ? InitDirOpen : DefaultDataFolder();
+  SetFolder(QFileInfo(data).isDir() ? data : QDir::homePath());
   cmbTypeFiles_Click();
 }
 

@@ -144,8 +144,10 @@ std::vector<ScaleTick> ScaleTicks(std::int32_t zeroLine, std::int32_t scale, std
   return ticks;
 }
 
+std::int32_t ZeroLineMiddle(std::int32_t height) { return Nearest(height / 2.0); }
+
 std::int32_t NextZeroLine(std::int32_t y, std::int32_t height) {
-  const std::int32_t middle = static_cast<std::int32_t>(std::floor(height / 2.0));
+  const std::int32_t middle = ZeroLineMiddle(height);
   if (y == middle) return height;
   if (y == height) return 0;
   return middle;

@@ -134,8 +134,11 @@ std::vector<ScaleTick> ScaleTicks(std::int32_t zeroLine, std::int32_t scale, std
 
 // ---- Zero line panel -----------------------------------------------------------------
 
-// Middle -> bottom -> top -> middle: height when y is floor(height / 2),
-// 0 when y is height, floor(height / 2) otherwise.
+// The middle of a picture `height` high: nearest(height / 2), half to even,
+// where the channel placement puts a single channel's zero line.
+std::int32_t ZeroLineMiddle(std::int32_t height);
+// Middle -> bottom -> top -> middle: height when y is the middle, 0 when y
+// is height, the middle otherwise.
 std::int32_t NextZeroLine(std::int32_t y, std::int32_t height);
 // nearest(y x 100 / height) - 50 (0 without a height).
 std::int32_t ZeroLinePercent(std::int32_t y, std::int32_t height);

@@ -169,7 +169,9 @@ void AccountChannelY0(const SignalViewState& s) {
   std::int32_t k = 0;
   for (std::int32_t ch = 1; ch <= 32; ++ch) {
     if (!ChannelDrawn(ch)) continue;
-    ChannelY(ch) = Nearest(h * k / shown + (h / shown) / 2.0);
+    // One channel: the picture's middle, as the zero-line panel has it.
+    ChannelY(ch) = shown == 1 ? signalgeo::ZeroLineMiddle(s.PictureHeight)
+                              : Nearest(h * k / shown + (h / shown) / 2.0);
     ++k;
   }
   if (s.SliderV.Value != -1) return;

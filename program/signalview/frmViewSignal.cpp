@@ -167,7 +167,7 @@ void frmViewSignal::CreateControls() {
 
   StatusBarParameter = new KeyedStatusBar(this);
   StatusBarParameter->setObjectName(QStringLiteral("StatusBarParameter"));
-  StatusBarParameter->setFixedHeight(kParameterBarHeight);
+  StatusBarParameter->SetRowHeight(kParameterBarHeight);
   CreateParameterBar();
   CreateStatusBar();
 
@@ -241,7 +241,6 @@ void frmViewSignal::CreateStatusBar() {
   for (const char* key : {"Cursor", "Level", "Function"}) StatusBar1->SetReadOut(QString::fromLatin1(key));
   // Shown for a channel with a formula.
   StatusBar1->SetPanelVisible(QStringLiteral("Function"), false);
-  StatusBar1->setFixedHeight(StatusBar1->sizeHint().height());
 }
 
 void frmViewSignal::ConnectControls() {
@@ -289,6 +288,10 @@ void frmViewSignal::ConnectControls() {
             StatusBar1_MouseDown(ButtonsOf(button), ShiftOf(m));
             StatusBar1_PanelClick(key);
           });
+  // A bar that takes another row (or gives one back) makes the picture
+  // smaller (or larger).
+  for (KeyedStatusBar* bar : {StatusBarParameter, StatusBar1})
+    connect(bar, &KeyedStatusBar::RowsChanged, this, [this] { Form_Resize(); }, Qt::QueuedConnection);
 }
 
 void frmViewSignal::SyncControls() {
@@ -309,9 +312,6 @@ bool frmViewSignal::Minimised() const {
 
 void frmViewSignal::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
-  // The two bars keep to their edges by themselves.
-  StatusBar1->setGeometry(0, height() - StatusBar1->height(), width(), StatusBar1->height());
-  StatusBarParameter->move(0, 0);
   Form_Resize();
 }
 
@@ -355,15 +355,26 @@ void frmViewSignal::FormResize() {
   int w = width();
   int h = height();
   int top = 0;
-  if (parameters) {
-    h -= StatusBarParameter->height() + 1;
-    top = StatusBarParameter->height() + 1;
-  }
   if (controls) {
     w -= VScroll1->width();
     h -= HScroll1->height();
   }
-  if (info) h -= StatusBar1->height();
+  // The bars keep to their edges; each takes the rows its texts need at its
+  // width, and the picture the height they leave. The parameter bar is
+  // filled for its new width first, since its panels share it.
+  StatusBarParameter->setGeometry(0, 0, std::max(w, 0), StatusBarParameter->height());
+  if (parameters && w > 10) OutStatusBarParameter();
+  if (parameters) {
+    const int barHeight = StatusBarParameter->heightForWidth(w);
+    StatusBarParameter->resize(std::max(w, 0), barHeight);
+    h -= barHeight + 1;
+    top = barHeight + 1;
+  }
+  // The information bar's rows follow its texts: they are filled first.
+  if (info) OutInfoToStatusBar();
+  const int infoHeight = StatusBar1->heightForWidth(width());
+  StatusBar1->setGeometry(0, height() - infoHeight, width(), infoHeight);
+  if (info) h -= infoHeight;
   if (w <= 10 || h <= 10) {
     state_.PictureWidth = w;
     state_.PictureHeight = h;
@@ -371,9 +382,6 @@ void frmViewSignal::FormResize() {
   }
 
   pctSignal->setGeometry(0, top, w, h);
-  StatusBarParameter->resize(w, StatusBarParameter->height());
-  // Filled once it has its new width, which its panels share.
-  if (parameters) OutStatusBarParameter();
   // Right column.
   pctSliderVPlus->move(w, pctSliderVPlus->y());
   SliderV->move(w, SliderV->y());

@@ -98,7 +98,12 @@ TEST_F(InfoADC, E14TextFromTheSimulatedModule) {
   EXPECT_EQ(e140sim::LiveInstances(), 0);
   EXPECT_EQ(w->txtInfo->toPlainText(), QString(t).replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
   EXPECT_TRUE(w->txtInfo->isReadOnly());
-  EXPECT_EQ(w->size(), QSize(800, 710));  // 12000 x 10650 twips
+  // 12000 x 10650 twips, less what the test screen (800 wide) cannot hold
+  // with a frame around it.
+  const QRect screen = formhost::ScreenArea(w);
+  EXPECT_EQ(w->size().height(), std::min(710, screen.height()));
+  EXPECT_LE(w->size().width(), 800);
+  EXPECT_GE(w->size().width(), std::min(800, screen.width() - 20));
   EXPECT_TRUE(ViewInfoADCLoaded);
   drawing::UsePinnedFont();
   drawing::SaveScreenshot(w, QStringLiteral("frmViewInfoADC_E14"));

@@ -1,12 +1,13 @@
 // The keyed status bar: panels by key, visibility and enabling, size rules,
-// bevels, clicks that carry their button and modifiers, and the order in
-// which panels shorten when the bar is too narrow.
+// bevels, clicks that carry their button and modifiers, and a bar too
+// narrow for its panels: values whole in more rows, free texts shortened.
 #include <gtest/gtest.h>
 
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTest>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -125,13 +126,14 @@ TEST_F(KeyedBar, PictureBeforeTheText) {
   EXPECT_FALSE(bar->HasPicture("None"));
 }
 
-// ---- Shortening: read-outs keep their text before the other panels ---------------------------
+// ---- Values whole: the bar takes more rows; only free texts shorten ---------------------------
 
 namespace {
 
-// The panels of a view's information bar: two plain labels, two read-outs,
-// a fixed panel too narrow for its text and a spring.
-struct Shortening : ::testing::Test {
+// The panels of a view's information bar: a label with its value, two
+// read-outs, a count, a fixed panel narrower than its text, a free text
+// (a path) and a spring.
+struct Rows : ::testing::Test {
   void SetUp() override {
     bar = std::make_unique<KeyedStatusBar>();
     using Size = KeyedStatusBar::Size;
@@ -140,125 +142,151 @@ struct Shortening : ::testing::Test {
     bar->AddPanel("Level", "level tip");
     bar->AddPanel("Count", "count tip");
     bar->AddPanel("Fixed", "fixed tip", Size::Fixed, 40);
+    bar->AddPanel("Path", "path tip", Size::Contents, 30);
     bar->AddPanel("Rest", "rest tip", Size::Spring, 10);
     bar->SetReadOut("Cursor");
     bar->SetReadOut("Level");
+    bar->SetElideMode("Path", Qt::ElideMiddle);
     bar->SetText("Dimension", QStringLiteral("Размерность: 1000 мкм "));
     bar->SetText("Cursor", QStringLiteral("Курсор: свободный (0:00:01.234) "));
     bar->SetText("Level", QStringLiteral("V: 1 043 мкм "));
     bar->SetText("Count", QStringLiteral("N: 40000 "));
-    bar->SetText("Fixed", QStringLiteral("a text wider than forty pixels"));
+    bar->SetText("Fixed", QStringLiteral("1 гарм.: 50 мкм / 123° "));
+    bar->SetText("Path", QStringLiteral("/home/user/Documents/Kelvora/record.klv"));
     bar->SetText("Rest", QStringLiteral("Т, сек"));
     // What each label needs for its whole text, as the label itself measures
     // it with nothing shortened.
     bar->resize(4000, 24);
     bar->show();
     QCoreApplication::processEvents();
-    for (const char* key : {"Dimension", "Cursor", "Level", "Count"})
-      need[key] = bar->Panel(key)->sizeHint().width();
-  }
-  // The bar's width for panels of the given widths (margins 1, spacing 2).
-  static int BarWidth(int panels) { return panels + 2 + 2 * 5; }
-  int Least(const char* key) const {
-    const QLabel* l = bar->Panel(key);
-    return l->sizeHint().width() - l->fontMetrics().horizontalAdvance(l->text()) +
-           l->fontMetrics().horizontalAdvance(QChar(0x2026));
+    for (const char* key : kValues) need[key] = bar->Panel(key)->sizeHint().width();
+    need["Path"] = bar->Panel("Path")->sizeHint().width();
+    row = bar->heightForWidth(4000) - 2;
   }
   void Resize(int width) {
-    bar->resize(width, 24);
+    bar->resize(width, bar->heightForWidth(width));
     QCoreApplication::processEvents();
   }
+  int Sum() const {
+    int sum = 0;
+    for (const auto& [key, width] : need) sum += width;
+    return sum;
+  }
+  static constexpr const char* kValues[] = {"Dimension", "Cursor", "Level", "Count", "Fixed", "Rest"};
   std::unique_ptr<KeyedStatusBar> bar;
   std::map<std::string, int> need;
+  int row = 0;  // one row's panel height
 };
 
 }  // namespace
 
-TEST_F(Shortening, WideBarShowsEveryTextWhole) {
-  const int all = need["Dimension"] + need["Cursor"] + need["Level"] + need["Count"] + 40 + 10;
-  Resize(BarWidth(all) + 100);
-  for (const char* key : {"Dimension", "Cursor", "Level", "Count"}) {
+TEST_F(Rows, WideBarShowsEveryTextWholeInOneRow) {
+  Resize(Sum() + 2 + 2 * 6 + 100);
+  EXPECT_EQ(bar->Rows(), 1);
+  for (const auto& [key, width] : need) {
     SCOPED_TRACE(key);
-    EXPECT_EQ(bar->Width(key), need[key]);
-    EXPECT_FALSE(bar->Elided(key));
-    EXPECT_EQ(bar->ShownText(key), bar->Text(key));
-    EXPECT_EQ(bar->Panel(key)->toolTip(), bar->ToolTip(key));
-    EXPECT_FALSE(bar->Panel(key)->property("elided").toBool());
+    if (key != "Rest") {
+      EXPECT_EQ(bar->Width(key.c_str()), width);
+    }
+    EXPECT_FALSE(bar->Elided(key.c_str()));
+    EXPECT_EQ(bar->ShownText(key.c_str()), bar->Text(key.c_str()));
+    EXPECT_EQ(bar->Panel(key.c_str())->toolTip(), bar->ToolTip(key.c_str()));
   }
-  EXPECT_EQ(bar->Width("Rest"), 110);
-  // The fixed panel keeps its width and elides its text.
-  EXPECT_EQ(bar->Width("Fixed"), 40);
-  EXPECT_TRUE(bar->Elided("Fixed"));
-  EXPECT_EQ(bar->Panel("Fixed")->toolTip(), QStringLiteral("fixed tip\na text wider than forty pixels"));
-  EXPECT_EQ(bar->Text("Fixed"), QStringLiteral("a text wider than forty pixels"));
-  // The bar asks for the width that shows everything whole.
-  EXPECT_EQ(bar->sizeHint().width(), BarWidth(all));
+  // The fixed panel is wider than its width for its value; the spring takes
+  // what is left.
+  EXPECT_GT(bar->Width("Fixed"), 40);
+  EXPECT_EQ(bar->Width("Rest"), need["Rest"] + 100);
+  EXPECT_EQ(bar->sizeHint().width(), Sum() + 2 + 2 * 6);
+  EXPECT_TRUE(bar->Panel("Path")->property("freeText").toBool());
+  EXPECT_FALSE(bar->Panel("Cursor")->property("freeText").toBool());
   EXPECT_TRUE(bar->Panel("Cursor")->property("readOut").toBool());
-  EXPECT_FALSE(bar->Panel("Dimension")->property("readOut").toBool());
 }
 
-TEST_F(Shortening, ThePanelsGiveWayInOrder) {
-  const int all = need["Dimension"] + need["Cursor"] + need["Level"] + need["Count"] + 40 + 10;
-  const int plainSlack = need["Dimension"] - Least("Dimension") + need["Count"] - Least("Count");
-  struct Case {
-    const char* what;
-    int short_;                            // pixels the bar lacks for every text whole
-    bool dimension, count, cursor, level;  // elided?
-  };
-  // "Dimension" is the widest plain panel, "Cursor" the widest read-out.
-  const int dimensionOverCount = need["Dimension"] - need["Count"];
-  ASSERT_GT(dimensionOverCount, 10);
-  ASSERT_GT(need["Cursor"] - need["Level"], 40);
-  const Case cases[] = {
-      {"the widest plain panel first", dimensionOverCount - 5, true, false, false, false},
-      {"then both plain panels", dimensionOverCount + 10, true, true, false, false},
-      {"the read-outs only when the plain panels are at their least", plainSlack + 30, true, true, true,
-       false},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    Resize(BarWidth(all) - c.short_);
-    EXPECT_EQ(bar->Elided("Dimension"), c.dimension);
-    EXPECT_EQ(bar->Elided("Count"), c.count);
-    EXPECT_EQ(bar->Elided("Cursor"), c.cursor);
-    EXPECT_EQ(bar->Elided("Level"), c.level);
-    // The panels fill the bar exactly; the spring and the fixed panel keep
-    // their widths.
-    EXPECT_EQ(bar->Width("Dimension") + bar->Width("Count") + bar->Width("Cursor") + bar->Width("Level"),
-              all - 50 - c.short_);
-    EXPECT_EQ(bar->Width("Rest"), 10);
-    EXPECT_EQ(bar->Width("Fixed"), 40);
-    for (const char* key : {"Dimension", "Count", "Cursor", "Level"}) {
+// At every width down to the widest panel's, no value is cut: the panels
+// flow into rows, each inside the bar, and the bar's height is its rows'.
+TEST_F(Rows, ANarrowBarTakesMoreRowsAndCutsNoValue) {
+  QSignalSpy rowsChanged(bar.get(), &KeyedStatusBar::RowsChanged);
+  int widest = 0;
+  for (const char* key : kValues) widest = std::max(widest, need[key]);
+  int mostRows = 1;
+  for (int width = Sum() + 200; width >= widest + 2; width -= 7) {
+    SCOPED_TRACE(width);
+    Resize(width);
+    const int rows = bar->Rows();
+    mostRows = std::max(mostRows, rows);
+    EXPECT_EQ(bar->height(), 2 + rows * row + (rows - 1) * 2);
+    for (const char* key : kValues) {
       SCOPED_TRACE(key);
-      const QLabel* l = bar->Panel(key);
-      if (!bar->Elided(key)) {
-        EXPECT_EQ(bar->Width(key), need[key]);
-        continue;
+      EXPECT_FALSE(bar->Elided(key));
+      EXPECT_GE(bar->Width(key), need[key]);
+      EXPECT_TRUE(bar->rect().contains(bar->PanelGeometry(key))) << bar->PanelGeometry(key).x();
+    }
+    // Panels of one row do not overlap.
+    for (int i = 0; i + 1 < bar->Count(); ++i) {
+      const QRect a = bar->PanelGeometry(bar->Key(i)), b = bar->PanelGeometry(bar->Key(i + 1));
+      if (a.y() == b.y()) {
+        EXPECT_LT(a.right(), b.left()) << i;
       }
-      // Shortened: the shown text ends in an ellipsis and fits the panel;
-      // the tool tip carries the whole text under the panel's tip.
-      EXPECT_TRUE(l->text().endsWith(QChar(0x2026))) << l->text().toStdString();
-      EXPECT_LE(l->sizeHint().width(), bar->Width(key));
-      EXPECT_EQ(l->toolTip(), bar->ToolTip(key) + u'\n' + bar->Text(key));
-      EXPECT_TRUE(l->property("elided").toBool());
     }
   }
-  // Wider again: everything whole, the tips as set.
-  Resize(BarWidth(all));
-  for (const char* key : {"Dimension", "Count", "Cursor", "Level"}) {
-    EXPECT_FALSE(bar->Elided(key)) << key;
-    EXPECT_EQ(bar->Panel(key)->toolTip(), bar->ToolTip(key)) << key;
-  }
+  EXPECT_GE(mostRows, 4);
+  EXPECT_GT(rowsChanged.count(), 0);
+  // Wide again: one row.
+  Resize(Sum() + 200);
+  EXPECT_EQ(bar->Rows(), 1);
+  EXPECT_EQ(bar->heightForWidth(Sum() + 200), row + 2);
 }
 
-TEST_F(Shortening, AReadOutSpringWantsItsText) {
+// A free text gives way before the bar takes a row; its tool tip then holds
+// the whole text under the panel's tip.
+TEST_F(Rows, AFreeTextShortensFirst) {
+  const int fewer = 60;
+  Resize(Sum() + 2 + 2 * 6 - fewer);
+  EXPECT_EQ(bar->Rows(), 1);
+  EXPECT_TRUE(bar->Elided("Path"));
+  EXPECT_EQ(bar->Width("Path"), need["Path"] - fewer);
+  EXPECT_TRUE(bar->ShownText("Path").contains(QChar(0x2026)));
+  EXPECT_EQ(bar->Panel("Path")->toolTip(), QStringLiteral("path tip\n") + bar->Text("Path"));
+  for (const char* key : kValues) EXPECT_FALSE(bar->Elided(key)) << key;
+}
+
+// A fixed panel wider than its text gives up the difference before the
+// bar takes another row.
+TEST(KeyedBarRows, AFixedPanelGivesUpItsSpareWidthFirst) {
+  KeyedStatusBar b;
+  b.SetGaps(0, 0);
+  for (const char* key : {"1", "2", "3"}) b.AddPanel(key, QString(), KeyedStatusBar::Size::Fixed, 100);
+  b.SetText("1", QStringLiteral("ОУ (0-200Гц): 1234 / 1000 мкм "));
+  b.SetText("2", QStringLiteral("1"));
+  b.SetText("3", QStringLiteral("2"));
+  b.resize(4000, 20);
+  b.show();
+  QCoreApplication::processEvents();
+  const int first = b.Panel("1")->sizeHint().width();
+  ASSERT_GT(first, 100);
+  b.resize(first + 150, b.heightForWidth(first + 150));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b.Rows(), 1);
+  EXPECT_EQ(b.Width("1"), first);
+  EXPECT_EQ(b.Width("2") + b.Width("3"), 150);
+  EXPECT_FALSE(b.Elided("1"));
+  // Too narrow for the three texts: another row, values whole.
+  b.resize(first + 10, b.heightForWidth(first + 10));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(b.Rows(), 2);
+  EXPECT_FALSE(b.Elided("1"));
+  EXPECT_EQ(b.PanelGeometry("2").y(), b.PanelGeometry("1").bottom() + 1);
+}
+
+TEST_F(Rows, AReadOutSpringWantsItsText) {
   // A read-out spring (the spectrum's cross-hair) takes its text's width
-  // before the plain panels, and whatever is left over.
+  // before a free text, and whatever is left over.
   KeyedStatusBar b;
   b.AddPanel("Label", QString());
   b.AddPanel("Cursor", QString(), KeyedStatusBar::Size::Spring);
   b.SetReadOut("Cursor");
-  b.SetText("Label", QStringLiteral("Размерность: мкм "));
+  b.SetFreeText("Label");
+  b.SetText("Label", QStringLiteral("Объект: Новая станция, агрегат 3 "));
   b.SetText("Cursor", QStringLiteral("Курсор: свободный (2 гарм. (2,75 Гц) - 165,00 об/мин) "));
   b.resize(4000, 24);
   b.show();
@@ -275,7 +303,7 @@ TEST_F(Shortening, AReadOutSpringWantsItsText) {
   EXPECT_EQ(b.Width("Cursor"), cursor + 200 - 2 - 2);
 }
 
-TEST_F(Shortening, ALargerFontMeasuresAgain) {
+TEST_F(Rows, ALargerFontMeasuresAgain) {
   QFont font = bar->font();
   font.setPointSizeF(font.pointSizeF() * 1.5);
   bar->setFont(font);
@@ -286,5 +314,5 @@ TEST_F(Shortening, ALargerFontMeasuresAgain) {
     EXPECT_GT(bar->Width(key), need[key]);
     EXPECT_EQ(bar->Width(key), bar->Panel(key)->sizeHint().width());
   }
-  EXPECT_GT(bar->sizeHint().height(), 24);
+  EXPECT_GT(bar->sizeHint().height(), row + 2);
 }

@@ -134,6 +134,20 @@ class MainLife : public ::testing::Test {
 
 // The very first start (a store that never held the clean-exit flag) has
 // nothing closed incorrectly behind it: no countdown.
+// The main window's first size (1024 x 720) on a lower screen: the window
+// with its frame fits the screen's free area.
+TEST_F(MainLife, TheFirstSizeFitsTheScreen) {
+  // 1280 x 800 at 122 %.
+  const QRect screen(0, 0, 1049, 655);
+  formhost::StandInScreenArea(screen);
+  frmMain* w = Load();
+  QCoreApplication::processEvents();
+  formhost::StandInScreenArea(QRect());
+  EXPECT_LE(w->frameGeometry().height(), screen.height());
+  EXPECT_LE(w->frameGeometry().width(), screen.width());
+  EXPECT_TRUE(screen.contains(w->frameGeometry()));
+}
+
 TEST_F(MainLife, FirstStartRunsOnTheFactorySettingsWithoutACountdown) {
   SaveSetting(QStringLiteral("Channel"), QStringLiteral("Ch3Parameter2"), QStringLiteral("1,5"));
   Polus = 7;

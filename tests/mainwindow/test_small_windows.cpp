@@ -223,8 +223,8 @@ TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
   const QStringList lines = f->lblInfoProgram->text().split(u'\n');
   ASSERT_EQ(lines.size(), 7);
   EXPECT_EQ(lines[0], frmAbout::ProductLine());
-  EXPECT_EQ(lines[2], QStringLiteral("libKelvora.so version 3.4.20.673"));
-  EXPECT_EQ(lines[3], QStringLiteral("libLusbapi.so version 3.4.0.2"));
+  EXPECT_EQ(lines[2], QStringLiteral("libKelvora.so версия 3.4.20.673"));
+  EXPECT_EQ(lines[3], QStringLiteral("libLusbapi.so версия 3.4.0.2"));
   EXPECT_EQ(lines[5], QStringLiteral("Разработчик: Келвора"));
   EXPECT_EQ(lines[6], QStringLiteral("телефон: +7 (812) 123-45-67"));
   EXPECT_EQ(f->lblEmail->text(), QStringLiteral("e-mail: service@kelvora.test"));

@@ -2,10 +2,12 @@
 // loaded, on a 1280 x 800 screen: at its default size, and the views in each
 // window layout, at the default font (9 pt) and at 11 pt. Every label,
 // button, check box, group title, table header, table cell and status panel
-// shows its whole text, or is a read-out that shortens with "…" and keeps
-// its whole text in its tool tip (WindowFit.h). Offenders are printed by
+// shows its whole text: a status panel that holds a value never shortens,
+// tool tip or not; only a free text (a path, a name) may shorten with "…"
+// and keep its whole text in its tool tip (WindowFit.h). Offenders are printed by
 // window, control and missing pixels; screenshots of every window of the
-// run go to <build>/screenshots/fit.
+// run go to <build>/screenshots/fit, with the record (small.klv) to look at
+// the same windows in the program.
 //
 // The four cases (two fonts, menu windows and layouts) run as separate
 // tests, so that ctest runs them side by side.
@@ -15,6 +17,7 @@
 #include <QDir>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QLabel>
 #include <QLayout>
 #include <QMenu>
 #include <QPointer>
@@ -195,6 +198,9 @@ class WindowFit : public mainfixture::MainWindowTest {
     // The record, opened the way the user opens it.
     const QString path = QDir(files_.path()).filePath(QStringLiteral("small.klv"));
     fx::WriteFile(path.toStdString(), reporttest::KlvBytes(SmallRecord()));
+    // The same record beside the screenshots, to look at in the program.
+    fx::WriteFile(QDir(dir).filePath(QStringLiteral("small.klv")).toStdString(),
+                  reporttest::KlvBytes(SmallRecord()));
     InitDirOpen = files_.path();
     dialogs::Script::Clear();
     dialogs::Script::PushText(path);
@@ -263,13 +269,21 @@ class WindowFit : public mainfixture::MainWindowTest {
     if (w->layout()) w->layout()->activate();
     QCoreApplication::processEvents();
     for (fit::Offender& o : fit::Check(w, name)) found_.push_back(o);
+    // The status panels that hold a value (every panel of a keyed bar that
+    // is not a free text), for the count in the report.
+    for (const QLabel* l : w->findChildren<QLabel*>())
+      if (l->property("readOut").isValid() && !l->property("freeText").toBool() && l->isVisibleTo(w) &&
+          !l->text().trimmed().isEmpty())
+        ++valuePanels_;
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
   // Prints every offender, by window, control and missing pixels, and fails on any.
   void Report() {
-    std::printf("%d controls do not fit (%s):\n%s", static_cast<int>(found_.size()), qPrintable(Prefix()),
-                fit::Describe(found_).c_str());
+    int cutValues = 0;
+    for (const fit::Offender& o : found_) cutValues += o.what == QLatin1String("value cut") ? 1 : 0;
+    std::printf("%d controls do not fit (%s), %d of %d value panels cut:\n%s", static_cast<int>(found_.size()),
+                qPrintable(Prefix()), cutValues, valuePanels_, fit::Describe(found_).c_str());
     std::fflush(stdout);
     EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
@@ -348,6 +362,7 @@ class WindowFit : public mainfixture::MainWindowTest {
   Size size_ = Size::Default;
   QTemporaryDir files_;
   std::vector<fit::Offender> found_;
+  int valuePanels_ = 0;
 };
 
 TEST_F(WindowFit, MenuWindowsAtDefaultFont) {

@@ -190,9 +190,10 @@ TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {
   Write(QStringLiteral("a.klv"), r);
 
   Step1();
-  Then("cmdPrevious");  // step 2 back to step 1, on the working folder again
+  Then("cmdPrevious");  // step 2 back to step 1, on the data folder again
+  ASSERT_NE(QDir::cleanPath(InitDirOpen), QDir::cleanPath(QDir::currentPath()));
   dialogs::Script::PushModal([this](QDialog* d) {
-    EXPECT_EQ(As<frmReport01Files>(d)->FolderPath(), QDir::cleanPath(QDir::currentPath()));
+    EXPECT_EQ(As<frmReport01Files>(d)->FolderPath(), QDir::cleanPath(InitDirOpen));
     As<frmReport01Files>(d)->SetFolder(dir.path());
     Click(d, "cmbNext");
   });

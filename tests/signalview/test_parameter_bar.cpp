@@ -17,6 +17,7 @@
 #include "datafiles/modFile.h"
 #include "signal_fixture.h"
 #include "signalview/ParameterBar.h"
+#include "signalview/SignalPicture.h"
 
 using namespace signaltest;
 
@@ -620,9 +621,9 @@ TEST_F(ParameterBarWindow, VibrationBandsAndLevels) {
 }
 
 // Six panels in a 640 pixel window (beside another on a 1280 pixel
-// screen): each keeps its share of the bar; a text wider than its panel is
-// shown elided and whole in the panel's tip, under the tip the bar gave it.
-TEST_F(ParameterBarWindow, NarrowPanelsElideWithTheirWholeTextInTheTip) {
+// screen): no value is cut; the bar takes another row and the picture the
+// height that is left.
+TEST_F(ParameterBarWindow, NarrowBarKeepsEveryValueWholeInMoreRows) {
   ResetBarModel(1, 1);
   WriteRecord(kFrames, kRate, 1, [](int, std::int32_t f) -> std::int16_t {
     return static_cast<std::int16_t>(std::lround(400.0 * std::cos(2.0 * kPi * 10.0 * (f - 1) / kRate)));
@@ -632,29 +633,21 @@ TEST_F(ParameterBarWindow, NarrowPanelsElideWithTheirWholeTextInTheTip) {
   FreqOneGarmonic = 10.0;
   AccountActiveChannel();
   KeyedStatusBar* bar = v->StatusBarParameter;
-  int elided = 0;
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);
     const QString key = QString::number(k);
     const QLabel* label = bar->Panel(key);
     ASSERT_TRUE(Shown(v, k));
-    // The last panel ends at the bar's end (the share is rounded).
-    if (k < 6) {
-      EXPECT_EQ(label->width(), bar->MinWidth(key));
-    }
-    EXPECT_LE(label->geometry().right(), bar->width());
-    if (label->text() == Panel(v, k)) {
-      EXPECT_LE(label->sizeHint().width(), label->width());
-      continue;
-    }
-    ++elided;
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
+    EXPECT_EQ(label->text(), Panel(v, k));
+    EXPECT_FALSE(bar->Elided(key));
     EXPECT_LE(label->sizeHint().width(), label->width());
-    EXPECT_EQ(label->toolTip(), bar->ToolTip(key) + u'\n' + Panel(v, k));
+    EXPECT_TRUE(bar->rect().contains(label->geometry()));
   }
-  // "ОУ (0-200Гц): 1000 / 1000 мкм " does not fit a sixth of 640 pixels.
-  EXPECT_GT(elided, 0);
-  EXPECT_NE(bar->Panel(QStringLiteral("1"))->text(), Panel(v, 1));
+  // "ОУ (0-200Гц): 1000 / 1000 мкм " does not fit a sixth of 640 pixels:
+  // two rows of 20 pixels, the picture below them.
+  EXPECT_GE(bar->Rows(), 2);
+  EXPECT_EQ(bar->height(), 20 * bar->Rows());
+  EXPECT_EQ(v->pctSignal->y(), bar->height() + 1);
 }
 
 // Pulses every 256 frames at 1,024 Hz: 4 Hz, 240 rpm; flow 240 / 60 x 0.5 +

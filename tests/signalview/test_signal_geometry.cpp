@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "core/modFormat.h"
@@ -132,6 +133,16 @@ TEST(SignalGeometry, ZeroLinePanel) {
   EXPECT_EQ(NextZeroLine(0, 400), 200);
   EXPECT_EQ(NextZeroLine(200, 401), 401);
   EXPECT_EQ(NextZeroLine(137, 400), 200);
+  // An odd height: the middle is where the placement puts one channel (half
+  // to even), and three steps from it go bottom, top, middle.
+  for (const int h : {439, 441, 437, 401}) {
+    SCOPED_TRACE(h);
+    const int middle = static_cast<int>(std::nearbyint(h / 2.0));
+    EXPECT_EQ(ZeroLineMiddle(h), middle);
+    EXPECT_EQ(NextZeroLine(middle, h), h);
+    EXPECT_EQ(NextZeroLine(h, h), 0);
+    EXPECT_EQ(NextZeroLine(0, h), middle);
+  }
 }
 
 TEST(SignalGeometry, MarkersCountWholeDays) {

@@ -202,9 +202,9 @@ TEST_F(SignalWindow, PanelButtons) {
   frmViewSignal* v = Open();
   SignalViewState& s = v->State();
   const std::int32_t h = s.PictureHeight;
-  ChannelY(1) = h / 2;
+  ChannelY(1) = signalgeo::ZeroLineMiddle(h);
   // Y0: middle, bottom, top, middle; with Shift every shown channel follows.
-  const std::int32_t want[] = {h, 0, h / 2};
+  const std::int32_t want[] = {h, 0, signalgeo::ZeroLineMiddle(h)};
   for (const std::int32_t y : want) {
     v->StatusBar1_MouseDown(1, 0);
     v->StatusBar1_PanelClick(QStringLiteral("Y0"));
@@ -311,8 +311,8 @@ TEST_F(SignalWindow, FreeAndTiedReadOuts) {
 
 TEST_F(SignalWindow, CursorReadOutsStayWholeInAHalfScreenWindow) {
   // 640 pixels: the signal window beside another on a 1280 pixel screen.
-  // The bar's texts need about twice that; the cursor's time and level keep
-  // theirs, the other panels shorten and carry their texts in their tips.
+  // The bar's texts need about twice that: every text stays whole, in more
+  // rows (the window lays itself out again once the texts have grown).
   frmViewSignal* v = Open(640, 400);
   SignalViewState& s = v->State();
   ChannelYm(1) = 1000;
@@ -325,6 +325,7 @@ TEST_F(SignalWindow, CursorReadOutsStayWholeInAHalfScreenWindow) {
   s.ActivePixelScale = 0.5;
   SetRadio(mnuSignalCursor, 0);
   v->pctSignal_MouseMove(0, 0, 100, 149.4f);
+  QCoreApplication::processEvents();
   KeyedStatusBar* bar = v->StatusBar1;
   ASSERT_EQ(bar->width(), 640);
   EXPECT_GT(bar->sizeHint().width(), 900);
@@ -337,20 +338,18 @@ TEST_F(SignalWindow, CursorReadOutsStayWholeInAHalfScreenWindow) {
     EXPECT_TRUE(label->isVisible());
   }
   EXPECT_EQ(Panel(v, "Level"), QStringLiteral("V: 101 мВ "));
-  // Every other panel lies inside the bar; one that shortened shows an
-  // ellipsis and its whole text in its tool tip.
-  int shortened = 0;
+  // Every other panel is whole too, inside the bar: the bar takes more
+  // rows, and the picture ends above it.
   for (const char* key :
        {"Dimension", "Scale", "Window", "Center", "Select", "SelectLen", "Y0", "BeginPoint", "SignalDataN"}) {
     SCOPED_TRACE(key);
     const QLabel* label = bar->Panel(QString::fromLatin1(key));
-    EXPECT_LE(label->geometry().right(), bar->width());
-    if (label->text() == bar->Text(QString::fromLatin1(key))) continue;
-    ++shortened;
-    EXPECT_TRUE(label->text().endsWith(QChar(0x2026)));
-    EXPECT_TRUE(label->toolTip().endsWith(u'\n' + bar->Text(QString::fromLatin1(key))));
+    EXPECT_TRUE(bar->rect().contains(label->geometry()));
+    EXPECT_EQ(label->text(), bar->Text(QString::fromLatin1(key)));
   }
-  EXPECT_GT(shortened, 0);
+  EXPECT_GE(bar->Rows(), 2);
+  EXPECT_EQ(bar->height(), bar->heightForWidth(640));
+  EXPECT_LE(v->pctSignal->geometry().bottom(), bar->y());
 }
 
 TEST_F(SignalWindow, SelectionByMouse) {

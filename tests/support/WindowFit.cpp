@@ -122,9 +122,22 @@ class Checker {
           cut > 0 ? QStringLiteral("cut by the window") : QStringLiteral("width"));
   }
 
+  // A status panel that holds a value shows its whole text, tool tip or
+  // not; only a free text (a path, a name) may shorten. The whole text of a
+  // shortened panel is the last line of its tool tip.
+  bool ValuePanelCut(const QLabel* l) {
+    if (!l->property("elided").toBool() || l->property("freeText").toBool()) return false;
+    const QString whole = l->toolTip().split(QLatin1Char('\n')).last();
+    const int need = TextWidth(l->fontMetrics(), whole);
+    const int avail = l->contentsRect().width() - 2 * l->margin();
+    Add(l, QString(), whole, std::max(1, need - avail), QStringLiteral("value cut"));
+    return true;
+  }
+
   void CheckLabel(const QLabel* l) {
     const QString text = PlainLabelText(l);
     if (text.trimmed().isEmpty()) return;
+    if (ValuePanelCut(l)) return;
     const QFontMetrics fm = l->fontMetrics();
     const QRect cr = l->contentsRect().adjusted(l->margin(), l->margin(), -l->margin(), -l->margin());
     int indent = l->indent();

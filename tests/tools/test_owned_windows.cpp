@@ -103,3 +103,35 @@ TEST(CentredPlace, OverTheOwnerAndInsideTheScreen) {
   for (const Case& c : cases)
     EXPECT_EQ(formhost::CentredPlace(c.owner, c.size, screen), c.at) << c.owner.x() << "," << c.size.width();
 }
+
+// A window built taller or wider than the screen's free area is made to fit
+// it, and moved inside it once shown.
+TEST(FittedFrame, NoLargerThanTheScreenAndInsideIt) {
+  const QRect screen(0, 0, 1280, 800);
+  struct Case {
+    QRect frame, fitted;
+  } cases[] = {
+      {{100, 50, 800, 600}, {100, 50, 800, 600}},   // fits: left alone
+      {{0, 0, 1248, 878}, {0, 0, 1248, 800}},       // too tall: as tall as the screen
+      {{200, 100, 1400, 700}, {0, 100, 1280, 700}},  // too wide: as wide, at the left edge
+      {{900, 500, 600, 400}, {680, 400, 600, 400}},  // sticking out: moved in
+      {{-50, -20, 300, 200}, {0, 0, 300, 200}},      // off the top left: moved in
+  };
+  for (const Case& c : cases) EXPECT_EQ(formhost::FittedFrame(c.frame, screen), c.fitted) << c.frame.width();
+  EXPECT_EQ(formhost::FittedFrame(QRect(5, 5, 2000, 2000), QRect()), QRect(5, 5, 2000, 2000));
+}
+
+// "Информация АЦП" is built some 730 pixels tall with its frame: on a lower
+// screen it is as tall as the screen lets it be, and its text scrolls.
+TEST_F(OwnedWindows, TheModuleInformationFitsTheScreen) {
+  // 1280 x 800 at 122 %.
+  const QRect screen(0, 0, 1049, 655);
+  formhost::StandInScreenArea(screen);
+  frmViewInfoADC* f = frmViewInfoADC::Show();
+  QCoreApplication::processEvents();
+  formhost::StandInScreenArea(QRect());
+  EXPECT_LE(f->frameGeometry().height(), screen.height());
+  EXPECT_LE(f->frameGeometry().width(), screen.width());
+  EXPECT_TRUE(screen.contains(f->frameGeometry())) << f->x() << "," << f->y();
+  frmViewInfoADC::Unload();
+}

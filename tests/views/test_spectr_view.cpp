@@ -46,7 +46,7 @@ TEST_F(SpectrFixture, PerLineMethodPutsTheSineAtItsColumnAndRow) {
 
   SpectrViewType = 0;  // bars
   QImage bars = Paint(740, 400);
-  EXPECT_TRUE(drawing::ColumnRun(bars, 195, 98, 399, Rgb(kTrace)));
+  EXPECT_TRUE(drawing::ColumnRun(bars, 195, 98, 398, Rgb(kTrace)));  // the frame over row 399
   EXPECT_FALSE(drawing::ColorAt(bars, 195, 97, Rgb(kTrace)));
   // The neighbouring lines hold nothing: their bars stay at the bottom.
   EXPECT_EQ(drawing::CountColor(bars, QRect(150, 0, 30, 397), Rgb(kTrace)), 0);
@@ -308,7 +308,7 @@ TEST_F(SpectrFixture, CompressedMethodPutsTheSineAtItsColumnAndRow) {
 
   SpectrViewType = 0;
   QImage bars = Paint(740, 400);
-  EXPECT_TRUE(drawing::ColumnRun(bars, 100, 148, 399, Rgb(kTrace)));
+  EXPECT_TRUE(drawing::ColumnRun(bars, 100, 148, 398, Rgb(kTrace)));
   EXPECT_FALSE(drawing::ColorAt(bars, 100, 147, Rgb(kTrace)));
   SpectrViewType = 1;
   QImage line = Paint(740, 400);
@@ -742,6 +742,23 @@ TEST_F(SpectrFixture, FrameHasAllFourSides) {
   frmCopy::Unload();
 }
 
+// The frame is drawn last: the bars along the bottom row, the lines and the
+// labels do not cover it, on the picture and in the window.
+TEST_F(SpectrFixture, FrameIsDrawnOverTheTraceOnAllFourSides) {
+  Record(8192, 8192, 5.0, 1200.0);
+  SpectrViewType = 0;  // bars: every column has one up from the bottom row
+  for (const bool window : {false, true}) {
+    SCOPED_TRACE(window ? "window" : "picture");
+    frmViewSpectr* w = window ? Open(500, 400) : nullptr;
+    const QImage image = window ? w->pctSpectr->Buffer() : Paint(500, 400);
+    ASSERT_EQ(image.size(), QSize(500, 400));
+    EXPECT_EQ(drawing::CountColor(image, QRect(499, 0, 1, 400), Rgb(kGrid)), 400);
+    EXPECT_EQ(drawing::CountColor(image, QRect(0, 399, 500, 1), Rgb(kGrid)), 500);
+    EXPECT_EQ(drawing::CountColor(image, QRect(0, 0, 1, 400), Rgb(kGrid)), 400);
+    EXPECT_EQ(drawing::CountColor(image, QRect(0, 0, 500, 1), Rgb(kGrid)), 500);
+  }
+}
+
 // The frequency labels at the widths the window gets (beside another
 // window on a 1280 pixel screen, its own size, full screen) and at both
 // fonts: those drawn stand at least a space apart; a label is left out only
@@ -813,8 +830,8 @@ TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
 // The window opens wide enough for its cross-hair's read-outs: a bound
 // cross-hair at a harmonic shows its frequency and level whole, and so do
 // the labels. At 640 pixels (beside another window on a 1280 pixel screen)
-// the labels give way first: each is down to its ellipsis before the level
-// shortens, and carries its whole text in its tip.
+// the bar takes a second row and the plot gives it the height: every text
+// stays whole.
 TEST_F(SpectrFixture, CrosshairReadOutsWholeAtTheOpeningSize) {
   Record(8192, 8192, 5.0, 1200.0);
   FreqOneGarmonic = 2.5;
@@ -841,16 +858,18 @@ TEST_F(SpectrFixture, CrosshairReadOutsWholeAtTheOpeningSize) {
   QCoreApplication::processEvents();
   w->FormResize();
   ASSERT_EQ(bar->width(), 640);
-  const QLabel* level = bar->Panel(QStringLiteral("Level"));
-  EXPECT_EQ(level->text(), bar->Text(QStringLiteral("Level")));
-  const QFontMetrics fm(level->font());
-  for (const char* key : {"Dimension", "Scale", "TypeDiagram", "BlockSizeFFT", "Units"}) {
-    SCOPED_TRACE(key);
-    const QLabel* label = bar->Panel(QString::fromLatin1(key));
-    EXPECT_EQ(label->text(), QString(QChar(0x2026)));
-    EXPECT_TRUE(label->toolTip().contains(bar->Text(QString::fromLatin1(key))));
+  EXPECT_GE(bar->Rows(), 2);
+  EXPECT_EQ(bar->height(), bar->heightForWidth(640));
+  EXPECT_EQ(bar->geometry().bottom(), w->height() - 1);
+  EXPECT_LE(w->pctSpectr->geometry().bottom(), bar->y() - 1);
+  for (int i = 0; i < bar->Count(); ++i) {
+    const QString key = bar->Key(i);
+    SCOPED_TRACE(key.toStdString());
+    const QLabel* label = bar->Panel(key);
+    EXPECT_EQ(label->text(), bar->Text(key));
+    EXPECT_GE(label->width(), label->sizeHint().width());
+    EXPECT_TRUE(bar->rect().contains(label->geometry()));
   }
-  EXPECT_GT(bar->Width(QStringLiteral("Cursor")), 300);
 }
 
 // ---- Screenshot ----------------------------------------------------------------------

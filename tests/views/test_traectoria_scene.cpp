@@ -172,8 +172,28 @@ TEST_F(OrbitFixture, RefusedPairsSayWhy) {
   EXPECT_FALSE(scene.axesOf.drawable);
   EXPECT_TRUE(HasText(scene, QStringLiteral("Траекторию невозможно построить по направлениям: ВБ-НБ")));
   EXPECT_TRUE(scene.trace.isEmpty());
-  // The horizontal axis has no sign: its labels read 0.
-  EXPECT_TRUE(HasText(scene, QPoint(160, 0), QStringLiteral("0")));
+  // The horizontal axis has no direction: no distances along it (no "0 0 0"),
+  // the vertical axis keeps its own.
+  for (const TraectoriaText& t : scene.texts) EXPECT_NE(t.text, QStringLiteral("0")) << t.topLeft.x();
+  EXPECT_TRUE(HasText(scene, QPoint(0, 160), QStringLiteral("40")));
+  // Long directions: the refusal is broken into lines that the plot holds
+  // whole, and says everything.
+  ChannelDirect(1) = QStringLiteral("Вертикальное");
+  ChannelDirect(2) = QStringLiteral("Горизонтальное");
+  scene = Build(Square());
+  const QFontMetrics fm(drawing::PinnedFont());
+  QStringList said;
+  for (const TraectoriaText& t : scene.texts) {
+    if (t.text.size() > 2 && t.text.at(0).isLetter()) {  // the message, not the grid or the sides
+      said << t.text;
+      EXPECT_GE(t.topLeft.x(), 0) << t.text.toStdString();
+      EXPECT_LE(t.topLeft.x() + fm.horizontalAdvance(t.text), 400) << t.text.toStdString();
+    }
+  }
+  EXPECT_EQ(said.join(u' '),
+            QStringLiteral("Траекторию невозможно построить по направлениям: Вертикальное-Горизонтальное"));
+  EXPECT_GT(said.size(), 1);
+  ChannelDirect(1) = QStringLiteral("ВБ");
   // Channels of different types: no orbit pair.
   ChannelDirect(2) = QStringLiteral("ЛБ");
   ChannelType(2) = 1;
@@ -220,6 +240,13 @@ TEST_F(OrbitFixture, DartWhenTheCentreIsOffThePlot) {
   ASSERT_TRUE(scene.dart.shown);
   EXPECT_EQ(scene.dart.left[4], QPoint(230, 200));
   EXPECT_EQ(scene.dartLabel.text, QStringLiteral("Центр траектории"));
+  // The label keeps clear of the dart and inside the plot.
+  const QFontMetrics fm(drawing::PinnedFont());
+  const QRect label(scene.dartLabel.topLeft, QSize(fm.horizontalAdvance(scene.dartLabel.text), fm.height()));
+  for (const auto* side : {&scene.dart.left, &scene.dart.right})
+    for (const QPoint& p : *side) EXPECT_FALSE(label.contains(p)) << p.x() << "," << p.y();
+  EXPECT_GE(label.top(), 0);
+  EXPECT_LE(label.bottom(), 400);
   const QImage image = Paint(scene);
   EXPECT_TRUE(drawing::ColorAt(image, 170, 195, QColor(0, 255, 255)));
   EXPECT_FALSE(Build(Square()).dart.shown);

@@ -78,6 +78,7 @@ frmServiceDetectSensor::frmServiceDetectSensor(QWidget* owner)
   StatusBar = new KeyedStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->AddPanel(QStringLiteral("Info"), QString(), KeyedStatusBar::Size::Spring);
+  StatusBar->SetFreeText(QStringLiteral("Info"));  // a message
 
   auto* fields = new QGridLayout;
   fields->addWidget(new QLabel(QStringLiteral("Канал №"), this), 0, 0);

@@ -318,6 +318,10 @@ void PaintSpectra(QPainter& p, const CascadePicture& c) {
 
 }  // namespace
 
+std::int32_t CascadePicture::SpectraDrawn() const {
+  return full && spectra ? std::clamp(spectra->blocks, 0, N) : 0;
+}
+
 std::int32_t CascadePicture::AxisX() const { return originX - kM; }
 std::int32_t CascadePicture::AxisY() const { return H - originY - kM; }
 

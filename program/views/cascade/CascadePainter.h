@@ -30,6 +30,8 @@ struct CascadePicture {
   bool full = false;
 
   std::int32_t N = 0;  // panels
+  // The spectra the picture draws: N, or fewer blocks where there are fewer.
+  std::int32_t SpectraDrawn() const;
   std::int32_t originX = 0;
   std::int32_t originY = 0;
   std::int32_t cells = 0;      // cells of the frequency axis (10, 19, 28 or 37)

@@ -20,6 +20,9 @@ struct CascadeState {
   // as last computed.
   std::int32_t BlockLength = 0;
   std::int32_t CascadeMax = 0;
+  // The spectra the last build drew (fewer than N where the record holds
+  // fewer measured blocks).
+  std::int32_t SpectraDrawn = 0;
 };
 
 namespace cascade {
@@ -32,7 +35,7 @@ inline constexpr std::int32_t kMostSpectra = 32;
 inline constexpr double kDefaultXc = 1.4;
 inline constexpr double kDefaultYc = 1.9;
 
-// "Каскад спектров (Спектров: 4)".
+// "Каскад спектров (Спектров: 4)", n the spectra drawn.
 QString CaptionText(std::int32_t n);
 
 // A stored origin ratio: the number the text holds when it is a number

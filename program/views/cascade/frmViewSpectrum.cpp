@@ -89,6 +89,7 @@ frmViewSpectrum::frmViewSpectrum(QWidget* /*owner*/)
   StatusBar1->SetText(QStringLiteral("Units"), QStringLiteral("f, Гц"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key) { StatusBar1_PanelClick(key); });
+  connect(StatusBar1, &KeyedStatusBar::RowsChanged, this, [this] { FormResize(); }, Qt::QueuedConnection);
 
   RegisterViewHook(ViewHook::SpectrumBuildCascadeSpectrum, this, [this](int) { BuildCascadeSpectrum(); });
   RegisterViewHook(ViewHook::SpectrumFormResize, this, [this](int) { FormResize(); });
@@ -110,7 +111,7 @@ frmViewSpectrum::~frmViewSpectrum() { UnregisterViewHooksOf(this); }
 QIcon frmViewSpectrum::PlusIcon() { return SignIcon(true); }
 QIcon frmViewSpectrum::MinusIcon() { return SignIcon(false); }
 
-void frmViewSpectrum::OutCaption() { setWindowTitle(cascade::CaptionText(State.SpectrumCount)); }
+void frmViewSpectrum::OutCaption() { setWindowTitle(cascade::CaptionText(State.SpectraDrawn)); }
 
 void frmViewSpectrum::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
@@ -121,7 +122,7 @@ void frmViewSpectrum::FormResize() {
   const bool statusBar = Checked(mnuSpectrumStatusBar);
   StatusBar1->setVisible(statusBar);
   const int toolbarHeight = Toolbar->sizeHint().height();
-  const int statusHeight = statusBar ? StatusBar1->sizeHint().height() : 0;
+  const int statusHeight = statusBar ? StatusBar1->heightForWidth(width()) : 0;
   Toolbar->setGeometry(0, 0, width(), toolbarHeight);
   if (statusBar) StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
   // A side of 3000 twips or less keeps the picture's former size there.
@@ -177,6 +178,8 @@ void frmViewSpectrum::BuildCascadeSpectrum() {
   if (State.PictureWidth < kSmallestPicture || State.PictureHeight < kSmallestPicture) return;
   PrepareSpectra();
   const CascadePicture picture = CascadePictureOf(State, spectra_, ColorGrid);
+  State.SpectraDrawn = picture.SpectraDrawn();
+  OutCaption();
   // The background and the frame work come from the kept image when they
   // are what it shows; the spectra are drawn over them on every build.
   QImage& buffer = pctSpectrum->Buffer();

@@ -1,6 +1,8 @@
 #include "views/orbit/TraectoriaScene.h"
 
 #include <QFontMetrics>
+#include <QRect>
+#include <QStringList>
 #include <algorithm>
 #include <cmath>
 
@@ -21,9 +23,23 @@ constexpr double kTwoPi = 6.28318530716;
 // Marks the phase-mark table can hold.
 constexpr std::int32_t kMarkSlots = 10001;
 
+// A message across the plot, a third of the way down: broken at its spaces
+// into lines that fit the plot's width, each line centred.
 void Centred(TraectoriaScene& s, const QFontMetrics& fm, const QString& text) {
-  s.texts.push_back(
-      {QPoint(CLng((s.W - fm.horizontalAdvance(text)) * 0.5), CLng((s.H - fm.height()) / 3.0)), text});
+  QStringList lines;
+  for (const QString& word : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    const QString longer = lines.isEmpty() ? word : lines.last() + QLatin1Char(' ') + word;
+    if (!lines.isEmpty() && fm.horizontalAdvance(longer) <= s.W)
+      lines.last() = longer;
+    else
+      lines.append(word);
+  }
+  const int lh = fm.height();
+  int y = CLng((s.H - lh * static_cast<int>(lines.size())) / 3.0);
+  for (const QString& line : lines) {
+    s.texts.push_back({QPoint(std::max(0, CLng((s.W - fm.horizontalAdvance(line)) * 0.5)), y), line});
+    y += lh;
+  }
 }
 
 // The dotted grid every fifth of the scale from the origin, as far as the
@@ -35,13 +51,15 @@ void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics&
   const int lh = fm.height();
   const int sx = s.axesOf.sx, sy = s.axesOf.sy;
   auto label = [&](int sign, double L) { return ShortText(sign * L / divider); };
+  // An axis without a direction (a refused pair) has no distances to write.
+  const bool rowLabels = sy != 0, columnLabels = sx != 0;
   double L = CLng(fifth);
   for (int k = 1; k * g <= std::abs(st.OriginY) + H; ++k) {
     const double t = k * g;
     std::int32_t y = CLng(st.OriginY - t);
     if (y > 0 && y <= H) {
       s.grid.emplace_back(W, y, 0, y);
-      if (lh < y) {
+      if (rowLabels && lh < y) {
         const QString text = label(-sy, L);
         s.texts.push_back({QPoint(0, y), text});
         s.texts.push_back({QPoint(W - fm.horizontalAdvance(text), y), text});
@@ -50,7 +68,7 @@ void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics&
     y = CLng(st.OriginY + t);
     if (y > 0 && y <= H) {
       s.grid.emplace_back(W, y, 0, y);
-      if (y < H - lh) {
+      if (rowLabels && y < H - lh) {
         const QString text = label(sy, L);
         s.texts.push_back({QPoint(0, y - 12), text});
         s.texts.push_back({QPoint(W - fm.horizontalAdvance(text), y - 12), text});
@@ -65,7 +83,7 @@ void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics&
     if (x > 0 && x <= W) {
       s.grid.emplace_back(x, H, x, 0);
       const QString text = label(-sx, L);
-      if (fm.horizontalAdvance(text) / 2.0 < x) {
+      if (columnLabels && fm.horizontalAdvance(text) / 2.0 < x) {
         s.texts.push_back({QPoint(x, 0), text});
         s.texts.push_back({QPoint(x, H - lh), text});
       }
@@ -74,7 +92,7 @@ void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics&
     if (x > 0 && x <= W) {
       s.grid.emplace_back(x, H, x, 0);
       const QString text = label(sx, L);
-      if (x < W - fm.horizontalAdvance(text) / 2.0) {
+      if (columnLabels && x < W - fm.horizontalAdvance(text) / 2.0) {
         const int left = x - 5 * static_cast<int>(text.size());
         s.texts.push_back({QPoint(left, 0), text});
         s.texts.push_back({QPoint(left, H - lh), text});
@@ -227,9 +245,15 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
 
   s.dart = orbit::DirectionDart(s.centreX, s.centreY, W, H);
   if (s.dart.shown) {
+    // The label under the dart (above it where the plot ends first), clear
+    // of its arrow.
     const QString text = QStringLiteral("Центр траектории");
-    s.dartLabel = {
-        QPoint(CLng(W / 2.0 - fm.horizontalAdvance(text) / 2.0), CLng(H / 2.0 - fm.height() / 2.0)), text};
+    QRect mark;
+    for (const auto* side : {&s.dart.left, &s.dart.right})
+      for (const QPoint& p : *side) mark |= QRect(p, QSize(1, 1));
+    const int lh = fm.height();
+    const int y = mark.bottom() + 4 + lh <= H ? mark.bottom() + 4 : mark.top() - 4 - lh;
+    s.dartLabel = {QPoint(CLng(W / 2.0 - fm.horizontalAdvance(text) / 2.0), y), text};
   }
   return s;
 }

@@ -93,6 +93,8 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   StatusBar1->SetReadOut(QStringLiteral("Cursor"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key) { StatusBar1_PanelClick(key); });
+  // A read-out that takes another row makes the picture smaller.
+  connect(StatusBar1, &KeyedStatusBar::RowsChanged, this, [this] { Form_Resize(); }, Qt::QueuedConnection);
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -163,7 +165,7 @@ void frmViewTraectoria::FormResize() {
   const int sliderWidth = SliderV->sizeHint().width();
   const bool statusBar = Checked(mnuTraectoriaStatusBar);
   StatusBar1->setVisible(statusBar);
-  const int statusHeight = statusBar ? StatusBar1->sizeHint().height() : 0;
+  const int statusHeight = statusBar ? StatusBar1->heightForWidth(width()) : 0;
   const std::int32_t W = std::max(width() - bar - sliderWidth, 0);
   const std::int32_t H = std::max(height() - bar - bar - statusHeight, 0);
   State.PlotWidth = W;

@@ -189,7 +189,7 @@ void FormaRotorFrame::DrawBackground() { DrawBackgroundGradient(picture, setting
 void FormaRotorFrame::FormResize() {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->isMinimized()) return;
   if (isMinimized()) return;
-  const int barHeight = StatusBar->sizeHint().height();
+  const int barHeight = StatusBar->heightForWidth(width());
   const int hsHeight = HScroll->sizeHint().height();
   const int vsWidth = VScroll ? VScroll->sizeHint().width() : 0;
   const int innerW = width();

@@ -42,13 +42,14 @@ frmViewConsole::frmViewConsole(QWidget* /*owner*/) : QWidget(nullptr) {
   StatusBar = new KeyedStatusBar(this);
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->AddPanel(QStringLiteral("Title"), QString(), KeyedStatusBar::Size::Spring, 100);
+  StatusBar->SetFreeText(QStringLiteral("Title"));
 
   resize(sizeHint());
   if (!Host().AddView(this)) show();
 }
 
 void frmViewConsole::FormResize() {
-  const int barHeight = StatusBar->sizeHint().height();
+  const int barHeight = StatusBar->heightForWidth(width());
   const int h = kelvora::CLng(static_cast<double>(height()) - barHeight);
   txtConsole->resize(width(), h > 0 ? h : txtConsole->height());
   StatusBar->setGeometry(0, height() - barHeight, width(), barHeight);

@@ -29,6 +29,15 @@ void VerticalLines(QPainter& p, const std::vector<std::int32_t>& columns, std::i
   for (const std::int32_t x : columns) p.drawLine(x, 0, x, H);
 }
 
+// The frame on the picture's outermost pixels, all four sides inside it,
+// over everything else: drawn last by the backdrop and again over the trace.
+void Frame(QPainter& p, const SpectrScene& s) {
+  p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  p.setBrush(Qt::NoBrush);
+  p.setPen(SolidPen(s.gridColor));
+  p.drawRect(0, 0, s.W - 1, s.H - 1);
+}
+
 }  // namespace
 
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
@@ -58,11 +67,6 @@ void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
   }
   for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
 
-  // The frame on the picture's outermost pixels, all four sides inside it;
-  // the lines and the trace drawn later lie over it.
-  p.setPen(SolidPen(s.gridColor));
-  p.drawRect(0, 0, s.W - 1, s.H - 1);
-
   // Harmonic and probe lines; on the copy they are ANDed with the picture.
   if (s.maskLines) p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
   p.setPen(SolidPen(s.harmonicColor));
@@ -75,6 +79,7 @@ void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
     p.setPen(SolidPen(curve.color));
     p.drawPolyline(curve.points.data(), static_cast<int>(curve.points.size()));
   }
+  Frame(p, s);
   p.restore();
 }
 
@@ -88,6 +93,7 @@ void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
     p.drawLines(s.barLines.data(), static_cast<int>(s.barLines.size()));
   else
     p.drawPolyline(s.polyline);
+  Frame(p, s);
   p.restore();
 }
 

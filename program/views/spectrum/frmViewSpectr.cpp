@@ -130,6 +130,10 @@ void frmViewSpectr::BuildStatusBars() {
   StatusBar1->SetReadOut(QStringLiteral("Level"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key, Qt::MouseButton button) { StatusBar1_PanelClick(key, button); });
+  // A bar that takes another row (or gives one back) makes the plot smaller
+  // (or larger).
+  for (KeyedStatusBar* bar : {StatusBarParameter, StatusBar1})
+    connect(bar, &KeyedStatusBar::RowsChanged, this, [this] { FormResize(); }, Qt::QueuedConnection);
 }
 
 QSize frmViewSpectr::sizeHint() const {
@@ -166,13 +170,13 @@ void frmViewSpectr::FormResize() {
   int h = height();
   int top = 0;
   if (parameterBar) {
-    const int barHeight = StatusBarParameter->sizeHint().height();
+    const int barHeight = StatusBarParameter->heightForWidth(w);
     StatusBarParameter->setGeometry(0, 0, w, barHeight);
     h -= barHeight + 1;  // one pixel between the bar and the plot
     top = barHeight + 1;
   }
   if (infoBar) {
-    const int barHeight = StatusBar1->sizeHint().height();
+    const int barHeight = StatusBar1->heightForWidth(w);
     StatusBar1->setGeometry(0, height() - barHeight, w, barHeight);
     h -= barHeight;
   }

@@ -219,6 +219,18 @@ TEST_F(CascadeView, PlusAndMinusChangeTheNumberOfSpectra) {
   EXPECT_EQ(w->Spectra().blocks, 2);
 }
 
+// A record measured over three of its four blocks: three spectra are drawn,
+// and the caption counts those.
+TEST_F(CascadeView, TheCaptionCountsTheSpectraDrawn) {
+  FourBlocks();
+  SetSignalDataNRecorded(3 * 4096);
+  frmViewSpectrum* w = Open(W, H);
+  EXPECT_EQ(w->Spectra().blocks, 3);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 3)"));
+  w->Toolbar_ButtonClick(QStringLiteral("Minus"));  // two blocks of 8192: both measured in part
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: %1)").arg(w->Spectra().blocks));
+}
+
 // Picture coordinates of the picture box, as the widget gets them.
 void Mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
   QMouseEvent e(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);

@@ -28,6 +28,13 @@ std::size_t FloorPowerOfTwo(std::size_t n);
 // Smallest power of two not below n (1 for n = 0).
 std::size_t CeilPowerOfTwo(std::size_t n);
 
+// The points FFT(re, im, n, direction, m) transforms: the largest power of
+// two within both n and m, 0 when that is below 2 (nothing is transformed).
+inline long long TransformPoints(long long n, long long m) {
+  const long long within = n < m ? n : m;
+  return within >= 2 ? static_cast<long long>(FloorPowerOfTwo(static_cast<std::size_t>(within))) : 0;
+}
+
 // In-place unscaled transform of `length` points; length must be a power of
 // two (other lengths are ignored). inverse = false uses the kernel
 // e^(-2*pi*i*j*k/L).

@@ -16,13 +16,12 @@ using kelvora::kMaxFrames;
 KELVORA_API std::int32_t FFT(double* re, double* im, std::int32_t n, std::int32_t direction, std::int32_t m) {
   if (re == nullptr || im == nullptr) return 0;
   if (direction != 1 && direction != -1) return 0;
-  const std::int32_t length = n < m ? n : m;
-  if (length < 2) return 0;
   // Every caller means a power of two; any other length is cut down to the
   // largest power of two below it, so nothing outside the L points is
   // touched and the result is still a true DFT (of the first points).
-  const std::size_t points = kelvora::fft::FloorPowerOfTwo(static_cast<std::size_t>(length));
-  kelvora::fft::Transform(re, im, points, direction == -1);
+  const long long points = kelvora::fft::TransformPoints(n, m);
+  if (points == 0) return 0;
+  kelvora::fft::Transform(re, im, static_cast<std::size_t>(points), direction == -1);
   return 0;
 }
 

@@ -66,6 +66,56 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
 
 const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
 
+SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
+                              std::int32_t fftSize, std::int64_t room) {
+  // `resampled` points, point i from frame trunc(W0 + i * step) (accumulated;
+  // step = L0 / resampled) when the window starts at frame 1 or later, else
+  // frame W0 + i one for one.
+  SpectrumLayout out;
+  const std::int64_t windowLength = w1 - w0 + 1;
+  if (fftSize <= 0 || frames < 1) return out;
+  if (w0 >= 1) {
+    if (windowLength <= 16) return out;
+    out.copies = true;
+    const auto pow2 = static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
+    out.resampled = std::clamp<std::int64_t>(std::min<std::int64_t>(pow2, maxLength / 2), 0, room);
+  } else {
+    // A window from frame 0 (a mark at the very first frame): copied one for
+    // one; frame 0, which does not exist when counting from 1, reads as
+    // frame 1.
+    if (windowLength < 1) return out;
+    out.copies = true;
+    out.resampled = std::min<std::int64_t>(windowLength, room);
+  }
+  out.points = fft::TransformPoints(out.resampled, fftSize);
+  return out;
+}
+
+namespace {
+
+// What the last spectrum was laid out for.
+struct SpectrumNote {
+  std::int64_t w0 = 0, w1 = -1;
+  std::int32_t n = -1, fftSize = -1;
+  std::int64_t points = 0;
+};
+SpectrumNote g_spectrum;
+
+}  // namespace
+
+void NoteSpectrum(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize,
+                  std::int64_t points) {
+  g_spectrum = {w0, w1, n, fftSize, points};
+}
+
+std::int64_t SpectrumPointsOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize) {
+  const SpectrumNote& s = g_spectrum;
+  if (s.w0 == w0 && s.w1 == w1 && s.n == n && s.fftSize == fftSize) return s.points;
+  const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
+  const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{kMaxFrames} / 2, 0});
+  return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, room).points;
+}
+
 }  // namespace kelvora
 
 namespace {
@@ -244,27 +294,12 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const std::int32_t type = types != nullptr ? types[ch] : 0;
   const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0;
 
-  // The copy of the window: `resampled` points, point i from frame
-  // trunc(W0 + i * step) (accumulated; step = L0 / resampled) when the
-  // window starts at frame 1 or later, else frame W0 + i one for one.
+  // The copy of the window and the transform's length.
   const std::int64_t windowLength = w1 - w0 + 1;
-  std::int64_t resampled = 0;
-  bool copies = fftSize > 0 && frames >= 1;
-  if (copies && w0 >= 1) {
-    copies = windowLength > 16;
-    if (copies) {
-      const std::int64_t pow2 =
-          static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
-      resampled = std::min<std::int64_t>(pow2, maxLength / 2);
-      resampled = std::clamp<std::int64_t>(resampled, 0, room);
-    }
-  } else if (copies) {
-    // A window from frame 0 (a mark at the very first frame): copied one for
-    // one; frame 0, which does not exist when counting from 1, reads as
-    // frame 1.
-    copies = windowLength >= 1;
-    if (copies) resampled = std::min<std::int64_t>(windowLength, room);
-  }
+  const kelvora::SpectrumLayout layout = kelvora::LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
+  kelvora::NoteSpectrum(w0, w1, n, fftSize, layout.points);
+  const std::int64_t resampled = layout.resampled;
+  const bool copies = layout.copies;
   const bool stretched = w0 >= 1;
   const double step =
       resampled > 0 ? static_cast<double>(windowLength) / static_cast<double>(resampled) : 0.0;
@@ -273,10 +308,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // power of two within both; a real record of 16 points or more goes
   // through the real transform, the copy then laid out as its pairs
   // (point 2j in re[j], point 2j + 1 in im[j]) up to that length.
-  const std::int64_t within = std::min<std::int64_t>(resampled, fftSize);
-  const std::int64_t transformed =
-      within >= 2 ? static_cast<std::int64_t>(kelvora::fft::FloorPowerOfTwo(static_cast<std::size_t>(within)))
-                  : 0;
+  const std::int64_t transformed = layout.points;
   const bool real = copies && compute != 0 && transformed >= kRealMinLength;
   const std::int64_t packed = real ? transformed : 0;
   const std::int64_t wanted = copies ? resampled : 0;

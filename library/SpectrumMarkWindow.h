@@ -54,4 +54,29 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
 // The mark window left by the last FindMarkWindow call.
 const MarkWindow& CurrentMarkWindow();
 
+// How the spectrum of a mark window W0..W1 is laid out: `resampled` points
+// copied from the window (stretched onto a power of two when W0 >= 1, one
+// for one from frame 0) and the `points` the transform runs over, the
+// largest power of two within both that and the FFT size. frames: the
+// record's frames; room: the elements the work arrays hold. No copy (points
+// and resampled 0) without an FFT size, a record or a long enough window.
+struct SpectrumLayout {
+  bool copies = false;  // the window is copied at all
+  std::int64_t resampled = 0;
+  std::int64_t points = 0;
+};
+SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
+                              std::int32_t fftSize, std::int64_t room);
+
+// Notes the layout of the spectrum just taken (AccountSpectrFull).
+void NoteSpectrum(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize,
+                  std::int64_t points);
+
+// The number of points the last spectrum (AccountSpectrFull) of the mark
+// window W0..W1, with n frames and that FFT size, was transformed over: its
+// line k holds amplitude x points / 2 of a sine of k cycles over the
+// window. A spectrum of another window (or none yet) counts as laid out
+// with the signal array's capacity as the maximum length.
+std::int64_t SpectrumPointsOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize);
+
 }  // namespace kelvora

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "FftEngine.h"
 #include "SampleScale.h"
 #include "Spectrum.h"
 #include "SpectrumMarkWindow.h"
@@ -199,11 +200,12 @@ KELVORA_API std::int32_t AccountVolumeField(
     }
     return 0;
   }
-  const std::int64_t windowLength =
-      std::max<std::int64_t>(static_cast<std::int64_t>(window.end) - window.begin + 1, 1);
-  const auto e =
-      static_cast<std::int32_t>(std::trunc(std::log(static_cast<double>(windowLength)) / std::log(2.0) + 1));
-  const std::int64_t fill = std::max<std::int64_t>(size / (std::int64_t{1} << std::clamp(e, 0, 62)), 1);
+  // A sine of amplitude A on a line of the spectrum holds A x points / 2
+  // there, points being the length the spectrum was transformed over (the
+  // window stretched onto a power of two, within the FFT size); the rebuilt
+  // band, a one-sided inverse transform, then swings A x points.
+  const std::int64_t points = kelvora::SpectrumPointsOf(window.begin, window.end, n, fftSize);
+  const double bandScale = points > 0 ? 2.0 * k / static_cast<double>(points) : 0.0;
 
   // Band limits in lines: keep..keepEnd of each band.
   const std::int64_t line1 = FixLng(1.0 / freqStep);
@@ -212,6 +214,10 @@ KELVORA_API std::int32_t AccountVolumeField(
   const std::int64_t keepFrom[kBands] = {0, line1 + 1, line30 + 1};
   const std::int64_t keepTo[kBands] = {line1, line30, line200};
   const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
+  // The inverse transform runs over the largest power of two within N and
+  // the FFT size: the rebuilt band is that long, the rest of the work arrays
+  // is no part of it.
+  const std::int64_t rebuilt = kelvora::fft::TransformPoints(size, fftSize);
 
   for (std::int32_t b = 1; b <= kBands; ++b) {
     std::memcpy(workRe, spectrRe, bytes);
@@ -222,26 +228,25 @@ KELVORA_API std::int32_t AccountVolumeField(
     FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
     const double* y = workRe;
 
-    const double swing =
-        b == 3 ? SwingValues(y, size / 4, size - size / 4 - 1, size) : SwingValues(y, 0, size - 1, size);
-    maxValues[b] = FixLng(2.0 * swing * k / static_cast<double>(size) * static_cast<double>(fill));
+    const double swing = b == 3 ? SwingValues(y, rebuilt / 4, rebuilt - rebuilt / 4 - 1, rebuilt)
+                                : SwingValues(y, 0, rebuilt - 1, rebuilt);
+    maxValues[b] = FixLng(swing * bandScale);
 
     if (rev.count == 1) {
       meanValues[b] = maxValues[b];
     } else if (b == 1) {
       // The slow band: mean swing of the three thirds of the rebuilt signal.
-      const std::int64_t third = size / 3;
+      const std::int64_t third = rebuilt / 3;
       double sum = 0.0;
-      for (std::int64_t s = 0; s < 3; ++s) sum += SwingValues(y, s * third, (s + 1) * third - 1, size);
-      meanValues[b] = FixLng(sum / 3.0 * 2.0 * k / static_cast<double>(size) * static_cast<double>(fill));
+      for (std::int64_t s = 0; s < 3; ++s) sum += SwingValues(y, s * third, (s + 1) * third - 1, rebuilt);
+      meanValues[b] = FixLng(sum / 3.0 * bandScale);
     } else {
       // Mean swing per revolution, the marks used as indexes into the rebuilt signal.
       double sum = 0.0;
       for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
         sum += SwingValues(y, rev.Begin(m), rev.End(m), size);
       }
-      meanValues[b] =
-          FixLng(sum / rev.count * 2.0 * k / static_cast<double>(size) * static_cast<double>(fill));
+      meanValues[b] = FixLng(sum / rev.count * bandScale);
     }
   }
   // 3.4 The work arrays are left holding the spectrum again.

@@ -25,7 +25,8 @@ constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 valu
 // marks; value list (out, kVolumeListEntries entries).
 // Values are physical units truncated toward zero, K = 1.25 / sensitivity /
 // 4^gain code per code; index 0 is the whole signal, 1..3 the bands 0..1,
-// 1..30 and 30..200 Hz; a runout channel uses index 1. A sensitivity of 0
+// 1..30 and 30..200 Hz, each band scaled by the number of points the
+// spectrum was transformed over; a runout channel uses index 1. A sensitivity of 0
 // gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.

@@ -32,6 +32,7 @@
 int main(int argc, char** argv) {
   PreferX11UnderWayland();
   QApplication app(argc, argv);
+  UseCNumericConvention();
   LoadQtTranslations();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_PROGRAM_VERSION));

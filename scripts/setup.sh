@@ -9,7 +9,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   clang libclang-rt-14-dev
   libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl libreoffice-calc-nogui
-  fonts-dejavu-core fonts-liberation qt6-translations-l10n
+  fonts-dejavu-core fonts-liberation qt6-translations-l10n locales
 )
 
 missing=()
@@ -28,4 +28,16 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -qq
   apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# The engineers' locale: the tests write and read files under it too.
+if ! locale -a 2>/dev/null | grep -qix 'ru_RU\.utf-\?8'; then
+  if [[ $(id -u) -ne 0 ]]; then
+    echo "setup: the ru_RU.UTF-8 locale is missing and needs root to generate" >&2
+    exit 1
+  fi
+  echo "setup: generating the ru_RU.UTF-8 locale"
+  sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -qx 'ru_RU.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >>/etc/locale.gen
+  locale-gen >/dev/null
 fi

@@ -13,6 +13,13 @@ trap 'rm -rf "$LOG_DIR"' EXIT
 export KELVORA_LOG_DIR="$LOG_DIR"
 (cd "$BUILD_DIR" && ctest --output-on-failure --timeout 600 -j "$(nproc)")
 
+# The tests of what writes and reads files (reports, data files) again under
+# the engineers' locale, ru_RU.UTF-8 (setup makes it): the numbers in the
+# files keep their point, and the workbooks are read back by openpyxl. (The
+# hostile and very large files tell nothing more here.)
+(cd "$BUILD_DIR" && KELVORA_TEST_LOCALE=ru_RU.UTF-8 ctest --output-on-failure --timeout 600 -j "$(nproc)" \
+  -L files -E 'HostileFiles|Above4GiB|FuzzSeeds')
+
 # The library's tests again under the address and undefined-behaviour
 # sanitizers (gcc), and beside them the program's tests of the settings
 # store, the data files and acquisition (all but the one that starts the

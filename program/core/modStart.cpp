@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QWidget>
 #include <array>
+#include <clocale>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -162,6 +163,8 @@ bool LoadQtTranslations() {
   (void)translator.release();  // the application owns it
   return true;
 }
+
+void UseCNumericConvention() { std::setlocale(LC_NUMERIC, "C"); }
 
 QByteArray ChoosePlatform(const QByteArray& waylandDisplay, const QByteArray& display,
                           const QByteArray& qpaPlatform) {

@@ -44,6 +44,15 @@ void StartProgram();
 // language.
 bool LoadQtTranslations();
 
+// Numbers in the C library's convention (a point before the decimals)
+// whatever the user's locale: the application takes the whole C locale from
+// the environment when it is built, and what the C library formats goes
+// into files (the workbook writer's margins, widths and cell values) whose
+// formats know only the point. Qt's own locale, which the numbers shown to
+// the engineer follow, is left as it is. Call right after the application
+// is built.
+void UseCNumericConvention();
+
 // The platform plug-in the program asks Qt for, decided before the
 // application is built from the session's environment: under a Wayland
 // session that also offers an X display (XWayland) "xcb", since the program

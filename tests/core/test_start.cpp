@@ -14,7 +14,11 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <clocale>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -253,6 +257,23 @@ TEST_F(VersionCheck, OtherVersionsGiveWarnings) {
 }
 
 // ---- Command line -------------------------------------------------------------------------
+
+// Under the engineers' locale, as the application takes it from the
+// environment, what the C library formats or reads for the files keeps the
+// point; the rest of the locale stays the user's.
+TEST(NumericConvention, CNumbersUnderTheRussianLocale) {
+  const std::string saved = std::setlocale(LC_ALL, nullptr);
+  ASSERT_NE(std::setlocale(LC_ALL, "ru_RU.UTF-8"), nullptr) << "scripts/setup.sh makes the locale";
+  char text[16];
+  std::snprintf(text, sizeof text, "%g", 0.7);
+  EXPECT_STREQ(text, "0,7");
+  UseCNumericConvention();
+  std::snprintf(text, sizeof text, "%g", 0.7);
+  EXPECT_STREQ(text, "0.7");
+  EXPECT_EQ(std::strtod("29.7109375", nullptr), 29.7109375);
+  EXPECT_STREQ(std::setlocale(LC_CTYPE, nullptr), "ru_RU.UTF-8");
+  std::setlocale(LC_ALL, saved.c_str());
+}
 
 TEST(CommandLine, QuotesAndBlanks) {
   struct Case {

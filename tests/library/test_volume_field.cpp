@@ -2,9 +2,11 @@
 // and the frequency bands of a vibration-displacement channel.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "Kelvora.h"
@@ -177,4 +179,99 @@ TEST(AccountVolumeField, MoreThanAThousandRevolutionsAreNotListed) {
   EXPECT_EQ(fd.list[0], 0.0);
   EXPECT_EQ(fd.meanV[0], fd.maxV[0]);
   EXPECT_EQ(fd.sko, 0.0);
+}
+
+namespace {
+
+// One case of the band table: a record of n frames at `rate` Hz, the view
+// (frames from 1), the phase marks every `markEvery` frames from frame 1
+// (none for 0) and the FFT block size.
+struct BandCase {
+  const char* name;
+  std::int32_t n;
+  std::int32_t rate;
+  std::int32_t viewBegin;
+  std::int32_t viewEnd;
+  std::int32_t markEvery;
+  std::int32_t fftSize = 1048576;
+};
+
+// The analysis window: from the first mark in [viewBegin, viewEnd) to the
+// last in (viewBegin, viewEnd], the view itself without such a pair.
+std::pair<std::int64_t, std::int64_t> WindowOf(const BandCase& c, const std::vector<std::int32_t>& marks) {
+  std::int64_t first = -1, last = -1;
+  for (const std::int32_t m : marks) {
+    if (first < 0 && m >= c.viewBegin && m < c.viewEnd) first = m;
+    if (m > c.viewBegin && m <= c.viewEnd) last = m;
+  }
+  if (first < 0 || last <= first) return {c.viewBegin, c.viewEnd};
+  return {first, last};
+}
+
+}  // namespace
+
+// Three sines of known peak-to-peak value, one in each band (3,000 near
+// 0.5 Hz, 2,000 near 10 Hz, 4,000 near 40 Hz, each a whole number of
+// cycles over the analysis window, or over the FFT block when that is
+// shorter), through the spectrum as the program
+// takes it and the band values over the same window: the values are the
+// sines' whatever the record's length, the window, the marks or the rate
+// (a whole-file view decimated 1:8 runs at an eighth of the rate).
+TEST(AccountVolumeField, BandValuesOfSinesOverEveryWindow) {
+  constexpr std::int32_t kRate = 8192, kRev = 4096;  // 2 revolutions per second
+  constexpr double kAmplitude[3] = {1500.0, 1000.0, 2000.0};
+  constexpr double kHz[3] = {0.5, 10.0, 40.0};
+  std::vector<BandCase> cases;
+  for (const std::int32_t n : {65536, 524288, 1048576}) {
+    for (const std::int32_t every : {0, kRev}) {
+      cases.push_back({"whole", n, kRate, 1, n, every});
+      cases.push_back({"half", n, kRate, 1, n / 2, every});
+      cases.push_back({"quarter", n, kRate, n / 4 + 1, n / 2, every});
+      cases.push_back({"odd", n, kRate, 1001, 1001 + 3 * (n / 8), every});
+    }
+    cases.push_back({"decimated 1:8", n, kRate / 8, 1, n, 0});
+  }
+  cases.push_back({"FFT block of N/8", 65536, kRate, 1, 65536, 0, 8192});
+  std::vector<std::int16_t> codes;
+  std::vector<double> re, im, reCopy, imCopy, amplitude, workRe, workIm;
+  std::array<float, 32> ku{};
+  ku.fill(1.25f);  // one unit per code
+  std::array<std::int32_t, 32> gain{}, types{}, zero{};
+  types[0] = 1;  // vibration displacement
+  for (const BandCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.name << ", N = " << c.n << ", marks every " << c.markEvery);
+    std::vector<std::int32_t> marks;
+    for (std::int32_t m = 1; c.markEvery > 0 && m <= c.n; m += c.markEvery) marks.push_back(m);
+    const auto [w0, w1] = WindowOf(c, marks);
+    const double length = static_cast<double>(std::min<std::int64_t>(w1 - w0 + 1, c.fftSize));
+    codes.assign(static_cast<std::size_t>(c.n) * 32, 0);
+    double cycles[3];
+    for (int b = 0; b < 3; ++b) cycles[b] = std::round(kHz[b] * length / c.rate);
+    for (std::int32_t f = 1; f <= c.n; ++f) {
+      double x = 0.0;
+      for (int b = 0; b < 3; ++b) x += kAmplitude[b] * std::sin(kTwoPi * cycles[b] * (f - w0) / length + 0.3);
+      codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(std::lround(x));
+    }
+    for (auto* v : {&re, &im, &reCopy, &imCopy, &amplitude, &workRe, &workIm}) v->assign(c.n, 0.0);
+    double step = 0.0;
+    std::int32_t lines = 0, maximum = 0;
+    const auto markCount = static_cast<std::int32_t>(marks.size());
+    const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
+    AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, c.viewBegin,
+                      c.viewEnd, 1048576, c.n, codes.data(), 1, zero.data(), types.data(), 1, c.fftSize,
+                      &step, c.rate, &lines, &maximum, ku.data(), markCount, markData, 1);
+    std::array<std::int32_t, 4> maxV{}, meanV{};
+    std::array<double, 1002> list{};
+    double sko = 0.0;
+    AccountVolumeField(1, ku.data(), gain.data(), types.data(), c.viewBegin, c.viewEnd, 0, 0, codes.data(),
+                       maxV.data(), meanV.data(), &sko, c.n, workRe.data(), workIm.data(), reCopy.data(),
+                       imCopy.data(), step, lines, 0.0, c.fftSize, markCount, markData, list.data());
+    for (int b = 1; b <= 3; ++b) {
+      const double expected = 2.0 * kAmplitude[b - 1];
+      EXPECT_NEAR(maxV[b], expected, 0.015 * expected) << "band " << b;
+      if (marks.empty()) {
+        EXPECT_EQ(meanV[b], maxV[b]) << "band " << b;
+      }
+    }
+  }
 }

@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/modDialogs.h"
+#include "core/modStart.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -28,7 +29,13 @@ int main(int argc, char** argv) {
   dirs.close();
   qputenv("XDG_CONFIG_HOME", config.toLocal8Bit());
   qputenv("KELVORA_TEST_HOME", settingsDir.path().toLocal8Bit());
+  // ctest runs every test under LC_ALL=C; KELVORA_TEST_LOCALE names another
+  // locale for a run (the engineers' ru_RU.UTF-8), taken up by the
+  // application as the user's.
+  const QByteArray testLocale = qgetenv("KELVORA_TEST_LOCALE");
+  if (!testLocale.isEmpty()) qputenv("LC_ALL", testLocale);
   QApplication app(argc, argv);
+  UseCNumericConvention();  // as the program does
   dialogs::Script::Enable();
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();

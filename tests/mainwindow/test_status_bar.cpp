@@ -127,7 +127,12 @@ TEST_F(MainStatusBar, PathPanelKeepsItsWidthTheOthersShorten) {
   EXPECT_GE(file->width(), 200);
   EXPECT_LE(file->geometry().right(), bar()->width());
   EXPECT_TRUE(file->isVisible());
-  EXPECT_EQ(file->toolTip().section(u'\n', 0, 1), QStringLiteral("Файл данных\n") + PathFileData);
+  // The path is shown whole where its row holds it, else shortened with the
+  // whole path in its tip.
+  if (Text("FileData") == PathFileData)
+    EXPECT_EQ(file->toolTip(), QStringLiteral("Файл данных"));
+  else
+    EXPECT_EQ(file->toolTip().section(u'\n', 0, 1), QStringLiteral("Файл данных\n") + PathFileData);
   int shortened = 0;
   for (const char* key :
        {"DateTime", "Station", "Agregat", "Mode", "Type", "Place", "Direction", "Volume", "SensorName"}) {

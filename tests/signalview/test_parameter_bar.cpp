@@ -632,6 +632,8 @@ TEST_F(ParameterBarWindow, NarrowBarKeepsEveryValueWholeInMoreRows) {
   frmViewSignal* v = OpenWithBar(640, 420);
   FreqOneGarmonic = 10.0;
   AccountActiveChannel();
+  // The view lays itself out again at the next turn of the event loop.
+  QCoreApplication::processEvents();
   KeyedStatusBar* bar = v->StatusBarParameter;
   for (int k = 1; k <= 6; ++k) {
     SCOPED_TRACE(k);

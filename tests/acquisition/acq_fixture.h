@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -66,8 +67,16 @@ inline void TurnUntilRefreshed() {
 }
 
 // Runs pump ticks until `done` holds (at most about `ms` milliseconds).
+// Sanitizer runs slow the module's threads several times over: they give a
+// whole-number scale for the waits in KELVORA_TEST_TIME_SCALE (1 when unset).
+inline int TestTimeScale() {
+  const char* text = std::getenv("KELVORA_TEST_TIME_SCALE");
+  const int scale = text ? std::atoi(text) : 1;
+  return scale >= 1 && scale <= 100 ? scale : 1;
+}
+
 inline bool TickUntil(const std::function<bool()>& done, int ms = 15000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * TestTimeScale();
   while (std::chrono::steady_clock::now() < end) {
     TimerRecord_Timer();
     if (done()) return true;

@@ -654,11 +654,12 @@ KELVORA_FFT_INLINE void SplitForward(T ar, T ai, T br, T bi, const T& wr, const 
 
 KELVORA_FFT_INLINE V4 Reversed(const V4& v) { return __builtin_shufflevector(v, v, 3, 2, 1, 0); }
 
-// Applies the split step to every pair (k, H - k), 0 < k < H/2, in place.
-KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw) {
-  const std::size_t mid = half / 2;
-  std::size_t k = 1;
-  for (; k + 4 <= mid; k += 4) {
+// Applies the split step to the pairs (k, H - k), from <= k < to
+// (0 < from, to <= H/2), in place.
+KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw,
+                                          std::size_t from, std::size_t to) {
+  std::size_t k = from;
+  for (; k + 4 <= to; k += 4) {
     // Lines k..k+3 and, mirrored, H-k-3..H-k.
     const std::size_t m = half - k - 3;
     const V4 ar = Load(re + k), ai = Load(im + k);
@@ -671,7 +672,7 @@ KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t ha
     Store(re + m, Reversed(yr));
     Store(im + m, Reversed(yi));
   }
-  for (; k < mid; ++k) {
+  for (; k < to; ++k) {
     const std::size_t m = half - k;
     double xr, xi, yr, yi;
     SplitForward(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
@@ -760,6 +761,12 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
 }
 
 double RealForward(double* re, double* im, std::size_t length) {
+  const double nyquist = RealForwardStart(re, im, length);
+  RealForwardSplit(re, im, length, 1, length / 4);
+  return nyquist;
+}
+
+double RealForwardStart(double* re, double* im, std::size_t length) {
   const std::size_t half = length / 2;
   Transform(re, im, half, false);
   // Line 0 and the Nyquist line are real: sum and difference of the even
@@ -767,11 +774,13 @@ double RealForward(double* re, double* im, std::size_t length) {
   const double nyquist = re[0] - im[0];
   re[0] = re[0] + im[0];
   im[0] = 0.0;
-  if (half >= 2) {
-    im[half / 2] = -im[half / 2];
-    SplitForwardPairs(re, im, half, TwiddlesFor(Log2(length)));
-  }
+  if (half >= 2) im[half / 2] = -im[half / 2];
   return nyquist;
+}
+
+void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to) {
+  if (length < 8 || from >= to) return;
+  SplitForwardPairs(re, im, length / 2, TwiddlesFor(Log2(length)), from, to);
 }
 
 }  // namespace kelvora::fft

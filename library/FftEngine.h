@@ -58,4 +58,14 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
 // The lines above length/2 are the conjugates: X[length-k] = conj X[k].
 double RealForward(double* re, double* im, std::size_t length);
 
+// RealForward in two steps, for a caller that uses lines as soon as they
+// are done (while they sit in the cache): RealForwardStart runs the
+// half-length transform and finishes lines 0 and length/4 (returning the
+// Nyquist line as RealForward does); RealForwardSplit then finishes the
+// pairs of lines k and length/2 - k for from <= k < to (1 <= from,
+// to <= length/4). Once every such pair is split the lines are RealForward's,
+// bit for bit, whatever the steps.
+double RealForwardStart(double* re, double* im, std::size_t length);
+void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to);
+
 }  // namespace kelvora::fft

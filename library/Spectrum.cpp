@@ -74,10 +74,11 @@ void ScaleFrame(std::int16_t* signal, std::int64_t frame, double w) {
   for (int c = 0; c < kChannels; ++c) f[c] = ScaleCode(f[c], w);
 }
 
-// amplitude[j] = k * |re[j] + i im[j]| for j < count; returns the largest
-// (0 for none, a NaN never counting), four lines at a time.
-KELVORA_CLONES double Amplitudes(const double* re, const double* im, double k, double* amplitude,
-                                 std::int32_t count) {
+}  // namespace
+
+// Four lines at a time.
+KELVORA_CLONES double kelvora::AmplitudeLines(const double* re, const double* im, double k, double* amplitude,
+                                              std::int32_t count) {
   typedef double V4 __attribute__((vector_size(32)));
   V4 largest4 = {0.0, 0.0, 0.0, 0.0};
   std::int32_t j = 0;
@@ -101,8 +102,7 @@ KELVORA_CLONES double Amplitudes(const double* re, const double* im, double k, d
   return largest;
 }
 
-// The factor from |X[k]| to a line's amplitude in the channel's units.
-double AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std::int32_t type) {
+double kelvora::AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std::int32_t type) {
   // A sensitivity of 0 (or not a number) counts as 1 mV per unit: the
   // amplitudes then stay in millivolts instead of becoming infinite.
   double sens = static_cast<double>(sensitivity);
@@ -116,8 +116,6 @@ double AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std
     k *= 0.707;  // vibration velocity: RMS
   return k;
 }
-
-}  // namespace
 
 KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int32_t first,
                                            std::int32_t points, std::int32_t channel, float sensitivity,
@@ -155,8 +153,8 @@ KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int3
     }
   }
   kelvora::fft::RealForward(re, im, static_cast<std::size_t>(points));
-  const double largest =
-      Amplitudes(re + 1, im + 1, AmplitudeFactor(points, half, sensitivity, type), amplitude, half - 1);
+  const double largest = kelvora::AmplitudeLines(
+      re + 1, im + 1, kelvora::AmplitudeFactor(points, half, sensitivity, type), amplitude, half - 1);
   if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
   return 0;
 }
@@ -188,8 +186,8 @@ KELVORA_API std::int32_t AccountSpectr(const double* re, const double* im, doubl
     if (maximum != nullptr) *maximum = 0;
     return 0;
   }
-  const double largest =
-      Amplitudes(re + 1, im + 1, AmplitudeFactor(m, half, sensitivity, type), amplitude, half - 1);
+  const double largest = kelvora::AmplitudeLines(
+      re + 1, im + 1, kelvora::AmplitudeFactor(m, half, sensitivity, type), amplitude, half - 1);
   if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
   return 0;
 }

@@ -56,3 +56,17 @@ KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int3
 // above its capacity) read as 0. Returns 0.
 KELVORA_API std::int32_t CopyData(double* output, const std::int16_t* signal, std::int32_t first,
                                   std::int32_t last, std::int32_t channel);
+
+namespace kelvora {
+
+// Library-internal (not exported): the amplitudes of AccountSpectr.
+// amplitude[j] = factor * |re[j] + i im[j]| for j < count, the one formula
+// every amplitude spectrum of the library takes; returns the largest (0 for
+// none, a NaN never counting).
+double AmplitudeLines(const double* re, const double* im, double factor, double* amplitude,
+                      std::int32_t count);
+// The factor from |X[k]| to a line's amplitude in the channel's units, for
+// AccountSpectr's m and H (at least 1).
+double AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std::int32_t type);
+
+}  // namespace kelvora

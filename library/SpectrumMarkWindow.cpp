@@ -16,6 +16,7 @@
 #include "Spectrum.h"
 #include "FftEngine.h"
 #include "VectorClones.h"
+#include "common/rounding.h"
 
 using kelvora::kChannels;
 using kelvora::kMaxFrames;
@@ -170,7 +171,10 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
   // are read side by side: each code takes a whole line of the record, and
   // four runs keep more lines on their way from memory at once than one.
   const std::int64_t length = w1 - w0 + 1;
-  if (wanted == length && packed == length && length % 8 == 0 && w0 >= 1 && w1 + 1 <= frames &&
+  auto at = [column, frames](std::int64_t f) {
+    return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];
+  };
+  if (wanted == length && packed == length && length % 8 == 0 && w0 >= 1 && w1 <= frames &&
       (!stretched || step == 1.0)) {
     const std::int16_t* first = column + (w0 - 1) * kChannels;
     const std::size_t quarter = static_cast<std::size_t>(length) / 8;
@@ -183,13 +187,11 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
         im[m] = b;
         sum += a + b;
       }
-    // The mean's frames are the window's shifted on by one.
-    return mean ? sum - first[0] + column[w1 * kChannels] : 0;
+    // The mean's frames are the window's shifted on by one (the last of
+    // them read as the record's last frame when the window ends there).
+    return mean ? sum - first[0] + at(w1 + 1) : 0;
   }
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
-  auto at = [column, frames](std::int64_t f) {
-    return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];
-  };
   std::int64_t sum = 0, emitted = 0;
   double p = static_cast<double>(w0);
   std::int64_t next = wanted > 0 ? w0 : kNone;  // frame of the next copied point
@@ -244,6 +246,72 @@ KELVORA_CLONES void MirrorSpectrum(double* re, double* im, std::size_t length, d
     reCopy[length - k] = r;
     imCopy[length - k] = i;
   }
+}
+
+typedef double V4 __attribute__((vector_size(32)));
+
+// re[length - k] = re[k], im[length - k] = -im[k] for k = from..to-1
+// (0 < from, to <= length / 2): the upper lines of a real record's spectrum
+// from the lower ones.
+KELVORA_CLONES void MirrorLines(double* re, double* im, std::size_t length, std::size_t from,
+                                std::size_t to) {
+  std::size_t k = from;
+  for (; k + 4 <= to; k += 4) {
+    // Lines k..k+3 go to length-k-3..length-k, in reverse.
+    V4 r, i;
+    std::memcpy(&r, re + k, sizeof r);
+    std::memcpy(&i, im + k, sizeof i);
+    r = __builtin_shufflevector(r, r, 3, 2, 1, 0);
+    i = -__builtin_shufflevector(i, i, 3, 2, 1, 0);
+    std::memcpy(re + length - k - 3, &r, sizeof r);
+    std::memcpy(im + length - k - 3, &i, sizeof i);
+  }
+  for (; k < to; ++k) {
+    re[length - k] = re[k];
+    im[length - k] = -im[k];
+  }
+}
+
+// The spectrum of a real record of `length` points after
+// fft::RealForwardStart (lines 0, H/2 and H in place, H = length / 2)
+// finished in one sweep: a few pairs of lines k and H - k at a time are
+// split, and while they sit in the level-1 cache their conjugates go to the
+// upper half (MirrorSpectrum), lines below `copies` (at most H + 1) to the
+// copies and lines 1..H-1 to the amplitudes (AccountSpectr with the factor
+// given). Returns the largest amplitude.
+double FinishRealSpectrum(double* re, double* im, std::size_t length, double* reCopy, double* imCopy,
+                          std::size_t copies, double factor, double* amplitude) {
+  constexpr std::size_t kPairs = 256;
+  const std::size_t half = length / 2, quarter = length / 4;
+  double largest = 0.0;
+  // Lines from..to-1, once split: copies, upper half, amplitudes.
+  auto lines = [&](std::size_t from, std::size_t to) {
+    if (from >= to) return;
+    if (from < copies) {
+      const std::size_t end = std::min(to, copies);
+      std::memcpy(reCopy + from, re + from, (end - from) * sizeof(double));
+      std::memcpy(imCopy + from, im + from, (end - from) * sizeof(double));
+    }
+    MirrorLines(re, im, length, from, to);
+    largest = std::max(largest, kelvora::AmplitudeLines(re + from, im + from, factor, amplitude + from - 1,
+                                                        static_cast<std::int32_t>(to - from)));
+  };
+  if (copies > 0) {
+    reCopy[0] = re[0];
+    imCopy[0] = im[0];
+  }
+  if (copies > half) {
+    reCopy[half] = re[half];
+    imCopy[half] = im[half];
+  }
+  for (std::size_t from = 1; from < quarter; from += kPairs) {
+    const std::size_t to = std::min(from + kPairs, quarter);
+    kelvora::fft::RealForwardSplit(re, im, length, from, to);
+    lines(from, to);
+    lines(half - to + 1, half - from + 1);
+  }
+  lines(quarter, quarter + 1);
+  return largest;
 }
 
 // Transforms shorter than this take the complex FFT.
@@ -343,36 +411,51 @@ KELVORA_API std::int32_t AccountSpectrFull(
     return 0;
   }
   const auto points = static_cast<std::int32_t>(resampled);
+  // The copies of the first `lines` parts; AccountSpectr writes amplitudes
+  // 0..H-2, H = min(fftSize, points) / 2.
+  const std::int64_t copied = std::min(lineCount, room);
+  const std::int32_t lineHalf = std::min(fftSize, points) / 2;
+  const std::int64_t amplitudes = std::max<std::int64_t>(lineHalf - 1, 0);
+  const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
+  std::int64_t made = 0;  // copies made with the spectrum
+  bool measured = false;  // amplitudes and maximum given
   if (real) {
     // The full spectrum of the `transformed` points: the lower half from
     // the real transform, the upper half its conjugates.
     ClearRange(im, transformed, cleared);
     const auto length = static_cast<std::size_t>(transformed);
     const std::size_t half = length / 2;
-    const double nyquist = kelvora::fft::RealForward(re, im, length);
-    re[half] = nyquist;
+    const bool lower = copied <= transformed / 2 + 1 && amplitudes == transformed / 2 - 1;
+    re[half] =
+        lower ? kelvora::fft::RealForwardStart(re, im, length) : kelvora::fft::RealForward(re, im, length);
     im[half] = 0.0;
-    MirrorSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(std::min(lineCount, room)));
+    if (lower) {
+      // The usual case: copies and amplitudes all of lower lines.
+      const double largest =
+          FinishRealSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(copied),
+                             kelvora::AmplitudeFactor(points, lineHalf, sensitivity, type), amplitude);
+      if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
+      made = copied;
+      measured = true;
+    } else {
+      MirrorSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(copied));
+      made = std::min(copied, transformed);
+    }
   } else {
     // The transform's imaginary input is zero, also where a window longer
     // than the record reaches past the n cleared elements.
     ClearRange(im, 0, std::max(cleared, transformed));
     FFT(re, im, points, 1, fftSize);
   }
-  // The copies of the first `lines` parts (those of the upper half of a
-  // real transform's spectrum made with it).
-  const std::int64_t copied = std::min(lineCount, room);
-  const std::int64_t made = real ? std::min(copied, transformed) : 0;
+  // The copies not made yet (those of the upper half of a real transform's
+  // spectrum made with it).
   std::memcpy(reCopy + made, re + made,
               static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
   std::memcpy(imCopy + made, im + made,
               static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
   ClearRange(reCopy, copied, cleared);
   ClearRange(imCopy, copied, cleared);
-  // AccountSpectr writes amplitudes 0..H-2, H = min(fftSize, points) / 2.
-  const std::int64_t amplitudes = std::max<std::int64_t>(std::min<std::int64_t>(fftSize, points) / 2 - 1, 0);
   ClearRange(amplitude, amplitudes, cleared / 2);
-  const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
-  AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  if (!measured) AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
   return 0;
 }

@@ -315,6 +315,43 @@ struct SpectrumCall {
   }
 };
 
+// The results of two AccountSpectrFull calls on the same arguments:
+// values that are not transform results are equal; the spectrum agrees to
+// rounding (the real-record transform takes other paths to it): the
+// rounding of any line is of the order of the largest line (line 0 of a
+// record far from zero), so that is the scale of the tolerance.
+void ExpectSameSpectrum(const SpectrumCall& ours, const SpectrumCall& theirs, const std::string& what) {
+  ASSERT_EQ(std::vector<std::int32_t>(ours.zero, ours.zero + kCh),
+            std::vector<std::int32_t>(theirs.zero, theirs.zero + kCh))
+      << what;
+  ASSERT_EQ(ours.step, theirs.step) << what;
+  ASSERT_EQ(ours.lines, theirs.lines) << what;
+  ASSERT_EQ(ours.maximum, theirs.maximum) << what;
+  double scale = 0.0, perLine = 0.0;
+  for (std::size_t i = 0; i < theirs.re.size(); ++i)
+    scale = std::max(scale, std::hypot(theirs.re[i], theirs.im[i]));
+  for (std::size_t i = 0; i + 1 < theirs.re.size() && i < theirs.amp.size(); ++i) {
+    const double x = std::hypot(theirs.re[i + 1], theirs.im[i + 1]);
+    if (x > 0 && theirs.amp[i] > 0 && theirs.amp[i] != 3.5) perLine = std::max(perLine, theirs.amp[i] / x);
+  }
+  const std::pair<const std::vector<double>*, const std::vector<double>*> arrays[] = {
+      {&ours.re, &theirs.re},
+      {&ours.im, &theirs.im},
+      {&ours.reCopy, &theirs.reCopy},
+      {&ours.imCopy, &theirs.imCopy},
+      {&ours.amp, &theirs.amp}};
+  for (const auto& [a, b] : arrays) {
+    const double tolerance = 1e-13 * scale * (b == &theirs.amp ? perLine : 1.0);
+    for (std::size_t i = 0; i < a->size(); ++i) {
+      if ((*b)[i] == 0.0 || (*b)[i] == 3.5) {
+        ASSERT_EQ((*a)[i], (*b)[i]) << what << " at " << i;
+      } else {
+        ASSERT_LE(std::fabs((*a)[i] - (*b)[i]), tolerance) << what << " at " << i;
+      }
+    }
+  }
+}
+
 TEST(FastPaths, SpectrumOverMarksGivesTheSameResults) {
   std::mt19937 gen(37);
   std::uniform_int_distribution<int> pick(0, 9);
@@ -362,43 +399,46 @@ TEST(FastPaths, SpectrumOverMarksGivesTheSameResults) {
     };
     run(ours, AccountSpectrFull);
     run(theirs, ref::AccountSpectrFull);
-    const std::string what = "round " + std::to_string(round);
-    ASSERT_EQ(std::vector<std::int32_t>(ours.zero, ours.zero + kCh),
-              std::vector<std::int32_t>(theirs.zero, theirs.zero + kCh))
-        << what;
-    ASSERT_EQ(ours.step, theirs.step) << what;
-    ASSERT_EQ(ours.lines, theirs.lines) << what;
-    ASSERT_EQ(ours.maximum, theirs.maximum) << what;
-    // Values that are not transform results are equal; the spectrum agrees
-    // to rounding (the real-record transform takes other paths to it): the
-    // rounding of any line is of the order of the largest line (line 0 of a
-    // record far from zero), so that is the scale of the tolerance.
-    double scale = 0.0, perLine = 0.0;
-    for (std::size_t i = 0; i < theirs.re.size(); ++i)
-      scale = std::max(scale, std::hypot(theirs.re[i], theirs.im[i]));
-    for (std::size_t i = 0; i + 1 < theirs.re.size() && i < theirs.amp.size(); ++i) {
-      const double x = std::hypot(theirs.re[i + 1], theirs.im[i + 1]);
-      if (x > 0 && theirs.amp[i] > 0 && theirs.amp[i] != 3.5) perLine = std::max(perLine, theirs.amp[i] / x);
-    }
-    const std::pair<const std::vector<double>*, const std::vector<double>*> arrays[] = {
-        {&ours.re, &theirs.re},
-        {&ours.im, &theirs.im},
-        {&ours.reCopy, &theirs.reCopy},
-        {&ours.imCopy, &theirs.imCopy},
-        {&ours.amp, &theirs.amp}};
-    for (const auto& [a, b] : arrays) {
-      const double tolerance = 1e-13 * scale * (b == &theirs.amp ? perLine : 1.0);
-      for (std::size_t i = 0; i < a->size(); ++i) {
-        if ((*b)[i] == 0.0 || (*b)[i] == 3.5) {
-          ASSERT_EQ((*a)[i], (*b)[i]) << what << " at " << i;
-        } else {
-          ASSERT_LE(std::fabs((*a)[i] - (*b)[i]), tolerance) << what << " at " << i;
-        }
-      }
-    }
+    ExpectSameSpectrum(ours, theirs, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
     spectra += compute != 0 && ours.lines > 0;
   }
   EXPECT_GT(spectra, 20);
+}
+
+// The refresh step's usual call: the whole record in view, no marks, one
+// FFT block over it, so the window ends on the record's last frame (the
+// mean's frames, shifted on by one, read that frame twice), at the record
+// lengths of the spectrum window, for a type whose mean is taken off and
+// one whose mean is kept, and with a shorter FFT block.
+TEST(FastPaths, WholeRecordToItsLastFrameGivesTheSameResults) {
+  std::mt19937 gen(41);
+  for (const int log : {5, 10, 13, 15, 16, 17}) {
+    const int frames = 1 << log;
+    const auto signal = RandomRecord(frames, gen);
+    for (const int fftSize : {frames, frames / 4}) {
+      for (const std::int32_t type : {1, 6}) {
+        std::int32_t types[kCh];
+        float sens[kCh];
+        std::fill(types, types + kCh, type);
+        std::fill(sens, sens + kCh, 2.0f);
+        const int channel = 1 + static_cast<int>(gen() % kCh);
+        SpectrumCall ours(1 << 19, frames, 3.5), theirs(1 << 19, frames, 3.5);
+        auto run = [&](SpectrumCall& c, auto&& fn) {
+          fn(c.re.data(), c.im.data(), c.reCopy.data(), c.imCopy.data(), c.amp.data(), 0, 0, 1, frames,
+             1 << 20, frames, signal.data(), channel, c.zero, types, 1, fftSize, &c.step, 6250, &c.lines,
+             &c.maximum, sens, 0, nullptr, 1);
+        };
+        run(ours, AccountSpectrFull);
+        run(theirs, ref::AccountSpectrFull);
+        ExpectSameSpectrum(
+            ours, theirs,
+            "2^" + std::to_string(log) + " FFT " + std::to_string(fftSize) + " type " + std::to_string(type));
+        if (HasFatalFailure()) return;
+        EXPECT_EQ(ours.lines, fftSize / 2);
+      }
+    }
+  }
 }
 
 // A window stretched past the record's n frames (3,000 frames onto 4,096

@@ -31,11 +31,15 @@ void VerticalLines(QPainter& p, const std::vector<std::int32_t>& columns, std::i
 
 // The frame on the picture's outermost pixels, all four sides inside it,
 // over everything else: drawn last by the backdrop and again over the trace.
+// The sides are filled as one-pixel strips: the same pixels as a one-pixel
+// pen's rectangle (the colours are opaque), for a fraction of its cost.
 void Frame(QPainter& p, const SpectrScene& s) {
   p.setCompositionMode(QPainter::CompositionMode_SourceOver);
-  p.setBrush(Qt::NoBrush);
-  p.setPen(SolidPen(s.gridColor));
-  p.drawRect(0, 0, s.W - 1, s.H - 1);
+  const QColor color = VbColor(s.gridColor);
+  p.fillRect(0, 0, s.W, 1, color);
+  p.fillRect(0, s.H - 1, s.W, 1, color);
+  p.fillRect(0, 0, 1, s.H, color);
+  p.fillRect(s.W - 1, 0, 1, s.H, color);
 }
 
 }  // namespace

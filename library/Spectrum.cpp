@@ -76,24 +76,26 @@ void ScaleFrame(std::int16_t* signal, std::int64_t frame, double w) {
 
 }  // namespace
 
-// Four lines at a time.
+// Eight lines at a time.
 KELVORA_CLONES double kelvora::AmplitudeLines(const double* re, const double* im, double k, double* amplitude,
                                               std::int32_t count) {
-  typedef double V4 __attribute__((vector_size(32)));
-  V4 largest4 = {0.0, 0.0, 0.0, 0.0};
+  typedef double V8 __attribute__((vector_size(64)));
+  V8 largest8 = {};
   std::int32_t j = 0;
-  for (; j + 4 <= count; j += 4) {
-    V4 r, i;
+  for (; j + 8 <= count; j += 8) {
+    V8 r, i;
     std::memcpy(&r, re + j, sizeof r);
     std::memcpy(&i, im + j, sizeof i);
-    const V4 s = r * r + i * i;
-    const V4 a = k * V4{std::sqrt(s[0]), std::sqrt(s[1]), std::sqrt(s[2]), std::sqrt(s[3])};
+    const V8 s = r * r + i * i;
+    V8 q;
+    for (int l = 0; l < 8; ++l) q[l] = std::sqrt(s[l]);
+    const V8 a = k * q;
     std::memcpy(amplitude + j, &a, sizeof a);
-    largest4 = a > largest4 ? a : largest4;
+    largest8 = a > largest8 ? a : largest8;
   }
   double largest = 0.0;
-  for (int l = 0; l < 4; ++l)
-    if (largest4[l] > largest) largest = largest4[l];
+  for (int l = 0; l < 8; ++l)
+    if (largest8[l] > largest) largest = largest8[l];
   for (; j < count; ++j) {
     const double a = k * std::sqrt(re[j] * re[j] + im[j] * im[j]);
     amplitude[j] = a;

@@ -460,6 +460,87 @@ TEST(SpectrumOverMarks, CosineOverWholeRevolutionsPeaksAtItsLine) {
   EXPECT_EQ(call.reCopy[6], 0.0);
 }
 
+// The whole record in view, no marks, one FFT block over it, the window
+// ending on the record's last frame (the refresh step's usual call), at
+// lengths whose lines are finished in one and in many parts. Channel 4:
+// 100 + 1000 cos(line 3) + 300 sin(line N/8 + 5), rounded; its amplitudes
+// (type 2, 1.25 mV a unit: 2 |X[k]| / N) are the two waves' on their lines
+// and nearly 0 elsewhere (the rounding of the codes), and its zero code is the mean of frames 2..N and
+// N again. Channel 5: random codes, whose lines (at the ends of the parts
+// and of the halves) are the direct DFT's; the upper half holds the
+// conjugates, the copies the first N / 2 lines and zeros after them.
+TEST(SpectrumOverMarks, WholeRecordSpectrumMatchesTheDefinition) {
+  std::mt19937 gen(23);
+  std::uniform_int_distribution<int> code(-3000, 3000);
+  for (const int n : {2048, 16384, 65536}) {
+    SCOPED_TRACE(n);
+    FullCall call(n);
+    const int high = n / 8 + 5;
+    std::int64_t shifted = 0;
+    for (int f = 1; f <= n; ++f) {
+      const double t = f - 1;
+      call.At(f, 4) = static_cast<std::int16_t>(std::lround(
+          100.0 + 1000.0 * std::cos(2.0 * M_PI * 3.0 * t / n) + 300.0 * std::sin(2.0 * M_PI * high * t / n)));
+      call.At(f, 5) = static_cast<std::int16_t>(code(gen));
+      if (f >= 2) shifted += call.At(f, 4);
+    }
+    shifted += call.At(n, 4);
+
+    call.Run(0, 0, 1, n, n, true, 4);
+    EXPECT_EQ(call.lines, n / 2);
+    EXPECT_DOUBLE_EQ(call.step, 10000.0 / n);
+    EXPECT_EQ(call.zero[3], shifted / n);
+    double floor = 0.0;
+    for (int k = 1; k < n / 2; ++k) {
+      if (k == 3 || k == high) continue;
+      floor = std::max(floor, call.amp[static_cast<std::size_t>(k - 1)]);
+    }
+    EXPECT_NEAR(call.amp[2], 1000.0, 0.1);
+    EXPECT_NEAR(call.amp[static_cast<std::size_t>(high - 1)], 300.0, 0.1);
+    EXPECT_LT(floor, 0.1);  // the rounding of the codes
+    EXPECT_EQ(call.maximum, static_cast<std::int32_t>(call.amp[2]));
+
+    call.Run(0, 0, 1, n, n, true, 5);
+    std::vector<double> codes(static_cast<std::size_t>(n)), zeros(static_cast<std::size_t>(n), 0.0);
+    for (int f = 1; f <= n; ++f) codes[static_cast<std::size_t>(f - 1)] = call.At(f, 5);
+    const std::vector<std::size_t> bins = {1,
+                                           2,
+                                           255,
+                                           256,
+                                           257,
+                                           258,
+                                           static_cast<std::size_t>(n / 4 - 1),
+                                           static_cast<std::size_t>(n / 4),
+                                           static_cast<std::size_t>(n / 4 + 1),
+                                           static_cast<std::size_t>(n / 2 - 257),
+                                           static_cast<std::size_t>(n / 2 - 256),
+                                           static_cast<std::size_t>(n / 2 - 1),
+                                           static_cast<std::size_t>(n / 2)};
+    const auto direct = DirectDft(codes, zeros, static_cast<std::size_t>(n), 1, bins);
+    long double largest = 0;
+    for (const auto& x : direct) largest = std::max(largest, std::abs(x));
+    for (std::size_t b = 0; b < bins.size(); ++b) {
+      const std::size_t k = bins[b];
+      SCOPED_TRACE(k);
+      EXPECT_NEAR(call.re[k], static_cast<double>(direct[b].real()), 1e-12 * static_cast<double>(largest));
+      EXPECT_NEAR(call.im[k], static_cast<double>(direct[b].imag()), 1e-12 * static_cast<double>(largest));
+      EXPECT_EQ(call.re[static_cast<std::size_t>(n) - k], call.re[k]);
+      EXPECT_EQ(call.im[static_cast<std::size_t>(n) - k], -call.im[k]);
+      if (k < static_cast<std::size_t>(n / 2)) {
+        EXPECT_EQ(call.reCopy[k], call.re[k]);
+        EXPECT_EQ(call.imCopy[k], call.im[k]);
+        EXPECT_NEAR(call.amp[k - 1], 2.0 * static_cast<double>(std::abs(direct[b])) / n,
+                    1e-12 * static_cast<double>(largest));
+      }
+    }
+    for (const int k : {n / 2, n / 2 + 1, n - 1}) {
+      EXPECT_EQ(call.reCopy[static_cast<std::size_t>(k)], 0.0) << k;
+      EXPECT_EQ(call.imCopy[static_cast<std::size_t>(k)], 0.0) << k;
+    }
+    EXPECT_EQ(call.amp[static_cast<std::size_t>(n / 2 - 1)], 0.0);
+  }
+}
+
 TEST(SpectrumOverMarks, MarkAtFrameZeroCopiesOneForOne) {
   FullCall call(100);
   for (int f = 1; f <= 100; ++f) call.At(f) = static_cast<std::int16_t>(f);

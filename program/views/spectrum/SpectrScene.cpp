@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 #include <utility>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "DrawingData.h"
 #include "common/rounding.h"
@@ -179,6 +182,31 @@ std::pair<std::int32_t, std::int32_t> RowRange(const double* amplitude, std::int
   const double* a = amplitude + (begin - 1);
   const std::int32_t n = end - begin;
   std::int32_t i = 0;
+#if defined(__SSE2__)
+  // The lanes in two pairs: MINPD is a < lo ? a : lo and MAXPD a > hi ? a :
+  // hi, lane by lane, so the lanes end as in the loop below.
+  if (n >= 4) {
+    __m128d lo01 = _mm_set1_pd(kInf), lo23 = lo01, hi01 = _mm_set1_pd(-kInf), hi23 = hi01;
+    __m128d nans = _mm_setzero_pd();
+    for (; i + 4 <= n; i += 4) {
+      const __m128d a01 = _mm_loadu_pd(a + i), a23 = _mm_loadu_pd(a + i + 2);
+      lo01 = _mm_min_pd(a01, lo01);
+      lo23 = _mm_min_pd(a23, lo23);
+      hi01 = _mm_max_pd(a01, hi01);
+      hi23 = _mm_max_pd(a23, hi23);
+      nans = _mm_or_pd(nans, _mm_or_pd(_mm_cmpunord_pd(a01, a01), _mm_cmpunord_pd(a23, a23)));
+    }
+    lo0 = _mm_cvtsd_f64(lo01);
+    lo1 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo01, lo01));
+    lo2 = _mm_cvtsd_f64(lo23);
+    lo3 = _mm_cvtsd_f64(_mm_unpackhi_pd(lo23, lo23));
+    hi0 = _mm_cvtsd_f64(hi01);
+    hi1 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi01, hi01));
+    hi2 = _mm_cvtsd_f64(hi23);
+    hi3 = _mm_cvtsd_f64(_mm_unpackhi_pd(hi23, hi23));
+    nan0 = _mm_movemask_pd(nans) != 0;
+  }
+#endif
   for (; i + 4 <= n; i += 4) {
     const double a0 = a[i], a1 = a[i + 1], a2 = a[i + 2], a3 = a[i + 3];
     lo0 = a0 < lo0 ? a0 : lo0;

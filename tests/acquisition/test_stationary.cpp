@@ -116,6 +116,15 @@ TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
   BlockSizeRealTime = 512;
   w->cmdStartStop->click();
   ASSERT_TRUE(w->Running());
+  // The first block is there before the first tick (a tick before it takes
+  // the library's history as it stands, before any block).
+  ASSERT_TRUE(acqfixture::TickUntil(
+      [] {
+        std::int32_t fill = 0, scrolled = 0;
+        CopySignalData(nullptr, &fill, &scrolled);
+        return fill > 0;
+      },
+      15000, [] {}));
   int filters = 0;
   SetExportCallObserver([&](const char* name) {
     if (std::string(name) == "FilterSensorBienie") ++filters;

@@ -43,19 +43,19 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
 fi
 
 # The threads of the settings store and of acquisition (the monitoring
-# thread, a stop's worker) under the thread sanitizer (gcc): the store's
-# tests and the acquisition tests that run the simulated module. The
-# record-pump and stationary-mode tests are left to the plain and address
-# runs: several of them pin how many blocks arrive between two ticks, which
-# the sanitizer's slowness changes. Qt is not instrumented: scripts/tsan.supp
-# lets through only the reports of Qt's own pooled threads on Qt's own
-# buffers. Any other report fails the run.
+# thread, a recording's thread, a stop's worker) under the thread sanitizer
+# (gcc): the store's tests and the acquisition tests that run the simulated
+# module, the record pump and the stationary mode among them. Their waits
+# and the simulated module's clock scale with the sanitizer's slowness.
+# Qt is not instrumented: scripts/tsan.supp lets through only the reports of
+# Qt's own pooled threads on Qt's own buffers. Any other report fails the
+# run.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
   TSAN_TESTS='core_registry|core_settings_file'
-  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_start|setup_rec)'
-  TSAN_TESTS+='|acquisition_(setup_rec_commands|view_info_adc|wait_auto_record)'
+  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
+  TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
     -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" >/dev/null

@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,7 +67,6 @@ inline void TurnUntilRefreshed() {
   for (int turn = 0; turn < 20 && RefreshRunning(); ++turn) QCoreApplication::processEvents();
 }
 
-// Runs pump ticks until `done` holds (at most about `ms` milliseconds).
 // Sanitizer runs slow the module's threads several times over: they give a
 // whole-number scale for the waits in KELVORA_TEST_TIME_SCALE (1 when unset).
 inline int TestTimeScale() {
@@ -75,14 +75,25 @@ inline int TestTimeScale() {
   return scale >= 1 && scale <= 100 ? scale : 1;
 }
 
-inline bool TickUntil(const std::function<bool()>& done, int ms = 15000) {
+// Runs ticks (the pump's, or `tick`) until `done` holds (at most about `ms`
+// milliseconds, times the scale).
+inline bool TickUntil(const std::function<bool()>& done, int ms = 15000,
+                      const std::function<void()>& tick = TimerRecord_Timer) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * TestTimeScale();
   while (std::chrono::steady_clock::now() < end) {
-    TimerRecord_Timer();
+    tick();
     if (done()) return true;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
   return false;
+}
+
+// The simulated module's clock at `times` real time, slowed by the run's
+// time scale: a sanitizer slows the pump and the stop, not the module's
+// clock, and a stream at full speed would outrun them (past the lengths a
+// test stops within).
+inline std::string SimClock(int times) {
+  return "Clock=" + QString::number(static_cast<double>(times) / TestTimeScale()).toStdString() + "\n";
 }
 
 // The end request as F9 gives it, then the pump's next tick.

@@ -26,6 +26,31 @@ std::int16_t HistoryCode(std::int32_t scrolled, int n, std::int32_t f, int c) {
   return CounterCode(static_cast<std::uint64_t>(scrolled + f - 1) * n + (c - 1));
 }
 
+// A recording to a file shows and leaves in memory blocks of 1,048,576
+// frames: a whole number of counter laps for any channel count, so frame f
+// of every block holds the codes of frame f of the first.
+constexpr std::int32_t kDisplayBlock = 1048576;
+
+// The blocks of a recording of `frames` frames, and the frames of its last.
+std::int64_t DisplayBlocks(std::int64_t frames) { return (frames + kDisplayBlock - 1) / kDisplayBlock; }
+std::int32_t LastBlockFrames(std::int64_t frames) {
+  return static_cast<std::int32_t>(frames - (DisplayBlocks(frames) - 1) * kDisplayBlock);
+}
+
+// Memory holds the first `held` frames of a block of the stream of n
+// channels (every `step`-th frame checked, and the last), then zeros.
+void ExpectBlockInMemory(std::int32_t held, int n, std::int32_t step) {
+  auto expectStream = [n](std::int32_t f) {
+    for (int c = 1; c <= n; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, n, f, c)) << f << " " << c;
+  };
+  for (std::int32_t f = 1; f <= held; f += step) ASSERT_NO_FATAL_FAILURE(expectStream(f));
+  if (held > 0) {
+    ASSERT_NO_FATAL_FAILURE(expectStream(held));
+  }
+  for (std::int32_t f = held + 1; f <= SignalDataN; f += 97)
+    for (int c = 1; c <= n; ++c) ASSERT_EQ(SignalData(c, f), 0) << f << " " << c;
+}
+
 TEST_F(RecordPump, MeasurementInMemoryHoldsConsecutiveFrames) {
   SimModule sim(kCounter);
   SetChannels(3);
@@ -88,7 +113,7 @@ TEST_F(RecordPump, AStopBeforeTheHistoryFilledKeepsOnlyTheStreamedFrames) {
   // Eight times real time, 3,000 frames a second of a 65,536-frame history:
   // the stop comes long before it fills. The frames behind the streamed
   // ones hold the library's seed, not the measurement.
-  SimModule sim("Clock=8\n" + kCounter);
+  SimModule sim(SimClock(8) + kCounter);
   SignalDataN = 65536;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
@@ -128,7 +153,8 @@ TEST_F(RecordPump, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
 }
 
 TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
-  SimModule sim(kCounter);
+  // Eight times real time: 800,000 frames a second.
+  SimModule sim(SimClock(8) + kCounter);
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 200000;  // 262,144-word blocks: the ring of 2 x 1,048,576 codes holds 8
@@ -136,18 +162,15 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   DataSave = true;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
-  EXPECT_EQ(SignalDataN, 1048576);
-  // The ninth block wraps the ring: both counters go to 2.
-  ASSERT_TRUE(TickUntil([] { return SolidBlockCount == 2; }));
-  EXPECT_EQ(SolidBlockCurrent, 2);
+  EXPECT_EQ(SignalDataN, kDisplayBlock);
+  // The ninth block wraps the ring: both counters go to 2 (and on with each
+  // lap; the file below tells how many there were).
+  ASSERT_TRUE(TickUntil([] { return SolidBlockCount >= 2; }));
+  EXPECT_EQ(SolidBlockCurrent, SolidBlockCount);
   // After the wrap the ring was cleared: it holds the blocks since, from its
-  // start, and zeros behind them. The ring's length is a whole number of
-  // counter laps, so its frame j holds stream words 2 (j - 1) and 2 (j - 1) + 1.
-  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0 && RecordPosition < 1048576; }));
-  const std::int32_t written = RecordPosition;
-  for (std::int32_t f = 1; f <= written; ++f)
-    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
-  for (std::int32_t f = written + 1; f <= 1048576; f += 4097) ASSERT_EQ(SignalData(1, f), 0) << f;
+  // start, and zeros behind them.
+  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0 && RecordPosition < kDisplayBlock; }));
+  ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(RecordPosition, 2, 1));
 
   EndAndStop();
   EXPECT_EQ(RecordingActive, 0);
@@ -163,17 +186,12 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   ASSERT_GE(blocks, 9u);
   EXPECT_EQ(FirstCounterError(words), -1);
   // The last block of 1,048,576 frames is in memory: the frames the file
-  // holds past the blocks before it (a whole number of counter laps in),
-  // then zeros.
+  // holds past the blocks before it, then zeros.
   const std::int64_t frames = static_cast<std::int64_t>(words.size()) / 2;
-  const auto last = static_cast<std::int32_t>((frames + 1048575) / 1048576);
-  EXPECT_EQ(SolidBlockCount, last);
-  EXPECT_EQ(SolidBlockCurrent, last);
-  const auto tail = static_cast<std::int32_t>(frames - (last - 1) * std::int64_t{1048576});
-  for (std::int32_t f = 1; f <= tail; ++f) ASSERT_EQ(SignalData(2, f), HistoryCode(0, 2, f, 2)) << f;
-  if (tail < 1048576) {
-    EXPECT_EQ(SignalData(1, tail + 1), 0);
-  }
+  EXPECT_EQ(SolidBlockCount, DisplayBlocks(frames));
+  EXPECT_EQ(SolidBlockCurrent, DisplayBlocks(frames));
+  const std::int32_t tail = LastBlockFrames(frames);
+  ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(tail, 2, 1));
   // Only those frames count as recorded, and the window lies in them.
   EXPECT_EQ(RecordedFrameCount(), tail);
   EXPECT_LE(ViewEnd, tail);
@@ -239,7 +257,7 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   // Eight times real time: a 32,768-word block every 128 ms or so. The stop
   // comes while a block is on its way; the file holds the whole blocks
   // before it, word for word, and the last block of the file is in memory.
-  SimModule sim("Clock=8\n" + kCounter);
+  SimModule sim(SimClock(8) + kCounter);
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 32000;
@@ -258,17 +276,15 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   ASSERT_EQ(words.size() % 32768, 0u);
   EXPECT_GE(words.size(), 3u * 32768);
   EXPECT_EQ(FirstCounterError(words), -1);
-  const auto frames = static_cast<std::int32_t>(words.size() / 2);
-  for (std::int32_t f = 1; f <= frames; f += 7)
-    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
-  EXPECT_EQ(SignalData(1, frames + 1), 0);
+  const auto frames = static_cast<std::int64_t>(words.size() / 2);
+  ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(LastBlockFrames(frames), 2, 7));
 }
 
 TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
   // The display showed the file's frames as they came: the stop reads from
   // the file the ones behind the last it showed (from the stretch that one
   // lies in), not the whole last block again, however long the recording ran.
-  SimModule sim("Clock=8\n" + kCounter);
+  SimModule sim(SimClock(8) + kCounter);
   InstallDatafilesCommands();  // the last block as View > "Последний" reads it
   SetChannels(2);
   ModeRec = 0;
@@ -280,19 +296,16 @@ TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
   const std::uint64_t revision = SignalData.Revision();
   EndAndStop();
   ASSERT_EQ(RecordingActive, 0);
+  const auto frames = static_cast<std::int32_t>(FileWords(DataFile(), 23100).size() / 2);
+  ASSERT_GE(frames, shown);
+  ASSERT_LE(frames, kDisplayBlock);  // the stop came within the lap shown
   const SignalChangeLog::Range changed = SignalData.ChangedSince(revision);
   ASSERT_TRUE(changed.changed);
   EXPECT_FALSE(changed.whole);
   EXPECT_GT(std::min(changed.first, changed.last), shown - 8192);
   // The record in memory is the file's last block all the same: the
   // stream, then zeros where the display held each channel's mean.
-  const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
-  const auto frames = static_cast<std::int32_t>(words.size() / 2);
-  ASSERT_GE(frames, shown);
-  for (std::int32_t f = 1; f <= frames; ++f)
-    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(0, 2, f, c)) << f;
-  for (std::int32_t f = frames + 1; f <= SignalDataN; f += 97)
-    for (int c = 1; c <= 2; ++c) ASSERT_EQ(SignalData(c, f), 0) << f;
+  ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(frames, 2, 1));
   EXPECT_TRUE(Boxes().empty());
 }
 
@@ -300,7 +313,7 @@ TEST_F(RecordPump, TheWindowsStayAliveWhileTheStopWaitsForTheLibrary) {
   // The stop waits for the library's thread (and in mode 0 loads the last
   // block); meanwhile the event loop turns: a timer keeps ticking.
   for (const std::int32_t mode : {0, 1}) {
-    SimModule sim("Clock=8\n" + kCounter);
+    SimModule sim(SimClock(8) + kCounter);
     dialogs::Script::ClearShown();
     ModeRec = mode;
     FreqADC = 32000;
@@ -351,6 +364,9 @@ TEST_F(RecordPump, CopiesLeaveTheRefreshToTheEventLoopAndTheStopShowsTheLastFram
   RegisterViewHook(ViewHook::SignalBuildSignal, &view, [&](int) { shown.push_back(SignalData.Revision()); });
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
+  // The test ticks the pump itself: the run's own timer would tick in the
+  // turns below too.
+  RecordTimer()->stop();
   QCoreApplication::processEvents();
   shown.clear();
 
@@ -395,7 +411,7 @@ float StoredDuration(const QString& path) {
 TEST_F(RecordPump, ARecordingToAFileStoresItsOwnDuration) {
   // 2 channels at 32 kHz: 16,000 frames a second. The record before lasted
   // 335.54 s; the recording stores and shows the duration of its frames.
-  SimModule sim("Clock=8\n" + kCounter);
+  SimModule sim(SimClock(8) + kCounter);
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 32000;
@@ -420,7 +436,7 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   // One channel at 32 kHz, blocks of 32,768 words: a plan of 3 s is 96,000
   // frames, inside the third block. The recording ends by itself with
   // exactly those frames, and says so.
-  SimModule sim("Clock=8\n" + kCounter);
+  SimModule sim(SimClock(8) + kCounter);
   SetChannels(1);
   ModeRec = 0;
   FreqADC = 32000;
@@ -437,8 +453,9 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   EXPECT_EQ(StoredDuration(DataFile()), 3.0f);
   EXPECT_EQ(RecordedFrameCount(), 96000);
 
-  // An end by F9 before the plan keeps the whole blocks written so far.
-  RecTimeSec = 30;
+  // An end by F9 long before the plan keeps the whole blocks written so far.
+  RecTimeSec = 0;
+  RecTimeMin = 2;
   dialogs::Script::Push(vbOK);  // the file is there now
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 16384; }));
@@ -446,7 +463,7 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   ASSERT_EQ(RecordingActive, 0);
   const std::size_t kept = FileWords(DataFile(), 23100).size();
   EXPECT_EQ(kept % 32768, 0u);
-  EXPECT_LT(kept, 960000u);
+  EXPECT_LT(kept, 120u * 32000);
 }
 
 TEST(PlannedRecord, WordsOfThePlannedDuration) {

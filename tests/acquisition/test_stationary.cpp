@@ -5,7 +5,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <set>
 #include <string>
 
 #include "acq_fixture.h"
@@ -37,12 +36,7 @@ class Stationary : public AcquisitionTest {
   }
   // Background ticks until `done` holds.
   bool TickUntil(const std::function<bool()>& done) {
-    for (int i = 0; i < 5000; ++i) {
-      w->Timer1_Timer();
-      if (done()) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return false;
+    return acqfixture::TickUntil(done, 15000, [this] { w->Timer1_Timer(); });
   }
   static QString RecordFlag() { return GetSetting(QStringLiteral("Config"), QStringLiteral("Record")); }
 
@@ -111,7 +105,10 @@ TEST_F(Stationary, AMeasurementOverAContinuousRecordIsARecordInMemory) {
 }
 
 TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
-  SimModule sim(kCounter);
+  // Twelve blocks of 512 frames (the history of 4,096 and 2,048 more), then
+  // a module that stops answering (for about a second).
+  SimModule sim(kCounter + "[Hang]\nReadData=13\n");
+  Mode = kModeStationary;  // a stream that dies at last says so in the log only
   SetChannels(2);
   ChannelType(1) = 0;
   StatusFilterBienie = true;
@@ -119,23 +116,46 @@ TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
   BlockSizeRealTime = 512;
   w->cmdStartStop->click();
   ASSERT_TRUE(w->Running());
+  // The first block is there before the first tick (a tick before it takes
+  // the library's history as it stands, before any block).
+  ASSERT_TRUE(acqfixture::TickUntil(
+      [] {
+        std::int32_t fill = 0, scrolled = 0;
+        CopySignalData(nullptr, &fill, &scrolled);
+        return fill > 0;
+      },
+      15000, [] {}));
   int filters = 0;
   SetExportCallObserver([&](const char* name) {
     if (std::string(name) == "FilterSensorBienie") ++filters;
   });
-  // The blocks that came: the distinct counters the library reports after
-  // the ticks.
-  std::set<std::pair<std::int32_t, std::int32_t>> blocks;
+  // A tick took frames when the unfiltered channel changed: each copy moves
+  // or extends the counter there, the filter never touches it.
+  std::vector<std::int16_t> unfiltered;
+  auto took = [&unfiltered] {
+    std::vector<std::int16_t> now(4096);
+    for (std::int32_t f = 1; f <= 4096; ++f) now[f - 1] = SignalData(2, f);
+    const bool changed = now != unfiltered;
+    unfiltered = std::move(now);
+    return changed;
+  };
+  took();
+  int ticks = 0, copies = 0, firstAmiss = 0;
   ASSERT_TRUE(TickUntil([&] {
-    std::int32_t fill = 0, scrolled = 0;
-    CopySignalData(nullptr, &fill, &scrolled);
-    blocks.insert({fill, scrolled});
+    ++ticks;
+    if (took()) ++copies;
+    if (filters != copies && firstAmiss == 0) firstAmiss = ticks;
     return SamplesDone >= 2048;
   }));
+  EXPECT_EQ(firstAmiss, 0) << "the filter and the blocks taken part at this tick";
+  // Then nothing comes: the ticks take nothing and filter nothing.
+  for (int i = 0; i < 5; ++i) {
+    w->Timer1_Timer();
+    EXPECT_FALSE(took()) << i;
+  }
   SetExportCallObserver({});
-  // Once per block taken, never on a tick without one.
-  EXPECT_GE(filters, 3);
-  EXPECT_LE(filters, static_cast<int>(blocks.size()) + 1);
+  EXPECT_GE(copies, 1);
+  EXPECT_EQ(filters, copies);
   // The unfiltered channel holds the newest frames of the stream.
   const std::int32_t scrolled = SamplesDone;
   for (std::int32_t f = 1; f <= 4096; f += 97)

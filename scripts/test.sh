@@ -27,7 +27,8 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 # instrumented. A write into the locals of a function that has returned is
 # caught too (stack use after return). Any report fails the run. The tree
 # builds only these tests and what they link, with line tables for the
-# reports but no full debug information.
+# reports but no full debug information. Each test executable runs all its
+# cases in one process: a process started under a sanitizer costs seconds.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
   SANITIZE_TESTS='library_.*|core_registry|core_settings_file|datafiles_.*'
@@ -35,7 +36,8 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_TESTS+='|acquisition_(stationary|status_window|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_TESTS" >/dev/null
+    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_TESTS" \
+    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
@@ -58,7 +60,8 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" >/dev/null
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" \
+    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \

@@ -28,7 +28,8 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 # caught too (stack use after return). Any report fails the run. The tree
 # builds only these tests and what they link, with line tables for the
 # reports but no full debug information. Each test executable runs all its
-# cases in one process: a process started under a sanitizer costs seconds.
+# cases in one process (a process started under a sanitizer costs seconds),
+# so the time limit is an executable's.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
   SANITIZE_TESTS='library_.*|core_registry|core_settings_file|datafiles_.*'
@@ -41,7 +42,7 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
-    UBSAN_OPTIONS=print_stacktrace=1 KELVORA_TEST_TIME_SCALE=2 ctest --output-on-failure --timeout 600 -j "$(nproc)")
+    UBSAN_OPTIONS=print_stacktrace=1 KELVORA_TEST_TIME_SCALE=2 ctest --output-on-failure --timeout 1800 -j "$(nproc)")
 fi
 
 # The threads of the settings store and of acquisition (the monitoring
@@ -66,7 +67,7 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
     KELVORA_TEST_TIME_SCALE=4 \
-    ctest --output-on-failure --timeout 600 -j "$(nproc)")
+    ctest --output-on-failure --timeout 1800 -j "$(nproc)")
 fi
 
 # Fuzzing, bounded: the data-file readers and the channel formulas under

@@ -13,7 +13,8 @@
 //    After the quiet run the recording goes on for KELVORA_SOAK_BUSY_SECONDS
 //    (default: as long as the quiet run; 0 for none) with the machine busy:
 //    a CPU and memory load of its own on the other cores (one thread less
-//    than the cores, ended with the run); the longest gaps of both are
+//    than the cores it may use, so a run pinned by taskset loads only its
+//    own; ended with the run); the longest gaps of both are
 //    printed side by side, and the stop comes while the load still runs.
 //  - BM_StopToIdle/<mode>/<kHz>: F9 after KELVORA_STOP_SECONDS (default 20)
 //    of acquisition at 200 or 32 kHz, with the main window and the signal
@@ -30,7 +31,7 @@
 //  - copies: copies checked.
 //  - rss_growth_kib: resident memory at the end over the lowest after the
 //    warm-up (the first minute of a run of two minutes or more, else the
-//    first tenth, at least 10 s).
+//    first tenth, at least 10 s), less the busy load's own memory.
 //  - stop_ms: from the end request until the window is idle again.
 //  - pump_gap_ms: the longest gap between two ticks of the pump after the
 //    warm-up; pump_gap_busy_ms: the same with the machine busy. The soak line says what filled it: the
@@ -43,6 +44,7 @@
 //    counted. max_gap_warm_ms / latency_ratio_warm: the same after the
 //    warm-up (the first copies touch the signal buffer's fresh pages).
 #include <benchmark/benchmark.h>
+#include <sched.h>
 
 #include <unistd.h>
 
@@ -168,13 +170,22 @@ class TimedApplication : public QApplication {
 constexpr int kChannels = 32;
 constexpr double kStopGoalMs = 500;
 
+// The cores this process may run on (all of them unless it was started
+// pinned, e.g. under taskset).
+unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
 // The machine made busy, as by a parallel build: one thread less than the
-// cores, each running through 4 MiB of its own with arithmetic, until the
-// object ends.
+// cores the benchmark may use, each running through 4 MiB of its own with
+// arithmetic, until the object ends.
 class BusyLoad {
  public:
   BusyLoad() {
-    const unsigned n = std::max(1u, std::thread::hardware_concurrency()) - 1;
+    const unsigned n = std::max(1u, UsableCores()) - 1;
     for (unsigned t = 0; t < std::max(n, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
   }
   ~BusyLoad() {
@@ -184,10 +195,13 @@ class BusyLoad {
   BusyLoad(const BusyLoad&) = delete;
   BusyLoad& operator=(const BusyLoad&) = delete;
   std::size_t Threads() const { return threads_.size(); }
+  // The load's own memory, resident once its threads have run through it:
+  // not the program's growth.
+  long ResidentKib() const { return static_cast<long>(threads_.size() * (kWords * sizeof(std::uint64_t) / 1024)); }
 
  private:
   void Work(unsigned seed) {
-    std::vector<std::uint64_t> memory(std::size_t{1} << 19, seed);
+    std::vector<std::uint64_t> memory(kWords, seed);
     std::uint64_t x = seed + 1;
     while (!stop_.load(std::memory_order_relaxed)) {
       for (std::uint64_t& m : memory) {
@@ -197,6 +211,7 @@ class BusyLoad {
       benchmark::DoNotOptimize(memory.data());
     }
   }
+  static constexpr std::size_t kWords = std::size_t{1} << 19;
   std::atomic<bool> stop_{false};
   std::vector<std::thread> threads_;
 };
@@ -439,9 +454,10 @@ void Run(benchmark::State& state, std::int32_t mode) {
       checking = 0;
     });
     double warmGap = 0;
+    std::optional<BusyLoad> load;
     const auto onTick = [&] {
       if (run.elapsed() > warmUp * 1000) {
-        const long rss = RssKib();
+        const long rss = RssKib() - (load ? load->ResidentKib() : 0);
         rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
         rssEnd = rss;
       }
@@ -470,7 +486,6 @@ void Run(benchmark::State& state, std::int32_t mode) {
     parts[0].load = LoadAverage();
     // The same recording goes on with the machine busy; the stop comes
     // while the load still runs.
-    std::optional<BusyLoad> load;
     double maxGapBusy = 0;
     if (busySeconds > 0) {
       load.emplace();

@@ -50,9 +50,9 @@ fi
 # (gcc): the store's tests and the acquisition tests that run the simulated
 # module, the record pump and the stationary mode among them. Their waits
 # and the simulated module's clock scale with the sanitizer's slowness.
-# Qt is not instrumented: scripts/tsan.supp lets through only the reports of
-# Qt's own pooled threads on Qt's own buffers. Any other report fails the
-# run.
+# Qt and GLib are not instrumented: scripts/tsan.supp lets through only the
+# reports made inside them, on their own buffers (Qt's pooled threads, GLib's
+# allocator between event-loop threads). Any other report fails the run.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp

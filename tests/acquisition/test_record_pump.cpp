@@ -402,7 +402,8 @@ float StoredDuration(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return -1;
   const QByteArray b = f.read(23100);
-  const int at = kelvora::klv::LayoutOf(kelvora::klv::kCurrentVersion)->OffsetOf(kelvora::klv::Field::SignalDuration);
+  const int at =
+      kelvora::klv::LayoutOf(kelvora::klv::kCurrentVersion)->OffsetOf(kelvora::klv::Field::SignalDuration);
   float v = -1;
   if (b.size() >= at + 4) std::memcpy(&v, b.constData() + at, 4);
   return v;

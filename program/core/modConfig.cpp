@@ -263,6 +263,8 @@ void ReadChannelLabels(int n) {
   ChannelZero(n) = GetSettingSingle(kChannel, Key("Zero", n), meter ? 0.04f : 0.0f);
   ChannelVolume(n) = GetSettingLongInRange(kChannel, Key("Volume", n), 0, 0, 3);
   ChannelSensorName(n) = GetSetting(kChannel, Key("SensorName", n), QString());
+  ChannelF(n) = GetSetting(kChannel, Key("F", n), QString());
+  ChannelKS(n) = GetSettingSingle(kChannel, Key("KS", n), 0.0f);
 }
 
 void ReadChannelDifferential() {
@@ -282,6 +284,19 @@ void ReadObject() {
   NumberRotorRecord = GetSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), 17);
 }
 
+// How the record's samples were acquired: the rate asked for, the
+// module's rate and the recording mode.
+void ReadAcquisition() {
+  FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
+  FreqADC = GetSettingLong(kConfig, QStringLiteral("FreqADC"), 32000);
+  ModeRec = GetSettingLongInRange(kConfig, QStringLiteral("ModeRec"), 1, 0, 2);
+}
+
+// The input mode and the synchronisation of the acquisition.
+void ReadSynchro() {
+  for (const IntegerKey& k : kSynchroKeys) *k.var = GetSettingInteger(kSynchro, QLatin1String(k.key), k.def);
+}
+
 void ReadRemarks() {
   for (int i = 0; i <= 27; ++i) Remark(i) = GetSetting(kRemark, Key("Remark", i), QString());
 }
@@ -292,8 +307,6 @@ void ReadChannels() {
     ReadChannelLabels(n);
     ChannelActive(n) = GetSettingLong(kChannel, Key("Active", n), 0);
     if (ChannelActive(n) == 1) anyShown = true;
-    ChannelF(n) = GetSetting(kChannel, Key("F", n), QString());
-    ChannelKS(n) = GetSettingSingle(kChannel, Key("KS", n), 0.0f);
     for (int i = 1; i <= 64; ++i)
       ChannelProbeFreq(i, n) = GetSettingSingle(kProbeFreq, Key2("ProbeFreq", i, "N", n), -1.0f);
     for (int k = 1; k <= 4; ++k)
@@ -325,11 +338,9 @@ void ReadObjectAndRecording() {
   E140SN = GetSetting(kConfig, QStringLiteral("E140SN"), QString());
   StepDesc = GetSettingDouble(kConfig, QStringLiteral("StepDesc"), 0.082);
   FreqDesc = GetSettingLong(kConfig, QStringLiteral("FreqDesc"), 2677);
-  FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
   TimeRefresh = GetSettingSingle(kConfig, QStringLiteral("TimeRefresh"), 0.25f);
   SolidFileName = GetSetting(kConfig, QStringLiteral("SolidFileName"), QStringLiteral("Kelvora"));
-  FreqADC = GetSettingLong(kConfig, QStringLiteral("FreqADC"), 32000);
-  ModeRec = GetSettingLongInRange(kConfig, QStringLiteral("ModeRec"), 1, 0, 2);
+  ReadAcquisition();
   ReadLongs(kConfig, kRecTimes, Count(kRecTimes));
   AccountBlockSizeRealTime();
 }
@@ -386,7 +397,7 @@ void ReadProcessingAndColors() {
   ReadLongs(kColor, kColors, Count(kColors));
   ReadLongs(kParameters, kClearances, Count(kClearances));
   ReadBools(kConfig, kSaveOptions, Count(kSaveOptions));
-  for (const IntegerKey& k : kSynchroKeys) *k.var = GetSettingInteger(kSynchro, QLatin1String(k.key), k.def);
+  ReadSynchro();
 }
 
 void ReadBackground() {
@@ -499,6 +510,8 @@ void LoadRecordLabels() {
   ReadChannelDifferential();
   ReadObject();
   ReadRemarks();
+  ReadAcquisition();
+  ReadSynchro();
 }
 
 namespace {

@@ -30,12 +30,14 @@
 // Each group of check marks is set from the store alone: one item checked
 // (the stored one), or none.
 void LoadConfigReg();
-// The part of that load that says what the record's samples are, read
-// alone in the same way: each channel's Channel, Type, Place, Direct, Ku,
-// Zero, Volume and SensorName, ChannelDifferential (ChannelsOnCount
-// recounted), the measurement object (Station, Agregat, Mode, Polus,
-// FreqSety, FreqRotorN, FreqOneGarmonic, NumberRotorRecord) and the 28
-// remarks.
+// The part of that load that says what the record's samples are and how
+// they were acquired, read alone in the same way: each channel's Channel,
+// Type, Place, Direct, Ku, Zero, Volume, SensorName, F and KS,
+// ChannelDifferential (ChannelsOnCount recounted), the measurement object
+// (Station, Agregat, Mode, Polus, FreqSety, FreqRotorN, FreqOneGarmonic,
+// NumberRotorRecord), the 28 remarks, FreqDescR, FreqADC, ModeRec, and the
+// input mode and synchronisation (InputMode, SynchroAdType, SynchroAdMode,
+// SynchroAdChannel, SynchroAdPorog).
 void LoadRecordLabels();
 
 // Writes the channel table, probe frequencies, filters, object description,

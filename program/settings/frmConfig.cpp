@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <algorithm>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "core/modAccount.h"
@@ -81,9 +82,6 @@ namespace {
 struct RecordOwn {
   std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0, modeRec = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
-  // What the blocks of a continuous record are read with besides its
-  // channels: the module's rate.
-  std::int32_t freqADC = 0;
   QString e140sn;
 
   static RecordOwn Take() {
@@ -98,14 +96,8 @@ struct RecordOwn {
     r.stepDesc = StepDesc;
     r.timeRecord = TimeRecord;
     r.recordDateTime = RecordDateTime;
-    r.freqADC = FreqADC;
     r.e140sn = E140SN;
     return r;
-  }
-  // Whether settings with the module rate `restoredFreqADC` still read the
-  // record's further blocks as recorded (always for a record in memory).
-  bool BlocksReadAsRecorded(std::int32_t restoredFreqADC) const {
-    return modeRec != 0 || restoredFreqADC == freqADC;
   }
   // The record's values back; its frequency step follows a block size of
   // the analysis that the configuration changed.
@@ -123,24 +115,49 @@ struct RecordOwn {
   }
 };
 
-// What says what the record's samples are (LoadRecordLabels reads it from
-// the store): the channel table, the measurement object and the remarks.
+// What says what the record's samples are and how they were acquired
+// (LoadRecordLabels reads it from the store): the channel table with the
+// formulas and reference codes, the measurement object, the remarks, the
+// rate asked for, the module's rate, the recording mode, the input mode and
+// the synchronisation.
 auto LabelGlobals() {
   return std::tie(ChannelOn, ChannelType, ChannelPlace, ChannelDirect, ChannelKu, ChannelZero, ChannelVolume,
-                  ChannelSensorName, ChannelDifferential, Station, Agregat, Mode, Polus, FreqSety, FreqRotorN,
-                  FreqOneGarmonic, NumberRotorRecord, Remark);
+                  ChannelSensorName, ChannelF, ChannelKS, ChannelDifferential, Station, Agregat, Mode, Polus,
+                  FreqSety, FreqRotorN, FreqOneGarmonic, NumberRotorRecord, Remark, FreqDescR, FreqADC,
+                  ModeRec, InputMode, SynchroAdType, SynchroAdMode, SynchroAdChannel, SynchroAdPorog);
+}
+// The analysis and view settings that the record's file header keeps
+// beside its labels: the FFT blocks, the probe frequencies, the filters,
+// the shown and the active channel, the channel colours, the window
+// arrangement, overlay and scanning, and the recording times and file name.
+auto HeaderSettingGlobals() {
+  return std::tie(BlockSizeFFT, BlockSizeFFTa, BlockSizeFFTr, ChannelProbeFreq, ChannelFilter, ChannelActive,
+                  ActiveChannel, ChannelColor, ViewStyle, Imposition, ViewScan, RecTimeHour, RecTimeMin,
+                  RecTimeSec, RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName);
 }
 // The record's time markers.
 auto MarkerGlobals() {
   return std::tie(MarkerN, MarkerDate, MarkerRemark, MarkerColor, MarkerOn, MarkerShift);
 }
 
+// Two values as the store holds them: a Single by the text it is stored as
+// (at most 7 digits, so 1/3 and 0.3333333 are one value there), anything
+// else as it is.
+template <class T>
+bool SameStored(const T& a, const T& b) {
+  if constexpr (std::is_same_v<T, float>)
+    return a == b || SingleToText(a) == SingleToText(b);
+  else
+    return a == b;
+}
+
 template <class T>
 bool SameValue(const T& a, const T& b) {
   if constexpr (requires { a.begin(); })
-    return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return SameStored(x, y); });
   else
-    return a == b;
+    return SameStored(a, b);
 }
 
 // A copy of the globals that Tie() names.
@@ -149,6 +166,7 @@ class GlobalsCopy {
  public:
   static GlobalsCopy Take() { return GlobalsCopy(Tie()); }
   void PutBack() const { Tie() = values_; }
+  // Whether the globals hold these values as the store would keep them.
   bool SameAsGlobals() const { return Same(Take(), std::make_index_sequence<std::tuple_size_v<Values>>{}); }
 
  private:
@@ -163,6 +181,7 @@ class GlobalsCopy {
   Values values_;
 };
 using RecordLabels = GlobalsCopy<LabelGlobals>;
+using RecordHeaderSettings = GlobalsCopy<HeaderSettingGlobals>;
 using RecordMarkers = GlobalsCopy<MarkerGlobals>;
 
 // Whether the store's labels are those of the record (read, compared and
@@ -244,16 +263,17 @@ void frmConfig::cmdOpen_Click() {
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
   // A configuration brings settings; the record in memory keeps its own
-  // length, rate, time, view and time markers. A recording mode of another
-  // kind (a continuous record read from its file in blocks, or a record in
-  // memory) cannot apply to it: the record is then cleared, after the
-  // question about unsaved data. Nor can another description of its
-  // samples (channel table, measurement object, remarks), or a module rate
-  // that would read a continuous record's further blocks otherwise: the
-  // record is then cleared after a question, or nothing is restored.
+  // length, rate, time, view and time markers, and every digit of its
+  // labels. A configuration that describes the samples otherwise (channel
+  // table, measurement object, remarks, rates, recording mode, input mode
+  // or synchronisation) cannot apply to them: the record is then cleared
+  // after a question, or nothing is restored. Analysis settings that the
+  // record's file keeps too are restored over it, and the record then
+  // differs from its file until it is saved.
   const bool inMemory = RecordInMemory();
   const RecordOwn record = RecordOwn::Take();
   const RecordLabels labels = RecordLabels::Take();
+  const RecordHeaderSettings settings = RecordHeaderSettings::Take();
   const RecordMarkers markers = RecordMarkers::Take();
   const QMap<QString, QString> before = AllSettings();
   // The file is checked whole before any setting is replaced.
@@ -265,23 +285,30 @@ void frmConfig::cmdOpen_Click() {
   const std::int32_t restoredMode =
       GetSettingLongInRange(QStringLiteral("Config"), QStringLiteral("ModeRec"), 1, 0, 2);
   const bool sameKind = (restoredMode == 0) == (record.modeRec == 0);
-  if (!sameKind && !ContinueWithoutSaving()) {
-    ReplaceAllSettings(before);
-    return;
-  }
-  const bool keep = sameKind &&
-                    record.BlocksReadAsRecorded(
-                        GetSettingLong(QStringLiteral("Config"), QStringLiteral("FreqADC"), 32000)) &&
-                    StoreLabelsAre(labels);
-  if (sameKind && !keep && inMemory &&
-      MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания или частоту АЦП "
-                            "иначе, чем запись в памяти. Запись будет очищена. Продолжить?"),
-             vbYesNo + vbExclamation, kTitle) != vbYes) {
-    ReplaceAllSettings(before);
-    return;
+  const bool keep = StoreLabelsAre(labels);
+  if (!keep && inMemory) {
+    // Unsaved data of another recording kind is asked about as such; any
+    // other record gets the question of what the restore does to it.
+    const bool asked = !sameKind && UnsavedRecordToAskAbout();
+    const bool go =
+        asked ? ContinueWithoutSaving()
+              : MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, "
+                                      "режим регистрации или синхронизацию иначе, чем запись в памяти. "
+                                      "Запись будет очищена. Продолжить?"),
+                       vbYesNo + vbExclamation, kTitle) == vbYes;
+    if (!go) {
+      ReplaceAllSettings(before);
+      return;
+    }
   }
   LoadConfigReg();
   if (keep) {
+    labels.PutBack();
+    CountChannelsOn();
+    if (settings.SameAsGlobals())
+      settings.PutBack();  // every digit the record had
+    else if (inMemory)
+      DataSave = false;  // the record now differs from its file
     record.PutBack();
     // The store's markers are whatever the marker window last wrote.
     if (inMemory) markers.PutBack();

@@ -8,6 +8,9 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <csignal>
+#include <functional>
+#include <tuple>
+#include <vector>
 #include <sys/resource.h>
 
 #include "core/modConfig.h"
@@ -176,16 +179,14 @@ std::int64_t ChangedFrames(std::int32_t filled = DataNGlobal) {
 }  // namespace
 
 // A configuration carries settings: restored over a record whose
-// description (channel table, object, remarks) it shares, it leaves every
+// description (channel table, object, remarks, rates, modes) it shares, it leaves every
 // global of the record, its markers and every sample as they were. (One
 // saved at 65,536 frames once showed 61,440 stale frames and the time of
 // 65,536 frames.)
 TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDesc"), QStringLiteral("3125"));
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDescR"), QStringLiteral("3125"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("StepDesc"), QStringLiteral("0.5"));
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("2"));
   SaveSetting(QStringLiteral("Parameters"), QStringLiteral("ScanTime"), QStringLiteral("750"));
   frmConfig* d = Open();
   Save(d, QStringLiteral("Большая"));
@@ -203,8 +204,7 @@ TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   EXPECT_TRUE(Shown().empty());  // no question: the record stays
   // The settings are the configuration's.
   EXPECT_EQ(ScanTime, 750);
-  EXPECT_EQ(FreqDescR, 3125);
-  EXPECT_EQ(ModeRec, 2);
+  EXPECT_EQ(ModeRec, 1);
   EXPECT_EQ(BlockSizeFFT, blockSizeFFT);
   // The record is its own.
   EXPECT_EQ(SignalDataN, 4096);
@@ -223,9 +223,11 @@ TEST_F(NamedConfigs, OpenLeavesTheRecordInMemoryAsItWas) {
   EXPECT_EQ(refreshes, 1);
 }
 
-// A configuration that describes the record's samples otherwise (another
-// channel table, object or remark) asks first: No leaves the store, the
-// settings and the record as they were; Yes clears the record.
+// A configuration that describes the record's samples, or how they were
+// acquired, otherwise (another channel table, formula, reference code,
+// object, remark, rate, recording mode, input or synchronisation) asks
+// first: No leaves the store, the settings and the record as they were;
+// Yes clears the record.
 TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
   const struct {
     const char* name;
@@ -249,10 +251,27 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
       {"Полюса", "Config", "Polus", "40"},
       {"Обороты", "Config", "FreqRotorN", "150"},
       {"Примечание", "Remark", "Remark5", "после ремонта"},
+      {"Формула", "Channel", "F2", "K1*2"},
+      {"Опорный код", "Channel", "KS1", "3000"},
+      {"Частота записи", "Config", "FreqDescR", "2000"},
+      {"Режим записи", "Config", "ModeRec", "2"},
+      {"Частота АЦП", "Config", "FreqADC", "16000"},
+      {"Вход", "Synchro", "InputMode", "1"},
+      {"Тип синхронизации", "Synchro", "SynchroAdType", "1"},
+      {"Режим синхронизации", "Synchro", "SynchroAdMode", "1"},
+      {"Канал синхронизации", "Synchro", "SynchroAdChannel", "5"},
+      {"Порог синхронизации", "Synchro", "SynchroAdPorog", "2000"},
+  };
+  // The acquisition fields that the snapshot does not hold.
+  const auto acquisition = [] {
+    return std::make_tuple(ChannelF(2), ChannelKS(1), FreqADC, InputMode, SynchroAdType, SynchroAdMode,
+                           SynchroAdChannel, SynchroAdPorog);
   };
   frmConfig* d = Open();
   FillRecognisableRecord();
   ChannelKu(1) = 30.5f;
+  ChannelKS(1) = 1000.0f;
+  FreqADC = 32000;
   SaveConfigReg();  // the store describes the record
   const QMap<QString, QString> store = AllSettings();
   for (const auto& c : cases) {
@@ -263,11 +282,14 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ReplaceAllSettings(store);
+    LoadConfigReg();
     FillRecognisableRecord();
     ChannelKu(1) = 30.5f;
+    ChannelKS(1) = 1000.0f;
     PathFileData = QStringLiteral("/data/a.klv");
     DataSave = true;
     const RecordSnapshot record = RecordSnapshot::Take();
+    const auto acquired = acquisition();
     refreshes = 0;
     Select(d, QString::fromUtf8(c.name));
     dialogs::Script::ClearShown();
@@ -277,6 +299,7 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
     EXPECT_EQ(Shown()[0].title, QStringLiteral("Конфигурации"));
     EXPECT_TRUE(AllSettings() == store);
     EXPECT_TRUE(record == RecordSnapshot::Take());
+    EXPECT_TRUE(acquired == acquisition());
     EXPECT_TRUE(DataSave);
     EXPECT_EQ(refreshes, 0);
 
@@ -286,6 +309,127 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
     EXPECT_EQ(GetSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString()),
               QString::fromUtf8(c.value));
     EXPECT_EQ(SignalData(1, 100), 0);
+  }
+}
+
+namespace {
+
+// What says what the record is: its samples, labels, rates, length and file.
+auto RecordItself() {
+  std::vector<std::int16_t> samples(SignalData.data(), SignalData.data() + 4096 * 32);
+  std::vector<double> numbers = {static_cast<double>(Polus),
+                                 static_cast<double>(FreqDesc),
+                                 static_cast<double>(FreqDescR),
+                                 static_cast<double>(FreqADC),
+                                 static_cast<double>(ModeRec),
+                                 static_cast<double>(SignalDataN),
+                                 TimeRecord,
+                                 FreqRotorN,
+                                 static_cast<double>(InputMode)};
+  for (int c = 1; c <= 32; ++c)
+    for (double v : {static_cast<double>(ChannelOn(c)), static_cast<double>(ChannelType(c)),
+                     static_cast<double>(ChannelKu(c)), static_cast<double>(ChannelZero(c)),
+                     static_cast<double>(ChannelKS(c))})
+      numbers.push_back(v);
+  return std::make_tuple(samples, numbers, Station, Remark(5), ChannelPlace(2), ChannelF(1), PathFileData);
+}
+
+}  // namespace
+
+// Analysis and view settings that the record's file keeps too are restored
+// over the record without a question; the record keeps its samples and
+// labels but now differs from its file: it counts as unsaved.
+TEST_F(NamedConfigs, ARestoreOfAnalysisSettingsKeepsTheRecordButMarksItUnsaved) {
+  const struct {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::function<bool()> restored;
+  } cases[] = {
+      {"Блок БПФ", "Config", "BlockSizeFFTa", "4096",
+       [] { return BlockSizeFFTa == 4096 && BlockSizeFFT == 4096; }},
+      {"Блок БПФ реального времени", "Config", "BlockSizeFFTr", "2048", [] { return BlockSizeFFTr == 2048; }},
+      {"Пробная частота", "ProbeFreq", "ProbeFreq3N2", "12,5",
+       [] { return ChannelProbeFreq(3, 2) == 12.5f; }},
+      {"Фильтр", "Filter", "Filter2N1", "40", [] { return ChannelFilter(2, 1) == 40.0f; }},
+      {"Показанный канал", "Channel", "Active1", "1", [] { return ChannelActive(1) == 1; }},
+      {"Активный канал", "Config", "FirstChannelActive", "2", [] { return ActiveChannel == 2; }},
+      {"Цвет", "Channel", "ChannelColor2", "255", [] { return ChannelColor(2) == ColorWithChannel(255, 2); }},
+      {"Окна", "Config", "ViewStyle", "2", [] { return ViewStyle == 2; }},
+      {"Наложение", "Config", "Imposition", "False", [] { return !Imposition; }},
+      {"Обзор", "Config", "ViewScan", "True", [] { return ViewScan; }},
+      {"Время записи", "Config", "RecTimeSec", "30", [] { return RecTimeSec == 30; }},
+      {"Цикл", "Config", "RecTimeMinCycle", "3", [] { return RecTimeMinCycle == 3; }},
+      {"Имя файла записи", "Config", "SolidFileName", "Пуск",
+       [] { return SolidFileName == QStringLiteral("Пуск"); }},
+  };
+  frmConfig* d = Open();
+  const auto describe = [] {
+    FillRecognisableRecord();
+    ChannelKu(1) = 30.5f;
+    ViewScan = false;
+    SolidFileName = QStringLiteral("Kelvora");
+  };
+  describe();
+  SaveConfigReg();
+  SaveSettingBool(QStringLiteral("Config"), QStringLiteral("ViewScan"), false);
+  const QMap<QString, QString> store = AllSettings();
+  for (const auto& c : cases) {
+    SaveSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
+    Save(d, QString::fromUtf8(c.name));
+    ReplaceAllSettings(store);
+  }
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ReplaceAllSettings(store);
+    LoadConfigReg();
+    describe();
+    PathFileData = QStringLiteral("/data/a.klv");
+    DataSave = true;
+    const auto record = RecordItself();
+    ASSERT_FALSE(c.restored());
+    Select(d, QString::fromUtf8(c.name));
+    dialogs::Script::ClearShown();
+    d->cmdOpen->click();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(c.restored());
+    EXPECT_TRUE(record == RecordItself());
+    EXPECT_FALSE(DataSave);
+  }
+}
+
+// The store keeps a Single at 7 digits: the record's own configuration
+// restores without a question and without a change when a Ku, a zero, a
+// reference code or a probe frequency needs more (an import's Ku 1/3), in
+// either number locale, and the record keeps every digit.
+TEST_F(NamedConfigs, TheRecordsOwnConfigurationRestoresWithoutAQuestion) {
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
+    SCOPED_TRACE(locale.name().toStdString());
+    QLocale::setDefault(locale);
+    frmConfig* d = Open();
+    FillRecognisableRecord();
+    ChannelKu(1) = 1.0f / 3.0f;
+    ChannelZero(2) = 2.0f / 3.0f;
+    ChannelKS(3) = 1000.0f / 3.0f;
+    ChannelProbeFreq(1, 1) = 50.0f / 3.0f;
+    SaveConfigReg();
+    dialogs::Script::ClearShown();
+    Save(d, QStringLiteral("Своя"));
+    PathFileData = QStringLiteral("/data/import.klv");
+    DataSave = true;
+    const auto record = RecordItself();
+    Select(d, QStringLiteral("Своя"));
+    dialogs::Script::ClearShown();
+    d->cmdOpen->click();
+    EXPECT_TRUE(Shown().empty());
+    EXPECT_TRUE(record == RecordItself());
+    EXPECT_EQ(ChannelKu(1), 1.0f / 3.0f);
+    EXPECT_EQ(ChannelProbeFreq(1, 1), 50.0f / 3.0f);
+    EXPECT_TRUE(DataSave);
+    frmConfig::Unload();
+    FlushDeletes();
+    QDir(frmConfig::DefaultConfigFolder()).removeRecursively();
   }
 }
 

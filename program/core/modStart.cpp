@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
@@ -21,6 +22,7 @@
 #include <unistd.h>
 
 #include "core/frmStart.h"
+#include "core/modClock.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
@@ -335,6 +337,11 @@ QString SingleInstanceServerName(const QString& settingsFilePath) {
   return QStringLiteral("kelvora-") + QString::fromLatin1(h.result().toHex().left(16));
 }
 
+void LogHandedOverPathDropped(const QString& why, const QString& path) {
+  WriteLog(LogStamp(Now()) + QStringLiteral(", Handed-over file ignored (") + why + QStringLiteral("): ") +
+           path);
+}
+
 QString HandOverFile(const QString& commandLine) {
   const QString path = CommandLineFilePath(commandLine);
   if (path.isEmpty()) return QString();
@@ -343,7 +350,21 @@ QString HandOverFile(const QString& commandLine) {
   const QFileInfo fi(QDir::current(), path);
   if (!fi.exists() || !fi.isFile()) return QString();
   const QString absolute = fi.absoluteFilePath();
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), absolute);
+  // A path another copy handed over just before is not written over while
+  // the running copy has still to take it (it does at every tick of its
+  // once-a-second look, busy or not); one it never takes is told in the log.
+  const QString section = QStringLiteral("Config"), key = QStringLiteral("PathFileToOpen");
+  QElapsedTimer waited;
+  waited.start();
+  for (QString earlier = GetSetting(section, key); !earlier.isEmpty() && earlier != absolute;
+       earlier = GetSetting(section, key)) {
+    if (waited.elapsed() >= kHandOverWaitMs) {
+      LogHandedOverPathDropped(QStringLiteral("replaced by a later one before it was taken"), earlier);
+      break;
+    }
+    QThread::msleep(50);
+  }
+  SaveSetting(section, key, absolute);
   FlushSettings();
   return absolute;
 }

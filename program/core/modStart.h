@@ -7,7 +7,8 @@
 // second start finds the lock held, asks the first copy over the socket to
 // come to the front, hands it the data file named on its command line
 // through Config|PathFileToOpen (which the running copy polls), and ends
-// without a window and without a log line.
+// without a window (and without a log line, unless it had to write over a
+// path handed over before it that the running copy never took).
 #pragma once
 
 #include <QString>
@@ -86,9 +87,15 @@ bool HandOverToRunningCopy(const QStringList& arguments);
 
 // The hand-over of a second copy, without the lock check: writes the
 // command line's file (made absolute; it must be an existing regular file)
-// to Config|PathFileToOpen and flushes the store. Returns the path written,
-// or the empty text when nothing was written.
+// to Config|PathFileToOpen and flushes the store. A path handed over
+// earlier that the running copy has not taken yet is waited for, up to
+// kHandOverWaitMs; one still there then is written over, with a line in the
+// log. Returns the path written, or the empty text when nothing was written.
 QString HandOverFile(const QString& commandLine);
+inline constexpr int kHandOverWaitMs = 3000;
+
+// The log line of a handed-over path that is not opened, with the reason.
+void LogHandedOverPathDropped(const QString& why, const QString& path);
 
 // What the running copy does when a later copy asks it to come to the
 // front. By default the main window (or the start-up window while there is

@@ -3,16 +3,16 @@
 #include <QAction>
 #include <QFileInfo>
 #include <array>
+#include <deque>
 
 #include "core/FormHost.h"
-#include "core/modClock.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
-#include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "core/modResponsive.h"
+#include "core/modStart.h"
 #include "datafiles/modFileCommands.h"
 
 namespace {
@@ -94,31 +94,53 @@ QString HandedOverPathProblem(const QString& path) {
   return QString();
 }
 
-void TimerFileOpen_Timer() {
-  // A tick while the previous one still opens a file, or while another
-  // command waits for the library, reads, reports or asks, leaves the path
-  // for a later tick. During a measurement the path is dropped.
-  static bool running = false;
-  const bool measuring = Checked(mnuFileRecord);
-  if (running || (!measuring && (ProgramBusy() || WarningLoaded))) return;
-  running = true;
-  if (!measuring) {
-    const QString p = GetSetting(kConfig, kPathFileToOpen, QString());
-    if (!p.isEmpty()) {
-      SaveSetting(kConfig, kPathFileToOpen, QString());
-      const QString problem = HandedOverPathProblem(p);
-      if (problem.isEmpty()) {
-        for (const bool* flag : kClosedBeforeHandOver) formhost::UnloadByFlag(flag);
-        PathFileData = p;
-        OpenFile();
-      } else {
-        WriteLog(LogStamp(Now()) + QStringLiteral(", Handed-over file ignored (") + problem +
-                 QStringLiteral("): ") + p);
-      }
-    }
-  }
-  // A path handed over during a measurement is dropped too.
-  if (!GetSetting(kConfig, kPathFileToOpen, QString()).isEmpty())
+namespace {
+
+// Paths handed over and not opened yet, oldest first. A path is taken out
+// of the store at the first tick that sees it, busy or not, so that a later
+// hand-over cannot write over it; it is opened when the program is idle.
+std::deque<QString>& HandedOverPaths() {
+  static std::deque<QString> paths;
+  return paths;
+}
+
+// Takes a path handed over since the last look into the queue; during a
+// measurement it is dropped, and so is every path still waiting.
+void TakeHandedOverPath(bool measuring) {
+  const QString p = GetSetting(kConfig, kPathFileToOpen, QString());
+  if (!p.isEmpty()) {
     SaveSetting(kConfig, kPathFileToOpen, QString());
+    HandedOverPaths().push_back(p);
+  }
+  if (!measuring) return;
+  for (const QString& dropped : HandedOverPaths())
+    LogHandedOverPathDropped(QStringLiteral("a measurement under way"), dropped);
+  HandedOverPaths().clear();
+}
+
+}  // namespace
+
+void TimerFileOpen_Timer() {
+  // A tick while a handed-over file is being opened, or while another
+  // command waits for the library, reads, reports or asks, only takes the
+  // path into the queue; the first idle tick opens the queue in order.
+  static bool running = false;
+  TakeHandedOverPath(Checked(mnuFileRecord));
+  if (running) return;
+  running = true;
+  while (!HandedOverPaths().empty() && !ProgramBusy() && !WarningLoaded) {
+    const QString p = HandedOverPaths().front();
+    HandedOverPaths().pop_front();
+    const QString problem = HandedOverPathProblem(p);
+    if (problem.isEmpty()) {
+      for (const bool* flag : kClosedBeforeHandOver) formhost::UnloadByFlag(flag);
+      PathFileData = p;
+      OpenFile();
+    } else {
+      LogHandedOverPathDropped(problem, p);
+    }
+    // One handed over while that file was being opened.
+    TakeHandedOverPath(Checked(mnuFileRecord));
+  }
   running = false;
 }

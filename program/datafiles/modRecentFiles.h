@@ -19,13 +19,18 @@ QString RecentFileCaption(int i, const QString& s);
 void mnuFileRecentFile_Click(int index);
 
 // One look for a handed-over file (the main window calls it every second).
-// While the program is busy (ProgramBusy: a sequence that turns the event
-// loop, a report, the wait window, a modal dialog) or the notice window is
-// open, the path is left for a later tick; while acquisition runs it is dropped. Otherwise a
-// handed-over path that is absolute, an existing regular file and of a kind
-// the open dispatch reads is opened after the setup windows and the file
-// properties are closed, and any other one is dropped with a line in the
-// log. The value is cleared whenever the tick looked at it.
+// A handed-over path is taken out of the store at every tick, busy or not,
+// and waits in a queue of the program's; a second path handed over while
+// the first is being opened waits behind it. While the program is busy
+// (ProgramBusy: a sequence that turns the event loop, a report, the wait
+// window, a modal dialog), while a handed-over file is being opened, or
+// while the notice window is open, the queue waits for a later tick; an
+// idle tick opens the waiting paths one after the other, in the order
+// they were handed over. During a measurement a path handed over, and any
+// still waiting, is dropped with a line in the log. A path that is not
+// absolute, not an existing regular file or not of a kind the open
+// dispatch reads is dropped with a line in the log; any other is opened
+// after the setup windows and the file properties are closed.
 void TimerFileOpen_Timer();
 // Why a handed-over path is not opened (for the log), empty when it is fine.
 QString HandedOverPathProblem(const QString& path);

@@ -14,6 +14,7 @@
 #include <QProgressBar>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <atomic>
 #include <clocale>
 #include <cstdint>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
 #include "core/modLibrary.h"
+#include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "core/modStart.h"
 
@@ -307,6 +309,13 @@ TEST(HandOverFile, OnlyExistingRegularFilesAreWrittenAbsolute) {
   const QString expected = QFileInfo(dir.filePath(QStringLiteral("rec 1.klv"))).absoluteFilePath();
   EXPECT_EQ(HandOverFile(QStringLiteral("\"rec 1.klv\"")), expected);
   EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen")), expected);
+  // An earlier path no running copy took was waited for, then written over
+  // with a line in the log.
+  QFile log(LogFilePath());
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(QString::fromLocal8Bit(log.readAll())
+                  .contains(QStringLiteral("Handed-over file ignored (replaced by a later one before it was "
+                                           "taken): before")));
 
   SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), QStringLiteral("before"));
   for (const QString& bad : {QString(), QStringLiteral("missing.klv"), dir.path(), QStringLiteral("\"")}) {
@@ -315,6 +324,30 @@ TEST(HandOverFile, OnlyExistingRegularFilesAreWrittenAbsolute) {
               QStringLiteral("before"));
   }
   QDir::setCurrent(old);
+}
+
+// A path handed over just before, which the running copy takes out of the
+// store while this hand-over waits (its once-a-second look), is not
+// written over: it is opened, and nothing is logged.
+TEST(HandOverFile, AnEarlierPathIsWaitedForUntilTheRunningCopyTakesIt) {
+  QTemporaryDir dir;
+  WriteFile(dir.filePath(QStringLiteral("second.klv")), QByteArray("x"));
+  QFile::remove(LogFilePath());
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), QStringLiteral("/data/first.klv"));
+  FlushSettings();
+  std::atomic<int> looks{0};
+  SetSettingsFileObserver([&looks](const char* operation) {
+    // The running copy takes the path between two looks of the waiting one.
+    if (std::string(operation) != "stat" || ++looks != 3) return;
+    QFile f(SettingsFilePath());
+    if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("[Config]\nPathFileToOpen=\n");
+  });
+  const QString second = QFileInfo(dir.filePath(QStringLiteral("second.klv"))).absoluteFilePath();
+  EXPECT_EQ(HandOverFile(second), second);
+  SetSettingsFileObserver({});
+  EXPECT_GE(looks.load(), 3);
+  EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen")), second);
+  EXPECT_FALSE(QFileInfo::exists(LogFilePath()));
 }
 
 // ---- Splash screen ------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include "core/frmWarning.h"
 #include "core/modLog.h"
 #include "core/modResponsive.h"
+#include "core/modStart.h"
 #include "core/modViewHooks.h"
 #include "datafiles/frmViewFileProperty.h"
 #include "datafiles/modFileCommands.h"
@@ -450,6 +451,11 @@ TEST_F(FilesTest, UnsavedDataAreAskedAboutBeforeARecentFileReplacesThem) {
 
 // ---- Handed-over file -------------------------------------------------------------
 
+QString LogText() {
+  QFile log(LogFilePath());
+  return log.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(log.readAll()) : QString();
+}
+
 TEST_F(FilesTest, AHandedOverFileOpensWhileIdleAndClosesTheProperties) {
   ReportActive = false;
   const QString path = WriteKlv("handed.klv");
@@ -466,8 +472,9 @@ TEST_F(FilesTest, AHandedOverFileOpensWhileIdleAndClosesTheProperties) {
   ReportActive = true;
 }
 
-// While the program is busy the handed-over path waits and opens at the
-// first tick after; during a measurement it is dropped.
+// While the program is busy the handed-over path waits (out of the store,
+// where a later hand-over would write over it) and opens at the first tick
+// after; during a measurement it is dropped with a line in the log.
 TEST_F(FilesTest, AHandedOverPathWaitsWhileTheProgramIsBusy) {
   const QString path = WriteKlv("handed.klv");
   QDialog modal;
@@ -496,9 +503,11 @@ TEST_F(FilesTest, AHandedOverPathWaitsWhileTheProgramIsBusy) {
     SaveSetting("Config", "PathFileToOpen", path);
     PathFileData.clear();
     RecordFilePath.clear();
+    QFile::remove(LogFilePath());
     TimerFileOpen_Timer();
     EXPECT_TRUE(PathFileData.isEmpty());
-    EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), c.kept ? path : QString());
+    EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+    EXPECT_EQ(LogText().contains("Handed-over file ignored (a measurement under way): " + path), !c.kept);
     c.off();
     TimerFileOpen_Timer();
     EXPECT_EQ(RecordFilePath, c.kept ? path : QString());
@@ -521,9 +530,44 @@ TEST_F(FilesTest, AHandedOverPathWaitsForASequenceThatTurnsTheEventLoop) {
   });
   TurnEventLoopUntil([&ticked] { return ticked; });
   EXPECT_TRUE(PathFileData.isEmpty());
-  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), path);
   TimerFileOpen_Timer();
   EXPECT_EQ(RecordFilePath, path);
+  ReportActive = true;
+}
+
+// Paths handed over while a handed-over file is being opened (its open
+// turns the event loop, as a long continuous file's block read does) wait
+// behind it and open after it, in the order they came.
+TEST_F(FilesTest, PathsHandedOverDuringAHandedOverOpenOpenAfterIt) {
+  ReportActive = false;
+  const QString first = WriteKlv("first.klv");
+  const QString second = WriteKlv("second.klv");
+  const QString third = WriteKlv("third.klv");
+  QStringList opened;
+  QObject owner;
+  ViewTableLoaded = true;  // a view the refresh step of every open redraws
+  RegisterViewHook(ViewHook::TableBuildData, &owner, [&](int) {
+    if (opened.isEmpty() || opened.back() != RecordFilePath) opened << RecordFilePath;
+    if (RecordFilePath != first || opened.size() != 1) return;
+    // Two more copies of the program hand a file over, back to back, while
+    // the once-a-second tick comes round inside the open's event loop.
+    for (const QString& path : {second, third}) {
+      ASSERT_EQ(HandOverFile(path), path);
+      bool ticked = false;
+      QTimer::singleShot(0, [&ticked] {
+        TimerFileOpen_Timer();
+        ticked = true;
+      });
+      TurnEventLoopUntil([&ticked] { return ticked; });
+    }
+  });
+  ASSERT_EQ(HandOverFile(first), first);
+  TimerFileOpen_Timer();
+  UnregisterViewHooksOf(&owner);
+  ViewTableLoaded = false;
+  EXPECT_EQ(opened, (QStringList{first, second, third}));
+  EXPECT_EQ(RecordFilePath, third);
+  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
   ReportActive = true;
 }
 

@@ -7,7 +7,11 @@
 //
 // Open checks the chosen file whole and only then replaces every setting,
 // reloads them into the program and rebuilds the main window and the views;
-// a refused or unreadable file changes nothing. Save writes the store under
+// a refused or unreadable file changes nothing. A record in memory keeps its
+// samples and labels: a configuration that describes them, or how they were
+// acquired, otherwise clears the record after a question (or restores
+// nothing), compared as the store keeps each value; analysis settings that
+// the record's file keeps too are restored over it, and it is then unsaved. Save writes the store under
 // a name (a name in use is replaced only when the user agrees, and only once
 // the new copy is complete). Rename and Delete work on the chosen file. Every
 // failure is told in a warning titled "Конфигурации" naming the operation

@@ -66,6 +66,25 @@ class NamedConfigs : public SettingsTest {
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     f.write(bytes);
   }
+  // One configuration per case, named after it: the store with the case's
+  // one key changed (the store is put back after each).
+  template <class Cases>
+  void SaveOneKeyChanged(frmConfig* d, const Cases& cases, const QMap<QString, QString>& store) {
+    for (const auto& c : cases) {
+      SaveSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
+      Save(d, QString::fromUtf8(c.name));
+      ReplaceAllSettings(store);
+    }
+  }
+  // The store and the settings back to `store`, and the record that
+  // `describe` makes in memory, as its saved file holds it.
+  static void RecordOfStore(const QMap<QString, QString>& store, const std::function<void()>& describe) {
+    ReplaceAllSettings(store);
+    LoadConfigReg();
+    describe();
+    PathFileData = QStringLiteral("/data/a.klv");
+    DataSave = true;
+  }
 };
 
 TEST_F(NamedConfigs, FreshFolderBesideTheSettingsFile) {
@@ -268,26 +287,18 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
                            SynchroAdChannel, SynchroAdPorog);
   };
   frmConfig* d = Open();
-  FillRecognisableRecord();
-  ChannelKu(1) = 30.5f;
-  ChannelKS(1) = 1000.0f;
-  FreqADC = 32000;
-  SaveConfigReg();  // the store describes the record
-  const QMap<QString, QString> store = AllSettings();
-  for (const auto& c : cases) {
-    SaveSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
-    Save(d, QString::fromUtf8(c.name));
-    ReplaceAllSettings(store);
-  }
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    ReplaceAllSettings(store);
-    LoadConfigReg();
+  const auto describe = [] {
     FillRecognisableRecord();
     ChannelKu(1) = 30.5f;
     ChannelKS(1) = 1000.0f;
-    PathFileData = QStringLiteral("/data/a.klv");
-    DataSave = true;
+  };
+  describe();
+  SaveConfigReg();  // the store describes the record
+  const QMap<QString, QString> store = AllSettings();
+  SaveOneKeyChanged(d, cases, store);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RecordOfStore(store, describe);
     const RecordSnapshot record = RecordSnapshot::Take();
     const auto acquired = acquisition();
     refreshes = 0;
@@ -375,18 +386,10 @@ TEST_F(NamedConfigs, ARestoreOfAnalysisSettingsKeepsTheRecordButMarksItUnsaved) 
   SaveConfigReg();
   SaveSettingBool(QStringLiteral("Config"), QStringLiteral("ViewScan"), false);
   const QMap<QString, QString> store = AllSettings();
-  for (const auto& c : cases) {
-    SaveSetting(QString::fromLatin1(c.section), QString::fromLatin1(c.key), QString::fromUtf8(c.value));
-    Save(d, QString::fromUtf8(c.name));
-    ReplaceAllSettings(store);
-  }
+  SaveOneKeyChanged(d, cases, store);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ReplaceAllSettings(store);
-    LoadConfigReg();
-    describe();
-    PathFileData = QStringLiteral("/data/a.klv");
-    DataSave = true;
+    RecordOfStore(store, describe);
     const auto record = RecordItself();
     ASSERT_FALSE(c.restored());
     Select(d, QString::fromUtf8(c.name));

@@ -21,7 +21,6 @@
 #include "core/modSettingsFile.h"
 #include "core/modSystemReason.h"
 #include "datafiles/modFile.h"
-#include "datafiles/modFileCommands.h"
 #include "settings/modSettingsInput.h"
 
 namespace {
@@ -80,7 +79,7 @@ namespace {
 // The record in memory apart from its samples and labels, as far as the
 // configuration load sets it from the store.
 struct RecordOwn {
-  std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0, modeRec = 0;
+  std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
   QString e140sn;
 
@@ -92,7 +91,6 @@ struct RecordOwn {
     r.viewEnd = ViewEnd;
     r.lines = SpectrLinesN;
     r.blockSizeFFT = BlockSizeFFT;
-    r.modeRec = ModeRec;
     r.stepDesc = StepDesc;
     r.timeRecord = TimeRecord;
     r.recordDateTime = RecordDateTime;
@@ -282,24 +280,14 @@ void frmConfig::cmdOpen_Click() {
     WarnFailed("Не удалось загрузить конфигурацию", name, reason);
     return;
   }
-  const std::int32_t restoredMode =
-      GetSettingLongInRange(QStringLiteral("Config"), QStringLiteral("ModeRec"), 1, 0, 2);
-  const bool sameKind = (restoredMode == 0) == (record.modeRec == 0);
   const bool keep = StoreLabelsAre(labels);
-  if (!keep && inMemory) {
-    // Unsaved data of another recording kind is asked about as such; any
-    // other record gets the question of what the restore does to it.
-    const bool asked = !sameKind && UnsavedRecordToAskAbout();
-    const bool go =
-        asked ? ContinueWithoutSaving()
-              : MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, "
-                                      "режим регистрации или синхронизацию иначе, чем запись в памяти. "
-                                      "Запись будет очищена. Продолжить?"),
-                       vbYesNo + vbExclamation, kTitle) == vbYes;
-    if (!go) {
-      ReplaceAllSettings(before);
-      return;
-    }
+  if (!keep && inMemory &&
+      MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
+                            "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет очищена. "
+                            "Продолжить?"),
+             vbYesNo + vbExclamation, kTitle) != vbYes) {
+    ReplaceAllSettings(before);
+    return;
   }
   LoadConfigReg();
   if (keep) {

@@ -274,6 +274,7 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
       {"Опорный код", "Channel", "KS1", "3000"},
       {"Частота записи", "Config", "FreqDescR", "2000"},
       {"Режим записи", "Config", "ModeRec", "2"},
+      {"Непрерывная запись", "Config", "ModeRec", "0"},
       {"Частота АЦП", "Config", "FreqADC", "16000"},
       {"Вход", "Synchro", "InputMode", "1"},
       {"Тип синхронизации", "Synchro", "SynchroAdType", "1"},
@@ -437,8 +438,8 @@ TEST_F(NamedConfigs, TheRecordsOwnConfigurationRestoresWithoutAQuestion) {
 }
 
 // A configuration of a continuous recording cannot apply to a record in
-// memory (nor the reverse): the unsaved record is asked about; No leaves
-// store, settings and record as they were, Yes clears the record.
+// memory (nor the reverse): the record is asked about, unsaved or saved; No
+// leaves store, settings and record as they were, Yes clears the record.
 TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqDescR"), QStringLiteral("3125"));
@@ -459,7 +460,7 @@ TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
   dialogs::Script::Push(vbNo);
   d->cmdOpen->click();
   ASSERT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(Shown()[0].text, MessageText(6));
+  EXPECT_TRUE(Shown()[0].text.endsWith(QStringLiteral("Запись будет очищена. Продолжить?")));
   EXPECT_EQ(AllSettings(), store);
   EXPECT_EQ(Station, QStringLiteral("другая"));
   EXPECT_EQ(ModeRec, 1);

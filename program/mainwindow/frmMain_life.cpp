@@ -109,9 +109,16 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   connect(TimerIcon, &QTimer::timeout, this, &frmMain::TimerIcon_Timer);
   connect(TimerRunAutoRecord, &QTimer::timeout, this, &frmMain::TimerRunAutoRecord_Timer);
-  connect(TimerFileOpen, &QTimer::timeout, this, [] {
-    if (Upper().TimerFileOpen_Timer) Upper().TimerFileOpen_Timer();
-  });
+  // Queued: a timer's own tick never comes round while its handler runs, and
+  // the hand-over's handler may open a file for long (a continuous file's
+  // block read turns the event loop); run from the event queue, the next
+  // ticks still come and take the paths handed over meanwhile.
+  connect(
+      TimerFileOpen, &QTimer::timeout, this,
+      [] {
+        if (Upper().TimerFileOpen_Timer) Upper().TimerFileOpen_Timer();
+      },
+      Qt::QueuedConnection);
   setAcceptDrops(true);
   setWindowIcon(ProgramIcon());
 

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMimeData>
 #include <QPointer>
@@ -131,6 +132,36 @@ class MainLife : public ::testing::Test {
 };
 
 }  // namespace
+
+// The look for a handed-over file comes round every second also while an
+// earlier look is still opening a file that turns the event loop, so that
+// a path handed over meanwhile is taken and waits behind it.
+TEST_F(MainLife, TheHandOverLookComesRoundWhileAnEarlierOneIsOpening) {
+  static int depth = 0, nested = 0;
+  depth = nested = 0;
+  Upper().TimerFileOpen_Timer = [] {
+    if (depth > 0) {
+      ++nested;
+      return;
+    }
+    ++depth;
+    // The open's block read: the event loop turns until a later look came
+    // (bounded, so that a look that never comes fails instead of hanging).
+    QElapsedTimer opening;
+    opening.start();
+    while (nested == 0 && opening.elapsed() < 10000)
+      QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+    --depth;
+  };
+  frmMain* w = Load();
+  w->TimerFileOpen->start(10);
+  QElapsedTimer waited;
+  waited.start();
+  while (nested == 0 && waited.elapsed() < 20000)
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
+  w->TimerFileOpen->stop();
+  EXPECT_GE(nested, 1);
+}
 
 // The very first start (a store that never held the clean-exit flag) has
 // nothing closed incorrectly behind it: no countdown.

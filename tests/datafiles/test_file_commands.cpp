@@ -530,6 +530,7 @@ TEST_F(FilesTest, AHandedOverPathWaitsForASequenceThatTurnsTheEventLoop) {
   });
   TurnEventLoopUntil([&ticked] { return ticked; });
   EXPECT_TRUE(PathFileData.isEmpty());
+  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");  // taken, waiting in the queue
   TimerFileOpen_Timer();
   EXPECT_EQ(RecordFilePath, path);
   ReportActive = true;

@@ -14,6 +14,7 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/modAccount.h"
+#include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "signal_fixture.h"
 #include "signalview/ParameterBar.h"
@@ -858,6 +859,49 @@ TEST_F(ParameterBarWindow, Screenshots) {
     OtmetchickCount = 8;
     AccountActiveChannel();
     EXPECT_FALSE(drawing::SaveScreenshot(v, QString::fromLatin1(c.name)).isEmpty());
+    CloseSignalView();
+  }
+}
+
+// During a measurement the record is copied again between the pieces of a
+// refresh step. The bar's bands, first harmonic, statistics and the channel
+// maxima all come from the copy that stood when the step computed: an 8 Hz
+// sine of 400 codes (32 whole periods), then copies of 440, 480, ... codes.
+// Double amplitude 2 x 400 x 1.25 = 1000 um; physical maximum 500 mV.
+TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
+  const struct {
+    std::int32_t type;
+    std::vector<std::pair<std::int32_t, double>> stored;  // value number, closed form
+  } cases[] = {
+      {1, {{1, 1000.0}, {5, 1000.0}, {9, 1000.0}}},  // overall, band 2, first harmonic
+      {5, {{3, 500.0}}},                             // statistics: the maximum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ResetBarModel(1, c.type);
+    auto copy = [](double amplitude) {
+      WriteRecord(kFrames, kRate, 1,
+                  [amplitude](int, std::int32_t f) { return SineAt(amplitude, 128, 1, f); });
+    };
+    copy(400);
+    BlockSizeFFT = kFrames;
+    FreqOneGarmonic = 8.0;
+    SignalParameterMax = true;
+    OpenWithBar();
+    SetChecked(mnuFileRecord, true);
+    RecordingActive = 1;
+    RequestRefresh(1);
+    int turns = 0;
+    do {
+      QCoreApplication::processEvents();
+      copy(400 + 40 * ++turns);
+    } while (RefreshRunning() && turns < 40);
+    ASSERT_FALSE(RefreshRunning());
+    ASSERT_GE(turns, 3);  // copies came between the pieces
+    for (const auto& [number, value] : c.stored) EXPECT_NEAR(Stored(1, number), value, 2) << number;
+    EXPECT_NEAR(ChannelMax(1), 400, 1);
+    SetChecked(mnuFileRecord, false);
+    RecordingActive = 0;
     CloseSignalView();
   }
 }

@@ -1,7 +1,9 @@
 // The signal window in the real main window: its parameter bar describes the
 // window on screen after the view moved by a resize of the signal window, of
 // the main window or by a Window-menu arrangement, and after a selection set
-// without a view change.
+// without a view change; a dragged selection runs from the press to the
+// release whatever was drawn in between, in the half-width and the
+// full-width layout.
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <cmath>
@@ -191,6 +193,42 @@ TEST_F(BarWindow, TheBarFollowsASelectionSetWithoutAViewChange) {
     SelectEnd = (k + 1) * kBlock;
     v->OutStatusBarParameter();
     ExpectBlock(v, k);
+  }
+}
+
+// Free cursor: the pointer rests elsewhere, the button goes down, the
+// picture is rebuilt (which takes the cross-hair away), the pointer moves,
+// the picture is rebuilt again, the button comes up. The selection runs
+// from the press to the release, in ascending order, by the frame under
+// each: nearest(x n / W + ViewBegin) for a window of n frames over W pixels.
+TEST_F(BarWindow, ADraggedSelectionRunsFromThePressToTheRelease) {
+  for (const int style : {kHalfWidth, kFullWidth}) {
+    SCOPED_TRACE(style);
+    frmViewSignal* v = OpenLayout(style);
+    ASSERT_NE(v, nullptr);
+    SetRadio(mnuSignalCursor, 0);
+    const SignalViewState& s = v->State();
+    const int w = s.PictureWidth, h = s.PictureHeight;
+    ASSERT_GT(w, 100);
+    const double n = ViewEnd - ViewBegin + 1;
+    auto frameAt = [&](int x) { return static_cast<std::int32_t>(std::nearbyint(x * n / w + ViewBegin)); };
+    const struct { double press, release; } drags[] = {{0.3, 0.7}, {0.8, 0.25}, {0.55, 0.6}};
+    for (const auto& d : drags) {
+      SCOPED_TRACE(d.press);
+      const int xp = static_cast<int>(d.press * w), xr = static_cast<int>(d.release * w), y = h / 2;
+      v->pctSignal_MouseMove(0, 0, static_cast<float>(w / 10), static_cast<float>(y));
+      v->pctSignal_MouseDown(1, 0, static_cast<float>(xp), static_cast<float>(y));
+      v->BuildSignal();
+      Settle();
+      v->pctSignal_MouseMove(1, 0, static_cast<float>((xp + xr) / 2), static_cast<float>(y));
+      v->BuildSignal();
+      Settle();
+      v->pctSignal_MouseMove(1, 0, static_cast<float>(xr), static_cast<float>(y));
+      v->pctSignal_MouseUp(1, 0, static_cast<float>(xr), static_cast<float>(y));
+      Settle();
+      EXPECT_EQ(SelectBegin, frameAt(std::min(xp, xr)));
+      EXPECT_EQ(SelectEnd, frameAt(std::max(xp, xr)));
+    }
   }
 }
 

@@ -198,8 +198,7 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    ComputationsPiece, SpectrPiece,    CascadePiece,     SignalPiece,
-    OrbitPiece,        RotorFormPiece, OtherWindowsPiece,
+    ComputationsPiece, SpectrPiece, CascadePiece, SignalPiece, OrbitPiece, RotorFormPiece, OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
 

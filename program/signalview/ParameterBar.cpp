@@ -120,9 +120,9 @@ void Runout(Filler& f, std::int32_t c) {
   const std::int32_t a = HarmonicAmplitude(s);
   const std::int32_t phase = s.harmonicPhase;
   f.Fill(2,
-         HarmonicFound(s) ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") + Whole(phase) +
-                               QStringLiteral("° ")
-                         : QStringLiteral("1 гарм.: ?"),
+         HarmonicFound(s) ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") +
+                                Whole(phase) + QStringLiteral("° ")
+                          : QStringLiteral("1 гарм.: ?"),
          QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
   f.Value(2, Whole(a));
   f.Value(3, Whole(phase));
@@ -186,9 +186,9 @@ void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& ampli
   f.Value(9, amplitude);
   f.Value(10, Whole(phase));
   f.Fill(panel,
-         HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) + Whole(phase) +
-                               QStringLiteral("° ")
-                         : QStringLiteral("1 гарм.: ?"),
+         HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) +
+                                         Whole(phase) + QStringLiteral("° ")
+                                   : QStringLiteral("1 гарм.: ?"),
          U(t.harmonicTip));
 }
 
@@ -285,7 +285,8 @@ void Statistics(Filler& f, std::int32_t c) {
     double value;
     std::int32_t number;
   } parameters[] = {
-      {u"Начальное", SampleValue(c, s.firstCode, s.zeroCode, d), 1}, {u"Максимальное", s.valueMax / d, 3},
+      {u"Начальное", SampleValue(c, s.firstCode, s.zeroCode, d), 1},
+      {u"Максимальное", s.valueMax / d, 3},
       {u"Среднее", s.valueMean / d, 4},
       {u"СКЗ", s.valueRms / d, 6},
       {u"Минимальное", s.valueMin / d, 5},

@@ -360,8 +360,8 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
   // The computations together (the spectrum, the parameters, the maxima),
   // then each window in the fixed order, a turn each; the last turn of a
   // step ends it (the other windows).
-  const std::vector<Names> expected{{}, spectr, cascade, signal,     orbit, {}, {},
-                                    spectr, cascade, signalFull, orbit, {}, {}, {}};
+  const std::vector<Names> expected{{},     spectr,  cascade,    signal, orbit, {}, {},
+                                    spectr, cascade, signalFull, orbit,  {},    {}, {}};
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(RefreshPasses() - passes, 2u);
   EXPECT_FALSE(RefreshRunning());

@@ -12,6 +12,7 @@
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
 #include "common/rounding.h"
+#include "core/ParameterSnapshot.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
@@ -163,6 +164,8 @@ void AccountActiveChannel() {
   if (ActiveType() == kPhaseMarkerType) return;
   AccountSpectrChannel(ActiveChannel);
   if (ParameterBarShown()) AccountActiveParameters();
+  // The signal view's parameter bar from the same spectrum.
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
 
   // The windows that show the active channel's analyses.
   if (ViewSpectrLoaded) {

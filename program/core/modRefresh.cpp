@@ -4,6 +4,7 @@
 #include <QMetaObject>
 #include <iterator>
 
+#include "core/ParameterSnapshot.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -91,33 +92,37 @@ class RunningFlag {
 // anything to do: a requested step runs one piece that works a turn of the
 // event loop, so that no window's rebuild holds the loop for the others'.
 
-// 1. The wait notice; 2-3. phase marks and the active channel's spectrum.
-bool SpectrumPiece(std::int32_t mode) {
+// 1. The wait notice; 2-5. the computations: phase marks, the active
+// channel's spectrum, its parameters, the channel maxima and the signal
+// view's parameter bar, all in one piece, so that what the windows show
+// comes from one copy of the record even while acquisition adds frames
+// between the pieces.
+bool ComputationsPiece(std::int32_t mode) {
   if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
     frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
                                     QString());
-  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
-  AccountPhaseMarks();
-  // With the orbit view the partner's zero code first, so that the
-  // spectrum arrays end up holding the active channel's spectrum.
-  if (ViewTraectoriaLoaded)
-    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-  AccountSpectrChannel(ActiveChannel);
-  return true;
-}
-
-// 4. Parameters of the active channel, whatever windows are open.
-bool ParametersPiece(std::int32_t) {
-  if (!ParameterBarShown()) return false;
-  AccountActiveParameters();
-  return true;
-}
-
-// 5. The channel maxima.
-bool MaximaPiece(std::int32_t) {
-  if (!ViewSignalLoaded && !ViewTraectoriaLoaded) return false;
-  AccountChannelMaxima();
-  return true;
+  bool worked = false;
+  if (ViewSignalLoaded || ViewSpectrLoaded || ViewTraectoriaLoaded) {
+    AccountPhaseMarks();
+    // With the orbit view the partner's zero code first, so that the
+    // spectrum arrays end up holding the active channel's spectrum.
+    if (ViewTraectoriaLoaded)
+      if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+    AccountSpectrChannel(ActiveChannel);
+    worked = true;
+  }
+  // Parameters of the active channel, whatever windows are open.
+  if (ParameterBarShown()) {
+    AccountActiveParameters();
+    worked = true;
+  }
+  if (ViewSignalLoaded || ViewTraectoriaLoaded) {
+    AccountChannelMaxima();
+    worked = true;
+  }
+  // The signal view's parameter bar then only draws these.
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
+  return worked;
 }
 
 // 6. The spectrum view.
@@ -193,8 +198,7 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    SpectrumPiece, ParametersPiece, MaximaPiece,    SpectrPiece,       CascadePiece,
-    SignalPiece,   OrbitPiece,      RotorFormPiece, OtherWindowsPiece,
+    ComputationsPiece, SpectrPiece, CascadePiece, SignalPiece, OrbitPiece, RotorFormPiece, OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
 

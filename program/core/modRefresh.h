@@ -14,9 +14,10 @@
 // many requests in a row (scrolling, zooming, dragging, acquisition ticks)
 // use RequestRefresh: the requests of one turn of the event loop run the
 // step once. A requested step runs in pieces, one a turn of the event loop
-// (the computations one by one, then each window in the fixed order), so
-// that no window's rebuild holds the loop for the others'; the requests
-// that come meanwhile run one step after it.
+// (the computations together, then each window in the fixed order), so
+// that no window's rebuild holds the loop for the others' and every window
+// shows results of one copy of the record; the requests that come
+// meanwhile run one step after it.
 #pragma once
 
 #include <cstdint>

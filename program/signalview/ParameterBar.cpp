@@ -4,12 +4,9 @@
 #include <array>
 #include <cmath>
 
-#include "Kelvora.h"
 #include "common/rounding.h"
-#include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modLibrary.h"
 #include "core/modRegistry.h"
 #include "signalview/SignalGeometry.h"
 
@@ -68,7 +65,10 @@ QString Grouped(double v) { return FormatPattern(v, QStringLiteral("### ##0")); 
 // Fills the panels of one branch in order and keeps its values.
 class Filler {
  public:
-  Filler(ParameterBarRun& run, std::int32_t barWidth) : run_(run), barWidth_(barWidth) {}
+  Filler(ParameterBarRun& run, const ParameterSnapshot& snapshot, std::int32_t barWidth)
+      : snapshot(snapshot), run_(run), barWidth_(barWidth) {}
+
+  const ParameterSnapshot& snapshot;  // the values shown
 
   // Panel `panel` shown with its text and tool tip; `line` adds the text to
   // the channel's parameter line.
@@ -102,13 +102,14 @@ class Filler {
 
 // The first-harmonic amplitude as a whole number (half to even). A 32-bit
 // number, so that an amplitude beyond 32,767 shows as itself.
-std::int32_t HarmonicAmplitude() { return kelvora::CLng(ProbeAmp(0)); }
-bool HarmonicFound() { return ProbeAmp(0) > 1.0f; }
+std::int32_t HarmonicAmplitude(const ParameterSnapshot& s) { return kelvora::CLng(s.harmonicAmp); }
+bool HarmonicFound(const ParameterSnapshot& s) { return s.harmonicAmp > 1.0f; }
 
 // ---- Runout ------------------------------------------------------------------------------
 
 void Runout(Filler& f, std::int32_t c) {
-  const std::int32_t max = VolumeFieldMax(1), mean = VolumeFieldMean(1);
+  const ParameterSnapshot& s = f.snapshot;
+  const std::int32_t max = s.volumeMax[1], mean = s.volumeMean[1];
   const QString prefix = QStringLiteral("ОУ (0-20Гц): ");
   const QString overall = mean > 0 ? Whole(max) + QStringLiteral(" / ") + Whole(mean) : Whole(max);
   f.Fill(1, prefix + overall + QStringLiteral(" мкм "),
@@ -116,18 +117,18 @@ void Runout(Filler& f, std::int32_t c) {
                   : QStringLiteral("ОУ: максимальное значение (2А)"));
   f.Value(1, overall);
 
-  const std::int32_t a = HarmonicAmplitude();
-  const std::int32_t phase = ProbePhase(0);
+  const std::int32_t a = HarmonicAmplitude(s);
+  const std::int32_t phase = s.harmonicPhase;
   f.Fill(2,
-         HarmonicFound() ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") + Whole(phase) +
-                               QStringLiteral("° ")
-                         : QStringLiteral("1 гарм.: ?"),
+         HarmonicFound(s) ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") +
+                                Whole(phase) + QStringLiteral("° ")
+                          : QStringLiteral("1 гарм.: ?"),
          QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
   f.Value(2, Whole(a));
   f.Value(3, Whole(phase));
 
   // Shaft displacement towards the sensor, from the zero code.
-  const double z = ChannelZeroCode(c);
+  const double z = s.zeroCode;
   const double g = signalgeo::GainOf(ChannelVolume(c));
   const double k = signalgeo::Koef(ChannelKu(c));
   const double d =
@@ -136,10 +137,10 @@ void Runout(Filler& f, std::int32_t c) {
   f.Fill(3, QStringLiteral("Смещение: ") + Plain(d) + QStringLiteral(" мкм "),
          QStringLiteral("Смещение вала в сторону датчика"));
 
-  const double s = std::floor(VolumeFieldSko);
-  f.Fill(4, QStringLiteral("СКО: ") + Plain(s) + QStringLiteral(" мкм"),
+  const double spread = std::floor(s.volumeSko);
+  f.Fill(4, QStringLiteral("СКО: ") + Plain(spread) + QStringLiteral(" мкм"),
          QStringLiteral("СКО (среднее квадратическое отклонение)"));
-  f.Value(5, Plain(s));
+  f.Value(5, Plain(spread));
   f.Share(4);
 }
 
@@ -165,11 +166,12 @@ constexpr VibrationType kAcceleration = {u" м/с2 ", u"ОУ: максималь
 
 QString U(const char16_t* s) { return QString::fromUtf16(s); }
 
-// One level panel: band `band` of VolumeFieldMax and VolumeFieldMean, keys
+// One level panel: band `band` of the largest and mean peak-to-peak values, keys
 // 2 band + 1 and 2 band + 2.
 void Level(Filler& f, int panel, int band, const QString& label, const QString& unit, const QString& maxTip,
            const QString& meanTip) {
-  const std::int32_t max = VolumeFieldMax(band), mean = VolumeFieldMean(band);
+  const std::int32_t max = f.snapshot.volumeMax[static_cast<std::size_t>(band)],
+                     mean = f.snapshot.volumeMean[static_cast<std::size_t>(band)];
   f.Value(2 * band + 1, Whole(max));
   f.Value(2 * band + 2, Whole(mean));
   if (SignalParameterMax)
@@ -180,13 +182,13 @@ void Level(Filler& f, int panel, int band, const QString& label, const QString& 
 
 // The first-harmonic panel with its amplitude text (keys 9 and 10).
 void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& amplitude) {
-  const std::int32_t phase = ProbePhase(0);
+  const std::int32_t phase = f.snapshot.harmonicPhase;
   f.Value(9, amplitude);
   f.Value(10, Whole(phase));
   f.Fill(panel,
-         HarmonicFound() ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) + Whole(phase) +
-                               QStringLiteral("° ")
-                         : QStringLiteral("1 гарм.: ?"),
+         HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) +
+                                         Whole(phase) + QStringLiteral("° ")
+                                   : QStringLiteral("1 гарм.: ?"),
          U(t.harmonicTip));
 }
 
@@ -199,8 +201,8 @@ void Displacement(Filler& f) {
           name + QStringLiteral(": максимальное / среднее значение (2А)"),
           name + QStringLiteral(": среднее значение (2А)"));
   }
-  Harmonic(f, 5, kDisplacement, Whole(HarmonicAmplitude()));
-  const double s = std::floor(VolumeFieldSko);
+  Harmonic(f, 5, kDisplacement, Whole(HarmonicAmplitude(f.snapshot)));
+  const double s = std::floor(f.snapshot.volumeSko);
   f.Fill(6, QStringLiteral("СКО: ") + Plain(s) + QStringLiteral(" мкм"),
          QStringLiteral("СКО (среднее квадратическое отклонение)"));
   f.Value(11, Plain(s));
@@ -216,13 +218,14 @@ void VelocityOrAcceleration(Filler& f, const VibrationType& t, const QString& am
 // ---- Phase marker ------------------------------------------------------------------------
 
 void PhaseMarker(Filler& f) {
+  const ParameterSnapshot& s = f.snapshot;
   f.Fill(1, QStringLiteral("Частота вращения: ") + RotationText, QStringLiteral("Частота вращения"));
-  f.Value(1, Plain(OtmetchickRpmFirst));
-  f.Value(2, Plain(OtmetchickRpmLast));
-  f.Value(3, Whole(OtmetchickPercentFirst));
-  f.Value(4, Whole(OtmetchickPercentLast));
+  f.Value(1, Plain(s.rpmFirst));
+  f.Value(2, Plain(s.rpmLast));
+  f.Value(3, Whole(s.percentFirst));
+  f.Value(4, Whole(s.percentLast));
   const std::int64_t revolutions =
-      std::int64_t{OtmetchickCount} - 1 >= 1 ? std::int64_t{OtmetchickCount} - 1 : NumberRotorRecord;
+      std::int64_t{s.marks} - 1 >= 1 ? std::int64_t{s.marks} - 1 : NumberRotorRecord;
   f.Value(5, Whole(revolutions));
   f.Fill(2, QStringLiteral("Количество оборотов: ") + Whole(revolutions) + u' ',
          QStringLiteral("Количество оборотов"));
@@ -236,10 +239,10 @@ void PhaseMarker(Filler& f) {
 
 // ---- Current meter ------------------------------------------------------------------------
 
-void CurrentMeter(Filler& f, std::int32_t c) {
-  const float rpm = VertuschkaRpm(c);
+void CurrentMeter(Filler& f) {
+  const float rpm = f.snapshot.meterRpm;
   const float hz = rpm / 60.0f;
-  const float speed = VertuschkaSpeed(c);
+  const float speed = f.snapshot.meterSpeed;
   f.Fill(1,
          QStringLiteral("Частота вращения: ") + FormatStandard(rpm) + QStringLiteral(" об/мин (") +
              FormatStandard(hz) + QStringLiteral(" Гц)"),
@@ -255,11 +258,11 @@ void CurrentMeter(Filler& f, std::int32_t c) {
 
 // ---- Statistics ------------------------------------------------------------------------------
 
-// The physical value of frame `frame` of channel c over the divider d.
-double SampleValue(std::int32_t c, std::int32_t frame, double d) {
-  double x = SignalBuffer<std::int16_t>::InBounds(c, frame) ? SignalData(c, frame) : 0;
+// The physical value of code `code` of channel c over the divider d.
+double SampleValue(std::int32_t c, std::int32_t code, std::int32_t zeroCode, double d) {
+  double x = code;
   const std::int32_t type = ChannelType(c);
-  if (type == 4 || type == 5) x -= ChannelZeroCode(c);  // the others take the raw code
+  if (type == 4 || type == 5) x -= zeroCode;  // the others take the raw code
   double v = x * 1.25 / signalgeo::GainOf(ChannelVolume(c)) - ChannelZero(c);
   v = v / signalgeo::Koef(ChannelKu(c));
   return v / d;
@@ -275,16 +278,19 @@ QString StatisticText(std::int32_t type, double v, double d) {
 }
 
 void Statistics(Filler& f, std::int32_t c) {
-  const FrameRange w = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const ParameterSnapshot& s = f.snapshot;
   const double d = DimensionDivider != 0 ? DimensionDivider : 1.0;
   const struct {
     const char16_t* name;
     double value;
     std::int32_t number;
   } parameters[] = {
-      {u"Начальное", SampleValue(c, w.begin, d), 1}, {u"Максимальное", SignalValueMax / d, 3},
-      {u"Среднее", SignalValueMean / d, 4},          {u"СКЗ", SignalValueRms / d, 6},
-      {u"Минимальное", SignalValueMin / d, 5},       {u"Конечное", SampleValue(c, w.end, d), 2},
+      {u"Начальное", SampleValue(c, s.firstCode, s.zeroCode, d), 1},
+      {u"Максимальное", s.valueMax / d, 3},
+      {u"Среднее", s.valueMean / d, 4},
+      {u"СКЗ", s.valueRms / d, 6},
+      {u"Минимальное", s.valueMin / d, 5},
+      {u"Конечное", SampleValue(c, s.lastCode, s.zeroCode, d), 2},
   };
   int panel = 1;
   for (const auto& p : parameters) {
@@ -299,44 +305,10 @@ void Statistics(Filler& f, std::int32_t c) {
 
 }  // namespace
 
-FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                            std::int32_t selectEnd) {
-  if (selectBegin > viewBegin && selectBegin <= viewEnd) return {selectBegin, std::min(selectEnd, viewEnd)};
-  return {viewBegin, viewEnd};
-}
-
-FrameRange ParameterSelection() {
-  if (SelectBegin > ViewEnd) return {0, 0};
-  return {SelectBegin, SelectEnd};
-}
-
-void AccountParameterBar() {
-  AccountChannelMaxima();
-  const FrameRange selection = ParameterSelection();
-  // A list that this computation does not write reads as empty, never as the
-  // list of another channel.
-  ParameterValueList(0) = 0.0;
-  std::array<float, 32> ku{};
-  for (int n = 1; n <= 32; ++n)
-    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
-  KelvoraCall<decltype(AccountVolumeField)>(
-      "AccountVolumeField", 0, ActiveChannel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-      ViewEnd, selection.begin, selection.end, SignalData.data(), VolumeFieldMax.data(),
-      VolumeFieldMean.data(), &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(),
-      SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount,
-      OtmetchickPos.data(), ParameterValueList.data());
-  if (DimensionDivider == 0) DimensionDivider = 1;
-  if (ActiveBranch() == Branch::Statistics)
-    KelvoraCall<decltype(AccountSignalValue)>(
-        "AccountSignalValue", 0, SignalData.data(), ActiveChannel, ViewBegin, ViewEnd, selection.begin,
-        selection.end, ChannelKu.data(), ChannelZero.data(), ChannelVolume.data(), ChannelZeroCode.data(),
-        &SignalValueMax, &SignalValueMin, &SignalValueMean, &SignalValueRms);
-}
-
-ParameterBarRun BuildParameterBar(std::int32_t barWidth) {
+ParameterBarRun BuildParameterBar(const ParameterSnapshot& snapshot, std::int32_t barWidth) {
   ParameterBarRun run;
-  run.clipboard = ValueListText();
-  Filler f(run, barWidth);
+  run.clipboard = ValueListText(snapshot.valueList);
+  Filler f(run, snapshot, barWidth);
   const std::int32_t c = ActiveChannel;
   switch (ActiveBranch()) {
     case Branch::Runout:
@@ -352,13 +324,13 @@ ParameterBarRun BuildParameterBar(std::int32_t barWidth) {
       Statistics(f, c);
       break;
     case Branch::CurrentMeter:
-      CurrentMeter(f, c);
+      CurrentMeter(f);
       break;
     case Branch::Velocity:
-      VelocityOrAcceleration(f, kVelocity, FormatPattern(ProbeAmp(0), QStringLiteral("#.0")));
+      VelocityOrAcceleration(f, kVelocity, FormatPattern(snapshot.harmonicAmp, QStringLiteral("#.0")));
       break;
     case Branch::Acceleration:
-      VelocityOrAcceleration(f, kAcceleration, FormatStandard(ProbeAmp(0)));
+      VelocityOrAcceleration(f, kAcceleration, FormatStandard(snapshot.harmonicAmp));
       break;
     case Branch::Hide:
       f.Hide(1, kParameterPanels);
@@ -367,12 +339,22 @@ ParameterBarRun BuildParameterBar(std::int32_t barWidth) {
   return run;
 }
 
-QString ValueListText() {
-  const double count = ParameterValueList(0);
-  const std::int32_t n = std::clamp(kelvora::CLng(count), 0, 1000);
+ParameterBarRun BuildParameterBar(std::int32_t barWidth) {
+  return BuildParameterBar(TakeParameterSnapshot(), barWidth);
+}
+
+QString ValueListText(const std::vector<double>& list) {
+  const double count = list.empty() ? 0.0 : list.front();
+  const std::int32_t n =
+      std::clamp(kelvora::CLng(count), 0, std::max(0, static_cast<std::int32_t>(list.size()) - 1));
   QString text = Plain(count) + u'\t';
-  for (std::int32_t i = 1; i <= n; ++i) text += Plain(ParameterValueList(i)) + u'\t';
+  for (std::int32_t i = 1; i <= n; ++i) text += Plain(list[static_cast<std::size_t>(i)]) + u'\t';
   return text;
+}
+
+QString ValueListText() {
+  const std::int32_t n = std::clamp(kelvora::CLng(ParameterValueList(0)), 0, 1000);
+  return ValueListText(std::vector<double>(ParameterValueList.data(), ParameterValueList.data() + n + 1));
 }
 
 std::int32_t PanelWidth(std::int32_t barWidth, int n) {

@@ -1,8 +1,9 @@
 // The signal view's parameter bar without its widget: what one run of
 // frmViewSignal.OutStatusBarParameter does to the six panels, the active
 // channel's parameter line, the values stored for programs outside
-// (Channel|Ch<n>Parameter<k>) and the clipboard's text, all from the data
-// model. The window applies a run to its bar, the clipboard and the store.
+// (Channel|Ch<n>Parameter<k>) and the clipboard's text, all from one
+// snapshot of the bar's values (core/ParameterSnapshot.h) and the display
+// settings. The window applies a run to its bar, the clipboard and the store.
 //
 // Which panels a run fills depends on the active channel's type:
 //   0 runout                    panels 1-4: overall runout, first harmonic,
@@ -24,6 +25,8 @@
 #include <cstdint>
 #include <optional>
 #include <vector>
+
+#include "core/ParameterSnapshot.h"
 
 inline constexpr int kParameterPanels = 6;
 
@@ -49,32 +52,16 @@ struct ParameterBarRun {
   QString clipboard;                                          // the value list
 };
 
-// Frames B..E of the statistics: the selection when it begins after the view's
-// start (its end cut to the view's), else the view. A selection that begins
-// after the view's end is no selection here.
-struct FrameRange {
-  std::int32_t begin = 0;
-  std::int32_t end = 0;
-};
-FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                            std::int32_t selectEnd);
-// The selection the library's computations of a run get: SelectBegin and
-// SelectEnd, or (0, 0) when the selection begins after ViewEnd.
-FrameRange ParameterSelection();
-
-// The library's computations of a run, for the active channel: the maxima of
-// every channel over the view (AccountSignalMax), the peak-to-peak values and
-// the value list (AccountVolumeField, which gets the list emptied first and
-// a sensitivity of 0 as 1), for the statistics types the channel's physical
-// statistics (AccountSignalValue); a DimensionDivider of 0 becomes 1.
-void AccountParameterBar();
-
-// The run for a bar `barWidth` wide, from the data model as the computations
-// left it. Writes nothing.
+// The run for a bar `barWidth` wide from a snapshot of the bar's values
+// (core/ParameterSnapshot.h). Writes nothing.
+ParameterBarRun BuildParameterBar(const ParameterSnapshot& snapshot, std::int32_t barWidth);
+// The same from the data model's values as they stand.
 ParameterBarRun BuildParameterBar(std::int32_t barWidth);
 
-// The clipboard's text of ParameterValueList: its count, then each value,
-// every one followed by a tab ("3\t12,5\t13\t14,25\t" in a Russian locale).
+// The clipboard's text of a value list: its count, then each value, every
+// one followed by a tab ("3\t12,5\t13\t14,25\t" in a Russian locale).
+QString ValueListText(const std::vector<double>& list);
+// The same of ParameterValueList.
 QString ValueListText();
 // The width of each of n panels sharing a bar (half to even).
 std::int32_t PanelWidth(std::int32_t barWidth, int n);

@@ -401,12 +401,19 @@ void frmViewSignal::FormResize() {
   state_.PictureWidth = pctSignal->width();
   state_.PictureHeight = pctSignal->height();
   if (state_.PictureWidth > 10 && state_.PictureHeight > 10) {
+    const std::int32_t begin = ViewBegin, end = ViewEnd;
     AccountChannelY0();
     ConfigSliderH();
     DrawBackgroundGradient(pctSignal, 0);
     state_.VScroll1.Max = state_.PictureHeight;
     SyncControls();
     BuildSignal();
+    // Placed again, the window may have moved: the bar shows the new one at
+    // once, the other analyses follow.
+    if (ViewBegin != begin || ViewEnd != end) {
+      if (parameters) OutStatusBarParameter();
+      RequestAccountActiveChannel();
+    }
   }
 }
 

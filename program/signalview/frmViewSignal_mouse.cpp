@@ -134,7 +134,10 @@ void frmViewSignal::CrossHairStep(float X, float Y) {
 void frmViewSignal::SelectionStep(float X) {
   SignalViewState& s = state_;
   s.LevelText.clear();
-  // The anchor is where the cross-hair stood when the button went down.
+  // The anchor is where the button went down, whatever was drawn since
+  // (every drawing pass takes the cross-hair away); a drag that came in
+  // with the button already down keeps to the cross-hair's last place.
+  if (s.DownX >= 0) s.CrossX = s.DownX;
   s.CrossY = -1;
   pctSignal->SetCrossHair(-1, -1);
   pctSignal->SetAnchor(s.CrossX);

@@ -42,8 +42,14 @@ void frmViewSignal::CreateParameterBar() {
 void frmViewSignal::OutStatusBarParameter() {
   if (!CheckChannelNumber(ActiveChannel)) return;
   state_.ChannelParameterText(ActiveChannel).clear();
-  AccountParameterBar();
-  const ParameterBarRun run = BuildParameterBar(StatusBarParameter->width());
+  // The bar describes the window on screen: a snapshot of another window
+  // (the view moved by a resize, a selection set meanwhile) is computed
+  // again first, the phase marks of the window with it.
+  if (!ParameterSnapshotCurrent()) {
+    RefreshRotation();
+    AccountParameterSnapshot();
+  }
+  const ParameterBarRun run = BuildParameterBar(CurrentParameterSnapshot(), StatusBarParameter->width());
 
   QGuiApplication::clipboard()->setText(run.clipboard);
   for (int k = 1; k <= kParameterPanels; ++k) {

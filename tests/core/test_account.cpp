@@ -87,7 +87,9 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
   SetChecked(mnuSignalStatusBarParameter, true);
   SetChecked(mnuSpectrStatusBarParameter, true);
   AccountActiveChannel();
-  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe"}));
+  // The signal view's parameter bar from the same spectrum: the maxima and
+  // the band values, before the bar draws them.
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe", "AccountSignalMax", "AccountVolumeField"}));
   EXPECT_EQ(rebuilt, (Names{"SpectrBuildSpectr", "SpectrOutStatusBarParameter", "SignalOutStatusBarParameter",
                             "ParametersOutData", "TableBuildData", "SpectrumBuildCascadeSpectrum",
                             "TraectoriaBuildTraectoria", "AFBuildAF", "SoundAlarmRefreshData"}));

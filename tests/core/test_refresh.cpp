@@ -357,11 +357,11 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
       signal{"SignalSetMaxValueMas", "SignalBuildSignal"},
       signalFull{"SignalSetMaxValueMas", "SignalAccountChannelY0", "SignalBuildSignal"},
       orbit{"TraectoriaBuildTraectoria"};
-  // The computations (the spectrum, the maxima), then each window in the
-  // fixed order, a turn each; the last turn of a step ends it (the other
-  // windows).
-  const std::vector<Names> expected{{}, {}, spectr, cascade, signal,     orbit, {},
-                                    {}, {}, spectr, cascade, signalFull, orbit, {}};
+  // The computations together (the spectrum, the parameters, the maxima),
+  // then each window in the fixed order, a turn each; the last turn of a
+  // step ends it (the other windows).
+  const std::vector<Names> expected{{},     spectr,  cascade,    signal, orbit, {}, {},
+                                    spectr, cascade, signalFull, orbit,  {},    {}, {}};
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(RefreshPasses() - passes, 2u);
   EXPECT_FALSE(RefreshRunning());

@@ -14,6 +14,7 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/modAccount.h"
+#include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "signal_fixture.h"
 #include "signalview/ParameterBar.h"
@@ -514,12 +515,16 @@ TEST_F(ParameterBarWindow, RunoutRevolutionsBetweenPhaseMarks) {
   frmViewSignal* v = OpenWithBar();
   v->BuildSignal();  // the phase marks
   ASSERT_EQ(OtmetchickCount, 8);
-  ProbeAmp(0) = 0.0f;
   RecordingActive = 1;
   v->OutStatusBarParameter();
 
   EXPECT_EQ(Panel(v, 1), QStringLiteral("ОУ (0-20Гц): 406 / 359 мкм "));
-  EXPECT_EQ(Panel(v, 2), QStringLiteral("1 гарм.: ?"));
+  // The first harmonic is the window's own (its texts from set values are
+  // checked above); the stored amplitude is the one shown.
+  const QRegularExpressionMatch harmonic =
+      QRegularExpression(QStringLiteral("^1 гарм\\.: (\\d+) мкм / \\d+° $")).match(Panel(v, 2));
+  ASSERT_TRUE(harmonic.hasMatch()) << Panel(v, 2).toStdString();
+  EXPECT_EQ(GetSetting(QStringLiteral("Channel"), QStringLiteral("Ch1Parameter2")), harmonic.captured(1));
   EXPECT_EQ(Panel(v, 3), QStringLiteral("Смещение: 0 мкм "));
   EXPECT_EQ(Panel(v, 4), QStringLiteral("СКО: 31 мкм"));
   for (int k = 1; k <= 6; ++k) EXPECT_EQ(Shown(v, k), k <= 4) << k;
@@ -854,6 +859,49 @@ TEST_F(ParameterBarWindow, Screenshots) {
     OtmetchickCount = 8;
     AccountActiveChannel();
     EXPECT_FALSE(drawing::SaveScreenshot(v, QString::fromLatin1(c.name)).isEmpty());
+    CloseSignalView();
+  }
+}
+
+// During a measurement the record is copied again between the pieces of a
+// refresh step. The bar's bands, first harmonic, statistics and the channel
+// maxima all come from the copy that stood when the step computed: an 8 Hz
+// sine of 400 codes (32 whole periods), then copies of 440, 480, ... codes.
+// Double amplitude 2 x 400 x 1.25 = 1000 um; physical maximum 500 mV.
+TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
+  const struct {
+    std::int32_t type;
+    std::vector<std::pair<std::int32_t, double>> stored;  // value number, closed form
+  } cases[] = {
+      {1, {{1, 1000.0}, {5, 1000.0}, {9, 1000.0}}},  // overall, band 2, first harmonic
+      {5, {{3, 500.0}}},                             // statistics: the maximum
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    ResetBarModel(1, c.type);
+    auto copy = [](double amplitude) {
+      WriteRecord(kFrames, kRate, 1,
+                  [amplitude](int, std::int32_t f) { return SineAt(amplitude, 128, 1, f); });
+    };
+    copy(400);
+    BlockSizeFFT = kFrames;
+    FreqOneGarmonic = 8.0;
+    SignalParameterMax = true;
+    OpenWithBar();
+    SetChecked(mnuFileRecord, true);
+    RecordingActive = 1;
+    RequestRefresh(1);
+    int turns = 0;
+    do {
+      QCoreApplication::processEvents();
+      copy(400 + 40 * ++turns);
+    } while (RefreshRunning() && turns < 40);
+    ASSERT_FALSE(RefreshRunning());
+    ASSERT_GE(turns, 3);  // copies came between the pieces
+    for (const auto& [number, value] : c.stored) EXPECT_NEAR(Stored(1, number), value, 2) << number;
+    EXPECT_NEAR(ChannelMax(1), 400, 1);
+    SetChecked(mnuFileRecord, false);
+    RecordingActive = 0;
     CloseSignalView();
   }
 }

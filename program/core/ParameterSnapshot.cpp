@@ -1,0 +1,140 @@
+#include "core/ParameterSnapshot.h"
+
+#include <algorithm>
+
+#include "Kelvora.h"
+#include "common/rounding.h"
+#include "core/modAccount.h"
+#include "core/modGlobal.h"
+#include "core/modLibrary.h"
+#include "core/modRefresh.h"
+
+namespace {
+
+ParameterSnapshot& StoredSnapshot() {
+  static ParameterSnapshot s;
+  return s;
+}
+
+bool IsBarChannel(std::int32_t n) { return n >= 1 && n <= kChannelCount; }
+
+// The types whose bar shows the channel's statistics.
+bool StatisticsType(std::int32_t type) { return (type >= 4 && type <= 11) || type == 16; }
+
+ParameterSnapshot::Source SourceNow() {
+  ParameterSnapshot::Source s;
+  s.channel = ActiveChannel;
+  s.viewBegin = ViewBegin;
+  s.viewEnd = ViewEnd;
+  s.selectBegin = SelectBegin;
+  s.selectEnd = SelectEnd;
+  s.frames = ValidFrameCount();
+  s.rate = FreqDesc;
+  s.blockSizeFFT = BlockSizeFFT;
+  s.freqRotorN = FreqRotorN;
+  s.filterConst = StatusFilterConst;
+  s.revision = SignalData.Revision();
+  if (IsBarChannel(ActiveChannel)) {
+    s.type = ChannelType(ActiveChannel);
+    s.volume = ChannelVolume(ActiveChannel);
+    s.ku = ChannelKu(ActiveChannel);
+  }
+  return s;
+}
+
+std::int32_t CodeAt(std::int32_t c, std::int32_t frame) {
+  return SignalBuffer<std::int16_t>::InBounds(c, frame) ? SignalData(c, frame) : 0;
+}
+
+}  // namespace
+
+FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd) {
+  if (selectBegin > viewBegin && selectBegin <= viewEnd) return {selectBegin, std::min(selectEnd, viewEnd)};
+  return {viewBegin, viewEnd};
+}
+
+FrameRange ParameterSelection() {
+  if (SelectBegin > ViewEnd) return {0, 0};
+  return {SelectBegin, SelectEnd};
+}
+
+ParameterSnapshot TakeParameterSnapshot() {
+  ParameterSnapshot s;
+  s.source = SourceNow();
+  s.taken = true;
+  s.pass = RefreshRunning() ? RefreshPasses() : 0;
+  std::copy_n(VolumeFieldMax.data(), 4, s.volumeMax.begin());
+  std::copy_n(VolumeFieldMean.data(), 4, s.volumeMean.begin());
+  s.volumeSko = VolumeFieldSko;
+  const std::int32_t n = std::clamp(kelvora::CLng(ParameterValueList(0)), 0, 1000);
+  s.valueList.assign(ParameterValueList.data(), ParameterValueList.data() + n + 1);
+  s.harmonicAmp = ProbeAmp(0);
+  s.harmonicPhase = ProbePhase(0);
+  s.valueMax = SignalValueMax;
+  s.valueMin = SignalValueMin;
+  s.valueMean = SignalValueMean;
+  s.valueRms = SignalValueRms;
+  s.window = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  s.marks = OtmetchickCount;
+  s.rpmFirst = OtmetchickRpmFirst;
+  s.rpmLast = OtmetchickRpmLast;
+  s.percentFirst = OtmetchickPercentFirst;
+  s.percentLast = OtmetchickPercentLast;
+  const std::int32_t c = ActiveChannel;
+  if (IsBarChannel(c)) {
+    s.meterRpm = VertuschkaRpm(c);
+    s.meterSpeed = VertuschkaSpeed(c);
+    s.firstCode = CodeAt(c, s.window.begin);
+    s.lastCode = CodeAt(c, s.window.end);
+    s.zeroCode = ChannelZeroCode(c);
+  }
+  return s;
+}
+
+const ParameterSnapshot& CurrentParameterSnapshot() { return StoredSnapshot(); }
+
+bool ParameterSnapshotCurrent() {
+  const ParameterSnapshot& s = StoredSnapshot();
+  if (!s.taken) return false;
+  const ParameterSnapshot::Source now = SourceNow();
+  if (s.source == now) return true;
+  // Within the refresh step's pass that took it only the record and the
+  // settings may have moved on (the pump's copies between its pieces): the
+  // pass draws what it computed.
+  ParameterSnapshot::Source window = s.source;
+  window.frames = now.frames;
+  window.revision = now.revision;
+  return s.pass != 0 && RefreshRunning() && s.pass == RefreshPasses() && window == now;
+}
+
+void AccountParameterBar() {
+  AccountChannelMaxima();
+  const FrameRange selection = ParameterSelection();
+  // A list that this computation does not write reads as empty, never as the
+  // list of another channel.
+  ParameterValueList(0) = 0.0;
+  std::array<float, 32> ku{};
+  for (int n = 1; n <= 32; ++n)
+    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
+  KelvoraCall<decltype(AccountVolumeField)>(
+      "AccountVolumeField", 0, ActiveChannel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+      ViewEnd, selection.begin, selection.end, SignalData.data(), VolumeFieldMax.data(),
+      VolumeFieldMean.data(), &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(),
+      SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount,
+      OtmetchickPos.data(), ParameterValueList.data());
+  if (DimensionDivider == 0) DimensionDivider = 1;
+  if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)))
+    KelvoraCall<decltype(AccountSignalValue)>(
+        "AccountSignalValue", 0, SignalData.data(), ActiveChannel, ViewBegin, ViewEnd, selection.begin,
+        selection.end, ChannelKu.data(), ChannelZero.data(), ChannelVolume.data(), ChannelZeroCode.data(),
+        &SignalValueMax, &SignalValueMin, &SignalValueMean, &SignalValueRms);
+  StoredSnapshot() = TakeParameterSnapshot();
+}
+
+void AccountParameterSnapshot() {
+  if (!IsBarChannel(ActiveChannel)) return;
+  AccountSpectrChannel(ActiveChannel, true);
+  AccountActiveParameters();
+  AccountParameterBar();
+}

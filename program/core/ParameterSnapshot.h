@@ -1,0 +1,92 @@
+// What the signal view's parameter bar shows, computed together for one
+// window of the record and kept apart from the shared result arrays: the
+// parameter page, the table, the orbit and the reports run the same library
+// computations for other channels and windows, and the bar, its clipboard
+// line and the values for programs outside must not pick those up.
+//
+// The refresh step and AccountActiveChannel compute it with the spectrum
+// and the first-harmonic values of the same pass; the bar only draws it.
+// A bar asked to draw a snapshot that no longer describes the window on
+// screen (the view moved by a resize or a layout switch, a selection set
+// without a refresh) has it computed again first.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+// Frames B..E of the statistics: the selection when it begins after the view's
+// start (its end cut to the view's), else the view. A selection that begins
+// after the view's end is no selection here.
+struct FrameRange {
+  std::int32_t begin = 0;
+  std::int32_t end = 0;
+};
+FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd);
+// The selection the library's computations of the bar get: SelectBegin and
+// SelectEnd, or (0, 0) when the selection begins after ViewEnd.
+FrameRange ParameterSelection();
+
+struct ParameterSnapshot {
+  // What it describes: the channel, the window and the record.
+  struct Source {
+    std::int32_t channel = 0, viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
+    std::int32_t frames = 0, rate = 0, blockSizeFFT = 0, type = 0, volume = 0;
+    float ku = 0.0f;
+    double freqRotorN = 0.0;
+    bool filterConst = false;
+    std::uint64_t revision = 0;
+    bool operator==(const Source&) const = default;
+  } source;
+  bool taken = false;
+  std::uint64_t pass = 0;  // the refresh step's pass it was taken in; 0 outside the step
+
+  // Peak-to-peak values per band (0 the overall one), their spread and the
+  // per-revolution list (element 0 the count).
+  std::array<std::int32_t, 4> volumeMax{}, volumeMean{};
+  double volumeSko = 0.0;
+  std::vector<double> valueList{0.0};
+  // The first harmonic (double amplitude, phase in degrees).
+  float harmonicAmp = 0.0f;
+  std::int32_t harmonicPhase = 0;
+  // The current meter's speed and flow.
+  float meterRpm = 0.0f, meterSpeed = 0.0f;
+  // Statistics of the analysis window: the physical extremes, mean and RMS,
+  // the codes of its first and last frames.
+  float valueMax = 0.0f, valueMin = 0.0f;
+  double valueMean = 0.0, valueRms = 0.0;
+  std::int32_t firstCode = 0, lastCode = 0;
+  FrameRange window;
+  std::int32_t zeroCode = 0;
+  // The phase marks the values were computed with.
+  std::int32_t marks = 0;
+  double rpmFirst = 0.0, rpmLast = 0.0;
+  std::int32_t percentFirst = 0, percentLast = 0;
+};
+
+// The data model's values as they stand, for the active channel, without
+// computing anything.
+ParameterSnapshot TakeParameterSnapshot();
+
+// The snapshot the bar draws (an empty one before the first computation).
+const ParameterSnapshot& CurrentParameterSnapshot();
+
+// True when the snapshot describes the window on screen: the same active
+// channel, view, selection, record and analysis settings. A snapshot taken
+// by the refresh step stays the one its pass draws, whatever frames arrive
+// meanwhile.
+bool ParameterSnapshotCurrent();
+
+// The bar's own computations for the active channel over the window on
+// screen, after the spectrum and the first-harmonic values of the same
+// window: the maxima of every channel over the view, the band values and
+// the value list (the list emptied first; a sensitivity of 0 counts as 1),
+// for the statistics types the channel's statistics; a DimensionDivider of
+// 0 becomes 1. Then everything the bar shows is kept as the snapshot.
+void AccountParameterBar();
+
+// Everything the bar shows, computed at once for the window on screen: the
+// active channel's spectrum, its first-harmonic or current-meter values,
+// then AccountParameterBar.
+void AccountParameterSnapshot();

@@ -104,6 +104,10 @@ bool frmViewFileProperty::TextsOfKind(const QString& kind, KindTexts& t) {
   return true;
 }
 
+bool frmViewFileProperty::ForeignKind(const QString& kind) {
+  return kind == QLatin1String("wav") || kind == QLatin1String("dor") || kind == QLatin1String("zen");
+}
+
 QString frmViewFileProperty::GroupedDigits(std::int64_t n) {
   QString digits = QString::number(n);
   for (qsizetype at = digits.size() - 3; at > 0 && digits[at - 1] != u'-'; at -= 3) digits.insert(at, u' ');
@@ -180,18 +184,21 @@ void frmViewFileProperty::OutData() {
     imgTypeFile->clear();
     for (QLineEdit* e : {txtFileType, txtSystem, txtApplication}) e->setText(kNoValue);
   }
+  // A file of another system (a WAVE file, an imported recorder's file)
+  // carries neither our version nor the module's serial number nor a
+  // recording mode: the record's values of them are defaults, not the file's.
+  const bool foreign = ForeignKind(kind);
   txtFileName->setText(name);
   txtFileDir->setText(PathFileData.left(PathFileData.size() - name.size()));
-  txtVersion->setText(PathFileData.isEmpty() ? kNoValue
-                                             : QStringLiteral("%1.%2.%3")
-                                                   .arg(FileVersionMajor)
-                                                   .arg(FileVersionMinor)
-                                                   .arg(FileVersionRevision));
+  txtVersion->setText(
+      PathFileData.isEmpty() || foreign
+          ? kNoValue
+          : QStringLiteral("%1.%2.%3").arg(FileVersionMajor).arg(FileVersionMinor).arg(FileVersionRevision));
   txtFileSize->setText(exists ? SizeText(file.size()) : kNoValue);
   txtDateCreate->setText(GeneralDateText(RecordDateTime));
   txtDateEdit->setText(exists ? GeneralDateText(DayCountOf(file.lastModified())) : kNoValue);
-  txtE140sn->setText(E140SN);
-  txtSolidFile->setText(ModeRecText(ModeRec));
+  txtE140sn->setText(foreign ? kNoValue : E140SN);
+  txtSolidFile->setText(foreign ? kImportedRecord : ModeRecText(ModeRec));
   txtRecordFrames->setText(
       PathFileData.isEmpty() ? kNoValue : GroupedDigits(RecordedFramesOfFile(exists ? file.size() : 0)));
   for (QLineEdit* e : {txtFileType, txtSystem, txtApplication, txtFileName, txtFileDir, txtVersion,

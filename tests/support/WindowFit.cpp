@@ -76,19 +76,22 @@ QString NameOf(const QWidget* w) {
   return name;
 }
 
-// The width of the control that its parents up to the window let be seen;
-// a scroll area's contents are taken as whole (they scroll).
-int VisibleWidth(const QWidget* w, const QWidget* window) {
+// The part of the control (in its own coordinates' size) that its parents
+// up to the window let be seen; a scroll area's contents are taken as whole
+// (they scroll).
+QSize VisibleSize(const QWidget* w, const QWidget* window) {
   QRect r = w->rect();
   const QWidget* child = w;
   for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && child == area->viewport()) break;
     r = QRect(child->mapTo(p, r.topLeft()), r.size()) & p->rect();
-    if (r.isEmpty()) return 0;
+    if (r.isEmpty()) return QSize(0, 0);
     if (p == window) break;
   }
-  return r.width();
+  return r.size();
 }
+
+int VisibleWidth(const QWidget* w, const QWidget* window) { return VisibleSize(w, window).width(); }
 
 class Checker {
  public:
@@ -284,6 +287,42 @@ class Checker {
           QStringLiteral("width"));
   }
 
+  // A read-only text box shows its whole text (it is read, not typed).
+  void CheckReadOnlyEdit(QLineEdit* e) {
+    if (!e->isReadOnly() || e->text().isEmpty() || e->property("freeText").toBool()) return;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    const int avail = contents.width() - m.left() - m.right() - 4;  // the box's own margin of 2 a side
+    CheckWidth(e, e->text(), TextWidth(e->fontMetrics(), e->text()), avail, e->width() - avail, e->toolTip());
+  }
+
+  // A control with a text that the window cuts off at the bottom (below
+  // the fold of a window too small for its contents).
+  void CheckBelowFold(const QWidget* w) {
+    QString text;
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+      text = PlainLabelText(l);
+    else if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+      text = ShownButtonText(b->text());
+    else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+      text = ShownButtonText(g->title());
+    else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      text = e->text();
+    else
+      return;
+    if (text.trimmed().isEmpty() || w->height() <= 0) return;
+    const QSize seen = VisibleSize(w, window_);
+    if (seen.width() == 0 || seen.height() >= w->height()) return;
+    // Only what the window's bottom takes counts: the control starts inside
+    // the window.
+    Add(w, QString(), text, w->height() - seen.height(), QStringLiteral("cut by the window (height)"));
+  }
+
   // Input controls and sliders squeezed to nothing.
   void CheckCollapsed(const QWidget* w) {
     const bool input = qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QLineEdit*>(w) ||
@@ -309,7 +348,10 @@ class Checker {
       CheckCells(t);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       CheckCombo(c);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      CheckReadOnlyEdit(e);
     }
+    if (w != window_) CheckBelowFold(w);
     CheckCollapsed(w);
     for (QObject* o : w->children()) {
       auto* child = qobject_cast<QWidget*>(o);

@@ -22,6 +22,7 @@
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modWindowHelpers.h"
 
 namespace {
 
@@ -46,9 +47,6 @@ frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(own
   txtInfo->setReadOnly(true);
   txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtInfo->setMinimumWidth(400);
-  // Room for the text, five lines.
-  txtInfo->setFixedHeight(txtInfo->fontMetrics().lineSpacing() * 5 + 2 * txtInfo->frameWidth() +
-                          static_cast<int>(2 * txtInfo->document()->documentMargin()));
 
   cmdStartStop = new QPushButton(kStart, this);
   cmdStartStop->setObjectName(QStringLiteral("cmdStartStop"));
@@ -69,6 +67,7 @@ frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(own
 
   // Form_Load
   txtInfo->setPlainText(InfoText());
+  FitTextBoxToText(txtInfo);  // the whole text, at any font
 }
 
 frmServiceStationaryMode::~frmServiceStationaryMode() = default;

@@ -14,11 +14,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -449,6 +451,56 @@ int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
 
 int WidthForText(const QWidget* control, int least) {
   return control ? std::max(least, control->sizeHint().width()) : least;
+}
+
+namespace {
+
+// The height a plain text box needs for its whole text at its width.
+int TextBoxHeightForText(const QPlainTextEdit* box) {
+  QTextDocument doc;
+  doc.setDefaultFont(box->font());
+  doc.setDocumentMargin(box->document()->documentMargin());
+  doc.setPlainText(box->toPlainText());
+  doc.setTextWidth(box->viewport()->width());
+  const QMargins frame = box->contentsMargins();
+  // Half a line to spare for the box's own line layout.
+  return static_cast<int>(std::ceil(doc.size().height())) + frame.top() + frame.bottom() +
+         box->fontMetrics().lineSpacing() / 2;
+}
+
+// Fits the box's least height again when its text or its width changes.
+class TextBoxFit : public QObject {
+ public:
+  TextBoxFit(QPlainTextEdit* box, int least) : QObject(box), box_(box), least_(least) {
+    box->installEventFilter(this);
+    connect(box, &QPlainTextEdit::textChanged, this, &TextBoxFit::Fit);
+    Fit();
+  }
+  void Fit() {
+    // Measured at the width the shown box has (before, its layout has not
+    // given it one).
+    if (!box_->isVisible()) return;
+    const int need = std::max(least_, TextBoxHeightForText(box_));
+    if (box_->minimumHeight() != need) box_->setMinimumHeight(need);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+                            event->type() == QEvent::Show))
+      Fit();
+    return false;
+  }
+
+ private:
+  QPlainTextEdit* box_;
+  int least_;
+};
+
+}  // namespace
+
+void FitTextBoxToText(QPlainTextEdit* box, int least) {
+  if (box) new TextBoxFit(box, least);
 }
 
 int ButtonWidthForText(const QPushButton* button, int least) {

@@ -13,12 +13,15 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
 #include <sstream>
@@ -301,6 +304,25 @@ class Checker {
     CheckWidth(e, e->text(), TextWidth(e->fontMetrics(), e->text()), avail, e->width() - avail, e->toolTip());
   }
 
+  // A read-only text box of a dialog shows its whole text without being
+  // scrolled, unless it is a reading pane (its scroll bar always shown, or
+  // the property "freeText").
+  void CheckTextBox(QAbstractScrollArea* box) {
+    const bool readOnly = qobject_cast<QPlainTextEdit*>(box)
+                              ? static_cast<QPlainTextEdit*>(box)->isReadOnly()
+                              : qobject_cast<QTextEdit*>(box) && static_cast<QTextEdit*>(box)->isReadOnly();
+    if (!readOnly || box->property("freeText").toBool()) return;
+    if (box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return;
+    const QScrollBar* bar = box->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return;
+    const QString text = qobject_cast<QPlainTextEdit*>(box) ? static_cast<QPlainTextEdit*>(box)->toPlainText()
+                                                            : static_cast<QTextEdit*>(box)->toPlainText();
+    // The lines the box scrolls by, in pixels of its font.
+    const int lines = bar->maximum() - bar->minimum();
+    const int missing = qobject_cast<QPlainTextEdit*>(box) ? lines * box->fontMetrics().lineSpacing() : lines;
+    Add(box, QString(), text.section(QLatin1Char('\n'), -1), missing, QStringLiteral("text scrolled"));
+  }
+
   // A control with a text that the window cuts off at the bottom (below
   // the fold of a window too small for its contents).
   void CheckBelowFold(const QWidget* w) {
@@ -350,6 +372,8 @@ class Checker {
       CheckCombo(c);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
       CheckReadOnlyEdit(e);
+    } else if (auto* box = qobject_cast<QAbstractScrollArea*>(w)) {
+      CheckTextBox(box);
     }
     if (w != window_) CheckBelowFold(w);
     CheckCollapsed(w);

@@ -226,6 +226,7 @@ void frmSetupRec::BuildControls() {
     DirSolid->setObjectName(QStringLiteral("DirSolid"));
     DirSolid->setReadOnly(true);
     DirSolid->setToolTip(QStringLiteral("Папка файла данных"));
+    DirSolid->setProperty("freeText", true);  // a folder: a long one scrolls in its box
     cmdDirSolid = new QToolButton(path);
     cmdDirSolid->setObjectName(QStringLiteral("cmdDirSolid"));
     cmdDirSolid->setText(QStringLiteral("..."));

@@ -439,12 +439,16 @@ void SelectAllOnFocus(QLineEdit* box) {
 
 namespace {
 
-int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
-  int widest = 0;
+// The widest line of the texts in the font, whole pixels rounded up: the
+// text is laid out at its fractional width, and a rounded-down width would
+// have it shortened with "…".
+int WidestLine(const QFont& font, const QStringList& texts) {
+  const QFontMetricsF fm(font);
+  qreal widest = 0;
   for (const QString& text : texts)
     for (const QString& line : text.split(QLatin1Char('\n')))
       widest = std::max(widest, fm.horizontalAdvance(line));
-  return widest;
+  return static_cast<int>(std::ceil(widest));
 }
 
 }  // namespace
@@ -508,7 +512,7 @@ int ButtonWidthForText(const QPushButton* button, int least) {
   QString text = button->text();
   text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
   const QStyle* style = button->style();
-  int need = WidestLine(button->fontMetrics(), {text}) +
+  int need = WidestLine(button->font(), {text}) +
              style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
              2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 2;
   if (!button->icon().isNull()) need += button->iconSize().width() + 4;
@@ -519,13 +523,13 @@ int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts,
   if (!view) return least;
   // The item's text margins on both sides and the grid line.
   const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
-  return std::max(least, WidestLine(view->fontMetrics(), texts) + margin);
+  return std::max(least, WidestLine(view->font(), texts) + margin);
 }
 
 int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least) {
   if (!header) return least;
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
-  return std::max(least, WidestLine(header->fontMetrics(), texts) + margin);
+  return std::max(least, WidestLine(header->font(), texts) + margin);
 }
 
 std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap) {

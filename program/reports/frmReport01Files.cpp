@@ -128,7 +128,7 @@ void frmReport01Files::ShowFolder() {
   const QModelIndex index = dirs_->index(folder_);
   if (!index.isValid()) return;
   if (dirListReport->currentIndex() != index) dirListReport->setCurrentIndex(index);
-  dirListReport->scrollTo(index, QAbstractItemView::PositionAtCenter);
+  dirListReport->scrollTo(index);
 }
 
 void frmReport01Files::FillFiles() {

@@ -24,6 +24,7 @@
 #include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace fit {
@@ -252,7 +253,10 @@ class Checker {
         if (text.isEmpty()) continue;
         QFont font = t->font();
         if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
-        int need = TextWidth(QFontMetrics(font), text) + margin;
+        // The cell lays its text out at its fractional width and shortens
+        // it with "…" past the width less the grid line.
+        int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margin +
+                   (t->showGrid() ? 1 : 0);
         if (index.data(Qt::CheckStateRole).isValid())
           need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t) + margin;
         if (!index.data(Qt::DecorationRole).isNull()) need += t->iconSize().width() + margin;

@@ -12,6 +12,7 @@
 #include "acquisition/modError.h"
 #include "acquisition/modRecord.h"
 #include "acquisition/modRecordFrames.h"
+#include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
@@ -21,6 +22,7 @@
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
+#include "core/modWindowHelpers.h"
 
 namespace {
 
@@ -37,16 +39,14 @@ void SaveRecordFlag(bool on) {
 frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmServiceStationaryMode"));
   setWindowTitle(QStringLiteral("Стационарный режим"));
-  setModal(true);
+  setWindowModality(Qt::ApplicationModal);
+  setAttribute(Qt::WA_DeleteOnClose);
 
   txtInfo = new QPlainTextEdit(this);
   txtInfo->setObjectName(QStringLiteral("txtInfo"));
   txtInfo->setReadOnly(true);
   txtInfo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   txtInfo->setMinimumWidth(400);
-  // Room for the text, five lines.
-  txtInfo->setFixedHeight(txtInfo->fontMetrics().lineSpacing() * 5 + 2 * txtInfo->frameWidth() +
-                          static_cast<int>(2 * txtInfo->document()->documentMargin()));
 
   cmdStartStop = new QPushButton(kStart, this);
   cmdStartStop->setObjectName(QStringLiteral("cmdStartStop"));
@@ -67,6 +67,7 @@ frmServiceStationaryMode::frmServiceStationaryMode(QWidget* owner) : QDialog(own
 
   // Form_Load
   txtInfo->setPlainText(InfoText());
+  FitTextBoxToText(txtInfo);  // the whole text, at any font
 }
 
 frmServiceStationaryMode::~frmServiceStationaryMode() = default;
@@ -86,7 +87,20 @@ void frmServiceStationaryMode::cmdStartStop_Click() {
     Stop();
 }
 
+void frmServiceStationaryMode::HoldMainWindow(bool hold) {
+  const Qt::WindowModality modality = hold ? Qt::ApplicationModal : Qt::NonModal;
+  if (windowModality() == modality) return;
+  // A shown window takes a new modality when it is shown again.
+  const bool shown = isVisible();
+  if (shown) hide();
+  setWindowModality(modality);
+  if (shown) show();
+}
+
 void frmServiceStationaryMode::Start() {
+  // Not beside a measurement (the window lets the main window be used while
+  // the mode is stopped).
+  if (AcquisitionRunning()) return;
   // The stream overwrites the record in memory.
   if (UnsavedRecordToAskAbout()) {
     if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
@@ -110,6 +124,7 @@ void frmServiceStationaryMode::Start() {
   RecordDateTime = CurrentDateTime();
   SaveRecordFlag(true);
   cmdStartStop->setText(kStop);
+  HoldMainWindow(true);
   Timer1->start(1);
 }
 
@@ -128,6 +143,8 @@ void frmServiceStationaryMode::Stopped() {
   SaveRecordFlag(false);
   DeleteChannelParameterKeys();
   cmdStartStop->setText(kStart);
+  // Nothing runs: the main window can be used again.
+  HoldMainWindow(false);
   // The monitored frames are the record in memory now, not saved anywhere.
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
@@ -170,6 +187,8 @@ void frmServiceStationaryMode::reject() {
 }
 
 void mnuServiceStationaryMode_Click() {
-  ShowModal(frmServiceStationaryMode::Load());
-  frmServiceStationaryMode::Unload();
+  frmServiceStationaryMode* w = frmServiceStationaryMode::Load();
+  if (!w->isVisible()) w->show();
+  w->raise();
+  w->activateWindow();
 }

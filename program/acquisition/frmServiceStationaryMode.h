@@ -2,8 +2,9 @@
 // runs in the background, without the live views of a measurement. While it
 // runs, the window takes each new block of frames into the signal buffer,
 // checks it for overloads and sensor faults and, with the runout filter
-// setting on, filters its runout channels. Shown modally; it cannot be
-// closed while the mode runs.
+// setting on, filters its runout channels. It opens modal and holds the
+// main window while the mode runs; once stopped the main window can be used
+// beside it. It cannot be closed while the mode runs.
 #pragma once
 
 #include <QDialog>
@@ -41,6 +42,8 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
   ~frmServiceStationaryMode() override;
   void Start();
   void Stop();
+  // Modal over the whole program (hold) or beside the main window.
+  void HoldMainWindow(bool hold);
   // Back to the stopped state after the stream has ended.
   void Stopped();
 
@@ -48,5 +51,6 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
   bool inTick_ = false;
 };
 
-// Service > "Стационарный режим": the window, modally.
+// Service > "Стационарный режим": the window, modal until a stop; once open
+// again it is brought forward.
 void mnuServiceStationaryMode_Click();

@@ -226,6 +226,7 @@ void frmSetupRec::BuildControls() {
     DirSolid->setObjectName(QStringLiteral("DirSolid"));
     DirSolid->setReadOnly(true);
     DirSolid->setToolTip(QStringLiteral("Папка файла данных"));
+    DirSolid->setProperty("freeText", true);  // a folder: a long one scrolls in its box
     cmdDirSolid = new QToolButton(path);
     cmdDirSolid->setObjectName(QStringLiteral("cmdDirSolid"));
     cmdDirSolid->setText(QStringLiteral("..."));
@@ -241,6 +242,8 @@ void frmSetupRec::BuildControls() {
     p->setRowStretch(3, 1);
 
     txtInformation2 = InfoText(tab0, "txtInformation2");
+    // It ends in the disk's figures and the file's size: shown whole.
+    FitTextBoxToText(txtInformation2);
     LayOutModeTab(tab0, rate, duration, path, BufferGroup(tab0, "lblBuf2", lblBuf2), txtInformation2);
   }
   SSTab->addTab(tab0, QStringLiteral("Непрерывный сбор"));
@@ -286,6 +289,7 @@ void frmSetupRec::BuildControls() {
     cmbTimeRefresh = List(tab2, "cmbTimeRefresh", QStringLiteral("Время обновления данных, с"));
     lblBuffer = ReadOut(tab2, "lblBuffer", QStringLiteral("Длина буфера обновления, отсчетов"));
     txtInformation1 = InfoText(tab2, "txtInformation1");
+    txtInformation1->setProperty("freeText", true);  // the mode's help only: it scrolls
 
     auto* g2 = new QGridLayout(tab2);
     const std::pair<const char*, QWidget*> rows[] = {

@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <string_view>
@@ -9,8 +10,10 @@
 #include "Kelvora.h"
 #include "common/cp1251.h"
 #include "common/littleendian.h"
+#include "core/modFormat.h"
 #include "core/modGlobalCore.h"
 #include "core/modLibrary.h"
+#include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
 #include "core/twips.h"
@@ -47,20 +50,24 @@ const FlagLine kFlagLines[] = {
 
 const char* const kAdcRanges[] = {"±10,0В", "±5,0В", "±2,0В", "±1,0В", "±0,5В", "±0,2В"};
 
-// A double as the platform writes one by default: up to 15 significant
-// digits, the user's decimal separator, no group separators, an exponent
-// for very small and very large values.
-QString DoubleText(double v) {
-  QLocale l;
-  l.setNumberOptions(QLocale::OmitGroupSeparator);
-  return l.toString(v, 'G', 15);
-}
+// The lines of the library's texts whose value is a number with a point
+// and a fixed count of decimals (the rest are names, versions and dates).
+const char* const kLibraryNumberLines[] = {
+    "Тактовая частота работы MCU: ",
+    "Корректировочные коэффициенты смещения нуля АЦП: ",
+    "Корректировочные коэффициенты масштаба АЦП: ",
+    "Корректировочные коэффициенты смещения нуля ЦАП: ",
+    "Корректировочные коэффициенты масштаба ЦАП: ",
+    "Частота работы АЦП: ",
+    "Межкадровая задержка: ",
+    "Частота кадра: ",
+};
 
 // "коэффициент шкалы <scale>; смещение нуля <offset>" of the pair at an
 // offset of the information record (zero offset first, then the scale).
 QString CalibrationText(const X502Info& info, std::size_t offset) {
-  return QStringLiteral("коэффициент шкалы ") + DoubleText(kelvora::le::F64(info.data(), offset + 8)) +
-         QStringLiteral("; смещение нуля ") + DoubleText(kelvora::le::F64(info.data(), offset));
+  return QStringLiteral("коэффициент шкалы ") + DoubleToText(kelvora::le::F64(info.data(), offset + 8)) +
+         QStringLiteral("; смещение нуля ") + DoubleToText(kelvora::le::F64(info.data(), offset));
 }
 
 }  // namespace
@@ -102,6 +109,26 @@ QString frmViewInfoADC::BytesToText(const std::vector<std::uint8_t>& bytes) {
   return text;
 }
 
+QString frmViewInfoADC::LocalNumbers(const QString& text) {
+  static const QRegularExpression number(QStringLiteral("( *)(-?\\d+)\\.(\\d+)(?= |$)"));
+  QStringList lines = text.split(kCrLf);
+  for (QString& line : lines) {
+    for (const char* label : kLibraryNumberLines) {
+      const QString head = QString::fromUtf8(label);
+      if (!line.startsWith(head)) continue;
+      const QRegularExpressionMatch m = number.match(line, head.size(), QRegularExpression::NormalMatch,
+                                                     QRegularExpression::AnchorAtOffsetMatchOption);
+      if (!m.hasMatch()) break;
+      // The same decimals, the separator of the interface.
+      const double value = QLocale::c().toDouble(m.captured(2) + QLatin1Char('.') + m.captured(3));
+      const QString pattern = QStringLiteral("0.") + QString(m.capturedLength(3), QLatin1Char('0'));
+      line.replace(m.capturedStart(), m.capturedLength(), m.captured(1) + FormatPattern(value, pattern));
+      break;
+    }
+  }
+  return lines.join(kCrLf);
+}
+
 QString frmViewInfoADC::YesNo(std::uint32_t value, std::uint32_t mask) {
   return (value & mask) != 0 ? QStringLiteral("да") : QStringLiteral("нет");
 }
@@ -125,7 +152,7 @@ QString frmViewInfoADC::InfoE140Text() {
     if (rc != 0 && Upper().OutErrorE140) Upper().OutErrorE140(rc);
   }
   if (rc != 0) return t + QStringLiteral("> Нет данных АЦП!!!");
-  for (const auto& b : buffers) t += BytesToText(b) + kCrLf + kCrLf;
+  for (const auto& b : buffers) t += LocalNumbers(BytesToText(b)) + kCrLf + kCrLf;
   return t;
 }
 

@@ -34,6 +34,9 @@ class frmViewInfoADC : public QWidget, public SingleForm<frmViewInfoADC, &ViewIn
   // The bytes up to the first zero (or the end) as Windows-1251 text, each
   // line feed as CR LF.
   static QString BytesToText(const std::vector<std::uint8_t>& bytes);
+  // The numbers of the library's texts (written with a point) in the
+  // interface's decimal convention, each with its decimals; lines are CR LF.
+  static QString LocalNumbers(const QString& text);
   // "да" when value And mask is not zero, else "нет".
   static QString YesNo(std::uint32_t value, std::uint32_t mask);
 

@@ -14,11 +14,13 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QPainter>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
 #include <algorithm>
@@ -437,12 +439,16 @@ void SelectAllOnFocus(QLineEdit* box) {
 
 namespace {
 
-int WidestLine(const QFontMetrics& fm, const QStringList& texts) {
-  int widest = 0;
+// The widest line of the texts in the font, whole pixels rounded up: the
+// text is laid out at its fractional width, and a rounded-down width would
+// have it shortened with "…".
+int WidestLine(const QFont& font, const QStringList& texts) {
+  const QFontMetricsF fm(font);
+  qreal widest = 0;
   for (const QString& text : texts)
     for (const QString& line : text.split(QLatin1Char('\n')))
       widest = std::max(widest, fm.horizontalAdvance(line));
-  return widest;
+  return static_cast<int>(std::ceil(widest));
 }
 
 }  // namespace
@@ -451,12 +457,62 @@ int WidthForText(const QWidget* control, int least) {
   return control ? std::max(least, control->sizeHint().width()) : least;
 }
 
+namespace {
+
+// The height a plain text box needs for its whole text at its width.
+int TextBoxHeightForText(const QPlainTextEdit* box) {
+  QTextDocument doc;
+  doc.setDefaultFont(box->font());
+  doc.setDocumentMargin(box->document()->documentMargin());
+  doc.setPlainText(box->toPlainText());
+  doc.setTextWidth(box->viewport()->width());
+  const QMargins frame = box->contentsMargins();
+  // Half a line to spare for the box's own line layout.
+  return static_cast<int>(std::ceil(doc.size().height())) + frame.top() + frame.bottom() +
+         box->fontMetrics().lineSpacing() / 2;
+}
+
+// Fits the box's least height again when its text or its width changes.
+class TextBoxFit : public QObject {
+ public:
+  TextBoxFit(QPlainTextEdit* box, int least) : QObject(box), box_(box), least_(least) {
+    box->installEventFilter(this);
+    connect(box, &QPlainTextEdit::textChanged, this, &TextBoxFit::Fit);
+    Fit();
+  }
+  void Fit() {
+    // Measured at the width the shown box has (before, its layout has not
+    // given it one).
+    if (!box_->isVisible()) return;
+    const int need = std::max(least_, TextBoxHeightForText(box_));
+    if (box_->minimumHeight() != need) box_->setMinimumHeight(need);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && (event->type() == QEvent::Resize || event->type() == QEvent::FontChange ||
+                            event->type() == QEvent::Show))
+      Fit();
+    return false;
+  }
+
+ private:
+  QPlainTextEdit* box_;
+  int least_;
+};
+
+}  // namespace
+
+void FitTextBoxToText(QPlainTextEdit* box, int least) {
+  if (box) new TextBoxFit(box, least);
+}
+
 int ButtonWidthForText(const QPushButton* button, int least) {
   if (!button) return least;
   QString text = button->text();
   text.replace(QLatin1String("&&"), QStringLiteral("\x01")).remove(QLatin1Char('&'));
   const QStyle* style = button->style();
-  int need = WidestLine(button->fontMetrics(), {text}) +
+  int need = WidestLine(button->font(), {text}) +
              style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button) +
              2 * style->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, button) + 2;
   if (!button->icon().isNull()) need += button->iconSize().width() + 4;
@@ -467,13 +523,13 @@ int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts,
   if (!view) return least;
   // The item's text margins on both sides and the grid line.
   const int margin = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1) + 1;
-  return std::max(least, WidestLine(view->fontMetrics(), texts) + margin);
+  return std::max(least, WidestLine(view->font(), texts) + margin);
 }
 
 int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least) {
   if (!header) return least;
   const int margin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 2;
-  return std::max(least, WidestLine(header->fontMetrics(), texts) + margin);
+  return std::max(least, WidestLine(header->font(), texts) + margin);
 }
 
 std::vector<int> SpacedLabels(const std::vector<int>& lefts, const std::vector<int>& widths, int gap) {

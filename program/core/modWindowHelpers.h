@@ -17,6 +17,7 @@ class PictureBox;
 class QAbstractButton;
 class QAbstractItemView;
 class QHeaderView;
+class QPlainTextEdit;
 class QPushButton;
 class QFont;
 class QImage;
@@ -70,6 +71,11 @@ int ColumnWidthForTexts(const QAbstractItemView* view, const QStringList& texts,
 // The width of a header (the row labels of a vertical header, the sections
 // of a horizontal one) that shows each of `texts` whole, at least `least`.
 int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int least);
+// Keeps a read-only text box at least as high as its whole text at the
+// width it has, in its font: the box grows (and the window with it) as the
+// text or the box's width changes, and never scrolls its text; `least` is
+// the smallest height it gets.
+void FitTextBoxToText(QPlainTextEdit* box, int least = 0);
 
 // The labels of an axis that stand apart, left to right: label i is
 // `widths[i]` pixels wide and starts at `lefts[i]`; the first is kept, each

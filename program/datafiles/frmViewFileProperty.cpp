@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionFrame>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -18,6 +20,10 @@
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+
+namespace {
+constexpr int kPropertyBoxWidth = 420;  // the boxes' least width
+}  // namespace
 
 frmViewFileProperty::frmViewFileProperty(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
@@ -37,7 +43,7 @@ frmViewFileProperty::frmViewFileProperty(QWidget* owner)
     edit->setObjectName(QString::fromLatin1(name));
     edit->setReadOnly(true);
     edit->setFrame(false);
-    edit->setMinimumWidth(420);
+    edit->setMinimumWidth(kPropertyBoxWidth);
     auto* caption = new QLabel(QString::fromUtf8(label), this);
     grid->addWidget(caption, row, 0);
     grid->addWidget(edit, row, 1);
@@ -55,6 +61,7 @@ frmViewFileProperty::frmViewFileProperty(QWidget* owner)
   line();
   box(txtFileName, "txtFileName", "Файл:");
   box(txtFileDir, "txtFileDir", "Размещение:");
+  for (QLineEdit* e : {txtFileName, txtFileDir}) e->setProperty("freeText", true);
   box(txtVersion, "txtVersion", "Версия:");
   box(txtFileSize, "txtFileSize", "Размер:");
   line();
@@ -102,6 +109,10 @@ bool frmViewFileProperty::TextsOfKind(const QString& kind, KindTexts& t) {
   else
     return false;
   return true;
+}
+
+bool frmViewFileProperty::ForeignKind(const QString& kind) {
+  return kind == QLatin1String("wav") || kind == QLatin1String("dor") || kind == QLatin1String("zen");
 }
 
 QString frmViewFileProperty::GroupedDigits(std::int64_t n) {
@@ -180,23 +191,44 @@ void frmViewFileProperty::OutData() {
     imgTypeFile->clear();
     for (QLineEdit* e : {txtFileType, txtSystem, txtApplication}) e->setText(kNoValue);
   }
+  // A file of another system (a WAVE file, an imported recorder's file)
+  // carries neither our version nor the module's serial number nor a
+  // recording mode: the record's values of them are defaults, not the file's.
+  const bool foreign = ForeignKind(kind);
   txtFileName->setText(name);
   txtFileDir->setText(PathFileData.left(PathFileData.size() - name.size()));
-  txtVersion->setText(PathFileData.isEmpty() ? kNoValue
-                                             : QStringLiteral("%1.%2.%3")
-                                                   .arg(FileVersionMajor)
-                                                   .arg(FileVersionMinor)
-                                                   .arg(FileVersionRevision));
+  txtVersion->setText(
+      PathFileData.isEmpty() || foreign
+          ? kNoValue
+          : QStringLiteral("%1.%2.%3").arg(FileVersionMajor).arg(FileVersionMinor).arg(FileVersionRevision));
   txtFileSize->setText(exists ? SizeText(file.size()) : kNoValue);
   txtDateCreate->setText(GeneralDateText(RecordDateTime));
   txtDateEdit->setText(exists ? GeneralDateText(DayCountOf(file.lastModified())) : kNoValue);
-  txtE140sn->setText(E140SN);
-  txtSolidFile->setText(ModeRecText(ModeRec));
+  txtE140sn->setText(foreign ? kNoValue : E140SN);
+  txtSolidFile->setText(foreign ? kImportedRecord : ModeRecText(ModeRec));
   txtRecordFrames->setText(
       PathFileData.isEmpty() ? kNoValue : GroupedDigits(RecordedFramesOfFile(exists ? file.size() : 0)));
-  for (QLineEdit* e : {txtFileType, txtSystem, txtApplication, txtFileName, txtFileDir, txtVersion,
-                       txtFileSize, txtDateCreate, txtDateEdit, txtE140sn, txtSolidFile, txtRecordFrames})
+  const std::initializer_list<QLineEdit*> boxes = {txtFileType, txtSystem,  txtApplication, txtFileName,
+                                                   txtFileDir,  txtVersion, txtFileSize,    txtDateCreate,
+                                                   txtDateEdit, txtE140sn,  txtSolidFile,   txtRecordFrames};
+  // The boxes are as wide as the widest value in the window's font (at
+  // least their first width); a name or a folder longer than that scrolls
+  // in its box and stands whole in its tool tip.
+  int widest = kPropertyBoxWidth;
+  for (QLineEdit* e : boxes) {
     e->setCursorPosition(0);
+    if (e == txtFileName || e == txtFileDir) {
+      e->setToolTip(e->text());
+      continue;
+    }
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = 0;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    widest =
+        std::max(widest, e->fontMetrics().horizontalAdvance(e->text()) + (e->width() - contents.width()) + 6);
+  }
+  for (QLineEdit* e : boxes) e->setMinimumWidth(widest);
 }
 
 void frmViewFileProperty::cmdClose_Click() { Unload(); }

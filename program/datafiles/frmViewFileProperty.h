@@ -47,6 +47,11 @@ class frmViewFileProperty : public QWidget, public SingleForm<frmViewFilePropert
     QString type, system, application;
   };
   static bool TextsOfKind(const QString& kind, KindTexts& texts);
+  // A kind of file that another system wrote ("wav", "dor", "zen"): the
+  // record read from it has no version, module serial or recording mode.
+  static bool ForeignKind(const QString& kind);
+  // "Тип записи:" of a record read from such a file.
+  static inline const QString kImportedRecord = QStringLiteral("Импортированный");
   // "1 234 567 байт": the length in groups of three digits.
   static QString SizeText(std::int64_t bytes);
   // "1 234 567": a count in groups of three digits.

@@ -44,6 +44,7 @@ frmLicense::frmLicense(QWidget* owner)
   txtLicense = new QPlainTextEdit(this);
   txtLicense->setObjectName(QStringLiteral("txtLicense"));
   txtLicense->setReadOnly(true);
+  txtLicense->setProperty("freeText", true);                         // a reading pane: the text scrolls
   txtLicense->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);  // the lines wrap
   cmdOK = new QPushButton(QStringLiteral("OK"), this);
   cmdOK->setObjectName(QStringLiteral("cmdOK"));

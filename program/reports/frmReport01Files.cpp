@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStorageInfo>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -75,8 +76,19 @@ frmReport01Files::frmReport01Files(QWidget* owner)
   connect(drvReport, &QComboBox::activated, this, [this] { drvReport_Change(); });
   connect(dirListReport->selectionModel(), &QItemSelectionModel::currentChanged, this,
           [this](const QModelIndex& index) {
-            if (index.isValid()) SetFolder(dirs_->filePath(index));
+            if (index.isValid() && QDir::cleanPath(dirs_->filePath(index)) != folder_)
+              SetFolder(dirs_->filePath(index));
           });
+  // The model reads the folders in the background: each folder on the way
+  // to the one listed, once read (and sorted), moves the tree onto it
+  // again, until the user scrolls the tree.
+  connect(dirs_, &QFileSystemModel::directoryLoaded, this, [this](const QString& loaded) {
+    const QString path = QDir::cleanPath(loaded);
+    if (path == folder_ || folder_.startsWith(path.endsWith(u'/') ? path : path + u'/')) ShowFolder();
+  });
+  connect(dirs_, &QAbstractItemModel::layoutChanged, this, [this] { ShowFolder(); });
+  connect(dirListReport->verticalScrollBar(), &QAbstractSlider::actionTriggered, this,
+          [this] { following_ = false; });
   connect(cmbTypeFiles, &QComboBox::activated, this, [this] { cmbTypeFiles_Click(); });
   connect(cmbNext, &QPushButton::clicked, this, [this] { cmbNext_Click(); });
 
@@ -91,12 +103,32 @@ frmReport01Files::frmReport01Files(QWidget* owner)
 
 void frmReport01Files::SetFolder(const QString& path) {
   folder_ = QDir::cleanPath(path);
-  const QModelIndex index = dirs_->index(folder_);
-  if (index.isValid() && dirListReport->currentIndex() != index) {
-    dirListReport->setCurrentIndex(index);
-    dirListReport->scrollTo(index);
-  }
+  following_ = true;
+  ShowFolder();
   FillFiles();
+}
+
+void frmReport01Files::showEvent(QShowEvent* event) {
+  ReportStepWindow::showEvent(event);
+  ShowFolder();  // scrolled at the size the tree has now
+}
+
+void frmReport01Files::ShowFolder() {
+  if (!following_) return;
+  // The drive list on the place that holds the folder: the longest of the
+  // root, the home folder and the mounted volumes it lies in.
+  int best = -1;
+  qsizetype longest = -1;
+  for (int i = 0; i < drvReport->count(); ++i) {
+    const QString drive = QDir::cleanPath(drvReport->itemText(i));
+    const bool holds = folder_ == drive || folder_.startsWith(drive.endsWith(u'/') ? drive : drive + u'/');
+    if (holds && drive.size() > longest) best = i, longest = drive.size();
+  }
+  if (best >= 0) drvReport->setCurrentIndex(drive_ = best);
+  const QModelIndex index = dirs_->index(folder_);
+  if (!index.isValid()) return;
+  if (dirListReport->currentIndex() != index) dirListReport->setCurrentIndex(index);
+  dirListReport->scrollTo(index);
 }
 
 void frmReport01Files::FillFiles() {

@@ -21,18 +21,26 @@ class frmReport01Files : public ReportStepWindow, public SingleForm<frmReport01F
 
   // The folder the folder list stands on.
   QString FolderPath() const { return folder_; }
-  // Moves the folder list (and with it the file list) to a folder.
+  // Moves the folder list (and with it the file list) to a folder; the
+  // drive list shows the place that holds it.
   void SetFolder(const QString& path);
 
   void cmbTypeFiles_Click();
   void drvReport_Change();
   void cmbNext_Click();
 
+ protected:
+  void showEvent(QShowEvent* event) override;
+
  private:
   explicit frmReport01Files(QWidget* owner);
   void FillFiles();
+  // Shows the listed folder: its drive in the drive list, its item in the
+  // tree selected and scrolled into view.
+  void ShowFolder();
 
   QFileSystemModel* dirs_ = nullptr;
   QString folder_;
   int drive_ = 0;
+  bool following_ = true;  // the tree is kept on the folder until the user scrolls it
 };

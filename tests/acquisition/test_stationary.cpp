@@ -2,6 +2,7 @@
 // the window that will not close while the mode runs, the background tick
 // taking each new block once (copy, checks, runout filter), a stream that
 // dies, and what the record in memory is afterwards.
+#include <QApplication>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -88,6 +89,43 @@ TEST_F(Stationary, RunsUntilStoppedAndCannotBeClosedMeanwhile) {
 // Over a continuous recording read from its file, the measurement is a
 // record held in memory that names no file: it can be saved, and it is asked
 // about before anything replaces it.
+// The window holds the main window while the mode may run and lets it be
+// used once stopped; it does not start beside a measurement.
+TEST_F(Stationary, HoldsTheMainWindowUntilStopped) {
+  SimModule sim(kCounter);
+  frmServiceStationaryMode::Unload();
+  mnuServiceStationaryMode_Click();
+  w = frmServiceStationaryMode::Instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_EQ(QApplication::activeModalWidget(), w);
+  for (int run = 0; run < 2; ++run) {
+    w->cmdStartStop->click();
+    ASSERT_TRUE(w->Running());
+    EXPECT_EQ(QApplication::activeModalWidget(), w) << run;
+    w->cmdStartStop->click();
+    ASSERT_FALSE(w->Running());
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << run;
+  }
+  // The menu item again: the same window, brought forward.
+  mnuServiceStationaryMode_Click();
+  EXPECT_EQ(frmServiceStationaryMode::Instance(), w);
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // A measurement started from the main window meanwhile: no second stream.
+  SetChecked(mnuFileRecord, true);
+  w->cmdStartStop->click();
+  SetChecked(mnuFileRecord, false);
+  EXPECT_FALSE(w->Running());
+  EXPECT_EQ(RecordFlag(), QStringLiteral("0"));
+  EXPECT_EQ(e140sim::LiveInstances(), 0);
+  // Closed, it is unloaded.
+  w->close();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_FALSE(frmServiceStationaryMode::IsLoaded());
+  w = nullptr;
+}
+
 TEST_F(Stationary, AMeasurementOverAContinuousRecordIsARecordInMemory) {
   SimModule sim(kCounter);
   ModeRec = 0;

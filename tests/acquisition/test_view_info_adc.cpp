@@ -21,6 +21,7 @@
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLog.h"
+#include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
 #include "acquisition/measurement_fixture.h"
@@ -109,6 +110,55 @@ TEST_F(InfoADC, E14TextFromTheSimulatedModule) {
   drawing::SaveScreenshot(w, QStringLiteral("frmViewInfoADC_E14"));
   frmViewInfoADC::Unload();
   EXPECT_FALSE(ViewInfoADCLoaded);
+}
+
+// The library writes its numbers with a point; the window shows them in
+// the interface's convention, each with the decimals it had, and leaves
+// names, versions and dates alone.
+TEST(InfoADCHelpers, LibraryNumbersInTheInterfacesConvention) {
+  struct Case {
+    QLocale locale;
+    const char* text;
+    const char* shown;
+  };
+  const QLocale ru(QLocale::Russian, QLocale::Russia);
+  const Case cases[] = {
+      {ru, "Тактовая частота работы MCU: 16000.000 кГц", "Тактовая частота работы MCU: 16000,000 кГц"},
+      {ru, "Тактовая частота работы MCU:    8.000 кГц", "Тактовая частота работы MCU:    8,000 кГц"},
+      {ru, "Корректировочные коэффициенты смещения нуля АЦП: -2.500000",
+       "Корректировочные коэффициенты смещения нуля АЦП: -2,500000"},
+      {ru, "Межкадровая задержка: 0.062500 мс", "Межкадровая задержка: 0,062500 мс"},
+      {QLocale::c(), "Частота кадра: 1777.777778 Гц", "Частота кадра: 1777.777778 Гц"},
+      {ru, "Дата сборки ПО: 01.02.2010", "Дата сборки ПО: 01.02.2010"},
+      {ru, "Версия ПО для исполнительного устройства: 2.5", "Версия ПО для исполнительного устройства: 2.5"},
+      {ru, "Комментарий: Частота кадра: 1.5", "Комментарий: Частота кадра: 1.5"},
+  };
+  for (const Case& c : cases) {
+    SetSettingsLocale(c.locale);
+    const QString text = QString::fromUtf8(c.text) + QStringLiteral("\r\nЧастота работы АЦП: 200.000000 кГц");
+    const QString shown = QString::fromUtf8(c.shown) + QStringLiteral("\r\nЧастота работы АЦП: 200") +
+                          c.locale.decimalPoint() + QStringLiteral("000000 кГц");
+    EXPECT_EQ(frmViewInfoADC::LocalNumbers(text), shown) << c.text;
+  }
+  ResetSettingsLocale();
+}
+
+// The whole window in the Russian interface: the simulated module's clock,
+// zero offset and scale with decimal commas.
+TEST_F(InfoADC, E14NumbersWithDecimalCommas) {
+  SimModule sim("Name=E140\n");
+  SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+  ADCName = QStringLiteral("E14");
+  const QString t = frmViewInfoADC::Show()->InfoText();
+  ResetSettingsLocale();
+  EXPECT_TRUE(t.contains(QStringLiteral("\r\nТактовая частота работы MCU: 16000,000 кГц\r\n")))
+      << t.toStdString();
+  EXPECT_TRUE(
+      t.contains(QStringLiteral("\r\nКорректировочные коэффициенты смещения нуля АЦП: -2,500000\r\n")));
+  EXPECT_TRUE(t.contains(QStringLiteral("\r\nКорректировочные коэффициенты масштаба АЦП: 1,002100\r\n")));
+  EXPECT_TRUE(
+      t.contains(QStringLiteral("\r\nКорректировочные коэффициенты смещения нуля ЦАП: 0,500000\r\n")));
+  EXPECT_FALSE(t.contains(QRegularExpression(QStringLiteral("\\d\\.\\d+ (кГц|мс|Гц)")))) << t.toStdString();
 }
 
 TEST_F(InfoADC, E14WithoutAModule) {

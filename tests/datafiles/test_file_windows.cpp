@@ -240,6 +240,48 @@ TEST_F(FileWindows, PropertiesOfADataFileFollowTheRefreshStep) {
   EXPECT_FALSE(ViewFilePropertyLoaded);
 }
 
+// A WAVE file read after a record of ours: the version, the module's serial
+// number and the recording mode are not the file's and read as absent; its
+// kind reads as an imported record.
+TEST_F(FileWindows, PropertiesOfAWaveFileShowWhatItHasNot) {
+  PathFileData = WriteKlv("record.klv", [](fx::Values& v) {
+    v.num["VersionRevision"] = {673};
+    v.num["ModeRec"] = {0};
+    v.text["E140SN"] = {"12345678"};
+  });
+  ASSERT_TRUE(OpenFile());
+  mnuFileProperty_Click();
+  frmViewFileProperty* w = frmViewFileProperty::Instance();
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(w->txtSolidFile->text(), "Непрерывный");
+  // RIFF WAVE, PCM, one channel of 16 bits at 8000 Hz, 1024 frames.
+  std::vector<std::uint8_t> b;
+  auto text = [&](const char* id) { b.insert(b.end(), id, id + 4); };
+  text("RIFF");
+  fx::PutLE(b, 36 + 2048, 4);
+  text("WAVE");
+  text("fmt ");
+  for (const auto& [value, size] : std::initializer_list<std::pair<std::uint32_t, int>>{
+           {16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
+    fx::PutLE(b, value, size);
+  text("data");
+  fx::PutLE(b, 2048, 4);
+  b.resize(b.size() + 2048, 0);
+  PathFileData = Write("sound.wav", b);
+  ASSERT_TRUE(OpenFile()) << LastText().toStdString();
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(w->txtFileType->text(), "RIFF WAVE файл");
+  EXPECT_EQ(w->IconKind(), "wav");
+  EXPECT_EQ(w->txtFileName->text(), "sound.wav");
+  EXPECT_EQ(w->txtFileSize->text(), "2 092 байт");
+  EXPECT_EQ(w->txtVersion->text(), "-");
+  EXPECT_EQ(w->txtE140sn->text(), "-");
+  EXPECT_EQ(w->txtSolidFile->text(), "Импортированный");
+  EXPECT_EQ(w->txtRecordFrames->text(), "1 024");
+  drawing::UsePinnedFont();
+  drawing::SaveScreenshot(w, "frmViewFileProperty-wav");
+}
+
 TEST_F(FileWindows, PropertiesScreenshot) {
   drawing::UsePinnedFont();
   PathFileData = WriteKlv(QString::fromUtf8("ВГП_2024-03-01.klv"), [](fx::Values& v) {

@@ -1,8 +1,9 @@
 // Every window the menus open, in the real main window with a small record
 // loaded, on a 1280 x 800 screen: at its default size, and the views in each
-// window layout, at the default font (9 pt) and at 11 pt. Every label,
-// button, check box, group title, table header, table cell and status panel
-// shows its whole text: a status panel that holds a value never shortens,
+// window layout, at the default font (9 pt) and at 11 pt, every page of
+// their tab controls. Every label, button, check box, group title,
+// read-only text box, table header, table cell and status panel shows its
+// whole text, none below the window's bottom: a status panel that holds a value never shortens,
 // tool tip or not; only a free text (a path, a name) may shorten with "…"
 // and keep its whole text in its tool tip (WindowFit.h). Offenders are printed by
 // window, control and missing pixels; screenshots of every window of the
@@ -22,6 +23,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <cstdio>
@@ -278,6 +280,22 @@ class WindowFit : public mainfixture::MainWindowTest {
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
+  // Each page of the window's tab controls in turn, then the page it had.
+  void LookAtTabs(QWidget* w, const QString& name) {
+    for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
+      if (!tabs->isVisibleTo(w)) continue;
+      const int shown = tabs->currentIndex();
+      for (int i = 0; i < tabs->count(); ++i) {
+        if (i == shown || !tabs->isTabEnabled(i)) continue;
+        tabs->setCurrentIndex(i);
+        Flush();
+        Look(w, name + QStringLiteral("-tab%1").arg(i));
+      }
+      tabs->setCurrentIndex(shown);
+      Flush();
+    }
+  }
+
   // Prints every offender, by window, control and missing pixels, and fails on any.
   void Report() {
     int cutValues = 0;
@@ -308,6 +326,7 @@ class WindowFit : public mainfixture::MainWindowTest {
       auto drive = [&](QDialog* d) {
         ++seen;
         Look(d, command + QStringLiteral("-") + WindowName(d));
+        LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
         d->reject();
       };
       dialogs::Script::PushModal(drive);
@@ -323,6 +342,7 @@ class WindowFit : public mainfixture::MainWindowTest {
         if (std::find(before.begin(), before.end(), w) != before.end()) continue;
         ++seen;
         Look(w, command + QStringLiteral("-") + WindowName(w));
+        LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
         // The channel grids show other captions for input in hertz.
         if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
             hertz && !hertz->isChecked()) {

@@ -1,10 +1,16 @@
+#include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QFileSystemModel>
 #include <QLabel>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QToolButton>
+#include <QTreeView>
 
 #include "core/modGlobalReports.h"
 #include "report_fixture.h"
@@ -174,7 +180,8 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
   EXPECT_EQ(Cell(cells, "A5")["c"].toString(), QStringLiteral("Файл: c.klv"));
   for (const char* ref : {"F4", "G4", "B5", "C5"}) EXPECT_FALSE(cells.contains(ref)) << ref;
   // Every column is as wide as its longest text.
-  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(), "{}");
+  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(),
+            "{}");
 }
 
 TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {
@@ -218,6 +225,48 @@ TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {
   EXPECT_EQ(dialogs::Script::Unanswered(), 0);
   EXPECT_FALSE(QFileInfo::exists(Report()));
   EXPECT_EQ(host.opened, 0);
+}
+
+// Step 1 opens on the data folder: the drive list shows the home folder
+// that holds it, and the tree has the folder selected and in view once the
+// folders on the way are read (in the background), below many others.
+TEST_F(MasterTest, Step1ShowsAndSelectsTheDataFolder) {
+  QTemporaryDir home;
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", home.path().toLocal8Bit());
+  QDir(home.path()).mkpath(QStringLiteral("a/b/Data"));
+  for (int i = 0; i < 80; ++i) {
+    QDir(home.path()).mkpath(QStringLiteral("a/%1").arg(i, 2, 10, QLatin1Char('0')));
+    QDir(home.path()).mkpath(QStringLiteral("a/b/%1").arg(i, 2, 10, QLatin1Char('0')));
+  }
+  InitDirOpen = QDir(home.path()).filePath(QStringLiteral("a/b/Data"));
+  dialogs::Script::PushModal([&](QDialog* d) {
+    auto* w = As<frmReport01Files>(d);
+    auto* model = qobject_cast<QFileSystemModel*>(w->dirListReport->model());
+    ASSERT_NE(model, nullptr);
+    // Until the folders on the way are read: 80 folders beside "b", 80
+    // beside "Data" (counts that stay once reached).
+    const QModelIndex a = model->index(QDir(home.path()).filePath(QStringLiteral("a")));
+    const QModelIndex b = model->index(QDir(home.path()).filePath(QStringLiteral("a/b")));
+    for (int i = 0; i < 3000 && (model->rowCount(a) < 81 || model->rowCount(b) < 81); ++i) {
+      if (model->canFetchMore(a)) model->fetchMore(a);
+      if (model->canFetchMore(b)) model->fetchMore(b);
+      QTest::qWait(5);
+    }
+    ASSERT_EQ(model->rowCount(b), 81);
+    for (int i = 0; i < 20; ++i) QTest::qWait(5);  // the model's pending sorts
+    EXPECT_EQ(w->drvReport->currentText(), QDir::homePath());
+    EXPECT_EQ(w->FolderPath(), QDir::cleanPath(InitDirOpen));
+    const QModelIndex current = w->dirListReport->currentIndex();
+    EXPECT_EQ(QDir::cleanPath(model->filePath(current)), QDir::cleanPath(InitDirOpen));
+    const QRect item = w->dirListReport->visualRect(current);
+    EXPECT_TRUE(w->dirListReport->viewport()->rect().contains(item)) << item.y();
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport01Files-data-folder"));
+    Click(d, "cmdCancel");
+  });
+  mnuReportMaster_Click();
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(dialogs::Script::Unanswered(), 0);
 }
 
 TEST_F(MasterTest, Step1TakesAtMost101Files) {

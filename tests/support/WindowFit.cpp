@@ -13,14 +13,18 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOption>
 #include <QTableView>
 #include <QTextDocument>
+#include <QTextEdit>
 #include <QToolButton>
 #include <algorithm>
+#include <cmath>
 #include <sstream>
 
 namespace fit {
@@ -76,19 +80,22 @@ QString NameOf(const QWidget* w) {
   return name;
 }
 
-// The width of the control that its parents up to the window let be seen;
-// a scroll area's contents are taken as whole (they scroll).
-int VisibleWidth(const QWidget* w, const QWidget* window) {
+// The part of the control (in its own coordinates' size) that its parents
+// up to the window let be seen; a scroll area's contents are taken as whole
+// (they scroll).
+QSize VisibleSize(const QWidget* w, const QWidget* window) {
   QRect r = w->rect();
   const QWidget* child = w;
   for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
     if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && child == area->viewport()) break;
     r = QRect(child->mapTo(p, r.topLeft()), r.size()) & p->rect();
-    if (r.isEmpty()) return 0;
+    if (r.isEmpty()) return QSize(0, 0);
     if (p == window) break;
   }
-  return r.width();
+  return r.size();
 }
+
+int VisibleWidth(const QWidget* w, const QWidget* window) { return VisibleSize(w, window).width(); }
 
 class Checker {
  public:
@@ -246,7 +253,10 @@ class Checker {
         if (text.isEmpty()) continue;
         QFont font = t->font();
         if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
-        int need = TextWidth(QFontMetrics(font), text) + margin;
+        // The cell lays its text out at its fractional width and shortens
+        // it with "…" past the width less the grid line.
+        int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margin +
+                   (t->showGrid() ? 1 : 0);
         if (index.data(Qt::CheckStateRole).isValid())
           need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t) + margin;
         if (!index.data(Qt::DecorationRole).isNull()) need += t->iconSize().width() + margin;
@@ -284,6 +294,61 @@ class Checker {
           QStringLiteral("width"));
   }
 
+  // A read-only text box shows its whole text (it is read, not typed).
+  void CheckReadOnlyEdit(QLineEdit* e) {
+    if (!e->isReadOnly() || e->text().isEmpty() || e->property("freeText").toBool()) return;
+    QStyleOptionFrame opt;
+    opt.initFrom(e);
+    opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
+    opt.midLineWidth = 0;
+    opt.state |= QStyle::State_Sunken;
+    const QRect contents = e->style()->subElementRect(QStyle::SE_LineEditContents, &opt, e);
+    const QMargins m = e->textMargins();
+    const int avail = contents.width() - m.left() - m.right() - 4;  // the box's own margin of 2 a side
+    CheckWidth(e, e->text(), TextWidth(e->fontMetrics(), e->text()), avail, e->width() - avail, e->toolTip());
+  }
+
+  // A read-only text box of a dialog shows its whole text without being
+  // scrolled, unless it is a reading pane (its scroll bar always shown, or
+  // the property "freeText").
+  void CheckTextBox(QAbstractScrollArea* box) {
+    const bool readOnly = qobject_cast<QPlainTextEdit*>(box)
+                              ? static_cast<QPlainTextEdit*>(box)->isReadOnly()
+                              : qobject_cast<QTextEdit*>(box) && static_cast<QTextEdit*>(box)->isReadOnly();
+    if (!readOnly || box->property("freeText").toBool()) return;
+    if (box->verticalScrollBarPolicy() == Qt::ScrollBarAlwaysOn) return;
+    const QScrollBar* bar = box->verticalScrollBar();
+    if (bar->maximum() <= bar->minimum()) return;
+    const QString text = qobject_cast<QPlainTextEdit*>(box) ? static_cast<QPlainTextEdit*>(box)->toPlainText()
+                                                            : static_cast<QTextEdit*>(box)->toPlainText();
+    // The lines the box scrolls by, in pixels of its font.
+    const int lines = bar->maximum() - bar->minimum();
+    const int missing = qobject_cast<QPlainTextEdit*>(box) ? lines * box->fontMetrics().lineSpacing() : lines;
+    Add(box, QString(), text.section(QLatin1Char('\n'), -1), missing, QStringLiteral("text scrolled"));
+  }
+
+  // A control with a text that the window cuts off at the bottom (below
+  // the fold of a window too small for its contents).
+  void CheckBelowFold(const QWidget* w) {
+    QString text;
+    if (const auto* l = qobject_cast<const QLabel*>(w))
+      text = PlainLabelText(l);
+    else if (const auto* b = qobject_cast<const QAbstractButton*>(w))
+      text = ShownButtonText(b->text());
+    else if (const auto* g = qobject_cast<const QGroupBox*>(w))
+      text = ShownButtonText(g->title());
+    else if (const auto* e = qobject_cast<const QLineEdit*>(w))
+      text = e->text();
+    else
+      return;
+    if (text.trimmed().isEmpty() || w->height() <= 0) return;
+    const QSize seen = VisibleSize(w, window_);
+    if (seen.width() == 0 || seen.height() >= w->height()) return;
+    // Only what the window's bottom takes counts: the control starts inside
+    // the window.
+    Add(w, QString(), text, w->height() - seen.height(), QStringLiteral("cut by the window (height)"));
+  }
+
   // Input controls and sliders squeezed to nothing.
   void CheckCollapsed(const QWidget* w) {
     const bool input = qobject_cast<const QAbstractSlider*>(w) || qobject_cast<const QLineEdit*>(w) ||
@@ -309,7 +374,12 @@ class Checker {
       CheckCells(t);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       CheckCombo(c);
+    } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+      CheckReadOnlyEdit(e);
+    } else if (auto* box = qobject_cast<QAbstractScrollArea*>(w)) {
+      CheckTextBox(box);
     }
+    if (w != window_) CheckBelowFold(w);
     CheckCollapsed(w);
     for (QObject* o : w->children()) {
       auto* child = qobject_cast<QWidget*>(o);

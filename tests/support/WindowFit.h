@@ -1,10 +1,13 @@
 // Whether a window's texts fit their controls: every label, button, check
-// box, radio button, group title, table header, table cell, drop-down item
-// and status panel shows its whole text in the width (and height) it has, and no control is
-// cut by the window or collapsed to nothing. A status panel that holds a
+// box, radio button, group title, read-only text box, table header, table
+// cell, drop-down item and status panel shows its whole text in the width
+// (and height) it has, and no control is cut by the window (at its side or
+// below its bottom) or collapsed to nothing. A status panel that holds a
 // value never shortens; a free text (a path, a name: property "freeText")
 // or another read-out that is designed to shorten passes when it shows "…"
-// and its tool tip holds the whole text.
+// and its tool tip holds the whole text. A read-only text box shows its
+// whole text unscrolled, unless it is a reading pane (its scroll bar always
+// shown, or "freeText").
 //
 //   for (const fit::Offender& o : fit::Check(window, "frmSetupFilter")) ...
 //   std::cout << fit::Describe(offenders);

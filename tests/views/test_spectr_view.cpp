@@ -759,6 +759,64 @@ TEST_F(SpectrFixture, FrameIsDrawnOverTheTraceOnAllFourSides) {
   }
 }
 
+// The axis labels are drawn over the trace: bars as high as half the plot
+// in every column and a line along the labels' rows leave every pixel a
+// label has fully in the text colour, at both fonts, on the picture and in
+// the window (its kept backdrop).
+TEST_F(SpectrFixture, AxisLabelsAreDrawnOverTheTrace) {
+  HandSpectrum(100, 1.0, 50);
+  for (int k = 1; k <= 100; ++k) SpectrAmp(k) = 25;
+  QFont big = drawing::PinnedFont();
+  big.setPointSize(11);
+  for (const QFont& font : {drawing::PinnedFont(), big}) {
+    for (const int type : {0, 1}) {
+      SCOPED_TRACE(
+          QStringLiteral("%1 pt, %2").arg(font.pointSize()).arg(type ? "line" : "bars").toStdString());
+      SpectrViewType = type;
+      const int W = 740, H = 400;
+      SpectrScene scene = BuildSpectrScene(W, H);
+      ASSERT_TRUE(scene.drawn && scene.trace);
+      const QFontMetrics fm(font);
+      if (type == 1) {
+        // A line that zigzags through the rows of both axes' labels.
+        scene.polyline.clear();
+        for (int x = 0; x < W; x += 3)
+          scene.polyline << QPoint(x, (x / 3) % 2 ? H - fm.height() / 2 : H - fm.height())
+                         << QPoint(x + 1, fm.height() / 2 + (x % 40));
+        scene.traceWidth = 3;
+      }
+      auto paint = [&](const SpectrScene& sc) {
+        QImage image(W, H, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setFont(font);
+        PaintSpectr(p, sc);
+        return image;
+      };
+      SpectrScene bare = scene;
+      bare.trace = false;
+      const QImage labels = paint(bare);
+      const QImage over = paint(scene);
+      SpectrBackdrop backdrop;
+      QImage window(W, H, QImage::Format_RGB32);
+      for (int pass = 0; pass < 2; ++pass)
+        backdrop.Paint(window, scene, font, SpectrBackground{0, QColor(Qt::white).rgba()},
+                       [&] { window.fill(Qt::white); });
+      int text = 0, coveredOnPicture = 0, coveredInWindow = 0;
+      for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
+          if (labels.pixel(x, y) != Rgb(kText).rgb()) continue;
+          ++text;
+          coveredOnPicture += over.pixel(x, y) != Rgb(kText).rgb() ? 1 : 0;
+          coveredInWindow += window.pixel(x, y) != Rgb(kText).rgb() ? 1 : 0;
+        }
+      EXPECT_GT(text, 100);
+      EXPECT_EQ(coveredOnPicture, 0);
+      EXPECT_EQ(coveredInWindow, 0);
+    }
+  }
+}
+
 // The frequency labels at the widths the window gets (beside another
 // window on a 1280 pixel screen, its own size, full screen) and at both
 // fonts: those drawn stand at least a space apart; a label is left out only

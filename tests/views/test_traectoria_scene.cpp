@@ -62,6 +62,32 @@ TEST(OrbitDart, PointsTowardsTheCentre) {
   EXPECT_TRUE(orbit::DirectionDart(-1, 200, 400, 400).shown);
 }
 
+// The direction letters stand wholly inside the plot at every font size
+// and plot size, the right one clear of the window's scroll bar beside it.
+TEST_F(OrbitFixture, DirectionLettersInsideThePlotAtEveryFont) {
+  for (const int points : {9, 11, 14})
+    for (const int side : {120, 400}) {
+      QFont font = drawing::PinnedFont();
+      font.setPointSize(points);
+      TraectoriaViewState st = Square();
+      st.PlotWidth = st.PlotHeight = side;
+      st.OriginX = st.OriginY = side / 2;
+      const TraectoriaScene scene = BuildTraectoriaScene(st, -1, font);
+      ASSERT_TRUE(scene.drawn);
+      const QFontMetrics fm(font);
+      int letters = 0;
+      for (const TraectoriaText& t : scene.texts) {
+        if (t.text.size() != 2 || !t.text.endsWith(QStringLiteral("Б"))) continue;
+        ++letters;
+        const QRect box(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height()));
+        EXPECT_TRUE(QRect(0, 0, side, side).contains(box))
+            << t.text.toStdString() << " at " << points << " pt, " << side << " px: " << box.right() << ","
+            << box.bottom();
+      }
+      EXPECT_EQ(letters, 4);
+    }
+}
+
 // A cosine of 100 µm on X and a sine of 100 µm on Y: extents 100 µm, scale
 // 200 (the first step above), 2 · 200 / 400 = 1 µm a pixel; a circle of
 // radius 100 about the origin (200, 200): X to the right ("ЛБ"), Y up ("ВБ").

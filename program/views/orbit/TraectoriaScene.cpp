@@ -201,8 +201,10 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
   const std::int32_t W = s.W, H = s.H;
   s.texts.push_back({QPoint(st.OriginX + 2, 0), QStringLiteral("ВБ")});
   s.texts.push_back({QPoint(1, st.OriginY - 12), QStringLiteral("ПБ")});
-  s.texts.push_back({QPoint(W - 18, st.OriginY - 12), QStringLiteral("ЛБ")});
-  s.texts.push_back({QPoint(st.OriginX + 2, H - 18), QStringLiteral("НБ")});
+  // The right and bottom letters stand wholly inside the plot in any font.
+  const QString right = QStringLiteral("ЛБ");
+  s.texts.push_back({QPoint(std::min(W - 18, W - 2 - fm.horizontalAdvance(right)), st.OriginY - 12), right});
+  s.texts.push_back({QPoint(st.OriginX + 2, std::min(H - 18, H - fm.height())), QStringLiteral("НБ")});
   s.axes.emplace_back(0, st.OriginY, W, st.OriginY);
   s.axes.emplace_back(st.OriginX, 0, st.OriginX, H);
 

@@ -1,6 +1,7 @@
 #include "views/parameters/frmViewTable.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QEvent>
 #include <QGuiApplication>
@@ -21,12 +22,16 @@
 
 namespace {
 
-constexpr double kFontPoints = 8;
+constexpr double kLeastFontPoints = 8;
 constexpr double kLargestFontPoints = 28;
 constexpr std::int32_t kResetWidthTwips = 1000;
 // Twips a column takes besides its design width (its grid line and margins).
 constexpr std::int32_t kColumnExtraTwips = 17;
 constexpr int kMenuColumns = 11;  // mnuTableViewCol 0..10
+
+// The table's font size on a window of its design width: the interface's
+// (it follows the user's font), never below 8 points.
+double TableFontPoints() { return std::max(kLeastFontPoints, QApplication::font().pointSizeF()); }
 
 }  // namespace
 
@@ -121,7 +126,7 @@ void frmViewTable::TableReset() {
   MSFlexGrid1->clearContents();
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c) SetCell(r, c, QString());
-  SetFontSize(kFontPoints);
+  SetFontSize(TableFontPoints());
   for (int c = 0; c < 2; ++c) {
     MSFlexGrid1->setColumnHidden(c, false);
     MSFlexGrid1->setColumnWidth(c, TwipsToPixelsLng(kResetWidthTwips));
@@ -149,7 +154,7 @@ void frmViewTable::TableConfig(const std::int32_t& type) {
   if (total <= 0) return;
   // The columns widen to fill a wide window; they never narrow.
   const double s = std::max(PixelsToTwips(width()) / total, 1.0);
-  SetFontSize(std::min(kFontPoints * s, kLargestFontPoints));
+  SetFontSize(std::min(TableFontPoints() * s, std::max(kLargestFontPoints, TableFontPoints())));
 
   MSFlexGrid1->clearContents();
   MSFlexGrid1->setColumnCount(GridCols);

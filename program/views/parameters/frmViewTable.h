@@ -45,7 +45,8 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   // Lays the grid out for the current set and the type, or resets it when
   // no channel of the type is listed or the widths do not cover the columns.
   void TableConfig(const std::int32_t& type);
-  // An empty 2 × 2 grid at 8 points; the column submenu "Вид" disabled.
+  // An empty 2 × 2 grid in the interface's font (8 points at least); the
+  // column submenu "Вид" disabled.
   void TableReset();
 
   // The text of a cell (tests).

@@ -42,6 +42,33 @@ void Frame(QPainter& p, const SpectrScene& s) {
   p.fillRect(s.W - 1, 0, 1, s.H, color);
 }
 
+// The labels of both axes, in the text colour: drawn over the trace, as
+// the engineer reads them.
+void SpectrAxisLabels(QPainter& p, const SpectrScene& s) {
+  const QFontMetrics fm = p.fontMetrics();
+  p.setPen(VbColor(s.textColor));
+  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
+  }
+  for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
+}
+
+// Where SpectrAxisLabels draws, each label's box widened by a few pixels
+// for the glyphs' overhang.
+std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm) {
+  std::vector<QRect> boxes;
+  const int m = 2 + fm.height() / 4;
+  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    boxes.emplace_back(g.at - m, s.H - fm.height() - m, fm.horizontalAdvance(g.text) + 2 * m,
+                       fm.height() + 2 * m);
+  }
+  for (const SpectrLabel& g : s.amplitudeGrid)
+    boxes.emplace_back(2 - m, g.at - m, fm.horizontalAdvance(g.text) + 2 * m, fm.height() + 2 * m);
+  return boxes;
+}
+
 }  // namespace
 
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
@@ -58,18 +85,11 @@ void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
-  const QFontMetrics fm = p.fontMetrics();
 
-  // Grid and labels.
+  // The grid (its labels go over the trace).
   p.setPen(DottedPen(s.gridColor));
   for (const SpectrLabel& g : s.frequencyGrid) p.drawLine(g.at, 0, g.at, s.H);
   for (const SpectrLabel& g : s.amplitudeGrid) p.drawLine(0, g.at, s.W, g.at);
-  p.setPen(VbColor(s.textColor));
-  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
-    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
-    DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
-  }
-  for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
 
   // Harmonic and probe lines; on the copy they are ANDed with the picture.
   if (s.maskLines) p.setCompositionMode(QPainter::RasterOp_SourceAndDestination);
@@ -88,15 +108,18 @@ void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
 }
 
 void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
-  if (!s.drawn || !s.trace) return;
+  if (!s.drawn) return;
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
-  p.setPen(SolidPen(s.traceColor, s.traceWidth));
-  if (s.bars)
-    p.drawLines(s.barLines.data(), static_cast<int>(s.barLines.size()));
-  else
-    p.drawPolyline(s.polyline);
+  if (s.trace) {
+    p.setPen(SolidPen(s.traceColor, s.traceWidth));
+    if (s.bars)
+      p.drawLines(s.barLines.data(), static_cast<int>(s.barLines.size()));
+    else
+      p.drawPolyline(s.polyline);
+  }
+  SpectrAxisLabels(p, s);
   Frame(p, s);
   p.restore();
 }
@@ -180,7 +203,7 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
   // The cells the trace touches: those of each segment's bounds, widened
   // by more than a wide pen's caps and joins reach.
   traceCells_.assign(static_cast<std::size_t>(cellsX) * cellsY, 0);
-  if (scene.drawn && scene.trace) {
+  if (scene.drawn) {
     const std::int64_t margin = 3 * static_cast<std::int64_t>(std::max(scene.traceWidth, 1)) + 2;
     auto mark = [&](QPoint a, QPoint b) {
       const std::int64_t l = std::max<std::int64_t>(std::min(a.x(), b.x()) - margin, 0);
@@ -192,15 +215,20 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
         for (std::int64_t cx = l / kCell; cx <= r / kCell; ++cx)
           traceCells_[static_cast<std::size_t>(cy * cellsX + cx)] = 1;
     };
-    if (scene.bars) {
+    if (scene.trace && scene.bars) {
       for (const QLine& line : scene.barLines) mark(line.p1(), line.p2());
-    } else if (scene.polyline.size() == 1) {
+    } else if (scene.trace && scene.polyline.size() == 1) {
       mark(scene.polyline[0], scene.polyline[0]);
-    } else {
+    } else if (scene.trace) {
       for (qsizetype i = 0; i + 1 < scene.polyline.size(); ++i)
         mark(scene.polyline[i], scene.polyline[i + 1]);
     }
+    // The labels are drawn with every trace: their cells get the backdrop
+    // back too, so that no label is drawn over itself.
+    for (const QRect& box : SpectrAxisLabelBoxes(scene, QFontMetrics(font)))
+      mark(box.topLeft(), box.bottomRight());
     QPainter p(&target);
+    p.setFont(font);
     PaintSpectrTrace(p, scene);
   }
   left_ = target.cacheKey();

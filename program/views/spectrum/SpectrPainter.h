@@ -24,9 +24,9 @@ std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& scene, const QFon
 void PaintSpectr(QPainter& painter, const SpectrScene& scene);
 
 // The two layers PaintSpectr draws, one after the other: the backdrop,
-// which does not depend on the spectrum's values (the grid, its labels, the
-// frame, the harmonic and probe lines and the assessment curves), then the
-// trace.
+// which does not depend on the spectrum's values (the grid, the frame, the
+// harmonic and probe lines and the assessment curves), then the trace with
+// the axis labels and the frame over it.
 void PaintSpectrBackdrop(QPainter& painter, const SpectrScene& scene);
 void PaintSpectrTrace(QPainter& painter, const SpectrScene& scene);
 
@@ -44,8 +44,9 @@ struct SpectrBackground {
 // label texts, harmonic and probe lines, curves) stay as they were, and is
 // drawn afresh otherwise. A drawing over the kept backdrop gives back the
 // backdrop where the last trace lay (the whole picture when anything else
-// has written to it since) and draws the new trace. The pixels are those of
-// clearing the picture and PaintSpectr.
+// has written to it since) and where the labels lie, and draws the new
+// trace with the labels. The pixels are those of clearing the picture and
+// PaintSpectr.
 class SpectrBackdrop {
  public:
   // Draws the scene on `target` in `font`: the kept backdrop, or `clear()`

@@ -3,6 +3,7 @@
 // the window's width, the column switches of "Вид", the copy, and the
 // shared results left as the active channel's.
 #include <QAction>
+#include <QApplication>
 #include <QFontMetrics>
 #include <QTableWidget>
 #include <cmath>
@@ -270,6 +271,28 @@ TEST_F(ParameterTable, WidthsAndFontFollowAWideWindowOnly) {
     EXPECT_NEAR(w->FontSize(), c.font, 0.01) << c.width;
     frmViewTable::Unload();
   }
+}
+
+// The table's font is the interface's (8 points at least), at 9 and 11
+// points: every text whole in its column.
+TEST_F(ParameterTable, FontFollowsTheInterface) {
+  EmptyRecord(4096, 4096);
+  Channels(16, {1});
+  const QFont saved = QApplication::font();
+  for (const double points : {7.0, 9.0, 11.0}) {
+    QFont font = saved;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    frmViewTable* w = Open(200);
+    EXPECT_NEAR(w->FontSize(), std::max(points, 8.0), 0.01);
+    const QFontMetrics fm(w->MSFlexGrid1->font());
+    for (int k = 0; k <= 4; ++k)
+      for (int r = 0; r < w->GridRows; ++r)
+        EXPECT_LE(fm.horizontalAdvance(w->CellText(r, k)) + 6, w->MSFlexGrid1->columnWidth(k))
+            << points << " " << w->CellText(r, k).toStdString();
+    frmViewTable::Unload();
+  }
+  QApplication::setFont(saved);
 }
 
 TEST_F(ParameterTable, ColumnSwitchesOfVidHideAPositionInEverySetAndTheCopyKeepsIt) {

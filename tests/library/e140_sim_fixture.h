@@ -6,19 +6,18 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <unistd.h>
 
 #include "E140Simulator.h"
+#include "poll_until.h"
 
 class SimModule {
  public:
@@ -65,20 +64,6 @@ class TempFile {
  private:
   std::filesystem::path path_;
 };
-
-// Polls `done` until it holds, for at most a minute. Callers wait only for
-// states that stay once reached (a count that only grows, a thread that has
-// ended, a stream the module holds still), so a busy machine makes the wait
-// longer, never wrong.
-template <class Done>
-bool PollUntil(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
-}
 
 // 32 per-channel entries from a list of (channel 1..32, value) pairs.
 inline std::vector<std::int32_t> ChannelTable(std::initializer_list<std::pair<int, std::int32_t>> entries) {

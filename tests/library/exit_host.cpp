@@ -7,30 +7,18 @@
 //   library_exit_host <library file> monitoring|recording exit|unload [data file]
 #include <dlfcn.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "Kelvora.h"
+#include "poll_until.h"
 
 namespace {
 
 template <class F>
 F Resolve(void* library, const char* name) {
   return reinterpret_cast<F>(dlsym(library, name));
-}
-
-// Polls `delivered` until it holds, for at most a minute.
-template <class Delivered>
-bool WaitDelivered(Delivered delivered) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (!delivered()) {
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
-  return true;
 }
 
 }  // namespace
@@ -55,7 +43,7 @@ int main(int argc, char** argv) {
     if (start(argv[4], 0, 256, 1000000, 2.0, 2, on.data(), zeros.data(), zeros.data(), 0, 0, 0, 0, 0, serial,
               0, 1024, 1) != 0)
       return 5;
-    delivered = WaitDelivered([&] { return written() >= 512; });
+    delivered = PollUntil([&] { return written() >= 512; });
   } else {
     const auto start = Resolve<decltype(&StartPotok)>(library, "StartPotok");
     const auto copy = Resolve<decltype(&CopySignalData)>(library, "CopySignalData");
@@ -63,7 +51,7 @@ int main(int argc, char** argv) {
     std::int32_t rate = 1000;
     if (start(2, on.data(), zeros.data(), zeros.data(), 64, &rate, 16, 0, 0, 0, 0, 0, serial, 0) != 0)
       return 5;
-    delivered = WaitDelivered([&] {
+    delivered = PollUntil([&] {
       std::int32_t fill = 0, scrolled = 0;
       copy(nullptr, &fill, &scrolled);
       return fill > 0;

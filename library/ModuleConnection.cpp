@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "common/littleendian.h"
@@ -138,6 +140,17 @@ Connection& MonitoringConnection() {
 Connection& RecordingConnection() {
   static Connection c;
   return c;
+}
+
+void StopAtUnload(void (*stop)()) {
+  static std::mutex lock;
+  static std::vector<void (*)()> registered;
+  std::lock_guard<std::mutex> guard(lock);
+  if (std::find(registered.begin(), registered.end(), stop) != registered.end()) return;
+  // Functions given to atexit from a shared library run when it is
+  // unloaded, or at exit, each before every static object whose
+  // construction was complete when it was registered.
+  if (std::atexit(stop) == 0) registered.push_back(stop);
 }
 
 std::int32_t StepCheckVersion() { return GetDllVersion() == kLusbapiVersion ? kOk : kErrDllVersion; }

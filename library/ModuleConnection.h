@@ -165,4 +165,12 @@ struct StreamReads {
 // The read time-out of a block: trunc(frames / rate + 1000) ms, rate in kHz.
 std::uint32_t RequestTimeoutMs(double frames, double rateKhz);
 
+// Has `stop` run once when the library is unloaded or the process exits,
+// however often it is called: a stream whose host ends without stopping it
+// is stopped and its thread joined, instead of the thread's object ending
+// the process (std::terminate). Called once a stream's thread has started:
+// the stop then runs before the stream's state, its connection and the
+// driver's objects, all made before the call, are destroyed.
+void StopAtUnload(void (*stop)());
+
 }  // namespace kelvora::module

@@ -404,6 +404,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   } catch (const std::system_error&) {
     return fail(kErrThread);
   }
+  StopAtUnload([] { StopPotok(nullptr); });
   return kOk;
 }
 

@@ -384,6 +384,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   } catch (const std::system_error&) {
     return fail(kErrThread);
   }
+  StopAtUnload([] { StopRDTF(); });
   return kOk;
 }
 

@@ -225,10 +225,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
          w->show();
          w->cmdStartStop->click();
          ASSERT_TRUE(w->Running());
-         for (int i = 0; i < 2000 && SamplesDone == 0; ++i) {
-           w->Timer1_Timer();
-           std::this_thread::sleep_for(std::chrono::milliseconds(1));
-         }
+         ASSERT_TRUE(TickUntil([] { return SamplesDone > 0; }, 15000, [w] { w->Timer1_Timer(); }));
          w->cmdStartStop->click();
          ASSERT_FALSE(w->Running());
        },

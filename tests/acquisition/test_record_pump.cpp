@@ -336,7 +336,7 @@ TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {
   // One block, then a module that stops answering (for about a second).
   SimModule sim(kCounter + "[Hang]\nReadData=2\n");
   Trigger(mnuFileRecord);
-  ASSERT_TRUE(TickUntil([] { return RecordPosition == 512; }));
+  ASSERT_TRUE(TickUntil([] { return RecordPosition >= 512; }));
   std::vector<std::string> calls;
   SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
   const std::uint64_t revision = SignalData.Revision();

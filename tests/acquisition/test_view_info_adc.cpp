@@ -10,9 +10,7 @@
 #include <QPlainTextEdit>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include <chrono>
 #include <cstring>
-#include <thread>
 #include <vector>
 
 #include "acquisition/frmViewInfoADC.h"
@@ -191,12 +189,7 @@ TEST_F(InfoADC, WhileAMeasurementRuns) {
   EXPECT_EQ(e140sim::LiveInstances(), 1);
   // Blocks keep coming.
   const std::int32_t before = measurement.Filled();
-  std::int32_t filled = before;
-  for (int i = 0; i < 200 && filled <= before; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    filled = measurement.Filled();
-  }
-  EXPECT_GT(filled, before);
+  EXPECT_TRUE(PollUntil([&] { return measurement.Filled() > before; }));
   EXPECT_EQ(measurement.Stop(), 0);
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }

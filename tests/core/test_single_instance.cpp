@@ -19,6 +19,11 @@
 
 namespace {
 
+// How long a copy of the program may take to start, listen or end: a busy
+// machine (a sanitizer build beside other loads) makes a start take many
+// seconds; only a copy that hangs takes this long.
+constexpr int kProcessLimitMs = 120000;
+
 QString ProgramPath() {
   return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Kelvora"));
 }
@@ -65,11 +70,11 @@ class HandOver : public ::testing::Test {
     first.setProcessEnvironment(Env(QStringLiteral("log1")));
     first.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     first.start(ProgramPath(), {});
-    ASSERT_TRUE(first.waitForStarted(5000));
+    ASSERT_TRUE(first.waitForStarted(kProcessLimitMs));
     const QString name = SingleInstanceServerName(settingsPath);
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 10000) {
+    while (t.elapsed() < kProcessLimitMs) {
       QLocalSocket probe;
       probe.connectToServer(name);
       if (probe.waitForConnected(200)) {
@@ -89,8 +94,8 @@ class HandOver : public ::testing::Test {
     second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     if (!workDir.isEmpty()) second.setWorkingDirectory(workDir);
     second.start(ProgramPath(), argument.isNull() ? QStringList() : QStringList{argument});
-    ASSERT_TRUE(second.waitForStarted(5000));
-    const bool finished = second.waitForFinished(10000);
+    ASSERT_TRUE(second.waitForStarted(kProcessLimitMs));
+    const bool finished = second.waitForFinished(kProcessLimitMs);
     if (!finished) second.kill();
     ASSERT_TRUE(finished) << "the second copy did not end";
     EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -164,10 +169,10 @@ TEST(SingleInstance, ASecondStartBringsTheRunningCopyToTheFront) {
   env.insert(QStringLiteral("KELVORA_SETTINGS"), SettingsFilePath());
   second.setProcessEnvironment(env);
   second.start(ProgramPath(), {});
-  ASSERT_TRUE(second.waitForStarted(5000));
+  ASSERT_TRUE(second.waitForStarted(kProcessLimitMs));
   QElapsedTimer t;
   t.start();
-  while ((second.state() != QProcess::NotRunning || activations == 0) && t.elapsed() < 10000) {
+  while ((second.state() != QProcess::NotRunning || activations == 0) && t.elapsed() < kProcessLimitMs) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     QThread::msleep(5);
   }

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "E140Simulator.h"
+#include "poll_until.h"
 
 class SimModule {
  public:

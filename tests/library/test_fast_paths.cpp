@@ -491,11 +491,10 @@ TEST(FastPaths, CopySignalDataGivesTheSameCorrectedCodes) {
         StartPotok(n, c.on.data(), type.data(), c.volume.data(), nh, &rate, nb, 0, 0, 0, 0, 0, serial, 0), 0);
     std::vector<std::int16_t> ours(static_cast<std::size_t>(nh) * kCh, -9), theirs = ours;
     std::int32_t fill = 0, scrolled = -1;
-    for (int i = 0; i < 500 && fill != nh; ++i) {
-      CopySignalData(ours.data(), &fill, &scrolled);
-      if (fill != nh) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_EQ(fill, nh);
+    ASSERT_TRUE(PollUntil([&] {
+      CopySignalData(nullptr, &fill, &scrolled);
+      return fill >= nh;
+    }));
     CopySignalData(ours.data(), &fill, &scrolled);
     EXPECT_EQ(StopPotok(nullptr), 0);
     // Eight whole blocks: history frame i holds stream frame i.
@@ -525,8 +524,7 @@ TEST(FastPaths, DisplayRingCopyDealsTheRingOut) {
   ASSERT_EQ(ReadDataToFile(file.str().c_str(), 10, 2048, 100, 3.0, 32, on.data(), zeros.data(), zeros.data(),
                            0, 0, 0, 0, 0, serial, 0, 256, 0),
             0);
-  for (int i = 0; i < 500 && InformationFileData() < 10 + 3 * 4096; ++i)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(PollUntil([] { return InformationFileData() >= 10 + 3 * 4096; }));
   ASSERT_EQ(InformationFileData(), 10 + 3 * 4096);
   std::vector<std::int16_t> ring(256 * 32);
   for (int i = 0; i < 256 * 32; ++i) ring[i] = static_cast<std::int16_t>(i < 6144 ? i : 1008 + i % 32);

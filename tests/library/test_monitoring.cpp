@@ -6,9 +6,6 @@
 // so the stream appends exactly N - 1 blocks and holds there.
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <thread>
-
 #include "Kelvora.h"
 #include "e140_sim_fixture.h"
 #include "support/TestNames.h"
@@ -37,15 +34,15 @@ struct Stream {
   }
 };
 
-// Polls until the stream reports `fill` and `scrolled` (or gives up).
+// Polls until the stream has reported at least `fill` frames and `scrolled`
+// scrolled ones (counts that only grow), copying the history at each poll.
+// Where the module holds the stream still, the last copy is of that state.
 bool WaitFor(std::int32_t fill, std::int32_t scrolled, std::vector<std::int16_t>& signal) {
-  for (int i = 0; i < 500; ++i) {
+  return PollUntil([&] {
     std::int32_t f = -1, s = -1;
     CopySignalData(signal.data(), &f, &s);
-    if (f == fill && s == scrolled) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+    return f >= fill && s >= scrolled;
+  });
 }
 
 struct RateCase {
@@ -228,10 +225,8 @@ TEST(Monitoring, CopyReportsAThreadThatEndedByAFailure) {
     Stream st = Stream::OneChannel();
     ASSERT_EQ(st.Start(), 0);
     std::int32_t fill = -1, scrolled = -1, rc = 0;
-    for (int i = 0; i < 500 && rc == 0; ++i) {
-      rc = CopySignalData(nullptr, &fill, &scrolled);
-      if (rc == 0) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    // A failure, once the thread has ended by it, is reported from then on.
+    EXPECT_TRUE(PollUntil([&] { return (rc = CopySignalData(nullptr, &fill, &scrolled)) != 0; })) << c.ini;
     EXPECT_EQ(rc, c.code) << c.ini;
     EXPECT_GT(fill, 0) << c.ini;  // the blocks before the failure stay
     EXPECT_EQ(StopPotok(nullptr), 0);

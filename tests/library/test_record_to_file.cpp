@@ -40,18 +40,14 @@ struct Recording {
 };
 
 bool WaitEnded() {
-  for (int i = 0; i < 500; ++i) {
-    if (EndRDTF() == 1) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return false;
+  return PollUntil([] { return EndRDTF() == 1; });
 }
 
 // StopRDTF, given as long as a recording may take to end; one that does not
 // return by then ends the test program rather than hang the run.
 std::int32_t BoundedStop() {
   auto stop = std::async(std::launch::async, StopRDTF);
-  if (stop.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+  if (stop.wait_for(std::chrono::minutes(1)) != std::future_status::ready) {
     std::fprintf(stderr, "StopRDTF did not return\n");
     std::abort();
   }
@@ -114,13 +110,15 @@ TEST(RecordToFile, OnePlannedBlockEndsByItself) {
 }
 
 TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {
-  SimModule sim("Pattern=counter\n");
+  // At the module's real rate the planned count takes hours: the stream
+  // runs until the stop.
+  SimModule sim("Clock=1\nPattern=counter\n");
   TempFile file("stop.klv");
   const auto header = Header(100);
   file.Write(header);
   Recording r;
   ASSERT_EQ(r.Start(file), 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  ASSERT_TRUE(PollUntil([] { return InformationFileData() >= 100 + 512; }));
   EXPECT_EQ(EndRDTF(), 0);
   EXPECT_EQ(StopRDTF(), 0);
   ExpectWholeBlocksAfterStop(file, header, 1);
@@ -139,9 +137,7 @@ TEST(RecordToFile, AStopGivesUpTheReadInFlightWithoutAFailure) {
     Recording r;
     r.inputMode = inputMode;
     ASSERT_EQ(r.Start(file), 0);
-    for (int i = 0; i < 500 && InformationFileData() < 100 + 2 * 512; ++i) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
+    ASSERT_TRUE(PollUntil([] { return InformationFileData() >= 100 + 2 * 512; })) << inputMode;
     EXPECT_EQ(BoundedStop(), 0) << inputMode;
     ExpectHeaderThenCounter(file.Read(), header, 2 * 256);
     EXPECT_EQ(e140sim::LiveInstances(), 0);
@@ -158,9 +154,7 @@ TEST(RecordToFile, StopEndsTheLargestPlannedCount) {
   Recording r;
   r.bc = std::numeric_limits<std::int32_t>::max();
   ASSERT_EQ(r.Start(file), 0);
-  for (int i = 0; i < 500 && InformationFileData() < 100 + 3 * 512; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(PollUntil([] { return InformationFileData() >= 100 + 3 * 512; }));
   EXPECT_EQ(BoundedStop(), 0);
   ExpectWholeBlocksAfterStop(file, header, 3);
 }
@@ -206,9 +200,7 @@ TEST_P(DisplayRing, WrapsWhenABlockDoesNotFit) {
   ASSERT_EQ(r.Start(file), 0);
   std::vector<std::int16_t> signal(128 * 32, -7);
   std::int32_t a = 0, b = 0, sweep = -1;
-  for (int i = 0; i < 300 && InformationFileData() < 10 + c.blocks * 128; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  ASSERT_TRUE(PollUntil([&] { return InformationFileData() >= 10 + c.blocks * 128; }));
   ASSERT_EQ(InformationFileData(), 10 + c.blocks * 128);
   ASSERT_EQ(CopySignalDataDllRDTF(signal.data(), 128, &a, &b, r.on.data(), &sweep), 0);
   EXPECT_EQ(a, c.wraps);

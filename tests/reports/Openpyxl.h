@@ -17,8 +17,10 @@ namespace openpyxl {
 inline QByteArray Run(const QString& script, const QStringList& args = {}) {
   QProcess p;
   p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-  if (!p.waitForFinished(120000)) {
-    ADD_FAILURE() << "python did not finish";
+  // However long a busy machine makes it take (the run's own time limit
+  // ends a script that never finishes).
+  if (!p.waitForFinished(-1)) {
+    ADD_FAILURE() << "python did not run";
     return {};
   }
   if (p.exitCode() != 0) ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();

@@ -25,6 +25,7 @@
 #include <cmath>
 
 #include "Kelvora.h"
+#include "common/channelrate.h"
 #include "acquisition/modRecord.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -574,7 +575,7 @@ std::int32_t ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
 void frmSetupRec::sldFreqSolid_Change() {
   if (ModeRec != 0) return;
   FreqADC = setuprec::RateAt(sldFreqSolid->value());
-  ShowSliderRate(sldFreqSolid, lblFreqADC2, lblFreqChannel2, FreqADC / ChannelsOn());
+  ShowSliderRate(sldFreqSolid, lblFreqADC2, lblFreqChannel2, kelvora::ChannelRate(FreqADC, ChannelsOn()));
   OutInfoRecord2();
 }
 
@@ -583,7 +584,7 @@ void frmSetupRec::sldFreqSolid_Scroll() { sldFreqSolid_Change(); }
 void frmSetupRec::sldFreqCycle_Change() {
   if (ModeRec != 1) return;
   FreqADC = setuprec::RateAt(sldFreqCycle->value());
-  FreqDescR = FreqADC / ChannelsOn();
+  FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOn());
   ShowSliderRate(sldFreqCycle, lblFreqADC3, lblFreqChannel3, FreqDescR);
 
   const setuprec::CycleLimits max = setuprec::CycleLimitsFor(FreqADC);

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "acquisition/frmSetupRec.h"
+#include "common/channelrate.h"
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
@@ -203,10 +204,10 @@ bool frmSetupRec::ApplySteps() {
     RecTimeHour = cmbRecTimeHour->currentText().toInt();
     RecTimeMin = cmbRecTimeMin->currentText().toInt();
     RecTimeSec = cmbRecTimeSec->currentText().toInt();
-    FreqDescR = FreqADC / ChannelsOn();
+    FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOn());
     SignalDataN = setuprec::kBufferFrames;
   } else if (ModeRec == 1) {
-    FreqDescR = FreqADC / ChannelsOn();
+    FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOn());
     if (!AccountBufferMin()) return false;
   } else {
     setuprec::RotorFields fields;

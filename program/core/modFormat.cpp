@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/daycount.h"
+#include "common/channelrate.h"
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
@@ -68,7 +69,7 @@ QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
   if (blockOffset && ModeRec == 0) {
     // The exact start of the block shown, at the per-channel rate of the
     // recording: a view block spans SolidBlockView file blocks.
-    const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
+    const double rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
     if (rate > 0.0) {
       const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
       t += fileBlocks * 1048576.0 / rate;

@@ -7,6 +7,7 @@
 
 #include "common/cp1251.h"
 #include "common/littleendian.h"
+#include "common/channelrate.h"
 #include "common/rounding.h"
 
 namespace kelvora::klv {
@@ -710,7 +711,7 @@ std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, Heade
   if (modeRec == 0) {
     // The per-channel rate of a continuous recording is the module's rate
     // shared by the enabled channels.
-    if (CLng(static_cast<double>(h.FreqADC) / on) < 1) return "неверная частота дискретизации";
+    if (ChannelRate(h.FreqADC, on) < 1) return "неверная частота дискретизации";
   } else {
     if (h.FreqDesc < 1) return "неверная частота дискретизации";
     if (h.SignalDataN < 1 || h.SignalDataN > kMaxFrames) return "неверная длина записи";

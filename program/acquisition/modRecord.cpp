@@ -292,7 +292,7 @@ void mnuFileRecord_Click() {
   RefreshToolbarMainMenu();
   if (!Checked(mnuFileRecord)) return;  // the end request: the pump does the rest
 
-  // An open recording setup: its changes not applied go back before the
+  // An open recording setup: its changes not applied are dropped before the
   // start, and it shows the settings in force afterwards (read-only while
   // the measurement runs).
   frmSetupRec* setup = frmSetupRec::Instance();

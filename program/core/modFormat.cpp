@@ -447,15 +447,14 @@ void CartesianToPolar(double x, double y, double& radius, double& angle) {
   // Origin: angle left as it was.
 }
 
-void AccountBlockSizeRealTime() {
-  const double frames = static_cast<double>(TimeRefresh) * FreqDescR;
+std::int32_t BlockSizeRealTimeFor(float timeRefresh, std::int32_t freqDescR) {
+  const double frames = static_cast<double>(timeRefresh) * freqDescR;
   // No positive product (rate or period 0): no block.
-  if (!(frames > 0.0) || !std::isfinite(frames)) {
-    BlockSizeRealTime = 0;
-    return;
-  }
-  BlockSizeRealTime = CLng(std::pow(2.0, std::floor(std::log2(frames))));
+  if (!(frames > 0.0) || !std::isfinite(frames)) return 0;
+  return CLng(std::pow(2.0, std::floor(std::log2(frames))));
 }
+
+void AccountBlockSizeRealTime() { BlockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, FreqDescR); }
 
 double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
   // No calendar date to advance.

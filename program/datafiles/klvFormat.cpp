@@ -752,6 +752,9 @@ std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next) {
     return "режим дифференциальных входов отличается от режима записи";
   if (onDisk.ModeRec != 0 && onDisk.SignalDataN != next.SignalDataN)
     return "длина записи отличается от длины записи в файле";
+  // A continuous file's frames follow one another at its module rate.
+  if (onDisk.ModeRec == 0 && onDisk.FreqADC != next.FreqADC)
+    return "частота АЦП отличается от частоты записи в файле";
   return {};
 }
 
@@ -787,6 +790,15 @@ std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t fr
   if (!(recorded >= 0.5 && recorded < frames - 0.5)) return frames;
   const std::int32_t n = CLng(recorded);
   return n >= 1 && n <= frames - 1 ? n : frames;
+}
+
+bool StoresRecordedCount(const KlvHeader& h) {
+  return h.VersionMinor == kCurrentVersion && h.VersionRevision >= kRecordedCountRevision;
+}
+
+std::int32_t RecordedFramesOfHeader(const KlvHeader& h, std::int32_t frames) {
+  return StoresRecordedCount(h) ? RecordedFramesOf(h.SignalDuration, h.FreqDesc, frames)
+                                : std::max(frames, 0);
 }
 
 float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration) {

@@ -329,9 +329,10 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   }
 
   SignalDataN = h.SignalDataN;
-  // The stored duration tells how much of the power of two was recorded (a
+  // The stored duration of a file that says it stores the count tells how
+  // much of the power of two was recorded; other files keep every frame (a
   // continuous file's own frame count decides for it later).
-  SetSignalDataNRecorded(klv::RecordedFramesOf(h.SignalDuration, h.FreqDesc, SignalDataN));
+  SetSignalDataNRecorded(klv::RecordedFramesOfHeader(h, SignalDataN));
   if (l.Has(Field::ChannelDifferential)) ChannelDifferential = h.ChannelDifferential;
   if (l.Has(Field::InputMode)) {
     // Checked to fit 16 bits before anything was applied.

@@ -86,6 +86,7 @@ class SetupRecSave : public FilesTest {
   // Opens the record, edits a tab of the recording setup (not applied),
   // runs a route with the window open and closes the window.
   void EditThen(const QString& record, const Tab& tab, const std::function<void()>& route) {
+    dialogs::Script::Clear();  // no answer left over from another route
     PathFileData = record;
     ASSERT_TRUE(OpenFile());
     const std::int32_t mode = ModeRec, rate = FreqDesc, adc = FreqADC, frames = SignalDataN;
@@ -120,7 +121,8 @@ TEST_F(SetupRecSave, UnappliedEditsNeverReachTheFile) {
 
   for (const Tab& tab : kTabs) {
     SCOPED_TRACE(tab.name);
-    {
+    // Each route on its own: a failed assertion ends only its route.
+    [&] {
       SCOPED_TRACE("Save of the continuous recording: its header rewritten");
       const QString path = Write("cont.klv", continuous);
       EditThen(path, tab, [] { mnuFileSave_Click(); });
@@ -132,26 +134,29 @@ TEST_F(SetupRecSave, UnappliedEditsNeverReachTheFile) {
       ASSERT_TRUE(OpenFile());
       EXPECT_EQ(FreqDesc, 1000);
       EXPECT_DOUBLE_EQ(TimeRecord, 3.0);
-    }
-    for (const bool over : {false, true}) {
-      SCOPED_TRACE(over ? "Save over its own file" : "Save to a new file");
-      const QString path = Write("cyc.klv", cyclic);
-      const QString target = over ? path : Path("as.klv");
-      EditThen(path, tab, [&] {
-        dialogs::Script::PushText(target);
-        if (over) dialogs::Script::Push(vbOK);
-        mnuFileSave_Click();
-      });
-      const QByteArray b = ReadAll(target);
-      ASSERT_EQ(b.size(), cyclicBytes);
-      EXPECT_EQ(Field(b, "ModeRec"), 1);
-      EXPECT_EQ(Field(b, "SignalDataN"), 4096);
-      EXPECT_EQ(Field(b, "FreqDesc"), 1000);
-      EXPECT_EQ(Field(b, "FreqDescR"), 1000);
-      EXPECT_EQ(Field(b, "FreqADC"), 2000);
-      EXPECT_EQ(b.mid(23100), ReadAll(path).mid(23100).left(4096 * 2 * 2)) << "samples";
-    }
-    {
+    }();
+    for (const bool over : {false, true})
+      [&] {
+        SCOPED_TRACE(over ? "Save over its own file" : "Save to a new file");
+        const QString path = Write("cyc.klv", cyclic);
+        const QString target = over ? path : Path("as.klv");
+        EditThen(path, tab, [&] {
+          dialogs::Script::PushText(target);
+          if (over) dialogs::Script::Push(vbOK);
+          mnuFileSave_Click();
+        });
+        const QByteArray b = ReadAll(target);
+        ASSERT_EQ(b.size(), cyclicBytes);
+        EXPECT_EQ(Field(b, "ModeRec"), 1);
+        EXPECT_EQ(Field(b, "SignalDataN"), 4096);
+        EXPECT_EQ(Field(b, "FreqDesc"), 1000);
+        EXPECT_EQ(Field(b, "FreqDescR"), 1000);
+        EXPECT_EQ(Field(b, "FreqADC"), 2000);
+        EXPECT_EQ(b.mid(23100),
+                  QByteArray(reinterpret_cast<const char*>(cyclic.data()) + 23100, 4096 * 2 * 2))
+            << "samples";
+      }();
+    [&] {
       SCOPED_TRACE("export");
       const QString path = Write("cyc.klv", cyclic);
       EditThen(path, tab, [&] {
@@ -164,7 +169,7 @@ TEST_F(SetupRecSave, UnappliedEditsNeverReachTheFile) {
       EXPECT_EQ(Long(w, 40), 4096 * 2 * 2);  // the data chunk: every frame, two channels
       EXPECT_EQ(w.size(), 44 + 4096 * 2 * 2);
       QFile::remove(Path("out.wav"));
-    }
+    }();
   }
 }
 

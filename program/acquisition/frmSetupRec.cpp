@@ -25,8 +25,8 @@
 #include <cmath>
 
 #include "Kelvora.h"
-#include "common/channelrate.h"
 #include "acquisition/modRecord.h"
+#include "common/channelrate.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"

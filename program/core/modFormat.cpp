@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/daycount.h"
 #include "common/channelrate.h"
+#include "common/daycount.h"
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
+#include "common/channelrate.h"
 #include "common/cp1251.h"
 #include "common/littleendian.h"
-#include "common/channelrate.h"
 #include "common/rounding.h"
 
 namespace kelvora::klv {

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "BlockReader.h"
-#include "common/littleendian.h"
 #include "common/channelrate.h"
+#include "common/littleendian.h"
 #include "common/rounding.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"

@@ -26,6 +26,7 @@
 
 #include "Kelvora.h"
 #include "acquisition/modRecord.h"
+#include "common/channelrate.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -384,16 +385,16 @@ void frmSetupRec::FillTimeList(QComboBox* list, int last, std::int32_t shown) {
 }
 
 void frmSetupRec::Form_Load() {
-  // 1. The values Cancel puts back.
+  // 1. The window's values: the settings in force.
   const bool running = AcquisitionRunning();
-  TakeUndoCopy();
+  TakeValues();
   FormReady = false;
 
   // 2. The continuous mode's slider.
-  auto placeSlider = [](QSlider* s) {
+  auto placeSlider = [this](QSlider* s) {
     int minimum = setuprec::SliderMinimum(FreqMaxADC);
-    int position = setuprec::PositionOfRate(FreqADC);
-    if (FreqADC == setuprec::RateAt(0)) minimum = position = 0;
+    int position = setuprec::PositionOfRate(Edit.FreqADC);
+    if (Edit.FreqADC == setuprec::RateAt(0)) minimum = position = 0;
     {
       const QSignalBlocker quiet(s);
       s->setMinimum(minimum);
@@ -404,7 +405,7 @@ void frmSetupRec::Form_Load() {
 
   // 3. The data folder: a path that names a file loses the file name; a
   // folder that is not there opens at the home folder.
-  QString folder = InitDirOpen;
+  QString folder = Edit.InitDirOpen;
   if (!folder.endsWith(u'/') && !folder.endsWith(u'\\')) {
     const QFileInfo named(folder);
     if (named.isFile()) folder = named.absolutePath();
@@ -414,7 +415,7 @@ void frmSetupRec::Form_Load() {
                                                      : QDir::homePath());
 
   // 4.-6. File name, planned duration, buffer.
-  txtSolidFileName->setText(SolidFileName.trimmed());
+  txtSolidFileName->setText(Edit.SolidFileName.trimmed());
   FillTimeList(cmbRecTimeHour, 24, RecTimeHour);
   FillTimeList(cmbRecTimeMin, 59, RecTimeMin);
   FillTimeList(cmbRecTimeSec, 59, RecTimeSec);
@@ -422,29 +423,29 @@ void frmSetupRec::Form_Load() {
   FormReady = false;
 
   // 7.-9. The cyclic mode.
-  FillTimeList(cmbRecTimeHourCycle, 24, RecTimeHourCycle);
-  FillTimeList(cmbRecTimeMinCycle, 59, RecTimeMinCycle);
-  FillTimeList(cmbRecTimeSecCycle, 59, RecTimeSecCycle);
+  FillTimeList(cmbRecTimeHourCycle, 24, Edit.RecTimeHourCycle);
+  FillTimeList(cmbRecTimeMinCycle, 59, Edit.RecTimeMinCycle);
+  FillTimeList(cmbRecTimeSecCycle, 59, Edit.RecTimeSecCycle);
   placeSlider(sldFreqCycle);
   txtInformation3->setPlainText(kInfoCyclic);
-  lblBuf3->setText(FormatPattern(SignalDataN, QStringLiteral("### ### ###")));
+  lblBuf3->setText(FormatPattern(Edit.SignalDataN, QStringLiteral("### ### ###")));
   FormReady = false;
 
   // 10.-13. The rotor-bound mode.
-  cmbData[0]->setEditText(QString::number(Polus));
-  cmbData[1]->setEditText(QString::number(FreqSety));
+  cmbData[0]->setEditText(QString::number(Edit.Polus));
+  cmbData[1]->setEditText(QString::number(Edit.FreqSety));
   cmbData[2]->clear();
   for (int i = 1; i <= 19; ++i) cmbData[2]->addItem(QString::number(1 << i));
-  cmbData[2]->setEditText(QString::number(NumberRotorRecord));
+  cmbData[2]->setEditText(QString::number(Edit.NumberRotorRecord));
   cmbSignalDataN->clear();
   for (int i = 9; i <= 20; ++i) cmbSignalDataN->addItem(QString::number(1 << i));
-  cmbSignalDataN->setCurrentIndex(cmbSignalDataN->findText(QString::number(SignalDataN)));
+  cmbSignalDataN->setCurrentIndex(cmbSignalDataN->findText(QString::number(Edit.SignalDataN)));
   cmbTimeRefresh->clear();
   int refreshIndex = -1;
   for (const char* item : kTimeRefreshItems) {
     const QString text = QString::fromLatin1(item);
     double v = 0;
-    if (TextToDouble(text, &v) && std::fabs(v - static_cast<double>(TimeRefresh)) < 0.005)
+    if (TextToDouble(text, &v) && std::fabs(v - static_cast<double>(Edit.TimeRefresh)) < 0.005)
       refreshIndex = cmbTimeRefresh->count();
     cmbTimeRefresh->addItem(text);
   }
@@ -456,7 +457,7 @@ void frmSetupRec::Form_Load() {
   // current mode (the cyclic buffer is figured with the cyclic rate).
   FormReady = true;
   AccountData();
-  const int tab = ModeRec >= 0 && ModeRec <= 2 ? ModeRec : 1;
+  const int tab = Edit.ModeRec >= 0 && Edit.ModeRec <= 2 ? Edit.ModeRec : 1;
   if (SSTab->currentIndex() == tab)
     SSTab_Click();
   else
@@ -466,8 +467,8 @@ void frmSetupRec::Form_Load() {
   if (!running) ProbeModule();
   SetReadOnly(running);
   // The measurement that runs keeps its settings: what the load computed
-  // for the read-outs goes back.
-  if (running) RestoreUndoCopy();
+  // for the read-outs is not the window's.
+  if (running) TakeValues();
 }
 
 void frmSetupRec::SetReadOnly(bool readOnly) {
@@ -495,30 +496,7 @@ void frmSetupRec::ProbeModule() {
   if (revision == 'B') FreqMaxADC = 200000;
 }
 
-void frmSetupRec::TakeUndoCopy() {
-  UndoCopy =
-      Undo{Polus,     FreqSety, FreqRotorN,  NumberRotorRecord, SignalDataN,   FreqDescR, BlockSizeRealTime,
-           ViewBegin, ViewEnd,  TimeRefresh, ModeRec,           SolidFileName, FreqADC,   InitDirOpen};
-}
-
-void frmSetupRec::RestoreUndoCopy() {
-  Polus = UndoCopy.Polus;
-  FreqSety = UndoCopy.FreqSety;
-  FreqRotorN = UndoCopy.FreqRotorN;
-  NumberRotorRecord = UndoCopy.NumberRotorRecord;
-  SignalDataN = UndoCopy.SignalDataN;
-  FreqDescR = UndoCopy.FreqDescR;
-  BlockSizeRealTime = UndoCopy.BlockSizeRealTime;
-  ViewBegin = UndoCopy.ViewBegin;
-  ViewEnd = UndoCopy.ViewEnd;
-  TimeRefresh = UndoCopy.TimeRefresh;
-  ModeRec = UndoCopy.ModeRec;
-  SolidFileName = UndoCopy.SolidFileName;
-  FreqADC = UndoCopy.FreqADC;
-  InitDirOpen = UndoCopy.InitDirOpen;
-}
-
-void frmSetupRec::BeforeAcquisitionStart() { RestoreUndoCopy(); }
+void frmSetupRec::BeforeAcquisitionStart() { TakeValues(); }
 
 void frmSetupRec::AfterAcquisitionStart() { Form_Load(); }
 
@@ -539,10 +517,8 @@ void frmSetupRec::cmdOK_Click() {
 
 void frmSetupRec::cmdApply_Click() { ApplyRecordSettings(); }
 
-void frmSetupRec::cmdCancel_Click() {
-  RestoreUndoCopy();
-  Unload();
-}
+// The window's values go with it; the settings in force never changed.
+void frmSetupRec::cmdCancel_Click() { Unload(); }
 
 // The close box and Escape act as Cancel.
 void frmSetupRec::closeEvent(QCloseEvent* event) {
@@ -557,40 +533,37 @@ void frmSetupRec::reject() {
 // ---- Tabs, sliders, lists ---------------------------------------------------------
 
 void frmSetupRec::SSTab_Click() {
-  ModeRec = SSTab->currentIndex();
-  if (ModeRec == 0) sldFreqSolid_Change();
-  if (ModeRec == 1) sldFreqCycle_Change();
+  Edit.ModeRec = SSTab->currentIndex();
+  if (Edit.ModeRec == 0) sldFreqSolid_Change();
+  if (Edit.ModeRec == 1) sldFreqCycle_Change();
 }
 
 void frmSetupRec::ShowSliderRate(QSlider* slider, QLabel* rateLabel, QLabel* channelLabel,
                                  std::int32_t channelRate) {
-  const QString s = FormatPattern(FreqADC, QStringLiteral("### ###")) + QStringLiteral(" Гц");
+  const QString s = FormatPattern(Edit.FreqADC, QStringLiteral("### ###")) + QStringLiteral(" Гц");
   slider->setToolTip(s);
   rateLabel->setText(s);
   channelLabel->setText(FormatPattern(channelRate, QStringLiteral("### ###")) + QStringLiteral(" Гц"));
   if (slider->isSliderDown()) QToolTip::showText(QCursor::pos(), s, slider);
 }
 
-namespace {
-std::int32_t ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
-}  // namespace
-
 void frmSetupRec::sldFreqSolid_Change() {
-  if (ModeRec != 0) return;
-  FreqADC = setuprec::RateAt(sldFreqSolid->value());
-  ShowSliderRate(sldFreqSolid, lblFreqADC2, lblFreqChannel2, FreqADC / ChannelsOn());
+  if (Edit.ModeRec != 0) return;
+  Edit.FreqADC = setuprec::RateAt(sldFreqSolid->value());
+  ShowSliderRate(sldFreqSolid, lblFreqADC2, lblFreqChannel2,
+                 kelvora::ChannelRate(Edit.FreqADC, ChannelsOn()));
   OutInfoRecord2();
 }
 
 void frmSetupRec::sldFreqSolid_Scroll() { sldFreqSolid_Change(); }
 
 void frmSetupRec::sldFreqCycle_Change() {
-  if (ModeRec != 1) return;
-  FreqADC = setuprec::RateAt(sldFreqCycle->value());
-  FreqDescR = FreqADC / ChannelsOn();
-  ShowSliderRate(sldFreqCycle, lblFreqADC3, lblFreqChannel3, FreqDescR);
+  if (Edit.ModeRec != 1) return;
+  Edit.FreqADC = setuprec::RateAt(sldFreqCycle->value());
+  Edit.FreqDescR = kelvora::ChannelRate(Edit.FreqADC, ChannelsOn());
+  ShowSliderRate(sldFreqCycle, lblFreqADC3, lblFreqChannel3, Edit.FreqDescR);
 
-  const setuprec::CycleLimits max = setuprec::CycleLimitsFor(FreqADC);
+  const setuprec::CycleLimits max = setuprec::CycleLimitsFor(Edit.FreqADC);
   int h = 0, m = 0, s = 0;
   ListNumber(cmbRecTimeHourCycle, &h);
   ListNumber(cmbRecTimeMinCycle, &m);
@@ -644,13 +617,13 @@ void frmSetupRec::cmbTimeRefresh_Click() {
   if (!FormReady) return;
   double v = 0;
   if (!TextToDouble(cmbTimeRefresh->currentText(), &v)) return;
-  TimeRefresh = static_cast<float>(v);
-  AccountBlockSizeRealTime();
-  lblBuffer->setText(QString::number(BlockSizeRealTime));
+  Edit.TimeRefresh = static_cast<float>(v);
+  Edit.BlockSizeRealTime = BlockSizeRealTimeFor(Edit.TimeRefresh, Edit.FreqDescR);
+  lblBuffer->setText(QString::number(Edit.BlockSizeRealTime));
 }
 
 void frmSetupRec::DirSolid_Change() {
-  InitDirOpen = DirSolid->text();
+  Edit.InitDirOpen = DirSolid->text();
   OutInfoRecord2();
 }
 

@@ -2,14 +2,15 @@
 // recording modes, one tab each: continuous recording into a data file,
 // cyclic acquisition into memory, acquisition bound to rotor revolutions.
 //
-// Modeless beside the main window, one at a time. The dialog works on the
-// global settings directly: its fields write the globals as the user edits,
-// so that every read-out follows at once. UndoCopy keeps the values it may
-// change as they were at opening (and after each successful apply); Cancel
-// and the close box put them back. Apply and OK check the fields, compute
-// the applied mode's values, clear the signal in memory, store every
-// setting and refresh the main window and the views. While acquisition runs
-// when it opens, the dialog only shows.
+// Modeless beside the main window, one at a time. The dialog works on its
+// own copy of the recording settings (Edited()): its fields edit the copy
+// and every read-out follows it at once, while the settings in force, the
+// record in memory, its file and every computation over it stay as they
+// are. Apply and OK check the fields, compute the chosen mode's values into
+// the copy, make it the settings in force, clear the signal in memory,
+// store every setting and refresh the main window and the views. Cancel and
+// the close box drop the copy. While acquisition runs when it opens, the
+// dialog only shows.
 //
 //   frmSetupRec::Show();                 // F4
 //   frmSetupRec* d = frmSetupRec::Instance();
@@ -91,13 +92,32 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // rebuilds the cycle lists: the gated handlers then do nothing.
   bool FormReady = false;
 
+  // The recording settings as the window holds them.
+  struct Values {
+    std::int32_t ModeRec = 0;
+    std::int32_t FreqADC = 0;
+    std::int32_t FreqDescR = 0;
+    std::int32_t SignalDataN = 0;
+    std::int32_t BlockSizeRealTime = 0;
+    float TimeRefresh = 0;
+    // The rotor-bound mode.
+    std::int32_t Polus = 0, FreqSety = 0, NumberRotorRecord = 0;
+    double FreqRotorN = 0;
+    // The cyclic mode's cycle.
+    std::int32_t RecTimeHourCycle = 0, RecTimeMinCycle = 0, RecTimeSecCycle = 0;
+    // The continuous mode's file.
+    QString SolidFileName;
+    QString InitDirOpen;
+  };
+  const Values& Edited() const { return Edit; }
+
   // ---- Handlers (a user's action runs them; tests may call them) -------------
 
   void SSTab_Click();
   // A measurement starts while the window is open: before the start the
-  // settings go back to those in force (the window's changes not applied
-  // are dropped); after it (whether it started or not) the window shows the
-  // settings again, read-only while the measurement runs.
+  // window's changes not applied are dropped; after it (whether it started
+  // or not) the window shows the settings again, read-only while the
+  // measurement runs.
   void BeforeAcquisitionStart();
   void AfterAcquisitionStart();
   // The measurement has ended (the record command is idle again): a window
@@ -131,7 +151,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // ---- Computations of the modes ----------------------------------------------
 
   // Rotor-bound tab: the rotor, record and rate values from its four fields.
-  // Skipped (globals and read-outs keep their values) while FormReady is
+  // Skipped (values and read-outs keep what they hold) while FormReady is
   // False or while a field holds no whole number above 0.
   void AccountData();
   // Continuous tab: disk capacity, use, free space with the longest
@@ -163,21 +183,13 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   explicit frmSetupRec(QWidget* owner);
   ~frmSetupRec() override;
 
-  // The values Cancel puts back.
-  struct Undo {
-    std::int32_t Polus = 0, FreqSety = 0;
-    double FreqRotorN = 0;
-    std::int32_t NumberRotorRecord = 0, SignalDataN = 0, FreqDescR = 0, BlockSizeRealTime = 0;
-    std::int32_t ViewBegin = 0, ViewEnd = 0;
-    float TimeRefresh = 0;
-    std::int32_t ModeRec = 0;
-    QString SolidFileName;
-    std::int32_t FreqADC = 0;
-    QString InitDirOpen;
-  };
-  Undo UndoCopy;
-  void TakeUndoCopy();
-  void RestoreUndoCopy();
+  Values Edit;
+  // The copy from the settings in force, and the copy made the settings in
+  // force.
+  void TakeValues();
+  void PutValues() const;
+  // The channels that share the module's rate (at least 1).
+  static std::int32_t ChannelsOn();
 
   void BuildControls();
   void Form_Load();

@@ -13,6 +13,7 @@
 #include <exception>
 
 #include "acquisition/frmSetupRec.h"
+#include "common/channelrate.h"
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
@@ -48,8 +49,6 @@ const char* const kRotorFieldNames[] = {"Количество полюсов р�
                                         "Количество оборотов цикла записи",
                                         "Количество отсчетов цикла записи"};
 
-std::int32_t ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
-
 // The hourglass for the time of a scope.
 class WaitCursor {
  public:
@@ -72,6 +71,32 @@ bool IsPlainFileName(const QString& name) {
 
 void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvider() = std::move(provider); }
 
+std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
+
+void frmSetupRec::TakeValues() {
+  Edit = Values{ModeRec,          FreqADC,         FreqDescR,       SignalDataN,       BlockSizeRealTime,
+                TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
+                RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
+}
+
+void frmSetupRec::PutValues() const {
+  ModeRec = Edit.ModeRec;
+  FreqADC = Edit.FreqADC;
+  FreqDescR = Edit.FreqDescR;
+  SignalDataN = Edit.SignalDataN;
+  BlockSizeRealTime = Edit.BlockSizeRealTime;
+  TimeRefresh = Edit.TimeRefresh;
+  Polus = Edit.Polus;
+  FreqSety = Edit.FreqSety;
+  NumberRotorRecord = Edit.NumberRotorRecord;
+  FreqRotorN = Edit.FreqRotorN;
+  RecTimeHourCycle = Edit.RecTimeHourCycle;
+  RecTimeMinCycle = Edit.RecTimeMinCycle;
+  RecTimeSecCycle = Edit.RecTimeSecCycle;
+  SolidFileName = Edit.SolidFileName;
+  InitDirOpen = Edit.InitDirOpen;
+}
+
 // ---- Rotor-bound mode ------------------------------------------------------------
 
 int frmSetupRec::ReadRotorFields(setuprec::RotorFields& out) const {
@@ -90,35 +115,35 @@ void frmSetupRec::AccountData() {
   setuprec::RotorFields f;
   if (ReadRotorFields(f) >= 0) return;
   const setuprec::RotorData r = setuprec::ComputeRotorData(f, ChannelsOn());
-  Polus = f.polus;
-  FreqSety = f.freqSety;
-  FreqRotorN = r.freqRotorN;
+  Edit.Polus = f.polus;
+  Edit.FreqSety = f.freqSety;
+  Edit.FreqRotorN = r.freqRotorN;
   lblFR->setText(setuprec::FormatStandard(r.freqRotorN));
   lblOneRotor->setText(setuprec::FormatStandard(r.revolutionSeconds));
   lblFG->setText(setuprec::FormatStandard(r.firstHarmonicHz));
-  NumberRotorRecord = f.numberRotorRecord;
+  Edit.NumberRotorRecord = f.numberRotorRecord;
   lblStepDesc->setText(FormatPattern(r.stepHz, QStringLiteral("0.##0")));
-  SignalDataN = f.signalDataN;
-  FreqDescR = r.freqDescR;
-  const double seconds = static_cast<double>(SignalDataN) / FreqDescR;
+  Edit.SignalDataN = f.signalDataN;
+  Edit.FreqDescR = r.freqDescR;
+  const double seconds = static_cast<double>(Edit.SignalDataN) / Edit.FreqDescR;
   lblTimeRec->setText(FormatTimeMs(seconds));
   lblTimeRec->setToolTip(FormatDurationMs(seconds));
-  lblFreqDesc->setText(FormatPattern(FreqDescR, QStringLiteral("### ### ##0")));
+  lblFreqDesc->setText(FormatPattern(Edit.FreqDescR, QStringLiteral("### ### ##0")));
   lblFreqDescADC->setText(FormatPattern(static_cast<double>(r.totalRate), QStringLiteral("### ### ##0")));
   const bool admissible = r.totalRate >= setuprec::kMinFreqADC && r.totalRate <= FreqMaxADC;
   QPalette pal = lblFreqDescADC->palette();
   pal.setColor(QPalette::Window, admissible ? palette().color(QPalette::Button) : QColor(255, 0, 0));
   lblFreqDescADC->setPalette(pal);
-  cmdOK->setEnabled(admissible || ModeRec == 0);
-  AccountBlockSizeRealTime();
-  lblBuffer->setText(QString::number(BlockSizeRealTime));
+  cmdOK->setEnabled(admissible || Edit.ModeRec == 0);
+  Edit.BlockSizeRealTime = BlockSizeRealTimeFor(Edit.TimeRefresh, Edit.FreqDescR);
+  lblBuffer->setText(QString::number(Edit.BlockSizeRealTime));
 }
 
 // ---- Continuous mode ------------------------------------------------------------
 
 void frmSetupRec::OutInfoRecord2() {
   const DiskSpaceProvider& provider = DiskProvider();
-  const DiskSpace disk = provider ? provider(InitDirOpen) : SystemDiskSpace(InitDirOpen);
+  const DiskSpace disk = provider ? provider(Edit.InitDirOpen) : SystemDiskSpace(Edit.InitDirOpen);
   FreeDiskBytes = disk.free;
   int h = 0, m = 0, s = 0;
   bool ok = false;
@@ -127,7 +152,7 @@ void frmSetupRec::OutInfoRecord2() {
                        (s = cmbRecTimeSec->currentText().toInt(&ok), ok);
   std::optional<std::int64_t> seconds;
   if (planned) seconds = 3600LL * h + 60LL * m + s;
-  txtInformation2->setPlainText(setuprec::InfoRecord2Text(disk.capacity, disk.free, FreqADC, seconds));
+  txtInformation2->setPlainText(setuprec::InfoRecord2Text(disk.capacity, disk.free, Edit.FreqADC, seconds));
 }
 
 // ---- Cyclic mode ----------------------------------------------------------------
@@ -138,22 +163,22 @@ bool frmSetupRec::AccountBufferMin() {
   const int m = cmbRecTimeMinCycle->currentText().toInt(&okM);
   const int s = cmbRecTimeSecCycle->currentText().toInt(&okS);
   if (!okH || !okM || !okS) return false;
-  RecTimeHourCycle = h;
-  RecTimeMinCycle = m;
-  RecTimeSecCycle = s;
+  Edit.RecTimeHourCycle = h;
+  Edit.RecTimeMinCycle = m;
+  Edit.RecTimeSecCycle = s;
   const std::int64_t cycle = 3600LL * h + 60LL * m + s;
   if (cycle < 1) {
     MsgBox(QStringLiteral("Продолжительность цикла записи не может быть меньше одной секунды!"), vbCritical,
            kErrorTitle);
     return false;
   }
-  const std::optional<std::int32_t> buffer = setuprec::BufferForSamples(std::int64_t{FreqDescR} * cycle);
+  const std::optional<std::int32_t> buffer = setuprec::BufferForSamples(std::int64_t{Edit.FreqDescR} * cycle);
   if (!buffer) {
     MsgBox(QStringLiteral("Недопустимо большой буфер!"), vbCritical, kErrorTitle);
     return false;
   }
-  SignalDataN = *buffer;
-  lblBuf3->setText(FormatPattern(SignalDataN, QStringLiteral("### ### ###")));
+  Edit.SignalDataN = *buffer;
+  lblBuf3->setText(FormatPattern(Edit.SignalDataN, QStringLiteral("### ### ###")));
   return true;
 }
 
@@ -173,7 +198,7 @@ bool frmSetupRec::TakeSolidFileName() {
     txtSolidFileName->setFocus();
     return false;
   }
-  SolidFileName = name;
+  Edit.SolidFileName = name;
   return true;
 }
 
@@ -193,20 +218,18 @@ bool frmSetupRec::ApplySteps() {
     }
     return false;
   };
-  if (rateRefused(FreqADC)) return false;
+  if (rateRefused(Edit.FreqADC)) return false;
 
-  // 3.-4. The mode and its fields.
-  ModeRec = SSTab->currentIndex();
-  if (ModeRec == 0) {
-    InitDirOpen = DirSolid->text();
+  // 3.-4. The mode and its fields, into the window's values: nothing is in
+  // force before every check has passed and the record may go.
+  Edit.ModeRec = SSTab->currentIndex();
+  if (Edit.ModeRec == 0) {
+    Edit.InitDirOpen = DirSolid->text();
     if (!TakeSolidFileName()) return false;
-    RecTimeHour = cmbRecTimeHour->currentText().toInt();
-    RecTimeMin = cmbRecTimeMin->currentText().toInt();
-    RecTimeSec = cmbRecTimeSec->currentText().toInt();
-    FreqDescR = FreqADC / ChannelsOn();
-    SignalDataN = setuprec::kBufferFrames;
-  } else if (ModeRec == 1) {
-    FreqDescR = FreqADC / ChannelsOn();
+    Edit.FreqDescR = kelvora::ChannelRate(Edit.FreqADC, ChannelsOn());
+    Edit.SignalDataN = setuprec::kBufferFrames;
+  } else if (Edit.ModeRec == 1) {
+    Edit.FreqDescR = kelvora::ChannelRate(Edit.FreqADC, ChannelsOn());
     if (!AccountBufferMin()) return false;
   } else {
     setuprec::RotorFields fields;
@@ -220,11 +243,11 @@ bool frmSetupRec::ApplySteps() {
     }
     AccountData();
     // The rate the module would run at must be one it can.
-    if (rateRefused(std::int64_t{ChannelsOn()} * FreqDescR)) return false;
+    if (rateRefused(std::int64_t{ChannelsOn()} * Edit.FreqDescR)) return false;
   }
 
   // 5. Rates too low for the channel types only warn.
-  CheckSamplingFrequency();
+  CheckSamplingFrequency(Edit.FreqDescR);
 
   // The signal in memory goes: the user keeps unsaved data by saying no.
   if (UnsavedRecordToAskAbout() &&
@@ -233,6 +256,12 @@ bool frmSetupRec::ApplySteps() {
 
   // 6.-13.
   const WaitCursor hourglass;
+  PutValues();
+  if (ModeRec == 0) {
+    RecTimeHour = cmbRecTimeHour->currentText().toInt();
+    RecTimeMin = cmbRecTimeMin->currentText().toInt();
+    RecTimeSec = cmbRecTimeSec->currentText().toInt();
+  }
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();
   RecordChanged(DataSaveAfter::Unsaved);
@@ -246,8 +275,6 @@ bool frmSetupRec::ApplySteps() {
   ViewEnd = SignalDataN;
   SetSignalDataNRecorded(SignalDataN);
   AccountStepDesc(SignalDataN);
-  // What Cancel puts back from now on: the applied values.
-  TakeUndoCopy();
   SaveConfigReg();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();

@@ -18,6 +18,7 @@
 #include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
+#include "common/channelrate.h"
 #include "common/rounding.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -291,7 +292,7 @@ void mnuFileRecord_Click() {
   RefreshToolbarMainMenu();
   if (!Checked(mnuFileRecord)) return;  // the end request: the pump does the rest
 
-  // An open recording setup: its changes not applied go back before the
+  // An open recording setup: its changes not applied are dropped before the
   // start, and it shows the settings in force afterwards (read-only while
   // the measurement runs).
   frmSetupRec* setup = frmSetupRec::Instance();
@@ -345,7 +346,7 @@ std::int64_t PlannedRecordWords() {
   const std::int64_t seconds = std::int64_t{RecTimeHour} * 3600 + std::int64_t{RecTimeMin} * 60 + RecTimeSec;
   if (seconds <= 0 || ChannelsOnCount <= 0) return 0;
   // At the per-channel rate the recording is opened with.
-  const std::int64_t rate = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount);
+  const std::int64_t rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
   return rate > 0 ? seconds * rate * ChannelsOnCount : 0;
 }
 

@@ -14,6 +14,7 @@
 #include "acquisition/modRecord.h"
 #include "acquisition/modRecordFrames.h"
 #include "acquisition/modRecord_internal.h"
+#include "common/channelrate.h"
 #include "common/rounding.h"
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
@@ -100,10 +101,7 @@ void ReadLastBlock() {
   if (!WarningLoaded) frmWarning::Load();
   frmWarning::Instance()->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(),
                                       QString());
-  if (ChannelsOnCount > 0) {
-    FreqDescR = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount / view);
-    FreqDesc = FreqDescR;
-  }
+  if (ChannelsOnCount > 0) FreqDesc = FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOnCount, view);
   RefreshToolbarMainMenu();
   const QByteArray name = QFile::encodeName(PathFileData);
   const std::int32_t rc = KelvoraCall<decltype(ReadSolidBlock)>(

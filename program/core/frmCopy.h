@@ -24,7 +24,7 @@ class frmCopy : public QWidget, public SingleForm<frmCopy> {
   // canvas in its font and text colour: x = canvas width − text width
   // (at least 0), y = 0. Nothing else of the canvas changes.
   void OutNameProductOfCopy();
-  // The stamp's text, "Kelvora v1.20.673".
+  // The stamp's text, "Kelvora v1.20.674".
   static QString ProductStamp();
 
   // Sizes the canvas in pixels (its picture is cleared to white).

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/channelrate.h"
 #include "common/daycount.h"
 #include "common/rounding.h"
 #include "core/modClock.h"
@@ -68,7 +69,7 @@ QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
   if (blockOffset && ModeRec == 0) {
     // The exact start of the block shown, at the per-channel rate of the
     // recording: a view block spans SolidBlockView file blocks.
-    const double rate = ChannelsOnCount != 0 ? static_cast<double>(FreqADC) / ChannelsOnCount : 0.0;
+    const double rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
     if (rate > 0.0) {
       const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
       t += fileBlocks * 1048576.0 / rate;
@@ -446,15 +447,14 @@ void CartesianToPolar(double x, double y, double& radius, double& angle) {
   // Origin: angle left as it was.
 }
 
-void AccountBlockSizeRealTime() {
-  const double frames = static_cast<double>(TimeRefresh) * FreqDescR;
+std::int32_t BlockSizeRealTimeFor(float timeRefresh, std::int32_t freqDescR) {
+  const double frames = static_cast<double>(timeRefresh) * freqDescR;
   // No positive product (rate or period 0): no block.
-  if (!(frames > 0.0) || !std::isfinite(frames)) {
-    BlockSizeRealTime = 0;
-    return;
-  }
-  BlockSizeRealTime = CLng(std::pow(2.0, std::floor(std::log2(frames))));
+  if (!(frames > 0.0) || !std::isfinite(frames)) return 0;
+  return CLng(std::pow(2.0, std::floor(std::log2(frames))));
 }
+
+void AccountBlockSizeRealTime() { BlockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, FreqDescR); }
 
 double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
   // No calendar date to advance.

@@ -83,7 +83,10 @@ QString FormatByteSize(double bytes);
 // Radius and bearing (degrees from +y towards +x, 0 <= angle < 360). At the
 // origin the angle is left as it was.
 void CartesianToPolar(double x, double y, double& radius, double& angle);
-// BlockSizeRealTime = largest power of two not above TimeRefresh * FreqDescR.
+// The largest power of two not above timeRefresh * freqDescR (0 when the
+// product is not positive).
+std::int32_t BlockSizeRealTimeFor(float timeRefresh, std::int32_t freqDescR);
+// BlockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, FreqDescR).
 void AccountBlockSizeRealTime();
 // `base` advanced by hours, minutes and seconds with calendar carries.
 double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::int32_t seconds);

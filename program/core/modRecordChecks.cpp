@@ -64,7 +64,9 @@ void CheckRecordWarnings() {
   frmWarning::Load()->TextWarning(line1, line2, line3);
 }
 
-void CheckSamplingFrequency() {
+void CheckSamplingFrequency() { CheckSamplingFrequency(FreqDescR); }
+
+void CheckSamplingFrequency(std::int32_t freqDescR) {
   bool runout = false, vibration = false, turnCoil = false;
   for (int n = 1; n <= kChannelCount; ++n) {
     if (ChannelOn(n) == 0) continue;
@@ -83,8 +85,8 @@ void CheckSamplingFrequency() {
       {turnCoil, FreqDescGoodVitok, u"витка"},
   };
   for (const auto& g : groups) {
-    if (!g.present || FreqDescR >= g.lowest) continue;
-    MsgBox(QStringLiteral("Частота дискретизации канала - ") + QString::number(FreqDescR) +
+    if (!g.present || freqDescR >= g.lowest) continue;
+    MsgBox(QStringLiteral("Частота дискретизации канала - ") + QString::number(freqDescR) +
                QStringLiteral(" Гц, мала для качественной обработки сигнала канала ") +
                QString::fromUtf16(g.kind) +
                QStringLiteral(". Частота дискретизации канала должна быть не ниже - ") +

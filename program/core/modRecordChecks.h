@@ -1,6 +1,8 @@
 // Checks that warn the engineer about a measurement that will not be usable.
 #pragma once
 
+#include <cstdint>
+
 // Inspects the signal buffer while acquisition runs: overload, a runout
 // sensor that may touch the shaft, a shaft that may be out of a runout
 // sensor's range, channels with nothing connected. What it finds (each kind
@@ -11,5 +13,7 @@ void CheckRecordWarnings();
 
 // Checks the recording rate against the lowest rate that the switched-on
 // runout, vibration and turn-coil channels need, and warns in a message box
-// for each kind whose rate is too low, in that order.
+// for each kind whose rate is too low, in that order: the rate in force
+// (FreqDescR), or a rate about to be applied.
 void CheckSamplingFrequency();
+void CheckSamplingFrequency(std::int32_t freqDescR);

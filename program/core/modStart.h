@@ -26,7 +26,7 @@
 QString GetFileVersion(const QString& fileName);
 
 // The versions the program was built against.
-inline constexpr const char* kRequiredLibraryVersion = "3.4.20.673";
+inline constexpr const char* kRequiredLibraryVersion = "3.4.20.674";
 inline constexpr const char* kRequiredDriverVersion = "3.4.0.2";
 
 // Checks the library and then the driver: a missing file gives an error box,

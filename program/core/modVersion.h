@@ -4,7 +4,7 @@
 #include <QString>
 #include <cstdint>
 
-// "1.20.673".
+// "1.20.674".
 QString ProgramVersionText();
 std::int32_t ProgramVersionMajor();
 std::int32_t ProgramVersionMinor();

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "common/channelrate.h"
 #include "common/cp1251.h"
 #include "common/littleendian.h"
 #include "common/rounding.h"
@@ -710,7 +711,7 @@ std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, Heade
   if (modeRec == 0) {
     // The per-channel rate of a continuous recording is the module's rate
     // shared by the enabled channels.
-    if (CLng(static_cast<double>(h.FreqADC) / on) < 1) return "неверная частота дискретизации";
+    if (ChannelRate(h.FreqADC, on) < 1) return "неверная частота дискретизации";
   } else {
     if (h.FreqDesc < 1) return "неверная частота дискретизации";
     if (h.SignalDataN < 1 || h.SignalDataN > kMaxFrames) return "неверная длина записи";
@@ -751,6 +752,9 @@ std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next) {
     return "режим дифференциальных входов отличается от режима записи";
   if (onDisk.ModeRec != 0 && onDisk.SignalDataN != next.SignalDataN)
     return "длина записи отличается от длины записи в файле";
+  // A continuous file's frames follow one another at its module rate.
+  if (onDisk.ModeRec == 0 && onDisk.FreqADC != next.FreqADC)
+    return "частота АЦП отличается от частоты записи в файле";
   return {};
 }
 
@@ -786,6 +790,15 @@ std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t fr
   if (!(recorded >= 0.5 && recorded < frames - 0.5)) return frames;
   const std::int32_t n = CLng(recorded);
   return n >= 1 && n <= frames - 1 ? n : frames;
+}
+
+bool StoresRecordedCount(const KlvHeader& h) {
+  return h.VersionMinor == kCurrentVersion && h.VersionRevision >= kRecordedCountRevision;
+}
+
+std::int32_t RecordedFramesOfHeader(const KlvHeader& h, std::int32_t frames) {
+  return StoresRecordedCount(h) ? RecordedFramesOf(h.SignalDuration, h.FreqDesc, frames)
+                                : std::max(frames, 0);
 }
 
 float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration) {

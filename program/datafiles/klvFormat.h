@@ -266,7 +266,8 @@ std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, Heade
 // `next` were written over it: the header's layout version (and with it
 // its length), the recording kind
 // (continuous or channel-major), the channels on, the differential inputs,
-// and for a channel-major file its frame count. Empty when nothing would,
+// for a channel-major file its frame count and for a continuous file its
+// module rate (FreqADC), which times its frames. Empty when nothing would,
 // else the reason (Russian, for the user).
 std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next);
 
@@ -294,6 +295,18 @@ std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::in
 // recorded: round(duration x rate) when that is 1..frames - 1, else every
 // frame (files that said nothing of it, and records recorded whole).
 std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t frames);
+// The first build of the program (the header's VersionRevision, written by
+// every save) whose SignalDuration of a record says how many of its frames
+// were recorded. Earlier writers stored there whatever duration the last
+// record before had left, so their files keep every frame.
+constexpr std::int32_t kRecordedCountRevision = 674;
+// Whether SignalDuration of a header tells the recorded frames: a header of
+// the current version written by build kRecordedCountRevision or later.
+bool StoresRecordedCount(const KlvHeader& h);
+// The recorded frames of a record of `frames` frames read with header `h`:
+// RecordedFramesOf its duration and rate when it stores the count, else
+// every frame.
+std::int32_t RecordedFramesOfHeader(const KlvHeader& h, std::int32_t frames);
 // The SignalDuration to store for `recorded` of `frames` frames at `rate`
 // Hz: recorded / rate when part of the record was recorded; for a whole
 // record the duration it carries (`duration`) when that reads back as the

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "BlockReader.h"
+#include "common/channelrate.h"
 #include "common/littleendian.h"
 #include "common/rounding.h"
 #include "core/frmWait.h"
@@ -94,7 +95,7 @@ void SetFrameBookkeeping(std::int64_t fileLength) {
   SetSignalDataNRecorded(klv::RecordedBlockFrames(fc.frames, fc.bufferFrames, 1, 1));
   // The recording lasts as long as the whole frames the file holds, at the
   // per-channel rate it was recorded at.
-  const std::int32_t rate = ChannelsOnCount > 0 ? CLng(static_cast<double>(FreqADC) / ChannelsOnCount) : 0;
+  const std::int32_t rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
   if (rate > 0) TimeRecord = std::floor(std::max(fc.frames, 0.0)) / rate;
 }
 
@@ -328,9 +329,10 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   }
 
   SignalDataN = h.SignalDataN;
-  // The stored duration tells how much of the power of two was recorded (a
+  // The stored duration of a file that says it stores the count tells how
+  // much of the power of two was recorded; other files keep every frame (a
   // continuous file's own frame count decides for it later).
-  SetSignalDataNRecorded(klv::RecordedFramesOf(h.SignalDuration, h.FreqDesc, SignalDataN));
+  SetSignalDataNRecorded(klv::RecordedFramesOfHeader(h, SignalDataN));
   if (l.Has(Field::ChannelDifferential)) ChannelDifferential = h.ChannelDifferential;
   if (l.Has(Field::InputMode)) {
     // Checked to fit 16 bits before anything was applied.
@@ -377,7 +379,7 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   // total rate and the channels it recorded.
   if (ModeRec == 0) {
     CountChannelsOn();
-    if (ChannelsOnCount > 0) FreqDesc = FreqDescR = CLng(static_cast<double>(FreqADC) / ChannelsOnCount);
+    if (ChannelsOnCount > 0) FreqDesc = FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
   }
 }
 
@@ -607,6 +609,10 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
     SignalData.MarkAllChanged();
   }
   SetSignalDataNRecorded(recorded);
+  // The block is read at the rate of the file's own frames, whatever the
+  // channels in memory count now.
+  ChannelsOnCount = facts.channelsOn;
+  FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordChanged(DataSaveAfter::Held);
   return 0;
 }

@@ -57,7 +57,9 @@ void ResetRecordConfig();
 // SignalData. The file's header is read and checked first (it gives the
 // frame layout on disk); each channel that is on takes its codes when the
 // file holds them and reads 0 otherwise. The frames of the block that the
-// file holds become the recorded frames (SetSignalDataNRecorded). Returns 0;
+// file holds become the recorded frames (SetSignalDataNRecorded); the
+// channel count and the rate (FreqDesc, FreqDescR) become the file's frame
+// width and its FreqADC shared by it at the decimation. Returns 0;
 // the block reader's code (34, 35, 36) or -1 after a message, SignalData
 // then unchanged.
 std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation);

@@ -76,8 +76,8 @@ void SubReadSolidBlock() {
     Host().RefreshStatusBar();
   }
 
-  if (ChannelsOnCount > 0)
-    FreqDesc = FreqDescR = kelvora::CLng(static_cast<double>(FreqADC) / ChannelsOnCount / View());
+  // The block's rate and frame width come from its file (LoadSolidBlock):
+  // a channel made in memory is no column of it.
   Host().RefreshToolbarMainMenu();
 
   const std::int64_t firstBlock = static_cast<std::int64_t>(SolidBlockCurrent - 1) * View() + 1;

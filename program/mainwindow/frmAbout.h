@@ -41,7 +41,7 @@ class frmAbout : public QWidget, public SingleForm<frmAbout> {
   QLabel* lblWeb2 = nullptr;
   QPushButton* cmdClose = nullptr;
 
-  // "Kelvora™   Версия 1.20   сборка 673" for the program's version.
+  // "Kelvora™   Версия 1.20   сборка 674" for the program's version.
   static QString ProductLine();
   // The lines of lblInfoProgram (joined by line feeds in the label).
   static QStringList InfoProgramLines();

@@ -118,7 +118,7 @@ frmMain* LoadMainForm();
 void InstallMainWindowHost();
 
 // The main window's caption, also the program's name in the start-up
-// window: "Kelvora v1.20.673 (Турбинный виброрегистратор ТВР-12)".
+// window: "Kelvora v1.20.674 (Турбинный виброрегистратор ТВР-12)".
 QString BuildMainCaption();
 
 // Program commands this window serves itself.

@@ -2,6 +2,7 @@
 // overwrite question, the unsaved-data question, what the library is asked
 // for and what comes back, the look of the command, and the starts that are
 // refused.
+#include <QComboBox>
 #include <QFileInfo>
 #include <algorithm>
 #include <string>
@@ -359,9 +360,10 @@ TEST_F(RecordStart, AnOpenRecordingSetupTurnsReadOnlyAndKeepsTheSettingsInForce)
   DataSave = true;
   frmSetupRec* d = frmSetupRec::Show();
   ASSERT_TRUE(d->cmdOK->isEnabled());
-  // A change not applied: the cyclic tab (the window sets the mode live).
+  // A change not applied: the rotor-bound tab (the window's own mode).
   d->SSTab->setCurrentIndex(2);
-  ASSERT_EQ(ModeRec, 2);
+  ASSERT_EQ(d->Edited().ModeRec, 2);
+  ASSERT_EQ(ModeRec, 1);
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   EXPECT_EQ(ModeRec, 1);  // the start took the mode in force
@@ -371,6 +373,7 @@ TEST_F(RecordStart, AnOpenRecordingSetupTurnsReadOnlyAndKeepsTheSettingsInForce)
   EXPECT_FALSE(d->SSTab->isEnabled());
   EXPECT_TRUE(d->cmdCancel->isEnabled());
   EXPECT_EQ(d->SSTab->currentIndex(), 1);
+  EXPECT_EQ(d->Edited().ModeRec, 1);
   // Cancel during the measurement changes nothing the run uses.
   const std::int32_t frames = SignalDataN;
   d->cmdCancel->click();
@@ -399,8 +402,14 @@ TEST_F(RecordStart, AnOpenRecordingSetupIsEditableAgainOnceTheMeasurementEnds) {
   EXPECT_TRUE(d->cmdOK->isEnabled());
   EXPECT_TRUE(d->cmdApply->isEnabled());
   EXPECT_TRUE(d->SSTab->isEnabled());
-  // It is a working window again: a change and Apply take effect.
+  // It is a working window again: a change and Apply take effect (over a
+  // measurement that no file holds, once the question is answered).
   d->SSTab->setCurrentIndex(2);
+  d->cmbData[0]->setEditText(QStringLiteral("72"));
+  d->cmbData[1]->setEditText(QStringLiteral("50"));
+  d->cmbData[2]->setEditText(QStringLiteral("17"));
+  EXPECT_EQ(ModeRec, 1);
+  dialogs::Script::Push(vbYes);
   d->cmdApply->click();
   EXPECT_EQ(ModeRec, 2);
   d->cmdCancel->click();

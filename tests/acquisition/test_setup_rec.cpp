@@ -1,8 +1,9 @@
 // The recording setup dialog: loading, the sliders and lists, the read-outs,
 // the disk text, the module probe against the simulated E14-140, Apply per
 // mode and its refusals, Cancel and the close box, the read-only state
-// during acquisition. Expected numbers are worked out by hand from the
-// 8 MHz clock, the channel count and the field values.
+// during acquisition. The window edits its own values: the settings in
+// force change only by Apply. Expected numbers are worked out by hand from
+// the 8 MHz clock, the channel count and the field values.
 #include <gtest/gtest.h>
 
 #include <QComboBox>
@@ -132,7 +133,8 @@ TEST_F(SetupRec, SliderPlacesAtLoad) {
       EXPECT_EQ(s->minimum(), c.minimum) << c.freqADC;
       EXPECT_EQ(s->value(), c.position) << c.freqADC;
     }
-    EXPECT_EQ(FreqADC, c.freqAfter) << c.freqADC;
+    EXPECT_EQ(d->Edited().FreqADC, c.freqAfter) << c.freqADC;
+    EXPECT_EQ(FreqADC, c.freqADC);
     EXPECT_EQ(d->SSTab->currentIndex(), c.mode);
     Close();
   }
@@ -142,7 +144,8 @@ TEST_F(SetupRec, ContinuousReadOutsAndDiskText) {
   ModeRec = 0;
   frmSetupRec* d = Open();
   d->sldFreqSolid->setValue(1);
-  EXPECT_EQ(FreqADC, 100000);
+  EXPECT_EQ(d->Edited().FreqADC, 100000);
+  EXPECT_EQ(FreqADC, 32000);  // until applied
   EXPECT_EQ(d->lblFreqADC2->text(), QStringLiteral("100 000 Гц"));
   EXPECT_EQ(d->sldFreqSolid->toolTip(), QStringLiteral("100 000 Гц"));
   EXPECT_EQ(d->lblFreqChannel2->text(), QStringLiteral("33 333 Гц"));
@@ -150,7 +153,7 @@ TEST_F(SetupRec, ContinuousReadOutsAndDiskText) {
   EXPECT_EQ(d->lblBuf2->text(), QStringLiteral("1 048 576"));
   // The cyclic slider does nothing outside its mode.
   d->sldFreqCycle->setValue(31);
-  EXPECT_EQ(FreqADC, 100000);
+  EXPECT_EQ(d->Edited().FreqADC, 100000);
   // 10 s at 200000 B/s = 1.91 MiB; 1 min = 11.44 MiB.
   const QString& text = d->txtInformation2->toPlainText();
   EXPECT_TRUE(text.endsWith(QStringLiteral("Объем файла: 2 Мб"))) << text.toStdString();
@@ -201,38 +204,61 @@ TEST_F(SetupRec, CyclicListsFollowTheRate) {
 
 TEST_F(SetupRec, CycleBuffer) {
   ModeRec = 1;
-  frmSetupRec* d = Open();  // 32000 Hz / 3 channels = 10666 Hz
-  ASSERT_EQ(FreqDescR, 10666);
-  EXPECT_EQ(SignalDataN, 65536);  // 5 s: 53330 samples
+  frmSetupRec* d = Open();  // 32000 Hz / 3 channels = 10666.67 Hz, 10667 Hz
+  ASSERT_EQ(d->Edited().FreqDescR, 10667);
+  EXPECT_EQ(d->Edited().SignalDataN, 65536);  // 5 s: 53335 samples
   EXPECT_EQ(d->lblBuf3->text(), QStringLiteral("65 536"));
-  EXPECT_EQ(d->lblFreqChannel3->text(), QStringLiteral("10 666 Гц"));
+  EXPECT_EQ(d->lblFreqChannel3->text(), QStringLiteral("10 667 Гц"));
   EXPECT_EQ(d->lblFreqADC3->text(), QStringLiteral("32 000 Гц"));
   // The cyclic rate, not the rotor-bound tab's, sizes the buffer: 20 s x
-  // 10666 Hz = 213320 samples.
+  // 10667 Hz = 213340 samples.
   d->cmbRecTimeSecCycle->setCurrentIndex(20);
   EXPECT_EQ(d->lblBuf3->text(), QStringLiteral("262 144"));
 
-  // At 250 Hz the lists run to 1:59:59; with the rate of a channel set back
-  // to 10666 Hz, 98 s take 1045268 samples and 99 s are too many.
+  // One channel at 250 Hz: the lists run to 1:59:59; 1:09:54 (4194 s) take
+  // 1048500 samples and 1:09:55 are too many.
+  ChannelsOnCount = 1;
   d->sldFreqCycle->setValue(27);
-  FreqDescR = 10666;
-  d->cmbRecTimeMinCycle->setCurrentIndex(1);
-  d->cmbRecTimeSecCycle->setCurrentIndex(38);
-  EXPECT_EQ(SignalDataN, 1048576);
+  d->cmbRecTimeHourCycle->setCurrentIndex(1);
+  d->cmbRecTimeMinCycle->setCurrentIndex(9);
+  d->cmbRecTimeSecCycle->setCurrentIndex(54);
+  EXPECT_EQ(d->Edited().SignalDataN, 1048576);
   EXPECT_EQ(d->lblBuf3->text(), QStringLiteral("1 048 576"));
   dialogs::Script::ClearShown();
-  d->cmbRecTimeSecCycle->setCurrentIndex(39);
+  d->cmbRecTimeSecCycle->setCurrentIndex(55);
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].text, QStringLiteral("Недопустимо большой буфер!"));
   EXPECT_EQ(Shown()[0].title, QStringLiteral("Ошибка"));
   EXPECT_EQ(Shown()[0].icon(), vbCritical);
-  EXPECT_EQ(SignalDataN, 1048576);  // kept
-  EXPECT_EQ(RecTimeSecCycle, 39);   // the cycle is taken all the same
+  EXPECT_EQ(d->Edited().SignalDataN, 1048576);  // kept
+  EXPECT_EQ(d->Edited().RecTimeSecCycle, 55);   // the cycle is taken all the same
+  d->cmbRecTimeHourCycle->setCurrentIndex(0);
   d->cmbRecTimeMinCycle->setCurrentIndex(0);
   d->cmbRecTimeSecCycle->setCurrentIndex(0);
   EXPECT_EQ(Shown().back().text,
             QStringLiteral("Продолжительность цикла записи не может быть меньше одной секунды!"));
-  EXPECT_EQ(RecTimeSecCycle, 0);
+  EXPECT_EQ(d->Edited().RecTimeSecCycle, 0);
+  // None of it is in force.
+  EXPECT_EQ(FreqDescR, 2677);
+  EXPECT_EQ(SignalDataN, 32768);
+  EXPECT_EQ(RecTimeSecCycle, 5);
+}
+
+TEST_F(SetupRec, ChannelRateRoundsHalfToEvenAsTheFileHasIt) {
+  // 200000 Hz over 3 channels: 66666.67 Hz; a file of it runs at 66667 Hz.
+  SimModule module("Revision=B\n");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    DeleteSetting();
+    ModeRec = mode;
+    FreqADC = 200000;
+    frmSetupRec* d = Open();
+    EXPECT_EQ((mode == 0 ? d->lblFreqChannel2 : d->lblFreqChannel3)->text(), QStringLiteral("66 667 Гц"));
+    d->cmdApply->click();
+    EXPECT_EQ(FreqDescR, 66667);
+    EXPECT_EQ(FreqDesc, 66667);
+    Close();
+  }
 }
 
 TEST_F(SetupRec, RotorBoundReadOuts) {
@@ -250,9 +276,10 @@ TEST_F(SetupRec, RotorBoundReadOuts) {
   EXPECT_EQ(d->lblFreqDesc->text(), QStringLiteral("2 677"));
   EXPECT_EQ(d->lblFreqDescADC->text(), QStringLiteral("8 031"));
   EXPECT_EQ(d->lblBuffer->text(), QStringLiteral("512"));
-  EXPECT_EQ(FreqDescR, 2677);
-  EXPECT_EQ(SignalDataN, 32768);
-  EXPECT_DOUBLE_EQ(FreqRotorN, 50.0 * 120 / 72);
+  EXPECT_EQ(d->Edited().FreqDescR, 2677);
+  EXPECT_EQ(d->Edited().SignalDataN, 32768);
+  EXPECT_DOUBLE_EQ(d->Edited().FreqRotorN, 50.0 * 120 / 72);
+  EXPECT_DOUBLE_EQ(FreqRotorN, 83.3);  // until applied
   EXPECT_TRUE(d->cmdOK->isEnabled());
 
   // One channel, 512 poles, 2 revolutions of 512 frames: a record lasts
@@ -267,7 +294,7 @@ TEST_F(SetupRec, RotorBoundReadOuts) {
   } cases[] = {{"122", true}, {"121", false}, {"100000", true}, {"100001", false}};
   for (const Case& c : cases) {
     d->cmbData[1]->setEditText(QString::fromLatin1(c.mains));
-    EXPECT_EQ(FreqDescR, d->cmbData[1]->currentText().toInt());
+    EXPECT_EQ(d->Edited().FreqDescR, d->cmbData[1]->currentText().toInt());
     EXPECT_EQ(d->cmdOK->isEnabled(), c.admissible) << c.mains;
     EXPECT_TRUE(d->cmdApply->isEnabled());
     EXPECT_EQ(d->lblFreqDescADC->palette().color(QPalette::Window) == QColor(255, 0, 0), !c.admissible)
@@ -278,12 +305,16 @@ TEST_F(SetupRec, RotorBoundReadOuts) {
   d->cmbData[0]->setEditText(QStringLiteral("120"));
   d->cmbData[1]->setEditText(QStringLiteral("50"));
   d->cmbData[2]->setEditText(QStringLiteral("524288"));
-  EXPECT_EQ(FreqDescR, 1);
+  EXPECT_EQ(d->Edited().FreqDescR, 1);
 
   // Choosing 1,00 s of refresh: 2^Int(log2(1 x 1)) = 1.
   d->cmbTimeRefresh->setCurrentIndex(4);
-  EXPECT_FLOAT_EQ(TimeRefresh, 1.0f);
+  EXPECT_FLOAT_EQ(d->Edited().TimeRefresh, 1.0f);
+  EXPECT_EQ(d->Edited().BlockSizeRealTime, 1);
   EXPECT_EQ(d->lblBuffer->text(), QStringLiteral("1"));
+  EXPECT_FLOAT_EQ(TimeRefresh, 0.25f);
+  EXPECT_EQ(BlockSizeRealTime, 512);
+  EXPECT_EQ(FreqDescR, 2677);
 }
 
 TEST_F(SetupRec, RotorFieldsThatAreNoWholeNumberAreSkipped) {
@@ -299,11 +330,11 @@ TEST_F(SetupRec, RotorFieldsThatAreNoWholeNumberAreSkipped) {
     // Another field edited while this one is bad: skipped too.
     d->cmbSignalDataN->setCurrentIndex(1);
     EXPECT_EQ(d->lblFR->text() + d->lblFreqDesc->text() + d->lblTimeRec->text(), before) << c.text;
-    EXPECT_EQ(Polus, 72);
-    EXPECT_EQ(FreqSety, 50);
-    EXPECT_EQ(NumberRotorRecord, 17);
-    EXPECT_EQ(SignalDataN, 32768) << c.text;
-    EXPECT_EQ(FreqDescR, 2677) << c.text;
+    EXPECT_EQ(d->Edited().Polus, 72);
+    EXPECT_EQ(d->Edited().FreqSety, 50);
+    EXPECT_EQ(d->Edited().NumberRotorRecord, 17);
+    EXPECT_EQ(d->Edited().SignalDataN, 32768) << c.text;
+    EXPECT_EQ(d->Edited().FreqDescR, 2677) << c.text;
     d->cmbSignalDataN->setCurrentIndex(6);  // back to 32768 (no effect while the field is bad)
     d->cmbData[static_cast<std::size_t>(c.field)]->setEditText(c.field == 0   ? "72"
                                                                : c.field == 1 ? "50"
@@ -335,10 +366,11 @@ TEST_F(SetupRec, LargeSampleCountsWarn) {
                            "данных.\r\nОптимальное рекомендуемое значение - 32768 отсчетов."));
   EXPECT_EQ(Shown()[0].title, QStringLiteral("Внимание"));
   EXPECT_EQ(Shown()[0].icon(), vbExclamation);
-  EXPECT_EQ(SignalDataN, 65536);
+  EXPECT_EQ(d->Edited().SignalDataN, 65536);
+  EXPECT_EQ(SignalDataN, 32768);  // until applied
   d->cmbSignalDataN->setCurrentIndex(d->cmbSignalDataN->findText(QStringLiteral("32768")));
   EXPECT_EQ(Shown().size(), 1u);
-  EXPECT_EQ(SignalDataN, 32768);
+  EXPECT_EQ(d->Edited().SignalDataN, 32768);
 }
 
 // ---- Data folder --------------------------------------------------------------------
@@ -348,7 +380,8 @@ TEST_F(SetupRec, DataFolder) {
   InitDirOpen = QStringLiteral("C:\\");
   frmSetupRec* d = Open();
   EXPECT_EQ(d->DirSolid->text(), QDir::homePath());
-  EXPECT_EQ(InitDirOpen, QDir::homePath());
+  EXPECT_EQ(d->Edited().InitDirOpen, QDir::homePath());
+  EXPECT_EQ(InitDirOpen, QStringLiteral("C:\\"));
   Close();
   // A path that names a file: its folder.
   QFile file(folder.filePath(QStringLiteral("a.klv")));
@@ -364,11 +397,12 @@ TEST_F(SetupRec, DataFolder) {
   EXPECT_EQ(Shown().back().kind, dialogs::Kind::Directory);
   EXPECT_EQ(Shown().back().defaultText, QDir::cleanPath(folder.path()));
   EXPECT_EQ(d->DirSolid->text(), QDir::cleanPath(other.path()));
-  EXPECT_EQ(InitDirOpen, QDir::cleanPath(other.path()));
+  EXPECT_EQ(d->Edited().InitDirOpen, QDir::cleanPath(other.path()));
   EXPECT_EQ(asked.back(), QDir::cleanPath(other.path()));
   // Cancelled chooser: nothing changes.
   d->cmdDirSolid->click();
-  EXPECT_EQ(InitDirOpen, QDir::cleanPath(other.path()));
+  EXPECT_EQ(d->Edited().InitDirOpen, QDir::cleanPath(other.path()));
+  EXPECT_EQ(InitDirOpen, file.fileName());
   d->cmdCancel->click();
   EXPECT_EQ(InitDirOpen, file.fileName());
 }
@@ -474,11 +508,11 @@ const char* const kBelow = "Выбрана частота работы АЦП, �
 
 TEST_F(SetupRec, ApplyPerMode) {
   const ApplyCase cases[] = {
-      // 32000 Hz over 3 channels = 10666 Hz a channel.
-      {"continuous", 0, 3, 32000, nullptr, nullptr, 10666, 1048576},
-      {"cyclic 5 s", 1, 3, 32000, nullptr, nullptr, 10666, 65536},
+      // 32000 Hz over 3 channels = 10666.67 Hz, 10667 Hz a channel (half to even).
+      {"continuous", 0, 3, 32000, nullptr, nullptr, 10667, 1048576},
+      {"cyclic 5 s", 1, 3, 32000, nullptr, nullptr, 10667, 65536},
       {"rotor defaults", 2, 3, 32000, nullptr, nullptr, 2677, 32768},
-      {"name of 25", 0, 3, 32000, [](frmSetupRec* d) { Name(d, QString(25, u'ж')); }, nullptr, 10666,
+      {"name of 25", 0, 3, 32000, [](frmSetupRec* d) { Name(d, QString(25, u'ж')); }, nullptr, 10667,
        1048576},
       {"name of blanks", 0, 3, 32000, [](frmSetupRec* d) { Name(d, QStringLiteral("   ")); },
        "Не указано имя файла данных!"},
@@ -526,6 +560,10 @@ TEST_F(SetupRec, ApplyPerMode) {
     d->cmdApply->click();
     EXPECT_TRUE(SetupRecLoaded);  // Apply never closes
     if (c.refusal) {
+      // Nothing of a refused apply is in force.
+      EXPECT_EQ(ModeRec, c.mode);
+      EXPECT_EQ(FreqADC, c.freqADC);
+      EXPECT_EQ(SignalDataN, 32768);
       const dialogs::Shown last = Shown().empty() ? dialogs::Shown{} : Shown().back();
       EXPECT_EQ(last.text, QString::fromUtf8(c.refusal));
       EXPECT_EQ(last.title, QStringLiteral("Ошибка"));
@@ -614,16 +652,17 @@ TEST_F(SetupRec, CancelPutsBackWhatWasApplied) {
   d->sldFreqCycle->setValue(31);
   d->cmbRecTimeSecCycle->setCurrentIndex(7);
   d->SSTab->setCurrentIndex(2);
-  ASSERT_EQ(ModeRec, 2);
+  ASSERT_EQ(d->Edited().ModeRec, 2);
+  EXPECT_EQ(ModeRec, 1);
   d->cmdCancel->click();
   EXPECT_FALSE(SetupRecLoaded);
   EXPECT_EQ(ModeRec, 1);
   EXPECT_EQ(FreqADC, 32000);
-  EXPECT_EQ(FreqDescR, 10666);
+  EXPECT_EQ(FreqDescR, 10667);
   EXPECT_EQ(SignalDataN, 65536);
   EXPECT_EQ(ViewBegin, 1);
   EXPECT_EQ(ViewEnd, 65536);
-  EXPECT_EQ(RecTimeSecCycle, 7);  // the cycle stays
+  EXPECT_EQ(RecTimeSecCycle, 5);  // the cycle applied
 }
 
 TEST_F(SetupRec, CloseBoxAndEscapeActAsCancel) {
@@ -632,7 +671,8 @@ TEST_F(SetupRec, CloseBoxAndEscapeActAsCancel) {
     d->sldFreqCycle->setValue(31);
     d->SSTab->setCurrentIndex(0);
     d->sldFreqSolid->setValue(1);
-    ASSERT_EQ(FreqADC, 100000);
+    ASSERT_EQ(d->Edited().FreqADC, 100000);
+    ASSERT_EQ(FreqADC, 32000);
     if (way == 0)
       d->close();
     else

@@ -9,7 +9,7 @@
 #include "core/frmCopy.h"
 
 TEST(CopyCanvas, StampIsRightAlignedOnTheTopEdge) {
-  EXPECT_EQ(frmCopy::ProductStamp(), QStringLiteral("Kelvora v1.20.673"));
+  EXPECT_EQ(frmCopy::ProductStamp(), QStringLiteral("Kelvora v1.20.674"));
   frmCopy* c = frmCopy::Load();
   c->pctCopy->setFont(drawing::PinnedFont());
   const int w = QFontMetrics(c->pctCopy->font()).horizontalAdvance(frmCopy::ProductStamp());

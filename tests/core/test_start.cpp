@@ -139,10 +139,10 @@ QString MissingText(const QString& file, const QString& folder, const QString& v
 TEST(GetFileVersion, ReadsTheBuiltLibrary) {
   const QString lib = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("libKelvora.so"));
   ASSERT_TRUE(QFileInfo::exists(lib)) << lib.toStdString();
-  EXPECT_EQ(GetFileVersion(lib), QStringLiteral("3.4.20.673"));
+  EXPECT_EQ(GetFileVersion(lib), QStringLiteral("3.4.20.674"));
   // The bare name of the original platform finds the same file in the
   // program's folder.
-  EXPECT_EQ(GetFileVersion(QStringLiteral("Kelvora.dll")), QStringLiteral("3.4.20.673"));
+  EXPECT_EQ(GetFileVersion(QStringLiteral("Kelvora.dll")), QStringLiteral("3.4.20.674"));
 }
 
 TEST(GetFileVersion, ReadsTheBuiltDriver) {
@@ -224,7 +224,7 @@ TEST_F(VersionCheck, MissingFilesGiveErrorBoxes) {
   EXPECT_EQ(shown[0].icon(), vbCritical);
   EXPECT_EQ(shown[0].title, QStringLiteral("Ошибка"));
   EXPECT_EQ(shown[0].text,
-            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.674")));
   EXPECT_EQ(shown[1].icon(), vbCritical);
   EXPECT_EQ(shown[1].title, QStringLiteral("Ошибка"));
   EXPECT_EQ(shown[1].text,
@@ -239,7 +239,7 @@ TEST_F(VersionCheck, AFileWithoutVersionCountsAsMissing) {
   const auto& shown = dialogs::Script::ShownDialogs();
   ASSERT_EQ(shown.size(), 1u);
   EXPECT_EQ(shown[0].text,
-            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.673")));
+            MissingText(QStringLiteral("libKelvora.so"), dir.path(), QStringLiteral("3.4.20.674")));
 }
 
 TEST_F(VersionCheck, OtherVersionsGiveWarnings) {
@@ -252,7 +252,7 @@ TEST_F(VersionCheck, OtherVersionsGiveWarnings) {
   EXPECT_EQ(shown[0].icon(), vbExclamation);
   EXPECT_EQ(shown[0].title, QStringLiteral("Внимание"));
   EXPECT_EQ(shown[0].text, QStringLiteral("Несовместимая версия библиотеки libKelvora.so\r\nТекущая версия "
-                                          "3.4.20.600\r\nНеобходимая версия 3.4.20.673"));
+                                          "3.4.20.600\r\nНеобходимая версия 3.4.20.674"));
   EXPECT_EQ(shown[1].icon(), vbExclamation);
   EXPECT_EQ(shown[1].text, QStringLiteral("Несовместимая версия библиотеки libLusbapi.so\r\nТекущая версия "
                                           "3.4.0.-1\r\nНеобходимая версия 3.4.0.2"));
@@ -434,7 +434,7 @@ TEST_F(Splash, CaptionsAndOutline) {
   frmStart* w = LoadCounting();
   EXPECT_TRUE(StartLoaded);
   EXPECT_EQ(w->size(), QSize(500, 300));  // 7500 x 4500 twips
-  EXPECT_EQ(w->lblVer[0]->text(), QStringLiteral("v 1.20.673"));
+  EXPECT_EQ(w->lblVer[0]->text(), QStringLiteral("v 1.20.674"));
   EXPECT_EQ(w->lblNameProduct[0]->text(), QStringLiteral("KELVORA"));
   EXPECT_EQ(w->lblRemark[0]->text(), QStringLiteral("Турбинный виброрегистратор ТВР-12"));
   EXPECT_EQ(w->ProgressBar1->minimum(), 1);

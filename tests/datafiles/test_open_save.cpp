@@ -18,6 +18,8 @@
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
+#include "core/modVersion.h"
+#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 #include "klv_fixture.h"
 
@@ -622,6 +624,61 @@ TEST_F(OpenSave, SavingStoresTheRecordedDuration) {
   }
 }
 
+// Earlier builds stored in SignalDuration whatever duration the record
+// before had left (a file cut by phase marks, a WAVE import, a rate
+// corrected by hand, a rotor-bound rate one below the one asked for).
+// Their files keep every frame; only a header of the current version from
+// build 674 on tells the recorded frames by its duration. Every save writes
+// the build of this program, and the frames come back as they were saved.
+TEST_F(OpenSave, OnlyFilesThatStoreTheRecordedCountAreReadShort) {
+  EXPECT_GE(ProgramVersionRevision(), kelvora::klv::kRecordedCountRevision);
+  const struct {
+    const char* what;
+    int version;
+    std::int32_t revision, rate, frames;
+    float duration;
+    std::int32_t recorded;
+  } cases[] = {
+      {"after a file cut to 90 %", 20, 673, 1000, 4096, 3.6864f, 4096},
+      {"after a WAVE import of 61 %", 20, 673, 1000, 4096, 2.49856f, 4096},
+      {"rate corrected from 8192 to 5000 Hz", 20, 673, 5000, 4096, 0.5f, 4096},
+      {"rotor-bound, 32 Hz for 33 asked", 20, 673, 32, 2048, 2048.0f / 33.0f, 2048},
+      {"a duration of 1 ms", 20, 673, 1000, 4096, 0.001f, 4096},
+      {"a short duration, build 0", 20, 0, 1000, 4096, 2.0f, 4096},
+      {"version 19 of a later build", 19, 5000, 1000, 4096, 2.0f, 4096},
+      // The same durations from builds that store the count: 3686.4,
+      // 1 and 1985.9 frames.
+      {"90 % stored", 20, 674, 1000, 4096, 3.6864f, 3686},
+      {"1 ms stored", 20, 674, 1000, 4096, 0.001f, 1},
+      {"rotor-bound stored", 20, 5000, 32, 2048, 2048.0f / 33.0f, 1986},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fx::Values x = fx::Distinct(c.version);
+    x.num["VersionRevision"] = {static_cast<double>(c.revision)};
+    x.num["FreqDesc"] = {static_cast<double>(c.rate)};
+    x.num["SignalDuration"] = {c.duration};
+    x.num["SignalDataN"] = {static_cast<double>(c.frames)};
+    ASSERT_TRUE(Open(WriteVersion(c.version, x, c.frames))) << LastText().toStdString();
+    EXPECT_EQ(SignalDataN, c.frames);
+    EXPECT_EQ(RecordedFrameCount(), c.recorded);
+    EXPECT_EQ(ViewEnd, c.recorded);
+
+    PathFileData = QString::fromStdString(Path("saved.klv"));
+    ASSERT_TRUE(SaveDataFile());
+    QFile f(PathFileData);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray b = f.read(fx::Length(20));
+    std::int32_t revision = 0;
+    std::memcpy(&revision, b.constData() + fx::OffsetOf(20, "VersionRevision"), 4);
+    EXPECT_EQ(revision, ProgramVersionRevision());
+    f.close();
+    SetSignalDataNRecorded(7);
+    ASSERT_TRUE(OpenDataFile());
+    EXPECT_EQ(RecordedFrameCount(), c.recorded);
+  }
+}
+
 TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {
   ModeRec = 1;
   PathFileData = dir.filePath("missing/new.klv");
@@ -700,6 +757,7 @@ TEST_F(OpenSave, HeaderRewriteNeverChangesTheFrameLayoutOfItsSamples) {
       {"a channel switched off", [] { ChannelOn(5) = 0; }},
       {"differential inputs", [] { ChannelDifferential = 1; }},
       {"a record of another kind", [] { ModeRec = 1; }},
+      {"another module rate", [] { FreqADC += 2000; }},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -208,7 +208,7 @@ TEST(AdviceTexts, LinesAndLetters) {
 // ---- About box ----------------------------------------------------------------------------------
 
 TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
-  EXPECT_EQ(frmAbout::ProductLine(), QStringLiteral("Kelvora™   Версия 1.20   сборка 673"));
+  EXPECT_EQ(frmAbout::ProductLine(), QStringLiteral("Kelvora™   Версия 1.20   сборка 674"));
   // The installation gives its contacts in the store.
   SaveSetting(QStringLiteral("About"), QStringLiteral("Email"), QStringLiteral("service@kelvora.test"));
   SaveSetting(QStringLiteral("About"), QStringLiteral("Web"), QStringLiteral("https://kelvora.test"));
@@ -223,7 +223,7 @@ TEST_F(SmallWindows, AboutBoxLinesAndLinks) {
   const QStringList lines = f->lblInfoProgram->text().split(u'\n');
   ASSERT_EQ(lines.size(), 7);
   EXPECT_EQ(lines[0], frmAbout::ProductLine());
-  EXPECT_EQ(lines[2], QStringLiteral("libKelvora.so версия 3.4.20.673"));
+  EXPECT_EQ(lines[2], QStringLiteral("libKelvora.so версия 3.4.20.674"));
   EXPECT_EQ(lines[3], QStringLiteral("libLusbapi.so версия 3.4.0.2"));
   EXPECT_EQ(lines[5], QStringLiteral("Разработчик: Келвора"));
   EXPECT_EQ(lines[6], QStringLiteral("телефон: +7 (812) 123-45-67"));

@@ -134,7 +134,7 @@ TEST_F(CopyValues, ValuesHeadingsAndLineEnds) {
   QString text = Build();
   const QStringList lines = Lines(text);
   ASSERT_EQ(lines.size(), 13);
-  EXPECT_EQ(lines[0], QStringLiteral("Kelvora v1.20.673\r"));
+  EXPECT_EQ(lines[0], QStringLiteral("Kelvora v1.20.674\r"));
   EXPECT_EQ(lines[1], QStringLiteral("Станция: Саяно-Шушенская ГЭС\r"));
   EXPECT_EQ(lines[2], QStringLiteral("Гидроагрегат №5\r"));
   EXPECT_EQ(lines[3], QStringLiteral("Режим: Холостой ход\r"));

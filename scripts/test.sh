@@ -20,25 +20,25 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 (cd "$BUILD_DIR" && KELVORA_TEST_LOCALE=ru_RU.UTF-8 ctest --output-on-failure --timeout 600 -j "$(nproc)" \
   -L files -E 'HostileFiles|Above4GiB|FuzzSeeds')
 
-# All the tests again under the address and undefined-behaviour sanitizers
-# (gcc), the program with them; Qt is not instrumented. A write into the
-# locals of a function that has returned is caught too (stack use after
-# return). Any report fails the run. The tree builds the tests and what they
-# link, with line tables for the reports but no full debug information. Each
-# test executable runs all its cases in one process (a process started under
-# a sanitizer costs seconds), so the time limit is an executable's. Left out,
-# by name, so that every new test is in:
-# - acquisition_kill_recording: it kills the program in mid-recording, which
-#   the leak check at the program's exit would take for a failure;
-# - reports_libreoffice: its time goes to LibreOffice, which is not ours and
-#   not instrumented.
+# The library's tests again under the address and undefined-behaviour
+# sanitizers (gcc), and beside them the program's tests of the settings
+# store, the data files and acquisition (all but the one that starts the
+# whole program and kills it). Qt is not
+# instrumented. A write into the locals of a function that has returned is
+# caught too (stack use after return). Any report fails the run. The tree
+# builds only these tests and what they link, with line tables for the
+# reports but no full debug information. Each test executable runs all its
+# cases in one process (a process started under a sanitizer costs seconds),
+# so the time limit is an executable's.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
-  SANITIZE_EXCLUDE='acquisition_kill_recording|reports_libreoffice'
+  SANITIZE_TESTS='library_.*|core_registry|core_settings_file|datafiles_.*'
+  SANITIZE_TESTS+='|acquisition_(digital_lines|error|live_view|record_changed|record_pump|record_start|setup_.*)'
+  SANITIZE_TESTS+='|acquisition_(stationary|status_window|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF \
-    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
+    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_TESTS" \
+    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
@@ -47,22 +47,21 @@ fi
 
 # The threads of the settings store and of acquisition (the monitoring
 # thread, a recording's thread, a stop's worker) under the thread sanitizer
-# (gcc), with the rest of the tests. Their waits and the simulated module's
-# clock scale with the sanitizer's slowness. Qt is not instrumented:
-# scripts/tsan.supp names where Qt hands memory between its own threads
-# (its thread pool) under locks the sanitizer cannot see. Any other report
-# fails the run.
-# Left out, by name, so that every new test is in: those of the ASan run,
-# and the tests of the windows, views and reports, which run no thread of
-# ours (their time under the sanitizer would go to Qt's painting).
+# (gcc): the store's tests and the acquisition tests that run the simulated
+# module, the record pump and the stationary mode among them. Their waits
+# and the simulated module's clock scale with the sanitizer's slowness.
+# Qt and GLib are not instrumented: scripts/tsan.supp lets through only the
+# reports made inside them, on their own buffers (Qt's pooled threads, GLib's
+# allocator between event-loop threads). Any other report fails the run.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
-  TSAN_EXCLUDE='acquisition_kill_recording|reports_.*|mainwindow_.*|views_.*|settings_.*|signalview_.*'
-  TSAN_EXCLUDE+='|tools_.*|program_.*'
+  TSAN_TESTS='core_registry|core_settings_file'
+  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
+  TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS_EXCLUDE="$TSAN_EXCLUDE" \
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" \
     -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&

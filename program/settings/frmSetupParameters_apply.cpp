@@ -102,10 +102,11 @@ bool frmSetupParameters::ApplyParameters() {
   for (const SwitchRow& r : kFilterSwitches) take(r);
 
   // The sampling rate and the pole count belong to the record in memory:
-  // no key, no message for a value that is not taken.
+  // no key, no message for a value that is not taken. A rate as the record
+  // has it changes nothing; another one relabels the record.
   std::int32_t rate = 0;
-  if (QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000) {
-    if (rate != FreqDesc || rate != FreqDescR) DataSave = false;  // the record is relabelled
+  if (QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000 && rate != FreqDesc) {
+    DataSave = false;
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;

@@ -137,15 +137,15 @@ std::vector<RecordFollower>& RecordFollowers() {
   return followers;
 }
 
-// The windows loaded now, in the order they registered, each once (a
-// window loaded anew by its own follow-up registers the new window, which
-// the same replacement does not call again).
 bool Follows(const QWidget* window) {
   const std::vector<RecordFollower>& all = RecordFollowers();
   return std::any_of(all.begin(), all.end(),
                      [window](const RecordFollower& r) { return r.window == window; });
 }
 
+// The windows loaded now, in the order they registered, each once (a
+// window loaded anew by its own follow-up registers the new window, which
+// the same replacement does not call again).
 void FollowReplacedRecord() {
   const std::vector<RecordFollower> now = RecordFollowers();
   for (const RecordFollower& r : now)

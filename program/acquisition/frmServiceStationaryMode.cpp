@@ -102,9 +102,7 @@ void frmServiceStationaryMode::Start() {
   // the mode is stopped).
   if (AcquisitionRunning()) return;
   // The stream overwrites the record in memory.
-  if (UnsavedRecordToAskAbout()) {
-    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
-  }
+  if (!ContinueWithoutSaving()) return;
   CountChannelsOn();
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
@@ -148,7 +146,7 @@ void frmServiceStationaryMode::Stopped() {
   // The monitored frames are the record in memory now, not saved anywhere.
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
-  RecordChanged(DataSaveAfter::Unsaved);
+  RecordReplaced(DataSaveAfter::Unsaved);
   AccountAllAndRefresh(1);
 }
 

@@ -149,6 +149,9 @@ frmSetupChannels::frmSetupChannels(QWidget* owner) : QDialog(owner) {
 
   Form_Load();
   connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(-1); });
+  // The rows are the record's channel table: another record in memory (a
+  // measurement's end too) loads the window anew.
+  formhost::FollowRecord(this, [] { Reload(); });
 }
 
 frmSetupChannels::~frmSetupChannels() = default;
@@ -544,6 +547,8 @@ bool frmSetupChannels::eventFilter(QObject* watched, QEvent* event) {
 // ---- Closing -------------------------------------------------------------------------------
 
 void frmSetupChannels::RestoreChannelValues() {
+  // The copies are those of the record the window was loaded from.
+  if (!origin_.Current()) return;
   for (int n = 1; n <= kChannelCount; ++n) {
     ChannelColor(n) = SavedColor(n);
     ChannelKu(n) = SavedKu(n);

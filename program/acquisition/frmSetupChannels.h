@@ -169,4 +169,5 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   VbArray<std::int32_t, 1, 32> SavedColor{};
   VbArray<float, 1, 32> SavedKu{};
   VbArray<float, 1, 32> SavedKS{};
+  RecordOrigin origin_;  // the record whose channel table the rows show
 };

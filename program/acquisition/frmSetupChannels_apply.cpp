@@ -17,6 +17,7 @@
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modResponsive.h"
+#include "datafiles/modFile.h"
 
 using namespace setupchannels;
 
@@ -44,6 +45,7 @@ bool ParseSingle(const QString& text, double& value) {
 
 void frmSetupChannels::cmdApply_Click() {
   ApplyDone = false;
+  if (!origin_.CheckBeforeStore(windowTitle())) return;
 
   // Every check first: nothing is stored unless all pass.
   bool anyOn = false, badValue = false, twoMarkers = false, markerSeen = false;
@@ -66,6 +68,19 @@ void frmSetupChannels::cmdApply_Click() {
   if (!TextToDouble(txtSynchroAdPorog->text(), porog) || kelvora::RoundHalfEven(porog) < kSynchroPorogMin ||
       kelvora::RoundHalfEven(porog) > kSynchroPorogMax)
     return Refuse(QStringLiteral("Некорректное значение порога синхронизации!"));
+
+  // The channels on say which channels the record holds. Over a record that
+  // no file holds (a measurement not saved yet) another set would drop
+  // measured channels from its Save, or add ones never measured: the
+  // engineer is asked first, and the record is cleared.
+  bool otherChannels = false;
+  for (int n = 1; n <= kChannelCount; ++n)
+    if (chkChannel(n)->isChecked() != (ChannelOn(n) == 1)) otherChannels = true;
+  const bool clear = otherChannels && !DataSave && RecordFilePath.isEmpty();
+  if (clear && AskToDiscard(QStringLiteral("Запись в памяти не сохранена в файл, а набор включенных каналов "
+                                           "изменен. Запись будет очищена. Продолжить?"),
+                            windowTitle()) != vbYes)
+    return;
 
   for (int n = 1; n <= kChannelCount; ++n) {
     const bool on = chkChannel(n)->isChecked();
@@ -116,12 +131,14 @@ void frmSetupChannels::cmdApply_Click() {
   const int k = ImageCombo1->currentIndex() >= 0 ? ImageCombo1->currentIndex() + 1 : 1;
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ColorCombo"), QString::number(k));
   SaveConfigReg();
+  if (clear) ClearRecordInMemory();
 
   Host().RefreshToolbarChannels();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
-  DataSave = false;
+  // A cleared record holds nothing to save.
+  if (!clear) DataSave = false;
 
   for (int n = 1; n <= kChannelCount; ++n) {
     SavedColor(n) = ChannelColor(n);

@@ -250,9 +250,7 @@ bool frmSetupRec::ApplySteps() {
   CheckSamplingFrequency(Edit.FreqDescR);
 
   // The signal in memory goes: the user keeps unsaved data by saying no.
-  if (UnsavedRecordToAskAbout() &&
-      MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
-    return false;
+  if (!ContinueWithoutSaving()) return false;
 
   // 6.-13.
   const WaitCursor hourglass;
@@ -262,19 +260,9 @@ bool frmSetupRec::ApplySteps() {
     RecTimeMin = cmbRecTimeMin->currentText().toInt();
     RecTimeSec = cmbRecTimeSec->currentText().toInt();
   }
-  std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
-  SignalData.MarkAllChanged();
-  RecordChanged(DataSaveAfter::Unsaved);
-  ForgetRecordFile();
-  FreqDesc = FreqDescR;
-  FreqOneGarmonic = FreqRotorN / 60.0;
-  TimeRecord = static_cast<double>(SignalDataN) / FreqDescR;
+  ClearRecordInMemory();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalSliderHZero);
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SliderH"), QStringLiteral("0"));
-  ViewBegin = 1;
-  ViewEnd = SignalDataN;
-  SetSignalDataNRecorded(SignalDataN);
-  AccountStepDesc(SignalDataN);
   SaveConfigReg();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();

@@ -160,11 +160,9 @@ std::int32_t StartMonitoring() {
 // Steps 6 on of a start request (the mark is set). Abandons the start on any
 // refusal.
 void StartMeasurement(Attempt& attempt) {
-  if (UnsavedRecordToAskAbout()) {
-    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) {
-      AbandonStart();
-      return;
-    }
+  if (!ContinueWithoutSaving()) {
+    AbandonStart();
+    return;
   }
 
   RecordingActive = 1;
@@ -175,8 +173,7 @@ void StartMeasurement(Attempt& attempt) {
   if (mode == 0) {
     const QString path = RecordingFilePath(InitDirOpen, SolidFileName);
     if (QFileInfo::exists(path)) {
-      if (MsgBox(MessageText(9) + path + MessageText(10), vbOKCancel + vbExclamation, MessageText(5)) !=
-          vbOK) {
+      if (AskToDiscard(MessageText(9) + path + MessageText(10), MessageText(5), vbOKCancel) != vbOK) {
         AbandonStart();
         return;
       }

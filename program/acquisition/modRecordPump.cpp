@@ -251,7 +251,7 @@ void record_detail::StopSequence() {
     BlockSizeFFT = BlockSizeFFTa;
     // A measurement in memory leaves unsaved data; a recording to a file is
     // that file's.
-    RecordChanged(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
+    RecordReplaced(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
   }
   hold.reset();
   AccountAllAndRefresh(1);

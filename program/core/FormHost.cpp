@@ -7,7 +7,9 @@
 #include <QStyle>
 #include <algorithm>
 #include <map>
+#include <vector>
 
+#include "core/modDialogs.h"
 #include "core/modViewHooks.h"
 
 namespace formhost {
@@ -123,10 +125,48 @@ bool UnloadByFlag(const bool* flag) {
   return true;
 }
 
+namespace {
+
+struct RecordFollower {
+  QPointer<QWidget> window;
+  std::function<void()> follow;
+};
+
+std::vector<RecordFollower>& RecordFollowers() {
+  static std::vector<RecordFollower> followers;
+  return followers;
+}
+
+bool Follows(const QWidget* window) {
+  const std::vector<RecordFollower>& all = RecordFollowers();
+  return std::any_of(all.begin(), all.end(),
+                     [window](const RecordFollower& r) { return r.window == window; });
+}
+
+// The windows loaded now, in the order they registered, each once (a
+// window loaded anew by its own follow-up registers the new window, which
+// the same replacement does not call again).
+void FollowReplacedRecord() {
+  const std::vector<RecordFollower> now = RecordFollowers();
+  for (const RecordFollower& r : now)
+    if (r.window && Follows(r.window)) r.follow();  // not one closed by an earlier follow-up
+}
+
+void ForgetFollower(const QWidget* window) {
+  std::vector<RecordFollower>& all = RecordFollowers();
+  all.erase(std::remove_if(all.begin(), all.end(),
+                           [window](const RecordFollower& r) { return !r.window || r.window == window; }),
+            all.end());
+}
+
+}  // namespace
+
 void Dispose(QWidget* w) {
   if (!w) return;
-  // An unloaded window's rebuild procedures are never called again.
+  // An unloaded window's rebuild procedures are never called again, nor
+  // does it follow the record any more.
   UnregisterViewHooksOf(w);
+  ForgetFollower(w);
   // Hidden at once, so the window is gone for the user and for every check
   // of visible windows; the object itself goes when control is back in the
   // event loop, which is safe whoever called (one of its own slots too).
@@ -140,4 +180,22 @@ void Dispose(QWidget* w) {
   w->deleteLater();
 }
 
+void FollowRecord(QWidget* window, std::function<void()> follow) {
+  static const bool installed = [] {
+    SetRecordReplacedHandler(&FollowReplacedRecord);
+    return true;
+  }();
+  (void)installed;
+  ForgetFollower(window);
+  RecordFollowers().push_back({window, std::move(follow)});
+}
+
 }  // namespace formhost
+
+bool RecordOrigin::CheckBeforeStore(const QString& title) const {
+  if (Current()) return true;
+  MsgBox(QStringLiteral("Запись в памяти сменилась после того, как окно было открыто: его значения "
+                        "относятся к прежней записи и не применены. Откройте окно заново."),
+         vbExclamation, title);
+  return false;
+}

@@ -25,6 +25,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "core/modGlobal.h"
 #include "core/modHost.h"
 
 namespace formhost {
@@ -74,7 +75,31 @@ void StandInScreenArea(const QRect& area);
 // (the event loop is inside it), as soon as control returns there.
 void Dispose(QWidget* w);
 
+// A loaded window whose fields come from the record in memory: when another
+// record takes the place of the one it was loaded from (RecordReplaced),
+// `follow` runs; it loads the window's fields again or closes the window.
+// The registration leaves with the window; a second one replaces the first.
+void FollowRecord(QWidget* window, std::function<void()> follow);
+
 }  // namespace formhost
+
+// The record a window's fields were loaded from: the one in memory when the
+// object is made. A window that stores its fields into the record checks
+// it first, so nothing of one record is ever written over another.
+class RecordOrigin {
+ public:
+  RecordOrigin() : identity_(RecordIdentity()) {}
+  // The record in memory is still that one.
+  bool Current() const { return identity_ == RecordIdentity(); }
+  // Current(); otherwise a box titled `title` says that the window's values
+  // belong to the record before and were not applied.
+  bool CheckBeforeStore(const QString& title) const;
+  // The record in memory now (the window's fields were loaded again).
+  void Retake() { identity_ = RecordIdentity(); }
+
+ private:
+  std::uint64_t identity_;
+};
 
 template <class Form, bool* LoadedFlag = nullptr>
 class SingleForm {
@@ -107,6 +132,20 @@ class SingleForm {
     f->raise();
     f->activateWindow();
     return f;
+  }
+
+  // Loads the window anew in the place of the loaded one (its fields come
+  // from the globals again); nothing when none is loaded.
+  static Form* Reload() {
+    Form* f = instance_;
+    if (!f) return nullptr;
+    const QRect frame = f->geometry();
+    const bool shown = f->isVisible();
+    Unload();
+    Form* fresh = Load();
+    fresh->setGeometry(frame);
+    if (shown) fresh->show();
+    return fresh;
   }
 
   // The loaded window, or nullptr.

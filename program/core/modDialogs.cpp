@@ -13,6 +13,9 @@
 #include <QPrinter>
 #include <deque>
 
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+
 namespace {
 
 QPointer<QWidget> g_owner;
@@ -197,7 +200,7 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
     dialogs::Answer a;
     if (!dialogs::Script::Next(a)) {
       dialogs::Script::NoteUnanswered();
-      return FirstButton(style);
+      return dialogs::DefaultAnswer(style);
     }
     return a.button == 0 ? FirstButton(style) : a.button;
   }
@@ -235,7 +238,50 @@ int MsgBox(const QString& prompt, int style, const QString& title) {
   return FirstButton(style);
 }
 
+int AskToDiscard(const QString& prompt, const QString& title, int buttons) {
+  return MsgBox(prompt, (buttons & 7) + vbExclamation + vbDefaultButton2, title);
+}
+
+bool ContinueWithoutSaving(const QString& title, int message) {
+  if (!UnsavedRecordToAskAbout()) return true;
+  return AskToDiscard(MessageText(message), title.isEmpty() ? MessageText(5) : title) == vbYes;
+}
+
 namespace dialogs {
+
+namespace {
+
+// The answers of a style's buttons, in their order.
+std::vector<int> Answers(int style) {
+  switch (style & 7) {
+    case vbOKCancel:
+      return {vbOK, vbCancel};
+    case vbAbortRetryIgnore:
+      return {vbAbort, vbRetry, vbIgnore};
+    case vbYesNoCancel:
+      return {vbYes, vbNo, vbCancel};
+    case vbYesNo:
+      return {vbYes, vbNo};
+    case vbRetryCancel:
+      return {vbRetry, vbCancel};
+    default:
+      return {vbOK};
+  }
+}
+
+std::size_t DefaultIndex(int style) {
+  if (style & vbDefaultButton3) return 2;
+  if (style & vbDefaultButton2) return 1;
+  return 0;
+}
+
+}  // namespace
+
+int DefaultAnswer(int style) {
+  const std::vector<int> answers = Answers(style);
+  const std::size_t i = DefaultIndex(style);
+  return i < answers.size() ? answers[i] : answers.front();
+}
 
 std::unique_ptr<QMessageBox> BuildMessageBox(const QString& prompt, int style, const QString& title) {
   auto box = std::make_unique<QMessageBox>(BoxOwner());
@@ -284,11 +330,7 @@ std::unique_ptr<QMessageBox> BuildMessageBox(const QString& prompt, int style, c
       break;
   }
   for (const B& b : buttons) box->addButton(b.qt)->setProperty(kAnswerProperty, b.vb);
-  std::size_t def = 0;
-  if (style & vbDefaultButton3)
-    def = 2;
-  else if (style & vbDefaultButton2)
-    def = 1;
+  const std::size_t def = DefaultIndex(style);
   if (def < buttons.size()) box->setDefaultButton(buttons[def].qt);
   return box;
 }

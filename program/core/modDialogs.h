@@ -47,6 +47,21 @@ enum MsgBoxResult : int {
 // cancel button where there is one).
 int MsgBox(const QString& prompt, int style = vbOKOnly, const QString& title = QString());
 
+// A question whose first answer (Yes, OK) gives work up: unsaved data, a
+// file, a channel's samples, markers or settings replaced or deleted. The
+// warning icon and `buttons` (vbYesNo, vbYesNoCancel or vbOKCancel); the
+// default button (Enter) is the second, the one that keeps the work.
+// Returns the button pressed.
+int AskToDiscard(const QString& prompt, const QString& title, int buttons = vbYesNo);
+
+// The unsaved-data question before the record in memory is replaced or the
+// program ends: asked only while the record holds work no file holds
+// (UnsavedRecordToAskAbout), with message-table entry `message` ("Данные не
+// сохранены, продолжить?", or entry 2 at the end of the program) and the
+// title `title` (entry 5, "Внимание", when empty). True when the command
+// may go on: nothing to lose, or Yes; Enter answers No.
+bool ContinueWithoutSaving(const QString& title = QString(), int message = 6);
+
 // A one-line input box; returns the text, or an empty text when cancelled.
 QString InputBox(const QString& prompt, const QString& title = QString(),
                  const QString& defaultText = QString());
@@ -76,6 +91,10 @@ QWidget* DialogOwner();
 namespace dialogs {
 
 enum class Kind { MessageBox, InputBox, OpenFile, OpenFiles, SaveFile, Directory, Color, Print, Modal };
+
+// The answer of a message box's default button (the one Enter presses) for
+// a style; an unanswered scripted box gets it.
+int DefaultAnswer(int style);
 
 // The real box MsgBox shows for this style, built and not shown: its
 // buttons in order, the default one set, owned by the window the user works

@@ -571,4 +571,32 @@ void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int3
   ApplyDataSave(after);
 }
 
+namespace {
+
+std::uint64_t& CurrentRecordIdentity() {
+  static std::uint64_t identity = 1;
+  return identity;
+}
+
+RecordReplacedHandler& ReplacedHandler() {
+  static RecordReplacedHandler handler;
+  return handler;
+}
+
+}  // namespace
+
+std::uint64_t RecordIdentity() { return CurrentRecordIdentity(); }
+
+void RecordReplaced(DataSaveAfter after) {
+  RecordChanged(after);
+  RecordRelabelled();
+}
+
+void RecordRelabelled() {
+  ++CurrentRecordIdentity();
+  if (ReplacedHandler()) ReplacedHandler()();
+}
+
+void SetRecordReplacedHandler(RecordReplacedHandler handler) { ReplacedHandler() = std::move(handler); }
+
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }

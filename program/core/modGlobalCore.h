@@ -374,6 +374,23 @@ void RecordChanged(std::int32_t first, std::int32_t last, DataSaveAfter after);
 void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int32_t last,
                              DataSaveAfter after);
 
+// The record in memory as a whole: a number that changes whenever another
+// record takes its place (an open, an import, a block read, the end of a
+// measurement, a clearing) and stays while the record is edited. A window
+// whose fields came from the record keeps the number it loaded them with.
+std::uint64_t RecordIdentity();
+// After a writer that put another record in memory: the step above, then
+// the record gets a new identity and the handler runs, so that the windows
+// showing fields of the record before load them again or close.
+void RecordReplaced(DataSaveAfter after);
+// After a writer that also changed what the record's labels say of its
+// samples (a channel imported into it, a channel a tool switched on): the
+// windows showing the labels of before follow as after RecordReplaced.
+void RecordRelabelled();
+// Installed by the window host (and only there); tests may leave it empty.
+using RecordReplacedHandler = std::function<void()>;
+void SetRecordReplacedHandler(RecordReplacedHandler handler);
+
 // How EnsureActiveChannel selects a channel. The main window installs its
 // SelectActiveChannel here; until then (and in tests) the default makes the
 // channel the only shown one and the ActiveChannel.

@@ -319,9 +319,7 @@ void OpenDroppedFile(const QStringList& paths) {
   // Only an existing regular file is opened, by its absolute path.
   const QFileInfo file(QDir::current(), paths.front());
   if (!file.exists() || !file.isFile()) return;
-  if (UnsavedRecordToAskAbout()) {
-    if (MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return;
-  }
+  if (!ContinueWithoutSaving()) return;
   PathFileData = file.absoluteFilePath();
   Host().OpenFile(PathFileData);
 }

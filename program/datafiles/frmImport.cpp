@@ -87,6 +87,14 @@ frmImport::frmImport(QWidget* owner)
 
   DropSource();
   BuildChannelLists();
+  // A source was accepted against the record in memory (its settings and
+  // length) and the destinations are that record's channels: another record
+  // takes the window back to no source.
+  formhost::FollowRecord(this, [this] {
+    if (importing_) return;
+    DropSource();
+    BuildChannelLists();
+  });
 }
 
 QString frmImport::ChannelItemText(int channel, bool on, std::int32_t type, const QString& place,
@@ -147,9 +155,7 @@ void frmImport::Form_Load() {
 }
 
 void frmImport::cmdOpen_Click() {
-  if (UnsavedRecordToAskAbout() &&
-      MsgBox(MessageText(6), vbYesNo + vbExclamation, kTitle) != vbYes)
-    return;
+  if (!ContinueWithoutSaving(kTitle)) return;
   ResetDirSearch();
   const QString path = GetOpenFileName(kTitle, FileDialogStart(), kFilter);
   if (path.isEmpty()) return;
@@ -213,8 +219,8 @@ void frmImport::cmdOK_Click() {
   const int s = lstSource->currentItem()->data(Qt::UserRole).toInt();
   const int d = lstDestination->currentRow() + 1;
   if (d < 1 || d > kChannelCount) return;
-  if (ChannelOn(d) == 1 && MsgBox(QStringLiteral("Импортировать данные в канал №") + QString::number(d),
-                                  vbYesNo + vbExclamation, kTitle) != vbYes)
+  if (ChannelOn(d) == 1 &&
+      AskToDiscard(QStringLiteral("Импортировать данные в канал №") + QString::number(d), kTitle) != vbYes)
     return;
 
   // Everything is read and checked before the record changes: the file
@@ -255,8 +261,11 @@ void frmImport::cmdOK_Click() {
   for (std::int32_t f = 1; f <= n; ++f)
     SignalData(d, f) = le::I16(samples.data(), 2 * static_cast<std::size_t>(f - 1));
   CountChannelsOn();
-  // The record now differs from its file.
+  // The record now differs from its file, and so does its channel table.
   RecordChanged(1, n, DataSaveAfter::Unsaved);
+  importing_ = true;
+  RecordRelabelled();
+  importing_ = false;
 
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();

@@ -63,4 +63,5 @@ class frmImport : public QWidget, public SingleForm<frmImport> {
   QString sourcePath_;
   kelvora::klv::KlvHeader source_;
   bool hasSource_ = false;
+  bool importing_ = false;  // the record changes by this window's own import
 };

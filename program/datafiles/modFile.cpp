@@ -20,6 +20,7 @@
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
+#include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
 #include "core/modLog.h"
@@ -392,6 +393,22 @@ void ForgetRecordFile() {
   SolidBlockCurrent = 1;
 }
 
+void ClearRecordInMemory() {
+  std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
+  SignalData.MarkAllChanged();
+  ForgetRecordFile();
+  FreqDesc = FreqDescR;
+  FreqOneGarmonic = FreqRotorN / 60.0;
+  TimeRecord = FreqDescR > 0 ? static_cast<double>(SignalDataN) / FreqDescR : 0.0;
+  RecordDateTime = CurrentDateTime();
+  ViewBegin = 1;
+  ViewEnd = SignalDataN;
+  SelectBegin = SelectEnd = 0;
+  SetSignalDataNRecorded(SignalDataN);
+  AccountStepDesc(SignalDataN);
+  RecordReplaced(DataSaveAfter::Held);
+}
+
 void ResetRecordConfig() {
   FreqDescR = FreqDesc;
   if (Polus != 0) FreqRotorN = static_cast<double>(FreqSety) * 120.0 / Polus;
@@ -535,7 +552,7 @@ bool OpenDataFile() {
   SignalData.MarkAllChanged();
   // A continuous recording is read from its file block by block: the record
   // in memory is that file's (a record of samples in memory keeps the flag).
-  RecordChanged(facts.continuous ? DataSaveAfter::Held : DataSaveAfter::Kept);
+  RecordReplaced(facts.continuous ? DataSaveAfter::Held : DataSaveAfter::Kept);
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {
@@ -613,7 +630,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   // channels in memory count now.
   ChannelsOnCount = facts.channelsOn;
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
-  RecordChanged(DataSaveAfter::Held);
+  RecordReplaced(DataSaveAfter::Held);
   return 0;
 }
 

@@ -37,6 +37,12 @@ extern QString RecordFilePath;
 // no blocks of a file are counted, so neither the status bar, the file
 // properties, a Save nor a block read goes to the file before.
 void ForgetRecordFile();
+// Empties the record in memory: zero samples of the length and rate set for
+// recording, every frame counted as recorded, no file behind it, the view
+// over the whole record, no selection, the time of now. A cleared record
+// holds no work, so it counts as saved (DataSave True); the windows showing
+// fields of the record before follow it (RecordReplaced).
+void ClearRecordInMemory();
 
 // Opens the data file named by PathFileData into the data model. Returns
 // true when the record was loaded (PathFileData is then RecordFilePath); on

@@ -55,11 +55,6 @@ class BusyCursor {
 
 }  // namespace
 
-bool ContinueWithoutSaving() {
-  if (!UnsavedRecordToAskAbout()) return true;
-  return MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) == vbYes;
-}
-
 void SayEditStaysInMemory(const QString& title) {
   if (ModeRec != 0 || RecordFilePath.isEmpty()) return;
   MsgBox(QStringLiteral("Изменение не может быть сохранено в файл непрерывной записи %1: "
@@ -82,7 +77,7 @@ QString AskTargetFile(const QString& title, const QString& filter, const QString
     InitDirOpen = path;
     SaveSetting(kConfig, QStringLiteral("InitDirOpen"), InitDirOpen);
     if (!QFileInfo::exists(path)) return path;
-    if (MsgBox(MessageText(3), vbOKCancel + vbExclamation, question) == vbOK) return path;
+    if (AskToDiscard(MessageText(3), question, vbOKCancel) == vbOK) return path;
   }
 }
 

@@ -24,9 +24,6 @@ bool IsDataFileKind(const QString& kind);
 // the record (RecordFilePath). True when the file was loaded.
 bool OpenFile();
 
-// The unsaved-data question before a record in memory is replaced: false
-// when the user keeps the data.
-bool ContinueWithoutSaving();
 // After an edit of a continuous recording read from its file that its file
 // cannot take (a channel switched on that the recording does not hold):
 // tells the user, in a box titled `title`, that the edit stays in memory

@@ -66,6 +66,6 @@ bool ImportFileDor() {
   StepDesc = r.stepDesc;
   BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
   AccountOtmetchick();
-  RecordChanged(DataSaveAfter::Kept);
+  RecordReplaced(DataSaveAfter::Kept);
   return true;
 }

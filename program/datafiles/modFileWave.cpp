@@ -183,6 +183,6 @@ bool ImportWave() {
   ViewEnd = n;
   AccountStepDesc(n);
   Imposition = false;
-  RecordChanged(DataSaveAfter::Kept);
+  RecordReplaced(DataSaveAfter::Kept);
   return true;
 }

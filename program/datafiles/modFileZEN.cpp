@@ -73,6 +73,6 @@ bool ImportFileZen() {
   AccountOtmetchick();
   // Without a cut over the phase marks the view ends with the samples.
   ViewEnd = std::min(ViewEnd, RecordedFrameCount());
-  RecordChanged(DataSaveAfter::Kept);
+  RecordReplaced(DataSaveAfter::Kept);
   return true;
 }

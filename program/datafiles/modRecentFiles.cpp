@@ -71,9 +71,7 @@ void ReadRecentFile() {
 }
 
 void mnuFileRecentFile_Click(int index) {
-  if (UnsavedRecordToAskAbout() &&
-      MsgBox(MessageText(6), vbYesNo + vbExclamation, MessageText(5)) != vbYes)
-    return;
+  if (!ContinueWithoutSaving()) return;
   const QString path = RecentValue(index);
   // Present: an existing regular file that is not hidden.
   const QFileInfo file(path);

@@ -127,6 +127,7 @@ int frmEditDateTime::ShowModalFor(QWidget* owner) {
 }
 
 void frmEditDateTime::cmdOK_Click() {
+  if (!origin_.CheckBeforeStore(windowTitle())) return;
   const QDate d = MonthView1->selectedDate();
   kelvora::DateParts p;
   p.year = d.year();

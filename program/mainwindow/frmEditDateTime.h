@@ -46,4 +46,6 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
  private:
   explicit frmEditDateTime(QWidget* owner);
   void Form_Load();
+
+  RecordOrigin origin_;  // the record whose time is shown
 };

@@ -204,9 +204,7 @@ bool frmMain::MDIForm_QueryUnload() {
   // Acquisition must be stopped first, and a running report must end (its
   // loop still lets events through); no message.
   if (Checked(mnuFileRecord) || RecordingActive != 0 || ReportActive) return false;
-  if (UnsavedRecordToAskAbout()) {
-    if (MsgBox(MessageText(2), vbYesNo + vbExclamation, MessageText(5)) != vbYes) return false;
-  }
+  if (!ContinueWithoutSaving(QString(), 2)) return false;
   TrayIconDelete();
   return true;
 }

@@ -167,7 +167,7 @@ void GenerateWizardProtocol() {
   const QString target = ReportPath + QStringLiteral("/Report.xlsx");
   if (!ReportFolderWritable(ReportPath, target, kTitle)) return;
   if (QFileInfo::exists(target) &&
-      MsgBox(target + QStringLiteral("\r\n") + MessageText(3), vbYesNo + vbExclamation, kTitle) != vbYes)
+      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kTitle) != vbYes)
     return;
   if (!ReportMayReplaceData()) return;
   ShowReportWait(QStringLiteral("Подождите, идет формирование протокола."),

@@ -134,7 +134,7 @@ void mnuReportProtokol_Click() {
   const QString target = folder + kReportName;
   if (!ReportFolderWritable(folder, target, kTitle)) return;
   if (QFileInfo::exists(target) &&
-      MsgBox(target + QStringLiteral("\r\n") + MessageText(3), vbYesNo + vbExclamation, kTitle) != vbYes)
+      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kTitle) != vbYes)
     return;
   if (!ContinueWithoutSaving()) return;
 

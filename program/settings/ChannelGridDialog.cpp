@@ -95,9 +95,17 @@ ChannelGridDialog::ChannelGridDialog(QWidget* owner, channelgrid::GridKind kind,
   connect(cmdCancel, &QPushButton::clicked, this, [this] { cmdCancel_Click(); });
 }
 
-void ChannelGridDialog::Form_Load() { BuildGrid(); }
+void ChannelGridDialog::Form_Load() {
+  BuildGrid();
+  // The rows are the record's channels: another record in memory fills
+  // them again.
+  formhost::FollowRecord(this, [this] { Reload(); });
+}
 
-void ChannelGridDialog::Reload() { BuildGrid(); }
+void ChannelGridDialog::Reload() {
+  origin_.Retake();
+  BuildGrid();
+}
 
 void ChannelGridDialog::BuildGrid() {
   grid_.Build();
@@ -249,10 +257,12 @@ void ChannelGridDialog::cmdClear_Click() {
   ShowCells();
 }
 
-void ChannelGridDialog::cmdApply_Click() { (void)ApplyGrid(); }
+void ChannelGridDialog::cmdApply_Click() {
+  if (origin_.CheckBeforeStore(windowTitle())) (void)ApplyGrid();
+}
 
 void ChannelGridDialog::cmdOK_Click() {
-  if (ApplyGrid()) UnloadWindow();
+  if (origin_.CheckBeforeStore(windowTitle()) && ApplyGrid()) UnloadWindow();
 }
 
 void ChannelGridDialog::cmdCancel_Click() { UnloadWindow(); }

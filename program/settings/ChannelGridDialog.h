@@ -18,6 +18,7 @@
 #include <array>
 #include <cstdint>
 
+#include "core/FormHost.h"
 #include "settings/ChannelGrid.h"
 
 class QCheckBox;
@@ -110,6 +111,7 @@ class ChannelGridDialog : public QDialog {
   QString typeKey_;
   bool* saveFlag_;
   int buttonTop_ = 0;
+  RecordOrigin origin_;  // the record whose channel table the rows show
 };
 
 // The hourglass over a window while an apply runs.

@@ -196,25 +196,6 @@ bool StoreLabelsAre(const RecordLabels& labels) {
 // empty record of the start or of a restore).
 bool RecordInMemory() { return !PathFileData.isEmpty() || !DataSave; }
 
-// An empty record of the restored settings: zero samples at the recording
-// rate, no file behind it.
-void ClearRecord() {
-  std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
-  std::fill(SignalDataR8.data(), SignalDataR8.data() + SignalDataR8.size(), 0.0);
-  SignalData.MarkAllChanged();
-  SignalDataR8.MarkAllChanged();
-  FreqDesc = FreqDescR;
-  TimeRecord = FreqDescR > 0 ? static_cast<double>(SignalDataN) / FreqDescR : 0.0;
-  RecordDateTime = CurrentDateTime();
-  ViewBegin = 1;
-  ViewEnd = SignalDataN;
-  SelectBegin = SelectEnd = 0;
-  SetSignalDataNRecorded(SignalDataN);  // every frame of it, whatever the record before left unrecorded
-  AccountStepDesc(SignalDataN);
-  ForgetRecordFile();
-  DataSave = true;
-}
-
 }  // namespace
 
 QString frmConfig::DefaultConfigFolder() {
@@ -282,10 +263,10 @@ void frmConfig::cmdOpen_Click() {
   }
   const bool keep = StoreLabelsAre(labels);
   if (!keep && inMemory &&
-      MsgBox(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
-                            "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет очищена. "
-                            "Продолжить?"),
-             vbYesNo + vbExclamation, kTitle) != vbYes) {
+      AskToDiscard(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
+                                  "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
+                                  "очищена. Продолжить?"),
+                   kTitle) != vbYes) {
     ReplaceAllSettings(before);
     return;
   }
@@ -301,7 +282,7 @@ void frmConfig::cmdOpen_Click() {
     // The store's markers are whatever the marker window last wrote.
     if (inMemory) markers.PutBack();
   } else {
-    ClearRecord();
+    ClearRecordInMemory();  // an empty record of the restored settings
   }
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();
@@ -321,8 +302,8 @@ void frmConfig::cmdSave_Click() {
   }
   const QString path = ConfigPath(name);
   if (QFileInfo::exists(path) &&
-      MsgBox(QStringLiteral("Конфигурация с таким названием уже существует, заменить её?"),
-             vbOKCancel + vbExclamation, kTitle) != vbOK)
+      AskToDiscard(QStringLiteral("Конфигурация с таким названием уже существует, заменить её?"), kTitle,
+                   vbOKCancel) != vbOK)
     return;
   // The new copy is written beside the old one and takes its place only
   // when complete.
@@ -334,7 +315,7 @@ void frmConfig::cmdSave_Click() {
 void frmConfig::cmdDelete_Click() {
   const QString name = SelectedName();
   if (name.isEmpty()) return;
-  if (MsgBox(QStringLiteral("Удалить конфигурацию: ") + name, vbOKCancel + vbExclamation, kTitle) == vbOK) {
+  if (AskToDiscard(QStringLiteral("Удалить конфигурацию: ") + name, kTitle, vbOKCancel) == vbOK) {
     QFile file(ConfigPath(name));
     if (file.exists() && !file.remove())
       WarnFailed("Не удалось удалить конфигурацию", name, SystemReason(file.errorString(), file.fileName()));

@@ -71,7 +71,7 @@ frmSetupFilter::frmSetupFilter(QWidget* owner)
   cmdHelp->setToolTip(QStringLiteral("Помощь"));
   cmdHelp->setAutoDefault(false);
   connect(cmdHelp, &QPushButton::clicked, this, [this] { cmdHelp_Click(); });
-  RegisterViewHook(ViewHook::SetupFilterReload, this, [this](int) { Reload(); });
+  RegisterViewHook(ViewHook::SetupFilterReload, this, [this](int) { ChannelGridDialog::Reload(); });
   Form_Load();
 }
 

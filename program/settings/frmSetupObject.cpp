@@ -163,6 +163,9 @@ frmSetupObject::frmSetupObject(QWidget* owner) : QDialog(owner) {
   for (QPushButton* b : {cmdClear, cmdApply, cmdOK, cmdCancel}) chain(b);
 
   Form_Load();
+  // The object and the remarks are the record's: another record in memory
+  // loads the window anew.
+  formhost::FollowRecord(this, [] { Reload(); });
 }
 
 void frmSetupObject::Form_Load() {
@@ -210,6 +213,7 @@ void frmSetupObject::Form_Activate() {
 }
 
 bool frmSetupObject::ApplyObject() {
+  if (!origin_.CheckBeforeStore(kTitle)) return false;
   std::int32_t unit = 0;
   switch (ReadFieldLong(cmbAgregat->currentText(), &unit)) {
     case FieldNumber::Ok:

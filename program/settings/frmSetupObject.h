@@ -83,4 +83,5 @@ class frmSetupObject : public QDialog, public SingleForm<frmSetupObject, &SetupO
   std::array<QLineEdit*, kRemarks - 1> line_{};
   QPlainTextEdit* note_ = nullptr;
   ActivationWatch activation_;
+  RecordOrigin origin_;  // the record whose object and remarks are shown
 };

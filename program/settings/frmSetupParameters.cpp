@@ -68,6 +68,9 @@ frmSetupParameters::frmSetupParameters(QWidget* owner) : QDialog(owner) {
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
   Form_Load();
+  // The rate and the pole count are the record's: another record in memory
+  // loads the window anew.
+  formhost::FollowRecord(this, [] { Reload(); });
 }
 
 void frmSetupParameters::BuildControls() {
@@ -323,8 +326,8 @@ void frmSetupParameters::cmdSelectColorType_Click() {
 
 void frmSetupParameters::cmdReset_Click() {
   const QString title = MessageText(5);
-  if (MsgBox(QStringLiteral("Удалить все настройки и восстановить все параметры по умолчанию?"),
-             vbOKCancel + vbExclamation, title) != vbOK)
+  if (AskToDiscard(QStringLiteral("Удалить все настройки и восстановить все параметры по умолчанию?"), title,
+                   vbOKCancel) != vbOK)
     return;
   ResetConfigReg();
   if (MsgBox(QStringLiteral("Настройки удалены и восстановлены все параметры по умолчанию,\r\n"

@@ -124,6 +124,8 @@ class frmSetupParameters : public QDialog, public SingleForm<frmSetupParameters,
   void PaintSwatch(int i);
   bool ApplyParameters();
 
+  RecordOrigin origin_;  // the rate and pole count shown are this record's
+
   std::array<QLabel*, kColorCount> label1_{};
   std::array<QLabel*, kColorCount> pctColor_{};
   std::array<std::int32_t, kColorCount> swatch_{};

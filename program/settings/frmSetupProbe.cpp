@@ -23,7 +23,7 @@ frmSetupProbe::frmSetupProbe(QWidget* owner)
   setWindowTitle(QStringLiteral("Проверочные частоты"));
   chkSaveProbe = chkSave;
   chkSaveProbe->setObjectName(QStringLiteral("chkSaveProbe"));
-  RegisterViewHook(ViewHook::SetupProbeReload, this, [this](int) { Reload(); });
+  RegisterViewHook(ViewHook::SetupProbeReload, this, [this](int) { ChannelGridDialog::Reload(); });
   Form_Load();
 }
 

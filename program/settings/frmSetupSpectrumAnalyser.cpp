@@ -195,6 +195,9 @@ frmSetupSpectrumAnalyser::frmSetupSpectrumAnalyser(QWidget* owner) : QDialog(own
   }
   txtAlphaParametr->setText(GetSetting(kConfig, QStringLiteral("AlphaParametr"), QStringLiteral("0")));
   txtOverlapping->setText(GetSetting(kConfig, QStringLiteral("Overlapping"), QStringLiteral("50")));
+  // The transform blocks are the record's: another record in memory loads
+  // the window anew.
+  formhost::FollowRecord(this, [] { Reload(); });
 }
 
 void frmSetupSpectrumAnalyser::vscAlphaParametr_Change() {
@@ -222,6 +225,7 @@ void frmSetupSpectrumAnalyser::txtOverlapping_Change() {
 }
 
 bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
+  if (!origin_.CheckBeforeStore(kTitle)) return false;
   try {
     // The fields in screen order, read into temporaries; nothing is stored
     // unless all of them pass.

@@ -66,6 +66,8 @@ class frmSetupSpectrumAnalyser : public QDialog,
 
  private:
   explicit frmSetupSpectrumAnalyser(QWidget* owner);
+
+  RecordOrigin origin_;  // the record whose transform blocks are shown
 };
 
 // Shows the dialog (loaded when needed, else brought to the front).

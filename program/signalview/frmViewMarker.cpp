@@ -271,8 +271,7 @@ void frmViewMarker::cmdAdd_Click() {
 void frmViewMarker::cmdDelete_Click() {
   const std::int32_t r = Row();
   if (!CheckMarkerIndex(r)) return;
-  if (MsgBox(QStringLiteral("Вы действительно хотите удалить маркер?"), vbOKCancel + vbExclamation, kTitle) !=
-      vbOK)
+  if (AskToDiscard(QStringLiteral("Вы действительно хотите удалить маркер?"), kTitle, vbOKCancel) != vbOK)
     return;
   const std::int32_t n = Markers();
   for (std::int32_t i = r; i < n; ++i) {
@@ -289,8 +288,8 @@ void frmViewMarker::cmdDelete_Click() {
 }
 
 void frmViewMarker::cmdClear_Click() {
-  if (MsgBox(QStringLiteral("Вы действительно хотите очистить все маркеры?"), vbOKCancel + vbExclamation,
-             kTitle) != vbOK)
+  if (AskToDiscard(QStringLiteral("Вы действительно хотите очистить все маркеры?"), kTitle, vbOKCancel) !=
+      vbOK)
     return;
   GridRows = 2;
   MSFlexGrid1->clearContents();

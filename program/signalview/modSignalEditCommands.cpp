@@ -45,10 +45,9 @@ bool NumericAnswer(const QString& text, double* value) {
   return TextToDouble(t, value);
 }
 
-// A question with Yes and No, the warning icon and the command as title.
-bool AskYes(const QString& text, const QString& title) {
-  return MsgBox(text, vbYesNo + vbExclamation, title) == vbYes;
-}
+// A question with Yes and No, the warning icon and the command as title;
+// the samples change only by Yes (Enter keeps them).
+bool AskYes(const QString& text, const QString& title) { return AskToDiscard(text, title) == vbYes; }
 
 // Both filters of the Setup menu: ask, filter the active channel under the
 // busy pointer, refresh, then say that it is done.
@@ -209,9 +208,9 @@ void mnuSignalParameters_Click() {
       continue;
     }
     if (ChannelOn(target) != 1) break;
-    const int reply = MsgBox(QStringLiteral("Выбранный Вами канал для построения параметров занят.") + kCrLf +
-                                 QStringLiteral("Заменить данные канала ?"),
-                             vbYesNoCancel + vbExclamation, title);
+    const int reply = AskToDiscard(QStringLiteral("Выбранный Вами канал для построения параметров занят.") +
+                                       kCrLf + QStringLiteral("Заменить данные канала ?"),
+                                   title, vbYesNoCancel);
     if (reply == vbCancel) return;
     if (reply == vbYes) break;
   }

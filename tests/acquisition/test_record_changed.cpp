@@ -206,6 +206,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
       {"stop a recording to a file", none,
        [](T& t) {
          QFile::remove(t.RecordingFile());
+         QFile::remove(RecordingFilePath(InitDirOpen, SolidFileName));  // the name the record before left
          SimModule sim(kCounter);
          SetChannels(2);
          ModeRec = 0;

@@ -108,7 +108,7 @@ TEST_F(RecordStart, UnsavedDataIsAskedAboutBeforeEveryStart) {
     Trigger(mnuFileRecord);
     ASSERT_EQ(Boxes().size(), 1u) << mode;
     EXPECT_EQ(Boxes()[0], MessageText(6));
-    EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbYesNo + vbExclamation);
+    EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbYesNo + vbExclamation + vbDefaultButton2);
     EXPECT_FALSE(Checked(mnuFileRecord));
     EXPECT_EQ(RecordingActive, 0);
   }
@@ -150,7 +150,7 @@ TEST_F(RecordStart, OverwriteQuestionComesBeforeAnyWrite) {
   Trigger(mnuFileRecord);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], QStringLiteral("Имеется файл:\r\n") + path + QStringLiteral("\r\nЗаменить файл?"));
-  EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(dialogs::Script::ShownDialogs()[0].style, vbOKCancel + vbExclamation + vbDefaultButton2);
   EXPECT_EQ(FileBytes(path), QByteArray("keep me"));
   EXPECT_FALSE(Checked(mnuFileRecord));
   EXPECT_EQ(RecordingActive, 0);

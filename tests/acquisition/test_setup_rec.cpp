@@ -582,7 +582,7 @@ TEST_F(SetupRec, ApplyPerMode) {
       EXPECT_EQ(ViewBegin, 1);
       EXPECT_EQ(ViewEnd, c.signalDataN);
       EXPECT_EQ(SignalData(1, 1), 0);
-      EXPECT_FALSE(DataSave);
+      EXPECT_TRUE(DataSave);  // a cleared record holds no work
       EXPECT_EQ(Key("ModeRec"), QString::number(c.mode));
       EXPECT_EQ(Key("FreqDescR"), QString::number(c.freqDescR));
       EXPECT_EQ(Key("FreqDesc"), QString::number(c.freqDescR));

@@ -300,6 +300,7 @@ TEST_F(MainLife, UnsavedDataAsksBeforeClosing) {
   EXPECT_EQ(box.title, QStringLiteral("Внимание"));
   EXPECT_EQ(box.buttons(), vbYesNo);
   EXPECT_EQ(box.icon(), vbExclamation);
+  EXPECT_EQ(dialogs::DefaultAnswer(box.style), vbNo);  // Enter keeps the work
   EXPECT_EQ(TrayIconImageShown(), 1);
   // A continuous recording asks as well while it holds unsaved work, and
   // not once it is what its file holds; the reminder off: no question.
@@ -316,8 +317,10 @@ TEST_F(MainLife, UnsavedDataAsksBeforeClosing) {
   ReminderFileSave = false;
   EXPECT_TRUE(w->MDIForm_QueryUnload());
   TrayIconAdd();
-  // Yes closes.
+  // Enter (the box's default, as an unanswered box takes it) keeps the
+  // program open; Yes closes.
   ReminderFileSave = true;
+  EXPECT_FALSE(w->MDIForm_QueryUnload());
   dialogs::Script::Push(vbYes);
   EXPECT_TRUE(w->close());
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("1"));

@@ -617,7 +617,7 @@ TEST_F(NamedConfigs, ReplacingAskedFirstAndDoneWhole) {
   d->cmdSave->click();
   ASSERT_EQ(Shown().size(), 2u);
   EXPECT_EQ(Shown()[1].text, QStringLiteral("Конфигурация с таким названием уже существует, заменить её?"));
-  EXPECT_EQ(Shown()[1].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(Shown()[1].style, vbOKCancel + vbExclamation + vbDefaultButton2);
   EXPECT_EQ(Content(path), first);
 
   dialogs::Script::PushText(QStringLiteral("A"));
@@ -742,7 +742,7 @@ TEST_F(NamedConfigs, RenameAndDelete) {
   d->cmdDelete->click();
   ASSERT_EQ(Shown().size(), 1u);
   EXPECT_EQ(Shown()[0].text, QStringLiteral("Удалить конфигурацию: C"));
-  EXPECT_EQ(Shown()[0].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(Shown()[0].style, vbOKCancel + vbExclamation + vbDefaultButton2);
   EXPECT_TRUE(QFileInfo::exists(d->ConfigPath(QStringLiteral("C"))));
   EXPECT_TRUE(d->lstConfig->selectedItems().isEmpty());
   Select(d, QStringLiteral("C"));

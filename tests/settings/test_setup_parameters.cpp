@@ -393,7 +393,7 @@ TEST_F(SetupParameters, ResetBothWays) {
   EXPECT_EQ(Shown()[0].text,
             QStringLiteral("Удалить все настройки и восстановить все параметры по умолчанию?"));
   EXPECT_EQ(Shown()[0].title, QStringLiteral("Внимание"));
-  EXPECT_EQ(Shown()[0].style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(Shown()[0].style, vbOKCancel + vbExclamation + vbDefaultButton2);
   EXPECT_EQ(Key("Config", "Station"), QStringLiteral("ГЭС"));
 
   // OK, then Cancel: only the recent files and Channel|Active1 remain; the

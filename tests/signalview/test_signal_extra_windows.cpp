@@ -170,7 +170,7 @@ TEST_F(Markers, DeletingTheMiddleOfThreeMovesTheLastDown) {
   const dialogs::Shown& box = dialogs::Script::ShownDialogs().back();
   EXPECT_EQ(box.title, QStringLiteral("Маркеры"));
   EXPECT_EQ(box.text, QStringLiteral("Вы действительно хотите удалить маркер?"));
-  EXPECT_EQ(box.style, vbOKCancel + vbExclamation);
+  EXPECT_EQ(box.style, vbOKCancel + vbExclamation + vbDefaultButton2);
   EXPECT_EQ(GetSetting(kMarker, QStringLiteral("MarkerN")), QStringLiteral("2"));
   // The next one takes the freed slot, red again.
   w->cmdAdd_Click();

@@ -163,8 +163,8 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
   if (PeriodN <= 0 || ChannelA < 1 || ChannelA > kChannelCount || ChannelO < 1 || ChannelO > kChannelCount ||
       n <= 0)
     return false;
-  if (ChannelOn(ChannelO) == 1 && MsgBox(QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"),
-                                         vbYesNo | vbExclamation, kTitle) == vbNo)
+  if (ChannelOn(ChannelO) == 1 &&
+      AskToDiscard(QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"), kTitle) == vbNo)
     return false;
   if (ChannelOn(ChannelA) == 0) {
     MsgBox(QStringLiteral("Опорный канал отключен!"), vbExclamation, kTitle);
@@ -186,6 +186,7 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
   ChannelSensorName(o) = QStringLiteral("Искусственный");
   CountChannelsOn();
   RecordChangedWithDouble(o, 1, n, DataSaveAfter::Kept);
+  RecordRelabelled();
   Host().RefreshToolbarChannels();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();

@@ -160,7 +160,7 @@ TEST_F(Otmetchick, OccupiedChannelIsReplacedOnlyOnYes) {
   w->cmdApply->click();
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0].text, QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"));
-  EXPECT_EQ(Boxes()[0].style, vbYesNo | vbExclamation);
+  EXPECT_EQ(Boxes()[0].style, vbYesNo | vbExclamation | vbDefaultButton2);
   EXPECT_EQ(Boxes()[0].title, kTitle);
   EXPECT_EQ(SignalData(2, 1), 5);
   EXPECT_EQ(ChannelType(2), 5);

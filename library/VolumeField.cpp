@@ -198,25 +198,25 @@ KELVORA_API std::int32_t AccountVolumeField(
 
   // 3.3 Bands rebuilt from the spectrum by an inverse transform.
   const std::int64_t size = std::max<std::int32_t>(n, 0);
-  const bool spectrumUsable = size > 0 && freqStep > 0.0 && std::isfinite(freqStep);
   const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
-  if (!spectrumUsable) {
-    // Without a spectrum (or its line spacing) no band can be rebuilt; the
-    // work arrays still end up holding the spectrum.
-    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = 0;
-    if (size > 0) {
-      std::memcpy(workRe, spectrRe, bytes);
-      std::memcpy(workIm, spectrIm, bytes);
-    }
-    return 0;
-  }
   // A sine of amplitude A on a line of the spectrum holds A x points / 2
   // there, points being the length the spectrum was transformed over (the
   // window stretched onto a power of two, within the FFT size); the rebuilt
   // band, a one-sided inverse transform, then swings A x points.
   const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(window.begin, window.end, n, fftSize);
   const std::int64_t points = layout.points;
-  const double bandScale = points > 0 ? 2.0 * k / static_cast<double>(points) : 0.0;
+  if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
+    // No spectrum was taken (or no line spacing is known): no band can be
+    // rebuilt, and none is given a value. The work arrays still end up
+    // holding the spectrum.
+    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
+    if (size > 0) {
+      std::memcpy(workRe, spectrRe, bytes);
+      std::memcpy(workIm, spectrIm, bytes);
+    }
+    return 0;
+  }
+  const double bandScale = 2.0 * k / static_cast<double>(points);
 
   // Band limits in lines: keep..keepEnd of each band.
   const std::int64_t line1 = FixLng(1.0 / freqStep);

@@ -170,6 +170,13 @@ QString U(const char16_t* s) { return QString::fromUtf16(s); }
 void Level(Filler& f, int panel, int band, const QString& label, const QString& unit, const QString& maxTip,
            const QString& meanTip) {
   const std::int32_t max = VolumeFieldMax(band), mean = VolumeFieldMean(band);
+  if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) {
+    // No spectrum, no band value: the label alone, the values empty.
+    f.Value(2 * band + 1, QString());
+    f.Value(2 * band + 2, QString());
+    f.Fill(panel, label, SignalParameterMax ? maxTip : meanTip);
+    return;
+  }
   f.Value(2 * band + 1, Whole(max));
   f.Value(2 * band + 2, Whole(mean));
   if (SignalParameterMax)
@@ -316,15 +323,7 @@ void AccountParameterBar() {
   // A list that this computation does not write reads as empty, never as the
   // list of another channel.
   ParameterValueList(0) = 0.0;
-  std::array<float, 32> ku{};
-  for (int n = 1; n <= 32; ++n)
-    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
-  KelvoraCall<decltype(AccountVolumeField)>(
-      "AccountVolumeField", 0, ActiveChannel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-      ViewEnd, selection.begin, selection.end, SignalData.data(), VolumeFieldMax.data(),
-      VolumeFieldMean.data(), &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(),
-      SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount,
-      OtmetchickPos.data(), ParameterValueList.data());
+  AccountVolumeFieldOf(ActiveChannel, selection.begin, selection.end);
   if (DimensionDivider == 0) DimensionDivider = 1;
   if (ActiveBranch() == Branch::Statistics)
     KelvoraCall<decltype(AccountSignalValue)>(

@@ -92,29 +92,16 @@ SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t fra
   return out;
 }
 
-namespace {
-
-// What the last spectrum was laid out for.
-struct SpectrumNote {
-  std::int64_t w0 = 0, w1 = -1;
-  std::int32_t n = -1, fftSize = -1;
-  std::int64_t points = 0;
-};
-SpectrumNote g_spectrum;
-
-}  // namespace
-
-void NoteSpectrum(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize,
-                  std::int64_t points) {
-  g_spectrum = {w0, w1, n, fftSize, points};
-}
-
-std::int64_t SpectrumPointsOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize) {
-  const SpectrumNote& s = g_spectrum;
-  if (s.w0 == w0 && s.w1 == w1 && s.n == n && s.fftSize == fftSize) return s.points;
+SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize) {
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
   const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{kMaxFrames} / 2, 0});
-  return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, room).points;
+  return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, room);
+}
+
+double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout) {
+  if (layout.resampled <= 0 || layout.points <= 0) return static_cast<double>(windowLength);
+  return static_cast<double>(layout.points) * static_cast<double>(windowLength) /
+         static_cast<double>(layout.resampled);
 }
 
 }  // namespace kelvora
@@ -365,7 +352,6 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // The copy of the window and the transform's length.
   const std::int64_t windowLength = w1 - w0 + 1;
   const kelvora::SpectrumLayout layout = kelvora::LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
-  kelvora::NoteSpectrum(w0, w1, n, fftSize, layout.points);
   const std::int64_t resampled = layout.resampled;
   const bool copies = layout.copies;
   const bool stretched = w0 >= 1;
@@ -391,15 +377,19 @@ KELVORA_API std::int32_t AccountSpectrFull(
     return 0;
   }
 
+  // The lines are those of the transformed points, which cover
+  // `covered` frames of the window: line k is k cycles over that time. With
+  // a block at least the window that is the whole window (L0 / 2 lines);
+  // a shorter block holds its part of the stretched copy, lines up to the
+  // record's half rate.
+  const double covered = kelvora::CoveredFrames(windowLength, layout);
   std::int64_t lineCount;
   if (fftSize < windowLength) {
-    lineCount = fftSize / 2;
-    if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / static_cast<double>(fftSize);
+    lineCount = std::min<std::int64_t>(fftSize / 2, static_cast<std::int64_t>(covered / 2.0));
   } else {
-    // The step follows the window's true duration, not the resampled length.
     lineCount = windowLength / 2;
-    if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / static_cast<double>(windowLength);
   }
+  if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
   ClearRange(re, resampled, cleared);

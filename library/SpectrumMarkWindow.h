@@ -68,15 +68,16 @@ struct SpectrumLayout {
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room);
 
-// Notes the layout of the spectrum just taken (AccountSpectrFull).
-void NoteSpectrum(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize,
-                  std::int64_t points);
+// The layout AccountSpectrFull gives the spectrum of the mark window
+// W0..W1 of a record of n frames with that FFT size and the program's
+// maximum length (the signal array's capacity): all it depends on.
+SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize);
 
-// The number of points the last spectrum (AccountSpectrFull) of the mark
-// window W0..W1, with n frames and that FFT size, was transformed over: its
-// line k holds amplitude x points / 2 of a sine of k cycles over the
-// window. A spectrum of another window (or none yet) counts as laid out
-// with the signal array's capacity as the maximum length.
-std::int64_t SpectrumPointsOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize);
+// The frames of a window of `windowLength` frames that the transformed
+// points of its layout cover: points x L0 / resampled (the whole window
+// without a transform). A spectrum line k is k cycles over that time, so
+// the frequency step is the rate over it; a sine of amplitude A shows as
+// A x points / 2 on its line.
+double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout);
 
 }  // namespace kelvora

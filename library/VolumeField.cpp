@@ -98,6 +98,16 @@ std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std
   return sum;
 }
 
+// Frame positions as indexes into a rebuilt band: `perFrame` elements per
+// frame from frame `first` on (half to even).
+struct RebuiltScale {
+  std::int64_t first = 0;
+  double perFrame = 0.0;
+  std::int64_t Index(std::int64_t frame) const {
+    return kelvora::CLng(static_cast<double>(frame - first) * perFrame);
+  }
+};
+
 }  // namespace
 
 KELVORA_API std::int32_t AccountVolumeField(
@@ -188,24 +198,25 @@ KELVORA_API std::int32_t AccountVolumeField(
 
   // 3.3 Bands rebuilt from the spectrum by an inverse transform.
   const std::int64_t size = std::max<std::int32_t>(n, 0);
-  const bool spectrumUsable = size > 0 && freqStep > 0.0 && std::isfinite(freqStep);
   const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
-  if (!spectrumUsable) {
-    // Without a spectrum (or its line spacing) no band can be rebuilt; the
-    // work arrays still end up holding the spectrum.
-    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = 0;
+  // A sine of amplitude A on a line of the spectrum holds A x points / 2
+  // there, points being the length the spectrum was transformed over (the
+  // window stretched onto a power of two, within the FFT size); the rebuilt
+  // band, a one-sided inverse transform, then swings A x points.
+  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(window.begin, window.end, n, fftSize);
+  const std::int64_t points = layout.points;
+  if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
+    // No spectrum was taken (or no line spacing is known): no band can be
+    // rebuilt, and none is given a value. The work arrays still end up
+    // holding the spectrum.
+    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
     if (size > 0) {
       std::memcpy(workRe, spectrRe, bytes);
       std::memcpy(workIm, spectrIm, bytes);
     }
     return 0;
   }
-  // A sine of amplitude A on a line of the spectrum holds A x points / 2
-  // there, points being the length the spectrum was transformed over (the
-  // window stretched onto a power of two, within the FFT size); the rebuilt
-  // band, a one-sided inverse transform, then swings A x points.
-  const std::int64_t points = kelvora::SpectrumPointsOf(window.begin, window.end, n, fftSize);
-  const double bandScale = points > 0 ? 2.0 * k / static_cast<double>(points) : 0.0;
+  const double bandScale = 2.0 * k / static_cast<double>(points);
 
   // Band limits in lines: keep..keepEnd of each band.
   const std::int64_t line1 = FixLng(1.0 / freqStep);
@@ -218,6 +229,12 @@ KELVORA_API std::int32_t AccountVolumeField(
   // the FFT size: the rebuilt band is that long, the rest of the work arrays
   // is no part of it.
   const std::int64_t rebuilt = kelvora::fft::TransformPoints(size, fftSize);
+  // The rebuilt signal's `rebuilt` elements hold the time the transformed
+  // points covered, from the window's first frame on.
+  const RebuiltScale scaleOf{window.begin,
+                             rebuilt > 0 ? static_cast<double>(rebuilt) /
+                                               kelvora::CoveredFrames(window.end - window.begin + 1, layout)
+                                         : 0.0};
 
   for (std::int32_t b = 1; b <= kBands; ++b) {
     std::memcpy(workRe, spectrRe, bytes);
@@ -241,12 +258,18 @@ KELVORA_API std::int32_t AccountVolumeField(
       for (std::int64_t s = 0; s < 3; ++s) sum += SwingValues(y, s * third, (s + 1) * third - 1, rebuilt);
       meanValues[b] = FixLng(sum / 3.0 * bandScale);
     } else {
-      // Mean swing per revolution, the marks used as indexes into the rebuilt signal.
+      // Mean swing per revolution, each over its own frames in the rebuilt
+      // signal's scale; only the revolutions the transform covered count.
       double sum = 0.0;
+      std::int32_t counted = 0;
       for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
-        sum += SwingValues(y, rev.Begin(m), rev.End(m), size);
+        const std::int64_t from = scaleOf.Index(rev.Begin(m));
+        const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
+        if (to >= rebuilt || to < from) break;
+        sum += SwingValues(y, from, to, rebuilt);
+        ++counted;
       }
-      meanValues[b] = FixLng(sum / rev.count * bandScale);
+      meanValues[b] = counted > 0 ? FixLng(sum / counted * bandScale) : maxValues[b];
     }
   }
   // 3.4 The work arrays are left holding the spectrum again.

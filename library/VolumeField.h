@@ -13,6 +13,9 @@
 namespace kelvora {
 constexpr std::int32_t kVolumeMaxRevolutions = 1000;  // per-revolution values listed at most
 constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 values, the spread
+// A band value that was not measured: no spectrum was taken (no FFT size,
+// or a window too short for one), so no band could be rebuilt.
+constexpr std::int32_t kVolumeNoValue = -1;
 }  // namespace kelvora
 
 // Arguments, in order: channel (1..32); sensitivities [32]; gain codes [32];
@@ -26,7 +29,8 @@ constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 valu
 // Values are physical units truncated toward zero, K = 1.25 / sensitivity /
 // 4^gain code per code; index 0 is the whole signal, 1..3 the bands 0..1,
 // 1..30 and 30..200 Hz, each band scaled by the number of points the
-// spectrum was transformed over; a runout channel uses index 1. A sensitivity of 0
+// spectrum was transformed over; a runout channel uses index 1; bands
+// without a spectrum read kVolumeNoValue. A sensitivity of 0
 // gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.

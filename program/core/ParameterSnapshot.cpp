@@ -114,15 +114,7 @@ void AccountParameterBar() {
   // A list that this computation does not write reads as empty, never as the
   // list of another channel.
   ParameterValueList(0) = 0.0;
-  std::array<float, 32> ku{};
-  for (int n = 1; n <= 32; ++n)
-    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
-  KelvoraCall<decltype(AccountVolumeField)>(
-      "AccountVolumeField", 0, ActiveChannel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-      ViewEnd, selection.begin, selection.end, SignalData.data(), VolumeFieldMax.data(),
-      VolumeFieldMean.data(), &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(),
-      SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount,
-      OtmetchickPos.data(), ParameterValueList.data());
+  AccountVolumeFieldOf(ActiveChannel, selection.begin, selection.end);
   if (DimensionDivider == 0) DimensionDivider = 1;
   if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)))
     KelvoraCall<decltype(AccountSignalValue)>(

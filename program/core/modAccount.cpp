@@ -186,14 +186,23 @@ void AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values below are taken from it.
   AccountSpectrChannel(Channel, true);
+  AccountVolumeFieldOf(Channel, SelectBegin, SelectEnd);
+  AccountProbeChannel(Channel);
+}
+
+void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::int32_t selectEnd) {
+  std::array<float, kChannelCount> ku{};
+  for (std::int32_t n = 1; n <= kChannelCount; ++n)
+    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
   KelvoraCall<decltype(AccountVolumeField)>(
-      "AccountVolumeField", 0, Channel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-      ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(), VolumeFieldMean.data(),
+      "AccountVolumeField", 0, Channel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+      ViewEnd, selectBegin, selectEnd, SignalData.data(), VolumeFieldMax.data(), VolumeFieldMean.data(),
       &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
       StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount, OtmetchickPos.data(),
       ParameterValueList.data());
-  AccountProbeChannel(Channel);
 }
+
+bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
 
 void AccountOtmetchick() {
   AccountPhaseMarks();

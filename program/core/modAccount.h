@@ -48,6 +48,19 @@ void AccountActiveChannel();
 // the values never depend on which windows are open.
 void AccountChannelParameters(std::int32_t Channel);
 
+// The amplitude parameters alone (AccountVolumeField into VolumeFieldMax,
+// VolumeFieldMean, VolumeFieldSko and ParameterValueList) of one channel
+// over the view and the selection given, from the spectrum the shared
+// arrays hold. A sensitivity (ChannelKu) of 0 counts as 1 here, for every
+// caller alike.
+void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::int32_t selectEnd);
+
+// Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
+// band rebuilt from the spectrum has no value when no spectrum was taken
+// (FFT block "Нет", or a window too short for one). A value that was not
+// measured is shown and written as none, never as 0.
+bool VolumeValueMeasured(std::int32_t value);
+
 // Phase marks, then the record resampled to whole revolutions between the
 // first and the last mark (FreqDesc, StepDesc, FreqOneGarmonic, NumberRotor
 // and TimeRecord then describe the resampled record, every frame of which

@@ -77,7 +77,7 @@ QStringList ReportParameterNames(std::int32_t type) {
 CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   static const QStringList bands = ReportParameterNames(1);
   const int band = static_cast<int>(bands.indexOf(name));
-  if (band >= 0) return CellValue::Long(band % 2 == 0 ? VolumeFieldMax(band / 2) : VolumeFieldMean(band / 2));
+  if (band >= 0) return VolumeValue(band % 2 == 0 ? VolumeFieldMax(band / 2) : VolumeFieldMean(band / 2));
   if (name == QStringLiteral("0-20 Гц")) return RunoutBandValue();
   if (name == QStringLiteral("1 гармоника (Амплитуда)")) return AmplitudeValue(ChannelType(ch), ProbeAmp(0));
   if (name == QStringLiteral("1 гармоника (Фаза)")) return CellValue::Long(ProbePhase(0));

@@ -63,12 +63,10 @@ bool WriteRunout(TagWriter& w, std::int32_t ch, QString& error) {
 bool WriteVibration(TagWriter& w, std::int32_t type, QString& error) {
   static const char* const kBands[] = {"ОУ", "1Гц", "30Гц", "200Гц"};
   for (int k = 0; k <= 3; ++k)
-    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/С"), CellValue::Long(VolumeFieldMean(k)),
-               error))
+    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/С"), VolumeValue(VolumeFieldMean(k)), error))
       return false;
   for (int k = 0; k <= 3; ++k)
-    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/М"), CellValue::Long(VolumeFieldMax(k)),
-               error))
+    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/М"), VolumeValue(VolumeFieldMax(k)), error))
       return false;
   return w.Put(QStringLiteral("А"), AmplitudeValue(type, ProbeAmp(0)), error) &&
          w.Put(QStringLiteral("Ф"), CellValue::Long(ProbePhase(0)), error) && WriteProbes(w, type, error);

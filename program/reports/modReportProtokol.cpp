@@ -51,11 +51,10 @@ int WriteVibration(NewWorkbook& book, int row, int col, std::int32_t ch) {
     const QString mean = k == 0 ? QStringLiteral("Cреднее") : QStringLiteral("Среднее");
     if (SignalParameterMax) {
       PutColumn(book, row, col, QString::fromUtf8(kBands[k]),
-                CellValue::Text(QString::number(VolumeFieldMax(k)) + QLatin1Char('/') +
-                                QString::number(VolumeFieldMean(k))));
+                VolumeMaxMeanValue(VolumeFieldMax(k), VolumeFieldMean(k)));
       book.SetComment(row + 2, col, QStringLiteral("Максимальное/") + mean);
     } else {
-      PutColumn(book, row, col, QString::fromUtf8(kBands[k]), CellValue::Long(VolumeFieldMean(k)));
+      PutColumn(book, row, col, QString::fromUtf8(kBands[k]), VolumeValue(VolumeFieldMean(k)));
       book.SetComment(row + 2, col, mean);
     }
     ++col;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modTables.h"
@@ -45,6 +46,15 @@ QString AmplitudeText(std::int32_t type, double amplitude) {
     default:
       return FormatPattern(amplitude, QStringLiteral("#.0"));
   }
+}
+
+CellValue VolumeValue(std::int32_t value) {
+  return VolumeValueMeasured(value) ? CellValue::Long(value) : CellValue();
+}
+
+CellValue VolumeMaxMeanValue(std::int32_t max, std::int32_t mean) {
+  if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) return CellValue();
+  return CellValue::Text(QString::number(max) + QLatin1Char('/') + QString::number(mean));
 }
 
 CellValue AmplitudeValue(std::int32_t type, double amplitude) {

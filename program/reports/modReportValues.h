@@ -25,6 +25,12 @@ double OffsetValue(std::int32_t ch);
 // 0, else the maximum as a number.
 workbook::CellValue RunoutBandValue();
 
+// A value of VolumeFieldMax / VolumeFieldMean as a whole number; one not
+// measured (a band without a spectrum) as an empty cell.
+workbook::CellValue VolumeValue(std::int32_t value);
+// "max/mean" as text; empty when either was not measured.
+workbook::CellValue VolumeMaxMeanValue(std::int32_t max, std::int32_t mean);
+
 // An amplitude in the form of its channel type: runout and vibration
 // displacement the whole number (WholeAmplitude); vibration acceleration
 // the text in the standard number format; any other type the text "#.0".

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -172,6 +173,13 @@ void Level(Filler& f, int panel, int band, const QString& label, const QString& 
            const QString& meanTip) {
   const std::int32_t max = f.snapshot.volumeMax[static_cast<std::size_t>(band)],
                      mean = f.snapshot.volumeMean[static_cast<std::size_t>(band)];
+  if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) {
+    // No spectrum, no band value: the label alone, the values empty.
+    f.Value(2 * band + 1, QString());
+    f.Value(2 * band + 2, QString());
+    f.Fill(panel, label, SignalParameterMax ? maxTip : meanTip);
+    return;
+  }
   f.Value(2 * band + 1, Whole(max));
   f.Value(2 * band + 2, Whole(mean));
   if (SignalParameterMax)

@@ -611,14 +611,21 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
     resampled = std::min<std::int64_t>(windowLength, room);
     for (std::int64_t i = 0; i < resampled; ++i) re[i] = static_cast<double>(code(w0 + i));
   }
+  // The transform's points (a power of two within the copy and the block)
+  // cover points x L0 / resampled frames of the window.
+  const std::int64_t within = std::min<std::int64_t>(resampled, fftSize);
+  const std::int64_t transformed =
+      within >= 2 ? static_cast<std::int64_t>(fft::FloorPowerOfTwo(static_cast<std::size_t>(within))) : 0;
+  const double covered = transformed > 0 && resampled > 0
+                             ? static_cast<double>(transformed) * static_cast<double>(windowLength) /
+                                   static_cast<double>(resampled)
+                             : static_cast<double>(windowLength);
   std::int64_t lineCount;
-  if (fftSize < windowLength) {
-    lineCount = fftSize / 2;
-    if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / static_cast<double>(fftSize);
-  } else {
+  if (fftSize < windowLength)
+    lineCount = std::min<std::int64_t>(fftSize / 2, static_cast<std::int64_t>(covered / 2.0));
+  else
     lineCount = windowLength / 2;
-    if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / static_cast<double>(windowLength);
-  }
+  if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
   if (compute != 0) {
     const std::int32_t points = static_cast<std::int32_t>(resampled);

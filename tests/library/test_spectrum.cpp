@@ -393,8 +393,14 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
   call.Run(0, 0, 1, 10000, 1 << 20, false);
   EXPECT_DOUBLE_EQ(call.step, 1.0);
   EXPECT_EQ(call.lines, 5000);
-  // FFT size below the window: lines and step follow the FFT size.
+  // FFT size below the window: the 10,000 frames stretched onto 16,384
+  // points, of which the block's 4,096 cover 2,500 frames; the lines reach
+  // the record's half rate.
   call.Run(0, 0, 1, 10000, 4096, false);
+  EXPECT_EQ(call.lines, 1250);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 2500.0);
+  // A window of 2^k frames is not stretched: the block's points are frames.
+  call.Run(0, 0, 1, 8192, 4096, false);
   EXPECT_EQ(call.lines, 2048);
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 4096.0);
 }

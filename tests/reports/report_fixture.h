@@ -50,6 +50,7 @@ struct Rec {
   int rate = 1000;
   int numberRotorRecord = 19;
   int differential = 0;
+  int blockSizeFFT = 4096;
   std::map<int, Chan> channels;  // channel number -> channel (switched on)
 };
 
@@ -79,7 +80,8 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
   x.num["NumberRotorRecord"] = {static_cast<double>(r.numberRotorRecord)};
   x.num["SignalDataN"] = {static_cast<double>(r.frames)};
   x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};
-  for (const char* n : {"BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"}) x.num[n] = {4096};
+  for (const char* n : {"BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"})
+    x.num[n] = {static_cast<double>(r.blockSizeFFT)};
   all("ChannelOn", 0);
   all("ChannelActive", 0);
   all("ChannelVolume", 0);

@@ -97,11 +97,13 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
   EXPECT_FALSE(cells.contains("CB2"));
   EXPECT_FALSE(cells.contains("CB3"));
 
-  // File b: its own band from column 2; a runout with Ku 0: no band value
-  // (the maximum 0 as a number) and the offset floor((-101 - 20) × 1.25).
+  // File b: its own band from column 2; a runout with Ku 0, which counts
+  // as 1 as on the parameter bar: the swing of 100 codes × 1.25 = 125 µm
+  // (a number: no marks, so no mean), and the offset
+  // floor((-101 - 20) × 1.25).
   EXPECT_EQ(Text(cells, "A6"), QStringLiteral("Режим Б"));
   EXPECT_EQ(Text(cells, "B4"), QStringLiteral("ВГП"));
-  EXPECT_EQ(Cell(cells, "C6")["v"].toInt(), 0);
+  EXPECT_EQ(Cell(cells, "C6")["v"].toInt(), 125);
   EXPECT_EQ(Cell(cells, "C6")["t"].toString(), QStringLiteral("n"));
   EXPECT_EQ(Cell(cells, "F6")["v"].toDouble(), -152.0);
   EXPECT_FALSE(cells.contains("G4"));

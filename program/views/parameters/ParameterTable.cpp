@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -160,8 +161,10 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
       return QString::number(ProbePhase(0));
     case Cell::Sko:
       return QString::number(kelvora::CLng(VolumeFieldSko));
-    case Cell::BandMean:
-      return QString::number(VolumeFieldMean(std::clamp(column.band, 0, 3)));
+    case Cell::BandMean: {
+      const std::int32_t mean = VolumeFieldMean(std::clamp(column.band, 0, 3));
+      return VolumeValueMeasured(mean) ? QString::number(mean) : QString();
+    }
     case Cell::ChannelNumber:
       return QString::number(i);
     case Cell::RowNumber:

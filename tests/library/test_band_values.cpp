@@ -1,0 +1,216 @@
+// Band values and the spectrum of one sine at a time against its closed
+// form, over the windows, FFT blocks and phase marks a user reaches: the
+// spectrum's peak line, the band that holds the tone, and (where the block
+// holds the whole window) the band's maximum and mean per revolution.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kAmplitude = 2000.0;  // codes; 4,000 units peak to peak at one unit per code
+constexpr double kBandEdges[4] = {0.0, 1.0, 30.0, 200.0};
+
+// One view of a record: n frames at `rate` Hz, the view and the selection
+// (frames from 1, 0 = none), a phase mark every `markEvery` frames from
+// frame 1 (0 = no marks).
+struct Scene {
+  const char* name;
+  std::int32_t n, rate, viewBegin, viewEnd, selectBegin, selectEnd, markEvery;
+  std::vector<std::int32_t> blocks;
+};
+
+// The analysis window as the program's rule has it: the bounds from the
+// view and the selection, then the first mark in [lo, hi) to the last one
+// in (lo, hi], or the bounds themselves.
+struct Window {
+  std::int64_t w0, w1;
+  std::vector<std::int64_t> marks;  // the window's marks, first to last
+};
+
+Window WindowOf(const Scene& s, const std::vector<std::int32_t>& marks) {
+  std::int64_t lo = s.viewBegin, hi = s.viewEnd;
+  if (s.selectBegin > lo) lo = s.selectBegin;
+  if (s.selectEnd > 0 && s.selectEnd < hi) hi = s.selectEnd;
+  Window w{lo, hi, {}};
+  for (const std::int32_t m : marks)
+    if (m >= lo && m <= hi) w.marks.push_back(m);
+  if (w.marks.size() >= 2) {
+    w.w0 = w.marks.front();
+    w.w1 = w.marks.back();
+  } else {
+    w.marks.clear();
+  }
+  return w;
+}
+
+// The sine's swing (largest minus smallest) over frames from..to.
+double SineSwing(double hz, double rate, double phase, std::int64_t w0, std::int64_t from, std::int64_t to) {
+  double lo = 1e300, hi = -1e300;
+  for (std::int64_t f = from; f <= to; ++f) {
+    const double x = kAmplitude * std::sin(kTwoPi * hz * static_cast<double>(f - w0) / rate + phase);
+    lo = std::min(lo, x);
+    hi = std::max(hi, x);
+  }
+  return hi - lo;
+}
+
+// The band (1..3) a frequency lies in, counting the edges as the lines do.
+int BandOf(double hz) {
+  for (int b = 1; b <= 3; ++b)
+    if (hz <= kBandEdges[b]) return b;
+  return 0;
+}
+
+// Lines of the step from the tone to the nearest edge of its band.
+double LinesFromEdges(double hz, double step) {
+  const int b = BandOf(hz);
+  return std::min(hz - kBandEdges[b - 1], kBandEdges[b] - hz) / step;
+}
+
+struct Arrays {
+  std::vector<std::int16_t> codes;
+  std::vector<double> re, im, reCopy, imCopy, amplitude, workRe, workIm;
+  std::array<float, 32> ku{};
+  std::array<std::int32_t, 32> gain{}, types{}, zero{};
+};
+
+}  // namespace
+
+TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
+  constexpr std::int32_t kRate = 4096, kN = 65536, kBig = 1048576;
+  const std::vector<std::int32_t> every = {0, 512, 1024, 2048, 4096, 8192, 16384, 32768, 65536};
+  const std::vector<std::int32_t> fewBig = {kBig, 131072, 8192, 0};
+  const Scene scenes[] = {
+      {"whole", kN, kRate, 1, kN, 0, 0, 0, every},
+      {"zoom 2:1", kN, kRate, 1, kN / 2, 0, 0, 0, every},
+      {"zoom 4:1", kN, kRate, kN / 4 + 1, kN / 2, 0, 0, 0, every},
+      {"2^14 + 1 frames", kN, kRate, 1, 16385, 0, 0, 0, every},
+      {"odd", kN, kRate, 1001, 1001 + 24576, 0, 0, 0, every},
+      {"selection", kN, kRate, 1, kN, 20000, 20000 + 16384, 0, every},
+      {"to the record's end", kN, kRate, kN - 30000, kN, 0, 0, 0, every},
+      {"whole 1:2", kN, kRate / 2, 1, kN, 0, 0, 0, every},
+      {"whole 1:8", kN, kRate / 8, 1, kN, 0, 0, 0, every},
+      {"whole, marks", kN, kRate, 1, kN, 0, 0, 1000, every},
+      {"zoom 4:1, marks", kN, kRate, kN / 4 + 1, kN / 2, 0, 0, 1000, every},
+      {"selection, marks", kN, kRate, 1, kN, 20000, 20000 + 16384, 1000, every},
+      {"to the end, marks", kN, kRate, kN - 30000, kN, 0, 0, 1000, every},
+      {"2^20 whole, marks", kBig, kRate / 2, 1, kBig, 0, 0, 819, fewBig},
+      {"2^20 zoom, marks", kBig, kRate / 2, 1, 16384, 0, 0, 819, fewBig},
+  };
+  // Tones: well inside each band and two lines (of the whole window's
+  // step) inside its edges.
+  Arrays a;
+  a.ku.fill(1.25f);  // one unit per code
+  a.types[0] = 1;    // vibration displacement
+  std::int64_t checkedMeans = 0, checkedDominance = 0;
+  for (const Scene& s : scenes) {
+    std::vector<std::int32_t> marks;
+    for (std::int32_t m = 1; s.markEvery > 0 && m <= s.n; m += s.markEvery) marks.push_back(m);
+    const Window w = WindowOf(s, marks);
+    const std::int64_t length = w.w1 - w.w0 + 1;
+    const double step0 = static_cast<double>(s.rate) / static_cast<double>(length);
+    const double inside[3] = {0.5, 10.0, 100.0};
+    std::vector<double> tones;
+    for (int b = 0; b < 3; ++b) {
+      // Whole cycles over the window: a line of the whole window's step.
+      tones.push_back(std::round(inside[b] / step0) * step0);
+      tones.push_back((std::ceil(kBandEdges[b] / step0 + 1e-9) + 2.0) * step0);
+      tones.push_back((std::floor(kBandEdges[b + 1] / step0 + 1e-9) - 2.0) * step0);
+    }
+    const double phase = 0.3;
+    for (const double hz : tones) {
+      if (hz <= 2.0 * step0 - 1e-9) continue;  // not two cycles over the window
+      a.codes.assign(static_cast<std::size_t>(s.n) * 32, 0);
+      for (std::int64_t f = 1; f <= s.n; ++f)
+        a.codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(
+            std::lround(kAmplitude * std::sin(kTwoPi * hz * static_cast<double>(f - w.w0) / s.rate + phase)));
+      const int band = BandOf(hz);
+      for (const std::int32_t block : s.blocks) {
+        SCOPED_TRACE(testing::Message()
+                     << s.name << ", N " << s.n << ", tone " << hz << " Hz, block " << block);
+        const std::size_t room = static_cast<std::size_t>(std::max(s.n, kBig / 2));
+        for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
+        a.amplitude.assign(room / 2, 0.0);
+        double step = -1.0;
+        std::int32_t lines = -1, maximum = 0;
+        const auto markCount = static_cast<std::int32_t>(marks.size());
+        const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
+        AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(),
+                          s.selectBegin, s.selectEnd, s.viewBegin, s.viewEnd, kBig, s.n, a.codes.data(), 1,
+                          a.zero.data(), a.types.data(), 1, block, &step, s.rate, &lines, &maximum,
+                          a.ku.data(), markCount, markData, 1);
+        std::array<std::int32_t, 4> maxV{}, meanV{};
+        std::array<double, 1002> list{};
+        double sko = 0.0;
+        AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), s.viewBegin, s.viewEnd,
+                           s.selectBegin, s.selectEnd, a.codes.data(), maxV.data(), meanV.data(), &sko, s.n,
+                           a.workRe.data(), a.workIm.data(), a.reCopy.data(), a.imCopy.data(), step, lines,
+                           0.0, block, markCount, markData, list.data());
+        EXPECT_NEAR(maxV[0], 2.0 * kAmplitude, 0.01 * 2.0 * kAmplitude);
+        if (block == 0) {
+          // No spectrum: the bands carry no value, never a measured 0.
+          for (int b = 1; b <= 3; ++b) {
+            EXPECT_EQ(maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+            EXPECT_EQ(meanV[b], kelvora::kVolumeNoValue) << "band " << b;
+          }
+          continue;
+        }
+        if (hz < 2.0 * step) continue;  // the tone is not two cycles over the block's time
+        // The spectrum's peak line (amplitude k - 1 holds line k).
+        const std::int32_t written =
+            std::min<std::int32_t>(lines, std::min<std::int32_t>(block, 1 << 30) / 2) - 1;
+        ASSERT_GT(written, 1);
+        const auto peak = std::max_element(a.amplitude.begin(), a.amplitude.begin() + written);
+        const double peakHz = static_cast<double>(peak - a.amplitude.begin() + 1) * step;
+        EXPECT_NEAR(peakHz, hz, step * 1.0001);
+        if (LinesFromEdges(hz, step) < 2.0) continue;
+        ++checkedDominance;
+        for (int b = 1; b <= 3; ++b) {
+          if (b == band) continue;
+          EXPECT_GT(maxV[band], maxV[b]) << "band " << b;
+        }
+        if (block < length) continue;  // a cut tone leaks into its neighbours
+        // The whole window transformed: the band's maximum and mean.
+        // A window that is not a power of two is stretched onto one by
+        // taking for each point the frame at or before it (a window of more
+        // than 2^19 frames is squeezed, a point taking every first or second
+        // frame): the tone's phase then jumps by up to one (two) frames'
+        // worth, 2 pi f / rate each, whose side lines a band's edge may cut
+        // into a swing that much larger.
+        const bool squeezed = length > kBig / 2;
+        const bool stretched = (length & (length - 1)) != 0;
+        const double hold = (squeezed ? 2.0 : stretched ? 1.0 : 0.0) * kTwoPi * hz / s.rate;
+        const double tolerance = (LinesFromEdges(hz, step) < 4.0 ? 0.03 : 0.02) + hold;
+        const double expectedMax = 2.0 * kAmplitude;
+        EXPECT_NEAR(maxV[band], expectedMax, tolerance * expectedMax) << "band " << band;
+        double expectedMean = expectedMax;
+        if (!w.marks.empty() && band == 1) {
+          // The slow band over the thirds of the window.
+          const std::int64_t third = length / 3;
+          expectedMean = 0.0;
+          for (int t = 0; t < 3; ++t)
+            expectedMean +=
+                SineSwing(hz, s.rate, phase, w.w0, w.w0 + t * third, w.w0 + (t + 1) * third - 1) / 3.0;
+        } else if (!w.marks.empty()) {
+          expectedMean = 0.0;
+          for (std::size_t m = 0; m + 1 < w.marks.size(); ++m)
+            expectedMean += SineSwing(hz, s.rate, phase, w.w0, w.marks[m], w.marks[m + 1] - 1);
+          expectedMean /= static_cast<double>(w.marks.size() - 1);
+        }
+        EXPECT_NEAR(meanV[band], expectedMean, tolerance * expectedMax) << "band " << band << " mean";
+        ++checkedMeans;
+      }
+    }
+  }
+  // The table reaches every kind of check.
+  EXPECT_GT(checkedDominance, 200);
+  EXPECT_GT(checkedMeans, 60);
+}

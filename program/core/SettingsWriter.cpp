@@ -265,9 +265,15 @@ void Writer::LookAtFile(LookMode mode, std::optional<IniMap>* found) {
   if (mode != LookMode::kRead && now == known_) return;
   FileText file;
   if (now.exists) {
-    // Under the lock of every writer of the file, so that none is half-way through it.
+    // Under the lock of every writer of the file, so that none is half-way
+    // through it. A look that a read asked for does not wait for another
+    // process's write-out: the file is read at a read after it is done.
     QLockFile lock(path_ + QStringLiteral(".lock"));
-    const bool locked = lock.tryLock(1000);
+    const bool locked = lock.tryLock(mode == LookMode::kIfEvents ? 0 : 1000);
+    if (!locked && lock.error() == QLockFile::LockFailedError && mode == LookMode::kIfEvents) {
+      dirty_ = true;
+      return;
+    }
     file = ReadWhole(name_);
     if (locked) lock.unlock();
   }

@@ -10,7 +10,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "signalview/SignalGeometry.h"
 
 namespace {

@@ -113,11 +113,11 @@ bool FlushSettingsChecked(QString* error);
 // program); called on the interface thread at a turn of the event loop.
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
 
-// Seams for tests (SettingsFileSeam.cpp): every file operation of the store
-// ("stat", "read", "write") calls the observer first, on the thread that
-// does it; a write
-// failure set here makes each write-out fail with that errno (0: none), as
-// a full disk would.
+// Seams for tests (SettingsFileSeam.cpp): every file operation of the
+// store ("stat", "read", "write") calls the observer first, on the thread
+// that does it; a write failure set here makes each write-out fail with
+// that errno (0: none), as a full disk would (the worker keeps the
+// changes for the next write-out).
 void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
 void SetSettingsWriteFailure(int errnoValue);
 
@@ -131,9 +131,9 @@ bool SettingWritesHeld();
 
 // A run of many reads and writes, such as loading or saving the whole
 // configuration. While one is open the store takes in another process's
-// writes once, at the first access, instead of at every key; the next batch
-// or single access looks again. Batches nest;
-// everything else (values, the file, its write-out) is as without one.
+// writes once, at the first access, instead of at every key; the next
+// batch or single access looks again. Batches nest; everything else
+// (values, the file, its write-out) is as without one.
 class SettingsBatch {
  public:
   SettingsBatch();

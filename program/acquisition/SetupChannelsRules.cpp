@@ -6,7 +6,7 @@
 
 #include "core/modFormat.h"
 #include "core/modGlobalCore.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace setupchannels {
 

@@ -5,7 +5,7 @@
 // texts of the dialog (reading a typed number, writing a begin point).
 //
 // Number texts follow the user's locale as the settings store sees it
-// (SettingsLocale in modRegistry.h).
+// (SettingsLocale in modNumberText.h).
 #pragma once
 
 #include <QString>

@@ -19,7 +19,7 @@
 #include "core/modLanguage.h"
 #include "core/modLibrary.h"
 #include "core/modLog.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 

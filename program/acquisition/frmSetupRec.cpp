@@ -34,7 +34,7 @@
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
 
 using setuprec::FormatPattern;

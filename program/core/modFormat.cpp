@@ -10,7 +10,7 @@
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 using kelvora::CLng;
 using kelvora::RoundHalfEven;

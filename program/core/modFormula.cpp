@@ -10,7 +10,7 @@
 #include <system_error>
 
 #include "common/rounding.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace formula {
 namespace {

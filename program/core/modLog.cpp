@@ -12,7 +12,7 @@
 #include "common/cp1251.h"
 #include "core/modClock.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace {
 

@@ -14,13 +14,12 @@
 //    ProbeFreq1N3, Ch5Parameter2), except PanelSelect01..PanelSelect16;
 //  - nothing is written at installation: every read passes its default.
 //
-// Value text by type:
+// Value text by type (the number and date texts of modNumberText.h):
 //  - Long/Integer: decimal digits with a leading "-" when negative;
 //  - Single/Double: the number in the user's locale (its decimal separator),
 //    in the shortest form that gives the value back: a stored Double always
 //    reads back as the same Double (up to 17 significant digits), a Single
-//    is cut to at most 7; plain decimals up to 15 (Double) or 7 (Single)
-//    digits before the point, else with an exponent;
+//    is cut to at most 7;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
 //    anything else True), so the factory defaults "1" and "0" work;
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
@@ -32,9 +31,11 @@
 // decimal comma (the factory defaults are written "83,3", "0,124", ...),
 // whatever the locale is; group separators are never accepted.
 //
-// All access comes from the user-interface thread. It hands every change to
-// the store's own worker thread and goes on; the worker writes the file (see
-// FlushSettings), so no change waits for the file or the disk.
+// All access comes from the user-interface thread, which keeps the values
+// and never touches the file: it hands every changed value to the store's
+// own worker thread and goes on, and the worker alone stats, locks, reads
+// and writes the file (see FlushSettings), so neither a change nor a read
+// waits for the file or the disk.
 #pragma once
 
 #include <QLocale>
@@ -42,6 +43,8 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+
+#include "core/modNumberText.h"
 
 // Name of the application whose settings the store holds.
 inline constexpr const char* kSettingsAppName = "Kelvora";
@@ -58,7 +61,7 @@ QString SettingsFilePath();
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue = QString());
 // Stores the text under section|key, replacing an earlier value; creates the
 // section (and the Plugin level) when missing. A value equal to the stored
-// text changes nothing, so the file is not written again for it.
+// text changes nothing and is not handed to the worker.
 void SaveSetting(const QString& section, const QString& key, const QString& value);
 // Deletes one value. False when there was nothing to delete (callers ignore it).
 bool DeleteSetting(const QString& section, const QString& key);
@@ -80,10 +83,15 @@ void ReplaceAllSettings(const QMap<QString, QString>& values);
 // and writes the result to a new file, waits until the disk has it,
 // renames it over the old file and syncs the folder: the file is always a
 // whole, recent store, and a value another process wrote is never written
-// over with one we did not change. The store takes in another process's
-// change at the next read (its file is told apart from ours by its
-// identity and times and, on the worker, by its text): the file's values
-// stand, except ours not written out yet.
+// over with one we did not change. The worker watches the file's folder:
+// when it told of another process's change, the next read (the first of a
+// batch) has the worker read the file (its file is told apart from ours by
+// its identity and times, and by its text) and takes the parsed values
+// over; the file's values stand, except ours not written out yet. While
+// the worker writes out our changes, reads do not wait for it: what it
+// finds of another process's is taken over at a later read. The folder of
+// the file is made at the first write-out; once there, a removed folder is
+// not made again (such a write-out fails as for a missing folder).
 //
 // A write-out that fails (no access, no space, a read-only disk, a file
 // where the folder should be) leaves the old file as it was and keeps the
@@ -105,10 +113,11 @@ bool FlushSettingsChecked(QString* error);
 // program); called on the interface thread at a turn of the event loop.
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
 
-// Seams for tests: every file operation of the store ("stat", "read",
-// "write") calls the observer first, on the thread that does it; a write
-// failure set here makes each write-out fail with that errno (0: none), as
-// a full disk would.
+// Seams for tests (SettingsFileSeam.cpp): every file operation of the
+// store ("stat", "read", "write") calls the observer first, on the thread
+// that does it; a write failure set here makes each write-out fail with
+// that errno (0: none), as a full disk would (the worker keeps the
+// changes for the next write-out).
 void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
 void SetSettingsWriteFailure(int errnoValue);
 
@@ -121,10 +130,10 @@ void HoldSettingWrites(bool hold);
 bool SettingWritesHeld();
 
 // A run of many reads and writes, such as loading or saving the whole
-// configuration. While one is open the store looks at its file's stamp (to
-// take in another process's writes) once, at the first access, instead of at
-// every key; the next batch or single access looks again. Batches nest;
-// everything else (values, the file, its write-out) is as without one.
+// configuration. While one is open the store takes in another process's
+// writes once, at the first access, instead of at every key; the next
+// batch or single access looks again. Batches nest; everything else
+// (values, the file, its write-out) is as without one.
 class SettingsBatch {
  public:
   SettingsBatch();
@@ -142,49 +151,6 @@ class SettingsBatch {
 // them as it wrote them.
 std::uint64_t SettingsSectionStamp(const QString& section);
 std::uint64_t SettingsStamp();  // the count now
-
-// ---- Locale of the number texts --------------------------------------------
-
-// The locale whose decimal separator written numbers use and which reads
-// them first: the default locale (the system's unless a test set another) unless
-// SetSettingsLocale chose one.
-QLocale SettingsLocale();
-void SetSettingsLocale(const QLocale& locale);
-void ResetSettingsLocale();  // back to the default locale
-
-// ---- Text conversions (also for callers that hold a text already) ----------
-
-// A number text as described above. False (and *value untouched) when the
-// text is empty, not a number, or not finite.
-bool TextToDouble(const QString& text, double* value);
-// A whole number: a number text rounded half to even, which must fit into
-// 32 bits ("True"/"False" give -1/0 as the original platform converted them).
-bool TextToLong(const QString& text, std::int32_t* value);
-// The same into 16 bits.
-bool TextToInteger(const QString& text, std::int16_t* value);
-// "True"/"False" in any letter case, or a number (0 False, other True).
-bool TextToBool(const QString& text, bool* value);
-// The leading number of a text, locale-free: blanks are skipped, a point is
-// the decimal separator, an exponent (E or D) and &H/&O prefixes are taken;
-// 0 when the text does not begin with a number. *found tells whether it did.
-double ValText(const QString& text, bool* found = nullptr);
-
-// Number texts in SettingsLocale(), as the store writes them (a Double as
-// it is shown: at most 15 significant digits; SaveSettingDouble stores every
-// digit the value needs).
-QString LongToText(std::int64_t value);
-QString SingleToText(float value);
-QString DoubleToText(double value);
-QString BoolToText(bool value);  // "True" / "False"
-
-// A day count (days since 30.12.1899, time of day as the fraction) as text
-// and back. Reading accepts the written form, the same without seconds or
-// without the time, the form of SettingsLocale(), ISO 8601, and a plain
-// number taken as the day count itself (the default "0" of the marker dates
-// is 30.12.1899 00:00:00). Day counts outside the calendar's years 100 to
-// 9999 are no date: they are written as 0 and do not read.
-QString DateToText(double dayCount);
-bool TextToDate(const QString& text, double* dayCount);
 
 // ---- Typed reads: the default when missing or not convertible ---------------
 

@@ -4,7 +4,7 @@
 
 #include "core/modAccount.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/MappedFile.h"
 #include "datafiles/modFile.h"

@@ -9,7 +9,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modTables.h"
 #include "core/twips.h"
 #include "mainwindow/frmMain.h"

@@ -6,7 +6,7 @@
 #include <algorithm>
 
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/ReportGuard.h"
 #include "reports/modOpenWithDesktop.h"

@@ -7,7 +7,7 @@
 #include "common/rounding.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modTables.h"
 #include "core/modWindowHelpers.h"
 

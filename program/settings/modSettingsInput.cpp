@@ -7,8 +7,8 @@
 
 #include "common/rounding.h"
 #include "core/modGlobalWindows.h"
+#include "core/modNumberText.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/twips.h"
 
 void UseFormFont(QWidget* dialog) {

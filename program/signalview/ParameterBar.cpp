@@ -8,6 +8,7 @@
 #include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modNumberText.h"
 #include "core/modRegistry.h"
 #include "signalview/SignalGeometry.h"
 

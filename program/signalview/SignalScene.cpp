@@ -11,7 +11,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "signalview/SignalViewState.h"
 
 using signalgeo::Nearest;

@@ -10,7 +10,7 @@
 #include "core/modFormat.h"
 #include "core/modFormula.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/frmViewSignal.h"
 

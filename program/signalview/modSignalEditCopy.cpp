@@ -6,7 +6,7 @@
 
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modTables.h"
 #include "core/modVersion.h"
 

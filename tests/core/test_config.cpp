@@ -47,6 +47,7 @@ class Config : public ::testing::Test {
     CreateCommands();
   }
   void TearDown() override {
+    FlushSettings();  // the store's file is whole before its folder goes
     ResetSettingsLocale();
     qputenv("KELVORA_SETTINGS", saved_);
   }

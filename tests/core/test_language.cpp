@@ -16,7 +16,10 @@ class Language : public ::testing::Test {
     qputenv("KELVORA_SETTINGS", dir_.filePath(QStringLiteral("Kelvora.ini")).toLocal8Bit());
     for (auto& t : MessageText) t = QStringLiteral("stale");
   }
-  void TearDown() override { qputenv("KELVORA_SETTINGS", saved_); }
+  void TearDown() override {
+    FlushSettings();  // the store's file is whole before its folder goes
+    qputenv("KELVORA_SETTINGS", saved_);
+  }
   QTemporaryDir dir_;
   QByteArray saved_;
 };

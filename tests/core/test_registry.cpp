@@ -4,23 +4,31 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -40,6 +48,8 @@ class Registry : public ::testing::Test {
     SetSettingsLocale(QLocale::c());
   }
   void TearDown() override {
+    // Everything handed to the worker reaches the file before the folder goes.
+    FlushSettings();
     ResetSettingsLocale();
     qputenv("KELVORA_SETTINGS", saved_);
   }
@@ -586,14 +596,17 @@ TEST_F(Registry, AFailedWriteOutIsToldOnceWithItsReasonAndTheOldFileStays) {
 
   // A folder that cannot be written (not for the superuser, who writes anywhere).
   if (::geteuid() != 0) {
-    const QString folder = QFileInfo(path_).absolutePath();
-    ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0555), 0);
+    const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
+    ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+    // The folder is writable again however the test ends, so that it can be removed.
+    const std::unique_ptr<const char, void (*)(const char*)> writable(folder.constData(),
+                                                                      [](const char* f) { ::chmod(f, 0755); });
     SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
     EXPECT_FALSE(FlushSettingsChecked(&error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("не записан: нет прав доступа"))) << error.toStdString();
     QCoreApplication::processEvents();
     EXPECT_EQ(told.size(), 2);
-    ::chmod(QFile::encodeName(folder).constData(), 0755);
+    ::chmod(folder.constData(), 0755);
     EXPECT_TRUE(FlushSettingsChecked(&error));
   }
   SetSettingsFailureReporter({});
@@ -625,6 +638,196 @@ TEST_F(Registry, AChangeDoesNoFileWorkOnTheCallingThread) {
   EXPECT_EQ(callerOps, 0);
   EXPECT_GT(elsewhere, 0);
   EXPECT_TRUE(FileText().contains(QStringLiteral("Station=50")));
+}
+
+namespace {
+
+// How long the calling thread was kept waiting (asleep on a lock, a file or
+// another thread) since the last lap, in milliseconds. A lap in which the
+// thread never went to sleep (no voluntary switch) waited for nothing,
+// whatever the machine did meanwhile; otherwise its wait is the time that
+// passed less the time it ran and the time it stood ready while other work
+// had the cores (the scheduler's run delay).
+class WaitClock {
+ public:
+  WaitClock() { now_ = Take(); }
+  double Lap() {
+    const Clocks now = Take();
+    const double waited = now.sleeps == now_.sleeps
+                              ? 0.0
+                              : static_cast<double>((now.wall - now_.wall) - (now.cpu - now_.cpu) -
+                                                    (now.queued - now_.queued)) / 1e6;
+    now_ = now;
+    return waited;
+  }
+
+ private:
+  struct Clocks {
+    std::int64_t wall = 0, cpu = 0, queued = 0;
+    long sleeps = 0;
+  };
+  static Clocks Take() {
+    Clocks c;
+    c.queued = RunDelay();
+    rusage usage {};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    c.sleeps = usage.ru_nvcsw;
+    timespec t {};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    c.cpu = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    ::clock_gettime(CLOCK_MONOTONIC, &t);
+    c.wall = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
+    return c;
+  }
+  // 0 where the kernel does not give it.
+  static std::int64_t RunDelay() {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return 0;
+    long long ran = 0, queued = 0;
+    const int n = std::fscanf(f, "%lld %lld", &ran, &queued);
+    std::fclose(f);
+    return n == 2 ? queued : 0;
+  }
+  Clocks now_;
+};
+
+// The store's file operations, by the thread that made them; the worker
+// can be held at the start of its next write-out.
+class FileWork {
+ public:
+  FileWork() : caller_(std::this_thread::get_id()) {
+    SetSettingsFileObserver([this](const char* operation) {
+      std::unique_lock<std::mutex> lock(mutex_);
+      const bool onCaller = std::this_thread::get_id() == caller_;
+      (onCaller ? onCaller_ : elsewhere_).push_back(QString::fromLatin1(operation));
+      if (onCaller || std::string(operation) != "write") return;
+      held_ = hold_;
+      changed_.notify_all();
+      changed_.wait(lock, [this] { return !hold_; });
+    });
+  }
+  ~FileWork() {
+    Hold(false);
+    SetSettingsFileObserver({});
+  }
+  // Holds the worker at its next write-out (true), or lets it go.
+  void Hold(bool hold) {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    hold_ = hold;
+    held_ = held_ && hold;
+    changed_.notify_all();
+  }
+  // Waits until the worker is held; false if it did not come within 30 s.
+  bool WaitUntilHeld() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(30), [this] { return held_; });
+  }
+  QStringList OnCaller() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return onCaller_;
+  }
+  QStringList Elsewhere() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return elsewhere_;
+  }
+
+ private:
+  const std::thread::id caller_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool hold_ = false;
+  bool held_ = false;
+  QStringList onCaller_;
+  QStringList elsewhere_;
+};
+
+}  // namespace
+
+TEST_F(Registry, ReadsAfterAChangeNeitherTouchTheFileNorWaitForIt) {
+  // A store of a few thousand keys, as the program's is.
+  {
+    const SettingsBatch batch;
+    for (int k = 1; k <= 2000; ++k) SaveSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(k), k);
+  }
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("0"));
+  FlushSettings();
+  FileWork work;
+  double longestWait = 0;
+  int reads = 0;
+  // Each change is followed by the reads of the next 30 ms (the worker
+  // writes the file out meanwhile); then the same while the worker is held
+  // in the middle of a write-out.
+  auto changeThenRead = [&](int i) {
+    WaitClock clock;
+    SaveSetting(kConfig, QStringLiteral("Station"), QString::number(i));
+    SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), i / 3.0);
+    longestWait = std::max(longestWait, clock.Lap());
+    QElapsedTimer since;
+    since.start();
+    while (since.elapsed() < 30) {
+      clock.Lap();
+      const QString station = GetSetting(kConfig, QStringLiteral("Station"));
+      const double freq = GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0);
+      const std::int32_t k = GetSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(1 + reads % 2000), 0);
+      longestWait = std::max(longestWait, clock.Lap());
+      ASSERT_EQ(station, QString::number(i));
+      ASSERT_EQ(freq, i / 3.0);
+      ASSERT_EQ(k, 1 + reads % 2000);
+      ++reads;
+    }
+  };
+  for (int i = 1; i <= 8; ++i) changeThenRead(i);
+
+  work.Hold(true);
+  SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("1"));
+  ASSERT_TRUE(work.WaitUntilHeld());
+  for (int i = 9; i <= 12; ++i) changeThenRead(i);
+  work.Hold(false);
+
+  EXPECT_GT(reads, 0);
+  EXPECT_TRUE(work.OnCaller().isEmpty()) << work.OnCaller().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(work.Elsewhere().contains(QStringLiteral("write")));
+  EXPECT_LE(longestWait, 5.0) << "ms the calling thread waited";
+  EXPECT_TRUE(FileText().contains(QStringLiteral("Station=12")));
+}
+
+TEST_F(Registry, AnotherProcessesChangeIsReadByTheWorkerAndAnUnchangedValueIsNotHandedOver) {
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("2"));
+  FlushSettings();
+  {
+    // The same values again: the worker has nothing to do, not even a read.
+    FileWork work;
+    for (int i = 0; i < 20; ++i) {
+      SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+      SaveSettingLong(kConfig, QStringLiteral("Unit"), 2);
+    }
+    FlushSettings();
+    EXPECT_TRUE(work.OnCaller().isEmpty());
+    EXPECT_FALSE(work.Elsewhere().contains(QStringLiteral("read")));
+    EXPECT_FALSE(work.Elsewhere().contains(QStringLiteral("write")));
+  }
+  FileWork work;
+  WriteFileBehindOurBack("[Config]\nStation=7\nUnit=2\n");
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("7"));
+  SaveSetting(kConfig, QStringLiteral("Unit"), QStringLiteral("3"));
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Unit")), QStringLiteral("3"));
+  EXPECT_EQ(FileText(), QStringLiteral("[Config]\nStation=7\nUnit=3\n"));
+  EXPECT_TRUE(work.OnCaller().isEmpty()) << work.OnCaller().join(QLatin1Char(' ')).toStdString();
+  EXPECT_TRUE(work.Elsewhere().contains(QStringLiteral("read")));
+}
+
+TEST_F(Registry, ALateWriteDoesNotMakeARemovedFolderAgain) {
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  FlushSettings();
+  const QString folder = QFileInfo(path_).absolutePath();
+  ASSERT_TRUE(QDir(folder).removeRecursively());
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("2"));
+  QString error;
+  EXPECT_FALSE(FlushSettingsChecked(&error));
+  EXPECT_FALSE(QFileInfo::exists(folder));
+  // The value stays in the store for this run.
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("2"));
 }
 
 namespace {

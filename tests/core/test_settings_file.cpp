@@ -29,7 +29,10 @@ class SettingsFile : public ::testing::Test {
     SaveSetting(QStringLiteral("Generator"), QStringLiteral("Type"), QStringLiteral("1"));
     SaveSetting(QStringLiteral("Marker"), QStringLiteral("MarkerRemark1"), QStringLiteral("строка\nвторая"));
   }
-  void TearDown() override { qputenv("KELVORA_SETTINGS", saved_); }
+  void TearDown() override {
+    FlushSettings();  // the store's file is whole before its folder goes
+    qputenv("KELVORA_SETTINGS", saved_);
+  }
 
   QString Path(const char* name) const { return dir_.filePath(QString::fromLatin1(name)); }
   void Write(const char* name, const QByteArray& bytes) const {

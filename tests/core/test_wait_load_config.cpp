@@ -42,6 +42,7 @@ class Countdown : public ::testing::Test {
   void TearDown() override {
     frmWaitLoadConfig::Unload();
     FlushDeletes();
+    FlushSettings();  // the store's file is whole before its folder goes
     qputenv("KELVORA_SETTINGS", saved_);
   }
   static bool StoreUntouched() {

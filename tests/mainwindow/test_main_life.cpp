@@ -85,6 +85,7 @@ class MainLife : public ::testing::Test {
     FlushDeletes();
     upper_ = UpperServices{};
     Upper() = upper_;
+    FlushSettings();  // the store's file is whole before its folder goes
     qputenv("KELVORA_SETTINGS", savedSettings_);
     qputenv("KELVORA_LOG_DIR", savedLog_);
   }

@@ -7,7 +7,7 @@
 #include "common/rounding.h"
 #include "core/modClock.h"
 #include "core/modFormat.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace {
 

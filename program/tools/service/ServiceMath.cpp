@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace evaluation {
 

@@ -12,7 +12,7 @@
 
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/ServiceMath.h"

@@ -7,7 +7,7 @@
 #include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 
 namespace table {
 

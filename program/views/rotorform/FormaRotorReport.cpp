@@ -4,7 +4,7 @@
 
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modNumberText.h"
 #include "views/rotorform/FormaRotorPainter.h"
 #include "views/rotorform/frmViewConsole.h"
 

@@ -1,0 +1,68 @@
+// The machine made busy, as by a parallel build, for the benchmarks that
+// compare a quiet run with a busy one.
+#pragma once
+
+#include <benchmark/benchmark.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+// The cores this process may run on (all of them unless it was started
+// pinned, e.g. under taskset).
+inline unsigned UsableCores() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+// One thread less than the cores the benchmark may use, each running
+// through 4 MiB of its own with arithmetic, until the object ends.
+class BusyLoad {
+ public:
+  BusyLoad() {
+    const unsigned n = std::max(1u, UsableCores()) - 1;
+    for (unsigned t = 0; t < std::max(n, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
+  }
+  ~BusyLoad() {
+    stop_.store(true);
+    for (std::thread& t : threads_) t.join();
+  }
+  BusyLoad(const BusyLoad&) = delete;
+  BusyLoad& operator=(const BusyLoad&) = delete;
+  std::size_t Threads() const { return threads_.size(); }
+  // The load's own memory, resident once its threads have run through it:
+  // not the program's growth.
+  long ResidentKib() const {
+    return static_cast<long>(threads_.size() * (kWords * sizeof(std::uint64_t) / 1024));
+  }
+
+ private:
+  void Work(unsigned seed) {
+    std::vector<std::uint64_t> memory(kWords, seed);
+    std::uint64_t x = seed + 1;
+    while (!stop_.load(std::memory_order_relaxed)) {
+      for (std::uint64_t& m : memory) {
+        x = x * 6364136223846793005ULL + 1442695040888963407ULL;
+        m ^= x >> 7;
+      }
+      benchmark::DoNotOptimize(memory.data());
+    }
+  }
+  static constexpr std::size_t kWords = std::size_t{1} << 19;
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// The one-minute load average of the machine.
+inline double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double load = 0;
+  f >> load;
+  return load;
+}

@@ -100,6 +100,9 @@ TEST_F(Stationary, HoldsTheMainWindowUntilStopped) {
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), w);
   for (int run = 0; run < 2; ++run) {
+    // The frames monitored by the first run are the record now: the second
+    // start asks before it gives them up.
+    if (run > 0) dialogs::Script::Push(vbYes);
     w->cmdStartStop->click();
     ASSERT_TRUE(w->Running());
     EXPECT_EQ(QApplication::activeModalWidget(), w) << run;

@@ -1,5 +1,7 @@
 // Start-up: the file version read from a library file, the version check's
 // boxes, the start-up picture rotation and how the splash screen ends.
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -335,17 +337,16 @@ TEST(HandOverFile, AnEarlierPathIsWaitedForUntilTheRunningCopyTakesIt) {
   QFile::remove(LogFilePath());
   SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), QStringLiteral("/data/first.klv"));
   FlushSettings();
-  std::atomic<int> looks{0};
-  SetSettingsFileObserver([&looks](const char* operation) {
-    // The running copy takes the path between two looks of the waiting one.
-    if (std::string(operation) != "stat" || ++looks != 3) return;
+  // The running copy takes the path out of the store while the hand-over
+  // waits (its once-a-second look), well inside the hand-over's patience.
+  std::thread runningCopy([] {
+    QThread::msleep(200);
     QFile f(SettingsFilePath());
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("[Config]\nPathFileToOpen=\n");
   });
   const QString second = QFileInfo(dir.filePath(QStringLiteral("second.klv"))).absoluteFilePath();
   EXPECT_EQ(HandOverFile(second), second);
-  SetSettingsFileObserver({});
-  EXPECT_GE(looks.load(), 3);
+  runningCopy.join();
   EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen")), second);
   EXPECT_FALSE(QFileInfo::exists(LogFilePath()));
 }

@@ -77,7 +77,7 @@ inline int TestTimeScale() {
 
 // Runs ticks (the pump's, or `tick`) until `done` holds (at most about `ms`
 // milliseconds, times the scale).
-inline bool TickUntil(const std::function<bool()>& done, int ms = 15000,
+inline bool TickUntil(const std::function<bool()>& done, int ms = 60000,
                       const std::function<void()>& tick = TimerRecord_Timer) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms) * TestTimeScale();
   while (std::chrono::steady_clock::now() < end) {

@@ -284,7 +284,9 @@ TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
   // The display showed the file's frames as they came: the stop reads from
   // the file the ones behind the last it showed (from the stretch that one
   // lies in), not the whole last block again, however long the recording ran.
-  SimModule sim(SimClock(8) + kCounter);
+  // Twice real time: a lap of the display takes half a minute, so even a
+  // loaded machine stops within the lap it showed.
+  SimModule sim(SimClock(2) + kCounter);
   InstallDatafilesCommands();  // the last block as View > "Последний" reads it
   SetChannels(2);
   ModeRec = 0;

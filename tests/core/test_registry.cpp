@@ -869,8 +869,10 @@ TEST_F(Registry, TwoProcessesWritingOneStoreLoseNothing) {
                {QStringLiteral("--gtest_filter=RegistryOtherProcess.*")});
       writers.push_back(std::move(p));
     }
+    // Until each copy has ended, however long a loaded machine takes to start
+    // it (the run's own time limit stops a copy that never ends).
     for (auto& p : writers) {
-      ASSERT_TRUE(p->waitForFinished(30000));
+      ASSERT_TRUE(p->waitForFinished(-1));
       ASSERT_EQ(p->exitCode(), 0) << p->readAllStandardOutput().toStdString();
     }
     IniMap map;

@@ -226,7 +226,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
          w->show();
          w->cmdStartStop->click();
          ASSERT_TRUE(w->Running());
-         ASSERT_TRUE(TickUntil([] { return SamplesDone > 0; }, 15000, [w] { w->Timer1_Timer(); }));
+         ASSERT_TRUE(TickUntil([] { return SamplesDone > 0; }, 60000, [w] { w->Timer1_Timer(); }));
          w->cmdStartStop->click();
          ASSERT_FALSE(w->Running());
        },

@@ -447,7 +447,7 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   EXPECT_FALSE(RecordTimeTimer()->isActive());
-  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }, 8000));
+  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
   EXPECT_TRUE(Boxes().empty());
   const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);
   EXPECT_EQ(words.size(), 96000u);

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
@@ -21,8 +22,6 @@
 using channelgrid::InputType;
 
 namespace {
-
-const QString kConfig = QStringLiteral("Config");
 
 // Twips of a grid row and of the button row.
 constexpr int kRowTwips = 225;

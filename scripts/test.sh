@@ -5,6 +5,17 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
+
+# Compile check: each of the program's layers as one unity unit, so that a
+# name two files of a layer both define (a helper or constant in an
+# anonymous namespace, a file-scope using-directive) fails here instead of
+# in some later batch of the release build. Unoptimised, no debug
+# information, nothing linked but the layers' archives.
+UNITY_CHECK_DIR=${KELVORA_UNITY_CHECK_DIR:-build/unity-check}
+cmake -S . -B "$UNITY_CHECK_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g0' \
+  -DCMAKE_C_FLAGS_DEBUG='-O0 -g0' -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_TESTS=OFF \
+  -DKELVORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$UNITY_CHECK_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_reports
 export QT_QPA_PLATFORM=offscreen
 # Every test names its own log folder; anything that does not writes here,
 # never beside the built program in the source tree.

@@ -28,8 +28,6 @@ constexpr int kRowTwips = 225;
 constexpr int kMarginTwips = 120;
 constexpr int kButtonWidth = 1095, kButtonHeight = 375, kButtonGap = 120;
 
-int Px(double twips) { return TwipsToPixelsLng(twips); }
-
 QTableWidgetItem* HeaderItem(QTableWidget* grid, bool vertical, int index) {
   QTableWidgetItem* item = vertical ? grid->verticalHeaderItem(index) : grid->horizontalHeaderItem(index);
   if (!item) {

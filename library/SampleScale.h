@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "KelvoraExport.h"
+#include "common/channeltype.h"
 
 namespace kelvora::scale {
 
@@ -33,15 +34,7 @@ inline double PhysicalValue(double d, std::int32_t gainCode, double zeroMv, doub
 inline bool IsOn(const std::int32_t* enabled, std::int32_t channel0) { return enabled[channel0] == 1; }
 
 // Channel type codes the statistics distinguish.
-enum ChannelTypeCode : std::int32_t {
-  kTypeRunout = 0,
-  kTypeVibroDisplacement = 1,
-  kTypePhaseMarker = 3,
-  kTypeTurnCoil = 4,
-  kTypeCurrentMeter = 12,
-  kTypeVibroVelocity = 14,
-  kTypeVibroAcceleration = 15,
-};
+using enum ChannelTypeCode;
 
 // Pi as the library's angle conversions take it.
 constexpr double kPi = 3.14159265358;

@@ -5,6 +5,17 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/build.sh
 BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
+
+# Compile check: each of the program's layers as one unity unit, so that a
+# name two files of a layer both define (a helper or constant in an
+# anonymous namespace, a file-scope using-directive) fails here instead of
+# in some later batch of the release build. Unoptimised, no debug
+# information, nothing linked but the layers' archives.
+UNITY_CHECK_DIR=${KELVORA_UNITY_CHECK_DIR:-build/unity-check}
+cmake -S . -B "$UNITY_CHECK_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g0' \
+  -DCMAKE_C_FLAGS_DEBUG='-O0 -g0' -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_TESTS=OFF \
+  -DKELVORA_BUILD_BENCH=OFF >/dev/null
+cmake --build "$UNITY_CHECK_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_reports
 export QT_QPA_PLATFORM=offscreen
 # Every test names its own log folder; anything that does not writes here,
 # never beside the built program in the source tree.
@@ -20,35 +31,41 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 (cd "$BUILD_DIR" && KELVORA_TEST_LOCALE=ru_RU.UTF-8 ctest --output-on-failure --timeout 600 -j "$(nproc)" \
   -L files -E 'HostileFiles|Above4GiB|FuzzSeeds')
 
-# The library's tests again under the address and undefined-behaviour
-# sanitizers (gcc), and beside them the program's tests of the settings
-# store, the data files and acquisition (all but the one that starts the
-# whole program and kills it). Qt is not
-# instrumented. A write into the locals of a function that has returned is
-# caught too (stack use after return). Any report fails the run. The tree
-# builds only these tests and what they link, with line tables for the
-# reports but no full debug information. Each test executable runs all its
-# cases in one process (a process started under a sanitizer costs seconds),
-# so the time limit is an executable's.
+# The sanitizer runs take every test of the folders whose code runs threads
+# or reads outside input: the library, core (the settings store among it),
+# the data files and acquisition. A new test there is in by default; left
+# out, by name and with the reason:
+# - acquisition_kill_recording, core_single_instance: they start the whole
+#   program, which a tree of chosen tests does not build (and the killed
+#   program's exit would read as a leak).
+# The windows', views', tools' and reports' tests are not taken: they run
+# no thread of ours and read no outside input beyond the data files, and
+# building their layers under a sanitizer would not fit the two-core time.
+SANITIZE_FOLDERS='(library|core|datafiles|acquisition)_.*'
+SANITIZE_EXCLUDE='acquisition_kill_recording|core_single_instance'
+
+# Those tests again under the address and undefined-behaviour sanitizers
+# (gcc). Qt is not instrumented. A write into the locals of a function that
+# has returned is caught too (stack use after return). Any report fails the
+# run. The tree builds only these tests and what they link, with line
+# tables for the reports but no full debug information. Each test
+# executable runs all its cases in one process (a process started under a
+# sanitizer costs seconds), so the time limit is an executable's.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
-  SANITIZE_TESTS='library_.*|core_registry|core_settings_file|datafiles_.*'
-  SANITIZE_TESTS+='|acquisition_(digital_lines|error|live_view|record_changed|record_pump|record_start|setup_.*)'
-  SANITIZE_TESTS+='|acquisition_(stationary|status_window|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_TESTS" \
-    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
+    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
+    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 KELVORA_TEST_TIME_SCALE=2 ctest --output-on-failure --timeout 1800 -j "$(nproc)")
 fi
 
-# The threads of the settings store and of acquisition (the monitoring
-# thread, a recording's thread, a stop's worker) under the thread sanitizer
-# (gcc): the store's tests and the acquisition tests that run the simulated
-# module, the record pump and the stationary mode among them. Their waits
+# The same tests under the thread sanitizer (gcc): the threads of the
+# settings store, of the library (the monitoring thread, a recording's
+# thread) and of acquisition (a stop's worker, the record pump). Their waits
 # and the simulated module's clock scale with the sanitizer's slowness.
 # Qt and GLib are not instrumented: scripts/tsan.supp lets through only the
 # reports made inside them, on their own buffers (Qt's pooled threads, GLib's
@@ -56,13 +73,10 @@ fi
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
-  TSAN_TESTS='core_registry|core_settings_file'
-  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
-  TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" \
-    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
+    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \

@@ -209,7 +209,7 @@ const QStringList& SynchroAdModeNames(std::int32_t type) {
   return type == 0 ? level : transition;
 }
 
-bool TextToDouble(const QString& text, double* value) {
+bool TypedNumber(const QString& text, double* value) {
   QString s = text.trimmed();
   if (s.isEmpty()) return false;
   QLocale locale = SettingsLocale();

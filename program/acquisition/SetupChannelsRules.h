@@ -93,7 +93,7 @@ inline constexpr std::int32_t kSynchroPorogMax = 8191;
 // decimal comma are both taken for the user's decimal separator. False (and
 // *value untouched) when the text is empty or is then no number (group
 // separators and two separators included).
-bool TextToDouble(const QString& text, double* value);
+bool TypedNumber(const QString& text, double* value);
 // A number with at least one integer digit and up to 15 decimals, no
 // trailing zeros and no trailing separator, at most 15 significant digits,
 // with the user's decimal separator ("250", "0,05").

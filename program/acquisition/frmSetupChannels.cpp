@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 
 #include "acquisition/SetupChannelsRules.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -32,8 +33,6 @@
 using namespace setupchannels;
 
 namespace {
-
-const QString kConfig = QStringLiteral("Config");
 
 // Heights of the tab control: on a channel tab the controls below it are
 // shown; the synchronisation tab takes their place.
@@ -578,5 +577,5 @@ void frmSetupChannels::changeEvent(QEvent* event) {
 }
 
 bool frmSetupChannels::TextToDouble(const QString& Text, double& Value) {
-  return setupchannels::TextToDouble(Text, &Value);
+  return setupchannels::TypedNumber(Text, &Value);
 }

@@ -27,7 +27,7 @@ using namespace setupchannels;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Настройка");
+const QString kCalibrationTitle = QStringLiteral("Настройка");
 constexpr std::int32_t kCalibrationFrames = 4096;
 // The smallest coefficient a calibration accepts, mV/µm.
 constexpr double kLeastKu = 0.1;
@@ -35,14 +35,14 @@ constexpr double kLeastKu = 0.1;
 bool GapsDiffer() {
   if (ClearanceEnd != ClearanceBegin) return true;
   MsgBox(QStringLiteral("Начальный и конечный зазоры совпадают. Калибровка невозможна."), vbExclamation,
-         kTitle);
+         kCalibrationTitle);
   return false;
 }
 
 // Asks the engineer to set a gap; false on Cancel.
 bool AskGap(const QString& prompt, int icon) {
   TurnEventLoop();
-  return MsgBox(prompt, vbOKCancel | icon, kTitle) != vbCancel;
+  return MsgBox(prompt, vbOKCancel | icon, kCalibrationTitle) != vbCancel;
 }
 
 QString GapPrompt(bool first, const QString& tail) {
@@ -105,7 +105,7 @@ void frmSetupChannels::cmdSetKu_Click(int Index) {
   } else {
     TurnEventLoop();
     MsgBox(QStringLiteral("Зазор слишком мал (Ку=") + DoubleToText(ku) + QStringLiteral(" мВ/мкм)!"),
-           vbCritical, kTitle);
+           vbCritical, kCalibrationTitle);
   }
   LogSetupChannel(static_cast<std::int16_t>(Index));
 }
@@ -141,7 +141,7 @@ void frmSetupChannels::cmdSetup_Click() {
     MsgBox(QStringLiteral("Зазор в канале №") + QString::number(n) + QStringLiteral(" (") +
                cmbPlace(n)->currentText() + QStringLiteral(") слишком мал (Ку=") + DoubleToText(ku) +
                QStringLiteral(")!"),
-           vbCritical, kTitle);
+           vbCritical, kCalibrationTitle);
   }
   LogSetupChannels();
 }

@@ -14,6 +14,7 @@
 
 #include "acquisition/frmSetupRec.h"
 #include "common/channelrate.h"
+#include "core/WaitCursor.h"
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
@@ -48,15 +49,6 @@ const QString kErrorTitle = QStringLiteral("Ошибка");
 const char* const kRotorFieldNames[] = {"Количество полюсов ротора", "Частота сети, Гц",
                                         "Количество оборотов цикла записи",
                                         "Количество отсчетов цикла записи"};
-
-// The hourglass for the time of a scope.
-class WaitCursor {
- public:
-  WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // A name that can only be a file's own name: no folder separators, no
 // control characters, not "." or "..".

@@ -15,6 +15,7 @@
 #include "Kelvora.h"
 #include "acquisition/modRecord.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -24,7 +25,6 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
 const QString kKeyX = QStringLiteral("ViewStatusFileRecordX");
 const QString kKeyY = QStringLiteral("ViewStatusFileRecordY");
 
@@ -37,7 +37,7 @@ constexpr int kBarWidth = kWidth - 2 * kLeft;
 constexpr int kRows = 6;
 const QColor kBack(36, 36, 36);
 const QColor kText(225, 225, 225);
-const QColor kTitle(150, 190, 230);
+const QColor kTitleColor(150, 190, 230);
 
 // The bar's rows, top row first: empty, below 90 %, from 90 %.
 constexpr int kBarRgb[3][kRows][3] = {
@@ -90,7 +90,7 @@ frmStatusFileRecord::frmStatusFileRecord(QWidget* owner)
   setAttribute(Qt::WA_ShowWithoutActivating);
   setFixedSize(kWidth, kHeight);
 
-  QLabel* title = MakeLabel(this, "lblTitle", QStringLiteral("Информация файла данных"), kTitle, 12);
+  QLabel* title = MakeLabel(this, "lblTitle", QStringLiteral("Информация файла данных"), kTitleColor, 12);
   QFont bold = title->font();
   bold.setBold(true);
   title->setFont(bold);

@@ -10,6 +10,7 @@
 #include "Kelvora.h"
 #include "common/cp1251.h"
 #include "common/littleendian.h"
+#include "core/SharedNames.h"
 #include "core/modFormat.h"
 #include "core/modGlobalCore.h"
 #include "core/modLibrary.h"
@@ -20,8 +21,6 @@
 #include "core/modWindowHelpers.h"
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // The seven description texts of the library: 1,001 bytes each, zeroed
 // for every display.

@@ -1,5 +1,6 @@
 #include "acquisition/modError.h"
 
+#include "core/SharedNames.h"
 #include "core/modClock.h"
 #include "core/modDialogs.h"
 #include "core/modGlobalCore.h"
@@ -12,8 +13,6 @@ struct ErrorText {
   const char16_t* message;
   const char16_t* name;  // nullptr: the message stands alone
 };
-
-const QString kCrLf = QStringLiteral("\r\n");
 
 // Messages shared by several codes.
 constexpr const char16_t* kNoDataMemory = u"Невозможно выделить память под хранение данных!";

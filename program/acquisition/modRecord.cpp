@@ -20,6 +20,7 @@
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
@@ -31,15 +32,13 @@
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 
+using record_detail::kDisplayFrames;
 using record_detail::Run;
 using record_detail::RunState;
+using record_detail::UpdateMainToolbar;
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-
-// Frames of the library's display ring in a recording to a file.
-constexpr std::int32_t kDisplayFrames = DataNGlobal;
 // Blocks after which the library ends a recording to a file by itself.
 constexpr std::int32_t kRecordBlocks = 100000;
 
@@ -66,10 +65,6 @@ QString ModuleSerial() {
   const qsizetype end = bytes.indexOf('\0');
   if (end >= 0) bytes.truncate(end);
   return QString::fromLatin1(bytes);
-}
-
-void UpdateMainToolbar() {
-  if (frmMain* m = MainForm()) m->ToolbarMain->update();
 }
 
 // While a start or a stop is under way: further calls are ignored, and the
@@ -242,6 +237,10 @@ void KeepViewRangeInRecord() {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
   }
+}
+
+void UpdateMainToolbar() {
+  if (frmMain* m = MainForm()) m->ToolbarMain->update();
 }
 
 }  // namespace record_detail

@@ -16,6 +16,7 @@
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
+#include "core/WaitCursor.h"
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modConfig.h"
@@ -33,12 +34,12 @@
 #include "datafiles/modSolidBlock.h"
 #include "mainwindow/frmMain.h"
 
+using record_detail::kDisplayFrames;
 using record_detail::Run;
 using record_detail::RunState;
+using record_detail::UpdateMainToolbar;
 
 namespace {
-
-constexpr std::int32_t kDisplayFrames = DataNGlobal;
 
 // Recording to a file: copies the display ring when a block has come since
 // the last copy. True when it copied.
@@ -68,10 +69,6 @@ bool CopyRecordingToFile(RunState& s) {
   return true;
 }
 
-void UpdateMainToolbar() {
-  if (frmMain* m = MainForm()) m->ToolbarMain->update();
-}
-
 // Keeps `busy` set for a scope.
 class BusyScope {
  public:
@@ -83,14 +80,6 @@ class BusyScope {
  private:
   bool& flag_;
   bool was_;
-};
-
-class WaitCursor {
- public:
-  WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
 // The block reader's last view block of the recorded file, read here while

@@ -4,8 +4,12 @@
 #include <cstdint>
 
 #include "acquisition/modRecordFrames.h"
+#include "core/modGlobalCore.h"
 
 namespace record_detail {
+
+// Frames of the library's display ring in a recording to a file.
+inline constexpr std::int32_t kDisplayFrames = DataNGlobal;
 
 struct RunState {
   bool busy = false;      // a start or a stop is under way
@@ -31,5 +35,8 @@ void StopSequence();
 
 // The view range back to the whole record when it does not lie within it.
 void KeepViewRangeInRecord();
+
+// The main toolbar drawn again (its buttons follow the run).
+void UpdateMainToolbar();
 
 }  // namespace record_detail

@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
+constexpr double kIconPi = 3.14159265358979323846;
 
 // A rounded dark-blue tile with a white vibration trace; `phase` shifts the
 // trace (radians) and `amplitude` scales it (0..1).
@@ -28,7 +28,7 @@ QImage Tile(int size, double phase, double amplitude) {
   const int steps = 48;
   for (int i = 0; i <= steps; ++i) {
     const double x = s * 0.12 + s * 0.76 * i / steps;
-    const double y = s * 0.5 - amplitude * s * 0.3 * std::sin(phase + 4 * kPi * i / steps);
+    const double y = s * 0.5 - amplitude * s * 0.3 * std::sin(phase + 4 * kIconPi * i / steps);
     if (i == 0)
       path.moveTo(x, y);
     else
@@ -53,7 +53,7 @@ QIcon ProgramIcon() {
 QImage TrayIconImage(int image) {
   if (image < 2 || image > kTrayIconImages) return ProgramIconImage(16);
   // Frames 2..15: the trace runs once round in 14 steps, in red-hot colours.
-  const double phase = 2 * kPi * (image - 2) / (kTrayIconImages - 1);
+  const double phase = 2 * kIconPi * (image - 2) / (kTrayIconImages - 1);
   QImage img = Tile(16, phase, 1.0);
   QPainter p(&img);
   p.setRenderHint(QPainter::Antialiasing);

@@ -8,6 +8,7 @@
 #include <new>
 #include <vector>
 
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "common/transpose.h"
 
@@ -21,7 +22,6 @@ constexpr int kLanes = kChannelCount;
 constexpr int kBlockFrames = 16;                     // frames of a level-1 block
 constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built as a unit
 constexpr double kCodeStepMv = 1.25;                 // one code at gain code 0, mV
-constexpr std::int32_t kTypeCurrentMeter = 12;
 
 // The 32 channel lanes of a frame or of one half of an entry, held in
 // registers.
@@ -320,7 +320,7 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
   double y0 = baseRow;
   double s = scale;
   double offset = 0.0;
-  if (channel.type != kTypeCurrentMeter) {
+  if (channel.type != kelvora::kTypeCurrentMeter) {
     const double k = channel.sensitivity != 0.0f ? channel.sensitivity : 1.0;
     y0 = baseRow + channel.zeroCode * kCodeStepMv * scale / k;
     s = scale / k;

@@ -11,8 +11,10 @@
 #include "RotorForm.h"
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ParameterSnapshot.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
@@ -20,8 +22,6 @@
 #include "core/modViewHooks.h"
 
 namespace {
-
-bool IsChannel(std::int32_t n) { return n >= 1 && n <= kChannelCount; }
 
 // The measurement type of the active channel; -1 when no channel is active.
 std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(ActiveChannel) : -1; }
@@ -31,9 +31,6 @@ bool HasProbes(std::int32_t type) {
   static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
-
-constexpr std::int32_t kCurrentMeterType = 12;
-constexpr std::int32_t kPhaseMarkerType = 3;
 
 // Half of the record, rounded half to even: the spectrum length the probe
 // search walks.
@@ -115,7 +112,7 @@ void AccountActiveParameters() {
   const std::int32_t type = ActiveType();
   if (HasProbes(type))
     AccountProbeChannel(ActiveChannel);
-  else if (type == kCurrentMeterType)
+  else if (type == kelvora::kTypeCurrentMeter)
     AccountCurrentMeter();
 }
 
@@ -161,7 +158,7 @@ std::int32_t AccountFormaRotor() {
 }
 
 void AccountActiveChannel() {
-  if (ActiveType() == kPhaseMarkerType) return;
+  if (ActiveType() == kelvora::kTypePhaseMarker) return;
   AccountSpectrChannel(ActiveChannel);
   if (ParameterBarShown()) AccountActiveParameters();
   // The signal view's parameter bar from the same spectrum.

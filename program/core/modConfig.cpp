@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
@@ -19,8 +20,6 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-const QString kChannel = QStringLiteral("Channel");
 const QString kProbeFreq = QStringLiteral("ProbeFreq");
 const QString kFilter = QStringLiteral("Filter");
 const QString kRemark = QStringLiteral("Remark");

@@ -28,7 +28,7 @@ struct ScriptState {
   int unanswered = 0;
 };
 
-ScriptState& State() {
+ScriptState& DialogScript() {
   static ScriptState s;
   return s;
 }
@@ -92,35 +92,37 @@ PendingQuestion::PendingQuestion() { ++g_pending; }
 PendingQuestion::~PendingQuestion() { --g_pending; }
 
 void Script::Enable() {
-  State() = ScriptState{};
-  State().enabled = true;
+  DialogScript() = ScriptState{};
+  DialogScript().enabled = true;
 }
-void Script::Disable() { State() = ScriptState{}; }
-bool Script::Enabled() { return State().enabled; }
-void Script::Push(int button) { State().answers.push_back(Answer{button, {}}); }
-void Script::PushText(const QString& text) { State().answers.push_back(Answer{0, text}); }
-void Script::Clear() { State().answers.clear(); }
-const std::vector<Shown>& Script::ShownDialogs() { return State().shown; }
+void Script::Disable() { DialogScript() = ScriptState{}; }
+bool Script::Enabled() { return DialogScript().enabled; }
+void Script::Push(int button) { DialogScript().answers.push_back(Answer{button, {}}); }
+void Script::PushText(const QString& text) { DialogScript().answers.push_back(Answer{0, text}); }
+void Script::Clear() { DialogScript().answers.clear(); }
+const std::vector<Shown>& Script::ShownDialogs() { return DialogScript().shown; }
 void Script::ClearShown() {
-  State().shown.clear();
-  State().unanswered = 0;
+  DialogScript().shown.clear();
+  DialogScript().unanswered = 0;
 }
-int Script::Unanswered() { return State().unanswered; }
-void Script::PushModal(std::function<void(QDialog*)> drive) { State().modals.push_back(std::move(drive)); }
+int Script::Unanswered() { return DialogScript().unanswered; }
+void Script::PushModal(std::function<void(QDialog*)> drive) {
+  DialogScript().modals.push_back(std::move(drive));
+}
 bool Script::NextModal(std::function<void(QDialog*)>& drive) {
-  if (State().modals.empty()) return false;
-  drive = std::move(State().modals.front());
-  State().modals.pop_front();
+  if (DialogScript().modals.empty()) return false;
+  drive = std::move(DialogScript().modals.front());
+  DialogScript().modals.pop_front();
   return true;
 }
 bool Script::Next(Answer& a) {
-  if (State().answers.empty()) return false;
-  a = State().answers.front();
-  State().answers.pop_front();
+  if (DialogScript().answers.empty()) return false;
+  a = DialogScript().answers.front();
+  DialogScript().answers.pop_front();
   return true;
 }
-void Script::Record(const Shown& s) { State().shown.push_back(s); }
-void Script::NoteUnanswered() { ++State().unanswered; }
+void Script::Record(const Shown& s) { DialogScript().shown.push_back(s); }
+void Script::NoteUnanswered() { ++DialogScript().unanswered; }
 
 }  // namespace dialogs
 

@@ -22,7 +22,7 @@ struct LibraryState {
   std::set<std::string> reportedMissing;
 };
 
-LibraryState& State() {
+LibraryState& LoadedLibrary() {
   static LibraryState s;
   return s;
 }
@@ -62,7 +62,7 @@ QString LibraryFileName(const QString& name) {
 }
 
 bool KelvoraLibraryLoaded() {
-  LibraryState& s = State();
+  LibraryState& s = LoadedLibrary();
   if (s.tried) return s.library != nullptr;
   s.tried = true;
 
@@ -89,13 +89,13 @@ bool KelvoraLibraryLoaded() {
   return true;
 }
 
-QString KelvoraLibraryError() { return State().error; }
+QString KelvoraLibraryError() { return LoadedLibrary().error; }
 
-void ForgetKelvoraLibrary() { State() = LibraryState{}; }
+void ForgetKelvoraLibrary() { LoadedLibrary() = LibraryState{}; }
 
 void* KelvoraExportAddress(const char* name) {
   if (!name || !KelvoraLibraryLoaded()) return nullptr;
-  LibraryState& s = State();
+  LibraryState& s = LoadedLibrary();
   const std::string key(name);
   const auto it = s.exports.find(key);
   if (it != s.exports.end()) {

@@ -27,7 +27,7 @@ struct RefreshState {
   std::size_t nextPiece = 0;
 };
 
-RefreshState& State() {
+RefreshState& RefreshStatus() {
   static RefreshState s;
   return s;
 }
@@ -37,14 +37,14 @@ bool IsFull(std::int32_t mode) { return mode == 1; }
 // A request joins the one that waits; the joint request is full when any of
 // them is.
 void Remember(std::int32_t mode) {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   if (!s.waiting || !IsFull(s.waitingMode)) s.waitingMode = mode;
   s.waiting = true;
 }
 
 std::int32_t TakeWaiting() {
-  State().waiting = false;
-  return State().waitingMode;
+  RefreshStatus().waiting = false;
+  return RefreshStatus().waitingMode;
 }
 
 void ContinueRequested();
@@ -52,14 +52,14 @@ void ContinueRequested();
 // The waiting request (or the next piece of a requested step) runs at the
 // next turn of the event loop.
 void PostWaiting() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   QCoreApplication* app = QCoreApplication::instance();
   if (s.posted || !app) return;  // without an event loop the next step or FlushRefresh takes it
   s.posted = true;
   QMetaObject::invokeMethod(
       app,
       [] {
-        State().posted = false;
+        RefreshStatus().posted = false;
         ContinueRequested();
       },
       Qt::QueuedConnection);
@@ -82,10 +82,10 @@ class NoticeEnd {
 
 class RunningFlag {
  public:
-  RunningFlag() { State().running = true; }
+  RunningFlag() { RefreshStatus().running = true; }
   RunningFlag(const RunningFlag&) = delete;
   RunningFlag& operator=(const RunningFlag&) = delete;
-  ~RunningFlag() { State().running = false; }
+  ~RunningFlag() { RefreshStatus().running = false; }
 };
 
 // The pieces of the step, in their fixed order. Each says whether it had
@@ -205,7 +205,7 @@ constexpr std::size_t kPieceCount = std::size(kPieces);
 // The whole step at once.
 void RunStep(std::int32_t mode) {
   RunningFlag running;
-  ++State().passes;
+  ++RefreshStatus().passes;
   NoticeEnd noticeEnd;
   for (const auto piece : kPieces) piece(mode);
 }
@@ -214,7 +214,7 @@ void RunStep(std::int32_t mode) {
 // first one that works; the step's end closes the notice. The rest waits
 // for the next turn of the event loop.
 void RunNextPieces() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   try {
     RunningFlag running;
     while (s.inPieces) {
@@ -237,7 +237,7 @@ void RunNextPieces() {
 // A turn of the event loop for the requested steps: the next pieces of the
 // one under way, else the waiting request's first ones.
 void ContinueRequested() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   // The running step, or the end of the hold, posts the turn again.
   if (s.running || s.holds > 0) return;
   if (!s.inPieces) {
@@ -253,7 +253,7 @@ void ContinueRequested() {
 // A step run now takes over the requested one under way: its request waits
 // again, to be answered by that step when it covers it.
 void TakeOverPieces() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   if (!s.inPieces) return;
   s.inPieces = false;
   Remember(s.pieceMode);
@@ -262,7 +262,7 @@ void TakeOverPieces() {
 }  // namespace
 
 void AccountAllAndRefresh(std::int32_t RefreshMode) {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   if (s.running) {
     // Asked for by something the step runs: once, right after it.
     Remember(RefreshMode);
@@ -290,24 +290,24 @@ void AccountAllAndRefresh(std::int32_t RefreshMode) {
 
 void RequestRefresh(std::int32_t RefreshMode) {
   Remember(RefreshMode);
-  if (!State().running) PostWaiting();
+  if (!RefreshStatus().running) PostWaiting();
 }
 
 void FlushRefresh() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   if (s.running || s.holds > 0) return;
   TakeOverPieces();
   if (!s.waiting) return;
   AccountAllAndRefresh(TakeWaiting());
 }
 
-bool RefreshRunning() { return State().running || State().inPieces; }
+bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPieces; }
 
-std::uint64_t RefreshPasses() { return State().passes; }
+std::uint64_t RefreshPasses() { return RefreshStatus().passes; }
 
-RefreshHold::RefreshHold() { ++State().holds; }
+RefreshHold::RefreshHold() { ++RefreshStatus().holds; }
 
 RefreshHold::~RefreshHold() {
-  RefreshState& s = State();
+  RefreshState& s = RefreshStatus();
   if (--s.holds == 0 && (s.waiting || s.inPieces)) PostWaiting();
 }

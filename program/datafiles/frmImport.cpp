@@ -24,7 +24,9 @@
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/modFileCommands.h"
 
-using namespace kelvora;
+namespace chimport = kelvora::chimport;
+namespace klv = kelvora::klv;
+namespace le = kelvora::le;
 
 namespace {
 

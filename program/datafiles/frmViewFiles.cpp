@@ -9,17 +9,12 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/twips.h"
 #include "datafiles/modFileCommands.h"
-
-namespace {
-
-const QString kConfig = QStringLiteral("Config");
-
-}  // namespace
 
 frmViewFiles::frmViewFiles(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

@@ -31,7 +31,8 @@
 #include "datafiles/modFileLastVersion.h"
 #include "datafiles/sampleLayout.h"
 
-using namespace kelvora;
+namespace klv = kelvora::klv;
+namespace le = kelvora::le;
 
 klv::KlvHeader KlvPreamble;
 klv::KlvHeader Headline;

@@ -9,6 +9,8 @@
 #include <utility>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
+#include "core/WaitCursor.h"
 #include "core/frmCopy.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
@@ -36,22 +38,11 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-
 const QString kOpenFilter = QStringLiteral(
     "Все поддерживаемые типы (*.dor *.zen *.klv *.wav);;Kelvora (*.klv);;ЗЕНТ-16 (*.zen);;"
     "ДОРВИ-8 (*.dor);;WAVE файлы (*.wav);;Все файлы (*)");
 const QString kSaveFilter = QStringLiteral("Файлы данных (*.klv);;Все файлы (*)");
 const QString kExportFilter = QStringLiteral("WAVE (*.wav);;Все файлы (*)");
-
-// The busy pointer for as long as the object lives.
-class BusyCursor {
- public:
-  BusyCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyCursor() { QApplication::restoreOverrideCursor(); }
-  BusyCursor(const BusyCursor&) = delete;
-  BusyCursor& operator=(const BusyCursor&) = delete;
-};
 
 }  // namespace
 
@@ -125,7 +116,7 @@ QString FileDialogStart(const QString& kind) {
 }
 
 bool OpenFile() {
-  BusyCursor busy;
+  WaitCursor busy;
   AddNewRecentFile();
   LogOpenFile();
   const QString kind = FileKind(PathFileData);
@@ -196,7 +187,7 @@ void mnuFileSave_Click() {
   const QString path =
       AskTargetFile(QStringLiteral("Сохранение"), kSaveFilter, QStringLiteral("klv"), MessageText(11));
   if (path.isEmpty()) return;
-  BusyCursor busy;
+  WaitCursor busy;
   const QString previous = PathFileData;
   PathFileData = path;
   if (!SaveDataFile()) {
@@ -213,7 +204,7 @@ void mnuFileExport_Click() {
   const QString path =
       AskTargetFile(QStringLiteral("Экспорт"), kExportFilter, QStringLiteral("wav"), MessageText(7));
   if (path.isEmpty()) return;
-  BusyCursor busy;
+  WaitCursor busy;
   // The exporter writes the file PathFileData names; the record stays that
   // of its own file.
   const QString record = PathFileData;

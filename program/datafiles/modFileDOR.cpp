@@ -10,7 +10,7 @@
 #include "datafiles/dorFormat.h"
 #include "datafiles/modFile.h"
 
-using namespace kelvora;
+namespace dor = kelvora::dor;
 
 bool ImportFileDor() {
   const auto parsed = ParseMappedFile(PathFileData, false, dor::Parse);

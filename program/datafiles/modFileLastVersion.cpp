@@ -3,7 +3,7 @@
 #include "core/modGlobal.h"
 #include "datafiles/modFile.h"
 
-using namespace kelvora;
+namespace klv = kelvora::klv;
 
 bool ConvertFileVersion(int version) {
   klv::KlvHeader header;

@@ -19,7 +19,9 @@
 #include "datafiles/modFile.h"
 #include "datafiles/waveFormat.h"
 
-using namespace kelvora;
+using kelvora::CLng;
+using kelvora::SaturateInt16;
+namespace wave = kelvora::wave;
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "datafiles/modFile.h"
 #include "datafiles/zenFormat.h"
 
-using namespace kelvora;
+namespace zen = kelvora::zen;
 
 bool ImportFileZen() {
   // The samples of every block are visited (thinned ones at short strides).

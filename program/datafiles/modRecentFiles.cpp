@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "core/FormHost.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -18,7 +19,6 @@
 namespace {
 
 const QString kRecent = QStringLiteral("Recent");
-const QString kConfig = QStringLiteral("Config");
 const QString kPathFileToOpen = QStringLiteral("PathFileToOpen");
 constexpr int kRecentCount = 9;
 

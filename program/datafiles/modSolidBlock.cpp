@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/frmWarning.h"
 #include "core/modGlobal.h"
@@ -13,7 +14,6 @@
 
 namespace {
 
-constexpr std::int32_t kParameterType = 13;
 // Decimations stay far below the block reader's limits.
 constexpr std::int32_t kMaxDecimation = 1 << 30;
 
@@ -59,7 +59,7 @@ void SubReadSolidBlock() {
   bool anyParameter = false;
   bool activeOff = false;
   for (int c = 1; c <= kChannelCount; ++c) {
-    if (ChannelType(c) != kParameterType) continue;
+    if (ChannelType(c) != kelvora::kTypeParameter) continue;
     anyParameter = true;
     if (c == ActiveChannel) activeOff = true;
     ChannelOn(c) = 0;

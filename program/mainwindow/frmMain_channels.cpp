@@ -15,8 +15,6 @@
 
 namespace {
 
-CommandId ChannelButton(int channel) { return static_cast<CommandId>(tbCh1 + channel - 1); }
-
 QString TypeName(std::int32_t type) { return type >= 0 && type <= 16 ? ChannelTypeNames(type) : QString(); }
 
 bool ValidChannel(std::int32_t ch) { return ch >= 1 && ch <= 32; }

@@ -26,6 +26,9 @@ void OnCommandProcIndex(CommandId id, std::function<void(int)> procedure);
 // Saves a check mark under its command's store key, as "True" or "False".
 void SaveMark(CommandId id);
 
+// The channel button of channel 1..32 on the channel toolbar.
+inline CommandId ChannelButton(int channel) { return static_cast<CommandId>(tbCh1 + channel - 1); }
+
 // The next channel after `from` (wrapping past 32 to 1, or with `forward`
 // false before it, wrapping past 1 to 32) for which `candidate` holds;
 // `from` itself is never taken. 0 when none. Only channels 1..32 are tried,

@@ -17,6 +17,7 @@
 
 #include "core/FormHost.h"
 #include "core/ProgramIcons.h"
+#include "core/SharedNames.h"
 #include "core/frmStart.h"
 #include "core/frmWaitLoadConfig.h"
 #include "core/modAssociation.h"
@@ -38,8 +39,6 @@
 #include "mainwindow/frmMain.h"
 
 namespace {
-
-const QString kConfig = QStringLiteral("Config");
 
 // The pop-up menus of the views: hidden from the start, the views open them
 // at the mouse.

@@ -233,8 +233,6 @@ QIcon ChannelCircle(const QColor& color, int number) {
   return QIcon(pm);
 }
 
-CommandId ChannelButton(int channel) { return static_cast<CommandId>(tbCh1 + channel - 1); }
-
 bool IsToolbarButton(CommandId id, const char* toolbar) {
   const CommandDef* d = FindCommand(id);
   return d && d->kind == CommandKind::Button && qstrcmp(d->parent, toolbar) == 0 &&

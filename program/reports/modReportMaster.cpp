@@ -27,7 +27,7 @@ using workbook::CellValue;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Протокол");
+const QString kMasterTitle = QStringLiteral("Протокол");
 bool g_unsavedAsked = false;
 
 // Shows a step window modally, loaded afresh; true when it was left with
@@ -165,9 +165,9 @@ void mnuReportMaster_Click() {
 
 void GenerateWizardProtocol() {
   const QString target = ReportPath + QStringLiteral("/Report.xlsx");
-  if (!ReportFolderWritable(ReportPath, target, kTitle)) return;
+  if (!ReportFolderWritable(ReportPath, target, kMasterTitle)) return;
   if (QFileInfo::exists(target) &&
-      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kTitle) != vbYes)
+      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kMasterTitle) != vbYes)
     return;
   if (!ReportMayReplaceData()) return;
   ShowReportWait(QStringLiteral("Подождите, идет формирование протокола."),
@@ -216,11 +216,11 @@ void GenerateWizardProtocol() {
   if (!saved) {
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
                error,
-           vbCritical, kTitle);
+           vbCritical, kMasterTitle);
     return;
   }
   if (MsgBox(QStringLiteral("Протокол успешно сформирован!\r\n\r\n") + UnreadFilesNote(unread) +
                  QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + vbExclamation, kTitle) == vbOK)
+             vbOKCancel + vbExclamation, kMasterTitle) == vbOK)
     OpenWithDesktop(target);
 }

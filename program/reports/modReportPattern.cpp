@@ -26,7 +26,7 @@ using workbook::TemplateWorkbook;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Отчет");
+const QString kPatternTitle = QStringLiteral("Отчет");
 
 // Writes one code's value where the tag + code is found; a tag that no
 // comment holds is skipped.
@@ -53,14 +53,14 @@ bool WriteProbes(TagWriter& w, std::int32_t type, QString& error) {
   return true;
 }
 
-bool WriteRunout(TagWriter& w, std::int32_t ch, QString& error) {
+bool WriteRunoutTags(TagWriter& w, std::int32_t ch, QString& error) {
   return w.Put(QStringLiteral("ОУ"), RunoutBandValue(), error) &&
          w.Put(QStringLiteral("А"), AmplitudeValue(0, ProbeAmp(0)), error) &&
          w.Put(QStringLiteral("Ф"), CellValue::Long(ProbePhase(0)), error) &&
          w.Put(QStringLiteral("См"), CellValue::Double(OffsetValue(ch)), error) && WriteProbes(w, 0, error);
 }
 
-bool WriteVibration(TagWriter& w, std::int32_t type, QString& error) {
+bool WriteVibrationTags(TagWriter& w, std::int32_t type, QString& error) {
   static const char* const kBands[] = {"ОУ", "1Гц", "30Гц", "200Гц"};
   for (int k = 0; k <= 3; ++k)
     if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/С"), VolumeValue(VolumeFieldMean(k)), error))
@@ -125,7 +125,7 @@ bool WriteTemplateChannel(TemplateWorkbook& book, std::int32_t ch, QString& erro
     case 15: {
       AccountChannelParameters(ch);
       TagWriter w(book, AttributeTag(ch));
-      return type == 0 ? WriteRunout(w, ch, error) : WriteVibration(w, type, error);
+      return type == 0 ? WriteRunoutTags(w, ch, error) : WriteVibrationTags(w, type, error);
     }
     case 12: {
       TagWriter w(book, NumberTag(ch));
@@ -144,10 +144,10 @@ void mnuReportPattern_Click() {
   }
   const QString folder = FolderOf(PathFileData);
   if (!QFileInfo(folder).isDir()) {
-    MsgBox(QStringLiteral("Папка файлов данных не найдена:\r\n") + folder, vbExclamation, kTitle);
+    MsgBox(QStringLiteral("Папка файлов данных не найдена:\r\n") + folder, vbExclamation, kPatternTitle);
     return;
   }
-  if (!ReportFolderWritable(folder, QString(), kTitle)) return;
+  if (!ReportFolderWritable(folder, QString(), kPatternTitle)) return;
   const QStringList names = FolderFiles(folder, QStringLiteral("*.klv"));
 
   ResetDirSearch();
@@ -161,7 +161,7 @@ void mnuReportPattern_Click() {
   QString error;
   if (!book.Open(templatePath, error)) {
     MsgBox(QStringLiteral("Шаблон не открыт.\r\n\r\n") + templatePath + QStringLiteral("\r\n") + error,
-           vbCritical, kTitle);
+           vbCritical, kPatternTitle);
     return;
   }
   if (!ContinueWithoutSaving()) return;
@@ -203,13 +203,13 @@ void mnuReportPattern_Click() {
   if (!failed && !book.SaveAs(target, error)) failed = true;
   guard.reset();
   if (failed) {
-    MsgBox(QStringLiteral("Отчет не сформирован.\r\n\r\n") + error, vbCritical, kTitle);
+    MsgBox(QStringLiteral("Отчет не сформирован.\r\n\r\n") + error, vbCritical, kPatternTitle);
     return;
   }
   MsgBox(
       (cancelled ? QStringLiteral("Отчет сформирован не полностью.") : QStringLiteral("Отчет сформирован!")) +
           QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
           QStringLiteral("Файл отчета: ") + target,
-      vbInformation, kTitle);
+      vbInformation, kPatternTitle);
   OpenWithDesktop(target);
 }

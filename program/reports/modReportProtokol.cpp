@@ -22,7 +22,7 @@ using workbook::NewWorkbook;
 
 namespace {
 
-const QString kTitle = QStringLiteral("Протокол");
+const QString kProtokolTitle = QStringLiteral("Протокол");
 const QString kReportName = QStringLiteral("Report.xlsx");
 
 void Put(NewWorkbook& book, int row, int col, const QString& text) {
@@ -35,7 +35,7 @@ void PutColumn(NewWorkbook& book, int row, int col, const QString& caption, cons
   book.Set(row + 2, col, value);
 }
 
-int WriteRunout(NewWorkbook& book, int row, int col, std::int32_t ch) {
+int WriteRunoutColumns(NewWorkbook& book, int row, int col, std::int32_t ch) {
   PutColumn(book, row, col++, QStringLiteral("0-20Гц"), RunoutBandValue());
   PutColumn(book, row, col++, QStringLiteral("1 гарм.(А)"), CellValue::Long(WholeAmplitude(ProbeAmp(0))));
   PutColumn(book, row, col++, QStringLiteral("1 гарм.(Ф)"), CellValue::Long(ProbePhase(0)));
@@ -43,7 +43,7 @@ int WriteRunout(NewWorkbook& book, int row, int col, std::int32_t ch) {
   return col;
 }
 
-int WriteVibration(NewWorkbook& book, int row, int col, std::int32_t ch) {
+int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) {
   static const char* const kBands[] = {"ОУ", "0-1 Гц", "1-30 Гц", "30-200 Гц"};
   for (int k = 0; k <= 3; ++k) {
     // The overall band's comment begins with a Latin "C", as the protocol
@@ -93,11 +93,11 @@ int WriteProtocolChannel(NewWorkbook& book, int row, int col, std::int32_t ch) {
   AccountChannelParameters(ch);
   switch (ChannelType(ch)) {
     case 0:
-      return WriteRunout(book, row, col, ch);
+      return WriteRunoutColumns(book, row, col, ch);
     case 1:
     case 14:
     case 15:
-      return WriteVibration(book, row, col, ch);
+      return WriteVibrationColumns(book, row, col, ch);
     case 3:
       return WritePhaseMarker(book, row, col);
     default:
@@ -113,7 +113,7 @@ void mnuReportProtokol_Click() {
                  "расположенные в обрабатываемой папке должны желательно иметь одинаковую "
                  "конфигурацию каналов. Протокол формируется в формате книги .xlsx.\r\n\r\n"
                  "Сформировать протокол?"),
-             vbOKCancel + vbExclamation, kTitle) != vbOK)
+             vbOKCancel + vbExclamation, kProtokolTitle) != vbOK)
     return;
   if (PathFileData.isEmpty()) {
     MsgBox(
@@ -121,19 +121,19 @@ void mnuReportProtokol_Click() {
                        "из главного окна программы открыть любой файл данных ПО \"Kelvora\" (.klv), папка в "
                        "которой находиться открываемый файл и будет принята как папка файлов для "
                        "формирования протокола."),
-        vbOKOnly + vbExclamation, kTitle);
+        vbOKOnly + vbExclamation, kProtokolTitle);
     return;
   }
   const QString folder = FolderOf(PathFileData);
   if (MsgBox(QStringLiteral(
                  "Формирование протокола будет осуществлено по данным файлов находящихся в папке:\r\n") +
                  folder,
-             vbOKCancel + vbExclamation, kTitle) != vbOK)
+             vbOKCancel + vbExclamation, kProtokolTitle) != vbOK)
     return;
   const QString target = folder + kReportName;
-  if (!ReportFolderWritable(folder, target, kTitle)) return;
+  if (!ReportFolderWritable(folder, target, kProtokolTitle)) return;
   if (QFileInfo::exists(target) &&
-      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kTitle) != vbYes)
+      AskToDiscard(target + QStringLiteral("\r\n") + MessageText(3), kProtokolTitle) != vbYes)
     return;
   if (!ContinueWithoutSaving()) return;
 
@@ -178,14 +178,14 @@ void mnuReportProtokol_Click() {
   }
   if (!error.isEmpty()) {
     guard.reset();
-    MsgBox(QStringLiteral("Протокол не сформирован: ") + error, vbCritical, kTitle);
+    MsgBox(QStringLiteral("Протокол не сформирован: ") + error, vbCritical, kProtokolTitle);
     return;
   }
   if (!book.SaveAs(target, error)) {
     guard.reset();
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
                error,
-           vbCritical, kTitle);
+           vbCritical, kProtokolTitle);
     return;
   }
   guard.reset();
@@ -193,6 +193,6 @@ void mnuReportProtokol_Click() {
                                  : QStringLiteral("Протокол успешно сформирован!");
   if (MsgBox(head + QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
                  QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + vbExclamation, kTitle) == vbOK)
+             vbOKCancel + vbExclamation, kProtokolTitle) == vbOK)
     OpenWithDesktop(target);
 }

@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
@@ -22,14 +23,10 @@ using channelgrid::InputType;
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-
 // Twips of a grid row and of the button row.
 constexpr int kRowTwips = 225;
 constexpr int kMarginTwips = 120;
 constexpr int kButtonWidth = 1095, kButtonHeight = 375, kButtonGap = 120;
-
-int Px(double twips) { return TwipsToPixelsLng(twips); }
 
 QTableWidgetItem* HeaderItem(QTableWidget* grid, bool vertical, int index) {
   QTableWidgetItem* item = vertical ? grid->verticalHeaderItem(index) : grid->horizontalHeaderItem(index);

@@ -6,6 +6,7 @@
 #include <exception>
 
 #include "Kelvora.h"
+#include "common/channeltype.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -18,7 +19,6 @@
 namespace {
 
 constexpr int kFilters = 4;
-constexpr std::int32_t kPhaseMarkerType = 3;
 
 const char* const kHelpParagraphs[] = {
     "Функция фильтрации сигнала.",
@@ -50,7 +50,7 @@ const char* const kHelpParagraphs[] = {
 // The first switched-on phase marker with a filter value, 0 when none.
 int MarkerToAsk(const channelgrid::ChannelGrid::Reading& r) {
   for (int n = 1; n <= kChannelCount; ++n) {
-    if (ChannelType(n) != kPhaseMarkerType || ChannelOn(n) != 1) continue;
+    if (ChannelType(n) != kelvora::kTypePhaseMarker || ChannelOn(n) != 1) continue;
     for (int k = 1; k <= kFilters; ++k)
       if (r.Value(k, n, kFilters) != -1.0f) return n;
   }

@@ -23,7 +23,7 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Описание режима");
+const QString kObjectTitle = QStringLiteral("Описание режима");
 
 QComboBox* EditableList(QWidget* parent, const char* name, QRect where) {
   auto* c = new QComboBox(parent);
@@ -89,7 +89,7 @@ QImage frmSetupObject::ObjectPicture() {
 
 frmSetupObject::frmSetupObject(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmSetupObject"));
-  setWindowTitle(kTitle);
+  setWindowTitle(kObjectTitle);
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
   UseFormFont(this);
@@ -213,7 +213,7 @@ void frmSetupObject::Form_Activate() {
 }
 
 bool frmSetupObject::ApplyObject() {
-  if (!origin_.CheckBeforeStore(kTitle)) return false;
+  if (!origin_.CheckBeforeStore(kObjectTitle)) return false;
   std::int32_t unit = 0;
   switch (ReadFieldLong(cmbAgregat->currentText(), &unit)) {
     case FieldNumber::Ok:
@@ -222,7 +222,7 @@ bool frmSetupObject::ApplyObject() {
       unit = 0;
       break;
     case FieldNumber::TooLarge:
-      MsgBox(QStringLiteral("Номер агрегата задан неверно!"), vbOKOnly + vbExclamation, kTitle);
+      MsgBox(QStringLiteral("Номер агрегата задан неверно!"), vbOKOnly + vbExclamation, kObjectTitle);
       cmbAgregat->setFocus();
       return false;
   }

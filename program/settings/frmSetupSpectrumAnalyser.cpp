@@ -12,6 +12,7 @@
 
 #include "Kelvora.h"
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -26,8 +27,7 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-const QString kTitle = QStringLiteral("Спектральный анализ");
+const QString kAnalyserTitle = QStringLiteral("Спектральный анализ");
 const QString kNone = QStringLiteral("Нет");
 constexpr std::int32_t kLargestBlock = 1048576;
 constexpr int kAlphaMax = 9, kOverlapMax = 99;
@@ -86,7 +86,7 @@ QStringList frmSetupSpectrumAnalyser::WindowNames() {
 
 frmSetupSpectrumAnalyser::frmSetupSpectrumAnalyser(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmSetupSpectrumAnalyser"));
-  setWindowTitle(kTitle);
+  setWindowTitle(kAnalyserTitle);
   setModal(false);
   settingsforms::UseDialogFont(this);
   setAttribute(Qt::WA_DeleteOnClose);
@@ -225,7 +225,7 @@ void frmSetupSpectrumAnalyser::txtOverlapping_Change() {
 }
 
 bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
-  if (!origin_.CheckBeforeStore(kTitle)) return false;
+  if (!origin_.CheckBeforeStore(kAnalyserTitle)) return false;
   try {
     // The fields in screen order, read into temporaries; nothing is stored
     // unless all of them pass.
@@ -240,20 +240,22 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
                      QStringLiteral("Не выбрано окно сглаживания!"), cmbSmoothingWindow});
     double number = 0;
     if (!TextToDouble(txtAlphaParametr->text(), &number))
-      return refuse({kTitle, QStringLiteral("Параметр Alpha должен быть числовым значением!"), nullptr});
+      return refuse(
+          {kAnalyserTitle, QStringLiteral("Параметр Alpha должен быть числовым значением!"), nullptr});
     const float alpha = static_cast<float>(number);
     if (alpha < 0)
       return refuse(
-          {kTitle, QStringLiteral("Параметр Alpha не может быть отрицательным значением!"), nullptr});
+          {kAnalyserTitle, QStringLiteral("Параметр Alpha не может быть отрицательным значением!"), nullptr});
     if (alpha > kAlphaMax)
-      return refuse({kTitle, QStringLiteral("Параметр Alpha не может быть больше 9!"), nullptr});
+      return refuse({kAnalyserTitle, QStringLiteral("Параметр Alpha не может быть больше 9!"), nullptr});
     if (!TextToDouble(txtOverlapping->text(), &number))
-      return refuse({kTitle, QStringLiteral("Перекрытие должно быть числовым значением!"), nullptr});
+      return refuse({kAnalyserTitle, QStringLiteral("Перекрытие должно быть числовым значением!"), nullptr});
     const std::int32_t overlap = LongOf(txtOverlapping->text());
     if (overlap < 0)
-      return refuse({kTitle, QStringLiteral("Перекрытие не может быть отрицательным значением!"), nullptr});
+      return refuse(
+          {kAnalyserTitle, QStringLiteral("Перекрытие не может быть отрицательным значением!"), nullptr});
     if (overlap > kOverlapMax)
-      return refuse({kTitle, QStringLiteral("Перекрытие не может быть больше 99%!"), nullptr});
+      return refuse({kAnalyserTitle, QStringLiteral("Перекрытие не может быть больше 99%!"), nullptr});
 
     const struct {
       QComboBox* list;
@@ -270,11 +272,11 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
       const QString text = blocks[i].list->currentText();
       if (text != kNone) {
         if (!TextToDouble(text, &number))
-          return refuse({kTitle, QString::fromUtf8(blocks[i].notNumber), blocks[i].list});
+          return refuse({kAnalyserTitle, QString::fromUtf8(blocks[i].notNumber), blocks[i].list});
         sizes[i] = LongOf(text);
       }
       if (sizes[i] < 0 || sizes[i] > kLargestBlock)
-        return refuse({kTitle, QString::fromUtf8(blocks[i].outOfRange), blocks[i].list});
+        return refuse({kAnalyserTitle, QString::fromUtf8(blocks[i].outOfRange), blocks[i].list});
     }
 
     BlockSizeFFTr = sizes[0];
@@ -296,7 +298,7 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     return true;
   } catch (const std::exception& e) {
     MsgBox(QStringLiteral("Ошибка настройки спектрального анализа: ") + QString::fromUtf8(e.what()),
-           vbCritical, kTitle);
+           vbCritical, kAnalyserTitle);
     return false;
   }
 }

@@ -14,13 +14,13 @@
 
 namespace {
 
-const QString kTitle = QStringLiteral("Вертушка");
+const QString kVertuschkaTitle = QStringLiteral("Вертушка");
 
 }  // namespace
 
 frmSetupVertuschka::frmSetupVertuschka(QWidget* owner) : QDialog(owner) {
   setObjectName(QStringLiteral("frmSetupVertuschka"));
-  setWindowTitle(kTitle);
+  setWindowTitle(kVertuschkaTitle);
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
   UseFormFont(this);
@@ -86,13 +86,14 @@ frmSetupVertuschka::frmSetupVertuschka(QWidget* owner) : QDialog(owner) {
 
 bool frmSetupVertuschka::ApplyVertuschka() {
   auto refuse = [](QLineEdit* box, const QString& text) {
-    MsgBox(text, vbOKOnly + vbExclamation, kTitle);
+    MsgBox(text, vbOKOnly + vbExclamation, kVertuschkaTitle);
     box->setFocus();
     return false;
   };
   // A number beyond 32 bits cannot be taken: reported as a failed setting.
   auto overflow = [] {
-    MsgBox(QStringLiteral("Ошибка настройки импульса: Переполнение"), vbOKOnly + vbCritical, kTitle);
+    MsgBox(QStringLiteral("Ошибка настройки импульса: Переполнение"), vbOKOnly + vbCritical,
+           kVertuschkaTitle);
     return false;
   };
   std::int32_t on = 0, off = 0;

@@ -1,4 +1,5 @@
 #include "signalview/SignalGeometry.h"
+#include "common/channeltype.h"
 
 #include <algorithm>
 #include <array>
@@ -9,7 +10,6 @@ namespace signalgeo {
 namespace {
 
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
-constexpr std::int32_t kTypeCurrentMeter = 12;
 
 // Floor and ceiling of a / b for b > 0.
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
@@ -80,7 +80,7 @@ double ChannelPixelScaleOf(std::int32_t height, std::int32_t volume, std::int32_
 RowMapping RowMappingOf(std::int32_t type, float sensitivity, float zero, std::int32_t volume,
                         std::int32_t zeroCode, std::int32_t zeroLine, double pixelScale) {
   RowMapping m;
-  if (type == kTypeCurrentMeter) {
+  if (type == kelvora::kTypeCurrentMeter) {
     m.y0 = zeroLine;
     m.offset = 0.0;
     m.factor = pixelScale;
@@ -96,14 +96,14 @@ RowMapping RowMappingOf(std::int32_t type, float sensitivity, float zero, std::i
 double PhysicalValue(std::int32_t type, float sensitivity, float zero, std::int32_t volume,
                      std::int32_t zeroCode, std::int32_t code) {
   const double mv = (static_cast<double>(code) - zeroCode) * kCodeStepMv;
-  if (type == kTypeCurrentMeter) return mv;
+  if (type == kelvora::kTypeCurrentMeter) return mv;
   return (mv / GainOf(volume) - zero) / Koef(sensitivity);
 }
 
 double TraceHeightUnits(std::int32_t type, float sensitivity, float zero, std::int32_t volume,
                         std::int32_t zeroCode, std::int32_t code) {
   const double mv = (static_cast<double>(code) - zeroCode) * kCodeStepMv;
-  if (type == kTypeCurrentMeter) return mv;
+  if (type == kelvora::kTypeCurrentMeter) return mv;
   return (mv - GainOf(volume) * zero) / Koef(sensitivity);
 }
 

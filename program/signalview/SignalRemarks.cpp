@@ -6,7 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/channeltype.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -18,8 +20,6 @@ using signalgeo::Nearest;
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
-constexpr std::int32_t kTypeCurrentMeter = 12;
 constexpr double kCodeStepMv = 1.25;
 
 // The colours of the palette as R, G, B.
@@ -83,7 +83,7 @@ QPointF RemarkAnchor(std::int32_t ch, std::int32_t frame, const RemarkView& view
   const double zeroLine = ZeroLineOf(ch, view.height);
   const double c = SignalData(ch, frame);
   // The trace of a current meter is its raw code around the zero line.
-  if (ChannelType(ch) == kTypeCurrentMeter) return QPointF(x, zeroLine - c * kCodeStepMv * s);
+  if (ChannelType(ch) == kelvora::kTypeCurrentMeter) return QPointF(x, zeroLine - c * kCodeStepMv * s);
   const double k = signalgeo::Koef(ChannelKu(ch));
   const double n = Nearest(signalgeo::GainOf(ChannelVolume(ch)) * ChannelZero(ch));
   const double y = zeroLine + ChannelZeroCode(ch) * kCodeStepMv * s / k - (c * kCodeStepMv - n) * (s / k);

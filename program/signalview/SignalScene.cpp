@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "Kelvora.h"
+#include "common/channeltype.h"
+#include "core/SharedNames.h"
 #include "core/SignalPyramid.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
@@ -18,11 +20,7 @@ using signalgeo::Nearest;
 
 namespace {
 
-constexpr std::int32_t kTypeRunout = 0;
-constexpr std::int32_t kTypePhaseMarker = 3;
 constexpr std::int32_t kInputAnalogSynchro = 3;
-constexpr std::int32_t kBlack = 0;
-constexpr std::int32_t kWhite = 0xFFFFFF;
 const QString kOtmetchickText = QStringLiteral("Порог срабатывания отметчика");
 const QString kSynchroText = QStringLiteral("Порог срабатывания синхронизации");
 const QString kFilterText = QStringLiteral("Фильтрация постоянной составляющей");
@@ -222,7 +220,7 @@ class Builder {
           c.scaleTexts.push_back(SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
         }
       }
-      if (ChannelType(n) == kTypePhaseMarker) Thresholds(c, phase);
+      if (ChannelType(n) == kelvora::kTypePhaseMarker) Thresholds(c, phase);
       Trace(c, zeroLine);
       if (ServiceSoundAlarmLoaded && n == SoundAlarmChannel) {
         const std::int32_t y = Nearest(zeroLine - SoundAlarmLevel * 100.0 * c.pixelScale);
@@ -339,7 +337,8 @@ class Builder {
 
   void BeginPoint() {
     const std::int32_t a = ActiveChannel;
-    if (ChannelType(a) != kTypeRunout || StatusFilterConst || AccountOffset || !Checked(mnuSignalBeginPoint))
+    if (ChannelType(a) != kelvora::kTypeRunout || StatusFilterConst || AccountOffset ||
+        !Checked(mnuSignalBeginPoint))
       return;
     const double active = signalgeo::ChannelPixelScaleOf(h_, ChannelVolume(a), DrawnScale(a));
     const std::int32_t y =

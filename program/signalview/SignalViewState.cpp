@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/channeltype.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
@@ -13,8 +14,6 @@
 using signalgeo::Nearest;
 
 namespace {
-
-constexpr std::int32_t kTypeCurrentMeter = 12;
 
 bool FitsInt16(std::int32_t v) { return v >= -32768 && v <= 32767; }
 
@@ -152,9 +151,10 @@ bool KineticStep(SignalViewState& s) {
 
 std::int32_t AutoScaleOf(std::int32_t n, std::int32_t shown) {
   const double g = signalgeo::GainOf(ChannelVolume(n));
-  const double peak = ChannelType(n) == kTypeCurrentMeter ? std::fabs(ChannelMax(n) * 1.25) / g
-                                                          : std::fabs(ChannelMax(n) * 1.25 - ChannelZero(n)) /
-                                                                signalgeo::Koef(ChannelKu(n)) / g;
+  const double peak =
+      ChannelType(n) == kelvora::kTypeCurrentMeter
+          ? std::fabs(ChannelMax(n) * 1.25) / g
+          : std::fabs(ChannelMax(n) * 1.25 - ChannelZero(n)) / signalgeo::Koef(ChannelKu(n)) / g;
   const std::int32_t m = Nearest(peak);
   for (std::int32_t i = 0; i <= ScaleStepsN; ++i)
     if (m < ScaleSteps(i)) return shown * ScaleSteps(i);

@@ -11,13 +11,12 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/twips.h"
 
 namespace {
-
-int Px(int twips) { return TwipsToPixelsLng(twips); }
 
 // A component step of the palette: 0, 64, 128, 192, and 255 for the last.
 int Component(int step) { return std::min(step * 64, 255); }

@@ -8,6 +8,7 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -18,10 +19,7 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
 const QString kTitle = QStringLiteral("Настройка выносок");
-
-int Px(int twips) { return TwipsToPixelsLng(twips); }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
@@ -25,12 +26,9 @@ using signalgeo::Nearest;
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
 const QString kStepKey = QStringLiteral("ColorPropertyTransparency");
 const QString kKeyX = QStringLiteral("ViewColorPropertyX");
 const QString kKeyY = QStringLiteral("ViewColorPropertyY");
-constexpr std::int32_t kWhite = 0xFFFFFF;
-constexpr std::int32_t kBlack = 0;
 constexpr int kClose = 16;
 
 // The window's pointer (the program's cursor 100): a four-headed arrow,

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -20,16 +21,13 @@
 
 namespace {
 
-const QString kConfig = QStringLiteral("Config");
 const QString kMarker = QStringLiteral("Marker");
-const QString kTitle = QStringLiteral("Маркеры");
+const QString kMarkerTitle = QStringLiteral("Маркеры");
 const QString kInputTitle = QStringLiteral("Маркер");
 const QString kYes = QStringLiteral("да");
 const QString kNo = QStringLiteral("нет");
 constexpr std::int32_t kMaxMarkers = 100;
 constexpr int kButtonWidth = 1095, kButtonHeight = 375;
-
-QString Key(const char* name, std::int32_t i) { return QString::fromLatin1(name) + QString::number(i); }
 
 std::int32_t Markers() { return std::clamp(MarkerN, 0, kMaxMarkers); }
 
@@ -51,7 +49,7 @@ frmViewMarker::frmViewMarker(QWidget* owner)
     : QDialog(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::WindowMinMaxButtonsHint) {
   setObjectName(QStringLiteral("frmViewMarker"));
-  setWindowTitle(kTitle);
+  setWindowTitle(kMarkerTitle);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
 
@@ -219,11 +217,11 @@ bool frmViewMarker::CheckMarkerIndex(std::int32_t i) { return i >= 1 && i <= Mar
 void frmViewMarker::SaveMarker() {
   SaveSettingLong(kMarker, QStringLiteral("MarkerN"), Markers());
   for (std::int32_t i = 1; i <= Markers(); ++i) {
-    SaveSettingDate(kMarker, Key("MarkerDate", i), MarkerDate(i));
-    SaveSetting(kMarker, Key("MarkerRemark", i), MarkerRemark(i).str());
-    SaveSettingLong(kMarker, Key("MarkerColor", i), MarkerColor(i));
-    SaveSettingLong(kMarker, Key("MarkerOn", i), MarkerOn(i));
-    SaveSettingLong(kMarker, Key("MarkerShift", i), MarkerShift(i));
+    SaveSettingDate(kMarker, NumberedKey("MarkerDate", i), MarkerDate(i));
+    SaveSetting(kMarker, NumberedKey("MarkerRemark", i), MarkerRemark(i).str());
+    SaveSettingLong(kMarker, NumberedKey("MarkerColor", i), MarkerColor(i));
+    SaveSettingLong(kMarker, NumberedKey("MarkerOn", i), MarkerOn(i));
+    SaveSettingLong(kMarker, NumberedKey("MarkerShift", i), MarkerShift(i));
   }
 }
 
@@ -271,7 +269,8 @@ void frmViewMarker::cmdAdd_Click() {
 void frmViewMarker::cmdDelete_Click() {
   const std::int32_t r = Row();
   if (!CheckMarkerIndex(r)) return;
-  if (AskToDiscard(QStringLiteral("Вы действительно хотите удалить маркер?"), kTitle, vbOKCancel) != vbOK)
+  if (AskToDiscard(QStringLiteral("Вы действительно хотите удалить маркер?"), kMarkerTitle, vbOKCancel) !=
+      vbOK)
     return;
   const std::int32_t n = Markers();
   for (std::int32_t i = r; i < n; ++i) {
@@ -288,8 +287,8 @@ void frmViewMarker::cmdDelete_Click() {
 }
 
 void frmViewMarker::cmdClear_Click() {
-  if (AskToDiscard(QStringLiteral("Вы действительно хотите очистить все маркеры?"), kTitle, vbOKCancel) !=
-      vbOK)
+  if (AskToDiscard(QStringLiteral("Вы действительно хотите очистить все маркеры?"), kMarkerTitle,
+                   vbOKCancel) != vbOK)
     return;
   GridRows = 2;
   MSFlexGrid1->clearContents();

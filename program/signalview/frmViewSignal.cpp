@@ -15,6 +15,7 @@
 #include <QToolButton>
 
 #include "core/KeyedStatusBar.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
@@ -35,10 +36,6 @@ constexpr int kButton = 20;         // the four picture buttons
 constexpr int kSliderLength = 100;  // SliderH's width, SliderV's height
 constexpr int kBar = kButton;       // the scroll bars' thickness: the buttons' column and row
 constexpr int kParameterBarHeight = 20;
-
-const QString kChannel = QStringLiteral("Channel");
-
-QString Key(const char* name, int n) { return QString::fromLatin1(name) + QString::number(n); }
 
 // The keyboard modifiers as the handlers take them: 1 Shift, 2 Ctrl, 4 Alt.
 int ShiftOf(Qt::KeyboardModifiers m) {
@@ -98,9 +95,9 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   for (int n = 1; n <= 32; ++n) {
     // A stored scale of 0 or below is no scale; a text that is no number
     // reads as the default.
-    const std::int32_t ym = GetSettingLong(kChannel, Key("ChannelYm", n), kNoScale);
+    const std::int32_t ym = GetSettingLong(kChannel, NumberedKey("ChannelYm", n), kNoScale);
     ChannelYm(n) = ScaleSet(ym) ? ym : kNoScale;
-    ChannelY(n) = GetSettingLong(kChannel, Key("ChannelY", n), kNoZeroLine);
+    ChannelY(n) = GetSettingLong(kChannel, NumberedKey("ChannelY", n), kNoZeroLine);
   }
   state_.CenterSample = 0;
   if (Checked(mnuSignalViewColorProperty) && Imposition && !ViewColorPropertyLoaded && ShowColorProperty)
@@ -127,8 +124,8 @@ frmViewSignal::~frmViewSignal() {
   if (current) ViewSignalLoaded = false;
   if (current || !Instance()) formhost::UnloadByFlag(&ViewColorPropertyLoaded);
   for (int n = 1; n <= 32; ++n) {
-    SaveSettingLong(kChannel, Key("ChannelYm", n), ChannelYm(n));
-    SaveSettingLong(kChannel, Key("ChannelY", n), ChannelY(n));
+    SaveSettingLong(kChannel, NumberedKey("ChannelYm", n), ChannelYm(n));
+    SaveSettingLong(kChannel, NumberedKey("ChannelY", n), ChannelY(n));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/frmCopy.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
@@ -22,7 +23,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QString kGap = QStringLiteral("     ");
 
 int LineCount(const QString& text) { return static_cast<int>(text.count(kCrLf)) + 1; }

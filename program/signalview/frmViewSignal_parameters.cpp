@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 
 #include "core/KeyedStatusBar.h"
+#include "core/SharedNames.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "signalview/ParameterBar.h"
@@ -13,7 +14,6 @@
 namespace {
 
 const QString kSignal = QStringLiteral("Signal");
-const QString kChannel = QStringLiteral("Channel");
 
 QString PanelKey(int panel) { return QString::number(panel); }
 

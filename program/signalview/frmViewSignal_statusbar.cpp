@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/KeyedStatusBar.h"
+#include "common/channeltype.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
 #include "core/modFormula.h"
@@ -17,8 +18,6 @@
 using signalgeo::Nearest;
 
 namespace {
-
-constexpr std::int32_t kTypeRunout = 0;
 
 // Time label of a frame, in the view's time form.
 QString T(std::int32_t frame) { return TimeLabelBySample(frame, true); }
@@ -87,7 +86,7 @@ void frmViewSignal::OutInfoToStatusBar() {
                    QString::number(signalgeo::ZeroLinePercent(ChannelY(a), s.PictureHeight)) +
                    QStringLiteral("% "));
 
-  const bool beginPoint = ChannelType(a) == kTypeRunout && !AccountOffset && !StatusFilterConst;
+  const bool beginPoint = ChannelType(a) == kelvora::kTypeRunout && !AccountOffset && !StatusFilterConst;
   if (beginPoint) {
     const std::int32_t b = Nearest(ChannelKS(a) * 1.25 / GetChannelKoef(a));
     bar->SetText(QStringLiteral("BeginPoint"),

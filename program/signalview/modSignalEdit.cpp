@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "Kelvora.h"
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
@@ -281,11 +282,11 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
 // ---- Displacement, velocity, acceleration ----------------------------------------------------------------
 
 std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType) {
-  const bool a = sourceType == kTypeVibroAcceleration, v = sourceType == kTypeVibroVelocity,
-             s = sourceType == kTypeVibroDisplacement;
-  if (key == QLatin1String("S") && (a || v)) return kTypeVibroDisplacement;
-  if (key == QLatin1String("V") && (a || s)) return kTypeVibroVelocity;
-  if (key == QLatin1String("A") && (v || s)) return kTypeVibroAcceleration;
+  const bool a = sourceType == kelvora::kTypeVibroAcceleration, v = sourceType == kelvora::kTypeVibroVelocity,
+             s = sourceType == kelvora::kTypeVibroDisplacement;
+  if (key == QLatin1String("S") && (a || v)) return kelvora::kTypeVibroDisplacement;
+  if (key == QLatin1String("V") && (a || s)) return kelvora::kTypeVibroVelocity;
+  if (key == QLatin1String("A") && (v || s)) return kelvora::kTypeVibroAcceleration;
   return -1;
 }
 
@@ -325,7 +326,7 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
   const double w = df * 6.28318530716 / 1000;
   // How many times to integrate (negative) or differentiate (positive).
   auto order = [](std::int32_t type) {
-    return type == kTypeVibroDisplacement ? 0 : (type == kTypeVibroVelocity ? 1 : 2);
+    return type == kelvora::kTypeVibroDisplacement ? 0 : (type == kelvora::kTypeVibroVelocity ? 1 : 2);
   };
   const std::int32_t steps = order(target) - order(source);
   for (std::int32_t j = 1; j <= k; ++j) {

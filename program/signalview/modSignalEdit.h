@@ -122,10 +122,6 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
 
 // ---- Displacement, velocity, acceleration ---------------------------------------------------------
 
-inline constexpr std::int32_t kTypeVibroDisplacement = 1;
-inline constexpr std::int32_t kTypeVibroVelocity = 14;
-inline constexpr std::int32_t kTypeVibroAcceleration = 15;
-
 // The type a channel of `sourceType` becomes by the button `key` ("S", "V",
 // "A"); -1 when the button does not apply to it.
 std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType);

@@ -5,6 +5,8 @@
 #include <QProgressBar>
 
 #include "common/rounding.h"
+#include "core/SharedNames.h"
+#include "core/WaitCursor.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -22,19 +24,6 @@
 #include "signalview/modSignalEditCopy.h"
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-// The hourglass while the object lives.
-class BusyPointer {
- public:
-  BusyPointer() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-  ~BusyPointer() { QGuiApplication::restoreOverrideCursor(); }
-  BusyPointer(const BusyPointer&) = delete;
-  BusyPointer& operator=(const BusyPointer&) = delete;
-};
-
-bool ActiveChannelValid() { return ActiveChannel >= 1 && ActiveChannel <= kChannelCount; }
 
 // A number typed into an input box, in the user's locale (or with a point).
 bool NumericAnswer(const QString& text, double* value) {
@@ -55,8 +44,8 @@ void RunFilter(const QString& title, const QString& question, const QString& don
                void (*filter)(std::int32_t), std::int32_t refreshMode) {
   if (!AskYes(question, title)) return;
   {
-    const BusyPointer busy;
-    if (ActiveChannelValid()) filter(ActiveChannel);
+    const WaitCursor busy;
+    if (ActiveIsChannel()) filter(ActiveChannel);
     AccountAllAndRefresh(refreshMode);
   }
   MsgBox(done, vbInformation, title);
@@ -76,7 +65,7 @@ void mnuSignalDelete_Click() {
   }
   if (!AskYes(MessageText(37), title)) return;
   {
-    const BusyPointer busy;
+    const WaitCursor busy;
     CutRange(SelectBegin, SelectEnd);
     SelectBegin = 0;
     SelectEnd = 0;
@@ -85,9 +74,9 @@ void mnuSignalDelete_Click() {
 }
 
 void mnuSignalSmoothly_Click() {
-  if (!ActiveChannelValid() || !RangeInRecord(SelectBegin, SelectEnd)) return;
+  if (!ActiveIsChannel() || !RangeInRecord(SelectBegin, SelectEnd)) return;
   {
-    const BusyPointer busy;
+    const WaitCursor busy;
     BridgeRange(ActiveChannel, SelectBegin, SelectEnd);
     SelectBegin = 0;
     SelectEnd = 0;
@@ -96,20 +85,20 @@ void mnuSignalSmoothly_Click() {
 }
 
 void mnuSignalZero_Click() {
-  if (!ActiveChannelValid() || !RangeInRecord(SelectBegin, SelectEnd)) return;
+  if (!ActiveIsChannel() || !RangeInRecord(SelectBegin, SelectEnd)) return;
   ZeroRange(ActiveChannel, SelectBegin, SelectEnd);
   AccountAllAndRefresh(1);
 }
 
 void mnuSignalMemory_Click() {
-  if (!ActiveChannelValid() || !RangeInRecord(SelectBegin, SelectEnd)) return;
+  if (!ActiveIsChannel() || !RangeInRecord(SelectBegin, SelectEnd)) return;
   RememberRange(ActiveChannel, SelectBegin, SelectEnd);
   SetEnabled(mnuSignalPaste, true);
   AccountAllAndRefresh(1);
 }
 
 void mnuSignalPaste_Click() {
-  if (!ActiveChannelValid() || !PasteMemory(ActiveChannel, SelectBegin)) return;
+  if (!ActiveIsChannel() || !PasteMemory(ActiveChannel, SelectBegin)) return;
   AccountAllAndRefresh(1);
 }
 
@@ -126,7 +115,7 @@ void mnuSignalShift_Click() {
     return;
   }
   SaveSettingLong(QStringLiteral("Signal"), QStringLiteral("Corner"), angle);
-  if (!ActiveChannelValid()) return;
+  if (!ActiveIsChannel()) return;
   ShiftChannel(ActiveChannel, angle);
   AccountAllAndRefresh(1);
 }
@@ -184,7 +173,7 @@ void mnuSignalCopyData_Click() {
 
 void mnuSignalParameters_Click() {
   const QString title = QStringLiteral("Параметры");
-  if (!ActiveChannelValid()) return;
+  if (!ActiveIsChannel()) return;
   const std::int32_t source = ActiveChannel;
   const std::int32_t type = ChannelType(source);
   if (type != 12 && type != 3) return;
@@ -258,7 +247,7 @@ void mnuSetupReAccount_Click() {
     return;
   }
   {
-    const BusyPointer busy;
+    const WaitCursor busy;
     const std::uint64_t before = SignalData.Revision();
     AccountOtmetchick();
     if (SignalData.Revision() != before) RecordChanged(DataSaveAfter::Unsaved);

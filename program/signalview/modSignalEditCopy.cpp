@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "core/SharedNames.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
@@ -12,7 +13,6 @@
 
 namespace {
 
-const QString kCrLf = QStringLiteral("\r\n");
 const QChar kTab = u'\t';
 
 // The most characters one value takes (a one-character separator and sign):

@@ -46,7 +46,7 @@ TEST_P(Locales, TypedNumbersTakePointAndComma) {
   };
   for (const auto& c : cases) {
     double v = 42;
-    EXPECT_EQ(setupchannels::TextToDouble(QString::fromUtf8(c.text), &v), c.ok) << c.text;
+    EXPECT_EQ(setupchannels::TypedNumber(QString::fromUtf8(c.text), &v), c.ok) << c.text;
     EXPECT_DOUBLE_EQ(v, c.ok ? c.value : 42) << c.text;
   }
 }

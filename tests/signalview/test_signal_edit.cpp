@@ -6,9 +6,13 @@
 // the change log naming the frames.
 #include <cmath>
 
+#include "common/channeltype.h"
 #include "edit_fixture.h"
 
 using namespace edittest;
+using kelvora::kTypeVibroAcceleration;
+using kelvora::kTypeVibroDisplacement;
+using kelvora::kTypeVibroVelocity;
 
 namespace {
 

@@ -4,13 +4,12 @@
 #include <limits>
 
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modGlobal.h"
 
 namespace basein {
 
 namespace {
-
-bool IsChannel(int ch) { return ch >= 1 && ch <= kChannelCount; }
 
 // The frames first..last cut to the record in memory.
 void CutToRecord(std::int32_t& first, std::int32_t& last) {

@@ -27,7 +27,7 @@ using basein::kMeters;
 
 namespace {
 
-const QString kSection = QStringLiteral("Plugin\\Bassein");
+const QString kBaseinSection = QStringLiteral("Plugin\\Bassein");
 const QString kTitle = QStringLiteral("Внимание");
 const QString kNoResult = QStringLiteral("-");
 const QString kEntryPrefix = QStringLiteral("Канал № ");
@@ -247,17 +247,17 @@ void frmPluginBasein::ConfigElements() {
 
 void frmPluginBasein::Init() {
   for (int i = 1; i <= kMeters; ++i) {
-    chkOn(i)->setChecked(GetSettingLongInRange(kSection, Key("On", i), 1, 0, 1) == 1);
+    chkOn(i)->setChecked(GetSettingLongInRange(kBaseinSection, Key("On", i), 1, 0, 1) == 1);
     Current.VertChannel[static_cast<std::size_t>(i)] =
-        GetSettingLongInRange(kSection, Key("ChannelN", i), i, 0, kChannelCount - 1) + 1;
+        GetSettingLongInRange(kBaseinSection, Key("ChannelN", i), i, 0, kChannelCount - 1) + 1;
     FillChannelList(cmbChannel(i), Current.VertChannel[static_cast<std::size_t>(i)]);
     cmbType(i)->clear();
     cmbType(i)->addItems({QStringLiteral("ГР-21"), QStringLiteral("ГР-99")});
-    cmbType(i)->setCurrentText(GetSetting(kSection, Key("ChannelT", i), QStringLiteral("ГР-99")));
+    cmbType(i)->setCurrentText(GetSetting(kBaseinSection, Key("ChannelT", i), QStringLiteral("ГР-99")));
     cmbType(i)->setToolTip(QStringLiteral("Тип вертушки"));
   }
-  const float vertOn = GetSettingSingle(kSection, QStringLiteral("VertLevelOn"), 1.0f);
-  const float vertOff = GetSettingSingle(kSection, QStringLiteral("VertLevelOff"), 4.0f);
+  const float vertOn = GetSettingSingle(kBaseinSection, QStringLiteral("VertLevelOn"), 1.0f);
+  const float vertOff = GetSettingSingle(kBaseinSection, QStringLiteral("VertLevelOff"), 4.0f);
   txtVertLevelOn->setText(SingleToText(vertOn));
   txtVertLevelOff->setText(SingleToText(vertOff));
   for (QLineEdit* e : {txtVertLevelOn, txtLevelOn}) e->setToolTip(kLevelOnText);
@@ -266,15 +266,15 @@ void frmPluginBasein::Init() {
   Current.VertLevelOffCode = basein::PulseLevelCode(vertOff);
 
   Current.MetkaChannel =
-      GetSettingLongInRange(kSection, QStringLiteral("ChannelN0"), 0, 0, kChannelCount - 1) + 1;
+      GetSettingLongInRange(kBaseinSection, QStringLiteral("ChannelN0"), 0, 0, kChannelCount - 1) + 1;
   FillChannelList(cmbChannel(0), Current.MetkaChannel);
 
-  Current.LevelOn = GetSettingSingle(kSection, QStringLiteral("LevelOn"), 4.3f);
-  Current.LevelOff = GetSettingSingle(kSection, QStringLiteral("LevelOff"), 4.6f);
+  Current.LevelOn = GetSettingSingle(kBaseinSection, QStringLiteral("LevelOn"), 4.3f);
+  Current.LevelOff = GetSettingSingle(kBaseinSection, QStringLiteral("LevelOff"), 4.6f);
   txtLevelOn->setText(SingleToText(Current.LevelOn));
   txtLevelOff->setText(SingleToText(Current.LevelOff));
-  Current.LenM = GetSettingLong(kSection, QStringLiteral("LenM"), 500);
-  Current.BaseR = GetSettingLong(kSection, QStringLiteral("BaseR"), 5);
+  Current.LenM = GetSettingLong(kBaseinSection, QStringLiteral("LenM"), 500);
+  Current.BaseR = GetSettingLong(kBaseinSection, QStringLiteral("BaseR"), 5);
   txtLenM->setText(QString::number(Current.LenM));
   txtBaseR->setText(QString::number(Current.BaseR));
 
@@ -405,23 +405,24 @@ void frmPluginBasein::cmdApply_Click() {
   Current.LevelOn = static_cast<float>(levels[0].value);
   Current.LevelOff = static_cast<float>(levels[1].value);
   for (int i = 1; i <= kMeters; ++i) {
-    SaveSetting(kSection, Key("On", i), chkOn(i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
+    SaveSetting(kBaseinSection, Key("On", i),
+                chkOn(i)->isChecked() ? QStringLiteral("1") : QStringLiteral("0"));
     const std::int32_t channel = ChannelOfEntry(cmbChannel(i)->currentText());
     Current.VertChannel[static_cast<std::size_t>(i)] = channel;
-    SaveSettingLong(kSection, Key("ChannelN", i), channel - 1);
-    SaveSetting(kSection, Key("ChannelT", i), cmbType(i)->currentText());
+    SaveSettingLong(kBaseinSection, Key("ChannelN", i), channel - 1);
+    SaveSetting(kBaseinSection, Key("ChannelT", i), cmbType(i)->currentText());
   }
   Current.VertLevelOnCode = basein::PulseLevelCode(levels[2].value);
   Current.VertLevelOffCode = basein::PulseLevelCode(levels[3].value);
-  SaveSettingDouble(kSection, QStringLiteral("VertLevelOn"), Current.VertLevelOnCode * 1.25 / 1000.0);
-  SaveSettingDouble(kSection, QStringLiteral("VertLevelOff"), Current.VertLevelOffCode * 1.25 / 1000.0);
-  SaveSettingLong(kSection, QStringLiteral("ChannelN0"), Current.MetkaChannel - 1);
-  SaveSettingSingle(kSection, QStringLiteral("LevelOn"), Current.LevelOn);
-  SaveSettingSingle(kSection, QStringLiteral("LevelOff"), Current.LevelOff);
+  SaveSettingDouble(kBaseinSection, QStringLiteral("VertLevelOn"), Current.VertLevelOnCode * 1.25 / 1000.0);
+  SaveSettingDouble(kBaseinSection, QStringLiteral("VertLevelOff"), Current.VertLevelOffCode * 1.25 / 1000.0);
+  SaveSettingLong(kBaseinSection, QStringLiteral("ChannelN0"), Current.MetkaChannel - 1);
+  SaveSettingSingle(kBaseinSection, QStringLiteral("LevelOn"), Current.LevelOn);
+  SaveSettingSingle(kBaseinSection, QStringLiteral("LevelOff"), Current.LevelOff);
   Current.BaseR = baseR;
   Current.LenM = lenM;
-  SaveSettingLong(kSection, QStringLiteral("BaseR"), baseR);
-  SaveSettingLong(kSection, QStringLiteral("LenM"), lenM);
+  SaveSettingLong(kBaseinSection, QStringLiteral("BaseR"), baseR);
+  SaveSettingLong(kBaseinSection, QStringLiteral("LenM"), lenM);
 }
 
 void frmPluginBasein::cmdOK_Click() {
@@ -432,7 +433,7 @@ void frmPluginBasein::cmdOK_Click() {
 void frmPluginBasein::cmdClose_Click() { Unload(); }
 
 void frmPluginBasein::cmdReset_Click() {
-  DeleteSetting(kSection);
+  DeleteSetting(kBaseinSection);
   Init();
 }
 

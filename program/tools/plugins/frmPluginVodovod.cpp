@@ -21,8 +21,6 @@
 #include "core/twips.h"
 #include "tools/plugins/PluginFields.h"
 
-using vodovod::kSection;
-
 namespace {
 
 constexpr int kKeyBackspace = 8;
@@ -224,7 +222,7 @@ bool frmPluginVodovod::TakeField(const QLineEdit* box, const char* key, std::int
   std::int32_t v = 0;
   if (!FieldValue(box, &v) || v < lo || v > hi) return false;
   target = v;
-  SaveSettingLong(kSection, QLatin1String(key), v);
+  SaveSettingLong(vodovod::kSection, QLatin1String(key), v);
   BuildPicture();
   return true;
 }
@@ -276,7 +274,7 @@ void frmPluginVodovod::msfgRadius_KeyPress(int KeyAscii) {
   double v = 0;
   if (text.isEmpty() || !TextToDouble(text, &v)) return;
   Geometry.Radius(column + 1) = v;
-  SaveSetting(kSection, vodovod::RadiusKey(column + 1), text);
+  SaveSetting(vodovod::kSection, vodovod::RadiusKey(column + 1), text);
   BuildPicture();
 }
 
@@ -286,7 +284,7 @@ void frmPluginVodovod::msfgRadius_KeyUp(int KeyCode) {
   if (column < 0 || column >= Geometry.RadiusN || column >= vodovod::kMaxCount) return;
   CellAt(msfgRadius, 0, column)->setText(QString());
   Geometry.Radius(column + 1) = 0;
-  SaveSetting(kSection, vodovod::RadiusKey(column + 1), QStringLiteral("0"));
+  SaveSetting(vodovod::kSection, vodovod::RadiusKey(column + 1), QStringLiteral("0"));
   BuildPicture();
 }
 
@@ -322,7 +320,8 @@ void frmPluginVodovod::msfgPlace_Click() {
 void frmPluginVodovod::StorePlace(int row, int column, const QString& text, std::int32_t channel) {
   if (row < 0 || column < 0 || row >= Geometry.RayN || column >= Geometry.RadiusN) return;
   CellAt(msfgPlace, row, column)->setText(text);
-  SaveSetting(kSection, vodovod::PlaceKey(column + 1, row + 1), text.isEmpty() ? QStringLiteral("0") : text);
+  SaveSetting(vodovod::kSection, vodovod::PlaceKey(column + 1, row + 1),
+              text.isEmpty() ? QStringLiteral("0") : text);
   Geometry.Place(column + 1, row + 1) = channel;
   BuildPicture();
 }

@@ -5,15 +5,10 @@
 #include <cstdlib>
 
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modNumberText.h"
-
-namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-}  // namespace
 
 QString CalibrationReportHead(std::int32_t channel, const QString& sensor) {
   const QDateTime now = Now();

@@ -24,6 +24,11 @@
 // date and time are the program clock's (modClock.h).
 QString CalibrationReportHead(std::int32_t channel, const QString& sensor);
 
+// The section of the sensor calibrations, and the column break of the
+// tables the calibration windows copy.
+inline const QString kSensorSection = QStringLiteral("Sensor");
+inline const QString kTab = QStringLiteral("\t");
+
 namespace runout {
 
 inline constexpr int kSteps = 31;      // readings, gap index 0..30

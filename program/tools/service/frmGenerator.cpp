@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Generator");
+const QString kGeneratorSection = QStringLiteral("Generator");
 
 QSlider* Slider(QWidget* parent, const char* name, int min, int max, int pageStep) {
   auto* s = new QSlider(Qt::Horizontal, parent);
@@ -45,7 +45,7 @@ QGroupBox* Frame(QWidget* parent, const char* name, std::initializer_list<QWidge
 }
 
 std::int32_t ReadClamped(const char* key, std::int32_t def, std::int32_t lo, std::int32_t hi) {
-  return GetSettingLongClamped(kSection, QLatin1String(key), def, lo, hi);
+  return GetSettingLongClamped(kGeneratorSection, QLatin1String(key), def, lo, hi);
 }
 
 }  // namespace
@@ -100,9 +100,9 @@ frmGenerator::frmGenerator(QWidget* owner)
   N = ReadClamped("N", 1, 1, kChannelCount);
   W.A = ReadClamped("A", 1000, 0, 10000);
   W.F1 = ReadClamped("F1", 2, 0, 1000);
-  W.F2 = std::clamp(GetSettingDouble(kSection, QStringLiteral("F2"), 0), 0.0, 99.0);
+  W.F2 = std::clamp(GetSettingDouble(kGeneratorSection, QStringLiteral("F2"), 0), 0.0, 99.0);
   W.S = ReadClamped("S", 0, 0, 359);
-  W.Type = GetSettingLongInRange(kSection, QStringLiteral("Type"), 0, 0, 1);
+  W.Type = GetSettingLongInRange(kGeneratorSection, QStringLiteral("Type"), 0, 0, 1);
   W.Const = ReadClamped("Const", 0, 0, 10000);
   {
     const QSignalBlocker n(sldN), a(sldA), f1(sldF1), f2(sldF2), s(sldS), c(SliderC);
@@ -205,13 +205,13 @@ void frmGenerator::cmdAdd_Click() {
            MessageText(5));
     return;
   }
-  SaveSettingLong(kSection, QStringLiteral("N"), N);
-  SaveSettingLong(kSection, QStringLiteral("A"), W.A);
-  SaveSettingLong(kSection, QStringLiteral("F1"), W.F1);
-  SaveSettingDouble(kSection, QStringLiteral("F2"), W.F2);
-  SaveSettingLong(kSection, QStringLiteral("S"), W.S);
-  SaveSettingLong(kSection, QStringLiteral("Type"), W.Type);
-  SaveSettingLong(kSection, QStringLiteral("Const"), W.Const);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("N"), N);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("A"), W.A);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("F1"), W.F1);
+  SaveSettingDouble(kGeneratorSection, QStringLiteral("F2"), W.F2);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("S"), W.S);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("Type"), W.Type);
+  SaveSettingLong(kGeneratorSection, QStringLiteral("Const"), W.Const);
   const std::int32_t n = ValidFrameCount();
   // The wave is added to both copies: the double one must hold the codes first.
   ConvertChangedSignalToDouble();

@@ -18,6 +18,7 @@
 #include "acquisition/modError.h"
 #include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
+#include "core/SharedNames.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -30,9 +31,6 @@
 
 namespace {
 
-const QString kSensorSection = QStringLiteral("Sensor");
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kTab = QStringLiteral("\t");
 constexpr std::int32_t kReadFrames = 1024;
 constexpr int kBeepHz = 2000;
 constexpr int kBeepMs = 100;

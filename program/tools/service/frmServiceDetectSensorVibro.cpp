@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Kelvora.h"
+#include "core/SharedNames.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -27,12 +28,9 @@
 
 namespace {
 
-const QString kSensorSection = QStringLiteral("Sensor");
-const QString kCrLf = QStringLiteral("\r\n");
-const QString kTab = QStringLiteral("\t");
 constexpr int kGridRows = vibro::kRows + 1;
-constexpr int kGridColumns = vibro::kColumns + 1;
-constexpr int kGridWidth = kGridColumns * 64;
+constexpr int kVibroGridColumns = vibro::kColumns + 1;
+constexpr int kVibroGridWidth = kVibroGridColumns * 64;
 constexpr double kDefaultKu = 10;
 
 }  // namespace
@@ -43,10 +41,10 @@ frmServiceDetectSensorVibro::frmServiceDetectSensorVibro(QWidget* owner)
   setObjectName(QStringLiteral("frmServiceDetectSensorVibro"));
   setWindowTitle(QStringLiteral("Тарировка датчиков вибрации"));
 
-  MSFlexGrid = MakeTextGrid(this, "MSFlexGrid", kGridRows, kGridColumns, 1, 1);
+  MSFlexGrid = MakeTextGrid(this, "MSFlexGrid", kGridRows, kVibroGridColumns, 1, 1);
   MSFlexGrid->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   MSFlexGrid->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  MSFlexGrid->setFixedSize(kGridWidth + 4, kGridRows * MSFlexGrid->rowHeight(0) + 4);
+  MSFlexGrid->setFixedSize(kVibroGridWidth + 4, kGridRows * MSFlexGrid->rowHeight(0) + 4);
   MSFlexGrid->installEventFilter(this);
   cmbChannel = new QComboBox(this);
   cmbChannel->setObjectName(QStringLiteral("cmbChannel"));
@@ -88,7 +86,7 @@ frmServiceDetectSensorVibro::frmServiceDetectSensorVibro(QWidget* owner)
   // Form_Load
   txtSensor->setText(SensorVibroName);
   txtRemark->setText(SensorVibroRem);
-  SetEqualColumnWidths(MSFlexGrid, kGridWidth);
+  SetEqualColumnWidths(MSFlexGrid, kVibroGridWidth);
   SetCellText(MSFlexGrid, 0, 0, QStringLiteral("Гц \\ мкм"));
   for (int c = 1; c <= vibro::kColumns; ++c)
     SetCellText(MSFlexGrid, 0, c, QString::number(vibro::kAmplitudes[static_cast<std::size_t>(c - 1)]));
@@ -152,7 +150,7 @@ void frmServiceDetectSensorVibro::Reset() {
 void frmServiceDetectSensorVibro::CopyData() {
   QString text = CalibrationReportHead(cmbChannel->currentIndex() + 1, txtSensor->text());
   for (int r = 0; r < kGridRows; ++r) {
-    for (int c = 0; c < kGridColumns; ++c) text += CellText(MSFlexGrid, r, c) + kTab;
+    for (int c = 0; c < kVibroGridColumns; ++c) text += CellText(MSFlexGrid, r, c) + kTab;
     text += kCrLf;
   }
   // The result and the remark run together, as the report always had them.

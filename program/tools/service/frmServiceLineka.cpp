@@ -15,7 +15,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Lineka");
+const QString kLinekaSection = QStringLiteral("Lineka");
 using ruler::kBorder;
 using ruler::kTitleBar;
 
@@ -41,10 +41,10 @@ frmServiceLineka::~frmServiceLineka() {
   // Form_Unload
   Timer1->stop();
   const QRect g = geometry();
-  SaveSettingSingle(kSection, QStringLiteral("LinekaL"), static_cast<float>(PixelsToTwips(g.x())));
-  SaveSettingSingle(kSection, QStringLiteral("LinekaT"), static_cast<float>(PixelsToTwips(g.y())));
-  SaveSettingSingle(kSection, QStringLiteral("LinekaW"), static_cast<float>(PixelsToTwips(g.width())));
-  SaveSettingSingle(kSection, QStringLiteral("LinekaH"), static_cast<float>(PixelsToTwips(g.height())));
+  SaveSettingSingle(kLinekaSection, QStringLiteral("LinekaL"), static_cast<float>(PixelsToTwips(g.x())));
+  SaveSettingSingle(kLinekaSection, QStringLiteral("LinekaT"), static_cast<float>(PixelsToTwips(g.y())));
+  SaveSettingSingle(kLinekaSection, QStringLiteral("LinekaW"), static_cast<float>(PixelsToTwips(g.width())));
+  SaveSettingSingle(kLinekaSection, QStringLiteral("LinekaH"), static_cast<float>(PixelsToTwips(g.height())));
 }
 
 QRect frmServiceLineka::InnerRect() const {
@@ -68,10 +68,10 @@ void frmServiceLineka::Form_Resize() {
   setMask(QRegion(rect()) - QRegion(InnerRect()));
   if (!firstResize_) return;
   firstResize_ = false;
-  const std::int32_t l = GetSettingLong(kSection, QStringLiteral("LinekaL"), -1);
-  const std::int32_t t = GetSettingLong(kSection, QStringLiteral("LinekaT"), -1);
-  const std::int32_t w = GetSettingLong(kSection, QStringLiteral("LinekaW"), -1);
-  const std::int32_t h = GetSettingLong(kSection, QStringLiteral("LinekaH"), -1);
+  const std::int32_t l = GetSettingLong(kLinekaSection, QStringLiteral("LinekaL"), -1);
+  const std::int32_t t = GetSettingLong(kLinekaSection, QStringLiteral("LinekaT"), -1);
+  const std::int32_t w = GetSettingLong(kLinekaSection, QStringLiteral("LinekaW"), -1);
+  const std::int32_t h = GetSettingLong(kLinekaSection, QStringLiteral("LinekaH"), -1);
   const QScreen* s = screen();
   if (s && ruler::StoredRectFits(l, t, w, h, PixelsToTwips(s->geometry().width()),
                                  PixelsToTwips(s->geometry().height())))

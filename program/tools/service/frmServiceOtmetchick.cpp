@@ -23,8 +23,8 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("Otmetchick");
-const QString kTitle = QStringLiteral("Искусственный отметчик");
+const QString kOtmetchickSection = QStringLiteral("Otmetchick");
+const QString kOtmetchickTitle = QStringLiteral("Искусственный отметчик");
 
 }  // namespace
 
@@ -32,7 +32,7 @@ frmServiceOtmetchick::frmServiceOtmetchick(QWidget* owner)
     : QDialog(owner, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
                          Qt::MSWindowsFixedSizeDialogHint) {
   setObjectName(QStringLiteral("frmServiceOtmetchick"));
-  setWindowTitle(kTitle);
+  setWindowTitle(kOtmetchickTitle);
 
   const auto spin = [this](const char* name, int lo, int hi) {
     auto* s = new UpDownControl(this);
@@ -100,12 +100,12 @@ frmServiceOtmetchick::frmServiceOtmetchick(QWidget* owner)
 
   // Form_Load: each field shows its stored value; its spin control starts
   // there, within its own range.
-  PeriodN = GetSettingLong(kSection, QStringLiteral("PeriodN"), 16);
-  ChannelA = GetSettingLong(kSection, QStringLiteral("ChannelA"), 1);
-  ChannelO = GetSettingLong(kSection, QStringLiteral("ChannelO"), 32);
-  ShiftF = GetSettingLong(kSection, QStringLiteral("ShiftF"), 0);
-  Front = GetSettingBool(kSection, QStringLiteral("Front"), true);
-  OnZero = GetSettingLong(kSection, QStringLiteral("OnZero"), 1);
+  PeriodN = GetSettingLong(kOtmetchickSection, QStringLiteral("PeriodN"), 16);
+  ChannelA = GetSettingLong(kOtmetchickSection, QStringLiteral("ChannelA"), 1);
+  ChannelO = GetSettingLong(kOtmetchickSection, QStringLiteral("ChannelO"), 32);
+  ShiftF = GetSettingLong(kOtmetchickSection, QStringLiteral("ShiftF"), 0);
+  Front = GetSettingBool(kOtmetchickSection, QStringLiteral("Front"), true);
+  OnZero = GetSettingLong(kOtmetchickSection, QStringLiteral("OnZero"), 1);
   BindField(txtPeriodN, udPeriodN, &PeriodN);
   BindField(txtChannelA, udChannelA, &ChannelA);
   BindField(txtChannelO, udChannelO, &ChannelO);
@@ -164,10 +164,11 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
       n <= 0)
     return false;
   if (ChannelOn(ChannelO) == 1 &&
-      AskToDiscard(QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"), kTitle) == vbNo)
+      AskToDiscard(QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"), kOtmetchickTitle) ==
+          vbNo)
     return false;
   if (ChannelOn(ChannelA) == 0) {
-    MsgBox(QStringLiteral("Опорный канал отключен!"), vbExclamation, kTitle);
+    MsgBox(QStringLiteral("Опорный канал отключен!"), vbExclamation, kOtmetchickTitle);
     return false;
   }
   const std::int32_t o = ChannelO;
@@ -191,8 +192,8 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
-  MsgBox(QStringLiteral("Искусственный отметчик успешно сформирован."), vbInformation, kTitle);
-  SayEditStaysInMemory(kTitle);
+  MsgBox(QStringLiteral("Искусственный отметчик успешно сформирован."), vbInformation, kOtmetchickTitle);
+  SayEditStaysInMemory(kOtmetchickTitle);
   return true;
 }
 
@@ -200,12 +201,12 @@ void frmServiceOtmetchick::cmdApply_Click() { BuildOtmetchick(); }
 
 void frmServiceOtmetchick::cmdOK_Click() {
   if (!BuildOtmetchick()) return;
-  SaveSettingLong(kSection, QStringLiteral("PeriodN"), PeriodN);
-  SaveSettingLong(kSection, QStringLiteral("ChannelA"), ChannelA);
-  SaveSettingLong(kSection, QStringLiteral("ChannelO"), ChannelO);
-  SaveSettingLong(kSection, QStringLiteral("ShiftF"), ShiftF);
-  SaveSettingBool(kSection, QStringLiteral("Front"), Front);
-  SaveSettingLong(kSection, QStringLiteral("OnZero"), OnZero);
+  SaveSettingLong(kOtmetchickSection, QStringLiteral("PeriodN"), PeriodN);
+  SaveSettingLong(kOtmetchickSection, QStringLiteral("ChannelA"), ChannelA);
+  SaveSettingLong(kOtmetchickSection, QStringLiteral("ChannelO"), ChannelO);
+  SaveSettingLong(kOtmetchickSection, QStringLiteral("ShiftF"), ShiftF);
+  SaveSettingBool(kOtmetchickSection, QStringLiteral("Front"), Front);
+  SaveSettingLong(kOtmetchickSection, QStringLiteral("OnZero"), OnZero);
   Unload();
 }
 

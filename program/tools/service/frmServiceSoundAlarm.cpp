@@ -5,6 +5,7 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
+#include "core/SharedNames.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
@@ -15,8 +16,7 @@
 
 namespace {
 
-const QString kSection = QStringLiteral("SoundAlarm");
-const QString kConfig = QStringLiteral("Config");
+const QString kSoundAlarmSection = QStringLiteral("SoundAlarm");
 const QString kKeyX = QStringLiteral("ViewServiceSoundAlarmX");
 const QString kKeyY = QStringLiteral("ViewServiceSoundAlarmY");
 // How far from the right and bottom edges of the screen a stored position
@@ -26,7 +26,8 @@ constexpr double kEdgeTwips = 600;
 // A stored value that is numeric and lies within lo..hi, else `fallback`.
 std::int16_t StoredInRange(const QString& key, std::int16_t lo, std::int16_t hi, std::int16_t fallback) {
   std::int16_t v = 0;
-  if (!TextToInteger(GetSetting(kSection, key, QStringLiteral("1")), &v) || v < lo || v > hi) return fallback;
+  if (!TextToInteger(GetSetting(kSoundAlarmSection, key, QStringLiteral("1")), &v) || v < lo || v > hi)
+    return fallback;
   return v;
 }
 
@@ -138,14 +139,14 @@ void frmServiceSoundAlarm::Refresh_Data() {
 void frmServiceSoundAlarm::UpDown_Channel_Change() {
   SoundAlarmChannel = static_cast<std::int16_t>(UpDown_Channel->Value());
   Label_Channel->setText(QString::number(SoundAlarmChannel));
-  SaveSetting(kSection, QStringLiteral("Channel"), QString::number(SoundAlarmChannel));
+  SaveSetting(kSoundAlarmSection, QStringLiteral("Channel"), QString::number(SoundAlarmChannel));
   RefreshViewSignal();
 }
 
 void frmServiceSoundAlarm::UpDown_Level_Change() {
   SoundAlarmLevel = static_cast<std::int16_t>(UpDown_Level->Value());
   OutLevelToLabel();
-  SaveSetting(kSection, QStringLiteral("Level"), QString::number(SoundAlarmLevel));
+  SaveSetting(kSoundAlarmSection, QStringLiteral("Level"), QString::number(SoundAlarmLevel));
   RefreshViewSignal();
 }
 

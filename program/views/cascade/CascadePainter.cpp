@@ -7,8 +7,10 @@
 #include <cstring>
 #include <vector>
 
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modWindowHelpers.h"
@@ -21,11 +23,10 @@ using kelvora::CLng;
 
 namespace {
 
-constexpr std::int32_t kPhaseMarkerType = 3;
 constexpr std::int32_t kM = cascade::kMargin;
 
 // A pen of the data model's colour.
-QPen Pen(std::int32_t color, int width, Qt::PenCapStyle cap) {
+QPen CascadePen(std::int32_t color, int width, Qt::PenCapStyle cap) {
   QPen pen(VbColor(color), std::max(width, 1));
   pen.setCapStyle(cap);
   pen.setJoinStyle(Qt::MiterJoin);
@@ -155,8 +156,8 @@ void PaintAxes(QPainter& p, const CascadePicture& c) {
   const double Lx = c.AxisX(), Ly = c.AxisY();
   const double cell = Lx / c.cells;
   const QFontMetrics fm = p.fontMetrics();
-  const QPen carcass = Pen(c.carcassColor, 1, Qt::SquareCap);
-  const QPen text = Pen(c.textColor, 1, Qt::FlatCap);
+  const QPen carcass = CascadePen(c.carcassColor, 1, Qt::SquareCap);
+  const QPen text = CascadePen(c.textColor, 1, Qt::FlatCap);
 
   // Frequency ticks and their values.
   // A value that would run into the one before it is left out (every tick
@@ -307,7 +308,7 @@ void PaintSpectra(QPainter& p, const CascadePicture& c) {
   const cascade::LineOffsets& lines = OffsetsFor(s.stepDesc, s.lines, cell);
   const double dx = static_cast<double>(W - kM - c.originX) / (c.N - 1);
   const double dy = static_cast<double>(c.originY - kM) / (c.N - 1);
-  p.setPen(Pen(c.traceColor, c.traceWidth, Qt::SquareCap));
+  p.setPen(CascadePen(c.traceColor, c.traceWidth, Qt::SquareCap));
   TraceLines trace(p, c.traceWidth);
   for (std::int32_t j = 0; j < c.N && j < s.blocks; ++j) {
     const int x0 = CLng(W - c.originX - j * dx);
@@ -332,13 +333,13 @@ CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra&
   c.H = state.PictureHeight;
   c.gridColor = gridColor;
   const std::int32_t ch = ActiveChannel;
-  if (ch < 1 || ch > kChannelCount || ChannelType(ch) == kPhaseMarkerType || Imposition) return c;
+  if (ch < 1 || ch > kChannelCount || ChannelType(ch) == kelvora::kTypePhaseMarker || Imposition) return c;
   if (spectra.Empty() || state.SpectrumCount < 2) return c;
   c.N = state.SpectrumCount;
   c.originX = state.OriginX;
   c.originY = state.OriginY;
   if (c.AxisX() <= 0 || c.AxisY() <= 0) return c;
-  c.gain = std::pow(4.0, std::clamp(ChannelVolume(ch), 0, 3));
+  c.gain = ChannelGain(ch);
   c.fullScale = spectr::ScaleAbove(CLng(state.CascadeMax / c.gain));
   if (c.fullScale == 0) return c;
   c.cells = spectr::AxisCells();
@@ -360,7 +361,7 @@ void PaintCascadeFrame(QPainter& painter, const CascadePicture& c) {
   painter.save();
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setBrush(Qt::NoBrush);
-  painter.setPen(Pen(c.gridColor, 1, Qt::SquareCap));
+  painter.setPen(CascadePen(c.gridColor, 1, Qt::SquareCap));
   Outline(painter, 0, 0, c.W - 1, c.H - 1);
   if (c.full) PaintAxes(painter, c);
   painter.restore();

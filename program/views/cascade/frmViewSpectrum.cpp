@@ -9,6 +9,7 @@
 #include <QPainter>
 #include <QToolBar>
 
+#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
@@ -25,7 +26,6 @@
 namespace {
 
 const QString kSection = QStringLiteral("Traectoria");
-constexpr std::int32_t kPhaseMarkerType = 3;
 // The view background's style: bands mirrored about the middle.
 constexpr std::int32_t kBackgroundStyle = 0;
 // A picture dimension of 3000 twips or less is not taken.
@@ -150,7 +150,7 @@ void frmViewSpectrum::FindSpectrDataMax() {
 void frmViewSpectrum::PrepareSpectra() {
   spectra_.blocks = 0;
   const std::int32_t ch = ActiveChannel;
-  if (ch < 1 || ch > kChannelCount || ChannelType(ch) == kPhaseMarkerType || Imposition) return;
+  if (ch < 1 || ch > kChannelCount || ChannelType(ch) == kelvora::kTypePhaseMarker || Imposition) return;
   // A record of another length since the last count: the block length and
   // the common maximum are renewed from the spectra of this build.
   const std::int32_t length = cascade::BlockLengthOf(ValidFrameCount(), State.SpectrumCount);

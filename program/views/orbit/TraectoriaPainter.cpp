@@ -9,7 +9,7 @@
 
 namespace {
 
-QPen Pen(std::int32_t color, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
+QPen OrbitPen(std::int32_t color, int width = 1, Qt::PenStyle style = Qt::SolidLine) {
   QPen pen(VbColor(color), width, style, Qt::SquareCap, Qt::MiterJoin);
   if (style == Qt::CustomDashLine) pen.setDashPattern({1.0, 1.0});
   pen.setCosmetic(width <= 1);
@@ -33,14 +33,14 @@ void PaintTraectoriaSamples(QPainter& p, const TraectoriaScene& s, std::int32_t 
   const auto from = std::upper_bound(samples.begin(), samples.end(), afterSample) - samples.begin();
   const auto to = std::upper_bound(samples.begin(), samples.end(), upToSample) - samples.begin();
   if (to > from) {
-    p.setPen(Pen(s.traceColor));
+    p.setPen(OrbitPen(s.traceColor));
     const auto start = std::max<std::ptrdiff_t>(from - 1, 0);
     if (to - start == 1)
       p.drawPoint(s.trace[static_cast<int>(start)]);
     else
       p.drawPolyline(s.trace.constData() + start, static_cast<int>(to - start));
   }
-  p.setPen(Pen(s.markColor));
+  p.setPen(OrbitPen(s.markColor));
   for (std::size_t j = 0; j < s.marks.size(); ++j)
     if (s.markSample[j] > afterSample && s.markSample[j] <= upToSample) p.drawLine(s.marks[j]);
   p.restore();
@@ -51,24 +51,24 @@ void PaintTraectoria(QPainter& p, const TraectoriaScene& s, std::int32_t upToSam
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
-  p.setPen(Pen(s.gridColor));
+  p.setPen(OrbitPen(s.gridColor));
   for (const QLine& line : s.axes) p.drawLine(line);
   // The frame on the picture's outermost pixels, all four sides inside it.
   p.drawRect(0, 0, s.W - 1, s.H - 1);
-  p.setPen(Pen(s.gridColor, 1, Qt::CustomDashLine));
+  p.setPen(OrbitPen(s.gridColor, 1, Qt::CustomDashLine));
   for (const QLine& line : s.grid) p.drawLine(line);
   p.setPen(VbColor(s.textColor));
   for (const TraectoriaText& t : s.texts) DrawTextTopLeft(p, t.topLeft.x(), t.topLeft.y(), t.text);
 
   if (!s.ellipse.isEmpty()) {
-    p.setPen(Pen(s.traceColor, 2));
+    p.setPen(OrbitPen(s.traceColor, 2));
     p.drawPolyline(s.ellipse);
   }
   PaintTraectoriaSamples(p, s, std::numeric_limits<std::int32_t>::min(), upToSample);
   if (upToSample >= s.windowEnd) {
-    p.setPen(Pen(s.traceColor));
+    p.setPen(OrbitPen(s.traceColor));
     if (s.centreCross) Cross(p, s.centre);
-    p.setPen(Pen(s.beginColor));
+    p.setPen(OrbitPen(s.beginColor));
     if (s.beginCross) Cross(p, s.begin);
     if (s.dart.shown) {
       const QColor cyan(0, 255, 255);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
@@ -18,8 +19,6 @@ namespace {
 using kelvora::CLng;
 
 constexpr std::int32_t kMinPlot = 50;
-constexpr double kPi = 3.14159265358;
-constexpr double kTwoPi = 6.28318530716;
 // Marks the phase-mark table can hold.
 constexpr std::int32_t kMarkSlots = 10001;
 

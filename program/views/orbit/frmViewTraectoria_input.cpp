@@ -14,6 +14,7 @@
 #include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -31,8 +32,6 @@ constexpr std::int32_t kReplayMinStep = 16;
 constexpr double kReplayTicks = 625.0;
 
 bool CursorOn() { return Checked(mnuTraectoriaCursor); }
-
-bool IsChannel(std::int32_t n) { return n >= 1 && n <= kChannelCount; }
 
 }  // namespace
 

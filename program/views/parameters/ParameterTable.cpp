@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -127,7 +128,7 @@ FrameRange AnalysisRange() {
 
 double TemperatureValue(std::int32_t channel, double code) {
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
-  const double gain = std::pow(4.0, std::clamp(ChannelVolume(channel), 0, 3));
+  const double gain = ChannelGain(channel);
   return (code * 1.25 / gain - ChannelZero(channel)) / KuOf(channel) / divider;
 }
 

@@ -4,15 +4,12 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 
 namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-bool IsChannel(std::int32_t n) { return n >= 1 && n <= kChannelCount; }
 
 enum class PageKind { Band, Rotation, TurnCoil, Voltage, Temperature, CurrentValue, CurrentMeter, Empty };
 
@@ -46,8 +43,6 @@ PageKind KindOf(std::int32_t type) {
 }
 
 PageKind ActiveKind() { return KindOf(ChannelType(ActiveChannel)); }
-
-double Gain(std::int32_t channel) { return std::pow(4.0, std::clamp(ChannelVolume(channel), 0, 3)); }
 
 QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
 
@@ -138,7 +133,7 @@ QString CurrentMeterText(bool toBuffer) {
 
 double PagePhysicalValue(std::int32_t channel, double code) {
   if (!IsChannel(channel) || ChannelKu(channel) == 0.0f) return 0.0;
-  return (code * 1.25 / Gain(channel) - ChannelZero(channel)) / ChannelKu(channel);
+  return (code * 1.25 / ChannelGain(channel) - ChannelZero(channel)) / ChannelKu(channel);
 }
 
 QString PageRotationText(double first, double last, std::int32_t percentFirst, std::int32_t percentLast) {

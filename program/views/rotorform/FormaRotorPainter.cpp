@@ -9,6 +9,7 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modFormat.h"
 #include "core/modGlobalAnalysis.h"
 #include "core/modGlobalSettings.h"
@@ -20,8 +21,6 @@ using kelvora::CLng;
 namespace {
 
 // The angles of the polar plot, with the constants the plot was laid out by.
-constexpr double kPi = 3.14159265358;
-constexpr double kTwoPi = 6.28318530716;
 
 const QColor kCyan = VbColor(0xFFFF00);
 const QColor kYellow = VbColor(0x00FFFF);

@@ -10,7 +10,9 @@
 #endif
 
 #include "DrawingData.h"
+#include "common/channeltype.h"
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
@@ -22,18 +24,7 @@ namespace {
 
 using kelvora::CLng;
 
-constexpr std::int32_t kMinPlot = 50;
-constexpr std::int32_t kPhaseMarkerType = 3;
-constexpr std::int32_t kDisplacementType = 1;
-
-bool ActiveIsChannel() { return ActiveChannel >= 1 && ActiveChannel <= kChannelCount; }
-
-// The gain of the active channel's input range, 4^ChannelVolume.
-double Gain() {
-  const std::int32_t volume =
-      ActiveIsChannel() ? std::clamp<std::int32_t>(ChannelVolume(ActiveChannel), 0, 3) : 0;
-  return std::pow(4.0, volume);
-}
+constexpr std::int32_t kMinSpectrPlot = 50;
 
 // The text of label `slot` for `value`: the last pass's when it was
 // written from the very same number in the same locale.
@@ -391,10 +382,11 @@ void BuildSpectrScene(SpectrScene& s, std::int32_t W, std::int32_t H, const Spec
   s.N = spectr::AxisCells();
   s.gridColor = options.copy ? 0 : ColorGrid;
   s.textColor = ColorText;
-  if ((BlockSizeFFTr == 0 && BlockSizeFFTa == 0) || W < kMinPlot || H < kMinPlot || !ActiveIsChannel())
+  if ((BlockSizeFFTr == 0 && BlockSizeFFTa == 0) || W < kMinSpectrPlot || H < kMinSpectrPlot ||
+      !ActiveIsChannel())
     return;
 
-  const double gain = Gain();
+  const double gain = ActiveChannelGain();
   s.scale = spectr::ScaleAbove(CLng(SpectrMax / gain));
   if (s.scale == 0) return;
   s.drawn = true;
@@ -408,11 +400,11 @@ void BuildSpectrScene(SpectrScene& s, std::int32_t W, std::int32_t H, const Spec
   Probes(s);
 
   const std::int32_t type = ChannelType(ActiveChannel);
-  if (Checked(mnuSpectrEvaluation, 1) && type == kDisplacementType)
+  if (Checked(mnuSpectrEvaluation, 1) && type == kelvora::kTypeVibroDisplacement)
     s.curves = spectr::AssessmentCurves(W, H, s.N, s.scale);
 
   s.pixelsPerLine[1] = StepDesc * spectr::FirstDecadePixels(W, s.N) / 10.0;
-  if (type == kPhaseMarkerType) return;
+  if (type == kelvora::kTypePhaseMarker) return;
   s.trace = true;
   s.traceColor = ChannelColor(ActiveChannel);
   s.traceWidth = std::clamp<std::int32_t>(ChannelLineWidthSpectr(ActiveChannel), 1, 5);

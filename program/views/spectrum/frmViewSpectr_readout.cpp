@@ -6,8 +6,10 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "common/channeltype.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
+#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
 #include "core/modRegistry.h"
@@ -19,20 +21,12 @@
 
 namespace {
 
-constexpr std::int32_t kPhaseMarkerType = 3;
 constexpr int kFirstProbePanel = 3;
 constexpr int kLastPanel = 16;
 constexpr int kProbes = 64;
 
-bool ActiveIsChannel() { return ActiveChannel >= 1 && ActiveChannel <= kChannelCount; }
-
 // A probe slot of the active channel that holds a frequency.
 bool ProbeDefined(int k) { return ActiveIsChannel() && ChannelProbeFreq(k, ActiveChannel) != -1.0f; }
-
-double Gain() {
-  return ActiveIsChannel() ? std::pow(4.0, std::clamp<std::int32_t>(ChannelVolume(ActiveChannel), 0, 3))
-                           : 1.0;
-}
 
 }  // namespace
 
@@ -60,14 +54,14 @@ void frmViewSpectr::pctSpectr_MouseDown(Qt::MouseButton button, QPoint pos) {
 void frmViewSpectr::pctSpectr_MouseMove(double X, double Y) {
   const int mode = CursorMode();
   const std::int32_t W = State.PlotWidth, H = State.PlotHeight;
-  if (mode >= 0 && ActiveIsChannel() && ChannelType(ActiveChannel) != kPhaseMarkerType && BlockSizeFFT != 0 &&
-      X > 0 && X <= W && Y > 0 && Y <= H && State.UnitsPerPixel > 0) {
+  if (mode >= 0 && ActiveIsChannel() && ChannelType(ActiveChannel) != kelvora::kTypePhaseMarker &&
+      BlockSizeFFT != 0 && X > 0 && X <= W && Y > 0 && Y <= H && State.UnitsPerPixel > 0) {
     const std::array<double, 5> pixelsPerLine{0, State.PixelsPerLine1, State.PixelsPerLine2,
                                               State.PixelsPerLine3, State.PixelsPerLine4};
     const spectr::CursorSnap snap = spectr::SnapCursor(X, W, spectr::AxisCells(), pixelsPerLine);
     State.CursorX = kelvora::CLng(snap.x);
     // Levels are read in the channel's unit, as the amplitude axis shows them.
-    const double gain = Gain();
+    const double gain = ActiveChannelGain();
     if (mode == 0) {
       State.CursorY = kelvora::CLng(Y);
       State.CursorFreqText = spectr::CursorFrequencyText(snap.fLo);

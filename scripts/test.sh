@@ -50,9 +50,11 @@ fi
 # (gcc): the store's tests and the acquisition tests that run the simulated
 # module, the record pump and the stationary mode among them. Their waits
 # and the simulated module's clock scale with the sanitizer's slowness.
-# Qt and GLib are not instrumented: scripts/tsan.supp lets through only the
-# reports made inside them, on their own buffers (Qt's pooled threads, GLib's
-# allocator between event-loop threads). Any other report fails the run.
+# Qt is not instrumented: the test executables leave Qt's pooled threads,
+# which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
+# and scripts/tsan.supp names the one report Qt's pool still makes as it
+# ends. Every other report fails the run, calls our threads make into Qt
+# and GLib included.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp

@@ -52,9 +52,9 @@ fi
 # and the simulated module's clock scale with the sanitizer's slowness.
 # Qt is not instrumented: the test executables leave Qt's pooled threads,
 # which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
-# and scripts/tsan.supp names the one report Qt's pool still makes as it
-# ends. Every other report fails the run, calls our threads make into Qt
-# and GLib included.
+# and scripts/tsan.supp names the few reports left by the functions that
+# make them (Qt's pool as it ends, glibc's time zone). Every other report
+# fails the run, calls our threads make into Qt and GLib included.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp

@@ -67,9 +67,11 @@ fi
 # settings store, of the library (the monitoring thread, a recording's
 # thread) and of acquisition (a stop's worker, the record pump). Their waits
 # and the simulated module's clock scale with the sanitizer's slowness.
-# Qt and GLib are not instrumented: scripts/tsan.supp lets through only the
-# reports made inside them, on their own buffers (Qt's pooled threads, GLib's
-# allocator between event-loop threads). Any other report fails the run.
+# Qt is not instrumented: the test executables leave Qt's pooled threads,
+# which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
+# and scripts/tsan.supp names the few reports left by the functions that
+# make them (Qt's pool as it ends, glibc's time zone). Every other report
+# fails the run, calls our threads make into Qt and GLib included.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp

@@ -11,6 +11,7 @@
 
 #include "core/modDialogs.h"
 #include "core/modStart.h"
+#include "support/QtPoolThreads.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
   const QByteArray testLocale = qgetenv("KELVORA_TEST_LOCALE");
   if (!testLocale.isEmpty()) qputenv("LC_ALL", testLocale);
   QApplication app(argc, argv);
+  const testsupport::QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();  // as the program does
   dialogs::Script::Enable();
   ::testing::InitGoogleTest(&argc, argv);

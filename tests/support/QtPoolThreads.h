@@ -1,0 +1,31 @@
+// Qt's pooled threads under the thread sanitizer.
+//
+// Qt is not instrumented: the sanitizer sees the memory calls Qt's pooled
+// threads make (allocation, copies, frees) but not the pool's own mutexes,
+// semaphores and wait conditions that order them against the thread that
+// gave them the work. Every hand-over to the pool (Qt Gui converting and
+// scaling a large image in segments, the pool's tasks, its threads' names)
+// then reads as a race, with no access of ours on the pooled side.
+//
+// No code of ours runs on Qt's pool: the program and the library start
+// their threads with std::thread. So while a test executable runs, the
+// sanitizer leaves the pool's threads out, and only them: every thread the
+// pool will have is taken once at the start and its accesses are ignored;
+// the interface thread and our threads, and the calls they make into Qt
+// (copies of a QByteArray, a QString's growth), stay checked. Outside a
+// thread-sanitizer build this does nothing.
+#pragma once
+
+namespace testsupport {
+
+class QtPoolThreadsLeftOut {
+ public:
+  QtPoolThreadsLeftOut();
+  // The pool's threads are checked again before they end: the sanitizer
+  // refuses a thread that ends with its accesses ignored.
+  ~QtPoolThreadsLeftOut();
+  QtPoolThreadsLeftOut(const QtPoolThreadsLeftOut&) = delete;
+  QtPoolThreadsLeftOut& operator=(const QtPoolThreadsLeftOut&) = delete;
+};
+
+}  // namespace testsupport

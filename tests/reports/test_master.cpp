@@ -350,4 +350,21 @@ TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
   EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
 }
 
+TEST_F(MasterTest, CancelDuringAChannelIsAnsweredWhileItIsComputedAndWritesNothing) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Write(QStringLiteral("b.klv"), FourChannels());
+  const CancelDuringChannel cancel(host, 1);
+  Step1();
+  Then("cmbNext");
+  Then("cmbNext");
+  for (int k = 0; k < 4; ++k) Then("cmbNext");
+  Then("cmdOK");
+  mnuReportMaster_Click();
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_EQ(host.opened, 1);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
+}
+
 }  // namespace

@@ -201,26 +201,18 @@ void AccountChannelParameters(std::int32_t Channel) {
   AccountProbeChannel(Channel);
 }
 
-// The spectrum arrays, held here while a run lasts (taken by the worker at
-// its first channel).
+// The spectrum arrays of a run (taken by the worker at its first channel).
 struct ChannelParametersJob::Buffers {
   decltype(WorkRe) workRe{};
   decltype(WorkIm) workIm{};
   decltype(SpectrRe) spectrRe{};
   decltype(SpectrIm) spectrIm{};
   decltype(SpectrAmp) spectrAmp{};
+  std::int32_t maximum = 0;
 };
 
 ChannelParametersJob::ChannelParametersJob() = default;
-
-ChannelParametersJob::~ChannelParametersJob() {
-  if (!b_) return;
-  WorkRe = b_->workRe;
-  WorkIm = b_->workIm;
-  SpectrRe = b_->spectrRe;
-  SpectrIm = b_->spectrIm;
-  SpectrAmp = b_->spectrAmp;
-}
+ChannelParametersJob::~ChannelParametersJob() = default;
 
 void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   // The library's entries, looked up here in the order of the calls.
@@ -245,7 +237,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   };
   struct Outputs {
     double stepDesc = StepDesc, sko = VolumeFieldSko;
-    std::int32_t lines = SpectrLinesN, maximum = SpectrMax;
+    std::int32_t lines = SpectrLinesN;
     decltype(VolumeFieldMax) fieldMax = VolumeFieldMax;
     decltype(VolumeFieldMean) fieldMean = VolumeFieldMean;
     decltype(ParameterValueList) list = ParameterValueList;
@@ -265,7 +257,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
       spectrum(b.workRe.data(), b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), b.spectrAmp.data(),
                i.selectBegin, i.selectEnd, i.viewBegin, i.viewEnd, DataNGlobal, i.frames, i.codes, Channel,
                i.zeroCode.data(), i.type.data(), i.removeMean, i.blockSizeFFT, &o.stepDesc, i.freqDesc,
-               &o.lines, &o.maximum, i.channelKu.data(), i.marks, i.markPos.data(), 1);
+               &o.lines, &b.maximum, i.channelKu.data(), i.marks, i.markPos.data(), 1);
     if (volume)
       volume(Channel, ku.data(), i.gain.data(), i.type.data(), i.viewBegin, i.viewEnd, i.selectBegin,
              i.selectEnd, i.codes, o.fieldMax.data(), o.fieldMean.data(), &o.sko, i.frames, b.workRe.data(),
@@ -281,7 +273,6 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   ChannelZeroCode = i.zeroCode;
   StepDesc = o.stepDesc;
   SpectrLinesN = o.lines;
-  SpectrMax = o.maximum;
   VolumeFieldMax = o.fieldMax;
   VolumeFieldMean = o.fieldMean;
   VolumeFieldSko = o.sko;

@@ -54,12 +54,14 @@ void AccountChannelParameters(std::int32_t Channel);
 // large records (the reports), so that the windows keep answering while a
 // channel is computed. Account() takes the channel's inputs from the data
 // model, computes in buffers of this object's own while `wait` turns the
-// event loop until `done` holds, and puts the results into the data model
-// on the calling thread: the values and probes after each channel, the
-// spectrum arrays (WorkRe .. SpectrAmp) of the last channel when the
-// object ends. The worker reads only the record's codes, which nothing may
-// change while a run holds this object (the report's guard keeps every
-// command out). The values are those AccountChannelParameters gives.
+// event loop until `done` holds, and then puts the channel's values into
+// the data model on the calling thread: ChannelZeroCode, StepDesc,
+// SpectrLinesN, the amplitude parameters and the probe values, as
+// AccountChannelParameters gives them. The spectrum itself (WorkRe ..
+// SpectrAmp, SpectrMax) stays the object's: the data model's arrays keep
+// the spectrum the views last computed. The worker reads only the record's
+// codes, which nothing may change while a run holds this object (the
+// report's guard keeps every command out).
 class ChannelParametersJob {
  public:
   using Wait = std::function<void(const std::function<bool()>& done)>;

@@ -64,8 +64,7 @@ constexpr Layout kSecond{"b", 25000, 48, 2};
 
 // A channel-major record of `frames` frames of 32 channels, saved once.
 QString RecordFile(std::int32_t frames, const Layout& layout = kFirst) {
-  const QString p =
-      Dir().filePath(QStringLiteral("record%1%2.klv").arg(frames).arg(QLatin1String(layout.tag)));
+  const QString p = Dir().filePath(QStringLiteral("record%1%2.klv").arg(frames).arg(QLatin1String(layout.tag)));
   if (QFileInfo::exists(p)) return p;
   ReportActive = true;
   ReminderConvertFile = false;

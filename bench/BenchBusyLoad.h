@@ -39,11 +39,6 @@ class BusyLoad {
   BusyLoad(const BusyLoad&) = delete;
   BusyLoad& operator=(const BusyLoad&) = delete;
   std::size_t Threads() const { return threads_.size(); }
-  // The load's own memory, resident once its threads have run through it:
-  // not the program's growth.
-  long ResidentKib() const {
-    return static_cast<long>(threads_.size() * (kWords * sizeof(std::uint64_t) / 1024));
-  }
 
  private:
   void Work(unsigned seed) {

@@ -61,6 +61,28 @@ QTemporaryDir& Dir() {
   return dir;
 }
 
+// The record in memory (its channel table as it stands) with `frames`
+// frames of the test signal: a phase marker on channel 1, on the others a
+// wave of one revolution and a faster one; saved as `name(0)` and copied to
+// `name(1)` .. `name(count - 1)`.
+QStringList SavedFiles(std::int32_t frames, int count, const std::function<QString(int)>& name) {
+  for (std::int32_t f = 1; f <= frames; ++f) {
+    SignalData(1, f) = (f - 1) % kPeriod < 8 ? 4000 : 0;
+    for (int c = 2; c <= 32; ++c)
+      SignalData(c, f) = static_cast<std::int16_t>(
+          std::lround(300 * std::sin(2 * M_PI * (f - 1) / kPeriod + c) + 50 * std::sin(0.3 * f)));
+  }
+  SignalData.MarkAllChanged();
+  PathFileData = name(0);
+  SaveDataFile();
+  QStringList out{name(0)};
+  for (int i = 1; i < count; ++i) {
+    QFile::copy(out.front(), name(i));
+    out << name(i);
+  }
+  return out;
+}
+
 QStringList Files() {
   static const QStringList files = [] {
     ReportActive = true;
@@ -83,22 +105,9 @@ QStringList Files() {
       for (int k = 1; k <= 64; ++k) ChannelProbeFreq(k, c) = k <= 4 ? 20.0f * k : -1.0f;
       for (int k = 1; k <= 4; ++k) ChannelFilter(k, c) = -1.0f;
     }
-    for (std::int32_t f = 1; f <= kFrames; ++f) {
-      SignalData(1, f) = (f - 1) % kPeriod < 8 ? 4000 : 0;
-      for (int c = 2; c <= 32; ++c)
-        SignalData(c, f) = static_cast<std::int16_t>(
-            std::lround(300 * std::sin(2 * M_PI * (f - 1) / kPeriod + c) + 50 * std::sin(0.3 * f)));
-    }
-    SignalData.MarkAllChanged();
-    const QString first = Dir().filePath(QStringLiteral("r000.klv"));
-    PathFileData = first;
-    SaveDataFile();
-    QStringList out{first};
-    for (int i = 1; i < kFiles; ++i) {
-      const QString p = Dir().filePath(QStringLiteral("r%1.klv").arg(i, 3, 10, QLatin1Char('0')));
-      QFile::copy(first, p);
-      out << p;
-    }
+    const QStringList out = SavedFiles(kFrames, kFiles, [](int i) {
+      return Dir().filePath(QStringLiteral("r%1.klv").arg(i, 3, 10, QLatin1Char('0')));
+    });
     ReportActive = false;
     return out;
   }();
@@ -295,22 +304,9 @@ QStringList LargeFiles() {
     ReportActive = true;
     SignalDataN = DataNGlobal;
     BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
-    for (std::int32_t f = 1; f <= DataNGlobal; ++f) {
-      SignalData(1, f) = (f - 1) % kPeriod < 8 ? 4000 : 0;
-      for (int c = 2; c <= 32; ++c)
-        SignalData(c, f) = static_cast<std::int16_t>(
-            std::lround(300 * std::sin(2 * M_PI * (f - 1) / kPeriod + c) + 50 * std::sin(0.3 * f)));
-    }
-    SignalData.MarkAllChanged();
-    const QString first = LargeDir().filePath(QStringLiteral("l0.klv"));
-    PathFileData = first;
-    SaveDataFile();
-    QStringList out{first};
-    for (int i = 1; i < kLargeFiles; ++i) {
-      const QString p = LargeDir().filePath(QStringLiteral("l%1.klv").arg(i));
-      QFile::copy(first, p);
-      out << p;
-    }
+    const QStringList out = SavedFiles(DataNGlobal, kLargeFiles, [](int i) {
+      return LargeDir().filePath(QStringLiteral("l%1.klv").arg(i));
+    });
     ReportActive = false;
     return out;
   }();

@@ -75,6 +75,15 @@ class MasterTest : public ReportTest {
     return out;
   }
   QString Report() const { return Path(QStringLiteral("Report.xlsx")); }
+  // The wizard on the test folder, "Далее >" through every step, then OK.
+  void RunThroughEveryStep() {
+    Step1();
+    Then("cmbNext");
+    Then("cmbNext");
+    for (int k = 0; k < 4; ++k) Then("cmbNext");
+    Then("cmdOK");
+    mnuReportMaster_Click();
+  }
 };
 
 TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
@@ -338,12 +347,7 @@ TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
   host.onOpen = [this] {
     if (host.opened == 2) WaitCancel = true;
   };
-  Step1();
-  Then("cmbNext");
-  Then("cmbNext");
-  for (int k = 0; k < 4; ++k) Then("cmbNext");
-  Then("cmdOK");
-  mnuReportMaster_Click();
+  RunThroughEveryStep();
   EXPECT_FALSE(QFileInfo::exists(Report()));
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(host.opened, 2);
@@ -354,12 +358,7 @@ TEST_F(MasterTest, CancelDuringAChannelIsAnsweredWhileItIsComputedAndWritesNothi
   Write(QStringLiteral("a.klv"), FourChannels());
   Write(QStringLiteral("b.klv"), FourChannels());
   const CancelDuringChannel cancel(host, 1);
-  Step1();
-  Then("cmbNext");
-  Then("cmbNext");
-  for (int k = 0; k < 4; ++k) Then("cmbNext");
-  Then("cmdOK");
-  mnuReportMaster_Click();
+  RunThroughEveryStep();
   EXPECT_TRUE(cancel.pressed);
   EXPECT_TRUE(cancel.answered);
   EXPECT_FALSE(QFileInfo::exists(Report()));

@@ -4,6 +4,7 @@
 
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <sys/mman.h>
 
 #include <algorithm>
 #include <atomic>
@@ -22,7 +23,9 @@ inline unsigned UsableCores() {
 }
 
 // One thread less than the cores the benchmark may use, each running
-// through 4 MiB of its own with arithmetic, until the object ends.
+// through 4 MiB of its own with arithmetic, until the object ends. The
+// memory is mapped by the threads themselves, not taken from the
+// allocator, so that the allocator's figures stay the program's own.
 class BusyLoad {
  public:
   BusyLoad() {
@@ -36,23 +39,23 @@ class BusyLoad {
   BusyLoad(const BusyLoad&) = delete;
   BusyLoad& operator=(const BusyLoad&) = delete;
   std::size_t Threads() const { return threads_.size(); }
-  // The load's own memory, resident once its threads have run through it:
-  // not the program's growth.
-  long ResidentKib() const {
-    return static_cast<long>(threads_.size() * (kWords * sizeof(std::uint64_t) / 1024));
-  }
 
  private:
   void Work(unsigned seed) {
-    std::vector<std::uint64_t> memory(kWords, seed);
+    constexpr std::size_t bytes = kWords * sizeof(std::uint64_t);
+    void* map = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) return;
+    auto* memory = static_cast<std::uint64_t*>(map);
+    std::fill(memory, memory + kWords, std::uint64_t{seed});
     std::uint64_t x = seed + 1;
     while (!stop_.load(std::memory_order_relaxed)) {
-      for (std::uint64_t& m : memory) {
+      for (std::size_t i = 0; i < kWords; ++i) {
         x = x * 6364136223846793005ULL + 1442695040888963407ULL;
-        m ^= x >> 7;
+        memory[i] ^= x >> 7;
       }
-      benchmark::DoNotOptimize(memory.data());
+      benchmark::DoNotOptimize(memory);
     }
+    ::munmap(map, bytes);
   }
   static constexpr std::size_t kWords = std::size_t{1} << 19;
   std::atomic<bool> stop_{false};

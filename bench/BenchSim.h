@@ -2,6 +2,7 @@
 // run length from the environment, and the resident memory.
 #pragma once
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -43,4 +44,13 @@ inline long RssKib() {
   long pages = 0, resident = 0;
   statm >> pages >> resident;
   return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The memory the program holds from the allocator (every arena's chunks in
+// use and its mapped blocks), KiB: its own growth, whatever else makes the
+// process's resident memory move (thread stacks, memory mapped outside the
+// allocator, pages handed back late).
+inline long HeapKib() {
+  const struct mallinfo2 m = ::mallinfo2();
+  return static_cast<long>((m.uordblks + m.hblkhd) / 1024);
 }

@@ -29,15 +29,24 @@
 //    frame shows at once in the counter pattern); must be 0. frames_wrong:
 //    the frames they lie in.
 //  - copies: copies checked.
-//  - rss_growth_kib: resident memory at the end over the lowest after the
-//    warm-up (the first minute of a run of two minutes or more, else the
-//    first tenth, at least 10 s), less the busy load's own memory.
+//  - heap_growth_kib: the program's own growth, from its allocator (every
+//    arena's chunks in use and its mapped blocks, sampled each second): at
+//    the end over the lowest after the warm-up (the first minute of a run of
+//    two minutes or more, else the first tenth, at least 10 s), over the
+//    whole run, busy part included. The busy load maps its memory itself;
+//    load_heap_kib is what the allocator held more once it ran (0: none of
+//    the figure is the load's).
+//  - rss_growth_kib: resident memory at the end of the quiet part over its
+//    lowest after the warm-up (the busy load's memory and stacks are not in
+//    it). KELVORA_SOAK_TRACE=1 prints both every 10 s to stderr.
 //  - stop_ms: from the end request until the window is idle again.
 //  - pump_gap_ms: the longest gap between two ticks of the pump after the
 //    warm-up; pump_gap_busy_ms: the same with the machine busy. The soak line says what filled it: the
 //    largest event handler in it (the pump tick, the refresh step the tick asked for, a view's picture, the
 //    settings store writing its file out, the benchmark's own probe and check), all handlers together, and
-//    the rest (the event loop waiting, or the process not running).
+//    the rest (the event loop waiting, or the process not running). Then per
+//    part the longest handlers by what they were for, after the warm-up
+//    (goal: none over 50 ms).
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -62,6 +71,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -118,6 +128,34 @@ struct HandlerTimes {
   }
 };
 HandlerTimes gHandlers;
+
+// The longest handlers of a part of the run by what they were for: the
+// longest of each and how many took over 50 ms (handlers of 10 ms or more).
+struct NamedHandlers {
+  struct Named {
+    double longestMs = 0;
+    int over50 = 0;
+  };
+  std::map<QString, Named> byName;
+  void Add(double ms, const QString& what) {
+    Named& n = byName[what];
+    n.longestMs = std::max(n.longestMs, ms);
+    n.over50 += ms > 50;
+  }
+  QString Text() const {
+    std::vector<std::pair<QString, Named>> all(byName.begin(), byName.end());
+    std::sort(all.begin(), all.end(),
+              [](const auto& a, const auto& b) { return a.second.longestMs > b.second.longestMs; });
+    QStringList parts;
+    for (std::size_t i = 0; i < all.size() && i < 5; ++i)
+      parts << QStringLiteral("%1 ms %2 (%3 over 50 ms)")
+                   .arg(all[i].second.longestMs, 0, 'f', 1)
+                   .arg(all[i].first)
+                   .arg(all[i].second.over50);
+    return parts.isEmpty() ? QStringLiteral("none of 10 ms or more") : parts.join(QStringLiteral(", "));
+  }
+};
+NamedHandlers* gNamed = nullptr;  // the part of the run under way, if any
 QElapsedTimer gHandlerClock;
 qint64 gHandlerStart = -1;  // start of the outermost handler running now, ns
 qint64 gCountFrom = 0;      // handler time before this was counted already, ns
@@ -153,6 +191,7 @@ class TimedApplication : public QApplication {
       gHandlers.Add(ms, what.Name());
     else
       gHandlers.allMs += ms;
+    if (gNamed && ms >= 10) gNamed->Add(ms, what.Name());
     return r;
   }
 
@@ -364,7 +403,9 @@ void Run(benchmark::State& state, std::int32_t mode) {
     Wrong wrong;
     long long copies = 0;
     std::uint64_t revision = SignalData.Revision();
-    long rssLow = 0, rssEnd = 0;
+    long rssLow = 0, rssEnd = 0, heapLow = 0, heapEnd = 0;
+    qint64 lastSample = -1;
+    const bool trace = qgetenv("KELVORA_SOAK_TRACE") == "1";
     QElapsedTimer run;
     run.start();
     const double warmUp = seconds >= 120 ? 60.0 : std::max(10.0, seconds / 10);
@@ -377,6 +418,7 @@ void Run(benchmark::State& state, std::int32_t mode) {
     struct Part {
       qint64 pumpGap = 0, checkedInGap = 0;
       HandlerTimes inGap;
+      NamedHandlers named;
       double load = 0;
     } parts[2];
     int part = 0;
@@ -403,10 +445,20 @@ void Run(benchmark::State& state, std::int32_t mode) {
     double warmGap = 0;
     std::optional<BusyLoad> load;
     const auto onTick = [&] {
-      if (run.elapsed() > warmUp * 1000) {
-        const long rss = RssKib() - (load ? load->ResidentKib() : 0);
-        rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
-        rssEnd = rss;
+      if (run.elapsed() > warmUp * 1000) gNamed = &parts[part].named;
+      if (run.elapsed() / 1000 != lastSample) {
+        lastSample = run.elapsed() / 1000;
+        const long rss = RssKib(), heap = HeapKib();
+        if (trace && lastSample % 10 == 0)
+          std::fprintf(stderr, "soak %lld s: heap %ld KiB, resident %ld KiB\n", lastSample, heap, rss);
+        if (run.elapsed() > warmUp * 1000) {
+          heapLow = heapLow == 0 ? heap : std::min(heapLow, heap);
+          heapEnd = heap;
+          if (!load) {
+            rssLow = rssLow == 0 ? rss : std::min(rssLow, rss);
+            rssEnd = rss;
+          }
+        }
       }
       if (SignalData.Revision() == revision || !Checked(mnuFileRecord)) return;
       revision = SignalData.Revision();
@@ -434,14 +486,18 @@ void Run(benchmark::State& state, std::int32_t mode) {
     // The same recording goes on with the machine busy; the stop comes
     // while the load still runs.
     double maxGapBusy = 0;
+    long loadHeap = 0;
     if (busySeconds > 0) {
+      const long before = HeapKib();
       load.emplace();
+      loadHeap = HeapKib() - before;
       part = 1;
       lastPump = -1;
       maxGapBusy = LargestGap(static_cast<int>(busySeconds * 1000), onTick);
       parts[1].load = LoadAverage();
     }
     QObject::disconnect(pumpWatch);
+    gNamed = nullptr;
     const std::int32_t filled = RecordPosition;
 
     const double stopMs = StopToIdle();
@@ -462,8 +518,10 @@ void Run(benchmark::State& state, std::int32_t mode) {
     state.counters["frames_wrong"] = static_cast<double>(wrong.frames);
     state.counters["copies"] = static_cast<double>(copies);
     if (mode == 0) state.counters["blocks"] = static_cast<double>(blocks);
-    const double growth = static_cast<double>(rssEnd - rssLow);
-    state.counters["rss_growth_kib"] = growth;
+    const double growth = static_cast<double>(heapEnd - heapLow);
+    state.counters["heap_growth_kib"] = growth;
+    state.counters["rss_growth_kib"] = static_cast<double>(rssEnd - rssLow);
+    if (busySeconds > 0) state.counters["load_heap_kib"] = static_cast<double>(loadHeap);
     state.counters["stop_ms"] = stopMs;
     state.counters["pump_gap_ms"] = parts[0].pumpGap / 1e6;
     if (busySeconds > 0) {
@@ -483,12 +541,13 @@ void Run(benchmark::State& state, std::int32_t mode) {
                  .arg(loadThreads)
                  .arg(parts[1].load, 0, 'f', 1);
     std::printf(
-        "soak mode %d, %.0f s%s: frames lost or doubled %lld (goal 0); resident growth after the warm-up "
-        "%.0f KiB (goal < 1024); longest gap between pump ticks %.1f ms quiet (load average %.1f)%s (goal "
+        "soak mode %d, %.0f s%s: frames lost or doubled %lld (goal 0); the program's own growth after the "
+        "warm-up %.0f KiB (goal < 1024; resident growth of the quiet part %ld KiB); longest gap between pump "
+        "ticks %.1f ms quiet (load average %.1f)%s (goal "
         "<= 100); stop %.0f ms%s (goal <= %.0f)\n",
         mode, seconds, gWindows ? ", signal and spectrum views open" : ", headless", wrong.frames, growth,
-        parts[0].pumpGap / 1e6, parts[0].load, qPrintable(busy), stopMs, busySeconds > 0 ? " busy" : "",
-        kStopGoalMs);
+        rssEnd - rssLow, parts[0].pumpGap / 1e6, parts[0].load, qPrintable(busy), stopMs,
+        busySeconds > 0 ? " busy" : "", kStopGoalMs);
     for (int k = 0; k < (busySeconds > 0 ? 2 : 1); ++k) {
       const Part& p = parts[k];
       std::printf(
@@ -497,6 +556,8 @@ void Run(benchmark::State& state, std::int32_t mode) {
           "the rest %.1f ms\n",
           k == 0 ? "" : " (busy)", qPrintable(p.inGap.Text()), p.inGap.allMs, p.checkedInGap / 1e6,
           std::max(0.0, (p.pumpGap + p.checkedInGap) / 1e6 - p.inGap.allMs));
+      std::printf("  the longest handlers%s by name: %s\n", k == 0 ? "" : " (busy)",
+                  qPrintable(p.named.Text()));
     }
     std::fflush(stdout);
     if (wrong.codes) state.SkipWithError("check failed (see counters)");

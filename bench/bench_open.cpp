@@ -3,8 +3,8 @@
 // windows; the double copy of the codes waits for its first use), timed
 // beside its floors in the same loop, alternating (PeerRatio.h):
 //   BM_OpenFileVsRead/64   a 64 MiB record (32 channels x 1,048,576 frames)
-//                          beside a plain read() of the file plus the
-//                          double copy of the codes (goal: at most 2);
+//                          beside a plain read() of the file, the work
+//                          itself (goal: at most 2);
 //   BM_OpenFileVsRead/4    the same for a 4 MiB record (65,536 frames);
 //   BM_OpenFileVsData/<MiB> OpenFile beside OpenDataFile, the file read on
 //                          its own; counter extra_ms is the difference of
@@ -13,15 +13,21 @@
 //                          copy of the codes;
 //   BM_OpenTwoFilesVsData/4 two different records (other rate, poles and
 //                          channel types) opened in turn, as an engineer
-//                          does, beside OpenDataFile of the same files in
-//                          turn; extra_ms as above (goal: at most 3 ms).
+//                          does: the event loop turns for a while before
+//                          each open (not timed), so that what the windows
+//                          and the settings store do meanwhile can hold an
+//                          open up; beside OpenDataFile of the same files
+//                          in the same rhythm; extra_ms as above (goal: at
+//                          most 3 ms).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <string>
 #include <vector>
 
@@ -90,6 +96,12 @@ void Open(const QString& path) {
   ReportActive = false;
 }
 
+// The engineer between two opens: the event loop turns for 300 ms.
+void EngineersPause() {
+  QEventLoop loop;
+  QTimer::singleShot(300, &loop, &QEventLoop::quit);
+  loop.exec();
+}
 
 int Runs(std::int32_t mib) { return mib >= 64 ? 15 : 41; }
 
@@ -97,18 +109,12 @@ void BM_OpenFileVsRead(benchmark::State& state) {
   const auto mib = static_cast<std::int32_t>(state.range(0));
   const QString path = RecordFile(mib * 16384);
   std::vector<char> buf(static_cast<std::size_t>(QFileInfo(path).size()));
-  Open(path);  // the record in memory, so the floor's double copy has its frames
   PeerTimes t;
   for (auto _ : state) {
     t = Alternate(
-        Runs(mib), 1, [&] { Open(path); },
-        [&] {
-          ReadWhole(path, buf.data(), buf.size());
-          ConvertSignalToDouble();
-        },
-        [](bool) {});
+        Runs(mib), 1, [&] { Open(path); }, [&] { ReadWhole(path, buf.data(), buf.size()); }, [](bool) {});
   }
-  kelvora::bench::Report(state, "OpenFile / (read + double copy) " + std::to_string(mib) + " MiB", t);
+  kelvora::bench::Report(state, "OpenFile / read " + std::to_string(mib) + " MiB", t);
 }
 
 // OpenFile beside the file read alone (withCopy false) or the file read and
@@ -160,7 +166,7 @@ void BM_OpenTwoFilesVsData(benchmark::State& state) {
           if (!OpenDataFile()) std::abort();
           ReportActive = false;
         },
-        [](bool) {});
+        [](bool) { EngineersPause(); });
   }
   kelvora::bench::Report(state, "OpenFile / OpenDataFile, two records " + std::to_string(mib) + " MiB", t);
   const double extra = kelvora::bench::Minimum(t.ours) - kelvora::bench::Minimum(t.peer);

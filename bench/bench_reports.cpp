@@ -17,13 +17,17 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "BenchSandbox.h"
@@ -33,11 +37,17 @@
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
+#include "core/modGlobalReports.h"
 #include "core/modLanguage.h"
 #include "core/modTables.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
+#include "reports/ReportGuard.h"
+#include "reports/modReportMaster.h"
+#include "reports/modReportPattern.h"
 #include "reports/modReportProtokol.h"
+#include "reports/modReportValues.h"
+#include "reports/modWorkbook.h"
 
 namespace {
 
@@ -49,6 +59,28 @@ constexpr int kPeriod = 512;  // frames per revolution
 QTemporaryDir& Dir() {
   static QTemporaryDir dir;
   return dir;
+}
+
+// The record in memory (its channel table as it stands) with `frames`
+// frames of the test signal: a phase marker on channel 1, on the others a
+// wave of one revolution and a faster one; saved as `name(0)` and copied to
+// `name(1)` .. `name(count - 1)`.
+QStringList SavedFiles(std::int32_t frames, int count, const std::function<QString(int)>& name) {
+  for (std::int32_t f = 1; f <= frames; ++f) {
+    SignalData(1, f) = (f - 1) % kPeriod < 8 ? 4000 : 0;
+    for (int c = 2; c <= 32; ++c)
+      SignalData(c, f) = static_cast<std::int16_t>(
+          std::lround(300 * std::sin(2 * M_PI * (f - 1) / kPeriod + c) + 50 * std::sin(0.3 * f)));
+  }
+  SignalData.MarkAllChanged();
+  PathFileData = name(0);
+  SaveDataFile();
+  QStringList out{name(0)};
+  for (int i = 1; i < count; ++i) {
+    QFile::copy(out.front(), name(i));
+    out << name(i);
+  }
+  return out;
 }
 
 QStringList Files() {
@@ -73,22 +105,9 @@ QStringList Files() {
       for (int k = 1; k <= 64; ++k) ChannelProbeFreq(k, c) = k <= 4 ? 20.0f * k : -1.0f;
       for (int k = 1; k <= 4; ++k) ChannelFilter(k, c) = -1.0f;
     }
-    for (std::int32_t f = 1; f <= kFrames; ++f) {
-      SignalData(1, f) = (f - 1) % kPeriod < 8 ? 4000 : 0;
-      for (int c = 2; c <= 32; ++c)
-        SignalData(c, f) = static_cast<std::int16_t>(
-            std::lround(300 * std::sin(2 * M_PI * (f - 1) / kPeriod + c) + 50 * std::sin(0.3 * f)));
-    }
-    SignalData.MarkAllChanged();
-    const QString first = Dir().filePath(QStringLiteral("r000.klv"));
-    PathFileData = first;
-    SaveDataFile();
-    QStringList out{first};
-    for (int i = 1; i < kFiles; ++i) {
-      const QString p = Dir().filePath(QStringLiteral("r%1.klv").arg(i, 3, 10, QLatin1Char('0')));
-      QFile::copy(first, p);
-      out << p;
-    }
+    const QStringList out = SavedFiles(kFrames, kFiles, [](int i) {
+      return Dir().filePath(QStringLiteral("r%1.klv").arg(i, 3, 10, QLatin1Char('0')));
+    });
     ReportActive = false;
     return out;
   }();
@@ -265,6 +284,131 @@ void BM_FolderProtocol(benchmark::State& state) {
 }
 
 BENCHMARK(BM_FolderProtocol)->Unit(benchmark::kSecond)->UseManualTime()->Iterations(5);
+
+// The three reports over files of 32 channels x 1,048,576 frames: the
+// longest stretch in which the event loop did not turn (the largest gap
+// between the ticks of a 10 ms timer while the report runs: the longest a
+// repaint or the wait window's Cancel waited). Goal: 100 ms.
+constexpr int kLargeFiles = 3;
+constexpr double kHandlerGoalMs = 100;
+
+QTemporaryDir& LargeDir() {
+  static QTemporaryDir dir;
+  return dir;
+}
+
+// The large files, written once: the same channels as the small ones.
+QStringList LargeFiles() {
+  static const QStringList files = [] {
+    Files();  // the channel table and rates of the small files
+    ReportActive = true;
+    SignalDataN = DataNGlobal;
+    BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = DataNGlobal;
+    const QStringList out = SavedFiles(DataNGlobal, kLargeFiles, [](int i) {
+      return LargeDir().filePath(QStringLiteral("l%1.klv").arg(i));
+    });
+    ReportActive = false;
+    return out;
+  }();
+  return files;
+}
+
+// Runs `report` with a 10 ms timer ticking; the largest gap between its
+// ticks, ms.
+double LongestStretch(const std::function<void()>& report) {
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QElapsedTimer clock;
+  qint64 last = -1, largest = 0;
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    if (last >= 0) largest = std::max(largest, now - last);
+    last = now;
+  });
+  clock.start();
+  probe.start(10);
+  report();
+  if (last >= 0) largest = std::max(largest, clock.nsecsElapsed() - last);
+  return largest / 1e6;
+}
+
+void RunLargeReport(int which) {
+  PathFileData = LargeFiles().front();
+  const QString folder = LargeDir().path();
+  dialogs::Script::Clear();
+  dialogs::Script::ClearShown();
+  switch (which) {
+    case 0:  // the folder protocol
+      dialogs::Script::Push(vbOK);
+      dialogs::Script::Push(vbOK);
+      if (QFile::exists(LargeDir().filePath(QStringLiteral("Report.xlsx")))) dialogs::Script::Push(vbYes);
+      dialogs::Script::Push(vbCancel);
+      mnuReportProtokol_Click();
+      break;
+    case 1: {  // the wizard's run, every channel with all its parameters
+      const ReportGuard guard;
+      ReportPath = folder;
+      ReportFilesN = kLargeFiles;
+      for (int i = 0; i < kLargeFiles; ++i) ReportFiles(i) = QFileInfo(LargeFiles()[i]).fileName();
+      ReportChannelsN = 32;
+      for (int j = 0; j < 32; ++j) {
+        ReportChannels(j) = ChannelEntry(j + 1);
+        const QStringList names = ReportParameterNames(ChannelType(j + 1));
+        for (int k = 0; k <= ReportParameters.UBound2(); ++k)
+          ReportParameters(j, k) = k < names.size() ? names[k] : QString();
+      }
+      if (QFile::exists(folder + QStringLiteral("/Report.xlsx"))) dialogs::Script::Push(vbYes);
+      dialogs::Script::Push(vbCancel);
+      GenerateWizardProtocol();
+      break;
+    }
+    default: {  // the template: a workbook without tags, so every channel is computed and nothing written
+      static const QString blank = [] {
+        const QString path = Dir().filePath(QStringLiteral("blank.xlsx"));
+        workbook::NewWorkbook book;
+        QString error;
+        book.Set(1, 1, workbook::CellValue::Text(QStringLiteral("-")));
+        book.SaveAs(path, error);
+        return path;
+      }();
+      dialogs::Script::PushText(blank);
+      dialogs::Script::Push(vbOK);
+      mnuReportPattern_Click();
+      for (const QString& f : QDir(folder).entryList({QStringLiteral("blank *.xlsx")}, QDir::Files))
+        QFile::remove(QDir(folder).filePath(f));
+      break;
+    }
+  }
+}
+
+void BM_ReportLongestHandler(benchmark::State& state) {
+  static const char* const kNames[] = {"folder protocol", "wizard", "template"};
+  const int which = static_cast<int>(state.range(0));
+  LargeFiles();
+  std::vector<double> stretches;
+  for (auto _ : state) {
+    const auto t0 = Clock::now();
+    stretches.push_back(LongestStretch([which] { RunLargeReport(which); }));
+    state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
+  }
+  for (const dialogs::Shown& shown : dialogs::Script::ShownDialogs())
+    if (shown.icon() == vbCritical) state.SkipWithError(qPrintable(shown.text));
+  const double longest = *std::max_element(stretches.begin(), stretches.end());
+  state.counters["longest_ms"] = longest;
+  state.counters["goal_ms"] = kHandlerGoalMs;
+  std::printf(
+      "%s over %d files of 32 x %d frames: the event loop still for at most %.0f ms (goal <= %.0f)%s\n",
+      kNames[which], kLargeFiles, DataNGlobal, longest, kHandlerGoalMs,
+      longest <= kHandlerGoalMs ? "" : "  ** over the goal **");
+  std::fflush(stdout);
+}
+
+BENCHMARK(BM_ReportLongestHandler)
+    ->ArgName("report")
+    ->DenseRange(0, 2)
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(3);
 
 }  // namespace
 

@@ -11,11 +11,13 @@
 # long again with the machine busy (KELVORA_SOAK_BUSY_SECONDS to change);
 # KELVORA_SOAK_SERIAL=1 runs the modes one after the other. Each mode prints
 # one line with its four figures against their goals: frames lost or
-# doubled (0), resident memory growth after the first minute (< 1 MiB), the
-# longest gap between pump ticks (<= 100 ms) and the stop (<= 500 ms),
+# doubled (0), the program's own memory growth after the first minute, from
+# its allocator (< 1 MiB; the resident growth of the quiet part beside it),
+# the longest gap between pump ticks (<= 100 ms) and the stop (<= 500 ms),
 # then a line on what filled that gap (the largest event handler in it:
 # the pump tick, the refresh step, a view's picture, the settings store
-# writing its file out; all handlers together; the rest).
+# writing its file out; all handlers together; the rest) and one with the
+# longest handlers by name (none over 50 ms).
 set -euo pipefail
 
 build=${1:-build/release}
@@ -51,7 +53,7 @@ for m in mode0 mode1; do
     continue
   fi
   echo "$line"
-  grep '^  the longest gap' "$out/$m.txt" || true
+  grep -E '^  the longest (gap|handlers)' "$out/$m.txt" || true
   grep '^BM_' "$out/$m.txt" || true
 done
 exit $status

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
+#include <future>
 #include <iterator>
 #include <optional>
 
@@ -30,6 +32,15 @@ std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(Active
 bool HasProbes(std::int32_t type) {
   static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+// The sensitivities the amplitude parameters are computed with: a
+// ChannelKu of 0 counts as 1.
+std::array<float, kChannelCount> VolumeFieldKu() {
+  std::array<float, kChannelCount> ku{};
+  for (std::int32_t n = 1; n <= kChannelCount; ++n)
+    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
+  return ku;
 }
 
 // Half of the record, rounded half to even: the spectrum length the probe
@@ -187,10 +198,89 @@ void AccountChannelParameters(std::int32_t Channel) {
   AccountProbeChannel(Channel);
 }
 
+// The spectrum arrays of a run (taken by the worker at its first channel).
+struct ChannelParametersJob::Buffers {
+  decltype(WorkRe) workRe{};
+  decltype(WorkIm) workIm{};
+  decltype(SpectrRe) spectrRe{};
+  decltype(SpectrIm) spectrIm{};
+  decltype(SpectrAmp) spectrAmp{};
+  std::int32_t maximum = 0;
+};
+
+ChannelParametersJob::ChannelParametersJob() = default;
+ChannelParametersJob::~ChannelParametersJob() = default;
+
+void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
+  // The library's entries, looked up here in the order of the calls.
+  auto* spectrum = KelvoraExport<decltype(AccountSpectrFull)>("AccountSpectrFull");
+  auto* volume = KelvoraExport<decltype(AccountVolumeField)>("AccountVolumeField");
+  auto* probe = KelvoraExport<decltype(AccountProbe)>("AccountProbe");
+  // Everything the computation reads or writes but the record's codes, as
+  // the data model holds it now.
+  struct Inputs {
+    std::int32_t selectBegin = SelectBegin, selectEnd = SelectEnd, viewBegin = ViewBegin, viewEnd = ViewEnd;
+    std::int32_t frames = ValidFrameCount(), half = HalfRecord(), blockSizeFFT = BlockSizeFFT;
+    std::int32_t freqDesc = FreqDesc, marks = OtmetchickCount;
+    std::uint8_t removeMean = StatusFilterConst ? 1 : 0;
+    double freqRotorN = FreqRotorN, freqOneGarmonic = FreqOneGarmonic;
+    decltype(ChannelZeroCode) zeroCode = ChannelZeroCode;
+    decltype(ChannelType) type = ChannelType;
+    decltype(ChannelKu) channelKu = ChannelKu;
+    decltype(ChannelVolume) gain = ChannelVolume;
+    decltype(ChannelProbeFreq) probeFreq = ChannelProbeFreq;
+    decltype(OtmetchickPos) markPos = OtmetchickPos;
+    const std::int16_t* codes = SignalData.data();
+  };
+  struct Outputs {
+    double stepDesc = StepDesc, sko = VolumeFieldSko;
+    std::int32_t lines = SpectrLinesN;
+    decltype(VolumeFieldMax) fieldMax = VolumeFieldMax;
+    decltype(VolumeFieldMean) fieldMean = VolumeFieldMean;
+    decltype(ParameterValueList) list = ParameterValueList;
+    decltype(ProbeAmp) probeAmp = ProbeAmp;
+    decltype(ProbePhase) probePhase = ProbePhase;
+    decltype(ProbeFreqFound) found = ProbeFreqFound;
+  };
+  const auto in = std::make_unique<Inputs>();
+  const auto out = std::make_unique<Outputs>();
+  const std::array<float, kChannelCount> ku = VolumeFieldKu();
+  Inputs& i = *in;
+  Outputs& o = *out;
+  auto computation = std::async(std::launch::async, [&] {
+    if (!b_) b_ = std::make_unique<Buffers>();
+    Buffers& b = *b_;
+    if (spectrum)
+      spectrum(b.workRe.data(), b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), b.spectrAmp.data(),
+               i.selectBegin, i.selectEnd, i.viewBegin, i.viewEnd, DataNGlobal, i.frames, i.codes, Channel,
+               i.zeroCode.data(), i.type.data(), i.removeMean, i.blockSizeFFT, &o.stepDesc, i.freqDesc,
+               &o.lines, &b.maximum, i.channelKu.data(), i.marks, i.markPos.data(), 1);
+    if (volume)
+      volume(Channel, ku.data(), i.gain.data(), i.type.data(), i.viewBegin, i.viewEnd, i.selectBegin,
+             i.selectEnd, i.codes, o.fieldMax.data(), o.fieldMean.data(), &o.sko, i.frames, b.workRe.data(),
+             b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), o.stepDesc, o.lines, i.freqRotorN,
+             i.blockSizeFFT, i.marks, i.markPos.data(), o.list.data());
+    if (probe)
+      probe(Channel, i.half, o.probeAmp.data(), o.probePhase.data(), i.probeFreq.data(), o.found.data(),
+            i.type.data(), i.gain.data(), i.freqOneGarmonic, o.stepDesc, b.spectrAmp.data(),
+            b.spectrRe.data(), b.spectrIm.data());
+  });
+  wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  computation.get();
+  ChannelZeroCode = i.zeroCode;
+  StepDesc = o.stepDesc;
+  SpectrLinesN = o.lines;
+  VolumeFieldMax = o.fieldMax;
+  VolumeFieldMean = o.fieldMean;
+  VolumeFieldSko = o.sko;
+  ParameterValueList = o.list;
+  ProbeAmp = o.probeAmp;
+  ProbePhase = o.probePhase;
+  ProbeFreqFound = o.found;
+}
+
 void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::int32_t selectEnd) {
-  std::array<float, kChannelCount> ku{};
-  for (std::int32_t n = 1; n <= kChannelCount; ++n)
-    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
+  const std::array<float, kChannelCount> ku = VolumeFieldKu();
   KelvoraCall<decltype(AccountVolumeField)>(
       "AccountVolumeField", 0, Channel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
       ViewEnd, selectBegin, selectEnd, SignalData.data(), VolumeFieldMax.data(), VolumeFieldMean.data(),

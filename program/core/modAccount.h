@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 // The spectral line spacing (StepDesc) and number of lines (SpectrLinesN) for
 // a record of n frames: the per-channel rate over the shorter of the FFT
@@ -47,6 +49,32 @@ void AccountActiveChannel();
 // table, the orbit view and the reports. The spectrum is always computed:
 // the values never depend on which windows are open.
 void AccountChannelParameters(std::int32_t Channel);
+
+// AccountChannelParameters on a thread of its own, for runs over many
+// large records (the reports), so that the windows keep answering while a
+// channel is computed. Account() takes the channel's inputs from the data
+// model, computes in buffers of this object's own while `wait` turns the
+// event loop until `done` holds, and then puts the channel's values into
+// the data model on the calling thread: ChannelZeroCode, StepDesc,
+// SpectrLinesN, the amplitude parameters and the probe values, as
+// AccountChannelParameters gives them. The spectrum itself (WorkRe ..
+// SpectrAmp, SpectrMax) stays the object's: the data model's arrays keep
+// the spectrum the views last computed. The worker reads only the record's
+// codes, which nothing may change while a run holds this object (the
+// report's guard keeps every command out).
+class ChannelParametersJob {
+ public:
+  using Wait = std::function<void(const std::function<bool()>& done)>;
+  ChannelParametersJob();
+  ~ChannelParametersJob();
+  ChannelParametersJob(const ChannelParametersJob&) = delete;
+  ChannelParametersJob& operator=(const ChannelParametersJob&) = delete;
+  void Account(std::int32_t Channel, const Wait& wait);
+
+ private:
+  struct Buffers;
+  std::unique_ptr<Buffers> b_;
+};
 
 // The amplitude parameters alone (AccountVolumeField into VolumeFieldMax,
 // VolumeFieldMean, VolumeFieldSko and ParameterValueList) of one channel

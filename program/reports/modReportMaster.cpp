@@ -182,6 +182,7 @@ void GenerateWizardProtocol() {
   int unread = 0;
   QString error;
   try {
+    const ReportComputations computations;
     for (int i = 1; i <= ReportFilesN; ++i) {
       const QString& name = ReportFiles(i - 1);
       const int row = i + 2;
@@ -194,7 +195,7 @@ void GenerateWizardProtocol() {
         const QStringList names = EntryParameters(j - 1);
         const std::int32_t ch = EntryChannel(entry);
         if (loaded && ch && ChannelOn(ch) == 1 && ChannelEntry(ch) == entry) {
-          AccountChannelParameters(ch);
+          AccountReportChannel(ch);
           for (const QString& p : names) {
             const CellValue v = ReportParameterValue(p, ch);
             if (v.kind != CellValue::Kind::Empty) book.Set(row, c, v);
@@ -211,7 +212,7 @@ void GenerateWizardProtocol() {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const bool saved = error.isEmpty() && book.SaveAs(target, error);
+  const bool saved = error.isEmpty() && ReportWork([&] { return book.SaveAs(target, error); });
   if (WaitLoaded) frmWait::Unload();
   if (!saved) {
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +

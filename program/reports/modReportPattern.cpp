@@ -123,7 +123,7 @@ bool WriteTemplateChannel(TemplateWorkbook& book, std::int32_t ch, QString& erro
     case 1:
     case 14:
     case 15: {
-      AccountChannelParameters(ch);
+      AccountReportChannel(ch);
       TagWriter w(book, AttributeTag(ch));
       return type == 0 ? WriteRunoutTags(w, ch, error) : WriteVibrationTags(w, type, error);
     }
@@ -174,6 +174,7 @@ void mnuReportPattern_Click() {
   bool failed = false;
   int unread = 0;
   try {
+    const ReportComputations computations;
     for (std::int64_t i = 0; i < n && !cancelled && !failed; ++i) {
       if (!LoadReportFile(folder + names[static_cast<int>(i)])) {
         // The record in memory is another file's: nothing of it is written.
@@ -200,7 +201,7 @@ void mnuReportPattern_Click() {
     error = QString::fromLocal8Bit(e.what());
   }
   const QString target = FilledName(folder, templatePath);
-  if (!failed && !book.SaveAs(target, error)) failed = true;
+  if (!failed && !ReportWork([&] { return book.SaveAs(target, error); })) failed = true;
   guard.reset();
   if (failed) {
     MsgBox(QStringLiteral("Отчет не сформирован.\r\n\r\n") + error, vbCritical, kPatternTitle);

@@ -90,7 +90,7 @@ int WriteProtocolChannel(NewWorkbook& book, int row, int col, std::int32_t ch) {
   Put(book, row + 1, col, TypeName(ch));
   Put(book, row + 2, col, ChannelDirect(ch));
   ++col;
-  AccountChannelParameters(ch);
+  AccountReportChannel(ch);
   switch (ChannelType(ch)) {
     case 0:
       return WriteRunoutColumns(book, row, col, ch);
@@ -148,6 +148,7 @@ void mnuReportProtokol_Click() {
   int unread = 0;
   QString error;
   try {
+    const ReportComputations computations;
     for (std::int64_t i = 0; i < n && !cancelled; ++i) {
       const QString& name = names[static_cast<int>(i)];
       const int row = static_cast<int>(3 * i + 1);
@@ -181,7 +182,7 @@ void mnuReportProtokol_Click() {
     MsgBox(QStringLiteral("Протокол не сформирован: ") + error, vbCritical, kProtokolTitle);
     return;
   }
-  if (!book.SaveAs(target, error)) {
+  if (!ReportWork([&] { return book.SaveAs(target, error); })) {
     guard.reset();
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
                error,

@@ -1,17 +1,23 @@
 #include "reports/modReportRun.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <thread>
 #include <unistd.h>
 
 #include "core/frmWait.h"
+#include "core/modAccount.h"
 #include "core/modClock.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
@@ -28,6 +34,8 @@ constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
 constexpr std::int64_t kEventPeriodMs = 40;
 
 std::function<bool(const QString&, QString*)> g_writeCheck;
+
+std::unique_ptr<ChannelParametersJob> g_channelJob;
 
 // What a failed create says to the user.
 QString WriteErrorText(int error) {
@@ -90,6 +98,26 @@ bool ReportCancelled() {
     TurnEventLoop();
   }
   return WaitCancel;
+}
+
+ReportComputations::ReportComputations() { g_channelJob = std::make_unique<ChannelParametersJob>(); }
+
+ReportComputations::~ReportComputations() { g_channelJob.reset(); }
+
+void AccountReportChannel(std::int32_t ch) {
+  if (!g_channelJob) {
+    AccountChannelParameters(ch);
+    return;
+  }
+  g_channelJob->Account(ch, TurnReportEventsUntil);
+}
+
+void TurnReportEventsUntil(const std::function<bool()>& done) {
+  const BusySequence busy;
+  while (!done()) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 QString FileComment(const QString& name) { return QStringLiteral("Файл: ") + name; }

@@ -4,8 +4,11 @@
 #pragma once
 
 #include <QString>
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
+#include <utility>
 
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
@@ -24,6 +27,36 @@ void SetReportProgress(std::int64_t position);
 // Lets pending window events run (at most every 40 ms: a pass of the event
 // loop costs a repaint); true when the wait window's Cancel was pressed.
 bool ReportCancelled();
+
+// The channel computations of a report's run: while an object lives,
+// AccountReportChannel computes on a thread of its own and the event loop
+// turns meanwhile, user input and the wait window's Cancel included (the
+// report's guard keeps every command out). Held around a report's loop over
+// its files.
+class ReportComputations {
+ public:
+  ReportComputations();
+  ~ReportComputations();
+  ReportComputations(const ReportComputations&) = delete;
+  ReportComputations& operator=(const ReportComputations&) = delete;
+};
+// A channel's parameters for a report (AccountChannelParameters' values):
+// on the run's thread while a ReportComputations lives, else at once.
+void AccountReportChannel(std::int32_t ch);
+
+// Turns the event loop, user input and the wait window's Cancel included,
+// until `done` holds (a report's guard keeps every command out meanwhile).
+void TurnReportEventsUntil(const std::function<bool()>& done);
+// Runs `work` on a thread of its own while the event loop turns, and gives
+// its result: for a report's work that touches no widget and nothing of the
+// data model (a workbook written out).
+template <class Work>
+auto ReportWork(Work&& work) -> decltype(work()) {
+  auto result = std::async(std::launch::async, std::forward<Work>(work));
+  TurnReportEventsUntil(
+      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+  return result.get();
+}
 
 // The text shown in a cell that stands for a file the reader refused.
 inline const QString kFileNotRead = QStringLiteral("файл не прочитан");

@@ -9,18 +9,23 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QLocale>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <vector>
 
 #include "../datafiles/klv_fixture.h"
 #include "Openpyxl.h"
+#include "core/frmWait.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modLanguage.h"
+#include "core/modLibrary.h"
 #include "core/modRegistry.h"
 #include "core/modTables.h"
 #include "datafiles/modFile.h"
@@ -154,6 +159,37 @@ class ReportHost : public MainHost {
     ++opened;
     if (onOpen) onOpen();
   }
+};
+
+// Presses the wait window's Cancel with a click that the event loop
+// delivers, right as a report starts computing the first channel of the
+// file loaded `afterOpen`-th (the next lookup of the spectrum computation).
+// `answered`: the click was handled before that channel's values reached
+// the data model (ProbeAmp(0) still held the mark put there as the
+// computation started), so the window answered while it ran.
+class CancelDuringChannel {
+ public:
+  CancelDuringChannel(ReportHost& host, int afterOpen) {
+    host.onOpen = [this, &host, afterOpen] { armed_ = host.opened == afterOpen; };
+    SetExportCallObserver([this](const char* name) {
+      if (!armed_ || std::strcmp(name, "AccountSpectrFull") != 0) return;
+      armed_ = false;
+      ProbeAmp(0) = kMark;
+      QTimer::singleShot(0, [this] {
+        pressed = true;
+        answered = ProbeAmp(0) == kMark;
+        if (frmWait* w = frmWait::Instance()) w->cmdCancel->click();
+      });
+    });
+  }
+  ~CancelDuringChannel() { SetExportCallObserver({}); }
+  CancelDuringChannel(const CancelDuringChannel&) = delete;
+  CancelDuringChannel& operator=(const CancelDuringChannel&) = delete;
+  bool pressed = false, answered = false;
+
+ private:
+  static constexpr float kMark = -777.0f;
+  bool armed_ = false;
 };
 
 class ReportTest : public ::testing::Test {

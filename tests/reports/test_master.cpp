@@ -75,6 +75,15 @@ class MasterTest : public ReportTest {
     return out;
   }
   QString Report() const { return Path(QStringLiteral("Report.xlsx")); }
+  // The wizard on the test folder, "Далее >" through every step, then OK.
+  void RunThroughEveryStep() {
+    Step1();
+    Then("cmbNext");
+    Then("cmbNext");
+    for (int k = 0; k < 4; ++k) Then("cmbNext");
+    Then("cmdOK");
+    mnuReportMaster_Click();
+  }
 };
 
 TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
@@ -338,15 +347,22 @@ TEST_F(MasterTest, CancelInTheWaitWindowWritesNothing) {
   host.onOpen = [this] {
     if (host.opened == 2) WaitCancel = true;
   };
-  Step1();
-  Then("cmbNext");
-  Then("cmbNext");
-  for (int k = 0; k < 4; ++k) Then("cmbNext");
-  Then("cmdOK");
-  mnuReportMaster_Click();
+  RunThroughEveryStep();
   EXPECT_FALSE(QFileInfo::exists(Report()));
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(host.opened, 2);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
+}
+
+TEST_F(MasterTest, CancelDuringAChannelIsAnsweredWhileItIsComputedAndWritesNothing) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Write(QStringLiteral("b.klv"), FourChannels());
+  const CancelDuringChannel cancel(host, 1);
+  RunThroughEveryStep();
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_EQ(host.opened, 1);
   EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
 }
 

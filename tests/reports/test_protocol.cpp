@@ -152,6 +152,27 @@ TEST_F(ProtocolTest, CancelSavesTheBandsDoneAndSaysSo) {
   EXPECT_TRUE(Shown().back().startsWith(QStringLiteral("Протокол сформирован не полностью.")));
 }
 
+// Cancel pressed while the first channel is computed is answered at once;
+// the run ends after that channel with a whole workbook of it and says so.
+TEST_F(ProtocolTest, CancelDuringAChannelIsAnsweredWhileItIsComputed) {
+  for (const char* name : {"a.klv", "b.klv"}) Write(QString::fromLatin1(name), FourChannels());
+  const CancelDuringChannel cancel(host, 1);
+  Run({vbCancel /* do not open */});
+
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  const QJsonObject cells = openpyxl::Cells(Report());
+  // The runout of channel 1 (swing 1202 codes × 1.25 / 3 = 500.8 µm), then
+  // nothing: no marker column, no second band.
+  EXPECT_EQ(Text(cells, "B1"), QStringLiteral("ВГП"));
+  EXPECT_EQ(Text(cells, "C3"), QStringLiteral("500 / 500"));
+  EXPECT_FALSE(cells.contains("G1"));
+  EXPECT_FALSE(cells.contains("A6"));
+  EXPECT_EQ(host.opened, 1);
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_TRUE(Shown().back().startsWith(QStringLiteral("Протокол сформирован не полностью.")));
+}
+
 TEST_F(ProtocolTest, AnExistingReportIsReplacedOnlyAfterYes) {
   Write(QStringLiteral("a.klv"), FourChannels());
   struct Case {

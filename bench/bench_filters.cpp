@@ -138,7 +138,8 @@ BENCHMARK(BM_AccountFilter32x1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The peer of AccountSpectrFull: the window from the marks, one pass over
 // the channel's frames into a contiguous buffer, the mean (frames W0..W1
-// from 0), the resampled copy (frames from 1), r2c and the amplitudes.
+// from 0), the resampled copy (frames from 1, each point on the line
+// between the two frames around it), r2c and the amplitudes.
 struct FftwSpectrum {
   int lr;
   double* in;
@@ -167,7 +168,11 @@ struct FftwSpectrum {
     const double step = static_cast<double>(length) / lr;
     double p = static_cast<double>(w0);
     for (int i = 0; i < lr; ++i) {
-      in[i] = codes[static_cast<std::int64_t>(p) - 1];
+      // Frame k (from 1) at or before p and the line to frame k + 1 (the
+      // window's last frame as it is).
+      const auto k = static_cast<std::int64_t>(p);
+      const double past = p - static_cast<double>(k), before = codes[k - 1];
+      in[i] = past > 0.0 && k < w1 ? before + past * (codes[k] - before) : before;
       p += step;
     }
     fftw_execute(plan);

@@ -2,7 +2,11 @@
 //
 // The window runs from the first phase mark to the last one inside the view
 // (or the selection); it is stretched onto a power-of-two number of points
-// so that the FFT covers exactly those revolutions.
+// so that the FFT covers exactly those revolutions. A point of the stretched
+// window lies between two frames and takes the straight line between them:
+// holding the frame before it would shift the signal by up to a frame at
+// points spread unevenly over the window, and a tone's phase would jump
+// there, spilling side lines that a band's edge cuts.
 #include "SpectrumMarkWindow.h"
 
 #include <algorithm>
@@ -69,9 +73,9 @@ const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
 
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room) {
-  // `resampled` points, point i from frame trunc(W0 + i * step) (accumulated;
-  // step = L0 / resampled) when the window starts at frame 1 or later, else
-  // frame W0 + i one for one.
+  // `resampled` points, point i at W0 + i * step (accumulated; step =
+  // L0 / resampled) between the two frames around it when the window starts
+  // at frame 1 or later, else frame W0 + i one for one.
   SpectrumLayout out;
   const std::int64_t windowLength = w1 - w0 + 1;
   if (fftSize <= 0 || frames < 1) return out;
@@ -134,8 +138,7 @@ void ClearRange(double* x, std::int64_t from, std::int64_t to) {
 
 // Point i of the window's copy: natural order from `packed` on, below it
 // the pairs of the real transform (point 2j in re[j], 2j + 1 in im[j]).
-void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::int16_t code) {
-  const double x = static_cast<double>(code);
+void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, double x) {
   if (i >= packed)
     re[i] = x;
   else if ((i & 1) != 0)
@@ -147,9 +150,11 @@ void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, std::
 // One pass over a channel's frames W0..W1 + 1 (counted from 1, reads
 // clamped to the record's frames 1..frames; `column` is the channel's code
 // of frame 1) for both the mean and the copy. Returns the sum of the codes
-// of frames W0 + 1..W1 + 1 when `mean` (else 0). The copy: `wanted` points,
-// point i from frame trunc(W0 + i * step) (accumulated) when `stretched`,
-// else from frame W0 + i, placed by PutPoint.
+// of frames W0 + 1..W1 + 1 when `mean` (else 0). The copy: `wanted` points
+// placed by PutPoint; when `stretched`, point i lies at p = W0 + i * step
+// (accumulated) and takes the straight line between frames trunc(p) and
+// trunc(p) + 1 at p (the window's last frame as it is), else point i is
+// frame W0 + i.
 std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t w0, std::int64_t w1,
                         bool mean, std::int64_t wanted, bool stretched, double step, std::int64_t packed,
                         double* re, double* im) {
@@ -181,30 +186,43 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
   constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
   std::int64_t sum = 0, emitted = 0;
   double p = static_cast<double>(w0);
-  std::int64_t next = wanted > 0 ? w0 : kNone;  // frame of the next copied point
+  std::int64_t next = wanted > 0 ? w0 : kNone;  // the frame at or before the next copied point
+  double past = 0.0;                            // how far past that frame the point lies (0..1)
   auto advance = [&] {
     ++emitted;
-    if (stretched) {
+    if (emitted == wanted) {
+      next = kNone;
+    } else if (stretched) {
       p += step;
       next = static_cast<std::int64_t>(p);
+      past = p - static_cast<double>(next);
     } else {
       next = w0 + emitted;
     }
   };
+  // A point past frame f (before the window's last frame) waits for frame f + 1.
+  auto waits = [&](std::int64_t f) { return past > 0.0 && f < w1; };
   const std::int64_t meanFrom = mean ? w0 + 1 : kNone;
+  double previous = 0.0;  // the code of frame f - 1 whenever a point waits for frame f
   for (std::int64_t f = w0; f <= w1 + 1; ++f) {
-    if (f < meanFrom && f != next) continue;
-    const std::int16_t v = at(f);
-    if (f >= meanFrom) sum += v;
-    while (f == next) {
+    if (f < meanFrom && f != next && f - 1 != next) continue;
+    const std::int16_t code = at(f);
+    const double v = code;
+    if (f >= meanFrom) sum += code;
+    while (f - 1 == next) {
+      PutPoint(re, im, packed, emitted, previous + past * (v - previous));
+      advance();
+    }
+    while (f == next && !waits(f)) {
       PutPoint(re, im, packed, emitted, v);
       advance();
-      if (emitted == wanted) next = kNone;
     }
+    previous = v;
   }
   // (The copy's frames lie within W0..W1; this only guards the end.)
   while (emitted < wanted) {
-    PutPoint(re, im, packed, emitted, at(next));
+    const double v = at(next);
+    PutPoint(re, im, packed, emitted, waits(next) ? v + past * (at(next + 1) - v) : v);
     advance();
   }
   return sum;

@@ -55,8 +55,9 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
 const MarkWindow& CurrentMarkWindow();
 
 // How the spectrum of a mark window W0..W1 is laid out: `resampled` points
-// copied from the window (stretched onto a power of two when W0 >= 1, one
-// for one from frame 0) and the `points` the transform runs over, the
+// copied from the window (stretched onto a power of two when W0 >= 1, point
+// i at W0 + i x L0 / resampled, between the frames around it; one for one
+// from frame 0) and the `points` the transform runs over, the
 // largest power of two within both that and the FFT size. frames: the
 // record's frames; room: the elements the work arrays hold. No copy (points
 // and resampled 0) without an FFT size, a record or a long enough window.

@@ -230,7 +230,10 @@ KELVORA_API std::int32_t AccountVolumeField(
   // is no part of it.
   const std::int64_t rebuilt = kelvora::fft::TransformPoints(size, fftSize);
   // The rebuilt signal's `rebuilt` elements hold the time the transformed
-  // points covered, from the window's first frame on.
+  // points covered, from the window's first frame on: point i of the
+  // stretched window lies at frame W0 + i x L0 / resampled, so frame f is
+  // element (f - W0) x rebuilt / covered (the points themselves when the
+  // inverse transform runs over as many).
   const RebuiltScale scaleOf{window.begin,
                              rebuilt > 0 ? static_cast<double>(rebuilt) /
                                                kelvora::CoveredFrames(window.end - window.begin + 1, layout)

@@ -601,9 +601,13 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
     resampled = std::min<std::int64_t>(pow2, maxLength / 2);
     resampled = std::clamp<std::int64_t>(resampled, 0, room);
     const double step = static_cast<double>(windowLength) / static_cast<double>(resampled);
+    // Point i at p = W0 + i * step: the straight line between frames
+    // trunc(p) and trunc(p) + 1 (the window's last frame as it is).
     double p = static_cast<double>(w0);
     for (std::int64_t i = 0; i < resampled; ++i) {
-      re[i] = static_cast<double>(code(static_cast<std::int64_t>(p)));
+      const auto f = static_cast<std::int64_t>(p);
+      const double past = p - static_cast<double>(f), before = code(f);
+      re[i] = past > 0.0 && f < w1 ? before + past * (code(f + 1) - before) : before;
       p += step;
     }
   } else {

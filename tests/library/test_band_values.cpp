@@ -179,16 +179,7 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         }
         if (block < length) continue;  // a cut tone leaks into its neighbours
         // The whole window transformed: the band's maximum and mean.
-        // A window that is not a power of two is stretched onto one by
-        // taking for each point the frame at or before it (a window of more
-        // than 2^19 frames is squeezed, a point taking every first or second
-        // frame): the tone's phase then jumps by up to one (two) frames'
-        // worth, 2 pi f / rate each, whose side lines a band's edge may cut
-        // into a swing that much larger.
-        const bool squeezed = length > kBig / 2;
-        const bool stretched = (length & (length - 1)) != 0;
-        const double hold = (squeezed ? 2.0 : stretched ? 1.0 : 0.0) * kTwoPi * hz / s.rate;
-        const double tolerance = (LinesFromEdges(hz, step) < 4.0 ? 0.03 : 0.02) + hold;
+        const double tolerance = LinesFromEdges(hz, step) < 4.0 ? 0.03 : 0.02;
         const double expectedMax = 2.0 * kAmplitude;
         EXPECT_NEAR(maxV[band], expectedMax, tolerance * expectedMax) << "band " << band;
         double expectedMean = expectedMax;

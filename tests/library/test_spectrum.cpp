@@ -378,9 +378,12 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
   // Window [1000, 4000]: L0 = 3001 frames stretched onto 4096 points.
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 3001.0);
   EXPECT_EQ(call.lines, 1500);
-  for (int i : {0, 1, 2000, 4095}) {
-    const int frame = static_cast<int>(1000.0 + i * (3001.0 / 4096.0));
-    EXPECT_EQ(call.re[i], 1 + frame % 7000) << i;
+  // Point i lies at p = 1000 + i x 3001 / 4096 on the ramp 1 + frame, on
+  // the straight line between the frames around it; the points past the
+  // window's last frame (4000) take that frame's code.
+  for (int i : {0, 1, 2000, 4094, 4095}) {
+    const double p = 1000.0 + i * (3001.0 / 4096.0);
+    EXPECT_DOUBLE_EQ(call.re[i], 1.0 + std::min(p, 4000.0)) << i;
   }
   EXPECT_EQ(call.re[4096], 0.0);
   // With the selection 1500..3500 the window is [2000, 3000].

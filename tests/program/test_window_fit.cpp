@@ -382,9 +382,13 @@ class WindowFit : public mainfixture::MainWindowTest {
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
         if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
       Look(main, QStringLiteral("layout%1-frmMain").arg(style));
-      // The parameter table with the columns of each measurement type.
+      // The parameter table with the columns of each measurement type,
+      // held in the window's width.
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
         if (!sub->isVisible() || WindowName(sub) != QLatin1String("frmViewTable")) continue;
+        QWidget* grid = sub->findChild<QWidget*>(QStringLiteral("MSFlexGrid1"));
+        ASSERT_TRUE(grid);
+        grid->setProperty("fitsWidth", true);
         const int active = ActiveChannel;
         for (const int channel : kTableChannels) {
           Trigger(mnuViewChannel, channel);

@@ -56,8 +56,9 @@ frmViewTable::frmViewTable(QWidget* /*owner*/) : QWidget(nullptr) {
 
   MSFlexGrid1 = new QTableWidget(this);
   MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+  // Owned by the window, so that it outlives the grid that uses it.
   auto* gridStyle = new TableGridStyle;
-  gridStyle->setParent(MSFlexGrid1);
+  gridStyle->setParent(this);
   MSFlexGrid1->setStyle(gridStyle);
   // The columns share the window's width (FitColumns); the grid scrolls
   // sideways only when not even the values and the shortest names fit.

@@ -1,7 +1,8 @@
 // Every window the menus open, in the real main window with a small record
 // loaded, on a 1280 x 800 screen: at its default size, and the views in each
-// window layout, at the default font (9 pt) and at 11 pt, every page of
-// their tab controls. Every label, button, check box, group title,
+// window layout (the parameter table with the columns of each measurement
+// type), at the default font (9 pt) and at 11 pt, every page of their tab
+// controls. Every label, button, check box, group title,
 // read-only text box, table header, table cell and status panel shows its
 // whole text, none below the window's bottom: a status panel that holds a value never shortens,
 // tool tip or not; only a free text (a path, a name) may shorten with "…"
@@ -66,6 +67,10 @@ struct Opener {
 
 // Channels of the record (SmallRecord): an orbit pair and a turn coil.
 constexpr int kOrbitPair = 1, kVelocity = 5, kTurnCoil = 12;
+// A channel of each measurement type with a parameter table of its own:
+// runout, velocity, acceleration, the accelerometer, temperature, the
+// current meter and displacement.
+constexpr int kTableChannels[] = {1, 5, 6, 7, 9, 10, 11};
 
 const std::vector<Opener>& MenuWindows() {
   static const std::vector<Opener> openers = {
@@ -153,6 +158,8 @@ reporttest::Rec SmallRecord() {
   channel(5, 14, "НГП", "ВБ", reporttest::Square(0, 400));
   channel(6, 15, "НГП", "ЛБ", reporttest::Square(0, 300));
   channel(7, 16, "Крышка", "Осевое", reporttest::Square(0, 200));
+  channel(9, 7, "Подпятник", "-", reporttest::Square(0, 300));
+  channel(10, 12, "Водовод", "-", reporttest::Square(0, 200));
   channel(11, 1, "Крестовина", "Радиальное", reporttest::Square(0, 500));
   channel(12, 4, "Статор", "-", reporttest::Square(0, 700));
   channel(16, 10, "Ток", "-", reporttest::Square(0, 100));
@@ -375,6 +382,22 @@ class WindowFit : public mainfixture::MainWindowTest {
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
         if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
       Look(main, QStringLiteral("layout%1-frmMain").arg(style));
+      // The parameter table with the columns of each measurement type,
+      // held in the window's width.
+      for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+        if (!sub->isVisible() || WindowName(sub) != QLatin1String("frmViewTable")) continue;
+        QWidget* grid = sub->findChild<QWidget*>(QStringLiteral("MSFlexGrid1"));
+        ASSERT_TRUE(grid);
+        grid->setProperty("fitsWidth", true);
+        const int active = ActiveChannel;
+        for (const int channel : kTableChannels) {
+          Trigger(mnuViewChannel, channel);
+          Flush();
+          Look(sub, QStringLiteral("layout%1-frmViewTable-channel%2").arg(style).arg(channel));
+        }
+        Trigger(mnuViewChannel, active);
+        Flush();
+      }
     }
     Report();
   }

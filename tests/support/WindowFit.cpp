@@ -254,9 +254,19 @@ class Checker {
         QFont font = t->font();
         if (const QVariant f = index.data(Qt::FontRole); f.isValid()) font = f.value<QFont>();
         // The cell lays its text out at its fractional width and shortens
-        // it with "…" past the width less the grid line.
-        int need = static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + margin +
-                   (t->showGrid() ? 1 : 0);
+        // it with "…" past the width less the grid line; a text of several
+        // lines needs the width of its widest and the height of them all.
+        const QFontMetricsF fm(font);
+        qreal widest = 0;
+        for (const QString& line : text.split(QLatin1Char('\n')))
+          widest = std::max(widest, fm.horizontalAdvance(line));
+        int need = static_cast<int>(std::ceil(widest)) + margin + (t->showGrid() ? 1 : 0);
+        if (const int lines = Lines(text); lines > 1) {
+          const int height = static_cast<int>(std::ceil(fm.height() + (lines - 1) * fm.lineSpacing()));
+          if (height > t->rowHeight(r))
+            Add(t, QStringLiteral("[%1,%2]").arg(r).arg(c), text, height - t->rowHeight(r),
+                QStringLiteral("height"));
+        }
         if (index.data(Qt::CheckStateRole).isValid())
           need += style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, t) + margin;
         if (!index.data(Qt::DecorationRole).isNull()) need += t->iconSize().width() + margin;
@@ -269,6 +279,16 @@ class Checker {
         Add(t, QStringLiteral("[%1,%2]").arg(r).arg(c), text, need - avail, QStringLiteral("width"));
       }
     }
+  }
+
+  // A table laid out to hold its columns in its width (property
+  // "fitsWidth") does not scroll sideways, hiding the columns past its edge.
+  void CheckSideways(QTableView* t) {
+    if (!t->property("fitsWidth").toBool()) return;
+    const QScrollBar* bar = t->horizontalScrollBar();
+    if (!bar->isVisibleTo(window_) || bar->maximum() <= bar->minimum()) return;
+    Add(t, QString(), QString(), std::max(1, t->horizontalHeader()->length() - t->viewport()->width()),
+        QStringLiteral("scrolls sideways"));
   }
 
   // A drop-down list: each of its items fits the field it is shown in.
@@ -372,6 +392,7 @@ class Checker {
       CheckHeader(h);
     } else if (auto* t = qobject_cast<QTableView*>(w)) {
       CheckCells(t);
+      CheckSideways(t);
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       CheckCombo(c);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {

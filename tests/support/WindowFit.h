@@ -1,8 +1,10 @@
 // Whether a window's texts fit their controls: every label, button, check
 // box, radio button, group title, read-only text box, table header, table
-// cell, drop-down item and status panel shows its whole text in the width
-// (and height) it has, and no control is cut by the window (at its side or
-// below its bottom) or collapsed to nothing. A status panel that holds a
+// cell (every line of it), drop-down item and status panel shows its whole
+// text in the width (and height) it has, a table laid out to hold its
+// columns in its width (property "fitsWidth") does not scroll sideways, and
+// no control is cut by the window (at its side or below its bottom) or
+// collapsed to nothing. A status panel that holds a
 // value never shortens; a free text (a path, a name: property "freeText")
 // or another read-out that is designed to shorten passes when it shows "…"
 // and its tool tip holds the whole text. A read-only text box shows its

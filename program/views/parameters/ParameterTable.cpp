@@ -132,6 +132,43 @@ double TemperatureValue(std::int32_t channel, double code) {
   return (code * 1.25 / gain - ChannelZero(channel)) / KuOf(channel) / divider;
 }
 
+QString HeaderText(const QString& header) {
+  QString text = header;
+  const qsizetype comma = text.lastIndexOf(QStringLiteral(", "));
+  if (comma >= 0) text[comma + 1] = QLatin1Char('\n');
+  const qsizetype bracket = text.indexOf(QStringLiteral(" ("));
+  if (bracket > 0) text[bracket] = QLatin1Char('\n');
+  return text;
+}
+
+bool ShowsName(Cell cell) {
+  return cell == Cell::Text || cell == Cell::Place || cell == Cell::Direct || cell == Cell::SensorName;
+}
+
+std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& whole,
+                                 const std::vector<int>& preferred, int avail) {
+  const std::size_t n = std::min({least.size(), whole.size(), preferred.size()});
+  // The three levels, each column at least as wide as on the level below.
+  std::vector<std::vector<int>> levels(3, std::vector<int>(n));
+  std::vector<std::int64_t> sums(3, 0);
+  for (std::size_t k = 0; k < n; ++k) {
+    levels[0][k] = least[k];
+    levels[1][k] = std::max(least[k], whole[k]);
+    levels[2][k] = std::max(levels[1][k], preferred[k]);
+    for (std::size_t l = 0; l < 3; ++l) sums[l] += levels[l][k];
+  }
+  if (sums[2] <= avail) return levels[2];
+  if (sums[0] >= avail) return levels[0];
+  const std::size_t upper = sums[1] <= avail ? 2 : 1;
+  const std::vector<int>& low = levels[upper - 1];
+  const std::vector<int>& high = levels[upper];
+  const std::int64_t room = avail - sums[upper - 1], spare = sums[upper] - sums[upper - 1];
+  std::vector<int> widths(n);
+  for (std::size_t k = 0; k < n; ++k)
+    widths[k] = low[k] + static_cast<int>((high[k] - low[k]) * room / spare);
+  return widths;
+}
+
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range) {
   const std::int32_t i = channel;
   switch (column.cell) {

@@ -74,6 +74,29 @@ struct FrameRange {
 };
 FrameRange AnalysisRange();
 
+// A header as the grid shows it, in up to three lines so that a column
+// need not be as wide as its whole header: the unit after the last comma
+// on a line of its own, and a bracketed part on a line of its own after
+// the word before it ("ОУ (0-200 Гц), мкм" becomes "ОУ\n(0-200 Гц),\nмкм").
+// Joining the lines with a space gives the header back.
+QString HeaderText(const QString& header);
+
+// Whether a column shows a name (the type, place, direction or sensor
+// name): a text that shortens with "…" when the window cannot hold it,
+// before any value does.
+bool ShowsName(Cell cell);
+
+// The widths (pixels) of columns that share `avail` pixels. Each column
+// has three widths, each at least the one before: its least (a name
+// shortened as far as it may, a value whole), its whole texts, and its
+// preferred width. The columns take the widest level whose sum fits;
+// between two levels every column keeps the same share of its room from
+// the lower level to the upper one, rounded down, so that the sum stays
+// within `avail`. When not even the least widths fit, the columns keep
+// them (and the grid scrolls). A hidden column has 0 for all and keeps 0.
+std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& whole,
+                                 const std::vector<int>& preferred, int avail);
+
 // The text of one cell of a channel's row (row counted from 1).
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range);
 

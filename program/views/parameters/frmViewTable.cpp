@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QProxyStyle>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <algorithm>
 
@@ -29,6 +31,17 @@ constexpr std::int32_t kResetWidthTwips = 1000;
 constexpr std::int32_t kColumnExtraTwips = 17;
 constexpr int kMenuColumns = 11;  // mnuTableViewCol 0..10
 
+// The grid's style: a cell's text one pixel from its grid lines (the
+// style's own margin is two pixels more a side), so that more columns
+// share a narrow window.
+class TableGridStyle : public QProxyStyle {
+ public:
+  int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override {
+    if (metric == PM_FocusFrameHMargin) return 0;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+};
+
 // The table's font size on a window of its design width: the interface's
 // (it follows the user's font), never below 8 points.
 double TableFontPoints() { return std::max(kLeastFontPoints, QApplication::font().pointSizeF()); }
@@ -43,6 +56,13 @@ frmViewTable::frmViewTable(QWidget* /*owner*/) : QWidget(nullptr) {
 
   MSFlexGrid1 = new QTableWidget(this);
   MSFlexGrid1->setObjectName(QStringLiteral("MSFlexGrid1"));
+  // Owned by the window, so that it outlives the grid that uses it.
+  auto* gridStyle = new TableGridStyle;
+  gridStyle->setParent(this);
+  MSFlexGrid1->setStyle(gridStyle);
+  // The columns share the window's width (FitColumns); the grid scrolls
+  // sideways only when not even the values and the shortest names fit.
+  MSFlexGrid1->setProperty("fitsWidth", true);
   MSFlexGrid1->horizontalHeader()->hide();
   MSFlexGrid1->verticalHeader()->hide();
   MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -101,7 +121,10 @@ void frmViewTable::SetCell(int row, int col, const QString& text) {
     item = new QTableWidgetItem;
     MSFlexGrid1->setItem(row, col, item);
   }
-  item->setText(text);
+  // A header shows in lines (table::HeaderText); the cell keeps its
+  // one-line text for the copy.
+  item->setText(row == 0 ? table::HeaderText(text) : text);
+  item->setData(Qt::UserRole, row == 0 ? QVariant(text) : QVariant());
   const bool fixed = row < GridFixedRows || col < GridFixedCols;
   item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   if (fixed)
@@ -113,7 +136,9 @@ void frmViewTable::SetCell(int row, int col, const QString& text) {
 
 QString frmViewTable::CellText(int row, int col) const {
   const QTableWidgetItem* item = MSFlexGrid1->item(row, col);
-  return item ? item->text() : QString();
+  if (!item) return QString();
+  const QVariant whole = item->data(Qt::UserRole);
+  return whole.isValid() ? whole.toString() : item->text();
 }
 
 void frmViewTable::TableReset() {
@@ -127,6 +152,7 @@ void frmViewTable::TableReset() {
   for (int r = 0; r < 2; ++r)
     for (int c = 0; c < 2; ++c) SetCell(r, c, QString());
   SetFontSize(TableFontPoints());
+  MSFlexGrid1->setRowHeight(0, MSFlexGrid1->verticalHeader()->defaultSectionSize());
   for (int c = 0; c < 2; ++c) {
     MSFlexGrid1->setColumnHidden(c, false);
     MSFlexGrid1->setColumnWidth(c, TwipsToPixelsLng(kResetWidthTwips));
@@ -200,6 +226,9 @@ void frmViewTable::BuildData() {
   const std::vector<std::int32_t> listed = table::ListedChannels(type);
   if (GridCols != ColumnLast + 1 || GridRows != static_cast<std::int32_t>(listed.size()) + 1)
     return;  // reset
+  std::vector<int> preferred(static_cast<std::size_t>(GridCols));
+  for (int k = 0; k < GridCols; ++k)
+    preferred[static_cast<std::size_t>(k)] = MSFlexGrid1->isColumnHidden(k) ? 0 : MSFlexGrid1->columnWidth(k);
   // The rows are written in channel order; the active channel's parameters
   // are computed last, so that the shared results are its own afterwards.
   std::vector<std::size_t> order;
@@ -218,15 +247,61 @@ void frmViewTable::BuildData() {
       SetCell(row, k, table::CellText(set->columns[static_cast<std::size_t>(k)], channel, row, range));
   }
   if (set->accountsParameters && activeRow == listed.size()) AccountChannelParameters(active);
-  // A column shown narrower than its caption or one of its texts widens
-  // to them (in the grid's font), so that no text is cut.
-  for (int k = 0; k < GridCols; ++k) {
-    if (MSFlexGrid1->isColumnHidden(k)) continue;
-    QStringList texts;
-    for (int r = 0; r < GridRows; ++r) texts << CellText(r, k);
-    MSFlexGrid1->setColumnWidth(k, ColumnWidthForTexts(MSFlexGrid1, texts, MSFlexGrid1->columnWidth(k)));
-  }
+  FitColumns(*set, preferred);
   MSFlexGrid1->viewport()->update();
+}
+
+int frmViewTable::GridInnerWidth() const {
+  const int frame = 2 * MSFlexGrid1->frameWidth();
+  int rows = 0;
+  for (int r = 0; r < MSFlexGrid1->rowCount(); ++r) rows += MSFlexGrid1->rowHeight(r);
+  int inner = MSFlexGrid1->width() - frame;
+  // Rows taller than the grid bring the vertical scroll bar.
+  if (rows > MSFlexGrid1->height() - frame) inner -= MSFlexGrid1->verticalScrollBar()->sizeHint().width();
+  return inner;
+}
+
+void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred) {
+  const auto n = static_cast<std::size_t>(GridCols);
+  std::vector<int> least(n), whole(n);
+  for (;;) {
+    // The header row as high as its lines.
+    int lines = 1;
+    for (int k = 0; k < GridCols; ++k)
+      if (const QTableWidgetItem* item = MSFlexGrid1->item(0, k))
+        lines = std::max(lines, static_cast<int>(item->text().count(QLatin1Char('\n'))) + 1);
+    const QFontMetrics fm(MSFlexGrid1->font());
+    MSFlexGrid1->setRowHeight(0, fm.height() + (lines - 1) * fm.lineSpacing() + 4);
+    // A name (and its header) shortens to four letters and "…" at most.
+    const int shortest = ColumnWidthForTexts(MSFlexGrid1, {QString(4, QLatin1Char('x')) + QChar(0x2026)}, 0);
+    int sum = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      least[k] = whole[k] = 0;
+      if (preferred[k] == 0) continue;
+      QStringList texts;
+      for (int r = 0; r < GridRows; ++r)
+        if (const QTableWidgetItem* item = MSFlexGrid1->item(r, static_cast<int>(k))) texts << item->text();
+      whole[k] = ColumnWidthForTexts(MSFlexGrid1, texts, 0);
+      least[k] = whole[k];
+      if (table::ShowsName(set.columns[k].cell)) least[k] = std::min(whole[k], shortest);
+      sum += whole[k];
+    }
+    // A font stretched for a wide window steps back while its texts are
+    // wider than the window.
+    if (sum <= GridInnerWidth() || FontSize() <= TableFontPoints()) break;
+    SetFontSize(std::max(TableFontPoints(), FontSize() - 1));
+  }
+  const std::vector<int> widths = table::FitColumnWidths(least, whole, preferred, GridInnerWidth());
+  for (int k = 0; k < GridCols; ++k) {
+    const int width = widths[static_cast<std::size_t>(k)];
+    if (width == 0) continue;
+    MSFlexGrid1->setColumnWidth(k, width);
+    // A shortened name keeps its whole text in the tool tip.
+    for (int r = 0; r < GridRows; ++r)
+      if (QTableWidgetItem* item = MSFlexGrid1->item(r, k))
+        item->setToolTip(ColumnWidthForTexts(MSFlexGrid1, {item->text()}, 0) > width ? item->text()
+                                                                                     : QString());
+  }
 }
 
 void frmViewTable::CopyToClipboard() {

@@ -16,6 +16,9 @@
 #include "core/modGlobalWindows.h"
 
 class QTableWidget;
+namespace table {
+struct ColumnSet;
+}
 
 class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableLoaded> {
   Q_OBJECT
@@ -68,5 +71,12 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   ~frmViewTable() override;
 
   void SetFontSize(double points);
+  // The grid's width inside its frame and its vertical scroll bar.
+  int GridInnerWidth() const;
+  // Sizes the shown columns of `set` to their texts and shares the rest of
+  // the grid's width by their widths of the layout (`preferred`, 0 for a
+  // hidden column); where the whole texts do not fit, names shorten with
+  // "…" first. Sets the header row's height.
+  void FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred);
   void SetCell(int row, int col, const QString& text);
 };

@@ -1,10 +1,12 @@
 // The parameter table: the listed rows, each set's cells from hand-worked
 // values, the analysis range of the temperatures, the widths and font by
-// the window's width, the column switches of "Вид", the copy, and the
-// shared results left as the active channel's.
+// the window's width, the two-line headers and the fit in a half-screen
+// window, the column switches of "Вид", the copy, and the shared results
+// left as the active channel's.
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <cmath>
 #include <cstring>
@@ -12,6 +14,7 @@
 
 #include "core/modAccount.h"
 #include "parameters_fixture.h"
+#include "support/WindowFit.h"
 #include "views/parameters/ParameterTable.h"
 
 namespace {
@@ -29,6 +32,30 @@ class ParameterTable : public ParametersFixture {
     QCoreApplication::processEvents();
     w->BuildData();
     return w;
+  }
+  // Every shown text of the table whole in its column (its widest line,
+  // margins of a pixel a side), or a name or its header shortened with its
+  // whole text in the tool tip. Returns the shown columns' sum.
+  static int TextsWhole(const frmViewTable* w, const std::string& where) {
+    const QFontMetrics fm(w->MSFlexGrid1->font());
+    const table::ColumnSet* set = table::ColumnSetOf(ChannelType(ActiveChannel));
+    int sum = 0;
+    for (int k = 0; k < w->GridCols; ++k) {
+      if (w->MSFlexGrid1->isColumnHidden(k)) continue;
+      const int width = w->MSFlexGrid1->columnWidth(k);
+      sum += width;
+      for (int r = 0; r < w->GridRows; ++r) {
+        const QTableWidgetItem* item = w->MSFlexGrid1->item(r, k);
+        int need = 0;
+        for (const QString& line : item->text().split(QLatin1Char('\n')))
+          need = std::max(need, fm.horizontalAdvance(line) + 2);
+        if (need <= width) continue;
+        const bool shortenedName = table::ShowsName(set->columns[static_cast<std::size_t>(k)].cell) &&
+                                   item->toolTip() == item->text();
+        EXPECT_TRUE(shortenedName) << where << " [" << r << "," << k << "] " << item->text().toStdString();
+      }
+    }
+    return sum;
   }
   static void Channels(std::int32_t type, std::initializer_list<int> shown) {
     for (int c : shown) {
@@ -247,34 +274,37 @@ TEST_F(ParameterTable, CurrentMeterRows) {
 
 // Type 16 (five columns, design widths 600 and four of 1000 twips, 4685
 // twips with 17 each): at 937 pixels (14055 twips, three times that) the
-// widths and the font triple; narrower they stay; at 1250 pixels the font
-// stops at 28 points. A column whose texts need more is widened to them.
+// font triples and the columns fill the window; at 1250 pixels the font
+// stops at 28 points. At 200 pixels the font stays and the names shorten
+// to fill the window; at 120 pixels, narrower than the shortest names and
+// the value, the columns keep those (the grid scrolls).
 TEST_F(ParameterTable, WidthsAndFontFollowAWideWindowOnly) {
   EmptyRecord(4096, 4096);
   Channels(16, {1});
   const struct {
     int width;
-    int first, other;  // pixels
     double font;
-  } cases[] = {{200, 40, 67, 8}, {937, 120, 200, 24}, {1250, 160, 267, 28}};
+    bool fills;
+  } cases[] = {{120, 8, false}, {200, 8, true}, {937, 24, true}, {1250, 28, true}};
   for (const auto& c : cases) {
     frmViewTable* w = Open(c.width);
-    // A column never narrower than its design width, and wider where one of
-    // its texts needs it (margins of 3 pixels a side).
-    const QFontMetrics fm(w->MSFlexGrid1->font());
-    for (int k = 0; k <= 4; ++k) {
-      EXPECT_GE(w->MSFlexGrid1->columnWidth(k), k == 0 ? c.first : c.other) << c.width;
-      for (int r = 0; r < w->GridRows; ++r)
-        EXPECT_LE(fm.horizontalAdvance(w->CellText(r, k)) + 6, w->MSFlexGrid1->columnWidth(k))
-            << c.width << " " << w->CellText(r, k).toStdString();
-    }
     EXPECT_NEAR(w->FontSize(), c.font, 0.01) << c.width;
+    const int sum = TextsWhole(w, std::to_string(c.width));
+    const int inner = w->MSFlexGrid1->width() - 2 * w->MSFlexGrid1->frameWidth();
+    if (c.fills) {
+      // Each column's share is rounded down: less than a pixel a column.
+      EXPECT_LE(sum, inner) << c.width;
+      EXPECT_GT(sum, inner - w->GridCols) << c.width;
+    } else {
+      EXPECT_GT(sum, inner) << c.width;
+    }
     frmViewTable::Unload();
   }
 }
 
 // The table's font is the interface's (8 points at least), at 9 and 11
-// points: every text whole in its column.
+// points: every text whole in its column, or a name shortened with its
+// whole text in the tool tip.
 TEST_F(ParameterTable, FontFollowsTheInterface) {
   EmptyRecord(4096, 4096);
   Channels(16, {1});
@@ -285,12 +315,95 @@ TEST_F(ParameterTable, FontFollowsTheInterface) {
     QApplication::setFont(font);
     frmViewTable* w = Open(200);
     EXPECT_NEAR(w->FontSize(), std::max(points, 8.0), 0.01);
-    const QFontMetrics fm(w->MSFlexGrid1->font());
-    for (int k = 0; k <= 4; ++k)
-      for (int r = 0; r < w->GridRows; ++r)
-        EXPECT_LE(fm.horizontalAdvance(w->CellText(r, k)) + 6, w->MSFlexGrid1->columnWidth(k))
-            << points << " " << w->CellText(r, k).toStdString();
+    TextsWhole(w, std::to_string(points) + " pt");
     frmViewTable::Unload();
+  }
+  QApplication::setFont(saved);
+}
+
+// A header shows its unit (after its last comma) and a bracketed part on
+// lines of their own; one without either stays whole. Every header of
+// every set comes back from its lines joined by a space.
+TEST(ParameterTableHeaders, TheUnitAndTheBracketsGoOnLinesOfTheirOwn) {
+  const std::pair<QString, QString> cases[] = {
+      {"1-30 Гц, мкм", "1-30 Гц,\nмкм"},
+      {"ОУ (0-200 Гц), мм/с", "ОУ\n(0-200 Гц),\nмм/с"},
+      {"Частота, об/мин", "Частота,\nоб/мин"},
+      {"Ф (1 гарм.)", "Ф\n(1 гарм.)"},
+      {"СКО", "СКО"},
+      {"Коэф. А", "Коэф. А"},
+      {"", ""},
+  };
+  for (const auto& [header, shown] : cases)
+    EXPECT_EQ(table::HeaderText(header), shown) << header.toStdString();
+  for (const int type : {0, 1, 7, 12, 14, 15, 16})
+    for (const Column& c : table::ColumnSetOf(type)->columns)
+      EXPECT_EQ(table::HeaderText(c.header).replace(QLatin1Char('\n'), QLatin1Char(' ')), c.header);
+}
+
+// Widths worked by hand: the preferred widths when they fit; between the
+// whole texts and the preferred widths, or between the least and the whole
+// texts, each column keeps the same share of its room, rounded down; the
+// least when not even those fit.
+TEST(ParameterTableWidths, ColumnsShareTheWindowLevelByLevel) {
+  const std::vector<int> least = {10, 20, 30}, whole = {30, 20, 30}, preferred = {50, 20, 10};
+  const struct {
+    int avail;
+    std::vector<int> widths;
+  } cases[] = {
+      {200, {50, 20, 30}},                      // everything preferred
+      {100, {50, 20, 30}}, {90, {40, 20, 30}},  // 10 of the 20 between whole and preferred
+      {80, {30, 20, 30}},                       // the whole texts
+      {70, {20, 20, 30}},                       // 10 of the 20 between least and whole
+      {60, {10, 20, 30}},                       // the least
+      {40, {10, 20, 30}},                       // the least, wider than the window
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(table::FitColumnWidths(least, whole, preferred, c.avail), c.widths) << c.avail;
+  // 7.5 each, rounded down; a hidden column stays 0.
+  EXPECT_EQ(table::FitColumnWidths({0, 0, 0}, {0, 10, 10}, {0, 10, 10}, 15), (std::vector<int>{0, 7, 7}));
+  EXPECT_EQ(table::FitColumnWidths({0, 10, 0}, {0, 10, 0}, {0, 50, 40}, 50), (std::vector<int>{0, 30, 20}));
+}
+
+// A window of half the screen (the layouts that put two views side by
+// side) holds the widest set, the displacement's, with values of five
+// digits, at 9 and 11 points: no sideways scrolling, every header line and
+// value whole, the header row two lines high.
+TEST_F(ParameterTable, TheWidestSetFitsAHalfScreenWindowAt9And11Points) {
+  EmptyRecord(8192, 8192);
+  for (std::int32_t f = 1; f <= 8192; ++f) {
+    const double t = (f - 1) / 8192.0;
+    for (int c = 1; c <= 3; ++c)
+      SignalData(c, f) = static_cast<std::int16_t>(std::lround(30000 * std::sin(2 * M_PI * 8 * c * t)));
+  }
+  SignalData.MarkAllChanged();
+  Channels(1, {1, 2, 3});
+  for (int c = 1; c <= 3; ++c) {
+    ChannelPlace(c) = QStringLiteral("Крестовина");
+    ChannelDirect(c) = QStringLiteral("Радиальное");
+    ChannelSensorName(c) = QStringLiteral("ДП-%1").arg(c);
+  }
+  const QFont saved = QApplication::font();
+  for (const double points : {9.0, 11.0}) {
+    QFont font = saved;
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    frmViewTable* w = Open(630);
+    w->show();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(w->GridCols, 11);
+    bool fiveDigits = false;
+    for (int k = 4; k <= 10; ++k) fiveDigits = fiveDigits || w->CellText(1, k).size() >= 5;
+    EXPECT_TRUE(fiveDigits) << w->CellText(1, 4).toStdString();
+    EXPECT_EQ(w->MSFlexGrid1->item(0, 6)->text(), QStringLiteral("1-30 Гц,\nмкм"));
+    EXPECT_EQ(w->CellText(0, 6), QStringLiteral("1-30 Гц, мкм"));
+    const QFontMetrics fm(w->MSFlexGrid1->font());
+    EXPECT_GE(w->MSFlexGrid1->rowHeight(0), fm.height() + fm.lineSpacing()) << points;
+    EXPECT_EQ(w->MSFlexGrid1->horizontalScrollBar()->maximum(), 0) << points;
+    const std::vector<fit::Offender> cut = fit::Check(w, QStringLiteral("frmViewTable"));
+    EXPECT_TRUE(cut.empty()) << points << " pt\n" << fit::Describe(cut);
+    frmViewTable::Unload();
+    QCoreApplication::processEvents();
   }
   QApplication::setFont(saved);
 }

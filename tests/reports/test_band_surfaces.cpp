@@ -131,17 +131,17 @@ QString Ref(int column, int row) {
   return letters + QString::number(row);
 }
 
-// The template: for each mode one row of tags; columns A..J channel 1's
+// The template: for each mode one row of tags; columns 1..12 channel 1's
 // means of bands 0..3, their maxima, the first harmonic's amplitude and
-// phase; K..M channel 4's level, amplitude and phase.
+// phase, probe 1's; 13..17 channel 4's level, first harmonic and probe 1.
 const char* kMakeTemplate = R"PY(
 import sys, openpyxl
 from openpyxl.comments import Comment
 wb = openpyxl.Workbook()
 ws = wb.active
 codes = [("Виброперемещение", c) for c in
-         ["ОУ/С", "1Гц/С", "30Гц/С", "200Гц/С", "ОУ/М", "1Гц/М", "30Гц/М", "200Гц/М", "А", "Ф"]]
-codes += [("Биение", c) for c in ["ОУ", "А", "Ф"]]
+         ["ОУ/С", "1Гц/С", "30Гц/С", "200Гц/С", "ОУ/М", "1Гц/М", "30Гц/М", "200Гц/М", "А", "Ф", "1А", "1Ф"]]
+codes += [("Биение", c) for c in ["ОУ", "А", "Ф", "1А", "1Ф"]]
 for row, mode in enumerate(sys.argv[2:], start=1):
     for col, (kind, code) in enumerate(codes, start=1):
         ws.cell(row=row, column=col).comment = Comment(
@@ -179,7 +179,8 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   // frames from the first mark to the last, stretched onto 4,096 points); a
   // 5 Hz sine of 1,000 codes on channels 1 (displacement) and 4 (runout),
   // "ВБ", and its cosine on their partners 2 and 5, "ЛБ": one whole cycle
-  // per revolution, in band 2 and at the first harmonic.
+  // per revolution, in band 2 and at the first harmonic; channels 1 and 4
+  // have their probe 1 there too.
   const struct {
     const char* name;
     int block;
@@ -203,6 +204,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         sensor.type = first == 1 ? 1 : 0;
         sensor.ku = c.ku;
         sensor.direct = ch == first ? QStringLiteral("ВБ") : QStringLiteral("ЛБ");
+        if (ch == first) sensor.probes = {{1, 5.0f}};
         const double shift = ch == first ? 0.3 : 0.3 + kTwoPi / 4.0;
         sensor.code = [shift](int f) {
           return static_cast<int>(std::lround(1000.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
@@ -217,9 +219,23 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   }
   constexpr std::size_t kCases = std::size(cases);
 
-  enum Surface { kBar, kBarMax, kPage, kTable, kOrbit, kProtokol, kPattern, kMaster, kSurfaces };
-  const char* const kSurfaceNames[] = {"bar",   "bar (max)", "page",     "table",
-                                       "orbit", "protocol",  "template", "wizard"};
+  // The probe at the rotation frequency finds the first harmonic's line.
+  enum Surface {
+    kBar,
+    kBarMax,
+    kPage,
+    kTable,
+    kOrbit,
+    kProtokol,
+    kProtokolProbe,
+    kPattern,
+    kPatternProbe,
+    kMaster,
+    kSurfaces
+  };
+  const char* const kSurfaceNames[] = {
+      "bar",      "bar (max)",        "page",  "table", "orbit", "protocol", "protocol (probe)",
+      "template", "template (probe)", "wizard"};
   using Shown = std::array<std::array<Numbers, kSurfaces>, std::size(kChannels)>;
   std::vector<Shown> shown(kCases);
 
@@ -261,19 +277,23 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   const QString report = Path(QStringLiteral("Report.xlsx"));
   ASSERT_TRUE(QFileInfo::exists(report));
   {
-    // Three rows a file, the values in the last: channel 1's bands in C..F,
-    // channel 4's level and first harmonic after its place, type and
-    // direction.
+    // Three rows a file, the values in the last: channel 1's bands in C..F
+    // and its probe 1 in G ("amplitude/phase"), channel 4's level and first
+    // harmonic after its place, type and direction.
     const QJsonObject cells = openpyxl::Cells(report);
     const int r =
         ColumnOf(cells, {QStringLiteral("ВГП"), QStringLiteral("Биение"), QStringLiteral("ВБ")}) + 1;
     EXPECT_EQ(Text(cells, Ref(r, 2)), QStringLiteral("0-20Гц"));
     EXPECT_EQ(Text(cells, Ref(r + 2, 2)), QStringLiteral("1 гарм.(Ф)"));
+    EXPECT_TRUE(Text(cells, "G2").endsWith(QStringLiteral(" Гц")));
     for (std::size_t i = 0; i < kCases; ++i) {
       const int row = 3 + 3 * static_cast<int>(i);
       Numbers& displacement = shown[i][kDisplacement][kProtokol];
       for (std::size_t b = 0; b < 4; ++b)
         displacement.mean[b] = CellNumber(cells, Ref(3 + static_cast<int>(b), row));
+      const QStringList probe = CellNumber(cells, Ref(7, row)).split(QLatin1Char('/'));
+      shown[i][kDisplacement][kProtokolProbe].amplitude = probe.first();
+      shown[i][kDisplacement][kProtokolProbe].phase = probe.size() == 2 ? probe.last() : QString();
       Numbers& runout = shown[i][kRunout][kProtokol];
       ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(r, row)), true, runout, 1);
       runout.amplitude = CellNumber(cells, Ref(r + 1, row));
@@ -304,10 +324,14 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       }
       displacement.amplitude = CellNumber(cells, Ref(9, row));
       displacement.phase = CellNumber(cells, Ref(10, row));
+      shown[i][kDisplacement][kPatternProbe].amplitude = CellNumber(cells, Ref(11, row));
+      shown[i][kDisplacement][kPatternProbe].phase = CellNumber(cells, Ref(12, row));
       Numbers& runout = shown[i][kRunout][kPattern];
-      ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(11, row)), true, runout, 1);
-      runout.amplitude = CellNumber(cells, Ref(12, row));
-      runout.phase = CellNumber(cells, Ref(13, row));
+      ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(13, row)), true, runout, 1);
+      runout.amplitude = CellNumber(cells, Ref(14, row));
+      runout.phase = CellNumber(cells, Ref(15, row));
+      shown[i][kRunout][kPatternProbe].amplitude = CellNumber(cells, Ref(16, row));
+      shown[i][kRunout][kPatternProbe].phase = CellNumber(cells, Ref(17, row));
     }
   }
 

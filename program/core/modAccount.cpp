@@ -43,6 +43,10 @@ std::array<float, kChannelCount> VolumeFieldKu() {
   return ku;
 }
 
+// Whether the spectrum arrays hold a spectrum of the channel last
+// computed (AccountSpectrChannel).
+bool g_spectrumTaken = false;
+
 // Half of the record, rounded half to even: the spectrum length the probe
 // search walks.
 std::int32_t HalfRecord() { return kelvora::CLng(ValidFrameCount() / 2.0); }
@@ -52,6 +56,8 @@ void AccountProbeChannel(std::int32_t channel) {
                                       ProbePhase.data(), ChannelProbeFreq.data(), ProbeFreqFound.data(),
                                       ChannelType.data(), ChannelVolume.data(), FreqOneGarmonic, StepDesc,
                                       SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
+  // Without a spectrum there was nothing to search: no value, not a 0.
+  if (!g_spectrumTaken) ProbeAmp.fill(kProbeNoValue);
 }
 
 void AccountCurrentMeter() {
@@ -100,13 +106,20 @@ void AccountSpectrChannel(std::int32_t Channel) {
 }
 
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
+  // The library gives the line count only when it lays a spectrum out (an
+  // FFT block and a window long enough for one); otherwise the count stays
+  // as it was and the spectrum arrays come back cleared.
+  constexpr std::int32_t kNoLines = -1;
+  std::int32_t lines = kNoLines;
   KelvoraCall<decltype(AccountSpectrFull)>(
       "AccountSpectrFull", 0, WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
       SpectrAmp.data(), SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, ValidFrameCount(),
       SignalData.data(), Channel, ChannelZeroCode.data(), ChannelType.data(),
-      static_cast<std::uint8_t>(StatusFilterConst ? 1 : 0), BlockSizeFFT, &StepDesc, FreqDesc, &SpectrLinesN,
+      static_cast<std::uint8_t>(StatusFilterConst ? 1 : 0), BlockSizeFFT, &StepDesc, FreqDesc, &lines,
       &SpectrMax, ChannelKu.data(), OtmetchickCount, OtmetchickPos.data(),
       static_cast<std::uint8_t>(spectrum ? 1 : 0));
+  g_spectrumTaken = spectrum && lines != kNoLines;
+  if (lines != kNoLines) SpectrLinesN = lines;
 }
 
 void AccountPhaseMarks() {
@@ -290,6 +303,8 @@ void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::i
 }
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
+
+bool ProbeValueMeasured(float amplitude) { return amplitude != kProbeNoValue; }
 
 void AccountOtmetchick() {
   AccountPhaseMarks();

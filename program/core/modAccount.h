@@ -89,6 +89,14 @@ void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::i
 // measured is shown and written as none, never as 0.
 bool VolumeValueMeasured(std::int32_t value);
 
+// Whether an amplitude of ProbeAmp (the first harmonic, entry 0, and the
+// probes) was measured: they are searched for in the channel's spectrum,
+// so without one (FFT block "Нет", or a window too short for one) every
+// entry reads kProbeNoValue and its phase 0. Shown and written as none,
+// never as 0.
+inline constexpr float kProbeNoValue = -1.0f;
+bool ProbeValueMeasured(float amplitude);
+
 // Phase marks, then the record resampled to whole revolutions between the
 // first and the last mark (FreqDesc, StepDesc, FreqOneGarmonic, NumberRotor
 // and TimeRecord then describe the resampled record, every frame of which

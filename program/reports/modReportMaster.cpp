@@ -79,8 +79,8 @@ CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   const int band = static_cast<int>(bands.indexOf(name));
   if (band >= 0) return VolumeValue(band % 2 == 0 ? VolumeFieldMax(band / 2) : VolumeFieldMean(band / 2));
   if (name == QStringLiteral("0-20 Гц")) return RunoutBandValue();
-  if (name == QStringLiteral("1 гармоника (Амплитуда)")) return AmplitudeValue(ChannelType(ch), ProbeAmp(0));
-  if (name == QStringLiteral("1 гармоника (Фаза)")) return CellValue::Long(ProbePhase(0));
+  if (name == QStringLiteral("1 гармоника (Амплитуда)")) return ProbeAmplitudeValue(ChannelType(ch), 0);
+  if (name == QStringLiteral("1 гармоника (Фаза)")) return ProbePhaseValue(0);
   if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(ch));
   if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RotationText);
   if (name == QStringLiteral("Количество оборотов")) return CellValue::Long(RevolutionCount());

@@ -46,8 +46,8 @@ class TagWriter {
 bool WriteProbes(TagWriter& w, std::int32_t type, QString& error) {
   for (int k = 1; k <= 7; ++k) {
     const QString n = QString::number(k);
-    if (!w.Put(n + QStringLiteral("А"), AmplitudeValue(type, ProbeAmp(k)), error) ||
-        !w.Put(n + QStringLiteral("Ф"), CellValue::Long(ProbePhase(k)), error))
+    if (!w.Put(n + QStringLiteral("А"), ProbeAmplitudeValue(type, k), error) ||
+        !w.Put(n + QStringLiteral("Ф"), ProbePhaseValue(k), error))
       return false;
   }
   return true;
@@ -55,8 +55,8 @@ bool WriteProbes(TagWriter& w, std::int32_t type, QString& error) {
 
 bool WriteRunoutTags(TagWriter& w, std::int32_t ch, QString& error) {
   return w.Put(QStringLiteral("ОУ"), RunoutBandValue(), error) &&
-         w.Put(QStringLiteral("А"), AmplitudeValue(0, ProbeAmp(0)), error) &&
-         w.Put(QStringLiteral("Ф"), CellValue::Long(ProbePhase(0)), error) &&
+         w.Put(QStringLiteral("А"), ProbeAmplitudeValue(0, 0), error) &&
+         w.Put(QStringLiteral("Ф"), ProbePhaseValue(0), error) &&
          w.Put(QStringLiteral("См"), CellValue::Double(OffsetValue(ch)), error) && WriteProbes(w, 0, error);
 }
 
@@ -68,8 +68,8 @@ bool WriteVibrationTags(TagWriter& w, std::int32_t type, QString& error) {
   for (int k = 0; k <= 3; ++k)
     if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/М"), VolumeValue(VolumeFieldMax(k)), error))
       return false;
-  return w.Put(QStringLiteral("А"), AmplitudeValue(type, ProbeAmp(0)), error) &&
-         w.Put(QStringLiteral("Ф"), CellValue::Long(ProbePhase(0)), error) && WriteProbes(w, type, error);
+  return w.Put(QStringLiteral("А"), ProbeAmplitudeValue(type, 0), error) &&
+         w.Put(QStringLiteral("Ф"), ProbePhaseValue(0), error) && WriteProbes(w, type, error);
 }
 
 // The current meters: every switched-on meter is computed (the on-table is

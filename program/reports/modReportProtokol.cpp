@@ -37,8 +37,8 @@ void PutColumn(NewWorkbook& book, int row, int col, const QString& caption, cons
 
 int WriteRunoutColumns(NewWorkbook& book, int row, int col, std::int32_t ch) {
   PutColumn(book, row, col++, QStringLiteral("0-20Гц"), RunoutBandValue());
-  PutColumn(book, row, col++, QStringLiteral("1 гарм.(А)"), CellValue::Long(WholeAmplitude(ProbeAmp(0))));
-  PutColumn(book, row, col++, QStringLiteral("1 гарм.(Ф)"), CellValue::Long(ProbePhase(0)));
+  PutColumn(book, row, col++, QStringLiteral("1 гарм.(А)"), ProbeAmplitudeValue(0, 0));
+  PutColumn(book, row, col++, QStringLiteral("1 гарм.(Ф)"), ProbePhaseValue(0));
   PutColumn(book, row, col++, QStringLiteral("Смещение"), CellValue::Double(OffsetValue(ch)));
   return col;
 }
@@ -69,7 +69,8 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
     const QString value = ProbeAmp(k) == 0.0f ? QStringLiteral("0/-")
                                               : AmplitudeText(type, ProbeAmp(k)) + QLatin1Char('/') +
                                                     QString::number(ProbePhase(k));
-    PutColumn(book, row, col, caption, CellValue::Text(value));
+    PutColumn(book, row, col, caption,
+              ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Text(value) : CellValue());
     book.SetComment(row + 2, col, QStringLiteral("Амплитуда/Фаза"));
   }
   return col;

@@ -62,6 +62,14 @@ CellValue AmplitudeValue(std::int32_t type, double amplitude) {
   return CellValue::Text(AmplitudeText(type, amplitude));
 }
 
+CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k) {
+  return ProbeValueMeasured(ProbeAmp(k)) ? AmplitudeValue(type, ProbeAmp(k)) : CellValue();
+}
+
+CellValue ProbePhaseValue(std::int32_t k) {
+  return ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Long(ProbePhase(k)) : CellValue();
+}
+
 std::int32_t RevolutionCount() { return NumberRotor >= 1 ? NumberRotor : NumberRotorRecord; }
 
 QString RecordRotationText() {

@@ -38,6 +38,13 @@ workbook::CellValue AmplitudeValue(std::int32_t type, double amplitude);
 // The same as text (the probe cells of the folder protocol).
 QString AmplitudeText(std::int32_t type, double amplitude);
 
+// Entry k of ProbeAmp (0 the first harmonic, 1..64 the probes) in the form
+// of the channel type (AmplitudeValue), and of ProbePhase as a whole
+// number; both an empty cell when the amplitude was not measured (no
+// spectrum).
+workbook::CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k);
+workbook::CellValue ProbePhaseValue(std::int32_t k);
+
 // Whole revolutions of the record: NumberRotor when at least 1, else the
 // record's NumberRotorRecord.
 std::int32_t RevolutionCount();

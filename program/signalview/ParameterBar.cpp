@@ -106,6 +106,11 @@ class Filler {
 // number, so that an amplitude beyond 32,767 shows as itself.
 std::int32_t HarmonicAmplitude(const ParameterSnapshot& s) { return kelvora::CLng(s.harmonicAmp); }
 bool HarmonicFound(const ParameterSnapshot& s) { return s.harmonicAmp > 1.0f; }
+// A text of the first harmonic for programs outside; none when it was not
+// measured (no spectrum).
+QString HarmonicValue(const ParameterSnapshot& s, const QString& text) {
+  return ProbeValueMeasured(s.harmonicAmp) ? text : QString();
+}
 
 // ---- Runout ------------------------------------------------------------------------------
 
@@ -126,8 +131,8 @@ void Runout(Filler& f, std::int32_t c) {
                                 Whole(phase) + QStringLiteral("° ")
                           : QStringLiteral("1 гарм.: ?"),
          QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
-  f.Value(2, Whole(a));
-  f.Value(3, Whole(phase));
+  f.Value(2, HarmonicValue(s, Whole(a)));
+  f.Value(3, HarmonicValue(s, Whole(phase)));
 
   // Shaft displacement towards the sensor, from the zero code.
   const double z = s.zeroCode;
@@ -192,8 +197,8 @@ void Level(Filler& f, int panel, int band, const QString& label, const QString& 
 // The first-harmonic panel with its amplitude text (keys 9 and 10).
 void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& amplitude) {
   const std::int32_t phase = f.snapshot.harmonicPhase;
-  f.Value(9, amplitude);
-  f.Value(10, Whole(phase));
+  f.Value(9, HarmonicValue(f.snapshot, amplitude));
+  f.Value(10, HarmonicValue(f.snapshot, Whole(phase)));
   f.Fill(panel,
          HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) +
                                          Whole(phase) + QStringLiteral("° ")

@@ -106,11 +106,15 @@ void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
   s.centreY = st.OriginY;
   const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
   AccountChannelParameters(X);
+  const bool measured = ProbeValueMeasured(ProbeAmp(0));
   const double ax = CLng(ProbeAmp(0)), phx = ProbePhase(0);
   AccountChannelParameters(Y);
+  const bool both = measured && ProbeValueMeasured(ProbeAmp(0));
   const double ay = CLng(ProbeAmp(0)), phy = ProbePhase(0);
   // The shared results describe the active channel again.
   if (Y != s.pairFirst) AccountChannelParameters(s.pairFirst);
+  // Without a spectrum there is no first harmonic to draw.
+  if (!both) return;
   const double kx = s.axesOf.sx / s.micronsPerPixel, ky = s.axesOf.sy / s.micronsPerPixel;
   auto point = [&](double theta) {
     return QPoint(CLng(ax * std::cos((phx + 90.0) / 180.0 * kPi + theta) * kx / 2.0 + st.OriginX),

@@ -171,6 +171,10 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
 
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range) {
   const std::int32_t i = channel;
+  // Without a spectrum the first harmonic was not measured: no value.
+  const bool harmonic = column.cell == Cell::HarmonicAmplitude || column.cell == Cell::HarmonicAmplitude1 ||
+                        column.cell == Cell::HarmonicAmplitudeStandard || column.cell == Cell::HarmonicPhase;
+  if (harmonic && !ProbeValueMeasured(ProbeAmp(0))) return QString();
   switch (column.cell) {
     case Cell::Text:
       return column.text;

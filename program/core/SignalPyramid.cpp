@@ -92,17 +92,44 @@ std::int64_t BlockCount(int level, std::int64_t frames) {
   return (frames + (std::int64_t{1} << shift) - 1) >> shift;
 }
 
-// Blocks a level's ring holds: twice the blocks of the whole buffer, at
-// least two at the top level (a scrolled history's frames reach into two).
+// Blocks a level's ring holds: those of the whole buffer and one parent's
+// more (a scrolled history's frames reach into one block more at each
+// level), so that a parent's 16 children always lie side by side.
 constexpr std::int64_t RingBlocks(int level) {
-  return std::int64_t{2} << (SignalPyramid::kBlockShift * (SignalPyramid::kLevels - level));
+  return (std::int64_t{1} << (SignalPyramid::kBlockShift * (SignalPyramid::kLevels - level))) +
+         (level < SignalPyramid::kLevels ? kBlockFrames : 1);
 }
-static_assert(RingBlocks(1) * kBlockFrames == 2 * std::int64_t{DataNGlobal});
+static_assert(RingBlocks(1) % kBlockFrames == 0 &&
+              RingBlocks(SignalPyramid::kLevels - 1) % kBlockFrames == 0);
 
-// Entry of block `block` (a position's block number) of `level` in its ring.
+// Where block `block` (a position's block number, never negative) of
+// `level` sits in its ring: a remainder by a constant, so each level's is a
+// multiplication.
+template <int kLevel>
+std::int64_t RingSlotOf(std::int64_t block) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(block) %
+                                   static_cast<std::uint64_t>(RingBlocks(kLevel)));
+}
+std::int64_t RingSlot(int level, std::int64_t block) {
+  static_assert(SignalPyramid::kLevels == 5);
+  switch (level) {
+    case 1:
+      return RingSlotOf<1>(block);
+    case 2:
+      return RingSlotOf<2>(block);
+    case 3:
+      return RingSlotOf<3>(block);
+    case 4:
+      return RingSlotOf<4>(block);
+    default:
+      return RingSlotOf<5>(block);
+  }
+}
+
+// Entry of block `block` of `level` in its ring.
 template <typename T>
 T* RingEntry(T* level, int k, std::int64_t block) {
-  return level + (block & (RingBlocks(k) - 1)) * kEntry;
+  return level + RingSlot(k, block) * kEntry;
 }
 
 // Where a query reads: the raw frames and, per level (k at index k - 1),

@@ -16,8 +16,8 @@
 // The monitoring history scrolls: its frames move toward the start as new
 // ones come behind them. The blocks are therefore laid over positions that
 // run on with the history (frame f of the buffer is position origin + f),
-// each level held as a ring of twice the blocks the buffer fills, so that a
-// scroll only moves the origin and builds the new frames' blocks. Blocks
+// each level held as a ring of the blocks the buffer fills and a few more,
+// so that a scroll only moves the origin and builds the new frames' blocks. Blocks
 // that reach past the frames in the buffer hold extremes of frames gone,
 // and prefix and suffix entries of parents that reach past them extremes of
 // some frames only: a query reads an entry only when every frame it covers
@@ -130,9 +130,9 @@ class SignalPyramid {
   // Level k at index k - 1, per block the 32 largest codes, then the 32
   // smallest: the block's own extremes, and (levels 1..4) the prefix and
   // suffix extremes within its parent. Block b of level k sits at b modulo
-  // 2 * 16^(5 - k), so the 16 children of a parent stay side by side. Sized
-  // at once (pages no record reached are never touched) and aligned to
-  // cache lines.
+  // 16^(5 - k) + 16 (level 5: modulo 2), so the 16 children of a parent
+  // stay side by side. Sized at once (pages no record reached are never
+  // touched) and aligned to cache lines.
   struct FreeAligned {
     void operator()(std::int16_t* p) const;
   };

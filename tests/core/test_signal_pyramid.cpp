@@ -353,7 +353,7 @@ TEST_F(SignalPyramidTest, ShorterRecordAndWholeReplacementFollow) {
 
 // A monitoring history scrolling under a pyramid that follows it: frame f
 // takes what frame f + shift held and new frames come behind. After scrolls
-// of whole blocks of every level and of odd counts (two of them, and an
+// of whole blocks of several levels and of odd counts (two of them, and an
 // edit, between two updates), the pyramid's columns equal those of one built
 // afresh over the same frames, and the library's.
 TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {

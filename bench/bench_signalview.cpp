@@ -15,6 +15,11 @@
 // frames (an acquisition), both at zoom 0 beside one contiguous pass
 // (goals: at most 2.0 and at most 0.5).
 //
+// BM_RepaintAfterScroll: the repaint after a monitoring history of the whole
+// record scrolled by a block of 8,192 frames (every frame moved, 8,192 new),
+// at zoom 0 beside one pass over the frames shown (the goal: at most 0.5,
+// as after new frames without a scroll).
+//
 // BM_CrossHairMove: a mouse move in the free cursor mode (the cross-hair,
 // the level read-out, the information bar) until the event loop has shown
 // it, beside a full repaint until the event loop has shown it (the pass and
@@ -216,6 +221,33 @@ void BM_FirstRepaintAfterOpen(benchmark::State& state) { FirstRepaint(state, tru
 void BM_RepaintAfterNewFrames(benchmark::State& state) { FirstRepaint(state, false); }
 BENCHMARK(BM_FirstRepaintAfterOpen)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RepaintAfterNewFrames)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
+
+void BM_RepaintAfterScroll(benchmark::State& state) {
+  frmViewSignal* v = View();
+  Zoom(v, 0);
+  constexpr std::int32_t kBlock = 8192;
+  // New codes in the last block, marked as the monitoring copy marks a
+  // scroll. The frames before are not moved: what the repaint reads and
+  // builds does not depend on their codes, and moving 64 MiB between two
+  // runs would leave part of the record in the caches.
+  auto prepare = [&](bool ours) {
+    if (!ours) return;
+    for (std::int32_t f = kFrames - kBlock + 1; f <= kFrames; ++f) SignalData.Frame(f)[0] ^= 1;
+    SignalData.MarkScrolled(kBlock, kFrames - kBlock + 1, kFrames);
+  };
+  // A history that has run a while: the pyramid's rings have gone round
+  // once (no page of theirs is new any more).
+  for (std::int32_t scrolled = 0; scrolled < kFrames; scrolled += kBlock) {
+    prepare(true);
+    Repaint(v);
+  }
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state)
+    t = kelvora::bench::Alternate(
+        61, 1, [&] { Repaint(v); }, [] { benchmark::DoNotOptimize(ShownPass()); }, prepare);
+  kelvora::bench::Report(state, "Repaint after a scroll of 8,192 frames / pass over the frames shown", t);
+}
+BENCHMARK(BM_RepaintAfterScroll)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 void BM_CrossHairMove(benchmark::State& state) {
   frmViewSignal* v = View();

@@ -17,10 +17,16 @@ bool CopyNewMonitorFrames(MonitorFrames& f) {
   if (!f.fresh && fill == f.fill && scrolled == f.scrolled) return false;
   copy(SignalData.data(), &fill, &scrolled);
   // While the history fills without scrolling only the frames of the new
-  // blocks changed; the first block sets every frame to its channel's mean,
-  // and a scroll moves them all.
-  if (!f.fresh && scrolled == f.scrolled && f.fill > 0 && fill > f.fill)
+  // blocks changed; the first block sets every frame to its channel's mean.
+  // Once the history holds every frame of the record, a scroll moves the
+  // frames streamed before toward the start and the new ones come behind
+  // them: frame f now holds what frame f + shift held.
+  const std::int64_t shift = std::int64_t{scrolled} - f.scrolled;
+  if (!f.fresh && shift == 0 && f.fill > 0 && fill > f.fill)
     SignalData.MarkChanged(f.fill + 1, fill);
+  else if (!f.fresh && shift > 0 && shift < f.fill && fill == ValidFrameCount())
+    SignalData.MarkScrolled(static_cast<std::int32_t>(shift), static_cast<std::int32_t>(f.fill - shift + 1),
+                            fill);
   else
     SignalData.MarkAllChanged();
   f.fill = fill;

@@ -5,7 +5,10 @@
 //
 // Every writer of SignalData and SignalDataR8 marks what it wrote: opening a
 // file, reading a block, an import, the acquisition copy, the edits and the
-// generators. A writer that replaces the whole record marks it all.
+// generators. A writer that replaces the whole record marks it all. The
+// monitoring history, whose frames move toward the start as new ones come,
+// marks the move and the new frames; a reader that can follow a move (the
+// pyramid) asks ScrolledSince, every other reader takes a move as "whole".
 #pragma once
 
 #include <array>
@@ -18,6 +21,9 @@ class SignalChangeLog {
     bool changed = false;              // anything at all
     bool whole = false;                // take every frame as changed
     std::int32_t first = 0, last = 0;  // frames, 1-based inclusive, when not whole
+    // ScrolledSince only: frames every earlier frame moved toward the start
+    // before first..last (in the frames as they are now) were written.
+    std::int32_t shift = 0;
   };
 
   // Starts at revision 1, so a reader that starts at 0 sees "whole". The
@@ -32,9 +38,17 @@ class SignalChangeLog {
   void MarkChanged(std::int32_t first, std::int32_t last);
   // The whole buffer was written or its meaning changed.
   void MarkAllChanged();
+  // Frame f now holds what frame f + shift held (shift > 0), and frames
+  // first..last (as they are now) were written.
+  void MarkScrolled(std::int32_t shift, std::int32_t first, std::int32_t last);
 
-  // The union of what changed after revision `since` up to now.
+  // The union of what changed after revision `since` up to now; a move
+  // counts as every frame changed.
   Range ChangedSince(std::uint64_t since) const;
+  // The same, a move given as the sum of the shifts, the frames written
+  // before it moved with it (those moved out of the buffer's front left
+  // out).
+  Range ScrolledSince(std::uint64_t since) const;
 
  private:
   // One write, or a run of joining writes: revisions from..revision.
@@ -42,10 +56,14 @@ class SignalChangeLog {
     std::uint64_t from = 0;
     std::uint64_t revision = 0;
     bool whole = true;
-    std::int32_t first = 0, last = 0;
+    std::int32_t first = 0, last = 0;  // after the entry's own shift
+    std::int32_t shift = 0;
   };
   static constexpr std::size_t kKept = 64;
   void Push(const Entry& e);
+  // The last entry when a write of the next revision may still join it.
+  Entry* Joinable();
+  Range Since(std::uint64_t since, bool followShifts) const;
 
   std::uint64_t revision_ = 1;
   mutable std::uint64_t handedOut_ = 0;  // the latest revision Revision() gave

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <limits>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "common/channeltype.h"
@@ -21,7 +23,11 @@ namespace {
 constexpr int kLanes = kChannelCount;
 constexpr int kBlockFrames = 16;                     // frames of a level-1 block
 constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built as a unit
-constexpr double kCodeStepMv = 1.25;                 // one code at gain code 0, mV
+// A rebuild of this many frames or more is shared out between up to
+// kParallelParts threads.
+constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
+constexpr int kParallelParts = 4;
+constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
 
 // The 32 channel lanes of a frame or of one half of an entry, held in
 // registers.
@@ -80,10 +86,50 @@ struct Lanes {
 // smallest.
 constexpr std::int64_t kEntry = 2 * kLanes;
 
-// Blocks of `level` (0 = single frames) over the first `frames` frames.
+// Blocks of `level` (0 = single frames) over the first `frames` positions.
 std::int64_t BlockCount(int level, std::int64_t frames) {
   const int shift = SignalPyramid::kBlockShift * level;
   return (frames + (std::int64_t{1} << shift) - 1) >> shift;
+}
+
+// Blocks a level's ring holds: those of the whole buffer and one parent's
+// more (a scrolled history's frames reach into one block more at each
+// level), so that a parent's 16 children always lie side by side.
+constexpr std::int64_t RingBlocks(int level) {
+  return (std::int64_t{1} << (SignalPyramid::kBlockShift * (SignalPyramid::kLevels - level))) +
+         (level < SignalPyramid::kLevels ? kBlockFrames : 1);
+}
+static_assert(RingBlocks(1) % kBlockFrames == 0 &&
+              RingBlocks(SignalPyramid::kLevels - 1) % kBlockFrames == 0);
+
+// Where block `block` (a position's block number, never negative) of
+// `level` sits in its ring: a remainder by a constant, so each level's is a
+// multiplication.
+template <int kLevel>
+std::int64_t RingSlotOf(std::int64_t block) {
+  return static_cast<std::int64_t>(static_cast<std::uint64_t>(block) %
+                                   static_cast<std::uint64_t>(RingBlocks(kLevel)));
+}
+std::int64_t RingSlot(int level, std::int64_t block) {
+  static_assert(SignalPyramid::kLevels == 5);
+  switch (level) {
+    case 1:
+      return RingSlotOf<1>(block);
+    case 2:
+      return RingSlotOf<2>(block);
+    case 3:
+      return RingSlotOf<3>(block);
+    case 4:
+      return RingSlotOf<4>(block);
+    default:
+      return RingSlotOf<5>(block);
+  }
+}
+
+// Entry of block `block` of `level` in its ring.
+template <typename T>
+T* RingEntry(T* level, int k, std::int64_t block) {
+  return level + RingSlot(k, block) * kEntry;
 }
 
 // Where a query reads: the raw frames and, per level (k at index k - 1),
@@ -91,7 +137,12 @@ std::int64_t BlockCount(int level, std::int64_t frames) {
 struct Levels {
   const std::int16_t* raw;
   std::array<const std::int16_t*, SignalPyramid::kLevels> blocks, prefix, suffix;
-  std::int64_t frames;  // frames the levels cover
+  std::int64_t origin;  // the position of the raw frame 0
+  std::int64_t end;     // the position after the last one the levels cover
+  const std::int16_t* Entry(const std::array<const std::int16_t*, SignalPyramid::kLevels>& store, int level,
+                            std::int64_t block) const {
+    return RingEntry(store[static_cast<std::size_t>(level - 1)], level, block);
+  }
 };
 
 // The extremes of one column while it is gathered.
@@ -110,7 +161,7 @@ struct ColumnExtremes {
   }
 };
 
-// Gathers frames a..b (counted from 0, a <= b): inside the part the levels
+// Gathers the frames at positions a..b (a <= b): inside the part the levels
 // cover, level by level, the items at the range's ends that do not fill a
 // parent block (raw frames at level 0; above it one suffix and one prefix
 // entry, or the entries themselves inside one parent), then the whole
@@ -118,14 +169,12 @@ struct ColumnExtremes {
 void GatherRange(const Levels& src, std::int64_t a, std::int64_t b, ColumnExtremes& e) {
   constexpr int kShift = SignalPyramid::kBlockShift;
   auto frames = [&](std::int64_t begin, std::int64_t end) {
-    if (begin < end) e.Frames(src.raw + begin * kLanes, end - begin);
+    if (begin < end) e.Frames(src.raw + (begin - src.origin) * kLanes, end - begin);
   };
   auto blocks = [&](int level, std::int64_t begin, std::int64_t end) {
-    for (const std::int16_t* p = src.blocks[level - 1] + begin * kEntry; begin < end; ++begin, p += kEntry) {
-      e.Entry(p);
-    }
+    for (; begin < end; ++begin) e.Entry(src.Entry(src.blocks, level, begin));
   };
-  const std::int64_t split = std::min(b + 1, src.frames);
+  const std::int64_t split = std::min(b + 1, src.end);
   if (a < split) {
     std::int64_t first = a, end = split;
     for (int level = 0; first < end; ++level) {
@@ -143,8 +192,8 @@ void GatherRange(const Levels& src, std::int64_t a, std::int64_t b, ColumnExtrem
         } else if (first >> kShift == (end - 1) >> kShift) {
           blocks(level, first, end);
         } else {
-          e.Entry(src.suffix[level - 1] + first * kEntry);
-          e.Entry(src.prefix[level - 1] + (end - 1) * kEntry);
+          e.Entry(src.Entry(src.suffix, level, first));
+          e.Entry(src.Entry(src.prefix, level, end - 1));
         }
         break;
       }
@@ -154,8 +203,8 @@ void GatherRange(const Levels& src, std::int64_t a, std::int64_t b, ColumnExtrem
         frames(first, headEnd);
         frames(tailBegin, end);
       } else {
-        if (first < headEnd) e.Entry(src.suffix[level - 1] + first * kEntry);
-        if (tailBegin < end) e.Entry(src.prefix[level - 1] + (end - 1) * kEntry);
+        if (first < headEnd) e.Entry(src.Entry(src.suffix, level, first));
+        if (tailBegin < end) e.Entry(src.Entry(src.prefix, level, end - 1));
       }
       first = up;
       end = down;
@@ -358,8 +407,7 @@ void SignalPyramid::FreeAligned::operator()(std::int16_t* p) const { std::free(p
 
 SignalPyramid::SignalPyramid(const SignalBuffer<std::int16_t>& buffer) : buffer_(buffer) {
   auto allocate = [](int level) {
-    const auto bytes =
-        static_cast<std::size_t>(BlockCount(level, DataNGlobal) * kEntry) * sizeof(std::int16_t);
+    const auto bytes = static_cast<std::size_t>(RingBlocks(level) * kEntry) * sizeof(std::int16_t);
     Store store(static_cast<std::int16_t*>(std::aligned_alloc(64, bytes)));
     if (!store) throw std::bad_alloc();
     return store;
@@ -376,53 +424,86 @@ SignalPyramid::SignalPyramid(const SignalBuffer<std::int16_t>& buffer) : buffer_
 
 bool SignalPyramid::Update(std::int32_t validFrames) {
   const std::int32_t frames = std::clamp<std::int32_t>(validFrames, 0, DataNGlobal);
-  const SignalChangeLog::Range change = buffer_.ChangedSince(revision_);
+  const SignalChangeLog::Range change = buffer_.ScrolledSince(revision_);
   revision_ = buffer_.Revision();
   const std::int32_t old = frames_;
   if (!change.changed && frames == old) return false;
   frames_ = frames;
-  if (change.whole) {
+  // A scroll of the frames the levels cover moves the origin with it (the
+  // frames moved keep their positions); one of some other count of frames,
+  // or past them all, rebuilds everything.
+  if (change.whole || (change.shift != 0 && (frames != old || change.shift >= frames))) {
+    origin_ = 0;
     Rebuild(0, frames);
     return true;
   }
+  origin_ += change.shift;
   // Blocks past the valid frames are never read whole, so a shorter record
   // needs nothing; a longer one rebuilds from the block the old end was in.
   std::int64_t begin = frames, end = 0;
-  if (change.changed) {
-    begin = std::max<std::int64_t>(std::int64_t{change.first} - 1, 0);
+  if (change.changed && change.first >= 1 && change.last >= change.first) {
+    begin = std::int64_t{change.first} - 1;
     end = std::min<std::int64_t>(change.last, frames);
   }
   if (frames > old) {
     begin = std::min<std::int64_t>(begin, old);
     end = frames;
   }
-  Rebuild(begin, end);
+  Rebuild(origin_ + begin, origin_ + end);
   return true;
 }
 
 void SignalPyramid::Rebuild(std::int64_t begin, std::int64_t end) {
   if (begin >= end) return;
+  const std::int16_t* raw = buffer_.data();
   // Level 3 blocks at a time, so levels 2 and 3 are built from level-1
-  // blocks still in the cache.
-  for (std::int64_t chunk = begin & ~(kChunkFrames - 1); chunk < end; chunk += kChunkFrames) {
-    const std::int64_t a = std::max(begin, chunk);
-    const std::int64_t b = std::min(end, chunk + kChunkFrames);
-    for (int k = 1; k <= 3; ++k) BuildBlocks(k, a >> (kBlockShift * k), ((b - 1) >> (kBlockShift * k)) + 1);
+  // blocks still in the cache. The level-3 blocks own every entry of the
+  // levels below them, so a long range is shared out between threads by
+  // whole level-3 blocks (one core alone cannot read memory at full speed).
+  const std::int64_t firstChunk = begin / kChunkFrames;
+  const std::int64_t chunks = (end - 1) / kChunkFrames + 1 - firstChunk;
+  auto build = [&](std::int64_t part, std::int64_t parts) {
+    for (std::int64_t chunk = firstChunk + chunks * part / parts;
+         chunk < firstChunk + chunks * (part + 1) / parts; ++chunk) {
+      const std::int64_t a = std::max(begin, chunk * kChunkFrames);
+      const std::int64_t b = std::min(end, (chunk + 1) * kChunkFrames);
+      for (int k = 1; k <= 3; ++k)
+        BuildBlocks(raw, k, a >> (kBlockShift * k), ((b - 1) >> (kBlockShift * k)) + 1);
+    }
+  };
+  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
+  const std::int64_t parts = end - begin < kParallelFrames
+                                 ? 1
+                                 : std::min<std::int64_t>(std::clamp(cores, 1, kParallelParts), chunks);
+  std::vector<std::thread> helpers;
+  std::vector<std::int64_t> left;
+  for (std::int64_t p = 1; p < parts; ++p) {
+    try {
+      helpers.emplace_back(build, p, parts);
+    } catch (const std::system_error&) {
+      left.push_back(p);
+    }
   }
+  build(0, parts);
+  for (const std::int64_t p : left) build(p, parts);
+  for (std::thread& t : helpers) t.join();
   for (int k = 4; k <= kLevels; ++k) {
-    BuildBlocks(k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
+    BuildBlocks(raw, k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
   }
 }
 
-void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end) {
+void SignalPyramid::BuildBlocks(const std::int16_t* raw, int level, std::int64_t begin, std::int64_t end) {
   const auto i = static_cast<std::size_t>(level - 1);
-  end = std::min(end, BlockCount(level, frames_));
-  std::int16_t* out = blocks_[i].get() + begin * kEntry;
+  // Only the blocks over the buffer's frames, from those frames only.
+  const std::int64_t stop = origin_ + frames_;
+  begin = std::max(begin, origin_ >> (kBlockShift * level));
+  end = std::min(end, BlockCount(level, stop));
   if (level == 1) {
-    for (std::int64_t b = begin; b < end; ++b, out += kEntry) {
-      const std::int64_t f0 = b << kBlockShift;
-      const std::int64_t f1 = std::min<std::int64_t>(f0 + kBlockFrames, frames_);
-      const std::int16_t* p = buffer_.data() + f0 * kLanes;
+    for (std::int64_t b = begin; b < end; ++b) {
+      std::int16_t* out = RingEntry(blocks_[i].get(), level, b);
+      const std::int64_t f0 = std::max(b << kBlockShift, origin_);
+      const std::int64_t f1 = std::min<std::int64_t>((b << kBlockShift) + kBlockFrames, stop);
+      const std::int16_t* p = raw + (f0 - origin_) * kLanes;
       Lanes hi = Lanes::Load(p);
       Lanes lo = hi;
       for (std::int64_t f = f0 + 1; f < f1; ++f) {
@@ -435,14 +516,18 @@ void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end)
     }
     return;
   }
-  // A parent's extremes are the last prefix of its children.
-  const std::int64_t children = BlockCount(level - 1, frames_);
-  const std::int16_t* own = blocks_[i - 1].get();
-  std::int16_t* prefix = prefix_[i - 1].get();
-  std::int16_t* suffix = suffix_[i - 1].get();
-  for (std::int64_t b = begin; b < end; ++b, out += kEntry) {
-    const std::int64_t c0 = b << kBlockShift;
-    const std::int64_t c1 = std::min<std::int64_t>(c0 + kBlockFrames, children);
+  // A parent's extremes are the last prefix of its children, which lie
+  // side by side in their ring (c counts them from the parent's first).
+  const std::int64_t firstChild = origin_ >> (kBlockShift * (level - 1));
+  const std::int64_t children = BlockCount(level - 1, stop);
+  for (std::int64_t b = begin; b < end; ++b) {
+    std::int16_t* out = RingEntry(blocks_[i].get(), level, b);
+    const std::int64_t base = b << kBlockShift;
+    const std::int16_t* own = RingEntry(blocks_[i - 1].get(), level - 1, base);
+    std::int16_t* prefix = RingEntry(prefix_[i - 1].get(), level - 1, base);
+    std::int16_t* suffix = RingEntry(suffix_[i - 1].get(), level - 1, base);
+    const std::int64_t c0 = std::max(base, firstChild) - base;
+    const std::int64_t c1 = std::min<std::int64_t>(base + kBlockFrames, children) - base;
     Lanes hi = Lanes::Load(own + c0 * kEntry);
     Lanes lo = Lanes::Load(own + c0 * kEntry + kLanes);
     for (std::int64_t c = c0;;) {
@@ -472,7 +557,7 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
   assert(Current());
   std::vector<std::int64_t>& starts = starts_;
   ColumnStarts(columns, starts);
-  Levels levels{buffer_.data(), {}, {}, {}, frames_};
+  Levels levels{buffer_.data(), {}, {}, {}, origin_, origin_ + frames_};
   for (std::size_t k = 0; k < kLevels; ++k) {
     levels.blocks[k] = blocks_[k].get();
     levels.prefix[k] = prefix_[k].get();
@@ -506,7 +591,7 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
       empty[i] = a > b;
       if (empty[i]) continue;
       ColumnExtremes e;
-      GatherRange(levels, a, b, e);
+      GatherRange(levels, origin_ + a, origin_ + b, e);
       e.hi.Store(tile + i * kEntry);
       e.lo.Store(tile + i * kEntry + kLanes);
     }

@@ -13,6 +13,16 @@
 // (an edit, an acquisition block appended) and everything when the whole
 // buffer was replaced.
 //
+// The monitoring history scrolls: its frames move toward the start as new
+// ones come behind them. The blocks are therefore laid over positions that
+// run on with the history (frame f of the buffer is position origin + f),
+// each level held as a ring of the blocks the buffer fills and a few more,
+// so that a scroll only moves the origin and builds the new frames' blocks. Blocks
+// that reach past the frames in the buffer hold extremes of frames gone,
+// and prefix and suffix entries of parents that reach past them extremes of
+// some frames only: a query reads an entry only when every frame it covers
+// lies in the query's range, so neither is ever read.
+//
 // A query places frames into columns exactly as AccountDataBuildSignal does
 // (x starts at 0 and grows by columnsPerFrame frame by frame in double
 // precision, the column is x cut to a whole number, frames outside the
@@ -27,8 +37,8 @@
 // the frames first..last of a query are ViewBegin..ViewEnd, where the
 // library is given ViewBegin - 1..ViewEnd - 1.
 //
-// Only the user-interface thread uses a pyramid; it never changes the data
-// model.
+// Only the user-interface thread uses a pyramid (a long rebuild shares its
+// work out to threads it waits for); it never changes the data model.
 #pragma once
 
 #include <array>
@@ -105,19 +115,24 @@ class SignalPyramid {
                   std::int32_t* pairs) const;
 
  private:
-  // Rebuilds the blocks over frames begin..end - 1 (counted from 0).
+  // Rebuilds the blocks over positions begin..end - 1.
   void Rebuild(std::int64_t begin, std::int64_t end);
-  // Blocks begin..end - 1 of one level from the level below (and the
-  // prefix and suffix extremes of their children).
-  void BuildBlocks(int level, std::int64_t begin, std::int64_t end);
+  // Blocks begin..end - 1 of one level (numbered by position) from the
+  // level below, or from the buffer's frames at `raw` (and the prefix and
+  // suffix extremes of their children). Writes only those blocks' entries
+  // and their children's prefix and suffix entries.
+  void BuildBlocks(const std::int16_t* raw, int level, std::int64_t begin, std::int64_t end);
 
   const SignalBuffer<std::int16_t>& buffer_;
   std::uint64_t revision_ = 0;
   std::int32_t frames_ = 0;
+  std::int64_t origin_ = 0;  // the position of the buffer's first frame
   // Level k at index k - 1, per block the 32 largest codes, then the 32
   // smallest: the block's own extremes, and (levels 1..4) the prefix and
-  // suffix extremes within its parent. Sized for the whole buffer at once
-  // (pages no record reached are never touched) and aligned to cache lines.
+  // suffix extremes within its parent. Block b of level k sits at b modulo
+  // 16^(5 - k) + 16 (level 5: modulo 2), so the 16 children of a parent
+  // stay side by side. Sized at once (pages no record reached are never
+  // touched) and aligned to cache lines.
   struct FreeAligned {
     void operator()(std::int16_t* p) const;
   };

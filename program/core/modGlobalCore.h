@@ -98,7 +98,7 @@ class SignalBuffer {
   static constexpr std::size_t size() { return kSize; }
 
   // What was written, for caches built on the buffer (SignalChangeLog.h).
-  // Every writer calls one of the two Mark procedures after writing.
+  // Every writer calls one of the Mark procedures after writing.
   void MarkChanged(std::int32_t firstFrame, std::int32_t lastFrame) {
     Sync();
     changes_.MarkChanged(firstFrame, lastFrame);
@@ -107,6 +107,10 @@ class SignalBuffer {
     Sync();
     changes_.MarkAllChanged();
   }
+  void MarkScrolled(std::int32_t shift, std::int32_t firstFrame, std::int32_t lastFrame) {
+    Sync();
+    changes_.MarkScrolled(shift, firstFrame, lastFrame);
+  }
   std::uint64_t Revision() const {
     Sync();
     return changes_.Revision();
@@ -114,6 +118,10 @@ class SignalBuffer {
   SignalChangeLog::Range ChangedSince(std::uint64_t revision) const {
     Sync();
     return changes_.ChangedSince(revision);
+  }
+  SignalChangeLog::Range ScrolledSince(std::uint64_t revision) const {
+    Sync();
+    return changes_.ScrolledSince(revision);
   }
 
   // A buffer derived from another one (the double copy of the codes) is

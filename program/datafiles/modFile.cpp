@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -77,11 +78,19 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
 
 // Working memory for the samples of one record (up to 64 MiB), kept for the
 // whole run: fresh pages of that size cost more than the disk reads
-// themselves. Only the user-interface thread uses it.
+// themselves. Not cleared, as nothing is read from it before it was
+// written: the staged read fills every code the unpacking takes, and of a
+// block only the slots the block reader filled are stored. Only the
+// user-interface thread uses it.
 std::int16_t* Scratch(std::size_t codes) {
-  static std::vector<std::int16_t> scratch;
-  if (scratch.size() < codes) scratch.resize(codes);
-  return scratch.data();
+  static std::unique_ptr<std::int16_t[]> scratch;
+  static std::size_t held = 0;
+  if (held < codes) {
+    scratch.reset();
+    scratch = std::make_unique_for_overwrite<std::int16_t[]>(codes);
+    held = codes;
+  }
+  return scratch.get();
 }
 
 // Frames of a continuous record of the given file length.

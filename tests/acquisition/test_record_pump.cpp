@@ -4,6 +4,7 @@
 // failures the library reports, the planned end of a recording and ticks
 // that find nothing new.
 #include "acq_fixture.h"
+#include "core/SignalPyramid.h"
 #include "core/modClock.h"
 #include "core/modFormat.h"
 #include "core/modLibrary.h"
@@ -73,6 +74,46 @@ TEST_F(RecordPump, MeasurementInMemoryHoldsConsecutiveFrames) {
     for (int c = 1; c <= 3; ++c) ASSERT_EQ(SignalData(c, f), HistoryCode(scrolled, 3, f, c)) << f << " " << c;
   // Channels that are off are never written.
   EXPECT_EQ(SignalData(4, 1), 0);
+  EndAndStop();
+}
+
+TEST_F(RecordPump, AScrollingHistoryMovesTheFramesItKeeps) {
+  // Once the history is full, a copy moves the frames streamed before toward
+  // the start and puts the new ones behind them: the change log says so, and
+  // a pyramid that followed every copy equals one built afresh.
+  SimModule sim(kCounter);
+  SetChannels(3);
+  SignalDataN = 4096;
+  BlockSizeRealTime = 512;
+  SignalPyramid kept(SignalData);
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  ASSERT_TRUE(TickUntil([&] {
+    kept.Update();
+    return SamplesDone >= 512;
+  }));
+  const std::uint64_t revision = SignalData.Revision();
+  const std::int32_t from = SamplesDone;
+  ASSERT_TRUE(TickUntil([&] {
+    kept.Update();
+    return SamplesDone >= from + 2048;
+  }));
+  const SignalChangeLog::Range moved = SignalData.ScrolledSince(revision);
+  EXPECT_FALSE(moved.whole);
+  EXPECT_EQ(moved.shift, SamplesDone - from);
+  EXPECT_EQ(moved.last, 4096);
+  kept.Update();
+  SignalPyramid fresh(SignalData);
+  fresh.Update();
+  for (const SignalColumns& w :
+       {SignalColumns{1, 4096, 37, 37.0 / 4096}, SignalColumns{1001, 3000, 7, 0.0035}}) {
+    for (int c = 1; c <= 3; ++c) {
+      std::vector<std::int32_t> a(2 * static_cast<std::size_t>(w.width)), b(a.size());
+      kept.ColumnCodes(w, c, a.data());
+      fresh.ColumnCodes(w, c, b.data());
+      EXPECT_EQ(a, b) << "channel " << c << " from frame " << w.first;
+    }
+  }
   EndAndStop();
 }
 

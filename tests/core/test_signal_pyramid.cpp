@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
@@ -348,6 +349,61 @@ TEST_F(SignalPyramidTest, ShorterRecordAndWholeReplacementFollow) {
   pyramid.Update();
   ExpectLibraryRows(pyramid, ZoomWindow(180001, 0, 1, 1600), AllChannels());
   ExpectLibraryRows(pyramid, ZoomWindow(180001, 5, 33333, 1600), kSomeChannels);
+}
+
+// A monitoring history scrolling under a pyramid that follows it: frame f
+// takes what frame f + shift held and new frames come behind. After scrolls
+// of whole blocks of several levels and of odd counts (two of them, and an
+// edit, between two updates), the pyramid's columns equal those of one built
+// afresh over the same frames, and the library's.
+TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
+  struct Step {
+    std::vector<std::int32_t> shifts;  // scrolls before the update
+    bool edit;                         // and an edit in the middle
+  };
+  const Step steps[] = {{{1}, false},          {{16}, false},    {{4096}, false},   {{4101}, true},
+                        {{5000, 3000}, false}, {{65536}, false}, {{196625}, false}, {{999}, true}};
+  for (const std::int32_t frames : {kFull, 200003}) {
+    SCOPED_TRACE(::testing::Message() << frames << " frames");
+    NewRecord(frames, 11);
+    SignalPyramid pyramid(SignalData);
+    pyramid.Update();
+    std::uint32_t seed = 300;
+    for (const Step& step : steps) {
+      for (const std::int32_t shift : step.shifts) {
+        std::int16_t* data = SignalData.data();
+        std::memmove(data, data + std::size_t{32} * shift, std::size_t{64} * (frames - shift));
+        FillRandom(frames - shift, frames, ++seed);
+        SignalData.MarkScrolled(shift, frames - shift + 1, frames);
+      }
+      if (step.edit) {
+        FillRandom(frames / 2, frames / 2 + 333, ++seed);
+        SignalData.MarkChanged(frames / 2 + 1, frames / 2 + 333);
+      }
+      ASSERT_TRUE(pyramid.Update());
+      SCOPED_TRACE(::testing::Message() << "after scrolling " << step.shifts.front());
+      SignalPyramid fresh(SignalData);
+      fresh.Update();
+      const SignalColumns windows[] = {ZoomWindow(frames, 0, 1, 1600),
+                                       ZoomWindow(frames, 4, frames / 3 + 7, 1600),
+                                       ZoomWindow(frames, 9, frames - (frames >> 9) - 3, 777),
+                                       {1, frames, 3, 2.5 / frames}};
+      for (const SignalColumns& w : windows) {
+        std::vector<std::int32_t> scrolled(2 * static_cast<std::size_t>(w.width) * 32);
+        std::vector<std::int32_t> afresh(scrolled.size());
+        std::array<std::int32_t*, 32> a{}, b{};
+        for (std::size_t n = 0; n < 32; ++n) {
+          a[n] = scrolled.data() + n * 2 * static_cast<std::size_t>(w.width);
+          b[n] = afresh.data() + n * 2 * static_cast<std::size_t>(w.width);
+        }
+        pyramid.ColumnCodes(w, a);
+        fresh.ColumnCodes(w, b);
+        const int at = FirstDifference(scrolled, afresh);
+        EXPECT_EQ(at, -1) << "window from " << w.first << ", pair " << at;
+      }
+      ExpectLibraryRows(pyramid, windows[1], kSomeChannels);
+    }
+  }
 }
 
 }  // namespace

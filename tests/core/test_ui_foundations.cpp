@@ -233,6 +233,57 @@ TEST(SignalChangeLog, ReadersSeeWhatChangedSinceTheyLooked) {
   EXPECT_TRUE(log.ChangedSince(r3).whole);
 }
 
+TEST(SignalChangeLog, ScrollsMoveTheFramesWrittenBefore) {
+  SignalChangeLog log;
+  const auto r0 = log.Revision();
+  // An edit of 500..600, then 100 frames out of the front and 100 new ones
+  // behind: the edit now lies at 400..500.
+  log.MarkChanged(500, 600);
+  log.MarkScrolled(100, 901, 1000);
+  auto c = log.ScrolledSince(r0);
+  EXPECT_TRUE(c.changed);
+  EXPECT_FALSE(c.whole);
+  EXPECT_EQ(c.shift, 100);
+  EXPECT_EQ(c.first, 400);
+  EXPECT_EQ(c.last, 1000);
+  // A reader that follows no move takes every frame as changed.
+  EXPECT_TRUE(log.ChangedSince(r0).whole);
+
+  // Scrolls of 7 frames join, however many; a reader that looked after the
+  // fifth gets the last five only.
+  const auto r1 = log.Revision();
+  for (int i = 0; i < 5; ++i) log.MarkScrolled(7, 994, 1000);
+  const auto seen = log.Revision();
+  for (int i = 0; i < 5; ++i) log.MarkScrolled(7, 994, 1000);
+  c = log.ScrolledSince(seen);
+  EXPECT_EQ(c.shift, 35);
+  EXPECT_EQ(c.first, 966);
+  EXPECT_EQ(c.last, 1000);
+  c = log.ScrolledSince(r1);
+  EXPECT_EQ(c.shift, 70);
+  EXPECT_EQ(c.first, 931);
+  EXPECT_EQ(c.last, 1000);
+  // More than the frames: those written first moved out, from frame 1 on.
+  for (int i = 0; i < 200; ++i) log.MarkScrolled(7, 994, 1000);
+  c = log.ScrolledSince(seen);
+  EXPECT_FALSE(c.whole);
+  EXPECT_EQ(c.shift, 1435);
+  EXPECT_EQ(c.first, 1);
+  EXPECT_EQ(c.last, 1000);
+
+  // A write moved out of the front whole is left out.
+  const auto r2 = log.Revision();
+  log.MarkChanged(1, 10);
+  log.MarkScrolled(20, 981, 1000);
+  log.MarkScrolled(30, 971, 1000);
+  c = log.ScrolledSince(r2);
+  EXPECT_EQ(c.shift, 50);
+  EXPECT_EQ(c.first, 951);
+  EXPECT_EQ(c.last, 1000);
+  log.MarkAllChanged();
+  EXPECT_TRUE(log.ScrolledSince(r2).whole);
+}
+
 TEST(SignalChangeLog, WritersOfTheRecordMarkIt) {
   const auto r = SignalData.Revision();
   SignalDataN = 10;

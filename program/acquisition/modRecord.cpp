@@ -28,6 +28,7 @@
 #include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 
@@ -72,10 +73,10 @@ void UpdateMainToolbar() {
   if (frmMain* m = MainForm()) m->ToolbarMain->update();
 }
 
-// While a start or a stop is under way: further calls are ignored, and the
-// automatic start's retries wait, so that a message box of this attempt
-// never has the next attempt run inside it. They go on afterwards unless
-// the measurement has started.
+// While a start or a stop is under way: further calls are ignored, the
+// program is busy (ProgramBusy) and the automatic start's retries wait, so
+// that a message box of this attempt never has the next attempt run inside
+// it. They go on afterwards unless the measurement has started.
 class Attempt {
  public:
   explicit Attempt(RunState& s) : s_(s) {
@@ -100,6 +101,7 @@ class Attempt {
 
  private:
   RunState& s_;
+  const BusySequence sequence_;
   QPointer<QTimer> autoRecord_;
   bool resumeAutoRecord_ = true;
 };

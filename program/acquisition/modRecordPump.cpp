@@ -72,7 +72,9 @@ void UpdateMainToolbar() {
   if (frmMain* m = MainForm()) m->ToolbarMain->update();
 }
 
-// Keeps `busy` set for a scope.
+// Keeps a flag of the run control set for a scope (the pump's guard
+// against a tick inside its own tick, the start's and stop's against a
+// second one), and the program busy meanwhile for every other command.
 class BusyScope {
  public:
   explicit BusyScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
@@ -83,6 +85,7 @@ class BusyScope {
  private:
   bool& flag_;
   bool was_;
+  const BusySequence sequence_;
 };
 
 class WaitCursor {
@@ -129,11 +132,12 @@ void LoadLastBlock() {
   SolidBlockView = 1;
   record_detail::KeepViewRangeInRecord();
   // Read whatever the block commands' enabled state says (the recording
-  // still holds them off). A recording that holds no whole frame (a trigger
-  // that never came) has no block to show: the block reader gives the empty
-  // record, and the engineer's own stop is no error.
+  // still holds them off): the one call past the command gate. A recording
+  // that holds no whole frame (a trigger that never came) has no block to
+  // show: the block reader gives the empty record, and the engineer's own
+  // stop is no error.
   if (Served(mnuViewBlockLast) && FileFrames >= 1)
-    mnuViewBlockLast_Click();
+    ReadLastBlockOfRecording();
   else
     ReadLastBlock();
 }
@@ -193,7 +197,6 @@ void TimerRecord_Timer() {
 void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
-  const BusySequence sequence;
   std::int32_t rc = 0;
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.

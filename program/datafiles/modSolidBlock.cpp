@@ -49,6 +49,7 @@ void mnuViewBlockMin_Click() { Go(1, WholeFileDecimation(SolidBlockCount)); }
 void mnuViewBlockMinus_Click() { Go(1, View() >= kMaxDecimation ? View() : View() * 2); }
 void mnuViewBlockPlus_Click() { Go(1, kelvora::CLng(View() / 2.0)); }
 void mnuViewBlockMax_Click() { Go(1, 1); }
+void ReadLastBlockOfRecording() { mnuViewBlockLast_Click(); }
 
 void SubReadSolidBlock() {
   if (!WarningLoaded) frmWarning::Load();

@@ -23,6 +23,11 @@ void mnuViewBlockMin_Click();
 void mnuViewBlockMinus_Click();
 void mnuViewBlockPlus_Click();
 void mnuViewBlockMax_Click();
+// View > "Последний" at the end of a recording to a file: the one call of a
+// command past the command gate (modCommands.h). It runs inside the stop
+// sequence, which keeps the program busy, while the recording still holds
+// the block commands disabled; the stop enables them after this read.
+void ReadLastBlockOfRecording();
 
 // Loads view block SolidBlockCurrent with decimation SolidBlockView from the
 // recording's file, under the notice "Подождите, идет чтение данных ...":

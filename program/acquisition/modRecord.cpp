@@ -300,23 +300,11 @@ void mnuFileRecord_Click() {
   if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
 }
 
-void TimerRecordTime_Timer() {
-  if (!RecordTimeTimer()->isActive() || Run().busy) return;
-  if (CurrentDateTime() < RecordEndTime) return;
-  RecordTimeTimer()->stop();
-  if (Checked(mnuFileRecord)) mnuFileRecord_Click();
-}
-
 void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
 
 QTimer* RecordTimer() {
   static QPointer<QTimer> t;
   return MakeTimer(t, "TimerRecord", Qt::PreciseTimer, TimerRecord_Timer);
-}
-
-QTimer* RecordTimeTimer() {
-  static QPointer<QTimer> t;
-  return MakeTimer(t, "TimerRecordTime", Qt::CoarseTimer, TimerRecordTime_Timer);
 }
 
 bool RecordCommandBusy() { return Run().busy; }

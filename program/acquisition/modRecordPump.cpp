@@ -125,8 +125,9 @@ void LoadLastBlock() {
   // The display ring's lap is a block of the file: the frames copied from it
   // last are the file's, and the block read below need not read them again.
   const RunState& s = Run();
+  RecordedFramesHeld inMemory;
   if (!s.fresh && ChannelDifferential == 0)
-    NoteRecordedFramesHeld(std::int64_t{s.wrap - 1} * kDisplayFrames, s.sweepInLap ? s.sweep : 0);
+    inMemory = {std::int64_t{s.wrap - 1} * kDisplayFrames, s.sweepInLap ? s.sweep : 0, SignalData.Revision()};
   HeaderRecordLength = FileHeaderSize;
   CountFileFrames();
   SolidBlockView = 1;
@@ -137,7 +138,7 @@ void LoadLastBlock() {
   // show: the block reader gives the empty record, and the engineer's own
   // stop is no error.
   if (Served(mnuViewBlockLast) && FileFrames >= 1)
-    ReadLastBlockOfRecording();
+    ReadLastBlockOfRecording(inMemory);
   else
     ReadLastBlock();
 }
@@ -205,7 +206,6 @@ void record_detail::StopSequence() {
     WaitCursor cursor;
     RecordingActive = 0;
     RecordTimer()->stop();
-    RecordTimeTimer()->stop();
     if (frmMain* m = MainForm()) m->TimerIcon->stop();
     TrayIconRestore();
 

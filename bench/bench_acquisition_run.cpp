@@ -82,11 +82,10 @@
 #include "BenchSandbox.h"
 #include "BenchSim.h"
 #include "E140Simulator.h"
+#include "InstallAllSubsystems.h"
 #include "Kelvora.h"
 #include "acquisition/modAcquisitionCommands.h"
 #include "acquisition/modRecord.h"
-#include "acquisition/modSetupChannelsCommands.h"
-#include "acquisition/modSetupRecCommands.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
@@ -95,15 +94,7 @@
 #include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modTables.h"
-#include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/modSmallWindowsCommands.h"
-#include "settings/modAnalysisSettingsCommands.h"
-#include "settings/modGeneralSettingsCommands.h"
-#include "signalview/modSignalEditCommands.h"
-#include "signalview/modSignalViewCommands.h"
-#include "signalview/modSignalViewExtrasCommands.h"
-#include "views/spectrum/modSpectrumViewCommands.h"
 
 namespace {
 
@@ -289,25 +280,13 @@ double LargestGap(int ms, const std::function<void()>& onTick, int warmMs = 0, d
 }
 
 // The program's own windows, as its entry point builds them: the main
-// window with every command installed, then the signal and spectrum views.
+// window with every subsystem installed, then the signal and spectrum views.
 bool gWindows = false;
 void OpenProgramWindows() {
   if (gWindows) return;
   gWindows = true;
   SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
-  InstallMainWindowHost();
-  InstallMainWindowCommands();
-  InstallSpectrumViewCommands();
-  InstallSetupRecCommands();
-  InstallSetupChannelsCommands();
-  InstallDatafilesCommands();
-  InstallAcquisitionCommands();
-  InstallSignalViewCommands();
-  InstallSignalViewExtrasCommands();
-  InstallSmallWindowsCommands();
-  InstallSignalEditCommands();
-  InstallAnalysisSettingsCommands();
-  InstallGeneralSettingsCommands();
+  InstallAllSubsystems();
   frmMain* main = LoadMainForm();
   main->resize(1600, 1000);
   QCoreApplication::processEvents();

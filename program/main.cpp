@@ -7,27 +7,9 @@
 // closes.
 #include <QApplication>
 
-#include "acquisition/modSetupRecCommands.h"
-#include "acquisition/modSetupChannelsCommands.h"
-#include "acquisition/modAcquisitionCommands.h"
+#include "InstallAllSubsystems.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
-#include "datafiles/modDatafilesCommands.h"
-#include "mainwindow/frmMain.h"
-#include "mainwindow/modSmallWindowsCommands.h"
-#include "settings/modAnalysisSettingsCommands.h"
-#include "views/cascade/modCascadeViewCommands.h"
-#include "views/orbit/modOrbitViewCommands.h"
-#include "views/parameters/modParametersViewCommands.h"
-#include "views/spectrum/modSpectrumViewCommands.h"
-#include "views/rotorform/modRotorFormCommands.h"
-#include "signalview/modSignalEditCommands.h"
-#include "signalview/modSignalViewCommands.h"
-#include "signalview/modSignalViewExtrasCommands.h"
-#include "settings/modGeneralSettingsCommands.h"
-#include "tools/service/modServiceCommands.h"
-#include "tools/plugins/modPluginCommands.h"
-#include "reports/modReportsCommands.h"
 
 int main(int argc, char** argv) {
   PreferX11UnderWayland();
@@ -42,26 +24,7 @@ int main(int argc, char** argv) {
 
   if (HandOverToRunningCopy(QCoreApplication::arguments())) return 0;
 
-  InstallMainWindowHost();
-  InstallMainWindowCommands();
-  InstallSpectrumViewCommands();
-  InstallOrbitViewCommands();
-  InstallCascadeViewCommands();
-  InstallParametersViewCommands();
-  InstallSetupRecCommands();
-  InstallSetupChannelsCommands();
-  InstallRotorFormCommands();
-  InstallDatafilesCommands();
-  InstallAcquisitionCommands();
-  InstallSignalViewCommands();
-  InstallSignalViewExtrasCommands();
-  InstallSmallWindowsCommands();
-  InstallSignalEditCommands();
-  InstallAnalysisSettingsCommands();
-  InstallGeneralSettingsCommands();
-  InstallServiceCommands();
-  InstallPluginCommands();
-  InstallReportsCommands();
+  InstallAllSubsystems();
 
   frmStart::Load();
   const int rc = QApplication::exec();

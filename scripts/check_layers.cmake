@@ -9,7 +9,7 @@
 #   model    the files in MODEL_FILES (program/, Qt Core only)
 #   coreui   the rest of program/core
 #   <layer>  program/<layer> for each entry of LAYERS, in that order
-#   exe      program/main.cpp
+#   exe      program/main.cpp and the other files directly in program/
 # The library (library/*.cpp) may use common, libapi and lusbapi, never the
 # program. A program file may use common, libapi from coreui up, and every
 # program layer at or below its own. Angle-bracket includes are left to the
@@ -34,7 +34,7 @@ function(layer_of rel out)
     set(l lusbapi)
   elseif(rel MATCHES "^library/")
     set(l libapi)
-  elseif(rel STREQUAL "program/main.cpp")
+  elseif(rel MATCHES "^program/[^/]+$")
     set(l exe)
   elseif(rel MATCHES "^program/")
     string(REGEX REPLACE "^program/" "" p "${rel}")

@@ -29,6 +29,7 @@
 #include "core/modLibrary.h"
 #include "core/modLog.h"
 #include "core/modRegistry.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 
@@ -67,10 +68,10 @@ QString ModuleSerial() {
   return QString::fromLatin1(bytes);
 }
 
-// While a start or a stop is under way: further calls are ignored, and the
-// automatic start's retries wait, so that a message box of this attempt
-// never has the next attempt run inside it. They go on afterwards unless
-// the measurement has started.
+// While a start or a stop is under way: further calls are ignored, the
+// program is busy (ProgramBusy) and the automatic start's retries wait, so
+// that a message box of this attempt never has the next attempt run inside
+// it. They go on afterwards unless the measurement has started.
 class Attempt {
  public:
   explicit Attempt(RunState& s) : s_(s) {
@@ -95,6 +96,7 @@ class Attempt {
 
  private:
   RunState& s_;
+  const BusySequence sequence_;
   QPointer<QTimer> autoRecord_;
   bool resumeAutoRecord_ = true;
 };
@@ -297,23 +299,11 @@ void mnuFileRecord_Click() {
   if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
 }
 
-void TimerRecordTime_Timer() {
-  if (!RecordTimeTimer()->isActive() || Run().busy) return;
-  if (CurrentDateTime() < RecordEndTime) return;
-  RecordTimeTimer()->stop();
-  if (Checked(mnuFileRecord)) mnuFileRecord_Click();
-}
-
 void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
 
 QTimer* RecordTimer() {
   static QPointer<QTimer> t;
   return MakeTimer(t, "TimerRecord", Qt::PreciseTimer, TimerRecord_Timer);
-}
-
-QTimer* RecordTimeTimer() {
-  static QPointer<QTimer> t;
-  return MakeTimer(t, "TimerRecordTime", Qt::CoarseTimer, TimerRecordTime_Timer);
 }
 
 bool RecordCommandBusy() { return Run().busy; }

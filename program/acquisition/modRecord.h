@@ -34,19 +34,14 @@ void mnuFileRecord_Click();
 // new frames, checks them, asks for the refresh step (it runs at the next
 // turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
-// One tick of TimerRecordTime (a clock-driven end of a recording, never
-// armed by the start: a recording to a file with a planned duration ends by
-// itself with the planned frames): at RecordEndTime it disarms itself and
-// asks for the end of the recording.
-void TimerRecordTime_Timer();
 // View > "Информация файла данных": shows the recording status window.
 void mnuViewStatusFile_Click();
 
-// The pump's timer (precise, 1 ms while acquisition runs, else stopped) and
-// the planned-end timer; created on first use, they live as long as the
-// application.
+// The pump's timer (precise, 1 ms while acquisition runs, else stopped);
+// created on first use, it lives as long as the application. (A recording
+// to a file with a planned duration ends by itself with the planned frames:
+// no clock ends it.)
 QTimer* RecordTimer();
-QTimer* RecordTimeTimer();
 
 // True while a start or a stop is under way.
 bool RecordCommandBusy();

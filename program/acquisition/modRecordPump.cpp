@@ -69,7 +69,9 @@ bool CopyRecordingToFile(RunState& s) {
   return true;
 }
 
-// Keeps `busy` set for a scope.
+// Keeps a flag of the run control set for a scope (the pump's guard
+// against a tick inside its own tick, the start's and stop's against a
+// second one), and the program busy meanwhile for every other command.
 class BusyScope {
  public:
   explicit BusyScope(bool& flag) : flag_(flag), was_(flag) { flag_ = true; }
@@ -80,6 +82,7 @@ class BusyScope {
  private:
   bool& flag_;
   bool was_;
+  const BusySequence sequence_;
 };
 
 // The block reader's last view block of the recorded file, read here while
@@ -111,18 +114,20 @@ void LoadLastBlock() {
   // The display ring's lap is a block of the file: the frames copied from it
   // last are the file's, and the block read below need not read them again.
   const RunState& s = Run();
+  RecordedFramesHeld inMemory;
   if (!s.fresh && ChannelDifferential == 0)
-    NoteRecordedFramesHeld(std::int64_t{s.wrap - 1} * kDisplayFrames, s.sweepInLap ? s.sweep : 0);
+    inMemory = {std::int64_t{s.wrap - 1} * kDisplayFrames, s.sweepInLap ? s.sweep : 0, SignalData.Revision()};
   HeaderRecordLength = FileHeaderSize;
   CountFileFrames();
   SolidBlockView = 1;
   record_detail::KeepViewRangeInRecord();
   // Read whatever the block commands' enabled state says (the recording
-  // still holds them off). A recording that holds no whole frame (a trigger
-  // that never came) has no block to show: the block reader gives the empty
-  // record, and the engineer's own stop is no error.
+  // still holds them off): the one call past the command gate. A recording
+  // that holds no whole frame (a trigger that never came) has no block to
+  // show: the block reader gives the empty record, and the engineer's own
+  // stop is no error.
   if (Served(mnuViewBlockLast) && FileFrames >= 1)
-    mnuViewBlockLast_Click();
+    ReadLastBlockOfRecording(inMemory);
   else
     ReadLastBlock();
 }
@@ -182,7 +187,6 @@ void TimerRecord_Timer() {
 void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
-  const BusySequence sequence;
   std::int32_t rc = 0;
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.
@@ -191,7 +195,6 @@ void record_detail::StopSequence() {
     WaitCursor cursor;
     RecordingActive = 0;
     RecordTimer()->stop();
-    RecordTimeTimer()->stop();
     if (frmMain* m = MainForm()) m->TimerIcon->stop();
     TrayIconRestore();
 

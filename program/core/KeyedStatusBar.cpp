@@ -539,3 +539,18 @@ bool KeyedStatusBar::eventFilter(QObject* watched, QEvent* event) {
   }
   return QWidget::eventFilter(watched, event);
 }
+
+int KeyedStatusBar::PlaceInView(Edge edge, int width, bool shown) {
+  if (!shown) return 0;
+  const int w = std::max(width, 0);
+  const int h = heightForWidth(w);
+  const int parentHeight = parentWidget() ? parentWidget()->height() : h;
+  setGeometry(0, edge == Edge::Top ? 0 : parentHeight - h, w, h);
+  return h;
+}
+
+void KeyedStatusBar::RelayOutViewOnRows(QObject* view, std::function<void()> relayout) {
+  connect(
+      this, &KeyedStatusBar::RowsChanged, view, [relayout = std::move(relayout)] { relayout(); },
+      Qt::QueuedConnection);
+}

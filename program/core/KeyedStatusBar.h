@@ -35,6 +35,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QWidget>
+#include <functional>
 #include <vector>
 
 class QLabel;
@@ -115,6 +116,18 @@ class KeyedStatusBar : public QWidget {
   // removes it).
   void SetPicture(const QString& key, const QPixmap& picture);
   bool HasPicture(const QString& key) const;
+
+  // ---- The bar in a view ----------------------------------------------------------
+  // Every view lays its bars out through these two, so that a bar that
+  // takes another row (or gives one up) always moves the view's contents.
+  enum class Edge { Top, Bottom };
+  // Places the bar along the top or bottom edge of its parent, from x = 0,
+  // `width` wide and as high as its rows at that width; a bar not `shown`
+  // stays where it is. Returns the height the bar takes (0 when not shown).
+  int PlaceInView(Edge edge, int width, bool shown = true);
+  // The view's own layout step, run again from the event queue whenever the
+  // bar's rows change (a text grew or shrank).
+  void RelayOutViewOnRows(QObject* view, std::function<void()> relayout);
 
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;

@@ -7,6 +7,8 @@
 #include <array>
 #include <memory>
 
+#include "core/modResponsive.h"
+
 namespace {
 
 const CommandDef kTable[] = {
@@ -232,15 +234,24 @@ bool Served(CommandId id) {
   return static_cast<bool>(Reg().handler[id]) || static_cast<bool>(Reg().indexHandler[id]);
 }
 
-void Trigger(CommandId id, int index) {
+bool RouteOpen(CommandRoute route) { return route == CommandRoute::User || !ProgramBusy(); }
+
+bool Trigger(CommandId id, int index, CommandRoute route) {
   QAction* a = Action(id, index);
-  if (a && a->isEnabled() && Served(id)) a->trigger();
+  if (!a || !a->isEnabled() || !Served(id) || !RouteOpen(route)) return false;
+  a->trigger();
+  return true;
 }
 
-void RunCommand(CommandId id, int index) {
-  // Every route to a command (status-bar panel, pop-up item, timer, a
-  // procedure call) runs it only while its menu item or button would.
+bool RunCommand(CommandId id, int index, CommandRoute route) {
   QAction* a = Action(id, index);
-  if (!Served(id) || !a || !a->isEnabled()) return;
+  if (!Served(id) || !a || !a->isEnabled() || !RouteOpen(route)) return false;
   Run(id, index);
+  return true;
+}
+
+bool RunCommand(CommandRoute route, const std::function<void()>& work) {
+  if (!work || !RouteOpen(route)) return false;
+  work();
+  return true;
 }

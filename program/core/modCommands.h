@@ -113,12 +113,30 @@ void OnCommand(CommandId id, std::function<void()> handler);
 void OnCommandIndex(CommandId id, std::function<void(int)> handler);
 // True when something serves the command.
 bool Served(CommandId id);
-// Runs the command as a click would (nothing when it is disabled or not
-// served); for an array, element `index`.
-void Trigger(CommandId id, int index = -1);
+// ---- The gate ----------------------------------------------------------------------
+// Every route to a command passes one gate. A command runs only while it is
+// served and enabled (as its menu item or button would). The user's routes
+// (menus, toolbars, keys, status-bar panels, pop-up items) run it whenever
+// it is enabled: a sequence that turns the event loop holds the user's
+// input back itself where it must. A timer's tick runs it only while
+// the program is not busy (ProgramBusy), and otherwise leaves it to the
+// timer's next turn, so that no command runs inside another one. The one
+// call past the gate is the read of a recording's last block at its end
+// (ReadLastBlockOfRecording, modSolidBlock.h).
+enum class CommandRoute { User, Timer };
+
+// The route's half of the gate: always open to the user, open to a timer
+// while the program is not busy.
+bool RouteOpen(CommandRoute route);
+// Runs the command as a click would (the check mark flips first); for an
+// array, element `index`. True when it ran.
+bool Trigger(CommandId id, int index = -1, CommandRoute route = CommandRoute::User);
 // Runs what serves the command as a procedure call, without touching its
-// check mark; nothing when it is disabled or not served.
-void RunCommand(CommandId id, int index = -1);
+// check mark. True when it ran.
+bool RunCommand(CommandId id, int index = -1, CommandRoute route = CommandRoute::User);
+// A step that no item carries (the hand-over's open of a file) through the
+// route's half of the gate. True when it ran.
+bool RunCommand(CommandRoute route, const std::function<void()>& work);
 
 // The object name of a command's action: the name, or name_index.
 QString CommandObjectName(const CommandDef& def);

@@ -148,7 +148,6 @@ double FileFrames;
 std::int32_t BlockSizeRealTime;
 float TimeRefresh;
 double FreeDiskBytes;
-double RecordEndTime;
 QString ReportPath;
 VbArray<QString, 0, 100> ReportFiles;
 std::int32_t ReportFilesN;

@@ -317,7 +317,6 @@ extern double FileFrames;
 extern std::int32_t BlockSizeRealTime;
 extern float TimeRefresh;  // s
 extern double FreeDiskBytes;
-extern double RecordEndTime;  // Date
 extern std::int32_t TrayIconFrame;
 
 // ===========================================================================

@@ -21,11 +21,19 @@ BusySequence::~BusySequence() { --SequenceDepth(); }
 bool SequenceUnderWay() { return SequenceDepth() > 0; }
 
 bool ProgramBusy() {
+  const bool measuring = Checked(mnuFileRecord);
   // A stop asked for is run by the acquisition's next tick.
-  const bool stopPending = RecordingActive != 0 && !Checked(mnuFileRecord);
-  return SequenceUnderWay() || stopPending || ReportActive || WaitLoaded ||
+  const bool stopPending = RecordingActive != 0 && !measuring;
+  // Outside a measurement the notice window stands for work still under way
+  // (a read, the refresh step between two of its pieces). During one it
+  // carries the sensor warnings, which stay up as long as they hold and
+  // keep no command waiting: the channel scan goes on under them.
+  const bool notice = WarningLoaded && !measuring;
+  return SequenceUnderWay() || stopPending || notice || ReportActive || WaitLoaded ||
          QApplication::activeModalWidget() != nullptr;
 }
+
+bool MeasurementOrWorkUnderWay() { return Checked(mnuFileRecord) || RecordingActive != 0 || ProgramBusy(); }
 
 void TurnEventLoop() {
   const BusySequence busy;

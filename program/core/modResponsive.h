@@ -5,11 +5,12 @@
 // window. For a call that touches nothing the event loop's handlers use
 // (a library stop, a file read into a buffer of its own).
 //
-// Every sequence that turns the event loop before it ends (a stop waiting
-// for the library, a block read, a report, a wait loop) marks the program
-// busy meanwhile. A timer that runs a command asks ProgramBusy() first and,
-// while it holds, does nothing and tries again at its next tick: no command
-// runs inside another one.
+// Every sequence that turns the event loop before it ends (a start or stop
+// of a measurement, a tick of its pump, a block read, a report, a wait
+// loop) marks the program busy meanwhile. ProgramBusy() is the one answer
+// to "is the program busy": the command gate (modCommands.h) holds a
+// timer's command back while it holds, and the timer tries again at its
+// next tick, so that no command runs inside another one.
 #pragma once
 
 #include <chrono>
@@ -30,8 +31,13 @@ class BusySequence {
 // True while a BusySequence lives.
 bool SequenceUnderWay();
 // True while a sequence is under way or an acquisition's stop is asked for,
-// a report is produced, the wait window or a modal window is open.
+// a report is produced, the wait window or a modal window is open, or the
+// notice window outside a measurement (see the definition for why a
+// measurement's notice does not count).
 bool ProgramBusy();
+// True while a measurement runs, is being started or stopped, or the
+// program is busy: the main window refuses to close meanwhile.
+bool MeasurementOrWorkUnderWay();
 
 // One turn of the event loop (every event) as part of a sequence.
 void TurnEventLoop();

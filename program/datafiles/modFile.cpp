@@ -181,34 +181,19 @@ void ClearFrames(std::int32_t first, std::int32_t last) {
   }
 }
 
-// Frames of a recording that the signal buffer holds already, as the
-// acquisition noted them: its frames 1..frames are the file's frames
-// first + 1.. first + frames while the buffer's revision stays the same.
-struct HeldFrames {
-  std::int64_t first = 0;
-  std::int32_t frames = 0;
-  std::uint64_t revision = 0;  // 0: nothing noted
-};
-
-HeldFrames& Held() {
-  static HeldFrames held;
-  return held;
-}
-
 // A block read past the frames held is read in stretches of this many
 // frames (or of the whole block, when shorter), from the stretch the first
 // frame not held lies in.
 constexpr std::int32_t kTailFrames = 8192;
 
 // Frames 1..n of block `firstBlock` (decimation 1, `frames` a block) that
-// need no reading, n a whole number of stretches; -1 when nothing is noted
-// for the block. The note is used once.
-std::int32_t FramesHeld(std::int64_t firstBlock, std::int32_t decimation, std::int32_t frames,
-                        std::int32_t recorded) {
-  const HeldFrames held = std::exchange(Held(), HeldFrames{});
+// need no reading, n a whole number of stretches; -1 when `held` holds
+// nothing of the block.
+std::int32_t FramesHeld(const RecordedFramesHeld& held, std::int64_t firstBlock, std::int32_t decimation,
+                        std::int32_t frames, std::int32_t recorded) {
   const std::int32_t stretch = std::min(kTailFrames, frames);
   if (held.revision == 0 || held.revision != SignalData.Revision() || decimation != 1 || stretch < 1 ||
-      frames % stretch != 0 || held.first != (firstBlock - 1) * frames)
+      frames % stretch != 0 || held.firstFileFrame != (firstBlock - 1) * frames)
     return -1;
   // The stretches read must stay within the block reader's numbering.
   if ((firstBlock * frames) / stretch >= std::numeric_limits<std::int32_t>::max()) return -1;
@@ -579,7 +564,8 @@ bool OpenDataFile() {
   return true;
 }
 
-std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation) {
+std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation,
+                            const RecordedFramesHeld& inMemory) {
   const QString title = QStringLiteral("Блоки");
   // The file must still be the continuous recording whose frames are
   // wanted: its header gives the frame layout on disk.
@@ -611,7 +597,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   // The frames the buffer holds already are not read again: the rest of
   // the block is read in stretches, and what lies behind the file's end
   // reads 0.
-  const std::int32_t noted = FramesHeld(firstBlock, decimation, frames, recorded);
+  const std::int32_t noted = FramesHeld(inMemory, firstBlock, decimation, frames, recorded);
   const std::int32_t held = std::max(noted, 0);
   const std::int32_t stretch = noted >= 0 ? std::min(kTailFrames, frames) : frames;
   const std::int32_t stretches = noted >= 0 ? (recorded - held + stretch - 1) / stretch : 1;
@@ -642,10 +628,6 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordReplaced(DataSaveAfter::Held);
   return 0;
-}
-
-void NoteRecordedFramesHeld(std::int64_t firstFileFrame, std::int32_t frames) {
-  Held() = {firstFileFrame, frames, SignalData.Revision()};
 }
 
 void BuildFileHeader() {

@@ -58,6 +58,15 @@ bool ReadFileHeader();
 void CountFileFrames();
 // The record-level settings to their defaults before a header is read.
 void ResetRecordConfig();
+// SignalData's frames 1..frames hold the recorded file's frames
+// firstFileFrame + 1.. (as the display during a recording left them), as
+// long as SignalData's revision is still `revision` (0: nothing is held).
+struct RecordedFramesHeld {
+  std::int64_t firstFileFrame = 0;
+  std::int32_t frames = 0;
+  std::uint64_t revision = 0;
+};
+
 // Loads frames 1..SignalDataN of the continuous recording in `path` from
 // file block `firstBlock` (1-based) with decimation `decimation` into
 // SignalData. The file's header is read and checked first (it gives the
@@ -67,13 +76,11 @@ void ResetRecordConfig();
 // channel count and the rate (FreqDesc, FreqDescR) become the file's frame
 // width and its FreqADC shared by it at the decimation. Returns 0;
 // the block reader's code (34, 35, 36) or -1 after a message, SignalData
-// then unchanged.
-std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation);
-// Notes that SignalData's frames 1..frames hold the recorded file's frames
-// firstFileFrame + 1.. (as the display during a recording left them): the
-// next LoadSolidBlock of the block that starts there, at full rate, reads
-// only the frames behind them. The note lapses when SignalData is written.
-void NoteRecordedFramesHeld(std::int64_t firstFileFrame, std::int32_t frames);
+// then unchanged. `inMemory` names frames that SignalData holds already: a
+// read of the block that starts there, at full rate, reads only the frames
+// behind them.
+std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation,
+                            const RecordedFramesHeld& inMemory = {});
 
 // Fills Headline from the globals (current version) and sets
 // HeaderRecordLength and FileVersionMajor/Minor/Revision.

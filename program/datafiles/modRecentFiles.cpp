@@ -126,7 +126,7 @@ void TimerFileOpen_Timer() {
   TakeHandedOverPath(Checked(mnuFileRecord));
   if (running) return;
   running = true;
-  while (!HandedOverPaths().empty() && !ProgramBusy() && !WarningLoaded) {
+  const auto openNext = [] {
     const QString p = HandedOverPaths().front();
     HandedOverPaths().pop_front();
     const QString problem = HandedOverPathProblem(p);
@@ -139,6 +139,8 @@ void TimerFileOpen_Timer() {
     }
     // One handed over while that file was being opened.
     TakeHandedOverPath(Checked(mnuFileRecord));
+  };
+  while (!HandedOverPaths().empty() && RunCommand(CommandRoute::Timer, openNext)) {
   }
   running = false;
 }

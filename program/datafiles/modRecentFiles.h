@@ -21,10 +21,10 @@ void mnuFileRecentFile_Click(int index);
 // One look for a handed-over file (the main window calls it every second).
 // A handed-over path is taken out of the store at every tick, busy or not,
 // and waits in a queue of the program's; a second path handed over while
-// the first is being opened waits behind it. While the program is busy
-// (ProgramBusy: a sequence that turns the event loop, a report, the wait
-// window, a modal dialog), while a handed-over file is being opened, or
-// while the notice window is open, the queue waits for a later tick; an
+// the first is being opened waits behind it. While the command gate holds
+// a timer back (ProgramBusy: a sequence that turns the event loop, a
+// report, the wait window, a modal dialog, the notice window), or while a
+// handed-over file is being opened, the queue waits for a later tick; an
 // idle tick opens the waiting paths one after the other, in the order
 // they were handed over. During a measurement a path handed over, and any
 // still waiting, is dropped with a line in the log. A path that is not

@@ -19,13 +19,13 @@ constexpr std::int32_t kMaxDecimation = 1 << 30;
 
 std::int32_t View() { return std::max(SolidBlockView, 1); }
 
-void Go(std::int32_t current, std::int32_t view) {
+void Go(std::int32_t current, std::int32_t view, const RecordedFramesHeld& inMemory = {}) {
   // Another block replaces the samples in memory: work that no file holds
   // is asked about first.
   if (!ContinueWithoutSaving()) return;
   SolidBlockView = std::clamp(view, 1, kMaxDecimation);
   SolidBlockCurrent = std::max(current, 1);
-  SubReadSolidBlock();
+  SubReadSolidBlock(inMemory);
 }
 
 }  // namespace
@@ -49,8 +49,9 @@ void mnuViewBlockMin_Click() { Go(1, WholeFileDecimation(SolidBlockCount)); }
 void mnuViewBlockMinus_Click() { Go(1, View() >= kMaxDecimation ? View() : View() * 2); }
 void mnuViewBlockPlus_Click() { Go(1, kelvora::CLng(View() / 2.0)); }
 void mnuViewBlockMax_Click() { Go(1, 1); }
+void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory) { Go(LastSolidBlock(), View(), inMemory); }
 
-void SubReadSolidBlock() {
+void SubReadSolidBlock(const RecordedFramesHeld& inMemory) {
   if (!WarningLoaded) frmWarning::Load();
   if (frmWarning* notice = frmWarning::Instance())
     notice->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(), QString());
@@ -81,7 +82,7 @@ void SubReadSolidBlock() {
   Host().RefreshToolbarMainMenu();
 
   const std::int64_t firstBlock = static_cast<std::int64_t>(SolidBlockCurrent - 1) * View() + 1;
-  const std::int32_t rc = LoadSolidBlock(RecordFilePath, firstBlock, View());
+  const std::int32_t rc = LoadSolidBlock(RecordFilePath, firstBlock, View(), inMemory);
   if (WarningLoaded) frmWarning::Unload();
   if (rc == 0) AccountAllAndRefresh(1);
 }

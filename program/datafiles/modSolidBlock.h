@@ -8,6 +8,8 @@
 
 #include <cstdint>
 
+#include "datafiles/modFile.h"
+
 // The last view block: SolidBlockCount / SolidBlockView taken up to the
 // next whole number (at least 1).
 std::int32_t LastSolidBlock();
@@ -23,11 +25,18 @@ void mnuViewBlockMin_Click();
 void mnuViewBlockMinus_Click();
 void mnuViewBlockPlus_Click();
 void mnuViewBlockMax_Click();
+// View > "Последний" at the end of a recording to a file: the one call of a
+// command past the command gate (modCommands.h). It runs inside the stop
+// sequence, which keeps the program busy, while the recording still holds
+// the block commands disabled; the stop enables them after this read. The
+// frames the display already holds (`inMemory`) are not read again.
+void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory);
 
 // Loads view block SolidBlockCurrent with decimation SolidBlockView from the
 // recording's file, under the notice "Подождите, идет чтение данных ...":
 // the parameter channels (type 13) are switched off first, the decimated
 // rate becomes FreqDesc and FreqDescR, the block group is refreshed, and
 // after a good read the refresh step runs. A failed read is reported and
-// leaves the samples as they were.
-void SubReadSolidBlock();
+// leaves the samples as they were. The frames SignalData holds already
+// (`inMemory`, modFile.h) are not read again.
+void SubReadSolidBlock(const RecordedFramesHeld& inMemory = {});

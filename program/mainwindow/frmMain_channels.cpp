@@ -138,11 +138,11 @@ void ToolbarChannels_MouseUp(int button, int shift, int /*x*/, int /*y*/) {
 }
 
 void TimerScan_Timer() {
-  // Not inside another command: the next channel comes at a later tick.
-  if (ProgramBusy()) return;
+  // Through the gate: inside another command the next channel comes at a
+  // later tick.
   const std::int32_t next =
       NextChannel(ActiveChannel, true, [](std::int32_t i) { return ChannelOn(i) == 1; });
-  if (next) mnuViewChannel_Click(next);
+  if (next) RunCommand(mnuViewChannel, next, CommandRoute::Timer);
 }
 
 void InstallChannelCommands() { OnCommandIndex(mnuViewChannel, mnuViewChannel_Click); }

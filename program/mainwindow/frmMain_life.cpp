@@ -200,9 +200,9 @@ void frmMain::LoadConfig() {
 // ---- Close request and unload ---------------------------------------------------------
 
 bool frmMain::MDIForm_QueryUnload() {
-  // Acquisition must be stopped first, and a running report must end (its
-  // loop still lets events through); no message.
-  if (Checked(mnuFileRecord) || RecordingActive != 0 || ReportActive) return false;
+  // Acquisition must be stopped first, and whatever keeps the program busy
+  // (a report, whose loop still lets events through) must end; no message.
+  if (MeasurementOrWorkUnderWay()) return false;
   if (!ContinueWithoutSaving(QString(), 2)) return false;
   TrayIconDelete();
   return true;
@@ -263,12 +263,12 @@ void frmMain::dropEvent(QDropEvent* event) {
 // ---- Timers ------------------------------------------------------------------------------
 
 void frmMain::TimerRunAutoRecord_Timer() {
-  // Not inside another command: the tick is tried again.
-  if (ProgramBusy()) return;
+  // A tick that the gate would hold back does not count: it is tried again.
+  if (!RouteOpen(CommandRoute::Timer)) return;
   ++AutoRecordTicks;
   if (AutoRecordGo) {
     TurnEventLoop();
-    Trigger(mnuFileRecord);
+    Trigger(mnuFileRecord, -1, CommandRoute::Timer);
   }
   if (AutoRecordTicks >= 10) TimerRunAutoRecord->stop();
 }

@@ -288,7 +288,7 @@ void frmViewSignal::ConnectControls() {
   // A bar that takes another row (or gives one back) makes the picture
   // smaller (or larger).
   for (KeyedStatusBar* bar : {StatusBarParameter, StatusBar1})
-    connect(bar, &KeyedStatusBar::RowsChanged, this, [this] { Form_Resize(); }, Qt::QueuedConnection);
+    bar->RelayOutViewOnRows(this, [this] { Form_Resize(); });
 }
 
 void frmViewSignal::SyncControls() {
@@ -362,16 +362,13 @@ void frmViewSignal::FormResize() {
   StatusBarParameter->setGeometry(0, 0, std::max(w, 0), StatusBarParameter->height());
   if (parameters && w > 10) OutStatusBarParameter();
   if (parameters) {
-    const int barHeight = StatusBarParameter->heightForWidth(w);
-    StatusBarParameter->resize(std::max(w, 0), barHeight);
+    const int barHeight = StatusBarParameter->PlaceInView(KeyedStatusBar::Edge::Top, w);
     h -= barHeight + 1;
     top = barHeight + 1;
   }
   // The information bar's rows follow its texts: they are filled first.
   if (info) OutInfoToStatusBar();
-  const int infoHeight = StatusBar1->heightForWidth(width());
-  StatusBar1->setGeometry(0, height() - infoHeight, width(), infoHeight);
-  if (info) h -= infoHeight;
+  h -= StatusBar1->PlaceInView(KeyedStatusBar::Edge::Bottom, width(), info);
   if (w <= 10 || h <= 10) {
     state_.PictureWidth = w;
     state_.PictureHeight = h;

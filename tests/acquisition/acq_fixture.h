@@ -118,7 +118,6 @@ inline void EndAnyRun() {
     TimerRecord_Timer();
   }
   RecordTimer()->stop();
-  RecordTimeTimer()->stop();
   StopPotok(nullptr);
   StopRDTF();
 }

@@ -487,7 +487,6 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   RecTimeSec = 3;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
-  EXPECT_FALSE(RecordTimeTimer()->isActive());
   ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
   EXPECT_TRUE(Boxes().empty());
   const std::vector<std::uint16_t> words = FileWords(DataFile(), 23100);

@@ -1,15 +1,21 @@
 // The command registry: the table's shape (names, parents, shortcuts, radio
-// groups, toolbars), the actions it creates and how commands are served.
+// groups, toolbars), the actions it creates, how commands are served and
+// the gate every route passes.
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QDialog>
 #include <QKeySequence>
 #include <QSet>
 #include <QStringList>
+#include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "core/modCommands.h"
+#include "core/modGlobal.h"
+#include "core/modResponsive.h"
 
 namespace {
 
@@ -444,4 +450,108 @@ TEST(CommandServing, StartsDisabledStaysDisabledWhenServed) {
   SetEnabled(mnuSignalPaste, true);  // the signal view, once a selection exists
   Trigger(mnuSignalPaste);
   EXPECT_EQ(runs, 1);
+}
+
+// ---- The gate ----------------------------------------------------------------------
+
+namespace {
+
+// The ways the program is busy, each with how a test puts it on and off.
+struct BusyCase {
+  const char* name;
+  std::function<void()> on, off;
+  bool busy;  // the timer route waits
+};
+
+std::vector<BusyCase> BusyCases(QDialog& modal, std::optional<BusySequence>& sequence) {
+  return {
+      {"a sequence that turns the event loop", [&sequence] { sequence.emplace(); },
+       [&sequence] { sequence.reset(); }, true},
+      {"a stop asked for", [] { RecordingActive = 1; }, [] { RecordingActive = 0; }, true},
+      {"a report", [] { ReportActive = true; }, [] { ReportActive = false; }, true},
+      {"the wait window", [] { WaitLoaded = true; }, [] { WaitLoaded = false; }, true},
+      {"a modal window",
+       [&modal] {
+         modal.setModal(true);
+         modal.show();
+       },
+       [&modal] { modal.hide(); }, true},
+      {"the notice window", [] { WarningLoaded = true; }, [] { WarningLoaded = false; }, true},
+      // A measurement's sensor warnings stay up while it runs: the channel
+      // scan goes on under them.
+      {"the notice window over a measurement",
+       [] {
+         SetChecked(mnuFileRecord, true);
+         RecordingActive = 1;
+         WarningLoaded = true;
+       },
+       [] {
+         SetChecked(mnuFileRecord, false);
+         RecordingActive = 0;
+         WarningLoaded = false;
+       },
+       false},
+  };
+}
+
+}  // namespace
+
+TEST(CommandGate, EachBusyStateHoldsTimersBackAndTheCloseRequest) {
+  QDialog modal;
+  std::optional<BusySequence> sequence;
+  for (const BusyCase& c : BusyCases(modal, sequence)) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(ProgramBusy());
+    c.on();
+    EXPECT_EQ(ProgramBusy(), c.busy);
+    EXPECT_EQ(RouteOpen(CommandRoute::Timer), !c.busy);
+    EXPECT_TRUE(RouteOpen(CommandRoute::User));
+    // A measurement or anything busy keeps the main window open.
+    EXPECT_TRUE(MeasurementOrWorkUnderWay());
+    c.off();
+    EXPECT_FALSE(ProgramBusy());
+    EXPECT_FALSE(MeasurementOrWorkUnderWay());
+  }
+}
+
+// Routes x (disabled, busy, free) -> ran or not, for each way into the
+// dispatch: a procedure call, a click, an element of an array and a step
+// that no item carries.
+TEST(CommandGate, RoutesByState) {
+  enum class State { Disabled, Busy, Free };
+  const struct {
+    CommandRoute route;
+    State state;
+    bool runs;
+  } cases[] = {
+      {CommandRoute::User, State::Disabled, false}, {CommandRoute::User, State::Busy, true},
+      {CommandRoute::User, State::Free, true},      {CommandRoute::Timer, State::Disabled, false},
+      {CommandRoute::Timer, State::Busy, false},    {CommandRoute::Timer, State::Free, true},
+  };
+  int runs = 0;
+  std::vector<int> indices;
+  OnCommand(mnuServiceLineka, [&runs] { ++runs; });
+  OnCommandIndex(mnuWindowArrange, [&indices](int i) { indices.push_back(i); });
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message()
+                 << "timer " << (c.route == CommandRoute::Timer) << " state " << static_cast<int>(c.state));
+    runs = 0;
+    indices.clear();
+    int steps = 0;
+    SetEnabled(mnuServiceLineka, c.state != State::Disabled);
+    SetEnabled(mnuWindowArrange, c.state != State::Disabled, 1);
+    std::optional<BusySequence> busy;
+    if (c.state == State::Busy) busy.emplace();
+    EXPECT_EQ(RunCommand(mnuServiceLineka, -1, c.route), c.runs);
+    EXPECT_EQ(Trigger(mnuServiceLineka, -1, c.route), c.runs);
+    EXPECT_EQ(RunCommand(mnuWindowArrange, 1, c.route), c.runs);
+    EXPECT_EQ(runs, c.runs ? 2 : 0);
+    EXPECT_EQ(indices, c.runs ? std::vector<int>{1} : std::vector<int>{});
+    // A step without an item has no enabled state: only the route counts.
+    const bool stepRuns = c.state != State::Busy || c.route == CommandRoute::User;
+    EXPECT_EQ(RunCommand(c.route, [&steps] { ++steps; }), stepRuns);
+    EXPECT_EQ(steps, stepRuns ? 1 : 0);
+  }
+  SetEnabled(mnuServiceLineka, true);
+  SetEnabled(mnuWindowArrange, true, 1);
 }

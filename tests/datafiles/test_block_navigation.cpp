@@ -272,4 +272,56 @@ TEST_F(FilesTest, BlockReadsCountTheFramesTheFileHolds) {
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
 }
 
+// The frames a recording's display already holds are named to the block
+// read, which reads only the stretches of 8,192 frames behind them; what it
+// names of another block, of a buffer written since or nothing at all
+// leaves the whole block to be read.
+TEST_F(FilesTest, ABlockReadSkipsOnlyTheFramesItIsToldTheBufferHolds) {
+  const std::int64_t frames = kBlock + 20000;  // block 2 holds 20,000 frames
+  const QString path = Write("held.klv", ContinuousHeader({1}));
+  {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(f.resize(23100 + frames * 2));
+  }
+  const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  PutCode(fd, kBlock + 1, 1, 0, 11);
+  PutCode(fd, kBlock + 8193, 1, 0, 22);
+  PutCode(fd, kBlock + 16385, 1, 0, 33);
+  ::close(fd);
+  PathFileData = path;
+  ASSERT_TRUE(OpenFile());
+  ASSERT_EQ(SignalDataN, kBlock);
+
+  enum class Named { Held, Nothing, OtherBlock, WrittenSince };
+  const struct {
+    Named named;
+    std::int16_t first, second;  // frames 1 and 8,193 after the read
+  } cases[] = {
+      {Named::Held, -1, -2},
+      {Named::Nothing, 11, 22},
+      {Named::OtherBlock, 11, 22},
+      {Named::WrittenSince, 11, 22},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.named));
+    SignalData(1, 1) = -1;
+    SignalData(1, 8193) = -2;
+    SignalData(1, 16385) = -3;
+    SignalData.MarkAllChanged();
+    // Frames 1..16,484 as the display left them: two whole stretches.
+    RecordedFramesHeld inMemory{kBlock, 16484, SignalData.Revision()};
+    if (c.named == Named::Nothing) inMemory = {};
+    if (c.named == Named::OtherBlock) inMemory.firstFileFrame = 0;
+    if (c.named == Named::WrittenSince) SignalData.MarkAllChanged();
+    ASSERT_EQ(LoadSolidBlock(path, 2, 1, inMemory), 0);
+    EXPECT_EQ(SignalData(1, 1), c.first);
+    EXPECT_EQ(SignalData(1, 8193), c.second);
+    EXPECT_EQ(SignalData(1, 16385), 33);  // behind them, read
+    EXPECT_EQ(SignalData(1, 20001), 0);   // behind the file's end
+    EXPECT_EQ(RecordedFrameCount(), 20000);
+  }
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include "core/modResponsive.h"
 #include "core/modViewHooks.h"
 #include "main_fixture.h"
 
@@ -245,6 +246,19 @@ TEST_F(Channels, ScanTimerStepsToTheNextChannelOn) {
   EXPECT_EQ(ActiveChannel, 31);
   TimerScan_Timer();
   EXPECT_EQ(ActiveChannel, 2);
+  // Through the command gate: a tick while the program is busy, or while
+  // the next channel's item is disabled, leaves the channel as it is.
+  {
+    const BusySequence busy;
+    TimerScan_Timer();
+  }
+  EXPECT_EQ(ActiveChannel, 2);
+  SetEnabled(mnuViewChannel, false, 5);
+  TimerScan_Timer();
+  EXPECT_EQ(ActiveChannel, 2);
+  SetEnabled(mnuViewChannel, true, 5);
+  TimerScan_Timer();
+  EXPECT_EQ(ActiveChannel, 5);
   Trigger(mnuViewScan);
   EXPECT_FALSE(main->TimerScan->isActive());
   EXPECT_EQ(GetSetting("Config", "ViewScan"), "False");

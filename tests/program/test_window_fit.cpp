@@ -30,28 +30,11 @@
 #include <cstdio>
 
 #include "../reports/report_fixture.h"
-#include "acquisition/modAcquisitionCommands.h"
-#include "acquisition/modSetupChannelsCommands.h"
-#include "acquisition/modSetupRecCommands.h"
+#include "InstallAllSubsystems.h"
 #include "core/modWindowHelpers.h"
-#include "datafiles/modDatafilesCommands.h"
 #include "mainwindow/main_fixture.h"
-#include "mainwindow/modSmallWindowsCommands.h"
-#include "reports/modReportsCommands.h"
-#include "settings/modAnalysisSettingsCommands.h"
-#include "settings/modGeneralSettingsCommands.h"
-#include "signalview/modSignalEditCommands.h"
-#include "signalview/modSignalViewCommands.h"
-#include "signalview/modSignalViewExtrasCommands.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
-#include "tools/plugins/modPluginCommands.h"
-#include "tools/service/modServiceCommands.h"
-#include "views/cascade/modCascadeViewCommands.h"
-#include "views/orbit/modOrbitViewCommands.h"
-#include "views/parameters/modParametersViewCommands.h"
-#include "views/rotorform/modRotorFormCommands.h"
-#include "views/spectrum/modSpectrumViewCommands.h"
 
 namespace {
 
@@ -177,24 +160,7 @@ class WindowFit : public mainfixture::MainWindowTest {
     QApplication::setFont(font);
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     MainWindowTest::SetUp();
-    InstallSpectrumViewCommands();
-    InstallOrbitViewCommands();
-    InstallCascadeViewCommands();
-    InstallParametersViewCommands();
-    InstallSetupRecCommands();
-    InstallSetupChannelsCommands();
-    InstallRotorFormCommands();
-    InstallDatafilesCommands();
-    InstallAcquisitionCommands();
-    InstallSignalViewCommands();
-    InstallSignalViewExtrasCommands();
-    InstallSmallWindowsCommands();
-    InstallSignalEditCommands();
-    InstallAnalysisSettingsCommands();
-    InstallGeneralSettingsCommands();
-    InstallServiceCommands();
-    InstallPluginCommands();
-    InstallReportsCommands();
+    InstallAllSubsystems();
     main->resize(1280, 800);
     main->show();
     QCoreApplication::processEvents();

@@ -89,7 +89,7 @@ frmViewSpectrum::frmViewSpectrum(QWidget* /*owner*/)
   StatusBar1->SetText(QStringLiteral("Units"), QStringLiteral("f, Гц"));
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key) { StatusBar1_PanelClick(key); });
-  connect(StatusBar1, &KeyedStatusBar::RowsChanged, this, [this] { FormResize(); }, Qt::QueuedConnection);
+  StatusBar1->RelayOutViewOnRows(this, [this] { FormResize(); });
 
   RegisterViewHook(ViewHook::SpectrumBuildCascadeSpectrum, this, [this](int) { BuildCascadeSpectrum(); });
   RegisterViewHook(ViewHook::SpectrumFormResize, this, [this](int) { FormResize(); });
@@ -122,9 +122,8 @@ void frmViewSpectrum::FormResize() {
   const bool statusBar = Checked(mnuSpectrumStatusBar);
   StatusBar1->setVisible(statusBar);
   const int toolbarHeight = Toolbar->sizeHint().height();
-  const int statusHeight = statusBar ? StatusBar1->heightForWidth(width()) : 0;
+  const int statusHeight = StatusBar1->PlaceInView(KeyedStatusBar::Edge::Bottom, width(), statusBar);
   Toolbar->setGeometry(0, 0, width(), toolbarHeight);
-  if (statusBar) StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
   // A side of 3000 twips or less keeps the picture's former size there.
   int w = pctSpectrum->width(), h = pctSpectrum->height();
   if (PixelsToTwipsLng(width()) > kSmallestTwips) w = width();

@@ -94,7 +94,7 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   connect(StatusBar1, &KeyedStatusBar::PanelClick, this,
           [this](const QString& key) { StatusBar1_PanelClick(key); });
   // A read-out that takes another row makes the picture smaller.
-  connect(StatusBar1, &KeyedStatusBar::RowsChanged, this, [this] { Form_Resize(); }, Qt::QueuedConnection);
+  StatusBar1->RelayOutViewOnRows(this, [this] { Form_Resize(); });
 
   ProgressBar1 = new QProgressBar(this);
   ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
@@ -165,7 +165,7 @@ void frmViewTraectoria::FormResize() {
   const int sliderWidth = SliderV->sizeHint().width();
   const bool statusBar = Checked(mnuTraectoriaStatusBar);
   StatusBar1->setVisible(statusBar);
-  const int statusHeight = statusBar ? StatusBar1->heightForWidth(width()) : 0;
+  const int statusHeight = StatusBar1->PlaceInView(KeyedStatusBar::Edge::Bottom, width(), statusBar);
   const std::int32_t W = std::max(width() - bar - sliderWidth, 0);
   const std::int32_t H = std::max(height() - bar - bar - statusHeight, 0);
   State.PlotWidth = W;
@@ -184,7 +184,6 @@ void frmViewTraectoria::FormResize() {
   FlatScrollBarV->setRange(0, H);
   FlatScrollBarV->setValue(State.OriginY);
   SliderV->setGeometry(W + bar, 0, sliderWidth, H);
-  StatusBar1->setGeometry(0, height() - statusHeight, width(), statusHeight);
   DrawBackgroundGradient(pctTraectoria, 2);
   BuildTraectoria();
   State.ScrollEventsOn = true;

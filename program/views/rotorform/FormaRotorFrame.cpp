@@ -69,6 +69,7 @@ FormaRotorFrame::FormaRotorFrame(Settings settings, const QFont* pictureFont)
     StatusBar->AddPanel(QString::fromLatin1(p.key), text, KeyedStatusBar::Size::Fixed, p.width);
     StatusBar->SetText(QString::fromLatin1(p.key), text);
   }
+  StatusBar->RelayOutViewOnRows(this, [this] { FormResize(); });
 
   // The thumb is followed while it is dragged.
   connect(HScroll, &QScrollBar::valueChanged, this, [this](int value) {
@@ -189,7 +190,7 @@ void FormaRotorFrame::DrawBackground() { DrawBackgroundGradient(picture, setting
 void FormaRotorFrame::FormResize() {
   if (auto* frame = qobject_cast<QMdiSubWindow*>(parentWidget()); frame && frame->isMinimized()) return;
   if (isMinimized()) return;
-  const int barHeight = StatusBar->heightForWidth(width());
+  const int barHeight = StatusBar->PlaceInView(KeyedStatusBar::Edge::Bottom, width());
   const int hsHeight = HScroll->sizeHint().height();
   const int vsWidth = VScroll ? VScroll->sizeHint().width() : 0;
   const int innerW = width();
@@ -201,7 +202,6 @@ void FormaRotorFrame::FormResize() {
   picture->setGeometry(0, 0, picW, picH);
   if (VScroll) VScroll->setGeometry(picW, 0, vsWidth, picH);
   HScroll->setGeometry(0, picH, picW, hsHeight);
-  StatusBar->setGeometry(0, innerH - barHeight, innerW, barHeight);
   DrawBackground();
   Build();
 }

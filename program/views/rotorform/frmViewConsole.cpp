@@ -43,16 +43,16 @@ frmViewConsole::frmViewConsole(QWidget* /*owner*/) : QWidget(nullptr) {
   StatusBar->setObjectName(QStringLiteral("StatusBar"));
   StatusBar->AddPanel(QStringLiteral("Title"), QString(), KeyedStatusBar::Size::Spring, 100);
   StatusBar->SetFreeText(QStringLiteral("Title"));
+  StatusBar->RelayOutViewOnRows(this, [this] { FormResize(); });
 
   resize(sizeHint());
   if (!Host().AddView(this)) show();
 }
 
 void frmViewConsole::FormResize() {
-  const int barHeight = StatusBar->heightForWidth(width());
+  const int barHeight = StatusBar->PlaceInView(KeyedStatusBar::Edge::Bottom, width());
   const int h = kelvora::CLng(static_cast<double>(height()) - barHeight);
   txtConsole->resize(width(), h > 0 ? h : txtConsole->height());
-  StatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
 }
 
 void frmViewConsole::resizeEvent(QResizeEvent* event) {

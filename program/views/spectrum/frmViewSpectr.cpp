@@ -133,7 +133,7 @@ void frmViewSpectr::BuildStatusBars() {
   // A bar that takes another row (or gives one back) makes the plot smaller
   // (or larger).
   for (KeyedStatusBar* bar : {StatusBarParameter, StatusBar1})
-    connect(bar, &KeyedStatusBar::RowsChanged, this, [this] { FormResize(); }, Qt::QueuedConnection);
+    bar->RelayOutViewOnRows(this, [this] { FormResize(); });
 }
 
 QSize frmViewSpectr::sizeHint() const {
@@ -170,16 +170,11 @@ void frmViewSpectr::FormResize() {
   int h = height();
   int top = 0;
   if (parameterBar) {
-    const int barHeight = StatusBarParameter->heightForWidth(w);
-    StatusBarParameter->setGeometry(0, 0, w, barHeight);
+    const int barHeight = StatusBarParameter->PlaceInView(KeyedStatusBar::Edge::Top, w);
     h -= barHeight + 1;  // one pixel between the bar and the plot
     top = barHeight + 1;
   }
-  if (infoBar) {
-    const int barHeight = StatusBar1->heightForWidth(w);
-    StatusBar1->setGeometry(0, height() - barHeight, w, barHeight);
-    h -= barHeight;
-  }
+  h -= StatusBar1->PlaceInView(KeyedStatusBar::Edge::Bottom, w, infoBar);
   pctSpectr->setGeometry(0, top, w, h > 0 ? h : pctSpectr->height());
   State.PlotWidth = pctSpectr->width();
   State.PlotHeight = pctSpectr->height();

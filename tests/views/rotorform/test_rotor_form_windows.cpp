@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <QScrollBar>
 #include <QTest>
+#include <functional>
 
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
@@ -196,6 +197,43 @@ TEST_F(RotorWindows, LayoutFollowsTheWindow) {
     EXPECT_EQ(w->picture->width(), 500 - vs);
     EXPECT_EQ(w->HScroll->y(), kept);
   }
+}
+
+// A bar that takes another row moves its window's contents up, and gives
+// them the row back when it shrinks again: the three windows and the
+// console (a read-out panel put on each bar grows and shrinks).
+TEST_F(RotorWindows, ABarThatGrowsARowLaysItsWindowOutAgain) {
+  OpenAll();
+  Trigger(mnuFormaConsole);
+  ASSERT_TRUE(ViewConsoleLoaded);
+  frmViewConsole* console = frmViewConsole::Instance();
+  struct Case {
+    QWidget* window;
+    KeyedStatusBar* bar;
+    std::function<int()> contentBottom;  // where the window's contents end
+  };
+  std::vector<Case> cases;
+  for (FormaRotorFrame* w : Frames())
+    cases.push_back({w, w->StatusBar, [w] { return w->HScroll->geometry().bottom() + 1; }});
+  cases.push_back(
+      {console, console->StatusBar, [console] { return console->txtConsole->geometry().bottom() + 1; }});
+  const QString probe = QStringLiteral("Probe");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.window->objectName().toStdString());
+    main->SubWindowOf(c.window)->resize(700, 400);
+    QCoreApplication::processEvents();
+    c.bar->AddPanel(probe);
+    for (const bool grown : {true, false}) {
+      c.bar->SetText(probe, grown ? QString(150, QLatin1Char('9')) + QStringLiteral(" об/мин") : QString());
+      QCoreApplication::processEvents();
+      const int w = c.window->width();
+      EXPECT_EQ(c.bar->Rows(), grown ? 2 : 1);
+      EXPECT_EQ(c.bar->geometry(),
+                QRect(0, c.window->height() - c.bar->heightForWidth(w), w, c.bar->heightForWidth(w)));
+      EXPECT_EQ(c.contentBottom(), c.bar->y());
+    }
+  }
+  frmViewConsole::Unload();
 }
 
 TEST_F(RotorWindows, RightClickShowsTheWindowsOwnPopup) {

@@ -325,9 +325,10 @@ TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
   // The display showed the file's frames as they came: the stop reads from
   // the file the ones behind the last it showed (from the stretch that one
   // lies in), not the whole last block again, however long the recording ran.
-  // Twice real time: a lap of the display takes half a minute, so even a
-  // loaded machine stops within the lap it showed.
-  SimModule sim(SimClock(2) + kCounter);
+  // Four times real time: a lap of the display takes a quarter of a minute
+  // (under the thread sanitizer a minute), so even a loaded machine stops
+  // within the lap it showed; a slower clock would outlast the reads' time-out.
+  SimModule sim(SimClock(4) + kCounter);
   InstallDatafilesCommands();  // the last block as View > "Последний" reads it
   SetChannels(2);
   ModeRec = 0;

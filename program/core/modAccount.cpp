@@ -47,6 +47,16 @@ std::array<float, kChannelCount> VolumeFieldKu() {
 // computed (AccountSpectrChannel).
 bool g_spectrumTaken = false;
 
+// The line count before AccountSpectrFull: the library writes it only when
+// it lays a spectrum out (an FFT block and a window long enough for one).
+constexpr std::int32_t kNoLines = -1;
+
+// Without a spectrum there was nothing to search: the probes have no value,
+// not a 0.
+void MarkProbesWithoutSpectrum(bool spectrumTaken, decltype(ProbeAmp)& amplitudes) {
+  if (!spectrumTaken) amplitudes.fill(kProbeNoValue);
+}
+
 // Half of the record, rounded half to even: the spectrum length the probe
 // search walks.
 std::int32_t HalfRecord() { return kelvora::CLng(ValidFrameCount() / 2.0); }
@@ -56,8 +66,7 @@ void AccountProbeChannel(std::int32_t channel) {
                                       ProbePhase.data(), ChannelProbeFreq.data(), ProbeFreqFound.data(),
                                       ChannelType.data(), ChannelVolume.data(), FreqOneGarmonic, StepDesc,
                                       SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
-  // Without a spectrum there was nothing to search: no value, not a 0.
-  if (!g_spectrumTaken) ProbeAmp.fill(kProbeNoValue);
+  MarkProbesWithoutSpectrum(g_spectrumTaken, ProbeAmp);
 }
 
 void AccountCurrentMeter() {
@@ -106,10 +115,8 @@ void AccountSpectrChannel(std::int32_t Channel) {
 }
 
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
-  // The library gives the line count only when it lays a spectrum out (an
-  // FFT block and a window long enough for one); otherwise the count stays
-  // as it was and the spectrum arrays come back cleared.
-  constexpr std::int32_t kNoLines = -1;
+  // Without a spectrum laid out the count stays as it was and the spectrum
+  // arrays come back cleared.
   std::int32_t lines = kNoLines;
   KelvoraCall<decltype(AccountSpectrFull)>(
       "AccountSpectrFull", 0, WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
@@ -234,7 +241,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   struct Inputs {
     std::int32_t selectBegin = SelectBegin, selectEnd = SelectEnd, viewBegin = ViewBegin, viewEnd = ViewEnd;
     std::int32_t frames = ValidFrameCount(), half = HalfRecord(), blockSizeFFT = BlockSizeFFT;
-    std::int32_t freqDesc = FreqDesc, marks = OtmetchickCount;
+    std::int32_t freqDesc = FreqDesc, marks = OtmetchickCount, lines = SpectrLinesN;
     std::uint8_t removeMean = StatusFilterConst ? 1 : 0;
     double freqRotorN = FreqRotorN, freqOneGarmonic = FreqOneGarmonic;
     decltype(ChannelZeroCode) zeroCode = ChannelZeroCode;
@@ -247,7 +254,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   };
   struct Outputs {
     double stepDesc = StepDesc, sko = VolumeFieldSko;
-    std::int32_t lines = SpectrLinesN;
+    std::int32_t lines = kNoLines;
     decltype(VolumeFieldMax) fieldMax = VolumeFieldMax;
     decltype(VolumeFieldMean) fieldMean = VolumeFieldMean;
     decltype(ParameterValueList) list = ParameterValueList;
@@ -268,10 +275,12 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
                i.selectBegin, i.selectEnd, i.viewBegin, i.viewEnd, DataNGlobal, i.frames, i.codes, Channel,
                i.zeroCode.data(), i.type.data(), i.removeMean, i.blockSizeFFT, &o.stepDesc, i.freqDesc,
                &o.lines, &b.maximum, i.channelKu.data(), i.marks, i.markPos.data(), 1);
+    // The count as the data model holds it after the spectrum step.
+    const std::int32_t lines = o.lines != kNoLines ? o.lines : i.lines;
     if (volume)
       volume(Channel, ku.data(), i.gain.data(), i.type.data(), i.viewBegin, i.viewEnd, i.selectBegin,
              i.selectEnd, i.codes, o.fieldMax.data(), o.fieldMean.data(), &o.sko, i.frames, b.workRe.data(),
-             b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), o.stepDesc, o.lines, i.freqRotorN,
+             b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), o.stepDesc, lines, i.freqRotorN,
              i.blockSizeFFT, i.marks, i.markPos.data(), o.list.data());
     if (probe)
       probe(Channel, i.half, o.probeAmp.data(), o.probePhase.data(), i.probeFreq.data(), o.found.data(),
@@ -280,9 +289,10 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   });
   wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   computation.get();
+  MarkProbesWithoutSpectrum(spectrum && o.lines != kNoLines, o.probeAmp);
   ChannelZeroCode = i.zeroCode;
   StepDesc = o.stepDesc;
-  SpectrLinesN = o.lines;
+  if (o.lines != kNoLines) SpectrLinesN = o.lines;
   VolumeFieldMax = o.fieldMax;
   VolumeFieldMean = o.fieldMean;
   VolumeFieldSko = o.sko;

@@ -90,7 +90,7 @@ TEST(FastPaths, AmplitudeSpectrumGivesTheSameBits) {
   }
 }
 
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
 // Runs `job` in a thread of its own (small stack) with the process's
 // address space capped `slack` bytes above what it holds: the job finds no
 // memory for anything larger. False when the cap or the thread failed.
@@ -121,8 +121,8 @@ bool RunWithoutMemory(const std::function<void()>& job, std::size_t slack) {
 // A transform whose thread finds no memory for its scratch copy still
 // runs, in place, to the same bits.
 TEST(FastPaths, FftWithoutMemoryForItsScratchGivesTheSameBits) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves the address space a cap would limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves the address space a cap would limit";
 #else
   for (const int n : {1 << 15, 1 << 16}) {
     std::mt19937 gen(43);
@@ -261,8 +261,8 @@ TEST(FastPaths, FiltersOfAFullRecordGiveTheSameCodes) {
 
 // So do the filters without memory for their copies of the channels.
 TEST(FastPaths, FiltersWithoutMemoryForTheirCopiesGiveTheSameCodes) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "the address sanitizer reserves the address space a cap would limit";
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "a sanitizer reserves the address space a cap would limit";
 #else
   const int frames = 1 << 18;
   std::mt19937 gen(47);

@@ -36,6 +36,12 @@ QByteArray DeepestExistingFolder(QByteArray folder) {
   return folder;
 }
 
+// A text with storage of its own. What goes between the interface thread
+// and the worker is copied so: a text shared between them would have both
+// threads count its references and free it, in Qt's code, whose atomics
+// the thread checks do not see.
+QString OwnText(const QString& text) { return QString(text.constData(), text.size()); }
+
 QMap<QString, QString> TextsOf(const IniMap& map) {
   QMap<QString, QString> texts;
   for (auto it = map.cbegin(); it != map.cend(); ++it) texts.insert(it.key(), it.value().toString());
@@ -60,7 +66,7 @@ void Delta::Add(Delta&& later) {
 Writer::Writer(const QString& path)
     : name_(QFile::encodeName(path)),
       fileName_(BaseName(QFile::encodeName(path))),
-      path_(path),
+      path_(OwnText(path)),
       base_(DeepestExistingFolder(FolderOf(QFile::encodeName(path)))),
       events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
   thread_ = std::thread([this] { Run(); });
@@ -76,11 +82,13 @@ Writer::~Writer() {
   if (events_ >= 0) ::close(events_);
 }
 
-std::uint64_t Writer::Hand(const QString& key, std::optional<QString> value) {
+std::uint64_t Writer::Hand(const QString& key, const std::optional<QString>& value) {
+  std::optional<QString> own;
+  if (value) own = OwnText(*value);
   std::uint64_t seq = 0;
   {
     const std::lock_guard<std::mutex> guard(mutex_);
-    pending_.changes.insert(key, std::move(value));
+    pending_.changes.insert(OwnText(key), std::move(own));
     seq = ++handedSeq_;
   }
   wake_.notify_one();
@@ -90,7 +98,8 @@ std::uint64_t Writer::Hand(const QString& key, std::optional<QString> value) {
 std::uint64_t Writer::HandReplace(const QMap<QString, QString>& values) {
   Delta d;
   d.replace = true;
-  for (auto it = values.cbegin(); it != values.cend(); ++it) d.changes.insert(it.key(), it.value());
+  for (auto it = values.cbegin(); it != values.cend(); ++it)
+    d.changes.insert(OwnText(it.key()), OwnText(it.value()));
   std::uint64_t seq = 0;
   {
     const std::lock_guard<std::mutex> guard(mutex_);
@@ -134,7 +143,11 @@ void Writer::Look(bool always) {
 bool Writer::Collect(std::uint64_t after, TakenIn* out) {
   if (takenInGeneration_.load() <= after) return false;
   const std::lock_guard<std::mutex> guard(mutex_);
-  *out = takenIn_;
+  out->generation = takenIn_.generation;
+  out->writtenSeq = takenIn_.writtenSeq;
+  out->values.clear();
+  for (auto it = takenIn_.values.cbegin(); it != takenIn_.values.cend(); ++it)
+    out->values.insert(OwnText(it.key()), OwnText(it.value()));
   return true;
 }
 

@@ -54,8 +54,10 @@ class Writer {
   Writer(const Writer&) = delete;
   Writer& operator=(const Writer&) = delete;
 
-  // Hands a change over; the sequence number of the change.
-  std::uint64_t Hand(const QString& key, std::optional<QString> value);
+  // Hands a change over; the sequence number of the change. Hand,
+  // HandReplace and Collect copy the texts: nothing the worker keeps shares
+  // storage with the caller's.
+  std::uint64_t Hand(const QString& key, const std::optional<QString>& value);
   // The whole store becomes these values.
   std::uint64_t HandReplace(const QMap<QString, QString>& values);
   // Waits until everything handed so far was written (and is on the disk),

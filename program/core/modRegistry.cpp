@@ -206,9 +206,9 @@ Store& Ready(bool look) {
 }
 
 // Every change ends here: the interface thread hands the value over.
-void Hand(const QString& full, std::optional<QString> value) {
+void Hand(const QString& full, const std::optional<QString>& value) {
   Store& s = S();
-  s.unwritten.insert(full, s.writer->Hand(full, std::move(value)));
+  s.unwritten.insert(full, s.writer->Hand(full, value));
 }
 
 void BuildIndex() {

@@ -32,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/SettingsWriter.h"
 #include "core/modIniFile.h"
 #include "core/modRegistry.h"
 
@@ -828,6 +829,36 @@ TEST_F(Registry, ALateWriteDoesNotMakeARemovedFolderAgain) {
   EXPECT_FALSE(QFileInfo::exists(folder));
   // The value stays in the store for this run.
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("2"));
+}
+
+// The interface thread and the store's worker never share a text's
+// storage: each side frees its own, so neither counts references the other
+// holds (the thread checks see no ordering inside Qt).
+TEST_F(Registry, TextsGoBetweenTheInterfaceThreadAndTheWorkerAsCopies) {
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).absolutePath()));
+  settings_store::Writer writer(path_);
+  // Made at run time: a literal's text has no count and reads as shared.
+  const auto text = [](const char* t) { return QString::fromLatin1(t); };
+  QString key = text("Config/Station"), value = text("12");
+  writer.Hand(key, value);
+  ASSERT_EQ(writer.Flush().error, 0);
+  EXPECT_TRUE(key.isDetached());
+  EXPECT_TRUE(value.isDetached());
+  QMap<QString, QString> whole{{text("Config/Unit"), text("3")}, {text("Plugin/Bassein"), text("x")}};
+  writer.HandReplace(whole);
+  ASSERT_EQ(writer.Flush().error, 0);
+  EXPECT_TRUE(whole.isDetached());
+  for (auto it = whole.cbegin(); it != whole.cend(); ++it)
+    EXPECT_TRUE(it.key().isDetached() && it.value().isDetached()) << it.key().toStdString();
+
+  WriteFileBehindOurBack("[Config]\nUnit=4\n");
+  writer.Look(true);
+  settings_store::TakenIn taken;
+  ASSERT_TRUE(writer.Collect(0, &taken));
+  ASSERT_EQ(taken.values.value(QStringLiteral("Config/Unit")), QStringLiteral("4"));
+  EXPECT_TRUE(taken.values.isDetached());
+  for (auto it = taken.values.cbegin(); it != taken.values.cend(); ++it)
+    EXPECT_TRUE(it.key().isDetached() && it.value().isDetached()) << it.key().toStdString();
 }
 
 namespace {

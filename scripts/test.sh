@@ -63,29 +63,26 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     UBSAN_OPTIONS=print_stacktrace=1 KELVORA_TEST_TIME_SCALE=2 ctest --output-on-failure --timeout 1800 -j "$(nproc)")
 fi
 
-# The tests of the threads under the thread sanitizer (gcc): the settings
-# store's, and acquisition's (the library's monitoring and recording
-# threads, a stop's worker, the record pump). Their waits
-# and the simulated module's clock scale with the sanitizer's slowness.
+# The same folders' tests under the thread sanitizer (gcc), with the same
+# left out for the same reason: a new test there is in by default. Among
+# them are the threads of the settings store, the library's monitoring and
+# recording, a stop's worker and the record pump. Their waits and the
+# simulated module's clock scale with the sanitizer's slowness.
 # Qt is not instrumented: the test executables leave Qt's pooled threads,
 # which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
 # and scripts/tsan.supp names the few reports left by the functions that
 # make them (Qt's pool as it ends, glibc's time zone). Every other report
-# fails the run, calls our threads make into Qt and GLib included.
+# fails the run, calls our threads make into Qt and GLib included: what our
+# threads hand each other goes as copies of its own, never as Qt's
+# implicitly shared data, whose reference counts Qt changes in code the
+# sanitizer does not see.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
-  # Still by name: the wider set's tests of the settings dialogs report Qt's
-  # implicitly shared strings and variants handed between the store's worker
-  # and the interface thread, whose reference counts Qt changes in code the
-  # sanitizer does not see. Until those are answered one by one, these run.
-  TSAN_TESTS='core_registry|core_settings_file'
-  TSAN_TESTS+='|acquisition_(digital_lines|live_view|record_changed|record_pump|record_start|setup_rec)'
-  TSAN_TESTS+='|acquisition_(setup_rec_commands|stationary|view_info_adc|wait_auto_record)'
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$TSAN_TESTS" \
-    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
+    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \

@@ -67,7 +67,11 @@ fi
 # left out for the same reason: a new test there is in by default. Among
 # them are the threads of the settings store, the library's monitoring and
 # recording, a stop's worker and the record pump. Their waits and the
-# simulated module's clock scale with the sanitizer's slowness.
+# simulated module's clock scale with the sanitizer's slowness. The
+# reports' tests, whose computations run on a worker of ours, are not
+# taken: they need the settings, views, tools and reports layers built
+# under the sanitizer too, half as much code again as the tree builds now,
+# which with their run would not fit the two-core time.
 # Qt is not instrumented: the test executables leave Qt's pooled threads,
 # which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
 # and scripts/tsan.supp names the few reports left by the functions that

@@ -67,7 +67,12 @@ fi
 # left out for the same reason: a new test there is in by default. Among
 # them are the threads of the settings store, the library's monitoring and
 # recording, a stop's worker and the record pump. Their waits and the
-# simulated module's clock scale with the sanitizer's slowness. The
+# simulated module's clock scale with the sanitizer's slowness. Left out
+# besides: the library's computation tests that compare its fast paths with
+# plain oracles (band values, fast paths, spectrum, volume field): the
+# computations run on the calling thread alone, so the sanitizer has no
+# thread to check there, and they took nearly half of the run's two-core time
+# (the address sanitizer's run keeps them). The
 # reports' tests, whose computations run on a worker of ours, are not
 # taken: they need the settings, views, tools and reports layers built
 # under the sanitizer too, half as much code again as the tree builds now,
@@ -86,7 +91,8 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
     -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
-    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
+    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE|library_(band_values|fast_paths|spectrum|volume_field)" \
+    -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \

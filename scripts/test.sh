@@ -74,9 +74,10 @@ fi
 # thread to check there, and they took nearly half of the run's two-core time
 # (the address sanitizer's run keeps them). The
 # reports' tests, whose computations run on a worker of ours, are not
-# taken: they need the settings, views, tools and reports layers built
-# under the sanitizer too, half as much code again as the tree builds now,
-# which with their run would not fit the two-core time.
+# taken yet: their windows' file lists start Qt's own file-information
+# thread (QFileSystemModel's), whose hand-overs the sanitizer cannot see and
+# reads as races, and which the test executables do not leave out as they
+# do Qt's pool.
 # Qt is not instrumented: the test executables leave Qt's pooled threads,
 # which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
 # and scripts/tsan.supp names the few reports left by the functions that

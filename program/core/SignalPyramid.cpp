@@ -241,6 +241,8 @@ void GatherRange(const Levels& src, std::int64_t a, std::int64_t b, ColumnExtrem
 
 // Columns gathered at a time.
 constexpr std::size_t kTile = 32;
+// Tiles a helper of a long query takes at a time.
+constexpr std::size_t kTilesPerItem = 4;
 // How many columns ahead the raw frames at a column's start are asked for.
 constexpr std::size_t kAhead = 4;
 
@@ -494,6 +496,14 @@ void WorkCrew::Help() {
 
 void SignalPyramid::FreeAligned::operator()(std::int16_t* p) const { std::free(p); }
 
+WorkCrew& SignalPyramid::Crew() const {
+  if (!crew_) {
+    static const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    crew_ = std::make_unique<WorkCrew>(std::clamp(cores, 1, kParallelParts) - 1);
+  }
+  return *crew_;
+}
+
 SignalPyramid::SignalPyramid(const SignalBuffer<std::int16_t>& buffer) : buffer_(buffer) {
   auto allocate = [](int level) {
     const auto bytes = static_cast<std::size_t>(RingBlocks(level) * kEntry) * sizeof(std::int16_t);
@@ -561,11 +571,7 @@ void SignalPyramid::Rebuild(std::int64_t begin, std::int64_t end) {
   if (end - begin < kParallelFrames) {
     for (std::int64_t i = 0; i < chunks; ++i) build(i);
   } else {
-    if (!crew_) {
-      static const int cores = static_cast<int>(std::thread::hardware_concurrency());
-      crew_ = std::make_unique<WorkCrew>(std::clamp(cores, 1, kParallelParts) - 1);
-    }
-    crew_->Run(chunks, build);
+    Crew().Run(chunks, build);
   }
   for (int k = 4; k <= kLevels; ++k) {
     BuildBlocks(k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
@@ -698,9 +704,9 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
   // codes side by side, then channel by channel into the pairs while the
   // tile is still in the first-level cache.
   const auto width = static_cast<std::size_t>(columns.width);
-  alignas(64) std::int16_t tile[kTile * kEntry];
-  bool empty[kTile];
-  for (std::size_t t0 = 0; t0 < width; t0 += kTile) {
+  auto gatherTile = [&](std::size_t t0) {
+    alignas(64) std::int16_t tile[kTile * kEntry];
+    bool empty[kTile];
     const std::size_t count = std::min(kTile, width - t0);
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t c = t0 + i;
@@ -715,7 +721,21 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
       e.lo.Store(tile + i * kEntry + kLanes);
     }
     WriteTile(tile, empty, count, t0, pairs);
+  };
+  // The raw frames at the columns' edges are read from memory, one column
+  // after another; over a long record the columns are shared out to the
+  // crew in runs of tiles, so that several wait for memory at once.
+  const std::size_t tiles = (width + kTile - 1) / kTile;
+  const std::int64_t covered = starts[width] - starts[0];
+  if (covered < kParallelFrames || tiles < 2 * kTilesPerItem) {
+    for (std::size_t t = 0; t < tiles; ++t) gatherTile(t * kTile);
+    return;
   }
+  const auto items = static_cast<std::int64_t>((tiles + kTilesPerItem - 1) / kTilesPerItem);
+  Crew().Run(items, [&](std::int64_t item) {
+    const auto first = static_cast<std::size_t>(item) * kTilesPerItem;
+    for (std::size_t t = first; t < std::min(tiles, first + kTilesPerItem); ++t) gatherTile(t * kTile);
+  });
 }
 
 void SignalPyramid::ColumnCodes(const SignalColumns& columns, std::int32_t channel,

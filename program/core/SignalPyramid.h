@@ -182,8 +182,9 @@ class SignalPyramid {
   std::array<Store, kLevels> blocks_, prefix_, suffix_;
   // Working storage of a query, kept so a redraw allocates nothing.
   mutable std::vector<std::int64_t> starts_;
-  // The helpers of a long rebuild, from the first one on.
-  std::unique_ptr<WorkCrew> crew_;
+  // The helpers of a long rebuild or query, started by the first one.
+  WorkCrew& Crew() const;
+  mutable std::unique_ptr<WorkCrew> crew_;
 };
 
 // The pyramid over SignalData, for the views that draw it.

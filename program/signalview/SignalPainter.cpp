@@ -96,6 +96,47 @@ class TraceWriter {
     WritePending();
   }
 
+  // A compressed trace, (0, y) and then (x, y1), (x, y2) for x = 1, 2, ...:
+  // the pixels Polyline draws, each column's run found at once (its own
+  // run and the halves of the steps into and out of it); any other
+  // polyline through Polyline.
+  void ColumnTrace(QPainter& p, const QPoint* points, int count, QRgb color) {
+    bool columns = count >= 1 && count % 2 == 1 && points[0].x() == 0;
+    for (int i = 1; columns && i < count; i += 2)
+      columns = points[i].x() == (i + 1) / 2 && points[i + 1].x() == points[i].x();
+    if (!columns) {
+      Polyline(p, points, count, color);
+      return;
+    }
+    color_ = color | 0xFF000000u;
+    long long last = points[0].y();  // where the polyline left the column before
+    pending_ = true;
+    runX_ = 0;
+    runTop_ = runBottom_ = last;
+    for (int i = 1; i < count; i += 2) {
+      const long long y1 = points[i].y(), y2 = points[i + 1].y();
+      long long top = std::min(y1, y2), bottom = std::max(y1, y2);
+      const long long dy = y1 - last;
+      if (dy != 0) {
+        // The step in: rows last..m in the column before, the rest in this
+        // one (as Segment splits it).
+        const long long step = dy > 0 ? 1 : -1;
+        const long long m = last + dy / 2 - (dy % 2 == 0 ? step : 0);
+        runTop_ = std::min({runTop_, last, m});
+        runBottom_ = std::max({runBottom_, last, m});
+        top = std::min({top, m + step, y1});
+        bottom = std::max({bottom, m + step, y1});
+      }
+      WritePending();
+      pending_ = true;
+      runX_ = points[i].x();
+      runTop_ = top;
+      runBottom_ = bottom;
+      last = y2;
+    }
+    WritePending();
+  }
+
  private:
   TraceWriter(QImage* image, QPoint offset, QRect clip)
       : bits_(image->bits()), stride_(image->bytesPerLine()), offset_(offset), clip_(clip) {}
@@ -167,7 +208,9 @@ void Trace(QPainter& p, const ChannelScene& c, QSize size) {
   if (c.trace.empty()) return;
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, size) : std::nullopt;
-  if (writer)
+  if (writer && c.mode == TraceMode::Compressed)
+    writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
+  else if (writer)
     writer->Polyline(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
   else
     p.drawPolyline(c.trace.data(), static_cast<int>(c.trace.size()));

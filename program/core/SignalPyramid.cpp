@@ -111,6 +111,27 @@ struct Lanes {
 // smallest.
 constexpr std::int64_t kEntry = 2 * kLanes;
 
+// The suffix extremes of children c0..c1 - 1 of one parent (their own
+// entries side by side at `own`) into `suffix`, from the last child back;
+// kStream writes them past the caches.
+template <bool kStream>
+void WriteSuffixes(const std::int16_t* own, std::int16_t* suffix, std::int64_t c0, std::int64_t c1) {
+  Lanes hi = Lanes::Load(own + (c1 - 1) * kEntry);
+  Lanes lo = Lanes::Load(own + (c1 - 1) * kEntry + kLanes);
+  for (std::int64_t c = c1 - 1;;) {
+    if constexpr (kStream) {
+      hi.Stream(suffix + c * kEntry);
+      lo.Stream(suffix + c * kEntry + kLanes);
+    } else {
+      hi.Store(suffix + c * kEntry);
+      lo.Store(suffix + c * kEntry + kLanes);
+    }
+    if (c-- == c0) break;
+    hi.Max(own + c * kEntry);
+    lo.Min(own + c * kEntry + kLanes);
+  }
+}
+
 // Blocks of `level` (0 = single frames) over the first `frames` positions.
 std::int64_t BlockCount(int level, std::int64_t frames) {
   const int shift = SignalPyramid::kBlockShift * level;
@@ -556,9 +577,10 @@ void SignalPyramid::Rebuild(std::int64_t begin, std::int64_t end) {
   if (begin >= end) return;
   const std::int16_t* raw = buffer_.data();
   // Level 3 blocks at a time: levels 1 and 2 in one pass over the frames,
-  // level 3 from the level-2 blocks still in the cache. The level-3 blocks own every entry of the
-  // levels below them, so a long range is shared out between threads by
-  // whole level-3 blocks (one core alone cannot read memory at full speed).
+  // level 3 from the level-2 blocks still in the cache. The level-3 blocks
+  // own every entry of the levels below them, so a long range is shared out
+  // between threads by whole level-3 blocks (one core alone cannot read
+  // memory at full speed).
   const std::int64_t firstChunk = begin / kChunkFrames;
   const std::int64_t chunks = (end - 1) / kChunkFrames + 1 - firstChunk;
   const std::function<void(std::int64_t)> build = [&](std::int64_t i) {
@@ -622,15 +644,7 @@ void SignalPyramid::BuildFromFrames(const std::int16_t* raw, std::int64_t begin,
     std::int16_t* out = RingEntry(blocks_[1].get(), 2, b);
     hi.Store(out);
     lo.Store(out + kLanes);
-    hi = Lanes::Load(own + (c1 - 1) * kEntry);
-    lo = Lanes::Load(own + (c1 - 1) * kEntry + kLanes);
-    for (std::int64_t c = c1 - 1;;) {
-      hi.Stream(suffix + c * kEntry);
-      lo.Stream(suffix + c * kEntry + kLanes);
-      if (c-- == c0) break;
-      hi.Max(own + c * kEntry);
-      lo.Min(own + c * kEntry + kLanes);
-    }
+    WriteSuffixes<true>(own, suffix, c0, c1);
   }
   Lanes::Fence();
 }
@@ -664,15 +678,7 @@ void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end)
     }
     hi.Store(out);
     lo.Store(out + kLanes);
-    hi = Lanes::Load(own + (c1 - 1) * kEntry);
-    lo = Lanes::Load(own + (c1 - 1) * kEntry + kLanes);
-    for (std::int64_t c = c1 - 1;;) {
-      hi.Store(suffix + c * kEntry);
-      lo.Store(suffix + c * kEntry + kLanes);
-      if (c-- == c0) break;
-      hi.Max(own + c * kEntry);
-      lo.Min(own + c * kEntry + kLanes);
-    }
+    WriteSuffixes<false>(own, suffix, c0, c1);
   }
 }
 

@@ -163,6 +163,7 @@ class TraceWriter {
     if (x < clip_.left() || x > clip_.right()) return;
     const long long top = std::max<long long>(runTop_ + offset_.y(), clip_.top());
     const long long bottom = std::min<long long>(runBottom_ + offset_.y(), clip_.bottom());
+    if (top > bottom) return;
     uchar* at = bits_ + top * stride_ + x * static_cast<long long>(sizeof(QRgb));
     for (long long y = top; y <= bottom; ++y, at += stride_) *reinterpret_cast<QRgb*>(at) = color_;
   }

@@ -44,13 +44,16 @@ class SignalPainterTest : public ::testing::Test {
     ConfigSliderH(s);
   }
   QImage Render(ColumnSource source = ColumnSource::Pyramid, bool band = true) {
-    const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11), source);
+    PaintOptions o;
+    o.band = band;
+    return Paint(BuildSignalScene(s, drawing::PinnedFont(11), source), o);
+  }
+  // The scene drawn into a white test image.
+  static QImage Paint(const SignalScene& scene, const PaintOptions& options = PaintOptions{}) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    PaintOptions o;
-    o.band = band;
-    PaintSignal(p, scene, o);
+    PaintSignal(p, scene, options);
     return image;
   }
   QColor Color(int n) const { return VbColor(ChannelColor(n)); }
@@ -121,18 +124,9 @@ TEST_F(SignalPainterTest, CompressedTraceDrawsItsPolylinesPixels) {
     }
     scene.channels.push_back(c);
   }
-  auto paint = [&] {
-    QImage image(kWidth, kHeight, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter p(&image);
-    PaintOptions o;
-    o.remarks = false;
-    PaintSignal(p, scene, o);
-    return image;
-  };
-  const QImage columns = paint();
+  const QImage columns = Paint(scene);
   for (ChannelScene& c : scene.channels) c.mode = TraceMode::Stepped;
-  const QImage segments = paint();
+  const QImage segments = Paint(scene);
   EXPECT_GT(CountColor(columns, columns.rect(), Color(3)), kWidth);
   EXPECT_TRUE(drawing::ImagesEqual(columns, segments));
 }

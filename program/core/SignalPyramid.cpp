@@ -24,7 +24,7 @@ constexpr int kLanes = kChannelCount;
 constexpr int kBlockFrames = 16;                     // frames of a level-1 block
 constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built as a unit
 // A rebuild of this many frames or more is shared out between up to
-// kParallelParts threads.
+// kParallelParts threads, chunk by chunk.
 constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
 constexpr int kParallelParts = 4;
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
@@ -52,12 +52,33 @@ struct Lanes {
     c = _mm_min_epi16(c, At(p + 16));
     d = _mm_min_epi16(d, At(p + 24));
   }
+  void Max(const Lanes& o) {
+    a = _mm_max_epi16(a, o.a);
+    b = _mm_max_epi16(b, o.b);
+    c = _mm_max_epi16(c, o.c);
+    d = _mm_max_epi16(d, o.d);
+  }
+  void Min(const Lanes& o) {
+    a = _mm_min_epi16(a, o.a);
+    b = _mm_min_epi16(b, o.b);
+    c = _mm_min_epi16(c, o.c);
+    d = _mm_min_epi16(d, o.d);
+  }
   void Store(std::int16_t* p) const {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p), a);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 8), b);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), c);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 24), d);
   }
+  // Past the caches, to a 16-byte aligned p: for what is not read back soon.
+  void Stream(std::int16_t* p) const {
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p + 8), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p + 16), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(p + 24), d);
+  }
+  // The streamed stores reach memory before any store after this.
+  static void Fence() { _mm_sfence(); }
 };
 #else
 struct Lanes {
@@ -78,13 +99,38 @@ struct Lanes {
   void Min(const std::int16_t* p) {
     for (int i = 0; i < kLanes; ++i) v[i] = std::min(v[i], p[i]);
   }
+  void Max(const Lanes& o) { Max(o.v); }
+  void Min(const Lanes& o) { Min(o.v); }
   void Store(std::int16_t* p) const { std::copy_n(v, kLanes, p); }
+  void Stream(std::int16_t* p) const { Store(p); }
+  static void Fence() {}
 };
 #endif
 
 // An entry, what a level holds per block: 32 largest codes, then 32
 // smallest.
 constexpr std::int64_t kEntry = 2 * kLanes;
+
+// The suffix extremes of children c0..c1 - 1 of one parent (their own
+// entries side by side at `own`) into `suffix`, from the last child back;
+// kStream writes them past the caches.
+template <bool kStream>
+void WriteSuffixes(const std::int16_t* own, std::int16_t* suffix, std::int64_t c0, std::int64_t c1) {
+  Lanes hi = Lanes::Load(own + (c1 - 1) * kEntry);
+  Lanes lo = Lanes::Load(own + (c1 - 1) * kEntry + kLanes);
+  for (std::int64_t c = c1 - 1;;) {
+    if constexpr (kStream) {
+      hi.Stream(suffix + c * kEntry);
+      lo.Stream(suffix + c * kEntry + kLanes);
+    } else {
+      hi.Store(suffix + c * kEntry);
+      lo.Store(suffix + c * kEntry + kLanes);
+    }
+    if (c-- == c0) break;
+    hi.Max(own + c * kEntry);
+    lo.Min(own + c * kEntry + kLanes);
+  }
+}
 
 // Blocks of `level` (0 = single frames) over the first `frames` positions.
 std::int64_t BlockCount(int level, std::int64_t frames) {
@@ -216,6 +262,8 @@ void GatherRange(const Levels& src, std::int64_t a, std::int64_t b, ColumnExtrem
 
 // Columns gathered at a time.
 constexpr std::size_t kTile = 32;
+// Tiles a helper of a long query takes at a time.
+constexpr std::size_t kTilesPerItem = 4;
 // How many columns ahead the raw frames at a column's start are asked for.
 constexpr std::size_t kAhead = 4;
 
@@ -403,7 +451,79 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
   for (; i < n; ++i) pairs[i] = toRow(pairs[i]);
 }
 
+WorkCrew::WorkCrew(int helpers) {
+  for (int i = 0; i < helpers; ++i) {
+    try {
+      threads_.emplace_back([this] { Help(); });
+    } catch (const std::system_error&) {
+      break;  // the others and the caller do the work
+    }
+  }
+}
+
+WorkCrew::~WorkCrew() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+}
+
+void WorkCrew::Take(const std::function<void(std::int64_t)>& item, std::int64_t count) {
+  for (std::int64_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+       i = next_.fetch_add(1, std::memory_order_relaxed))
+    item(i);
+}
+
+void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& item) {
+  if (count <= 0) return;
+  if (threads_.empty() || count == 1) {
+    for (std::int64_t i = 0; i < count; ++i) item(i);
+    return;
+  }
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    item_ = &item;
+    count_ = count;
+    next_.store(0, std::memory_order_relaxed);
+    ++run_;
+  }
+  wake_.notify_all();
+  Take(item, count);
+  // Closed: a helper that wakes from now on takes nothing; those that took
+  // items are waited for.
+  std::unique_lock<std::mutex> lock(mutex_);
+  item_ = nullptr;
+  idle_.wait(lock, [this] { return busy_ == 0; });
+}
+
+void WorkCrew::Help() {
+  std::uint64_t seen = 0;
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    wake_.wait(lock, [&] { return stop_ || (item_ != nullptr && run_ != seen); });
+    if (stop_) return;
+    seen = run_;
+    const std::function<void(std::int64_t)>& item = *item_;
+    const std::int64_t count = count_;
+    ++busy_;
+    lock.unlock();
+    Take(item, count);
+    lock.lock();
+    if (--busy_ == 0) idle_.notify_one();
+  }
+}
+
 void SignalPyramid::FreeAligned::operator()(std::int16_t* p) const { std::free(p); }
+
+WorkCrew& SignalPyramid::Crew() const {
+  if (!crew_) {
+    static const int cores = static_cast<int>(std::thread::hardware_concurrency());
+    crew_ = std::make_unique<WorkCrew>(std::clamp(cores, 1, kParallelParts) - 1);
+  }
+  return *crew_;
+}
 
 SignalPyramid::SignalPyramid(const SignalBuffer<std::int16_t>& buffer) : buffer_(buffer) {
   auto allocate = [](int level) {
@@ -456,66 +576,85 @@ bool SignalPyramid::Update(std::int32_t validFrames) {
 void SignalPyramid::Rebuild(std::int64_t begin, std::int64_t end) {
   if (begin >= end) return;
   const std::int16_t* raw = buffer_.data();
-  // Level 3 blocks at a time, so levels 2 and 3 are built from level-1
-  // blocks still in the cache. The level-3 blocks own every entry of the
-  // levels below them, so a long range is shared out between threads by
-  // whole level-3 blocks (one core alone cannot read memory at full speed).
+  // Level 3 blocks at a time: levels 1 and 2 in one pass over the frames,
+  // level 3 from the level-2 blocks still in the cache. The level-3 blocks
+  // own every entry of the levels below them, so a long range is shared out
+  // between threads by whole level-3 blocks (one core alone cannot read
+  // memory at full speed).
   const std::int64_t firstChunk = begin / kChunkFrames;
   const std::int64_t chunks = (end - 1) / kChunkFrames + 1 - firstChunk;
-  auto build = [&](std::int64_t part, std::int64_t parts) {
-    for (std::int64_t chunk = firstChunk + chunks * part / parts;
-         chunk < firstChunk + chunks * (part + 1) / parts; ++chunk) {
-      const std::int64_t a = std::max(begin, chunk * kChunkFrames);
-      const std::int64_t b = std::min(end, (chunk + 1) * kChunkFrames);
-      for (int k = 1; k <= 3; ++k)
-        BuildBlocks(raw, k, a >> (kBlockShift * k), ((b - 1) >> (kBlockShift * k)) + 1);
-    }
+  const std::function<void(std::int64_t)> build = [&](std::int64_t i) {
+    const std::int64_t chunk = firstChunk + i;
+    const std::int64_t a = std::max(begin, chunk * kChunkFrames);
+    const std::int64_t b = std::min(end, (chunk + 1) * kChunkFrames);
+    BuildFromFrames(raw, a >> (2 * kBlockShift), ((b - 1) >> (2 * kBlockShift)) + 1);
+    BuildBlocks(3, a >> (3 * kBlockShift), ((b - 1) >> (3 * kBlockShift)) + 1);
   };
-  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  const std::int64_t parts = end - begin < kParallelFrames
-                                 ? 1
-                                 : std::min<std::int64_t>(std::clamp(cores, 1, kParallelParts), chunks);
-  std::vector<std::thread> helpers;
-  std::vector<std::int64_t> left;
-  for (std::int64_t p = 1; p < parts; ++p) {
-    try {
-      helpers.emplace_back(build, p, parts);
-    } catch (const std::system_error&) {
-      left.push_back(p);
-    }
+  if (end - begin < kParallelFrames) {
+    for (std::int64_t i = 0; i < chunks; ++i) build(i);
+  } else {
+    Crew().Run(chunks, build);
   }
-  build(0, parts);
-  for (const std::int64_t p : left) build(p, parts);
-  for (std::thread& t : helpers) t.join();
   for (int k = 4; k <= kLevels; ++k) {
-    BuildBlocks(raw, k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
+    BuildBlocks(k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
   }
 }
 
-void SignalPyramid::BuildBlocks(const std::int16_t* raw, int level, std::int64_t begin, std::int64_t end) {
+void SignalPyramid::BuildFromFrames(const std::int16_t* raw, std::int64_t begin, std::int64_t end) {
+  // Only the blocks over the buffer's frames, from those frames only.
+  const std::int64_t stop = origin_ + frames_;
+  begin = std::max(begin, origin_ >> (2 * kBlockShift));
+  end = std::min(end, BlockCount(2, stop));
+  const std::int64_t firstChild = origin_ >> kBlockShift;
+  const std::int64_t children = BlockCount(1, stop);
+  // The level-1 entries go past the caches (a long rebuild writes far more
+  // of them than the caches hold, and the level above is built from the
+  // copy of the children's own extremes kept here).
+  alignas(64) std::int16_t own[kBlockFrames * kEntry];
+  for (std::int64_t b = begin; b < end; ++b) {
+    const std::int64_t base = b << kBlockShift;
+    std::int16_t* ownOut = RingEntry(blocks_[0].get(), 1, base);
+    std::int16_t* prefix = RingEntry(prefix_[0].get(), 1, base);
+    std::int16_t* suffix = RingEntry(suffix_[0].get(), 1, base);
+    const std::int64_t c0 = std::max(base, firstChild) - base;
+    const std::int64_t c1 = std::min<std::int64_t>(base + kBlockFrames, children) - base;
+    Lanes hi = Lanes::Fill(std::numeric_limits<std::int16_t>::min());
+    Lanes lo = Lanes::Fill(std::numeric_limits<std::int16_t>::max());
+    for (std::int64_t c = c0; c < c1; ++c) {
+      const std::int64_t first = (base + c) << kBlockShift;
+      const std::int64_t f0 = std::max(first, origin_);
+      const std::int64_t f1 = std::min<std::int64_t>(first + kBlockFrames, stop);
+      const std::int16_t* p = raw + (f0 - origin_) * kLanes;
+      Lanes h = Lanes::Load(p);
+      Lanes l = h;
+      for (std::int64_t f = f0 + 1; f < f1; ++f) {
+        p += kLanes;
+        h.Max(p);
+        l.Min(p);
+      }
+      h.Store(own + c * kEntry);
+      l.Store(own + c * kEntry + kLanes);
+      h.Stream(ownOut + c * kEntry);
+      l.Stream(ownOut + c * kEntry + kLanes);
+      hi.Max(h);
+      lo.Min(l);
+      hi.Stream(prefix + c * kEntry);
+      lo.Stream(prefix + c * kEntry + kLanes);
+    }
+    std::int16_t* out = RingEntry(blocks_[1].get(), 2, b);
+    hi.Store(out);
+    lo.Store(out + kLanes);
+    WriteSuffixes<true>(own, suffix, c0, c1);
+  }
+  Lanes::Fence();
+}
+
+void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end) {
   const auto i = static_cast<std::size_t>(level - 1);
   // Only the blocks over the buffer's frames, from those frames only.
   const std::int64_t stop = origin_ + frames_;
   begin = std::max(begin, origin_ >> (kBlockShift * level));
   end = std::min(end, BlockCount(level, stop));
-  if (level == 1) {
-    for (std::int64_t b = begin; b < end; ++b) {
-      std::int16_t* out = RingEntry(blocks_[i].get(), level, b);
-      const std::int64_t f0 = std::max(b << kBlockShift, origin_);
-      const std::int64_t f1 = std::min<std::int64_t>((b << kBlockShift) + kBlockFrames, stop);
-      const std::int16_t* p = raw + (f0 - origin_) * kLanes;
-      Lanes hi = Lanes::Load(p);
-      Lanes lo = hi;
-      for (std::int64_t f = f0 + 1; f < f1; ++f) {
-        p += kLanes;
-        hi.Max(p);
-        lo.Min(p);
-      }
-      hi.Store(out);
-      lo.Store(out + kLanes);
-    }
-    return;
-  }
   // A parent's extremes are the last prefix of its children, which lie
   // side by side in their ring (c counts them from the parent's first).
   const std::int64_t firstChild = origin_ >> (kBlockShift * (level - 1));
@@ -539,15 +678,7 @@ void SignalPyramid::BuildBlocks(const std::int16_t* raw, int level, std::int64_t
     }
     hi.Store(out);
     lo.Store(out + kLanes);
-    hi = Lanes::Load(own + (c1 - 1) * kEntry);
-    lo = Lanes::Load(own + (c1 - 1) * kEntry + kLanes);
-    for (std::int64_t c = c1 - 1;;) {
-      hi.Store(suffix + c * kEntry);
-      lo.Store(suffix + c * kEntry + kLanes);
-      if (c-- == c0) break;
-      hi.Max(own + c * kEntry);
-      lo.Min(own + c * kEntry + kLanes);
-    }
+    WriteSuffixes<false>(own, suffix, c0, c1);
   }
 }
 
@@ -579,9 +710,9 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
   // codes side by side, then channel by channel into the pairs while the
   // tile is still in the first-level cache.
   const auto width = static_cast<std::size_t>(columns.width);
-  alignas(64) std::int16_t tile[kTile * kEntry];
-  bool empty[kTile];
-  for (std::size_t t0 = 0; t0 < width; t0 += kTile) {
+  auto gatherTile = [&](std::size_t t0) {
+    alignas(64) std::int16_t tile[kTile * kEntry];
+    bool empty[kTile];
     const std::size_t count = std::min(kTile, width - t0);
     for (std::size_t i = 0; i < count; ++i) {
       const std::size_t c = t0 + i;
@@ -596,7 +727,21 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
       e.lo.Store(tile + i * kEntry + kLanes);
     }
     WriteTile(tile, empty, count, t0, pairs);
+  };
+  // The raw frames at the columns' edges are read from memory, one column
+  // after another; over a long record the columns are shared out to the
+  // crew in runs of tiles, so that several wait for memory at once.
+  const std::size_t tiles = (width + kTile - 1) / kTile;
+  const std::int64_t covered = starts[width] - starts[0];
+  if (covered < kParallelFrames || tiles < 2 * kTilesPerItem) {
+    for (std::size_t t = 0; t < tiles; ++t) gatherTile(t * kTile);
+    return;
   }
+  const auto items = static_cast<std::int64_t>((tiles + kTilesPerItem - 1) / kTilesPerItem);
+  Crew().Run(items, [&](std::int64_t item) {
+    const auto first = static_cast<std::size_t>(item) * kTilesPerItem;
+    for (std::size_t t = first; t < std::min(tiles, first + kTilesPerItem); ++t) gatherTile(t * kTile);
+  });
 }
 
 void SignalPyramid::ColumnCodes(const SignalColumns& columns, std::int32_t channel,

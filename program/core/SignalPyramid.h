@@ -38,12 +38,18 @@
 // library is given ViewBegin - 1..ViewEnd - 1.
 //
 // Only the user-interface thread uses a pyramid (a long rebuild shares its
-// work out to threads it waits for); it never changes the data model.
+// work out to helper threads the pyramid keeps, and waits for them); it
+// never changes the data model.
 #pragma once
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/modGlobalCore.h"
@@ -82,6 +88,39 @@ ChannelRowScale RowScaleOfChannel(std::int32_t channel);
 void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t baseRow, double scale,
                        const ChannelRowScale& channel);
 
+// Threads that share the items of a long piece of work with the thread
+// that runs it. Items are taken one at a time, in turn, by whichever thread
+// is free, so a helper the system holds back leaves its share to the
+// others; the caller waits only for items already taken. Started when first
+// asked for, stopped and joined with the crew.
+class WorkCrew {
+ public:
+  explicit WorkCrew(int helpers);
+  WorkCrew(const WorkCrew&) = delete;
+  WorkCrew& operator=(const WorkCrew&) = delete;
+  ~WorkCrew();
+  // Runs item(i) once for every i in 0..count - 1 and returns when all are
+  // done. One Run at a time.
+  void Run(std::int64_t count, const std::function<void(std::int64_t)>& item);
+  // Helper threads running (fewer than asked when some could not start).
+  int Helpers() const { return static_cast<int>(threads_.size()); }
+
+ private:
+  void Help();
+  // Takes items until none is left.
+  void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
+
+  std::mutex mutex_;
+  std::condition_variable wake_, idle_;
+  const std::function<void(std::int64_t)>* item_ = nullptr;  // null between runs
+  std::int64_t count_ = 0;
+  std::uint64_t run_ = 0;  // counts the runs
+  int busy_ = 0;           // helpers inside the current run
+  bool stop_ = false;
+  std::atomic<std::int64_t> next_{0};
+  std::vector<std::thread> threads_;
+};
+
 class SignalPyramid {
  public:
   static constexpr int kLevels = 5;      // 16^5 = DataNGlobal
@@ -117,11 +156,14 @@ class SignalPyramid {
  private:
   // Rebuilds the blocks over positions begin..end - 1.
   void Rebuild(std::int64_t begin, std::int64_t end);
-  // Blocks begin..end - 1 of one level (numbered by position) from the
-  // level below, or from the buffer's frames at `raw` (and the prefix and
-  // suffix extremes of their children). Writes only those blocks' entries
-  // and their children's prefix and suffix entries.
-  void BuildBlocks(const std::int16_t* raw, int level, std::int64_t begin, std::int64_t end);
+  // Level-2 blocks begin..end - 1 (numbered by position) and all their
+  // level-1 children with the children's prefix and suffix extremes, in one
+  // pass over the buffer's frames at `raw`.
+  void BuildFromFrames(const std::int16_t* raw, std::int64_t begin, std::int64_t end);
+  // Blocks begin..end - 1 of level 3 and up from the level below (and the
+  // prefix and suffix extremes of their children). Writes only those
+  // blocks' entries and their children's prefix and suffix entries.
+  void BuildBlocks(int level, std::int64_t begin, std::int64_t end);
 
   const SignalBuffer<std::int16_t>& buffer_;
   std::uint64_t revision_ = 0;
@@ -140,6 +182,9 @@ class SignalPyramid {
   std::array<Store, kLevels> blocks_, prefix_, suffix_;
   // Working storage of a query, kept so a redraw allocates nothing.
   mutable std::vector<std::int64_t> starts_;
+  // The helpers of a long rebuild or query, started by the first one.
+  WorkCrew& Crew() const;
+  mutable std::unique_ptr<WorkCrew> crew_;
 };
 
 // The pyramid over SignalData, for the views that draw it.

@@ -64,6 +64,10 @@ void Texts(QPainter& p, const std::vector<SceneText>& texts, int ascent) {
 // drawn with both of its end points; vertical and horizontal ones as runs,
 // one across a single column by halves (the first half of its rows in the
 // first column, the rest in the second), any other through the painter.
+// The runs a polyline lays into one column one after another (a compressed
+// trace's run between its column's extremes and the halves of the steps
+// into and out of it) touch, so they are gathered into one and each of
+// their pixels is written once.
 class TraceWriter {
  public:
   // Null when the painter does not draw plainly into an RGB32 image.
@@ -89,20 +93,79 @@ class TraceWriter {
     color_ = color | 0xFF000000u;
     for (int i = 1; i < count; ++i) Segment(p, points[i - 1], points[i]);
     if (count == 1) Segment(p, points[0], points[0]);
+    WritePending();
+  }
+
+  // A compressed trace, (0, y) and then (x, y1), (x, y2) for x = 1, 2, ...:
+  // the pixels Polyline draws, each column's run found at once (its own
+  // run and the halves of the steps into and out of it); any other
+  // polyline through Polyline.
+  void ColumnTrace(QPainter& p, const QPoint* points, int count, QRgb color) {
+    bool columns = count >= 1 && count % 2 == 1 && points[0].x() == 0;
+    for (int i = 1; columns && i < count; i += 2)
+      columns = points[i].x() == (i + 1) / 2 && points[i + 1].x() == points[i].x();
+    if (!columns) {
+      Polyline(p, points, count, color);
+      return;
+    }
+    color_ = color | 0xFF000000u;
+    long long last = points[0].y();  // where the polyline left the column before
+    pending_ = true;
+    runX_ = 0;
+    runTop_ = runBottom_ = last;
+    for (int i = 1; i < count; i += 2) {
+      const long long y1 = points[i].y(), y2 = points[i + 1].y();
+      long long top = std::min(y1, y2), bottom = std::max(y1, y2);
+      const long long dy = y1 - last;
+      if (dy != 0) {
+        // The step in: rows last..m in the column before, the rest in this
+        // one (as Segment splits it).
+        const long long step = dy > 0 ? 1 : -1;
+        const long long m = last + dy / 2 - (dy % 2 == 0 ? step : 0);
+        runTop_ = std::min({runTop_, last, m});
+        runBottom_ = std::max({runBottom_, last, m});
+        top = std::min({top, m + step, y1});
+        bottom = std::max({bottom, m + step, y1});
+      }
+      WritePending();
+      pending_ = true;
+      runX_ = points[i].x();
+      runTop_ = top;
+      runBottom_ = bottom;
+      last = y2;
+    }
+    WritePending();
   }
 
  private:
   TraceWriter(QImage* image, QPoint offset, QRect clip)
       : bits_(image->bits()), stride_(image->bytesPerLine()), offset_(offset), clip_(clip) {}
 
+  // Rows y1..y2 of column x, joined to the pending run when that is in the
+  // same column and overlaps or touches it.
   void Column(int x, int y1, int y2) {
-    x += offset_.x();
+    const long long top = std::min(y1, y2), bottom = std::max(y1, y2);
+    if (pending_ && x == runX_ && top <= runBottom_ + 1 && bottom + 1 >= runTop_) {
+      runTop_ = std::min(runTop_, top);
+      runBottom_ = std::max(runBottom_, bottom);
+      return;
+    }
+    WritePending();
+    pending_ = true;
+    runX_ = x;
+    runTop_ = top;
+    runBottom_ = bottom;
+  }
+  void WritePending() {
+    if (!pending_) return;
+    pending_ = false;
+    const long long x = runX_ + static_cast<long long>(offset_.x());
     if (x < clip_.left() || x > clip_.right()) return;
-    const long long top =
-        std::max<long long>(std::min(y1, y2) + static_cast<long long>(offset_.y()), clip_.top());
-    const long long bottom =
-        std::min<long long>(std::max(y1, y2) + static_cast<long long>(offset_.y()), clip_.bottom());
-    for (long long y = top; y <= bottom; ++y) reinterpret_cast<QRgb*>(bits_ + y * stride_)[x] = color_;
+    const long long top = std::max<long long>(runTop_ + offset_.y(), clip_.top());
+    const long long bottom = std::min<long long>(runBottom_ + offset_.y(), clip_.bottom());
+    if (top > bottom) return;
+    uchar* at = bits_ + top * stride_ + x * static_cast<long long>(sizeof(QRgb));
+    for (long long y = top; y <= bottom; ++y, at += stride_) *reinterpret_cast<QRgb*>(at) = color_;
   }
   void Row(int y, int x1, int x2) {
     y += offset_.y();
@@ -136,13 +199,19 @@ class TraceWriter {
   QPoint offset_;
   QRect clip_;
   QRgb color_ = 0;
+  // The run of one column not written yet.
+  bool pending_ = false;
+  int runX_ = 0;
+  long long runTop_ = 0, runBottom_ = 0;
 };
 
 void Trace(QPainter& p, const ChannelScene& c, QSize size) {
   if (c.trace.empty()) return;
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, size) : std::nullopt;
-  if (writer)
+  if (writer && c.mode == TraceMode::Compressed)
+    writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
+  else if (writer)
     writer->Polyline(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
   else
     p.drawPolyline(c.trace.data(), static_cast<int>(c.trace.size()));

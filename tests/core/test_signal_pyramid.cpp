@@ -5,11 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "DrawingData.h"
@@ -403,6 +406,43 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
       }
       ExpectLibraryRows(pyramid, windows[1], kSomeChannels);
     }
+  }
+}
+
+// The crew that shares a long rebuild: every item runs once in every run,
+// however many items there are against its threads.
+TEST(WorkCrew, EveryItemRunsOnce) {
+  WorkCrew crew(3);
+  EXPECT_EQ(crew.Helpers(), 3);
+  for (const std::int64_t count : {0, 1, 2, 3, 4, 5, 64, 1000}) {
+    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
+    for (int run = 0; run < 20; ++run)
+      crew.Run(count, [&](std::int64_t i) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
+    for (std::int64_t i = 0; i < count; ++i)
+      ASSERT_EQ(runs[static_cast<std::size_t>(i)].load(), 20) << "item " << i << " of " << count;
+  }
+}
+
+// A thread held up inside one item (as the system holds back a thread on
+// a busy machine) does not hold up the items after it: the other threads
+// take them all while it waits.
+TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
+  WorkCrew crew(3);
+  constexpr std::int64_t kItems = 256;
+  for (const std::int64_t held : {std::int64_t{0}, std::int64_t{1}, kItems / 2}) {
+    std::atomic<std::int64_t> done{0};
+    bool othersDone = false;
+    crew.Run(kItems, [&](std::int64_t i) {
+      if (i == held) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (done.load() < kItems - 1 && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        othersDone = done.load() == kItems - 1;
+      }
+      done.fetch_add(1);
+    });
+    EXPECT_TRUE(othersDone) << "held item " << held;
+    EXPECT_EQ(done.load(), kItems);
   }
 }
 

@@ -3,6 +3,7 @@
 // and the selection band, checked pixel by pixel with the drawing kit.
 #include <QFontMetrics>
 #include <QPainter>
+#include <random>
 
 #include "signal_fixture.h"
 #include "core/PictureBox.h"
@@ -43,13 +44,16 @@ class SignalPainterTest : public ::testing::Test {
     ConfigSliderH(s);
   }
   QImage Render(ColumnSource source = ColumnSource::Pyramid, bool band = true) {
-    const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11), source);
+    PaintOptions o;
+    o.band = band;
+    return Paint(BuildSignalScene(s, drawing::PinnedFont(11), source), o);
+  }
+  // The scene drawn into a white test image.
+  static QImage Paint(const SignalScene& scene, const PaintOptions& options = PaintOptions{}) {
     QImage image(kWidth, kHeight, QImage::Format_RGB32);
     image.fill(Qt::white);
     QPainter p(&image);
-    PaintOptions o;
-    o.band = band;
-    PaintSignal(p, scene, o);
+    PaintSignal(p, scene, options);
     return image;
   }
   QColor Color(int n) const { return VbColor(ChannelColor(n)); }
@@ -92,6 +96,39 @@ TEST_F(SignalPainterTest, SineReachesItsPeakRows) {
   EXPECT_EQ(CountColor(image, QRect(0, 301, kWidth, 99), Color(1)), 0);
   // The library's columns draw the same picture.
   EXPECT_TRUE(drawing::ImagesEqual(image, Render(ColumnSource::Library)));
+}
+
+// A compressed trace is written column by column; its pixels are those of
+// the same polyline drawn segment by segment: steps of every size both
+// ways, flat runs, single rows, rows past the picture's edges.
+TEST_F(SignalPainterTest, CompressedTraceDrawsItsPolylinesPixels) {
+  SignalScene scene;
+  scene.size = QSize(kWidth, kHeight);
+  scene.empty = false;
+  scene.font = drawing::PinnedFont(11);
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<int> jump(-3, 3), far(-60, kHeight + 60), kind(0, 9);
+  for (int n = 1; n <= 3; ++n) {
+    ChannelScene c;
+    c.channel = n;
+    c.color = ChannelColor(n);
+    int y = kHeight / 2;
+    c.trace.push_back(QPoint(0, y));
+    for (int x = 1; x <= kWidth - 7 * n; ++x) {
+      const int k = kind(rng);
+      const int a = k == 0 ? far(rng) : std::clamp(y + jump(rng) * (k < 5 ? 1 : 9), -40, kHeight + 40);
+      const int b = k == 1 ? a : a + jump(rng) * (k % 3 == 0 ? 30 : 2);
+      c.trace.push_back(QPoint(x, a));
+      c.trace.push_back(QPoint(x, b));
+      y = b;
+    }
+    scene.channels.push_back(c);
+  }
+  const QImage columns = Paint(scene);
+  for (ChannelScene& c : scene.channels) c.mode = TraceMode::Stepped;
+  const QImage segments = Paint(scene);
+  EXPECT_GT(CountColor(columns, columns.rect(), Color(3)), kWidth);
+  EXPECT_TRUE(drawing::ImagesEqual(columns, segments));
 }
 
 TEST_F(SignalPainterTest, TooSmallPicturesDrawNothing) {

@@ -3,6 +3,7 @@
 #include <QHeaderView>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QStyle>
 #include <QTableWidget>
 #include <algorithm>
 #include <cmath>
@@ -61,6 +62,9 @@ frmViewMarker::frmViewMarker(QWidget* owner)
   MSFlexGrid1->verticalHeader()->hide();
   MSFlexGrid1->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
   MSFlexGrid1->horizontalHeader()->setHighlightSections(false);
+  // The description takes the width the other columns leave, so the grid
+  // never scrolls sideways in a window wide enough for the rest.
+  MSFlexGrid1->setProperty("fitsWidth", true);
   const int widths[] = {300, 1650, 4650, 600, 600};
   for (int c = 0; c < 5; ++c) MSFlexGrid1->setColumnWidth(c, TwipsToPixelsLng(widths[c]));
   connect(MSFlexGrid1, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
@@ -136,6 +140,7 @@ void frmViewMarker::Form_Resize() {
     b->move(x, top);
     x -= TwipsToPixelsLng(105);
   }
+  FitDescriptionColumn();
 }
 
 // ---- Grid ----------------------------------------------------------------------------------
@@ -162,8 +167,25 @@ void frmViewMarker::SetCell(std::int32_t row, std::int32_t col, const QString& t
   item->setText(text);
   item->setTextAlignment(col == ColText ? (Qt::AlignLeft | Qt::AlignVCenter) : Qt::AlignCenter);
   // A column other than the description's widens to a text it cannot hold.
-  if (col != ColText)
+  if (col != ColText) {
     MSFlexGrid1->setColumnWidth(col, ColumnWidthForTexts(MSFlexGrid1, {text}, MSFlexGrid1->columnWidth(col)));
+    FitDescriptionColumn();
+  }
+}
+
+// The description column fills what the grid's width leaves beside the
+// other columns (a vertical scroll bar counted as if shown), never narrower
+// than its caption.
+void frmViewMarker::FitDescriptionColumn() {
+  int others = 0;
+  for (int c = 0; c < MSFlexGrid1->columnCount(); ++c)
+    if (c != ColText) others += MSFlexGrid1->columnWidth(c);
+  const int frame = 2 * MSFlexGrid1->frameWidth();
+  const int bar = MSFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MSFlexGrid1);
+  const QTableWidgetItem* caption = MSFlexGrid1->horizontalHeaderItem(ColText);
+  const int least =
+      HeaderWidthForTexts(MSFlexGrid1->horizontalHeader(), {caption ? caption->text() : QString()}, 0);
+  MSFlexGrid1->setColumnWidth(ColText, std::max(least, MSFlexGrid1->width() - frame - bar - others));
 }
 
 void frmViewMarker::SetColorCell(std::int32_t row) {
@@ -209,6 +231,7 @@ void frmViewMarker::SetDataFlexGrid() {
       if (const QTableWidgetItem* item = MSFlexGrid1->item(r, c)) texts << item->text();
     MSFlexGrid1->setColumnWidth(c, ColumnWidthForTexts(MSFlexGrid1, texts, least));
   }
+  FitDescriptionColumn();
   EnableButtons();
 }
 

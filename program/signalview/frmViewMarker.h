@@ -71,6 +71,7 @@ class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMark
   void SetCell(std::int32_t row, std::int32_t col, const QString& text);
   void SetColorCell(std::int32_t row);
   void EnableButtons();
+  void FitDescriptionColumn();
   void EditColor(std::int32_t r);
   bool EditTime(std::int32_t r);
   bool EditText(std::int32_t r);

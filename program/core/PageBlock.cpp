@@ -63,21 +63,27 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 
 bool PageBlock::Exchange(std::byte* at) {
   if (data_ == nullptr || at == nullptr) return data_ == nullptr;
-  // The pages at `at` move away first, leaving their range mapped (empty),
-  // so that no other thread's mapping can come between; then this block's
-  // pages replace that range in one step. A system that cannot move pages
-  // out of a range that stays mapped gets them dropped: the block ends
-  // empty.
-  void* away = ::mremap(at, size_, size_, MREMAP_MAYMOVE | MREMAP_DONTUNMAP);
+  // The pages at `at` move into a room of their own first (aligned as a
+  // fresh block, so that large pages stay large), leaving their range
+  // mapped (empty), so that no other thread's mapping can come between;
+  // then this block's pages replace that range in one step. A system that
+  // cannot move pages out of a range that stays mapped gets them dropped:
+  // the block ends empty.
+  PageBlock room;
+  try {
+    room = PageBlock(size_);
+  } catch (const std::bad_alloc&) {
+  }
+  const bool kept =
+      room.data_ != nullptr &&
+      ::mremap(at, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, room.data_) != MAP_FAILED;
   if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
-    if (away != MAP_FAILED) ::mremap(away, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at);
+    if (kept) ::mremap(room.data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at);
     return false;
   }
-  if (away == MAP_FAILED) {
-    data_ = nullptr;
-    size_ = 0;
-  } else {
-    data_ = static_cast<std::byte*>(away);
-  }
+  // This block's range is gone with its pages; the room holds the others.
+  data_ = nullptr;
+  size_ = 0;
+  if (kept) std::swap(*this, room);
   return true;
 }

@@ -6,12 +6,12 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <memory>
 #include <system_error>
 #include <thread>
 
 #include "common/littleendian.h"
 #include "common/transpose.h"
+#include "core/PageBlock.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -257,11 +257,19 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   const int parts = std::min(chunks, PartsFor(2 * n * std::max<std::size_t>(runs, kSlots)));
   std::vector<ReadResult> results(static_cast<std::size_t>(parts));
   std::atomic<bool> failed{false};
+  // Each part's staging area: each stored channel's codes of one stretch.
+  // Kept by the calling thread from one read to the next (fresh pages cost
+  // more than the copies into them).
+  const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
+  const std::size_t stageBytes = std::max<std::size_t>(runs, 1) * stride;
+  thread_local PageBlock stages;
+  if (stages.size() < stageBytes * static_cast<std::size_t>(parts)) {
+    stages = PageBlock();
+    stages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
+  }
+  auto* const staged = reinterpret_cast<std::uint8_t*>(stages.data());
   InParallel(parts, [&](int p) {
-    // Each stored channel's codes of one stretch, then the stretch's frames.
-    const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
-    const auto stage =
-        std::make_unique_for_overwrite<std::uint8_t[]>(std::max<std::size_t>(runs, 1) * stride);
+    std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
     ReadResult& result = results[static_cast<std::size_t>(p)];
     for (std::int32_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {
       if (failed.load(std::memory_order_relaxed)) return;
@@ -269,14 +277,14 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
       const std::int32_t len = std::min(kChunkFrames, frames - start);
       for (std::size_t k = 0; k < runs && result.ok(); ++k)
         result = ReadFully(
-            fd, stage.get() + k * stride, 2 * static_cast<std::size_t>(len),
+            fd, stage + k * stride, 2 * static_cast<std::size_t>(len),
             static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + static_cast<std::size_t>(start))));
       if (!result.ok()) {
         failed.store(true, std::memory_order_relaxed);
         return;
       }
       const std::size_t at = static_cast<std::size_t>(start) * kSlots;
-      UnpackTiles(stage.get(), len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1);
+      UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1);
     }
   });
   for (const ReadResult& r : results)

@@ -36,7 +36,7 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 // stretch read into a small staging area and stored into frames while they
 // are still in the cache, so that the codes pass through memory once.
 // Large records are shared out over a few threads by stretches.
-constexpr std::int32_t kChunkFrames = 8192;
+constexpr std::int32_t kChunkFrames = 32768;
 
 struct ReadResult {
   enum Status { kOk, kShort, kError };

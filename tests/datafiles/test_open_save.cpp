@@ -416,18 +416,19 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
 // it was; one read whole replaces the frames it holds, and the frames
 // behind it and the slots of channels that are off keep theirs.
 TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
-  constexpr std::int32_t kHeld = 40000;                         // frames in memory before
-  const std::int64_t stretch = 2 * samplelayout::kChunkFrames;  // bytes of one channel's stretch
+  constexpr std::int32_t kStretch = samplelayout::kChunkFrames;
+  constexpr std::int32_t kHeld = 4 * kStretch;  // frames in memory before
+  const std::int64_t stretch = 2 * kStretch;    // bytes of one channel's stretch
   const struct {
     const char* what;
     std::vector<int> on;
     std::int32_t frames;
     std::int64_t failAfter;  // bytes read before the disk fails; -1: never
   } cases[] = {
-      {"32 channels, failing in the second stretch", {}, 40000, 33 * stretch},
-      {"3 channels, failing in the last stretch", kOn, 30001, 10 * stretch},
-      {"32 channels, whole", {}, 40000, -1},
-      {"3 channels, whole, ending inside a page", kOn, 30001, -1},
+      {"32 channels, failing in the second stretch", {}, kStretch + kStretch / 4, 33 * stretch},
+      {"3 channels, failing in the last stretch", kOn, 3 * kStretch + kStretch / 2 + 1, 10 * stretch},
+      {"32 channels, whole", {}, kStretch + kStretch / 4, -1},
+      {"3 channels, whole, ending inside a page", kOn, 3 * kStretch + kStretch / 2 + 1, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -26,6 +26,7 @@
 #include <memory>
 #include <new>
 
+#include "core/PageBlock.h"
 #include "core/SignalChangeLog.h"
 #include "core/VbArray.h"
 
@@ -43,10 +44,11 @@ inline constexpr int kChannelCount = 32;
 // at data()[(f - 1) * 32 + (ch - 1)]. data() is element (1, 1), the pointer
 // the library receives.
 //
-// Allocated once when the program starts (calloc: the system hands out zero
-// pages on first touch, so the 320 MiB of both buffers cost nothing until
-// used) and never resized or freed before exit. SignalDataN marks the valid
-// part.
+// Allocated once when the program starts (whole pages from the system, zero
+// on first touch, so the 320 MiB of both buffers cost nothing until used)
+// and never resized, moved or freed before exit. SignalDataN marks the valid
+// part. A record read into fresh pages takes the place of the front of the
+// buffer in one step (ExchangeFront): the address stays.
 template <typename T>
 class SignalBuffer {
  public:
@@ -54,9 +56,7 @@ class SignalBuffer {
   static constexpr std::int32_t kFrames = DataNGlobal;
   static constexpr std::size_t kSize = static_cast<std::size_t>(kChannels) * kFrames;
 
-  SignalBuffer() : p_(static_cast<T*>(std::calloc(kSize, sizeof(T)))) {
-    if (!p_) throw std::bad_alloc();
-  }
+  SignalBuffer() : pages_(kSize * sizeof(T)) {}
   SignalBuffer(const SignalBuffer&) = delete;
   SignalBuffer& operator=(const SignalBuffer&) = delete;
 
@@ -70,32 +70,42 @@ class SignalBuffer {
   T& operator()(int ch, std::int32_t frame) {
     assert(InBounds(ch, frame));
     Sync();
-    return p_.get()[Offset(ch, frame)];
+    return p()[Offset(ch, frame)];
   }
   const T& operator()(int ch, std::int32_t frame) const {
     assert(InBounds(ch, frame));
     Sync();
-    return p_.get()[Offset(ch, frame)];
+    return p()[Offset(ch, frame)];
   }
   // Pointer to element (1, 1).
   T* data() {
     Sync();
-    return p_.get();
+    return p();
   }
   const T* data() const {
     Sync();
-    return p_.get();
+    return p();
   }
   // Pointer to element (1, frame): the 32 values of one frame.
   T* Frame(std::int32_t frame) {
     Sync();
-    return p_.get() + Offset(1, frame);
+    return p() + Offset(1, frame);
   }
   const T* Frame(std::int32_t frame) const {
     Sync();
-    return p_.get() + Offset(1, frame);
+    return p() + Offset(1, frame);
   }
   static constexpr std::size_t size() { return kSize; }
+
+  // Puts the pages of `fresh` (at most the buffer's size) in place of the
+  // buffer's first fresh.size() bytes without a copy; `fresh` is left with
+  // the pages they replace (PageBlock::Exchange). The writer marks what
+  // changed. False when the system refuses: nothing changed.
+  bool ExchangeFront(PageBlock& fresh) {
+    Sync();
+    if (fresh.size() > pages_.size()) return false;
+    return fresh.Exchange(pages_.data());
+  }
 
   // What was written, for caches built on the buffer (SignalChangeLog.h).
   // Every writer calls one of the Mark procedures after writing.
@@ -134,9 +144,6 @@ class SignalBuffer {
   bool SyncPending() const { return pendingSync_ != nullptr; }
 
  private:
-  struct FreeDeleter {
-    void operator()(T* p) const { std::free(p); }
-  };
   void Sync() const {
     if (pendingSync_ != nullptr) [[unlikely]] {
       void (*sync)() = pendingSync_;
@@ -145,7 +152,9 @@ class SignalBuffer {
     }
   }
 
-  std::unique_ptr<T, FreeDeleter> p_;
+  T* p() const { return reinterpret_cast<T*>(pages_.data()); }
+
+  PageBlock pages_;
   SignalChangeLog changes_;
   mutable void (*pendingSync_)() = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -29,6 +30,7 @@
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modSystemReason.h"
+#include "core/PageBlock.h"
 #include "datafiles/modFileLastVersion.h"
 #include "datafiles/sampleLayout.h"
 
@@ -76,12 +78,11 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
   return true;
 }
 
-// Working memory for the samples of one record (up to 64 MiB), kept for the
-// whole run: fresh pages of that size cost more than the disk reads
+// Working memory for one block of a continuous record (up to 64 MiB), kept
+// for the whole run: fresh pages of that size cost more than the disk reads
 // themselves. Not cleared, as nothing is read from it before it was
-// written: the staged read fills every code the unpacking takes, and of a
-// block only the slots the block reader filled are stored. Only the
-// user-interface thread uses it.
+// written: of a block only the slots the block reader filled are stored.
+// Only the user-interface thread uses it.
 std::int16_t* Scratch(std::size_t codes) {
   static std::unique_ptr<std::int16_t[]> scratch;
   static std::size_t held = 0;
@@ -91,6 +92,20 @@ std::int16_t* Scratch(std::size_t codes) {
     held = codes;
   }
   return scratch.get();
+}
+
+// The pages a channel-major record is read into before they take the place
+// of the record in memory: those of the record before, kept for the next
+// open of a record of the same size (fresh pages cost about as much as the
+// read itself), otherwise fresh ones. Not cleared: the read writes every
+// code of them. Only the user-interface thread uses them.
+PageBlock& RecordPages(std::size_t bytes) {
+  static PageBlock pages;
+  if (pages.size() != PageBlock::WholePages(bytes)) {
+    pages = PageBlock();
+    pages = PageBlock(bytes);
+  }
+  return pages;
 }
 
 // Frames of a continuous record of the given file length.
@@ -491,9 +506,11 @@ bool OpenDataFile() {
   const std::vector<int> channels = EnabledChannels(header.ChannelOn);
 
   // The samples, into a temporary.
-  // Continuous: the first block, frame-major; channel-major: the file bytes.
+  // Continuous: the first block, frame-major; channel-major: the record's
+  // frames, in pages that take the place of the record in memory once the
+  // whole read has succeeded.
   std::int16_t* block = nullptr;
-  const std::uint8_t* samples = nullptr;
+  PageBlock* pages = nullptr;
   klv::FrameCount frames;
   if (facts.continuous) {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
@@ -506,25 +523,27 @@ bool OpenDataFile() {
       return false;
     }
   } else {
-    // Read in tiles of frames, so that the reordering into frames later
-    // reads compact blocks (see sampleLayout.h).
-    const std::size_t runs = channels.size();
-    const std::size_t bytes = samplelayout::StagedBytes(header.SignalDataN, runs);
-    auto* dst = reinterpret_cast<std::uint8_t*>(Scratch((bytes + 1) / 2));
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, SystemReason(f.errorString(), path)),
           kTitleOpen);
-    const samplelayout::ReadResult rr =
-        samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
+    // Frames beyond the record, and the slots of channels that are off,
+    // keep the codes they hold (the rest of the last page is copied).
+    const std::size_t used = static_cast<std::size_t>(std::max(header.SignalDataN, 0)) * kChannelCount;
+    pages = &RecordPages(used * sizeof(std::int16_t));
+    auto* into = reinterpret_cast<std::int16_t*>(pages->data());
+    const samplelayout::ReadResult rr = samplelayout::ReadChannelMajor(
+        f.handle(), layout.length, header.SignalDataN, channels, SignalData.data(), into);
+    if (rr.ok() && pages->size() > 0)
+      std::copy(SignalData.data() + used, SignalData.data() + pages->size() / sizeof(std::int16_t),
+                into + used);
     if (!rr.ok())
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.")
               .arg(path, rr.status == samplelayout::ReadResult::kShort ? QStringLiteral("файл обрезан")
                                                                        : qt_error_string(rr.error)),
           kTitleOpen);
-    samples = dst;
   }
 
   // Everything is in hand: replace the record in memory.
@@ -542,7 +561,9 @@ bool OpenDataFile() {
     ViewBegin = 1;
     ViewEnd = RecordedFrameCount();
     AccountStepDesc(SignalDataN);
-    samplelayout::UnpackStaged(samples, SignalDataN, channels, SignalData.data());
+    // In place without a copy; a system that refuses to move the pages
+    // gets them copied.
+    if (!SignalData.ExchangeFront(*pages)) std::memcpy(SignalData.data(), pages->data(), pages->size());
   }
   SignalData.MarkAllChanged();
   // A continuous recording is read from its file block by block: the record

@@ -1,9 +1,9 @@
 #include "datafiles/sampleLayout.h"
 
-#include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -11,6 +11,7 @@
 
 #include "common/littleendian.h"
 #include "common/transpose.h"
+#include "core/PageBlock.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -82,9 +83,13 @@ __m128i QuarterMask(std::uint32_t mask, int q) {
 // codes (run k: frames t * tileFrames.. of the k-th stored channel), the
 // runs of the last tile keeping that stride when they are shorter. A plain
 // channel-major sample part is the case of one tile of `frames` frames.
-// Only tiles firstTile..endTile - 1 are stored.
+// Only tiles firstTile..endTile - 1 are stored. The slots of channels not
+// stored take the codes at the same place of `keep` (`signal` itself: they
+// keep theirs).
 void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t tileFrames, std::size_t runs,
-                 const SlotMap& m, std::int16_t* signal, std::int32_t firstTile, std::int32_t endTile) {
+                 const SlotMap& m, const std::int16_t* keep, std::int16_t* signal, std::int32_t firstTile,
+                 std::int32_t endTile) {
+  const bool inPlace = keep == signal;
   const auto tf = static_cast<std::size_t>(tileFrames);
   const std::size_t tileBytes = 2 * tf * runs;
   const std::int32_t stop =
@@ -103,8 +108,8 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
     for (int j = 0; j < m.count; ++j) runOffset[m.slot[j]] = 2 * tf * static_cast<std::size_t>(m.run[j]);
     for (int s = 0; s < kSlots; ++s) rows[s] = base + runOffset[s];
     const bool full = m.mask == 0xFFFFFFFFu;
-    const __m128i keep[4] = {QuarterMask(m.mask, 0), QuarterMask(m.mask, 1), QuarterMask(m.mask, 2),
-                             QuarterMask(m.mask, 3)};
+    const __m128i stored[4] = {QuarterMask(m.mask, 0), QuarterMask(m.mask, 1), QuarterMask(m.mask, 2),
+                               QuarterMask(m.mask, 3)};
     const std::int32_t whole = len & ~7;
 
     // Blocks of up to kBlock frames (64 KiB of output, held in the
@@ -113,9 +118,17 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
       const std::int32_t bend = std::min(whole, b0 + kBlock);
       for (int q = 0; q < 4; ++q) {
         const std::uint32_t bits = QuarterBits(m.mask, q);
-        if (bits == 0) continue;
+        if (bits == 0) {
+          if (!inPlace)
+            for (std::int32_t f = b0; f < bend; ++f) {
+              const std::size_t at = static_cast<std::size_t>(start + f) * kSlots + 8 * q;
+              _mm_storeu_si128(reinterpret_cast<__m128i*>(signal + at),
+                               _mm_loadu_si128(reinterpret_cast<const __m128i*>(keep + at)));
+            }
+          continue;
+        }
         const std::uint8_t* const* row = rows + 8 * q;
-        const __m128i k = keep[q];
+        const __m128i k = stored[q];
         for (std::int32_t f = b0; f < bend; f += 8) {
           if ((f & 31) == 0) {
             // One cache line of each run, kAhead frames on (possibly in
@@ -133,13 +146,14 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
           __m128i r[8];
           for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row[i] + at));
           Transpose8(r);
-          auto* dst =
-              reinterpret_cast<__m128i*>(signal + static_cast<std::size_t>(start + f) * kSlots + 8 * q);
+          const std::size_t out = static_cast<std::size_t>(start + f) * kSlots + 8 * q;
+          auto* dst = reinterpret_cast<__m128i*>(signal + out);
           if (full) {
             for (int i = 0; i < 8; ++i) _mm_storeu_si128(dst + 4 * i, r[i]);
           } else {
+            const auto* held = reinterpret_cast<const __m128i*>(keep + out);
             for (int i = 0; i < 8; ++i) {
-              const __m128i old = _mm_loadu_si128(dst + 4 * i);
+              const __m128i old = _mm_loadu_si128(held + 4 * i);
               _mm_storeu_si128(dst + 4 * i, _mm_or_si128(_mm_andnot_si128(k, old), _mm_and_si128(k, r[i])));
             }
           }
@@ -153,6 +167,8 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
     // vector support.
     for (std::int32_t f = f0; f < len; ++f) {
       std::int16_t* out = signal + static_cast<std::size_t>(start + f) * kSlots;
+      if (!inPlace)
+        std::memcpy(out, keep + static_cast<std::size_t>(start + f) * kSlots, kSlots * sizeof *out);
       for (int j = 0; j < m.count; ++j)
         out[m.slot[j]] =
             I16(base, 2 * (static_cast<std::size_t>(m.run[j]) * tf + static_cast<std::size_t>(f)));
@@ -167,13 +183,7 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
   if (frames <= 0 || bytes == nullptr || signal == nullptr) return;
   const SlotMap m = MapSlots(channels);
   if (m.count == 0) return;
-  UnpackTiles(bytes, frames, frames, channels.size(), m, signal, 0, 1);
-}
-
-std::size_t StagedBytes(std::int32_t frames, std::size_t runs) {
-  if (frames <= 0) return 0;
-  const std::size_t tiles = (static_cast<std::size_t>(frames) + kStageFrames - 1) / kStageFrames;
-  return tiles * kStageFrames * runs * 2;
+  UnpackTiles(bytes, frames, frames, channels.size(), m, signal, signal, 0, 1);
 }
 
 namespace {
@@ -205,88 +215,81 @@ int PartsFor(std::size_t bytes) {
   return std::clamp(cores, 1, kParallelParts);
 }
 
-// Reads runs firstRun..endRun - 1 into the staging area; `iov` has room
-// for min(tiles, kMaxSegments) segments.
-ReadResult ReadRuns(int fd, std::int64_t offset, std::size_t n, std::size_t runs, std::size_t firstRun,
-                    std::size_t endRun, std::uint8_t* staged, std::vector<iovec>& iov) {
-  const std::size_t tiles = (n + kStageFrames - 1) / kStageFrames;
-  const std::size_t tileBytes = std::size_t{2} * kStageFrames * runs;
-  // Run k of the file is one contiguous stretch; each call scatters a part
-  // of it over the tiles.
-  for (std::size_t k = firstRun; k < endRun; ++k) {
-    for (std::size_t t0 = 0; t0 < tiles; t0 += iov.size()) {
-      const std::size_t count = std::min(iov.size(), tiles - t0);
-      std::size_t total = 0;
-      for (std::size_t i = 0; i < count; ++i) {
-        const std::size_t t = t0 + i;
-        const std::size_t len = 2 * std::min<std::size_t>(kStageFrames, n - t * kStageFrames);
-        iov[i].iov_base = staged + t * tileBytes + 2 * kStageFrames * k;
-        iov[i].iov_len = len;
-        total += len;
-      }
-      off_t at = static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + t0 * kStageFrames));
-      iovec* seg = iov.data();
-      int left = static_cast<int>(count);
-      while (total > 0) {
-        const ssize_t r = ::preadv(fd, seg, left, at);
-        if (r < 0) {
-          if (errno == EINTR) continue;
-          return {ReadResult::kError, errno};
-        }
-        if (r == 0) return {ReadResult::kShort, 0};
-        auto got = static_cast<std::size_t>(r);
-        total -= got;
-        at += static_cast<off_t>(got);
-        // Step over what arrived, cutting into a segment read in part.
-        while (left > 0 && got >= seg->iov_len) {
-          got -= seg->iov_len;
-          ++seg;
-          --left;
-        }
-        if (left > 0 && got > 0) {
-          seg->iov_base = static_cast<std::uint8_t*>(seg->iov_base) + got;
-          seg->iov_len -= got;
-        }
-      }
+// Bytes left before the reads fail (FailReadsAfter); negative: never.
+std::atomic<std::int64_t> readsLeft{-1};
+std::atomic<int> readsError{0};
+
+// Reads `bytes` bytes at `at` of the file in full.
+ReadResult ReadFully(int fd, std::uint8_t* out, std::size_t bytes, off_t at) {
+  if (readsLeft.load(std::memory_order_relaxed) >= 0 &&
+      readsLeft.fetch_sub(static_cast<std::int64_t>(bytes), std::memory_order_relaxed) <
+          static_cast<std::int64_t>(bytes))
+    return {ReadResult::kError, readsError.load(std::memory_order_relaxed)};
+  while (bytes > 0) {
+    const ssize_t r = ::pread(fd, out, bytes, at);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      return {ReadResult::kError, errno};
     }
+    if (r == 0) return {ReadResult::kShort, 0};
+    out += r;
+    bytes -= static_cast<std::size_t>(r);
+    at += static_cast<off_t>(r);
   }
   return {};
 }
 
 }  // namespace
 
-ReadResult ReadChannelMajorStaged(int fd, std::int64_t offset, std::int32_t frames, std::size_t runs,
-                                  std::uint8_t* staged) {
-  if (frames <= 0 || runs == 0) return {};
+void FailReadsAfter(std::int64_t bytes, int error) {
+  readsError.store(error, std::memory_order_relaxed);
+  readsLeft.store(bytes, std::memory_order_relaxed);
+}
+
+ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
+                            const std::vector<int>& channels, const std::int16_t* keep,
+                            std::int16_t* signal) {
+  if (frames <= 0) return {};
   const auto n = static_cast<std::size_t>(frames);
-  const std::size_t tiles = (n + kStageFrames - 1) / kStageFrames;
-  const int parts =
-      static_cast<int>(std::min<std::size_t>(runs, static_cast<std::size_t>(PartsFor(2 * n * runs))));
+  const std::size_t runs = channels.size();
+  const SlotMap m = MapSlots(channels);
+  const std::int32_t chunks = (frames + kChunkFrames - 1) / kChunkFrames;
+  const int parts = std::min(chunks, PartsFor(2 * n * std::max<std::size_t>(runs, kSlots)));
   std::vector<ReadResult> results(static_cast<std::size_t>(parts));
-  std::vector<std::vector<iovec>> segments(static_cast<std::size_t>(parts),
-                                           std::vector<iovec>(std::min<std::size_t>(tiles, kMaxSegments)));
+  std::atomic<bool> failed{false};
+  // Each part's staging area: each stored channel's codes of one stretch.
+  // Kept by the calling thread from one read to the next (fresh pages cost
+  // more than the copies into them).
+  const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
+  const std::size_t stageBytes = std::max<std::size_t>(runs, 1) * stride;
+  thread_local PageBlock stages;
+  if (stages.size() < stageBytes * static_cast<std::size_t>(parts)) {
+    stages = PageBlock();
+    stages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
+  }
+  auto* const staged = reinterpret_cast<std::uint8_t*>(stages.data());
   InParallel(parts, [&](int p) {
-    const auto part = static_cast<std::size_t>(p);
-    const auto count = static_cast<std::size_t>(parts);
-    results[part] =
-        ReadRuns(fd, offset, n, runs, runs * part / count, runs * (part + 1) / count, staged, segments[part]);
+    std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
+    ReadResult& result = results[static_cast<std::size_t>(p)];
+    for (std::int32_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {
+      if (failed.load(std::memory_order_relaxed)) return;
+      const std::int32_t start = c * kChunkFrames;
+      const std::int32_t len = std::min(kChunkFrames, frames - start);
+      for (std::size_t k = 0; k < runs && result.ok(); ++k)
+        result = ReadFully(
+            fd, stage + k * stride, 2 * static_cast<std::size_t>(len),
+            static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + static_cast<std::size_t>(start))));
+      if (!result.ok()) {
+        failed.store(true, std::memory_order_relaxed);
+        return;
+      }
+      const std::size_t at = static_cast<std::size_t>(start) * kSlots;
+      UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1);
+    }
   });
   for (const ReadResult& r : results)
     if (!r.ok()) return r;
   return {};
-}
-
-void UnpackStaged(const std::uint8_t* staged, std::int32_t frames, const std::vector<int>& channels,
-                  std::int16_t* signal) {
-  if (frames <= 0 || staged == nullptr || signal == nullptr) return;
-  const SlotMap m = MapSlots(channels);
-  if (m.count == 0) return;
-  const std::int32_t tiles = (frames + kStageFrames - 1) / kStageFrames;
-  const int parts = std::min(tiles, PartsFor(static_cast<std::size_t>(frames) * 2 * kSlots));
-  InParallel(parts, [&](int p) {
-    UnpackTiles(staged, frames, kStageFrames, channels.size(), m, signal, tiles * p / parts,
-                tiles * (p + 1) / parts);
-  });
 }
 
 void PackChannelMajor(const std::int16_t* signal, std::int32_t frames, const std::vector<int>& channels,

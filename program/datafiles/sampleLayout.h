@@ -31,18 +31,12 @@ constexpr int kSlots = 32;  // codes in one frame of the signal buffer
 void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels,
                         std::int16_t* signal);
 
-// Reading a channel-major sample part for unpacking. The runs are read
-// from the file into a staging area cut into tiles of kStageFrames frames:
-// tile t holds, for each stored channel k in turn, its codes of frames
-// t * kStageFrames.. (kStageFrames codes, fewer in the last tile, whose runs
-// keep the same stride). The reordering then reads one compact tile at a
-// time instead of up to 32 streams megabytes apart.
-constexpr std::int32_t kStageFrames = 2048;
-// Segments handed to the system in one scattered read.
-constexpr std::size_t kMaxSegments = 1024;
-
-// Bytes of staging area for `frames` frames of `runs` stored channels.
-std::size_t StagedBytes(std::int32_t frames, std::size_t runs);
+// Reading a channel-major sample part straight into frames: the file is
+// taken kChunkFrames frames at a time, each stored channel's codes of that
+// stretch read into a small staging area and stored into frames while they
+// are still in the cache, so that the codes pass through memory once.
+// Large records are shared out over a few threads by stretches.
+constexpr std::int32_t kChunkFrames = 32768;
 
 struct ReadResult {
   enum Status { kOk, kShort, kError };
@@ -51,15 +45,17 @@ struct ReadResult {
   bool ok() const { return status == kOk; }
 };
 
-// Reads `runs` runs of `frames` codes at byte `offset` of the open file `fd`
-// into `staged` (StagedBytes(frames, runs) bytes) in the tile order above.
-// kShort: the file ended first.
-ReadResult ReadChannelMajorStaged(int fd, std::int64_t offset, std::int32_t frames, std::size_t runs,
-                                  std::uint8_t* staged);
+// Reads channels.size() runs of `frames` codes at byte `offset` of the open
+// file `fd` into frames 1..frames of `signal`. The slots of channels not
+// listed take the codes at the same place of `keep` (`keep` == `signal`:
+// they keep theirs). kShort: the file ended first; kError: a read failed.
+// Either way `signal` may hold a part of the samples; `keep` is only read.
+ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
+                            const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal);
 
-// UnpackChannelMajor for codes in the staging area (runs = channels.size()).
-void UnpackStaged(const std::uint8_t* staged, std::int32_t frames, const std::vector<int>& channels,
-                  std::int16_t* signal);
+// Tests: the reads above fail with `error` once about `bytes` more bytes
+// were read, as a disk that fails part way; a negative count ends that.
+void FailReadsAfter(std::int64_t bytes, int error);
 
 // The reverse: writes channels.size() * frames little-endian codes of the
 // listed channels of frames 1..frames of `signal` into `bytes`.

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <functional>
 #include <tuple>
@@ -21,6 +23,7 @@
 #include "core/modVersion.h"
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
+#include "datafiles/sampleLayout.h"
 #include "klv_fixture.h"
 
 namespace {
@@ -405,6 +408,65 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
     EXPECT_EQ(box.icon(), vbCritical);
     EXPECT_EQ(box.title, "Открытие");
     EXPECT_TRUE(before == Snapshot::Take());
+  }
+}
+
+// A record is read whole before it replaces the one in memory: a read that
+// fails after some stretches of the samples were read leaves every code as
+// it was; one read whole replaces the frames it holds, and the frames
+// behind it and the slots of channels that are off keep theirs.
+TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
+  constexpr std::int32_t kStretch = samplelayout::kChunkFrames;
+  constexpr std::int32_t kHeld = 4 * kStretch;  // frames in memory before
+  const std::int64_t stretch = 2 * kStretch;    // bytes of one channel's stretch
+  const struct {
+    const char* what;
+    std::vector<int> on;
+    std::int32_t frames;
+    std::int64_t failAfter;  // bytes read before the disk fails; -1: never
+  } cases[] = {
+      {"32 channels, failing in the second stretch", {}, kStretch + kStretch / 4, 33 * stretch},
+      {"3 channels, failing in the last stretch", kOn, 3 * kStretch + kStretch / 2 + 1, 10 * stretch},
+      {"32 channels, whole", {}, kStretch + kStretch / 4, -1},
+      {"3 channels, whole, ending inside a page", kOn, 3 * kStretch + kStretch / 2 + 1, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<int> on = c.on;
+    if (on.empty())
+      for (int ch = 1; ch <= 32; ++ch) on.push_back(ch);
+    fx::Values x = fx::Distinct(20);
+    for (int ch = 1; ch <= 32; ++ch)
+      x.num["ChannelOn"][static_cast<std::size_t>(ch - 1)] = std::count(on.begin(), on.end(), ch) > 0 ? 1 : 0;
+    x.num["SignalDataN"] = {static_cast<double>(c.frames)};
+    auto bytes = fx::Header(20, x);
+    fx::AppendChannelMajor(bytes, on, c.frames);
+    fx::WriteFile(Path("long.klv"), bytes);
+
+    for (std::int32_t f = 1; f <= kHeld; ++f)
+      for (int ch = 1; ch <= 32; ++ch) SignalData(ch, f) = static_cast<std::int16_t>(f * 7 - ch);
+    const Snapshot before = Snapshot::Take();
+    const std::vector<std::int16_t> held(SignalData.data(), SignalData.data() + std::size_t{32} * kHeld);
+    dialogs::Script::ClearShown();
+    samplelayout::FailReadsAfter(c.failAfter, EIO);
+    const bool opened = Open(Path("long.klv"));
+    samplelayout::FailReadsAfter(-1, 0);
+    EXPECT_EQ(opened, c.failAfter < 0) << LastText().toStdString();
+    if (!opened) {
+      EXPECT_EQ(LastText(), QString("Файл %1 не может быть открыт: %2.")
+                                .arg(QString::fromStdString(Path("long.klv")), qt_error_string(EIO)));
+      EXPECT_TRUE(before == Snapshot::Take());
+    }
+    int wrong = 0;
+    for (std::int32_t f = 1; f <= kHeld; ++f)
+      for (int ch = 1; ch <= 32; ++ch) {
+        const bool read = opened && f <= c.frames && std::count(on.begin(), on.end(), ch) > 0;
+        const std::int16_t want =
+            read ? fx::Code(ch, f) : held[static_cast<std::size_t>(f - 1) * 32 + ch - 1];
+        if (SignalData(ch, f) != want && ++wrong <= 3)
+          ADD_FAILURE() << "frame " << f << " channel " << ch << ": " << SignalData(ch, f) << ", expected "
+                        << want;
+      }
   }
 }
 

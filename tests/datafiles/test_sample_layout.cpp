@@ -1,7 +1,7 @@
 // Reordering of samples between the file layouts and the frame-major signal
 // buffer: odd channel sets, frame counts that end inside a vector step, a
-// tile or a staging tile, large records moved by several threads, short
-// files; and the whole-frame paths of the library's block reader.
+// tile or a stretch of the read, large records moved by several threads,
+// short files; and the whole-frame paths of the library's block reader.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -32,11 +32,11 @@ std::vector<int> Range(int from, int to) {
 }
 
 // Channel sets x frame counts around the step sizes of the reordering
-// (8-frame vectors, 64-frame tiles, staging tiles).
+// (8-frame vectors, 64-frame tiles, the read's stretches).
 std::vector<Case> Cases() {
   const std::vector<std::vector<int>> sets = {
       Range(1, 32), {1}, {32}, {2, 5, 9}, Range(1, 8), {3, 4, 17, 30, 31}, Range(9, 16), Range(2, 31)};
-  const std::int32_t t = sl::kStageFrames;
+  const std::int32_t t = sl::kChunkFrames;
   const std::vector<std::int32_t> counts = {1, 7, 8, 9, 63, 64, 65, 200, t - 1, t, t + 5, 3 * t + 13};
   std::vector<Case> cases;
   for (const auto& s : sets)
@@ -90,7 +90,9 @@ TEST(SampleLayout, UnpackAndPackEveryChannelSetAndLength) {
   }
 }
 
-TEST(SampleLayout, StagedReadFromAFileMatchesThePlainLayout) {
+// The codes of a file read straight into frames; the slots of channels
+// not stored are kept in place, or taken from another buffer.
+TEST(SampleLayout, ReadFromAFileMatchesThePlainLayout) {
   TempFile t;
   for (const Case& c : Cases()) {
     std::vector<std::uint8_t> file(37, 0xEE);  // a header of odd length
@@ -100,14 +102,18 @@ TEST(SampleLayout, StagedReadFromAFileMatchesThePlainLayout) {
 
     const int fd = ::open(t.path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::vector<std::uint8_t> staged(sl::StagedBytes(c.frames, c.channels.size()));
-    const sl::ReadResult r = sl::ReadChannelMajorStaged(fd, 37, c.frames, c.channels.size(), staged.data());
-    ::close(fd);
-    ASSERT_TRUE(r.ok());
-
     std::vector<std::int16_t> signal = Untouched(c.frames);
-    sl::UnpackStaged(staged.data(), c.frames, c.channels, signal.data());
-    ExpectStored(signal, c, "staged");
+    ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, signal.data(), signal.data()).ok());
+    ExpectStored(signal, c, "in place");
+    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+      ASSERT_EQ(signal[i], kUntouched);
+
+    const std::vector<std::int16_t> keep = Untouched(c.frames);
+    std::vector<std::int16_t> fresh(keep.size(), 0x1111);
+    ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, keep.data(), fresh.data()).ok());
+    ::close(fd);
+    ExpectStored(fresh, c, "beside");
+    EXPECT_EQ(keep, Untouched(c.frames));
   }
 }
 
@@ -121,11 +127,10 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
     fx::WriteFile(t.path, file);
     const int fd = ::open(t.path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::vector<std::uint8_t> staged(sl::StagedBytes(frames, channels.size()));
-    ASSERT_TRUE(sl::ReadChannelMajorStaged(fd, 23100, frames, channels.size(), staged.data()).ok());
+    const std::vector<std::int16_t> keep = Untouched(frames);
+    std::vector<std::int16_t> signal(keep.size(), 0);
+    ASSERT_TRUE(sl::ReadChannelMajor(fd, 23100, frames, channels, keep.data(), signal.data()).ok());
     ::close(fd);
-    std::vector<std::int16_t> signal = Untouched(frames);
-    sl::UnpackStaged(staged.data(), frames, channels, signal.data());
     ExpectStored(signal, {channels, frames}, "large");
   }
 }
@@ -133,16 +138,20 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
 TEST(SampleLayout, ShortFileIsReported) {
   TempFile t;
   const std::vector<int> channels = {1, 4};
-  std::vector<std::uint8_t> file(10, 0);
-  fx::AppendChannelMajor(file, channels, 100);
-  file.resize(file.size() - 1);  // the last code of channel 4 is cut
-  fx::WriteFile(t.path, file);
-  const int fd = ::open(t.path.c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  std::vector<std::uint8_t> staged(sl::StagedBytes(100, 2));
-  EXPECT_EQ(sl::ReadChannelMajorStaged(fd, 10, 100, 2, staged.data()).status, sl::ReadResult::kShort);
-  ::close(fd);
-  EXPECT_EQ(sl::ReadChannelMajorStaged(-1, 10, 100, 2, staged.data()).status, sl::ReadResult::kError);
+  for (const std::int32_t frames : {100, 5 * sl::kChunkFrames + 3}) {
+    std::vector<std::uint8_t> file(10, 0);
+    fx::AppendChannelMajor(file, channels, frames);
+    file.resize(file.size() - 1);  // the last code of channel 4 is cut
+    fx::WriteFile(t.path, file);
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<std::int16_t> signal = Untouched(frames);
+    EXPECT_EQ(sl::ReadChannelMajor(fd, 10, frames, channels, signal.data(), signal.data()).status,
+              sl::ReadResult::kShort);
+    ::close(fd);
+    EXPECT_EQ(sl::ReadChannelMajor(-1, 10, frames, channels, signal.data(), signal.data()).status,
+              sl::ReadResult::kError);
+  }
 }
 
 TEST(SampleLayout, CopyFrameSlotsKeepsTheOtherSlots) {

@@ -1,0 +1,236 @@
+// Start-up to a usable window with a 64 MiB last file, beside a minimal Qt
+// program that reads the same file (peer ratios, PeerRatio.h):
+//   BM_StartupVsMinimalQt  a fresh process of this benchmark runs the
+//                          program's start path (InstallAllSubsystems,
+//                          StartProgram: the main window shown, the last
+//                          file, a 32-channel x 1,048,576-frame record,
+//                          opened from the settings) until the signal view
+//                          has painted its first drawing pass; the peer is
+//                          a fresh process that shows a QWidget, read()s
+//                          the file and waits for the widget's first paint.
+//                          Each is timed from its start until it reports
+//                          ready (goal: at most 1.5).
+// Every run gets its own copy of the settings, in the benchmark's temporary
+// folder; the file is read from the page cache.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QPainter>
+#include <QWidget>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "BenchSandbox.h"
+#include "InstallAllSubsystems.h"
+#include "PeerRatio.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modGlobal.h"
+#include "core/modLanguage.h"
+#include "core/modRegistry.h"
+#include "core/modStart.h"
+#include "core/modTables.h"
+#include "datafiles/modFile.h"
+#include "signalview/frmViewSignal.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr char kChildVar[] = "KELVORA_STARTUP_CHILD";  // "program" or "floor"
+constexpr char kFileVar[] = "KELVORA_STARTUP_FILE";
+constexpr std::int32_t kFrames = 1048576;  // 64 MiB of 32 channels
+
+BenchSandbox* gSandbox = nullptr;
+
+// Tells the parent that the window is usable; the rest of the child's life
+// is not timed.
+[[noreturn]] void ReportReady(bool ok) {
+  const char* line = ok ? "ready\n" : "failed\n";
+  const ssize_t w = ::write(1, line, std::char_traits<char>::length(line));
+  (void)w;
+  std::_Exit(ok ? 0 : 1);
+}
+
+// The floor's window: shown, and usable once it has painted.
+class PlainWindow : public QWidget {
+ public:
+  bool painted = false;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter p(this);
+    p.fillRect(rect(), Qt::white);
+    painted = true;
+  }
+};
+
+[[noreturn]] void RunFloorChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  PlainWindow w;
+  w.resize(1600, 1000);
+  w.show();
+  const QByteArray path = qgetenv(kFileVar);
+  const int fd = ::open(path.constData(), O_RDONLY);
+  if (fd < 0) ReportReady(false);
+  const auto size = static_cast<std::size_t>(QFileInfo(QString::fromLocal8Bit(path)).size());
+  auto data = std::make_unique_for_overwrite<char[]>(size);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t r = ::read(fd, data.get() + done, size - done);
+    if (r <= 0) break;
+    done += static_cast<std::size_t>(r);
+  }
+  ::close(fd);
+  benchmark::DoNotOptimize(data.get());
+  while (!w.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ReportReady(done == size);
+}
+
+// The program's own start path, as main() runs it after the start-up
+// window: usable once the signal view has painted the record.
+[[noreturn]] void RunProgramChild(int argc, char** argv) {
+  QApplication app(argc, argv);
+  UseCNumericConvention();
+  QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
+  QApplication::setQuitOnLastWindowClosed(false);
+  // A message box would wait for a click: answered at once, and a failure.
+  dialogs::Script::Enable();
+  InstallAllSubsystems();
+  StartProgram();
+  if (!ViewSignalLoaded) {
+    std::fprintf(stderr, "no signal view\n");
+    ReportReady(false);
+  }
+  frmViewSignal* view = frmViewSignal::Instance();
+  while (view->PassCount() < 1) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  for (const auto& box : dialogs::Script::ShownDialogs())
+    std::fprintf(stderr, "shown: %s\n", qPrintable(box.text));
+  if (SignalDataN != kFrames || RecordFilePath != QString::fromLocal8Bit(qgetenv(kFileVar)))
+    std::fprintf(stderr, "record %d frames from \"%s\"\n", SignalDataN, qPrintable(RecordFilePath));
+  ReportReady(dialogs::Script::ShownDialogs().empty() && SignalDataN == kFrames &&
+              RecordFilePath == QString::fromLocal8Bit(qgetenv(kFileVar)));
+}
+
+// A channel-major record of 32 channels, saved once by the program itself.
+QString RecordFile(const QString& folder) {
+  const QString p = folder + QStringLiteral("/startup.klv");
+  ReportActive = true;
+  ReminderConvertFile = false;
+  ModeRec = 2;
+  Polus = 72;
+  FreqDesc = FreqDescR = 32000;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 65536;
+  ActiveChannel = 1;
+  SignalDataN = kFrames;
+  for (int c = 1; c <= 32; ++c) {
+    ChannelOn(c) = 1;
+    ChannelType(c) = 1;
+  }
+  for (std::int32_t f = 1; f <= kFrames; ++f)
+    for (int c = 1; c <= 32; ++c) SignalData(c, f) = static_cast<std::int16_t>(f * 31 + c);
+  SignalData.MarkAllChanged();
+  PathFileData = p;
+  if (!SaveDataFile()) std::abort();
+  ReportActive = false;
+  return p;
+}
+
+// Seconds from the start of a child of this executable until it reported
+// ready; aborts when it failed.
+double TimeChild(const char* mode, const QString& settings) {
+  qputenv(kChildVar, mode);
+  qputenv("KELVORA_SETTINGS", settings.toLocal8Bit());
+  int pipeFds[2];
+  if (::pipe(pipeFds) != 0) std::abort();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
+  posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
+  const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+  char* args[] = {const_cast<char*>(self.constData()), nullptr};
+  pid_t pid = 0;
+  const auto t0 = std::chrono::steady_clock::now();
+  if (posix_spawn(&pid, self.constData(), &actions, nullptr, args, environ) != 0) std::abort();
+  ::close(pipeFds[1]);
+  char buf[16] = {};
+  std::size_t got = 0;
+  while (got < sizeof buf - 1) {
+    const ssize_t r = ::read(pipeFds[0], buf + got, sizeof buf - 1 - got);
+    if (r <= 0 || buf[got + static_cast<std::size_t>(r) - 1] == '\n') {
+      got += r > 0 ? static_cast<std::size_t>(r) : 0;
+      break;
+    }
+    got += static_cast<std::size_t>(r);
+  }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  ::close(pipeFds[0]);
+  posix_spawn_file_actions_destroy(&actions);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (std::string(buf, got) != "ready\n") {
+    std::fprintf(stderr, "%s start-up failed: %s\n", mode, buf);
+    std::abort();
+  }
+  return seconds;
+}
+
+void BM_StartupVsMinimalQt(benchmark::State& state) {
+  const QString folder = gSandbox->Path();
+  const QString file = RecordFile(folder);
+  qputenv(kFileVar, QFile::encodeName(file));
+  // The settings every start finds: the last file loaded, a clean last run.
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileData"), file);
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
+  FlushSettings();
+  const QString base = SettingsFilePath();
+  const QString run = folder + QStringLiteral("/run.ini");
+  auto freshSettings = [&] {
+    QFile::remove(run);
+    if (!QFile::copy(base, run)) std::abort();
+  };
+  kelvora::bench::PeerTimes t;
+  for (auto _ : state) {
+    t = kelvora::bench::Alternate(
+        static_cast<int>(state.range(0)), 1, [&] { benchmark::DoNotOptimize(TimeChild("program", run)); },
+        [&] { benchmark::DoNotOptimize(TimeChild("floor", run)); }, [&](bool) { freshSettings(); });
+  }
+  kelvora::bench::Report(state, "start-up with a 64 MiB last file / minimal Qt program reading it", t);
+  std::printf("goal: ratio at most 1.5\n");
+  std::fflush(stdout);
+}
+
+BENCHMARK(BM_StartupVsMinimalQt)->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const QByteArray child = qgetenv(kChildVar);
+  if (child == "program") RunProgramChild(argc, argv);
+  if (child == "floor") RunFloorChild(argc, argv);
+  BenchSandbox sandbox;
+  gSandbox = &sandbox;
+  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  dialogs::Script::Enable();
+  CreateCommands();
+  InitTables();
+  LoadLanguage();
+  benchmark::Initialize(&argc, argv);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

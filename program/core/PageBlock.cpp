@@ -1,0 +1,89 @@
+#include "core/PageBlock.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+std::size_t PageBlock::PageSize() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t PageBlock::WholePages(std::size_t bytes) {
+  const std::size_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+namespace {
+
+// Blocks from this size on start on a boundary of large pages and ask for
+// them: a page fault, and a miss of the address cache, then covers 2 MiB
+// instead of 4 KiB (on a virtual machine each of those is dear).
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+}  // namespace
+
+PageBlock::PageBlock(std::size_t bytes) : size_(WholePages(bytes)) {
+  if (size_ == 0) return;
+  const bool large = size_ >= kLargePage;
+  const std::size_t mapped = large ? size_ + kLargePage : size_;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* at = static_cast<std::byte*>(p);
+  if (large) {
+    // Keep the aligned part only.
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    const std::size_t head = (kLargePage - address % kLargePage) % kLargePage;
+    if (head > 0) ::munmap(at, head);
+    if (mapped - head - size_ > 0) ::munmap(at + head + size_, mapped - head - size_);
+    at += head;
+    ::madvise(at, size_, MADV_HUGEPAGE);
+  }
+  data_ = at;
+}
+
+PageBlock::~PageBlock() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+PageBlock::PageBlock(PageBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+bool PageBlock::Exchange(std::byte* at) {
+  if (data_ == nullptr || at == nullptr) return data_ == nullptr;
+  // The pages at `at` move into a room of their own first (aligned as a
+  // fresh block, so that large pages stay large), leaving their range
+  // mapped (empty), so that no other thread's mapping can come between;
+  // then this block's pages replace that range in one step. A system that
+  // cannot move pages out of a range that stays mapped gets them dropped:
+  // the block ends empty.
+  PageBlock room;
+  try {
+    room = PageBlock(size_);
+  } catch (const std::bad_alloc&) {
+  }
+  const bool kept =
+      room.data_ != nullptr &&
+      ::mremap(at, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, room.data_) != MAP_FAILED;
+  if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+    if (kept) ::mremap(room.data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at);
+    return false;
+  }
+  // This block's range is gone with its pages; the room holds the others.
+  data_ = nullptr;
+  size_ = 0;
+  if (kept) std::swap(*this, room);
+  return true;
+}

@@ -1,0 +1,40 @@
+// A block of whole pages of memory of its own, mapped from the system: zero
+// pages until first written, given back when the block ends. Pages of one
+// block can take the place of pages at another address without a copy
+// (Exchange), which is how a record read into fresh memory replaces the
+// one in place only once the read has succeeded.
+//
+// Std and POSIX only.
+#pragma once
+
+#include <cstddef>
+
+class PageBlock {
+ public:
+  PageBlock() = default;
+  // `bytes` rounded up to whole pages; throws std::bad_alloc when refused.
+  explicit PageBlock(std::size_t bytes);
+  ~PageBlock();
+  PageBlock(PageBlock&& other) noexcept;
+  PageBlock& operator=(PageBlock&& other) noexcept;
+  PageBlock(const PageBlock&) = delete;
+  PageBlock& operator=(const PageBlock&) = delete;
+
+  std::byte* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+  static std::size_t PageSize();
+  // `bytes` rounded up to whole pages.
+  static std::size_t WholePages(std::size_t bytes);
+
+  // Swaps this block's pages with the size() bytes at `at` (page-aligned,
+  // inside one mapping of pages such as another block's): afterwards `at`
+  // holds what this block held, and this block the pages that were at `at`
+  // (at another address; or none, size 0, where the system cannot keep
+  // them). False when the system refuses: nothing changed.
+  bool Exchange(std::byte* at);
+
+ private:
+  std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
+};

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -80,8 +81,9 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
 // whole run: fresh pages of that size cost more than the disk reads
 // themselves. Not cleared, as nothing is read from it before it was
 // written: the staged read fills every code the unpacking takes, and of a
-// block only the slots the block reader filled are stored. Only the
-// user-interface thread uses it.
+// block only the slots the block reader filled are stored. One read uses it
+// at a time: taken on the user-interface thread, filled by the read's
+// thread while that one waits (ReadWhileResponsive).
 std::int16_t* Scratch(std::size_t codes) {
   static std::unique_ptr<std::int16_t[]> scratch;
   static std::size_t held = 0;
@@ -91,6 +93,24 @@ std::int16_t* Scratch(std::size_t codes) {
     held = codes;
   }
   return scratch.get();
+}
+
+std::function<void()> g_sampleReadObserver;
+
+// A read of a file's samples into memory of its own (never the data model),
+// run on a thread of its own while the event loop turns: the windows repaint
+// and the notice shown meanwhile paints; inside a report, whose guard keeps
+// every command out, user input is let through, so that the wait window's
+// Cancel answers while a file is read. The caller puts what was read into
+// the data model afterwards, on the user-interface thread.
+template <class Read>
+auto ReadWhileResponsive(Read&& read) -> decltype(read()) {
+  return WhileResponsive(
+      [&] {
+        if (g_sampleReadObserver) g_sampleReadObserver();
+        return read();
+      },
+      ReportActive ? EventTurn::WithUserInput : EventTurn::WithoutUserInput);
 }
 
 // Frames of a continuous record of the given file length.
@@ -141,9 +161,8 @@ std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const 
   const std::int32_t differential =
       layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
   const QByteArray name = QFile::encodeName(path);
-  // A block may be large (a whole display record): the windows stay alive
-  // while it loads, and the notice shown meanwhile paints.
-  return WhileResponsive([&] {
+  // A block may be large (a whole display record).
+  return ReadWhileResponsive([&] {
     return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
                   header.ChannelOn.data(), block, decimation);
   });
@@ -381,6 +400,8 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
 
 }  // namespace modfile_detail
 
+void SetSampleReadObserver(std::function<void()> observer) { g_sampleReadObserver = std::move(observer); }
+
 void ForgetRecordFile() {
   PathFileData.clear();
   RecordFilePath.clear();
@@ -516,8 +537,9 @@ bool OpenDataFile() {
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, SystemReason(f.errorString(), path)),
           kTitleOpen);
-    const samplelayout::ReadResult rr =
-        samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
+    const samplelayout::ReadResult rr = ReadWhileResponsive([&] {
+      return samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
+    });
     if (!rr.ok())
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.")

@@ -12,6 +12,7 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
 #include "core/modVersion.h"
 #include "datafiles/klvFormat.h"
@@ -48,6 +49,10 @@ void ClearRecordInMemory();
 // true when the record was loaded (PathFileData is then RecordFilePath); on
 // false a message has been shown and nothing in memory has changed.
 bool OpenDataFile();
+// Test aid: `observer` runs at the start of every read of a data file's
+// samples (an open's or a block's), on the thread that reads them; an empty
+// function removes it.
+void SetSampleReadObserver(std::function<void()> observer);
 // Reads the version-20 header of PathFileData into Headline and the
 // globals (after the same checks as OpenDataFile). False: refused, shown.
 bool ReadFileHeader();

@@ -47,7 +47,8 @@ void TurnEventLoop();
 // What the event loop delivers while a sequence waits for its work.
 enum class EventTurn {
   WithoutUserInput,  // keys and mouse clicks wait until the work is done
-  WithUserInput,     // everything: a report's wait (its guard keeps commands out)
+  WithUserInput,     // everything, the events waiting at least once: a report's
+                     // wait (its guard keeps commands out)
 };
 // Turns the event loop until `done` holds.
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = EventTurn::WithoutUserInput);

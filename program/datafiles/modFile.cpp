@@ -98,19 +98,18 @@ std::int16_t* Scratch(std::size_t codes) {
 std::function<void()> g_sampleReadObserver;
 
 // A read of a file's samples into memory of its own (never the data model),
-// run on a thread of its own while the event loop turns: the windows repaint
-// and the notice shown meanwhile paints; inside a report, whose guard keeps
-// every command out, user input is let through, so that the wait window's
-// Cancel answers while a file is read. The caller puts what was read into
-// the data model afterwards, on the user-interface thread.
+// run on a thread of its own while the event loop turns as `turn` says: the
+// windows repaint and the notice shown meanwhile paints. The caller puts
+// what was read into the data model afterwards, on the user-interface
+// thread.
 template <class Read>
-auto ReadWhileResponsive(Read&& read) -> decltype(read()) {
+auto ReadWhileResponsive(Read&& read, EventTurn turn) -> decltype(read()) {
   return WhileResponsive(
       [&] {
         if (g_sampleReadObserver) g_sampleReadObserver();
         return read();
       },
-      ReportActive ? EventTurn::WithUserInput : EventTurn::WithoutUserInput);
+      turn);
 }
 
 // Frames of a continuous record of the given file length.
@@ -155,17 +154,20 @@ void CloseWait() {
 // (the frame layout on disk) into `block` (frame-major, 32 slots a frame).
 std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const klv::Layout& layout,
                        int fileChannels, std::int32_t frames, std::int32_t firstBlock,
-                       std::int32_t decimation, std::int16_t* block) {
+                       std::int32_t decimation, std::int16_t* block,
+                       EventTurn turn = EventTurn::WithoutUserInput) {
   auto* reader = KelvoraExport<decltype(ReadSolidBlock)>("ReadSolidBlock");
   if (reader == nullptr) return -1;
   const std::int32_t differential =
       layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
   const QByteArray name = QFile::encodeName(path);
   // A block may be large (a whole display record).
-  return ReadWhileResponsive([&] {
-    return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
-                  header.ChannelOn.data(), block, decimation);
-  });
+  return ReadWhileResponsive(
+      [&] {
+        return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
+                      header.ChannelOn.data(), block, decimation);
+      },
+      turn);
 }
 
 // Stores frames 1..frames of a block read by ReadBlock into SignalData from
@@ -467,7 +469,7 @@ void CountFileFrames() { SetFrameBookkeeping(QFileInfo(PathFileData).size()); }
 
 bool ReadFileHeader() { return ConvertFileVersion(klv::kCurrentVersion); }
 
-bool OpenDataFile() {
+bool OpenDataFile(EventTurn readTurn) {
   const QString path = PathFileData;
   if (!ReportActive) {
     frmWarning* notice = frmWarning::Load();
@@ -520,7 +522,7 @@ bool OpenDataFile() {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
     block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
     const std::int32_t rc =
-        ReadBlock(path, header, layout, facts.channelsOn, frames.bufferFrames, 1, 1, block);
+        ReadBlock(path, header, layout, facts.channelsOn, frames.bufferFrames, 1, 1, block, readTurn);
     if (rc != 0) {
       CloseWait();
       ShowBlockReadError(path, rc, kTitleOpen);
@@ -537,9 +539,12 @@ bool OpenDataFile() {
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.").arg(path, SystemReason(f.errorString(), path)),
           kTitleOpen);
-    const samplelayout::ReadResult rr = ReadWhileResponsive([&] {
-      return samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs, dst);
-    });
+    const samplelayout::ReadResult rr = ReadWhileResponsive(
+        [&] {
+          return samplelayout::ReadChannelMajorStaged(f.handle(), layout.length, header.SignalDataN, runs,
+                                                      dst);
+        },
+        readTurn);
     if (!rr.ok())
       return refuse(
           QStringLiteral("Файл %1 не может быть открыт: %2.")

@@ -66,7 +66,8 @@ int BarValue(std::int64_t position) {
 bool LoadReportFile(const QString& path) {
   NumberRotor = 0;
   PathFileData = path;
-  if (!OpenFile()) return false;
+  // The wait window's Cancel answers while the file is read.
+  if (!OpenFile(EventTurn::WithUserInput)) return false;
   RotationText = RecordRotationText();
   return true;
 }

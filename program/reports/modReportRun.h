@@ -10,9 +10,10 @@
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
 // revolution count is the file's own), and after a successful load
-// RotationText is composed from the file's phase marks. False when the
-// reader refused the file (its message was shown; the record in memory is
-// the previous one).
+// RotationText is composed from the file's phase marks. The event loop
+// turns with user input while the file's samples are read, so that the
+// wait window's Cancel answers. False when the reader refused the file (its
+// message was shown; the record in memory is the previous one).
 bool LoadReportFile(const QString& path);
 
 // The wait window, shown without blocking and owned by the main window,

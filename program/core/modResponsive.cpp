@@ -40,10 +40,17 @@ void TurnEventLoop() {
   QCoreApplication::processEvents();
 }
 
-void TurnEventLoopUntil(const std::function<bool()>& done) {
+void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn) {
   const BusySequence busy;
+  const bool input = turn == EventTurn::WithUserInput;
+  // A report's wait looks at its work a little more often: the wait window's
+  // progress and Cancel follow it. It lets the events already waiting run
+  // first, however soon its work ends: a Cancel pressed as a computation
+  // starts is answered before the computation's values land.
+  const auto pause = std::chrono::milliseconds(input ? 1 : 2);
+  if (input) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 5);
-    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 5);
+    if (!done()) std::this_thread::sleep_for(pause);
   }
 }

@@ -1,9 +1,11 @@
 // Blocking work that keeps the windows alive: the work runs on a thread of
-// its own while the calling (user-interface) thread turns its event loop
-// without user input. Windows repaint, notices show, timers tick; keys and
-// mouse clicks wait until the work is done, as they would behind a busy
-// window. For a call that touches nothing the event loop's handlers use
-// (a library stop, a file read into a buffer of its own).
+// its own while the calling (user-interface) thread turns its event loop.
+// Windows repaint, notices show, timers tick; keys and mouse clicks wait
+// until the work is done, as they would behind a busy window, unless the
+// caller lets user input through (a report, whose guard keeps every command
+// out and whose wait window's Cancel answers meanwhile). For a call that
+// touches nothing the event loop's handlers use (a library stop, a file
+// read into a buffer of its own, a workbook written out).
 //
 // Every sequence that turns the event loop before it ends (a start or stop
 // of a measurement, a tick of its pump, a block read, a report, a wait
@@ -41,13 +43,22 @@ bool MeasurementOrWorkUnderWay();
 
 // One turn of the event loop (every event) as part of a sequence.
 void TurnEventLoop();
-// Turns the event loop (no user input) until `done` holds.
-void TurnEventLoopUntil(const std::function<bool()>& done);
 
+// What the event loop delivers while a sequence waits for its work.
+enum class EventTurn {
+  WithoutUserInput,  // keys and mouse clicks wait until the work is done
+  WithUserInput,     // everything, the events waiting at least once: a report's
+                     // wait (its guard keeps commands out)
+};
+// Turns the event loop until `done` holds.
+void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = EventTurn::WithoutUserInput);
+
+// Runs `work` on a thread of its own while the event loop turns as `turn`
+// says, and gives its result.
 template <class Work>
-auto WhileResponsive(Work&& work) -> decltype(work()) {
+auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
   auto result = std::async(std::launch::async, std::forward<Work>(work));
   TurnEventLoopUntil(
-      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
+      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn);
   return result.get();
 }

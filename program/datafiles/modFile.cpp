@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -82,7 +83,8 @@ bool ReadBytes(const QString& path, std::int64_t offset, std::int64_t bytes, std
 // for the whole run: fresh pages of that size cost more than the disk reads
 // themselves. Not cleared, as nothing is read from it before it was
 // written: of a block only the slots the block reader filled are stored.
-// Only the user-interface thread uses it.
+// One read uses it at a time: taken on the user-interface thread, filled by
+// the read's thread while that one waits (ReadWhileResponsive).
 std::int16_t* Scratch(std::size_t codes) {
   static std::unique_ptr<std::int16_t[]> scratch;
   static std::size_t held = 0;
@@ -98,7 +100,8 @@ std::int16_t* Scratch(std::size_t codes) {
 // of the record in memory: those of the record before, kept for the next
 // open of a record of the same size (fresh pages cost about as much as the
 // read itself), otherwise fresh ones. Not cleared: the read writes every
-// code of them. Only the user-interface thread uses them.
+// code of them. Taken on the user-interface thread, filled by the read's
+// thread while that one waits (ReadWhileResponsive).
 PageBlock& RecordPages(std::size_t bytes) {
   static PageBlock pages;
   if (pages.size() != PageBlock::WholePages(bytes)) {
@@ -106,6 +109,23 @@ PageBlock& RecordPages(std::size_t bytes) {
     pages = PageBlock(bytes);
   }
   return pages;
+}
+
+std::function<void()> g_sampleReadObserver;
+
+// A read of a file's samples into memory of its own (it never writes the
+// data model), run on a thread of its own while the event loop turns as
+// `turn` says: the windows repaint and the notice shown meanwhile paints.
+// The caller puts what was read into the data model afterwards, on the
+// user-interface thread.
+template <class Read>
+auto ReadWhileResponsive(Read&& read, EventTurn turn) -> decltype(read()) {
+  return WhileResponsive(
+      [&] {
+        if (g_sampleReadObserver) g_sampleReadObserver();
+        return read();
+      },
+      turn);
 }
 
 // Frames of a continuous record of the given file length.
@@ -150,18 +170,20 @@ void CloseWait() {
 // (the frame layout on disk) into `block` (frame-major, 32 slots a frame).
 std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const klv::Layout& layout,
                        int fileChannels, std::int32_t frames, std::int32_t firstBlock,
-                       std::int32_t decimation, std::int16_t* block) {
+                       std::int32_t decimation, std::int16_t* block,
+                       EventTurn turn = EventTurn::WithoutUserInput) {
   auto* reader = KelvoraExport<decltype(ReadSolidBlock)>("ReadSolidBlock");
   if (reader == nullptr) return -1;
   const std::int32_t differential =
       layout.Has(klv::Field::ChannelDifferential) ? header.ChannelDifferential : 0;
   const QByteArray name = QFile::encodeName(path);
-  // A block may be large (a whole display record): the windows stay alive
-  // while it loads, and the notice shown meanwhile paints.
-  return WhileResponsive([&] {
-    return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
-                  header.ChannelOn.data(), block, decimation);
-  });
+  // A block may be large (a whole display record).
+  return ReadWhileResponsive(
+      [&] {
+        return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
+                      header.ChannelOn.data(), block, decimation);
+      },
+      turn);
 }
 
 // Stores frames 1..frames of a block read by ReadBlock into SignalData from
@@ -396,6 +418,8 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
 
 }  // namespace modfile_detail
 
+void SetSampleReadObserver(std::function<void()> observer) { g_sampleReadObserver = std::move(observer); }
+
 void ForgetRecordFile() {
   PathFileData.clear();
   RecordFilePath.clear();
@@ -461,7 +485,7 @@ void CountFileFrames() { SetFrameBookkeeping(QFileInfo(PathFileData).size()); }
 
 bool ReadFileHeader() { return ConvertFileVersion(klv::kCurrentVersion); }
 
-bool OpenDataFile() {
+bool OpenDataFile(EventTurn readTurn) {
   const QString path = PathFileData;
   if (!ReportActive) {
     frmWarning* notice = frmWarning::Load();
@@ -516,7 +540,7 @@ bool OpenDataFile() {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
     block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
     const std::int32_t rc =
-        ReadBlock(path, header, layout, facts.channelsOn, frames.bufferFrames, 1, 1, block);
+        ReadBlock(path, header, layout, facts.channelsOn, frames.bufferFrames, 1, 1, block, readTurn);
     if (rc != 0) {
       CloseWait();
       ShowBlockReadError(path, rc, kTitleOpen);
@@ -533,8 +557,12 @@ bool OpenDataFile() {
     const std::size_t used = static_cast<std::size_t>(std::max(header.SignalDataN, 0)) * kChannelCount;
     pages = &RecordPages(used * sizeof(std::int16_t));
     auto* into = reinterpret_cast<std::int16_t*>(pages->data());
-    const samplelayout::ReadResult rr = samplelayout::ReadChannelMajor(
-        f.handle(), layout.length, header.SignalDataN, channels, SignalData.data(), into);
+    const samplelayout::ReadResult rr = ReadWhileResponsive(
+        [&] {
+          return samplelayout::ReadChannelMajor(f.handle(), layout.length, header.SignalDataN, channels,
+                                                SignalData.data(), into);
+        },
+        readTurn);
     if (rr.ok() && pages->size() > 0)
       std::copy(SignalData.data() + used, SignalData.data() + pages->size() / sizeof(std::int16_t),
                 into + used);

@@ -12,7 +12,9 @@
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 
+#include "core/modResponsive.h"
 #include "core/modVersion.h"
 #include "datafiles/klvFormat.h"
 
@@ -46,8 +48,15 @@ void ClearRecordInMemory();
 
 // Opens the data file named by PathFileData into the data model. Returns
 // true when the record was loaded (PathFileData is then RecordFilePath); on
-// false a message has been shown and nothing in memory has changed.
-bool OpenDataFile();
+// false a message has been shown and nothing in memory has changed. The
+// samples are read on a thread of their own while the event loop turns as
+// `readTurn` says (a report's run lets user input through, so that its
+// wait window's Cancel answers while a file is read).
+bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
+// Test aid: `observer` runs at the start of every read of a data file's
+// samples (an open's or a block's), on the thread that reads them; an empty
+// function removes it.
+void SetSampleReadObserver(std::function<void()> observer);
 // Reads the version-20 header of PathFileData into Headline and the
 // globals (after the same checks as OpenDataFile). False: refused, shown.
 bool ReadFileHeader();

@@ -115,7 +115,7 @@ QString FileDialogStart(const QString& kind) {
   return QDir(folder).filePath(init.completeBaseName() + QLatin1Char('.') + kind);
 }
 
-bool OpenFile() {
+bool OpenFile(EventTurn readTurn) {
   WaitCursor busy;
   AddNewRecentFile();
   LogOpenFile();
@@ -128,7 +128,7 @@ bool OpenFile() {
   else if (kind == QLatin1String("wav"))
     loaded = ImportWave();
   else if (kind == QLatin1String("klv"))
-    loaded = OpenDataFile();
+    loaded = OpenDataFile(readTurn);
   else
     MsgBox(MessageText(42), vbExclamation, MessageText(5));
   if (!loaded) {

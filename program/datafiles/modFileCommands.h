@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include "core/modResponsive.h"
+
 // The kind of a data file: the last three characters of the path in lower
 // case ("klv", "zen", "dor", "wav"; anything else is no data file).
 QString FileKind(const QString& path);
@@ -21,8 +23,10 @@ bool IsDataFileKind(const QString& kind);
 // A file of an unknown kind gets "Файл неизвестного формата"; a file that
 // its reader refuses (message shown) leaves the record, the views and the
 // settings as they were, and PathFileData names again the file that holds
-// the record (RecordFilePath). True when the file was loaded.
-bool OpenFile();
+// the record (RecordFilePath). True when the file was loaded. `readTurn`:
+// what the event loop delivers while a data file's samples are read
+// (OpenDataFile).
+bool OpenFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 
 // After an edit of a continuous recording read from its file that its file
 // cannot take (a channel switched on that the recording does not hold):

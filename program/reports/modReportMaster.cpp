@@ -11,6 +11,7 @@
 #include "core/modGlobalReports.h"
 #include "core/modHost.h"
 #include "core/modLanguage.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/ReportGuard.h"
 #include "reports/frmReport01Files.h"
@@ -212,7 +213,8 @@ void GenerateWizardProtocol() {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const bool saved = error.isEmpty() && ReportWork([&] { return book.SaveAs(target, error); });
+  const bool saved = error.isEmpty() &&
+                     WhileResponsive([&] { return book.SaveAs(target, error); }, EventTurn::WithUserInput);
   if (WaitLoaded) frmWait::Unload();
   if (!saved) {
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +

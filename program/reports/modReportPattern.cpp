@@ -5,14 +5,12 @@
 #include <exception>
 #include <optional>
 
-#include "CurrentMeter.h"
-#include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modClock.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
-#include "core/modLibrary.h"
+#include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/ReportGuard.h"
@@ -76,13 +74,7 @@ bool WriteVibrationTags(TagWriter& w, std::int32_t type, QString& error) {
 // passed as the shown one), so a meter hidden in the views gets its own
 // values, not those of an earlier file.
 bool WriteCurrentMeter(TagWriter& w, std::int32_t ch, QString& error) {
-  const std::int32_t high = kelvora::CLng(ImpulseOn / 1.25);
-  const std::int32_t low = kelvora::CLng(ImpulseOff / 1.25);
-  const std::int32_t result = KelvoraCall<decltype(Vertuschka)>(
-      "Vertuschka", std::int32_t{-1}, SignalData.data(), ChannelOn.data(), ChannelOn.data(),
-      ChannelType.data(), ChannelKu.data(), ChannelZero.data(), FreqDesc, ViewBegin, ViewEnd, SelectBegin,
-      SelectEnd, VertuschkaImpulse.data(), VertuschkaRpm.data(), VertuschkaSpeed.data(), high, low);
-  if (result != 0) return true;
+  if (AccountReportCurrentMeters() != 0) return true;
   const float perSecond = VertuschkaRpm(ch) / 60.0f;
   return w.Put(QStringLiteral("И"),
                CellValue::Text(FormatPattern(VertuschkaImpulse(ch), QStringLiteral("0.000"))), error) &&
@@ -201,7 +193,8 @@ void mnuReportPattern_Click() {
     error = QString::fromLocal8Bit(e.what());
   }
   const QString target = FilledName(folder, templatePath);
-  if (!failed && !ReportWork([&] { return book.SaveAs(target, error); })) failed = true;
+  if (!failed && !WhileResponsive([&] { return book.SaveAs(target, error); }, EventTurn::WithUserInput))
+    failed = true;
   guard.reset();
   if (failed) {
     MsgBox(QStringLiteral("Отчет не сформирован.\r\n\r\n") + error, vbCritical, kPatternTitle);

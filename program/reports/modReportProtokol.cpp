@@ -10,6 +10,7 @@
 #include "core/modGlobal.h"
 #include "core/modLanguage.h"
 #include "core/modNumberText.h"
+#include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/ReportGuard.h"
 #include "reports/modOpenWithDesktop.h"
@@ -183,7 +184,7 @@ void mnuReportProtokol_Click() {
     MsgBox(QStringLiteral("Протокол не сформирован: ") + error, vbCritical, kProtokolTitle);
     return;
   }
-  if (!ReportWork([&] { return book.SaveAs(target, error); })) {
+  if (!WhileResponsive([&] { return book.SaveAs(target, error); }, EventTurn::WithUserInput)) {
     guard.reset();
     MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
                error,

@@ -1,27 +1,26 @@
 #include "reports/modReportRun.h"
 
-#include <QCoreApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProgressBar>
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <thread>
 #include <unistd.h>
 
+#include "CurrentMeter.h"
+#include "common/rounding.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
 #include "core/modClock.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
+#include "core/modLibrary.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
 #include "reports/modReportValues.h"
@@ -67,7 +66,8 @@ int BarValue(std::int64_t position) {
 bool LoadReportFile(const QString& path) {
   NumberRotor = 0;
   PathFileData = path;
-  if (!OpenFile()) return false;
+  // The wait window's Cancel answers while the file is read.
+  if (!OpenFile(EventTurn::WithUserInput)) return false;
   RotationText = RecordRotationText();
   return true;
 }
@@ -109,15 +109,42 @@ void AccountReportChannel(std::int32_t ch) {
     AccountChannelParameters(ch);
     return;
   }
-  g_channelJob->Account(ch, TurnReportEventsUntil);
+  g_channelJob->Account(
+      ch, [](const std::function<bool()>& done) { TurnEventLoopUntil(done, EventTurn::WithUserInput); });
 }
 
-void TurnReportEventsUntil(const std::function<bool()>& done) {
-  const BusySequence busy;
-  while (!done()) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
+std::int32_t AccountReportCurrentMeters() {
+  auto* meters = KelvoraExport<decltype(Vertuschka)>("Vertuschka");
+  if (meters == nullptr) return -1;
+  // The pulse thresholds in millivolts, as ADC codes.
+  const std::int32_t high = kelvora::CLng(ImpulseOn / 1.25);
+  const std::int32_t low = kelvora::CLng(ImpulseOff / 1.25);
+  // Everything the library reads but the record's codes, and what it
+  // writes, as the data model holds it now.
+  struct Meters {
+    decltype(ChannelOn) on = ChannelOn;
+    decltype(ChannelType) type = ChannelType;
+    decltype(ChannelKu) slope = ChannelKu;
+    decltype(ChannelZero) offset = ChannelZero;
+    std::int32_t rate = FreqDesc, viewBegin = ViewBegin, viewEnd = ViewEnd;
+    std::int32_t selectBegin = SelectBegin, selectEnd = SelectEnd;
+    decltype(VertuschkaImpulse) impulse = VertuschkaImpulse;
+    decltype(VertuschkaRpm) rpm = VertuschkaRpm;
+    decltype(VertuschkaSpeed) speed = VertuschkaSpeed;
+    const std::int16_t* codes = SignalData.data();
+  };
+  Meters m;
+  // The on-table is passed as the shown one too.
+  const auto compute = [&] {
+    return meters(m.codes, m.on.data(), m.on.data(), m.type.data(), m.slope.data(), m.offset.data(), m.rate,
+                  m.viewBegin, m.viewEnd, m.selectBegin, m.selectEnd, m.impulse.data(), m.rpm.data(),
+                  m.speed.data(), high, low);
+  };
+  const std::int32_t result = g_channelJob ? WhileResponsive(compute, EventTurn::WithUserInput) : compute();
+  VertuschkaImpulse = m.impulse;
+  VertuschkaRpm = m.rpm;
+  VertuschkaSpeed = m.speed;
+  return result;
 }
 
 QString FileComment(const QString& name) { return QStringLiteral("Файл: ") + name; }

@@ -4,18 +4,16 @@
 #pragma once
 
 #include <QString>
-#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <future>
-#include <utility>
 
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
 // revolution count is the file's own), and after a successful load
-// RotationText is composed from the file's phase marks. False when the
-// reader refused the file (its message was shown; the record in memory is
-// the previous one).
+// RotationText is composed from the file's phase marks. The event loop
+// turns with user input while the file's samples are read, so that the
+// wait window's Cancel answers. False when the reader refused the file (its
+// message was shown; the record in memory is the previous one).
 bool LoadReportFile(const QString& path);
 
 // The wait window, shown without blocking and owned by the main window,
@@ -43,20 +41,12 @@ class ReportComputations {
 // A channel's parameters for a report (AccountChannelParameters' values):
 // on the run's thread while a ReportComputations lives, else at once.
 void AccountReportChannel(std::int32_t ch);
-
-// Turns the event loop, user input and the wait window's Cancel included,
-// until `done` holds (a report's guard keeps every command out meanwhile).
-void TurnReportEventsUntil(const std::function<bool()>& done);
-// Runs `work` on a thread of its own while the event loop turns, and gives
-// its result: for a report's work that touches no widget and nothing of the
-// data model (a workbook written out).
-template <class Work>
-auto ReportWork(Work&& work) -> decltype(work()) {
-  auto result = std::async(std::launch::async, std::forward<Work>(work));
-  TurnReportEventsUntil(
-      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; });
-  return result.get();
-}
+// The current meters for a report: every switched-on meter of the record,
+// shown in the views or not, over the view and the selection (Vertuschka
+// into VertuschkaImpulse, VertuschkaRpm, VertuschkaSpeed), computed as
+// AccountReportChannel computes a channel; the values reach the data model
+// on the calling thread. The library's result, -1 when it is missing.
+std::int32_t AccountReportCurrentMeters();
 
 // The text shown in a cell that stands for a file the reader refused.
 inline const QString kFileNotRead = QStringLiteral("файл не прочитан");

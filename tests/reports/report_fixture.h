@@ -11,10 +11,14 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
+#include <thread>
 #include <vector>
 
 #include "../datafiles/klv_fixture.h"
@@ -163,21 +167,23 @@ class ReportHost : public MainHost {
 
 // Presses the wait window's Cancel with a click that the event loop
 // delivers, right as a report starts computing the first channel of the
-// file loaded `afterOpen`-th (the next lookup of the spectrum computation).
-// `answered`: the click was handled before that channel's values reached
-// the data model (ProbeAmp(0) still held the mark put there as the
-// computation started), so the window answered while it ran.
+// file loaded `afterOpen`-th (the next lookup of the library's export
+// `computation`: the spectrum, or the current meters). `answered`: the
+// click was handled before that computation's values reached the data
+// model (`*value`, ProbeAmp(0) unless named, still held the mark put there
+// as the computation started), so the window answered while it ran.
 class CancelDuringChannel {
  public:
-  CancelDuringChannel(ReportHost& host, int afterOpen) {
+  CancelDuringChannel(ReportHost& host, int afterOpen, const char* computation = "AccountSpectrFull",
+                      float* value = &ProbeAmp(0)) {
     host.onOpen = [this, &host, afterOpen] { armed_ = host.opened == afterOpen; };
-    SetExportCallObserver([this](const char* name) {
-      if (!armed_ || std::strcmp(name, "AccountSpectrFull") != 0) return;
+    SetExportCallObserver([this, computation, value](const char* name) {
+      if (!armed_ || std::strcmp(name, computation) != 0) return;
       armed_ = false;
-      ProbeAmp(0) = kMark;
-      QTimer::singleShot(0, [this] {
+      *value = kMark;
+      QTimer::singleShot(0, [this, value] {
         pressed = true;
-        answered = ProbeAmp(0) == kMark;
+        answered = *value == kMark;
         if (frmWait* w = frmWait::Instance()) w->cmdCancel->click();
       });
     });
@@ -190,6 +196,43 @@ class CancelDuringChannel {
  private:
   static constexpr float kMark = -777.0f;
   bool armed_ = false;
+};
+
+// Presses the wait window's Cancel with a click that the event loop
+// delivers while a report reads the samples of the file it loads after the
+// `afterOpen`-th; the read waits (up to a minute) until the click was
+// handled. `answered`: it was handled while the read was under way, so the
+// window answered while the file was read.
+class CancelDuringRead {
+ public:
+  CancelDuringRead(ReportHost& host, int afterOpen) {
+    host.onOpen = [this, &host, afterOpen] { armed_ = host.opened == afterOpen; };
+    SetSampleReadObserver([this] {
+      if (!armed_.exchange(false)) return;
+      QMetaObject::invokeMethod(
+          qApp,
+          [this] {
+            pressed = true;
+            if (frmWait* w = frmWait::Instance()) w->cmdCancel->click();
+            handled_ = true;
+          },
+          Qt::QueuedConnection);
+      // A read on the interface thread: the click can come only after it.
+      if (QThread::currentThread() == qApp->thread()) return;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      while (!handled_ && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      answered = handled_.load();
+    });
+  }
+  ~CancelDuringRead() { SetSampleReadObserver({}); }
+  CancelDuringRead(const CancelDuringRead&) = delete;
+  CancelDuringRead& operator=(const CancelDuringRead&) = delete;
+  bool pressed = false;
+  std::atomic<bool> answered{false};
+
+ private:
+  std::atomic<bool> armed_{false}, handled_{false};
 };
 
 class ReportTest : public ::testing::Test {

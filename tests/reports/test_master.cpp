@@ -366,4 +366,19 @@ TEST_F(MasterTest, CancelDuringAChannelIsAnsweredWhileItIsComputedAndWritesNothi
   EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
 }
 
+// Cancel pressed while the second file is read is answered during the read,
+// and the run ends as every cancel does: nothing is written.
+TEST_F(MasterTest, CancelDuringAFileReadIsAnsweredWhileItIsReadAndWritesNothing) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Write(QStringLiteral("b.klv"), FourChannels());
+  const CancelDuringRead cancel(host, 1);
+  RunThroughEveryStep();
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  EXPECT_FALSE(QFileInfo::exists(Report()));
+  EXPECT_TRUE(opened.isEmpty());
+  EXPECT_EQ(host.opened, 2);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
+}
+
 }  // namespace

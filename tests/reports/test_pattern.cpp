@@ -138,6 +138,24 @@ TEST_F(PatternTest, CancelKeepsWhatWasWrittenAndOpensIt) {
       QStringLiteral("Отчет сформирован не полностью.")));
 }
 
+// The current meters are computed as the other channels are: the window
+// answers while they are computed, and their values reach the cells.
+TEST_F(PatternTest, CurrentMetersAreComputedWhileTheWindowAnswers) {
+  Write(QStringLiteral("a.klv"), CurrentMeter());
+  const CancelDuringChannel cancel(host, 1, "Vertuschka", &VertuschkaRpm(7));
+  Run({vbOK});
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  ASSERT_EQ(opened, QStringList{Filled()});
+  const QJsonObject cells = openpyxl::Cells(Filled());
+  EXPECT_EQ(Text(cells, "C2"), QStringLiteral("15,000"));
+  EXPECT_EQ(Text(cells, "C3"), QStringLiteral("240,00"));
+  EXPECT_EQ(Text(cells, "C4"), QStringLiteral("2,100"));
+  EXPECT_EQ(Text(cells, "C5"), QStringLiteral("4,00"));
+  EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.startsWith(
+      QStringLiteral("Отчет сформирован не полностью.")));
+}
+
 // A data folder the filled template cannot be written to is refused at
 // once, before the template is asked for and before any file is loaded.
 TEST_F(PatternTest, AFolderThatTakesNoFilesIsRefusedBeforeAnyFileIsLoaded) {

@@ -152,6 +152,25 @@ TEST_F(ProtocolTest, CancelSavesTheBandsDoneAndSaysSo) {
   EXPECT_TRUE(Shown().back().startsWith(QStringLiteral("Протокол сформирован не полностью.")));
 }
 
+// Cancel clicked while the second file's samples are read is answered
+// during the read; the run ends as when it is pressed while that file loads
+// (above): the bands done, the second one after its first channel.
+TEST_F(ProtocolTest, CancelDuringAFileReadIsAnsweredWhileItIsRead) {
+  for (const char* name : {"a.klv", "b.klv", "c.klv"}) Write(QString::fromLatin1(name), FourChannels());
+  const CancelDuringRead cancel(host, 1);
+  Run({vbCancel /* do not open */});
+
+  EXPECT_TRUE(cancel.pressed);
+  EXPECT_TRUE(cancel.answered);
+  const QJsonObject cells = openpyxl::Cells(Report());
+  EXPECT_TRUE(cells.contains("G1"));
+  EXPECT_EQ(Text(cells, "C6"), QStringLiteral("500 / 500"));
+  EXPECT_FALSE(cells.contains("G4"));
+  EXPECT_FALSE(cells.contains("A9"));
+  EXPECT_EQ(host.opened, 2);
+  EXPECT_TRUE(Shown().back().startsWith(QStringLiteral("Протокол сформирован не полностью.")));
+}
+
 // Cancel pressed while the first channel is computed is answered at once;
 // the run ends after that channel with a whole workbook of it and says so.
 TEST_F(ProtocolTest, CancelDuringAChannelIsAnsweredWhileItIsComputed) {

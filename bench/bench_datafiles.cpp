@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "BenchFloor.h"
+#include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "BlockReader.h"
@@ -161,16 +162,5 @@ int main(int argc, char** argv) {
   // Saving logs "Save file" lines and the program keeps settings: both go
   // to a temporary folder, never to the user's log and settings.
   BenchSandbox sandbox;
-  // The program finds the library beside itself.
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
-  dialogs::Script::Enable();
-  CreateCommands();
-  InitTables();
-  LoadLanguage();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunProgramBenchmarks(argc, argv);
 }

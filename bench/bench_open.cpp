@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "BenchFloor.h"
+#include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "core/modCommands.h"
@@ -187,15 +188,5 @@ BENCHMARK(BM_OpenTwoFilesVsData)->Arg(4)->Iterations(1)->Unit(benchmark::kMillis
 
 int main(int argc, char** argv) {
   BenchSandbox sandbox;
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
-  dialogs::Script::Enable();
-  CreateCommands();
-  InitTables();
-  LoadLanguage();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunProgramBenchmarks(argc, argv);
 }

@@ -30,6 +30,7 @@
 #include <functional>
 #include <vector>
 
+#include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "Kelvora.h"
 #include "PeerRatio.h"
@@ -414,15 +415,5 @@ BENCHMARK(BM_ReportLongestHandler)
 
 int main(int argc, char** argv) {
   BenchSandbox sandbox;
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
-  dialogs::Script::Enable();
-  CreateCommands();
-  InitTables();
-  LoadLanguage();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunProgramBenchmarks(argc, argv);
 }

@@ -31,6 +31,7 @@
 #include <string>
 #include <vector>
 
+#include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "InstallAllSubsystems.h"
 #include "PeerRatio.h"
@@ -222,15 +223,5 @@ int main(int argc, char** argv) {
   if (child == "floor") RunFloorChild(argc, argv);
   BenchSandbox sandbox;
   gSandbox = &sandbox;
-  if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
-  QApplication app(argc, argv);
-  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
-  dialogs::Script::Enable();
-  CreateCommands();
-  InitTables();
-  LoadLanguage();
-  benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
+  return RunProgramBenchmarks(argc, argv);
 }

@@ -41,6 +41,11 @@ void TurnEventLoop() {
 }
 
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn) {
+  TurnEventLoopUntil(done, turn, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
+}
+
+void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
+                        const std::function<void(std::chrono::milliseconds)>& rest) {
   const BusySequence busy;
   const bool input = turn == EventTurn::WithUserInput;
   // A report's wait looks at its work a little more often: the wait window's
@@ -51,6 +56,6 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn) {
   if (input) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
   while (!done()) {
     QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 5);
-    if (!done()) std::this_thread::sleep_for(pause);
+    if (!done()) rest(pause);
   }
 }

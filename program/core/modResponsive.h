@@ -50,8 +50,13 @@ enum class EventTurn {
   WithUserInput,     // everything, the events waiting at least once: a report's
                      // wait (its guard keeps commands out)
 };
-// Turns the event loop until `done` holds.
+// Turns the event loop until `done` holds, resting a little between turns.
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = EventTurn::WithoutUserInput);
+// The same, resting in `rest(pause)`, which returns at the latest after the
+// pause and as soon as `done` holds (a wait on the work itself), so that
+// the caller goes on the moment its work ends.
+void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
+                        const std::function<void(std::chrono::milliseconds)>& rest);
 
 // Runs `work` on a thread of its own while the event loop turns as `turn`
 // says, and gives its result.
@@ -59,6 +64,7 @@ template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
   auto result = std::async(std::launch::async, std::forward<Work>(work));
   TurnEventLoopUntil(
-      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn);
+      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn,
+      [&](std::chrono::milliseconds pause) { result.wait_for(pause); });
   return result.get();
 }

@@ -33,6 +33,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
@@ -226,13 +227,19 @@ void BM_RepaintAfterScroll(benchmark::State& state) {
   frmViewSignal* v = View();
   Zoom(v, 0);
   constexpr std::int32_t kBlock = 8192;
-  // New codes in the last block, marked as the monitoring copy marks a
-  // scroll. The frames before are not moved: what the repaint reads and
-  // builds does not depend on their codes, and moving 64 MiB between two
-  // runs would leave part of the record in the caches.
+  // Every frame moves back by a block and the block moved out comes in
+  // behind them, as the monitoring copy moves the history and marks it: the
+  // traces change in every column, as in a history that scrolls (the
+  // repaint redraws only the columns whose traces changed). The move
+  // passes over the whole record, as the peer's pass does.
+  std::vector<std::int16_t> block(static_cast<std::size_t>(kBlock) * 32);
   auto prepare = [&](bool ours) {
     if (!ours) return;
-    for (std::int32_t f = kFrames - kBlock + 1; f <= kFrames; ++f) SignalData.Frame(f)[0] ^= 1;
+    const std::size_t blockBytes = block.size() * sizeof(std::int16_t);
+    std::memcpy(block.data(), SignalData.Frame(1), blockBytes);
+    std::memmove(SignalData.Frame(1), SignalData.Frame(kBlock + 1),
+                 static_cast<std::size_t>(kFrames - kBlock) * 32 * sizeof(std::int16_t));
+    std::memcpy(SignalData.Frame(kFrames - kBlock + 1), block.data(), blockBytes);
     SignalData.MarkScrolled(kBlock, kFrames - kBlock + 1, kFrames);
   };
   // A history that has run a while: the pyramid's rings have gone round

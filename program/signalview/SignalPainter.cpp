@@ -5,6 +5,7 @@
 #include <QVarLengthArray>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 
 #include "core/PictureBox.h"
@@ -84,7 +85,13 @@ class TraceWriter {
       return std::nullopt;
     const QPoint offset(qRound(t.dx()), qRound(t.dy()));
     if (QPointF(offset) != QPointF(t.dx(), t.dy())) return std::nullopt;
-    const QRect clip = QRect(offset, size) & image->rect();
+    QRect clip = QRect(offset, size) & image->rect();
+    if (p.hasClipping()) {
+      // Within the painter's clip, when that is a rectangle.
+      const QRegion region = p.clipRegion();
+      if (region.rectCount() > 1) return std::nullopt;
+      clip &= t.mapRect(region.boundingRect());
+    }
     if (clip.isEmpty()) return std::nullopt;
     return TraceWriter(image, offset, clip);
   }
@@ -101,19 +108,36 @@ class TraceWriter {
   // run and the halves of the steps into and out of it); any other
   // polyline through Polyline.
   void ColumnTrace(QPainter& p, const QPoint* points, int count, QRgb color) {
-    bool columns = count >= 1 && count % 2 == 1 && points[0].x() == 0;
-    for (int i = 1; columns && i < count; i += 2)
-      columns = points[i].x() == (i + 1) / 2 && points[i + 1].x() == points[i].x();
-    if (!columns) {
+    if (!IsColumnTrace(points, count)) {
       Polyline(p, points, count, color);
       return;
     }
+    Columns(points, count, color, clip_.left() - static_cast<long long>(offset_.x()),
+            clip_.right() + 1 - static_cast<long long>(offset_.x()));
+  }
+
+  static bool IsColumnTrace(const QPoint* points, int count) {
+    bool columns = count >= 1 && count % 2 == 1 && points[0].x() == 0;
+    for (int i = 1; columns && i < count; i += 2)
+      columns = points[i].x() == (i + 1) / 2 && points[i + 1].x() == points[i].x();
+    return columns;
+  }
+
+  // The columns from..to - 1 of a compressed trace (in the trace's own
+  // columns; those outside the clip are left out). A column's run needs the
+  // columns on either side, so the walk starts one column early and ends
+  // one late; the first takes only where the polyline left it.
+  void Columns(const QPoint* points, int count, QRgb color, long long from, long long to) {
     color_ = color | 0xFF000000u;
-    long long last = points[0].y();  // where the polyline left the column before
+    const long long lastColumn = (count - 1) / 2;
+    const long long first = std::max<long long>(1, from);
+    long long last =
+        points[2 * std::min(first, lastColumn + 1) - 2].y();  // where the polyline left the column before
     pending_ = true;
-    runX_ = 0;
+    runX_ = static_cast<int>(std::min(first, lastColumn + 1) - 1);
     runTop_ = runBottom_ = last;
-    for (int i = 1; i < count; i += 2) {
+    for (long long x = first; x <= std::min(lastColumn, to); ++x) {
+      const auto i = static_cast<std::size_t>(2 * x - 1);
       const long long y1 = points[i].y(), y2 = points[i + 1].y();
       long long top = std::min(y1, y2), bottom = std::max(y1, y2);
       const long long dy = y1 - last;
@@ -129,7 +153,7 @@ class TraceWriter {
       }
       WritePending();
       pending_ = true;
-      runX_ = points[i].x();
+      runX_ = static_cast<int>(x);
       runTop_ = top;
       runBottom_ = bottom;
       last = y2;
@@ -279,7 +303,8 @@ void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
 }
 
 // The channels and everything over them.
-void PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent) {
+// True when the remark layer drew anything.
+bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent) {
   for (const ChannelScene& c : scene.channels) {
     Stroke(painter, c.scale);
     Texts(painter, c.scaleTexts, ascent);
@@ -300,7 +325,7 @@ void PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& 
     painter.drawText(QPoint(f.textAt.x(), f.textAt.y() + ascent), f.text);
   }
   Stroke(painter, scene.frame);
-  if (options.remarks && RemarkLayer()) RemarkLayer()(painter, scene);
+  return options.remarks && RemarkLayer() && RemarkLayer()(painter, scene);
 }
 
 bool Same(const ScenePen& a, const ScenePen& b) {
@@ -349,6 +374,49 @@ void CopyBackdrop(const SignalScene& from, SignalScene& to) {
   BackdropFields(from, to, [](const auto& x, auto& y) { y = x; });
 }
 
+bool Same(const signalgeo::BandColumns& a, const signalgeo::BandColumns& b) {
+  return a.x1 == b.x1 && a.x2 == b.x2;
+}
+bool Same(const FilterNotice& a, const FilterNotice& b) {
+  return a.box == b.box && a.textAt == b.textAt && a.text == b.text;
+}
+// A channel's layers but its trace's points.
+bool SameLayers(const ChannelScene& a, const ChannelScene& b) {
+  return a.channel == b.channel && a.color == b.color && a.lineWidth == b.lineWidth && a.mode == b.mode &&
+         Same(a.scale, b.scale) && Same(a.scaleTexts, b.scaleTexts) && Same(a.thresholds, b.thresholds) &&
+         Same(a.thresholdTexts, b.thresholdTexts) && a.squares == b.squares && Same(a.alarm, b.alarm);
+}
+
+// What a pass draws over the backdrop, field by field, the channels' traces
+// included (compared apart).
+template <typename A, typename B, typename F>
+void OverFields(A& a, B& b, F&& each) {
+  each(a.size, b.size);
+  each(a.empty, b.empty);
+  each(a.beginPoint, b.beginPoint);
+  each(a.recordPosition, b.recordPosition);
+  each(a.hasBand, b.hasBand);
+  each(a.band, b.band);
+  each(a.hasFilterNotice, b.hasFilterNotice);
+  each(a.filterNotice, b.filterNotice);
+  each(a.frame, b.frame);
+  // Remarks are placed by these.
+  each(a.pixelsPerSample, b.pixelsPerSample);
+  each(a.viewBegin, b.viewBegin);
+}
+
+bool SameOver(const SignalScene& a, const SignalScene& b) {
+  bool same = a.channels.size() == b.channels.size();
+  OverFields(a, b, [&same](const auto& x, const auto& y) { same = same && Same(x, y); });
+  for (std::size_t i = 0; same && i < a.channels.size(); ++i) same = SameLayers(a.channels[i], b.channels[i]);
+  return same;
+}
+
+void CopyOver(const SignalScene& from, SignalScene& to) {
+  OverFields(from, to, [](const auto& x, auto& y) { y = x; });
+  to.channels = from.channels;
+}
+
 }  // namespace
 
 void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options) {
@@ -389,7 +457,10 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
     return;
   }
   const int ascent = QFontMetrics(scene.font).ascent();
-  if (Holds(target, scene, background, backColor)) {
+  const bool holds = Holds(target, scene, background, backColor);
+  if (holds && PaintChangedColumns(target, scene, options, ascent)) return;
+  shownValid_ = false;
+  if (holds) {
     std::memcpy(target.bits(), picture_.constBits(), static_cast<std::size_t>(target.sizeInBytes()));
   } else {
     clear();
@@ -405,7 +476,69 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
     valid_ = true;
     ++redraws_;
   }
-  QPainter p(&target);
-  Prepare(p, scene);
-  PaintOver(p, scene, options, ascent);
+  bool remarks = false;
+  {
+    QPainter p(&target);
+    Prepare(p, scene);
+    remarks = PaintOver(p, scene, options, ascent);
+  }
+  // A pass whose remarks drew anything is followed by a whole one.
+  if (remarks) return;
+  CopyOver(scene, shown_);
+  shownOptions_ = {options.band, options.remarks};
+  shownKey_ = target.cacheKey();
+  shownValid_ = true;
+}
+
+bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scene,
+                                         const PaintOptions& options, int ascent) {
+  if (!shownValid_ || target.cacheKey() != shownKey_ ||
+      shownOptions_ != std::pair<bool, bool>{options.band, options.remarks} || !SameOver(scene, shown_))
+    return false;
+  // The columns whose pixels a changed point of a trace reaches: its own
+  // and those on either side (the steps into and out of it).
+  long long left = std::numeric_limits<long long>::max(), right = -1;
+  for (std::size_t i = 0; i < scene.channels.size(); ++i) {
+    const std::vector<QPoint>& now = scene.channels[i].trace;
+    const std::vector<QPoint>& was = shown_.channels[i].trace;
+    if (now.size() != was.size() ||
+        (!now.empty() && !TraceWriter::IsColumnTrace(now.data(), static_cast<int>(now.size()))))
+      return false;
+    const auto first = std::mismatch(now.begin(), now.end(), was.begin()).first;
+    if (first == now.end()) continue;
+    const auto last = std::mismatch(now.rbegin(), now.rend(), was.rbegin()).first;
+    const long long firstIndex = first - now.begin(), lastIndex = now.rend() - last - 1;
+    left = std::min(left, (firstIndex + 1) / 2 - 1);
+    right = std::max(right, (lastIndex + 1) / 2 + 1);
+  }
+  if (right < 0) return true;  // the buffer shows this scene already
+  const int width = target.width();
+  left = std::max(left, 0LL);
+  right = std::min<long long>(right, width - 1);
+  // Most of the picture: a whole pass is as quick.
+  if ((right - left + 1) * 2 > width) return false;
+  const QRect columns(static_cast<int>(left), 0, static_cast<int>(right - left + 1), target.height());
+  const auto bytes = static_cast<std::size_t>(columns.width()) * sizeof(QRgb);
+  for (int y = 0; y < target.height(); ++y)
+    std::memcpy(target.scanLine(y) + left * qsizetype{sizeof(QRgb)},
+                picture_.constScanLine(y) + left * qsizetype{sizeof(QRgb)}, bytes);
+  {
+    QPainter p(&target);
+    Prepare(p, scene);
+    p.setClipRect(columns, Qt::IntersectClip);
+    if (PaintOver(p, scene, options, ascent)) return false;  // remarks came: a whole pass
+  }
+  // The points of those columns are what the buffer shows now.
+  for (std::size_t i = 0; i < scene.channels.size(); ++i) {
+    const std::vector<QPoint>& now = scene.channels[i].trace;
+    if (now.empty()) continue;
+    const auto from = static_cast<std::size_t>(std::max(0LL, 2 * left - 1));
+    const auto to = std::min(now.size(), static_cast<std::size_t>(2 * right + 1));
+    if (from < to)
+      std::copy(now.begin() + static_cast<std::ptrdiff_t>(from),
+                now.begin() + static_cast<std::ptrdiff_t>(to),
+                shown_.channels[i].trace.begin() + static_cast<std::ptrdiff_t>(from));
+  }
+  shownKey_ = target.cacheKey();
+  return true;
 }

@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPoint>
 #include <functional>
+#include <utility>
 
 #include "signalview/SignalScene.h"
 
@@ -41,8 +42,11 @@ void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions
 // (the hatch past the record, the centre, phase and zero lines, the grid
 // and its labels, the markers) are kept as one picture while they stay the
 // same, and laid into the buffer with one copy; the rest is drawn over it
-// as PaintSignal draws it. The pixels are those of clearing the buffer and
-// drawing the whole scene.
+// as PaintSignal draws it. When only some columns of the one-pixel
+// compressed traces changed (new frames in a window that stays where it
+// is) and nothing else did, the buffer still holding the last pass, only
+// those columns are laid in afresh and drawn. The pixels are those of
+// clearing the buffer and drawing the whole scene.
 class SignalBackdrop {
  public:
   // `target` is the window's buffer (RGB32); `clear` lays the background
@@ -59,6 +63,8 @@ class SignalBackdrop {
  private:
   bool Holds(const QImage& target, const SignalScene& scene, const QImage& background,
              const QColor& backColor) const;
+  // The pass drawn as the changes to the last one's traces, when it can be.
+  bool PaintChangedColumns(QImage& target, const SignalScene& scene, const PaintOptions& options, int ascent);
 
   bool valid_ = false;
   int redraws_ = 0;
@@ -68,11 +74,19 @@ class SignalBackdrop {
   SignalScene from_;
   qint64 backgroundKey_ = 0;
   QColor backColor_;
+  // What the buffer shows: the layers of the last pass over the backdrop
+  // (without remarks), its options, and the buffer's key after it (any
+  // other drawing into the buffer changes the key).
+  bool shownValid_ = false;
+  SignalScene shown_;
+  std::pair<bool, bool> shownOptions_;
+  qint64 shownKey_ = 0;
 };
 
 // The layer drawn last, over everything else of the picture: the remarks.
 // Empty (nothing drawn) until the remarks install theirs.
-using SignalLayer = std::function<void(QPainter&, const SignalScene&)>;
+// The layer returns whether it drew anything.
+using SignalLayer = std::function<bool(QPainter&, const SignalScene&)>;
 void SetRemarkLayer(SignalLayer layer);
 
 // The band of a selection inverted on a picture of `height` pixels:

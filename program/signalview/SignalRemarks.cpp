@@ -167,11 +167,11 @@ void PaintRemarkShape(QPainter& painter, const RemarkShape& shape, const RemarkS
   painter.drawText(QPoint(shape.textAt.x(), shape.textAt.y() + QFontMetrics(f).ascent()), shape.text);
 }
 
-void BuildRemarks(QPainter& painter, const SignalScene& scene) {
-  if (scene.empty) return;
+bool BuildRemarks(QPainter& painter, const SignalScene& scene) {
+  if (scene.empty) return false;
   bool any = false;
   for (std::int32_t ch = 1; ch <= 32 && !any; ++ch) any = ChannelDrawn(ch) && RemarkCount(ch) > 0;
-  if (!any) return;
+  if (!any) return false;
   const RemarkSettings look = ReadRemarkSettings();
   const RemarkView view{scene.size.height(), scene.pixelsPerSample, scene.viewBegin};
   painter.save();
@@ -186,4 +186,5 @@ void BuildRemarks(QPainter& painter, const SignalScene& scene) {
         PaintRemarkShape(painter, shape, look, scene.font);
   }
   painter.restore();
+  return true;
 }

@@ -110,8 +110,9 @@ bool RemarkShapeOf(std::int32_t ch, std::int32_t i, const RemarkView& view, cons
 
 // Every remark of every shown channel, in channel order, later remarks over
 // earlier ones, in the stored look; the text in the scene's font at the
-// remark font size. The signal painter's last layer.
-void BuildRemarks(QPainter& painter, const SignalScene& scene);
+// remark font size. The signal painter's last layer; false when no shown
+// channel has a remark (nothing drawn).
+bool BuildRemarks(QPainter& painter, const SignalScene& scene);
 // One remark shape in a look.
 void PaintRemarkShape(QPainter& painter, const RemarkShape& shape, const RemarkSettings& look,
                       const QFont& font);

@@ -1,10 +1,14 @@
 // The window's passes lay a kept backdrop (the background, the grid and its
 // labels, the zero, centre and phase lines, the markers, the hatch past the
-// record) and draw the rest over it: after every kind of change the picture
-// is the one of a clear buffer with the whole scene drawn.
+// record) and draw the rest over it, or only the columns whose traces
+// changed: after every kind of change the picture is the one of a clear
+// buffer with the whole scene drawn.
 #include <QLinearGradient>
 #include <QPainter>
+#include <algorithm>
+#include <cstring>
 #include <functional>
+#include <vector>
 
 #include "core/PictureBox.h"
 #include "signal_fixture.h"
@@ -119,6 +123,100 @@ TEST_F(SignalBackdropTest, KeptBackdropDrawsWhatAFreshDrawingDraws) {
     step.change();
     Pass(v);
     EXPECT_TRUE(drawing::ImagesEqual(v->pctSignal->Buffer(), Fresh(v)));
+  }
+}
+
+// New codes in a window that stays where it is change some columns of the
+// traces, a history that scrolls changes all: at a few zooms, with layers of
+// the painter between the traces or over them, each pass shows what a fresh
+// drawing of its scene shows.
+TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
+  auto codes = [](std::int32_t first, std::int32_t last, int ch, int amplitude) {
+    for (std::int32_t f = first; f <= last; ++f)
+      SignalData(ch, f) = static_cast<std::int16_t>(amplitude * ((f * 7) % 11 - 5));
+    SignalData.MarkChanged(first, last);
+  };
+  // The history moved back by `shift` frames, the frames moved out coming in
+  // behind, as the monitoring copy moves and marks it.
+  auto scroll = [](std::int32_t shift) {
+    const std::int32_t frames = SignalDataN;
+    std::vector<std::int16_t> front(static_cast<std::size_t>(shift) * 32);
+    std::memcpy(front.data(), SignalData.Frame(1), front.size() * sizeof(std::int16_t));
+    std::memmove(SignalData.Frame(1), SignalData.Frame(shift + 1),
+                 static_cast<std::size_t>(frames - shift) * 32 * sizeof(std::int16_t));
+    std::memcpy(SignalData.Frame(frames - shift + 1), front.data(), front.size() * sizeof(std::int16_t));
+    SignalData.MarkScrolled(shift, frames - shift + 1, frames);
+  };
+  const struct {
+    const char* name;
+    std::function<void()> change;
+  } steps[] = {
+      {"nothing", [] {}},
+      {"new codes near the end", [&] { codes(3500, 3620, 2, 90); }},
+      {"new codes at the start", [&] { codes(1, 40, 3, 120); }},
+      {"one frame", [&] { codes(2000, 2000, 1, 700); }},
+      {"the last frame", [&] { codes(4096, 4096, 3, 600); }},
+      {"new codes in two places",
+       [&] {
+         codes(300, 330, 1, 200);
+         codes(3800, 3830, 2, 150);
+       }},
+      {"a remark over new codes",
+       [&] {
+         RemarkCount(1) = 1;
+         RemarkKind(1, 1) = 0;
+         RemarkSample(1, 1, 1) = RemarkSample(2, 1, 1) = 2500;
+         RemarkOffset(1, 1, 1) = 12;
+         RemarkOffset(2, 1, 1) = -20;
+         codes(2480, 2520, 1, 300);
+       }},
+      {"new codes under the remark", [&] { codes(2490, 2510, 1, -250); }},
+      {"the remark gone",
+       [&] {
+         RemarkCount(1) = 0;
+         codes(1500, 1510, 2, 80);
+       }},
+      {"history scrolled", [&] { scroll(256); }},
+      {"history scrolled by one frame", [&] { scroll(1); }},
+      {"new codes after the scroll", [&] { codes(4000, 4096, 1, 250); }},
+      {"a wide line", [&] { ChannelLineWidthSignal(2) = 3; }},
+      {"new codes under the wide line", [&] { codes(1000, 1100, 2, 110); }},
+  };
+  const struct {
+    const char* name;
+    int zoom;
+    std::function<void()> layers;
+  } views[] = {
+      {"whole record, one scale", 0,
+       [] {
+         SetRadio(mnuSignalScaleY1, 0);
+         SetChecked(mnuSignalScaleY1, true);
+       }},
+      {"zoom 1, every channel's scale", 1,
+       [] {
+         SetRadio(mnuSignalScaleYall, 0);
+         SetChecked(mnuSignalScaleYall, true);
+       }},
+      {"zoom 1, no scale, filter notice", 1, [] { StatusFilterConst = true; }},
+  };
+  for (const auto& view : views) {
+    SCOPED_TRACE(view.name);
+    SetUp();
+    RemarkCount(1) = 0;
+    view.layers();
+    frmViewSignal* v = Open();
+    v->State().SliderH.Value = view.zoom;
+    v->State().CenterSample = 2048;
+    v->ConfigSliderH();
+    Pass(v);
+    ASSERT_LT(v->State().PixelsPerSample, 1.0);  // a compressed trace
+    for (const auto& step : steps) {
+      SCOPED_TRACE(step.name);
+      step.change();
+      Pass(v);
+      EXPECT_TRUE(drawing::ImagesEqual(v->pctSignal->Buffer(), Fresh(v)));
+    }
+    TearDown();
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <utility>
 
 #include "core/PictureBox.h"
 
@@ -482,8 +483,10 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
     Prepare(p, scene);
     remarks = PaintOver(p, scene, options, ascent);
   }
-  // A pass whose remarks drew anything is followed by a whole one.
-  if (remarks) return;
+  // A pass whose remarks drew anything is followed by a whole one, and so
+  // is one after changes over most of the picture (most likely followed by
+  // more of them, its layers are not kept: the one after keeps them).
+  if (remarks || std::exchange(wide_, false)) return;
   CopyOver(scene, shown_);
   shownOptions_ = {options.band, options.remarks};
   shownKey_ = target.cacheKey();
@@ -495,28 +498,44 @@ bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scen
   if (!shownValid_ || target.cacheKey() != shownKey_ ||
       shownOptions_ != std::pair<bool, bool>{options.band, options.remarks} || !SameOver(scene, shown_))
     return false;
+  for (const ChannelScene& c : scene.channels)
+    if (c.mode != TraceMode::Compressed || c.lineWidth > 1 || !c.squares.empty()) return false;
+  const int width = target.width();
+  // Changes over most of the picture are drawn by a whole pass, which is as
+  // quick. Those of a history that scrolls show in columns far apart.
+  auto changedAt = [&](long long column) {
+    const auto k = static_cast<std::size_t>(2 * column);
+    for (std::size_t i = 0; i < scene.channels.size(); ++i) {
+      const std::vector<QPoint>& now = scene.channels[i].trace;
+      const std::vector<QPoint>& was = shown_.channels[i].trace;
+      if (k < now.size() && k < was.size() && (now[k] != was[k] || now[k - 1] != was[k - 1])) return true;
+    }
+    return false;
+  };
+  if (width >= 8 && changedAt(width / 8) && changedAt(width - width / 8)) {
+    wide_ = true;
+    return false;
+  }
   // The columns whose pixels a changed point of a trace reaches: its own
   // and those on either side (the steps into and out of it).
   long long left = std::numeric_limits<long long>::max(), right = -1;
   for (std::size_t i = 0; i < scene.channels.size(); ++i) {
     const std::vector<QPoint>& now = scene.channels[i].trace;
     const std::vector<QPoint>& was = shown_.channels[i].trace;
-    if (now.size() != was.size() ||
-        (!now.empty() && !TraceWriter::IsColumnTrace(now.data(), static_cast<int>(now.size()))))
-      return false;
+    if (now.size() != was.size()) return false;
     const auto first = std::mismatch(now.begin(), now.end(), was.begin()).first;
     if (first == now.end()) continue;
+    if (!TraceWriter::IsColumnTrace(now.data(), static_cast<int>(now.size()))) return false;
     const auto last = std::mismatch(now.rbegin(), now.rend(), was.rbegin()).first;
     const long long firstIndex = first - now.begin(), lastIndex = now.rend() - last - 1;
-    left = std::min(left, (firstIndex + 1) / 2 - 1);
-    right = std::max(right, (lastIndex + 1) / 2 + 1);
+    left = std::max(0LL, std::min(left, (firstIndex + 1) / 2 - 1));
+    right = std::min<long long>(width - 1, std::max(right, (lastIndex + 1) / 2 + 1));
+    if ((right - left + 1) * 2 > width) {
+      wide_ = true;
+      return false;
+    }
   }
   if (right < 0) return true;  // the buffer shows this scene already
-  const int width = target.width();
-  left = std::max(left, 0LL);
-  right = std::min<long long>(right, width - 1);
-  // Most of the picture: a whole pass is as quick.
-  if ((right - left + 1) * 2 > width) return false;
   const QRect columns(static_cast<int>(left), 0, static_cast<int>(right - left + 1), target.height());
   const auto bytes = static_cast<std::size_t>(columns.width()) * sizeof(QRgb);
   for (int y = 0; y < target.height(); ++y)

@@ -81,6 +81,8 @@ class SignalBackdrop {
   SignalScene shown_;
   std::pair<bool, bool> shownOptions_;
   qint64 shownKey_ = 0;
+  // The last comparison found changes over most of the picture.
+  bool wide_ = false;
 };
 
 // The layer drawn last, over everything else of the picture: the remarks.

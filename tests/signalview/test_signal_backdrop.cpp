@@ -179,6 +179,7 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
       {"history scrolled", [&] { scroll(256); }},
       {"history scrolled by one frame", [&] { scroll(1); }},
       {"new codes after the scroll", [&] { codes(4000, 4096, 1, 250); }},
+      {"new codes after those", [&] { codes(3900, 3950, 2, 70); }},
       {"a wide line", [&] { ChannelLineWidthSignal(2) = 3; }},
       {"new codes under the wide line", [&] { codes(1000, 1100, 2, 110); }},
   };

@@ -16,9 +16,10 @@
 // (goals: at most 2.0 and at most 0.5).
 //
 // BM_RepaintAfterScroll: the repaint after a monitoring history of the whole
-// record scrolled by a block of 8,192 frames (every frame moved, 8,192 new),
-// at zoom 0 beside one pass over the frames shown (the goal: at most 0.5,
-// as after new frames without a scroll).
+// record scrolled by a block of 8,192 frames (every frame moved, 8,192 new,
+// the traces changed in every column), at zoom 0 beside one pass over the
+// frames shown (the goal: at most 0.5, as after new frames without a
+// scroll).
 //
 // BM_CrossHairMove: a mouse move in the free cursor mode (the cross-hair,
 // the level read-out, the information bar) until the event loop has shown

@@ -329,6 +329,15 @@ bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& 
   return options.remarks && RemarkLayer() && RemarkLayer()(painter, scene);
 }
 
+// Whether the remark layer draws anything over the scene (the remarks
+// belong to no scene): drawn into a pixel of its own to find out.
+bool RemarksDrawn(const SignalScene& scene) {
+  if (!RemarkLayer()) return false;
+  QImage probe(1, 1, QImage::Format_RGB32);
+  QPainter p(&probe);
+  return RemarkLayer()(p, scene);
+}
+
 bool Same(const ScenePen& a, const ScenePen& b) {
   return a.color == b.color && a.width == b.width && a.style == b.style;
 }
@@ -496,7 +505,8 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
 bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scene,
                                          const PaintOptions& options, int ascent) {
   if (!shownValid_ || target.cacheKey() != shownKey_ ||
-      shownOptions_ != std::pair<bool, bool>{options.band, options.remarks} || !SameOver(scene, shown_))
+      shownOptions_ != std::pair<bool, bool>{options.band, options.remarks} || !SameOver(scene, shown_) ||
+      (options.remarks && RemarksDrawn(scene)))
     return false;
   for (const ChannelScene& c : scene.channels)
     if (c.mode != TraceMode::Compressed || c.lineWidth > 1 || !c.squares.empty()) return false;
@@ -545,7 +555,7 @@ bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scen
     QPainter p(&target);
     Prepare(p, scene);
     p.setClipRect(columns, Qt::IntersectClip);
-    if (PaintOver(p, scene, options, ascent)) return false;  // remarks came: a whole pass
+    PaintOver(p, scene, options, ascent);
   }
   // The points of those columns are what the buffer shows now.
   for (std::size_t i = 0; i < scene.channels.size(); ++i) {

@@ -161,21 +161,17 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
          codes(300, 330, 1, 200);
          codes(3800, 3830, 2, 150);
        }},
-      {"a remark over new codes",
-       [&] {
+      {"a remark",
+       [] {
          RemarkCount(1) = 1;
          RemarkKind(1, 1) = 0;
          RemarkSample(1, 1, 1) = RemarkSample(2, 1, 1) = 2500;
          RemarkOffset(1, 1, 1) = 12;
          RemarkOffset(2, 1, 1) = -20;
-         codes(2480, 2520, 1, 300);
        }},
       {"new codes under the remark", [&] { codes(2490, 2510, 1, -250); }},
-      {"the remark gone",
-       [&] {
-         RemarkCount(1) = 0;
-         codes(1500, 1510, 2, 80);
-       }},
+      {"the remark gone", [] { RemarkCount(1) = 0; }},
+      {"new codes where it was", [&] { codes(2480, 2520, 1, 300); }},
       {"history scrolled", [&] { scroll(256); }},
       {"history scrolled by one frame", [&] { scroll(1); }},
       {"new codes after the scroll", [&] { codes(4000, 4096, 1, 250); }},

@@ -11,9 +11,9 @@
 // 10 on it is also given beside a pass over the frames shown (PeerRatio.h).
 //
 // BM_FirstRepaintAfterOpen: the first repaint after every frame changed (an
-// open) and BM_RepaintAfterNewFrames: the repaint after a block of 8,192 new
-// frames (an acquisition), both at zoom 0 beside one contiguous pass
-// (goals: at most 2.0 and at most 0.5).
+// open of another record: the traces change in every column) and BM_RepaintAfterNewFrames: the repaint after
+// a block of 8,192 new frames (an acquisition), both at zoom 0 beside one contiguous pass (goals: at most 2.0
+// and at most 0.5).
 //
 // BM_RepaintAfterScroll: the repaint after a monitoring history of the whole
 // record scrolled by a block of 8,192 frames (every frame moved, 8,192 new,
@@ -190,18 +190,32 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->DenseRange(0, 19)->Iterations(30)->UseManualTime()->Unit(benchmark::kMillisecond);
 
+constexpr std::int32_t kBlock = 8192;
+
+// Every frame of the record moved back by a block, the block moved out
+// coming in behind them: the traces change in every column. The move
+// passes over the whole record, as a contiguous pass does.
+void MoveRecordBack() {
+  static std::vector<std::int16_t> block(static_cast<std::size_t>(kBlock) * 32);
+  const std::size_t blockBytes = block.size() * sizeof(std::int16_t);
+  std::memcpy(block.data(), SignalData.Frame(1), blockBytes);
+  std::memmove(SignalData.Frame(1), SignalData.Frame(kBlock + 1),
+               static_cast<std::size_t>(kFrames - kBlock) * 32 * sizeof(std::int16_t));
+  std::memcpy(SignalData.Frame(kFrames - kBlock + 1), block.data(), blockBytes);
+}
+
 // The first repaint after the data changed, at zoom 0 (the whole record):
-// after an open (every frame new) and during an acquisition (a block of new
-// frames behind the last, as the recording copies them), beside one
-// contiguous pass over the record, interleaved.
+// after an open (every frame new, another record) and during an acquisition
+// (a block of new frames behind the last, as the recording copies them),
+// beside one contiguous pass over the record, interleaved.
 void FirstRepaint(benchmark::State& state, bool wholeRecord) {
   frmViewSignal* v = View();
   Zoom(v, 0);
-  constexpr std::int32_t kBlock = 8192;
   std::int32_t at = 1;
   auto prepare = [&](bool ours) {
     if (!ours) return;
     if (wholeRecord) {
+      MoveRecordBack();
       SignalData.MarkAllChanged();
     } else {
       // New codes in the next block of frames, as a recording brings them.
@@ -227,20 +241,11 @@ BENCHMARK(BM_RepaintAfterNewFrames)->Iterations(1)->UseRealTime()->Unit(benchmar
 void BM_RepaintAfterScroll(benchmark::State& state) {
   frmViewSignal* v = View();
   Zoom(v, 0);
-  constexpr std::int32_t kBlock = 8192;
-  // Every frame moves back by a block and the block moved out comes in
-  // behind them, as the monitoring copy moves the history and marks it: the
-  // traces change in every column, as in a history that scrolls (the
-  // repaint redraws only the columns whose traces changed). The move
-  // passes over the whole record, as the peer's pass does.
-  std::vector<std::int16_t> block(static_cast<std::size_t>(kBlock) * 32);
+  // The history moved as the monitoring copy moves and marks it (the
+  // repaint draws only the columns whose traces changed: here all).
   auto prepare = [&](bool ours) {
     if (!ours) return;
-    const std::size_t blockBytes = block.size() * sizeof(std::int16_t);
-    std::memcpy(block.data(), SignalData.Frame(1), blockBytes);
-    std::memmove(SignalData.Frame(1), SignalData.Frame(kBlock + 1),
-                 static_cast<std::size_t>(kFrames - kBlock) * 32 * sizeof(std::int16_t));
-    std::memcpy(SignalData.Frame(kFrames - kBlock + 1), block.data(), blockBytes);
+    MoveRecordBack();
     SignalData.MarkScrolled(kBlock, kFrames - kBlock + 1, kFrames);
   };
   // A history that has run a while: the pyramid's rings have gone round

@@ -73,7 +73,7 @@ void Texts(QPainter& p, const std::vector<SceneText>& texts, int ascent) {
 class TraceWriter {
  public:
   // Null when the painter does not draw plainly into an RGB32 image.
-  static std::optional<TraceWriter> For(QPainter& p, QSize size) {
+  static std::optional<TraceWriter> For(QPainter& p, const QRect& area) {
     QPaintDevice* device = p.device();
     if (!device || device->devType() != QInternal::Image) return std::nullopt;
     auto* image = static_cast<QImage*>(device);
@@ -86,13 +86,7 @@ class TraceWriter {
       return std::nullopt;
     const QPoint offset(qRound(t.dx()), qRound(t.dy()));
     if (QPointF(offset) != QPointF(t.dx(), t.dy())) return std::nullopt;
-    QRect clip = QRect(offset, size) & image->rect();
-    if (p.hasClipping()) {
-      // Within the painter's clip, when that is a rectangle.
-      const QRegion region = p.clipRegion();
-      if (region.rectCount() > 1) return std::nullopt;
-      clip &= t.mapRect(region.boundingRect());
-    }
+    const QRect clip = area.translated(offset) & image->rect();
     if (clip.isEmpty()) return std::nullopt;
     return TraceWriter(image, offset, clip);
   }
@@ -230,10 +224,10 @@ class TraceWriter {
   long long runTop_ = 0, runBottom_ = 0;
 };
 
-void Trace(QPainter& p, const ChannelScene& c, QSize size) {
+void Trace(QPainter& p, const ChannelScene& c, const QRect& area) {
   if (c.trace.empty()) return;
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
-  std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, size) : std::nullopt;
+  std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, area) : std::nullopt;
   if (writer && c.mode == TraceMode::Compressed)
     writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
   else if (writer)
@@ -303,15 +297,17 @@ void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
   Texts(painter, scene.markerTexts, ascent);
 }
 
-// The channels and everything over them.
-// True when the remark layer drew anything.
-bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent) {
+// The channels and everything over them, the painter clipped to `area` of
+// the picture (which the traces written straight into an image keep to as
+// well). True when the remark layer drew anything.
+bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent,
+               const QRect& area) {
   for (const ChannelScene& c : scene.channels) {
     Stroke(painter, c.scale);
     Texts(painter, c.scaleTexts, ascent);
     for (const SceneStroke& t : c.thresholds) Stroke(painter, t);
     Texts(painter, c.thresholdTexts, ascent);
-    Trace(painter, c, scene.size);
+    Trace(painter, c, area);
     Stroke(painter, c.alarm);
   }
   Stroke(painter, scene.beginPoint);
@@ -440,7 +436,7 @@ void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions
   Prepare(painter, scene);
   const int ascent = QFontMetrics(scene.font).ascent();
   PaintBackdrop(painter, scene, ascent);
-  PaintOver(painter, scene, options, ascent);
+  PaintOver(painter, scene, options, ascent, QRect(QPoint(0, 0), scene.size));
   painter.restore();
 }
 
@@ -490,7 +486,7 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
   {
     QPainter p(&target);
     Prepare(p, scene);
-    remarks = PaintOver(p, scene, options, ascent);
+    remarks = PaintOver(p, scene, options, ascent, QRect(QPoint(0, 0), scene.size));
   }
   // A pass whose remarks drew anything is followed by a whole one, and so
   // is one after changes over most of the picture (most likely followed by
@@ -555,7 +551,7 @@ bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scen
     QPainter p(&target);
     Prepare(p, scene);
     p.setClipRect(columns, Qt::IntersectClip);
-    PaintOver(p, scene, options, ascent);
+    PaintOver(p, scene, options, ascent, columns);
   }
   // The points of those columns are what the buffer shows now.
   for (std::size_t i = 0; i < scene.channels.size(); ++i) {

@@ -11,10 +11,54 @@
 // views and computations index these arrays directly.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
+#include <type_traits>
 #include <vector>
+
+#include "core/PageBlock.h"
+
+namespace vbarray_detail {
+
+// N numbers in pages of their own (PageBlock), for the arrays of 2 MiB and
+// more: they start on a large page and ask for large pages, so the parts
+// never written are read from the system's one shared page of zeros, a
+// fault per 2 MiB instead of per 4 KiB (a spectrum's work arrays are mostly
+// such zeros, and are checked for them).
+template <typename T, std::size_t N>
+class PagedArray {
+ public:
+  PagedArray() : pages_(N * sizeof(T)) {}
+  PagedArray(const PagedArray& o) : pages_(N * sizeof(T)) { std::memcpy(data(), o.data(), N * sizeof(T)); }
+  PagedArray& operator=(const PagedArray& o) {
+    if (this != &o) std::memmove(data(), o.data(), N * sizeof(T));
+    return *this;
+  }
+
+  T& operator[](std::size_t i) { return data()[i]; }
+  const T& operator[](std::size_t i) const { return data()[i]; }
+  T* data() { return reinterpret_cast<T*>(pages_.data()); }
+  const T* data() const { return reinterpret_cast<const T*>(pages_.data()); }
+  T* begin() { return data(); }
+  T* end() { return data() + N; }
+  const T* begin() const { return data(); }
+  const T* end() const { return data() + N; }
+  void fill(const T& v) { std::fill(begin(), end(), v); }
+
+ private:
+  PageBlock pages_;  // zero until written: every element starts as T{}
+};
+
+// The storage of N elements: a plain array, or pages of their own for
+// arithmetic values of 2 MiB and more.
+template <typename T, std::size_t N>
+using Storage = std::conditional_t<std::is_arithmetic_v<T> && N * sizeof(T) >= (std::size_t{2} << 20),
+                                   PagedArray<T, N>, std::array<T, N>>;
+
+}  // namespace vbarray_detail
 
 template <typename T, int Lo, int Hi>
 class VbArray {
@@ -54,7 +98,7 @@ class VbArray {
   void clear() { a_.fill(T{}); }
 
  private:
-  std::array<T, kSize> a_{};
+  vbarray_detail::Storage<T, kSize> a_{};
 };
 
 template <typename T, int Lo1, int Hi1, int Lo2, int Hi2>
@@ -98,7 +142,7 @@ class VbArray2 {
   void clear() { a_.fill(T{}); }
 
  private:
-  std::array<T, kSize> a_{};
+  vbarray_detail::Storage<T, kSize> a_{};
 };
 
 template <typename T, int Lo1, int Hi1, int Lo2, int Hi2, int Lo3, int Hi3>
@@ -135,7 +179,7 @@ class VbArray3 {
   void clear() { a_.fill(T{}); }
 
  private:
-  std::array<T, kSize> a_{};
+  vbarray_detail::Storage<T, kSize> a_{};
 };
 
 // Two dimensions whose second bound is set at run time (Redim), first index

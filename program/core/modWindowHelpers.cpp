@@ -143,21 +143,52 @@ void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
   float dr = static_cast<float>(ColorBackKit(p, 4));
   float dg = static_cast<float>(ColorBackKit(p, 5));
   float db = static_cast<float>(ColorBackKit(p, 6));
-  QPainter painter(&image);
-  auto pen = [&] { painter.setPen(QPen(QColor(Component(r), Component(g), Component(b)), 1)); };
+  // The bands and outlines are one pixel wide and opaque: written straight
+  // into the pixels of a 32-bit picture (a whole picture of lines through a
+  // painter costs a thousand times more), through a painter otherwise.
+  const QImage::Format format = image.format();
+  const bool direct = format == QImage::Format_RGB32 || format == QImage::Format_ARGB32 ||
+                      format == QImage::Format_ARGB32_Premultiplied;
+  QPainter painter;
+  if (!direct) painter.begin(&image);
+  QRgb color = 0;
+  auto pen = [&] { color = qRgb(Component(r), Component(g), Component(b)); };
   auto grow = [&] {
     r += dr;
     g += dg;
     b += db;
   };
-  // The outline through both corners, corner pixels included.
-  auto outline = [&](int x1, int y1, int x2, int y2) {
-    if (x1 == x2 && y1 == y2) {
-      painter.drawPoint(x1, y1);
+  // Pixels x1..x2 of row y, clipped to the picture.
+  auto row = [&](int y, int x1, int x2) {
+    if (y < 0 || y >= h) return;
+    x1 = std::max(x1, 0);
+    x2 = std::min(x2, w - 1);
+    if (x1 > x2) return;
+    if (!direct) {
+      painter.fillRect(QRect(x1, y, x2 - x1 + 1, 1), QColor(color));
       return;
     }
-    const QPoint corners[] = {{x1, y1}, {x2, y1}, {x2, y2}, {x1, y2}, {x1, y1}};
-    painter.drawPolyline(corners, 5);
+    auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+    std::fill(line + x1, line + x2 + 1, color);
+  };
+  // Pixels y1..y2 of column x, clipped to the picture.
+  auto column = [&](int x, int y1, int y2) {
+    if (x < 0 || x >= w) return;
+    y1 = std::max(y1, 0);
+    y2 = std::min(y2, h - 1);
+    if (y1 > y2) return;
+    if (!direct) {
+      painter.fillRect(QRect(x, y1, 1, y2 - y1 + 1), QColor(color));
+      return;
+    }
+    for (int y = y1; y <= y2; ++y) reinterpret_cast<QRgb*>(image.scanLine(y))[x] = color;
+  };
+  // The outline through both corners, corner pixels included.
+  auto outline = [&](int x1, int y1, int x2, int y2) {
+    row(y1, std::min(x1, x2), std::max(x1, x2));
+    row(y2, std::min(x1, x2), std::max(x1, x2));
+    column(x1, std::min(y1, y2), std::max(y1, y2));
+    column(x2, std::min(y1, y2), std::max(y1, y2));
   };
   auto divide = [&](float d) {
     dr /= d;
@@ -170,8 +201,8 @@ void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
       const int last = kelvora::CLng(h * 0.5);
       for (int y = 0; y <= last; ++y) {
         pen();
-        painter.drawLine(0, y, w, y);
-        painter.drawLine(0, h - y, w, h - y);
+        row(y, 0, w);
+        row(h - y, 0, w);
         grow();
       }
       break;
@@ -181,7 +212,7 @@ void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
       divide(2.0f);
       for (int y = 0; y <= h; ++y) {
         pen();
-        painter.drawLine(0, y, w, y);
+        row(y, 0, w);
         grow();
       }
       break;

@@ -141,10 +141,15 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
-  OpenStartFile(commandLine);
-
-  Host().RefreshToolbarMainMenu();
-  Host().SetViewStyle();
+  {
+    // The start file's open and the views' layout end with the one refresh
+    // step below: the open's own step waits for it instead of computing
+    // everything over the same record first.
+    RefreshHold oneStep;
+    OpenStartFile(commandLine);
+    Host().RefreshToolbarMainMenu();
+    Host().SetViewStyle();
+  }
   AccountAllAndRefresh(1);
   SetTaskbarIcon();
   TrayIconAdd();

@@ -2,8 +2,11 @@
 // procedures on the channel table and the signal buffer.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "core/modFormat.h"
@@ -56,6 +59,32 @@ TEST(GlobalLayout, TwoDimensionalArraysVaryFirstIndexFastest) {
   SignalColumnMinMax.Redim(1, 10);
   EXPECT_EQ(&SignalColumnMinMax(1, 2) - SignalColumnMinMax.data(), 2);
   EXPECT_EQ(SignalColumnMinMax(2, 10), 0);
+}
+
+TEST(GlobalLayout, LargeNumberArraysHaveLargePagesOfTheirOwn) {
+  // The spectrum's work arrays and any other array of numbers of 2 MiB or
+  // more start on a large page and read as zeros until written; a copy is
+  // a copy of the values. Smaller ones, and texts, stay plain arrays.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  auto largePage = [&](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kLargePage == 0; };
+  EXPECT_TRUE(largePage(WorkRe.data()));
+  EXPECT_TRUE(largePage(SpectrAmp.data()));
+  using Large = VbArray<double, 0, 262143>;  // exactly 2 MiB
+  auto a = std::make_unique<Large>();
+  EXPECT_TRUE(largePage(a->data()));
+  EXPECT_TRUE(std::all_of(a->begin(), a->end(), [](double v) { return v == 0.0; }));
+  (*a)(0) = 1.5;
+  (*a)(262143) = -2.5;
+  Large b(*a);
+  (*a)(0) = 0.0;
+  EXPECT_EQ(b(0), 1.5);
+  EXPECT_EQ(b(262143), -2.5);
+  *a = b;
+  EXPECT_EQ((*a)(0), 1.5);
+  a->fill(3.0);
+  EXPECT_EQ(std::count(a->begin(), a->end(), 3.0), 262144);
+  auto plain = std::make_unique<VbArray<double, 0, 262142>>();  // 8 bytes short
+  EXPECT_EQ(static_cast<const void*>(plain.get()), static_cast<const void*>(plain->data()));
 }
 
 TEST(GlobalLayout, MarkerRemarkIsFiftyCharacters) {

@@ -15,6 +15,8 @@
 #include <QTest>
 #include <QUrl>
 #include <unistd.h>
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/FormHost.h"
@@ -197,6 +199,39 @@ TEST_F(Gradient, ConcentricRectangles) {
   EXPECT_TRUE(drawing::RowRun(tall, 10, 6, 54, QColor(20, 10, 0)));
   // Another mode draws nothing.
   EXPECT_EQ(drawing::CountColor(Painted(100, 60, 3), QRect(0, 0, 100, 60), Qt::magenta), 6000);
+}
+
+TEST_F(Gradient, EveryPixelFollowsItsBandOrRing) {
+  // Steps that are exact in binary, so each colour has a closed form: in
+  // band (ring) d the components are 10 + 2d, 20 + d / 2 (half to even)
+  // and 200 - d. Every pixel is painted, in a picture of any pixel format.
+  Kit(10, 20, 200, 200, 50, -100);
+  struct Case {
+    int mode, w, h;
+    QImage::Format format;
+  };
+  const Case cases[] = {{0, 137, 100, QImage::Format_RGB32},
+                        {0, 64, 100, QImage::Format_RGB888},
+                        {1, 90, 50, QImage::Format_ARGB32_Premultiplied},
+                        {1, 75, 50, QImage::Format_RGB888},
+                        {2, 100, 100, QImage::Format_RGB32},
+                        {2, 100, 100, QImage::Format_RGB888}};
+  for (const Case& c : cases) {
+    QImage img(c.w, c.h, c.format);
+    img.fill(Qt::magenta);
+    PaintBackgroundGradient(img, c.mode);
+    int wrong = 0;
+    for (int y = 0; y < c.h; ++y) {
+      for (int x = 0; x < c.w; ++x) {
+        const int d = c.mode == 0   ? std::min(y, c.h - y)
+                      : c.mode == 1 ? y
+                                    : std::min({x, y, c.w - x, c.h - y});
+        const QColor want(10 + 2 * d, static_cast<int>(std::nearbyint(20 + d * 0.5)), 200 - d);
+        if (!drawing::ColorAt(img, x, y, want)) ++wrong;
+      }
+    }
+    EXPECT_EQ(wrong, 0) << "mode " << c.mode << " " << c.w << "x" << c.h << " format " << c.format;
+  }
 }
 
 TEST_F(Gradient, ThePictureKeepsItsGradientAndSmallOnesSaySo) {

@@ -26,10 +26,12 @@
 #include "core/modHost.h"
 #include "core/modLanguage.h"
 #include "core/modLog.h"
+#include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modTables.h"
 #include "core/modVersion.h"
+#include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"
 
 namespace {
@@ -383,6 +385,46 @@ TEST_F(MainLife, TheStartFileComesFromTheCommandLineOrTheLastFile) {
   Load(dir_.path());  // a folder is no file
   EXPECT_TRUE(host.opened.empty());
   EXPECT_EQ(pathPanels, resizes);
+}
+
+TEST_F(MainLife, TheStartFileAndTheLayoutEndWithOneRefreshStep) {
+  // The open ends with a full refresh step of its own, as the real one
+  // does; the load step lays out the views afterwards and refreshes. Over
+  // one record the step runs once, after the layout, whatever was opened.
+  struct OpeningHost : RecordingHost {
+    bool OpenFile(const QString& path) override {
+      RecordingHost::OpenFile(path);
+      calls << QStringLiteral("SetViewStyle");
+      AccountAllAndRefresh(1);
+      return true;
+    }
+  } host;
+  ScopedMainHost scoped(&host);
+  QObject view;
+  RegisterViewHook(ViewHook::FilePropertyOutData, &view, [&](int) { host.calls << QStringLiteral("step"); });
+  ViewFilePropertyLoaded = true;
+  const QString last = MakeFile("last.klv");
+  SaveSetting(kConfig, QStringLiteral("PathFileData"), last);
+  const struct Case {
+    const char* lastFile;
+    QString commandLine;
+    std::size_t opened;
+  } cases[] = {{"True", QString(), 1}, {"True", last, 1}, {"False", QString(), 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.lastFile);
+    SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"),
+                QString::fromLatin1(c.lastFile));
+    host.opened.clear();
+    host.calls.clear();
+    Load(c.commandLine);
+    EXPECT_EQ(host.opened.size(), c.opened);
+    EXPECT_EQ(host.calls.count(QStringLiteral("step")), 1);
+    EXPECT_EQ(host.calls.last(), QStringLiteral("step"));
+    QCoreApplication::processEvents();  // nothing left waiting for the event loop
+    EXPECT_EQ(host.calls.count(QStringLiteral("step")), 1);
+    delete main_;
+  }
+  ViewFilePropertyLoaded = false;
 }
 
 TEST_F(MainLife, TipOfTheDayAndAutomaticStart) {

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
 
 // Marks a sequence that turns the event loop, for as long as it lives
@@ -58,11 +59,22 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = Even
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
                         const std::function<void(std::chrono::milliseconds)>& rest);
 
+// Runs `job` on a worker thread kept for the work of the waits below: an
+// idle one, or a new one when every kept thread is busy (a wait begun while
+// another one's work runs). Starting and ending a thread per wait would
+// cost more than the shorter works themselves.
+void RunOnKeptWorker(std::function<void()> job);
+
 // Runs `work` on a thread of its own while the event loop turns as `turn`
 // says, and gives its result.
 template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
-  auto result = std::async(std::launch::async, std::forward<Work>(work));
+  using Result = decltype(work());
+  // Shared with the worker, which may still be leaving the task when the
+  // result is taken here.
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+  auto result = task->get_future();
+  RunOnKeptWorker([task] { (*task)(); });
   TurnEventLoopUntil(
       [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn,
       [&](std::chrono::milliseconds pause) { result.wait_for(pause); });

@@ -3,12 +3,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <condition_variable>
-#include <deque>
-#include <mutex>
-#include <system_error>
 #include <thread>
-#include <vector>
 
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
@@ -18,76 +13,7 @@ int& SequenceDepth() {
   static int depth = 0;
   return depth;
 }
-
-// The worker threads of the responsive waits, kept once started. Each takes
-// the next job given; a job given while no thread is idle starts another.
-class KeptWorkers {
- public:
-  KeptWorkers() = default;
-  KeptWorkers(const KeptWorkers&) = delete;
-  KeptWorkers& operator=(const KeptWorkers&) = delete;
-  ~KeptWorkers() {
-    {
-      const std::lock_guard lock(m_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (auto& t : threads_) t.join();
-  }
-
-  void Run(std::function<void()> job) {
-    std::unique_lock lock(m_);
-    jobs_.push_back(std::move(job));
-    if (idle_ >= jobs_.size()) {
-      lock.unlock();
-      wake_.notify_one();
-      return;
-    }
-    try {
-      threads_.emplace_back([this] { Serve(); });
-    } catch (const std::system_error&) {
-      // No thread to spare: the job waits for the next one that is done.
-      if (threads_.empty()) {
-        std::function<void()> now = std::move(jobs_.back());
-        jobs_.pop_back();
-        lock.unlock();
-        now();
-      }
-    }
-  }
-
- private:
-  void Serve() {
-    std::unique_lock lock(m_);
-    for (;;) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;  // stopped
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
-      lock.unlock();
-      job();
-      job = nullptr;
-      lock.lock();
-    }
-  }
-
-  std::mutex m_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;
-  std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;
-  bool stop_ = false;
-};
-
-KeptWorkers& Workers() {
-  static KeptWorkers workers;
-  return workers;
-}
 }  // namespace
-
-void RunOnKeptWorker(std::function<void()> job) { Workers().Run(std::move(job)); }
 
 BusySequence::BusySequence() { ++SequenceDepth(); }
 BusySequence::~BusySequence() { --SequenceDepth(); }

@@ -21,6 +21,8 @@
 #include <memory>
 #include <utility>
 
+#include "core/KeptWorkers.h"
+
 // Marks a sequence that turns the event loop, for as long as it lives
 // (sequences nest).
 class BusySequence {
@@ -59,14 +61,9 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = Even
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
                         const std::function<void(std::chrono::milliseconds)>& rest);
 
-// Runs `job` on a worker thread kept for the work of the waits below: an
-// idle one, or a new one when every kept thread is busy (a wait begun while
-// another one's work runs). Starting and ending a thread per wait would
-// cost more than the shorter works themselves.
-void RunOnKeptWorker(std::function<void()> job);
-
-// Runs `work` on a thread of its own while the event loop turns as `turn`
-// says, and gives its result.
+// Runs `work` on a thread of its own (a kept worker thread: another one
+// when a wait begins while an earlier wait's work runs) while the event
+// loop turns as `turn` says, and gives its result.
 template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
   using Result = decltype(work());

@@ -9,11 +9,11 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "common/littleendian.h"
 #include "common/transpose.h"
+#include "core/KeptWorkers.h"
 #include "core/PageBlock.h"
 
 #if defined(__SSE2__)
@@ -191,88 +191,46 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 
 namespace {
 
-// Helper threads kept from one read to the next, each waiting for its part
-// of the next read: starting a thread and giving its stack back at the end
-// cost as much as reading a few megabytes.
-class ReadCrew {
- public:
-  ReadCrew() = default;
-  ReadCrew(const ReadCrew&) = delete;
-  ReadCrew& operator=(const ReadCrew&) = delete;
-  ~ReadCrew() {
+// Runs work(part) for part = 0..parts - 1 side by side, part 0 on the
+// calling thread and the others on kept worker threads; a part no thread
+// can take is left to the calling thread.
+void InParallel(int parts, const std::function<void(int)>& work) {
+  std::mutex m;
+  std::condition_variable done;
+  int pending = 0;
+  std::vector<int> left;
+  for (int p = 1; p < parts; ++p) {
+    std::function<void()> job = [&, p] {
+      work(p);
+      const std::lock_guard lock(m);
+      if (--pending == 0) done.notify_one();
+    };
     {
-      const std::lock_guard lock(m_);
-      stop_ = true;
+      const std::lock_guard lock(m);
+      ++pending;
     }
-    wake_.notify_all();
-    for (auto& t : helpers_) t.join();
-  }
-
-  // Runs work(part) for part = 0..parts - 1 side by side, part 0 on the
-  // calling thread. A helper thread that cannot be started leaves its part
-  // to the calling thread. One run at a time (the caller holds the crew).
-  void Run(int parts, const std::function<void(int)>& work) {
-    std::unique_lock lock(m_);
-    while (static_cast<int>(helpers_.size()) < parts - 1) {
-      const int part = static_cast<int>(helpers_.size()) + 1;
-      try {
-        helpers_.emplace_back([this, part, seen = round_] { Serve(part, seen); });
-      } catch (const std::system_error&) {
-        break;
-      }
-    }
-    const int helped = std::min(parts - 1, static_cast<int>(helpers_.size()));
-    job_ = &work;
-    parts_ = parts;
-    pending_ = helped;
-    ++round_;
-    lock.unlock();
-    if (helped > 0) wake_.notify_all();
-    work(0);
-    for (int p = helped + 1; p < parts; ++p) work(p);
-    lock.lock();
-    done_.wait(lock, [this] { return pending_ == 0; });
-    job_ = nullptr;
-  }
-
- private:
-  void Serve(int part, std::uint64_t seen) {
-    std::unique_lock lock(m_);
-    for (;;) {
-      wake_.wait(lock, [&] { return stop_ || round_ != seen; });
-      if (stop_) return;
-      seen = round_;
-      if (part >= parts_) continue;
-      const std::function<void(int)>* job = job_;
-      lock.unlock();
-      (*job)(part);
-      lock.lock();
-      if (--pending_ == 0) done_.notify_one();
+    if (!StartOnKeptWorker(job)) {
+      const std::lock_guard lock(m);
+      --pending;
+      left.push_back(p);
     }
   }
+  work(0);
+  for (const int p : left) work(p);
+  std::unique_lock lock(m);
+  done.wait(lock, [&] { return pending == 0; });
+}
 
-  std::mutex m_;
-  std::condition_variable wake_, done_;
-  std::vector<std::thread> helpers_;  // helper k takes part k + 1
-  const std::function<void(int)>* job_ = nullptr;
-  std::uint64_t round_ = 0;
-  int parts_ = 0;
-  int pending_ = 0;  // helpers still at their part of this round
-  bool stop_ = false;
-};
-
-// What the reads keep from one to the next: the helper threads and each
-// part's staging area (fresh pages cost more than the copies into them).
-// One read uses them at a time.
-struct ReadKit {
+// Each part's staging area, kept from one read to the next (fresh pages
+// cost more than the copies into them). One read uses it at a time.
+struct ReadStages {
   std::mutex inUse;
-  ReadCrew crew;
-  PageBlock stages;
+  PageBlock pages;
 };
 
-ReadKit& Kit() {
-  static ReadKit kit;
-  return kit;
+ReadStages& Stages() {
+  static ReadStages stages;
+  return stages;
 }
 
 // Parts a large record is moved in: the copies out of the file cache and
@@ -328,14 +286,14 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   // Each part's staging area: each stored channel's codes of one stretch.
   const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
   const std::size_t stageBytes = std::max<std::size_t>(runs, 1) * stride;
-  ReadKit& kit = Kit();
-  const std::lock_guard held(kit.inUse);
-  if (kit.stages.size() < stageBytes * static_cast<std::size_t>(parts)) {
-    kit.stages = PageBlock();
-    kit.stages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
+  ReadStages& stages = Stages();
+  const std::lock_guard held(stages.inUse);
+  if (stages.pages.size() < stageBytes * static_cast<std::size_t>(parts)) {
+    stages.pages = PageBlock();
+    stages.pages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
   }
-  auto* const staged = reinterpret_cast<std::uint8_t*>(kit.stages.data());
-  kit.crew.Run(parts, [&](int p) {
+  auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
+  InParallel(parts, [&](int p) {
     std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
     ReadResult& result = results[static_cast<std::size_t>(p)];
     for (std::int32_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {

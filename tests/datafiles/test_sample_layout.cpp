@@ -120,7 +120,8 @@ TEST(SampleLayout, ReadFromAFileMatchesThePlainLayout) {
 }
 
 // Large records are shared out over threads kept from one read to the
-// next; reads from two threads at once each get their own file whole.
+// next; reads from two threads at once (a few rounds, started together)
+// each get their own file whole.
 TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
   // Large enough for the reading and the reordering to be shared out.
   TempFile t[2];
@@ -132,29 +133,30 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
     fx::WriteFile(t[k].path, file);
   }
   const std::vector<std::int16_t> keep = Untouched(frames);
-  for (const bool together : {false, true}) {
-    SCOPED_TRACE(together ? "two at once" : "one after the other");
-    std::vector<std::int16_t> signal[2];
-    bool ok[2] = {};
+  std::vector<std::int16_t> signal[2];
+  bool ok[2] = {};
+  auto read = [&](int k, std::latch* start) {
+    signal[k].assign(keep.size(), 0);
+    const int fd = ::open(t[k].path.c_str(), O_RDONLY);
+    if (start != nullptr) start->arrive_and_wait();
+    ok[k] = fd >= 0 && sl::ReadChannelMajor(fd, 23100, frames, sets[k], keep.data(), signal[k].data()).ok();
+    if (fd >= 0) ::close(fd);
+  };
+  std::vector<std::int16_t> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    read(k, nullptr);
+    ASSERT_TRUE(ok[k]);
+    ExpectStored(signal[k], {sets[k], frames}, "large");
+    alone[k] = signal[k];
+  }
+  for (int round = 0; round < 8; ++round) {
     std::latch start(2);
-    auto read = [&](int k) {
-      signal[k].assign(keep.size(), 0);
-      const int fd = ::open(t[k].path.c_str(), O_RDONLY);
-      if (together) start.arrive_and_wait();
-      ok[k] = fd >= 0 && sl::ReadChannelMajor(fd, 23100, frames, sets[k], keep.data(), signal[k].data()).ok();
-      if (fd >= 0) ::close(fd);
-    };
-    if (together) {
-      std::thread other(read, 1);
-      read(0);
-      other.join();
-    } else {
-      read(0);
-      read(1);
-    }
+    std::thread other(read, 1, &start);
+    read(0, &start);
+    other.join();
     for (int k = 0; k < 2; ++k) {
       ASSERT_TRUE(ok[k]);
-      ExpectStored(signal[k], {sets[k], frames}, "large");
+      ASSERT_TRUE(signal[k] == alone[k]) << "read " << k << " of round " << round << " of two at once";
     }
   }
 }

@@ -18,7 +18,10 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <memory>
 #include <utility>
+
+#include "core/KeptWorkers.h"
 
 // Marks a sequence that turns the event loop, for as long as it lives
 // (sequences nest).
@@ -58,11 +61,17 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = Even
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
                         const std::function<void(std::chrono::milliseconds)>& rest);
 
-// Runs `work` on a thread of its own while the event loop turns as `turn`
-// says, and gives its result.
+// Runs `work` on a thread of its own (a kept worker thread: another one
+// when a wait begins while an earlier wait's work runs) while the event
+// loop turns as `turn` says, and gives its result.
 template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
-  auto result = std::async(std::launch::async, std::forward<Work>(work));
+  using Result = decltype(work());
+  // Shared with the worker, which may still be leaving the task when the
+  // result is taken here.
+  auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
+  auto result = task->get_future();
+  RunOnKeptWorker([task] { (*task)(); });
   TurnEventLoopUntil(
       [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn,
       [&](std::chrono::milliseconds pause) { result.wait_for(pause); });

@@ -113,19 +113,26 @@ PageBlock& RecordPages(std::size_t bytes) {
 
 std::function<void()> g_sampleReadObserver;
 
-// A read of a file's samples into memory of its own (it never writes the
-// data model), run on a thread of its own while the event loop turns as
-// `turn` says: the windows repaint and the notice shown meanwhile paints.
-// The caller puts what was read into the data model afterwards, on the
-// user-interface thread.
+// Samples up to this size make a small record: its read takes about a
+// millisecond, less than handing it to a thread and taking it back, and
+// copying it into place costs less than moving pages (each remapping costs
+// a fixed few tenths of a millisecond).
+constexpr std::size_t kSmallRecordBytes = std::size_t{8} << 20;
+
+// A read of `bytes` bytes of a file's samples into memory of its own (it
+// never writes the data model), run on a thread of its own while the event
+// loop turns as `turn` says: the windows repaint and the notice shown
+// meanwhile paints. A small read that holds user input back anyway runs on
+// the calling thread at once. The caller puts what was read into the data
+// model afterwards, on the user-interface thread.
 template <class Read>
-auto ReadWhileResponsive(Read&& read, EventTurn turn) -> decltype(read()) {
-  return WhileResponsive(
-      [&] {
-        if (g_sampleReadObserver) g_sampleReadObserver();
-        return read();
-      },
-      turn);
+auto ReadWhileResponsive(Read&& read, EventTurn turn, std::size_t bytes) -> decltype(read()) {
+  auto observed = [&] {
+    if (g_sampleReadObserver) g_sampleReadObserver();
+    return read();
+  };
+  if (turn == EventTurn::WithoutUserInput && bytes <= kSmallRecordBytes) return observed();
+  return WhileResponsive(observed, turn);
 }
 
 // Frames of a continuous record of the given file length.
@@ -183,7 +190,9 @@ std::int32_t ReadBlock(const QString& path, const klv::KlvHeader& header, const 
         return reader(frames, fileChannels, layout.length, firstBlock, name.constData(), differential,
                       header.ChannelOn.data(), block, decimation);
       },
-      turn);
+      turn,
+      static_cast<std::size_t>(std::max(frames, 0)) * static_cast<std::size_t>(std::max(decimation, 1)) *
+          static_cast<std::size_t>(std::max(fileChannels, 0)) * sizeof(std::int16_t));
 }
 
 // Stores frames 1..frames of a block read by ReadBlock into SignalData from
@@ -562,7 +571,7 @@ bool OpenDataFile(EventTurn readTurn) {
           return samplelayout::ReadChannelMajor(f.handle(), layout.length, header.SignalDataN, channels,
                                                 SignalData.data(), into);
         },
-        readTurn);
+        readTurn, used * sizeof(std::int16_t));
     if (rr.ok() && pages->size() > 0)
       std::copy(SignalData.data() + used, SignalData.data() + pages->size() / sizeof(std::int16_t),
                 into + used);
@@ -589,9 +598,10 @@ bool OpenDataFile(EventTurn readTurn) {
     ViewBegin = 1;
     ViewEnd = RecordedFrameCount();
     AccountStepDesc(SignalDataN);
-    // In place without a copy; a system that refuses to move the pages
-    // gets them copied.
-    if (!SignalData.ExchangeFront(*pages)) std::memcpy(SignalData.data(), pages->data(), pages->size());
+    // In place without a copy; a small record, or a system that refuses to
+    // move the pages, gets them copied.
+    if (pages->size() <= kSmallRecordBytes || !SignalData.ExchangeFront(*pages))
+      std::memcpy(SignalData.data(), pages->data(), pages->size());
   }
   SignalData.MarkAllChanged();
   // A continuous recording is read from its file block by block: the record

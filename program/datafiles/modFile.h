@@ -51,7 +51,8 @@ void ClearRecordInMemory();
 // false a message has been shown and nothing in memory has changed. The
 // samples are read on a thread of their own while the event loop turns as
 // `readTurn` says (a report's run lets user input through, so that its
-// wait window's Cancel answers while a file is read).
+// wait window's Cancel answers while a file is read); a small record that
+// holds user input back is read at once, in about a millisecond.
 bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 // Test aid: `observer` runs at the start of every read of a data file's
 // samples (an open's or a block's), on the thread that reads them; an empty

@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
-#include <system_error>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 #include "common/littleendian.h"
 #include "common/transpose.h"
+#include "core/KeptWorkers.h"
 #include "core/PageBlock.h"
 
 #if defined(__SSE2__)
@@ -189,22 +192,45 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 namespace {
 
 // Runs work(part) for part = 0..parts - 1 side by side, part 0 on the
-// calling thread. A helper thread that cannot be started leaves its part to
-// the calling thread.
-template <class Work>
-void InParallel(int parts, const Work& work) {
-  std::vector<std::thread> helpers;
+// calling thread and the others on kept worker threads; a part no thread
+// can take is left to the calling thread.
+void InParallel(int parts, const std::function<void(int)>& work) {
+  std::mutex m;
+  std::condition_variable done;
+  int pending = 0;
   std::vector<int> left;
   for (int p = 1; p < parts; ++p) {
-    try {
-      helpers.emplace_back([&work, p] { work(p); });
-    } catch (const std::system_error&) {
+    std::function<void()> job = [&, p] {
+      work(p);
+      const std::lock_guard lock(m);
+      if (--pending == 0) done.notify_one();
+    };
+    {
+      const std::lock_guard lock(m);
+      ++pending;
+    }
+    if (!StartOnKeptWorker(job)) {
+      const std::lock_guard lock(m);
+      --pending;
       left.push_back(p);
     }
   }
   work(0);
   for (const int p : left) work(p);
-  for (auto& t : helpers) t.join();
+  std::unique_lock lock(m);
+  done.wait(lock, [&] { return pending == 0; });
+}
+
+// Each part's staging area, kept from one read to the next (fresh pages
+// cost more than the copies into them). One read uses it at a time.
+struct ReadStages {
+  std::mutex inUse;
+  PageBlock pages;
+};
+
+ReadStages& Stages() {
+  static ReadStages stages;
+  return stages;
 }
 
 // Parts a large record is moved in: the copies out of the file cache and
@@ -258,16 +284,15 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   std::vector<ReadResult> results(static_cast<std::size_t>(parts));
   std::atomic<bool> failed{false};
   // Each part's staging area: each stored channel's codes of one stretch.
-  // Kept by the calling thread from one read to the next (fresh pages cost
-  // more than the copies into them).
   const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
   const std::size_t stageBytes = std::max<std::size_t>(runs, 1) * stride;
-  thread_local PageBlock stages;
-  if (stages.size() < stageBytes * static_cast<std::size_t>(parts)) {
-    stages = PageBlock();
-    stages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
+  ReadStages& stages = Stages();
+  const std::lock_guard held(stages.inUse);
+  if (stages.pages.size() < stageBytes * static_cast<std::size_t>(parts)) {
+    stages.pages = PageBlock();
+    stages.pages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
   }
-  auto* const staged = reinterpret_cast<std::uint8_t*>(stages.data());
+  auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
   InParallel(parts, [&](int p) {
     std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
     ReadResult& result = results[static_cast<std::size_t>(p)];

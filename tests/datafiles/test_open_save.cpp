@@ -414,10 +414,12 @@ TEST_F(OpenSave, BadFilesAreRefusedAndMemoryStaysAsItWas) {
 // A record is read whole before it replaces the one in memory: a read that
 // fails after some stretches of the samples were read leaves every code as
 // it was; one read whole replaces the frames it holds, and the frames
-// behind it and the slots of channels that are off keep theirs.
+// behind it and the slots of channels that are off keep theirs. Small
+// records (read at once and copied into place) and large ones (read on a
+// thread of their own, whose pages take the record's place) alike.
 TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
   constexpr std::int32_t kStretch = samplelayout::kChunkFrames;
-  constexpr std::int32_t kHeld = 4 * kStretch;  // frames in memory before
+  constexpr std::int32_t kHeld = 6 * kStretch;  // frames in memory before
   const std::int64_t stretch = 2 * kStretch;    // bytes of one channel's stretch
   const struct {
     const char* what;
@@ -429,15 +431,19 @@ TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
       {"3 channels, failing in the last stretch", kOn, 3 * kStretch + kStretch / 2 + 1, 10 * stretch},
       {"32 channels, whole", {}, kStretch + kStretch / 4, -1},
       {"3 channels, whole, ending inside a page", kOn, 3 * kStretch + kStretch / 2 + 1, -1},
+      {"32 channels, 11 MiB, failing in the fifth stretch", {}, 5 * kStretch + kStretch / 2, 140 * stretch},
+      {"32 channels, 11 MiB, whole", {}, 5 * kStretch + kStretch / 2, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<int> on = c.on;
     if (on.empty())
       for (int ch = 1; ch <= 32; ++ch) on.push_back(ch);
+    bool stored[33] = {};
+    for (const int ch : on) stored[ch] = true;
     fx::Values x = fx::Distinct(20);
     for (int ch = 1; ch <= 32; ++ch)
-      x.num["ChannelOn"][static_cast<std::size_t>(ch - 1)] = std::count(on.begin(), on.end(), ch) > 0 ? 1 : 0;
+      x.num["ChannelOn"][static_cast<std::size_t>(ch - 1)] = stored[ch] ? 1 : 0;
     x.num["SignalDataN"] = {static_cast<double>(c.frames)};
     auto bytes = fx::Header(20, x);
     fx::AppendChannelMajor(bytes, on, c.frames);
@@ -460,7 +466,7 @@ TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
     int wrong = 0;
     for (std::int32_t f = 1; f <= kHeld; ++f)
       for (int ch = 1; ch <= 32; ++ch) {
-        const bool read = opened && f <= c.frames && std::count(on.begin(), on.end(), ch) > 0;
+        const bool read = opened && f <= c.frames && stored[ch];
         const std::int16_t want =
             read ? fx::Code(ch, f) : held[static_cast<std::size_t>(f - 1) * 32 + ch - 1];
         if (SignalData(ch, f) != want && ++wrong <= 3)

@@ -8,7 +8,9 @@
 
 #include <QTemporaryDir>
 #include <array>
+#include <latch>
 #include <numeric>
+#include <thread>
 #include <vector>
 
 #include "BlockReader.h"
@@ -117,21 +119,45 @@ TEST(SampleLayout, ReadFromAFileMatchesThePlainLayout) {
   }
 }
 
+// Large records are shared out over threads kept from one read to the
+// next; reads from two threads at once (a few rounds, started together)
+// each get their own file whole.
 TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
   // Large enough for the reading and the reordering to be shared out.
-  TempFile t;
+  TempFile t[2];
   const std::int32_t frames = 70001;
-  for (const auto& channels : {Range(1, 32), std::vector<int>{1, 2, 3, 5, 8, 13, 21, 22, 23, 24, 31}}) {
+  const std::vector<int> sets[2] = {Range(1, 32), {1, 2, 3, 5, 8, 13, 21, 22, 23, 24, 31}};
+  for (int k = 0; k < 2; ++k) {
     std::vector<std::uint8_t> file(23100, 0);
-    fx::AppendChannelMajor(file, channels, frames);
-    fx::WriteFile(t.path, file);
-    const int fd = ::open(t.path.c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    const std::vector<std::int16_t> keep = Untouched(frames);
-    std::vector<std::int16_t> signal(keep.size(), 0);
-    ASSERT_TRUE(sl::ReadChannelMajor(fd, 23100, frames, channels, keep.data(), signal.data()).ok());
-    ::close(fd);
-    ExpectStored(signal, {channels, frames}, "large");
+    fx::AppendChannelMajor(file, sets[k], frames);
+    fx::WriteFile(t[k].path, file);
+  }
+  const std::vector<std::int16_t> keep = Untouched(frames);
+  std::vector<std::int16_t> signal[2];
+  bool ok[2] = {};
+  auto read = [&](int k, std::latch* start) {
+    signal[k].assign(keep.size(), 0);
+    const int fd = ::open(t[k].path.c_str(), O_RDONLY);
+    if (start != nullptr) start->arrive_and_wait();
+    ok[k] = fd >= 0 && sl::ReadChannelMajor(fd, 23100, frames, sets[k], keep.data(), signal[k].data()).ok();
+    if (fd >= 0) ::close(fd);
+  };
+  std::vector<std::int16_t> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    read(k, nullptr);
+    ASSERT_TRUE(ok[k]);
+    ExpectStored(signal[k], {sets[k], frames}, "large");
+    alone[k] = signal[k];
+  }
+  for (int round = 0; round < 8; ++round) {
+    std::latch start(2);
+    std::thread other(read, 1, &start);
+    read(0, &start);
+    other.join();
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(ok[k]);
+      ASSERT_TRUE(signal[k] == alone[k]) << "read " << k << " of round " << round << " of two at once";
+    }
   }
 }
 

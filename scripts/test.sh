@@ -31,15 +31,16 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 #   program's exit would read as a leak).
 # The windows', views', tools' and reports' tests are not taken: they run
 # no thread of ours and read no outside input beyond the data files, and
-# building their layers under a sanitizer would not fit the two-core time.
+# building and running their many tests under a sanitizer would not fit the
+# two-core time (their layers are built, for the compile check below).
 SANITIZE_FOLDERS='(library|core|datafiles|acquisition)_.*'
 SANITIZE_EXCLUDE='acquisition_kill_recording|core_single_instance'
 
 # Those tests again under the address and undefined-behaviour sanitizers
 # (gcc). Qt is not instrumented. A write into the locals of a function that
 # has returned is caught too (stack use after return). Any report fails the
-# run. The tree builds only these tests and what they link, with line
-# tables for the reports but no full debug information. Each test
+# run. The tree builds these tests, what they link and the top layer, with
+# line tables for the reports but no full debug information. Each test
 # executable runs all its cases in one process (a process started under a
 # sanitizer costs seconds), so the time limit is an executable's.
 #

@@ -3,19 +3,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
-bash scripts/build.sh
+# The program and the tests; the benchmarks, which no test runs, are built by
+# the start command (scripts/run.sh) and by hand (bench/README.md).
+KELVORA_BUILD_TARGETS='Kelvora kelvora_tests' bash scripts/build.sh
 BUILD_DIR=${KELVORA_BUILD_DIR:-build/release}
-
-# Compile check: each of the program's layers as one unity unit, so that a
-# name two files of a layer both define (a helper or constant in an
-# anonymous namespace, a file-scope using-directive) fails here instead of
-# in some later batch of the release build. Unoptimised, no debug
-# information, nothing linked but the layers' archives.
-UNITY_CHECK_DIR=${KELVORA_UNITY_CHECK_DIR:-build/unity-check}
-cmake -S . -B "$UNITY_CHECK_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG='-O0 -g0' \
-  -DCMAKE_C_FLAGS_DEBUG='-O0 -g0' -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_TESTS=OFF \
-  -DKELVORA_BUILD_BENCH=OFF >/dev/null
-cmake --build "$UNITY_CHECK_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_reports
 export QT_QPA_PLATFORM=offscreen
 # Every test names its own log folder; anything that does not writes here,
 # never beside the built program in the source tree.
@@ -40,27 +31,38 @@ export KELVORA_LOG_DIR="$LOG_DIR"
 #   program's exit would read as a leak).
 # The windows', views', tools' and reports' tests are not taken: they run
 # no thread of ours and read no outside input beyond the data files, and
-# building their layers under a sanitizer would not fit the two-core time.
+# building and running their many tests under a sanitizer would not fit the
+# two-core time (their layers are built, for the compile check below).
 SANITIZE_FOLDERS='(library|core|datafiles|acquisition)_.*'
 SANITIZE_EXCLUDE='acquisition_kill_recording|core_single_instance'
 
 # Those tests again under the address and undefined-behaviour sanitizers
 # (gcc). Qt is not instrumented. A write into the locals of a function that
 # has returned is caught too (stack use after return). Any report fails the
-# run. The tree builds only these tests and what they link, with line
-# tables for the reports but no full debug information. Each test
+# run. The tree builds these tests, what they link and the top layer, with
+# line tables for the reports but no full debug information. Each test
 # executable runs all its cases in one process (a process started under a
 # sanitizer costs seconds), so the time limit is an executable's.
+#
+# The same tree is the compile check: each of the program's layers is one
+# unity unit there, and it builds the top layer besides the tests, so that
+# every layer is compiled whole and a name two files of a layer both define
+# (a helper or constant in an anonymous namespace, a file-scope
+# using-directive) fails the run instead of some later batch of the release
+# build. Without the sanitizers' runs (KELVORA_SKIP_SANITIZE=1) the check
+# still builds.
+SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
+CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
+  -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_BENCH=OFF \
+  -DKELVORA_TESTS="$SANITIZE_FOLDERS" -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
-  SANITIZE_DIR=${KELVORA_SANITIZE_BUILD_DIR:-build/asan}
-  CC=gcc CXX=g++ cmake -S . -B "$SANITIZE_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE=ON -DKELVORA_BUILD_PROGRAM=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
-    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE" -DKELVORA_TEST_PER_CASE=OFF >/dev/null
-  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
+  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests kelvora_reports
   (cd "$SANITIZE_DIR" &&
     ASAN_OPTIONS=detect_stack_use_after_return=1:detect_leaks=1 \
     UBSAN_OPTIONS=print_stacktrace=1 KELVORA_TEST_TIME_SCALE=2 ctest --output-on-failure --timeout 1800 -j "$(nproc)")
+else
+  cmake --build "$SANITIZE_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_reports
 fi
 
 # The same folders' tests under the thread sanitizer (gcc), with the same
@@ -85,13 +87,15 @@ fi
 # fails the run, calls our threads make into Qt and GLib included: what our
 # threads hand each other goes as copies of its own, never as Qt's
 # implicitly shared data, whose reference counts Qt changes in code the
-# sanitizer does not see.
+# sanitizer does not see. Its layers are compiled whole too, as the address
+# sanitizer's are: each parses Qt's headers once.
 if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
   TSAN_DIR=${KELVORA_TSAN_BUILD_DIR:-build/tsan}
   TSAN_SUPPRESSIONS=$PWD/scripts/tsan.supp
   CC=gcc CXX=g++ cmake -S . -B "$TSAN_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
-    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_BUILD_BENCH=OFF -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
+    -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_BENCH=OFF \
+    -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
     -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE|library_(band_values|fast_paths|spectrum|volume_field)" \
     -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests

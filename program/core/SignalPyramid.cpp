@@ -507,6 +507,7 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
       return;
     }
     running_ = true;
+    expected_ = {};  // the run expected, if any, is this one
     item_ = &item;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);

@@ -414,7 +414,13 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
       next = stop;
     }
   };
-  if (width < 2 * kStripColumns || DrawingCrew().Helpers() == 0) {
+  // Only one-pixel compressed traces are drawn strip by strip: each strip
+  // reads only its own columns of them.
+  const bool columnsOnly =
+      std::all_of(scene.channels.begin(), scene.channels.end(), [](const ChannelScene& c) {
+        return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
+      });
+  if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0) {
     strips.push_back(Strip{0, width - 1, true});
   } else {
     for (const auto& [left, right] : TextColumns(scene, width)) {

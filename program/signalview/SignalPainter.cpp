@@ -393,6 +393,21 @@ constexpr int kStripColumns = 128;
 bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOptions& options, int ascent,
                        const QImage* backdrop) {
   const int width = target.width(), height = target.height();
+  // Only one-pixel compressed traces are drawn strip by strip: each strip
+  // reads only its own columns of them. Anything else is one pass over the
+  // whole picture.
+  const bool columnsOnly =
+      std::all_of(scene.channels.begin(), scene.channels.end(), [](const ChannelScene& c) {
+        return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
+      });
+  if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0 ||
+      target.devicePixelRatio() != 1.0) {
+    if (backdrop)
+      std::memcpy(target.bits(), backdrop->constBits(), static_cast<std::size_t>(target.sizeInBytes()));
+    QPainter p(&target);
+    Prepare(p, scene);
+    return PaintOver(p, scene, options, ascent, QRect(QPoint(0, 0), scene.size));
+  }
   const qsizetype stride = target.bytesPerLine();
   uchar* bits = target.bits();
   // Strips begin where a cache line of the pixels does, so that no two
@@ -414,23 +429,13 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
       next = stop;
     }
   };
-  // Only one-pixel compressed traces are drawn strip by strip: each strip
-  // reads only its own columns of them.
-  const bool columnsOnly =
-      std::all_of(scene.channels.begin(), scene.channels.end(), [](const ChannelScene& c) {
-        return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
-      });
-  if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0) {
-    strips.push_back(Strip{0, width - 1, true});
-  } else {
-    for (const auto& [left, right] : TextColumns(scene, width)) {
-      stripsUpTo(std::max(next, lineStart(left)));
-      const int end = std::min(width, std::max(next + 1, lineStart(right + kLinePixels)));
-      if (next < end) strips.push_back(Strip{next, end - 1, true});
-      next = std::max(next, end);
-    }
-    stripsUpTo(width);
+  for (const auto& [left, right] : TextColumns(scene, width)) {
+    stripsUpTo(std::max(next, lineStart(left)));
+    const int end = std::min(width, std::max(next + 1, lineStart(right + kLinePixels)));
+    if (next < end) strips.push_back(Strip{next, end - 1, true});
+    next = std::max(next, end);
   }
+  stripsUpTo(width);
   const PaintOptions stripOptions{options.origin, {}, options.band, false};
   auto draw = [&](const Strip& s) {
     if (backdrop) {

@@ -512,8 +512,8 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
     run_.fetch_add(1, std::memory_order_release);
+    WakeOne();
   }
-  wake_.notify_all();
   Take(item, count);
   // Closed: a helper that wakes from now on takes nothing; those that took
   // items are waited for.
@@ -528,8 +528,14 @@ void WorkCrew::Expect() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     expected_ = Clock::now() + kExpectedWithin;
+    WakeOne();
   }
-  wake_.notify_all();
+}
+
+void WorkCrew::WakeOne() {
+  // Waking a thread costs the waker a call into the system and more: the
+  // caller wakes one helper, which wakes the others.
+  if (sleeping_ > 0) wake_.notify_one();
 }
 
 void WorkCrew::Help() {
@@ -541,7 +547,11 @@ void WorkCrew::Help() {
     if (item_ == nullptr || run_.load(std::memory_order_relaxed) == seen) {
       const Clock::time_point until = std::max(linger, expected_);
       if (Clock::now() >= until) {
+        ++sleeping_;
         wake_.wait(lock);
+        --sleeping_;
+        // Woken for a run or to watch for one: the others too.
+        if (sleeping_ > 0 && (item_ != nullptr || Clock::now() < expected_)) wake_.notify_all();
         continue;
       }
       // Watched for outside the lock, so that the run's start does not wait

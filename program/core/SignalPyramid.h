@@ -118,6 +118,8 @@ class WorkCrew {
  private:
   using Clock = std::chrono::steady_clock;
   void Help();
+  // Wakes a sleeping helper, if any; under the mutex.
+  void WakeOne();
   // Takes items until none is left.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
@@ -127,6 +129,7 @@ class WorkCrew {
   std::int64_t count_ = 0;
   std::atomic<std::uint64_t> run_{0};  // counts the runs; changed under the mutex
   int busy_ = 0;                       // helpers inside the current run
+  int sleeping_ = 0;                   // helpers waiting to be woken
   bool running_ = false;               // from a run's start until its helpers left it
   bool stop_ = false;
   Clock::time_point expected_{};  // the helpers watch for a run until then

@@ -95,12 +95,14 @@ class Builder {
     scene_.hasFilterNotice = false;
     scene_.hasUnrecorded = false;
   }
-  static void Reset(ChannelScene& c) {
+  // A compressed trace keeps its points' storage as it is: they are all
+  // written again (or cleared) once the columns are known.
+  void Reset(ChannelScene& c) const {
     Clear(c.scale);
     c.scaleTexts.clear();
     c.thresholds.clear();
     c.thresholdTexts.clear();
-    c.trace.clear();
+    if (TraceModeOf(pps_) != TraceMode::Compressed) c.trace.clear();
     c.columnTrace = false;
     c.squares.clear();
     Clear(c.alarm);
@@ -362,7 +364,10 @@ class Builder {
     rows.resize(static_cast<std::size_t>(2 * w_));
     for (ChannelScene& c : scene_.channels) {
       if (c.mode != TraceMode::Compressed) continue;
-      if (!build || ColumnsEnd() < ViewBegin) continue;
+      if (!build || ColumnsEnd() < ViewBegin) {
+        c.trace.clear();
+        continue;
+      }
       build(w_, ZeroLineOf(c.channel, h_), pps_, c.pixelScale, c.channel - 1, SignalData.data(), SignalDataN,
             ViewBegin - 1, ColumnsEnd() - 1, ChannelType.data(), ChannelKu.data(), ChannelZero.data(),
             ChannelVolume.data(), ChannelZeroCode.data(), rows.data());

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "common/transpose.h"
@@ -574,9 +578,23 @@ void WorkCrew::Help() {
   }
 }
 
+namespace {
+
+// The processors this process may run on (a process held to some of them
+// gets no more helpers than they can run beside its own thread).
+int UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
 WorkCrew& DrawingCrew() {
-  static WorkCrew crew(std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, kParallelParts) -
-                       1);
+  static WorkCrew crew(std::clamp(UsableProcessors(), 1, kParallelParts) - 1);
   return crew;
 }
 

@@ -10,6 +10,10 @@
 #include <thread>
 #include <vector>
 
+#if defined(__linux__)
+#include <sched.h>
+#endif
+
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "common/transpose.h"
@@ -28,6 +32,19 @@ constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built
 constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
 constexpr int kParallelParts = 4;
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
+// How long a helper of the crew watches for the next run after one, and
+// after it was told one is coming.
+constexpr std::chrono::microseconds kLinger{300};
+constexpr std::chrono::microseconds kExpectedWithin{1000};
+
+// A pause in a loop that watches for another thread's store.
+inline void CpuRelax() {
+#if defined(__SSE2__)
+  _mm_pause();
+#else
+  std::this_thread::yield();
+#endif
+}
 
 // The 32 channel lanes of a frame or of one half of an entry, held in
 // registers.
@@ -478,52 +495,110 @@ void WorkCrew::Take(const std::function<void(std::int64_t)>& item, std::int64_t 
 
 void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& item) {
   if (count <= 0) return;
-  if (threads_.empty() || count == 1) {
+  auto alone = [&] {
     for (std::int64_t i = 0; i < count; ++i) item(i);
+  };
+  if (threads_.empty() || count == 1) {
+    alone();
     return;
   }
   {
-    std::lock_guard<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (running_) {
+      // Another thread's run is under way.
+      lock.unlock();
+      alone();
+      return;
+    }
+    running_ = true;
+    expected_ = {};  // the run expected, if any, is this one
     item_ = &item;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
-    ++run_;
+    run_.fetch_add(1, std::memory_order_release);
+    WakeOne();
   }
-  wake_.notify_all();
   Take(item, count);
   // Closed: a helper that wakes from now on takes nothing; those that took
   // items are waited for.
   std::unique_lock<std::mutex> lock(mutex_);
   item_ = nullptr;
   idle_.wait(lock, [this] { return busy_ == 0; });
+  running_ = false;
+}
+
+void WorkCrew::Expect() {
+  if (threads_.empty()) return;
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    expected_ = Clock::now() + kExpectedWithin;
+    WakeOne();
+  }
+}
+
+void WorkCrew::WakeOne() {
+  // Waking a thread costs the waker a call into the system and more: the
+  // caller wakes one helper, which wakes the others.
+  if (sleeping_ > 0) wake_.notify_one();
 }
 
 void WorkCrew::Help() {
   std::uint64_t seen = 0;
+  Clock::time_point linger{};  // watching for the next run until then
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
-    wake_.wait(lock, [&] { return stop_ || (item_ != nullptr && run_ != seen); });
     if (stop_) return;
-    seen = run_;
+    if (item_ == nullptr || run_.load(std::memory_order_relaxed) == seen) {
+      const Clock::time_point until = std::max(linger, expected_);
+      if (Clock::now() >= until) {
+        ++sleeping_;
+        wake_.wait(lock);
+        --sleeping_;
+        // Woken for a run or to watch for one: the others too.
+        if (sleeping_ > 0 && (item_ != nullptr || Clock::now() < expected_)) wake_.notify_all();
+        continue;
+      }
+      // Watched for outside the lock, so that the run's start does not wait
+      // for the watchers.
+      lock.unlock();
+      while (run_.load(std::memory_order_acquire) == seen && Clock::now() < until) CpuRelax();
+      lock.lock();
+      if (run_.load(std::memory_order_relaxed) == seen) linger = {};
+      continue;
+    }
+    seen = run_.load(std::memory_order_relaxed);
     const std::function<void(std::int64_t)>& item = *item_;
     const std::int64_t count = count_;
     ++busy_;
     lock.unlock();
     Take(item, count);
+    linger = Clock::now() + kLinger;
     lock.lock();
     if (--busy_ == 0) idle_.notify_one();
   }
 }
 
-void SignalPyramid::FreeAligned::operator()(std::int16_t* p) const { std::free(p); }
+namespace {
 
-WorkCrew& SignalPyramid::Crew() const {
-  if (!crew_) {
-    static const int cores = static_cast<int>(std::thread::hardware_concurrency());
-    crew_ = std::make_unique<WorkCrew>(std::clamp(cores, 1, kParallelParts) - 1);
-  }
-  return *crew_;
+// The processors this process may run on (a process held to some of them
+// gets no more helpers than they can run beside its own thread).
+int UsableProcessors() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
+#endif
+  return static_cast<int>(std::thread::hardware_concurrency());
 }
+
+}  // namespace
+
+WorkCrew& DrawingCrew() {
+  static WorkCrew crew(std::clamp(UsableProcessors(), 1, kParallelParts) - 1);
+  return crew;
+}
+
+void SignalPyramid::FreeAligned::operator()(std::int16_t* p) const { std::free(p); }
 
 SignalPyramid::SignalPyramid(const SignalBuffer<std::int16_t>& buffer) : buffer_(buffer) {
   auto allocate = [](int level) {
@@ -593,7 +668,7 @@ void SignalPyramid::Rebuild(std::int64_t begin, std::int64_t end) {
   if (end - begin < kParallelFrames) {
     for (std::int64_t i = 0; i < chunks; ++i) build(i);
   } else {
-    Crew().Run(chunks, build);
+    DrawingCrew().Run(chunks, build);
   }
   for (int k = 4; k <= kLevels; ++k) {
     BuildBlocks(k, begin >> (kBlockShift * k), ((end - 1) >> (kBlockShift * k)) + 1);
@@ -683,7 +758,8 @@ void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end)
 }
 
 void SignalPyramid::ColumnCodes(const SignalColumns& columns,
-                                const std::array<std::int32_t*, kChannelCount>& pairs) const {
+                                const std::array<std::int32_t*, kChannelCount>& pairs,
+                                const ColumnsDone& done) const {
   if (columns.width <= 0) return;
   assert(Current());
   std::vector<std::int64_t>& starts = starts_;
@@ -733,15 +809,29 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
   // crew in runs of tiles, so that several wait for memory at once.
   const std::size_t tiles = (width + kTile - 1) / kTile;
   const std::int64_t covered = starts[width] - starts[0];
+  // Runs of tiles: all in one when the query stays on this thread.
+  auto gatherTiles = [&](std::size_t first, std::size_t end) {
+    for (std::size_t t = first; t < end; ++t) gatherTile(t * kTile);
+    if (done)
+      done(static_cast<std::int32_t>(first * kTile),
+           static_cast<std::int32_t>(std::min(width, end * kTile) - first * kTile));
+  };
   if (covered < kParallelFrames || tiles < 2 * kTilesPerItem) {
-    for (std::size_t t = 0; t < tiles; ++t) gatherTile(t * kTile);
+    gatherTiles(0, tiles);
     return;
   }
   const auto items = static_cast<std::int64_t>((tiles + kTilesPerItem - 1) / kTilesPerItem);
-  Crew().Run(items, [&](std::int64_t item) {
+  DrawingCrew().Run(items, [&](std::int64_t item) {
     const auto first = static_cast<std::size_t>(item) * kTilesPerItem;
-    for (std::size_t t = first; t < std::min(tiles, first + kTilesPerItem); ++t) gatherTile(t * kTile);
+    gatherTiles(first, std::min(tiles, first + kTilesPerItem));
   });
+}
+
+void SignalPyramid::ExpectQuery(const SignalColumns& columns) const {
+  // As ColumnCodes decides, from the frames the columns may cover.
+  const std::int64_t covered = std::int64_t{columns.last} - columns.first + 1;
+  const auto tiles = (static_cast<std::size_t>(std::max(columns.width, 0)) + kTile - 1) / kTile;
+  if (covered >= kParallelFrames && tiles >= 2 * kTilesPerItem) DrawingCrew().Expect();
 }
 
 void SignalPyramid::ColumnCodes(const SignalColumns& columns, std::int32_t channel,

@@ -37,13 +37,14 @@
 // the frames first..last of a query are ViewBegin..ViewEnd, where the
 // library is given ViewBegin - 1..ViewEnd - 1.
 //
-// Only the user-interface thread uses a pyramid (a long rebuild shares its
-// work out to helper threads the pyramid keeps, and waits for them); it
-// never changes the data model.
+// Only the user-interface thread uses a pyramid (a long rebuild or query
+// shares its work out to the drawing crew's helper threads, and waits for
+// them); it never changes the data model.
 #pragma once
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -93,6 +94,12 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 // is free, so a helper the system holds back leaves its share to the
 // others; the caller waits only for items already taken. Started when first
 // asked for, stopped and joined with the crew.
+//
+// A thread put to sleep takes a tenth of a millisecond and more to wake,
+// as long as a short run of work itself: a helper that finished its items
+// watches for the next run a little while before it sleeps (a drawing pass
+// runs a few in a row), and Expect() wakes the helpers ahead of a run soon
+// to come, to watch for it.
 class WorkCrew {
  public:
   explicit WorkCrew(int helpers);
@@ -100,13 +107,19 @@ class WorkCrew {
   WorkCrew& operator=(const WorkCrew&) = delete;
   ~WorkCrew();
   // Runs item(i) once for every i in 0..count - 1 and returns when all are
-  // done. One Run at a time.
+  // done. A run asked for while another is under way (from another thread)
+  // runs on its caller's thread alone.
   void Run(std::int64_t count, const std::function<void(std::int64_t)>& item);
+  // A run is coming within about a millisecond: the helpers wake now.
+  void Expect();
   // Helper threads running (fewer than asked when some could not start).
   int Helpers() const { return static_cast<int>(threads_.size()); }
 
  private:
+  using Clock = std::chrono::steady_clock;
   void Help();
+  // Wakes a sleeping helper, if any; under the mutex.
+  void WakeOne();
   // Takes items until none is left.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
@@ -114,12 +127,19 @@ class WorkCrew {
   std::condition_variable wake_, idle_;
   const std::function<void(std::int64_t)>* item_ = nullptr;  // null between runs
   std::int64_t count_ = 0;
-  std::uint64_t run_ = 0;  // counts the runs
-  int busy_ = 0;           // helpers inside the current run
+  std::atomic<std::uint64_t> run_{0};  // counts the runs; changed under the mutex
+  int busy_ = 0;                       // helpers inside the current run
+  int sleeping_ = 0;                   // helpers waiting to be woken
+  bool running_ = false;               // from a run's start until its helpers left it
   bool stop_ = false;
+  Clock::time_point expected_{};  // the helpers watch for a run until then
   std::atomic<std::int64_t> next_{0};
   std::vector<std::thread> threads_;
 };
+
+// The helpers the signal view's drawing shares its long work with: the
+// pyramid's rebuilds and queries and the painter's strips.
+WorkCrew& DrawingCrew();
 
 class SignalPyramid {
  public:
@@ -146,8 +166,17 @@ class SignalPyramid {
   // nothing. Call Update() first.
   void ColumnCodes(const SignalColumns& columns, std::int32_t channel, std::int32_t* pairs) const;
   // Several channels in one sweep: pairs[n - 1] receives channel n; channels
-  // whose pointer is null are skipped.
-  void ColumnCodes(const SignalColumns& columns, const std::array<std::int32_t*, kChannelCount>& pairs) const;
+  // whose pointer is null are skipped. `done`, when given, is called with
+  // runs of columns (first, count) as soon as their pairs of every channel
+  // are written, on the thread that wrote them (a long query shares its
+  // columns out to helper threads): what is made of the pairs next is made
+  // while they are still in that thread's cache. Runs never overlap.
+  using ColumnsDone = std::function<void(std::int32_t first, std::int32_t count)>;
+  void ColumnCodes(const SignalColumns& columns, const std::array<std::int32_t*, kChannelCount>& pairs,
+                   const ColumnsDone& done = {}) const;
+  // A query of these columns is coming: when it will share its columns out
+  // to the drawing crew, the crew wakes now.
+  void ExpectQuery(const SignalColumns& columns) const;
   // Code pairs of channel n turned into rows with that channel's table
   // values: what AccountDataBuildSignal writes for the same arguments.
   void ColumnRows(const SignalColumns& columns, std::int32_t channel, std::int32_t baseRow, double scale,
@@ -182,9 +211,6 @@ class SignalPyramid {
   std::array<Store, kLevels> blocks_, prefix_, suffix_;
   // Working storage of a query, kept so a redraw allocates nothing.
   mutable std::vector<std::int64_t> starts_;
-  // The helpers of a long rebuild or query, started by the first one.
-  WorkCrew& Crew() const;
-  mutable std::unique_ptr<WorkCrew> crew_;
 };
 
 // The pyramid over SignalData, for the views that draw it.

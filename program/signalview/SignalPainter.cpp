@@ -4,12 +4,15 @@
 #include <QPainter>
 #include <QVarLengthArray>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/PictureBox.h"
+#include "core/SignalPyramid.h"
 
 namespace {
 
@@ -102,8 +105,9 @@ class TraceWriter {
   // the pixels Polyline draws, each column's run found at once (its own
   // run and the halves of the steps into and out of it); any other
   // polyline through Polyline.
-  void ColumnTrace(QPainter& p, const QPoint* points, int count, QRgb color) {
-    if (!IsColumnTrace(points, count)) {
+  // `known`: the points are known to make one.
+  void ColumnTrace(QPainter& p, const QPoint* points, int count, QRgb color, bool known) {
+    if (!known && !IsColumnTrace(points, count)) {
       Polyline(p, points, count, color);
       return;
     }
@@ -229,7 +233,8 @@ void Trace(QPainter& p, const ChannelScene& c, const QRect& area) {
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, area) : std::nullopt;
   if (writer && c.mode == TraceMode::Compressed)
-    writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
+    writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb(),
+                        c.columnTrace);
   else if (writer)
     writer->Polyline(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb());
   else
@@ -276,15 +281,37 @@ void InvertBand(QPainter& painter, const signalgeo::BandColumns& band, int heigh
 
 namespace {
 
-void Prepare(QPainter& painter, const SignalScene& scene) {
+// `font`: whether texts are drawn (a painter that draws none is given no
+// font, so that it may draw on a helper thread).
+void Prepare(QPainter& painter, const SignalScene& scene, bool font = true) {
   painter.setRenderHint(QPainter::Antialiasing, false);
   painter.setRenderHint(QPainter::TextAntialiasing, false);
   painter.setClipRect(QRect(QPoint(0, 0), scene.size));
-  painter.setFont(scene.font);
+  if (font) painter.setFont(scene.font);
   painter.setBrush(Qt::NoBrush);
 }
 
-// What lies under the traces.
+// A channel's layers under its trace: its scale and its thresholds.
+void UnderTrace(QPainter& painter, const ChannelScene& c, int ascent, bool texts) {
+  Stroke(painter, c.scale);
+  if (texts) Texts(painter, c.scaleTexts, ascent);
+  for (const SceneStroke& t : c.thresholds) Stroke(painter, t);
+  if (texts) Texts(painter, c.thresholdTexts, ascent);
+}
+
+// The filter notice, when there is one.
+void Notice(QPainter& painter, const SignalScene& scene, int ascent) {
+  if (!scene.hasFilterNotice) return;
+  const FilterNotice& f = scene.filterNotice;
+  painter.setPen(QPen(Qt::black, 1));
+  painter.setBrush(Qt::white);
+  painter.drawRect(f.box.adjusted(0, 0, -1, -1));
+  painter.setBrush(Qt::NoBrush);
+  painter.drawText(QPoint(f.textAt.x(), f.textAt.y() + ascent), f.text);
+}
+
+// What lies under the traces, the first channel's scale and thresholds
+// included (nothing else comes between them and the backdrop).
 void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
   if (scene.hasUnrecorded)
     painter.fillRect(scene.unrecorded, QBrush(VbColor(scene.unrecordedColor), Qt::BDiagPattern));
@@ -295,34 +322,150 @@ void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
   Texts(painter, scene.gridLabels, ascent);
   for (const SceneStroke& m : scene.markers) Stroke(painter, m);
   Texts(painter, scene.markerTexts, ascent);
+  if (!scene.channels.empty()) UnderTrace(painter, scene.channels.front(), ascent, true);
 }
 
-// The channels and everything over them, the painter clipped to `area` of
-// the picture (which the traces written straight into an image keep to as
-// well). True when the remark layer drew anything.
+// The channels and everything over them (the first channel's layers under
+// its trace are the backdrop's), the painter clipped to `area` of the
+// picture (which the traces written straight into an image keep to as
+// well). True when the remark layer drew anything. Without `texts` the
+// channels' texts are left out (for an area none of them reaches,
+// TextColumns), without `notice` the filter notice.
 bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent,
-               const QRect& area) {
+               const QRect& area, bool texts = true, bool notice = true) {
   for (const ChannelScene& c : scene.channels) {
-    Stroke(painter, c.scale);
-    Texts(painter, c.scaleTexts, ascent);
-    for (const SceneStroke& t : c.thresholds) Stroke(painter, t);
-    Texts(painter, c.thresholdTexts, ascent);
+    if (&c != &scene.channels.front()) UnderTrace(painter, c, ascent, texts);
     Trace(painter, c, area);
     Stroke(painter, c.alarm);
   }
   Stroke(painter, scene.beginPoint);
   Stroke(painter, scene.recordPosition);
   if (options.band && scene.hasBand) InvertBand(painter, scene.band, scene.size.height());
-  if (scene.hasFilterNotice) {
-    const FilterNotice& f = scene.filterNotice;
-    painter.setPen(QPen(Qt::black, 1));
-    painter.setBrush(Qt::white);
-    painter.drawRect(f.box.adjusted(0, 0, -1, -1));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawText(QPoint(f.textAt.x(), f.textAt.y() + ascent), f.text);
-  }
+  if (notice) Notice(painter, scene, ascent);
   Stroke(painter, scene.frame);
   return options.remarks && RemarkLayer() && RemarkLayer()(painter, scene);
+}
+
+// The columns of a picture `width` wide that the texts of the channels
+// after the first (scales, thresholds) may reach, as sorted ranges (first,
+// last) that neither overlap nor touch. A glyph may reach a little past its
+// text's advance on either side: a margin of the font's height covers that.
+std::vector<std::pair<int, int>> TextColumns(const SignalScene& scene, int width) {
+  std::vector<std::pair<int, int>> spans;
+  if (scene.channels.size() < 2) return spans;
+  const QFontMetrics fm(scene.font);
+  const int margin = fm.height();
+  auto texts = [&](const std::vector<SceneText>& list) {
+    for (const SceneText& t : list) {
+      const long long left = std::max(0LL, static_cast<long long>(t.at.x()) - margin);
+      const long long right = std::min<long long>(
+          width - 1, static_cast<long long>(t.at.x()) + fm.horizontalAdvance(t.text) + margin);
+      if (left <= right) spans.emplace_back(static_cast<int>(left), static_cast<int>(right));
+    }
+  };
+  for (auto c = scene.channels.begin() + 1; c != scene.channels.end(); ++c) {
+    texts(c->scaleTexts);
+    texts(c->thresholdTexts);
+  }
+  std::sort(spans.begin(), spans.end());
+  std::vector<std::pair<int, int>> merged;
+  for (const auto& span : spans) {
+    if (!merged.empty() && span.first <= merged.back().second + 1)
+      merged.back().second = std::max(merged.back().second, span.second);
+    else
+      merged.push_back(span);
+  }
+  return merged;
+}
+
+// Columns of a strip drawn on a helper thread, about.
+constexpr int kStripColumns = 128;
+
+// The channels and everything over them, over the whole picture, in strips
+// of columns (the pass drawn strip by strip, each clipped to its columns,
+// gives the pixels of one pass over the whole): the strips no channel's
+// text reaches on the drawing crew's threads, each with a painter of its own
+// over the target's pixels and no font, the others here. The filter notice,
+// drawn over everything but the frame, follows over the whole picture with
+// the frame again (the same pixels where the notice leaves it), and the
+// remarks last. With `backdrop`, each strip's columns are laid in from it
+// first. True when the remark layer drew anything.
+bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOptions& options, int ascent,
+                       const QImage* backdrop) {
+  const int width = target.width(), height = target.height();
+  // Only one-pixel compressed traces are drawn strip by strip: each strip
+  // reads only its own columns of them. Anything else is one pass over the
+  // whole picture.
+  const bool columnsOnly =
+      std::all_of(scene.channels.begin(), scene.channels.end(), [](const ChannelScene& c) {
+        return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
+      });
+  if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0 ||
+      target.devicePixelRatio() != 1.0) {
+    if (backdrop)
+      std::memcpy(target.bits(), backdrop->constBits(), static_cast<std::size_t>(target.sizeInBytes()));
+    QPainter p(&target);
+    Prepare(p, scene);
+    return PaintOver(p, scene, options, ascent, QRect(QPoint(0, 0), scene.size));
+  }
+  const qsizetype stride = target.bytesPerLine();
+  uchar* bits = target.bits();
+  // Strips begin where a cache line of the pixels does, so that no two
+  // threads write into one line.
+  constexpr int kLinePixels = 64 / sizeof(QRgb);
+  const int phase =
+      static_cast<int>((64 - reinterpret_cast<std::uintptr_t>(bits) % 64) % 64 / sizeof(QRgb)) % kLinePixels;
+  auto lineStart = [&](int x) { return x - ((x - phase) % kLinePixels + kLinePixels) % kLinePixels; };
+  struct Strip {
+    int left, right;
+    bool texts;
+  };
+  std::vector<Strip> strips;
+  int next = 0;
+  auto stripsUpTo = [&](int end) {  // columns next..end - 1 without texts
+    while (next < end) {
+      const int stop = std::min(end, std::max(next + 1, lineStart(next + kStripColumns)));
+      strips.push_back(Strip{next, stop - 1, false});
+      next = stop;
+    }
+  };
+  for (const auto& [left, right] : TextColumns(scene, width)) {
+    stripsUpTo(std::max(next, lineStart(left)));
+    const int end = std::min(width, std::max(next + 1, lineStart(right + kLinePixels)));
+    if (next < end) strips.push_back(Strip{next, end - 1, true});
+    next = std::max(next, end);
+  }
+  stripsUpTo(width);
+  const PaintOptions stripOptions{options.origin, {}, options.band, false};
+  auto draw = [&](const Strip& s) {
+    if (backdrop) {
+      const auto bytes = static_cast<std::size_t>(s.right - s.left + 1) * sizeof(QRgb);
+      const uchar* from = backdrop->constBits() + s.left * qsizetype{sizeof(QRgb)};
+      uchar* to = bits + s.left * qsizetype{sizeof(QRgb)};
+      for (int y = 0; y < height; ++y) std::memcpy(to + y * stride, from + y * stride, bytes);
+    }
+    QImage view(bits, width, height, stride, QImage::Format_RGB32);
+    QPainter p(&view);
+    Prepare(p, scene, s.texts);
+    const QRect area(s.left, 0, s.right - s.left + 1, height);
+    p.setClipRect(area, Qt::IntersectClip);
+    PaintOver(p, scene, stripOptions, ascent, area, s.texts, false);
+  };
+  std::vector<const Strip*> helped;
+  for (const Strip& s : strips)
+    if (!s.texts) helped.push_back(&s);
+  DrawingCrew().Run(static_cast<std::int64_t>(helped.size()),
+                    [&](std::int64_t i) { draw(*helped[static_cast<std::size_t>(i)]); });
+  for (const Strip& s : strips)
+    if (s.texts) draw(s);
+  if (!scene.hasFilterNotice && !(options.remarks && RemarkLayer())) return false;
+  QPainter p(&target);
+  Prepare(p, scene);
+  if (scene.hasFilterNotice) {
+    Notice(p, scene, ascent);
+    Stroke(p, scene.frame);
+  }
+  return options.remarks && RemarkLayer() && RemarkLayer()(p, scene);
 }
 
 // Whether the remark layer draws anything over the scene (the remarks
@@ -370,14 +513,28 @@ void BackdropFields(A& a, B& b, F&& each) {
   each(a.markerTexts, b.markerTexts);
 }
 
+// The first channel's layers under its trace are the backdrop's too.
+template <typename A, typename B, typename F>
+void UnderTraceFields(A& a, B& b, F&& each) {
+  each(a.scale, b.scale);
+  each(a.scaleTexts, b.scaleTexts);
+  each(a.thresholds, b.thresholds);
+  each(a.thresholdTexts, b.thresholdTexts);
+}
+
 bool SameBackdrop(const SignalScene& a, const SignalScene& b) {
-  bool same = true;
-  BackdropFields(a, b, [&same](const auto& x, const auto& y) { same = same && Same(x, y); });
+  bool same = a.channels.empty() == b.channels.empty();
+  auto each = [&same](const auto& x, const auto& y) { same = same && Same(x, y); };
+  BackdropFields(a, b, each);
+  if (same && !a.channels.empty()) UnderTraceFields(a.channels.front(), b.channels.front(), each);
   return same;
 }
 
 void CopyBackdrop(const SignalScene& from, SignalScene& to) {
-  BackdropFields(from, to, [](const auto& x, auto& y) { y = x; });
+  auto each = [](const auto& x, auto& y) { y = x; };
+  BackdropFields(from, to, each);
+  to.channels.assign(from.channels.empty() ? 0 : 1, ChannelScene{});
+  if (!from.channels.empty()) UnderTraceFields(from.channels.front(), to.channels.front(), each);
 }
 
 bool Same(const signalgeo::BandColumns& a, const signalgeo::BandColumns& b) {
@@ -466,9 +623,7 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
   const bool holds = Holds(target, scene, background, backColor);
   if (holds && PaintChangedColumns(target, scene, options, ascent)) return;
   shownValid_ = false;
-  if (holds) {
-    std::memcpy(target.bits(), picture_.constBits(), static_cast<std::size_t>(target.sizeInBytes()));
-  } else {
+  if (!holds) {
     clear();
     {
       QPainter p(&target);
@@ -482,12 +637,7 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
     valid_ = true;
     ++redraws_;
   }
-  bool remarks = false;
-  {
-    QPainter p(&target);
-    Prepare(p, scene);
-    remarks = PaintOver(p, scene, options, ascent, QRect(QPoint(0, 0), scene.size));
-  }
+  const bool remarks = PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr);
   // A pass whose remarks drew anything is followed by a whole one, and so
   // is one after changes over most of the picture (most likely followed by
   // more of them, its layers are not kept: the one after keeps them).
@@ -531,7 +681,9 @@ bool SignalBackdrop::PaintChangedColumns(QImage& target, const SignalScene& scen
     if (now.size() != was.size()) return false;
     const auto first = std::mismatch(now.begin(), now.end(), was.begin()).first;
     if (first == now.end()) continue;
-    if (!TraceWriter::IsColumnTrace(now.data(), static_cast<int>(now.size()))) return false;
+    if (!scene.channels[i].columnTrace &&
+        !TraceWriter::IsColumnTrace(now.data(), static_cast<int>(now.size())))
+      return false;
     const auto last = std::mismatch(now.rbegin(), now.rend(), was.rbegin()).first;
     const long long firstIndex = first - now.begin(), lastIndex = now.rend() - last - 1;
     left = std::max(0LL, std::min(left, (firstIndex + 1) / 2 - 1));

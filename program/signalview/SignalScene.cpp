@@ -57,6 +57,10 @@ class Builder {
     pps_ = signalgeo::PixelsPerSampleOf(s_.SliderH.Value, w_, recorded_);
     scene_.pixelsPerSample = pps_;
     scene_.viewBegin = ViewBegin;
+    // The pyramid's helpers wake while the layers before the traces are
+    // made.
+    if (source_ == ColumnSource::Pyramid && TraceModeOf(pps_) == TraceMode::Compressed)
+      SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded_), w_, pps_});
     Unrecorded();
     CentreLine();
     PhaseLines();
@@ -91,12 +95,15 @@ class Builder {
     scene_.hasFilterNotice = false;
     scene_.hasUnrecorded = false;
   }
-  static void Reset(ChannelScene& c) {
+  // A compressed trace keeps its points' storage as it is: they are all
+  // written again (or cleared) once the columns are known.
+  void Reset(ChannelScene& c) const {
     Clear(c.scale);
     c.scaleTexts.clear();
     c.thresholds.clear();
     c.thresholdTexts.clear();
-    c.trace.clear();
+    if (TraceModeOf(pps_) != TraceMode::Compressed) c.trace.clear();
+    c.columnTrace = false;
     c.squares.clear();
     Clear(c.alarm);
   }
@@ -277,16 +284,25 @@ class Builder {
   // (0, largest of column 0), then for x = 1..width to (x, largest) and
   // (x, smallest) of column x - 1; it stops at the last recorded frame's
   // column.
+  std::int32_t PolylineEnd() const { return std::min(w_, recordedEndX_); }
   void PolylineOfRows(ChannelScene& c, const std::int32_t* rows) const {
-    const std::int32_t end = std::min(w_, recordedEndX_);
+    const std::int32_t end = PolylineEnd();
     if (end < 1) {
       c.trace.clear();
       return;
     }
     c.trace.resize(static_cast<std::size_t>(2 * end + 1));
-    QPoint* p = c.trace.data();
-    *p++ = QPoint(0, rows[0]);
-    for (std::int32_t x = 1; x <= end; ++x, rows += 2) {
+    c.columnTrace = true;
+    PolylinePart(c.trace.data(), rows, 0, end, end);
+  }
+  // The points of columns first..first + count - 1 of a polyline ending at
+  // column `end` (those past it have none), from their rows.
+  static void PolylinePart(QPoint* points, const std::int32_t* rows, std::int32_t first, std::int32_t count,
+                           std::int32_t end) {
+    if (first == 0 && count > 0) points[0] = QPoint(0, rows[0]);
+    QPoint* p = points + 2 * first + 1;
+    rows += 2 * first;
+    for (std::int32_t x = first + 1; x <= std::min(first + count, end); ++x, rows += 2) {
       *p++ = QPoint(x, rows[0]);
       *p++ = QPoint(x, rows[1]);
     }
@@ -301,24 +317,45 @@ class Builder {
     const std::size_t stride = static_cast<std::size_t>(2 * w_);
     std::vector<std::int32_t>& pairs = scene_.columnPairs;
     pairs.resize(stride * scene_.channels.size());
-    bool any = false;
-    for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
-      const ChannelScene& c = scene_.channels[i];
-      if (c.mode != TraceMode::Compressed) continue;
-      out[static_cast<std::size_t>(c.channel - 1)] = pairs.data() + i * stride;
-      any = true;
-    }
-    if (!any) return;
-    SignalPyramid& pyramid = SignalDataPyramid();
-    pyramid.Update();
-    pyramid.ColumnCodes(Columns(), out);
+    // What turns a channel's codes into rows, and where its points go.
+    struct Target {
+      std::int32_t* pairs = nullptr;
+      QPoint* points = nullptr;
+      std::int32_t baseRow = 0;
+      double scale = 0.0;
+      ChannelRowScale row;
+    };
+    std::vector<Target> targets;
+    const std::int32_t end = PolylineEnd();
     for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
       ChannelScene& c = scene_.channels[i];
       if (c.mode != TraceMode::Compressed) continue;
-      std::int32_t* rows = pairs.data() + i * stride;
-      ColumnCodesToRows(rows, w_, ZeroLineOf(c.channel, h_), c.pixelScale, RowScaleOfChannel(c.channel));
-      PolylineOfRows(c, rows);
+      Target t;
+      t.pairs = pairs.data() + i * stride;
+      out[static_cast<std::size_t>(c.channel - 1)] = t.pairs;
+      if (end >= 1) {
+        c.trace.resize(static_cast<std::size_t>(2 * end + 1));
+        c.columnTrace = true;
+        t.points = c.trace.data();
+      } else {
+        c.trace.clear();
+      }
+      t.baseRow = ZeroLineOf(c.channel, h_);
+      t.scale = c.pixelScale;
+      t.row = RowScaleOfChannel(c.channel);
+      targets.push_back(t);
     }
+    if (targets.empty()) return;
+    SignalPyramid& pyramid = SignalDataPyramid();
+    pyramid.Update();
+    // Rows and points are made by the thread that gathered the columns,
+    // while their codes are still in its cache.
+    pyramid.ColumnCodes(Columns(), out, [&](std::int32_t first, std::int32_t count) {
+      for (const Target& t : targets) {
+        ColumnCodesToRows(t.pairs + 2 * first, count, t.baseRow, t.scale, t.row);
+        if (t.points) PolylinePart(t.points, t.pairs, first, count, end);
+      }
+    });
   }
 
   void LibraryColumns() {
@@ -327,7 +364,10 @@ class Builder {
     rows.resize(static_cast<std::size_t>(2 * w_));
     for (ChannelScene& c : scene_.channels) {
       if (c.mode != TraceMode::Compressed) continue;
-      if (!build || ColumnsEnd() < ViewBegin) continue;
+      if (!build || ColumnsEnd() < ViewBegin) {
+        c.trace.clear();
+        continue;
+      }
       build(w_, ZeroLineOf(c.channel, h_), pps_, c.pixelScale, c.channel - 1, SignalData.data(), SignalDataN,
             ViewBegin - 1, ColumnsEnd() - 1, ChannelType.data(), ChannelKu.data(), ChannelZero.data(),
             ChannelVolume.data(), ChannelZeroCode.data(), rows.data());

@@ -65,7 +65,11 @@ struct ChannelScene {
   std::vector<SceneStroke> thresholds;  // phase-marker and synchronisation thresholds
   std::vector<SceneText> thresholdTexts;
   TraceMode mode = TraceMode::Compressed;
-  std::vector<QPoint> trace;   // one polyline
+  std::vector<QPoint> trace;  // one polyline
+  // The compressed trace as its builder makes it: (0, y), then (x, largest)
+  // and (x, smallest) for x = 1, 2, ... (a trace made otherwise is looked
+  // at point by point before it is drawn column by column).
+  bool columnTrace = false;
   std::vector<QRect> squares;  // outlines around the frames (TraceMode::Squares)
   SceneStroke alarm;           // the sound-alarm level
 };

@@ -446,4 +446,26 @@ TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
   }
 }
 
+// One crew serves every pyramid and the painter: runs asked for from two
+// threads at once, some announced ahead, each run every item once.
+TEST(WorkCrew, RunsFromTwoThreadsAtOnceRunEveryItemOnce) {
+  WorkCrew crew(3);
+  constexpr std::size_t kItems = 64;
+  constexpr int kRuns = 300;
+  auto runs = [&](std::vector<std::atomic<int>>& counts) {
+    for (int run = 0; run < kRuns; ++run) {
+      if (run % 3 == 0) crew.Expect();
+      crew.Run(kItems, [&](std::int64_t i) { counts[static_cast<std::size_t>(i)].fetch_add(1); });
+    }
+  };
+  std::vector<std::atomic<int>> mine(kItems), theirs(kItems);
+  std::thread other([&] { runs(theirs); });
+  runs(mine);
+  other.join();
+  for (std::size_t i = 0; i < kItems; ++i) {
+    EXPECT_EQ(mine[i].load(), kRuns) << "item " << i;
+    EXPECT_EQ(theirs[i].load(), kRuns) << "item " << i;
+  }
+}
+
 }  // namespace

@@ -192,10 +192,11 @@ std::atomic<int> vectorBits{WidestVectors()};
 // channel-major sample part is the case of one tile of `frames` frames.
 // Only tiles firstTile..endTile - 1 are stored. The slots of channels not
 // stored take the codes at the same place of `keep` (`signal` itself: they
-// keep theirs).
+// keep theirs). `stream`: frames of every channel go past the caches (with
+// AVX2, into 32-byte aligned frames).
 void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t tileFrames, std::size_t runs,
                  const SlotMap& m, const std::int16_t* keep, std::int16_t* signal, std::int32_t firstTile,
-                 std::int32_t endTile, bool stream = false) {
+                 std::int32_t endTile, [[maybe_unused]] bool stream = false) {
   const bool inPlace = keep == signal;
   const auto tf = static_cast<std::size_t>(tileFrames);
   const std::size_t tileBytes = 2 * tf * runs;

@@ -406,7 +406,7 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   }
   auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
   // A record larger than the caches is written past them.
-  const bool stream = 2 * n * kSlots > kStreamBytes;
+  const bool stream = 2 * n * kSlots >= kStreamBytes;
   // Each part takes the next stretch not taken yet, so that a part whose
   // thread starts late (its core busy) leaves its share to the others.
   std::atomic<std::int32_t> next{0};

@@ -52,9 +52,11 @@ using kelvora::le::PutI16;
 
 // Records from this size on are read and reordered by up to kParallelParts
 // threads (one core alone cannot move memory at full speed), each taking
-// its share of the stored channels and then of the frames.
+// the next stretch of frames left.
 constexpr std::size_t kParallelBytes = std::size_t{4} << 20;
 constexpr int kParallelParts = 4;
+// Records from this size on are stored into frames past the caches.
+constexpr std::size_t kStreamBytes = std::size_t{16} << 20;
 
 #if KELVORA_SAMPLES_SSE2
 
@@ -79,7 +81,109 @@ __m128i QuarterMask(std::uint32_t mask, int q) {
   return _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
 }
 
+// Where the stored runs lie kAhead frames on (possibly in the next tile),
+// for fetching them before they are needed.
+struct RunsAhead {
+  const std::uint8_t* bytes;
+  std::size_t tileBytes;
+  std::int32_t tileFrames;
+  std::int32_t frames;
+  const std::size_t* runOffset;  // byte offset of each slot's run in a tile
+};
+
+// One cache line of each stored run of quarter q at frame g (0-based).
+inline void FetchAhead(const RunsAhead& a, std::int32_t g, int q, std::uint32_t bits) {
+  if (g >= a.frames) return;
+  const std::uint8_t* at = a.bytes + static_cast<std::size_t>(g / a.tileFrames) * a.tileBytes +
+                           2 * static_cast<std::size_t>(g % a.tileFrames);
+  for (int i = 0; i < 8; ++i)
+    if ((bits >> i) & 1u)
+      _mm_prefetch(reinterpret_cast<const char*>(at + a.runOffset[8 * q + i]), _MM_HINT_T0);
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define KELVORA_SAMPLES_AVX2 1
+
+// Quarter q (slots 8q..8q + 7) of frames f..end - 1 of a tile whose
+// frame 0 is frame `start` of `signal`, 16 frames a step; `row`: the
+// quarter's runs in the tile. Gives the frame it stopped at (fewer than
+// 16 frames left).
+__attribute__((target("avx2"))) std::int32_t UnpackQuarterAvx2(const std::uint8_t* const* row,
+                                                               const RunsAhead& ahead, std::int32_t start,
+                                                               int q, std::uint32_t mask,
+                                                               const std::int16_t* keep, std::int16_t* signal,
+                                                               std::int32_t f, std::int32_t end) {
+  const std::uint32_t bits = QuarterBits(mask, q);
+  const bool full = mask == 0xFFFFFFFFu;
+  const __m256i k = _mm256_broadcastsi128_si256(QuarterMask(mask, q));
+  for (; f + 16 <= end; f += 16) {
+    if ((f & 31) == 0) FetchAhead(ahead, start + f + kAhead, q, bits);
+    const std::size_t at = 2 * static_cast<std::size_t>(f);
+    __m256i r[8];
+    for (int i = 0; i < 8; ++i) r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row[i] + at));
+    kelvora::Transpose8x2(r);
+    // Half 0 of row i is frame f + i, half 1 frame f + 8 + i.
+    const std::size_t out = static_cast<std::size_t>(start + f) * kSlots + 8 * q;
+    auto* dst = reinterpret_cast<__m128i*>(signal + out);
+    if (!full) {
+      const auto* held = reinterpret_cast<const __m128i*>(keep + out);
+      for (int i = 0; i < 8; ++i) {
+        const __m256i old = _mm256_loadu2_m128i(held + 4 * (8 + i), held + 4 * i);
+        r[i] = _mm256_or_si256(_mm256_andnot_si256(k, old), _mm256_and_si256(k, r[i]));
+      }
+    }
+    for (int i = 0; i < 8; ++i) _mm256_storeu2_m128i(dst + 4 * (8 + i), dst + 4 * i, r[i]);
+  }
+  return f;
+}
+
+// All 32 slots of frames f..end - 1 of a tile, every slot stored, 16
+// frames a step, written past the caches (a large record's frames are not
+// read again soon; a line written whole in one go is not fetched first).
+// `signal` 32-byte aligned. Gives the frame it stopped at.
+__attribute__((target("avx2"))) std::int32_t StreamFramesAvx2(const std::uint8_t* const* rows,
+                                                              const RunsAhead& ahead, std::int32_t start,
+                                                              std::int16_t* signal, std::int32_t f,
+                                                              std::int32_t end) {
+  alignas(32) std::int16_t tile[16 * kSlots];
+  auto* lines = reinterpret_cast<const __m256i*>(tile);
+  for (; f + 16 <= end; f += 16) {
+    const std::size_t at = 2 * static_cast<std::size_t>(f);
+    for (int q = 0; q < 4; ++q) {
+      if ((f & 31) == 0) FetchAhead(ahead, start + f + kAhead, q, 0xFFu);
+      __m256i r[8];
+      for (int i = 0; i < 8; ++i)
+        r[i] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[8 * q + i] + at));
+      kelvora::Transpose8x2(r);
+      for (int i = 0; i < 8; ++i)
+        _mm256_storeu2_m128i(reinterpret_cast<__m128i*>(tile + (8 + i) * kSlots + 8 * q),
+                             reinterpret_cast<__m128i*>(tile + i * kSlots + 8 * q), r[i]);
+    }
+    auto* dst = reinterpret_cast<__m256i*>(signal + static_cast<std::size_t>(start + f) * kSlots);
+    for (int j = 0; j < 32; ++j) _mm256_stream_si256(dst + j, _mm256_load_si256(lines + j));
+  }
+  return f;
+}
 #endif
+
+#endif
+
+// The widest vectors the processor and the build allow the unpacking: 256
+// bits with AVX2, else 128 with SSE2, else none (UseVectorsUpTo narrows
+// them for tests).
+int WidestVectors() {
+#if KELVORA_SAMPLES_AVX2
+  __builtin_cpu_init();
+  if (__builtin_cpu_supports("avx2")) return 256;
+#endif
+#if KELVORA_SAMPLES_SSE2
+  return 128;
+#else
+  return 0;
+#endif
+}
+
+std::atomic<int> vectorBits{WidestVectors()};
 
 // Stores the channel-major codes of `bytes` into `signal`. The source is cut
 // into tiles of `tileFrames` frames; tile t holds `runs` runs of tileFrames
@@ -88,10 +192,11 @@ __m128i QuarterMask(std::uint32_t mask, int q) {
 // channel-major sample part is the case of one tile of `frames` frames.
 // Only tiles firstTile..endTile - 1 are stored. The slots of channels not
 // stored take the codes at the same place of `keep` (`signal` itself: they
-// keep theirs).
+// keep theirs). `stream`: frames of every channel go past the caches (with
+// AVX2, into 32-byte aligned frames).
 void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t tileFrames, std::size_t runs,
                  const SlotMap& m, const std::int16_t* keep, std::int16_t* signal, std::int32_t firstTile,
-                 std::int32_t endTile) {
+                 std::int32_t endTile, [[maybe_unused]] bool stream = false) {
   const bool inPlace = keep == signal;
   const auto tf = static_cast<std::size_t>(tileFrames);
   const std::size_t tileBytes = 2 * tf * runs;
@@ -113,11 +218,20 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
     const bool full = m.mask == 0xFFFFFFFFu;
     const __m128i stored[4] = {QuarterMask(m.mask, 0), QuarterMask(m.mask, 1), QuarterMask(m.mask, 2),
                                QuarterMask(m.mask, 3)};
-    const std::int32_t whole = len & ~7;
+    const RunsAhead ahead{bytes, tileBytes, tileFrames, frames, runOffset};
+    const int width = vectorBits.load(std::memory_order_relaxed);
+    const std::int32_t whole = width >= 128 ? len & ~7 : 0;
+    std::int32_t streamed = 0;
+#if KELVORA_SAMPLES_AVX2
+    if (stream && full && width >= 256 && reinterpret_cast<std::uintptr_t>(signal) % 32 == 0) {
+      streamed = StreamFramesAvx2(rows, ahead, start, signal, 0, whole);
+      _mm_sfence();
+    }
+#endif
 
     // Blocks of up to kBlock frames (64 KiB of output, held in the
     // second-level cache), filled a quarter frame (8 slots) at a time.
-    for (std::int32_t b0 = 0; b0 < whole; b0 += kBlock) {
+    for (std::int32_t b0 = streamed; b0 < whole; b0 += kBlock) {
       const std::int32_t bend = std::min(whole, b0 + kBlock);
       for (int q = 0; q < 4; ++q) {
         const std::uint32_t bits = QuarterBits(m.mask, q);
@@ -132,19 +246,12 @@ void UnpackTiles(const std::uint8_t* bytes, std::int32_t frames, std::int32_t ti
         }
         const std::uint8_t* const* row = rows + 8 * q;
         const __m128i k = stored[q];
-        for (std::int32_t f = b0; f < bend; f += 8) {
-          if ((f & 31) == 0) {
-            // One cache line of each run, kAhead frames on (possibly in
-            // the next tile).
-            const std::int32_t g = start + f + kAhead;
-            if (g < frames) {
-              const std::uint8_t* at = bytes + static_cast<std::size_t>(g / tileFrames) * tileBytes +
-                                       2 * static_cast<std::size_t>(g % tileFrames);
-              for (int i = 0; i < 8; ++i)
-                if ((bits >> i) & 1u)
-                  _mm_prefetch(reinterpret_cast<const char*>(at + runOffset[8 * q + i]), _MM_HINT_T0);
-            }
-          }
+        std::int32_t f = b0;
+#if KELVORA_SAMPLES_AVX2
+        if (width >= 256) f = UnpackQuarterAvx2(row, ahead, start, q, m.mask, keep, signal, f, bend);
+#endif
+        for (; f < bend; f += 8) {
+          if ((f & 31) == 0) FetchAhead(ahead, start + f + kAhead, q, bits);
           const std::size_t at = 2 * static_cast<std::size_t>(f);
           __m128i r[8];
           for (int i = 0; i < 8; ++i) r[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row[i] + at));
@@ -267,6 +374,11 @@ ReadResult ReadFully(int fd, std::uint8_t* out, std::size_t bytes, off_t at) {
 
 }  // namespace
 
+int UseVectorsUpTo(int bits) {
+  vectorBits.store(std::min(bits, WidestVectors()), std::memory_order_relaxed);
+  return vectorBits.load(std::memory_order_relaxed);
+}
+
 void FailReadsAfter(std::int64_t bytes, int error) {
   readsError.store(error, std::memory_order_relaxed);
   readsLeft.store(bytes, std::memory_order_relaxed);
@@ -293,11 +405,17 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
     stages.pages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
   }
   auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
+  // A record larger than the caches is written past them.
+  const bool stream = 2 * n * kSlots >= kStreamBytes;
+  // Each part takes the next stretch not taken yet, so that a part whose
+  // thread starts late (its core busy) leaves its share to the others.
+  std::atomic<std::int32_t> next{0};
   InParallel(parts, [&](int p) {
     std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
     ReadResult& result = results[static_cast<std::size_t>(p)];
-    for (std::int32_t c = chunks * p / parts; c < chunks * (p + 1) / parts; ++c) {
-      if (failed.load(std::memory_order_relaxed)) return;
+    while (!failed.load(std::memory_order_relaxed)) {
+      const std::int32_t c = next.fetch_add(1, std::memory_order_relaxed);
+      if (c >= chunks) return;
       const std::int32_t start = c * kChunkFrames;
       const std::int32_t len = std::min(kChunkFrames, frames - start);
       for (std::size_t k = 0; k < runs && result.ok(); ++k)
@@ -309,7 +427,7 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
         return;
       }
       const std::size_t at = static_cast<std::size_t>(start) * kSlots;
-      UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1);
+      UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
     }
   });
   for (const ReadResult& r : results)

@@ -33,10 +33,12 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 
 // Reading a channel-major sample part straight into frames: the file is
 // taken kChunkFrames frames at a time, each stored channel's codes of that
-// stretch read into a small staging area and stored into frames while they
-// are still in the cache, so that the codes pass through memory once.
-// Large records are shared out over a few threads by stretches.
-constexpr std::int32_t kChunkFrames = 32768;
+// stretch read into a staging area and stored into frames while they are
+// still in the cache. Large records are shared out over a few threads, each
+// taking the next stretch left; their frames are written past the caches.
+// A stretch is long because each read costs a fixed few microseconds
+// besides its copy.
+constexpr std::int32_t kChunkFrames = 65536;
 
 struct ReadResult {
   enum Status { kOk, kShort, kError };
@@ -56,6 +58,11 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
 // Tests: the reads above fail with `error` once about `bytes` more bytes
 // were read, as a disk that fails part way; a negative count ends that.
 void FailReadsAfter(std::int64_t bytes, int error);
+
+// Tests: the widest vectors, in bits, that storing codes into frames uses
+// from now on: 256 (AVX2), 128 (SSE2) or 0 (none, one code at a time),
+// never wider than the processor has. Gives the width now in use.
+int UseVectorsUpTo(int bits);
 
 // The reverse: writes channels.size() * frames little-endian codes of the
 // listed channels of frames 1..frames of `signal` into `bytes`.

@@ -431,8 +431,8 @@ TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
       {"3 channels, failing in the last stretch", kOn, 3 * kStretch + kStretch / 2 + 1, 10 * stretch},
       {"32 channels, whole", {}, kStretch + kStretch / 4, -1},
       {"3 channels, whole, ending inside a page", kOn, 3 * kStretch + kStretch / 2 + 1, -1},
-      {"32 channels, 11 MiB, failing in the fifth stretch", {}, 5 * kStretch + kStretch / 2, 140 * stretch},
-      {"32 channels, 11 MiB, whole", {}, 5 * kStretch + kStretch / 2, -1},
+      {"32 channels, 22 MiB, failing in the fifth stretch", {}, 5 * kStretch + kStretch / 2, 140 * stretch},
+      {"32 channels, 22 MiB, whole", {}, 5 * kStretch + kStretch / 2, -1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

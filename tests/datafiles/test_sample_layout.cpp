@@ -14,13 +14,16 @@
 #include <vector>
 
 #include "BlockReader.h"
+#include "core/PageBlock.h"
 #include "datafiles/sampleLayout.h"
 #include "klv_fixture.h"
 
 namespace {
 
 namespace sl = samplelayout;
-constexpr std::int16_t kUntouched = 0x5A5A;
+// What the signal buffer held at code i before: a different value in
+// each slot, so that a slot kept from the wrong place shows.
+std::int16_t Held(std::size_t i) { return static_cast<std::int16_t>(0x5A5A ^ (i * 7 % 4093)); }
 
 struct Case {
   std::vector<int> channels;
@@ -34,12 +37,14 @@ std::vector<int> Range(int from, int to) {
 }
 
 // Channel sets x frame counts around the step sizes of the reordering
-// (8-frame vectors, 64-frame tiles, the read's stretches).
-std::vector<Case> Cases() {
+// (8- and 16-frame vectors, 64-frame tiles, 1024-frame blocks and, unless
+// `stretches` is false, the read's stretches).
+std::vector<Case> Cases(bool stretches = true) {
   const std::vector<std::vector<int>> sets = {
       Range(1, 32), {1}, {32}, {2, 5, 9}, Range(1, 8), {3, 4, 17, 30, 31}, Range(9, 16), Range(2, 31)};
   const std::int32_t t = sl::kChunkFrames;
-  const std::vector<std::int32_t> counts = {1, 7, 8, 9, 63, 64, 65, 200, t - 1, t, t + 5, 3 * t + 13};
+  std::vector<std::int32_t> counts = {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 200, 1025 + 16 + 8 + 3};
+  if (stretches) counts.insert(counts.end(), {t - 1, t, t + 5, 3 * t + 13});
   std::vector<Case> cases;
   for (const auto& s : sets)
     for (const std::int32_t n : counts) cases.push_back({s, n});
@@ -54,9 +59,9 @@ void ExpectStored(const std::vector<std::int16_t>& signal, const Case& c, const 
   int bad = 0;
   for (std::int32_t f = 1; f <= c.frames && bad < 5; ++f)
     for (int ch = 1; ch <= 32 && bad < 5; ++ch) {
-      const std::int16_t want = on[static_cast<std::size_t>(ch - 1)] ? fx::Code(ch, f) : kUntouched;
-      const std::int16_t got =
-          signal[static_cast<std::size_t>(f - 1) * 32 + static_cast<std::size_t>(ch - 1)];
+      const std::size_t at = static_cast<std::size_t>(f - 1) * 32 + static_cast<std::size_t>(ch - 1);
+      const std::int16_t want = on[static_cast<std::size_t>(ch - 1)] ? fx::Code(ch, f) : Held(at);
+      const std::int16_t got = signal[at];
       if (got != want) {
         ++bad;
         ADD_FAILURE() << what << ": " << c.channels.size() << " channels, " << c.frames << " frames: frame "
@@ -66,7 +71,9 @@ void ExpectStored(const std::vector<std::int16_t>& signal, const Case& c, const 
 }
 
 std::vector<std::int16_t> Untouched(std::int32_t frames) {
-  return std::vector<std::int16_t>(static_cast<std::size_t>(frames) * 32 + 32, kUntouched);
+  std::vector<std::int16_t> v(static_cast<std::size_t>(frames) * 32 + 32);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = Held(i);
+  return v;
 }
 
 struct TempFile {
@@ -74,21 +81,47 @@ struct TempFile {
   std::string path = dir.filePath("samples.bin").toStdString();
 };
 
+// The widths of vectors the reordering into frames can use on this
+// processor, widest first: each is checked against the plain layout.
+std::vector<int> VectorWidths() {
+  std::vector<int> widths;
+  for (const int bits : {256, 128, 0})
+    if (sl::UseVectorsUpTo(bits) == bits) widths.push_back(bits);
+  sl::UseVectorsUpTo(256);
+  return widths;
+}
+
+// For the life of a test: the reordering into frames uses vectors of at
+// most `bits` bits.
+struct VectorsUpTo {
+  explicit VectorsUpTo(int bits) { sl::UseVectorsUpTo(bits); }
+  ~VectorsUpTo() { sl::UseVectorsUpTo(256); }
+  VectorsUpTo(const VectorsUpTo&) = delete;
+  VectorsUpTo& operator=(const VectorsUpTo&) = delete;
+};
+
 TEST(SampleLayout, UnpackAndPackEveryChannelSetAndLength) {
-  for (const Case& c : Cases()) {
-    std::vector<std::uint8_t> file;
-    fx::AppendChannelMajor(file, c.channels, c.frames);
+  // The read's stretches at the widest vectors only: they are cut the same
+  // at every width.
+  const std::vector<int> widths = VectorWidths();
+  for (const int bits : widths) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    for (const Case& c : Cases(bits == widths.front())) {
+      std::vector<std::uint8_t> file;
+      fx::AppendChannelMajor(file, c.channels, c.frames);
 
-    std::vector<std::int16_t> signal = Untouched(c.frames);
-    sl::UnpackChannelMajor(file.data(), c.frames, c.channels, signal.data());
-    ExpectStored(signal, c, "plain");
-    // Nothing behind the last frame is written.
-    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
-      ASSERT_EQ(signal[i], kUntouched);
+      std::vector<std::int16_t> signal = Untouched(c.frames);
+      sl::UnpackChannelMajor(file.data(), c.frames, c.channels, signal.data());
+      ExpectStored(signal, c, "plain");
+      // Nothing behind the last frame is written.
+      for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+        ASSERT_EQ(signal[i], Held(i));
 
-    std::vector<std::uint8_t> packed(file.size(), 0xCC);
-    sl::PackChannelMajor(signal.data(), c.frames, c.channels, packed.data());
-    EXPECT_EQ(packed, file) << c.channels.size() << " channels, " << c.frames << " frames";
+      std::vector<std::uint8_t> packed(file.size(), 0xCC);
+      sl::PackChannelMajor(signal.data(), c.frames, c.channels, packed.data());
+      EXPECT_EQ(packed, file) << c.channels.size() << " channels, " << c.frames << " frames";
+    }
   }
 }
 
@@ -96,26 +129,60 @@ TEST(SampleLayout, UnpackAndPackEveryChannelSetAndLength) {
 // not stored are kept in place, or taken from another buffer.
 TEST(SampleLayout, ReadFromAFileMatchesThePlainLayout) {
   TempFile t;
-  for (const Case& c : Cases()) {
-    std::vector<std::uint8_t> file(37, 0xEE);  // a header of odd length
-    fx::AppendChannelMajor(file, c.channels, c.frames);
-    file.insert(file.end(), 5, 0x11);  // bytes behind the samples are not read
-    fx::WriteFile(t.path, file);
+  // The read's stretches at the widest vectors only: they are cut the same
+  // at every width.
+  const std::vector<int> widths = VectorWidths();
+  for (const int bits : widths) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    for (const Case& c : Cases(bits == widths.front())) {
+      std::vector<std::uint8_t> file(37, 0xEE);  // a header of odd length
+      fx::AppendChannelMajor(file, c.channels, c.frames);
+      file.insert(file.end(), 5, 0x11);  // bytes behind the samples are not read
+      fx::WriteFile(t.path, file);
 
+      const int fd = ::open(t.path.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      std::vector<std::int16_t> signal = Untouched(c.frames);
+      ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, signal.data(), signal.data()).ok());
+      ExpectStored(signal, c, "in place");
+      for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+        ASSERT_EQ(signal[i], Held(i));
+
+      const std::vector<std::int16_t> keep = Untouched(c.frames);
+      std::vector<std::int16_t> fresh(keep.size(), 0x1111);
+      ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, keep.data(), fresh.data()).ok());
+      ::close(fd);
+      ExpectStored(fresh, c, "beside");
+      EXPECT_EQ(keep, Untouched(c.frames));
+    }
+  }
+}
+
+// A record of every channel larger than the caches, read into page-aligned
+// memory as the record's own (its frames are written past the caches), at
+// every vector width; its last frames fall behind the last whole step.
+TEST(SampleLayout, LargeRecordOfEveryChannelReadsWhole) {
+  TempFile t;
+  const Case c{Range(1, 32), 4 * sl::kChunkFrames + 4109};  // over 16 MiB of frames
+  std::vector<std::uint8_t> file(11, 0);
+  fx::AppendChannelMajor(file, c.channels, c.frames);
+  fx::WriteFile(t.path, file);
+  const std::size_t codes = static_cast<std::size_t>(c.frames) * 32 + 32;
+  const PageBlock pages(codes * sizeof(std::int16_t));
+  auto* const signal = reinterpret_cast<std::int16_t*>(pages.data());
+  const std::vector<std::int16_t> keep = Untouched(c.frames);
+  for (const int bits : VectorWidths()) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    std::fill(signal, signal + codes, std::int16_t{0x1111});
     const int fd = ::open(t.path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    std::vector<std::int16_t> signal = Untouched(c.frames);
-    ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, signal.data(), signal.data()).ok());
-    ExpectStored(signal, c, "in place");
-    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
-      ASSERT_EQ(signal[i], kUntouched);
-
-    const std::vector<std::int16_t> keep = Untouched(c.frames);
-    std::vector<std::int16_t> fresh(keep.size(), 0x1111);
-    ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, keep.data(), fresh.data()).ok());
+    ASSERT_TRUE(sl::ReadChannelMajor(fd, 11, c.frames, c.channels, keep.data(), signal).ok());
     ::close(fd);
-    ExpectStored(fresh, c, "beside");
-    EXPECT_EQ(keep, Untouched(c.frames));
+    ExpectStored(std::vector<std::int16_t>(signal, signal + codes), c, "large");
+    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < codes; ++i)
+      ASSERT_EQ(signal[i], 0x1111);
   }
 }
 
@@ -239,14 +306,14 @@ TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
     for (std::int32_t j = 0; j < c.n; ++j) {
       const std::int32_t src = SourceFrame(j, c.n, c.d);
       for (int ch = 1; ch <= 32; ++ch) {
-        std::int16_t want = kUntouched;
+        std::int16_t want = Held(static_cast<std::size_t>(j) * 32 + static_cast<std::size_t>(ch - 1));
         if (on[static_cast<std::size_t>(ch - 1)] == 1)
           want = src >= 1 && src <= c.fileFrames ? fx::Code(ch, src) : 0;
         ASSERT_EQ(s[static_cast<std::size_t>(j) * 32 + static_cast<std::size_t>(ch - 1)], want)
             << c.channels.size() << " channels, d " << c.d << ", output frame " << j << ", channel " << ch;
       }
     }
-    for (std::size_t i = static_cast<std::size_t>(c.n) * 32; i < s.size(); ++i) ASSERT_EQ(s[i], kUntouched);
+    for (std::size_t i = static_cast<std::size_t>(c.n) * 32; i < s.size(); ++i) ASSERT_EQ(s[i], Held(i));
   }
 }
 

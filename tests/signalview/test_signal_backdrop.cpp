@@ -147,6 +147,7 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
     std::memcpy(SignalData.Frame(frames - shift + 1), front.data(), front.size() * sizeof(std::int16_t));
     SignalData.MarkScrolled(shift, frames - shift + 1, frames);
   };
+  frmViewSignal* v = nullptr;  // the view of the case
   const struct {
     const char* name;
     std::function<void()> change;
@@ -174,6 +175,54 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
       {"new codes where it was", [&] { codes(2480, 2520, 1, 300); }},
       {"history scrolled", [&] { scroll(256); }},
       {"history scrolled by one frame", [&] { scroll(1); }},
+      {"scrolled again, louder",
+       [&] {
+         codes(1, 4096, 2, 400);
+         scroll(300);
+       }},
+      {"scrolled again, quieter",
+       [&] {
+         codes(1, 4096, 2, 20);
+         scroll(300);
+       }},
+      {"the record position line, scrolled",
+       [&] {
+         SetChecked(mnuFileRecord, true);
+         RecordPosition = 1000;
+         scroll(200);
+       }},
+      {"the line moved, scrolled",
+       [&] {
+         RecordPosition = 3000;
+         scroll(200);
+       }},
+      {"the line gone, scrolled",
+       [&] {
+         SetChecked(mnuFileRecord, false);
+         scroll(200);
+       }},
+      {"drawn over by another, scrolled",
+       [&] {
+         v->FlushPicture();
+         QPainter p(&v->pctSignal->Buffer());
+         p.fillRect(0, 0, 300, 200, Qt::red);
+         p.end();
+         scroll(100);
+       }},
+      {"a remark, scrolled",
+       [&] {
+         RemarkCount(1) = 1;
+         RemarkKind(1, 1) = 0;
+         RemarkSample(1, 1, 1) = RemarkSample(2, 1, 1) = 1500;
+         RemarkOffset(1, 1, 1) = 12;
+         RemarkOffset(2, 1, 1) = -20;
+         scroll(128);
+       }},
+      {"the remark gone, scrolled",
+       [&] {
+         RemarkCount(1) = 0;
+         scroll(128);
+       }},
       {"new codes after the scroll", [&] { codes(4000, 4096, 1, 250); }},
       {"new codes after those", [&] { codes(3900, 3950, 2, 70); }},
       {"a wide line", [&] { ChannelLineWidthSignal(2) = 3; }},
@@ -201,7 +250,7 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
     SetUp();
     RemarkCount(1) = 0;
     view.layers();
-    frmViewSignal* v = Open();
+    v = Open();
     v->State().SliderH.Value = view.zoom;
     v->State().CenterSample = 2048;
     v->ConfigSliderH();

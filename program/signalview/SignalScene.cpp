@@ -59,8 +59,7 @@ class Builder {
     scene_.viewBegin = ViewBegin;
     // The pyramid's helpers wake while the layers before the traces are
     // made.
-    if (source_ == ColumnSource::Pyramid && TraceModeOf(pps_) == TraceMode::Compressed)
-      SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded_), w_, pps_});
+    if (source_ == ColumnSource::Pyramid) ExpectSignalScene(s_);
     Unrecorded();
     CentreLine();
     PhaseLines();
@@ -419,6 +418,14 @@ class Builder {
 };
 
 }  // namespace
+
+void ExpectSignalScene(const SignalViewState& s) {
+  const std::int32_t recorded = RecordedFrameCount();
+  const double pps = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, recorded);
+  if (TraceModeOf(pps) == TraceMode::Compressed)
+    SignalDataPyramid().ExpectQuery(
+        SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
+}
 
 TraceMode TraceModeOf(double pixelsPerSample) {
   if (pixelsPerSample < 1.0) return TraceMode::Compressed;

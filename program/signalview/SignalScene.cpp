@@ -59,7 +59,8 @@ class Builder {
     scene_.viewBegin = ViewBegin;
     // The pyramid's helpers wake while the layers before the traces are
     // made.
-    if (source_ == ColumnSource::Pyramid) ExpectSignalScene(s_);
+    if (source_ == ColumnSource::Pyramid && TraceModeOf(pps_) == TraceMode::Compressed)
+      SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded_), w_, pps_});
     Unrecorded();
     CentreLine();
     PhaseLines();
@@ -418,14 +419,6 @@ class Builder {
 };
 
 }  // namespace
-
-void ExpectSignalScene(const SignalViewState& s) {
-  const std::int32_t recorded = RecordedFrameCount();
-  const double pps = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, recorded);
-  if (TraceModeOf(pps) == TraceMode::Compressed)
-    SignalDataPyramid().ExpectQuery(
-        SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
-}
 
 TraceMode TraceModeOf(double pixelsPerSample) {
   if (pixelsPerSample < 1.0) return TraceMode::Compressed;

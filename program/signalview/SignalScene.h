@@ -131,6 +131,3 @@ SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font,
 // The same into a scene of an earlier pass, whose storage it reuses.
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font,
                       ColumnSource source = ColumnSource::Pyramid);
-// A scene of s is about to be built: the helper threads its pyramid query
-// shares the columns with (when it does) wake now.
-void ExpectSignalScene(const SignalViewState& s);

@@ -118,8 +118,6 @@ bool frmViewSignal::PassAllowed() const {
 
 void frmViewSignal::BuildSignal() {
   if (!PassAllowed()) return;
-  // The drawing's helper threads wake while the pass is prepared.
-  ExpectSignalScene(state_);
   PrepareSignal();
   RequestPicture();
 }

@@ -27,10 +27,12 @@ namespace {
 constexpr int kLanes = kChannelCount;
 constexpr int kBlockFrames = 16;                     // frames of a level-1 block
 constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built as a unit
-// A rebuild of this many frames or more is shared out between up to
-// kParallelParts threads, chunk by chunk.
+// A rebuild or query of this many frames or more is shared out between up
+// to kParallelParts threads (the drawing crew and its caller), chunk by
+// chunk or run of columns by run. Six drew a scrolled history's picture
+// sooner than four or eight on an eight-core machine.
 constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
-constexpr int kParallelParts = 4;
+constexpr int kParallelParts = 6;
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
 // How long a helper of the crew watches for the next run after one, and
 // after it was told one is coming.

@@ -138,7 +138,8 @@ class WorkCrew {
 };
 
 // The helpers the signal view's drawing shares its long work with: the
-// pyramid's rebuilds and queries and the painter's strips.
+// pyramid's rebuilds and queries and the painter's strips. At most five,
+// fewer than the processors the process may run on.
 WorkCrew& DrawingCrew();
 
 class SignalPyramid {

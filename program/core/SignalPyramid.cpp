@@ -29,24 +29,23 @@ constexpr int kBlockFrames = 16;                     // frames of a level-1 bloc
 constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built as a unit
 // A rebuild or query of this many frames or more is shared out between up
 // to kParallelParts threads (the drawing crew and its caller), chunk by
-// chunk or run of columns by run. Six drew a scrolled history's picture
-// sooner than four or eight on an eight-core machine.
+// chunk or run of columns by run. More threads drew a scrolled history's
+// picture a little sooner on a quiet eight-core machine and far later on a
+// busy one (a helper the system stops while it holds an item holds up the
+// whole run).
 constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
-constexpr int kParallelParts = 6;
+constexpr int kParallelParts = 4;
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
 // How long a helper of the crew watches for the next run after one, and
 // after it was told one is coming.
 constexpr std::chrono::microseconds kLinger{300};
 constexpr std::chrono::microseconds kExpectedWithin{1000};
 
-// A pause in a loop that watches for another thread's store.
-inline void CpuRelax() {
-#if defined(__SSE2__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
+// A pause in a loop that watches for another thread's store: the
+// processor goes to any other thread that wants it (on a busy machine a
+// watcher must not keep the thread it waits for, or any other, from
+// running).
+inline void CpuRelax() { std::this_thread::yield(); }
 
 // The 32 channel lanes of a frame or of one half of an entry, held in
 // registers.

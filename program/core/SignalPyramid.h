@@ -138,7 +138,7 @@ class WorkCrew {
 };
 
 // The helpers the signal view's drawing shares its long work with: the
-// pyramid's rebuilds and queries and the painter's strips. At most five,
+// pyramid's rebuilds and queries and the painter's strips. At most three,
 // fewer than the processors the process may run on.
 WorkCrew& DrawingCrew();
 

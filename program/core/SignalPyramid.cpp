@@ -30,7 +30,8 @@ constexpr std::int64_t kChunkFrames = 16 * 16 * 16;  // one level-3 block, built
 // A rebuild or query of this many frames or more is shared out between up
 // to kParallelParts threads (the drawing crew and its caller), chunk by
 // chunk or run of columns by run. Six drew a scrolled history's picture
-// sooner than four or eight on an eight-core machine.
+// sooner than four on a quiet eight-core machine; on a busy one the crew
+// leaves out the helpers the system holds up.
 constexpr std::int64_t kParallelFrames = std::int64_t{1} << 17;
 constexpr int kParallelParts = 6;
 constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
@@ -38,15 +39,17 @@ constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
 // after it was told one is coming.
 constexpr std::chrono::microseconds kLinger{300};
 constexpr std::chrono::microseconds kExpectedWithin{1000};
+// A wait for the helpers after the caller's own items longer than this
+// means one was held up; runs of the crew before one more helper is taken
+// back.
+constexpr std::chrono::microseconds kHeldUp{1000};
+constexpr int kCalmRuns = 16;
 
-// A pause in a loop that watches for another thread's store.
-inline void CpuRelax() {
-#if defined(__SSE2__)
-  _mm_pause();
-#else
-  std::this_thread::yield();
-#endif
-}
+// A pause in a loop that watches for another thread's store: the
+// processor goes to any other thread that wants it (on a busy machine a
+// watcher must not keep the thread it waits for, or any other, from
+// running).
+inline void CpuRelax() { std::this_thread::yield(); }
 
 // The 32 channel lanes of a frame or of one half of an entry, held in
 // registers.
@@ -473,11 +476,13 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 WorkCrew::WorkCrew(int helpers) {
   for (int i = 0; i < helpers; ++i) {
     try {
-      threads_.emplace_back([this] { Help(); });
+      threads_.emplace_back([this, i] { Help(i + 1); });
     } catch (const std::system_error&) {
       break;  // the others and the caller do the work
     }
   }
+  std::lock_guard<std::mutex> lock(mutex_);
+  active_ = static_cast<int>(threads_.size());
 }
 
 WorkCrew::~WorkCrew() {
@@ -506,8 +511,13 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
   }
   {
     std::unique_lock<std::mutex> lock(mutex_);
-    if (running_) {
-      // Another thread's run is under way.
+    if (running_ || active_ == 0) {
+      // Another thread's run is under way, or the helpers are left out for
+      // a while (a run alone counts towards taking one back).
+      if (!running_ && ++calm_ >= kCalmRuns) {
+        active_ = 1;
+        calm_ = 0;
+      }
       lock.unlock();
       alone();
       return;
@@ -521,11 +531,23 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     WakeOne();
   }
   Take(item, count);
+  const Clock::time_point done = Clock::now();
   // Closed: a helper that wakes from now on takes nothing; those that took
   // items are waited for.
   std::unique_lock<std::mutex> lock(mutex_);
   item_ = nullptr;
   idle_.wait(lock, [this] { return busy_ == 0; });
+  // On a busy machine the system stops a helper now and then for a few
+  // milliseconds, and one stopped while it holds an item holds up the whole
+  // run: after such a wait the runs are shared with half as many helpers,
+  // and with one more again after a run of runs without.
+  if (Clock::now() - done > kHeldUp) {
+    active_ /= 2;
+    calm_ = 0;
+  } else if (active_ < static_cast<int>(threads_.size()) && ++calm_ >= kCalmRuns) {
+    ++active_;
+    calm_ = 0;
+  }
   running_ = false;
 }
 
@@ -544,7 +566,7 @@ void WorkCrew::WakeOne() {
   if (sleeping_ > 0) wake_.notify_one();
 }
 
-void WorkCrew::Help() {
+void WorkCrew::Help(int seat) {
   std::uint64_t seen = 0;
   Clock::time_point linger{};  // watching for the next run until then
   std::unique_lock<std::mutex> lock(mutex_);
@@ -569,6 +591,7 @@ void WorkCrew::Help() {
       continue;
     }
     seen = run_.load(std::memory_order_relaxed);
+    if (seat > active_) continue;  // left out of the runs for now
     const std::function<void(std::int64_t)>& item = *item_;
     const std::int64_t count = count_;
     ++busy_;

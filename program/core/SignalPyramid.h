@@ -99,7 +99,9 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 // as long as a short run of work itself: a helper that finished its items
 // watches for the next run a little while before it sleeps (a drawing pass
 // runs a few in a row), and Expect() wakes the helpers ahead of a run soon
-// to come, to watch for it.
+// to come, to watch for it. When the caller had to wait long for a helper
+// that held an item (the system stopped it on a busy machine), the runs that
+// follow are shared with fewer helpers, and with more again after a while.
 class WorkCrew {
  public:
   explicit WorkCrew(int helpers);
@@ -117,7 +119,8 @@ class WorkCrew {
 
  private:
   using Clock = std::chrono::steady_clock;
-  void Help();
+  // Helper number `seat` (1, 2, ...).
+  void Help(int seat);
   // Wakes a sleeping helper, if any; under the mutex.
   void WakeOne();
   // Takes items until none is left.
@@ -132,6 +135,8 @@ class WorkCrew {
   int sleeping_ = 0;                   // helpers waiting to be woken
   bool running_ = false;               // from a run's start until its helpers left it
   bool stop_ = false;
+  int active_ = 0;                // helpers 1..active_ take items
+  int calm_ = 0;                  // runs since active_ last changed
   Clock::time_point expected_{};  // the helpers watch for a run until then
   std::atomic<std::int64_t> next_{0};
   std::vector<std::thread> threads_;

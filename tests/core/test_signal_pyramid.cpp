@@ -446,6 +446,32 @@ TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
   }
 }
 
+// A helper the system stops while it holds an item holds up the whole run:
+// the runs after such a wait are shared with fewer helpers (none after a few),
+// and with more again once runs go by without one.
+TEST(WorkCrew, HeldUpHelpersAreLeftOutOfTheNextRunsForAWhile) {
+  WorkCrew crew(3);
+  const std::thread::id caller = std::this_thread::get_id();
+  auto run = [&](bool holdUp) {
+    std::atomic<int> byHelpers{0};
+    crew.Run(32, [&](std::int64_t) {
+      const bool helper = std::this_thread::get_id() != caller;
+      if (helper) byHelpers.fetch_add(1);
+      std::this_thread::sleep_for(std::chrono::microseconds(helper && holdUp ? 20000 : 100));
+    });
+    return byHelpers.load();
+  };
+  int heldUp = 0;
+  while (run(true) > 0 && ++heldUp < 10) {
+  }
+  EXPECT_LT(heldUp, 10) << "the helpers kept taking items";
+  EXPECT_EQ(run(false), 0);
+  int calm = 0;
+  while (run(false) == 0 && ++calm < 1000) {
+  }
+  EXPECT_LT(calm, 1000) << "no helper came back";
+}
+
 // One crew serves every pyramid and the painter: runs asked for from two
 // threads at once, some announced ahead, each run every item once.
 TEST(WorkCrew, RunsFromTwoThreadsAtOnceRunEveryItemOnce) {

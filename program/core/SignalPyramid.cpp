@@ -524,6 +524,7 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     }
     running_ = true;
     expected_ = {};  // the run expected, if any, is this one
+    watch_.store(std::numeric_limits<Clock::rep>::max(), std::memory_order_relaxed);
     item_ = &item;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
@@ -548,6 +549,8 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     ++active_;
     calm_ = 0;
   }
+  watch_.store(std::max(Clock::now() + kLinger, expected_).time_since_epoch().count(),
+               std::memory_order_relaxed);
   running_ = false;
 }
 
@@ -556,6 +559,8 @@ void WorkCrew::Expect() {
   {
     std::lock_guard<std::mutex> lock(mutex_);
     expected_ = Clock::now() + kExpectedWithin;
+    watch_.store(std::max(watch_.load(std::memory_order_relaxed), expected_.time_since_epoch().count()),
+                 std::memory_order_relaxed);
     WakeOne();
   }
 }
@@ -568,26 +573,25 @@ void WorkCrew::WakeOne() {
 
 void WorkCrew::Help(int seat) {
   std::uint64_t seen = 0;
-  Clock::time_point linger{};  // watching for the next run until then
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (stop_) return;
-    if (item_ == nullptr || run_.load(std::memory_order_relaxed) == seen) {
-      const Clock::time_point until = std::max(linger, expected_);
-      if (Clock::now() >= until) {
+    // A run closed before this helper came to it is one it missed.
+    if (item_ == nullptr) seen = run_.load(std::memory_order_relaxed);
+    if (run_.load(std::memory_order_relaxed) == seen) {
+      if (seat > active_ || !Watching()) {
         ++sleeping_;
         wake_.wait(lock);
         --sleeping_;
         // Woken for a run or to watch for one: the others too.
-        if (sleeping_ > 0 && (item_ != nullptr || Clock::now() < expected_)) wake_.notify_all();
+        if (sleeping_ > 0 && (item_ != nullptr || Watching())) wake_.notify_all();
         continue;
       }
       // Watched for outside the lock, so that the run's start does not wait
       // for the watchers.
       lock.unlock();
-      while (run_.load(std::memory_order_acquire) == seen && Clock::now() < until) CpuRelax();
+      while (run_.load(std::memory_order_acquire) == seen && Watching()) CpuRelax();
       lock.lock();
-      if (run_.load(std::memory_order_relaxed) == seen) linger = {};
       continue;
     }
     seen = run_.load(std::memory_order_relaxed);
@@ -597,7 +601,6 @@ void WorkCrew::Help(int seat) {
     ++busy_;
     lock.unlock();
     Take(item, count);
-    linger = Clock::now() + kLinger;
     lock.lock();
     if (--busy_ == 0) idle_.notify_one();
   }

@@ -97,9 +97,10 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 //
 // A thread put to sleep takes a tenth of a millisecond and more to wake,
 // as long as a short run of work itself: a helper that finished its items
-// watches for the next run a little while before it sleeps (a drawing pass
-// runs a few in a row), and Expect() wakes the helpers ahead of a run soon
-// to come, to watch for it. When the caller had to wait long for a helper
+// watches for the next run until a little while after the run's end (a
+// drawing pass runs a few in a row, with some work of the caller's own
+// between them), and Expect() wakes the helpers ahead of a run soon to
+// come, to watch for it. When the caller had to wait long for a helper
 // that held an item (the system stopped it on a busy machine), the runs that
 // follow are shared with fewer helpers, and with more again after a while.
 class WorkCrew {
@@ -123,6 +124,8 @@ class WorkCrew {
   void Help(int seat);
   // Wakes a sleeping helper, if any; under the mutex.
   void WakeOne();
+  // Whether the helpers watch for a run now.
+  bool Watching() const { return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed); }
   // Takes items until none is left.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
@@ -137,7 +140,10 @@ class WorkCrew {
   bool stop_ = false;
   int active_ = 0;                // helpers 1..active_ take items
   int calm_ = 0;                  // runs since active_ last changed
-  Clock::time_point expected_{};  // the helpers watch for a run until then
+  Clock::time_point expected_{};  // a run is expected until then
+  // The helpers watch for a run until then (in the clock's ticks): while a
+  // run is under way, and a while after it or after one was expected.
+  std::atomic<Clock::rep> watch_{0};
   std::atomic<std::int64_t> next_{0};
   std::vector<std::thread> threads_;
 };

@@ -58,9 +58,8 @@ class Builder {
     scene_.pixelsPerSample = pps_;
     scene_.viewBegin = ViewBegin;
     // The pyramid's helpers wake while the layers before the traces are
-    // made.
-    if (source_ == ColumnSource::Pyramid && TraceModeOf(pps_) == TraceMode::Compressed)
-      SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded_), w_, pps_});
+    // made (if they are not awake already).
+    if (source_ == ColumnSource::Pyramid) ExpectSignalScene(s_);
     Unrecorded();
     CentreLine();
     PhaseLines();
@@ -72,6 +71,11 @@ class Builder {
     RecordPositionLine();
     Band();
     Filter();
+    // The traces' columns last, the helpers having had the longest to wake.
+    if (source_ == ColumnSource::Pyramid)
+      PyramidColumns();
+    else
+      LibraryColumns();
     scene_.frame.pen = ScenePen{ColorGrid};
     scene_.frame.lines = {QLine(0, 0, w_ - 1, 0), QLine(w_ - 1, 0, w_ - 1, h_ - 1),
                           QLine(w_ - 1, h_ - 1, 0, h_ - 1), QLine(0, h_ - 1, 0, 0)};
@@ -234,10 +238,6 @@ class Builder {
         c.alarm = SceneStroke{ScenePen{ColorLevelAlarmSound, 2}, {Horizontal(y, w_)}};
       }
     }
-    if (source_ == ColumnSource::Pyramid)
-      PyramidColumns();
-    else
-      LibraryColumns();
   }
 
   void Thresholds(ChannelScene& c, std::int32_t phase) {
@@ -424,6 +424,13 @@ TraceMode TraceModeOf(double pixelsPerSample) {
   if (pixelsPerSample < 1.0) return TraceMode::Compressed;
   if (pixelsPerSample < 16.0) return TraceMode::Stepped;
   return TraceMode::Squares;
+}
+
+void ExpectSignalScene(const SignalViewState& s) {
+  const std::int32_t recorded = RecordedFrameCount();
+  const double pps = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, recorded);
+  if (TraceModeOf(pps) == TraceMode::Compressed)
+    SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
 }
 
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source) {

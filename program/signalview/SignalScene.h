@@ -131,3 +131,7 @@ SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font,
 // The same into a scene of an earlier pass, whose storage it reuses.
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font,
                       ColumnSource source = ColumnSource::Pyramid);
+// A scene of this state is to be built soon: when its traces' columns will
+// be gathered by the drawing crew, the crew wakes now (a helper takes a
+// tenth of a millisecond and more to wake).
+void ExpectSignalScene(const SignalViewState& s);

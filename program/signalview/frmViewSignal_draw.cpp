@@ -118,6 +118,8 @@ bool frmViewSignal::PassAllowed() const {
 
 void frmViewSignal::BuildSignal() {
   if (!PassAllowed()) return;
+  // The drawing crew wakes while the pass is prepared.
+  ExpectSignalScene(state_);
   PrepareSignal();
   RequestPicture();
 }

@@ -125,7 +125,9 @@ class WorkCrew {
   // Wakes a sleeping helper, if any; under the mutex.
   void WakeOne();
   // Whether the helpers watch for a run now.
-  bool Watching() const { return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed); }
+  bool Watching() const {
+    return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed);
+  }
   // Takes items until none is left.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
@@ -172,6 +174,9 @@ class SignalPyramid {
   bool Current() const { return revision_ == buffer_.Revision(); }
   // Frames the levels cover.
   std::int32_t Frames() const { return frames_; }
+  // Whether the last Update() that changed anything found the frames
+  // scrolled (and built only the new ones).
+  bool Scrolled() const { return scrolled_; }
 
   // Code pairs of channel n (1..32) into pairs[0 .. 2 * width - 1], in the
   // library's pair layout. width <= 0 or a channel outside 1..32 writes
@@ -189,6 +194,30 @@ class SignalPyramid {
   // A query of these columns is coming: when it will share its columns out
   // to the drawing crew, the crew wakes now.
   void ExpectQuery(const SignalColumns& columns) const;
+  // A query whose columns' frames are placed once and whose codes are then
+  // gathered part by part, on any threads (each part's pairs where the
+  // thread that uses them wants them), while the pyramid is not updated.
+  class Query {
+   public:
+    std::int32_t Width() const { return columns_.width; }
+    // Code pairs of columns first..first + count - 1 (within 0..Width() - 1):
+    // pairs[n - 1] receives channel n's, column `first`'s pair at its start;
+    // channels whose pointer is null are skipped.
+    void Codes(std::int32_t first, std::int32_t count,
+               const std::array<std::int32_t*, kChannelCount>& pairs) const;
+
+   private:
+    friend class SignalPyramid;
+    const SignalPyramid* pyramid_ = nullptr;
+    SignalColumns columns_;
+    std::vector<std::int64_t> starts_;
+  };
+  // Places the columns' frames into `query` (its storage reused). Call
+  // Update() first.
+  void Prepare(const SignalColumns& columns, Query& query) const;
+  // All columns of a prepared query, as ColumnCodes above gathers them.
+  void ColumnCodes(const Query& query, const std::array<std::int32_t*, kChannelCount>& pairs,
+                   const ColumnsDone& done = {}) const;
   // Code pairs of channel n turned into rows with that channel's table
   // values: what AccountDataBuildSignal writes for the same arguments.
   void ColumnRows(const SignalColumns& columns, std::int32_t channel, std::int32_t baseRow, double scale,
@@ -210,6 +239,7 @@ class SignalPyramid {
   std::uint64_t revision_ = 0;
   std::int32_t frames_ = 0;
   std::int64_t origin_ = 0;  // the position of the buffer's first frame
+  bool scrolled_ = false;
   // Level k at index k - 1, per block the 32 largest codes, then the 32
   // smallest: the block's own extremes, and (levels 1..4) the prefix and
   // suffix extremes within its parent. Block b of level k sits at b modulo
@@ -222,7 +252,7 @@ class SignalPyramid {
   using Store = std::unique_ptr<std::int16_t[], FreeAligned>;
   std::array<Store, kLevels> blocks_, prefix_, suffix_;
   // Working storage of a query, kept so a redraw allocates nothing.
-  mutable std::vector<std::int64_t> starts_;
+  mutable Query query_;
 };
 
 // The pyramid over SignalData, for the views that draw it.

@@ -127,17 +127,20 @@ class TraceWriter {
   // columns on either side, so the walk starts one column early and ends
   // one late; the first takes only where the polyline left it.
   void Columns(const QPoint* points, int count, QRgb color, long long from, long long to) {
+    ColumnsOf([points](long long i) { return points[i].y(); }, (count - 1) / 2, color, from, to);
+  }
+  // The same for a compressed trace whose last column is `lastColumn` and
+  // whose point i lies at row y(i).
+  template <typename Y>
+  void ColumnsOf(Y&& y, long long lastColumn, QRgb color, long long from, long long to) {
     color_ = color | 0xFF000000u;
-    const long long lastColumn = (count - 1) / 2;
     const long long first = std::max<long long>(1, from);
-    long long last =
-        points[2 * std::min(first, lastColumn + 1) - 2].y();  // where the polyline left the column before
+    long long last = y(2 * std::min(first, lastColumn + 1) - 2);  // where the polyline left the column before
     pending_ = true;
     runX_ = static_cast<int>(std::min(first, lastColumn + 1) - 1);
     runTop_ = runBottom_ = last;
     for (long long x = first; x <= std::min(lastColumn, to); ++x) {
-      const auto i = static_cast<std::size_t>(2 * x - 1);
-      const long long y1 = points[i].y(), y2 = points[i + 1].y();
+      const long long y1 = y(2 * x - 1), y2 = y(2 * x);
       long long top = std::min(y1, y2), bottom = std::max(y1, y2);
       const long long dy = y1 - last;
       if (dy != 0) {
@@ -228,10 +231,22 @@ class TraceWriter {
   long long runTop_ = 0, runBottom_ = 0;
 };
 
-void Trace(QPainter& p, const ChannelScene& c, const QRect& area) {
+// `rows`: the rows a strip's trace is drawn from (its points are being made
+// by other strips), the trace's place in them `slot`.
+void Trace(QPainter& p, const ChannelScene& c, const QRect& area, const TraceRowsPart* rows = nullptr,
+           int slot = -1) {
   if (c.trace.empty()) return;
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, area) : std::nullopt;
+  if (rows && slot >= 0) {
+    // Only a strip pass takes rows, and only with one-pixel compressed
+    // traces written straight into its image.
+    if (writer)
+      writer->ColumnsOf([rows, slot](long long i) { return rows->Y(slot, i); },
+                        (static_cast<long long>(c.trace.size()) - 1) / 2, VbColor(c.color).rgb(), area.left(),
+                        area.right() + 1);
+    return;
+  }
   if (writer && c.mode == TraceMode::Compressed)
     writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb(),
                         c.columnTrace);
@@ -330,12 +345,15 @@ void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
 // picture (which the traces written straight into an image keep to as
 // well). True when the remark layer drew anything. Without `texts` the
 // channels' texts are left out (for an area none of them reaches,
-// TextColumns), without `notice` the filter notice.
+// TextColumns), without `notice` the filter notice. With `rows`, the
+// pending traces are drawn from them.
 bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent,
-               const QRect& area, bool texts = true, bool notice = true) {
-  for (const ChannelScene& c : scene.channels) {
-    if (&c != &scene.channels.front()) UnderTrace(painter, c, ascent, texts);
-    Trace(painter, c, area);
+               const QRect& area, bool texts = true, bool notice = true,
+               const TraceRowsPart* rows = nullptr) {
+  for (std::size_t i = 0; i < scene.channels.size(); ++i) {
+    const ChannelScene& c = scene.channels[i];
+    if (i != 0) UnderTrace(painter, c, ascent, texts);
+    Trace(painter, c, area, rows, rows ? scene.traces.slotOf[i] : -1);
     Stroke(painter, c.alarm);
   }
   Stroke(painter, scene.beginPoint);
@@ -390,7 +408,7 @@ constexpr int kStripColumns = 128;
 // the frame again (the same pixels where the notice leaves it), and the
 // remarks last. With `backdrop`, each strip's columns are laid in from it
 // first. True when the remark layer drew anything.
-bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOptions& options, int ascent,
+bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& options, int ascent,
                        const QImage* backdrop) {
   const int width = target.width(), height = target.height();
   // Only one-pixel compressed traces are drawn strip by strip: each strip
@@ -401,7 +419,8 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
         return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
       });
   if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0 ||
-      target.devicePixelRatio() != 1.0) {
+      target.devicePixelRatio() != 1.0 || (scene.traces.pending && scene.traces.query.Width() != width)) {
+    MakeTraces(scene);
     if (backdrop)
       std::memcpy(target.bits(), backdrop->constBits(), static_cast<std::size_t>(target.sizeInBytes()));
     QPainter p(&target);
@@ -444,12 +463,17 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
       uchar* to = bits + s.left * qsizetype{sizeof(QRgb)};
       for (int y = 0; y < height; ++y) std::memcpy(to + y * stride, from + y * stride, bytes);
     }
+    // Traces whose points are left to be made are drawn from the rows of the
+    // strip's columns, gathered here.
+    thread_local TraceRowsPart part;
+    const bool pending = scene.traces.pending;
+    if (pending) StripTraceRows(scene, s.left, s.right, part);
     QImage view(bits, width, height, stride, QImage::Format_RGB32);
     QPainter p(&view);
     Prepare(p, scene, s.texts);
     const QRect area(s.left, 0, s.right - s.left + 1, height);
     p.setClipRect(area, Qt::IntersectClip);
-    PaintOver(p, scene, stripOptions, ascent, area, s.texts, false);
+    PaintOver(p, scene, stripOptions, ascent, area, s.texts, false, pending ? &part : nullptr);
   };
   std::vector<const Strip*> helped;
   for (const Strip& s : strips)
@@ -605,15 +629,19 @@ bool SignalBackdrop::Holds(const QImage& target, const SignalScene& scene, const
          background.cacheKey() == backgroundKey_ && backColor == backColor_ && SameBackdrop(scene, from_);
 }
 
-void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const PaintOptions& options,
+void SignalBackdrop::Paint(QImage& target, SignalScene& scene, const PaintOptions& options,
                            const QImage& background, const QColor& backColor,
                            const std::function<void()>& clear) {
-  if (target.isNull()) return;
+  if (target.isNull()) {
+    MakeTraces(scene);
+    return;
+  }
   const bool plain = options.origin == QPoint(0, 0) && options.background.isNull() && !scene.empty &&
                      target.format() == QImage::Format_RGB32;
   if (!plain) {
     // Not a pass of the window's own kind: drawn whole.
     valid_ = false;
+    MakeTraces(scene);
     clear();
     QPainter p(&target);
     PaintSignal(p, scene, options);
@@ -621,7 +649,10 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
   }
   const int ascent = QFontMetrics(scene.font).ascent();
   const bool holds = Holds(target, scene, background, backColor);
-  if (holds && PaintChangedColumns(target, scene, options, ascent)) return;
+  // Traces left to be made are those of frames that scrolled: every column
+  // changed, and is drawn.
+  const bool scrolled = scene.traces.pending;
+  if (holds && !scrolled && PaintChangedColumns(target, scene, options, ascent)) return;
   shownValid_ = false;
   if (!holds) {
     clear();
@@ -639,9 +670,10 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
   }
   const bool remarks = PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr);
   // A pass whose remarks drew anything is followed by a whole one, and so
-  // is one after changes over most of the picture (most likely followed by
-  // more of them, its layers are not kept: the one after keeps them).
-  if (remarks || std::exchange(wide_, false)) return;
+  // is one after changes over most of the picture or a scroll (most likely
+  // followed by more of them, its layers are not kept: the one after keeps
+  // them, unless it is a scroll too).
+  if (remarks || std::exchange(wide_, false) || scrolled) return;
   CopyOver(scene, shown_);
   shownOptions_ = {options.band, options.remarks};
   shownKey_ = target.cacheKey();

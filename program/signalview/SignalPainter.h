@@ -53,7 +53,9 @@ class SignalBackdrop {
   // on it (the picture box's Cls), whose image and colour are `background`
   // and `backColor`. The options are the window's: no origin, no background
   // image of their own.
-  void Paint(QImage& target, const SignalScene& scene, const PaintOptions& options, const QImage& background,
+  // Points of the scene's traces left to be made are made (strip by strip
+  // when the pass draws in strips).
+  void Paint(QImage& target, SignalScene& scene, const PaintOptions& options, const QImage& background,
              const QColor& backColor, const std::function<void()>& clear);
   // The next Paint draws the backdrop afresh.
   void Invalidate() { valid_ = false; }

@@ -37,10 +37,24 @@ std::int32_t DrawnScale(std::int32_t n) {
   return ScaleSet(ChannelYm(n)) ? ChannelYm(n) : AutoScaleOf(n, std::max(1, CountChannelsShown()));
 }
 
+// The points of columns first..first + count - 1 of a polyline ending at
+// column `end` (those past it have none), from their rows.
+void PolylinePart(QPoint* points, const std::int32_t* rows, std::int32_t first, std::int32_t count,
+                  std::int32_t end) {
+  if (first == 0 && count > 0) points[0] = QPoint(0, rows[0]);
+  QPoint* p = points + 2 * first + 1;
+  rows += 2 * first;
+  for (std::int32_t x = first + 1; x <= std::min(first + count, end); ++x, rows += 2) {
+    *p++ = QPoint(x, rows[0]);
+    *p++ = QPoint(x, rows[1]);
+  }
+}
+
 class Builder {
  public:
-  Builder(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source)
-      : s_(s), fm_(font), source_(source), scene_(scene) {
+  Builder(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source,
+          bool tracesLater = false)
+      : s_(s), fm_(font), source_(source), tracesLater_(tracesLater), scene_(scene) {
     Reset();
     scene_.font = font;
   }
@@ -98,6 +112,7 @@ class Builder {
     scene_.hasBand = false;
     scene_.hasFilterNotice = false;
     scene_.hasUnrecorded = false;
+    scene_.traces.pending = false;
   }
   // A compressed trace keeps its points' storage as it is: they are all
   // written again (or cleared) once the columns are known.
@@ -295,67 +310,37 @@ class Builder {
     c.columnTrace = true;
     PolylinePart(c.trace.data(), rows, 0, end, end);
   }
-  // The points of columns first..first + count - 1 of a polyline ending at
-  // column `end` (those past it have none), from their rows.
-  static void PolylinePart(QPoint* points, const std::int32_t* rows, std::int32_t first, std::int32_t count,
-                           std::int32_t end) {
-    if (first == 0 && count > 0) points[0] = QPoint(0, rows[0]);
-    QPoint* p = points + 2 * first + 1;
-    rows += 2 * first;
-    for (std::int32_t x = first + 1; x <= std::min(first + count, end); ++x, rows += 2) {
-      *p++ = QPoint(x, rows[0]);
-      *p++ = QPoint(x, rows[1]);
-    }
-  }
-
   // Recorded frames only: the zero codes behind them are no signal.
   std::int32_t ColumnsEnd() const { return std::min(ViewEnd, recorded_); }
   SignalColumns Columns() const { return SignalColumns{ViewBegin, ColumnsEnd(), w_, pps_}; }
 
+  // The compressed traces' points from the pyramid: their storage sized and
+  // the query prepared here, the points made at once or (a scroll, when the
+  // build may leave them) by the pass that draws them.
   void PyramidColumns() {
-    std::array<std::int32_t*, kChannelCount> out{};
-    const std::size_t stride = static_cast<std::size_t>(2 * w_);
-    std::vector<std::int32_t>& pairs = scene_.columnPairs;
-    pairs.resize(stride * scene_.channels.size());
-    // What turns a channel's codes into rows, and where its points go.
-    struct Target {
-      std::int32_t* pairs = nullptr;
-      QPoint* points = nullptr;
-      std::int32_t baseRow = 0;
-      double scale = 0.0;
-      ChannelRowScale row;
-    };
-    std::vector<Target> targets;
-    const std::int32_t end = PolylineEnd();
+    PendingTraces& p = scene_.traces;
+    p.channels.clear();
+    p.slotOf.assign(scene_.channels.size(), -1);
+    p.end = PolylineEnd();
     for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
       ChannelScene& c = scene_.channels[i];
       if (c.mode != TraceMode::Compressed) continue;
-      Target t;
-      t.pairs = pairs.data() + i * stride;
-      out[static_cast<std::size_t>(c.channel - 1)] = t.pairs;
-      if (end >= 1) {
-        c.trace.resize(static_cast<std::size_t>(2 * end + 1));
-        c.columnTrace = true;
-        t.points = c.trace.data();
-      } else {
+      if (p.end < 1) {
         c.trace.clear();
+        continue;
       }
-      t.baseRow = ZeroLineOf(c.channel, h_);
-      t.scale = c.pixelScale;
-      t.row = RowScaleOfChannel(c.channel);
-      targets.push_back(t);
+      c.trace.resize(static_cast<std::size_t>(2 * p.end + 1));
+      c.columnTrace = true;
+      p.slotOf[i] = static_cast<int>(p.channels.size());
+      p.channels.push_back(
+          PendingTraces::Channel{i, ZeroLineOf(c.channel, h_), c.pixelScale, RowScaleOfChannel(c.channel)});
     }
-    if (targets.empty()) return;
+    if (p.channels.empty()) return;
     SignalPyramid& pyramid = SignalDataPyramid();
-    pyramid.Update();
-    // Rows and points are made by the thread that gathered the columns,
-    // while their codes are still in its cache.
-    pyramid.ColumnCodes(Columns(), out, [&](std::int32_t first, std::int32_t count) {
-      for (const Target& t : targets) {
-        ColumnCodesToRows(t.pairs + 2 * first, count, t.baseRow, t.scale, t.row);
-        if (t.points) PolylinePart(t.points, t.pairs, first, count, end);
-      }
-    });
+    const bool changed = pyramid.Update();
+    pyramid.Prepare(Columns(), p.query);
+    p.pending = true;
+    if (!(tracesLater_ && changed && pyramid.Scrolled())) MakeTraces(scene_);
   }
 
   void LibraryColumns() {
@@ -411,6 +396,7 @@ class Builder {
   const SignalViewState& s_;
   QFontMetrics fm_;
   ColumnSource source_;
+  bool tracesLater_;
   SignalScene& scene_;
   std::int32_t w_ = 0, h_ = 0;
   double pps_ = 0.0;
@@ -430,7 +416,58 @@ void ExpectSignalScene(const SignalViewState& s) {
   const std::int32_t recorded = RecordedFrameCount();
   const double pps = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, recorded);
   if (TraceModeOf(pps) == TraceMode::Compressed)
-    SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
+    SignalDataPyramid().ExpectQuery(
+        SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
+}
+
+void MakeTraces(SignalScene& scene) {
+  PendingTraces& p = scene.traces;
+  if (!p.pending) return;
+  p.pending = false;
+  const std::size_t stride = 2 * static_cast<std::size_t>(std::max(p.query.Width(), 0));
+  std::vector<std::int32_t>& pairs = scene.columnPairs;
+  pairs.resize(stride * p.channels.size());
+  std::array<std::int32_t*, kChannelCount> out{};
+  for (std::size_t k = 0; k < p.channels.size(); ++k) {
+    const ChannelScene& c = scene.channels[p.channels[k].index];
+    out[static_cast<std::size_t>(c.channel - 1)] = pairs.data() + k * stride;
+  }
+  // Rows and points are made by the thread that gathered the columns,
+  // while their codes are still in its cache.
+  SignalDataPyramid().ColumnCodes(p.query, out, [&](std::int32_t first, std::int32_t count) {
+    for (std::size_t k = 0; k < p.channels.size(); ++k) {
+      const PendingTraces::Channel& t = p.channels[k];
+      std::int32_t* rows = pairs.data() + k * stride;
+      ColumnCodesToRows(rows + 2 * first, count, t.baseRow, t.scale, t.row);
+      PolylinePart(scene.channels[t.index].trace.data(), rows, first, count, p.end);
+    }
+  });
+}
+
+void StripTraceRows(const SignalScene& scene, std::int32_t left, std::int32_t right, TraceRowsPart& part) {
+  const PendingTraces& p = scene.traces;
+  const std::int32_t end = p.end, width = p.query.Width();
+  // Pixel column X shows the run of polyline x = X with the halves of the
+  // steps into and out of it: points x - 1..x + 1, of columns x - 2..x.
+  const std::int32_t first = std::max(0, std::min(left, end + 1) - 2);
+  const std::int32_t last = std::max(first, std::min({end, right + 1, width}) - 1);
+  part.first = first;
+  part.count = last - first + 1;
+  const auto perTrace = 2 * static_cast<std::size_t>(part.count);
+  part.rows.resize(perTrace * p.channels.size());
+  std::array<std::int32_t*, kChannelCount> out{};
+  for (std::size_t k = 0; k < p.channels.size(); ++k)
+    out[static_cast<std::size_t>(scene.channels[p.channels[k].index].channel - 1)] =
+        part.rows.data() + k * perTrace;
+  p.query.Codes(first, part.count, out);
+  for (std::size_t k = 0; k < p.channels.size(); ++k) {
+    const PendingTraces::Channel& t = p.channels[k];
+    ColumnCodesToRows(part.rows.data() + k * perTrace, part.count, t.baseRow, t.scale, t.row);
+  }
+}
+
+void BuildSignalSceneTracesLater(SignalScene& scene, const SignalViewState& s, const QFont& font) {
+  Builder(scene, s, font, ColumnSource::Pyramid, true).Build();
 }
 
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source) {

@@ -385,8 +385,10 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
       }
       ASSERT_TRUE(pyramid.Update());
       SCOPED_TRACE(::testing::Message() << "after scrolling " << step.shifts.front());
+      EXPECT_TRUE(pyramid.Scrolled());
       SignalPyramid fresh(SignalData);
       fresh.Update();
+      EXPECT_FALSE(fresh.Scrolled());
       const SignalColumns windows[] = {ZoomWindow(frames, 0, 1, 1600),
                                        ZoomWindow(frames, 4, frames / 3 + 7, 1600),
                                        ZoomWindow(frames, 9, frames - (frames >> 9) - 3, 777),
@@ -403,6 +405,22 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
         fresh.ColumnCodes(w, b);
         const int at = FirstDifference(scrolled, afresh);
         EXPECT_EQ(at, -1) << "window from " << w.first << ", pair " << at;
+        // The query prepared once and gathered in parts of uneven lengths,
+        // as the strips of a picture gather theirs.
+        SignalPyramid::Query query;
+        pyramid.Prepare(w, query);
+        std::vector<std::int32_t> parts(scrolled.size(), 12345);
+        for (std::int32_t from = 0, k = 0; from < w.width; ++k) {
+          const std::int32_t count = std::min(w.width - from, 1 + (k * 37) % 70);
+          std::array<std::int32_t*, 32> part{};
+          for (std::size_t n = 0; n < 32; ++n)
+            part[n] =
+                parts.data() + n * 2 * static_cast<std::size_t>(w.width) + 2 * static_cast<std::size_t>(from);
+          query.Codes(from, count, part);
+          from += count;
+        }
+        const int inParts = FirstDifference(parts, afresh);
+        EXPECT_EQ(inParts, -1) << "window from " << w.first << " in parts, pair " << inParts;
       }
       ExpectLibraryRows(pyramid, windows[1], kSomeChannels);
     }

@@ -474,6 +474,11 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 }
 
 WorkCrew::WorkCrew(int helpers) {
+  {
+    // Every helper takes items from its start.
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = std::max(helpers, 0);
+  }
   for (int i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this, i] { Help(i + 1); });
@@ -491,6 +496,7 @@ WorkCrew::~WorkCrew() {
     stop_ = true;
   }
   wake_.notify_all();
+  benched_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -514,10 +520,7 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     if (running_ || active_ == 0) {
       // Another thread's run is under way, or the helpers are left out for
       // a while (a run alone counts towards taking one back).
-      if (!running_ && ++calm_ >= kCalmRuns) {
-        active_ = 1;
-        calm_ = 0;
-      }
+      if (!running_ && ++calm_ >= kCalmRuns) SetActive(1);
       lock.unlock();
       alone();
       return;
@@ -543,11 +546,9 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
   // run: after such a wait the runs are shared with half as many helpers,
   // and with one more again after a run of runs without.
   if (Clock::now() - done > kHeldUp) {
-    active_ /= 2;
-    calm_ = 0;
+    SetActive(active_ / 2);
   } else if (active_ < static_cast<int>(threads_.size()) && ++calm_ >= kCalmRuns) {
-    ++active_;
-    calm_ = 0;
+    SetActive(active_ + 1);
   }
   watch_.store(std::max(Clock::now() + kLinger, expected_).time_since_epoch().count(),
                std::memory_order_relaxed);
@@ -567,8 +568,18 @@ void WorkCrew::Expect() {
 
 void WorkCrew::WakeOne() {
   // Waking a thread costs the waker a call into the system and more: the
-  // caller wakes one helper, which wakes the others.
-  if (sleeping_ > 0) wake_.notify_one();
+  // caller wakes one helper, which wakes the others, and none while a wake
+  // is on its way.
+  if (sleeping_ > 0 && !waking_) {
+    waking_ = true;
+    wake_.notify_one();
+  }
+}
+
+void WorkCrew::SetActive(int active) {
+  if (active > active_) benched_.notify_all();
+  active_ = active;
+  calm_ = 0;
 }
 
 void WorkCrew::Help(int seat) {
@@ -579,10 +590,16 @@ void WorkCrew::Help(int seat) {
     // A run closed before this helper came to it is one it missed.
     if (item_ == nullptr) seen = run_.load(std::memory_order_relaxed);
     if (run_.load(std::memory_order_relaxed) == seen) {
-      if (seat > active_ || !Watching()) {
+      if (seat > active_) {
+        // Left out of the runs until the crew takes it back.
+        benched_.wait(lock);
+        continue;
+      }
+      if (!Watching()) {
         ++sleeping_;
         wake_.wait(lock);
         --sleeping_;
+        waking_ = false;
         // Woken for a run or to watch for one: the others too.
         if (sleeping_ > 0 && (item_ != nullptr || Watching())) wake_.notify_all();
         continue;

@@ -124,6 +124,8 @@ class WorkCrew {
   void Help(int seat);
   // Wakes a sleeping helper, if any; under the mutex.
   void WakeOne();
+  // Helpers 1..active take items from now on; under the mutex.
+  void SetActive(int active);
   // Whether the helpers watch for a run now.
   bool Watching() const {
     return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed);
@@ -133,11 +135,14 @@ class WorkCrew {
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
+  // The helpers left out of the runs wait on benched_.
+  std::condition_variable benched_;
   const std::function<void(std::int64_t)>* item_ = nullptr;  // null between runs
   std::int64_t count_ = 0;
   std::atomic<std::uint64_t> run_{0};  // counts the runs; changed under the mutex
   int busy_ = 0;                       // helpers inside the current run
-  int sleeping_ = 0;                   // helpers waiting to be woken
+  int sleeping_ = 0;                   // helpers waiting to be woken for a run
+  bool waking_ = false;                // one of them is being woken
   bool running_ = false;               // from a run's start until its helpers left it
   bool stop_ = false;
   int active_ = 0;                // helpers 1..active_ take items

@@ -441,6 +441,30 @@ TEST(WorkCrew, EveryItemRunsOnce) {
   }
 }
 
+// Every helper takes part in a run: the first, and one after the helpers
+// have gone to sleep (one is woken, and wakes the others). Each item waits
+// until every thread holds one, so a helper that stays away leaves its item
+// to a thread that is waiting already.
+TEST(WorkCrew, EveryHelperTakesPartInARun) {
+  WorkCrew crew(3);
+  ASSERT_EQ(crew.Helpers(), 3);
+  for (int run = 0; run < 3; ++run) {
+    if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> holding{0};
+    bool together = true;
+    std::mutex m;
+    crew.Run(4, [&](std::int64_t) {
+      holding.fetch_add(1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (holding.load() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard<std::mutex> lock(m);
+      together = together && holding.load() == 4;
+    });
+    EXPECT_TRUE(together) << "run " << run;
+  }
+}
+
 // A thread held up inside one item (as the system holds back a thread on
 // a busy machine) does not hold up the items after it: the other threads
 // take them all while it waits.

@@ -557,9 +557,13 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
 
 void WorkCrew::Expect() {
   if (threads_.empty()) return;
+  // Told already, a moment ago: the helpers are awake or being woken.
+  const Clock::time_point now = Clock::now();
+  if (watch_.load(std::memory_order_relaxed) >= (now + kExpectedWithin / 2).time_since_epoch().count())
+    return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    expected_ = Clock::now() + kExpectedWithin;
+    expected_ = now + kExpectedWithin;
     watch_.store(std::max(watch_.load(std::memory_order_relaxed), expected_.time_since_epoch().count()),
                  std::memory_order_relaxed);
     WakeOne();

@@ -396,6 +396,60 @@ std::vector<std::pair<int, int>> TextColumns(const SignalScene& scene, int width
   return merged;
 }
 
+// Lays the filter notice into an RGB32 `target`, but for the pixels of the
+// frame (drawn over it), from its pixels drawn once (drawing its text lays
+// it out anew each time, which costs more than the rest of the notice).
+// False when the notice drawn cannot be laid in so (a pixel drawn partly);
+// it is then to be drawn.
+bool LayInNotice(QImage& target, const SignalScene& scene, int ascent, SignalBackdrop::NoticePixels& n) {
+  const FilterNotice& f = scene.filterNotice;
+  if (n.image.isNull() || n.notice.box != f.box || n.notice.textAt != f.textAt || n.notice.text != f.text ||
+      n.ascent != ascent || !(n.font == scene.font) || n.image.dotsPerMeterX() != target.dotsPerMeterX() ||
+      n.image.dotsPerMeterY() != target.dotsPerMeterY()) {
+    const QFontMetrics fm(scene.font);
+    const int margin = fm.height();
+    const QRect area = (f.box | fm.boundingRect(f.text).translated(f.textAt.x(), f.textAt.y() + ascent))
+                           .adjusted(-margin, -margin, margin, margin);
+    n.image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // The text's pixels follow the resolution of the image it is drawn into.
+    n.image.setDotsPerMeterX(target.dotsPerMeterX());
+    n.image.setDotsPerMeterY(target.dotsPerMeterY());
+    n.image.fill(Qt::transparent);
+    {
+      QPainter p(&n.image);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
+      p.setFont(scene.font);
+      p.translate(-area.topLeft());
+      Notice(p, scene, ascent);
+    }
+    n.at = area.topLeft();
+    n.notice = f;
+    n.font = scene.font;
+    n.ascent = ascent;
+    n.opaque = true;
+    for (int y = 0; y < n.image.height() && n.opaque; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(n.image.constScanLine(y));
+      for (int x = 0; x < n.image.width(); ++x) {
+        const int alpha = qAlpha(line[x]);
+        if (alpha != 0 && alpha != 255) n.opaque = false;
+      }
+    }
+  }
+  if (!n.opaque) return false;
+  const QRect inside =
+      QRect(QPoint(1, 1), scene.size - QSize(2, 2)) & target.rect() & QRect(n.at, n.image.size());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(n.image.constScanLine(y - n.at.y()));
+    QRgb* to = reinterpret_cast<QRgb*>(target.scanLine(y));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = from[x - n.at.x()];
+      if (qAlpha(pixel) == 255) to[x] = pixel;
+    }
+  }
+  return true;
+}
+
 // Columns of a strip drawn on a helper thread, about.
 constexpr int kStripColumns = 128;
 
@@ -409,7 +463,7 @@ constexpr int kStripColumns = 128;
 // remarks last. With `backdrop`, each strip's columns are laid in from it
 // first. True when the remark layer drew anything.
 bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& options, int ascent,
-                       const QImage* backdrop) {
+                       const QImage* backdrop, SignalBackdrop::NoticePixels& notice) {
   const int width = target.width(), height = target.height();
   // Only one-pixel compressed traces are drawn strip by strip: each strip
   // reads only its own columns of them. Anything else is one pass over the
@@ -482,14 +536,16 @@ bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& o
                     [&](std::int64_t i) { draw(*helped[static_cast<std::size_t>(i)]); });
   for (const Strip& s : strips)
     if (s.texts) draw(s);
-  if (!scene.hasFilterNotice && !(options.remarks && RemarkLayer())) return false;
+  const bool laid = scene.hasFilterNotice && LayInNotice(target, scene, ascent, notice);
+  const bool remarks = options.remarks && RemarkLayer();
+  if ((!scene.hasFilterNotice || laid) && !remarks) return false;
   QPainter p(&target);
   Prepare(p, scene);
-  if (scene.hasFilterNotice) {
+  if (scene.hasFilterNotice && !laid) {
     Notice(p, scene, ascent);
     Stroke(p, scene.frame);
   }
-  return options.remarks && RemarkLayer() && RemarkLayer()(p, scene);
+  return remarks && RemarkLayer()(p, scene);
 }
 
 // Whether the remark layer draws anything over the scene (the remarks
@@ -668,7 +724,8 @@ void SignalBackdrop::Paint(QImage& target, SignalScene& scene, const PaintOption
     valid_ = true;
     ++redraws_;
   }
-  const bool remarks = PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr);
+  const bool remarks =
+      PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr, notice_);
   // A pass whose remarks drew anything is followed by a whole one, and so
   // is one after changes over most of the picture or a scroll (most likely
   // followed by more of them, its layers are not kept: the one after keeps

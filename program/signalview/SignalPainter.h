@@ -85,6 +85,21 @@ class SignalBackdrop {
   qint64 shownKey_ = 0;
   // The last comparison found changes over most of the picture.
   bool wide_ = false;
+
+ public:
+  // The filter notice drawn once, over transparent pixels, for its place,
+  // text and font, and laid in on the passes after.
+  struct NoticePixels {
+    QImage image;
+    QPoint at;  // where its top-left pixel lies in the picture
+    FilterNotice notice;
+    QFont font;
+    int ascent = -1;
+    bool opaque = false;  // every pixel drawn is opaque: it may be laid in
+  };
+
+ private:
+  NoticePixels notice_;
 };
 
 // The layer drawn last, over everything else of the picture: the remarks.

@@ -25,6 +25,19 @@ const QString kOtmetchickText = QStringLiteral("Порог срабатыван�
 const QString kSynchroText = QStringLiteral("Порог срабатывания синхронизации");
 const QString kFilterText = QStringLiteral("Фильтрация постоянной составляющей");
 
+// The advance of the filter notice's text in a font. Measuring a text lays
+// it out, which costs a pass as much as the rest of its scene: the advance
+// is kept for the font it was measured in.
+std::int32_t FilterTextAdvance(const QFont& font, const QFontMetrics& fm) {
+  thread_local QFont measured;
+  thread_local std::int32_t advance = -1;
+  if (advance < 0 || !(measured == font)) {
+    measured = font;
+    advance = fm.horizontalAdvance(kFilterText);
+  }
+  return advance;
+}
+
 // A text measure of the form in twips (15 to the pixel) divided as the
 // placements divide it.
 std::int32_t TwipsOver(int pixels, int divisor) { return Nearest(pixels * 15.0 / divisor); }
@@ -385,7 +398,7 @@ class Builder {
 
   void Filter() {
     if (!StatusFilterConst) return;
-    const std::int32_t w = fm_.horizontalAdvance(kFilterText);
+    const std::int32_t w = FilterTextAdvance(scene_.font, fm_);
     const std::int32_t h = fm_.height();
     const std::int32_t left = w_ - w - 10;
     const std::int32_t top = h - 8;

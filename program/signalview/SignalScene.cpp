@@ -27,12 +27,16 @@ const QString kFilterText = QStringLiteral("Фильтрация постоян�
 
 // The advance of the filter notice's text in a font. Measuring a text lays
 // it out, which costs a pass as much as the rest of its scene: the advance
-// is kept for the font it was measured in.
+// is kept for the font it was measured in (its key, and its height, which
+// follows the resolution it is measured at).
 std::int32_t FilterTextAdvance(const QFont& font, const QFontMetrics& fm) {
-  thread_local QFont measured;
+  thread_local QString measured;
+  thread_local int measuredHeight = -1;
   thread_local std::int32_t advance = -1;
-  if (advance < 0 || !(measured == font)) {
-    measured = font;
+  const QString key = font.key();
+  if (advance < 0 || key != measured || fm.height() != measuredHeight) {
+    measured = key;
+    measuredHeight = fm.height();
     advance = fm.horizontalAdvance(kFilterText);
   }
   return advance;

@@ -495,9 +495,17 @@ bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& o
   };
   std::vector<Strip> strips;
   int next = 0;
+  // As many strips as the crew and this thread draw at once, or a multiple:
+  // a round of strips with fewer than that leaves the others waiting.
+  const int threads = DrawingCrew().Helpers() + 1;
+  const int rounds = std::max(1, (width + threads * kStripColumns / 2) / (threads * kStripColumns));
+  const double stripColumns = static_cast<double>(width) / (rounds * threads);
   auto stripsUpTo = [&](int end) {  // columns next..end - 1 without texts
-    while (next < end) {
-      const int stop = std::min(end, std::max(next + 1, lineStart(next + kStripColumns)));
+    const int from = next;
+    const int count = std::max(1, static_cast<int>(std::lround((end - from) / stripColumns)));
+    for (int i = 1; i <= count && next < end; ++i) {
+      const int stop =
+          i == count ? end : std::min(end, std::max(next + 1, lineStart(from + (end - from) * i / count)));
       strips.push_back(Strip{next, stop - 1, false});
       next = stop;
     }

@@ -69,9 +69,10 @@ inline void Report(benchmark::State& state, const std::string& what, const PeerT
   state.counters["peer_us"] = peerMin * 1e6;
   state.counters["ratio_min"] = peerMin > 0 ? oursMin / peerMin : 0.0;
   state.counters["ratio_median"] = peerMed > 0 ? oursMed / peerMed : 0.0;
-  std::printf("%s: ratio min %.3f median %.3f (ours %.1f us, peer %.1f us, %zu runs)\n", what.c_str(),
-              peerMin > 0 ? oursMin / peerMin : 0.0, peerMed > 0 ? oursMed / peerMed : 0.0, oursMin * 1e6,
-              peerMin * 1e6, t.ours.size());
+  std::printf(
+      "%s: ratio min %.3f median %.3f (ours %.1f us, peer %.1f us; medians %.1f us, %.1f us; %zu runs)\n",
+      what.c_str(), peerMin > 0 ? oursMin / peerMin : 0.0, peerMed > 0 ? oursMed / peerMed : 0.0,
+      oursMin * 1e6, peerMin * 1e6, oursMed * 1e6, peerMed * 1e6, t.ours.size());
   std::fflush(stdout);
 }
 

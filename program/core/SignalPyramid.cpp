@@ -474,6 +474,11 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 }
 
 WorkCrew::WorkCrew(int helpers) {
+  {
+    // Every helper takes items from its start.
+    std::lock_guard<std::mutex> lock(mutex_);
+    active_ = std::max(helpers, 0);
+  }
   for (int i = 0; i < helpers; ++i) {
     try {
       threads_.emplace_back([this, i] { Help(i + 1); });
@@ -491,6 +496,7 @@ WorkCrew::~WorkCrew() {
     stop_ = true;
   }
   wake_.notify_all();
+  benched_.notify_all();
   for (std::thread& t : threads_) t.join();
 }
 
@@ -514,16 +520,14 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
     if (running_ || active_ == 0) {
       // Another thread's run is under way, or the helpers are left out for
       // a while (a run alone counts towards taking one back).
-      if (!running_ && ++calm_ >= kCalmRuns) {
-        active_ = 1;
-        calm_ = 0;
-      }
+      if (!running_ && ++calm_ >= kCalmRuns) SetActive(1);
       lock.unlock();
       alone();
       return;
     }
     running_ = true;
     expected_ = {};  // the run expected, if any, is this one
+    watch_.store(std::numeric_limits<Clock::rep>::max(), std::memory_order_relaxed);
     item_ = &item;
     count_ = count;
     next_.store(0, std::memory_order_relaxed);
@@ -542,52 +546,73 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
   // run: after such a wait the runs are shared with half as many helpers,
   // and with one more again after a run of runs without.
   if (Clock::now() - done > kHeldUp) {
-    active_ /= 2;
-    calm_ = 0;
+    SetActive(active_ / 2);
   } else if (active_ < static_cast<int>(threads_.size()) && ++calm_ >= kCalmRuns) {
-    ++active_;
-    calm_ = 0;
+    SetActive(active_ + 1);
   }
+  watch_.store(std::max(Clock::now() + kLinger, expected_).time_since_epoch().count(),
+               std::memory_order_relaxed);
   running_ = false;
 }
 
 void WorkCrew::Expect() {
   if (threads_.empty()) return;
+  // Told already, a moment ago: the helpers are awake or being woken.
+  const Clock::time_point now = Clock::now();
+  if (watch_.load(std::memory_order_relaxed) >= (now + kExpectedWithin / 2).time_since_epoch().count())
+    return;
   {
     std::lock_guard<std::mutex> lock(mutex_);
-    expected_ = Clock::now() + kExpectedWithin;
+    expected_ = now + kExpectedWithin;
+    watch_.store(std::max(watch_.load(std::memory_order_relaxed), expected_.time_since_epoch().count()),
+                 std::memory_order_relaxed);
     WakeOne();
   }
 }
 
 void WorkCrew::WakeOne() {
   // Waking a thread costs the waker a call into the system and more: the
-  // caller wakes one helper, which wakes the others.
-  if (sleeping_ > 0) wake_.notify_one();
+  // caller wakes one helper, which wakes the others, and none while a wake
+  // is on its way.
+  if (sleeping_ > 0 && !waking_) {
+    waking_ = true;
+    wake_.notify_one();
+  }
+}
+
+void WorkCrew::SetActive(int active) {
+  if (active > active_) benched_.notify_all();
+  active_ = active;
+  calm_ = 0;
 }
 
 void WorkCrew::Help(int seat) {
   std::uint64_t seen = 0;
-  Clock::time_point linger{};  // watching for the next run until then
   std::unique_lock<std::mutex> lock(mutex_);
   for (;;) {
     if (stop_) return;
-    if (item_ == nullptr || run_.load(std::memory_order_relaxed) == seen) {
-      const Clock::time_point until = std::max(linger, expected_);
-      if (Clock::now() >= until) {
+    // A run closed before this helper came to it is one it missed.
+    if (item_ == nullptr) seen = run_.load(std::memory_order_relaxed);
+    if (run_.load(std::memory_order_relaxed) == seen) {
+      if (seat > active_) {
+        // Left out of the runs until the crew takes it back.
+        benched_.wait(lock);
+        continue;
+      }
+      if (!Watching()) {
         ++sleeping_;
         wake_.wait(lock);
         --sleeping_;
+        waking_ = false;
         // Woken for a run or to watch for one: the others too.
-        if (sleeping_ > 0 && (item_ != nullptr || Clock::now() < expected_)) wake_.notify_all();
+        if (sleeping_ > 0 && (item_ != nullptr || Watching())) wake_.notify_all();
         continue;
       }
       // Watched for outside the lock, so that the run's start does not wait
       // for the watchers.
       lock.unlock();
-      while (run_.load(std::memory_order_acquire) == seen && Clock::now() < until) CpuRelax();
+      while (run_.load(std::memory_order_acquire) == seen && Watching()) CpuRelax();
       lock.lock();
-      if (run_.load(std::memory_order_relaxed) == seen) linger = {};
       continue;
     }
     seen = run_.load(std::memory_order_relaxed);
@@ -597,7 +622,6 @@ void WorkCrew::Help(int seat) {
     ++busy_;
     lock.unlock();
     Take(item, count);
-    linger = Clock::now() + kLinger;
     lock.lock();
     if (--busy_ == 0) idle_.notify_one();
   }
@@ -649,6 +673,7 @@ bool SignalPyramid::Update(std::int32_t validFrames) {
   const std::int32_t old = frames_;
   if (!change.changed && frames == old) return false;
   frames_ = frames;
+  scrolled_ = false;
   // A scroll of the frames the levels cover moves the origin with it (the
   // frames moved keep their positions); one of some other count of frames,
   // or past them all, rebuilds everything.
@@ -658,6 +683,7 @@ bool SignalPyramid::Update(std::int32_t validFrames) {
     return true;
   }
   origin_ += change.shift;
+  scrolled_ = change.shift != 0;
   // Blocks past the valid frames are never read whole, so a shorter record
   // needs nothing; a longer one rebuilds from the block the old end was in.
   std::int64_t begin = frames, end = 0;
@@ -782,20 +808,23 @@ void SignalPyramid::BuildBlocks(int level, std::int64_t begin, std::int64_t end)
   }
 }
 
-void SignalPyramid::ColumnCodes(const SignalColumns& columns,
-                                const std::array<std::int32_t*, kChannelCount>& pairs,
-                                const ColumnsDone& done) const {
-  if (columns.width <= 0) return;
+void SignalPyramid::Prepare(const SignalColumns& columns, Query& query) const {
   assert(Current());
-  std::vector<std::int64_t>& starts = starts_;
-  ColumnStarts(columns, starts);
-  Levels levels{buffer_.data(), {}, {}, {}, origin_, origin_ + frames_};
-  for (std::size_t k = 0; k < kLevels; ++k) {
-    levels.blocks[k] = blocks_[k].get();
-    levels.prefix[k] = prefix_[k].get();
-    levels.suffix[k] = suffix_[k].get();
-  }
+  query.pyramid_ = this;
+  query.columns_ = columns;
+  if (columns.width > 0) ColumnStarts(columns, query.starts_);
+}
 
+void SignalPyramid::Query::Codes(std::int32_t first, std::int32_t count,
+                                 const std::array<std::int32_t*, kChannelCount>& pairs) const {
+  if (first < 0 || count <= 0 || first > columns_.width - count) return;
+  const SignalPyramid& p = *pyramid_;
+  Levels levels{p.buffer_.data(), {}, {}, {}, p.origin_, p.origin_ + p.frames_};
+  for (std::size_t k = 0; k < kLevels; ++k) {
+    levels.blocks[k] = p.blocks_[k].get();
+    levels.prefix[k] = p.prefix_[k].get();
+    levels.suffix[k] = p.suffix_[k].get();
+  }
   // The 16 raw frames around a column's first frame (the end of the column
   // before it and the start of this one are read from them) scatter over
   // the record; asking for them a few columns early lets those reads
@@ -803,43 +832,61 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
   // lines.
   auto prefetchEdge = [&](std::int64_t frame) {
     if (frame >= DataNGlobal) return;
-    const auto* p =
-        reinterpret_cast<const char*>(buffer_.data() + (frame & -std::int64_t{kBlockFrames}) * kLanes);
-    for (int line = 0; line <= kBlockFrames; ++line) __builtin_prefetch(p + 64 * line);
+    const auto* at =
+        reinterpret_cast<const char*>(p.buffer_.data() + (frame & -std::int64_t{kBlockFrames}) * kLanes);
+    for (int line = 0; line <= kBlockFrames; ++line) __builtin_prefetch(at + 64 * line);
   };
   // A tile of columns at a time: each column's 32 largest and 32 smallest
   // codes side by side, then channel by channel into the pairs while the
   // tile is still in the first-level cache.
-  const auto width = static_cast<std::size_t>(columns.width);
-  auto gatherTile = [&](std::size_t t0) {
+  const auto begin = static_cast<std::size_t>(first);
+  const std::size_t end = begin + static_cast<std::size_t>(count);
+  for (std::size_t t0 = begin; t0 < end; t0 += kTile) {
     alignas(64) std::int16_t tile[kTile * kEntry];
     bool empty[kTile];
-    const std::size_t count = std::min(kTile, width - t0);
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t n = std::min(kTile, end - t0);
+    for (std::size_t i = 0; i < n; ++i) {
       const std::size_t c = t0 + i;
-      if (c + kAhead < width) prefetchEdge(starts[c + kAhead]);
-      const std::int64_t a = starts[c];
-      const std::int64_t b = starts[c + 1] - 1;
+      if (c + kAhead < end) prefetchEdge(starts_[c + kAhead]);
+      const std::int64_t a = starts_[c];
+      const std::int64_t b = starts_[c + 1] - 1;
       empty[i] = a > b;
       if (empty[i]) continue;
       ColumnExtremes e;
-      GatherRange(levels, origin_ + a, origin_ + b, e);
+      GatherRange(levels, p.origin_ + a, p.origin_ + b, e);
       e.hi.Store(tile + i * kEntry);
       e.lo.Store(tile + i * kEntry + kLanes);
     }
-    WriteTile(tile, empty, count, t0, pairs);
-  };
+    WriteTile(tile, empty, n, t0 - begin, pairs);
+  }
+}
+
+void SignalPyramid::ColumnCodes(const SignalColumns& columns,
+                                const std::array<std::int32_t*, kChannelCount>& pairs,
+                                const ColumnsDone& done) const {
+  if (columns.width <= 0) return;
+  Prepare(columns, query_);
+  ColumnCodes(query_, pairs, done);
+}
+
+void SignalPyramid::ColumnCodes(const Query& query, const std::array<std::int32_t*, kChannelCount>& pairs,
+                                const ColumnsDone& done) const {
+  if (query.Width() <= 0) return;
+  const auto width = static_cast<std::size_t>(query.Width());
   // The raw frames at the columns' edges are read from memory, one column
   // after another; over a long record the columns are shared out to the
   // crew in runs of tiles, so that several wait for memory at once.
   const std::size_t tiles = (width + kTile - 1) / kTile;
-  const std::int64_t covered = starts[width] - starts[0];
+  const std::int64_t covered = query.starts_[width] - query.starts_[0];
   // Runs of tiles: all in one when the query stays on this thread.
   auto gatherTiles = [&](std::size_t first, std::size_t end) {
-    for (std::size_t t = first; t < end; ++t) gatherTile(t * kTile);
-    if (done)
-      done(static_cast<std::int32_t>(first * kTile),
-           static_cast<std::int32_t>(std::min(width, end * kTile) - first * kTile));
+    const auto from = static_cast<std::int32_t>(first * kTile);
+    const auto count = static_cast<std::int32_t>(std::min(width, end * kTile) - first * kTile);
+    std::array<std::int32_t*, kChannelCount> at{};
+    for (std::size_t n = 0; n < kLanes; ++n)
+      if (pairs[n]) at[n] = pairs[n] + 2 * std::size_t{static_cast<std::uint32_t>(from)};
+    query.Codes(from, count, at);
+    if (done) done(from, count);
   };
   if (covered < kParallelFrames || tiles < 2 * kTilesPerItem) {
     gatherTiles(0, tiles);

@@ -97,9 +97,10 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 //
 // A thread put to sleep takes a tenth of a millisecond and more to wake,
 // as long as a short run of work itself: a helper that finished its items
-// watches for the next run a little while before it sleeps (a drawing pass
-// runs a few in a row), and Expect() wakes the helpers ahead of a run soon
-// to come, to watch for it. When the caller had to wait long for a helper
+// watches for the next run until a little while after the run's end (a
+// drawing pass runs a few in a row, with some work of the caller's own
+// between them), and Expect() wakes the helpers ahead of a run soon to
+// come, to watch for it. When the caller had to wait long for a helper
 // that held an item (the system stopped it on a busy machine), the runs that
 // follow are shared with fewer helpers, and with more again after a while.
 class WorkCrew {
@@ -123,21 +124,33 @@ class WorkCrew {
   void Help(int seat);
   // Wakes a sleeping helper, if any; under the mutex.
   void WakeOne();
+  // Helpers 1..active take items from now on; under the mutex.
+  void SetActive(int active);
+  // Whether the helpers watch for a run now.
+  bool Watching() const {
+    return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed);
+  }
   // Takes items until none is left.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
   std::mutex mutex_;
   std::condition_variable wake_, idle_;
+  // The helpers left out of the runs wait on benched_.
+  std::condition_variable benched_;
   const std::function<void(std::int64_t)>* item_ = nullptr;  // null between runs
   std::int64_t count_ = 0;
   std::atomic<std::uint64_t> run_{0};  // counts the runs; changed under the mutex
   int busy_ = 0;                       // helpers inside the current run
-  int sleeping_ = 0;                   // helpers waiting to be woken
+  int sleeping_ = 0;                   // helpers waiting to be woken for a run
+  bool waking_ = false;                // one of them is being woken
   bool running_ = false;               // from a run's start until its helpers left it
   bool stop_ = false;
   int active_ = 0;                // helpers 1..active_ take items
   int calm_ = 0;                  // runs since active_ last changed
-  Clock::time_point expected_{};  // the helpers watch for a run until then
+  Clock::time_point expected_{};  // a run is expected until then
+  // The helpers watch for a run until then (in the clock's ticks): while a
+  // run is under way, and a while after it or after one was expected.
+  std::atomic<Clock::rep> watch_{0};
   std::atomic<std::int64_t> next_{0};
   std::vector<std::thread> threads_;
 };
@@ -166,6 +179,9 @@ class SignalPyramid {
   bool Current() const { return revision_ == buffer_.Revision(); }
   // Frames the levels cover.
   std::int32_t Frames() const { return frames_; }
+  // Whether the last Update() that changed anything found the frames
+  // scrolled (and built only the new ones).
+  bool Scrolled() const { return scrolled_; }
 
   // Code pairs of channel n (1..32) into pairs[0 .. 2 * width - 1], in the
   // library's pair layout. width <= 0 or a channel outside 1..32 writes
@@ -183,6 +199,30 @@ class SignalPyramid {
   // A query of these columns is coming: when it will share its columns out
   // to the drawing crew, the crew wakes now.
   void ExpectQuery(const SignalColumns& columns) const;
+  // A query whose columns' frames are placed once and whose codes are then
+  // gathered part by part, on any threads (each part's pairs where the
+  // thread that uses them wants them), while the pyramid is not updated.
+  class Query {
+   public:
+    std::int32_t Width() const { return columns_.width; }
+    // Code pairs of columns first..first + count - 1 (within 0..Width() - 1):
+    // pairs[n - 1] receives channel n's, column `first`'s pair at its start;
+    // channels whose pointer is null are skipped.
+    void Codes(std::int32_t first, std::int32_t count,
+               const std::array<std::int32_t*, kChannelCount>& pairs) const;
+
+   private:
+    friend class SignalPyramid;
+    const SignalPyramid* pyramid_ = nullptr;
+    SignalColumns columns_;
+    std::vector<std::int64_t> starts_;
+  };
+  // Places the columns' frames into `query` (its storage reused). Call
+  // Update() first.
+  void Prepare(const SignalColumns& columns, Query& query) const;
+  // All columns of a prepared query, as ColumnCodes above gathers them.
+  void ColumnCodes(const Query& query, const std::array<std::int32_t*, kChannelCount>& pairs,
+                   const ColumnsDone& done = {}) const;
   // Code pairs of channel n turned into rows with that channel's table
   // values: what AccountDataBuildSignal writes for the same arguments.
   void ColumnRows(const SignalColumns& columns, std::int32_t channel, std::int32_t baseRow, double scale,
@@ -204,6 +244,7 @@ class SignalPyramid {
   std::uint64_t revision_ = 0;
   std::int32_t frames_ = 0;
   std::int64_t origin_ = 0;  // the position of the buffer's first frame
+  bool scrolled_ = false;
   // Level k at index k - 1, per block the 32 largest codes, then the 32
   // smallest: the block's own extremes, and (levels 1..4) the prefix and
   // suffix extremes within its parent. Block b of level k sits at b modulo
@@ -216,7 +257,7 @@ class SignalPyramid {
   using Store = std::unique_ptr<std::int16_t[], FreeAligned>;
   std::array<Store, kLevels> blocks_, prefix_, suffix_;
   // Working storage of a query, kept so a redraw allocates nothing.
-  mutable std::vector<std::int64_t> starts_;
+  mutable Query query_;
 };
 
 // The pyramid over SignalData, for the views that draw it.

@@ -127,17 +127,20 @@ class TraceWriter {
   // columns on either side, so the walk starts one column early and ends
   // one late; the first takes only where the polyline left it.
   void Columns(const QPoint* points, int count, QRgb color, long long from, long long to) {
+    ColumnsOf([points](long long i) { return points[i].y(); }, (count - 1) / 2, color, from, to);
+  }
+  // The same for a compressed trace whose last column is `lastColumn` and
+  // whose point i lies at row y(i).
+  template <typename Y>
+  void ColumnsOf(Y&& y, long long lastColumn, QRgb color, long long from, long long to) {
     color_ = color | 0xFF000000u;
-    const long long lastColumn = (count - 1) / 2;
     const long long first = std::max<long long>(1, from);
-    long long last =
-        points[2 * std::min(first, lastColumn + 1) - 2].y();  // where the polyline left the column before
+    long long last = y(2 * std::min(first, lastColumn + 1) - 2);  // where the polyline left the column before
     pending_ = true;
     runX_ = static_cast<int>(std::min(first, lastColumn + 1) - 1);
     runTop_ = runBottom_ = last;
     for (long long x = first; x <= std::min(lastColumn, to); ++x) {
-      const auto i = static_cast<std::size_t>(2 * x - 1);
-      const long long y1 = points[i].y(), y2 = points[i + 1].y();
+      const long long y1 = y(2 * x - 1), y2 = y(2 * x);
       long long top = std::min(y1, y2), bottom = std::max(y1, y2);
       const long long dy = y1 - last;
       if (dy != 0) {
@@ -228,10 +231,22 @@ class TraceWriter {
   long long runTop_ = 0, runBottom_ = 0;
 };
 
-void Trace(QPainter& p, const ChannelScene& c, const QRect& area) {
+// `rows`: the rows a strip's trace is drawn from (its points are being made
+// by other strips), the trace's place in them `slot`.
+void Trace(QPainter& p, const ChannelScene& c, const QRect& area, const TraceRowsPart* rows = nullptr,
+           int slot = -1) {
   if (c.trace.empty()) return;
   p.setPen(PenOf(ScenePen{c.color, c.lineWidth}));
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, area) : std::nullopt;
+  if (rows && slot >= 0) {
+    // Only a strip pass takes rows, and only with one-pixel compressed
+    // traces written straight into its image.
+    if (writer)
+      writer->ColumnsOf([rows, slot](long long i) { return rows->Y(slot, i); },
+                        (static_cast<long long>(c.trace.size()) - 1) / 2, VbColor(c.color).rgb(), area.left(),
+                        area.right() + 1);
+    return;
+  }
   if (writer && c.mode == TraceMode::Compressed)
     writer->ColumnTrace(p, c.trace.data(), static_cast<int>(c.trace.size()), VbColor(c.color).rgb(),
                         c.columnTrace);
@@ -330,12 +345,15 @@ void PaintBackdrop(QPainter& painter, const SignalScene& scene, int ascent) {
 // picture (which the traces written straight into an image keep to as
 // well). True when the remark layer drew anything. Without `texts` the
 // channels' texts are left out (for an area none of them reaches,
-// TextColumns), without `notice` the filter notice.
+// TextColumns), without `notice` the filter notice. With `rows`, the
+// pending traces are drawn from them.
 bool PaintOver(QPainter& painter, const SignalScene& scene, const PaintOptions& options, int ascent,
-               const QRect& area, bool texts = true, bool notice = true) {
-  for (const ChannelScene& c : scene.channels) {
-    if (&c != &scene.channels.front()) UnderTrace(painter, c, ascent, texts);
-    Trace(painter, c, area);
+               const QRect& area, bool texts = true, bool notice = true,
+               const TraceRowsPart* rows = nullptr) {
+  for (std::size_t i = 0; i < scene.channels.size(); ++i) {
+    const ChannelScene& c = scene.channels[i];
+    if (i != 0) UnderTrace(painter, c, ascent, texts);
+    Trace(painter, c, area, rows, rows ? scene.traces.slotOf[i] : -1);
     Stroke(painter, c.alarm);
   }
   Stroke(painter, scene.beginPoint);
@@ -378,6 +396,60 @@ std::vector<std::pair<int, int>> TextColumns(const SignalScene& scene, int width
   return merged;
 }
 
+// Lays the filter notice into an RGB32 `target`, but for the pixels of the
+// frame (drawn over it), from its pixels drawn once (drawing its text lays
+// it out anew each time, which costs more than the rest of the notice).
+// False when the notice drawn cannot be laid in so (a pixel drawn partly);
+// it is then to be drawn.
+bool LayInNotice(QImage& target, const SignalScene& scene, int ascent, SignalBackdrop::NoticePixels& n) {
+  const FilterNotice& f = scene.filterNotice;
+  if (n.image.isNull() || n.notice.box != f.box || n.notice.textAt != f.textAt || n.notice.text != f.text ||
+      n.ascent != ascent || !(n.font == scene.font) || n.image.dotsPerMeterX() != target.dotsPerMeterX() ||
+      n.image.dotsPerMeterY() != target.dotsPerMeterY()) {
+    const QFontMetrics fm(scene.font);
+    const int margin = fm.height();
+    const QRect area = (f.box | fm.boundingRect(f.text).translated(f.textAt.x(), f.textAt.y() + ascent))
+                           .adjusted(-margin, -margin, margin, margin);
+    n.image = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+    // The text's pixels follow the resolution of the image it is drawn into.
+    n.image.setDotsPerMeterX(target.dotsPerMeterX());
+    n.image.setDotsPerMeterY(target.dotsPerMeterY());
+    n.image.fill(Qt::transparent);
+    {
+      QPainter p(&n.image);
+      p.setRenderHint(QPainter::Antialiasing, false);
+      p.setRenderHint(QPainter::TextAntialiasing, false);
+      p.setFont(scene.font);
+      p.translate(-area.topLeft());
+      Notice(p, scene, ascent);
+    }
+    n.at = area.topLeft();
+    n.notice = f;
+    n.font = scene.font;
+    n.ascent = ascent;
+    n.opaque = true;
+    for (int y = 0; y < n.image.height() && n.opaque; ++y) {
+      const QRgb* line = reinterpret_cast<const QRgb*>(n.image.constScanLine(y));
+      for (int x = 0; x < n.image.width(); ++x) {
+        const int alpha = qAlpha(line[x]);
+        if (alpha != 0 && alpha != 255) n.opaque = false;
+      }
+    }
+  }
+  if (!n.opaque) return false;
+  const QRect inside =
+      QRect(QPoint(1, 1), scene.size - QSize(2, 2)) & target.rect() & QRect(n.at, n.image.size());
+  for (int y = inside.top(); y <= inside.bottom(); ++y) {
+    const QRgb* from = reinterpret_cast<const QRgb*>(n.image.constScanLine(y - n.at.y()));
+    QRgb* to = reinterpret_cast<QRgb*>(target.scanLine(y));
+    for (int x = inside.left(); x <= inside.right(); ++x) {
+      const QRgb pixel = from[x - n.at.x()];
+      if (qAlpha(pixel) == 255) to[x] = pixel;
+    }
+  }
+  return true;
+}
+
 // Columns of a strip drawn on a helper thread, about.
 constexpr int kStripColumns = 128;
 
@@ -390,8 +462,8 @@ constexpr int kStripColumns = 128;
 // the frame again (the same pixels where the notice leaves it), and the
 // remarks last. With `backdrop`, each strip's columns are laid in from it
 // first. True when the remark layer drew anything.
-bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOptions& options, int ascent,
-                       const QImage* backdrop) {
+bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& options, int ascent,
+                       const QImage* backdrop, SignalBackdrop::NoticePixels& notice) {
   const int width = target.width(), height = target.height();
   // Only one-pixel compressed traces are drawn strip by strip: each strip
   // reads only its own columns of them. Anything else is one pass over the
@@ -401,7 +473,8 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
         return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
       });
   if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0 ||
-      target.devicePixelRatio() != 1.0) {
+      target.devicePixelRatio() != 1.0 || (scene.traces.pending && scene.traces.query.Width() != width)) {
+    MakeTraces(scene);
     if (backdrop)
       std::memcpy(target.bits(), backdrop->constBits(), static_cast<std::size_t>(target.sizeInBytes()));
     QPainter p(&target);
@@ -422,9 +495,17 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
   };
   std::vector<Strip> strips;
   int next = 0;
+  // As many strips as the crew and this thread draw at once, or a multiple:
+  // a round of strips with fewer than that leaves the others waiting.
+  const int threads = DrawingCrew().Helpers() + 1;
+  const int rounds = std::max(1, (width + threads * kStripColumns / 2) / (threads * kStripColumns));
+  const double stripColumns = static_cast<double>(width) / (rounds * threads);
   auto stripsUpTo = [&](int end) {  // columns next..end - 1 without texts
-    while (next < end) {
-      const int stop = std::min(end, std::max(next + 1, lineStart(next + kStripColumns)));
+    const int from = next;
+    const int count = std::max(1, static_cast<int>(std::lround((end - from) / stripColumns)));
+    for (int i = 1; i <= count && next < end; ++i) {
+      const int stop =
+          i == count ? end : std::min(end, std::max(next + 1, lineStart(from + (end - from) * i / count)));
       strips.push_back(Strip{next, stop - 1, false});
       next = stop;
     }
@@ -444,12 +525,17 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
       uchar* to = bits + s.left * qsizetype{sizeof(QRgb)};
       for (int y = 0; y < height; ++y) std::memcpy(to + y * stride, from + y * stride, bytes);
     }
+    // Traces whose points are left to be made are drawn from the rows of the
+    // strip's columns, gathered here.
+    thread_local TraceRowsPart part;
+    const bool pending = scene.traces.pending;
+    if (pending) StripTraceRows(scene, s.left, s.right, part);
     QImage view(bits, width, height, stride, QImage::Format_RGB32);
     QPainter p(&view);
     Prepare(p, scene, s.texts);
     const QRect area(s.left, 0, s.right - s.left + 1, height);
     p.setClipRect(area, Qt::IntersectClip);
-    PaintOver(p, scene, stripOptions, ascent, area, s.texts, false);
+    PaintOver(p, scene, stripOptions, ascent, area, s.texts, false, pending ? &part : nullptr);
   };
   std::vector<const Strip*> helped;
   for (const Strip& s : strips)
@@ -458,14 +544,16 @@ bool PaintOverInStrips(QImage& target, const SignalScene& scene, const PaintOpti
                     [&](std::int64_t i) { draw(*helped[static_cast<std::size_t>(i)]); });
   for (const Strip& s : strips)
     if (s.texts) draw(s);
-  if (!scene.hasFilterNotice && !(options.remarks && RemarkLayer())) return false;
+  const bool laid = scene.hasFilterNotice && LayInNotice(target, scene, ascent, notice);
+  const bool remarks = options.remarks && RemarkLayer();
+  if ((!scene.hasFilterNotice || laid) && !remarks) return false;
   QPainter p(&target);
   Prepare(p, scene);
-  if (scene.hasFilterNotice) {
+  if (scene.hasFilterNotice && !laid) {
     Notice(p, scene, ascent);
     Stroke(p, scene.frame);
   }
-  return options.remarks && RemarkLayer() && RemarkLayer()(p, scene);
+  return remarks && RemarkLayer()(p, scene);
 }
 
 // Whether the remark layer draws anything over the scene (the remarks
@@ -605,15 +693,19 @@ bool SignalBackdrop::Holds(const QImage& target, const SignalScene& scene, const
          background.cacheKey() == backgroundKey_ && backColor == backColor_ && SameBackdrop(scene, from_);
 }
 
-void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const PaintOptions& options,
+void SignalBackdrop::Paint(QImage& target, SignalScene& scene, const PaintOptions& options,
                            const QImage& background, const QColor& backColor,
                            const std::function<void()>& clear) {
-  if (target.isNull()) return;
+  if (target.isNull()) {
+    MakeTraces(scene);
+    return;
+  }
   const bool plain = options.origin == QPoint(0, 0) && options.background.isNull() && !scene.empty &&
                      target.format() == QImage::Format_RGB32;
   if (!plain) {
     // Not a pass of the window's own kind: drawn whole.
     valid_ = false;
+    MakeTraces(scene);
     clear();
     QPainter p(&target);
     PaintSignal(p, scene, options);
@@ -621,7 +713,10 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
   }
   const int ascent = QFontMetrics(scene.font).ascent();
   const bool holds = Holds(target, scene, background, backColor);
-  if (holds && PaintChangedColumns(target, scene, options, ascent)) return;
+  // Traces left to be made are those of frames that scrolled: every column
+  // changed, and is drawn.
+  const bool scrolled = scene.traces.pending;
+  if (holds && !scrolled && PaintChangedColumns(target, scene, options, ascent)) return;
   shownValid_ = false;
   if (!holds) {
     clear();
@@ -637,11 +732,13 @@ void SignalBackdrop::Paint(QImage& target, const SignalScene& scene, const Paint
     valid_ = true;
     ++redraws_;
   }
-  const bool remarks = PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr);
+  const bool remarks =
+      PaintOverInStrips(target, scene, options, ascent, holds ? &picture_ : nullptr, notice_);
   // A pass whose remarks drew anything is followed by a whole one, and so
-  // is one after changes over most of the picture (most likely followed by
-  // more of them, its layers are not kept: the one after keeps them).
-  if (remarks || std::exchange(wide_, false)) return;
+  // is one after changes over most of the picture or a scroll (most likely
+  // followed by more of them, its layers are not kept: the one after keeps
+  // them, unless it is a scroll too).
+  if (remarks || std::exchange(wide_, false) || scrolled) return;
   CopyOver(scene, shown_);
   shownOptions_ = {options.band, options.remarks};
   shownKey_ = target.cacheKey();

@@ -53,7 +53,9 @@ class SignalBackdrop {
   // on it (the picture box's Cls), whose image and colour are `background`
   // and `backColor`. The options are the window's: no origin, no background
   // image of their own.
-  void Paint(QImage& target, const SignalScene& scene, const PaintOptions& options, const QImage& background,
+  // Points of the scene's traces left to be made are made (strip by strip
+  // when the pass draws in strips).
+  void Paint(QImage& target, SignalScene& scene, const PaintOptions& options, const QImage& background,
              const QColor& backColor, const std::function<void()>& clear);
   // The next Paint draws the backdrop afresh.
   void Invalidate() { valid_ = false; }
@@ -83,6 +85,21 @@ class SignalBackdrop {
   qint64 shownKey_ = 0;
   // The last comparison found changes over most of the picture.
   bool wide_ = false;
+
+ public:
+  // The filter notice drawn once, over transparent pixels, for its place,
+  // text and font, and laid in on the passes after.
+  struct NoticePixels {
+    QImage image;
+    QPoint at;  // where its top-left pixel lies in the picture
+    FilterNotice notice;
+    QFont font;
+    int ascent = -1;
+    bool opaque = false;  // every pixel drawn is opaque: it may be laid in
+  };
+
+ private:
+  NoticePixels notice_;
 };
 
 // The layer drawn last, over everything else of the picture: the remarks.

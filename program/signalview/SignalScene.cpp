@@ -25,6 +25,23 @@ const QString kOtmetchickText = QStringLiteral("Порог срабатыван�
 const QString kSynchroText = QStringLiteral("Порог срабатывания синхронизации");
 const QString kFilterText = QStringLiteral("Фильтрация постоянной составляющей");
 
+// The advance of the filter notice's text in a font. Measuring a text lays
+// it out, which costs a pass as much as the rest of its scene: the advance
+// is kept for the font it was measured in (its key, and its height, which
+// follows the resolution it is measured at).
+std::int32_t FilterTextAdvance(const QFont& font, const QFontMetrics& fm) {
+  thread_local QString measured;
+  thread_local int measuredHeight = -1;
+  thread_local std::int32_t advance = -1;
+  const QString key = font.key();
+  if (advance < 0 || key != measured || fm.height() != measuredHeight) {
+    measured = key;
+    measuredHeight = fm.height();
+    advance = fm.horizontalAdvance(kFilterText);
+  }
+  return advance;
+}
+
 // A text measure of the form in twips (15 to the pixel) divided as the
 // placements divide it.
 std::int32_t TwipsOver(int pixels, int divisor) { return Nearest(pixels * 15.0 / divisor); }
@@ -37,10 +54,24 @@ std::int32_t DrawnScale(std::int32_t n) {
   return ScaleSet(ChannelYm(n)) ? ChannelYm(n) : AutoScaleOf(n, std::max(1, CountChannelsShown()));
 }
 
+// The points of columns first..first + count - 1 of a polyline ending at
+// column `end` (those past it have none), from their rows.
+void PolylinePart(QPoint* points, const std::int32_t* rows, std::int32_t first, std::int32_t count,
+                  std::int32_t end) {
+  if (first == 0 && count > 0) points[0] = QPoint(0, rows[0]);
+  QPoint* p = points + 2 * first + 1;
+  rows += 2 * first;
+  for (std::int32_t x = first + 1; x <= std::min(first + count, end); ++x, rows += 2) {
+    *p++ = QPoint(x, rows[0]);
+    *p++ = QPoint(x, rows[1]);
+  }
+}
+
 class Builder {
  public:
-  Builder(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source)
-      : s_(s), fm_(font), source_(source), scene_(scene) {
+  Builder(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source,
+          bool tracesLater = false)
+      : s_(s), fm_(font), source_(source), tracesLater_(tracesLater), scene_(scene) {
     Reset();
     scene_.font = font;
   }
@@ -58,9 +89,8 @@ class Builder {
     scene_.pixelsPerSample = pps_;
     scene_.viewBegin = ViewBegin;
     // The pyramid's helpers wake while the layers before the traces are
-    // made.
-    if (source_ == ColumnSource::Pyramid && TraceModeOf(pps_) == TraceMode::Compressed)
-      SignalDataPyramid().ExpectQuery(SignalColumns{ViewBegin, std::min(ViewEnd, recorded_), w_, pps_});
+    // made (if they are not awake already).
+    if (source_ == ColumnSource::Pyramid) ExpectSignalScene(s_);
     Unrecorded();
     CentreLine();
     PhaseLines();
@@ -72,6 +102,11 @@ class Builder {
     RecordPositionLine();
     Band();
     Filter();
+    // The traces' columns last, the helpers having had the longest to wake.
+    if (source_ == ColumnSource::Pyramid)
+      PyramidColumns();
+    else
+      LibraryColumns();
     scene_.frame.pen = ScenePen{ColorGrid};
     scene_.frame.lines = {QLine(0, 0, w_ - 1, 0), QLine(w_ - 1, 0, w_ - 1, h_ - 1),
                           QLine(w_ - 1, h_ - 1, 0, h_ - 1), QLine(0, h_ - 1, 0, 0)};
@@ -94,6 +129,7 @@ class Builder {
     scene_.hasBand = false;
     scene_.hasFilterNotice = false;
     scene_.hasUnrecorded = false;
+    scene_.traces.pending = false;
   }
   // A compressed trace keeps its points' storage as it is: they are all
   // written again (or cleared) once the columns are known.
@@ -234,10 +270,6 @@ class Builder {
         c.alarm = SceneStroke{ScenePen{ColorLevelAlarmSound, 2}, {Horizontal(y, w_)}};
       }
     }
-    if (source_ == ColumnSource::Pyramid)
-      PyramidColumns();
-    else
-      LibraryColumns();
   }
 
   void Thresholds(ChannelScene& c, std::int32_t phase) {
@@ -295,67 +327,37 @@ class Builder {
     c.columnTrace = true;
     PolylinePart(c.trace.data(), rows, 0, end, end);
   }
-  // The points of columns first..first + count - 1 of a polyline ending at
-  // column `end` (those past it have none), from their rows.
-  static void PolylinePart(QPoint* points, const std::int32_t* rows, std::int32_t first, std::int32_t count,
-                           std::int32_t end) {
-    if (first == 0 && count > 0) points[0] = QPoint(0, rows[0]);
-    QPoint* p = points + 2 * first + 1;
-    rows += 2 * first;
-    for (std::int32_t x = first + 1; x <= std::min(first + count, end); ++x, rows += 2) {
-      *p++ = QPoint(x, rows[0]);
-      *p++ = QPoint(x, rows[1]);
-    }
-  }
-
   // Recorded frames only: the zero codes behind them are no signal.
   std::int32_t ColumnsEnd() const { return std::min(ViewEnd, recorded_); }
   SignalColumns Columns() const { return SignalColumns{ViewBegin, ColumnsEnd(), w_, pps_}; }
 
+  // The compressed traces' points from the pyramid: their storage sized and
+  // the query prepared here, the points made at once or (a scroll, when the
+  // build may leave them) by the pass that draws them.
   void PyramidColumns() {
-    std::array<std::int32_t*, kChannelCount> out{};
-    const std::size_t stride = static_cast<std::size_t>(2 * w_);
-    std::vector<std::int32_t>& pairs = scene_.columnPairs;
-    pairs.resize(stride * scene_.channels.size());
-    // What turns a channel's codes into rows, and where its points go.
-    struct Target {
-      std::int32_t* pairs = nullptr;
-      QPoint* points = nullptr;
-      std::int32_t baseRow = 0;
-      double scale = 0.0;
-      ChannelRowScale row;
-    };
-    std::vector<Target> targets;
-    const std::int32_t end = PolylineEnd();
+    PendingTraces& p = scene_.traces;
+    p.channels.clear();
+    p.slotOf.assign(scene_.channels.size(), -1);
+    p.end = PolylineEnd();
     for (std::size_t i = 0; i < scene_.channels.size(); ++i) {
       ChannelScene& c = scene_.channels[i];
       if (c.mode != TraceMode::Compressed) continue;
-      Target t;
-      t.pairs = pairs.data() + i * stride;
-      out[static_cast<std::size_t>(c.channel - 1)] = t.pairs;
-      if (end >= 1) {
-        c.trace.resize(static_cast<std::size_t>(2 * end + 1));
-        c.columnTrace = true;
-        t.points = c.trace.data();
-      } else {
+      if (p.end < 1) {
         c.trace.clear();
+        continue;
       }
-      t.baseRow = ZeroLineOf(c.channel, h_);
-      t.scale = c.pixelScale;
-      t.row = RowScaleOfChannel(c.channel);
-      targets.push_back(t);
+      c.trace.resize(static_cast<std::size_t>(2 * p.end + 1));
+      c.columnTrace = true;
+      p.slotOf[i] = static_cast<int>(p.channels.size());
+      p.channels.push_back(
+          PendingTraces::Channel{i, ZeroLineOf(c.channel, h_), c.pixelScale, RowScaleOfChannel(c.channel)});
     }
-    if (targets.empty()) return;
+    if (p.channels.empty()) return;
     SignalPyramid& pyramid = SignalDataPyramid();
-    pyramid.Update();
-    // Rows and points are made by the thread that gathered the columns,
-    // while their codes are still in its cache.
-    pyramid.ColumnCodes(Columns(), out, [&](std::int32_t first, std::int32_t count) {
-      for (const Target& t : targets) {
-        ColumnCodesToRows(t.pairs + 2 * first, count, t.baseRow, t.scale, t.row);
-        if (t.points) PolylinePart(t.points, t.pairs, first, count, end);
-      }
-    });
+    const bool changed = pyramid.Update();
+    pyramid.Prepare(Columns(), p.query);
+    p.pending = true;
+    if (!(tracesLater_ && changed && pyramid.Scrolled())) MakeTraces(scene_);
   }
 
   void LibraryColumns() {
@@ -400,7 +402,7 @@ class Builder {
 
   void Filter() {
     if (!StatusFilterConst) return;
-    const std::int32_t w = fm_.horizontalAdvance(kFilterText);
+    const std::int32_t w = FilterTextAdvance(scene_.font, fm_);
     const std::int32_t h = fm_.height();
     const std::int32_t left = w_ - w - 10;
     const std::int32_t top = h - 8;
@@ -411,6 +413,7 @@ class Builder {
   const SignalViewState& s_;
   QFontMetrics fm_;
   ColumnSource source_;
+  bool tracesLater_;
   SignalScene& scene_;
   std::int32_t w_ = 0, h_ = 0;
   double pps_ = 0.0;
@@ -424,6 +427,64 @@ TraceMode TraceModeOf(double pixelsPerSample) {
   if (pixelsPerSample < 1.0) return TraceMode::Compressed;
   if (pixelsPerSample < 16.0) return TraceMode::Stepped;
   return TraceMode::Squares;
+}
+
+void ExpectSignalScene(const SignalViewState& s) {
+  const std::int32_t recorded = RecordedFrameCount();
+  const double pps = signalgeo::PixelsPerSampleOf(s.SliderH.Value, s.PictureWidth, recorded);
+  if (TraceModeOf(pps) == TraceMode::Compressed)
+    SignalDataPyramid().ExpectQuery(
+        SignalColumns{ViewBegin, std::min(ViewEnd, recorded), s.PictureWidth, pps});
+}
+
+void MakeTraces(SignalScene& scene) {
+  PendingTraces& p = scene.traces;
+  if (!p.pending) return;
+  p.pending = false;
+  const std::size_t stride = 2 * static_cast<std::size_t>(std::max(p.query.Width(), 0));
+  std::vector<std::int32_t>& pairs = scene.columnPairs;
+  pairs.resize(stride * p.channels.size());
+  std::array<std::int32_t*, kChannelCount> out{};
+  for (std::size_t k = 0; k < p.channels.size(); ++k) {
+    const ChannelScene& c = scene.channels[p.channels[k].index];
+    out[static_cast<std::size_t>(c.channel - 1)] = pairs.data() + k * stride;
+  }
+  // Rows and points are made by the thread that gathered the columns,
+  // while their codes are still in its cache.
+  SignalDataPyramid().ColumnCodes(p.query, out, [&](std::int32_t first, std::int32_t count) {
+    for (std::size_t k = 0; k < p.channels.size(); ++k) {
+      const PendingTraces::Channel& t = p.channels[k];
+      std::int32_t* rows = pairs.data() + k * stride;
+      ColumnCodesToRows(rows + 2 * first, count, t.baseRow, t.scale, t.row);
+      PolylinePart(scene.channels[t.index].trace.data(), rows, first, count, p.end);
+    }
+  });
+}
+
+void StripTraceRows(const SignalScene& scene, std::int32_t left, std::int32_t right, TraceRowsPart& part) {
+  const PendingTraces& p = scene.traces;
+  const std::int32_t end = p.end, width = p.query.Width();
+  // Pixel column X shows the run of polyline x = X with the halves of the
+  // steps into and out of it: points x - 1..x + 1, of columns x - 2..x.
+  const std::int32_t first = std::max(0, std::min(left, end + 1) - 2);
+  const std::int32_t last = std::max(first, std::min({end, right + 1, width}) - 1);
+  part.first = first;
+  part.count = last - first + 1;
+  const auto perTrace = 2 * static_cast<std::size_t>(part.count);
+  part.rows.resize(perTrace * p.channels.size());
+  std::array<std::int32_t*, kChannelCount> out{};
+  for (std::size_t k = 0; k < p.channels.size(); ++k)
+    out[static_cast<std::size_t>(scene.channels[p.channels[k].index].channel - 1)] =
+        part.rows.data() + k * perTrace;
+  p.query.Codes(first, part.count, out);
+  for (std::size_t k = 0; k < p.channels.size(); ++k) {
+    const PendingTraces::Channel& t = p.channels[k];
+    ColumnCodesToRows(part.rows.data() + k * perTrace, part.count, t.baseRow, t.scale, t.row);
+  }
+}
+
+void BuildSignalSceneTracesLater(SignalScene& scene, const SignalViewState& s, const QFont& font) {
+  Builder(scene, s, font, ColumnSource::Pyramid, true).Build();
 }
 
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font, ColumnSource source) {

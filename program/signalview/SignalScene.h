@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/SignalPyramid.h"
 #include "signalview/SignalGeometry.h"
 
 struct SignalViewState;
@@ -80,6 +81,39 @@ struct FilterNotice {
   QString text;
 };
 
+// The points of a scene's compressed traces left to be made: a window's
+// pass over a history that scrolled draws its picture in strips, each strip
+// from the rows of its own columns, gathered on the thread that draws it
+// (StripTraceRows), and needs no points. Held: the pyramid's query of the
+// scene's columns and what turns a channel's codes into rows. MakeTraces
+// makes the points, until the pyramid is next updated.
+struct PendingTraces {
+  bool pending = false;
+  SignalPyramid::Query query;
+  std::int32_t end = 0;  // the polylines' last x (the last recorded frame's column)
+  struct Channel {
+    std::size_t index = 0;  // in the scene's channels
+    std::int32_t baseRow = 0;
+    double scale = 0.0;
+    ChannelRowScale row;
+  };
+  std::vector<Channel> channels;
+  std::vector<int> slotOf;  // per scene channel its place in `channels`, or -1
+};
+
+// The rows of columns first..first + count - 1 of every pending trace (in
+// PendingTraces::channels' order), as a strip of the picture draws them.
+struct TraceRowsPart {
+  std::int32_t first = 0, count = 0;
+  std::vector<std::int32_t> rows;  // pairs (largest, smallest), 2 * count per trace
+  // The y of point `index` of the trace in `slot`: (0, y) first, then two
+  // points per column.
+  std::int32_t Y(int slot, std::int64_t index) const {
+    const std::int64_t k = (index == 0 ? 0 : index - 1) - 2 * std::int64_t{first};
+    return rows[static_cast<std::size_t>(2 * std::int64_t{count} * slot + k)];
+  }
+};
+
 struct SignalScene {
   QSize size;
   bool empty = true;  // too small, no record, no window: nothing is drawn
@@ -110,6 +144,8 @@ struct SignalScene {
   // Working storage of the compressed traces' column extremes, kept with
   // the scene so that a pass rebuilt into it allocates nothing.
   std::vector<std::int32_t> columnPairs;
+  // Set by a build that leaves the compressed traces' points to be made.
+  PendingTraces traces;
 };
 
 // Where the compressed traces' column extremes come from: the min/max
@@ -131,3 +167,18 @@ SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font,
 // The same into a scene of an earlier pass, whose storage it reuses.
 void BuildSignalScene(SignalScene& scene, const SignalViewState& s, const QFont& font,
                       ColumnSource source = ColumnSource::Pyramid);
+// The same, the compressed traces' points left to be made when the frames
+// scrolled since the pyramid's last update (every column of them changed;
+// a window's pass draws such a scene in strips): see PendingTraces.
+void BuildSignalSceneTracesLater(SignalScene& scene, const SignalViewState& s, const QFont& font);
+// Makes the points a build left to be made (the drawing crew sharing the
+// work); nothing when none is pending.
+void MakeTraces(SignalScene& scene);
+// The rows of the columns of every pending trace that the picture's pixel
+// columns left..right are drawn from, into `part` (on any thread; the
+// scene's points stay to be made).
+void StripTraceRows(const SignalScene& scene, std::int32_t left, std::int32_t right, TraceRowsPart& part);
+// A scene of this state is to be built soon: when its traces' columns will
+// be gathered by the drawing crew, the crew wakes now (a helper takes a
+// tenth of a millisecond and more to wake).
+void ExpectSignalScene(const SignalViewState& s);

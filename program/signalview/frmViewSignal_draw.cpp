@@ -118,6 +118,8 @@ bool frmViewSignal::PassAllowed() const {
 
 void frmViewSignal::BuildSignal() {
   if (!PassAllowed()) return;
+  // The drawing crew wakes while the pass is prepared.
+  ExpectSignalScene(state_);
   PrepareSignal();
   RequestPicture();
 }
@@ -182,7 +184,7 @@ SignalScene frmViewSignal::Scene(ColumnSource source) const {
 void frmViewSignal::DrawPicture() {
   if (!PassAllowed()) return;
   ++passCount_;
-  BuildSignalScene(scene_, state_, pctSignal->font());
+  BuildSignalSceneTracesLater(scene_, state_, pctSignal->font());
   PaintOptions options;
   options.band = false;  // an overlay of the picture
   backdrop_.Paint(pctSignal->Buffer(), scene_, options, pctSignal->Background(), pctSignal->BackColor(),

@@ -385,8 +385,10 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
       }
       ASSERT_TRUE(pyramid.Update());
       SCOPED_TRACE(::testing::Message() << "after scrolling " << step.shifts.front());
+      EXPECT_TRUE(pyramid.Scrolled());
       SignalPyramid fresh(SignalData);
       fresh.Update();
+      EXPECT_FALSE(fresh.Scrolled());
       const SignalColumns windows[] = {ZoomWindow(frames, 0, 1, 1600),
                                        ZoomWindow(frames, 4, frames / 3 + 7, 1600),
                                        ZoomWindow(frames, 9, frames - (frames >> 9) - 3, 777),
@@ -403,6 +405,22 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
         fresh.ColumnCodes(w, b);
         const int at = FirstDifference(scrolled, afresh);
         EXPECT_EQ(at, -1) << "window from " << w.first << ", pair " << at;
+        // The query prepared once and gathered in parts of uneven lengths,
+        // as the strips of a picture gather theirs.
+        SignalPyramid::Query query;
+        pyramid.Prepare(w, query);
+        std::vector<std::int32_t> parts(scrolled.size(), 12345);
+        for (std::int32_t from = 0, k = 0; from < w.width; ++k) {
+          const std::int32_t count = std::min(w.width - from, 1 + (k * 37) % 70);
+          std::array<std::int32_t*, 32> part{};
+          for (std::size_t n = 0; n < 32; ++n)
+            part[n] =
+                parts.data() + n * 2 * static_cast<std::size_t>(w.width) + 2 * static_cast<std::size_t>(from);
+          query.Codes(from, count, part);
+          from += count;
+        }
+        const int inParts = FirstDifference(parts, afresh);
+        EXPECT_EQ(inParts, -1) << "window from " << w.first << " in parts, pair " << inParts;
       }
       ExpectLibraryRows(pyramid, windows[1], kSomeChannels);
     }
@@ -420,6 +438,30 @@ TEST(WorkCrew, EveryItemRunsOnce) {
       crew.Run(count, [&](std::int64_t i) { runs[static_cast<std::size_t>(i)].fetch_add(1); });
     for (std::int64_t i = 0; i < count; ++i)
       ASSERT_EQ(runs[static_cast<std::size_t>(i)].load(), 20) << "item " << i << " of " << count;
+  }
+}
+
+// Every helper takes part in a run: the first, and one after the helpers
+// have gone to sleep (one is woken, and wakes the others). Each item waits
+// until every thread holds one, so a helper that stays away leaves its item
+// to a thread that is waiting already.
+TEST(WorkCrew, EveryHelperTakesPartInARun) {
+  WorkCrew crew(3);
+  ASSERT_EQ(crew.Helpers(), 3);
+  for (int run = 0; run < 3; ++run) {
+    if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::atomic<int> holding{0};
+    bool together = true;
+    std::mutex m;
+    crew.Run(4, [&](std::int64_t) {
+      holding.fetch_add(1);
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+      while (holding.load() < 4 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+      std::lock_guard<std::mutex> lock(m);
+      together = together && holding.load() == 4;
+    });
+    EXPECT_TRUE(together) << "run " << run;
   }
 }
 

@@ -227,6 +227,7 @@ TEST_F(SignalBackdropTest, ChangedColumnsDrawWhatAFreshDrawingDraws) {
       {"new codes after those", [&] { codes(3900, 3950, 2, 70); }},
       {"a wide line", [&] { ChannelLineWidthSignal(2) = 3; }},
       {"new codes under the wide line", [&] { codes(1000, 1100, 2, 110); }},
+      {"scrolled under the wide line", [&] { scroll(150); }},
   };
   const struct {
     const char* name;

@@ -872,6 +872,7 @@ void SignalPyramid::ColumnCodes(const SignalColumns& columns,
 void SignalPyramid::ColumnCodes(const Query& query, const std::array<std::int32_t*, kChannelCount>& pairs,
                                 const ColumnsDone& done) const {
   if (query.Width() <= 0) return;
+  assert(query.pyramid_ == this);
   const auto width = static_cast<std::size_t>(query.Width());
   // The raw frames at the columns' edges are read from memory, one column
   // after another; over a long record the columns are shared out to the

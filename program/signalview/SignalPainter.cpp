@@ -231,8 +231,8 @@ class TraceWriter {
   long long runTop_ = 0, runBottom_ = 0;
 };
 
-// `rows`: the rows a strip's trace is drawn from (its points are being made
-// by other strips), the trace's place in them `slot`.
+// `rows`: the rows a strip's trace is drawn from (its points are left to be
+// made), the trace's place in them `slot`.
 void Trace(QPainter& p, const ChannelScene& c, const QRect& area, const TraceRowsPart* rows = nullptr,
            int slot = -1) {
   if (c.trace.empty()) return;
@@ -240,7 +240,8 @@ void Trace(QPainter& p, const ChannelScene& c, const QRect& area, const TraceRow
   std::optional<TraceWriter> writer = c.lineWidth <= 1 ? TraceWriter::For(p, area) : std::nullopt;
   if (rows && slot >= 0) {
     // Only a strip pass takes rows, and only with one-pixel compressed
-    // traces written straight into its image.
+    // traces written straight into its image (no writer: the strip lies
+    // outside the image).
     if (writer)
       writer->ColumnsOf([rows, slot](long long i) { return rows->Y(slot, i); },
                         (static_cast<long long>(c.trace.size()) - 1) / 2, VbColor(c.color).rgb(), area.left(),
@@ -457,11 +458,12 @@ constexpr int kStripColumns = 128;
 // of columns (the pass drawn strip by strip, each clipped to its columns,
 // gives the pixels of one pass over the whole): the strips no channel's
 // text reaches on the drawing crew's threads, each with a painter of its own
-// over the target's pixels and no font, the others here. The filter notice,
-// drawn over everything but the frame, follows over the whole picture with
-// the frame again (the same pixels where the notice leaves it), and the
-// remarks last. With `backdrop`, each strip's columns are laid in from it
-// first. True when the remark layer drew anything.
+// over the target's pixels and no font, the others here; traces whose
+// points are left to be made, from the rows of the strip's own columns. The
+// filter notice, over everything but the frame, follows over the whole
+// picture (laid in from its pixels kept in `notice`, or drawn with the
+// frame again), and the remarks last. With `backdrop`, each strip's columns
+// are laid in from it first. True when the remark layer drew anything.
 bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& options, int ascent,
                        const QImage* backdrop, SignalBackdrop::NoticePixels& notice) {
   const int width = target.width(), height = target.height();

@@ -580,6 +580,11 @@ void WorkCrew::WakeOne() {
   }
 }
 
+int WorkCrew::Taking() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  return active_;
+}
+
 void WorkCrew::SetActive(int active) {
   if (active > active_) benched_.notify_all();
   active_ = active;

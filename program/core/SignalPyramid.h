@@ -117,6 +117,9 @@ class WorkCrew {
   void Expect();
   // Helper threads running (fewer than asked when some could not start).
   int Helpers() const { return static_cast<int>(threads_.size()); }
+  // Helpers that take items in the runs for now (fewer than Helpers() for a
+  // while after a run that was held up).
+  int Taking();
 
  private:
   using Clock = std::chrono::steady_clock;

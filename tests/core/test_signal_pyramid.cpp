@@ -444,11 +444,17 @@ TEST(WorkCrew, EveryItemRunsOnce) {
 // Every helper takes part in a run: the first, and one after the helpers
 // have gone to sleep (one is woken, and wakes the others). Each item waits
 // until every thread holds one, so a helper that stays away leaves its item
-// to a thread that is waiting already.
+// to a thread that is waiting already. On a busy machine a run's end can be
+// held up (a thread stopped by the system), and the crew then leaves
+// helpers out for a while: quick runs take them back before each run that
+// counts.
 TEST(WorkCrew, EveryHelperTakesPartInARun) {
   WorkCrew crew(3);
   ASSERT_EQ(crew.Helpers(), 3);
   for (int run = 0; run < 3; ++run) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (crew.Taking() < 3 && std::chrono::steady_clock::now() < until) crew.Run(64, [](std::int64_t) {});
+    ASSERT_EQ(crew.Taking(), 3) << "run " << run;
     if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::atomic<int> holding{0};
     bool together = true;
@@ -503,15 +509,17 @@ TEST(WorkCrew, HeldUpHelpersAreLeftOutOfTheNextRunsForAWhile) {
     });
     return byHelpers.load();
   };
-  int heldUp = 0;
-  while (run(true) > 0 && ++heldUp < 10) {
-  }
-  EXPECT_LT(heldUp, 10) << "the helpers kept taking items";
+  // A run in which no helper came in time (a busy machine) holds nothing
+  // up: the held-up runs go on until every helper is left out.
+  using std::chrono::steady_clock;
+  auto until = steady_clock::now() + std::chrono::seconds(60);
+  while (crew.Taking() > 0 && steady_clock::now() < until) run(true);
+  ASSERT_EQ(crew.Taking(), 0) << "the helpers kept taking items";
   EXPECT_EQ(run(false), 0);
-  int calm = 0;
-  while (run(false) == 0 && ++calm < 1000) {
-  }
-  EXPECT_LT(calm, 1000) << "no helper came back";
+  until = steady_clock::now() + std::chrono::seconds(60);
+  bool back = false;
+  while (!back && steady_clock::now() < until) back = run(false) > 0;
+  EXPECT_TRUE(back) << "no helper came back";
 }
 
 // One crew serves every pyramid and the painter: runs asked for from two

@@ -441,20 +441,25 @@ TEST(WorkCrew, EveryItemRunsOnce) {
   }
 }
 
+// On a busy machine a run's end can be held up (a thread stopped by the
+// system), and the crew then leaves helpers out for a while: quick runs
+// take them all back.
+bool TakeEveryHelperBack(WorkCrew& crew) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+  while (crew.Taking() < crew.Helpers() && std::chrono::steady_clock::now() < until)
+    crew.Run(64, [](std::int64_t) {});
+  return crew.Taking() == crew.Helpers();
+}
+
 // Every helper takes part in a run: the first, and one after the helpers
 // have gone to sleep (one is woken, and wakes the others). Each item waits
 // until every thread holds one, so a helper that stays away leaves its item
-// to a thread that is waiting already. On a busy machine a run's end can be
-// held up (a thread stopped by the system), and the crew then leaves
-// helpers out for a while: quick runs take them back before each run that
-// counts.
+// to a thread that is waiting already.
 TEST(WorkCrew, EveryHelperTakesPartInARun) {
   WorkCrew crew(3);
   ASSERT_EQ(crew.Helpers(), 3);
   for (int run = 0; run < 3; ++run) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
-    while (crew.Taking() < 3 && std::chrono::steady_clock::now() < until) crew.Run(64, [](std::int64_t) {});
-    ASSERT_EQ(crew.Taking(), 3) << "run " << run;
+    ASSERT_TRUE(TakeEveryHelperBack(crew)) << "run " << run;
     if (run > 0) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     std::atomic<int> holding{0};
     bool together = true;
@@ -478,6 +483,7 @@ TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
   WorkCrew crew(3);
   constexpr std::int64_t kItems = 256;
   for (const std::int64_t held : {std::int64_t{0}, std::int64_t{1}, kItems / 2}) {
+    ASSERT_TRUE(TakeEveryHelperBack(crew)) << "held item " << held;
     std::atomic<std::int64_t> done{0};
     bool othersDone = false;
     crew.Run(kItems, [&](std::int64_t i) {

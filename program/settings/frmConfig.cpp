@@ -239,6 +239,9 @@ QString frmConfig::SelectedName() const {
 void frmConfig::cmdOpen_Click() {
   const QString name = SelectedName();
   if (name.isEmpty()) return;
+  // A running measurement is a record too, and a report reads the records'
+  // labels: neither is relabelled under it.
+  if (RefuseWhileHeld(kTitle)) return;
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
   // A configuration brings settings; the record in memory keeps its own
@@ -263,10 +266,11 @@ void frmConfig::cmdOpen_Click() {
   }
   const bool keep = StoreLabelsAre(labels);
   if (!keep && inMemory &&
-      AskToDiscard(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
-                                  "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
-                                  "очищена. Продолжить?"),
-                   kTitle) != vbYes) {
+      AskToDiscard(
+          QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
+                         "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
+                         "очищена. Продолжить?"),
+          kTitle) != vbYes) {
     ReplaceAllSettings(before);
     return;
   }

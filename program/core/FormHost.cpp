@@ -309,11 +309,24 @@ void FollowAfterStore(QWidget* writer) { FollowRecordFields(static_cast<const vo
 
 }  // namespace formhost
 
-bool RecordFieldsHeld() { return Checked(mnuFileRecord) || RecordingActive != 0 || ReportActive; }
+namespace {
+int& ReportHolds() {
+  static int holds = 0;
+  return holds;
+}
+}  // namespace
 
-bool RefuseWhileHeld(const QString& title) {
-  if (!RecordFieldsHeld()) return false;
-  MsgBox(ReportActive ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
+ReportHoldsRecordFields::ReportHoldsRecordFields() { ++ReportHolds(); }
+ReportHoldsRecordFields::~ReportHoldsRecordFields() { --ReportHolds(); }
+
+bool RecordFieldsHeld(HeldBy by) {
+  const bool measuring = Checked(mnuFileRecord) || RecordingActive != 0;
+  return ReportHolds() > 0 || (by == HeldBy::MeasurementOrReport && measuring);
+}
+
+bool RefuseWhileHeld(const QString& title, HeldBy by) {
+  if (!RecordFieldsHeld(by)) return false;
+  MsgBox(ReportHolds() > 0 ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
                                        "после окончания формирования отчета.")
                       : QStringLiteral("Идет измерение: значения окна не применены. Примените их после "
                                        "остановки измерения."),
@@ -321,8 +334,8 @@ bool RefuseWhileHeld(const QString& title) {
   return true;
 }
 
-bool RecordOrigin::CheckBeforeStore(const QString& title) const {
-  if (RefuseWhileHeld(title)) return false;
+bool RecordOrigin::CheckBeforeStore(const QString& title, HeldBy by) const {
+  if (RefuseWhileHeld(title, by)) return false;
   if (Current()) return true;
   MsgBox(QStringLiteral("Запись в памяти сменилась после того, как окно было открыто: его значения "
                         "относятся к прежней записи и не применены. Откройте окно заново."),

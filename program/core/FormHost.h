@@ -118,12 +118,27 @@ void FollowAfterStore(QWidget* writer);
 
 }  // namespace formhost
 
-// True while a measurement runs (from its start to its stop) or a report is
-// made: no window stores a field of the record meanwhile.
-bool RecordFieldsHeld();
-// RecordFieldsHeld(); then a box titled `title` says that the window's
+// Held for the whole run of a report (its guard holds one): no window
+// stores a field of the record meanwhile.
+class ReportHoldsRecordFields {
+ public:
+  ReportHoldsRecordFields();
+  ~ReportHoldsRecordFields();
+  ReportHoldsRecordFields(const ReportHoldsRecordFields&) = delete;
+  ReportHoldsRecordFields& operator=(const ReportHoldsRecordFields&) = delete;
+};
+
+// What holds the fields a window stores: a measurement (from its start to
+// its stop) or a report, or a report only (the analysis settings a window
+// may change for the view of a running measurement: FFT blocks, probe
+// frequencies, filters).
+enum class HeldBy { MeasurementOrReport, Report };
+// True while such a sequence runs: no window stores a field of the record
+// meanwhile.
+bool RecordFieldsHeld(HeldBy by = HeldBy::MeasurementOrReport);
+// RecordFieldsHeld(by); then a box titled `title` says that the window's
 // values were not applied and why.
-bool RefuseWhileHeld(const QString& title);
+bool RefuseWhileHeld(const QString& title, HeldBy by = HeldBy::MeasurementOrReport);
 
 // The record a window's fields were loaded from: the one in memory when the
 // object is made. A window that stores its fields into the record checks
@@ -136,7 +151,7 @@ class RecordOrigin {
   // Nothing holds the record's fields (RefuseWhileHeld) and Current();
   // otherwise a box titled `title` says that the window's values were not
   // applied and why.
-  bool CheckBeforeStore(const QString& title) const;
+  bool CheckBeforeStore(const QString& title, HeldBy by = HeldBy::MeasurementOrReport) const;
   // The record in memory now (the window's fields were loaded again).
   void Retake() { identity_ = RecordIdentity(); }
 

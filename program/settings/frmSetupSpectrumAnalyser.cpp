@@ -226,7 +226,9 @@ void frmSetupSpectrumAnalyser::txtOverlapping_Change() {
 }
 
 bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
-  if (!origin_.CheckBeforeStore(kAnalyserTitle)) return false;
+  // The blocks may change for the view of a running measurement, never
+  // during a report.
+  if (!origin_.CheckBeforeStore(kAnalyserTitle, HeldBy::Report)) return false;
   if (!formhost::ConfirmTypedOver(this, kAnalyserTitle)) return false;
   try {
     // The fields in screen order, read into temporaries; nothing is stored

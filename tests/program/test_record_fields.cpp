@@ -310,7 +310,9 @@ TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
 // A window loaded before a measurement stores nothing while it runs: each
 // change made during the run and OK (or "Открыть" of a named
 // configuration) is refused with a message, and the measurement ends with
-// the labels it started with.
+// the labels it started with. (The analysis settings of the view, the FFT
+// blocks, probe frequencies and filters, may change during a measurement;
+// during a report they are refused as well, below.)
 TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
   struct Case {
     const char* name;
@@ -332,12 +334,6 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
        [](RecordFields&) {
          frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
          frmSetupObject::Instance()->cmdOK_Click();
-       }},
-      {"Спектроанализатор", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
-       [](RecordFields&) {
-         QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
-         list->setCurrentIndex(list->findText(QStringLiteral("4096")));
-         frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
        }},
       {"Конфигурации", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [](RecordFields& t) { t.RestoreFftConfiguration(); }},
@@ -471,6 +467,7 @@ class ReportWindows : public ReportTest {
     frmSetupParameters::Unload();
     frmSetupChannels::Unload();
     frmSetupObject::Unload();
+    frmSetupSpectrumAnalyser::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReportTest::TearDown();
   }
@@ -489,6 +486,7 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   frmSetupParameters::Show();
   frmSetupChannels::Show();
   frmSetupObject::Show();
+  ShowSetupSpectrumAnalyser();
   std::string before, after;
   int refused = 0;
   host.onOpen = [&] {
@@ -501,6 +499,9 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     frmSetupChannels::Instance()->cmdOK_Click();
     frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
     frmSetupObject::Instance()->cmdOK_Click();
+    QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
+    list->setCurrentIndex(list->findText(QStringLiteral("1024")));
+    frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
     after = Labels();
     const auto& all = dialogs::Script::ShownDialogs();
     for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
@@ -513,7 +514,7 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   mnuReportProtokol_Click();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
-  EXPECT_EQ(refused, 3);
+  EXPECT_EQ(refused, 4);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
 }

@@ -326,10 +326,11 @@ bool RecordFieldsHeld(HeldBy by) {
 
 bool RefuseWhileHeld(const QString& title, HeldBy by) {
   if (!RecordFieldsHeld(by)) return false;
-  MsgBox(ReportHolds() > 0 ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
-                                       "после окончания формирования отчета.")
-                      : QStringLiteral("Идет измерение: значения окна не применены. Примените их после "
-                                       "остановки измерения."),
+  MsgBox(ReportHolds() > 0
+             ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
+                              "после окончания формирования отчета.")
+             : QStringLiteral("Идет измерение: значения окна не применены. Примените их после "
+                              "остановки измерения."),
          vbExclamation, title);
   return true;
 }

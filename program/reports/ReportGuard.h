@@ -6,8 +6,8 @@
 // the main window's menu bar, toolbars and views area are disabled, and
 // menu shortcuts and files dropped anywhere are ignored, so that nothing
 // replaces the data or starts another report while the wait window lets
-// events through; no window stores a field of the record. When it ends: all of that is undone, ReportActive is
-// False and the wait window, when loaded, is unloaded.
+// events through; no window stores a field of the record. When it ends: all of that is undone, ReportActive
+// is False and the wait window, when loaded, is unloaded.
 #pragma once
 
 #include <QPointer>

@@ -281,6 +281,39 @@ TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
   }
 }
 
+// The rate typed into "Параметры" and not applied, then a cut that changes
+// the record's rate too: OK asks which one to keep. Enter keeps the typed
+// rate, "Да" the record's, "Отмена" stores nothing and leaves the window.
+TEST_F(RecordFields, ATypedFieldTheRecordAlsoChangedAsksBeforeItIsStored) {
+  const struct {
+    const char* name;
+    int answer;  // 0: Enter
+    int rate;
+    bool closed;
+  } cases[] = {{"Enter", 0, 1200, true}, {"Да", vbYes, 1333, true}, {"Отмена", vbCancel, 1333, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    frmSetupParameters::Show()->txtFreqDesc->setText(QStringLiteral("1200"));
+    SelectBegin = 1001;
+    SelectEnd = 2024;
+    dialogs::Script::Clear();
+    dialogs::Script::Push(vbYes);
+    mnuSignalDelete_Click();
+    ASSERT_EQ(FreqDesc, 1333);
+    FlushDeletes();
+    EXPECT_EQ(frmSetupParameters::Instance()->txtFreqDesc->text(), QStringLiteral("1200"));
+    dialogs::Script::ClearShown();
+    if (c.answer) dialogs::Script::Push(c.answer);
+    frmSetupParameters::Instance()->cmdOK_Click();
+    FlushDeletes();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Взять значения записи")), 1);
+    EXPECT_EQ(FreqDesc, c.rate);
+    EXPECT_EQ(SetupParametersLoaded, !c.closed);
+  }
+}
+
 // The channel import's source was accepted for the record before a cut:
 // the import asks again, and "Нет" imports nothing.
 TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
@@ -349,6 +382,11 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord));
     ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    // The fields stay while the module streams: the windows are not loaded
+    // again at every tick.
+    const std::uint64_t revision = RecordRevision();
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+    EXPECT_EQ(RecordRevision(), revision);
     FlushDeletes();
     const std::string labels = Labels();
     dialogs::Script::ClearShown();

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "acquisition/acq_fixture.h"
+#include "program/record_files.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
@@ -33,55 +34,9 @@
 #include "signalview/modSignalEditCommands.h"
 
 using namespace acqfixture;
+using namespace recordfiles;
 
 namespace {
-
-constexpr int kFrames = 4096;
-
-// A record of version 20: `rate` Hz, 24 poles, the channels `on` (type 5,
-// coefficient 7.5, the others off with it too), the station `station`.
-std::vector<std::uint8_t> Record(int rate, const std::vector<int>& on, const std::string& station,
-                                 int modeRec = 1, int frames = kFrames) {
-  fx::Values x = fx::Distinct(20);
-  x.num["FreqDesc"] = {static_cast<double>(rate)};
-  x.num["FreqDescR"] = {static_cast<double>(rate)};
-  x.num["FreqADC"] = {static_cast<double>(rate * static_cast<int>(on.size()))};
-  x.num["Polus"] = {24};
-  x.num["ModeRec"] = {static_cast<double>(modeRec)};
-  x.num["SignalDataN"] = {static_cast<double>(kFrames)};
-  x.num["FirstChannelActive"] = {static_cast<double>(on.front())};
-  x.num["BlockSizeFFTa"] = {1024};
-  for (int c = 1; c <= 32; ++c) {
-    const auto i = static_cast<std::size_t>(c - 1);
-    x.num["ChannelOn"][i] = std::find(on.begin(), on.end(), c) != on.end() ? 1 : 0;
-    x.num["ChannelType"][i] = 5;
-    x.num["ChannelKu"][i] = 7.5;
-  }
-  x.text["Station"] = {station};
-  std::vector<std::uint8_t> b = fx::Header(20, x);
-  if (modeRec == 0)
-    fx::AppendInterleaved(b, on, frames);
-  else
-    fx::AppendChannelMajor(b, on, frames);
-  return b;
-}
-
-// What the record's labels say, as text (so that a difference reads well).
-std::string Labels() {
-  std::ostringstream s;
-  s << "rate " << FreqDesc << "/" << FreqDescR << ", poles " << Polus << ", station " << Station.toStdString()
-    << ", remark " << Remark(0).toStdString() << ", FFT " << BlockSizeFFTa << "/" << BlockSizeFFTr
-    << ", channels";
-  for (int c = 1; c <= 32; ++c)
-    if (ChannelOn(c) != 0) s << ' ' << c << "(type " << ChannelType(c) << ", Ku " << ChannelKu(c) << ")";
-  return s.str();
-}
-
-int BoxesSaying(const QString& text) {
-  int n = 0;
-  for (const QString& b : Boxes()) n += b.contains(text) ? 1 : 0;
-  return n;
-}
 
 // Phase-marker pulses on channel c: 5 frames of 3,000 codes every 1,024
 // frames from frame 501.
@@ -107,7 +62,7 @@ class RecordFields : public AcquisitionTest {
     ClearanceBegin = 100;  // settings that "Параметры" checks
     ClearanceEnd = 2000;
     ScanTime = 10;
-    r = Write("r.klv", Record(1000, {1, 2, 4}, "Станция А"));
+    r = Write("r.klv", Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
   }
   void TearDown() override {
     UnloadAll();
@@ -317,7 +272,7 @@ TEST_F(RecordFields, ATypedFieldTheRecordAlsoChangedAsksBeforeItIsStored) {
 // The channel import's source was accepted for the record before a cut:
 // the import asks again, and "Нет" imports nothing.
 TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
-  const QString source = Write("s.klv", Record(1000, {1, 3}, "Станция А"));
+  const QString source = Write("s.klv", Record(1000, 24, {1, 3}, 7.5, "Станция А"));
   ASSERT_TRUE(Open(r));
   dialogs::Script::PushText(source);
   frmImport* w = frmImport::Show();
@@ -427,7 +382,7 @@ TEST_F(RecordFields, WhatWasTypedStaysAcrossEveryReload) {
        false},
       {"a block read",
        [](T& t) {
-         ASSERT_TRUE(T::Open(t.Write("long.klv", Record(3000, {1, 2, 5}, "Станция А", 0, 1200000))));
+         ASSERT_TRUE(T::Open(t.Write("long.klv", Record(3000, 24, {1, 2, 5}, 7.5, "Станция А", 0, 1200000))));
        },
        [](T&) {
          mnuViewBlockNext_Click();
@@ -436,26 +391,14 @@ TEST_F(RecordFields, WhatWasTypedStaysAcrossEveryReload) {
        false},
       {"File > Open", [](T& t) { ASSERT_TRUE(T::Open(t.r)); },
        [](T& t) {
-         dialogs::Script::PushText(t.Write("b.klv", Record(2000, {1, 3}, "Станция Б")));
+         dialogs::Script::PushText(t.Write("b.klv", Record(2000, 24, {1, 3}, 7.5, "Станция Б")));
          mnuFileOpen_Click();
          ASSERT_EQ(Station, QStringLiteral("Станция Б"));
        },
        true},
       {"a WAVE import", [](T& t) { ASSERT_TRUE(T::Open(t.r)); },
        [](T& t) {
-         std::vector<std::uint8_t> wav;
-         auto text = [&](const char* s) { wav.insert(wav.end(), s, s + 4); };
-         text("RIFF");
-         fx::PutLE(wav, 36 + 2 * 3000, 4);
-         text("WAVE");
-         text("fmt ");
-         for (const auto& [v, n] : std::vector<std::pair<std::uint32_t, int>>{
-                  {16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
-           fx::PutLE(wav, v, n);
-         text("data");
-         fx::PutLE(wav, 2 * 3000, 4);
-         for (int i = 0; i < 3000; ++i) fx::PutLE(wav, static_cast<std::uint16_t>(37 * i), 2);
-         dialogs::Script::PushText(t.Write("c.wav", wav));
+         dialogs::Script::PushText(t.Write("c.wav", Wave()));
          mnuFileOpen_Click();
          ASSERT_TRUE(PathFileData.endsWith(QStringLiteral("c.wav")));
        },

@@ -269,6 +269,35 @@ TEST_F(RecordFields, ATypedFieldTheRecordAlsoChangedAsksBeforeItIsStored) {
   }
 }
 
+// "Настройка каналов" writes a colour set at once, then a parameter channel
+// made elsewhere loads the window anew: Cancel takes back the colours the
+// window wrote and nothing else (the parameter channel keeps its Ku).
+TEST_F(RecordFields, CancelTakesBackOnlyWhatTheWindowWrote) {
+  ASSERT_TRUE(Open(r));
+  std::vector<std::int32_t> colours;
+  for (int n = 1; n <= 32; ++n) colours.push_back(ChannelColor(n));
+  frmSetupChannels* w = frmSetupChannels::Show();
+  w->ImageCombo1->setCurrentIndex(2);
+  w->ImageCombo1_Click();
+  ASSERT_NE(ChannelColor(1), colours[0]);
+  ChannelType(4) = 3;
+  ActiveChannel = 4;
+  OtmetchickCount = 3;
+  OtmetchickPos(0) = 100;
+  OtmetchickPos(1) = 1100;
+  OtmetchickPos(2) = 2100;
+  OtmetchickRpm(0) = OtmetchickRpm(1) = OtmetchickRpm(2) = 500;
+  dialogs::Script::PushText(QStringLiteral("3"));
+  mnuSignalParameters_Click();
+  ASSERT_EQ(ChannelKu(3), 1.25f);
+  FlushDeletes();
+  frmSetupChannels::Instance()->cmdCancel_Click();
+  FlushDeletes();
+  for (int n = 1; n <= 32; ++n) EXPECT_EQ(ChannelColor(n), colours[static_cast<std::size_t>(n - 1)]) << n;
+  EXPECT_EQ(ChannelOn(3), 1);
+  EXPECT_EQ(ChannelKu(3), 1.25f);
+}
+
 // The channel import's source was accepted for the record before a cut:
 // the import asks again, and "Нет" imports nothing.
 TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {

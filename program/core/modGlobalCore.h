@@ -198,6 +198,11 @@ extern std::int32_t RecordPosition;            // frame position acquisition is 
 extern std::int32_t FreqDesc;                  // per-channel rate of the record in memory, Hz
 extern std::int32_t FreqDescR;                 // per-channel rate requested for acquisition, Hz
 extern double TimeRecord;                      // record duration, s
+// The smoothing window (its position in the spectrum analyser's list, 0 for
+// none) that has multiplied the samples of the record in memory. A record's
+// samples take one window at most; another record in memory
+// (RecordReplaced) has taken none.
+extern std::int32_t SmoothingWindowInSamples;
 
 // ---------------------------------------------------------------------------
 // Channel table (1..32; registry key = name + channel number)

@@ -429,6 +429,12 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
       {"a recent file", unsaved, [](RecordWindows&) { mnuFileRecentFile_Click(2); }, recordKept},
       {"a dropped file", unsaved, [](RecordWindows& t) { OpenDroppedFile(QStringList{t.b}); },
        [](RecordWindows& t) { return PathFileData == t.a; }},
+      {"a file handed over by a second start", unsaved,
+       [](RecordWindows& t) {
+         SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), t.b);
+         TimerFileOpen_Timer();
+       },
+       recordKept},
       {"the import's source", unsaved,
        [](RecordWindows& t) {
          dialogs::Script::PushText(t.b);

@@ -14,6 +14,7 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/modSetupChannelsCommands.h"
 #include "core/modRnd.h"
+#include "datafiles/modFile.h"
 #include "setup_channels_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -204,7 +205,18 @@ struct ApplyParam {
   std::size_t index;
 };
 
-class ApplyTable : public SetupChannelsTest, public ::testing::WithParamInterface<ApplyParam> {};
+// Over the record of a file: a stored table marks it changed.
+class ApplyTable : public SetupChannelsTest, public ::testing::WithParamInterface<ApplyParam> {
+ protected:
+  void SetUp() override {
+    SetupChannelsTest::SetUp();
+    RecordFilePath = QStringLiteral("/data/a.klv");
+  }
+  void TearDown() override {
+    RecordFilePath.clear();
+    SetupChannelsTest::TearDown();
+  }
+};
 
 std::vector<ApplyParam> ApplyParams() {
   std::vector<ApplyParam> p;

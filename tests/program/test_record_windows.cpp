@@ -29,6 +29,7 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"
 #include "datafiles/modSolidBlock.h"
+#include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
 #include "signalview/modSignalEditCommands.h"
 #include "mainwindow/frmEditDateTime.h"
@@ -402,6 +403,68 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
       EndAnyRun();
     }
     EXPECT_EQ(BoxesSaying(unsaved), 0);
+  }
+  frmSetupRec::SetDiskSpaceProvider({});
+}
+
+// "Настройка каналов" over a record that no file holds and nothing was
+// measured into (the empty record of the start, a cleared one) leaves it
+// saved: the recording setup's Apply after it asks
+// nothing. Over a file's record the OK marks the record changed, and the
+// setup asks.
+TEST_F(RecordWindows, TheChannelSetupLeavesARecordOfNoFileSaved) {
+  const QString unsaved = QStringLiteral("Данные не сохранены");
+  frmSetupRec::SetDiskSpaceProvider([](const QString&) {
+    return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
+  });
+  struct Case {
+    const char* name;
+    std::function<void(RecordWindows&)> before;
+    bool kept;  // DataSave after the channel setup's OK
+  } cases[] = {
+      {"a first start",
+       [](RecordWindows&) {
+         DeleteSetting();  // an empty store
+         InitTables();
+         LoadConfigReg();
+         ClearRecordInMemory();
+       },
+       true},
+      {"a file's record cleared",
+       [](RecordWindows& t) {
+         ASSERT_TRUE(RecordWindows::Open(t.a));
+         ClearRecordInMemory();
+       },
+       true},
+      {"the record of a file", [](RecordWindows& t) { ASSERT_TRUE(RecordWindows::Open(t.a)); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ModeRec = 1;
+    DataSave = true;
+    ReminderFileSave = true;
+    c.before(*this);
+    if (HasFatalFailure()) return;
+    RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
+    RecTimeSecCycle = 5;
+    ASSERT_TRUE(DataSave);
+    frmSetupChannels* w = frmSetupChannels::Show();
+    w->chkChannel(2)->setChecked(!w->chkChannel(2)->isChecked());
+    w->chkChannel(1)->setChecked(true);
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    dialogs::Script::Push(vbNo);  // keep the work, where asked
+    w->cmdOK_Click();
+    FlushDeletes();
+    ASSERT_FALSE(SetupChannelsLoaded) << (Boxes().empty() ? std::string() : Boxes().back().toStdString());
+    EXPECT_EQ(DataSave, c.kept);
+    SignalData(1, 10) = 123;
+    frmSetupRec* d = frmSetupRec::Show();
+    QCoreApplication::processEvents();
+    d->cmdApply->click();
+    EXPECT_EQ(BoxesSaying(unsaved), c.kept ? 0 : 1);
+    EXPECT_EQ(SignalData(1, 10), c.kept ? 0 : 123);  // applied (the record cleared), or kept on No
   }
   frmSetupRec::SetDiskSpaceProvider({});
 }

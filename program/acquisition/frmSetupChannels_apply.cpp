@@ -137,10 +137,8 @@ void frmSetupChannels::cmdApply_Click() {
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
-  // The record now differs from its file. A cleared record, or one that no
-  // file holds and nothing was measured into (the empty record of the start),
-  // holds nothing to lose.
-  if (!clear && !RecordFilePath.isEmpty()) DataSave = false;
+  // A cleared record holds nothing to save.
+  if (!clear) MarkRecordUnsaved();
 
   for (int n = 1; n <= kChannelCount; ++n) {
     SavedColor(n) = ChannelColor(n);

@@ -601,3 +601,7 @@ void RecordRelabelled() {
 void SetRecordReplacedHandler(RecordReplacedHandler handler) { ReplacedHandler() = std::move(handler); }
 
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }
+
+void MarkRecordUnsaved() {
+  if (!PathFileData.isEmpty()) DataSave = false;
+}

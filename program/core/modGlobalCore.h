@@ -293,6 +293,12 @@ extern bool DataSave;
 // unchanged continuous recording is its file's (DataSave True): browsing its
 // blocks asks nothing.
 bool UnsavedRecordToAskAbout();
+// After a window changed what the record in memory says of itself (its
+// channel table, object, date, rate, probe frequencies): the record now
+// differs from its file, DataSave False. A record that no file holds with
+// nothing unsaved in it (the empty record of the start, a cleared one) has
+// nothing to lose: it stays saved.
+void MarkRecordUnsaved();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;

@@ -14,7 +14,6 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/modSetupChannelsCommands.h"
 #include "core/modRnd.h"
-#include "datafiles/modFile.h"
 #include "setup_channels_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -210,10 +209,10 @@ class ApplyTable : public SetupChannelsTest, public ::testing::WithParamInterfac
  protected:
   void SetUp() override {
     SetupChannelsTest::SetUp();
-    RecordFilePath = QStringLiteral("/data/a.klv");
+    PathFileData = QStringLiteral("/data/a.klv");
   }
   void TearDown() override {
-    RecordFilePath.clear();
+    PathFileData.clear();
     SetupChannelsTest::TearDown();
   }
 };

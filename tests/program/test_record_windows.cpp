@@ -407,21 +407,55 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   frmSetupRec::SetDiskSpaceProvider({});
 }
 
-// "Настройка каналов" over a record that no file holds and nothing was
+// A window that relabels a record that no file holds and nothing was
 // measured into (the empty record of the start, a cleared one) leaves it
-// saved: the recording setup's Apply after it asks
-// nothing. Over a file's record the OK marks the record changed, and the
-// setup asks.
-TEST_F(RecordWindows, TheChannelSetupLeavesARecordOfNoFileSaved) {
+// saved: the recording setup's Apply after it asks nothing. Over a file's
+// record the window's OK marks the record changed, and the setup asks.
+TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
   frmSetupRec::SetDiskSpaceProvider([](const QString&) {
     return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
   });
-  struct Case {
+  struct Window {
     const char* name;
-    std::function<void(RecordWindows&)> before;
-    bool kept;  // DataSave after the channel setup's OK
-  } cases[] = {
+    std::function<void()> editAndOK;
+    std::function<bool()> loaded;
+  } windows[] = {
+      {"Настройка каналов",
+       [] {
+         frmSetupChannels* w = frmSetupChannels::Show();
+         w->chkChannel(2)->setChecked(!w->chkChannel(2)->isChecked());
+         w->chkChannel(1)->setChecked(true);
+         w->cmdOK_Click();
+       },
+       [] { return SetupChannelsLoaded; }},
+      {"Описание режима",
+       [] {
+         frmSetupObject* w = frmSetupObject::Show();
+         w->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         w->cmdOK_Click();
+       },
+       [] { return SetupObjectLoaded; }},
+      {"Параметры",
+       [] {
+         frmSetupParameters* w = frmSetupParameters::Show();
+         w->txtPolus->setText(QString::number(Polus + 2));
+         w->cmdOK_Click();
+       },
+       [] { return SetupParametersLoaded; }},
+      {"Дата и время записи",
+       [] {
+         frmEditDateTime* w = frmEditDateTime::Load();
+         w->fsbHour->setValue((w->fsbHour->value() + 1) % 24);
+         w->cmdOK_Click();
+       },
+       [] { return frmEditDateTime::Instance() != nullptr; }},
+  };
+  struct Record {
+    const char* name;
+    std::function<void(RecordWindows&)> make;
+    bool kept;  // DataSave after the window's OK
+  } records[] = {
       {"a first start",
        [](RecordWindows&) {
          DeleteSetting();  // an empty store
@@ -438,34 +472,34 @@ TEST_F(RecordWindows, TheChannelSetupLeavesARecordOfNoFileSaved) {
        true},
       {"the record of a file", [](RecordWindows& t) { ASSERT_TRUE(RecordWindows::Open(t.a)); }, false},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    UnloadAll();
-    ModeRec = 1;
-    DataSave = true;
-    ReminderFileSave = true;
-    c.before(*this);
-    if (HasFatalFailure()) return;
-    RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
-    RecTimeSecCycle = 5;
-    ASSERT_TRUE(DataSave);
-    frmSetupChannels* w = frmSetupChannels::Show();
-    w->chkChannel(2)->setChecked(!w->chkChannel(2)->isChecked());
-    w->chkChannel(1)->setChecked(true);
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
-    dialogs::Script::Push(vbNo);  // keep the work, where asked
-    w->cmdOK_Click();
-    FlushDeletes();
-    ASSERT_FALSE(SetupChannelsLoaded) << (Boxes().empty() ? std::string() : Boxes().back().toStdString());
-    EXPECT_EQ(DataSave, c.kept);
-    SignalData(1, 10) = 123;
-    frmSetupRec* d = frmSetupRec::Show();
-    QCoreApplication::processEvents();
-    d->cmdApply->click();
-    EXPECT_EQ(BoxesSaying(unsaved), c.kept ? 0 : 1);
-    EXPECT_EQ(SignalData(1, 10), c.kept ? 0 : 123);  // applied (the record cleared), or kept on No
-  }
+  for (const Window& w : windows)
+    for (const Record& r : records) {
+      SCOPED_TRACE(std::string(w.name) + " over " + r.name);
+      UnloadAll();
+      frmEditDateTime::Unload();
+      FlushDeletes();
+      ModeRec = 1;
+      DataSave = true;
+      ReminderFileSave = true;
+      r.make(*this);
+      if (HasFatalFailure()) return;
+      RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
+      RecTimeSecCycle = 5;
+      ASSERT_TRUE(DataSave);
+      dialogs::Script::Clear();
+      dialogs::Script::ClearShown();
+      dialogs::Script::Push(vbNo);  // keep the work, where asked
+      w.editAndOK();
+      FlushDeletes();
+      ASSERT_FALSE(w.loaded()) << (Boxes().empty() ? std::string() : Boxes().back().toStdString());
+      EXPECT_EQ(DataSave, r.kept);
+      SignalData(1, 10) = 123;
+      frmSetupRec* d = frmSetupRec::Show();
+      QCoreApplication::processEvents();
+      d->cmdApply->click();
+      EXPECT_EQ(BoxesSaying(unsaved), r.kept ? 0 : 1);
+      EXPECT_EQ(SignalData(1, 10), r.kept ? 0 : 123);  // applied (the record cleared), or kept on No
+    }
   frmSetupRec::SetDiskSpaceProvider({});
 }
 

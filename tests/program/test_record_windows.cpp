@@ -128,6 +128,12 @@ class RecordWindows : public AcquisitionTest {
     PathFileData = path;
     return OpenFile();
   }
+  // The recording setup sees a disk of 500 GiB with 5 GiB free.
+  static void UsePlentyOfDiskSpace() {
+    frmSetupRec::SetDiskSpaceProvider([](const QString&) {
+      return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
+    });
+  }
 
   QString a, b;
 };
@@ -358,9 +364,7 @@ TEST_F(RecordWindows, ChannelsSwitchedOverAnUnsavedMeasurementAskAndClear) {
 // saved to its file).
 TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
-  frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-    return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-  });
+  UsePlentyOfDiskSpace();
   struct Case {
     const char* name;
     std::function<void(RecordWindows&)> before;
@@ -413,9 +417,7 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
 // record the window's OK marks the record changed, and the setup asks.
 TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
-  frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-    return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-  });
+  UsePlentyOfDiskSpace();
   struct Window {
     const char* name;
     std::function<void()> editAndOK;
@@ -547,9 +549,7 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
        [](RecordWindows&) {
          RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
          RecTimeSecCycle = 5;
-         frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-           return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-         });
+         UsePlentyOfDiskSpace();
          frmSetupRec* d = frmSetupRec::Show();
          QCoreApplication::processEvents();
          d->cmdApply->click();

@@ -270,11 +270,10 @@ void frmConfig::cmdOpen_Click() {
   }
   const bool keep = StoreLabelsAre(labels);
   if (!keep && inMemory &&
-      AskToDiscard(
-          QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
-                         "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
-                         "очищена. Продолжить?"),
-          kTitle) != vbYes) {
+      AskToDiscard(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
+                                  "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
+                                  "очищена. Продолжить?"),
+                   kTitle) != vbYes) {
     ReplaceAllSettings(before);
     return;
   }

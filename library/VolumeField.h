@@ -29,8 +29,8 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // marks; value list (out, kVolumeListEntries entries).
 // Values are physical units truncated toward zero, K = 1.25 / |sensitivity| /
 // 4^gain code per code (peak-to-peak values are magnitudes, never below 0,
-// so kVolumeNoValue is no value a measurement gives); index 0 is the whole signal, 1..3 the bands 0..1,
-// 1..30 and 30..200 Hz, each band scaled by the number of points the
+// so kVolumeNoValue is no value a measurement gives); index 0 is the whole
+// signal, 1..3 the bands 0..1, 1..30 and 30..200 Hz, each band scaled by the number of points the
 // spectrum was transformed over; a runout channel uses index 1; bands
 // without a spectrum read kVolumeNoValue. A sensitivity of 0
 // gives K = 0 (all values 0). Frames and marks outside the record are not

@@ -230,6 +230,14 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     marker.type = 3;
     marker.code = Mark;
     r.channels[3] = marker;
+    // A statistics channel (type 5) of the case's coefficient: a square wave
+    // of 200 codes about 400.
+    Chan statistics;
+    statistics.ku = c.ku;
+    statistics.place = QStringLiteral("Ток");
+    statistics.direct = QStringLiteral("-");
+    statistics.code = Square(400, 200);
+    r.channels[6] = statistics;
     Write(QString::fromLatin1(c.name) + QStringLiteral(".klv"), r);
   }
   constexpr std::size_t kCases = std::size(cases);
@@ -254,6 +262,9 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   using Shown = std::array<std::array<Numbers, kSurfaces>, std::size(kChannels)>;
   std::vector<Shown> shown(kCases);
   std::vector<std::int32_t> zeroCodes(kCases);  // the runout channel's, where the offset is taken from
+  // The statistics channel's zero code, its bar's six numbers and its page's.
+  std::vector<std::int32_t> statisticsZero(kCases);
+  std::vector<QStringList> statistics(kCases);
 
   // The views, read while each file is the record (during the folder
   // protocol's run).
@@ -290,6 +301,16 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       if (kind == kRunout) zeroCodes[file - 1] = ChannelZeroCode(ActiveChannel);
       ReadOrbit(s[kOrbit]);
     }
+    ActiveChannel = 6;
+    DimensionDivider = 1;
+    NameValScaleY = QStringLiteral("мВ");
+    AccountParameterSnapshot();
+    const ParameterBarRun bar = BuildParameterBar(CurrentParameterSnapshot(), 1200);
+    QStringList& numbers = statistics[file - 1];
+    for (std::size_t p = 0; p < 6; ++p) numbers << NumberIn(bar.panels[p].text.value_or(QString()));
+    ASSERT_TRUE(AccountPageValues(true));
+    numbers << NumberIn(QStringLiteral(":") + ParametersPageText(false).value_or(QString()));
+    statisticsZero[file - 1] = ChannelZeroCode(6);
   };
   PathFileData = Path(QStringLiteral("a.klv"));
   dialogs::Script::Clear();
@@ -374,7 +395,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     step->SetFolder(dir.path());
     Click(d, "cmbNext");
   });
-  for (int step = 0; step < 7; ++step)  // files, channels, the five channels' parameters
+  for (int step = 0; step < 8; ++step)  // files, channels, the six channels' parameters
     dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
   dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
   dialogs::Script::Push(vbOK);  // open the protocol
@@ -493,6 +514,27 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         EXPECT_NEAR(all.max[2]->toDouble(), c.swing, 0.02 * c.swing);
       }
     }
+
+  // The statistics channel, every value with a coefficient of 0 counted as
+  // 1 and a negative one's RMS a size: the bar's first, largest, mean, RMS,
+  // smallest and last values and the page's (the last), each rounded down,
+  // of the square wave less the zero code (its mean, within a code of 400).
+  for (std::size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const double z = statisticsZero[i], ku = cases[i].ku != 0.0f ? cases[i].ku : 1.0;
+    EXPECT_NEAR(z, 400, 1);
+    auto value = [&](double d) { return d * 1.25 / ku; };
+    auto text = [](double v) { return QString::number(std::floor(v) + 0.0); };
+    const double high = value(600 - z), low = value(200 - z);
+    const QStringList want = {text(high),
+                              text(std::max(high, low)),
+                              text(value(400 - z)),
+                              text(std::hypot(600 - z, 200 - z) / std::sqrt(2.0) * 1.25 / std::fabs(ku)),
+                              text(std::min(high, low)),
+                              text(low),
+                              text(low)};
+    EXPECT_EQ(statistics[i], want) << statistics[i].join(u' ').toStdString();
+  }
 
   // A negative coefficient turns the first harmonic's phase by 180° ("e"
   // against "a").

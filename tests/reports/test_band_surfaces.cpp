@@ -6,7 +6,8 @@
 // everywhere, the sine's own where the FFT block holds the whole window,
 // and no value at all (never 0) where no spectrum was taken; magnitudes
 // for a negative coefficient, its phase turned by 180°; the runout's
-// offset by one rule on every input range.
+// offset by one rule on every input range; a statistics channel's values
+// on the bar and the page with a coefficient of 0 counted as 1.
 #include <QAbstractButton>
 #include <QRegularExpression>
 #include <array>

@@ -157,7 +157,7 @@ void frmSetupChannels::cmdApply_Click() {
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   // A cleared record holds nothing to save.
-  if (!clear) DataSave = false;
+  if (!clear) MarkRecordUnsaved();
   ApplyDone = true;
 }
 

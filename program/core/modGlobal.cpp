@@ -16,6 +16,7 @@ SignalBuffer<std::int16_t> SignalData;
 SignalBuffer<double> SignalDataR8;
 std::int32_t SignalDataN;
 std::int32_t SignalDataNRecorded;
+std::int32_t SmoothingWindowInSamples;
 std::int32_t SamplesDone;
 std::int32_t RecordPosition;
 std::int32_t FreqDesc;
@@ -647,6 +648,7 @@ std::uint64_t RecordIdentity() { return CurrentRecordIdentity(); }
 std::uint64_t RecordRevision() { return CurrentRecordRevision(); }
 
 void RecordReplaced(DataSaveAfter after) {
+  SmoothingWindowInSamples = 0;
   RecordChanged(after);
   ++CurrentRecordIdentity();
   TellFollowers(nullptr);
@@ -667,3 +669,7 @@ void FollowRecordFields(const void* writer) {
 void SetRecordReplacedHandler(RecordReplacedHandler handler) { ReplacedHandler() = std::move(handler); }
 
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }
+
+void MarkRecordUnsaved() {
+  if (!PathFileData.isEmpty()) DataSave = false;
+}

@@ -109,14 +109,14 @@ bool frmSetupParameters::ApplyParameters() {
   std::int32_t rate = 0;
   if (formhost::Changed(txtFreqDesc) && QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000 &&
       rate != FreqDesc) {
-    DataSave = false;
+    MarkRecordUnsaved();
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;
   }
   std::int32_t poles = 0;
   if (formhost::Changed(txtPolus) && QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {
-    DataSave = false;
+    MarkRecordUnsaved();
     Polus = poles;
     FreqRotorN = FreqSety * 120.0 / Polus;
     FreqOneGarmonic = FreqRotorN / 60.0;

@@ -53,6 +53,18 @@ void MarkerPulses(int c) {
   OtmetchickNoise = 100;
 }
 
+// Channel 4, the active one, is a phase marker with three marks found
+// (500, 510 and 520 rpm): a parameter channel can be built from it.
+void ActiveMarksOn4() {
+  ChannelType(4) = 3;
+  ActiveChannel = 4;
+  OtmetchickCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    OtmetchickPos(i) = 100 + 1000 * i;
+    OtmetchickRpm(i) = 500 + 10 * i;
+  }
+}
+
 class RecordFields : public AcquisitionTest {
  public:
   void SetUp() override {
@@ -175,18 +187,7 @@ TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
          ConvertVibroSignal(QStringLiteral("S"));
          ASSERT_EQ(ChannelType(1), 1);
        }},
-      {"a parameter channel into channel 3",
-       [](RecordFields&) {
-         ChannelType(4) = 3;
-         ActiveChannel = 4;
-         OtmetchickCount = 3;
-         OtmetchickPos(0) = 100;
-         OtmetchickPos(1) = 1100;
-         OtmetchickPos(2) = 2100;
-         OtmetchickRpm(0) = 500;
-         OtmetchickRpm(1) = 510;
-         OtmetchickRpm(2) = 520;
-       },
+      {"a parameter channel into channel 3", [](RecordFields&) { ActiveMarksOn4(); },
        [] {
          dialogs::Script::PushText(QStringLiteral("3"));
          mnuSignalParameters_Click();
@@ -280,13 +281,7 @@ TEST_F(RecordFields, CancelTakesBackOnlyWhatTheWindowWrote) {
   w->ImageCombo1->setCurrentIndex(2);
   w->ImageCombo1_Click();
   ASSERT_NE(ChannelColor(1), colours[0]);
-  ChannelType(4) = 3;
-  ActiveChannel = 4;
-  OtmetchickCount = 3;
-  OtmetchickPos(0) = 100;
-  OtmetchickPos(1) = 1100;
-  OtmetchickPos(2) = 2100;
-  OtmetchickRpm(0) = OtmetchickRpm(1) = OtmetchickRpm(2) = 500;
+  ActiveMarksOn4();
   dialogs::Script::PushText(QStringLiteral("3"));
   mnuSignalParameters_Click();
   ASSERT_EQ(ChannelKu(3), 1.25f);

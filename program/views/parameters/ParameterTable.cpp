@@ -121,10 +121,7 @@ std::vector<std::int32_t> ListedChannels(std::int32_t type) {
   return out;
 }
 
-FrameRange AnalysisRange() {
-  if (SelectBegin > ViewBegin) return {SelectBegin, std::min(SelectEnd, ViewEnd)};
-  return {ViewBegin, ViewEnd};
-}
+FrameRange AnalysisRange() { return AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd); }
 
 double TemperatureValue(std::int32_t channel, double code) {
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;

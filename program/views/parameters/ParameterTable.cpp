@@ -182,6 +182,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::SensorName:
       return ChannelSensorName(i);
     case Cell::RunoutBand:
+      if (!VolumeValueMeasured(VolumeFieldMax(1))) return QString();
       return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                                           QString::number(VolumeFieldMean(1))
                                     : QString::number(VolumeFieldMax(1));

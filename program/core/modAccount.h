@@ -4,7 +4,8 @@
 // of the data model and leaves the results there; none shows a message,
 // traps an error or uses a library result code (but for the rotor form's).
 // The library is reached through modLibrary; when it is missing nothing is
-// computed and the globals keep what they held.
+// computed: the globals keep what they held, but for the channel step's
+// band and probe values, which then read as none (ChannelStep.h).
 #pragma once
 
 #include <cstdint>

@@ -172,6 +172,41 @@ class BandSurfacesTest : public ReportTest {
     ASSERT_NE(b, nullptr) << name;
     b->click();
   }
+  // The folder protocol over the folder of `first`, not opened afterwards.
+  void RunFolderProtocol(const QString& first) {
+    PathFileData = Path(first);
+    dialogs::Script::Clear();
+    dialogs::Script::Push(vbOK);
+    dialogs::Script::Push(vbOK);
+    dialogs::Script::Push(vbNo);  // do not open the report
+    mnuReportProtokol_Click();
+  }
+  // The template protocol with the template at `templatePath`.
+  void RunTemplateProtocol(const QString& first, const QString& templatePath) {
+    opened.clear();
+    PathFileData = Path(first);
+    dialogs::Script::Clear();
+    dialogs::Script::PushText(templatePath);
+    dialogs::Script::Push(vbOK);
+    mnuReportPattern_Click();
+  }
+  // The wizard protocol: every file, every one of the `channels` channels,
+  // the parameters offered; opened afterwards.
+  void RunWizard(int channels) {
+    opened.clear();
+    dialogs::Script::Clear();
+    dialogs::Script::PushModal([this](QDialog* d) {
+      auto* step = dynamic_cast<frmReport01Files*>(d);
+      ASSERT_NE(step, nullptr);
+      step->SetFolder(dir.path());
+      Click(d, "cmbNext");
+    });
+    for (int step = 0; step < 2 + channels; ++step)  // files, channels, each channel's parameters
+      dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
+    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
+    dialogs::Script::Push(vbOK);  // open the protocol
+    mnuReportMaster_Click();
+  }
 };
 
 TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
@@ -266,12 +301,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ReadOrbit(s[kOrbit]);
     }
   };
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbNo);  // do not open the report
-  mnuReportProtokol_Click();
+  RunFolderProtocol(QStringLiteral("a.klv"));
   host.onOpen = nullptr;
   ASSERT_EQ(file, kCases);
   const QString report = Path(QStringLiteral("Report.xlsx"));
@@ -306,12 +336,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   QTemporaryDir templates;
   const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
   openpyxl::Run(QString::fromUtf8(kMakeTemplate), QStringList{templatePath} + modes);
-  opened.clear();
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::PushText(templatePath);
-  dialogs::Script::Push(vbOK);
-  mnuReportPattern_Click();
+  RunTemplateProtocol(QStringLiteral("a.klv"), templatePath);
   ASSERT_EQ(opened.size(), 1);
   {
     const QJsonObject cells = openpyxl::Cells(opened.front());
@@ -336,19 +361,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   }
 
   // The wizard protocol: every file, every channel, the parameters offered.
-  opened.clear();
-  dialogs::Script::Clear();
-  dialogs::Script::PushModal([this](QDialog* d) {
-    auto* step = dynamic_cast<frmReport01Files*>(d);
-    ASSERT_NE(step, nullptr);
-    step->SetFolder(dir.path());
-    Click(d, "cmbNext");
-  });
-  for (int step = 0; step < 7; ++step)  // files, channels, the five channels' parameters
-    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
-  dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
-  dialogs::Script::Push(vbOK);  // open the protocol
-  mnuReportMaster_Click();
+  RunWizard(5);
   ASSERT_EQ(opened, QStringList{report});
   {
     const QJsonObject cells = openpyxl::Cells(report);
@@ -522,12 +535,7 @@ TEST_F(BandSurfacesTest, VelocityAndAccelerationRowsCarryNoBandOfAnotherChannel)
               table::CellText(column, ch, 1, table::AnalysisRange());
     }
   };
-  PathFileData = Path(QStringLiteral("v1.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbNo);  // do not open the report
-  mnuReportProtokol_Click();
+  RunFolderProtocol(QStringLiteral("v1.klv"));
   host.onOpen = nullptr;
   ASSERT_EQ(file, std::size(cases));
   const QString report = Path(QStringLiteral("Report.xlsx"));
@@ -564,12 +572,7 @@ for row, mode in enumerate(sys.argv[2:], start=1):
 wb.save(sys.argv[1])
 )PY"),
                 QStringList{templatePath} + modes);
-  opened.clear();
-  PathFileData = Path(QStringLiteral("v1.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::PushText(templatePath);
-  dialogs::Script::Push(vbOK);
-  mnuReportPattern_Click();
+  RunTemplateProtocol(QStringLiteral("v1.klv"), templatePath);
   ASSERT_EQ(opened.size(), 1);
   {
     const QJsonObject cells = openpyxl::Cells(opened.front());
@@ -583,19 +586,7 @@ wb.save(sys.argv[1])
   }
 
   // The wizard protocol: every file, every channel, the parameters offered.
-  opened.clear();
-  dialogs::Script::Clear();
-  dialogs::Script::PushModal([this](QDialog* d) {
-    auto* step = dynamic_cast<frmReport01Files*>(d);
-    ASSERT_NE(step, nullptr);
-    step->SetFolder(dir.path());
-    Click(d, "cmbNext");
-  });
-  for (int step = 0; step < 6; ++step)  // files, channels, the four channels' parameters
-    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
-  dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
-  dialogs::Script::Push(vbOK);  // open the protocol
-  mnuReportMaster_Click();
+  RunWizard(4);
   ASSERT_EQ(opened, QStringList{report});
   {
     const QJsonObject cells = openpyxl::Cells(report);

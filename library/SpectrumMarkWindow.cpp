@@ -467,5 +467,13 @@ KELVORA_API std::int32_t AccountSpectrFull(
   ClearRange(imCopy, copied, cleared);
   ClearRange(amplitude, amplitudes, cleared / 2);
   if (!measured) AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  // A negative sensitivity turns the signal over: the copies are the lines
+  // of the channel's own signal, each phase turned by 180 degrees (the
+  // amplitudes, magnitudes, stay as they are).
+  if (sensitivity < 0.0f)
+    for (std::int64_t k = 0; k < copied; ++k) {
+      reCopy[k] = -reCopy[k];
+      imCopy[k] = -imCopy[k];
+    }
   return 0;
 }

@@ -20,7 +20,9 @@
 // remove mean (non-zero: compute the zero code), FFT size, frequency step
 // (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
 // amplitude (out), sensitivities [32], mark count, marks, compute (zero:
-// only the window, zero code, step and lines). Returns 0.
+// only the window, zero code, step and lines). Amplitudes are magnitudes;
+// for a negative sensitivity the copies are negated, so that a line's phase
+// is the phase of the channel's signal (turned by 180 degrees). Returns 0.
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,

@@ -6,6 +6,7 @@
 
 #include "common/rounding.h"
 #include "core/modAccount.h"
+#include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
@@ -138,11 +139,7 @@ void Runout(Filler& f, std::int32_t c) {
   f.Value(3, HarmonicValue(s, Whole(phase)));
 
   // Shaft displacement towards the sensor, from the zero code.
-  const double z = s.zeroCode;
-  const double g = signalgeo::GainOf(ChannelVolume(c));
-  const double k = signalgeo::Koef(ChannelKu(c));
-  const double d =
-      AccountOffset ? std::floor((z / g - ChannelKS(c)) * 1.25 / k) : std::floor(z * 1.25 / k) / g;
+  const double d = RunoutOffset(c, s.zeroCode);
   f.Value(4, Plain(d));
   f.Fill(3, QStringLiteral("Смещение: ") + Plain(d) + QStringLiteral(" мкм "),
          QStringLiteral("Смещение вала в сторону датчика"));

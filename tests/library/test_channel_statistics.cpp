@@ -113,21 +113,25 @@ TEST(AccountSignalValue, WindowRulesSwapAndGuards) {
     EXPECT_NEAR(mean, w.mean, 1e-9);
   }
 
-  // A negative sensitivity still gives maximum >= minimum.
+  // A negative sensitivity still gives maximum >= minimum, and an RMS that
+  // is a size.
+  const double rmsCodes = std::sqrt((900.0 * 900.0 + 400.0 * 400.0 + 100.0 * 100.0) / 1000.0);
   ku[0] = -1.25f;
   AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
                      &mean, &rms);
   EXPECT_FLOAT_EQ(mx, 100.0f);
   EXPECT_FLOAT_EQ(mn, -900.0f);
+  EXPECT_DOUBLE_EQ(mean, -1200.0 / 1000.0);
+  EXPECT_NEAR(rms, rmsCodes, 1e-9);
 
-  // A sensitivity of 0 has no physical value: every output is 0.
+  // A sensitivity of 0 counts as 1 mV per unit: codes x 1.25.
   ku[0] = 0.0f;
   AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
                      &mean, &rms);
-  EXPECT_EQ(mx, 0.0f);
-  EXPECT_EQ(mn, 0.0f);
-  EXPECT_EQ(mean, 0.0);
-  EXPECT_EQ(rms, 0.0);
+  EXPECT_FLOAT_EQ(mx, 900.0f * 1.25f);
+  EXPECT_FLOAT_EQ(mn, -100.0f * 1.25f);
+  EXPECT_DOUBLE_EQ(mean, 1200.0 * 1.25 / 1000.0);
+  EXPECT_NEAR(rms, rmsCodes * 1.25, 1e-9);
 
   // A view whose end lies before its start: the window is its first frame.
   ku[0] = 1.25f;

@@ -4,7 +4,10 @@
 // page, the parameter table, the orbit's first-harmonic ellipse and the
 // three protocols (folder, template and wizard). The same numbers
 // everywhere, the sine's own where the FFT block holds the whole window,
-// and no value at all (never 0) where no spectrum was taken.
+// and no value at all (never 0) where no spectrum was taken; magnitudes
+// for a negative coefficient, its phase turned by 180°; the runout's
+// offset by one rule on every input range; a statistics channel's values
+// on the bar and the page with a coefficient of 0 counted as 1.
 #include <QAbstractButton>
 #include <QRegularExpression>
 #include <array>
@@ -43,6 +46,7 @@ constexpr std::size_t kDisplacement = 0, kRunout = 1;
 struct Numbers {
   std::array<std::optional<QString>, 4> max, mean;  // bands 0 (overall) .. 3
   std::optional<QString> amplitude, phase;          // the first harmonic
+  std::optional<QString> offset, offsetOff;         // a runout's "Смещение", begin point taken or not
 };
 
 // The number in a text after its first colon ("" when it holds none).
@@ -81,6 +85,7 @@ void ReadBar(std::size_t kind, bool withMax, Numbers& n) {
   const QStringList harmonic = text(panel).split(QStringLiteral(" / "));
   n.amplitude = NumberIn(harmonic.first());
   n.phase = harmonic.size() == 2 ? NumberIn(QStringLiteral(":") + harmonic.last()) : QString();
+  if (kind == kRunout) (AccountOffset ? n.offset : n.offsetOff) = NumberIn(text(panel + 1));
 }
 
 // The orbit's first harmonic of the active channel: the vertical extent and
@@ -133,7 +138,8 @@ QString Ref(int column, int row) {
 
 // The template: for each mode one row of tags; columns 1..12 channel 1's
 // means of bands 0..3, their maxima, the first harmonic's amplitude and
-// phase, probe 1's; 13..17 channel 4's level, first harmonic and probe 1.
+// phase, probe 1's; 13..18 channel 4's level, first harmonic, probe 1 and
+// offset.
 const char* kMakeTemplate = R"PY(
 import sys, openpyxl
 from openpyxl.comments import Comment
@@ -141,7 +147,7 @@ wb = openpyxl.Workbook()
 ws = wb.active
 codes = [("Виброперемещение", c) for c in
          ["ОУ/С", "1Гц/С", "30Гц/С", "200Гц/С", "ОУ/М", "1Гц/М", "30Гц/М", "200Гц/М", "А", "Ф", "1А", "1Ф"]]
-codes += [("Биение", c) for c in ["ОУ", "А", "Ф", "1А", "1Ф"]]
+codes += [("Биение", c) for c in ["ОУ", "А", "Ф", "1А", "1Ф", "См"]]
 for row, mode in enumerate(sys.argv[2:], start=1):
     for col, (kind, code) in enumerate(codes, start=1):
         ws.cell(row=row, column=col).comment = Comment(
@@ -215,18 +221,24 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   // 5 Hz sine of 1,000 codes on channels 1 (displacement) and 4 (runout),
   // "ВБ", and its cosine on their partners 2 and 5, "ЛБ": one whole cycle
   // per revolution, in band 2 and at the first harmonic; channels 1 and 4
-  // have their probe 1 there too.
+  // have their probe 1 there too. The runout channels stand 800 codes off
+  // the shaft's begin point, a code of 100 on range 0.
   const struct {
     const char* name;
     int block;
     float ku;
     int swing;  // expected µm peak to peak of the sine; -1 not checked; 0: no spectrum
+    int volume = 0;
   } cases[] = {
-      {"a", 4096, 1.25f, 2000},  // the block holds the whole window
-      {"b", 1024, 1.25f, -1},    // a shorter block: the band that holds the tone leads
-      {"c", 0, 1.25f, 0},        // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500},   // a sensitivity of 0 counts as 1
+      {"a", 4096, 1.25f, 2000},    // the block holds the whole window
+      {"b", 1024, 1.25f, -1},      // a shorter block: the band that holds the tone leads
+      {"c", 0, 1.25f, 0},          // "Нет": no spectrum, no band value, no harmonic
+      {"d", 4096, 0.0f, 2500},     // a sensitivity of 0 counts as 1
+      {"e", 4096, -1.25f, 2000},   // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 4096, 1.25f, 500, 1},  // input range 1: a code is a quarter of range 0's
+      {"g", 4096, 1.25f, 125, 2},  // input range 2
   };
+  constexpr int kDc = 800, kBegin = 100;
   QStringList modes;
   for (const auto& c : cases) {
     Rec r;
@@ -238,11 +250,15 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         Chan sensor;
         sensor.type = first == 1 ? 1 : 0;
         sensor.ku = c.ku;
+        sensor.volume = c.volume;
         sensor.direct = ch == first ? QStringLiteral("ВБ") : QStringLiteral("ЛБ");
         if (ch == first) sensor.probes = {{1, 5.0f}};
         const double shift = ch == first ? 0.3 : 0.3 + kTwoPi / 4.0;
-        sensor.code = [shift](int f) {
-          return static_cast<int>(std::lround(1000.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
+        const int dc = sensor.type == 0 ? kDc : 0;
+        if (sensor.type == 0) sensor.ks = kBegin;
+        sensor.code = [shift, dc](int f) {
+          return dc +
+                 static_cast<int>(std::lround(1000.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
         };
         r.channels[ch] = sensor;
       }
@@ -250,6 +266,14 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     marker.type = 3;
     marker.code = Mark;
     r.channels[3] = marker;
+    // A statistics channel (type 5) of the case's coefficient: a square wave
+    // of 200 codes about 400.
+    Chan statistics;
+    statistics.ku = c.ku;
+    statistics.place = QStringLiteral("Ток");
+    statistics.direct = QStringLiteral("-");
+    statistics.code = Square(400, 200);
+    r.channels[6] = statistics;
     Write(QString::fromLatin1(c.name) + QStringLiteral(".klv"), r);
   }
   constexpr std::size_t kCases = std::size(cases);
@@ -273,6 +297,10 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       "template", "template (probe)", "wizard"};
   using Shown = std::array<std::array<Numbers, kSurfaces>, std::size(kChannels)>;
   std::vector<Shown> shown(kCases);
+  std::vector<std::int32_t> zeroCodes(kCases);  // the runout channel's, where the offset is taken from
+  // The statistics channel's zero code, its bar's six numbers and its page's.
+  std::vector<std::int32_t> statisticsZero(kCases);
+  std::vector<QStringList> statistics(kCases);
 
   // The views, read while each file is the record (during the folder
   // protocol's run).
@@ -285,7 +313,9 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ActiveChannel = kChannels[kind];
       AccountParameterSnapshot();
       ReadBar(kind, false, s[kBar]);
+      AccountOffset = false;
       ReadBar(kind, true, s[kBarMax]);
+      AccountOffset = true;
       ASSERT_TRUE(AccountPageValues(true));
       ReadLevel(QStringLiteral(":") + ParametersPageText(false).value_or(QString()), kind == kRunout,
                 s[kPage], kind == kRunout ? 1 : 0);
@@ -297,9 +327,26 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         if (column.cell == table::Cell::RunoutBand) ReadLevel(QStringLiteral(":") + text, true, s[kTable], 1);
         if (column.cell == table::Cell::HarmonicAmplitude) s[kTable].amplitude = text;
         if (column.cell == table::Cell::HarmonicPhase) s[kTable].phase = text;
+        if (column.cell == table::Cell::RunoutOffset) {
+          s[kTable].offset = text;
+          AccountOffset = false;
+          s[kTable].offsetOff = table::CellText(column, ActiveChannel, 1, table::AnalysisRange());
+          AccountOffset = true;
+        }
       }
+      if (kind == kRunout) zeroCodes[file - 1] = ChannelZeroCode(ActiveChannel);
       ReadOrbit(s[kOrbit]);
     }
+    ActiveChannel = 6;
+    DimensionDivider = 1;
+    NameValScaleY = QStringLiteral("мВ");
+    AccountParameterSnapshot();
+    const ParameterBarRun bar = BuildParameterBar(CurrentParameterSnapshot(), 1200);
+    QStringList& numbers = statistics[file - 1];
+    for (std::size_t p = 0; p < 6; ++p) numbers << NumberIn(bar.panels[p].text.value_or(QString()));
+    ASSERT_TRUE(AccountPageValues(true));
+    numbers << NumberIn(QStringLiteral(":") + ParametersPageText(false).value_or(QString()));
+    statisticsZero[file - 1] = ChannelZeroCode(6);
   };
   RunFolderProtocol(QStringLiteral("a.klv"));
   host.onOpen = nullptr;
@@ -328,11 +375,14 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(r, row)), true, runout, 1);
       runout.amplitude = CellNumber(cells, Ref(r + 1, row));
       runout.phase = CellNumber(cells, Ref(r + 2, row));
+      runout.offset = CellNumber(cells, Ref(r + 3, row));
     }
   }
   ASSERT_TRUE(QFile::remove(report));
 
-  // The template protocol: one row of tags per record's mode.
+  // The template protocol, the begin point not taken: one row of tags per
+  // record's mode.
+  AccountOffset = false;
   QTemporaryDir templates;
   const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
   openpyxl::Run(QString::fromUtf8(kMakeTemplate), QStringList{templatePath} + modes);
@@ -357,11 +407,13 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       runout.phase = CellNumber(cells, Ref(15, row));
       shown[i][kRunout][kPatternProbe].amplitude = CellNumber(cells, Ref(16, row));
       shown[i][kRunout][kPatternProbe].phase = CellNumber(cells, Ref(17, row));
+      runout.offsetOff = CellNumber(cells, Ref(18, row));
     }
   }
+  AccountOffset = true;
 
   // The wizard protocol: every file, every channel, the parameters offered.
-  RunWizard(5);
+  RunWizard(6);
   ASSERT_EQ(opened, QStringList{report});
   {
     const QJsonObject cells = openpyxl::Cells(report);
@@ -385,6 +437,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ReadLevel(QStringLiteral(":") + at(runout, "0-20 Гц"), true, r, 1);
       r.amplitude = at(runout, "1 гармоника (Амплитуда)");
       r.phase = at(runout, "1 гармоника (Фаза)");
+      r.offset = at(runout, "Смещение");
     }
   }
 
@@ -434,6 +487,26 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         ASSERT_TRUE(all.max[1] && all.mean[1]);
         EXPECT_NEAR(all.max[1]->toDouble(), swing, 0.01 * swing);
         EXPECT_NEAR(all.mean[1]->toDouble(), swing, 0.01 * swing);
+        // The offset from the zero code (the mean code, 800), brought to
+        // range 0 before the begin point is taken off: (z / 4^range − 100) ×
+        // 1.25 / Ku rounded down, without the begin point z / 4^range × 1.25
+        // / Ku; a coefficient of 0 as 1.
+        const double z = zeroCodes[i], ku = c.ku != 0.0f ? c.ku : 1.0, g = std::pow(4.0, c.volume);
+        EXPECT_NEAR(z, kDc, 1.0);
+        const QString on = QString::number(std::floor((z / g - kBegin) * 1.25 / ku));
+        const QString off = QString::number(std::floor(z / g * 1.25 / ku));
+        int offsets = 0;
+        for (int s = 0; s < kSurfaces; ++s) {
+          const Numbers& n = shown[i][kind][static_cast<std::size_t>(s)];
+          if (n.offset) {
+            EXPECT_EQ(*n.offset, on) << kSurfaceNames[s] << ", z " << z;
+          }
+          if (n.offsetOff) {
+            EXPECT_EQ(*n.offsetOff, off) << kSurfaceNames[s] << ", z " << z;
+          }
+          offsets += (n.offset ? 1 : 0) + (n.offsetOff ? 1 : 0);
+        }
+        EXPECT_EQ(offsets, 7);  // bar, table, protocol and wizard with it; bar, table and template without
         continue;
       }
       for (std::size_t b = 0; b < 4; ++b) ASSERT_TRUE(all.max[b] && all.mean[b]) << b;
@@ -455,6 +528,37 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         EXPECT_NEAR(all.max[2]->toDouble(), c.swing, 0.02 * c.swing);
       }
     }
+
+  // The statistics channel, every value with a coefficient of 0 counted as
+  // 1 and a negative one's RMS a size: the bar's first, largest, mean, RMS,
+  // smallest and last values and the page's (the last), each rounded down,
+  // of the square wave less the zero code (its mean, within a code of 400).
+  for (std::size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const double z = statisticsZero[i], ku = cases[i].ku != 0.0f ? cases[i].ku : 1.0;
+    EXPECT_NEAR(z, 400, 1);
+    auto value = [&](double d) { return d * 1.25 / ku; };
+    auto text = [](double v) { return QString::number(std::floor(v) + 0.0); };
+    const double high = value(600 - z), low = value(200 - z);
+    const QStringList want = {text(high),
+                              text(std::max(high, low)),
+                              text(value(400 - z)),
+                              text(std::hypot(600 - z, 200 - z) / std::sqrt(2.0) * 1.25 / std::fabs(ku)),
+                              text(std::min(high, low)),
+                              text(low),
+                              text(low)};
+    EXPECT_EQ(statistics[i], want) << statistics[i].join(u' ').toStdString();
+  }
+
+  // A negative coefficient turns the first harmonic's phase by 180° ("e"
+  // against "a").
+  for (std::size_t kind = 0; kind < std::size(kChannels); ++kind) {
+    const std::optional<QString>& positive = shown[0][kind][kPattern].phase;
+    const std::optional<QString>& negative = shown[4][kind][kPattern].phase;
+    ASSERT_TRUE(positive && negative && !positive->isEmpty() && !negative->isEmpty()) << kind;
+    EXPECT_NEAR(std::remainder(negative->toDouble() - positive->toDouble() - 180.0, 360.0), 0.0, 1.0)
+        << positive->toStdString() << " " << negative->toStdString();
+  }
 }
 
 TEST_F(BandSurfacesTest, VelocityAndAccelerationRowsCarryNoBandOfAnotherChannel) {

@@ -716,8 +716,12 @@ wb.save(sys.argv[1])
         const Numbers& n = shown[i][row][static_cast<std::size_t>(s)];
         for (std::size_t b = 0; b < 4; ++b) {
           const QString& want = kLevels[row][b];
-          if (n.mean[b]) EXPECT_EQ(*n.mean[b], want) << "band " << b << " mean";
-          if (n.max[b]) EXPECT_EQ(*n.max[b], want) << "band " << b << " max";
+          if (n.mean[b]) {
+            EXPECT_EQ(*n.mean[b], want) << "band " << b << " mean";
+          }
+          if (n.max[b]) {
+            EXPECT_EQ(*n.max[b], want) << "band " << b << " max";
+          }
         }
         EXPECT_TRUE(n.mean[0]) << "the overall level is shown";
       }
@@ -817,8 +821,9 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       EXPECT_EQ(ParametersPageText(false), QString());
       AccountChannelParameters(5);
       for (const table::Column& column : table::ColumnSetOf(0)->columns)
-        if (column.cell == table::Cell::RunoutBand)
+        if (column.cell == table::Cell::RunoutBand) {
           EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString());
+        }
       continue;
     }
     // The statistics of the same frames: the codes at their ends, the

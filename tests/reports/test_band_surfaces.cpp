@@ -167,6 +167,14 @@ int ColumnOf(const QJsonObject& cells, const QStringList& texts, int from = 1) {
   return 0;
 }
 
+// A phase-marker channel, with a pulse every revolution or none.
+Chan Marker(bool pulses) {
+  Chan marker;
+  marker.type = 3;
+  if (pulses) marker.code = Mark;
+  return marker;
+}
+
 class BandSurfacesTest : public ReportTest {
  protected:
   void SetUp() override {
@@ -262,10 +270,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         };
         r.channels[ch] = sensor;
       }
-    Chan marker;
-    marker.type = 3;
-    marker.code = Mark;
-    r.channels[3] = marker;
+    r.channels[3] = Marker(true);
     // A statistics channel (type 5) of the case's coefficient: a square wave
     // of 200 codes about 400.
     Chan statistics;
@@ -598,10 +603,7 @@ TEST_F(BandSurfacesTest, VelocityAndAccelerationRowsCarryNoBandOfAnotherChannel)
       };
       r.channels[ch] = sensor;
     }
-    Chan marker;  // without pulses: no revolutions
-    marker.type = 3;
-    if (c.marks) marker.code = Mark;
-    r.channels[3] = marker;
+    r.channels[3] = Marker(c.marks);  // without pulses: no revolutions
     Write(QString::fromLatin1(c.name) + QStringLiteral(".klv"), r);
   }
 
@@ -747,10 +749,7 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
     };
     r.channels[ch] = sensor;
   }
-  Chan marker;
-  marker.type = 3;
-  marker.code = Mark;
-  r.channels[3] = marker;
+  r.channels[3] = Marker(true);
   Chan ramp;
   ramp.type = 8;
   ramp.code = [](int f) { return f; };

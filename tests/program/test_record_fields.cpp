@@ -330,6 +330,7 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     const char* name;
     std::function<void(RecordFields&)> show;  // before F9
     std::function<void(RecordFields&)> edit;  // during the run: a change and OK
+    std::function<void()> after = {};         // after the stop
   };
   const std::vector<Case> cases = {
       {"Параметры", [](RecordFields&) { frmSetupParameters::Show(); },
@@ -349,6 +350,29 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
        }},
       {"Конфигурации", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [](RecordFields& t) { t.RestoreFftConfiguration(); }},
+      {"Спектроанализатор, блок анализа", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
+       [](RecordFields&) {
+         QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
+         list->setCurrentIndex(list->findText(QStringLiteral("2048")));  // the record's: 1,024
+         frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+         EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+       }},
+      // The window choice is no field of the record: it is kept, and no
+      // streamed sample is multiplied by it (a message says so).
+      {"Спектроанализатор, окно сглаживания", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
+       [](RecordFields&) {
+         frmSetupSpectrumAnalyser::Instance()->cmbSmoothingWindow->setCurrentIndex(1);  // Hanning
+         frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+         EXPECT_FALSE(SetupSpectrumAnalyserLoaded);
+       },
+       [] {
+         // The counter's codes: channel 1 steps by the 4 channels a frame.
+         const std::int32_t frames = SignalDataNRecorded;
+         ASSERT_GT(frames, 1000);
+         for (std::int32_t f = 2; f <= frames; ++f)
+           ASSERT_EQ(static_cast<std::uint16_t>(SignalData(1, f) - SignalData(1, f - 1)), 4) << f;
+         EXPECT_EQ(SmoothingWindowInSamples, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +400,7 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     ASSERT_EQ(RecordingActive, 0);
     EXPECT_EQ(ChannelOn(4), 1);
     EXPECT_EQ(FreqDesc, 1000);
+    if (c.after) c.after();
   }
 }
 

@@ -322,9 +322,7 @@ TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
 // A window loaded before a measurement stores nothing while it runs: each
 // change made during the run and OK (or "Открыть" of a named
 // configuration) is refused with a message, and the measurement ends with
-// the labels it started with. (The analysis settings of the view, the FFT
-// blocks, probe frequencies and filters, may change during a measurement;
-// during a report they are refused as well, below.)
+// the labels it started with.
 TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
   struct Case {
     const char* name;

@@ -9,6 +9,8 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -29,7 +31,9 @@
 #include "settings/frmConfig.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
+#include "settings/frmSetupProbe.h"
 #include "settings/frmSetupSpectrumAnalyser.h"
+#include "signalview/frmViewMarker.h"
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCommands.h"
 
@@ -87,6 +91,8 @@ class RecordFields : public AcquisitionTest {
     frmSetupSpectrumAnalyser::Unload();
     frmImport::Unload();
     frmConfig::Unload();
+    frmSetupProbe::Unload();
+    frmViewMarker::Unload();
     FlushDeletes();
   }
   QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
@@ -341,6 +347,13 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          frmSetupChannels::Instance()->chkChannel(4)->setChecked(false);
          frmSetupChannels::Instance()->cmdOK_Click();
        }},
+      {"Настройка каналов, набор цветов", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         const std::int32_t colour = ChannelColor(1);
+         frmSetupChannels::Instance()->ImageCombo1->setCurrentIndex(2);
+         frmSetupChannels::Instance()->ImageCombo1_Click();
+         EXPECT_EQ(ChannelColor(1), colour);
+       }},
       {"Описание режима", [](RecordFields&) { frmSetupObject::Show(); },
        [](RecordFields&) {
          frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
@@ -348,6 +361,35 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
        }},
       {"Конфигурации", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [](RecordFields& t) { t.RestoreFftConfiguration(); }},
+      {"Импорт",
+       [](RecordFields& t) {
+         dialogs::Script::PushText(t.Write("s.klv", Record(1000, 24, {1, 3}, 7.5, "Станция А")));
+         frmImport::Show()->Form_Load();
+         ASSERT_TRUE(frmImport::Instance()->HasSource());
+       },
+       [](RecordFields&) {
+         frmImport* w = frmImport::Instance();
+         w->lstSource->setCurrentRow(1);       // source channel 3
+         w->lstDestination->setCurrentRow(4);  // into channel 5, off
+         w->cmdOK_Click();
+         EXPECT_EQ(ChannelOn(5), 0);
+       }},
+      {"Проверочные частоты", [](RecordFields&) { frmSetupProbe::Show(); },
+       [](RecordFields&) {
+         frmSetupProbe* w = frmSetupProbe::Instance();
+         w->optType[1]->click();
+         const float stored = ChannelProbeFreq(1, 1);
+         w->Grid().SetText(2, 1, QStringLiteral("40"));
+         w->cmdOK_Click();
+         EXPECT_EQ(ChannelProbeFreq(1, 1), stored);
+         EXPECT_TRUE(SetupProbeLoaded);
+       }},
+      {"Маркеры", [](RecordFields&) { frmViewMarker::Show(); },
+       [](RecordFields&) {
+         const std::int32_t markers = MarkerN;
+         frmViewMarker::Instance()->cmdAdd_Click();
+         EXPECT_EQ(MarkerN, markers);
+       }},
       {"Спектроанализатор, блок анализа", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
        [](RecordFields&) {
          QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
@@ -399,6 +441,70 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     EXPECT_EQ(ChannelOn(4), 1);
     EXPECT_EQ(FreqDesc, 1000);
     if (c.after) c.after();
+  }
+}
+
+// The commands that edit the record in place, run while a measurement
+// streams into it: each is refused with a message, and the measurement ends
+// with the labels it started with.
+TEST_F(RecordFields, NoCommandEditsTheRecordDuringAMeasurement) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // before F9
+    std::function<void()> run;      // during the run
+  };
+  const auto none = [] {};
+  const std::vector<Case> cases = {
+      {"Вырезать", none,
+       [] {
+         SelectBegin = 1001;
+         SelectEnd = 2024;
+         dialogs::Script::Push(vbYes);
+         mnuSignalDelete_Click();
+       }},
+      {"Обнулить", none,
+       [] {
+         SelectBegin = 101;
+         SelectEnd = 200;
+         mnuSignalZero_Click();
+       }},
+      {"Вырезка эффективного сигнала", none, [] { mnuSetupReAccount_Click(); }},
+      {"Сглаживание", none,
+       [] {
+         dialogs::Script::Push(vbYes);
+         mnuSetupMedium_Click();
+       }},
+      {"S", [] { ChannelType(1) = 15; }, [] { ConvertVibroSignal(QStringLiteral("S")); }},
+      {"Построение параметров", [] { ActiveMarksOn4(); },
+       [] {
+         ActiveChannel = 4;
+         dialogs::Script::PushText(QStringLiteral("3"));
+         mnuSignalParameters_Click();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    SetChannels(4);
+    c.prepare();
+    SimModule sim(kCounter);
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+    const std::string labels = Labels();
+    const std::int32_t frames = SignalDataN;
+    dialogs::Script::ClearShown();
+    c.run();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 1);
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_EQ(SignalDataN, frames);
+    EndAndStop();
+    ASSERT_EQ(RecordingActive, 0);
+    EXPECT_EQ(FreqDesc, 1000);
+    EXPECT_EQ(ChannelOn(3), 1);
+    EXPECT_EQ(ChannelKu(3), 7.5f);
+    SelectBegin = SelectEnd = 0;
   }
 }
 
@@ -496,6 +602,7 @@ class ReportWindows : public ReportTest {
     frmSetupChannels::Unload();
     frmSetupObject::Unload();
     frmSetupSpectrumAnalyser::Unload();
+    frmViewMarker::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReportTest::TearDown();
   }
@@ -515,6 +622,8 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   frmSetupChannels::Show();
   frmSetupObject::Show();
   ShowSetupSpectrumAnalyser();
+  frmViewMarker::Show();
+  std::int32_t markers = -1;
   std::string before, after;
   int refused = 0;
   host.onOpen = [&] {
@@ -530,6 +639,9 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
     list->setCurrentIndex(list->findText(QStringLiteral("1024")));
     frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+    markers = MarkerN;
+    frmViewMarker::Instance()->cmdAdd_Click();
+    markers = MarkerN - markers;
     after = Labels();
     const auto& all = dialogs::Script::ShownDialogs();
     for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
@@ -542,7 +654,8 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   mnuReportProtokol_Click();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
-  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(refused, 5);
+  EXPECT_EQ(markers, 0);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
 }

@@ -18,6 +18,7 @@
 
 #include "acquisition/acq_fixture.h"
 #include "program/record_files.h"
+#include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
@@ -623,6 +624,8 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   frmSetupObject::Show();
   ShowSetupSpectrumAnalyser();
   frmViewMarker::Show();
+  SimModule sim(acqfixture::kCounter);
+  bool stationaryRan = true;
   std::int32_t markers = -1;
   std::string before, after;
   int refused = 0;
@@ -642,6 +645,12 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     markers = MarkerN;
     frmViewMarker::Instance()->cmdAdd_Click();
     markers = MarkerN - markers;
+    // The stationary mode's window, stopped beside the main window.
+    frmServiceStationaryMode* stationary = frmServiceStationaryMode::Show();
+    stationary->cmdStartStop_Click();
+    stationaryRan = stationary->Running();
+    if (stationaryRan) stationary->cmdStartStop_Click();
+    frmServiceStationaryMode::Unload();
     after = Labels();
     const auto& all = dialogs::Script::ShownDialogs();
     for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
@@ -654,8 +663,9 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   mnuReportProtokol_Click();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
-  EXPECT_EQ(refused, 5);
+  EXPECT_EQ(refused, 6);
   EXPECT_EQ(markers, 0);
+  EXPECT_FALSE(stationaryRan);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
 }

@@ -117,6 +117,7 @@ void frmEditDateTime::Form_Load() {
   fsbMinutes->setValue(p.minute);
   fsbSeconds->setValue(p.second);
   MonthView1->setSelectedDate(QDate(p.year, p.month, p.day));
+  loaded_ = {p.year, p.month, p.day, p.hour, p.minute, p.second};
 }
 
 int frmEditDateTime::ShowModalFor(QWidget* owner) {
@@ -136,9 +137,11 @@ void frmEditDateTime::cmdOK_Click() {
   p.hour = fsbHour->value();
   p.minute = fsbMinutes->value();
   p.second = fsbSeconds->value();
-  RecordDateTime = kelvora::MakeDayCount(p);
-  Host().RefreshStatusBar();
-  MarkRecordUnsaved();
+  if (std::array<int, 6>{p.year, p.month, p.day, p.hour, p.minute, p.second} != loaded_) {
+    RecordDateTime = kelvora::MakeDayCount(p);
+    Host().RefreshStatusBar();
+    MarkRecordUnsaved();
+  }
   setResult(QDialog::Accepted);
   Unload();
 }

@@ -128,7 +128,7 @@ class RecordFields : public AcquisitionTest {
     d->cmdOpen_Click();
   }
 
-  QString r;
+  QString r, source;
 };
 
 struct WindowCase {
@@ -152,6 +152,9 @@ const std::vector<WindowCase>& Windows() {
       {"Спектроанализатор", [] { ShowSetupSpectrumAnalyser(); }, [] { return SetupSpectrumAnalyserLoaded; },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdOK_Click(); },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdCancel_Click(); }},
+      {"Проверочные частоты", [] { frmSetupProbe::Show(); }, [] { return SetupProbeLoaded; },
+       [] { frmSetupProbe::Instance()->cmdOK_Click(); },
+       [] { frmSetupProbe::Instance()->cmdCancel_Click(); }},
   };
   return windows;
 }
@@ -200,6 +203,29 @@ TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
          mnuSignalParameters_Click();
          ASSERT_EQ(ChannelOn(3), 1);
          ASSERT_EQ(ChannelKu(3), 1.25f);
+       }},
+      {"a channel import",
+       [](RecordFields& t) {
+         t.source = t.Write("s.klv", Record(1000, 24, {1, 3}, 1.25, "Станция А"));
+       },
+       [this] {
+         dialogs::Script::PushText(source);
+         frmImport* w = frmImport::Show();
+         w->Form_Load();
+         w->lstSource->setCurrentRow(1);       // source channel 3
+         w->lstDestination->setCurrentRow(2);  // into channel 3, off
+         w->cmdOK_Click();
+         ASSERT_EQ(ChannelOn(3), 1);
+         ASSERT_EQ(ChannelKu(3), 1.25f);
+         frmImport::Unload();
+       }},
+      {"a block read",
+       [](RecordFields& t) {
+         ASSERT_TRUE(Open(t.Write("long.klv", Record(3000, 24, {1, 2, 5}, 7.5, "Станция А", 0, 1200000))));
+       },
+       [] {
+         mnuViewBlockNext_Click();
+         ASSERT_EQ(SolidBlockCurrent, 2);
        }},
       {"a configuration restore", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [this] {

@@ -28,6 +28,7 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modSolidBlock.h"
 #include "reports/report_fixture.h"
+#include "reports/modReportMaster.h"
 #include "reports/modReportProtokol.h"
 #include "settings/frmConfig.h"
 #include "settings/frmSetupObject.h"
@@ -694,6 +695,36 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   EXPECT_FALSE(stationaryRan);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
+}
+
+// The report wizard holds the record's fields from its first step on: OK
+// in a window loaded before it is refused there as well.
+TEST_F(ReportWindows, TheWizardHoldsTheRecordFieldsFromItsFirstStep) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  ClearanceBegin = 100;
+  ClearanceEnd = 2000;
+  ScanTime = 10;
+  PathFileData = Path(QStringLiteral("a.klv"));
+  ASSERT_TRUE(OpenFile());
+  frmSetupParameters::Show();
+  std::string before, after;
+  int refused = -1;
+  dialogs::Script::PushModal([&](QDialog* d) {
+    before = Labels();
+    const int shown = static_cast<int>(dialogs::Script::ShownDialogs().size());
+    frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
+    frmSetupParameters::Instance()->cmdOK_Click();
+    after = Labels();
+    const auto& all = dialogs::Script::ShownDialogs();
+    refused = 0;
+    for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
+      refused += all[i].text.contains(QStringLiteral("Идет формирование отчета")) ? 1 : 0;
+    d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+  });
+  mnuReportMaster_Click();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(FreqDesc, 1000);
 }
 
 }  // namespace

@@ -382,6 +382,21 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          frmSetupChannels::Instance()->ImageCombo1_Click();
          EXPECT_EQ(ChannelColor(1), colour);
        }},
+      {"Настройка каналов, сброс", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         const std::int32_t colour = ChannelColor(1);
+         frmSetupChannels::Instance()->cmdReset_Click();
+         EXPECT_EQ(ChannelColor(1), colour);
+         EXPECT_TRUE(frmSetupChannels::Instance()->chkChannel(1)->isChecked());
+       }},
+      {"Настройка каналов, калибровка", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         ChannelType(1) = 0;  // a runout channel
+         frmSetupChannels::Instance()->cmdSetKu_Click(1);
+         EXPECT_EQ(BoxesSaying(QStringLiteral("значения окна не применены")), 1);  // before any gap is asked
+         EXPECT_EQ(ChannelKu(1), 7.5f);
+         ChannelType(1) = 5;
+       }},
       {"Описание режима", [](RecordFields&) { frmSetupObject::Show(); },
        [](RecordFields&) {
          frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));

@@ -49,9 +49,10 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
  private:
   explicit frmEditDateTime(QWidget* owner);
   void Form_Load();
-
-  RecordOrigin origin_;  // the record whose time is shown
-  // The date and time shown at loading: year, month, day, hour, minute,
+  // The date and time the window shows: year, month, day, hour, minute,
   // second.
-  std::array<int, 6> loaded_{};
+  std::array<int, 6> ShownParts() const;
+
+  RecordOrigin origin_;          // the record whose time is shown
+  std::array<int, 6> loaded_{};  // ShownParts() at loading
 };

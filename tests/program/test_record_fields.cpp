@@ -28,6 +28,7 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modSolidBlock.h"
 #include "reports/report_fixture.h"
+#include "mainwindow/frmEditDateTime.h"
 #include "reports/modReportMaster.h"
 #include "reports/modReportProtokol.h"
 #include "settings/frmConfig.h"
@@ -95,6 +96,7 @@ class RecordFields : public AcquisitionTest {
     frmConfig::Unload();
     frmSetupProbe::Unload();
     frmViewMarker::Unload();
+    frmEditDateTime::Unload();
     FlushDeletes();
   }
   QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
@@ -153,6 +155,9 @@ const std::vector<WindowCase>& Windows() {
       {"Спектроанализатор", [] { ShowSetupSpectrumAnalyser(); }, [] { return SetupSpectrumAnalyserLoaded; },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdOK_Click(); },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdCancel_Click(); }},
+      {"Дата и время", [] { frmEditDateTime::Show(); }, [] { return frmEditDateTime::IsLoaded(); },
+       [] { frmEditDateTime::Instance()->cmdOK_Click(); },
+       [] { frmEditDateTime::Instance()->cmdCancel_Click(); }},
       {"Проверочные частоты", [] { frmSetupProbe::Show(); }, [] { return SetupProbeLoaded; },
        [] { frmSetupProbe::Instance()->cmdOK_Click(); },
        [] { frmSetupProbe::Instance()->cmdCancel_Click(); }},

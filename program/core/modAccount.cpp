@@ -170,7 +170,10 @@ void AccountActiveChannel() {
   }
   if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
     CallViewHook(ViewHook::SignalOutStatusBarParameter);
-  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 0);
+  // The page computes the active channel's band values itself: the bar's
+  // are there only while the bar is shown, and otherwise the data model
+  // holds those of the window or channel computed before.
+  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 1);
   if (ViewTableLoaded) CallViewHook(ViewHook::TableBuildData);
   if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
   if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);

@@ -80,6 +80,10 @@ bool ParameterBarShown() {
   return Checked(mnuSignalStatusBarParameter) || Checked(mnuSpectrStatusBarParameter);
 }
 
+bool ActiveParametersShown() {
+  return ParameterBarShown() || (ViewTableLoaded && ActiveType() == kelvora::kTypeCurrentMeter);
+}
+
 std::int32_t OrbitPartner() {
   const std::int32_t last = ChannelDifferential == 1 ? 16 : 32;
   return IsChannel(ActiveChannel) && ActiveChannel < last ? ActiveChannel + 1 : 0;
@@ -159,7 +163,7 @@ std::int32_t AccountFormaRotor() {
 void AccountActiveChannel() {
   if (ActiveType() == kelvora::kTypePhaseMarker) return;
   AccountSpectrChannel(ActiveChannel);
-  if (ParameterBarShown()) AccountActiveParameters();
+  if (ActiveParametersShown()) AccountActiveParameters();
   // The signal view's parameter bar from the same spectrum.
   if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
 

@@ -123,6 +123,10 @@ bool AcquisitionRunning();
 // True when the parameter bar of the signal view or of the spectrum view is
 // shown.
 bool ParameterBarShown();
+// True when a window shows the active channel's first-harmonic or
+// current-meter values as the refresh step leaves them: a parameter bar,
+// or the parameter table of a current meter (which lists every meter's).
+bool ActiveParametersShown();
 // The orbit partner of the active channel: ActiveChannel + 1, or 0 when the
 // active channel is the last usable one (16 with differential inputs,
 // otherwise 32) or outside the channels.

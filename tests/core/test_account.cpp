@@ -110,6 +110,13 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
   AccountActiveChannel();
   EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
   EXPECT_TRUE(rebuilt.empty());
+  // The table of the current meters reads their values: they follow the
+  // window with the bars off too.
+  ViewTableLoaded = true;
+  calls.clear();
+  AccountActiveChannel();
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "Vertuschka"}));
+  ViewTableLoaded = false;
 }
 
 TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {

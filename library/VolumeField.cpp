@@ -203,7 +203,10 @@ KELVORA_API std::int32_t AccountVolumeField(
   // there, points being the length the spectrum was transformed over (the
   // window stretched onto a power of two, within the FFT size); the rebuilt
   // band, a one-sided inverse transform, then swings A x points.
-  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(window.begin, window.end, n, fftSize);
+  // The bands cover what the spectrum covers: the whole revolutions of the
+  // window that the block holds.
+  const kelvora::MarkWindow span = kelvora::SpectrumSpanOf(window, marks, n, fftSize).window;
+  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(span.begin, span.end, n, fftSize);
   const std::int64_t points = layout.points;
   if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
     // No spectrum was taken (or no line spacing is known): no band can be
@@ -234,10 +237,10 @@ KELVORA_API std::int32_t AccountVolumeField(
   // stretched window lies at frame W0 + i x L0 / resampled, so frame f is
   // element (f - W0) x rebuilt / covered (the points themselves when the
   // inverse transform runs over as many).
-  const RebuiltScale scaleOf{window.begin,
-                             rebuilt > 0 ? static_cast<double>(rebuilt) /
-                                               kelvora::CoveredFrames(window.end - window.begin + 1, layout)
-                                         : 0.0};
+  const RebuiltScale scaleOf{
+      span.begin,
+      rebuilt > 0 ? static_cast<double>(rebuilt) / kelvora::CoveredFrames(span.end - span.begin + 1, layout)
+                  : 0.0};
 
   for (std::int32_t b = 1; b <= kBands; ++b) {
     std::memcpy(workRe, spectrRe, bytes);
@@ -265,7 +268,7 @@ KELVORA_API std::int32_t AccountVolumeField(
       // signal's scale; only the revolutions the transform covered count.
       double sum = 0.0;
       std::int32_t counted = 0;
-      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+      for (std::int32_t m = span.firstMark; m < span.lastMark; ++m) {
         const std::int64_t from = scaleOf.Index(rev.Begin(m));
         const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
         if (to >= rebuilt || to < from) break;

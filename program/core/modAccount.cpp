@@ -51,6 +51,9 @@ bool g_spectrumTaken = false;
 // it lays a spectrum out (an FFT block and a window long enough for one).
 constexpr std::int32_t kNoLines = -1;
 
+// The library marks an amplitude it could not measure as the program does.
+static_assert(kProbeNoValue == kelvora::kProbeNoValue);
+
 // Without a spectrum there was nothing to search: the probes have no value,
 // not a 0.
 void MarkProbesWithoutSpectrum(bool spectrumTaken, decltype(ProbeAmp)& amplitudes) {

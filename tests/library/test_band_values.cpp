@@ -1,13 +1,16 @@
-// Band values and the spectrum of one sine at a time against its closed
-// form, over the windows, FFT blocks and phase marks a user reaches: the
-// spectrum's peak line, the band that holds the tone, and (where the block
-// holds the whole window) the band's maximum and mean per revolution.
+// Band values, the spectrum and the first harmonic of one sine at a time
+// against its closed form, over the windows, FFT blocks and phase marks a
+// user reaches: the spectrum's peak line, the band that holds the tone,
+// (where the block holds the whole window) the band's maximum and mean per
+// revolution, and the first harmonic's amplitude and phase whatever the
+// block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "Kelvora.h"
@@ -204,4 +207,131 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
   // The table reaches every kind of check.
   EXPECT_GT(checkedDominance, 200);
   EXPECT_GT(checkedMeans, 60);
+}
+
+namespace {
+
+// The first harmonic and one probe of a displacement channel (one unit per
+// code, so a sine of amplitude A reads 2A) as the program takes them: the
+// spectrum over the mark window, the volume field, then the probe search.
+struct Harmonics {
+  float amplitude = 0.0f, probe = 0.0f;
+  std::int32_t phase = 0, probePhase = 0;
+};
+
+Harmonics MeasureHarmonics(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
+                           std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t block,
+                           const std::vector<std::int32_t>& marks, double rotationHz, double probeHz) {
+  Arrays a;
+  a.ku.fill(1.25f);
+  a.types[0] = 1;
+  const std::size_t room = static_cast<std::size_t>(std::max(n, 1 << 19));
+  for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
+  a.amplitude.assign(room / 2, 0.0);
+  double step = -1.0;
+  std::int32_t lines = -1, maximum = 0;
+  const auto markCount = static_cast<std::int32_t>(marks.size());
+  AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
+                    viewBegin, viewEnd, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, block,
+                    &step, rate, &lines, &maximum, a.ku.data(), markCount, marks.data(), 1);
+  std::array<std::int32_t, 4> maxV{}, meanV{};
+  std::array<double, 1002> list{};
+  double sko = 0.0;
+  AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
+                     maxV.data(), meanV.data(), &sko, n, a.workRe.data(), a.workIm.data(), a.reCopy.data(),
+                     a.imCopy.data(), step, lines, 0.0, block, markCount, marks.data(), list.data());
+  std::array<float, 65> amp{};
+  std::array<std::int32_t, 65> phase{};
+  std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
+  probes[0] = static_cast<float>(probeHz);
+  AccountProbe(1, n / 2, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(), a.gain.data(),
+               rotationHz, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+  return {amp[0], amp[1], phase[0], phase[1]};
+}
+
+// Degrees between two phases, 0..180.
+double PhaseDistance(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return std::min(d, 360.0 - d);
+}
+
+}  // namespace
+
+// A displacement sine at the rotation frequency with a mark every
+// revolution, and a second sine at a harmonic of it as a probe: wherever
+// one revolution (its frames from mark to mark) fits the FFT block, both
+// read their closed form within 2 % and 2 degrees, the phase a cosine's lag
+// from the window's first mark; where none fits, the first harmonic has no
+// value, nor has the probe, never a measured 0. First a record of 65,536 frames at 4,096 Hz
+// turning at 1 Hz (4,000 peak to peak at 72 degrees) at every block, then
+// random records, rotations, views and blocks.
+TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
+  struct Case {
+    std::int32_t rate, n, viewBegin, viewEnd, block;
+    double rotationHz, firstMark, amplitude, phaseDeg;
+    int harmonic;
+    double probeAmplitude, probePhaseDeg;
+  };
+  std::vector<Case> cases;
+  for (const std::int32_t block : {1 << 20, 65536, 32768, 16384, 8192, 4096, 2048, 1024})
+    cases.push_back({4096, 65536, 1, 65536, block, 1.0, 1.0, 2000.0, 72.0, 3, 600.0, 200.0});
+  std::mt19937 gen(63);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::int32_t rates[] = {2677, 4096, 5000};
+  for (int i = 0; i < 60; ++i) {
+    Case c;
+    c.rate = rates[gen() % 3];
+    c.n = 20000 + static_cast<std::int32_t>(gen() % 80000);
+    const bool zoom = gen() % 3 == 0;
+    c.viewBegin = zoom ? 1 + static_cast<std::int32_t>(gen() % (c.n / 2)) : 1;
+    c.viewEnd = zoom ? c.viewBegin + c.n / 3 : c.n;
+    c.block = 512 << (gen() % 8);
+    c.rotationHz = 0.7 + 3.5 * unit(gen);
+    c.firstMark = 1.0 + unit(gen) * c.rate / c.rotationHz;
+    c.amplitude = 300.0 + 2500.0 * unit(gen);
+    c.phaseDeg = 360.0 * unit(gen);
+    c.harmonic = 2 + static_cast<int>(gen() % 5);
+    c.probeAmplitude = 100.0 + 600.0 * unit(gen);
+    c.probePhaseDeg = 360.0 * unit(gen);
+    cases.push_back(c);
+  }
+  int measured = 0, none = 0;
+  for (const Case& c : cases) {
+    const double period = c.rate / c.rotationHz;  // frames a revolution
+    std::vector<std::int32_t> marks;
+    for (double m = c.firstMark; m <= c.n; m += period)
+      marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    // The window's first mark and the one after it.
+    std::size_t first = 0;
+    while (first < marks.size() && marks[first] < c.viewBegin) ++first;
+    ASSERT_LT(first + 1, marks.size());
+    const std::int32_t m0 = marks[first], m1 = marks[first + 1];
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(c.n) * 32, 0);
+    const double phi = c.phaseDeg * kTwoPi / 360.0, psi = c.probePhaseDeg * kTwoPi / 360.0;
+    for (std::int32_t f = 1; f <= c.n; ++f) {
+      const double t = (f - m0) / period;  // revolutions since the window's first mark
+      codes[static_cast<std::size_t>(f - 1) * 32] =
+          static_cast<std::int16_t>(std::lround(c.amplitude * std::cos(kTwoPi * t - phi) +
+                                                c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi)));
+    }
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
+                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz << " Hz");
+    const Harmonics h = MeasureHarmonics(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks,
+                                         c.rotationHz, c.harmonic * c.rotationHz);
+    if (m1 - m0 + 1 > c.block) {
+      // Not one revolution within the block.
+      EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);
+      EXPECT_EQ(h.probe, kelvora::kProbeNoValue);
+      ++none;
+      continue;
+    }
+    EXPECT_NEAR(h.amplitude, 2.0 * c.amplitude, 0.02 * 2.0 * c.amplitude);
+    EXPECT_LE(PhaseDistance(h.phase, c.phaseDeg), 2.0) << h.phase;
+    EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
+    EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
+    ++measured;
+  }
+  // The table reaches both outcomes.
+  EXPECT_GT(measured, 20);
+  EXPECT_GT(none, 10);
 }

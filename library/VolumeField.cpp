@@ -139,10 +139,23 @@ void RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t to
   }
 }
 
-// The Hann weight of element i of a period of `length` elements.
-double HannWeight(std::int64_t i, std::int64_t length) {
-  const double s = std::sin(kPi * static_cast<double>(i) / static_cast<double>(length));
-  return s * s;
+// y[from..to] divided by the Hann weight sin^2(pi i / length) of each
+// element i (from >= 1, to < length). The sine walks on by the angle-sum
+// rule, taken afresh every 1,024 elements.
+void DivideByHannWeight(double* y, std::int64_t from, std::int64_t to, std::int64_t length) {
+  const double step = kPi / static_cast<double>(length);
+  const double cosStep = std::cos(step), sinStep = std::sin(step);
+  double s = 0.0, c = 1.0;
+  for (std::int64_t i = from; i <= to; ++i) {
+    if ((i - from) % 1024 == 0) {
+      s = std::sin(step * static_cast<double>(i));
+      c = std::cos(step * static_cast<double>(i));
+    }
+    y[i] /= s * s;
+    const double next = s * cosStep + c * sinStep;
+    c = c * cosStep - s * sinStep;
+    s = next;
+  }
 }
 
 // A weighted band that swings more than this over the plain one holds a
@@ -299,11 +312,11 @@ KELVORA_API std::int32_t AccountVolumeField(
   // where the weight is a quarter or more; the ends are where the method,
   // not the signal, speaks. The weighted band is read unless it swings
   // well over the plain one (a whole-cycle line on the band's edge).
-  const std::int64_t readFrom = rebuilt / 6, readTo = rebuilt - rebuilt / 6 - 1;
+  const std::int64_t readFrom = std::max<std::int64_t>(rebuilt / 6, 1), readTo = rebuilt - rebuilt / 6 - 1;
   for (std::int32_t b = 1; b <= kBands; ++b) {
     RebuildBand(spectrRe, spectrIm, touched, size, rebuilt, keepFrom[b - 1], keepTo[b - 1], workRe, workIm);
     FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
-    for (std::int64_t i = readFrom; i <= readTo; ++i) workIm[i] /= HannWeight(i, rebuilt);
+    DivideByHannWeight(workIm, readFrom, readTo, rebuilt);
     const double plain = SwingValues(workRe, readFrom, readTo, rebuilt);
     const double weighted = SwingValues(workIm, readFrom, readTo, rebuilt);
     const bool useWeighted = weighted <= kSharedEdgeLine * plain;

@@ -226,34 +226,49 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
 
 namespace {
 
-// The band values of channel 1 (displacement, one unit per code) over the
-// view 1..n with a block that holds the whole window, as the program takes
-// them: the spectrum over the mark window, then the volume field.
-struct BandReading {
+// What the program takes from channel 1 (displacement, one unit per code,
+// so a sine of amplitude A reads 2A): the spectrum over the mark window,
+// the volume field's band values, then the first harmonic and probe 1 from
+// that spectrum.
+struct Measured {
   std::array<std::int32_t, 4> maxV{}, meanV{};
-  double step = 0.0;
+  double step = -1.0;
+  float amplitude = 0.0f, probe = 0.0f;
+  std::int32_t phase = 0, probePhase = 0;
 };
 
-BandReading ReadBands(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
-                      const std::vector<std::int32_t>& marks) {
+Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
+                 std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t block,
+                 const std::vector<std::int32_t>& marks, double rotationHz = 0.0, double probeHz = -1.0) {
   Arrays a;
   a.ku.fill(1.25f);
   a.types[0] = 1;
   const std::size_t room = static_cast<std::size_t>(std::max(n, 1 << 19));
   for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
   a.amplitude.assign(room / 2, 0.0);
-  BandReading r;
+  Measured r;
   std::int32_t lines = -1, maximum = 0;
   const auto markCount = static_cast<std::int32_t>(marks.size());
   const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
-  AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0, 1,
-                    n, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, 1 << 20, &r.step, rate,
-                    &lines, &maximum, a.ku.data(), markCount, markData, 1);
+  AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
+                    viewBegin, viewEnd, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, block,
+                    &r.step, rate, &lines, &maximum, a.ku.data(), markCount, markData, 1);
   std::array<double, 1002> list{};
   double sko = 0.0;
-  AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), 1, n, 0, 0, codes.data(), r.maxV.data(),
-                     r.meanV.data(), &sko, n, a.workRe.data(), a.workIm.data(), a.reCopy.data(),
-                     a.imCopy.data(), r.step, lines, 0.0, 1 << 20, markCount, markData, list.data());
+  AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
+                     r.maxV.data(), r.meanV.data(), &sko, n, a.workRe.data(), a.workIm.data(),
+                     a.reCopy.data(), a.imCopy.data(), r.step, lines, 0.0, block, markCount, markData,
+                     list.data());
+  std::array<float, 65> amp{};
+  std::array<std::int32_t, 65> phase{};
+  std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
+  probes[0] = static_cast<float>(probeHz);
+  AccountProbe(1, n / 2, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(), a.gain.data(),
+               rotationHz, r.step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+  r.amplitude = amp[0];
+  r.phase = phase[0];
+  r.probe = amp[1];
+  r.probePhase = phase[1];
   return r;
 }
 
@@ -313,7 +328,7 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
           std::lround(c.amplitude * std::sin(kTwoPi * c.hz * (f - w.w0) / c.rate + c.phase)));
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", marks at " << c.rotationHz
                                     << " Hz, tone " << c.hz << " Hz" << (whole ? " (whole cycles)" : ""));
-    const BandReading r = ReadBands(codes, c.n, c.rate, marks);
+    const Measured r = Measure(codes, c.n, c.rate, 1, c.n, 1 << 20, marks);
     ASSERT_DOUBLE_EQ(r.step, step);
     const int band = BandOf(c.hz);
     const double swing = 2.0 * c.amplitude;
@@ -335,44 +350,6 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
 }
 
 namespace {
-
-// The first harmonic and one probe of a displacement channel (one unit per
-// code, so a sine of amplitude A reads 2A) as the program takes them: the
-// spectrum over the mark window, the volume field, then the probe search.
-struct Harmonics {
-  float amplitude = 0.0f, probe = 0.0f;
-  std::int32_t phase = 0, probePhase = 0;
-};
-
-Harmonics MeasureHarmonics(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
-                           std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t block,
-                           const std::vector<std::int32_t>& marks, double rotationHz, double probeHz) {
-  Arrays a;
-  a.ku.fill(1.25f);
-  a.types[0] = 1;
-  const std::size_t room = static_cast<std::size_t>(std::max(n, 1 << 19));
-  for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
-  a.amplitude.assign(room / 2, 0.0);
-  double step = -1.0;
-  std::int32_t lines = -1, maximum = 0;
-  const auto markCount = static_cast<std::int32_t>(marks.size());
-  AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
-                    viewBegin, viewEnd, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, block,
-                    &step, rate, &lines, &maximum, a.ku.data(), markCount, marks.data(), 1);
-  std::array<std::int32_t, 4> maxV{}, meanV{};
-  std::array<double, 1002> list{};
-  double sko = 0.0;
-  AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
-                     maxV.data(), meanV.data(), &sko, n, a.workRe.data(), a.workIm.data(), a.reCopy.data(),
-                     a.imCopy.data(), step, lines, 0.0, block, markCount, marks.data(), list.data());
-  std::array<float, 65> amp{};
-  std::array<std::int32_t, 65> phase{};
-  std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
-  probes[0] = static_cast<float>(probeHz);
-  AccountProbe(1, n / 2, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(), a.gain.data(),
-               rotationHz, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
-  return {amp[0], amp[1], phase[0], phase[1]};
-}
 
 // Degrees between two phases, 0..180.
 double PhaseDistance(double a, double b) {
@@ -441,8 +418,8 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     }
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
                                     << c.viewEnd << ", block " << c.block << ", " << c.rotationHz << " Hz");
-    const Harmonics h = MeasureHarmonics(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks,
-                                         c.rotationHz, c.harmonic * c.rotationHz);
+    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, c.rotationHz,
+                               c.harmonic * c.rotationHz);
     if (m1 - m0 + 1 > c.block) {
       // Not one revolution within the block.
       EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);

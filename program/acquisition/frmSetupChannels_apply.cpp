@@ -138,7 +138,7 @@ void frmSetupChannels::cmdApply_Click() {
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   // A cleared record holds nothing to save.
-  if (!clear) DataSave = false;
+  if (!clear) MarkRecordUnsaved();
 
   for (int n = 1; n <= kChannelCount; ++n) {
     SavedColor(n) = ChannelColor(n);

@@ -13,6 +13,7 @@ SignalBuffer<std::int16_t> SignalData;
 SignalBuffer<double> SignalDataR8;
 std::int32_t SignalDataN;
 std::int32_t SignalDataNRecorded;
+std::int32_t SmoothingWindowInSamples;
 std::int32_t SamplesDone;
 std::int32_t RecordPosition;
 std::int32_t FreqDesc;
@@ -587,6 +588,7 @@ RecordReplacedHandler& ReplacedHandler() {
 std::uint64_t RecordIdentity() { return CurrentRecordIdentity(); }
 
 void RecordReplaced(DataSaveAfter after) {
+  SmoothingWindowInSamples = 0;
   RecordChanged(after);
   RecordRelabelled();
 }
@@ -599,3 +601,7 @@ void RecordRelabelled() {
 void SetRecordReplacedHandler(RecordReplacedHandler handler) { ReplacedHandler() = std::move(handler); }
 
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }
+
+void MarkRecordUnsaved() {
+  if (!PathFileData.isEmpty()) DataSave = false;
+}

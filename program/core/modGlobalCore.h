@@ -198,6 +198,11 @@ extern std::int32_t RecordPosition;            // frame position acquisition is 
 extern std::int32_t FreqDesc;                  // per-channel rate of the record in memory, Hz
 extern std::int32_t FreqDescR;                 // per-channel rate requested for acquisition, Hz
 extern double TimeRecord;                      // record duration, s
+// The smoothing window (its position in the spectrum analyser's list, 0 for
+// none) that has multiplied the samples of the record in memory. A record's
+// samples take one window at most; another record in memory
+// (RecordReplaced) has taken none.
+extern std::int32_t SmoothingWindowInSamples;
 
 // ---------------------------------------------------------------------------
 // Channel table (1..32; registry key = name + channel number)
@@ -288,6 +293,12 @@ extern bool DataSave;
 // unchanged continuous recording is its file's (DataSave True): browsing its
 // blocks asks nothing.
 bool UnsavedRecordToAskAbout();
+// After a window changed what the record in memory says of itself (its
+// channel table, object, date, rate, probe frequencies): the record now
+// differs from its file, DataSave False. A record that no file holds with
+// nothing unsaved in it (the empty record of the start, a cleared one) has
+// nothing to lose: it stays saved.
+void MarkRecordUnsaved();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;

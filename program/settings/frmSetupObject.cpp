@@ -234,7 +234,7 @@ bool frmSetupObject::ApplyObject() {
   SaveConfigReg();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
-  DataSave = false;
+  MarkRecordUnsaved();
   return true;
 }
 

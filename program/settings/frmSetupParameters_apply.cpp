@@ -106,14 +106,14 @@ bool frmSetupParameters::ApplyParameters() {
   // has it changes nothing; another one relabels the record.
   std::int32_t rate = 0;
   if (QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000 && rate != FreqDesc) {
-    DataSave = false;
+    MarkRecordUnsaved();
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;
   }
   std::int32_t poles = 0;
   if (QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {
-    DataSave = false;
+    MarkRecordUnsaved();
     Polus = poles;
     FreqRotorN = FreqSety * 120.0 / Polus;
     FreqOneGarmonic = FreqRotorN / 60.0;

@@ -289,10 +289,20 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     SaveSettingSingle(kConfig, QStringLiteral("AlphaParametr"), alpha);
     SaveSettingLong(kConfig, QStringLiteral("Overlapping"), overlap);
     if (const std::int32_t frames = ValidFrameCount(); window > 0 && frames > 0) {
-      // The window goes into the samples themselves: the record in memory
-      // now differs from its file.
-      KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
-      RecordChanged(1, frames, DataSaveAfter::Unsaved);
+      if (SmoothingWindowInSamples == 0) {
+        // The window goes into the samples themselves, once: the record in
+        // memory now differs from its file.
+        KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
+        SmoothingWindowInSamples = window;
+        RecordChanged(1, frames, DataSaveAfter::Unsaved);
+      } else if (SmoothingWindowInSamples != window) {
+        // A second window would multiply samples smoothed already.
+        MsgBox(QStringLiteral("Сигнал в памяти уже сглажен окном \"%1\": повторно он не сглаживается. Окно "
+                              "\"%2\" применяется к записи, ещё не сглаженной.")
+                   .arg(cmbSmoothingWindow->itemText(SmoothingWindowInSamples),
+                        cmbSmoothingWindow->itemText(window)),
+               vbOKOnly + vbInformation, kAnalyserTitle);
+      }
     }
     AccountAllAndRefresh(1);
     return true;

@@ -29,6 +29,7 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"
 #include "datafiles/modSolidBlock.h"
+#include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
 #include "signalview/modSignalEditCommands.h"
 #include "mainwindow/frmEditDateTime.h"
@@ -126,6 +127,12 @@ class RecordWindows : public AcquisitionTest {
   static bool Open(const QString& path) {
     PathFileData = path;
     return OpenFile();
+  }
+  // The recording setup sees a disk of 500 GiB with 5 GiB free.
+  static void UsePlentyOfDiskSpace() {
+    frmSetupRec::SetDiskSpaceProvider([](const QString&) {
+      return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
+    });
   }
 
   QString a, b;
@@ -357,9 +364,7 @@ TEST_F(RecordWindows, ChannelsSwitchedOverAnUnsavedMeasurementAskAndClear) {
 // saved to its file).
 TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
-  frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-    return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-  });
+  UsePlentyOfDiskSpace();
   struct Case {
     const char* name;
     std::function<void(RecordWindows&)> before;
@@ -406,6 +411,100 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   frmSetupRec::SetDiskSpaceProvider({});
 }
 
+// A window that relabels a record that no file holds and nothing was
+// measured into (the empty record of the start, a cleared one) leaves it
+// saved: the recording setup's Apply after it asks nothing. Over a file's
+// record the window's OK marks the record changed, and the setup asks.
+TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
+  const QString unsaved = QStringLiteral("Данные не сохранены");
+  UsePlentyOfDiskSpace();
+  struct Window {
+    const char* name;
+    std::function<void()> editAndOK;
+    std::function<bool()> loaded;
+  } windows[] = {
+      {"Настройка каналов",
+       [] {
+         frmSetupChannels* w = frmSetupChannels::Show();
+         w->chkChannel(2)->setChecked(!w->chkChannel(2)->isChecked());
+         w->chkChannel(1)->setChecked(true);
+         w->cmdOK_Click();
+       },
+       [] { return SetupChannelsLoaded; }},
+      {"Описание режима",
+       [] {
+         frmSetupObject* w = frmSetupObject::Show();
+         w->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         w->cmdOK_Click();
+       },
+       [] { return SetupObjectLoaded; }},
+      {"Параметры",
+       [] {
+         frmSetupParameters* w = frmSetupParameters::Show();
+         w->txtPolus->setText(QString::number(Polus + 2));
+         w->cmdOK_Click();
+       },
+       [] { return SetupParametersLoaded; }},
+      {"Дата и время записи",
+       [] {
+         frmEditDateTime* w = frmEditDateTime::Load();
+         w->fsbHour->setValue((w->fsbHour->value() + 1) % 24);
+         w->cmdOK_Click();
+       },
+       [] { return frmEditDateTime::Instance() != nullptr; }},
+  };
+  struct Record {
+    const char* name;
+    std::function<void(RecordWindows&)> make;
+    bool kept;  // DataSave after the window's OK
+  } records[] = {
+      {"a first start",
+       [](RecordWindows&) {
+         DeleteSetting();  // an empty store
+         InitTables();
+         LoadConfigReg();
+         ClearRecordInMemory();
+       },
+       true},
+      {"a file's record cleared",
+       [](RecordWindows& t) {
+         ASSERT_TRUE(RecordWindows::Open(t.a));
+         ClearRecordInMemory();
+       },
+       true},
+      {"the record of a file", [](RecordWindows& t) { ASSERT_TRUE(RecordWindows::Open(t.a)); }, false},
+  };
+  for (const Window& w : windows)
+    for (const Record& r : records) {
+      SCOPED_TRACE(std::string(w.name) + " over " + r.name);
+      UnloadAll();
+      frmEditDateTime::Unload();
+      FlushDeletes();
+      ModeRec = 1;
+      DataSave = true;
+      ReminderFileSave = true;
+      r.make(*this);
+      if (HasFatalFailure()) return;
+      RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
+      RecTimeSecCycle = 5;
+      ASSERT_TRUE(DataSave);
+      dialogs::Script::Clear();
+      dialogs::Script::ClearShown();
+      dialogs::Script::Push(vbNo);  // keep the work, where asked
+      w.editAndOK();
+      FlushDeletes();
+      ASSERT_FALSE(w.loaded()) << (Boxes().empty() ? std::string() : Boxes().back().toStdString());
+      EXPECT_EQ(DataSave, r.kept);
+      SignalData(1, 10) = 123;
+      frmSetupRec* d = frmSetupRec::Show();
+      QCoreApplication::processEvents();
+      d->cmdApply->click();
+      EXPECT_EQ(BoxesSaying(unsaved), r.kept ? 0 : 1);
+      EXPECT_EQ(SignalData(1, 10), r.kept ? 0 : 123);  // applied (the record cleared), or kept on No
+    }
+  frmSetupRec::SetDiskSpaceProvider({});
+}
+
 // Every question whose Yes (or OK) gives work up answers No (or Cancel) on
 // Enter: unanswered, the command keeps the record, the file, the samples.
 TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
@@ -429,6 +528,12 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
       {"a recent file", unsaved, [](RecordWindows&) { mnuFileRecentFile_Click(2); }, recordKept},
       {"a dropped file", unsaved, [](RecordWindows& t) { OpenDroppedFile(QStringList{t.b}); },
        [](RecordWindows& t) { return PathFileData == t.a; }},
+      {"a file handed over by a second start", unsaved,
+       [](RecordWindows& t) {
+         SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), t.b);
+         TimerFileOpen_Timer();
+       },
+       recordKept},
       {"the import's source", unsaved,
        [](RecordWindows& t) {
          dialogs::Script::PushText(t.b);
@@ -444,9 +549,7 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
        [](RecordWindows&) {
          RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
          RecTimeSecCycle = 5;
-         frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-           return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-         });
+         UsePlentyOfDiskSpace();
          frmSetupRec* d = frmSetupRec::Show();
          QCoreApplication::processEvents();
          d->cmdApply->click();

@@ -211,6 +211,8 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
 
+bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue; }
+
 bool ProbeValueMeasured(float amplitude) { return amplitude != kProbeNoValue; }
 
 void AccountOtmetchick() {

@@ -92,6 +92,9 @@ void AccountVolumeFieldOf(std::int32_t Channel);
 // (FFT block "Нет", or a window too short for one). A value that was not
 // measured is shown and written as none, never as 0.
 bool VolumeValueMeasured(std::int32_t value);
+// Whether VolumeFieldSko, the spread of the per-revolution values, was
+// measured (a window with no frame has none). Shown as none, never as 0.
+bool SpreadMeasured(double sko);
 
 // Whether an amplitude of ProbeAmp (the first harmonic, entry 0, and the
 // probes) was measured: they are searched for in the channel's spectrum,

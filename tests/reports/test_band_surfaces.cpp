@@ -832,12 +832,15 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       Numbers bar;
       ReadBar(kRunout, false, bar);
       EXPECT_EQ(bar.max[1], QString());
+      // Nor the spread of its revolutions.
+      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[3].text, QStringLiteral("СКО: "));
       ASSERT_TRUE(AccountPageValues(true));
       EXPECT_EQ(ParametersPageText(false), QString());
       AccountChannelParameters(5);
       for (const table::Column& column : table::ColumnSetOf(0)->columns)
-        if (column.cell == table::Cell::RunoutBand) {
-          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString());
+        if (column.cell == table::Cell::RunoutBand || column.cell == table::Cell::Sko) {
+          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString())
+              << column.header.toStdString();
         }
       continue;
     }

@@ -212,7 +212,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::HarmonicPhase:
       return QString::number(ProbePhase(0));
     case Cell::Sko:
-      return QString::number(kelvora::CLng(VolumeFieldSko));
+      return SpreadMeasured(VolumeFieldSko) ? QString::number(kelvora::CLng(VolumeFieldSko)) : QString();
     case Cell::BandMean: {
       const std::int32_t mean = VolumeFieldMean(std::clamp(column.band, 0, 3));
       return VolumeValueMeasured(mean) ? QString::number(mean) : QString();

@@ -10,6 +10,7 @@
 
 #include "SampleScale.h"
 #include "VectorClones.h"
+#include "common/analysiswindow.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -189,10 +190,12 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
   if (channel < 1 || channel > kChannels) return 0;
   const std::int32_t c = channel - 1;
 
-  // Window: the selection when it starts after the view start, else the view.
-  std::int64_t start = std::max(viewBegin, selectBegin);
-  std::int64_t end = viewEnd;
-  if (selectBegin > viewBegin) end = std::min(selectEnd, viewEnd);
+  // Window: the frames the spectrum takes too (the selection's part inside
+  // the view, else the view).
+  const kelvora::AnalysisFrames frames =
+      kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  std::int64_t start = frames.begin;
+  std::int64_t end = frames.end;
   start = std::clamp<std::int64_t>(start, 1, kMaxFrames);
   end = std::min<std::int64_t>(end, kMaxFrames);
   if (end < start) end = start;  // an inverted window holds its first frame only

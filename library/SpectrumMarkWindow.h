@@ -43,10 +43,10 @@ struct MarkWindow {
 };
 
 // Chooses the analysis window from the view, the selection and the marks
-// and stores it in the library's mark window. Bounds: lo = view start,
-// raised to the selection start when that is positive and greater;
-// hi = view end, lowered to the selection end when that is positive and
-// smaller. The window runs from the first mark in [lo, hi) to the last mark
+// and stores it in the library's mark window. Bounds lo..hi: the frames
+// AnalysisFramesOf gives (the selection's part inside the view, or the
+// view when there is no selection or none of it lies in the view). The
+// window runs from the first mark in [lo, hi) to the last mark
 // in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
 // A negative mark count counts as 0; marks may be null when the count is 0.
 // Library-internal (not exported); returns 0.

@@ -28,6 +28,7 @@ double OffsetValue(std::int32_t ch) {
 }
 
 CellValue RunoutBandValue() {
+  if (!VolumeValueMeasured(VolumeFieldMax(1))) return CellValue();
   if (VolumeFieldMean(1) > 0)
     return CellValue::Text(QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                            QString::number(VolumeFieldMean(1)));

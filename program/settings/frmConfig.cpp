@@ -246,6 +246,9 @@ QString frmConfig::SelectedName() const {
 void frmConfig::cmdOpen_Click() {
   const QString name = SelectedName();
   if (name.isEmpty()) return;
+  // A running measurement is a record too, and a report reads the records'
+  // labels: neither is relabelled under it.
+  if (RefuseWhileHeld(kTitle)) return;
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
   // A configuration brings settings; the record in memory keeps its own

@@ -119,8 +119,11 @@ void Runout(Filler& f, std::int32_t c) {
   const ParameterSnapshot& s = f.snapshot;
   const std::int32_t max = s.volumeMax[1], mean = s.volumeMean[1];
   const QString prefix = QStringLiteral("ОУ (0-20Гц): ");
-  const QString overall = mean > 0 ? Whole(max) + QStringLiteral(" / ") + Whole(mean) : Whole(max);
-  f.Fill(1, prefix + overall + QStringLiteral(" мкм "),
+  // No number where the level was not measured (no frame in the window).
+  const QString overall = !VolumeValueMeasured(max) ? QString()
+                          : mean > 0                ? Whole(max) + QStringLiteral(" / ") + Whole(mean)
+                                                    : Whole(max);
+  f.Fill(1, overall.isEmpty() ? prefix : prefix + overall + QStringLiteral(" мкм "),
          mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
                   : QStringLiteral("ОУ: максимальное значение (2А)"));
   f.Value(1, overall);

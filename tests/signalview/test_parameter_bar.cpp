@@ -96,12 +96,13 @@ TEST(ParameterBarFrame, AnalysisWindow) {
   const struct {
     std::int32_t viewBegin, viewEnd, selectBegin, selectEnd, b, e;
   } cases[] = {
-      {1, 20000, 5000, 9000, 5000, 9000},      // inside the view
-      {1000, 20000, 500, 9000, 1000, 20000},   // begins before the view
-      {1000, 20000, 1000, 9000, 1000, 20000},  // begins at the view's start
-      {1, 20000, 5000, 25000, 5000, 20000},    // ends beyond the view
-      {1, 20000, 0, 0, 1, 20000},              // no selection
-      {1, 20000, 25000, 26000, 1, 20000},      // begins after the view: no selection
+      {1, 20000, 5000, 9000, 5000, 9000},     // inside the view
+      {1000, 20000, 500, 9000, 1000, 9000},   // begins before the view: its part in the view
+      {1000, 20000, 1000, 9000, 1000, 9000},  // begins at the view's start
+      {1000, 20000, 100, 900, 1000, 20000},   // ends before the view: no selection
+      {1, 20000, 5000, 25000, 5000, 20000},   // ends beyond the view
+      {1, 20000, 0, 0, 1, 20000},             // no selection
+      {1, 20000, 25000, 26000, 1, 20000},     // begins after the view: no selection
   };
   for (const auto& c : cases) {
     const FrameRange w = AnalysisWindowOf(c.viewBegin, c.viewEnd, c.selectBegin, c.selectEnd);

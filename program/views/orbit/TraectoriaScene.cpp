@@ -105,14 +105,20 @@ void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
   s.centreX = st.OriginX;
   s.centreY = st.OriginY;
   const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
-  AccountChannelParameters(X);
-  const bool measured = ProbeValueMeasured(ProbeAmp(0));
-  const double ax = CLng(ProbeAmp(0)), phx = ProbePhase(0);
-  AccountChannelParameters(Y);
-  const bool both = measured && ProbeValueMeasured(ProbeAmp(0));
-  const double ay = CLng(ProbeAmp(0)), phy = ProbePhase(0);
-  // The shared results describe the active channel again.
-  if (Y != s.pairFirst) AccountChannelParameters(s.pairFirst);
+  // Each channel's first harmonic from the channel step, in spectrum arrays
+  // of the orbit's own: the data model keeps what it holds.
+  static SpectrumBuffers buffers;
+  auto firstHarmonic = [](std::int32_t channel) {
+    ChannelStepInputs in = ChannelStepInputsOf(channel);
+    in.volumeField = false;
+    const ChannelStepResults r = AccountChannelStep(in, buffers.Arrays());
+    return std::pair{r.probeAmp(0), r.probePhase(0)};
+  };
+  const auto [ampX, phaseX] = firstHarmonic(X);
+  const auto [ampY, phaseY] = firstHarmonic(Y);
+  const bool both = ProbeValueMeasured(ampX) && ProbeValueMeasured(ampY);
+  const double ax = CLng(ampX), phx = phaseX;
+  const double ay = CLng(ampY), phy = phaseY;
   // Without a spectrum there is no first harmonic to draw.
   if (!both) return;
   const double kx = s.axesOf.sx / s.micronsPerPixel, ky = s.axesOf.sy / s.micronsPerPixel;

@@ -117,10 +117,7 @@ std::vector<std::int32_t> ListedChannels(std::int32_t type) {
   return out;
 }
 
-FrameRange AnalysisRange() {
-  if (SelectBegin > ViewBegin) return {SelectBegin, std::min(SelectEnd, ViewEnd)};
-  return {ViewBegin, ViewEnd};
-}
+FrameRange AnalysisRange() { return AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd); }
 
 double TemperatureValue(std::int32_t channel, double code) {
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
@@ -181,6 +178,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::SensorName:
       return ChannelSensorName(i);
     case Cell::RunoutBand:
+      if (!VolumeValueMeasured(VolumeFieldMax(1))) return QString();
       return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                                           QString::number(VolumeFieldMean(1))
                                     : QString::number(VolumeFieldMax(1));

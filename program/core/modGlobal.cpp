@@ -542,6 +542,7 @@ namespace {
 void ApplyDataSave(DataSaveAfter after) {
   if (after == DataSaveAfter::Unsaved) DataSave = false;
   if (after == DataSaveAfter::Held) DataSave = true;
+  if (after == DataSaveAfter::Changed) MarkRecordUnsaved();
 }
 
 }  // namespace

@@ -387,6 +387,7 @@ enum class DataSaveAfter {
   Kept,     // the record is still what its file holds (or was): open, block read
   Unsaved,  // the record now differs from any file: DataSave = False
   Held,     // the record is what its own file holds, its recording: DataSave = True
+  Changed,  // a window changed the samples: as MarkRecordUnsaved, a record no file holds keeps its flag
 };
 
 // After a writer that marked what it wrote in SignalData's change log

@@ -88,6 +88,19 @@ std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, cons
 // letter, else 18 (revision "A", above 100 kHz) or 49 (other, above 200).
 std::int32_t CheckRateLimit(char revision, double totalKhz);
 
+// The highest total ADC rate of a module of this revision letter, Hz.
+std::int64_t RateLimitHz(char revision);
+
+// The total rate (Hz) that a stream of `channels` channels at a per-channel
+// rate of `perChannelHz` programs the module with. The per-channel rate is
+// the total the caller chose shared by the channels and rounded to a whole
+// hertz (ChannelRate), so rate x channels may differ from that total by up
+// to half a hertz a channel: at the top of the revision's range (200,000 Hz
+// over 3 channels is 66,667 Hz a channel, 200,001 Hz again) the module is
+// programmed with the limit itself, whose per-channel rate is the one
+// asked for. Any other request is rate x channels.
+std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::int32_t channels);
+
 struct Connection {
   ILE140* module = nullptr;  // owned by the driver; given back with ReleaseLInstance
   LHANDLE handle = kInvalidLHandle;
@@ -140,7 +153,7 @@ enum class WaitOutcome {
 // trigger without limit. Once `stop` is set the wait ends at once: a read
 // that has completed by then is done, any other is given up (kStopped).
 WaitOutcome WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
-                 const std::atomic<bool>* stop);
+                        const std::atomic<bool>* stop);
 
 // The two overlapped reads of a stream, one per half of its read buffer.
 // They belong to the stream's state, not to its thread's stack: a read that
@@ -156,7 +169,8 @@ struct StreamReads {
   void Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout);
   bool Submit(ILE140* module, int i);
   // WaitRequest on read i; a completed read is no longer pending.
-  WaitOutcome Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
+  WaitOutcome Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
+                   const std::atomic<bool>* stop);
   // Run before the connection is released, once the thread has ended: a
   // read still pending is cancelled again and given its time-out to end.
   void Settle(LHANDLE handle);

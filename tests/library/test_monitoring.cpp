@@ -70,12 +70,44 @@ TEST_P(RateLimits, ApplyToTheTotalRate) {
 INSTANTIATE_TEST_SUITE_P(Revisions, RateLimits,
                          ::testing::Values(RateCase{'A', 50000, 3, 18}, RateCase{'A', 50000, 2, 0},
                                            RateCase{'B', 50000, 4, 0}, RateCase{'B', 50000, 5, 49},
-                                           RateCase{'C', 100001, 2, 49}),
+                                           RateCase{'C', 100001, 2, 49},
+                                           // The top rates: 100 kHz over 6, 200 kHz over 3, rounded
+                                           // up; one hertz more is above the top.
+                                           RateCase{'A', 16667, 6, 0}, RateCase{'A', 16668, 6, 18},
+                                           RateCase{'B', 66667, 3, 0}, RateCase{'B', 66668, 3, 49}),
                          [](const auto& info) {
                            const RateCase& c = info.param;
                            return std::string("revision_") + c.revision + "_" + std::to_string(c.rate) +
                                   "_Hz_" + std::to_string(c.n) + "_channels";
                          });
+
+// The per-channel rate is handed back as asked, not truncated from the
+// total in kHz (32.001 kHz x 1000 / 3 is 10,666.99...). At the top of a
+// revision's range, where rate x channels passes the limit only by the
+// rounding of the per-channel rate (66,667 x 3 = 200,001 Hz), the module
+// runs at the limit.
+TEST(Monitoring, TheRateIsHandedBackAsAsked) {
+  struct Case {
+    char revision;
+    std::int32_t rate, n;
+    double programmedKhz;
+  } cases[] = {{'B', 10667, 3, 32.001}, {'A', 14286, 7, 100.0}, {'B', 66667, 3, 200.0},
+               {'B', 14286, 14, 200.0}, {'A', 16667, 6, 100.0}, {'B', 1, 1, 0.001}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.revision << " " << c.rate << " Hz x " << c.n);
+    SimModule sim(std::string("Revision=") + c.revision + "\n");
+    Stream st;
+    st.n = c.n;
+    st.on = std::vector<std::int32_t>(32, 0);
+    for (int i = 0; i < c.n; ++i) st.on[i] = 1;
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.rate = c.rate;
+    ASSERT_EQ(st.Start(), 0);
+    EXPECT_EQ(st.rate, c.rate);
+    EXPECT_DOUBLE_EQ(LeF64(&e140sim::LastProgrammedAdcPars()[272]), c.programmedKhz);
+    EXPECT_EQ(StopPotok(nullptr), 0);
+  }
+}
 
 TEST(Monitoring, ProgramsControlWordsOfEnabledChannelsOnly) {
   for (std::int32_t differential : {0, 1}) {

@@ -84,6 +84,7 @@ QString PathFileData;
 bool DataSave;
 std::int32_t SolidBlockCount;
 std::int32_t SolidBlockCurrent;
+std::int32_t SolidFrameChannels;
 std::int32_t SolidBlockView;
 std::int32_t FileHeaderSize;
 bool ReportActive;

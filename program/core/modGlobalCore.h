@@ -291,6 +291,10 @@ bool UnsavedRecordToAskAbout();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;
+// The channels in each frame of the continuous recording's file (its own
+// frame width, whatever the channels switched on in memory count now); 0
+// when no such file is behind the record.
+extern std::int32_t SolidFrameChannels;
 extern std::int32_t FileHeaderSize;
 extern bool ReportActive;
 

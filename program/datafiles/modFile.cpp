@@ -421,6 +421,7 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   // total rate and the channels it recorded.
   if (ModeRec == 0) {
     CountChannelsOn();
+    SolidFrameChannels = ChannelsOnCount;
     if (ChannelsOnCount > 0) FreqDesc = FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
   }
 }
@@ -434,6 +435,7 @@ void ForgetRecordFile() {
   RecordFilePath.clear();
   SolidBlockCount = 0;
   SolidBlockCurrent = 1;
+  SolidFrameChannels = 0;
 }
 
 void ClearRecordInMemory() {
@@ -683,7 +685,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   SetSignalDataNRecorded(recorded);
   // The block is read at the rate of the file's own frames, whatever the
   // channels in memory count now.
-  ChannelsOnCount = facts.channelsOn;
+  ChannelsOnCount = SolidFrameChannels = facts.channelsOn;
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordReplaced(DataSaveAfter::Held);
   return 0;
@@ -706,8 +708,9 @@ void BuildFileHeader() {
   h.StepDesc = StepDesc;
   // A record in memory stores the duration of its recorded frames; a
   // continuous recording the duration of its file.
-  h.SignalDuration = ModeRec == 0 ? static_cast<float>(TimeRecord)
-                                  : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
+  h.SignalDuration = ModeRec == 0
+                         ? static_cast<float>(TimeRecord)
+                         : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
   h.FreqDesc = FreqDesc;
   h.FreqDescR = FreqDescR;
   h.FreqRotorN = FreqRotorN;

@@ -305,6 +305,11 @@ std::int32_t RecordedFrameCount() {
   return SignalDataNRecorded;
 }
 
+void MatchRecordDuration() {
+  if (ModeRec == 0) return;
+  TimeRecord = FreqDesc > 0 ? static_cast<double>(RecordedFrameCount()) / FreqDesc : 0.0;
+}
+
 void ClearObjectData() {
   Polus = 0;
   NumberRotorRecord = 0;

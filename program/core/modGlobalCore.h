@@ -438,3 +438,8 @@ void SetSignalDataNRecorded(std::int32_t frames);
 // a record whose length changed without a count of its own counts as
 // recorded throughout.
 std::int32_t RecordedFrameCount();
+// After an edit that changed the rate (FreqDesc) or the length of the record
+// in memory: its duration (TimeRecord, the SignalDuration a save writes)
+// becomes its recorded frames over its rate. A continuous recording's
+// duration is its file's, which no edit in memory changes.
+void MatchRecordDuration();

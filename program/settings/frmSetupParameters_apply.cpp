@@ -110,6 +110,7 @@ bool frmSetupParameters::ApplyParameters() {
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;
+    MatchRecordDuration();
   }
   std::int32_t poles = 0;
   if (QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {

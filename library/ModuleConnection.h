@@ -153,7 +153,7 @@ enum class WaitOutcome {
 // trigger without limit. Once `stop` is set the wait ends at once: a read
 // that has completed by then is done, any other is given up (kStopped).
 WaitOutcome WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
-                        const std::atomic<bool>* stop);
+                 const std::atomic<bool>* stop);
 
 // The two overlapped reads of a stream, one per half of its read buffer.
 // They belong to the stream's state, not to its thread's stack: a read that
@@ -169,8 +169,7 @@ struct StreamReads {
   void Prepare(std::int16_t* buffer, std::size_t words, std::uint32_t timeout);
   bool Submit(ILE140* module, int i);
   // WaitRequest on read i; a completed read is no longer pending.
-  WaitOutcome Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning,
-                   const std::atomic<bool>* stop);
+  WaitOutcome Wait(LHANDLE handle, int i, std::uint32_t silenceMs, bool freeRunning, const std::atomic<bool>* stop);
   // Run before the connection is released, once the thread has ended: a
   // read still pending is cancelled again and given its time-out to end.
   void Settle(LHANDLE handle);

@@ -732,9 +732,8 @@ void BuildFileHeader() {
   h.StepDesc = StepDesc;
   // A record in memory stores the duration of its recorded frames; a
   // continuous recording the duration of its file.
-  h.SignalDuration = ModeRec == 0
-                         ? static_cast<float>(TimeRecord)
-                         : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
+  h.SignalDuration = ModeRec == 0 ? static_cast<float>(TimeRecord)
+                                  : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
   h.FreqDesc = FreqDesc;
   h.FreqDescR = FreqDescR;
   h.FreqRotorN = FreqRotorN;

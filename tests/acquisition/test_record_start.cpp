@@ -59,8 +59,7 @@ TEST_F(RecordStart, DataFilePathFromTheDataFolder) {
       // A path that is not there is taken as the folder it names.
       {d + QStringLiteral("/new.d"), QStringLiteral("Run 5"), d + QStringLiteral("/new.d/Run 5.klv")},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(RecordingFilePath(c.initDir, c.name), c.path) << c.initDir.toStdString();
+  for (const Case& c : cases) EXPECT_EQ(RecordingFilePath(c.initDir, c.name), c.path) << c.initDir.toStdString();
 }
 
 TEST_F(RecordStart, BlockLengthIsTheNextPowerOfTwoAboveTheRate) {

@@ -45,13 +45,15 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
                                           const std::int32_t* zeroCodes, float* mean,
                                           std::int32_t* lastValue);
 
-// Physical maximum, minimum, mean and RMS of one channel (1..32) over the view
-// or the selection (frames counted from 1, selection start 0 = none). The RMS
+// Physical maximum, minimum, mean and RMS of one channel (1..32) over the
+// frames AnalysisFramesOf gives for the view and the selection, the
+// spectrum's frames (counted from 1, selection start 0 = none). The RMS
 // is the physical value of sqrt(mean of (code - zero code)^2), the zero in mV
-// subtracted from it like from any value. Maximum >= minimum always (swapped
+// subtracted from it like from any value, over the sensitivity's magnitude
+// (a size, whatever the sensor's sense). Maximum >= minimum always (swapped
 // for a negative sensitivity). A window whose end lies before its start is
-// taken as its first frame alone. A sensitivity of 0 gives 0 in all four
-// outputs; a channel outside 1..32 writes nothing. Returns 0.
+// taken as its first frame alone. A sensitivity of 0 counts as 1 (mV per
+// unit); a channel outside 1..32 writes nothing. Returns 0.
 KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int32_t channel,
                                             std::int32_t viewBegin, std::int32_t viewEnd,
                                             std::int32_t selectBegin, std::int32_t selectEnd,

@@ -20,6 +20,7 @@
 #include "Spectrum.h"
 #include "FftEngine.h"
 #include "VectorClones.h"
+#include "common/analysiswindow.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -40,10 +41,11 @@ bool KeepsMean(std::int32_t type) {
 
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                             std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks) {
-  std::int32_t lo = viewBegin;
-  if (selectBegin > 0 && selectBegin > lo) lo = selectBegin;
-  std::int32_t hi = viewEnd;
-  if (selectEnd > 0 && selectEnd < hi) hi = selectEnd;
+  // The selection's part inside the view, or the view (never a window
+  // whose end lies before its start because a selection lies outside it).
+  const AnalysisFrames frames = AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  const std::int32_t lo = frames.begin;
+  const std::int32_t hi = frames.end;
   const std::int32_t count = marks == nullptr ? 0 : std::clamp<std::int32_t>(markCount, 0, kMaxMarks);
 
   bool paired = false;
@@ -465,5 +467,13 @@ KELVORA_API std::int32_t AccountSpectrFull(
   ClearRange(imCopy, copied, cleared);
   ClearRange(amplitude, amplitudes, cleared / 2);
   if (!measured) AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  // A negative sensitivity turns the signal over: the copies are the lines
+  // of the channel's own signal, each phase turned by 180 degrees (the
+  // amplitudes, magnitudes, stay as they are).
+  if (sensitivity < 0.0f)
+    for (std::int64_t k = 0; k < copied; ++k) {
+      reCopy[k] = -reCopy[k];
+      imCopy[k] = -imCopy[k];
+    }
   return 0;
 }

@@ -20,7 +20,9 @@
 // remove mean (non-zero: compute the zero code), FFT size, frequency step
 // (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
 // amplitude (out), sensitivities [32], mark count, marks, compute (zero:
-// only the window, zero code, step and lines). Returns 0.
+// only the window, zero code, step and lines). Amplitudes are magnitudes;
+// for a negative sensitivity the copies are negated, so that a line's phase
+// is the phase of the channel's signal (turned by 180 degrees). Returns 0.
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
@@ -41,10 +43,10 @@ struct MarkWindow {
 };
 
 // Chooses the analysis window from the view, the selection and the marks
-// and stores it in the library's mark window. Bounds: lo = view start,
-// raised to the selection start when that is positive and greater;
-// hi = view end, lowered to the selection end when that is positive and
-// smaller. The window runs from the first mark in [lo, hi) to the last mark
+// and stores it in the library's mark window. Bounds lo..hi: the frames
+// AnalysisFramesOf gives (the selection's part inside the view, or the
+// view when there is no selection or none of it lies in the view). The
+// window runs from the first mark in [lo, hi) to the last mark
 // in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
 // A negative mark count counts as 0; marks may be null when the count is 0.
 // Library-internal (not exported); returns 0.

@@ -123,7 +123,9 @@ KELVORA_API std::int32_t AccountVolumeField(
   // 1. The mark window, the same one the spectrum used.
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
-  const double sensitivity = sensitivities[c];
+  // Peak-to-peak values are magnitudes: a negative sensitivity counts by
+  // its size.
+  const double sensitivity = std::fabs(static_cast<double>(sensitivities[c]));
   const double k = sensitivity != 0.0 ? kCodeStepMv / sensitivity / GainFactor(gainCodes[c]) : 0.0;
 
   const std::int64_t frames = std::clamp<std::int64_t>(n, 0, kMaxFrames);  // frames that may be read

@@ -14,7 +14,8 @@ namespace kelvora {
 constexpr std::int32_t kVolumeMaxRevolutions = 1000;  // per-revolution values listed at most
 constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 values, the spread
 // A band value that was not measured: no spectrum was taken (no FFT size,
-// or a window too short for one), so no band could be rebuilt.
+// or a window too short for one), so no band could be rebuilt. Measured
+// values are magnitudes (0 or more), so none ever reads as this marker.
 constexpr std::int32_t kVolumeNoValue = -1;
 }  // namespace kelvora
 
@@ -26,9 +27,10 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // spectrum real and imaginary parts (N each, only read); frequency step (Hz);
 // number of spectral lines; nominal speed (not used); FFT size; mark count;
 // marks; value list (out, kVolumeListEntries entries).
-// Values are physical units truncated toward zero, K = 1.25 / sensitivity /
-// 4^gain code per code; index 0 is the whole signal, 1..3 the bands 0..1,
-// 1..30 and 30..200 Hz, each band scaled by the number of points the
+// Values are physical units truncated toward zero, K = 1.25 / |sensitivity| /
+// 4^gain code per code (peak-to-peak values are magnitudes, never below 0,
+// so kVolumeNoValue is no value a measurement gives); index 0 is the whole
+// signal, 1..3 the bands 0..1, 1..30 and 30..200 Hz, each band scaled by the number of points the
 // spectrum was transformed over; a runout channel uses index 1; bands
 // without a spectrum read kVolumeNoValue. A sensitivity of 0
 // gives K = 0 (all values 0). Frames and marks outside the record are not

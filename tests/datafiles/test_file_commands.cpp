@@ -573,6 +573,29 @@ TEST_F(FilesTest, PathsHandedOverDuringAHandedOverOpenOpenAfterIt) {
   ReportActive = true;
 }
 
+// When the program ends, a path still waiting (in the queue while the
+// program was busy, or handed over and not taken yet) is dropped with its
+// line in the log; none of them opens later.
+TEST_F(FilesTest, PathsStillWaitingAtTheEndAreDroppedWithALogLine) {
+  const QString queued = WriteKlv("queued.klv");
+  const QString stored = WriteKlv("stored.klv");
+  ReportActive = true;  // busy: a tick only takes the path into the queue
+  SaveSetting("Config", "PathFileToOpen", queued);
+  TimerFileOpen_Timer();
+  ASSERT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+  SaveSetting("Config", "PathFileToOpen", stored);
+  QFile::remove(LogFilePath());
+  DropHandedOverPaths();
+  for (const QString& p : {queued, stored})
+    EXPECT_TRUE(LogText().contains("Handed-over file ignored (the program closed): " + p)) << p.toStdString();
+  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+  ReportActive = false;
+  PathFileData.clear();
+  TimerFileOpen_Timer();
+  EXPECT_TRUE(PathFileData.isEmpty());
+  ReportActive = true;
+}
+
 TEST_F(FilesTest, OnlyAbsoluteExistingDataFilesAreTakenOver) {
   ReportActive = false;
   const QString folder = Path("folder.klv");

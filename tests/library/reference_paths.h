@@ -525,10 +525,16 @@ inline MarkWindow& ReferenceMarkWindow() {
 inline void FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                            std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks) {
   MarkWindow& w = ReferenceMarkWindow();
-  std::int32_t lo = viewBegin;
-  if (selectBegin > 0 && selectBegin > lo) lo = selectBegin;
-  std::int32_t hi = viewEnd;
-  if (selectEnd > 0 && selectEnd < hi) hi = selectEnd;
+  // The selection's frames inside the view; the view when none lie there.
+  std::int32_t lo = viewBegin, hi = viewEnd;
+  if (selectBegin > 0) {
+    const std::int32_t from = selectBegin > viewBegin ? selectBegin : viewBegin;
+    const std::int32_t to = selectEnd > 0 && selectEnd < viewEnd ? selectEnd : viewEnd;
+    if (from <= to) {
+      lo = from;
+      hi = to;
+    }
+  }
   const std::int32_t count = marks == nullptr ? 0 : std::clamp<std::int32_t>(markCount, 0, kMaxMarks);
   bool paired = false;
   for (std::int32_t i = 0; i < count && !paired; ++i) {

@@ -205,3 +205,63 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
   EXPECT_GT(checkedDominance, 200);
   EXPECT_GT(checkedMeans, 60);
 }
+
+// A sensor wired the other way round (a negative sensitivity) turns the
+// signal over, not the size of its values: the spectrum's lines, the first
+// harmonic and the peak-to-peak values are the magnitudes a positive
+// sensitivity gives, never negative (so never the "no value" marker), and
+// the first harmonic's phase is turned by 180°. A cosine of 1,000 codes,
+// 8 whole cycles over 4,096 frames at 4,096 Hz, phase 60°.
+TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
+  constexpr std::int32_t kN = 4096, kRate = 4096, kLine = 8;
+  constexpr double kCodes = 1000.0, kPhase = 60.0;
+  const struct {
+    std::int32_t type;
+    double lineValue;   // the line's value per unit amplitude: peak to peak, RMS or peak
+    std::size_t field;  // the entry of the peak-to-peak values
+    double fieldValue;  // per unit amplitude
+  } types[] = {{0, 2.0, 1, 2.0}, {1, 2.0, 0, 2.0}, {14, 0.707, 0, 0.707}, {15, 1.0, 0, 1.0}};
+  Arrays a;
+  a.codes.assign(static_cast<std::size_t>(kN) * 32, 0);
+  for (std::int64_t f = 1; f <= kN; ++f)
+    a.codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(std::lround(
+        kCodes * std::cos(kTwoPi * kLine * static_cast<double>(f - 1) / kN - kPhase * kTwoPi / 360)));
+  for (const auto& t : types)
+    for (const float ku : {2.5f, -2.5f}) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type << ", Ku " << ku);
+      a.types[0] = t.type;
+      a.ku[0] = ku;
+      for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(1 << 19, 0.0);
+      a.amplitude.assign(1 << 18, 0.0);
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0;
+      AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
+                        1, kN, 1 << 20, kN, a.codes.data(), 1, a.zero.data(), a.types.data(), 1, kN, &step,
+                        kRate, &lines, &maximum, a.ku.data(), 0, nullptr, 1);
+      // Units: 1,000 codes are 500 units at 2.5 mV a unit.
+      const double units = kCodes * 1.25 / 2.5;
+      ASSERT_DOUBLE_EQ(step, 1.0);
+      EXPECT_NEAR(a.amplitude[kLine - 1], units * t.lineValue, 0.005 * units);
+      EXPECT_NEAR(maximum, units * t.lineValue, 0.005 * units + 1);
+      std::array<float, 65> amp{};
+      std::array<std::int32_t, 65> phase{};
+      std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
+      AccountProbe(1, lines, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(),
+                   a.gain.data(), kLine, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+      EXPECT_NEAR(amp[0], units * t.lineValue, 0.005 * units);
+      const double expectedPhase = ku > 0 ? kPhase : kPhase + 180.0;
+      EXPECT_NEAR(std::remainder(phase[0] - expectedPhase, 360.0), 0.0, 1.01) << phase[0];
+      std::array<std::int32_t, 4> maxV{}, meanV{};
+      std::array<double, 1002> list{};
+      double sko = 0.0;
+      AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), 1, kN, 0, 0, a.codes.data(),
+                         maxV.data(), meanV.data(), &sko, kN, a.workRe.data(), a.workIm.data(),
+                         a.reCopy.data(), a.imCopy.data(), step, lines, 0.0, kN, 0, nullptr, list.data());
+      EXPECT_NEAR(maxV[t.field], units * t.fieldValue, 0.005 * units + 1);
+      EXPECT_NEAR(meanV[t.field], t.type == 0 ? 0.0 : units * t.fieldValue, 0.005 * units + 1);
+      for (std::size_t b = 0; b < 4; ++b) {
+        EXPECT_GE(maxV[b], 0) << "band " << b;
+        EXPECT_GE(meanV[b], 0) << "band " << b;
+      }
+    }
+}

@@ -391,6 +391,23 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 1001.0);
   EXPECT_EQ(call.lines, 500);
   EXPECT_EQ(call.re[0], 1 + 2000 % 7000);
+  // The view 2001..10000: a selection before it or after it is no
+  // selection (the marks 3000..4000 of the view); one across its start
+  // gives its part in the view (no pair of marks in 2001..3500: the whole
+  // part, 1500 frames); one from its first frame is a selection.
+  const struct {
+    int viewBegin, viewEnd, selectBegin, selectEnd, frames;
+  } windows[] = {
+      {2001, 10000, 100, 900, 1001},
+      {2001, 5000, 6000, 9000, 1001},
+      {2001, 10000, 1500, 3500, 1500},
+      {2001, 10000, 2001, 3001, 1001},
+  };
+  for (const auto& w : windows) {
+    call.step = -1.0;  // written only when the window holds a spectrum
+    call.Run(w.selectBegin, w.selectEnd, w.viewBegin, w.viewEnd, 1 << 20, false);
+    EXPECT_DOUBLE_EQ(call.step, 10000.0 / w.frames) << w.selectBegin;
+  }
   // No mark inside the bounds: the window is the view, [1, 10000].
   call.marks = {20000, 30000};
   call.Run(0, 0, 1, 10000, 1 << 20, false);

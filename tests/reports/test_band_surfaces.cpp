@@ -237,14 +237,16 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     float ku;
     int swing;  // expected µm peak to peak of the sine; -1 not checked; 0: no spectrum
     int volume = 0;
+    int harmonic = -1;  // the first harmonic's, the same; 0: none
   } cases[] = {
-      {"a", 4096, 1.25f, 2000},    // the block holds the whole window
-      {"b", 1024, 1.25f, -1},      // a shorter block: the band that holds the tone leads
-      {"c", 0, 1.25f, 0},          // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500},     // a sensitivity of 0 counts as 1
-      {"e", 4096, -1.25f, 2000},   // a negative one: magnitudes, the phase of "a" turned by 180°
-      {"f", 4096, 1.25f, 500, 1},  // input range 1: a code is a quarter of range 0's
-      {"g", 4096, 1.25f, 125, 2},  // input range 2
+      {"a", 4096, 1.25f, 2000, 0, 2000},   // the block holds the whole window
+      {"b", 1024, 1.25f, 2000, 0, 2000},   // a shorter block: the 5 revolutions it holds
+      {"c", 0, 1.25f, 0, 0, 0},            // "Нет": no spectrum, no band value, no harmonic
+      {"d", 4096, 0.0f, 2500, 0, 2500},    // a sensitivity of 0 counts as 1
+      {"e", 4096, -1.25f, 2000, 0, 2000},  // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 4096, 1.25f, 500, 1, 500},     // input range 1: a code is a quarter of range 0's
+      {"g", 4096, 1.25f, 125, 2, 125},     // input range 2
+      {"h", 128, 1.25f, -1, 0, 0},         // not one revolution within the block: no harmonic
   };
   constexpr int kDc = 800, kBegin = 100;
   QStringList modes;
@@ -480,11 +482,11 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       // And the sine's own numbers: the first harmonic is the swing at the
       // rotation frequency, or none without a spectrum.
       ASSERT_TRUE(all.amplitude && all.phase);
-      if (c.swing == 0) {
+      if (c.harmonic == 0) {
         EXPECT_TRUE(all.amplitude->isEmpty());
         EXPECT_TRUE(all.phase->isEmpty());
-      } else if (c.swing > 0) {
-        EXPECT_NEAR(all.amplitude->toDouble(), c.swing, 0.02 * c.swing);
+      } else if (c.harmonic > 0) {
+        EXPECT_NEAR(all.amplitude->toDouble(), c.harmonic, 0.02 * c.harmonic);
       }
       const int swing = c.swing > 0 ? c.swing : 2000;
       if (kind == kRunout) {

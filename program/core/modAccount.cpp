@@ -230,6 +230,7 @@ void AccountOtmetchick() {
     SignalData.MarkAllChanged();
     // The revolutions between the marks now fill every frame.
     SetSignalDataNRecorded(ValidFrameCount());
+    MatchRecordDuration();
   } else {
     FreqDesc = rate;
     StepDesc = step;

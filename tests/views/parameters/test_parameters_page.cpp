@@ -93,6 +93,17 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
          NameValScaleY = "В";
        },
        false, "12,50 В"},
+      // A peak is a size: a coefficient of −2 gives the same 12.5.
+      {"turn coil, negative Ku",
+       [] {
+         ChannelType(1) = 4;
+         ChannelVolume(1) = 1;
+         ChannelMax(1) = 400;
+         ChannelZero(1) = 100;
+         ChannelKu(1) = -2;
+         NameValScaleY = "В";
+       },
+       false, "12,50 В"},
       // (−400 · 1.25 − 10) / 2 = −255 g, in kg.
       {"strain",
        [] {

@@ -287,8 +287,15 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
     if (kRot > 0) {
       const std::int64_t e = search(kRot, 0);
       if (e >= 0 && amplitudes[0] > 1.0f) phases[0] = PhaseDegrees(re[e + 1], im[e + 1], true);
+    } else {
+      amplitudes[0] = kelvora::kProbeNoValue;
     }
-    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel; ++j) {
+    // No line as slow as the rotation: the spectrum spans less than one
+    // revolution, and none of its values is taken over whole revolutions.
+    const bool underOneRevolution = kRot <= 0 && rotationFreq > 0.0 && std::isfinite(rotationFreq);
+    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && underOneRevolution; ++j)
+      amplitudes[j] = kelvora::kProbeNoValue;
+    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && !underOneRevolution; ++j) {
       const float f = probes[j - 1];
       if (f == -1.0f) continue;
       const std::int64_t k = LineOf(f, freqStep);
@@ -303,7 +310,7 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
 
   const double gain = GainFactor(gainCodes[c]);
   for (std::int32_t j = 0; j < kelvora::kProbeEntries; ++j) {
-    amplitudes[j] = static_cast<float>(amplitudes[j] / gain);
+    if (amplitudes[j] != kelvora::kProbeNoValue) amplitudes[j] = static_cast<float>(amplitudes[j] / gain);
   }
   return 0;
 }

@@ -14,6 +14,9 @@
 namespace kelvora {
 constexpr std::int32_t kProbesPerChannel = 64;  // probe frequencies per channel
 constexpr std::int32_t kProbeEntries = 65;      // entry 0 rotation frequency, 1..64 the probes
+// An amplitude that was not measured: no line of the spectrum lies as low
+// as the rotation frequency (not one revolution was transformed).
+constexpr float kProbeNoValue = -1.0f;
 }  // namespace kelvora
 
 // Sensor-disconnection check over frames 2..frames (the first frame is not
@@ -68,7 +71,10 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
 // its line; its phase (whole degrees 0..359, the phase lag phi of
 // cos(wt - phi)) and, for a probe, the frequency found are set only when that
 // amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
-// A frequency step that is not positive finds nothing; a channel outside
+// A rotation frequency below the spectrum's first line has no value (entry
+// 0 reads kProbeNoValue, phase 0); when it is positive the spectrum spans
+// less than one revolution, and the probes have no value either. A
+// frequency step that is not positive finds nothing; a channel outside
 // 1..32 only clears amplitudes and phases. Returns 0.
 KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
                                       std::int32_t* phases, const float* probeFreqs, float* freqsFound,

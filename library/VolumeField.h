@@ -32,8 +32,12 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // so kVolumeNoValue is no value a measurement gives); index 0 is the whole
 // signal, 1..3 the bands 0..1, 1..30 and 30..200 Hz, each band scaled by the number of points the
 // spectrum was transformed over; a runout channel uses index 1; bands
-// without a spectrum read kVolumeNoValue. A sensitivity of 0
-// gives K = 0 (all values 0). Frames and marks outside the record are not
+// without a spectrum read kVolumeNoValue. The bands cover what the
+// spectrum covers (the whole revolutions the block holds) and are read
+// over its middle two thirds, away from the ends where the transform's
+// period wraps: their maxima there, the slow band's mean over three
+// stretches a third long, the others' over the revolutions lying there.
+// A sensitivity of 0 gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.
 KELVORA_API std::int32_t AccountVolumeField(

@@ -18,6 +18,9 @@ constexpr std::int32_t kNoLines = -1;
 
 bool g_spectrumTaken = false;
 
+// The library marks an amplitude it could not measure as the program does.
+static_assert(kProbeNoValue == kelvora::kProbeNoValue);
+
 // The sensitivities the band values are computed with: a ChannelKu of 0
 // counts as 1.
 decltype(ChannelKu) VolumeFieldKu(const decltype(ChannelKu)& ku) {
@@ -158,6 +161,7 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
     r.volumeFieldRan = true;
     r.fieldMax.fill(kelvora::kVolumeNoValue);
     r.fieldMean.fill(kelvora::kVolumeNoValue);
+    r.sko = kelvora::kVolumeNoValue;
     r.valueList(0) = 0.0;
     if (frames) {
       const decltype(ChannelKu) ku = VolumeFieldKu(in.ku);

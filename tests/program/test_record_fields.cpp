@@ -431,6 +431,10 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          w->cmdOK_Click();
          EXPECT_EQ(ChannelProbeFreq(1, 1), stored);
          EXPECT_TRUE(SetupProbeLoaded);
+       },
+       [] {  // the stop loads the grid anew: the cell typed stays
+         ASSERT_TRUE(SetupProbeLoaded);
+         EXPECT_EQ(frmSetupProbe::Instance()->Grid().Text(2, 1), QStringLiteral("40"));
        }},
       {"Маркеры", [](RecordFields&) { frmViewMarker::Show(); },
        [](RecordFields&) {
@@ -444,6 +448,11 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          list->setCurrentIndex(list->findText(QStringLiteral("2048")));  // the record's: 1,024
          frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
          EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+       },
+       [] {  // the stop loads the window anew: the block chosen stays
+         ASSERT_TRUE(SetupSpectrumAnalyserLoaded);
+         EXPECT_EQ(frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa->currentText(),
+                   QStringLiteral("2048"));
        }},
       // The window choice is no field of the record: it is kept, and no
       // streamed sample is multiplied by it (a message says so).

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -401,6 +402,26 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          EXPECT_EQ(BoxesSaying(QStringLiteral("значения окна не применены")), 1);  // before any gap is asked
          EXPECT_EQ(ChannelKu(1), 7.5f);
          ChannelType(1) = 5;
+       }},
+      // OK refused, then the close box: it stores nothing and takes
+      // nothing back.
+      {"Настройка каналов, ОК и крестик", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         frmSetupChannels* w = frmSetupChannels::Instance();
+         w->chkChannel(4)->setChecked(false);
+         w->cmdOK_Click();
+         EXPECT_TRUE(SetupChannelsLoaded);
+         w->close();
+         FlushDeletes();
+         EXPECT_FALSE(SetupChannelsLoaded);
+       }},
+      // Enter in a field: the default button, OK.
+      {"Описание режима, Enter", [](RecordFields&) { frmSetupObject::Show(); },
+       [](RecordFields&) {
+         frmSetupObject* w = frmSetupObject::Instance();
+         w->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         QTest::keyClick(w->cmbStation->lineEdit(), Qt::Key_Return);
+         EXPECT_TRUE(SetupObjectLoaded);
        }},
       {"Описание режима", [](RecordFields&) { frmSetupObject::Show(); },
        [](RecordFields&) {

@@ -702,7 +702,7 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   ShowSetupSpectrumAnalyser();
   frmViewMarker::Show();
   SimModule sim(acqfixture::kCounter);
-  bool stationaryRan = true;
+  bool stationaryRan = true, samplesKept = false;
   std::int32_t markers = -1;
   std::string before, after;
   int refused = 0;
@@ -722,6 +722,14 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     markers = MarkerN;
     frmViewMarker::Instance()->cmdAdd_Click();
     markers = MarkerN - markers;
+    // An edit of the report's samples (its menu is disabled; a key or a
+    // view that kept it enabled would reach the command).
+    const std::uint64_t samples = SignalData.Revision();
+    SelectBegin = 1001;
+    SelectEnd = 2024;
+    mnuSignalZero_Click();
+    SelectBegin = SelectEnd = 0;
+    samplesKept = SignalData.Revision() == samples;
     // The stationary mode's window, stopped beside the main window.
     frmServiceStationaryMode* stationary = frmServiceStationaryMode::Show();
     stationary->cmdStartStop_Click();
@@ -740,9 +748,10 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   mnuReportProtokol_Click();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
-  EXPECT_EQ(refused, 6);
+  EXPECT_EQ(refused, 7);
   EXPECT_EQ(markers, 0);
   EXPECT_FALSE(stationaryRan);
+  EXPECT_TRUE(samplesKept);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
 }

@@ -687,8 +687,9 @@ class ReportWindows : public ReportTest {
 };
 
 // Windows loaded before a folder protocol: OK pressed in each of them while
-// the report has the second file in memory is refused with a message, and
-// that file's labels stay as the file has them.
+// the report has the second file in memory, a marker added, a signal edit
+// and the stationary mode's start are refused with a message, and that
+// file's labels and samples stay as the file has them.
 TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   for (const char* name : {"a.klv", "b.klv"}) Write(QString::fromLatin1(name), FourChannels());
   ClearanceBegin = 100;  // settings that "Параметры" checks

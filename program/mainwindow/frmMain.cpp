@@ -20,6 +20,7 @@
 #include "core/modVersion.h"
 #include "core/modGlobalCore.h"
 #include "datafiles/modFileCommands.h"
+#include "mainwindow/frmMain_internal.h"
 
 namespace {
 
@@ -87,6 +88,7 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(mdiArea);
+  KeepChildWindowsInside(mdiArea);
 
   BuildMenus();
   BuildToolbars();

@@ -31,7 +31,9 @@
 
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
+#include "core/KeyedStatusBar.h"
 #include "core/modWindowHelpers.h"
+#include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
@@ -253,6 +255,22 @@ class WindowFit : public mainfixture::MainWindowTest {
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
+  // Each child window lies whole inside the main window's area, its own
+  // bars in sight.
+  void LookAtArea(const QString& name) {
+    const QRect area = main->mdiArea->viewport()->rect();
+    for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+      if (!sub->isVisible() || area.contains(sub->geometry())) continue;
+      fit::Offender o;
+      o.window = name + QStringLiteral("-") + WindowName(sub);
+      o.control = WindowName(sub);
+      const QRect inside = sub->geometry() & area;
+      o.missing = std::max(sub->height() - inside.height(), sub->width() - inside.width());
+      o.what = QStringLiteral("outside the main window's area");
+      found_.push_back(o);
+    }
+  }
+
   // Each page of the window's tab controls in turn, then the page it had.
   void LookAtTabs(QWidget* w, const QString& name) {
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
@@ -273,8 +291,9 @@ class WindowFit : public mainfixture::MainWindowTest {
   void Report() {
     int cutValues = 0;
     for (const fit::Offender& o : found_) cutValues += o.what == QLatin1String("value cut") ? 1 : 0;
-    std::printf("%d controls do not fit (%s), %d of %d value panels cut:\n%s", static_cast<int>(found_.size()),
-                qPrintable(Prefix()), cutValues, valuePanels_, fit::Describe(found_).c_str());
+    std::printf("%d controls do not fit (%s), %d of %d value panels cut:\n%s",
+                static_cast<int>(found_.size()), qPrintable(Prefix()), cutValues, valuePanels_,
+                fit::Describe(found_).c_str());
     std::fflush(stdout);
     EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
@@ -347,6 +366,7 @@ class WindowFit : public mainfixture::MainWindowTest {
       Flush();
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
         if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+      LookAtArea(QStringLiteral("layout%1").arg(style));
       Look(main, QStringLiteral("layout%1-frmMain").arg(style));
       // The parameter table with the columns of each measurement type,
       // held in the window's width.
@@ -373,6 +393,39 @@ class WindowFit : public mainfixture::MainWindowTest {
   std::vector<fit::Offender> found_;
   int valuePanels_ = 0;
 };
+
+// The views of the first layout placed while the main status bar had one
+// row, the main window at its first-start size; then a record opens from a
+// folder with a long name, and the bar takes another row for its path: each
+// view, its own status bar included, still lies inside the area.
+TEST_F(WindowFit, ViewsKeepTheirBarsWhenTheMainBarTakesARow) {
+  Start(Size::Large);
+  main->resize(1024, 720);
+  PathFileData.clear();
+  OutPathFileDataToStatusBar();
+  Trigger(mnuViewStyle, 1);
+  Flush();
+  const int rows = main->StatusBar->Rows();
+  const int height = main->mdiArea->viewport()->height();
+
+  const QString folder =
+      QDir(files_.path())
+          .filePath(QStringLiteral("Протоколы испытаний гидроагрегата № 2 после капитального ремонта, пуск"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = QDir(folder).filePath(QStringLiteral("Номинальный режим, 250 МВт.klv"));
+  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(SmallRecord()));
+  dialogs::Script::Clear();
+  dialogs::Script::PushText(path);
+  Trigger(mnuFileOpen);
+  Flush();
+  ASSERT_EQ(PathFileData, path);
+  ASSERT_GT(main->StatusBar->Rows(), rows);
+  ASSERT_LT(main->mdiArea->viewport()->height(), height);
+  for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+    if (sub->isVisible()) Look(sub, QStringLiteral("second-row-") + WindowName(sub));
+  LookAtArea(QStringLiteral("second-row"));
+  Report();
+}
 
 TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
   Start(Size::Default);

@@ -584,10 +584,13 @@ bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
                                                             {"xl/comments1.xml", &parts.comments}};
   for (const auto& [name, data] : put) {
     zip_source_t* src = zip_source_buffer(za, data->data(), data->size(), 0);
-    const zip_int64_t old = zip_name_locate(za, name, 0);
-    const bool ok =
-        src != nullptr && (old >= 0 ? zip_file_replace(za, static_cast<zip_uint64_t>(old), src, 0) == 0
-                                    : zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8) >= 0);
+    zip_int64_t index = zip_name_locate(za, name, 0);
+    bool ok =
+        src != nullptr && (index >= 0 ? zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0) == 0
+                                      : (index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8)) >= 0);
+    // The drawing's shapes repeat themselves: the fastest compression packs
+    // them about as well as a slower one.
+    ok = ok && zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
     if (!ok) {
       if (src != nullptr) zip_source_free(src);
       zip_discard(za);

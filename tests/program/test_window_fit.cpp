@@ -163,7 +163,9 @@ class WindowFit : public mainfixture::MainWindowTest {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     MainWindowTest::SetUp();
     InstallAllSubsystems();
-    main->resize(1280, 800);
+    // The main window at its first-start size, which the screen holds: the
+    // half-width layouts hold the parameter table's values.
+    main->resize(frmMain::kFirstSize);
     main->show();
     QCoreApplication::processEvents();
 
@@ -395,9 +397,9 @@ class WindowFit : public mainfixture::MainWindowTest {
 };
 
 // The views of the first layout placed while the main status bar had one
-// row, the main window at its first-start size; then a record opens from a
-// folder with a long name, and the bar takes another row for its path: each
-// view, its own status bar included, still lies inside the area.
+// row, the main window 1024 x 720; then a record opens from a folder with a
+// long name, and the bar takes another row for its path: each view, its own
+// status bar included, still lies inside the area.
 TEST_F(WindowFit, ViewsKeepTheirBarsWhenTheMainBarTakesARow) {
   Start(Size::Large);
   main->resize(1024, 720);

@@ -197,10 +197,40 @@ class Builder {
     if (!Checked(mnuSignalScaleX)) return;
     scene_.grid.pen = ScenePen{ColorGrid, 1, Qt::DotLine};
     const std::int32_t labelHeight = TwipsOver(fm_.height(), 16);
-    for (const signalgeo::GridLine& g : signalgeo::TimeGridLines(w_, pps_, FreqDesc, ViewBegin, GridStep)) {
-      scene_.grid.lines.push_back(Vertical(g.x, h_));
-      scene_.gridLabels.push_back(
-          SceneText{QPoint(g.x + 1, h_ - labelHeight - 1), TimeLabelBySeconds(g.t), ColorText});
+    const std::vector<signalgeo::GridLine> lines =
+        signalgeo::TimeGridLines(w_, pps_, FreqDesc, ViewBegin, GridStep);
+    for (const signalgeo::GridLine& g : lines) scene_.grid.lines.push_back(Vertical(g.x, h_));
+    // Every line is drawn; a label where it stands whole inside the picture,
+    // on every line or, where lines stand closer than their labels are wide,
+    // on every second (third, ...) line counted from the record's start, so
+    // that the labels stay apart and keep their lines as the picture scrolls.
+    struct Label {
+      std::int64_t number;  // the line's multiple of the step
+      int left, width;
+      QString text;
+    };
+    std::vector<Label> labels;
+    const double step = lines.size() >= 2 ? lines[1].t - lines[0].t : 0.0;
+    for (const signalgeo::GridLine& g : lines) {
+      QString text = TimeLabelBySeconds(g.t);
+      const int width = fm_.horizontalAdvance(text);
+      if (g.x + 1 < 0 || g.x + 1 + width > w_) continue;
+      const std::int64_t number = step > 0.0 ? std::llround(g.t / step) : 0;
+      labels.push_back(Label{number, g.x + 1, width, std::move(text)});
+    }
+    const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
+    for (std::int64_t every = 1; every <= static_cast<std::int64_t>(labels.size()); ++every) {
+      std::vector<const Label*> kept;
+      bool apart = true;
+      for (const Label& l : labels) {
+        if (l.number % every != 0) continue;
+        if (!kept.empty() && l.left < kept.back()->left + kept.back()->width + gap) apart = false;
+        kept.push_back(&l);
+      }
+      if (!apart) continue;
+      for (const Label* l : kept)
+        scene_.gridLabels.push_back(SceneText{QPoint(l->left, h_ - labelHeight - 1), l->text, ColorText});
+      break;
     }
   }
 

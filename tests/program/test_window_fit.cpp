@@ -32,9 +32,14 @@
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
+#include "signalview/frmViewSignal.h"
+#include "views/orbit/frmViewTraectoria.h"
+#include "views/spectrum/SpectrPainter.h"
+#include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
 
@@ -273,6 +278,52 @@ class WindowFit : public mainfixture::MainWindowTest {
     }
   }
 
+  // The labels a view draws on its picture stand whole inside it and apart
+  // from each other (the time labels of the signal view, the axis labels
+  // of the spectrum, the letters and distances of the orbit).
+  void LookAtLabels(QMdiSubWindow* sub, const QString& name) {
+    std::vector<std::pair<QRect, QString>> labels;
+    QRect picture;
+    if (auto* v = qobject_cast<frmViewSignal*>(sub->widget())) {
+      const SignalScene scene = v->Scene();
+      const QFontMetrics fm(scene.font);
+      for (const SceneText& t : scene.gridLabels)
+        labels.emplace_back(QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      picture = QRect(0, 0, v->State().PictureWidth, v->State().PictureHeight);
+    } else if (auto* v = qobject_cast<frmViewSpectr*>(sub->widget()); v && v->Scene() && v->Scene()->drawn) {
+      const SpectrScene& scene = *v->Scene();
+      const QFontMetrics fm(v->pctSpectr->font());
+      for (const QRect& box : SpectrAxisLabelBoxes(scene, fm, 0)) labels.emplace_back(box, QString());
+      picture = QRect(0, 0, scene.W, scene.H);
+    } else if (auto* v = qobject_cast<frmViewTraectoria*>(sub->widget()); v && v->Scene().drawn) {
+      const QFontMetrics fm(v->pctTraectoria->font());
+      for (const TraectoriaText& t : v->Scene().texts)
+        labels.emplace_back(QRect(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      picture = QRect(0, 0, v->Scene().W, v->Scene().H);
+    } else {
+      return;
+    }
+    auto add = [&](const QString& text, int missing, const QString& what) {
+      fit::Offender o;
+      o.window = name;
+      o.control = QStringLiteral("picture label");
+      o.text = text;
+      o.missing = std::max(1, missing);
+      o.what = what;
+      found_.push_back(o);
+    };
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const auto& [box, text] = labels[i];
+      if (!picture.contains(box))
+        add(text, std::max(box.width() - (box & picture).width(), box.height() - (box & picture).height()),
+            QStringLiteral("cut by the picture's edge"));
+      for (std::size_t j = i + 1; j < labels.size(); ++j)
+        if (box.intersects(labels[j].first))
+          add(text + QStringLiteral(" / ") + labels[j].second, (box & labels[j].first).width(),
+              QStringLiteral("runs into another label"));
+    }
+  }
+
   // Each page of the window's tab controls in turn, then the page it had.
   void LookAtTabs(QWidget* w, const QString& name) {
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
@@ -363,11 +414,17 @@ class WindowFit : public mainfixture::MainWindowTest {
   void LayoutsFit() {
     const int layouts = static_cast<int>(ArrayActions(mnuViewStyle).size());
     ASSERT_EQ(layouts, 11);
+    // The orbit pair active, so that the orbit draws its grid.
+    Trigger(mnuViewChannel, kOrbitPair);
+    Flush();
     for (int style = 0; style < layouts; ++style) {
       Trigger(mnuViewStyle, style);
       Flush();
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
-        if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+        if (sub->isVisible()) {
+          Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+          LookAtLabels(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+        }
       LookAtArea(QStringLiteral("layout%1").arg(style));
       Look(main, QStringLiteral("layout%1-frmMain").arg(style));
       // The parameter table with the columns of each measurement type,

@@ -234,6 +234,20 @@ class Builder {
     }
   }
 
+  // A scale's value, unless it would reach past the picture's top or bottom
+  // or run into a time label (those along the bottom go first); its tick
+  // line stays.
+  void AddScaleText(ChannelScene& c, SceneText text) {
+    const QRect box(text.at, QSize(fm_.horizontalAdvance(text.text), fm_.height()));
+    if (box.top() < 0 || box.bottom() >= h_) return;
+    const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
+    for (const SceneText& t : scene_.gridLabels)
+      if (box.intersects(
+              QRect(t.at, QSize(fm_.horizontalAdvance(t.text), fm_.height())).adjusted(-gap, 0, gap, 0)))
+        return;
+    c.scaleTexts.push_back(std::move(text));
+  }
+
   void Markers() {
     const std::int32_t lineHeight = fm_.height();  // "S" in twips / 15
     for (std::int32_t i = 1; i <= std::clamp(MarkerN, 0, 100); ++i) {
@@ -279,7 +293,7 @@ class Builder {
           const std::int32_t textColor = oneScale ? ColorText : c.color;
           for (const signalgeo::ScaleTick& t : ticks) {
             c.scale.lines.push_back(QLine(w_, t.y, 0, t.y));
-            c.scaleTexts.push_back(SceneText{QPoint(0, t.y), DoubleToText(t.value / divider), textColor});
+            AddScaleText(c, SceneText{QPoint(0, t.y), DoubleToText(t.value / divider), textColor});
           }
         }
       } else if (allScales) {
@@ -287,10 +301,10 @@ class Builder {
         c.scale.pen = ScenePen{c.color};
         c.scale.lines.push_back(Vertical(axisX, h_));
         c.scale.lines.push_back(QLine(axisX - 5, zeroLine, axisX + 5, zeroLine));
-        c.scaleTexts.push_back(SceneText{QPoint(axisX, zeroLine), QStringLiteral("0"), c.color});
+        AddScaleText(c, SceneText{QPoint(axisX, zeroLine), QStringLiteral("0"), c.color});
         for (const signalgeo::ScaleTick& t : ticks) {
           c.scale.lines.push_back(QLine(axisX - 5, t.y, axisX + 5, t.y));
-          c.scaleTexts.push_back(SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
+          AddScaleText(c, SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
         }
       }
       if (ChannelType(n) == kelvora::kTypePhaseMarker) Thresholds(c, phase);

@@ -289,6 +289,9 @@ class WindowFit : public mainfixture::MainWindowTest {
       const QFontMetrics fm(scene.font);
       for (const SceneText& t : scene.gridLabels)
         labels.emplace_back(QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      for (const ChannelScene& c : scene.channels)
+        for (const SceneText& t : c.scaleTexts)
+          labels.emplace_back(QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
       picture = QRect(0, 0, v->State().PictureWidth, v->State().PictureHeight);
     } else if (auto* v = qobject_cast<frmViewSpectr*>(sub->widget()); v && v->Scene() && v->Scene()->drawn) {
       const SpectrScene& scene = *v->Scene();

@@ -225,7 +225,9 @@ TEST_F(SignalPainterTest, TimeLabelsStandApartAndWhole) {
       const int right = t.at.x() + fm.horizontalAdvance(t.text);
       EXPECT_GE(t.at.x(), 0) << t.text.toStdString();
       EXPECT_LE(right, width) << t.text.toStdString();
-      if (end >= 0) EXPECT_GE(t.at.x(), end + space) << t.text.toStdString();
+      if (end >= 0) {
+        EXPECT_GE(t.at.x(), end + space) << t.text.toStdString();
+      }
       end = right;
       std::size_t k = 0;
       while (k < scene.grid.lines.size() && scene.grid.lines[k].x1() + 1 != t.at.x()) ++k;

@@ -366,13 +366,16 @@ double PhaseDistance(double a, double b) {
 // from the window's first mark; where none fits, the first harmonic has no
 // value, nor has the probe, never a measured 0. First a record of 65,536 frames at 4,096 Hz
 // turning at 1 Hz (4,000 peak to peak at 72 degrees) at every block, then
-// random records, rotations, views and blocks.
+// random records, rotations, views and blocks; then records whose rated
+// rotation frequency (the one the search starts from) lies up to 1 % off
+// the marks' own, over one, two and a few revolutions.
 TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
   struct Case {
     std::int32_t rate, n, viewBegin, viewEnd, block;
     double rotationHz, firstMark, amplitude, phaseDeg;
     int harmonic;
     double probeAmplitude, probePhaseDeg;
+    double ratedHz = 0.0;  // the rated rotation frequency; 0: the marks' own
   };
   std::vector<Case> cases;
   for (const std::int32_t block : {1 << 20, 65536, 32768, 16384, 8192, 4096, 2048, 1024})
@@ -397,6 +400,35 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     c.probePhaseDeg = 360.0 * unit(gen);
     cases.push_back(c);
   }
+  // 3.8 Hz at 2,677 Hz (704.5 frames a revolution): blocks of 1,024 and
+  // 2,048 points hold one and two revolutions, a view of about 2.5
+  // revolutions holds two whatever the block; the unit turns 0.5 % and 1 %
+  // faster or slower than rated.
+  for (const double off : {-0.01, -0.005, 0.005, 0.01}) {
+    for (const std::int32_t block : {1024, 2048, 1 << 20})
+      cases.push_back(
+          {2677, 30000, 1, 30000, block, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
+    cases.push_back(
+        {2677, 30000, 5001, 6800, 1 << 20, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
+  }
+  std::mt19937 offGen(64);
+  for (int i = 0; i < 40; ++i) {
+    Case c;
+    c.rate = rates[offGen() % 3];
+    c.n = 20000 + static_cast<std::int32_t>(offGen() % 80000);
+    c.viewBegin = 1;
+    c.viewEnd = c.n;
+    c.block = 512 << (offGen() % 4);
+    c.rotationHz = 0.7 + 3.5 * unit(offGen);
+    c.firstMark = 1.0 + unit(offGen) * c.rate / c.rotationHz;
+    c.amplitude = 300.0 + 2500.0 * unit(offGen);
+    c.phaseDeg = 360.0 * unit(offGen);
+    c.harmonic = 2 + static_cast<int>(offGen() % 5);
+    c.probeAmplitude = 100.0 + 600.0 * unit(offGen);
+    c.probePhaseDeg = 360.0 * unit(offGen);
+    c.ratedHz = c.rotationHz * (0.99 + 0.02 * unit(offGen));
+    cases.push_back(c);
+  }
   int measured = 0, none = 0;
   for (const Case& c : cases) {
     const double period = c.rate / c.rotationHz;  // frames a revolution
@@ -417,9 +449,10 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
                                                 c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi)));
     }
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
-                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz << " Hz");
-    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, c.rotationHz,
-                               c.harmonic * c.rotationHz);
+                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz
+                                    << " Hz, rated " << c.ratedHz << " Hz");
+    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks,
+                               c.ratedHz > 0.0 ? c.ratedHz : c.rotationHz, c.harmonic * c.rotationHz);
     if (m1 - m0 + 1 > c.block) {
       // Not one revolution within the block.
       EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);

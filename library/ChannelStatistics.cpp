@@ -304,8 +304,12 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
     for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && !underOneRevolution; ++j) {
       const float f = probes[j - 1];
       if (f == -1.0f) continue;
-      const std::int64_t k = LineOf(f, freqStep);
-      if (k <= 0) continue;
+      // A probe below the first line finds nothing; otherwise the search
+      // is about the line nearest it (over a few revolutions it is that one
+      // line, and a probe set a little under a harmonic of the rated
+      // frequency would read the line below that harmonic).
+      if (LineOf(f, freqStep) <= 0) continue;
+      const std::int64_t k = kelvora::FixLng(std::floor(f / freqStep + 0.5));
       const std::int64_t e = search(k, j);
       if (e >= 0 && amplitudes[j] > 1.0f) {
         found[j - 1] = static_cast<float>(static_cast<double>(e + 1) * freqStep);

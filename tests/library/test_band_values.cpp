@@ -368,7 +368,8 @@ double PhaseDistance(double a, double b) {
 // turning at 1 Hz (4,000 peak to peak at 72 degrees) at every block, then
 // random records, rotations, views and blocks; then records whose rated
 // rotation frequency (the one the search starts from) lies up to 1 % off
-// the marks' own, over one, two and a few revolutions.
+// the marks' own, over one, two and a few revolutions, the probe set at a
+// harmonic of the rated frequency.
 TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
   struct Case {
     std::int32_t rate, n, viewBegin, viewEnd, block;
@@ -451,8 +452,10 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
                                     << c.viewEnd << ", block " << c.block << ", " << c.rotationHz
                                     << " Hz, rated " << c.ratedHz << " Hz");
-    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks,
-                               c.ratedHz > 0.0 ? c.ratedHz : c.rotationHz, c.harmonic * c.rotationHz);
+    // The probe is set at a harmonic of the rated frequency.
+    const double rated = c.ratedHz > 0.0 ? c.ratedHz : c.rotationHz;
+    const Measured h =
+        Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, rated, c.harmonic * rated);
     if (m1 - m0 + 1 > c.block) {
       // Not one revolution within the block.
       EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);

@@ -70,7 +70,8 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
 // Each value is the largest amplitude within half the rotation frequency of
 // its line (for the rotation, when the step is that of the last spectrum
 // taken over whole revolutions from mark to mark on this thread, the line of
-// those revolutions; else the rated frequency's line); its phase (whole degrees 0..359, the phase lag phi of
+// those revolutions; else the rated frequency's line; for a probe the line
+// nearest it, none below the first line); its phase (whole degrees 0..359, the phase lag phi of
 // cos(wt - phi)) and, for a probe, the frequency found are set only when that
 // amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
 // A rotation frequency below the spectrum's first line (over marks: not one

@@ -88,6 +88,7 @@ QString PathFileData;
 bool DataSave;
 std::int32_t SolidBlockCount;
 std::int32_t SolidBlockCurrent;
+std::int32_t SolidFrameChannels;
 std::int32_t SolidBlockView;
 std::int32_t FileHeaderSize;
 bool ReportActive;
@@ -306,6 +307,11 @@ std::int32_t RecordedFrameCount() {
   const std::int32_t n = ValidFrameCount();
   if (RecordedCountFor != SignalDataN || SignalDataNRecorded < 1 || SignalDataNRecorded > n) return n;
   return SignalDataNRecorded;
+}
+
+void MatchRecordDuration() {
+  if (ModeRec == 0) return;
+  TimeRecord = FreqDesc > 0 ? static_cast<double>(RecordedFrameCount()) / FreqDesc : 0.0;
 }
 
 void ClearObjectData() {
@@ -542,6 +548,7 @@ namespace {
 void ApplyDataSave(DataSaveAfter after) {
   if (after == DataSaveAfter::Unsaved) DataSave = false;
   if (after == DataSaveAfter::Held) DataSave = true;
+  if (after == DataSaveAfter::Changed) MarkRecordUnsaved();
 }
 
 }  // namespace

@@ -302,6 +302,10 @@ void MarkRecordUnsaved();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;
+// The channels in each frame of the continuous recording's file (its own
+// frame width, whatever the channels switched on in memory count now); 0
+// when no such file is behind the record.
+extern std::int32_t SolidFrameChannels;
 extern std::int32_t FileHeaderSize;
 extern bool ReportActive;
 
@@ -387,6 +391,7 @@ enum class DataSaveAfter {
   Kept,     // the record is still what its file holds (or was): open, block read
   Unsaved,  // the record now differs from any file: DataSave = False
   Held,     // the record is what its own file holds, its recording: DataSave = True
+  Changed,  // a window changed the samples: as MarkRecordUnsaved, a record no file holds keeps its flag
 };
 
 // After a writer that marked what it wrote in SignalData's change log
@@ -458,3 +463,8 @@ void SetSignalDataNRecorded(std::int32_t frames);
 // a record whose length changed without a count of its own counts as
 // recorded throughout.
 std::int32_t RecordedFrameCount();
+// After an edit that changed the rate (FreqDesc) or the length of the record
+// in memory: its duration (TimeRecord, the SignalDuration a save writes)
+// becomes its recorded frames over its rate. A continuous recording's
+// duration is its file's, which no edit in memory changes.
+void MatchRecordDuration();

@@ -113,6 +113,7 @@ bool frmSetupParameters::ApplyParameters() {
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;
+    MatchRecordDuration();
   }
   std::int32_t poles = 0;
   if (formhost::Changed(txtPolus) && QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {

@@ -298,10 +298,11 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     if (const std::int32_t frames = ValidFrameCount(); window > 0 && frames > 0) {
       if (SmoothingWindowInSamples == 0) {
         // The window goes into the samples themselves, once: the record in
-        // memory now differs from its file.
+        // memory now differs from its file (the empty record of the start
+        // has nothing to lose and stays saved).
         KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
         SmoothingWindowInSamples = window;
-        RecordChanged(1, frames, DataSaveAfter::Unsaved);
+        RecordChanged(1, frames, DataSaveAfter::Changed);
       } else if (SmoothingWindowInSamples != window) {
         // A second window would multiply samples smoothed already.
         MsgBox(QStringLiteral("Сигнал в памяти уже сглажен окном \"%1\": повторно он не сглаживается. Окно "

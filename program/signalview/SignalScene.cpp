@@ -210,7 +210,7 @@ class Builder {
       if (MarkerOn(i) == 0 || !(MarkerDate(i) > RecordDateTime)) continue;
       const std::int32_t seconds = signalgeo::MarkerSeconds(MarkerDate(i), RecordDateTime);
       const double x =
-          signalgeo::MarkerX(seconds, FreqDesc, SamplesDone, ViewBegin, SolidBlockCurrent, SignalDataN, pps_);
+          signalgeo::MarkerX(seconds, FreqDesc, SamplesDone, ViewBegin, BlockStartSeconds(), pps_);
       if (x <= 0.0 || x >= w_) continue;
       const std::int32_t xi = Nearest(x);
       scene_.markers.push_back(SceneStroke{ScenePen{MarkerColor(i)}, {Vertical(xi, h_)}});

@@ -269,6 +269,7 @@ TEST_F(FilesTest, AFailedOrRefusedSaveKeepsDataSaveFalseAndThePath) {
 TEST_F(FilesTest, SaveOfAContinuousRecordingRewritesOnlyItsHeader) {
   fx::Values x = fx::Distinct(20);
   x.num["ModeRec"] = {0};
+  x.num["SignalDuration"] = {0};  // a file as long as its header says
   auto b = fx::Header(20, x);
   fx::AppendInterleaved(b, {1, 2, 5}, 5000);
   const QString path = Write("cont.klv", b);

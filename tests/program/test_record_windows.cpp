@@ -34,6 +34,7 @@
 #include "core/modWindowHelpers.h"
 #include "signalview/modSignalEditCommands.h"
 #include "mainwindow/frmEditDateTime.h"
+#include "settings/frmSetupFilter.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
 #include "settings/frmSetupProbe.h"
@@ -66,6 +67,7 @@ class RecordWindows : public AcquisitionTest {
     frmSetupObject::Unload();
     frmSetupProbe::Unload();
     frmSetupSpectrumAnalyser::Unload();
+    frmSetupFilter::Unload();
     frmSetupRec::Unload();
     frmEditDateTime::Unload();
     frmViewFiles::Unload();
@@ -355,9 +357,10 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
 }
 
 // A window that relabels a record that no file holds and nothing was
-// measured into (the empty record of the start, a cleared one) leaves it
-// saved: the recording setup's Apply after it asks nothing. Over a file's
-// record the window's OK marks the record changed, and the setup asks.
+// measured into (the empty record of the start, a cleared one), or passes
+// its samples through a smoothing window or the filters, leaves it saved:
+// the recording setup's Apply after it asks nothing. Over a file's record
+// the window's OK marks the record changed, and the setup asks.
 TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
   UsePlentyOfDiskSpace();
@@ -395,6 +398,19 @@ TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
          w->cmdOK_Click();
        },
        [] { return frmEditDateTime::Instance() != nullptr; }},
+      {"Настройка спектроанализатора",
+       [] {
+         frmSetupSpectrumAnalyser* w = frmSetupSpectrumAnalyser::Show();
+         w->cmbSmoothingWindow->setCurrentIndex(1);
+         w->cmdOK_Click();
+       },
+       [] { return SetupSpectrumAnalyserLoaded; }},
+      {"Фильтр",
+       [] {
+         frmSetupFilter* w = frmSetupFilter::Show();
+         w->cmdOK_Click();
+       },
+       [] { return SetupFilterLoaded; }},
   };
   struct Record {
     const char* name;

@@ -312,6 +312,7 @@ TEST_F(GridWindows, LowPassRemovesTheUpperSine) {
   }
   WriteSine(2, 200, 500);
   SignalData.MarkAllChanged();
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: Apply marks it changed
   const std::uint64_t before = SignalData.Revision();
   frmSetupFilter* d = frmSetupFilter::Show();
   d->optType[1]->click();

@@ -259,7 +259,8 @@ TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
       SignalData(2, f) = -6175;
     }
     SignalData.MarkAllChanged();
-    RecordReplaced(DataSaveAfter::Held);  // another record in memory
+    RecordReplaced(DataSaveAfter::Held);           // another record in memory
+    PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: windowing marks it changed
     ASSERT_TRUE(DataSave);
     dialogs::Script::ClearShown();
     frmSetupSpectrumAnalyser* d = Open();

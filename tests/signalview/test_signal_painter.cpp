@@ -291,6 +291,36 @@ TEST_F(SignalPainterTest, MarkersAtTheirWholeSeconds) {
   EXPECT_LE(BuildSignalScene(s, drawing::PinnedFont(11)).grid.lines.size(), 20u);
 }
 
+// A marker in a later block of a continuous recording stands where the
+// block's time labels put its time: the block starts at its frames before
+// it at the rate the module ran at.
+TEST_F(SignalPainterTest, AMarkerInALaterBlockStandsAtItsTimeInTheBlock) {
+  // A whole block, its first 16,384 frames shown.
+  Record(
+      1048576, [](std::int32_t) { return std::int16_t{0}; }, 6);
+  ASSERT_EQ(ViewBegin, 1);
+  ASSERT_EQ(ViewEnd, 16384);
+  // 7 channels at 100,000 Hz (14,286 Hz a channel, rounded), block 41: it
+  // starts at 40 x 1,048,576 x 7 / 100,000 = 2,936.0128 s.
+  ModeRec = 0;
+  FreqADC = 100000;
+  FreqDesc = 14286;
+  SolidFrameChannels = 7;
+  SolidBlockView = 1;
+  SolidBlockCurrent = 41;
+  RecordDateTime = 45000.0;
+  MarkerN = 1;
+  MarkerOn(1) = 1;
+  MarkerColor(1) = RGBColor(200, 0, 100);
+  MarkerShift(1) = 0;
+  MarkerDate(1) = RecordDateTime + 2937.0 / 86400.0;
+  // (2,937 - 2,936.0128) x 14,286 = 14,103.26 frames into the block:
+  // x = (14,103.26 - 1) x 512 / 16,384 = 440.70.
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.markers.size(), 1u);
+  EXPECT_EQ(scene.markers[0].lines[0].x1(), 441);
+}
+
 TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {
   Record(4096, [](std::int32_t) { return std::int16_t{0}; });
   ChannelType(1) = 0;  // runout

@@ -49,6 +49,13 @@ PageKind ActiveKind() { return KindOf(ChannelType(ActiveChannel)); }
 // NameValScaleY: DimensionDivider, 1 when it is 0 (no unit chosen yet).
 double PageDivider() { return DimensionDivider != 0 ? DimensionDivider : 1.0; }
 
+// A turn coil's peak: the largest deviation from the zero code over the
+// view, a size, so a negative coefficient counts by its magnitude.
+double PagePeakValue(std::int32_t channel) {
+  return (ChannelMax(channel) * 1.25 / ChannelGain(channel) - ChannelZero(channel)) /
+         std::fabs(ChannelKoef(channel));
+}
+
 QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
 
 // The band parameters: runout shows its 0..20 Hz band (maximum and mean
@@ -180,12 +187,12 @@ bool AccountPageValues(bool accountParameters) {
     case PageKind::TurnCoil:
     case PageKind::Voltage:
     case PageKind::CurrentValue:
+    case PageKind::Temperature:  // the last values of the view, not of an earlier computation
       AccountChannelMaxima();
       break;
     case PageKind::CurrentMeter:
       AccountActiveParameters();  // Vertuschka for a current meter
       break;
-    case PageKind::Temperature:  // the statistics of the last computation
     case PageKind::Empty:
       break;
   }
@@ -202,7 +209,7 @@ std::optional<QString> ParametersPageText(bool toBuffer) {
     case PageKind::Rotation:
       return RotationText;
     case PageKind::TurnCoil:
-      return FormatStandard(PagePhysicalValue(ch, ChannelMax(ch)) / PageDivider()) + unit;
+      return FormatStandard(PagePeakValue(ch) / PageDivider()) + unit;
     case PageKind::Voltage:
       return FormatStandard(PagePhysicalValue(ch, ChannelLast(ch)) / DimensionDivider) + unit;
     case PageKind::Temperature:

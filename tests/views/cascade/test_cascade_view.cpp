@@ -220,15 +220,52 @@ TEST_F(CascadeView, PlusAndMinusChangeTheNumberOfSpectra) {
 }
 
 // A record measured over three of its four blocks: three spectra are drawn,
-// and the caption counts those.
+// and the caption counts those and says the rest are left out.
 TEST_F(CascadeView, TheCaptionCountsTheSpectraDrawn) {
   FourBlocks();
   SetSignalDataNRecorded(3 * 4096);
   frmViewSpectrum* w = Open(W, H);
   EXPECT_EQ(w->Spectra().blocks, 3);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 3)"));
-  w->Toolbar_ButtonClick(QStringLiteral("Minus"));  // two blocks of 8192: both measured in part
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: %1)").arg(w->Spectra().blocks));
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 3 из 4: только целые измеренные блоки)"));
+  // Two blocks of 8192: the first measured whole, the second in part.
+  w->Toolbar_ButtonClick(QStringLiteral("Minus"));
+  EXPECT_EQ(w->Spectra().blocks, 1);
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 1 из 2: только целые измеренные блоки)"));
+  // Measured to the end: the plain caption.
+  SetSignalDataNRecorded(4 * 4096);
+  w->Toolbar_ButtonClick(QStringLiteral("Plus"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 4)"));
+}
+
+// A buffer measured over 3 blocks and 1,000 frames of its fourth (a planned
+// recording that ends inside its buffer): a 300 Hz tone of 1,160 codes
+// (1,450 mV) over the measured frames, zeros behind them. Every spectrum
+// drawn is of measured frames: each panel carries the tone at its full
+// height, and the block that reaches into the padding is not drawn.
+TEST_F(CascadeView, EveryPanelOfAPartlyRecordedBufferCarriesTheTone) {
+  constexpr std::int32_t kRecorded = 3 * 4096 + 1000;
+  WriteBlocks(4096, 4096, {{300, 1160}, {300, 1160}, {300, 1160}, {300, 1160}});
+  for (std::int32_t f = kRecorded + 1; f <= SignalDataN; ++f) SignalData(1, f) = 0;
+  SetSignalDataNRecorded(kRecorded);
+  frmViewSpectrum* w = Open(W, H);
+  ASSERT_EQ(w->Spectra().blocks, 3);
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 3 из 4: только целые измеренные блоки)"));
+  const QImage& img = Picture(w);
+  const int x = kelvora::CLng(Offset(300));
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    if (j < 3) {
+      EXPECT_NEAR(w->Spectra().Amplitude(j, 300), 1450, 15);
+      // The full scale 2000: 1450 mV stand 108.75 pixels above the baseline.
+      const int y = kelvora::CLng(kBase[j] - 1450.0 * 150 / 2000);
+      EXPECT_TRUE(drawing::ColumnRun(img, kX0[j] + x, y + 1, kBase[j], Rgb(kTrace)));
+    } else {
+      EXPECT_FALSE(drawing::ColorAt(img, kX0[j] + x, kBase[j] - 1, Rgb(kTrace)));
+    }
+  }
 }
 
 // Picture coordinates of the picture box, as the widget gets them.

@@ -93,6 +93,17 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
          NameValScaleY = "В";
        },
        false, "12,50 В"},
+      // A peak is a size: a coefficient of −2 gives the same 12.5.
+      {"turn coil, negative Ku",
+       [] {
+         ChannelType(1) = 4;
+         ChannelVolume(1) = 1;
+         ChannelMax(1) = 400;
+         ChannelZero(1) = 100;
+         ChannelKu(1) = -2;
+         NameValScaleY = "В";
+       },
+       false, "12,50 В"},
       // (−400 · 1.25 − 10) / 2 = −255 g, in kg.
       {"strain",
        [] {
@@ -225,6 +236,27 @@ TEST_F(ParametersPage, TemperatureListFloorsTheValueOnEveryRange) {
   DimensionDivider = 1000;  // 10 / 1000 rounds down to 0, −2.5 / 1000 to −1
   EXPECT_EQ(ParametersPageText(false).value().section(QStringLiteral("\r\n"), 0, 0),
             QStringLiteral("Канал № 1\t-1 °C"));
+}
+
+// The list holds the record's values at the view's last frame, whatever an
+// earlier computation left: 800 codes at frame 4,000 are 1,000 °C, and
+// 1,600 at frame 2,000 once the view ends there.
+TEST_F(ParametersPage, TemperatureListIsOfTheViewsLastFrame) {
+  EmptyRecord(4000, 1000);
+  ChannelType(1) = 7;
+  NameValScaleY = QStringLiteral("°C");
+  SignalData(1, 2000) = 1600;
+  SignalData(1, 4000) = 800;
+  SignalData.MarkAllChanged();
+  ChannelLast(1) = 7;
+  frmViewParameters* w = frmViewParameters::Load();
+  for (const auto& [viewEnd, want] : {std::pair{4000, "1000"}, std::pair{2000, "2000"}}) {
+    ViewEnd = viewEnd;
+    w->OutData(1, 1);
+    EXPECT_TRUE(Clipboard().endsWith(QStringLiteral("Канал № 1\t") + QString::fromUtf8(want) +
+                                     QStringLiteral(" °C\r\n")))
+        << Clipboard().toStdString();
+  }
 }
 
 // Counts 5 and 123, speeds 60 and 1234.5 rpm, velocities 0.5 and 12.25 m/s:

@@ -101,6 +101,9 @@ void frmServiceStationaryMode::Start() {
   // Not beside a measurement (the window lets the main window be used while
   // the mode is stopped).
   if (AcquisitionRunning()) return;
+  // Nor while a report reads its files: the window stays usable beside the
+  // main window, which the report holds.
+  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
   // The stream overwrites the record in memory.
   if (!ContinueWithoutSaving()) return;
   CountChannelsOn();

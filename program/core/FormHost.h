@@ -129,9 +129,9 @@ class ReportHoldsRecordFields {
 };
 
 // What holds the fields a window stores: a measurement (from its start to
-// its stop) or a report, or a report only (the analysis settings a window
-// may change for the view of a running measurement: FFT blocks, probe
-// frequencies, filters).
+// its stop) or a report, or a report only (what a window may still change
+// while a measurement runs: the channel colours, the analyser's settings
+// that no file carries).
 enum class HeldBy { MeasurementOrReport, Report };
 // True while such a sequence runs: no window stores a field of the record
 // meanwhile.

@@ -281,7 +281,8 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
 // or revolutions read) and under 5 % of it in either other band, maximum
 // and mean. First the cases of a tone that spilled over: 47.3 Hz over a
 // whole record of 40,000 frames at 2,677 Hz, and tones just under 30 Hz
-// over 3, 8 and 31 revolutions; then random tones.
+// over 3, 8 and 31 revolutions; then random tones; last the rotation tone
+// of a one-revolution record, which reads its whole swing.
 TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
   struct Case {
     std::int32_t rate, n;
@@ -312,6 +313,10 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     cases.push_back(c);
     if (gen() % 2 == 0) cases.back().hz = -c.hz;  // whole cycles over the window: placed below
   }
+  // A record of exactly one revolution at 4 Hz: the rotation tone, one
+  // whole cycle over the window, at four lags.
+  for (const double lag : {0.0, 0.25, 0.5, 0.75})
+    cases.push_back({2677, 2677 / 4 + 10, 4.0, -4.0, 1000.0, lag * kTwoPi / 2.0});
   int checked = 0;
   for (Case c : cases) {
     std::vector<std::int32_t> marks;
@@ -332,13 +337,17 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     ASSERT_DOUBLE_EQ(r.step, step);
     const int band = BandOf(c.hz);
     const double swing = 2.0 * c.amplitude;
+    // One revolution: a whole-cycle tone reads its whole swing, maximum and
+    // mean alike.
+    const bool oneRevolution = w.marks.size() == 2;
+    const double tolerance = oneRevolution ? 0.005 : 0.03;
     for (int b = 1; b <= 3; ++b) {
       if (b == band) {
-        EXPECT_NEAR(r.maxV[b], swing, 0.03 * swing) << "band " << b;
+        EXPECT_NEAR(r.maxV[b], swing, tolerance * swing) << "band " << b;
         // The closed form at this tone's amplitude (ExpectedMean's sines
         // are kAmplitude high).
         const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b) * c.amplitude / kAmplitude;
-        EXPECT_NEAR(r.meanV[b], mean, 0.03 * swing) << "band " << b << " mean";
+        EXPECT_NEAR(r.meanV[b], mean, tolerance * swing) << "band " << b << " mean";
       } else {
         EXPECT_LT(r.maxV[b], 0.05 * swing) << "band " << b;
         EXPECT_LT(r.meanV[b], 0.05 * swing) << "band " << b << " mean";
@@ -346,7 +355,7 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 100);
+  EXPECT_EQ(checked, 104);
 }
 
 namespace {

@@ -419,7 +419,9 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
   // 3.8 Hz at 2,677 Hz (704.5 frames a revolution): blocks of 1,024 and
   // 2,048 points hold one and two revolutions, a view of about 2.5
   // revolutions holds two whatever the block; the unit turns 0.5 % and 1 %
-  // faster or slower than rated.
+  // faster or slower than rated; then the block of one revolution at four
+  // lags. Over the block of one revolution, the 1-30 Hz band reads that
+  // revolution's swing.
   for (const double off : {-0.01, -0.005, 0.005, 0.01}) {
     for (const std::int32_t block : {1024, 2048, 1 << 20})
       cases.push_back(
@@ -427,6 +429,8 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     cases.push_back(
         {2677, 30000, 5001, 6800, 1 << 20, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
   }
+  for (const double lag : {0.0, 45.0, 90.0, 135.0})
+    cases.push_back({2677, 30000, 1, 30000, 1024, 3.8, 300.0, 1500.0, lag, 3, 200.0, lag});
   int measured = 0, none = 0;
   for (const Case& c : cases) {
     const double period = c.rate / c.rotationHz;  // frames a revolution
@@ -464,6 +468,20 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     EXPECT_LE(PhaseDistance(h.phase, c.phaseDeg), 2.0) << h.phase;
     EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
     EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
+    if (c.rotationHz == 3.8 && c.block == 1024) {
+      // A block of one revolution: both tones lie in the 1-30 Hz band,
+      // which reads their sum's swing over a revolution.
+      double lo = 1e300, hi = -1e300;
+      for (int i = 0; i < 100000; ++i) {
+        const double t = i / 100000.0;
+        const double x = c.amplitude * std::cos(kTwoPi * t - phi) +
+                         c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      EXPECT_NEAR(h.maxV[2], hi - lo, 0.01 * (hi - lo));
+      EXPECT_NEAR(h.meanV[2], hi - lo, 0.01 * (hi - lo));
+    }
     ++measured;
   }
   // The table reaches both outcomes.

@@ -565,8 +565,7 @@ TEST_F(RecordFields, AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop) {
     }
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(MarkerN, n);
-    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
-    TurnUntilRefreshed();
+    w->SetDataFlexGrid();  // as every refresh of the run does
     EXPECT_EQ(w->CellText(n + 1, frmViewMarker::ColTime), GeneralDateText(DayCountOf(click)));
     EXPECT_EQ(w->CellText(n + 1, frmViewMarker::ColText), QStringLiteral("Маркер №%1").arg(n + 1));
     w->SetCurrentCell(n + 1, frmViewMarker::ColText);

@@ -203,6 +203,42 @@ TEST_F(SignalPainterTest, GridZeroLineAndLabels) {
   EXPECT_TRUE(ColorAt(image, 250, 300, Color(1)));
 }
 
+// The time labels at 11 points in pictures as narrow as the half-width
+// layouts make them and wider: each stands whole inside the picture, one
+// pixel right of its line, a space clear of the next; where the lines stand
+// closer than their labels are wide, every second (third, ...) line keeps
+// its label, evenly.
+TEST_F(SignalPainterTest, TimeLabelsStandApartAndWhole) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  SetChecked(mnuSignalScaleX, true);
+  const QFont font = drawing::PinnedFont(11);
+  const QFontMetrics fm(font);
+  const int space = fm.horizontalAdvance(QLatin1Char(' '));
+  for (const int width : {180, 260, 330, 512}) {
+    SCOPED_TRACE(width);
+    s.PictureWidth = width;
+    const SignalScene scene = BuildSignalScene(s, font);
+    ASSERT_FALSE(scene.gridLabels.empty());
+    std::vector<std::size_t> lineOf;
+    int end = -1;
+    for (const SceneText& t : scene.gridLabels) {
+      const int right = t.at.x() + fm.horizontalAdvance(t.text);
+      EXPECT_GE(t.at.x(), 0) << t.text.toStdString();
+      EXPECT_LE(right, width) << t.text.toStdString();
+      if (end >= 0) {
+        EXPECT_GE(t.at.x(), end + space) << t.text.toStdString();
+      }
+      end = right;
+      std::size_t k = 0;
+      while (k < scene.grid.lines.size() && scene.grid.lines[k].x1() + 1 != t.at.x()) ++k;
+      ASSERT_LT(k, scene.grid.lines.size()) << t.text.toStdString();
+      lineOf.push_back(k);
+    }
+    for (std::size_t i = 2; i < lineOf.size(); ++i)
+      EXPECT_EQ(lineOf[i] - lineOf[i - 1], lineOf[1] - lineOf[0]);
+  }
+}
+
 TEST_F(SignalPainterTest, AllChannelScalesGetAxes) {
   ResetModel(4);
   s.PictureWidth = kWidth;

@@ -604,6 +604,32 @@ TEST_F(RecordFields, AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop) {
   }
 }
 
+// A start the module refuses after a marker was added during it (as a
+// click while the start waits for the module would): the marker joins the
+// table all the same, with the moment of its click.
+TEST_F(RecordFields, AMarkerAddedDuringAStartTheModuleRefusesIsKept) {
+  ASSERT_TRUE(Open(r));
+  SetChannels(4);
+  FreqDescR = 60000;  // 240 kHz in all: more than a revision "A" module takes
+  frmViewMarker* w = frmViewMarker::Show();
+  const std::int32_t n = MarkerN;
+  SimModule sim("Revision=A\n");
+  const QDateTime click(QDate(2031, 3, 4), QTime(5, 6, 7));
+  SetExportCallObserver([&](const char* name) {
+    if (std::string(name) != "StartPotok") return;
+    ScopedClock clock([&] { return click; });
+    w->cmdAdd_Click();
+    EXPECT_EQ(MarkerN, n);
+  });
+  Trigger(mnuFileRecord);
+  SetExportCallObserver({});
+  ASSERT_FALSE(Checked(mnuFileRecord));
+  ASSERT_EQ(MarkerN, n + 1);
+  EXPECT_EQ(MarkerDate(n + 1), DayCountOf(click));
+  EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerN")), QString::number(n + 1));
+  EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 0);
+}
+
 // The commands that edit the record in place, run while a measurement
 // streams into it: each is refused with a message, and the measurement ends
 // with the labels it started with.

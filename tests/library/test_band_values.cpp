@@ -281,7 +281,8 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
 // or revolutions read) and under 5 % of it in either other band, maximum
 // and mean. First the cases of a tone that spilled over: 47.3 Hz over a
 // whole record of 40,000 frames at 2,677 Hz, and tones just under 30 Hz
-// over 3, 8 and 31 revolutions; then random tones.
+// over 3, 8 and 31 revolutions; then random tones; last the rotation tone
+// of a one-revolution record, which reads its whole swing.
 TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
   struct Case {
     std::int32_t rate, n;
@@ -312,6 +313,10 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     cases.push_back(c);
     if (gen() % 2 == 0) cases.back().hz = -c.hz;  // whole cycles over the window: placed below
   }
+  // A record of exactly one revolution at 4 Hz: the rotation tone, one
+  // whole cycle over the window, at four lags.
+  for (const double lag : {0.0, 0.25, 0.5, 0.75})
+    cases.push_back({2677, 2677 / 4 + 10, 4.0, -4.0, 1000.0, lag * kTwoPi / 2.0});
   int checked = 0;
   for (Case c : cases) {
     std::vector<std::int32_t> marks;
@@ -332,13 +337,17 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     ASSERT_DOUBLE_EQ(r.step, step);
     const int band = BandOf(c.hz);
     const double swing = 2.0 * c.amplitude;
+    // One revolution: a whole-cycle tone reads its whole swing, maximum and
+    // mean alike.
+    const bool oneRevolution = w.marks.size() == 2;
+    const double tolerance = oneRevolution ? 0.005 : 0.03;
     for (int b = 1; b <= 3; ++b) {
       if (b == band) {
-        EXPECT_NEAR(r.maxV[b], swing, 0.03 * swing) << "band " << b;
+        EXPECT_NEAR(r.maxV[b], swing, tolerance * swing) << "band " << b;
         // The closed form at this tone's amplitude (ExpectedMean's sines
         // are kAmplitude high).
         const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b) * c.amplitude / kAmplitude;
-        EXPECT_NEAR(r.meanV[b], mean, 0.03 * swing) << "band " << b << " mean";
+        EXPECT_NEAR(r.meanV[b], mean, tolerance * swing) << "band " << b << " mean";
       } else {
         EXPECT_LT(r.maxV[b], 0.05 * swing) << "band " << b;
         EXPECT_LT(r.meanV[b], 0.05 * swing) << "band " << b << " mean";
@@ -346,7 +355,7 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 100);
+  EXPECT_EQ(checked, 104);
 }
 
 namespace {
@@ -410,7 +419,9 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
   // 3.8 Hz at 2,677 Hz (704.5 frames a revolution): blocks of 1,024 and
   // 2,048 points hold one and two revolutions, a view of about 2.5
   // revolutions holds two whatever the block; the unit turns 0.5 % and 1 %
-  // faster or slower than rated.
+  // faster or slower than rated; then the block of one revolution at four
+  // lags. Over the block of one revolution, the 1-30 Hz band reads that
+  // revolution's swing.
   for (const double off : {-0.01, -0.005, 0.005, 0.01}) {
     for (const std::int32_t block : {1024, 2048, 1 << 20})
       cases.push_back(
@@ -418,6 +429,8 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     cases.push_back(
         {2677, 30000, 5001, 6800, 1 << 20, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
   }
+  for (const double lag : {0.0, 45.0, 90.0, 135.0})
+    cases.push_back({2677, 30000, 1, 30000, 1024, 3.8, 300.0, 1500.0, lag, 3, 200.0, lag});
   int measured = 0, none = 0;
   for (const Case& c : cases) {
     const double period = c.rate / c.rotationHz;  // frames a revolution
@@ -455,6 +468,20 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     EXPECT_LE(PhaseDistance(h.phase, c.phaseDeg), 2.0) << h.phase;
     EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
     EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
+    if (c.rotationHz == 3.8 && c.block == 1024) {
+      // A block of one revolution: both tones lie in the 1-30 Hz band,
+      // which reads their sum's swing over a revolution.
+      double lo = 1e300, hi = -1e300;
+      for (int i = 0; i < 100000; ++i) {
+        const double t = i / 100000.0;
+        const double x = c.amplitude * std::cos(kTwoPi * t - phi) +
+                         c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      EXPECT_NEAR(h.maxV[2], hi - lo, 0.01 * (hi - lo));
+      EXPECT_NEAR(h.meanV[2], hi - lo, 0.01 * (hi - lo));
+    }
     ++measured;
   }
   // The table reaches both outcomes.

@@ -1,12 +1,18 @@
 #include "core/KeptWorkers.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <exception>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#if defined(__linux__)
+#include <sched.h>
+#endif
 
 namespace {
 
@@ -72,8 +78,34 @@ KeptWorkers& Workers() {
 
 }  // namespace
 
+int UsableCores() {
+#if defined(__linux__)
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+#endif
+  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
+}
+
 bool StartOnKeptWorker(std::function<void()>& job) { return Workers().Start(job); }
 
-void RunOnKeptWorker(std::function<void()> job) {
-  if (!StartOnKeptWorker(job)) job();
+void InParallel(int parts, const std::function<void(int)>& work) {
+  std::mutex m;
+  std::exception_ptr first;
+  // Each part keeps its exception to the end, so that the others still run
+  // and the first one thrown reaches the caller.
+  auto part = [&](int p) {
+    try {
+      work(p);
+    } catch (...) {
+      const std::lock_guard lock(m);
+      if (!first) first = std::current_exception();
+    }
+  };
+  std::vector<std::future<void>> others;
+  others.reserve(static_cast<std::size_t>(std::max(parts - 1, 0)));
+  for (int p = 1; p < parts; ++p) others.push_back(OnKeptWorker([&part, p] { part(p); }));
+  if (parts > 0) part(0);
+  for (auto& other : others) other.wait();
+  if (first) std::rethrow_exception(first);
 }

@@ -15,6 +15,7 @@
 #include "VolumeField.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
+#include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/SharedNames.h"
 #include "core/modCommands.h"
@@ -267,7 +268,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   const std::array<float, kChannelCount> ku = VolumeFieldKu();
   Inputs& i = *in;
   Outputs& o = *out;
-  auto computation = std::async(std::launch::async, [&] {
+  auto computation = OnKeptWorker([&] {
     if (!b_) b_ = std::make_unique<Buffers>();
     Buffers& b = *b_;
     if (spectrum)

@@ -22,17 +22,24 @@ class KeptWorkers {
   KeptWorkers() = default;
   KeptWorkers(const KeptWorkers&) = delete;
   KeptWorkers& operator=(const KeptWorkers&) = delete;
-  ~KeptWorkers() {
+  ~KeptWorkers() { Stop(); }
+
+  // Ends the threads once the jobs given have run; the jobs given from now
+  // on are left to their callers.
+  void Stop() {
+    std::vector<std::thread> threads;
     {
       const std::lock_guard lock(m_);
       stop_ = true;
+      threads.swap(threads_);
     }
     wake_.notify_all();
-    for (auto& t : threads_) t.join();
+    for (auto& t : threads) t.join();
   }
 
   bool Start(std::function<void()>& job) {
     std::unique_lock lock(m_);
+    if (stop_) return false;
     if (idle_ <= jobs_.size()) {
       try {
         threads_.emplace_back([this] { Serve(); });
@@ -88,6 +95,8 @@ int UsableCores() {
 }
 
 bool StartOnKeptWorker(std::function<void()>& job) { return Workers().Start(job); }
+
+void StopKeptWorkers() { Workers().Stop(); }
 
 void InParallel(int parts, const std::function<void(int)>& work) {
   std::mutex m;

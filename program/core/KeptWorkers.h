@@ -41,6 +41,13 @@ auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<
   return result;
 }
 
+// Ends the kept threads (joined, once the jobs given have run); jobs given
+// later run on their callers' threads. The program's end calls it before
+// the exit handlers run: a library's state for each thread that used it
+// (the cryptography library's, used by the workbook's zip writer) is given
+// back as the thread ends, which its exit handler no longer does.
+void StopKeptWorkers();
+
 // Runs work(part) for part = 0..parts - 1 side by side, part 0 on the
 // calling thread and the others on kept workers, and returns when every
 // part has ended. The first exception a part threw (on any thread) is thrown

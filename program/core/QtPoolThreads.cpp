@@ -1,13 +1,26 @@
-#include "support/QtPoolThreads.h"
+#include "core/QtPoolThreads.h"
 
 #if defined(__SANITIZE_THREAD__)
 
+#include <QMetaMethod>
+#include <QThread>
 #include <QThreadPool>
 #include <condition_variable>
+#include <cstring>
 #include <mutex>
 
 extern "C" void __tsan_ignore_thread_begin();
 extern "C" void __tsan_ignore_thread_end();
+
+// Qt's hook for watching signals as they are sent (what its test library's
+// signal log uses): called on the sending thread.
+struct QSignalSpyCallbackSet {
+  using BeginCallback = void (*)(QObject* caller, int signalOrMethodIndex, void** argv);
+  using EndCallback = void (*)(QObject* caller, int signalOrMethodIndex);
+  BeginCallback signal_begin_callback, slot_begin_callback;
+  EndCallback signal_end_callback, slot_end_callback;
+};
+void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
 
 namespace {
 
@@ -72,11 +85,44 @@ void OnEveryPoolThread(void (*step)()) {
   m.changed.wait(lock, [&] { return m.left == threads; });
 }
 
+// Qt's file-information thread (QFileSystemModel's, started with the
+// model) runs no code of ours either, and hands what it gathers over by
+// Qt's own mutex and queued signals: it is left out from its start (its
+// `started` signal, sent on the thread itself) until its `finished`.
+// A thread's signal by its number among the signals of its class (how the
+// hook numbers them), or -1.
+int ThreadSignal(const char* name) {
+  const QMetaObject& m = QThread::staticMetaObject;
+  for (int i = 0, signal = 0; i < m.methodCount(); ++i) {
+    const QMetaMethod method = m.method(i);
+    if (method.methodType() != QMetaMethod::Signal) continue;
+    if (method.name() == name) return signal;
+    ++signal;
+  }
+  return -1;
+}
+
+// Not checked itself: it looks at every thread object that sends a signal,
+// the pool's too, whose hand-overs the sanitizer cannot see.
+__attribute__((no_sanitize("thread"))) void OnSignal(QObject* caller, int index, void**) {
+  static const int started = ThreadSignal("started"), finished = ThreadSignal("finished");
+  if (index != started && index != finished) return;
+  auto* thread = qobject_cast<QThread*>(caller);
+  if (thread == nullptr || thread != QThread::currentThread() ||
+      std::strcmp(caller->metaObject()->className(), "QFileInfoGatherer") != 0)
+    return;
+  if (index == started)
+    __tsan_ignore_thread_begin();
+  else
+    __tsan_ignore_thread_end();
+}
+
+QSignalSpyCallbackSet fileInfoWatch{OnSignal, nullptr, nullptr, nullptr};
+
 }  // namespace
 
-namespace testsupport {
-
 QtPoolThreadsLeftOut::QtPoolThreadsLeftOut() {
+  qt_register_signal_spy_callbacks(&fileInfoWatch);
   // The threads stay for the whole run, so none starts unignored later.
   QThreadPool::globalInstance()->setExpiryTimeout(-1);
   OnEveryPoolThread(IgnorePoolThread);
@@ -84,15 +130,9 @@ QtPoolThreadsLeftOut::QtPoolThreadsLeftOut() {
 
 QtPoolThreadsLeftOut::~QtPoolThreadsLeftOut() { OnEveryPoolThread(CheckPoolThread); }
 
-}  // namespace testsupport
-
 #else
-
-namespace testsupport {
 
 QtPoolThreadsLeftOut::QtPoolThreadsLeftOut() = default;
 QtPoolThreadsLeftOut::~QtPoolThreadsLeftOut() = default;
-
-}  // namespace testsupport
 
 #endif

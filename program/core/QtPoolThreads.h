@@ -8,16 +8,17 @@
 // then reads as a race, with no access of ours on the pooled side.
 //
 // No code of ours runs on Qt's pool: the program and the library start
-// their threads with std::thread. So while a test executable runs, the
-// sanitizer leaves the pool's threads out, and only them: every thread the
-// pool will have is taken once at the start and its accesses are ignored;
-// the interface thread and our threads, and the calls they make into Qt
-// (copies of a QByteArray, a QString's growth), stay checked. Outside a
-// thread-sanitizer build this does nothing.
+// their threads with std::thread. So while the program or a test executable
+// runs, the sanitizer leaves the pool's threads out, and only them: every
+// thread the pool will have is taken once at the start and its accesses are
+// ignored; the interface thread and our threads, and the calls they make
+// into Qt (copies of a QByteArray, a QString's growth), stay checked.
+// Qt's file-information thread (a file list's) is left out the same way,
+// from its start to its end. Outside a thread-sanitizer build this does
+// nothing.
 #pragma once
 
-namespace testsupport {
-
+// Made right after the application object, kept until its end.
 class QtPoolThreadsLeftOut {
  public:
   QtPoolThreadsLeftOut();
@@ -27,5 +28,3 @@ class QtPoolThreadsLeftOut {
   QtPoolThreadsLeftOut(const QtPoolThreadsLeftOut&) = delete;
   QtPoolThreadsLeftOut& operator=(const QtPoolThreadsLeftOut&) = delete;
 };
-
-}  // namespace testsupport

@@ -10,6 +10,7 @@
 
 #include "SampleScale.h"
 #include "VectorClones.h"
+#include "common/analysiswindow.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -189,23 +190,18 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
   if (channel < 1 || channel > kChannels) return 0;
   const std::int32_t c = channel - 1;
 
-  // Window: the selection when it starts after the view start, else the view.
-  std::int64_t start = std::max(viewBegin, selectBegin);
-  std::int64_t end = viewEnd;
-  if (selectBegin > viewBegin) end = std::min(selectEnd, viewEnd);
+  // Window: the frames the spectrum takes too (the selection's part inside
+  // the view, else the view).
+  const kelvora::AnalysisFrames frames =
+      kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  std::int64_t start = frames.begin;
+  std::int64_t end = frames.end;
   start = std::clamp<std::int64_t>(start, 1, kMaxFrames);
   end = std::min<std::int64_t>(end, kMaxFrames);
   if (end < start) end = start;  // an inverted window holds its first frame only
 
-  const double k = sensitivities[c];
-  if (k == 0.0) {
-    // No physical value exists without a sensitivity.
-    *maximum = 0.0f;
-    *minimum = 0.0f;
-    *mean = 0.0;
-    *rms = 0.0;
-    return 0;
-  }
+  // A sensitivity of 0 counts as 1 mV per unit, as for every physical value.
+  const double k = sensitivities[c] != 0.0f ? static_cast<double>(sensitivities[c]) : 1.0;
 
   const std::int64_t z = BoundedZeroCode(zeroCodes[c]);
   std::int64_t dMax = CodeAt(signal, start - 1, c) - z;
@@ -228,7 +224,8 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
   *maximum = mx;
   *minimum = mn;
   *mean = PhysicalValue(static_cast<double>(sum) / count, g, zero, k);
-  *rms = PhysicalValue(std::sqrt(static_cast<double>(sumSq) / count), g, zero, k);
+  // The RMS is a size: a negative sensitivity counts by its magnitude.
+  *rms = PhysicalValue(std::sqrt(static_cast<double>(sumSq) / count), g, zero, std::fabs(k));
   return 0;
 }
 
@@ -290,8 +287,15 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
     if (kRot > 0) {
       const std::int64_t e = search(kRot, 0);
       if (e >= 0 && amplitudes[0] > 1.0f) phases[0] = PhaseDegrees(re[e + 1], im[e + 1], true);
+    } else {
+      amplitudes[0] = kelvora::kProbeNoValue;
     }
-    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel; ++j) {
+    // No line as slow as the rotation: the spectrum spans less than one
+    // revolution, and none of its values is taken over whole revolutions.
+    const bool underOneRevolution = kRot <= 0 && rotationFreq > 0.0 && std::isfinite(rotationFreq);
+    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && underOneRevolution; ++j)
+      amplitudes[j] = kelvora::kProbeNoValue;
+    for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && !underOneRevolution; ++j) {
       const float f = probes[j - 1];
       if (f == -1.0f) continue;
       const std::int64_t k = LineOf(f, freqStep);
@@ -306,7 +310,7 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
 
   const double gain = GainFactor(gainCodes[c]);
   for (std::int32_t j = 0; j < kelvora::kProbeEntries; ++j) {
-    amplitudes[j] = static_cast<float>(amplitudes[j] / gain);
+    if (amplitudes[j] != kelvora::kProbeNoValue) amplitudes[j] = static_cast<float>(amplitudes[j] / gain);
   }
   return 0;
 }

@@ -14,6 +14,9 @@
 namespace kelvora {
 constexpr std::int32_t kProbesPerChannel = 64;  // probe frequencies per channel
 constexpr std::int32_t kProbeEntries = 65;      // entry 0 rotation frequency, 1..64 the probes
+// An amplitude that was not measured: no line of the spectrum lies as low
+// as the rotation frequency (not one revolution was transformed).
+constexpr float kProbeNoValue = -1.0f;
 }  // namespace kelvora
 
 // Sensor-disconnection check over frames 2..frames (the first frame is not
@@ -45,13 +48,15 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
                                           const std::int32_t* zeroCodes, float* mean,
                                           std::int32_t* lastValue);
 
-// Physical maximum, minimum, mean and RMS of one channel (1..32) over the view
-// or the selection (frames counted from 1, selection start 0 = none). The RMS
+// Physical maximum, minimum, mean and RMS of one channel (1..32) over the
+// frames AnalysisFramesOf gives for the view and the selection, the
+// spectrum's frames (counted from 1, selection start 0 = none). The RMS
 // is the physical value of sqrt(mean of (code - zero code)^2), the zero in mV
-// subtracted from it like from any value. Maximum >= minimum always (swapped
+// subtracted from it like from any value, over the sensitivity's magnitude
+// (a size, whatever the sensor's sense). Maximum >= minimum always (swapped
 // for a negative sensitivity). A window whose end lies before its start is
-// taken as its first frame alone. A sensitivity of 0 gives 0 in all four
-// outputs; a channel outside 1..32 writes nothing. Returns 0.
+// taken as its first frame alone. A sensitivity of 0 counts as 1 (mV per
+// unit); a channel outside 1..32 writes nothing. Returns 0.
 KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int32_t channel,
                                             std::int32_t viewBegin, std::int32_t viewEnd,
                                             std::int32_t selectBegin, std::int32_t selectEnd,
@@ -66,7 +71,10 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
 // its line; its phase (whole degrees 0..359, the phase lag phi of
 // cos(wt - phi)) and, for a probe, the frequency found are set only when that
 // amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
-// A frequency step that is not positive finds nothing; a channel outside
+// A rotation frequency below the spectrum's first line has no value (entry
+// 0 reads kProbeNoValue, phase 0); when it is positive the spectrum spans
+// less than one revolution, and the probes have no value either. A
+// frequency step that is not positive finds nothing; a channel outside
 // 1..32 only clears amplitudes and phases. Returns 0.
 KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
                                       std::int32_t* phases, const float* probeFreqs, float* freqsFound,

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <thread>
 
+#include "common/channelrate.h"
 #include "common/littleendian.h"
 
 namespace kelvora::module {
@@ -130,6 +131,15 @@ std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, cons
 std::int32_t CheckRateLimit(char revision, double totalKhz) {
   if (revision == 'A') return totalKhz > 100.0 ? kErrRateRevA : kOk;
   return totalKhz > 200.0 ? kErrRateOther : kOk;
+}
+
+std::int64_t RateLimitHz(char revision) { return revision == 'A' ? 100000 : 200000; }
+
+std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::int32_t channels) {
+  const std::int64_t total = std::int64_t{perChannelHz} * channels;
+  const std::int64_t limit = RateLimitHz(revision);
+  if (total > limit && ChannelRate(static_cast<std::int32_t>(limit), channels) == perChannelHz) return limit;
+  return total;
 }
 
 Connection& MonitoringConnection() {

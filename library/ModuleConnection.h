@@ -88,6 +88,19 @@ std::int32_t CheckChannelTable(std::int32_t n, const std::int32_t* enabled, cons
 // letter, else 18 (revision "A", above 100 kHz) or 49 (other, above 200).
 std::int32_t CheckRateLimit(char revision, double totalKhz);
 
+// The highest total ADC rate of a module of this revision letter, Hz.
+std::int64_t RateLimitHz(char revision);
+
+// The total rate (Hz) that a stream of `channels` channels at a per-channel
+// rate of `perChannelHz` programs the module with. The per-channel rate is
+// the total the caller chose shared by the channels and rounded to a whole
+// hertz (ChannelRate), so rate x channels may differ from that total by up
+// to half a hertz a channel: at the top of the revision's range (200,000 Hz
+// over 3 channels is 66,667 Hz a channel, 200,001 Hz again) the module is
+// programmed with the limit itself, whose per-channel rate is the one
+// asked for. Any other request is rate x channels.
+std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::int32_t channels);
+
 struct Connection {
   ILE140* module = nullptr;  // owned by the driver; given back with ReleaseLInstance
   LHANDLE handle = kInvalidLHandle;

@@ -21,6 +21,7 @@
 
 #include "ModuleConnection.h"
 #include "VectorClones.h"
+#include "common/channelrate.h"
 #include "common/rounding.h"
 
 namespace {
@@ -349,10 +350,12 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   if (code != kOk) return fail(code);
   if (serialNumber) std::memcpy(serialNumber, conn.serial.data(), 16);
 
-  // 4. Rate limits of the revision.
-  const double rate = rateHz ? *rateHz : 0;
-  const double totalKhz = rate * n / 1000.0;
-  code = CheckRateLimit(conn.description.revision, totalKhz);
+  // 4. The total rate the module is programmed with, within the limits of
+  // its revision.
+  const char revision = conn.description.revision;
+  const std::int64_t totalHz = ProgrammedTotalHz(revision, rateHz ? *rateHz : 0, n);
+  const double totalKhz = static_cast<double>(totalHz) / 1000.0;
+  code = CheckRateLimit(revision, totalKhz);
   if (code != kOk) return fail(code);
 
   // 5. Program the module, then read back what it accepted.
@@ -374,8 +377,9 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
   conn.adc = DecodeAdcParameters(block.data());
 
-  // 6. The per-channel rate the program records.
-  if (rateHz) *rateHz = FixLng(totalKhz * 1000.0 / n);
+  // 6. The per-channel rate the program records: the programmed total
+  // shared by the channels, as every other rate of a record is.
+  if (rateHz) *rateHz = ChannelRate(static_cast<std::int32_t>(totalHz), n);
 
   // 7. Read buffer and history.
   try {

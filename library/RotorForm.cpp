@@ -218,16 +218,23 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t /*notUsed*/, const std::
   }
 
   // 15. Largest amplitude; form 0 of every row = the mean over the forms.
+  // The phases are directions: their mean is the direction of the sum of
+  // their unit vectors (15 and 345 degrees average to 0, not 180), 0..360
+  // degrees; 0 where the vectors cancel.
   *harmMax = largest;
   for (std::int32_t h = 0; h < kRotorHarmonics; ++h) {
     double ampSum = 0.0;
-    double phaseSum = 0.0;
+    double cosSum = 0.0, sinSum = 0.0;
     for (std::int32_t r = 1; r <= F; ++r) {
       ampSum += harmAmp[at(r, h)];
-      phaseSum += harmPhase[at(r, h)];
+      const double a = harmPhase[at(r, h)] * kPi / 180.0;
+      cosSum += std::cos(a);
+      sinSum += std::sin(a);
     }
     harmAmp[at(0, h)] = ampSum / F;
-    harmPhase[at(0, h)] = phaseSum / F;
+    double mean = std::hypot(cosSum, sinSum) > 1e-9 * F ? std::atan2(sinSum, cosSum) * 180.0 / kPi : 0.0;
+    if (mean < 0.0) mean += 360.0;
+    harmPhase[at(0, h)] = mean >= 360.0 ? mean - 360.0 : mean;
   }
   return kRotorOk;
 }

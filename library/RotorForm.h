@@ -38,7 +38,8 @@ enum RotorFormCode : std::int32_t {
 // (rpm, entry 0 their mean), pole RMS and pole percent [100 x 200] (entry
 // form + 100 * pole), mean RMS per form [100], distortion per form [100],
 // pole minimum and maximum [200], harmonic amplitude and phase [100 x 10]
-// (entry form + 100 * harmonic, entry 100 * harmonic = mean over forms),
+// (entry form + 100 * harmonic, entry 100 * harmonic = mean over forms, the
+// phase's the direction of the mean of the forms' unit vectors),
 // largest harmonic amplitude; marker level (code, -1 = find it).
 // Poles and forms are written only once they fit their tables. A segment
 // shorter than one frame has RMS 0, and a form whose mean RMS is 0 has all

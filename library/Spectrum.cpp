@@ -106,8 +106,10 @@ KELVORA_CLONES double kelvora::AmplitudeLines(const double* re, const double* im
 
 double kelvora::AmplitudeFactor(std::int32_t m, std::int32_t half, float sensitivity, std::int32_t type) {
   // A sensitivity of 0 (or not a number) counts as 1 mV per unit: the
-  // amplitudes then stay in millivolts instead of becoming infinite.
-  double sens = static_cast<double>(sensitivity);
+  // amplitudes then stay in millivolts instead of becoming infinite. An
+  // amplitude is a magnitude: a negative sensitivity (a sensor wired the
+  // other way round) turns the signal, not the size of its lines.
+  double sens = std::fabs(static_cast<double>(sensitivity));
   if (sens == 0.0 || !std::isfinite(sens)) sens = 1.0;
   // Single-sided amplitude of a code record in mV, then in units. m / half
   // is an integer division (2 when n >= m).

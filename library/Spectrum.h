@@ -33,7 +33,8 @@ KELVORA_API std::int32_t FillBpfWindow(std::int16_t* signal, std::int32_t frames
 // times 0.707 for vibration velocity (14) (RMS). *maximum receives the
 // largest amplitude truncated toward zero (saturated to 32 bits).
 // H < 1 writes nothing and sets *maximum to 0; a sensitivity of 0 counts
-// as 1 (no unit conversion). Returns 0.
+// as 1 (no unit conversion), a negative one by its size (amplitudes are
+// magnitudes). Returns 0.
 KELVORA_API std::int32_t AccountSpectr(const double* re, const double* im, double* amplitude, std::int32_t n,
                                        float sensitivity, std::int32_t type, std::int32_t* maximum,
                                        std::int32_t m);

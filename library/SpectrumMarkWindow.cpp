@@ -20,6 +20,7 @@
 #include "Spectrum.h"
 #include "FftEngine.h"
 #include "VectorClones.h"
+#include "common/analysiswindow.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -40,10 +41,11 @@ bool KeepsMean(std::int32_t type) {
 
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                             std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks) {
-  std::int32_t lo = viewBegin;
-  if (selectBegin > 0 && selectBegin > lo) lo = selectBegin;
-  std::int32_t hi = viewEnd;
-  if (selectEnd > 0 && selectEnd < hi) hi = selectEnd;
+  // The selection's part inside the view, or the view (never a window
+  // whose end lies before its start because a selection lies outside it).
+  const AnalysisFrames frames = AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  const std::int32_t lo = frames.begin;
+  const std::int32_t hi = frames.end;
   const std::int32_t count = marks == nullptr ? 0 : std::clamp<std::int32_t>(markCount, 0, kMaxMarks);
 
   bool paired = false;
@@ -65,7 +67,9 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
     g_markWindow.begin = lo;
     g_markWindow.end = hi;
     g_markWindow.revolutions = 1;
+    paired = false;
   }
+  g_markWindow.paired = paired;
   return 0;
 }
 
@@ -96,10 +100,52 @@ SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t fra
   return out;
 }
 
+namespace {
+
+// Whether the transform takes the whole copy of the window W0..W1.
+bool TransformedWhole(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
+                      std::int32_t fftSize, std::int64_t room) {
+  const SpectrumLayout layout = LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
+  return layout.copies && layout.points > 0 && layout.points == layout.resampled;
+}
+
+std::int64_t RoomOf(std::int32_t n) {
+  return std::max<std::int64_t>({std::int64_t{n}, std::int64_t{kMaxFrames} / 2, 0});
+}
+
+}  // namespace
+
+SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks, std::int64_t frames,
+                            std::int64_t maxLength, std::int32_t fftSize, std::int64_t room) {
+  SpectrumSpan span{window, true};
+  if (!window.paired || marks == nullptr ||
+      TransformedWhole(window.begin, window.end, frames, maxLength, fftSize, room))
+    return span;
+  // The block holds part of the window: as many whole revolutions from the
+  // first mark as it takes whole (the copies grow with the revolutions).
+  std::int32_t fit = 0;
+  while (window.firstMark + fit < window.lastMark &&
+         TransformedWhole(marks[window.firstMark], marks[window.firstMark + fit + 1], frames, maxLength,
+                          fftSize, room))
+    ++fit;
+  if (fit == 0) {
+    span.wholeRevolutions = false;
+    return span;
+  }
+  span.window.lastMark = window.firstMark + fit;
+  span.window.end = marks[span.window.lastMark];
+  span.window.revolutions = fit;
+  return span;
+}
+
+SpectrumSpan SpectrumSpanOf(const MarkWindow& window, const std::int32_t* marks, std::int32_t n,
+                            std::int32_t fftSize) {
+  return SpanOfSpectrum(window, marks, std::min<std::int64_t>(n, kMaxFrames), kMaxFrames, fftSize, RoomOf(n));
+}
+
 SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize) {
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
-  const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{kMaxFrames} / 2, 0});
-  return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, room);
+  return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, RoomOf(n));
 }
 
 double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout) {
@@ -350,8 +396,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
   };
 
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
-  const std::int64_t w0 = kelvora::CurrentMarkWindow().begin;
-  const std::int64_t w1 = kelvora::CurrentMarkWindow().end;
+  const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
 
   if (signal == nullptr || channel < 1 || channel > kChannels) {
     clearAll();
@@ -360,14 +405,21 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const std::int32_t ch = channel - 1;
   // Frames that exist: 1..frames (counted from 1).
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
+  // The mean is taken over the whole mark window, the spectrum over the
+  // whole revolutions of it that the block holds.
+  const kelvora::SpectrumSpan span = kelvora::SpanOfSpectrum(window, marks, frames, maxLength, fftSize, room);
+  const std::int64_t meanFrom = window.begin, meanTo = window.end;
+  const std::int64_t w0 = span.window.begin;
+  const std::int64_t w1 = span.window.end;
+  const bool cut = w0 != meanFrom || w1 != meanTo;
 
-  // Zero code: the mean code over frames W0..W1 counted from 0 (that is,
-  // the window shifted on by one frame), reads clamped to the record, the
-  // sum kept in 64 bits. An empty window or record gives 0.
+  // Zero code: the mean code over the mark window's frames W0..W1 counted
+  // from 0 (that is, the window shifted on by one frame), reads clamped to
+  // the record, the sum kept in 64 bits. An empty window or record gives 0.
   const std::int32_t type = types != nullptr ? types[ch] : 0;
-  const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && w1 >= w0;
+  const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && meanTo >= meanFrom;
 
-  // The copy of the window and the transform's length.
+  // The copy of the span and the transform's length.
   const std::int64_t windowLength = w1 - w0 + 1;
   const kelvora::SpectrumLayout layout = kelvora::LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
   const std::int64_t resampled = layout.resampled;
@@ -384,10 +436,15 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const bool real = copies && compute != 0 && transformed >= kRealMinLength;
   const std::int64_t packed = real ? transformed : 0;
   const std::int64_t wanted = copies ? resampled : 0;
-  const std::int64_t sum = mean || wanted > 0 ? ReadWindow(signal + ch, frames, w0, w1, mean, wanted,
-                                                           stretched, step, packed, re, im)
-                                              : 0;
-  const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / windowLength) : 0;
+  std::int64_t sum = 0;
+  if (cut) {
+    // The copy covers a part of the window: the mean is a pass of its own.
+    if (mean) sum = ReadWindow(signal + ch, frames, meanFrom, meanTo, true, 0, false, 0.0, 0, re, im);
+    if (wanted > 0) ReadWindow(signal + ch, frames, w0, w1, false, wanted, stretched, step, packed, re, im);
+  } else if (mean || wanted > 0) {
+    sum = ReadWindow(signal + ch, frames, w0, w1, mean, wanted, stretched, step, packed, re, im);
+  }
+  const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / (meanTo - meanFrom + 1)) : 0;
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
 
   if (!copies) {
@@ -396,10 +453,12 @@ KELVORA_API std::int32_t AccountSpectrFull(
   }
 
   // The lines are those of the transformed points, which cover
-  // `covered` frames of the window: line k is k cycles over that time. With
-  // a block at least the window that is the whole window (L0 / 2 lines);
-  // a shorter block holds its part of the stretched copy, lines up to the
-  // record's half rate.
+  // `covered` frames of the span: line k is k cycles over that time. With
+  // a block at least the span that is the whole span (L0 / 2 lines), whole
+  // revolutions whenever the window runs from mark to mark; a shorter
+  // block (a window without marks, or not one revolution within the block)
+  // holds its part of the stretched copy, lines up to the record's half
+  // rate.
   const double covered = kelvora::CoveredFrames(windowLength, layout);
   std::int64_t lineCount;
   if (fftSize < windowLength) {
@@ -465,5 +524,13 @@ KELVORA_API std::int32_t AccountSpectrFull(
   ClearRange(imCopy, copied, cleared);
   ClearRange(amplitude, amplitudes, cleared / 2);
   if (!measured) AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  // A negative sensitivity turns the signal over: the copies are the lines
+  // of the channel's own signal, each phase turned by 180 degrees (the
+  // amplitudes, magnitudes, stay as they are).
+  if (sensitivity < 0.0f)
+    for (std::int64_t k = 0; k < copied; ++k) {
+      reCopy[k] = -reCopy[k];
+      imCopy[k] = -imCopy[k];
+    }
   return 0;
 }

@@ -20,7 +20,12 @@
 // remove mean (non-zero: compute the zero code), FFT size, frequency step
 // (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
 // amplitude (out), sensitivities [32], mark count, marks, compute (zero:
-// only the window, zero code, step and lines). Returns 0.
+// only the window, zero code, step and lines). The zero code is the mean
+// over the whole mark window; the spectrum covers its whole revolutions
+// (SpanOfSpectrum): with a block shorter than the window, the revolutions
+// from its first mark that the block holds. Amplitudes are magnitudes;
+// for a negative sensitivity the copies are negated, so that a line's phase
+// is the phase of the channel's signal (turned by 180 degrees). Returns 0.
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
@@ -38,13 +43,14 @@ struct MarkWindow {
   std::int32_t revolutions = 1;  // whole revolutions in the window (1 without a pair of marks)
   std::int32_t firstMark = 0;    // index of the window's first mark (set only when a pair was found)
   std::int32_t lastMark = 0;     // index of the window's last mark (set only when a pair was found)
+  bool paired = false;           // the window runs from one mark to another
 };
 
 // Chooses the analysis window from the view, the selection and the marks
-// and stores it in the library's mark window. Bounds: lo = view start,
-// raised to the selection start when that is positive and greater;
-// hi = view end, lowered to the selection end when that is positive and
-// smaller. The window runs from the first mark in [lo, hi) to the last mark
+// and stores it in the library's mark window. Bounds lo..hi: the frames
+// AnalysisFramesOf gives (the selection's part inside the view, or the
+// view when there is no selection or none of it lies in the view). The
+// window runs from the first mark in [lo, hi) to the last mark
 // in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
 // A negative mark count counts as 0; marks may be null when the count is 0.
 // Library-internal (not exported); returns 0.
@@ -68,6 +74,27 @@ struct SpectrumLayout {
 };
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room);
+
+// The part of the mark window `window` (of a record of `frames` frames)
+// that the spectrum is taken over, so that it holds whole revolutions
+// whatever the FFT size: the window itself when the transform takes all of
+// its copy (or when it does not run from mark to mark); otherwise the most
+// whole revolutions from its first mark whose copy the transform takes
+// whole (its bounds and marks), and the window itself when not even one
+// revolution fits the block, `wholeRevolutions` then false. `marks` are the
+// marks the window was chosen from.
+struct SpectrumSpan {
+  MarkWindow window;
+  bool wholeRevolutions = true;
+};
+SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks, std::int64_t frames,
+                            std::int64_t maxLength, std::int32_t fftSize, std::int64_t room);
+
+// The span AccountSpectrFull takes the spectrum of the mark window over,
+// for a record of n frames with that FFT size and the program's maximum
+// length (the signal array's capacity).
+SpectrumSpan SpectrumSpanOf(const MarkWindow& window, const std::int32_t* marks, std::int32_t n,
+                            std::int32_t fftSize);
 
 // The layout AccountSpectrFull gives the spectrum of the mark window
 // W0..W1 of a record of n frames with that FFT size and the program's

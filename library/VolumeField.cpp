@@ -20,6 +20,7 @@ using namespace kelvora::scale;
 namespace {
 
 constexpr double kRmsOfSine = 0.707;  // RMS of a sine per unit amplitude
+constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kBands = 3;
 
 // Largest minus smallest code of channel c over frames from..to (counted from
@@ -98,6 +99,70 @@ std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std
   return sum;
 }
 
+// A band of the spectrum rebuilt twice in one inverse transform of
+// `length` points: as its lines stand (real parts) and weighted (imaginary
+// parts). The transform takes the window as one period, so a tone that
+// does not hold whole cycles jumps where the period wraps, and the jump
+// spreads over every line: rebuilt from its own lines alone, a band swings
+// near the wrap with what belongs to its neighbours, and a tone a few lines
+// inside it loses what spilled past its edge. Weighted by a Hann window over
+// the period, (1 - cos) / 2, which takes both ends smoothly to 0, a tone
+// keeps to its own line and the two beside it; on the lines that is three
+// taps, Z[k] = X[k] / 2 - (X[k - 1] + X[k + 1]) / 4, the constant line left
+// out (X[-1] = conj X[1]; lines from `touched` on are 0). Divided by the
+// weight, the weighted band is the band's signal wherever the weight is not
+// small. Both go in as whole spectra of real signals (line k and its
+// conjugate at length - k), so each comes back real, in its own part; the
+// band is lines keepFrom..keepTo below length / 2.
+void RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t size,
+                 std::int64_t length, std::int64_t keepFrom, std::int64_t keepTo, double* workRe,
+                 double* workIm) {
+  std::memset(workRe, 0, static_cast<std::size_t>(size) * sizeof(double));
+  std::memset(workIm, 0, static_cast<std::size_t>(size) * sizeof(double));
+  auto re = [&](std::int64_t j) { return j == 0 || j >= touched ? 0.0 : spectrRe[j < 0 ? -j : j]; };
+  auto im = [&](std::int64_t j) {
+    return j == 0 || j >= touched ? 0.0 : j < 0 ? -spectrIm[-j] : spectrIm[j];
+  };
+  const std::int64_t last = std::min({keepTo, touched, (length - 1) / 2});
+  for (std::int64_t k = std::max<std::int64_t>(keepFrom, 0); k <= last; ++k) {
+    // Line k of the plain band (a) and of the weighted one (z); the packed
+    // line is a + i z, its mirror conj(a) + i conj(z).
+    const double ar = re(k), ai = im(k);
+    const double zr = 0.5 * re(k) - 0.25 * (re(k - 1) + re(k + 1));
+    const double zi = 0.5 * im(k) - 0.25 * (im(k - 1) + im(k + 1));
+    workRe[k] = ar - zi;
+    workIm[k] = ai + zr;
+    if (k > 0) {
+      workRe[length - k] = ar + zi;
+      workIm[length - k] = zr - ai;
+    }
+  }
+}
+
+// y[from..to] divided by the Hann weight sin^2(pi i / length) of each
+// element i (from >= 1, to < length). The sine walks on by the angle-sum
+// rule, taken afresh every 1,024 elements.
+void DivideByHannWeight(double* y, std::int64_t from, std::int64_t to, std::int64_t length) {
+  const double step = kPi / static_cast<double>(length);
+  const double cosStep = std::cos(step), sinStep = std::sin(step);
+  double s = 0.0, c = 1.0;
+  for (std::int64_t i = from; i <= to; ++i) {
+    if ((i - from) % 1024 == 0) {
+      s = std::sin(step * static_cast<double>(i));
+      c = std::cos(step * static_cast<double>(i));
+    }
+    y[i] /= s * s;
+    const double next = s * cosStep + c * sinStep;
+    c = c * cosStep - s * sinStep;
+    s = next;
+  }
+}
+
+// A weighted band that swings more than this over the plain one holds a
+// line that the weighting shares with the neighbouring band: a whole-cycle
+// tone on the band's edge line, which the plain band holds exactly.
+constexpr double kSharedEdgeLine = 1.1;
+
 // Frame positions as indexes into a rebuilt band: `perFrame` elements per
 // frame from frame `first` on (half to even).
 struct RebuiltScale {
@@ -123,7 +188,9 @@ KELVORA_API std::int32_t AccountVolumeField(
   // 1. The mark window, the same one the spectrum used.
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
-  const double sensitivity = sensitivities[c];
+  // Peak-to-peak values are magnitudes: a negative sensitivity counts by
+  // its size.
+  const double sensitivity = std::fabs(static_cast<double>(sensitivities[c]));
   const double k = sensitivity != 0.0 ? kCodeStepMv / sensitivity / GainFactor(gainCodes[c]) : 0.0;
 
   const std::int64_t frames = std::clamp<std::int64_t>(n, 0, kMaxFrames);  // frames that may be read
@@ -202,8 +269,12 @@ KELVORA_API std::int32_t AccountVolumeField(
   // A sine of amplitude A on a line of the spectrum holds A x points / 2
   // there, points being the length the spectrum was transformed over (the
   // window stretched onto a power of two, within the FFT size); the rebuilt
-  // band, a one-sided inverse transform, then swings A x points.
-  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(window.begin, window.end, n, fftSize);
+  // band, the inverse transform of its lines and their conjugates, then
+  // swings 2 A x points.
+  // The bands cover what the spectrum covers: the whole revolutions of the
+  // window that the block holds.
+  const kelvora::MarkWindow span = kelvora::SpectrumSpanOf(window, marks, n, fftSize).window;
+  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(span.begin, span.end, n, fftSize);
   const std::int64_t points = layout.points;
   if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
     // No spectrum was taken (or no line spacing is known): no band can be
@@ -216,7 +287,7 @@ KELVORA_API std::int32_t AccountVolumeField(
     }
     return 0;
   }
-  const double bandScale = 2.0 * k / static_cast<double>(points);
+  const double bandScale = k / static_cast<double>(points);
 
   // Band limits in lines: keep..keepEnd of each band.
   const std::int64_t line1 = FixLng(1.0 / freqStep);
@@ -234,41 +305,50 @@ KELVORA_API std::int32_t AccountVolumeField(
   // stretched window lies at frame W0 + i x L0 / resampled, so frame f is
   // element (f - W0) x rebuilt / covered (the points themselves when the
   // inverse transform runs over as many).
-  const RebuiltScale scaleOf{window.begin,
-                             rebuilt > 0 ? static_cast<double>(rebuilt) /
-                                               kelvora::CoveredFrames(window.end - window.begin + 1, layout)
-                                         : 0.0};
+  const RebuiltScale scaleOf{
+      span.begin,
+      rebuilt > 0 ? static_cast<double>(rebuilt) / kelvora::CoveredFrames(span.end - span.begin + 1, layout)
+                  : 0.0};
 
+  // Where each band is read: the middle two thirds of the rebuilt signal,
+  // where the weight is a quarter or more; the ends are where the method,
+  // not the signal, speaks. The weighted band is read unless it swings
+  // well over the plain one (a whole-cycle line on the band's edge).
+  const std::int64_t readFrom = std::max<std::int64_t>(rebuilt / 6, 1), readTo = rebuilt - rebuilt / 6 - 1;
   for (std::int32_t b = 1; b <= kBands; ++b) {
-    std::memcpy(workRe, spectrRe, bytes);
-    std::memcpy(workIm, spectrIm, bytes);
-    for (std::int64_t line = 0; line < touched; ++line) {
-      if (line < keepFrom[b - 1] || line > keepTo[b - 1]) workRe[line] = workIm[line] = 0.0;
-    }
+    RebuildBand(spectrRe, spectrIm, touched, size, rebuilt, keepFrom[b - 1], keepTo[b - 1], workRe, workIm);
     FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
-    const double* y = workRe;
-
-    const double swing = b == 3 ? SwingValues(y, rebuilt / 4, rebuilt - rebuilt / 4 - 1, rebuilt)
-                                : SwingValues(y, 0, rebuilt - 1, rebuilt);
+    DivideByHannWeight(workIm, readFrom, readTo, rebuilt);
+    const double plain = SwingValues(workRe, readFrom, readTo, rebuilt);
+    const double weighted = SwingValues(workIm, readFrom, readTo, rebuilt);
+    const bool useWeighted = weighted <= kSharedEdgeLine * plain;
+    const double* y = useWeighted ? workIm : workRe;
+    const double swing = useWeighted ? weighted : plain;
     maxValues[b] = FixLng(swing * bandScale);
 
     if (rev.count == 1) {
       meanValues[b] = maxValues[b];
     } else if (b == 1) {
-      // The slow band: mean swing of the three thirds of the rebuilt signal.
+      // The slow band: mean swing over three stretches a third of the
+      // rebuilt signal long, from a sixth, a third and a half of it.
       const std::int64_t third = rebuilt / 3;
       double sum = 0.0;
-      for (std::int64_t s = 0; s < 3; ++s) sum += SwingValues(y, s * third, (s + 1) * third - 1, rebuilt);
+      for (std::int64_t s = 0; s < 3; ++s) {
+        const std::int64_t from = readFrom + s * (third / 2);
+        sum += SwingValues(y, from, std::min(from + third - 1, readTo), rebuilt);
+      }
       meanValues[b] = FixLng(sum / 3.0 * bandScale);
     } else {
       // Mean swing per revolution, each over its own frames in the rebuilt
-      // signal's scale; only the revolutions the transform covered count.
+      // signal's scale; only the revolutions read whole count (the band's
+      // maximum when none is).
       double sum = 0.0;
       std::int32_t counted = 0;
-      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+      for (std::int32_t m = span.firstMark; m < span.lastMark; ++m) {
         const std::int64_t from = scaleOf.Index(rev.Begin(m));
         const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
-        if (to >= rebuilt || to < from) break;
+        if (to > readTo || to < from) break;
+        if (from < readFrom) continue;
         sum += SwingValues(y, from, to, rebuilt);
         ++counted;
       }

@@ -14,7 +14,8 @@ namespace kelvora {
 constexpr std::int32_t kVolumeMaxRevolutions = 1000;  // per-revolution values listed at most
 constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 values, the spread
 // A band value that was not measured: no spectrum was taken (no FFT size,
-// or a window too short for one), so no band could be rebuilt.
+// or a window too short for one), so no band could be rebuilt. Measured
+// values are magnitudes (0 or more), so none ever reads as this marker.
 constexpr std::int32_t kVolumeNoValue = -1;
 }  // namespace kelvora
 
@@ -26,12 +27,17 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // spectrum real and imaginary parts (N each, only read); frequency step (Hz);
 // number of spectral lines; nominal speed (not used); FFT size; mark count;
 // marks; value list (out, kVolumeListEntries entries).
-// Values are physical units truncated toward zero, K = 1.25 / sensitivity /
-// 4^gain code per code; index 0 is the whole signal, 1..3 the bands 0..1,
-// 1..30 and 30..200 Hz, each band scaled by the number of points the
+// Values are physical units truncated toward zero, K = 1.25 / |sensitivity| /
+// 4^gain code per code (peak-to-peak values are magnitudes, never below 0,
+// so kVolumeNoValue is no value a measurement gives); index 0 is the whole
+// signal, 1..3 the bands 0..1, 1..30 and 30..200 Hz, each band scaled by the number of points the
 // spectrum was transformed over; a runout channel uses index 1; bands
-// without a spectrum read kVolumeNoValue. A sensitivity of 0
-// gives K = 0 (all values 0). Frames and marks outside the record are not
+// without a spectrum read kVolumeNoValue. The bands cover what the
+// spectrum covers (the whole revolutions the block holds) and are read
+// over its middle two thirds, away from the ends where the transform's
+// period wraps: their maxima there, the slow band's mean over three
+// stretches a third long, the others' over the revolutions lying there.
+// A sensitivity of 0 gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.
 KELVORA_API std::int32_t AccountVolumeField(

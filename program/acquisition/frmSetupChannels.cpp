@@ -147,9 +147,11 @@ frmSetupChannels::frmSetupChannels(QWidget* owner) : QDialog(owner) {
   BuildBottom(layout);
 
   Form_Load();
+  formhost::TakeLoaded(this);
   connect(SSTab1, &QTabWidget::currentChanged, this, [this](int) { SSTab1_Click(-1); });
-  // The rows are the record's channel table: another record in memory (a
-  // measurement's end too) loads the window anew.
+  // The rows are the record's channel table: a change of the record's fields
+  // (another record, a measurement's end, a conversion, a parameter channel)
+  // loads the window anew, keeping what was typed.
   formhost::FollowRecord(this, [] { Reload(); });
 }
 
@@ -364,9 +366,9 @@ void frmSetupChannels::BuildBottom(QVBoxLayout* layout) {
 void frmSetupChannels::Form_Load() {
   FormLoading = true;
   for (int n = 1; n <= kChannelCount; ++n) {
-    SavedColor(n) = ChannelColor(n);
-    SavedKu(n) = ChannelKu(n);
-    SavedKS(n) = ChannelKS(n);
+    SavedColor(n) = MineColor(n) = ChannelColor(n);
+    SavedKu(n) = MineKu(n) = ChannelKu(n);
+    SavedKS(n) = MineKS(n) = ChannelKS(n);
   }
 
   const bool editable = !AcquisitionRunning();
@@ -546,16 +548,51 @@ bool frmSetupChannels::eventFilter(QObject* watched, QEvent* event) {
 // ---- Closing -------------------------------------------------------------------------------
 
 void frmSetupChannels::RestoreChannelValues() {
-  // The copies are those of the record the window was loaded from.
-  if (!origin_.Current()) return;
+  // The copies are those of the record the window was loaded from; nothing
+  // is written while a measurement or a report holds the record's fields.
+  if (!origin_.Current() || RecordFieldsHeld()) return;
+  // Only what the window's tools wrote, and only where nothing else has
+  // written since.
+  bool any = false;
+  auto back = [&any](auto& field, const auto& saved, const auto& mine) {
+    if (mine != saved && field == mine) {
+      field = saved;
+      any = true;
+    }
+  };
   for (int n = 1; n <= kChannelCount; ++n) {
-    ChannelColor(n) = SavedColor(n);
-    ChannelKu(n) = SavedKu(n);
-    ChannelKS(n) = SavedKS(n);
+    back(ChannelColor(n), SavedColor(n), MineColor(n));
+    back(ChannelKu(n), SavedKu(n), MineKu(n));
+    back(ChannelKS(n), SavedKS(n), MineKS(n));
   }
+  if (!any) return;
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
+}
+
+void frmSetupChannels::NoteOwnWrites() {
+  for (int n = 1; n <= kChannelCount; ++n) {
+    MineColor(n) = ChannelColor(n);
+    MineKu(n) = ChannelKu(n);
+    MineKS(n) = ChannelKS(n);
+  }
+  formhost::FollowAfterStore(this);
+}
+
+void frmSetupChannels::TakeOverFrom(const frmSetupChannels& before) {
+  if (!before.origin_.Current()) return;  // another record: its values are not this one's
+  auto keep = [](const auto& now, auto& saved, auto& mine, const auto& savedBefore, const auto& mineBefore) {
+    if (mineBefore != savedBefore && now == mineBefore) {
+      saved = savedBefore;
+      mine = mineBefore;
+    }
+  };
+  for (int n = 1; n <= kChannelCount; ++n) {
+    keep(ChannelColor(n), SavedColor(n), MineColor(n), before.SavedColor(n), before.MineColor(n));
+    keep(ChannelKu(n), SavedKu(n), MineKu(n), before.SavedKu(n), before.MineKu(n));
+    keep(ChannelKS(n), SavedKS(n), MineKS(n), before.SavedKS(n), before.MineKS(n));
+  }
 }
 
 void frmSetupChannels::closeEvent(QCloseEvent* event) {

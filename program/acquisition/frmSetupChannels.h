@@ -5,9 +5,10 @@
 //
 // Modeless, owned by the main window. What is typed into a row reaches the
 // channel table only with "Применить" or "ОК", after every field has passed
-// its check. The colour tools and the calibration write ChannelColor,
-// ChannelKu and ChannelKS at once; the dialog keeps a copy of those three
-// and puts it back on "Отмена" and on the close box.
+// its check, and only the fields changed in the window. The colour tools
+// and the calibration write ChannelColor, ChannelKu and ChannelKS at once;
+// the dialog keeps a copy of those three and puts back, on "Отмена" and on
+// the close box, what its tools wrote and the record still holds.
 //
 // Files: frmSetupChannels.cpp (layout, load, activation, tabs, closing),
 // _apply.cpp (apply, OK, cancel, reset), _rows.cpp (row enabling, type
@@ -122,6 +123,11 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   // The dialog's reading of a typed number (decimal point or comma).
   static bool TextToDouble(const QString& Text, double& Value);
 
+  // Loaded anew over the same record: what the window before wrote with its
+  // tools (colours, coefficients, begin codes) and what it had before are
+  // kept, so that Cancel still takes back that and only that.
+  void TakeOverFrom(const frmSetupChannels& before);
+
   // ---- Printing ----------------------------------------------------------------------------
 
   // The listing as the printout shows it, with the synchronisation texts of
@@ -163,11 +169,20 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   // table and the row's fields; false (nothing stored) when the coefficient
   // is below 0.1 mV/µm. ku receives the coefficient.
   bool StoreCalibration(int Index, double& ku);
+  // After a tool wrote the channel table: what it wrote is the window's own
+  // (Cancel takes it back while the record still holds it), and the other
+  // windows follow.
+  void NoteOwnWrites();
 
   ActivationWatch activation_;
 
+  // The colours, coefficients and begin codes before the window's tools
+  // wrote them, and what they wrote last.
   VbArray<std::int32_t, 1, 32> SavedColor{};
   VbArray<float, 1, 32> SavedKu{};
   VbArray<float, 1, 32> SavedKS{};
+  VbArray<std::int32_t, 1, 32> MineColor{};
+  VbArray<float, 1, 32> MineKu{};
+  VbArray<float, 1, 32> MineKS{};
   RecordOrigin origin_;  // the record whose channel table the rows show
 };

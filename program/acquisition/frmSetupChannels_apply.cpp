@@ -20,6 +20,7 @@
 #include "datafiles/modFile.h"
 
 using namespace setupchannels;
+using formhost::Changed;
 
 namespace {
 
@@ -46,6 +47,7 @@ bool ParseSingle(const QString& text, double& value) {
 void frmSetupChannels::cmdApply_Click() {
   ApplyDone = false;
   if (!origin_.CheckBeforeStore(windowTitle())) return;
+  if (!formhost::ConfirmTypedOver(this, windowTitle())) return;
 
   // Every check first: nothing is stored unless all pass.
   bool anyOn = false, badValue = false, twoMarkers = false, markerSeen = false;
@@ -75,43 +77,52 @@ void frmSetupChannels::cmdApply_Click() {
   // engineer is asked first, and the record is cleared.
   bool otherChannels = false;
   for (int n = 1; n <= kChannelCount; ++n)
-    if (chkChannel(n)->isChecked() != (ChannelOn(n) == 1)) otherChannels = true;
+    if (Changed(chkChannel(n)) && chkChannel(n)->isChecked() != (ChannelOn(n) == 1)) otherChannels = true;
   const bool clear = otherChannels && !DataSave && RecordFilePath.isEmpty();
   if (clear && AskToDiscard(QStringLiteral("Запись в памяти не сохранена в файл, а набор включенных каналов "
                                            "изменен. Запись будет очищена. Продолжить?"),
                             windowTitle()) != vbYes)
     return;
 
+  // Only the fields changed in the window are stored: what the record holds
+  // otherwise stays as it is now, whatever the window loaded.
   for (int n = 1; n <= kChannelCount; ++n) {
     const bool on = chkChannel(n)->isChecked();
-    ChannelOn(n) = on ? 1 : 0;
-    if (!on) ChannelActive(n) = 0;
+    if (Changed(chkChannel(n))) {
+      ChannelOn(n) = on ? 1 : 0;
+      if (!on) ChannelActive(n) = 0;
+    }
     const std::int32_t type = cmbChannel(n)->currentIndex();
-    ChannelType(n) = type;
-    ChannelPlace(n) = cmbPlace(n)->currentText().trimmed();
-    ChannelDirect(n) = cmbDirect(n)->currentText().trimmed();
+    const bool typeChanged = Changed(cmbChannel(n));
+    if (typeChanged) ChannelType(n) = type;
+    if (Changed(cmbPlace(n))) ChannelPlace(n) = cmbPlace(n)->currentText().trimmed();
+    if (Changed(cmbDirect(n))) ChannelDirect(n) = cmbDirect(n)->currentText().trimmed();
     const bool zeroShown = txtZero(n)->isVisibleTo(this);
+    const bool kuChanged = Changed(txtKu(n)) || (typeChanged && type == 3);
     if (on) {
-      double ku = 1;
-      if (type != 3) ParseSingle(txtKu(n)->text(), ku);
-      ChannelKu(n) = static_cast<float>(ku);
+      if (kuChanged) {
+        double ku = 1;
+        if (type != 3) ParseSingle(txtKu(n)->text(), ku);
+        ChannelKu(n) = static_cast<float>(ku);
+      }
+      // A runout zero is the begin point in µm: back to a code with the
+      // coefficient just stored.
       double z = 0;
-      if (zeroShown && ParseSingle(txtZero(n)->text(), z)) {
-        // A runout zero is the begin point in µm: back to a code with the
-        // coefficient just stored.
+      if (zeroShown && (Changed(txtZero(n)) || typeChanged || (type == 0 && kuChanged)) &&
+          ParseSingle(txtZero(n)->text(), z)) {
         if (type == 0)
           ChannelKS(n) = static_cast<float>(static_cast<double>(ChannelKu(n)) * z / 1.25);
         else
           ChannelZero(n) = static_cast<float>(z);
       }
     }
-    ChannelF(n) = txtF(n)->isVisibleTo(this) ? txtF(n)->text().trimmed().toLower() : QString();
-    ChannelVolume(n) = cmbVolume(n)->currentIndex();
-    ChannelSensorName(n) = txtSensorName(n)->text().trimmed();
-    if (on) ChannelColor(n) = ColorBoxValue(n);
+    if (Changed(txtF(n)) || typeChanged)
+      ChannelF(n) = txtF(n)->isVisibleTo(this) ? txtF(n)->text().trimmed().toLower() : QString();
+    if (Changed(cmbVolume(n))) ChannelVolume(n) = cmbVolume(n)->currentIndex();
+    if (Changed(txtSensorName(n))) ChannelSensorName(n) = txtSensorName(n)->text().trimmed();
     EncodeChannelInColor(n);
   }
-  ChannelDifferential = chkChannelDifferential->isChecked() ? 1 : 0;
+  if (Changed(chkChannelDifferential)) ChannelDifferential = chkChannelDifferential->isChecked() ? 1 : 0;
 
   CountChannelsOn();
   EnsureActiveChannel();
@@ -122,29 +133,31 @@ void frmSetupChannels::cmdApply_Click() {
     }
   CheckSamplingFrequency();
 
-  InputMode = static_cast<std::int16_t>(cmbInputMode->currentIndex());
-  SynchroAdType = static_cast<std::int16_t>(cmbSynchroAdType->currentIndex());
-  SynchroAdMode = static_cast<std::int16_t>(cmbSynchroAdMode->currentIndex());
-  SynchroAdChannel = static_cast<std::int16_t>(cmbSynchroAdChannel->currentIndex() + 1);
-  SynchroAdPorog = kelvora::CInt(porog);
+  if (Changed(cmbInputMode)) InputMode = static_cast<std::int16_t>(cmbInputMode->currentIndex());
+  if (Changed(cmbSynchroAdType)) SynchroAdType = static_cast<std::int16_t>(cmbSynchroAdType->currentIndex());
+  if (Changed(cmbSynchroAdMode)) SynchroAdMode = static_cast<std::int16_t>(cmbSynchroAdMode->currentIndex());
+  if (Changed(cmbSynchroAdChannel))
+    SynchroAdChannel = static_cast<std::int16_t>(cmbSynchroAdChannel->currentIndex() + 1);
+  if (Changed(txtSynchroAdPorog)) SynchroAdPorog = kelvora::CInt(porog);
+  formhost::TakeLoaded(this);
 
   const int k = ImageCombo1->currentIndex() >= 0 ? ImageCombo1->currentIndex() + 1 : 1;
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ColorCombo"), QString::number(k));
   SaveConfigReg();
   if (clear) ClearRecordInMemory();
+  for (int n = 1; n <= kChannelCount; ++n) {
+    SavedColor(n) = MineColor(n) = ChannelColor(n);
+    SavedKu(n) = MineKu(n) = ChannelKu(n);
+    SavedKS(n) = MineKS(n) = ChannelKS(n);
+  }
+  formhost::FollowAfterStore(this);
 
   Host().RefreshToolbarChannels();
   Host().RefreshToolbarMainMenu();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
   // A cleared record holds nothing to save.
-  if (!clear) DataSave = false;
-
-  for (int n = 1; n <= kChannelCount; ++n) {
-    SavedColor(n) = ChannelColor(n);
-    SavedKu(n) = ChannelKu(n);
-    SavedKS(n) = ChannelKS(n);
-  }
+  if (!clear) MarkRecordUnsaved();
   ApplyDone = true;
 }
 
@@ -177,4 +190,5 @@ void frmSetupChannels::cmdReset_Click() {
   cmbSynchroAdMode->setCurrentIndex(0);
   cmbSynchroAdChannel->setCurrentIndex(31);
   txtSynchroAdPorog->setText(QStringLiteral("1000"));
+  NoteOwnWrites();
 }

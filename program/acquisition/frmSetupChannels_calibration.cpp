@@ -87,6 +87,7 @@ bool frmSetupChannels::StoreCalibration(int Index, double& ku) {
   txtKu(Index)->setText(SingleText(ChannelKu(Index)));
   ChannelKS(Index) = static_cast<float>(m2);
   txtZero(Index)->setText(BeginPointText(ChannelKu(Index), ChannelKS(Index)));
+  NoteOwnWrites();
   return true;
 }
 

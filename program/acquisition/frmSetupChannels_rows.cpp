@@ -73,10 +73,11 @@ void frmSetupChannels::SaveSetColor(std::int32_t Colour) {
     ChannelColor(n) = Colour;
     EnableElements(n);
   }
+  NoteOwnWrites();
 }
 
 void frmSetupChannels::ImageCombo1_Click() {
-  if (FormLoading) return;
+  if (FormLoading || RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
   const QString text = ImageCombo1->currentText();
   int position = 0;
   for (int p = 1; p <= kColorSetCount; ++p)
@@ -99,12 +100,15 @@ void frmSetupChannels::ImageCombo1_Click() {
     }
     EnableElements(n);
   }
+  NoteOwnWrites();
 }
 
 void frmSetupChannels::pctColor_MouseUp(int Index) {
+  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
   SetupLineChannel = Index;
   // The line settings dialog edits the channel's colour and line widths in
   // the channel table itself; the row then shows the new colour.
   if (Upper().ShowSetupLine) Upper().ShowSetupLine(Index);
   PaintChannelRow(Index);
+  NoteOwnWrites();
 }

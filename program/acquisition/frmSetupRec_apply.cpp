@@ -263,6 +263,7 @@ bool frmSetupRec::ApplySteps() {
 }
 
 bool frmSetupRec::ApplyRecordSettings() {
+  if (RefuseWhileHeld(QStringLiteral("Настройка измерений"))) return false;
   try {
     return ApplySteps();
   } catch (const std::exception& e) {

@@ -121,6 +121,7 @@ std::int32_t StartRecordingToFile(bool& created) {
   Headline.SignalDuration = 0;
   if (!WriteFileHeader(PathFileData)) return -1;
   FileHeaderSize = HeaderRecordLength;
+  SolidFrameChannels = ChannelsOnCount;
   RefreshStatusBar();
   SetEnabled(mnuViewStatusFile, true);
   FreeDiskBytes = std::max(0.0, QueryFreeSpace(RecordFolder(InitDirOpen)));

@@ -1,7 +1,15 @@
 #include "core/FormHost.h"
 
+#include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QComboBox>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QSpinBox>
+#include <QTextEdit>
 #include <QMdiSubWindow>
 #include <QScreen>
 #include <QStyle>
@@ -9,6 +17,7 @@
 #include <map>
 #include <vector>
 
+#include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modViewHooks.h"
 
@@ -146,10 +155,11 @@ bool Follows(const QWidget* window) {
 // The windows loaded now, in the order they registered, each once (a
 // window loaded anew by its own follow-up registers the new window, which
 // the same replacement does not call again).
-void FollowReplacedRecord() {
+void FollowReplacedRecord(const void* writer) {
   const std::vector<RecordFollower> now = RecordFollowers();
   for (const RecordFollower& r : now)
-    if (r.window && Follows(r.window)) r.follow();  // not one closed by an earlier follow-up
+    if (r.window && static_cast<const void*>(r.window.data()) != writer && Follows(r.window))
+      r.follow();  // not one closed by an earlier follow-up
 }
 
 void ForgetFollower(const QWidget* window) {
@@ -190,9 +200,143 @@ void FollowRecord(QWidget* window, std::function<void()> follow) {
   RecordFollowers().push_back({window, std::move(follow)});
 }
 
+// ---- Loaded fields ----------------------------------------------------------------
+
+namespace {
+
+const char* const kLoaded = "kelvoraLoadedValue";
+const char* const kTypedOver = "kelvoraTypedOver";
+
+// The fields of a window: its named input widgets (not the parts Qt builds
+// inside its own widgets).
+std::vector<QWidget*> FieldsOf(const QWidget* window) {
+  std::vector<QWidget*> fields;
+  for (QWidget* w : window->findChildren<QWidget*>()) {
+    const QString name = w->objectName();
+    if (name.isEmpty() || name.startsWith(QLatin1String("qt_"))) continue;
+    if (FieldValue(w).isValid()) fields.push_back(w);
+  }
+  return fields;
+}
+
+QWidget* FieldNamed(const QWidget* window, const QString& name) {
+  for (QWidget* w : FieldsOf(window))
+    if (w->objectName() == name) return w;
+  return nullptr;
+}
+
+}  // namespace
+
+QVariant FieldValue(const QWidget* field) {
+  if (const auto* e = qobject_cast<const QLineEdit*>(field)) return e->text();
+  if (const auto* t = qobject_cast<const QPlainTextEdit*>(field)) return t->toPlainText();
+  if (const auto* t = qobject_cast<const QTextEdit*>(field)) return t->toPlainText();
+  if (const auto* c = qobject_cast<const QComboBox*>(field)) return c->currentText();
+  if (const auto* b = qobject_cast<const QAbstractButton*>(field))
+    return b->isCheckable() ? QVariant(b->isChecked()) : QVariant();
+  if (const auto* d = qobject_cast<const QDoubleSpinBox*>(field)) return d->value();
+  if (const auto* s = qobject_cast<const QSpinBox*>(field)) return s->value();
+  if (const auto* s = qobject_cast<const QAbstractSlider*>(field)) return s->value();
+  return {};
+}
+
+void SetFieldValue(QWidget* field, const QVariant& value) {
+  if (auto* e = qobject_cast<QLineEdit*>(field)) {
+    e->setText(value.toString());
+  } else if (auto* t = qobject_cast<QPlainTextEdit*>(field)) {
+    t->setPlainText(value.toString());
+  } else if (auto* t = qobject_cast<QTextEdit*>(field)) {
+    t->setPlainText(value.toString());
+  } else if (auto* c = qobject_cast<QComboBox*>(field)) {
+    if (c->isEditable())
+      c->setEditText(value.toString());
+    else
+      c->setCurrentIndex(c->findText(value.toString()));
+  } else if (auto* b = qobject_cast<QAbstractButton*>(field)) {
+    b->setChecked(value.toBool());
+  } else if (auto* d = qobject_cast<QDoubleSpinBox*>(field)) {
+    d->setValue(value.toDouble());
+  } else if (auto* s = qobject_cast<QSpinBox*>(field)) {
+    s->setValue(value.toInt());
+  } else if (auto* s = qobject_cast<QAbstractSlider*>(field)) {
+    s->setValue(value.toInt());
+  }
+}
+
+void TakeLoaded(QWidget* window) {
+  for (QWidget* w : FieldsOf(window)) {
+    w->setProperty(kLoaded, FieldValue(w));
+    w->setProperty(kTypedOver, false);
+  }
+}
+
+bool Changed(const QWidget* field) {
+  const QVariant loaded = field->property(kLoaded);
+  return loaded.isValid() && FieldValue(field) != loaded;
+}
+
+void CarryTyped(const QWidget* before, QWidget* fresh) {
+  for (QWidget* old : FieldsOf(before)) {
+    if (!Changed(old)) continue;
+    QWidget* now = FieldNamed(fresh, old->objectName());
+    if (!now || !now->property(kLoaded).isValid()) continue;
+    const bool recordChanged =
+        now->property(kLoaded) != old->property(kLoaded) || old->property(kTypedOver).toBool();
+    SetFieldValue(now, FieldValue(old));
+    now->setProperty(kTypedOver, recordChanged && Changed(now));
+  }
+}
+
+bool ConfirmTypedOver(QWidget* window, const QString& title) {
+  std::vector<QWidget*> over;
+  for (QWidget* w : FieldsOf(window))
+    if (w->property(kTypedOver).toBool() && Changed(w)) over.push_back(w);
+  if (over.empty()) return true;
+  const int reply =
+      AskToDiscard(QStringLiteral("Пока окно было открыто, запись изменилась и в полях, которые изменены в "
+                                  "окне (%1). Взять значения записи вместо введённых?")
+                       .arg(over.size()),
+                   title, vbYesNoCancel);
+  if (reply == vbCancel) return false;
+  for (QWidget* w : over) {
+    if (reply == vbYes) SetFieldValue(w, w->property(kLoaded));
+    w->setProperty(kTypedOver, false);
+  }
+  return true;
+}
+
+void FollowAfterStore(QWidget* writer) { FollowRecordFields(static_cast<const void*>(writer)); }
+
 }  // namespace formhost
 
-bool RecordOrigin::CheckBeforeStore(const QString& title) const {
+namespace {
+int& ReportHolds() {
+  static int holds = 0;
+  return holds;
+}
+}  // namespace
+
+ReportHoldsRecordFields::ReportHoldsRecordFields() { ++ReportHolds(); }
+ReportHoldsRecordFields::~ReportHoldsRecordFields() { --ReportHolds(); }
+
+bool RecordFieldsHeld(HeldBy by) {
+  const bool measuring = Checked(mnuFileRecord) || RecordingActive != 0;
+  return ReportHolds() > 0 || (by == HeldBy::MeasurementOrReport && measuring);
+}
+
+bool RefuseWhileHeld(const QString& title, HeldBy by) {
+  if (!RecordFieldsHeld(by)) return false;
+  MsgBox(ReportHolds() > 0
+             ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
+                              "после окончания формирования отчета.")
+             : QStringLiteral("Идет измерение: значения окна не применены. Примените их после "
+                              "остановки измерения."),
+         vbExclamation, title);
+  return true;
+}
+
+bool RecordOrigin::CheckBeforeStore(const QString& title, HeldBy by) const {
+  if (RefuseWhileHeld(title, by)) return false;
   if (Current()) return true;
   MsgBox(QStringLiteral("Запись в памяти сменилась после того, как окно было открыто: его значения "
                         "относятся к прежней записи и не применены. Откройте окно заново."),

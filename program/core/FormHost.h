@@ -21,6 +21,7 @@
 #pragma once
 
 #include <QPointer>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <type_traits>
@@ -81,7 +82,63 @@ void Dispose(QWidget* w);
 // The registration leaves with the window; a second one replaces the first.
 void FollowRecord(QWidget* window, std::function<void()> follow);
 
+// ---- The fields a window loaded from the record ------------------------------
+// A window notes what its fields show once it has loaded them (TakeLoaded),
+// stores only the fields the engineer changed since (Changed), compared with
+// what it loaded and never with the record as it is now, and notes them
+// again once it has stored them. A field is a named line edit, text edit,
+// list, check box, option button, spin box or slider of the window.
+
+// What a field shows: the text of a line edit, a text edit or a list (the
+// item shown: lists of two windows may hold other items), the state of a check box or an option
+// button, the value of a spin box or a slider.
+QVariant FieldValue(const QWidget* field);
+void SetFieldValue(QWidget* field, const QVariant& value);
+// What every field of `window` shows now is what it was loaded with.
+void TakeLoaded(QWidget* window);
+// The field shows something other than what it was loaded with.
+bool Changed(const QWidget* field);
+// A window loaded anew (`fresh`, its fields from the record as it is now)
+// keeps what the engineer changed in the window it replaces (`before`) and
+// has not stored: each such field shows the typed value again. Where the
+// record's value of such a field changed meanwhile, the field is marked,
+// and ConfirmTypedOver asks about it before a store.
+void CarryTyped(const QWidget* before, QWidget* fresh);
+// Before a window stores its fields: where a field the engineer changed
+// also changed in the record meanwhile, asks whether the record's values
+// are to be taken instead. "Да" puts them into those fields (which are then
+// not stored), "Нет" (the default) keeps the typed ones, "Отмена" stores
+// nothing and gives false.
+bool ConfirmTypedOver(QWidget* window, const QString& title);
+
+// Runs the record fields' step (FollowRecordFields) after `writer` stored
+// fields into the record: every other window that shows them follows, the
+// writer keeps its own.
+void FollowAfterStore(QWidget* writer);
+
 }  // namespace formhost
+
+// Held for the whole run of a report (its guard holds one): no window
+// stores a field of the record meanwhile.
+class ReportHoldsRecordFields {
+ public:
+  ReportHoldsRecordFields();
+  ~ReportHoldsRecordFields();
+  ReportHoldsRecordFields(const ReportHoldsRecordFields&) = delete;
+  ReportHoldsRecordFields& operator=(const ReportHoldsRecordFields&) = delete;
+};
+
+// What holds the fields a window stores: a measurement (from its start to
+// its stop) or a report, or a report only (the analysis settings a window
+// may change for the view of a running measurement: FFT blocks, probe
+// frequencies, filters).
+enum class HeldBy { MeasurementOrReport, Report };
+// True while such a sequence runs: no window stores a field of the record
+// meanwhile.
+bool RecordFieldsHeld(HeldBy by = HeldBy::MeasurementOrReport);
+// RecordFieldsHeld(by); then a box titled `title` says that the window's
+// values were not applied and why.
+bool RefuseWhileHeld(const QString& title, HeldBy by = HeldBy::MeasurementOrReport);
 
 // The record a window's fields were loaded from: the one in memory when the
 // object is made. A window that stores its fields into the record checks
@@ -91,9 +148,10 @@ class RecordOrigin {
   RecordOrigin() : identity_(RecordIdentity()) {}
   // The record in memory is still that one.
   bool Current() const { return identity_ == RecordIdentity(); }
-  // Current(); otherwise a box titled `title` says that the window's values
-  // belong to the record before and were not applied.
-  bool CheckBeforeStore(const QString& title) const;
+  // Nothing holds the record's fields (RefuseWhileHeld) and Current();
+  // otherwise a box titled `title` says that the window's values were not
+  // applied and why.
+  bool CheckBeforeStore(const QString& title, HeldBy by = HeldBy::MeasurementOrReport) const;
   // The record in memory now (the window's fields were loaded again).
   void Retake() { identity_ = RecordIdentity(); }
 
@@ -135,15 +193,23 @@ class SingleForm {
   }
 
   // Loads the window anew in the place of the loaded one (its fields come
-  // from the globals again); nothing when none is loaded.
+  // from the globals again); nothing when none is loaded. What the engineer
+  // typed and did not apply stays (CarryTyped), and a window with a
+  // TakeOverFrom(const Form&) takes over what else it keeps of the window
+  // before.
   static Form* Reload() {
     Form* f = instance_;
     if (!f) return nullptr;
+    const QPointer<Form> before = f;  // deleted later, not at its unload
     const QRect frame = f->geometry();
     const bool shown = f->isVisible();
     Unload();
     Form* fresh = Load();
     fresh->setGeometry(frame);
+    if (before) {
+      formhost::CarryTyped(before, fresh);
+      if constexpr (requires(Form & a, const Form& b) { a.TakeOverFrom(b); }) fresh->TakeOverFrom(*before);
+    }
     if (shown) fresh->show();
     return fresh;
   }

@@ -48,17 +48,6 @@ std::int32_t CodeAt(std::int32_t c, std::int32_t frame) {
 
 }  // namespace
 
-FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                            std::int32_t selectEnd) {
-  if (selectBegin > viewBegin && selectBegin <= viewEnd) return {selectBegin, std::min(selectEnd, viewEnd)};
-  return {viewBegin, viewEnd};
-}
-
-FrameRange ParameterSelection() {
-  if (SelectBegin > ViewEnd) return {0, 0};
-  return {SelectBegin, SelectEnd};
-}
-
 ParameterSnapshot TakeParameterSnapshot() {
   ParameterSnapshot s;
   s.source = SourceNow();
@@ -110,11 +99,8 @@ bool ParameterSnapshotCurrent() {
 
 void AccountParameterBar() {
   AccountChannelMaxima();
-  const FrameRange selection = ParameterSelection();
-  // A list that this computation does not write reads as empty, never as the
-  // list of another channel.
-  ParameterValueList(0) = 0.0;
-  AccountVolumeFieldOf(ActiveChannel, selection.begin, selection.end);
+  const FrameRange selection = AnalysisSelection();
+  AccountVolumeFieldOf(ActiveChannel);
   if (DimensionDivider == 0) DimensionDivider = 1;
   if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)))
     KelvoraCall<decltype(AccountSignalValue)>(

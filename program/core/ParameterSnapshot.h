@@ -15,18 +15,7 @@
 #include <cstdint>
 #include <vector>
 
-// Frames B..E of the statistics: the selection when it begins after the view's
-// start (its end cut to the view's), else the view. A selection that begins
-// after the view's end is no selection here.
-struct FrameRange {
-  std::int32_t begin = 0;
-  std::int32_t end = 0;
-};
-FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                            std::int32_t selectEnd);
-// The selection the library's computations of the bar get: SelectBegin and
-// SelectEnd, or (0, 0) when the selection begins after ViewEnd.
-FrameRange ParameterSelection();
+#include "core/ChannelStep.h"
 
 struct ParameterSnapshot {
   // What it describes: the channel, the window and the record.
@@ -81,7 +70,7 @@ bool ParameterSnapshotCurrent();
 // The bar's own computations for the active channel over the window on
 // screen, after the spectrum and the first-harmonic values of the same
 // window: the maxima of every channel over the view, the band values and
-// the value list (the list emptied first; a sensitivity of 0 counts as 1),
+// the value list (AccountVolumeFieldOf),
 // for the statistics types the channel's statistics; a DimensionDivider of
 // 0 becomes 1. Then everything the bar shows is kept as the snapshot.
 void AccountParameterBar();

@@ -15,6 +15,7 @@
 #include "VolumeField.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
+#include "core/ChannelStep.h"
 #include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/SharedNames.h"
@@ -35,48 +36,22 @@ bool HasProbes(std::int32_t type) {
   return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
 }
 
-// The sensitivities the amplitude parameters are computed with: a
-// ChannelKu of 0 counts as 1.
-std::array<float, kChannelCount> VolumeFieldKu() {
-  std::array<float, kChannelCount> ku{};
-  for (std::int32_t n = 1; n <= kChannelCount; ++n)
-    ku[static_cast<std::size_t>(n - 1)] = ChannelKu(n) != 0.0f ? ChannelKu(n) : 1.0f;
-  return ku;
-}
-
-// Whether the spectrum arrays hold a spectrum of the channel last
-// computed (AccountSpectrChannel).
-bool g_spectrumTaken = false;
-
-// The line count before AccountSpectrFull: the library writes it only when
-// it lays a spectrum out (an FFT block and a window long enough for one).
-constexpr std::int32_t kNoLines = -1;
-
-// Without a spectrum there was nothing to search: the probes have no value,
-// not a 0.
-void MarkProbesWithoutSpectrum(bool spectrumTaken, decltype(ProbeAmp)& amplitudes) {
-  if (!spectrumTaken) amplitudes.fill(kProbeNoValue);
-}
-
-// Half of the record, rounded half to even: the spectrum length the probe
-// search walks.
-std::int32_t HalfRecord() { return kelvora::CLng(ValidFrameCount() / 2.0); }
-
+// The probes part of the channel step for the channel, over the spectrum
+// the data model's arrays hold.
 void AccountProbeChannel(std::int32_t channel) {
-  KelvoraCall<decltype(AccountProbe)>("AccountProbe", 0, channel, HalfRecord(), ProbeAmp.data(),
-                                      ProbePhase.data(), ChannelProbeFreq.data(), ProbeFreqFound.data(),
-                                      ChannelType.data(), ChannelVolume.data(), FreqOneGarmonic, StepDesc,
-                                      SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
-  MarkProbesWithoutSpectrum(g_spectrumTaken, ProbeAmp);
+  ChannelStepInputs in = ChannelStepInputsOf(channel);
+  in.spectrum = in.volumeField = false;
+  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountCurrentMeter() {
   // The pulse thresholds in millivolts, as ADC codes.
   const std::int32_t high = kelvora::CLng(ImpulseOn / 1.25);
   const std::int32_t low = kelvora::CLng(ImpulseOff / 1.25);
+  const FrameRange selection = AnalysisSelection();
   KelvoraCall<decltype(Vertuschka)>(
       "Vertuschka", 0, SignalData.data(), ChannelOn.data(), ChannelActive.data(), ChannelType.data(),
-      ChannelKu.data(), ChannelZero.data(), FreqDesc, ViewBegin, ViewEnd, SelectBegin, SelectEnd,
+      ChannelKu.data(), ChannelZero.data(), FreqDesc, ViewBegin, ViewEnd, selection.begin, selection.end,
       VertuschkaImpulse.data(), VertuschkaRpm.data(), VertuschkaSpeed.data(), high, low);
 }
 
@@ -116,28 +91,21 @@ void AccountSpectrChannel(std::int32_t Channel) {
 }
 
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
-  // Without a spectrum laid out the count stays as it was and the spectrum
-  // arrays come back cleared.
-  std::int32_t lines = kNoLines;
-  KelvoraCall<decltype(AccountSpectrFull)>(
-      "AccountSpectrFull", 0, WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
-      SpectrAmp.data(), SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, ValidFrameCount(),
-      SignalData.data(), Channel, ChannelZeroCode.data(), ChannelType.data(),
-      static_cast<std::uint8_t>(StatusFilterConst ? 1 : 0), BlockSizeFFT, &StepDesc, FreqDesc, &lines,
-      &SpectrMax, ChannelKu.data(), OtmetchickCount, OtmetchickPos.data(),
-      static_cast<std::uint8_t>(spectrum ? 1 : 0));
-  g_spectrumTaken = spectrum && lines != kNoLines;
-  if (lines != kNoLines) SpectrLinesN = lines;
+  ChannelStepInputs in = ChannelStepInputsOf(Channel);
+  in.takeSpectrum = spectrum;
+  in.volumeField = in.probes = false;
+  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountPhaseMarks() {
   const std::int32_t frames = ValidFrameCount();
-  KelvoraCall<decltype(Otmetchick)>("Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(),
-                                    ChannelType.data(), &OtmetchickCount, OtmetchickPos.data(),
-                                    OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
-                                    &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast,
-                                    OtmetchickAuto, &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd,
-                                    SelectBegin, SelectEnd, OtmetchickDrebezg, OtmetchickNoise, frames);
+  const FrameRange selection = AnalysisSelection();
+  KelvoraCall<decltype(Otmetchick)>(
+      "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
+      OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
+      &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto, &OtmetchickLevel,
+      &OtmetchickDirect, ViewBegin, ViewEnd, selection.begin, selection.end, OtmetchickDrebezg,
+      OtmetchickNoise, frames);
 }
 
 void AccountActiveParameters() {
@@ -213,104 +181,26 @@ void AccountActiveChannel() {
 
 void AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
-  // the probe values below are taken from it.
-  AccountSpectrChannel(Channel, true);
-  AccountVolumeFieldOf(Channel, SelectBegin, SelectEnd);
-  AccountProbeChannel(Channel);
+  // the probe values are taken from it.
+  PutChannelStep(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
 }
-
-// The spectrum arrays of a run (taken by the worker at its first channel).
-struct ChannelParametersJob::Buffers {
-  decltype(WorkRe) workRe{};
-  decltype(WorkIm) workIm{};
-  decltype(SpectrRe) spectrRe{};
-  decltype(SpectrIm) spectrIm{};
-  decltype(SpectrAmp) spectrAmp{};
-  std::int32_t maximum = 0;
-};
 
 ChannelParametersJob::ChannelParametersJob() = default;
 ChannelParametersJob::~ChannelParametersJob() = default;
 
 void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
-  // The library's entries, looked up here in the order of the calls.
-  auto* spectrum = KelvoraExport<decltype(AccountSpectrFull)>("AccountSpectrFull");
-  auto* volume = KelvoraExport<decltype(AccountVolumeField)>("AccountVolumeField");
-  auto* probe = KelvoraExport<decltype(AccountProbe)>("AccountProbe");
-  // Everything the computation reads or writes but the record's codes, as
-  // the data model holds it now.
-  struct Inputs {
-    std::int32_t selectBegin = SelectBegin, selectEnd = SelectEnd, viewBegin = ViewBegin, viewEnd = ViewEnd;
-    std::int32_t frames = ValidFrameCount(), half = HalfRecord(), blockSizeFFT = BlockSizeFFT;
-    std::int32_t freqDesc = FreqDesc, marks = OtmetchickCount, lines = SpectrLinesN;
-    std::uint8_t removeMean = StatusFilterConst ? 1 : 0;
-    double freqRotorN = FreqRotorN, freqOneGarmonic = FreqOneGarmonic;
-    decltype(ChannelZeroCode) zeroCode = ChannelZeroCode;
-    decltype(ChannelType) type = ChannelType;
-    decltype(ChannelKu) channelKu = ChannelKu;
-    decltype(ChannelVolume) gain = ChannelVolume;
-    decltype(ChannelProbeFreq) probeFreq = ChannelProbeFreq;
-    decltype(OtmetchickPos) markPos = OtmetchickPos;
-    const std::int16_t* codes = SignalData.data();
-  };
-  struct Outputs {
-    double stepDesc = StepDesc, sko = VolumeFieldSko;
-    std::int32_t lines = kNoLines;
-    decltype(VolumeFieldMax) fieldMax = VolumeFieldMax;
-    decltype(VolumeFieldMean) fieldMean = VolumeFieldMean;
-    decltype(ParameterValueList) list = ParameterValueList;
-    decltype(ProbeAmp) probeAmp = ProbeAmp;
-    decltype(ProbePhase) probePhase = ProbePhase;
-    decltype(ProbeFreqFound) found = ProbeFreqFound;
-  };
-  const auto in = std::make_unique<Inputs>();
-  const auto out = std::make_unique<Outputs>();
-  const std::array<float, kChannelCount> ku = VolumeFieldKu();
-  Inputs& i = *in;
-  Outputs& o = *out;
-  auto computation = OnKeptWorker([&] {
-    if (!b_) b_ = std::make_unique<Buffers>();
-    Buffers& b = *b_;
-    if (spectrum)
-      spectrum(b.workRe.data(), b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), b.spectrAmp.data(),
-               i.selectBegin, i.selectEnd, i.viewBegin, i.viewEnd, DataNGlobal, i.frames, i.codes, Channel,
-               i.zeroCode.data(), i.type.data(), i.removeMean, i.blockSizeFFT, &o.stepDesc, i.freqDesc,
-               &o.lines, &b.maximum, i.channelKu.data(), i.marks, i.markPos.data(), 1);
-    // The count as the data model holds it after the spectrum step.
-    const std::int32_t lines = o.lines != kNoLines ? o.lines : i.lines;
-    if (volume)
-      volume(Channel, ku.data(), i.gain.data(), i.type.data(), i.viewBegin, i.viewEnd, i.selectBegin,
-             i.selectEnd, i.codes, o.fieldMax.data(), o.fieldMean.data(), &o.sko, i.frames, b.workRe.data(),
-             b.workIm.data(), b.spectrRe.data(), b.spectrIm.data(), o.stepDesc, lines, i.freqRotorN,
-             i.blockSizeFFT, i.marks, i.markPos.data(), o.list.data());
-    if (probe)
-      probe(Channel, i.half, o.probeAmp.data(), o.probePhase.data(), i.probeFreq.data(), o.found.data(),
-            i.type.data(), i.gain.data(), i.freqOneGarmonic, o.stepDesc, b.spectrAmp.data(),
-            b.spectrRe.data(), b.spectrIm.data());
-  });
+  const auto in = std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(Channel));
+  const ChannelStepExports library = ChannelStepExportsFor(*in);
+  const SpectrumArrays arrays = buffers_.Arrays();
+  auto computation = OnKeptWorker([&] { return AccountChannelStep(*in, library, arrays); });
   wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  computation.get();
-  MarkProbesWithoutSpectrum(spectrum && o.lines != kNoLines, o.probeAmp);
-  ChannelZeroCode = i.zeroCode;
-  StepDesc = o.stepDesc;
-  if (o.lines != kNoLines) SpectrLinesN = o.lines;
-  VolumeFieldMax = o.fieldMax;
-  VolumeFieldMean = o.fieldMean;
-  VolumeFieldSko = o.sko;
-  ParameterValueList = o.list;
-  ProbeAmp = o.probeAmp;
-  ProbePhase = o.probePhase;
-  ProbeFreqFound = o.found;
+  PutChannelStep(computation.get());
 }
 
-void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::int32_t selectEnd) {
-  const std::array<float, kChannelCount> ku = VolumeFieldKu();
-  KelvoraCall<decltype(AccountVolumeField)>(
-      "AccountVolumeField", 0, Channel, ku.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-      ViewEnd, selectBegin, selectEnd, SignalData.data(), VolumeFieldMax.data(), VolumeFieldMean.data(),
-      &VolumeFieldSko, ValidFrameCount(), WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(),
-      StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT, OtmetchickCount, OtmetchickPos.data(),
-      ParameterValueList.data());
+void AccountVolumeFieldOf(std::int32_t Channel) {
+  ChannelStepInputs in = ChannelStepInputsOf(Channel);
+  in.spectrum = in.probes = false;
+  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
@@ -332,6 +222,7 @@ void AccountOtmetchick() {
     SignalData.MarkAllChanged();
     // The revolutions between the marks now fill every frame.
     SetSignalDataNRecorded(ValidFrameCount());
+    MatchRecordDuration();
   } else {
     FreqDesc = rate;
     StepDesc = step;

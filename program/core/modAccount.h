@@ -4,12 +4,15 @@
 // of the data model and leaves the results there; none shows a message,
 // traps an error or uses a library result code (but for the rotor form's).
 // The library is reached through modLibrary; when it is missing nothing is
-// computed and the globals keep what they held.
+// computed: the globals keep what they held, but for the channel step's
+// band and probe values, which then read as none (ChannelStep.h).
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+
+#include "core/ChannelStep.h"
 
 // The spectral line spacing (StepDesc) and number of lines (SpectrLinesN) for
 // a record of n frames: the per-channel rate over the shorter of the FFT
@@ -26,12 +29,14 @@ struct StepDescRule {
 };
 StepDescRule StepDescOf(std::int32_t n, std::int32_t blockSizeFFT, std::int32_t freqDesc);
 
-// The spectrum of one channel over the analysis window (selection, else the
-// view, cut to whole revolutions between the phase marks): sets the
-// channel's ChannelZeroCode, StepDesc and SpectrLinesN, and fills WorkRe,
-// WorkIm, SpectrRe, SpectrIm, SpectrAmp and SpectrMax. The spectrum itself
-// is computed when the signal view's parameter bar is shown or the spectrum
-// view is open; otherwise the spectrum arrays come back cleared.
+// The spectrum part of the channel step (ChannelStep.h) for one channel
+// over the analysis window (the selection's part inside the view, else the
+// view, cut to whole revolutions between the phase marks), put into the
+// data model: the channel's ChannelZeroCode, StepDesc and SpectrLinesN,
+// WorkRe, WorkIm, SpectrRe, SpectrIm, SpectrAmp and SpectrMax. The
+// spectrum itself is computed when the signal view's parameter bar is shown
+// or the spectrum view is open; otherwise the spectrum arrays come back
+// cleared.
 void AccountSpectrChannel(std::int32_t Channel);
 // The same with the choice made by the caller: spectrum false computes only
 // the zero code, the line spacing and the number of lines.
@@ -43,25 +48,24 @@ void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
 // Does nothing at all for a phase-marker channel.
 void AccountActiveChannel();
 
-// Spectrum, amplitude parameters (VolumeFieldMax, VolumeFieldMean,
-// VolumeFieldSko, ParameterValueList) and probe values (ProbeAmp,
-// ProbePhase, ProbeFreqFound) of one channel, for the parameter page and
-// table, the orbit view and the reports. The spectrum is always computed:
-// the values never depend on which windows are open.
+// The whole channel step (ChannelStep.h) for one channel, put into the
+// data model: spectrum, amplitude parameters (VolumeFieldMax,
+// VolumeFieldMean, VolumeFieldSko, ParameterValueList) and probe values
+// (ProbeAmp, ProbePhase, ProbeFreqFound), for the parameter page and table
+// and the reports. The spectrum is always computed: the values never depend
+// on which windows are open.
 void AccountChannelParameters(std::int32_t Channel);
 
 // AccountChannelParameters on a thread of its own, for runs over many
 // large records (the reports), so that the windows keep answering while a
 // channel is computed. Account() takes the channel's inputs from the data
-// model, computes in buffers of this object's own while `wait` turns the
-// event loop until `done` holds, and then puts the channel's values into
-// the data model on the calling thread: ChannelZeroCode, StepDesc,
-// SpectrLinesN, the amplitude parameters and the probe values, as
-// AccountChannelParameters gives them. The spectrum itself (WorkRe ..
-// SpectrAmp, SpectrMax) stays the object's: the data model's arrays keep
-// the spectrum the views last computed. The worker reads only the record's
-// codes, which nothing may change while a run holds this object (the
-// report's guard keeps every command out).
+// model, runs the channel step in spectrum arrays of this object's own
+// while `wait` turns the event loop until `done` holds, and then puts the
+// results into the data model on the calling thread (PutChannelStep), the
+// spectrum copied in with them: afterwards the data model holds what
+// AccountChannelParameters would have left. The worker reads only the
+// record's codes, which nothing may change while a run holds this object
+// (the report's guard keeps every command out).
 class ChannelParametersJob {
  public:
   using Wait = std::function<void(const std::function<bool()>& done)>;
@@ -72,16 +76,16 @@ class ChannelParametersJob {
   void Account(std::int32_t Channel, const Wait& wait);
 
  private:
-  struct Buffers;
-  std::unique_ptr<Buffers> b_;
+  SpectrumBuffers buffers_;
 };
 
-// The amplitude parameters alone (AccountVolumeField into VolumeFieldMax,
-// VolumeFieldMean, VolumeFieldSko and ParameterValueList) of one channel
-// over the view and the selection given, from the spectrum the shared
-// arrays hold. A sensitivity (ChannelKu) of 0 counts as 1 here, for every
-// caller alike.
-void AccountVolumeFieldOf(std::int32_t Channel, std::int32_t selectBegin, std::int32_t selectEnd);
+// The volume-field part of the channel step alone for one channel, over
+// the view and the selection the computations get (AnalysisSelection) and
+// the spectrum the shared arrays hold, put into the data model
+// (VolumeFieldMax, VolumeFieldMean, VolumeFieldSko, ParameterValueList,
+// each entry the library does not write for the channel "no value"). A
+// sensitivity (ChannelKu) of 0 counts as 1 here, for every caller alike.
+void AccountVolumeFieldOf(std::int32_t Channel);
 
 // Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
 // band rebuilt from the spectrum has no value when no spectrum was taken

@@ -67,12 +67,13 @@ ClockParts SplitClock(double t) {
 // the time labels, then the long time form plus milliseconds.
 QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
   if (blockOffset && ModeRec == 0) {
-    // The exact start of the block shown, at the per-channel rate of the
-    // recording: a view block spans SolidBlockView file blocks.
-    const double rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
-    if (rate > 0.0) {
+    // The exact start of the block shown: its frames before it at the rate
+    // the module ran at, FreqADC shared by the channels of the file's own
+    // frames (a view block spans SolidBlockView file blocks).
+    const std::int32_t channels = SolidFrameChannels > 0 ? SolidFrameChannels : ChannelsOnCount;
+    if (FreqADC > 0 && channels > 0) {
       const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
-      t += fileBlocks * 1048576.0 / rate;
+      t += fileBlocks * 1048576.0 * channels / FreqADC;
     }
   }
   if (!SecondsInRange(t)) return kNoValue;

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 
 #include "core/modFormat.h"
@@ -13,6 +16,7 @@ SignalBuffer<std::int16_t> SignalData;
 SignalBuffer<double> SignalDataR8;
 std::int32_t SignalDataN;
 std::int32_t SignalDataNRecorded;
+std::int32_t SmoothingWindowInSamples;
 std::int32_t SamplesDone;
 std::int32_t RecordPosition;
 std::int32_t FreqDesc;
@@ -84,6 +88,7 @@ QString PathFileData;
 bool DataSave;
 std::int32_t SolidBlockCount;
 std::int32_t SolidBlockCurrent;
+std::int32_t SolidFrameChannels;
 std::int32_t SolidBlockView;
 std::int32_t FileHeaderSize;
 bool ReportActive;
@@ -302,6 +307,11 @@ std::int32_t RecordedFrameCount() {
   const std::int32_t n = ValidFrameCount();
   if (RecordedCountFor != SignalDataN || SignalDataNRecorded < 1 || SignalDataNRecorded > n) return n;
   return SignalDataNRecorded;
+}
+
+void MatchRecordDuration() {
+  if (ModeRec == 0) return;
+  TimeRecord = FreqDesc > 0 ? static_cast<double>(RecordedFrameCount()) / FreqDesc : 0.0;
 }
 
 void ClearObjectData() {
@@ -538,6 +548,7 @@ namespace {
 void ApplyDataSave(DataSaveAfter after) {
   if (after == DataSaveAfter::Unsaved) DataSave = false;
   if (after == DataSaveAfter::Held) DataSave = true;
+  if (after == DataSaveAfter::Changed) MarkRecordUnsaved();
 }
 
 }  // namespace
@@ -577,25 +588,95 @@ std::uint64_t& CurrentRecordIdentity() {
   return identity;
 }
 
+std::uint64_t& CurrentRecordRevision() {
+  static std::uint64_t revision = 1;
+  return revision;
+}
+
 RecordReplacedHandler& ReplacedHandler() {
   static RecordReplacedHandler handler;
   return handler;
+}
+
+// The fields of the record that windows show and write: what says what the
+// samples are (rates, length, channel table, synchronisation, object,
+// remarks) and the analysis settings its file keeps (FFT blocks, probe
+// frequencies, filters).
+auto RecordFieldGlobals() {
+  return std::tie(FreqDesc, FreqDescR, FreqADC, SignalDataN, ModeRec, Polus, FreqSety, FreqRotorN,
+                  NumberRotorRecord, ChannelOn, ChannelType, ChannelPlace, ChannelDirect, ChannelKu,
+                  ChannelZero, ChannelKS, ChannelF, ChannelVolume, ChannelSensorName, ChannelColor,
+                  ChannelDifferential, InputMode, SynchroAdType, SynchroAdMode, SynchroAdChannel,
+                  SynchroAdPorog, Station, Agregat, Mode, Remark, BlockSizeFFTa, BlockSizeFFTr,
+                  ChannelProbeFreq, ChannelFilter);
+}
+
+template <class... T>
+std::tuple<std::decay_t<T>...> CopiesOf(const std::tuple<T...>&);
+using RecordFieldValues = decltype(CopiesOf(RecordFieldGlobals()));
+
+// Floating-point fields compare by their bits: a value that is no number
+// is the same as itself.
+template <class T>
+bool SameField(const T& a, const T& b) {
+  if constexpr (std::is_floating_point_v<T>)
+    return std::memcmp(&a, &b, sizeof(T)) == 0;
+  else if constexpr (requires { a.begin(); } && !std::is_same_v<T, QString>)
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                      [](const auto& x, const auto& y) { return SameField(x, y); });
+  else
+    return a == b;
+}
+
+bool SameFields(const RecordFieldValues& a, const RecordFieldValues& b) {
+  return std::apply(
+      [&b](const auto&... x) {
+        return std::apply([&x...](const auto&... y) { return (SameField(x, y) && ...); }, b);
+      },
+      a);
+}
+
+// The fields as the windows were last told of them.
+std::optional<RecordFieldValues>& FollowedFields() {
+  static std::optional<RecordFieldValues> fields;
+  return fields;
+}
+
+void TellFollowers(const void* writer) {
+  FollowedFields() = RecordFieldValues(RecordFieldGlobals());
+  ++CurrentRecordRevision();
+  if (ReplacedHandler()) ReplacedHandler()(writer);
 }
 
 }  // namespace
 
 std::uint64_t RecordIdentity() { return CurrentRecordIdentity(); }
 
+std::uint64_t RecordRevision() { return CurrentRecordRevision(); }
+
 void RecordReplaced(DataSaveAfter after) {
+  SmoothingWindowInSamples = 0;
   RecordChanged(after);
-  RecordRelabelled();
+  ++CurrentRecordIdentity();
+  TellFollowers(nullptr);
 }
 
-void RecordRelabelled() {
-  ++CurrentRecordIdentity();
-  if (ReplacedHandler()) ReplacedHandler()();
+void RecordRelabelled() { TellFollowers(nullptr); }
+
+void FollowRecordFields(const void* writer) {
+  const RecordFieldValues now(RecordFieldGlobals());
+  if (!FollowedFields()) {
+    FollowedFields() = now;  // the first look: nothing was shown before it
+    return;
+  }
+  if (SameFields(*FollowedFields(), now)) return;
+  TellFollowers(writer);
 }
 
 void SetRecordReplacedHandler(RecordReplacedHandler handler) { ReplacedHandler() = std::move(handler); }
 
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }
+
+void MarkRecordUnsaved() {
+  if (!PathFileData.isEmpty()) DataSave = false;
+}

@@ -199,6 +199,11 @@ extern std::int32_t RecordPosition;            // frame position acquisition is 
 extern std::int32_t FreqDesc;                  // per-channel rate of the record in memory, Hz
 extern std::int32_t FreqDescR;                 // per-channel rate requested for acquisition, Hz
 extern double TimeRecord;                      // record duration, s
+// The smoothing window (its position in the spectrum analyser's list, 0 for
+// none) that has multiplied the samples of the record in memory. A record's
+// samples take one window at most; another record in memory
+// (RecordReplaced) has taken none.
+extern std::int32_t SmoothingWindowInSamples;
 
 // ---------------------------------------------------------------------------
 // Channel table (1..32; registry key = name + channel number)
@@ -289,9 +294,19 @@ extern bool DataSave;
 // unchanged continuous recording is its file's (DataSave True): browsing its
 // blocks asks nothing.
 bool UnsavedRecordToAskAbout();
+// After a window changed what the record in memory says of itself (its
+// channel table, object, date, rate, probe frequencies): the record now
+// differs from its file, DataSave False. A record that no file holds with
+// nothing unsaved in it (the empty record of the start, a cleared one) has
+// nothing to lose: it stays saved.
+void MarkRecordUnsaved();
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;
+// The channels in each frame of the continuous recording's file (its own
+// frame width, whatever the channels switched on in memory count now); 0
+// when no such file is behind the record.
+extern std::int32_t SolidFrameChannels;
 extern std::int32_t FileHeaderSize;
 extern bool ReportActive;
 
@@ -377,6 +392,7 @@ enum class DataSaveAfter {
   Kept,     // the record is still what its file holds (or was): open, block read
   Unsaved,  // the record now differs from any file: DataSave = False
   Held,     // the record is what its own file holds, its recording: DataSave = True
+  Changed,  // a window changed the samples: as MarkRecordUnsaved, a record no file holds keeps its flag
 };
 
 // After a writer that marked what it wrote in SignalData's change log
@@ -396,16 +412,29 @@ void RecordChangedWithDouble(std::int32_t channel, std::int32_t first, std::int3
 // measurement, a clearing) and stays while the record is edited. A window
 // whose fields came from the record keeps the number it loaded them with.
 std::uint64_t RecordIdentity();
+// The record's fields as the windows show them (rates, length, channel
+// table, synchronisation, object, remarks, FFT blocks, probe frequencies,
+// filters): a number that changes with the identity and whenever one of
+// those fields changes, by whatever route (a cut, a conversion, a
+// parameter channel, an imported channel, a restored configuration, a
+// window's Apply).
+std::uint64_t RecordRevision();
 // After a writer that put another record in memory: the step above, then
-// the record gets a new identity and the handler runs, so that the windows
-// showing fields of the record before load them again or close.
+// the record gets a new identity and the windows showing fields of the
+// record before follow it (the handler runs).
 void RecordReplaced(DataSaveAfter after);
-// After a writer that also changed what the record's labels say of its
-// samples (a channel imported into it, a channel a tool switched on): the
-// windows showing the labels of before follow as after RecordReplaced.
+// After a writer that changed fields of the record in memory in place: the
+// windows that show them follow at once, whatever changed.
 void RecordRelabelled();
+// The one step that every change of a record field reaches (the refresh
+// step runs it first; writers may run it sooner): when a field differs from
+// what the windows were last told, the revision goes up and the windows
+// follow. `writer`, a window that wrote the fields itself and already shows
+// them, is left as it is.
+void FollowRecordFields(const void* writer = nullptr);
 // Installed by the window host (and only there); tests may leave it empty.
-using RecordReplacedHandler = std::function<void()>;
+// It is given the window that wrote, or nullptr.
+using RecordReplacedHandler = std::function<void(const void* writer)>;
 void SetRecordReplacedHandler(RecordReplacedHandler handler);
 
 // How EnsureActiveChannel selects a channel. The main window installs its
@@ -435,3 +464,8 @@ void SetSignalDataNRecorded(std::int32_t frames);
 // a record whose length changed without a count of its own counts as
 // recorded throughout.
 std::int32_t RecordedFrameCount();
+// After an edit that changed the rate (FreqDesc) or the length of the record
+// in memory: its duration (TimeRecord, the SignalDuration a save writes)
+// becomes its recorded frames over its rate. A continuous recording's
+// duration is its file's, which no edit in memory changes.
+void MatchRecordDuration();

@@ -240,6 +240,7 @@ void ContinueRequested() {
   RefreshState& s = RefreshStatus();
   // The running step, or the end of the hold, posts the turn again.
   if (s.running || s.holds > 0) return;
+  FollowRecordFields();
   if (!s.inPieces) {
     if (!s.waiting) return;
     s.pieceMode = TakeWaiting();
@@ -263,6 +264,9 @@ void TakeOverPieces() {
 
 void AccountAllAndRefresh(std::int32_t RefreshMode) {
   RefreshState& s = RefreshStatus();
+  // Whatever the command before changed of the record's fields, the windows
+  // that show them follow first.
+  if (!s.running) FollowRecordFields();
   if (s.running) {
     // Asked for by something the step runs: once, right after it.
     Remember(RefreshMode);

@@ -42,6 +42,8 @@ struct UpperServices {
   std::function<void()> OutPathFileDataToStatusBar;
   // Data files: one look for a file handed over by a second start (TimerFileOpen_Timer).
   std::function<void()> TimerFileOpen_Timer;
+  // Data files: drops the handed-over paths still waiting at the end, with log lines (DropHandedOverPaths).
+  std::function<void()> DropHandedOverPaths;
   // Settings: the probe-frequency dialog (frmSetupProbe), modeless, owned by the main window.
   std::function<void()> ShowSetupProbe;
   // Settings: the spectrum analyser dialog (frmSetupSpectrumAnalyser), modeless, owned by the main window.

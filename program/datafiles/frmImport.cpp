@@ -91,10 +91,11 @@ frmImport::frmImport(QWidget* owner)
   BuildChannelLists();
   // A source was accepted against the record in memory (its settings and
   // length) and the destinations are that record's channels: another record
-  // takes the window back to no source.
+  // takes the window back to no source; a change of the record's fields in
+  // place lists its channels again, and the import checks the source anew.
   formhost::FollowRecord(this, [this] {
     if (importing_) return;
-    DropSource();
+    if (acceptedIdentity_ != RecordIdentity()) DropSource();
     BuildChannelLists();
   });
 }
@@ -211,6 +212,9 @@ void frmImport::cmdOpen_Click() {
   if (ViewFilesLoaded) frmViewFiles::Instance()->InitialDir();
   source_ = s.header;
   hasSource_ = true;
+  acceptedIdentity_ = RecordIdentity();
+  acceptedRevision_ = RecordRevision();
+  acceptedDifferences_ = differences;
   lstSource->setEnabled(true);
   cmdOK->setEnabled(true);
   BuildChannelLists();
@@ -221,6 +225,23 @@ void frmImport::cmdOK_Click() {
   const int s = lstSource->currentItem()->data(Qt::UserRole).toInt();
   const int d = lstDestination->currentRow() + 1;
   if (d < 1 || d > kChannelCount) return;
+  if (RefuseWhileHeld(kTitle)) return;
+  // The record's fields changed since the source was accepted (a cut, a
+  // restored configuration): the source is checked against them again.
+  if (acceptedRevision_ != RecordRevision()) {
+    if (source_.SignalDataN != SignalDataN)
+      return Refuse(QStringLiteral("Размерность данных источника отличается от приемника.\r\n") + kNoImport,
+                    vbCritical);
+    const QString differences = SettingsDifferences(source_);
+    if (differences != acceptedDifferences_ && !differences.isEmpty() &&
+        MsgBox(QStringLiteral("Запись в памяти изменилась после выбора источника. Источник отличается от "
+                              "приемника!\r\n\r\n") +
+                   differences + QStringLiteral("\r\nПродолжить?"),
+               vbYesNo + vbExclamation, kTitle) != vbYes)
+      return;
+    acceptedRevision_ = RecordRevision();
+    acceptedDifferences_ = differences;
+  }
   if (ChannelOn(d) == 1 &&
       AskToDiscard(QStringLiteral("Импортировать данные в канал №") + QString::number(d), kTitle) != vbYes)
     return;
@@ -268,6 +289,7 @@ void frmImport::cmdOK_Click() {
   importing_ = true;
   RecordRelabelled();
   importing_ = false;
+  acceptedRevision_ = RecordRevision();
 
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();

@@ -64,4 +64,9 @@ class frmImport : public QWidget, public SingleForm<frmImport> {
   kelvora::klv::KlvHeader source_;
   bool hasSource_ = false;
   bool importing_ = false;  // the record changes by this window's own import
+  // The record the source was accepted for (its identity and the revision
+  // of its fields) and the differences the engineer accepted then.
+  std::uint64_t acceptedIdentity_ = 0;
+  std::uint64_t acceptedRevision_ = 0;
+  QString acceptedDifferences_;
 };

@@ -809,4 +809,16 @@ float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t fr
   return static_cast<float>(static_cast<double>(frames) / rate);
 }
 
+ContinuousLength ContinuousLengthOf(const KlvHeader& h, int channelsOn, std::int64_t fileLength,
+                                    std::int64_t headerLength) {
+  ContinuousLength l;
+  l.storedSeconds = h.SignalDuration;
+  const std::int32_t rate = ChannelRate(h.FreqADC, channelsOn);
+  if (rate < 1) return l;
+  // As the recording's stop stores it: its whole frames over the rate.
+  l.heldSeconds = std::floor(std::max(CountFrames(fileLength, headerLength, channelsOn).frames, 0.0)) / rate;
+  l.isShort = StoresRecordedCount(h) && static_cast<float>(l.heldSeconds) < h.SignalDuration;
+  return l;
+}
+
 }  // namespace kelvora::klv

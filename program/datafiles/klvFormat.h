@@ -313,4 +313,18 @@ std::int32_t RecordedFramesOfHeader(const KlvHeader& h, std::int32_t frames);
 // whole record, else frames / rate.
 float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration);
 
+// The length of a continuous recording's file (`fileLength` bytes behind a
+// header of `headerLength`, frames of `channelsOn` codes) against the
+// duration its header stores: the seconds its whole frames last at the
+// per-channel rate, and whether that falls short of the header (a copy cut
+// short, a disk that filled up). Only a header that stores the recorded
+// count (StoresRecordedCount) is taken at its word: no other file is short.
+struct ContinuousLength {
+  double heldSeconds = 0;
+  float storedSeconds = 0;
+  bool isShort = false;
+};
+ContinuousLength ContinuousLengthOf(const KlvHeader& h, int channelsOn, std::int64_t fileLength,
+                                    std::int64_t headerLength);
+
 }  // namespace kelvora::klv

@@ -33,5 +33,6 @@ void InstallDatafilesCommands() {
 
   Upper().ReadRecentFile = ReadRecentFile;
   Upper().TimerFileOpen_Timer = TimerFileOpen_Timer;
+  Upper().DropHandedOverPaths = DropHandedOverPaths;
   Upper().ShowViewFiles = [] { frmViewFiles::Show(Host().Window()); };
 }

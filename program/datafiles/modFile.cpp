@@ -246,6 +246,23 @@ std::int32_t FramesHeld(const RecordedFramesHeld& held, std::int64_t firstBlock,
   return std::clamp(held.frames, 0, recorded) / stretch * stretch;
 }
 
+// What the open of a continuous recording's file that holds fewer frames
+// than its header says tells the user: the seconds read and the seconds
+// the header promises, with the fewest decimals (two at least) that tell
+// them apart.
+QString ShortFileText(const QString& path, const klv::ContinuousLength& length) {
+  QString held, stored;
+  for (int decimals = 2; decimals <= 6; ++decimals) {
+    const QString pattern = QStringLiteral("0.") + QString(decimals, u'#');
+    held = FormatPattern(length.heldSeconds, pattern);
+    stored = FormatPattern(length.storedSeconds, pattern);
+    if (held != stored) break;
+  }
+  return QStringLiteral(
+             "Файл короче, чем записано в заголовке: %1 с из %2 с. Открыты все целые кадры файла.\r\n%3")
+      .arg(held, stored, path);
+}
+
 // A failed block read: the acquisition's message for the reader's code when
 // that is installed, else a message of its own.
 void ShowBlockReadError(const QString& path, std::int32_t rc, const QString& title) {
@@ -421,6 +438,7 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   // total rate and the channels it recorded.
   if (ModeRec == 0) {
     CountChannelsOn();
+    SolidFrameChannels = ChannelsOnCount;
     if (ChannelsOnCount > 0) FreqDesc = FreqDescR = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
   }
 }
@@ -434,6 +452,7 @@ void ForgetRecordFile() {
   RecordFilePath.clear();
   SolidBlockCount = 0;
   SolidBlockCurrent = 1;
+  SolidFrameChannels = 0;
 }
 
 void ClearRecordInMemory() {
@@ -545,6 +564,9 @@ bool OpenDataFile(EventTurn readTurn) {
   std::int16_t* block = nullptr;
   PageBlock* pages = nullptr;
   klv::FrameCount frames;
+  const klv::ContinuousLength length =
+      facts.continuous ? klv::ContinuousLengthOf(header, facts.channelsOn, fileLength, layout.length)
+                       : klv::ContinuousLength{};
   if (facts.continuous) {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
     block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
@@ -620,6 +642,10 @@ bool OpenDataFile(EventTurn readTurn) {
   }
   CloseNotice();
   RecordFilePath = path;
+  if (length.isShort) {
+    CloseWait();
+    MsgBox(ShortFileText(path, length), vbExclamation, kTitleOpen);
+  }
   return true;
 }
 
@@ -683,7 +709,7 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   SetSignalDataNRecorded(recorded);
   // The block is read at the rate of the file's own frames, whatever the
   // channels in memory count now.
-  ChannelsOnCount = facts.channelsOn;
+  ChannelsOnCount = SolidFrameChannels = facts.channelsOn;
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordReplaced(DataSaveAfter::Held);
   return 0;
@@ -878,6 +904,19 @@ bool WriteRecordedDuration(const QString& path) {
       f.write(reinterpret_cast<const char*>(bytes), 4) != 4 || !f.flush())
     return refuse(SystemReason(f.errorString(), path));
   return true;
+}
+
+float DurationToRewrite(const QString& path, float duration) {
+  klv::KlvHeader onDisk;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  QString reason;
+  if (!modfile_detail::LoadCheckedHeader(path, klv::kCurrentVersion, onDisk, facts, fileLength, reason) ||
+      !facts.continuous)
+    return duration;
+  const klv::ContinuousLength length = klv::ContinuousLengthOf(onDisk, facts.channelsOn, fileLength,
+                                                               klv::LayoutOf(klv::kCurrentVersion)->length);
+  return length.isShort ? length.storedSeconds : duration;
 }
 
 QString CheckHeaderToWrite(std::int64_t fileLength) {

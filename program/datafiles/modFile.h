@@ -110,6 +110,12 @@ bool WriteFileHeader(const QString& path);
 // a message, when the file is no data file of the current version or the
 // write fails.
 bool WriteRecordedDuration(const QString& path);
+// The stored duration a header rewrite of the continuous recording in
+// `path` writes: `duration`, or, where the file holds fewer frames than its
+// header says, the duration the header stores: the rewrite changes no
+// sample, and the recording's own length is not replaced by the length of
+// a file that lost its end.
+float DurationToRewrite(const QString& path, float duration);
 // The reason (for the user) why a file of Headline and fileLength bytes
 // would be refused on opening; empty when it would open.
 QString CheckHeaderToWrite(std::int64_t fileLength);

@@ -83,6 +83,7 @@ void RewriteRecordHeader() {
   const QString path = RecordFilePath;
   if (path.isEmpty()) return;
   BuildFileHeader();
+  Headline.SignalDuration = DurationToRewrite(path, Headline.SignalDuration);
   const QString invalid = CheckHeaderToWrite(QFileInfo(path).size());
   if (!invalid.isEmpty()) {
     MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2.").arg(path, invalid), vbCritical,

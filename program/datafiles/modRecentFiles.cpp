@@ -130,12 +130,15 @@ void TimerFileOpen_Timer() {
     const QString p = HandedOverPaths().front();
     HandedOverPaths().pop_front();
     const QString problem = HandedOverPathProblem(p);
-    if (problem.isEmpty()) {
+    if (!problem.isEmpty()) {
+      LogHandedOverPathDropped(problem, p);
+    } else if (!ContinueWithoutSaving()) {
+      // The engineer keeps the work in memory, and the windows over it.
+      LogHandedOverPathDropped(QStringLiteral("the unsaved record in memory kept"), p);
+    } else {
       for (const bool* flag : kClosedBeforeHandOver) formhost::UnloadByFlag(flag);
       PathFileData = p;
       OpenFile();
-    } else {
-      LogHandedOverPathDropped(problem, p);
     }
     // One handed over while that file was being opened.
     TakeHandedOverPath(Checked(mnuFileRecord));
@@ -143,4 +146,11 @@ void TimerFileOpen_Timer() {
   while (!HandedOverPaths().empty() && RunCommand(CommandRoute::Timer, openNext)) {
   }
   running = false;
+}
+
+void DropHandedOverPaths() {
+  TakeHandedOverPath(false);
+  for (const QString& dropped : HandedOverPaths())
+    LogHandedOverPathDropped(QStringLiteral("the program closed"), dropped);
+  HandedOverPaths().clear();
 }

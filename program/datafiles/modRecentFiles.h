@@ -30,7 +30,12 @@ void mnuFileRecentFile_Click(int index);
 // still waiting, is dropped with a line in the log. A path that is not
 // absolute, not an existing regular file or not of a kind the open
 // dispatch reads is dropped with a line in the log; any other is opened
-// after the setup windows and the file properties are closed.
+// after the unsaved-data question where it applies (No, the default, keeps
+// the record and drops the path with a line in the log) and after the setup
+// windows and the file properties are closed.
 void TimerFileOpen_Timer();
+// When the program ends: every path still waiting to be opened (in the
+// queue, or in the store not taken yet) is dropped with a line in the log.
+void DropHandedOverPaths();
 // Why a handed-over path is not opened (for the log), empty when it is fine.
 QString HandedOverPathProblem(const QString& path);

@@ -138,7 +138,7 @@ void frmEditDateTime::cmdOK_Click() {
   p.second = fsbSeconds->value();
   RecordDateTime = kelvora::MakeDayCount(p);
   Host().RefreshStatusBar();
-  DataSave = false;
+  MarkRecordUnsaved();
   setResult(QDialog::Accepted);
   Unload();
 }

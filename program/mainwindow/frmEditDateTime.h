@@ -38,7 +38,8 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
   static int ShowModalFor(QWidget* owner);
 
   // "ОК": RecordDateTime = the calendar's date at the scroll bars' time, the
-  // status bar rebuilt, the data marked unsaved, the dialog closed.
+  // status bar rebuilt, the record marked unsaved (MarkRecordUnsaved), the
+  // dialog closed.
   void cmdOK_Click();
   // "Закрыть": closed, nothing changes.
   void cmdCancel_Click();

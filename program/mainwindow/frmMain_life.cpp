@@ -214,6 +214,9 @@ bool frmMain::MDIForm_QueryUnload() {
 }
 
 void frmMain::MDIForm_Unload() {
+  // A file handed over from now on is no longer opened.
+  TimerFileOpen->stop();
+  if (Upper().DropHandedOverPaths) Upper().DropHandedOverPaths();
   SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
   QString error;
   if (!FlushSettingsChecked(&error))

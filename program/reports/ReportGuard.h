@@ -6,14 +6,16 @@
 // the main window's menu bar, toolbars and views area are disabled, and
 // menu shortcuts and files dropped anywhere are ignored, so that nothing
 // replaces the data or starts another report while the wait window lets
-// events through. When it ends: all of that is undone, ReportActive is
-// False and the wait window, when loaded, is unloaded.
+// events through; no window stores a field of the record. When it ends: all of that is undone, ReportActive
+// is False and the wait window, when loaded, is unloaded.
 #pragma once
 
 #include <QPointer>
 #include <QWidget>
 #include <memory>
 #include <vector>
+
+#include "core/FormHost.h"
 
 class QObject;
 
@@ -28,4 +30,5 @@ class ReportGuard {
   std::vector<QPointer<QWidget>> disabled_;
   QPointer<QWidget> dropTarget_;
   std::unique_ptr<QObject> filter_;
+  ReportHoldsRecordFields hold_;  // no window stores a field of the records it reads
 };

@@ -127,7 +127,7 @@ std::int32_t AccountReportCurrentMeters() {
     decltype(ChannelKu) slope = ChannelKu;
     decltype(ChannelZero) offset = ChannelZero;
     std::int32_t rate = FreqDesc, viewBegin = ViewBegin, viewEnd = ViewEnd;
-    std::int32_t selectBegin = SelectBegin, selectEnd = SelectEnd;
+    std::int32_t selectBegin = AnalysisSelection().begin, selectEnd = AnalysisSelection().end;
     decltype(VertuschkaImpulse) impulse = VertuschkaImpulse;
     decltype(VertuschkaRpm) rpm = VertuschkaRpm;
     decltype(VertuschkaSpeed) speed = VertuschkaSpeed;

@@ -7,6 +7,7 @@
 
 #include "common/rounding.h"
 #include "core/modAccount.h"
+#include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modTables.h"
@@ -23,13 +24,11 @@ std::int64_t WholeAmplitude(double amplitude) {
 }
 
 double OffsetValue(std::int32_t ch) {
-  if (!IsReportChannel(ch)) return 0;
-  const double ku = ChannelKu(ch) == 0 ? 1.0 : static_cast<double>(ChannelKu(ch));
-  const double begin = AccountOffset ? static_cast<double>(ChannelKS(ch)) : 0.0;
-  return std::floor((ChannelZeroCode(ch) - begin) * 1.25 / ku);
+  return IsReportChannel(ch) ? RunoutOffset(ch, ChannelZeroCode(ch)) : 0;
 }
 
 CellValue RunoutBandValue() {
+  if (!VolumeValueMeasured(VolumeFieldMax(1))) return CellValue();
   if (VolumeFieldMean(1) > 0)
     return CellValue::Text(QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                            QString::number(VolumeFieldMean(1)));

@@ -16,9 +16,8 @@ bool IsReportChannel(std::int32_t ch);
 // neighbour; any size (amplitudes beyond 16 bits stay whole numbers).
 std::int64_t WholeAmplitude(double amplitude);
 
-// The offset of a runout channel in its unit: (ChannelZeroCode −
-// ChannelKS) × 1.25 ÷ ChannelKu with AccountOffset on, without ChannelKS
-// with it off, rounded down. A ChannelKu of 0 counts as 1.
+// The offset of a runout channel in µm from its ChannelZeroCode, as the
+// bar and the table show it (RunoutOffset).
 double OffsetValue(std::int32_t ch);
 
 // Band 1 of a runout channel: "max / mean" as text when the mean is above

@@ -255,11 +255,11 @@ void ChannelGridDialog::cmdClear_Click() {
 }
 
 void ChannelGridDialog::cmdApply_Click() {
-  if (origin_.CheckBeforeStore(windowTitle())) (void)ApplyGrid();
+  if (origin_.CheckBeforeStore(windowTitle(), HeldBy::Report)) (void)ApplyGrid();
 }
 
 void ChannelGridDialog::cmdOK_Click() {
-  if (origin_.CheckBeforeStore(windowTitle()) && ApplyGrid()) UnloadWindow();
+  if (origin_.CheckBeforeStore(windowTitle(), HeldBy::Report) && ApplyGrid()) UnloadWindow();
 }
 
 void ChannelGridDialog::cmdCancel_Click() { UnloadWindow(); }
@@ -275,6 +275,8 @@ channelgrid::ChannelGrid::Reading ChannelGridDialog::ReadCells() {
 void ChannelGridDialog::CommitCells(const channelgrid::ChannelGrid::Reading& reading) {
   grid_.Commit(reading);
   ShowCells();
+  // The grid shows what it stored: the other windows follow, this one stays.
+  formhost::FollowAfterStore(this);
 }
 
 bool ChannelGridDialog::eventFilter(QObject* watched, QEvent* event) {

@@ -79,7 +79,8 @@ namespace {
 // The record in memory apart from its samples and labels, as far as the
 // configuration load sets it from the store.
 struct RecordOwn {
-  std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0;
+  std::int32_t frames = 0, rate = 0, viewBegin = 0, viewEnd = 0, lines = 0, blockSizeFFT = 0,
+               blockSizeFFTa = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
   QString e140sn;
 
@@ -91,15 +92,19 @@ struct RecordOwn {
     r.viewEnd = ViewEnd;
     r.lines = SpectrLinesN;
     r.blockSizeFFT = BlockSizeFFT;
+    r.blockSizeFFTa = BlockSizeFFTa;
     r.stepDesc = StepDesc;
     r.timeRecord = TimeRecord;
     r.recordDateTime = RecordDateTime;
     r.e140sn = E140SN;
     return r;
   }
-  // The record's values back; its frequency step follows a block size of
-  // the analysis that the configuration changed.
+  // The record's values back. The FFT block in force is the record's too (a
+  // continuous recording's is the block it was recorded with), unless the
+  // configuration brought another analysis block: that one is then in
+  // force, and the frequency step follows it.
   void PutBack() const {
+    if (BlockSizeFFTa == blockSizeFFTa) BlockSizeFFT = blockSizeFFT;
     SignalDataN = frames;
     FreqDesc = rate;
     ViewBegin = viewBegin;
@@ -125,13 +130,15 @@ auto LabelGlobals() {
                   ModeRec, InputMode, SynchroAdType, SynchroAdMode, SynchroAdChannel, SynchroAdPorog);
 }
 // The analysis and view settings that the record's file header keeps
-// beside its labels: the FFT blocks, the probe frequencies, the filters,
+// beside its labels and a configuration holds: the FFT blocks for the
+// analysis and for a measurement (not the block in force, which the
+// record's state decides: RecordOwn), the probe frequencies, the filters,
 // the shown and the active channel, the channel colours, the window
 // arrangement, overlay and scanning, and the recording times and file name.
 auto HeaderSettingGlobals() {
-  return std::tie(BlockSizeFFT, BlockSizeFFTa, BlockSizeFFTr, ChannelProbeFreq, ChannelFilter, ChannelActive,
-                  ActiveChannel, ChannelColor, ViewStyle, Imposition, ViewScan, RecTimeHour, RecTimeMin,
-                  RecTimeSec, RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName);
+  return std::tie(BlockSizeFFTa, BlockSizeFFTr, ChannelProbeFreq, ChannelFilter, ChannelActive, ActiveChannel,
+                  ChannelColor, ViewStyle, Imposition, ViewScan, RecTimeHour, RecTimeMin, RecTimeSec,
+                  RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName);
 }
 // The record's time markers.
 auto MarkerGlobals() {
@@ -239,6 +246,9 @@ QString frmConfig::SelectedName() const {
 void frmConfig::cmdOpen_Click() {
   const QString name = SelectedName();
   if (name.isEmpty()) return;
+  // A running measurement is a record too, and a report reads the records'
+  // labels: neither is relabelled under it.
+  if (RefuseWhileHeld(kTitle)) return;
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
   // A configuration brings settings; the record in memory keeps its own

@@ -134,7 +134,9 @@ bool frmSetupFilter::ApplyFilter() {
     KelvoraCall<decltype(AccountFilter)>("AccountFilter", 0, ChannelOn.data(), ChannelFilter.data(),
                                          WorkRe.data(), WorkIm.data(), SignalData.data(), frames, rate,
                                          BlockSizeFFT);
-    RecordChanged(1, frames, DataSaveAfter::Unsaved);
+    // The record now differs from its file; the empty record of the start
+    // has nothing to lose and stays saved.
+    RecordChanged(1, frames, DataSaveAfter::Changed);
 
     AccountAllAndRefresh(1);
     return true;

@@ -163,8 +163,9 @@ frmSetupObject::frmSetupObject(QWidget* owner) : QDialog(owner) {
   for (QPushButton* b : {cmdClear, cmdApply, cmdOK, cmdCancel}) chain(b);
 
   Form_Load();
-  // The object and the remarks are the record's: another record in memory
-  // loads the window anew.
+  formhost::TakeLoaded(this);
+  // The object and the remarks are the record's: a change of the record's
+  // fields loads the window anew, keeping what was typed.
   formhost::FollowRecord(this, [] { Reload(); });
 }
 
@@ -214,6 +215,7 @@ void frmSetupObject::Form_Activate() {
 
 bool frmSetupObject::ApplyObject() {
   if (!origin_.CheckBeforeStore(kObjectTitle)) return false;
+  if (!formhost::ConfirmTypedOver(this, kObjectTitle)) return false;
   std::int32_t unit = 0;
   switch (ReadFieldLong(cmbAgregat->currentText(), &unit)) {
     case FieldNumber::Ok:
@@ -226,15 +228,19 @@ bool frmSetupObject::ApplyObject() {
       cmbAgregat->setFocus();
       return false;
   }
-  Station = TrimBlanks(cmbStation->currentText());
-  Agregat = unit;
-  Mode = TrimBlanks(cmbMode->currentText());
+  // Only what the engineer changed in the window.
+  if (formhost::Changed(cmbStation)) Station = TrimBlanks(cmbStation->currentText());
+  if (formhost::Changed(cmbAgregat)) Agregat = unit;
+  if (formhost::Changed(cmbMode)) Mode = TrimBlanks(cmbMode->currentText());
   for (int i = 0; i < kRemarks; ++i)
-    Remark(i) = LeftChars(TrimBlanks(DataText(i)), i == kRemarks - 1 ? kNoteLength : kRemarkLength);
+    if (formhost::Changed(txtData(i)))
+      Remark(i) = LeftChars(TrimBlanks(DataText(i)), i == kRemarks - 1 ? kNoteLength : kRemarkLength);
+  formhost::TakeLoaded(this);
+  formhost::FollowAfterStore(this);
   SaveConfigReg();
   Host().RefreshStatusBar();
   AccountAllAndRefresh(1);
-  DataSave = false;
+  MarkRecordUnsaved();
   return true;
 }
 

@@ -14,6 +14,7 @@
 #include <stdexcept>
 
 #include "Kelvora.h"
+#include "core/ChannelStep.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
@@ -163,12 +164,13 @@ bool frmSetupOtmetchick::ApplyOtmetchick() {
       // The level and direction found over the whole record; a failure
       // (no marker channel, two, too small a swing) leaves them as they were.
       const std::int32_t frames = ValidFrameCount();
-      KelvoraCall<decltype(Otmetchick)>("Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(),
-                                        ChannelType.data(), &OtmetchickCount, OtmetchickPos.data(),
-                                        OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
-                                        &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast,
-                                        1, &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd,
-                                        SelectBegin, SelectEnd, OtmetchickDrebezg, OtmetchickNoise, frames);
+      const FrameRange selection = AnalysisSelection();
+      KelvoraCall<decltype(Otmetchick)>(
+          "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
+          OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
+          &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, 1, &OtmetchickLevel,
+          &OtmetchickDirect, ViewBegin, ViewEnd, selection.begin, selection.end, OtmetchickDrebezg,
+          OtmetchickNoise, frames);
       txtOtmetchickLevel->setText(QString::number(OtmetchickLevel));
       optOtmetchick[OtmetchickDirect == 1 ? 0 : 1]->setChecked(true);
     } else {

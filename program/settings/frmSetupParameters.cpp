@@ -68,8 +68,9 @@ frmSetupParameters::frmSetupParameters(QWidget* owner) : QDialog(owner) {
   setAttribute(Qt::WA_DeleteOnClose);
   BuildControls();
   Form_Load();
-  // The rate and the pole count are the record's: another record in memory
-  // loads the window anew.
+  formhost::TakeLoaded(this);
+  // The rate and the pole count are the record's: a change of the record's
+  // fields (another record, a cut) loads the window anew.
   formhost::FollowRecord(this, [] { Reload(); });
 }
 

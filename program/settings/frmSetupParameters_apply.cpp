@@ -70,6 +70,7 @@ bool QuietNumber(const QLineEdit* box, std::int32_t* value) {
 
 bool frmSetupParameters::ApplyParameters() {
   if (!origin_.CheckBeforeStore(windowTitle())) return false;
+  if (!formhost::ConfirmTypedOver(this, windowTitle())) return false;
   // ---- Checks, in screen order.
   std::int32_t begin = 0, end = 0, scan = 0, bienie = 0, vibro = 0, vitok = 0;
   if (!ReadNonNegative(txtClearanceBegin, kClearanceBegin, &begin)) return false;
@@ -102,18 +103,21 @@ bool frmSetupParameters::ApplyParameters() {
   for (const SwitchRow& r : kFilterSwitches) take(r);
 
   // The sampling rate and the pole count belong to the record in memory:
-  // no key, no message for a value that is not taken. A rate as the record
-  // has it changes nothing; another one relabels the record.
+  // no key, no message for a value that is not taken. Only a field the
+  // engineer changed in the window is stored; a rate as the record has it
+  // changes nothing, another one relabels the record.
   std::int32_t rate = 0;
-  if (QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000 && rate != FreqDesc) {
-    DataSave = false;
+  if (formhost::Changed(txtFreqDesc) && QuietNumber(txtFreqDesc, &rate) && rate >= 122 && rate <= 100000 &&
+      rate != FreqDesc) {
+    MarkRecordUnsaved();
     FreqDesc = rate;
     FreqDescR = rate;
     if (SignalDataN > 0) StepDesc = static_cast<double>(rate) / SignalDataN;
+    MatchRecordDuration();
   }
   std::int32_t poles = 0;
-  if (QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {
-    DataSave = false;
+  if (formhost::Changed(txtPolus) && QuietNumber(txtPolus, &poles) && poles > 2 && poles != Polus) {
+    MarkRecordUnsaved();
     Polus = poles;
     FreqRotorN = FreqSety * 120.0 / Polus;
     FreqOneGarmonic = FreqRotorN / 60.0;
@@ -138,6 +142,8 @@ bool frmSetupParameters::ApplyParameters() {
     SaveSettingLong(QStringLiteral("Color"), QLatin1String(kColorRows[i].key), SwatchColor(i));
   }
 
+  formhost::TakeLoaded(this);
+  formhost::FollowAfterStore(this);
   Host().RefreshToolbarChannels();
   AccountAllAndRefresh(1);
   return true;

@@ -51,7 +51,7 @@ bool frmSetupProbe::ApplyProbe() {
     if (Checked(mnuSpectrStatusBarParameter) && ViewSpectrLoaded)
       CallViewHook(ViewHook::SpectrOutStatusBarParameter);
     SaveConfigReg();
-    DataSave = false;
+    MarkRecordUnsaved();
     AccountAllAndRefresh(1);
     return true;
   } catch (const std::exception& e) {

@@ -195,8 +195,9 @@ frmSetupSpectrumAnalyser::frmSetupSpectrumAnalyser(QWidget* owner) : QDialog(own
   }
   txtAlphaParametr->setText(GetSetting(kConfig, QStringLiteral("AlphaParametr"), QStringLiteral("0")));
   txtOverlapping->setText(GetSetting(kConfig, QStringLiteral("Overlapping"), QStringLiteral("50")));
-  // The transform blocks are the record's: another record in memory loads
-  // the window anew.
+  formhost::TakeLoaded(this);
+  // The transform blocks are the record's: a change of the record's fields
+  // loads the window anew, keeping what was chosen.
   formhost::FollowRecord(this, [] { Reload(); });
 }
 
@@ -225,7 +226,10 @@ void frmSetupSpectrumAnalyser::txtOverlapping_Change() {
 }
 
 bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
-  if (!origin_.CheckBeforeStore(kAnalyserTitle)) return false;
+  // The blocks may change for the view of a running measurement, never
+  // during a report.
+  if (!origin_.CheckBeforeStore(kAnalyserTitle, HeldBy::Report)) return false;
+  if (!formhost::ConfirmTypedOver(this, kAnalyserTitle)) return false;
   try {
     // The fields in screen order, read into temporaries; nothing is stored
     // unless all of them pass.
@@ -279,8 +283,11 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
         return refuse({kAnalyserTitle, QString::fromUtf8(blocks[i].outOfRange), blocks[i].list});
     }
 
-    BlockSizeFFTr = sizes[0];
-    BlockSizeFFTa = sizes[1];
+    // The blocks are the record's: only a list the engineer changed.
+    if (formhost::Changed(cmbBlockSizeFFTr)) BlockSizeFFTr = sizes[0];
+    if (formhost::Changed(cmbBlockSizeFFTa)) BlockSizeFFTa = sizes[1];
+    formhost::TakeLoaded(this);
+    formhost::FollowAfterStore(this);
     BlockSizeFFT = Checked(mnuFileRecord) ? BlockSizeFFTr : BlockSizeFFTa;
     AccountStepDesc(SignalDataN);
     SaveSettingLong(kConfig, QStringLiteral("BlockSizeFFTa"), BlockSizeFFTa);
@@ -289,10 +296,21 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     SaveSettingSingle(kConfig, QStringLiteral("AlphaParametr"), alpha);
     SaveSettingLong(kConfig, QStringLiteral("Overlapping"), overlap);
     if (const std::int32_t frames = ValidFrameCount(); window > 0 && frames > 0) {
-      // The window goes into the samples themselves: the record in memory
-      // now differs from its file.
-      KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
-      RecordChanged(1, frames, DataSaveAfter::Unsaved);
+      if (SmoothingWindowInSamples == 0) {
+        // The window goes into the samples themselves, once: the record in
+        // memory now differs from its file (the empty record of the start
+        // has nothing to lose and stays saved).
+        KelvoraCall<decltype(FillBpfWindow)>("FillBpfWindow", 0, SignalData.data(), frames, window);
+        SmoothingWindowInSamples = window;
+        RecordChanged(1, frames, DataSaveAfter::Changed);
+      } else if (SmoothingWindowInSamples != window) {
+        // A second window would multiply samples smoothed already.
+        MsgBox(QStringLiteral("Сигнал в памяти уже сглажен окном \"%1\": повторно он не сглаживается. Окно "
+                              "\"%2\" применяется к записи, ещё не сглаженной.")
+                   .arg(cmbSmoothingWindow->itemText(SmoothingWindowInSamples),
+                        cmbSmoothingWindow->itemText(window)),
+               vbOKOnly + vbInformation, kAnalyserTitle);
+      }
     }
     AccountAllAndRefresh(1);
     return true;

@@ -1,16 +1,18 @@
 // "Спектральный анализ" (Setup > "Спектральный анализ", the spectrum view's
 // status-bar panel "BlockSizeFFT"): the FFT block sizes for the analysis of
 // a loaded record and for the time of a measurement, and a smoothing
-// window that Apply multiplies into the record in memory (again on every
-// Apply). The alpha parameter and the overlap are only kept: greyed fields,
-// moved by their spin bars. Modeless, owned by the main window, one at a
-// time.
+// window that Apply multiplies into the record in memory. The alpha
+// parameter and the overlap are only kept: greyed fields, moved by their
+// spin bars. Modeless, owned by the main window, one at a time.
 //
 // Apply checks the fields in screen order (a warning box for the first bad
 // one), then stores everything, puts the block size of the measurement
 // state in force, recomputes the line spacing, windows the record and runs
-// the refresh step. A stored block size that is no list item shows as an
-// item of its own.
+// the refresh step. A record's samples take one window, once: an Apply over
+// samples the chosen window has multiplied already changes none of them, and
+// one with another window chosen says that the samples are smoothed already
+// (SmoothingWindowInSamples). A stored block size that is no list item shows
+// as an item of its own.
 #pragma once
 
 #include <QDialog>

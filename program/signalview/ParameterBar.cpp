@@ -6,6 +6,7 @@
 
 #include "common/rounding.h"
 #include "core/modAccount.h"
+#include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
@@ -118,8 +119,11 @@ void Runout(Filler& f, std::int32_t c) {
   const ParameterSnapshot& s = f.snapshot;
   const std::int32_t max = s.volumeMax[1], mean = s.volumeMean[1];
   const QString prefix = QStringLiteral("ОУ (0-20Гц): ");
-  const QString overall = mean > 0 ? Whole(max) + QStringLiteral(" / ") + Whole(mean) : Whole(max);
-  f.Fill(1, prefix + overall + QStringLiteral(" мкм "),
+  // No number where the level was not measured (no frame in the window).
+  const QString overall = !VolumeValueMeasured(max) ? QString()
+                          : mean > 0                ? Whole(max) + QStringLiteral(" / ") + Whole(mean)
+                                                    : Whole(max);
+  f.Fill(1, overall.isEmpty() ? prefix : prefix + overall + QStringLiteral(" мкм "),
          mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
                   : QStringLiteral("ОУ: максимальное значение (2А)"));
   f.Value(1, overall);
@@ -135,11 +139,7 @@ void Runout(Filler& f, std::int32_t c) {
   f.Value(3, HarmonicValue(s, Whole(phase)));
 
   // Shaft displacement towards the sensor, from the zero code.
-  const double z = s.zeroCode;
-  const double g = signalgeo::GainOf(ChannelVolume(c));
-  const double k = signalgeo::Koef(ChannelKu(c));
-  const double d =
-      AccountOffset ? std::floor((z / g - ChannelKS(c)) * 1.25 / k) : std::floor(z * 1.25 / k) / g;
+  const double d = RunoutOffset(c, s.zeroCode);
   f.Value(4, Plain(d));
   f.Fill(3, QStringLiteral("Смещение: ") + Plain(d) + QStringLiteral(" мкм "),
          QStringLiteral("Смещение вала в сторону датчика"));

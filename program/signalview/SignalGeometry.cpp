@@ -1,4 +1,5 @@
 #include "signalview/SignalGeometry.h"
+#include "common/analysiswindow.h"
 #include "common/channeltype.h"
 
 #include <algorithm>
@@ -196,12 +197,8 @@ DragSelection SelectionOfDrag(double x, std::int32_t anchorX, std::int32_t viewB
 
 AnalysisWindow AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                                 std::int32_t selectEnd) {
-  AnalysisWindow w{viewBegin, viewEnd};
-  if (selectBegin > viewBegin) {
-    const AnalysisWindow s{selectBegin, std::min(selectEnd, viewEnd)};
-    if (s.begin <= s.end) w = s;
-  }
-  return w;
+  const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  return {w.begin, w.end};
 }
 
 std::int32_t ChannelInBox(double x, double y, const std::function<std::int32_t(int, int)>& pixel,

@@ -176,10 +176,9 @@ struct DragSelection {
 DragSelection SelectionOfDrag(double x, std::int32_t anchorX, std::int32_t viewBegin, std::int32_t viewEnd,
                               std::int32_t width);
 
-// The analysis window B..E of the parameter bar: the selection when it
-// begins after the view's first frame (ending at the view's end at the
-// latest), else the view; a selection that no longer overlaps the view
-// (B > E) gives the view.
+// The analysis window B..E of the parameter bar: the selection's part
+// inside the view, else the view (a selection with no frame in the view is
+// no selection).
 struct AnalysisWindow {
   std::int32_t begin = 0;
   std::int32_t end = 0;

@@ -382,9 +382,11 @@ class Builder {
     if (ChannelType(a) != kelvora::kTypeRunout || StatusFilterConst || AccountOffset ||
         !Checked(mnuSignalBeginPoint))
       return;
+    // The begin point is a code of range 0: on range r it stands where a
+    // recorded code 4^r times as large is drawn.
     const double active = signalgeo::ChannelPixelScaleOf(h_, ChannelVolume(a), DrawnScale(a));
-    const std::int32_t y =
-        Nearest(ZeroLineOf(a, h_) - ChannelKS(a) * 1.25 * active / signalgeo::Koef(ChannelKu(a)));
+    const double code = ChannelKS(a) * signalgeo::GainOf(ChannelVolume(a));
+    const std::int32_t y = Nearest(ZeroLineOf(a, h_) - code * 1.25 * active / signalgeo::Koef(ChannelKu(a)));
     scene_.beginPoint = SceneStroke{ScenePen{ColorBeginPoint, 1, Qt::DashLine}, {Horizontal(y, w_)}};
   }
 

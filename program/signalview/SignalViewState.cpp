@@ -154,7 +154,7 @@ std::int32_t AutoScaleOf(std::int32_t n, std::int32_t shown) {
   const double peak =
       ChannelType(n) == kelvora::kTypeCurrentMeter
           ? std::fabs(ChannelMax(n) * 1.25) / g
-          : std::fabs(ChannelMax(n) * 1.25 - ChannelZero(n)) / signalgeo::Koef(ChannelKu(n)) / g;
+          : std::fabs(ChannelMax(n) * 1.25 - ChannelZero(n)) / std::fabs(signalgeo::Koef(ChannelKu(n))) / g;
   const std::int32_t m = Nearest(peak);
   for (std::int32_t i = 0; i <= ScaleStepsN; ++i)
     if (m < ScaleSteps(i)) return shown * ScaleSteps(i);

@@ -45,8 +45,9 @@ struct PhaseMarkSearch {
     in.direct = OtmetchickDirect;
     in.viewBegin = ViewBegin;
     in.viewEnd = ViewEnd;
-    in.selectBegin = SelectBegin;
-    in.selectEnd = SelectEnd;
+    const FrameRange selection = AnalysisSelection();
+    in.selectBegin = selection.begin;
+    in.selectEnd = selection.end;
     in.dead = OtmetchickDrebezg;
     in.noise = OtmetchickNoise;
     in.scan = RecordPosition;
@@ -67,8 +68,8 @@ struct PhaseMarkSearch {
         "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
         OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
         &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto, &OtmetchickLevel,
-        &OtmetchickDirect, ViewBegin, ViewEnd, SelectBegin, SelectEnd, OtmetchickDrebezg, OtmetchickNoise,
-        RecordPosition);
+        &OtmetchickDirect, ViewBegin, ViewEnd, in.selectBegin, in.selectEnd, OtmetchickDrebezg,
+        OtmetchickNoise, RecordPosition);
     Save();
     // What the next pass will find, the level and polarity the search set
     // included.

@@ -92,6 +92,7 @@ bool CutRange(std::int32_t first, std::int32_t last) {
   // Frame k took frame R(k M / N): recorded while that is at most recordedLeft.
   SetSignalDataNRecorded(static_cast<std::int32_t>(
       std::min<double>(n, std::floor((recordedLeft + 0.5) * static_cast<double>(n) / m))));
+  MatchRecordDuration();
   RecordChanged(channels, 1, n);
   return true;
 }

@@ -4,11 +4,17 @@
 // refused.
 #include <QComboBox>
 #include <QFileInfo>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QSlider>
 #include <algorithm>
+#include <functional>
 #include <string>
 
 #include "acq_fixture.h"
+#include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupRec.h"
+#include "acquisition/frmSetupRecRates.h"
 #include "acquisition/modError.h"
 #include "core/modClock.h"
 #include "core/modFormat.h"
@@ -22,6 +28,8 @@
 using namespace acqfixture;
 
 namespace {
+
+namespace klv = kelvora::klv;
 
 class RecordStart : public AcquisitionTest {};
 
@@ -317,6 +325,142 @@ TEST_F(RecordStart, RefusedMonitoringStartShowsTheCode) {
   EXPECT_FALSE(Checked(mnuFileRecord));
   EXPECT_EQ(RecordingActive, 0);
   EXPECT_FALSE(RecordTimer()->isActive());
+}
+
+// The recording setup opened, in `mode` (0 continuous, 1 cyclic, 2
+// rotor-bound), with `edit` done in it, applied and closed: the per-channel
+// rate its continuous or cyclic tab showed, digits only.
+QString ApplySetup(int mode, const std::function<void(frmSetupRec*)>& edit) {
+  DataSave = true;
+  frmSetupRec* d = frmSetupRec::Show();
+  QCoreApplication::processEvents();
+  d->SSTab->setCurrentIndex(mode);
+  edit(d);
+  const QLabel* label = mode == 0 ? d->lblFreqChannel2 : d->lblFreqChannel3;
+  QString shown = label->text();
+  shown.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+  dialogs::Script::ClearShown();
+  d->cmdApply->click();
+  EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : qPrintable(Boxes()[0]));
+  frmSetupRec::Unload();
+  FlushDeletes();
+  return shown;
+}
+
+// The top of a slider: the highest total rate it offers.
+void SliderAtTheTop(QSlider* s) { s->setValue(s->minimum()); }
+
+// Every channel count at the top rate of each module revision: the rate the
+// recording setup offers and shows is the rate applied, the start accepts
+// it, and it is the rate the record carries. The cyclic measurement starts
+// at every count whose rate x channels passes the top (the per-channel rate
+// rounded up: 200 kHz over 3 is 66,667 Hz, 200,001 Hz again); every kind of
+// start (continuous, cyclic, rotor-bound at its own top, stationary) at two
+// of them and at 32, whose rate is exact.
+TEST_F(RecordStart, TheTopRateTheSetupOffersStartsEveryMeasurement) {
+  struct Revision {
+    const char* letter;
+    std::int32_t top;  // Hz, all channels together
+    std::vector<int> everyStart;
+  };
+  for (const Revision& r : {Revision{"A", 100000, {6, 7, 32}}, Revision{"B", 200000, {3, 11, 32}}}) {
+    SimModule sim(std::string("Revision=") + r.letter + "\n" + SimClock(1) + kCounter);
+    FreqMaxADC = r.top;
+    RecTimeHourCycle = RecTimeMinCycle = 0;
+    RecTimeSecCycle = 1;
+    for (int n = 1; n <= 32; ++n) {
+      SCOPED_TRACE(testing::Message() << "revision " << r.letter << ", " << n << " channels");
+      SetChannels(n);
+      // The nearest whole hertz (no count of 1 to 32 leaves a half).
+      const std::int32_t shown = (2 * r.top + n) / (2 * n);
+      const std::int32_t rotorTop = r.top / n;  // rate x channels within the top
+      const bool everyStart = std::find(r.everyStart.begin(), r.everyStart.end(), n) != r.everyStart.end();
+      for (const int mode : {0, 1, 2}) {
+        SCOPED_TRACE(testing::Message() << "mode " << mode);
+        if (mode == 2 && !everyStart) continue;
+        const QString label = ApplySetup(mode, [&](frmSetupRec* d) {
+          if (mode == 0) SliderAtTheTop(d->sldFreqSolid);
+          if (mode == 1) SliderAtTheTop(d->sldFreqCycle);
+          // 512 poles, 2 revolutions in 512 frames: F Hz of mains are F Hz a channel.
+          if (mode == 2) {
+            d->cmbData[0]->setEditText(QStringLiteral("512"));
+            d->cmbData[1]->setEditText(QString::number(rotorTop));
+            d->cmbData[2]->setEditText(QStringLiteral("2"));
+            d->cmbSignalDataN->setCurrentIndex(0);
+          }
+        });
+        const std::int32_t rate = mode == 2 ? rotorTop : shown;
+        if (mode != 2) {
+          EXPECT_EQ(label, QString::number(shown));
+          EXPECT_EQ(FreqADC, r.top);
+        }
+        ASSERT_EQ(ModeRec, mode);
+        ASSERT_EQ(FreqDescR, rate);
+        const bool roundedUp = std::int64_t{shown} * n > r.top;
+        if (!everyStart && !(mode == 1 && roundedUp)) continue;
+        dialogs::Script::ClearShown();
+        Trigger(mnuFileRecord);
+        EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : qPrintable(Boxes()[0]));
+        ASSERT_TRUE(Checked(mnuFileRecord));
+        EndAndStop();
+        ASSERT_EQ(RecordingActive, 0);
+        EXPECT_EQ(FreqDescR, rate);
+        EXPECT_EQ(FreqDesc, rate);
+        QFile::remove(DataFile());
+      }
+      if (!everyStart) continue;
+      // The stationary mode at the cyclic tab's top rate.
+      ApplySetup(1, [](frmSetupRec* d) { SliderAtTheTop(d->sldFreqCycle); });
+      frmServiceStationaryMode* w = frmServiceStationaryMode::Load();
+      dialogs::Script::ClearShown();
+      w->cmdStartStop->click();
+      EXPECT_TRUE(Boxes().empty()) << (Boxes().empty() ? "" : qPrintable(Boxes()[0]));
+      EXPECT_TRUE(w->Running());
+      if (w->Running()) w->cmdStartStop->click();
+      EXPECT_EQ(FreqDesc, shown);
+      frmServiceStationaryMode::Unload();
+      FlushDeletes();
+    }
+  }
+}
+
+// A rate that the per-channel rounding puts up (32,000 Hz over 3 channels:
+// 10,666.67 Hz) is stored as the setup shows it, by a measurement in memory
+// and by a recording to a file alike.
+TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
+  SimModule sim(SimClock(1) + kCounter);
+  FreqMaxADC = 100000;
+  RecTimeHourCycle = RecTimeMinCycle = 0;
+  RecTimeSecCycle = 1;
+  SetChannels(3);
+  for (const int mode : {0, 1}) {
+    SCOPED_TRACE(mode);
+    const QString shown = ApplySetup(mode, [mode](frmSetupRec* d) {
+      (mode == 0 ? d->sldFreqSolid : d->sldFreqCycle)->setValue(setuprec::PositionOfRate(32000));
+    });
+    ASSERT_EQ(FreqADC, 32000);
+    EXPECT_EQ(shown, QStringLiteral("10667"));
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    EndAndStop();
+    const QString path = dir.filePath(QStringLiteral("stored.klv"));
+    if (mode == 1) {
+      PathFileData = path;
+      ASSERT_TRUE(SaveDataFile());
+    } else {
+      ASSERT_TRUE(QFile::rename(DataFile(), path));
+    }
+    const QByteArray bytes = FileBytes(path);
+    const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+    ASSERT_GE(bytes.size(), layout.length);
+    auto field = [&](klv::Field f) {
+      const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + layout.OffsetOf(f);
+      return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24));
+    };
+    EXPECT_EQ(field(klv::Field::FreqDesc), 10667);
+    EXPECT_EQ(field(klv::Field::FreqDescR), 10667);
+    QFile::remove(path);
+  }
 }
 
 TEST_F(RecordStart, ABlockSizeOfNothingStillStarts) {

@@ -204,7 +204,18 @@ struct ApplyParam {
   std::size_t index;
 };
 
-class ApplyTable : public SetupChannelsTest, public ::testing::WithParamInterface<ApplyParam> {};
+// Over the record of a file: a stored table marks it changed.
+class ApplyTable : public SetupChannelsTest, public ::testing::WithParamInterface<ApplyParam> {
+ protected:
+  void SetUp() override {
+    SetupChannelsTest::SetUp();
+    PathFileData = QStringLiteral("/data/a.klv");
+  }
+  void TearDown() override {
+    PathFileData.clear();
+    SetupChannelsTest::TearDown();
+  }
+};
 
 std::vector<ApplyParam> ApplyParams() {
   std::vector<ApplyParam> p;

@@ -1,6 +1,11 @@
 // Spectral line spacing and line count for a record length.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <thread>
+#include <vector>
+
 #include "core/modAccount.h"
 #include "core/modGlobal.h"
 #include "refresh_fixture.h"
@@ -121,6 +126,48 @@ TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {
     calls.clear();
     AccountSpectrOrbitPair();
     EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
+  }
+}
+
+TEST_F(ActiveChannel_, TheReportsComputationLeavesWhatTheChannelStepLeaves) {
+  // Before the run the shared spectrum is channel 6's (40 Hz) on an FFT
+  // block of 1,024 frames (8 Hz a line), or none at all (block "Нет"). The
+  // run then computes channel 5 (16 Hz, 400 codes: 1,000 µm peak to peak)
+  // on its own thread with the whole record as the block: afterwards every
+  // reader of the shared results finds channel 5's spectrum and values,
+  // exactly what AccountChannelParameters leaves.
+  for (const std::int32_t before : {1024, 0}) {
+    SCOPED_TRACE(before);
+    BlockSizeFFT = before;
+    AccountChannelParameters(6);
+    BlockSizeFFT = refreshtest::kFrames;
+    ChannelParametersJob job;
+    job.Account(5, [](const std::function<bool()>& done) {
+      while (!done()) std::this_thread::yield();
+    });
+    EXPECT_EQ(StepDesc, 1.0);
+    EXPECT_EQ(SpectrLinesN, refreshtest::kFrames / 2);
+    EXPECT_EQ(PeakLine(), 16);  // 16 Hz at 1 Hz a line
+    EXPECT_NEAR(SpectrAmp(16), 1000.0, 1.0);
+    EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+    EXPECT_EQ(VolumeFieldMax(0), 1000);
+    // The probes searched again in the shared spectrum find it taken.
+    AccountActiveParameters();
+    EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+
+    const std::vector<double> amplitudes(SpectrAmp.begin(), SpectrAmp.end());
+    const auto fieldMax = VolumeFieldMax, fieldMean = VolumeFieldMean;
+    const auto probeAmp = ProbeAmp;
+    const auto probePhase = ProbePhase;
+    const std::int32_t spectrMax = SpectrMax, zeroCode = ChannelZeroCode(5);
+    AccountChannelParameters(5);
+    EXPECT_TRUE(std::equal(amplitudes.begin(), amplitudes.end(), SpectrAmp.begin()));
+    EXPECT_TRUE(std::equal(fieldMax.begin(), fieldMax.end(), VolumeFieldMax.begin()));
+    EXPECT_TRUE(std::equal(fieldMean.begin(), fieldMean.end(), VolumeFieldMean.begin()));
+    EXPECT_TRUE(std::equal(probeAmp.begin(), probeAmp.end(), ProbeAmp.begin()));
+    EXPECT_TRUE(std::equal(probePhase.begin(), probePhase.end(), ProbePhase.begin()));
+    EXPECT_EQ(SpectrMax, spectrMax);
+    EXPECT_EQ(ChannelZeroCode(5), zeroCode);
   }
 }
 

@@ -269,6 +269,7 @@ TEST_F(FilesTest, AFailedOrRefusedSaveKeepsDataSaveFalseAndThePath) {
 TEST_F(FilesTest, SaveOfAContinuousRecordingRewritesOnlyItsHeader) {
   fx::Values x = fx::Distinct(20);
   x.num["ModeRec"] = {0};
+  x.num["SignalDuration"] = {0};  // a file as long as its header says
   auto b = fx::Header(20, x);
   fx::AppendInterleaved(b, {1, 2, 5}, 5000);
   const QString path = Write("cont.klv", b);
@@ -569,6 +570,29 @@ TEST_F(FilesTest, PathsHandedOverDuringAHandedOverOpenOpenAfterIt) {
   EXPECT_EQ(opened, (QStringList{first, second, third}));
   EXPECT_EQ(RecordFilePath, third);
   EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+  ReportActive = true;
+}
+
+// When the program ends, a path still waiting (in the queue while the
+// program was busy, or handed over and not taken yet) is dropped with its
+// line in the log; none of them opens later.
+TEST_F(FilesTest, PathsStillWaitingAtTheEndAreDroppedWithALogLine) {
+  const QString queued = WriteKlv("queued.klv");
+  const QString stored = WriteKlv("stored.klv");
+  ReportActive = true;  // busy: a tick only takes the path into the queue
+  SaveSetting("Config", "PathFileToOpen", queued);
+  TimerFileOpen_Timer();
+  ASSERT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+  SaveSetting("Config", "PathFileToOpen", stored);
+  QFile::remove(LogFilePath());
+  DropHandedOverPaths();
+  for (const QString& p : {queued, stored})
+    EXPECT_TRUE(LogText().contains("Handed-over file ignored (the program closed): " + p)) << p.toStdString();
+  EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");
+  ReportActive = false;
+  PathFileData.clear();
+  TimerFileOpen_Timer();
+  EXPECT_TRUE(PathFileData.isEmpty());
   ReportActive = true;
 }
 

@@ -19,10 +19,12 @@
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modGlobal.h"
+#include "core/modNumberText.h"
 #include "core/modRegistry.h"
 #include "core/modVersion.h"
 #include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
 #include "datafiles/sampleLayout.h"
 #include "klv_fixture.h"
 
@@ -745,6 +747,61 @@ TEST_F(OpenSave, OnlyFilesThatStoreTheRecordedCountAreReadShort) {
     ASSERT_TRUE(OpenDataFile());
     EXPECT_EQ(RecordedFrameCount(), c.recorded);
   }
+}
+
+// The first 2,000,001 bytes of a planned recording of 12 s at 200 kHz over 3
+// channels (800,004 frames at 66,667 Hz): 329,483 whole frames and half of
+// the next. The open says what it read against what the header promises and
+// keeps every whole frame; a header rewrite keeps the promise.
+TEST_F(OpenSave, AContinuousFileShorterThanItsHeaderSaysSoAndKeepsItsWholeFrames) {
+  fx::Values x = fx::Distinct(20);
+  x.num["VersionRevision"] = {static_cast<double>(ProgramVersionRevision())};
+  x.num["ModeRec"] = {0};
+  x.num["FreqADC"] = {200000};
+  x.num["SignalDuration"] = {12.0};
+  for (int c = 0; c < 32; ++c) x.num["ChannelOn"][static_cast<std::size_t>(c)] = c < 3 ? 1 : 0;
+  x.num["FirstChannelActive"] = {1};
+  auto b = fx::Header(20, x);
+  // Word w of the samples is w mod 30,011.
+  auto code = [](std::int64_t w) { return static_cast<std::int16_t>(w % 30011); };
+  for (std::int64_t w = 0; b.size() < 2000001; ++w) {
+    b.push_back(static_cast<std::uint8_t>(code(w) & 0xFF));
+    if (b.size() < 2000001) b.push_back(static_cast<std::uint8_t>((code(w) >> 8) & 0xFF));
+  }
+  const QString path = QString::fromStdString(Path("short.klv"));
+  fx::WriteFile(path.toStdString(), b);
+
+  const QString dot = SettingsLocale().decimalPoint();
+  const QString said =
+      QStringLiteral("Файл короче, чем записано в заголовке: 4") + dot + QStringLiteral("94 с из 12 с.");
+  for (int open = 0; open < 2; ++open) {
+    SCOPED_TRACE(open == 0 ? "opened" : "opened after a save");
+    dialogs::Script::ClearShown();
+    ASSERT_TRUE(Open(path.toStdString()));
+    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    const dialogs::Shown& box = dialogs::Script::ShownDialogs()[0];
+    EXPECT_TRUE(box.text.startsWith(said)) << box.text.toStdString();
+    EXPECT_TRUE(box.text.contains(path));
+    EXPECT_EQ(box.icon(), vbExclamation);
+    EXPECT_EQ(RecordedFrameCount(), 329483);
+    EXPECT_EQ(SignalDataN, 524288);
+    for (const std::int32_t f : {1, 200001, 329483})
+      for (int c = 1; c <= 3; ++c) EXPECT_EQ(SignalData(c, f), code((f - 1) * 3 + c - 1)) << f << " " << c;
+    EXPECT_DOUBLE_EQ(TimeRecord, 329483.0 / 66667);
+
+    // File > Save rewrites the header: the 12 s stay, the samples too.
+    Station = "Новая";
+    mnuFileSave_Click();
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray after = f.readAll();
+    ASSERT_EQ(after.size(), 2000001);
+    float stored = 0;
+    std::memcpy(&stored, after.constData() + fx::OffsetOf(20, "SignalDuration"), 4);
+    EXPECT_EQ(stored, 12.0f);
+    EXPECT_EQ(after.mid(23100), QByteArray(reinterpret_cast<const char*>(b.data()) + 23100, 2000001 - 23100));
+  }
+  EXPECT_EQ(Station, "Новая");
 }
 
 TEST_F(OpenSave, FailedSaveKeepsTheOldFile) {

@@ -515,6 +515,7 @@ inline std::int32_t ConvertSignal(std::int32_t channel, std::int32_t n, std::int
 
 struct MarkWindow {
   std::int32_t begin = 0, end = 0, revolutions = 1, firstMark = 0, lastMark = 0;
+  bool paired = false;
 };
 
 inline MarkWindow& ReferenceMarkWindow() {
@@ -525,10 +526,16 @@ inline MarkWindow& ReferenceMarkWindow() {
 inline void FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                            std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks) {
   MarkWindow& w = ReferenceMarkWindow();
-  std::int32_t lo = viewBegin;
-  if (selectBegin > 0 && selectBegin > lo) lo = selectBegin;
-  std::int32_t hi = viewEnd;
-  if (selectEnd > 0 && selectEnd < hi) hi = selectEnd;
+  // The selection's frames inside the view; the view when none lie there.
+  std::int32_t lo = viewBegin, hi = viewEnd;
+  if (selectBegin > 0) {
+    const std::int32_t from = selectBegin > viewBegin ? selectBegin : viewBegin;
+    const std::int32_t to = selectEnd > 0 && selectEnd < viewEnd ? selectEnd : viewEnd;
+    if (from <= to) {
+      lo = from;
+      hi = to;
+    }
+  }
   const std::int32_t count = marks == nullptr ? 0 : std::clamp<std::int32_t>(markCount, 0, kMaxMarks);
   bool paired = false;
   for (std::int32_t i = 0; i < count && !paired; ++i) {
@@ -549,7 +556,31 @@ inline void FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::in
     w.begin = lo;
     w.end = hi;
     w.revolutions = 1;
+    paired = false;
   }
+  w.paired = paired;
+}
+
+// Whether the block transforms every point copied from frames a..b: the
+// copy (a power of two of points stretched over them from frame 1 on, up
+// to half the maximum length; one for one from frame 0) is no longer than
+// the power of two within it and the FFT size.
+inline bool TransformsWholeCopy(std::int64_t a, std::int64_t b, std::int64_t room, std::int32_t maxLength,
+                                std::int32_t fftSize) {
+  const std::int64_t length = b - a + 1;
+  std::int64_t copy = 0;
+  if (a >= 1) {
+    if (length <= 16) return false;
+    copy = std::min<std::int64_t>(
+        static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(length))), maxLength / 2);
+    copy = std::clamp<std::int64_t>(copy, 0, room);
+  } else {
+    if (length < 1) return false;
+    copy = std::min(length, room);
+  }
+  const std::int64_t within = std::min<std::int64_t>(copy, fftSize);
+  return within >= 2 &&
+         static_cast<std::int64_t>(fft::FloorPowerOfTwo(static_cast<std::size_t>(within))) == copy;
 }
 
 inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, double* imCopy,
@@ -573,8 +604,19 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
     std::memset(amplitude, 0, static_cast<std::size_t>(n / 2) * sizeof(double));
   }
   FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
-  const std::int64_t w0 = ReferenceMarkWindow().begin;
-  const std::int64_t w1 = ReferenceMarkWindow().end;
+  const MarkWindow& window = ReferenceMarkWindow();
+  // The spectrum's span: a window from mark to mark that the block does
+  // not transform whole is cut to the most whole revolutions from its first
+  // mark that it does (the whole window when not one fits); the mean is the
+  // whole window's.
+  std::int64_t w0 = window.begin, w1 = window.end;
+  if (window.paired && fftSize > 0 && n >= 1 && !TransformsWholeCopy(w0, w1, room, maxLength, fftSize)) {
+    std::int32_t last = window.firstMark;
+    while (last < window.lastMark &&
+           TransformsWholeCopy(marks[window.firstMark], marks[last + 1], room, maxLength, fftSize))
+      ++last;
+    if (last > window.firstMark) w1 = marks[last];
+  }
   if (signal == nullptr || channel < 1 || channel > kChannels) return 0;
   const std::int32_t ch = channel - 1;
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
@@ -585,10 +627,10 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
   std::int32_t zero = 0;
   const std::int32_t type = types != nullptr ? types[ch] : 0;
   const bool keepsMean = type == 3 || type == 6 || type == 8 || type == 9 || type == 13 || type == 16;
-  if (removeMean != 0 && !keepsMean && frames >= 1 && w1 >= w0) {
+  if (removeMean != 0 && !keepsMean && frames >= 1 && window.end >= window.begin) {
     std::int64_t sum = 0;
-    for (std::int64_t f = w0; f <= w1; ++f) sum += code(f + 1);
-    zero = static_cast<std::int32_t>(sum / (w1 - w0 + 1));
+    for (std::int64_t f = window.begin; f <= window.end; ++f) sum += code(f + 1);
+    zero = static_cast<std::int32_t>(sum / (window.end - window.begin + 1));
   }
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
   if (fftSize <= 0 || frames < 1) return 0;

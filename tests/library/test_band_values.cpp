@@ -1,13 +1,16 @@
-// Band values and the spectrum of one sine at a time against its closed
-// form, over the windows, FFT blocks and phase marks a user reaches: the
-// spectrum's peak line, the band that holds the tone, and (where the block
-// holds the whole window) the band's maximum and mean per revolution.
+// Band values, the spectrum and the first harmonic of one sine at a time
+// against its closed form, over the windows, FFT blocks and phase marks a
+// user reaches: the spectrum's peak line, the band that holds the tone,
+// (where the block holds the whole window) the band's maximum and mean per
+// revolution, and the first harmonic's amplitude and phase whatever the
+// block.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 #include "Kelvora.h"
@@ -73,6 +76,34 @@ int BandOf(double hz) {
 double LinesFromEdges(double hz, double step) {
   const int b = BandOf(hz);
   return std::min(hz - kBandEdges[b - 1], kBandEdges[b] - hz) / step;
+}
+
+// A band's mean as measured over the middle two thirds of the window
+// (frames w0 + L / 6 .. w0 + 5 L / 6), away from its ends: for the slow
+// band the mean swing over three stretches a third of the window long from
+// a sixth, a third and a half of it; for the others the mean swing of the
+// revolutions that lie in that part (the whole swing when none does, or
+// without marks).
+double ExpectedMean(double hz, double rate, double phase, const Window& w, int band) {
+  const std::int64_t length = w.w1 - w.w0 + 1;
+  const double swing = 2.0 * kAmplitude;
+  if (w.marks.empty()) return swing;
+  if (band == 1) {
+    double sum = 0.0;
+    for (int s = 0; s < 3; ++s) {
+      const std::int64_t from = w.w0 + length / 6 + s * (length / 6);
+      sum += SineSwing(hz, rate, phase, w.w0, from, from + length / 3 - 1);
+    }
+    return sum / 3.0;
+  }
+  double sum = 0.0;
+  int counted = 0;
+  for (std::size_t m = 0; m + 1 < w.marks.size(); ++m) {
+    if (w.marks[m] - w.w0 < length / 6 || w.marks[m + 1] - w.w0 > length - length / 6) continue;
+    sum += SineSwing(hz, rate, phase, w.w0, w.marks[m], w.marks[m + 1] - 1);
+    ++counted;
+  }
+  return counted > 0 ? sum / counted : swing;
 }
 
 struct Arrays {
@@ -182,20 +213,7 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         const double tolerance = LinesFromEdges(hz, step) < 4.0 ? 0.03 : 0.02;
         const double expectedMax = 2.0 * kAmplitude;
         EXPECT_NEAR(maxV[band], expectedMax, tolerance * expectedMax) << "band " << band;
-        double expectedMean = expectedMax;
-        if (!w.marks.empty() && band == 1) {
-          // The slow band over the thirds of the window.
-          const std::int64_t third = length / 3;
-          expectedMean = 0.0;
-          for (int t = 0; t < 3; ++t)
-            expectedMean +=
-                SineSwing(hz, s.rate, phase, w.w0, w.w0 + t * third, w.w0 + (t + 1) * third - 1) / 3.0;
-        } else if (!w.marks.empty()) {
-          expectedMean = 0.0;
-          for (std::size_t m = 0; m + 1 < w.marks.size(); ++m)
-            expectedMean += SineSwing(hz, s.rate, phase, w.w0, w.marks[m], w.marks[m + 1] - 1);
-          expectedMean /= static_cast<double>(w.marks.size() - 1);
-        }
+        const double expectedMean = ExpectedMean(hz, s.rate, phase, w, band);
         EXPECT_NEAR(meanV[band], expectedMean, tolerance * expectedMax) << "band " << band << " mean";
         ++checkedMeans;
       }
@@ -204,4 +222,278 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
   // The table reaches every kind of check.
   EXPECT_GT(checkedDominance, 200);
   EXPECT_GT(checkedMeans, 60);
+}
+
+namespace {
+
+// What the program takes from channel 1 (displacement, one unit per code,
+// so a sine of amplitude A reads 2A): the spectrum over the mark window,
+// the volume field's band values, then the first harmonic and probe 1 from
+// that spectrum.
+struct Measured {
+  std::array<std::int32_t, 4> maxV{}, meanV{};
+  double step = -1.0;
+  float amplitude = 0.0f, probe = 0.0f;
+  std::int32_t phase = 0, probePhase = 0;
+};
+
+Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
+                 std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t block,
+                 const std::vector<std::int32_t>& marks, double rotationHz = 0.0, double probeHz = -1.0) {
+  Arrays a;
+  a.ku.fill(1.25f);
+  a.types[0] = 1;
+  const std::size_t room = static_cast<std::size_t>(std::max(n, 1 << 19));
+  for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
+  a.amplitude.assign(room / 2, 0.0);
+  Measured r;
+  std::int32_t lines = -1, maximum = 0;
+  const auto markCount = static_cast<std::int32_t>(marks.size());
+  const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
+  AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
+                    viewBegin, viewEnd, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, block,
+                    &r.step, rate, &lines, &maximum, a.ku.data(), markCount, markData, 1);
+  std::array<double, 1002> list{};
+  double sko = 0.0;
+  AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
+                     r.maxV.data(), r.meanV.data(), &sko, n, a.workRe.data(), a.workIm.data(),
+                     a.reCopy.data(), a.imCopy.data(), r.step, lines, 0.0, block, markCount, markData,
+                     list.data());
+  std::array<float, 65> amp{};
+  std::array<std::int32_t, 65> phase{};
+  std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
+  probes[0] = static_cast<float>(probeHz);
+  AccountProbe(1, n / 2, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(), a.gain.data(),
+               rotationHz, r.step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+  r.amplitude = amp[0];
+  r.phase = phase[0];
+  r.probe = amp[1];
+  r.probePhase = phase[1];
+  return r;
+}
+
+}  // namespace
+
+// Single tones three lines or more (of the spectrum's step) from their
+// band's edges, with and without phase marks, holding whole cycles over
+// the window or not: a tone reads within 3 % of its swing in its own band
+// (the maximum; the mean against the same sine's swings over the stretches
+// or revolutions read) and under 5 % of it in either other band, maximum
+// and mean. First the cases of a tone that spilled over: 47.3 Hz over a
+// whole record of 40,000 frames at 2,677 Hz, and tones just under 30 Hz
+// over 3, 8 and 31 revolutions; then random tones.
+TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
+  struct Case {
+    std::int32_t rate, n;
+    double rotationHz;  // 0: no marks
+    double hz, amplitude, phase;
+  };
+  std::vector<Case> cases = {{2677, 40000, 0.0, 47.3, 2000.0, 0.3},
+                             {2677, 3 * 2677 + 10, 1.0, 27.7, 2000.0, 1.1},
+                             {2677, 8 * 1338 + 10, 2.0, 25.0, 2000.0, 2.0},
+                             {2677, 31 * 535 + 10, 5.0, 20.0, 2000.0, 0.7}};
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  while (cases.size() < 100) {
+    Case c;
+    c.rate = gen() % 2 == 0 ? 2677 : 4096;
+    c.n = 20000 + static_cast<std::int32_t>(gen() % 70000);
+    c.rotationHz = gen() % 2 == 0 ? 0.0 : 0.8 + 3.0 * unit(gen);
+    // The window's step: the record without marks, about a revolution less
+    // with them (set right below from the marks themselves).
+    const double length = c.rotationHz > 0.0 ? c.n - c.rate / c.rotationHz : c.n;
+    const double step = c.rate / length;
+    const int band = 1 + static_cast<int>(gen() % 3);
+    const double lo = kBandEdges[band - 1] + 3.5 * step, hi = kBandEdges[band] - 3.5 * step;
+    if (hi <= lo) continue;
+    c.hz = lo + (hi - lo) * unit(gen);
+    c.amplitude = 500.0 + 2500.0 * unit(gen);
+    c.phase = kTwoPi * unit(gen);
+    cases.push_back(c);
+    if (gen() % 2 == 0) cases.back().hz = -c.hz;  // whole cycles over the window: placed below
+  }
+  int checked = 0;
+  for (Case c : cases) {
+    std::vector<std::int32_t> marks;
+    for (double m = 1.0; c.rotationHz > 0.0 && m <= c.n; m += c.rate / c.rotationHz)
+      marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Window w{1, c.n, {}};
+    if (marks.size() >= 2) w = {marks.front(), marks.back(), {marks.begin(), marks.end()}};
+    const double step = static_cast<double>(c.rate) / static_cast<double>(w.w1 - w.w0 + 1);
+    const bool whole = c.hz < 0.0;
+    if (whole) c.hz = std::round(-c.hz / step) * step;
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(c.n) * 32, 0);
+    for (std::int32_t f = 1; f <= c.n; ++f)
+      codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(
+          std::lround(c.amplitude * std::sin(kTwoPi * c.hz * (f - w.w0) / c.rate + c.phase)));
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", marks at " << c.rotationHz
+                                    << " Hz, tone " << c.hz << " Hz" << (whole ? " (whole cycles)" : ""));
+    const Measured r = Measure(codes, c.n, c.rate, 1, c.n, 1 << 20, marks);
+    ASSERT_DOUBLE_EQ(r.step, step);
+    const int band = BandOf(c.hz);
+    const double swing = 2.0 * c.amplitude;
+    for (int b = 1; b <= 3; ++b) {
+      if (b == band) {
+        EXPECT_NEAR(r.maxV[b], swing, 0.03 * swing) << "band " << b;
+        // The closed form at this tone's amplitude (ExpectedMean's sines
+        // are kAmplitude high).
+        const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b) * c.amplitude / kAmplitude;
+        EXPECT_NEAR(r.meanV[b], mean, 0.03 * swing) << "band " << b << " mean";
+      } else {
+        EXPECT_LT(r.maxV[b], 0.05 * swing) << "band " << b;
+        EXPECT_LT(r.meanV[b], 0.05 * swing) << "band " << b << " mean";
+      }
+    }
+    ++checked;
+  }
+  EXPECT_EQ(checked, 100);
+}
+
+namespace {
+
+// Degrees between two phases, 0..180.
+double PhaseDistance(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360.0);
+  return std::min(d, 360.0 - d);
+}
+
+}  // namespace
+
+// A displacement sine at the rotation frequency with a mark every
+// revolution, and a second sine at a harmonic of it as a probe: wherever
+// one revolution (its frames from mark to mark) fits the FFT block, both
+// read their closed form within 2 % and 2 degrees, the phase a cosine's lag
+// from the window's first mark; where none fits, the first harmonic has no
+// value, nor has the probe, never a measured 0. First a record of 65,536 frames at 4,096 Hz
+// turning at 1 Hz (4,000 peak to peak at 72 degrees) at every block, then
+// random records, rotations, views and blocks.
+TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
+  struct Case {
+    std::int32_t rate, n, viewBegin, viewEnd, block;
+    double rotationHz, firstMark, amplitude, phaseDeg;
+    int harmonic;
+    double probeAmplitude, probePhaseDeg;
+  };
+  std::vector<Case> cases;
+  for (const std::int32_t block : {1 << 20, 65536, 32768, 16384, 8192, 4096, 2048, 1024})
+    cases.push_back({4096, 65536, 1, 65536, block, 1.0, 1.0, 2000.0, 72.0, 3, 600.0, 200.0});
+  std::mt19937 gen(63);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const std::int32_t rates[] = {2677, 4096, 5000};
+  for (int i = 0; i < 60; ++i) {
+    Case c;
+    c.rate = rates[gen() % 3];
+    c.n = 20000 + static_cast<std::int32_t>(gen() % 80000);
+    const bool zoom = gen() % 3 == 0;
+    c.viewBegin = zoom ? 1 + static_cast<std::int32_t>(gen() % (c.n / 2)) : 1;
+    c.viewEnd = zoom ? c.viewBegin + c.n / 3 : c.n;
+    c.block = 512 << (gen() % 8);
+    c.rotationHz = 0.7 + 3.5 * unit(gen);
+    c.firstMark = 1.0 + unit(gen) * c.rate / c.rotationHz;
+    c.amplitude = 300.0 + 2500.0 * unit(gen);
+    c.phaseDeg = 360.0 * unit(gen);
+    c.harmonic = 2 + static_cast<int>(gen() % 5);
+    c.probeAmplitude = 100.0 + 600.0 * unit(gen);
+    c.probePhaseDeg = 360.0 * unit(gen);
+    cases.push_back(c);
+  }
+  int measured = 0, none = 0;
+  for (const Case& c : cases) {
+    const double period = c.rate / c.rotationHz;  // frames a revolution
+    std::vector<std::int32_t> marks;
+    for (double m = c.firstMark; m <= c.n; m += period)
+      marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    // The window's first mark and the one after it.
+    std::size_t first = 0;
+    while (first < marks.size() && marks[first] < c.viewBegin) ++first;
+    ASSERT_LT(first + 1, marks.size());
+    const std::int32_t m0 = marks[first], m1 = marks[first + 1];
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(c.n) * 32, 0);
+    const double phi = c.phaseDeg * kTwoPi / 360.0, psi = c.probePhaseDeg * kTwoPi / 360.0;
+    for (std::int32_t f = 1; f <= c.n; ++f) {
+      const double t = (f - m0) / period;  // revolutions since the window's first mark
+      codes[static_cast<std::size_t>(f - 1) * 32] =
+          static_cast<std::int16_t>(std::lround(c.amplitude * std::cos(kTwoPi * t - phi) +
+                                                c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi)));
+    }
+    SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
+                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz << " Hz");
+    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, c.rotationHz,
+                               c.harmonic * c.rotationHz);
+    if (m1 - m0 + 1 > c.block) {
+      // Not one revolution within the block.
+      EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);
+      EXPECT_EQ(h.probe, kelvora::kProbeNoValue);
+      ++none;
+      continue;
+    }
+    EXPECT_NEAR(h.amplitude, 2.0 * c.amplitude, 0.02 * 2.0 * c.amplitude);
+    EXPECT_LE(PhaseDistance(h.phase, c.phaseDeg), 2.0) << h.phase;
+    EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
+    EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
+    ++measured;
+  }
+  // The table reaches both outcomes.
+  EXPECT_GT(measured, 20);
+  EXPECT_GT(none, 10);
+}
+
+// A sensor wired the other way round (a negative sensitivity) turns the
+// signal over, not the size of its values: the spectrum's lines, the first
+// harmonic and the peak-to-peak values are the magnitudes a positive
+// sensitivity gives, never negative (so never the "no value" marker), and
+// the first harmonic's phase is turned by 180°. A cosine of 1,000 codes,
+// 8 whole cycles over 4,096 frames at 4,096 Hz, phase 60°.
+TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
+  constexpr std::int32_t kN = 4096, kRate = 4096, kLine = 8;
+  constexpr double kCodes = 1000.0, kPhase = 60.0;
+  const struct {
+    std::int32_t type;
+    double lineValue;   // the line's value per unit amplitude: peak to peak, RMS or peak
+    std::size_t field;  // the entry of the peak-to-peak values
+    double fieldValue;  // per unit amplitude
+  } types[] = {{0, 2.0, 1, 2.0}, {1, 2.0, 0, 2.0}, {14, 0.707, 0, 0.707}, {15, 1.0, 0, 1.0}};
+  Arrays a;
+  a.codes.assign(static_cast<std::size_t>(kN) * 32, 0);
+  for (std::int64_t f = 1; f <= kN; ++f)
+    a.codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(std::lround(
+        kCodes * std::cos(kTwoPi * kLine * static_cast<double>(f - 1) / kN - kPhase * kTwoPi / 360)));
+  for (const auto& t : types)
+    for (const float ku : {2.5f, -2.5f}) {
+      SCOPED_TRACE(testing::Message() << "type " << t.type << ", Ku " << ku);
+      a.types[0] = t.type;
+      a.ku[0] = ku;
+      for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(1 << 19, 0.0);
+      a.amplitude.assign(1 << 18, 0.0);
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0;
+      AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
+                        1, kN, 1 << 20, kN, a.codes.data(), 1, a.zero.data(), a.types.data(), 1, kN, &step,
+                        kRate, &lines, &maximum, a.ku.data(), 0, nullptr, 1);
+      // Units: 1,000 codes are 500 units at 2.5 mV a unit.
+      const double units = kCodes * 1.25 / 2.5;
+      ASSERT_DOUBLE_EQ(step, 1.0);
+      EXPECT_NEAR(a.amplitude[kLine - 1], units * t.lineValue, 0.005 * units);
+      EXPECT_NEAR(maximum, units * t.lineValue, 0.005 * units + 1);
+      std::array<float, 65> amp{};
+      std::array<std::int32_t, 65> phase{};
+      std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
+      AccountProbe(1, lines, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(),
+                   a.gain.data(), kLine, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+      EXPECT_NEAR(amp[0], units * t.lineValue, 0.005 * units);
+      const double expectedPhase = ku > 0 ? kPhase : kPhase + 180.0;
+      EXPECT_NEAR(std::remainder(phase[0] - expectedPhase, 360.0), 0.0, 1.01) << phase[0];
+      std::array<std::int32_t, 4> maxV{}, meanV{};
+      std::array<double, 1002> list{};
+      double sko = 0.0;
+      AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), 1, kN, 0, 0, a.codes.data(),
+                         maxV.data(), meanV.data(), &sko, kN, a.workRe.data(), a.workIm.data(),
+                         a.reCopy.data(), a.imCopy.data(), step, lines, 0.0, kN, 0, nullptr, list.data());
+      EXPECT_NEAR(maxV[t.field], units * t.fieldValue, 0.005 * units + 1);
+      EXPECT_NEAR(meanV[t.field], t.type == 0 ? 0.0 : units * t.fieldValue, 0.005 * units + 1);
+      for (std::size_t b = 0; b < 4; ++b) {
+        EXPECT_GE(maxV[b], 0) << "band " << b;
+        EXPECT_GE(meanV[b], 0) << "band " << b;
+      }
+    }
 }

@@ -88,31 +88,55 @@ TEST(AccountSignalValue, WindowRulesSwapAndGuards) {
   EXPECT_DOUBLE_EQ(mean, 300.0 / 100.0);
   EXPECT_DOUBLE_EQ(rms, std::sqrt((400.0 * 400.0 + 100.0 * 100.0) / 100.0));
 
-  // A selection starting before the view start leaves the view as the window.
-  AccountSignalValue(rec.data(), 1, 100, 1000, 20, 60, ku.data(), zero.data(), gain.data(), zc.data(), &mx,
-                     &mn, &mean, &rms);
-  EXPECT_FLOAT_EQ(mx, 400.0f);
+  // The window is the selection's part inside the view; a selection with no
+  // frame in the view is no selection. Frame 50 holds 900, 150 400, 180 -100.
+  const struct {
+    std::int32_t viewBegin, viewEnd, selectBegin, selectEnd;
+    float max, min;
+    double mean;
+  } windows[] = {
+      {100, 1000, 20, 60, 400.0f, -100.0f, 300.0 / 901},  // before the view: the view
+      {1, 100, 150, 160, 900.0f, 0.0f, 9.0},              // after the view: the view
+      {1, 160, 20, 60, 900.0f, 0.0f, 900.0 / 41},         // inside, from frame 20 to 60
+      {100, 1000, 20, 160, 400.0f, 0.0f, 400.0 / 61},     // across the view's start: 100..160
+      {1, 160, 150, 400, 400.0f, 0.0f, 400.0 / 11},       // across the view's end: 150..160
+      {150, 1000, 150, 179, 400.0f, 0.0f, 400.0 / 30},    // from the view's first frame: 150..179
+      {1, 1000, 0, 0, 900.0f, -100.0f, 1200.0 / 1000},    // no selection
+  };
+  for (const auto& w : windows) {
+    SCOPED_TRACE(::testing::Message()
+                 << w.viewBegin << ".." << w.viewEnd << " / " << w.selectBegin << ".." << w.selectEnd);
+    AccountSignalValue(rec.data(), 1, w.viewBegin, w.viewEnd, w.selectBegin, w.selectEnd, ku.data(),
+                       zero.data(), gain.data(), zc.data(), &mx, &mn, &mean, &rms);
+    EXPECT_FLOAT_EQ(mx, w.max);
+    EXPECT_FLOAT_EQ(mn, w.min);
+    EXPECT_NEAR(mean, w.mean, 1e-9);
+  }
 
-  // A negative sensitivity still gives maximum >= minimum.
+  // A negative sensitivity still gives maximum >= minimum, and an RMS that
+  // is a size.
+  const double rmsCodes = std::sqrt((900.0 * 900.0 + 400.0 * 400.0 + 100.0 * 100.0) / 1000.0);
   ku[0] = -1.25f;
   AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
                      &mean, &rms);
   EXPECT_FLOAT_EQ(mx, 100.0f);
   EXPECT_FLOAT_EQ(mn, -900.0f);
+  EXPECT_DOUBLE_EQ(mean, -1200.0 / 1000.0);
+  EXPECT_NEAR(rms, rmsCodes, 1e-9);
 
-  // A sensitivity of 0 has no physical value: every output is 0.
+  // A sensitivity of 0 counts as 1 mV per unit: codes x 1.25.
   ku[0] = 0.0f;
   AccountSignalValue(rec.data(), 1, 1, 1000, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
                      &mean, &rms);
-  EXPECT_EQ(mx, 0.0f);
-  EXPECT_EQ(mn, 0.0f);
-  EXPECT_EQ(mean, 0.0);
-  EXPECT_EQ(rms, 0.0);
+  EXPECT_FLOAT_EQ(mx, 900.0f * 1.25f);
+  EXPECT_FLOAT_EQ(mn, -100.0f * 1.25f);
+  EXPECT_DOUBLE_EQ(mean, 1200.0 * 1.25 / 1000.0);
+  EXPECT_NEAR(rms, rmsCodes * 1.25, 1e-9);
 
-  // A selection that begins after the view end: the window is its first frame.
+  // A view whose end lies before its start: the window is its first frame.
   ku[0] = 1.25f;
-  AccountSignalValue(rec.data(), 1, 1, 100, 150, 160, ku.data(), zero.data(), gain.data(), zc.data(), &mx,
-                     &mn, &mean, &rms);
+  AccountSignalValue(rec.data(), 1, 150, 100, 0, 0, ku.data(), zero.data(), gain.data(), zc.data(), &mx, &mn,
+                     &mean, &rms);
   EXPECT_FLOAT_EQ(mx, 400.0f);
   EXPECT_FLOAT_EQ(mn, 400.0f);
   EXPECT_DOUBLE_EQ(mean, 400.0);

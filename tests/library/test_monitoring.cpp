@@ -48,10 +48,14 @@ bool WaitFor(std::int32_t fill, std::int32_t scrolled, std::vector<std::int16_t>
 struct RateCase {
   char revision;
   std::int32_t rate, n, code;
+  double programmedKhz = 0;  // of a start that is not refused
 };
 
 class RateLimits : public ::testing::TestWithParam<RateCase> {};
 
+// A start that is not refused programs the module with the total rate and
+// hands the per-channel rate back as it was asked for, not truncated from
+// the total in kHz (32.001 kHz x 1000 / 3 is 10,666.99...).
 TEST_P(RateLimits, ApplyToTheTotalRate) {
   const RateCase c = GetParam();
   SimModule sim(std::string("Revision=") + c.revision + "\n");
@@ -62,15 +66,28 @@ TEST_P(RateLimits, ApplyToTheTotalRate) {
   st.volume = std::vector<std::int32_t>(32, 0);
   st.rate = c.rate;
   EXPECT_EQ(st.Start(), c.code);
+  if (c.code == 0) {
+    EXPECT_EQ(st.rate, c.rate);
+    EXPECT_DOUBLE_EQ(LeF64(&e140sim::LastProgrammedAdcPars()[272]), c.programmedKhz);
+  }
   std::int32_t scrolled = -1;
   EXPECT_EQ(StopPotok(&scrolled), 0);
   EXPECT_EQ(e140sim::LiveInstances(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Revisions, RateLimits,
-                         ::testing::Values(RateCase{'A', 50000, 3, 18}, RateCase{'A', 50000, 2, 0},
-                                           RateCase{'B', 50000, 4, 0}, RateCase{'B', 50000, 5, 49},
-                                           RateCase{'C', 100001, 2, 49}),
+                         ::testing::Values(RateCase{'A', 50000, 3, 18}, RateCase{'A', 50000, 2, 0, 100.0},
+                                           RateCase{'B', 50000, 4, 0, 200.0}, RateCase{'B', 50000, 5, 49},
+                                           RateCase{'C', 100001, 2, 49}, RateCase{'B', 10667, 3, 0, 32.001},
+                                           RateCase{'B', 1, 1, 0, 0.001},
+                                           // The top rates, rounded up from 100 kHz over 6 or 7 and
+                                           // 200 kHz over 3 or 14: rate x channels passes the limit
+                                           // by the rounding alone, and the module runs at the
+                                           // limit. One hertz more is above the top.
+                                           RateCase{'A', 16667, 6, 0, 100.0}, RateCase{'A', 16668, 6, 18},
+                                           RateCase{'A', 14286, 7, 0, 100.0},
+                                           RateCase{'B', 66667, 3, 0, 200.0}, RateCase{'B', 66668, 3, 49},
+                                           RateCase{'B', 14286, 14, 0, 200.0}),
                          [](const auto& info) {
                            const RateCase& c = info.param;
                            return std::string("revision_") + c.revision + "_" + std::to_string(c.rate) +

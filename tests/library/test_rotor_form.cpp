@@ -173,3 +173,60 @@ TEST(FormaRotorAccount, EveryResultCode) {
     EXPECT_EQ(Compute(rec, r), 7);
   }
 }
+
+// The mean form's harmonic phase is the direction of the forms' phases: one
+// pole raised 10 % in each form, pole 12 (first harmonic about 15°), pole 1
+// (about 345°) or pole 2 (about 315°), so that the forms' phases straddle
+// 0°. Each form's phase is worked from the DFT of its one-pole step; their
+// mean is the direction of the sum of their unit vectors.
+TEST(FormaRotorAccount, MeanHarmonicPhaseIsTheMeanDirection) {
+  constexpr std::int32_t kPeriod = 1200, kStart = 60;
+  // The first harmonic's phase (whole degrees, as the forms give them) of a
+  // step on pole p of 12 around 1,024 points.
+  auto stepPhase = [](int pole) {
+    std::complex<double> x = 0.0;
+    for (int k = 0; k < 1024; ++k)
+      if (1 + k * 12 / 1024 == pole) x += std::polar(1.0, -2.0 * kPi * k / 1024.0);
+    double deg = std::acos(x.real() / std::abs(x)) * 180.0 / kPi;
+    if (x.imag() < 0) deg = 360.0 - deg;
+    return std::floor(deg);
+  };
+  const struct {
+    const char* what;
+    std::vector<int> poles;  // the raised pole of each form
+  } cases[] = {
+      {"15° three times, 345° once", {12, 12, 12, 1}},
+      {"15° and 315°, four and three", {12, 2, 12, 2, 12, 2, 12}},
+      {"15° and 345° alike", {12, 1, 12, 1}},
+      {"315° only", {2, 2, 2}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto forms = static_cast<std::int32_t>(c.poles.size());
+    const std::int32_t end = kStart + forms * kPeriod;
+    RotorRecord rec(end + 200);
+    rec.marks(50, kPeriod, forms + 1, 4000);
+    // Half-wave q of a form is pole 12 - q (the poles count backwards).
+    rec.coil([&](std::int32_t f) {
+      if (f >= end || f < kStart) return 0.0;
+      const std::int32_t q = (f - kStart) / 100;
+      const double amp = 12 - q % 12 == c.poles[static_cast<std::size_t>(q / 12)] ? 1100.0 : 1000.0;
+      return amp * std::sin(kPi * (f - kStart) / 100.0);
+    });
+    RotorResult r;
+    ASSERT_EQ(Compute(rec, r), 0);
+    ASSERT_EQ(r.forms, forms);
+    double cs = 0.0, sn = 0.0;
+    for (std::int32_t f = 1; f <= forms; ++f) {
+      const double deg = stepPhase(c.poles[static_cast<std::size_t>(f - 1)]);
+      EXPECT_NEAR(r.harmPhase[f + 100], deg, 1.01) << "form " << f;
+      cs += std::cos(deg * kPi / 180.0);
+      sn += std::sin(deg * kPi / 180.0);
+    }
+    double mean = std::atan2(sn, cs) * 180.0 / kPi;
+    if (mean < 0) mean += 360.0;
+    EXPECT_NEAR(std::remainder(r.harmPhase[100] - mean, 360.0), 0.0, 1.01) << r.harmPhase[100];
+    EXPECT_GE(r.harmPhase[100], 0.0);
+    EXPECT_LT(r.harmPhase[100], 360.0);
+  }
+}

@@ -386,11 +386,46 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
     EXPECT_DOUBLE_EQ(call.re[i], 1.0 + std::min(p, 4000.0)) << i;
   }
   EXPECT_EQ(call.re[4096], 0.0);
+  // A block shorter than the window takes the whole revolutions from its
+  // first mark that it holds: with 2,048, two, [1000, 3000], 2,001 frames
+  // stretched onto 2,048 points up to frame 3,000; the zero code stays the
+  // whole window's (the mean of 1 + f over frames 1,001..4,001).
+  call.Run(0, 0, 1, 10000, 2048, false);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 2001.0);
+  EXPECT_EQ(call.lines, 1000);
+  EXPECT_EQ(call.zero[0], 2502);
+  for (int i : {0, 1024, 2046, 2047}) {
+    const double p = 1000.0 + i * (2001.0 / 2048.0);
+    EXPECT_DOUBLE_EQ(call.re[i], 1.0 + std::min(p, 3000.0)) << i;
+  }
+  EXPECT_EQ(call.re[2048], 0.0);
+  // 512 holds not one revolution (1,001 frames): the block's part of the
+  // stretched window, 512 x 3,001 / 4,096 frames.
+  call.Run(0, 0, 1, 10000, 512, false);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / (512.0 * 3001.0 / 4096.0));
+  EXPECT_EQ(call.lines, 187);
   // With the selection 1500..3500 the window is [2000, 3000].
   call.Run(1500, 3500, 1, 10000, 4096, false);
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 1001.0);
   EXPECT_EQ(call.lines, 500);
   EXPECT_EQ(call.re[0], 1 + 2000 % 7000);
+  // The view 2001..10000: a selection before it or after it is no
+  // selection (the marks 3000..4000 of the view); one across its start
+  // gives its part in the view (no pair of marks in 2001..3500: the whole
+  // part, 1500 frames); one from its first frame is a selection.
+  const struct {
+    int viewBegin, viewEnd, selectBegin, selectEnd, frames;
+  } windows[] = {
+      {2001, 10000, 100, 900, 1001},
+      {2001, 5000, 6000, 9000, 1001},
+      {2001, 10000, 1500, 3500, 1500},
+      {2001, 10000, 2001, 3001, 1001},
+  };
+  for (const auto& w : windows) {
+    call.step = -1.0;  // written only when the window holds a spectrum
+    call.Run(w.selectBegin, w.selectEnd, w.viewBegin, w.viewEnd, 1 << 20, false);
+    EXPECT_DOUBLE_EQ(call.step, 10000.0 / w.frames) << w.selectBegin;
+  }
   // No mark inside the bounds: the window is the view, [1, 10000].
   call.marks = {20000, 30000};
   call.Run(0, 0, 1, 10000, 1 << 20, false);

@@ -223,7 +223,14 @@ TEST_F(MainLife, ANormalEndLeavesTheFlagAndTheLogLineAndNoCountdownFollows) {
   frmMain* w = Load();
   auto* ruler = frmFakeRuler::Show();
   (void)ruler;
+  // The handed-over paths still waiting are dropped (each with its line in
+  // the log), and the look for them stops.
+  static int dropped = 0;
+  dropped = 0;
+  Upper().DropHandedOverPaths = [] { ++dropped; };
   EXPECT_TRUE(w->close());
+  EXPECT_EQ(dropped, 1);
+  EXPECT_FALSE(w->TimerFileOpen->isActive());
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("GoodRun")), QStringLiteral("1"));
   EXPECT_TRUE(FileText().contains(QStringLiteral("GoodRun=1")));
   EXPECT_TRUE(LogText().endsWith(QStringLiteral(", Off\r\n"))) << LogText().toStdString();

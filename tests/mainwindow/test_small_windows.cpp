@@ -79,6 +79,7 @@ class SmallWindows : public mainfixture::MainWindowTest {
                         &frmHelp::Unload, &frmViewValue::Unload})
       unload();
     Flush();
+    PathFileData.clear();
     ResetSettingsLocale();
     MainWindowTest::TearDown();
   }
@@ -88,6 +89,7 @@ class SmallWindows : public mainfixture::MainWindowTest {
 
 TEST_F(SmallWindows, DateEditorFromTheStatusBar) {
   RecordDateTime = Date(2024, 2, 29, 9, 5, 7);
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: OK marks it changed
   DataSave = true;
   StatusBar_PanelClick(QStringLiteral("DateTime"));
   frmEditDateTime* f = frmEditDateTime::Instance();
@@ -127,6 +129,7 @@ TEST_F(SmallWindows, DateEditorFromTheStatusBar) {
 
 TEST_F(SmallWindows, DateEditorModalForTheMarkerTable) {
   RecordDateTime = Date(2020, 1, 2, 3, 4, 5);
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: OK marks it changed
   DataSave = true;
   // "ОК" untouched still marks the data unsaved.
   Script::PushModal([](QDialog* d) {

@@ -19,6 +19,7 @@
 #include <string>
 
 #include "acquisition/acq_fixture.h"
+#include "program/record_files.h"
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupRec.h"
@@ -29,64 +30,20 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"
 #include "datafiles/modSolidBlock.h"
+#include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
 #include "signalview/modSignalEditCommands.h"
 #include "mainwindow/frmEditDateTime.h"
+#include "settings/frmSetupFilter.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
 #include "settings/frmSetupProbe.h"
 #include "settings/frmSetupSpectrumAnalyser.h"
 
 using namespace acqfixture;
+using namespace recordfiles;
 
 namespace {
-
-constexpr int kFrames = 4096;
-
-// A record of version 20: `rate` Hz, `poles` poles, the channels `on`
-// (each with the coefficient `ku`), the station `station`.
-std::vector<std::uint8_t> Record(int rate, int poles, const std::vector<int>& on, double ku,
-                                 const std::string& station, int modeRec = 1, int frames = kFrames) {
-  fx::Values x = fx::Distinct(20);
-  x.num["FreqDesc"] = {static_cast<double>(rate)};
-  x.num["FreqDescR"] = {static_cast<double>(rate)};
-  x.num["FreqADC"] = {static_cast<double>(rate * static_cast<int>(on.size()))};
-  x.num["Polus"] = {static_cast<double>(poles)};
-  x.num["ModeRec"] = {static_cast<double>(modeRec)};
-  x.num["SignalDataN"] = {static_cast<double>(kFrames)};
-  x.num["FirstChannelActive"] = {static_cast<double>(on.front())};
-  x.num["BlockSizeFFTa"] = {rate >= 10000 ? 8192.0 : 1024.0};
-  for (int c = 1; c <= 32; ++c) {
-    const auto i = static_cast<std::size_t>(c - 1);
-    x.num["ChannelOn"][i] = std::find(on.begin(), on.end(), c) != on.end() ? 1 : 0;
-    x.num["ChannelType"][i] = 5;
-    x.num["ChannelKu"][i] = ku;
-  }
-  x.text["Station"] = {station};
-  x.num["RecordDateTime"] = {40000.0 + rate};  // a day of its own
-  std::vector<std::uint8_t> b = fx::Header(20, x);
-  if (modeRec == 0)
-    fx::AppendInterleaved(b, on, frames);
-  else
-    fx::AppendChannelMajor(b, on, frames);
-  return b;
-}
-
-// What the record's labels say, as text (so that a difference reads well).
-std::string Labels() {
-  std::ostringstream s;
-  s << "rate " << FreqDesc << "/" << FreqDescR << ", poles " << Polus << ", station " << Station.toStdString()
-    << ", remark " << Remark(0).toStdString() << ", FFT " << BlockSizeFFTa << ", channels";
-  for (int c = 1; c <= 32; ++c)
-    if (ChannelOn(c) != 0) s << ' ' << c << "(" << ChannelKu(c) << ")";
-  return s.str();
-}
-
-int BoxesSaying(const QString& text) {
-  int n = 0;
-  for (const QString& b : Boxes()) n += b.contains(text) ? 1 : 0;
-  return n;
-}
 
 class RecordWindows : public AcquisitionTest {
  public:
@@ -110,6 +67,7 @@ class RecordWindows : public AcquisitionTest {
     frmSetupObject::Unload();
     frmSetupProbe::Unload();
     frmSetupSpectrumAnalyser::Unload();
+    frmSetupFilter::Unload();
     frmSetupRec::Unload();
     frmEditDateTime::Unload();
     frmViewFiles::Unload();
@@ -126,6 +84,12 @@ class RecordWindows : public AcquisitionTest {
   static bool Open(const QString& path) {
     PathFileData = path;
     return OpenFile();
+  }
+  // The recording setup sees a disk of 500 GiB with 5 GiB free.
+  static void UsePlentyOfDiskSpace() {
+    frmSetupRec::SetDiskSpaceProvider([](const QString&) {
+      return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
+    });
   }
 
   QString a, b;
@@ -187,19 +151,7 @@ TEST_F(RecordWindows, AWindowLoadedFromOneRecordNeverWritesItsFieldsIntoAnother)
        }},
       {"an import of a WAVE file", openA,
        [](T& t) {
-         std::vector<std::uint8_t> wav;
-         auto text = [&](const char* s) { wav.insert(wav.end(), s, s + 4); };
-         text("RIFF");
-         fx::PutLE(wav, 36 + 2 * 3000, 4);
-         text("WAVE");
-         text("fmt ");
-         for (const auto& [v, n] : std::vector<std::pair<std::uint32_t, int>>{
-                  {16, 4}, {1, 2}, {1, 2}, {8000, 4}, {16000, 4}, {2, 2}, {16, 2}})
-           fx::PutLE(wav, v, n);
-         text("data");
-         fx::PutLE(wav, 2 * 3000, 4);
-         for (int i = 0; i < 3000; ++i) fx::PutLE(wav, static_cast<std::uint16_t>(37 * i), 2);
-         dialogs::Script::PushText(t.Write("c.wav", wav));
+         dialogs::Script::PushText(t.Write("c.wav", Wave()));
          mnuFileOpen_Click();
          ASSERT_TRUE(PathFileData.endsWith(QStringLiteral("c.wav")));
        }},
@@ -357,9 +309,7 @@ TEST_F(RecordWindows, ChannelsSwitchedOverAnUnsavedMeasurementAskAndClear) {
 // saved to its file).
 TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   const QString unsaved = QStringLiteral("Данные не сохранены");
-  frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-    return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-  });
+  UsePlentyOfDiskSpace();
   struct Case {
     const char* name;
     std::function<void(RecordWindows&)> before;
@@ -406,6 +356,114 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
   frmSetupRec::SetDiskSpaceProvider({});
 }
 
+// A window that relabels a record that no file holds and nothing was
+// measured into (the empty record of the start, a cleared one), or passes
+// its samples through a smoothing window or the filters, leaves it saved:
+// the recording setup's Apply after it asks nothing. Over a file's record
+// the window's OK marks the record changed, and the setup asks.
+TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
+  const QString unsaved = QStringLiteral("Данные не сохранены");
+  UsePlentyOfDiskSpace();
+  struct Window {
+    const char* name;
+    std::function<void()> editAndOK;
+    std::function<bool()> loaded;
+  } windows[] = {
+      {"Настройка каналов",
+       [] {
+         frmSetupChannels* w = frmSetupChannels::Show();
+         w->chkChannel(2)->setChecked(!w->chkChannel(2)->isChecked());
+         w->chkChannel(1)->setChecked(true);
+         w->cmdOK_Click();
+       },
+       [] { return SetupChannelsLoaded; }},
+      {"Описание режима",
+       [] {
+         frmSetupObject* w = frmSetupObject::Show();
+         w->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         w->cmdOK_Click();
+       },
+       [] { return SetupObjectLoaded; }},
+      {"Параметры",
+       [] {
+         frmSetupParameters* w = frmSetupParameters::Show();
+         w->txtPolus->setText(QString::number(Polus + 2));
+         w->cmdOK_Click();
+       },
+       [] { return SetupParametersLoaded; }},
+      {"Дата и время записи",
+       [] {
+         frmEditDateTime* w = frmEditDateTime::Load();
+         w->fsbHour->setValue((w->fsbHour->value() + 1) % 24);
+         w->cmdOK_Click();
+       },
+       [] { return frmEditDateTime::Instance() != nullptr; }},
+      {"Настройка спектроанализатора",
+       [] {
+         frmSetupSpectrumAnalyser* w = frmSetupSpectrumAnalyser::Show();
+         w->cmbSmoothingWindow->setCurrentIndex(1);
+         w->cmdOK_Click();
+       },
+       [] { return SetupSpectrumAnalyserLoaded; }},
+      {"Фильтр",
+       [] {
+         frmSetupFilter* w = frmSetupFilter::Show();
+         w->cmdOK_Click();
+       },
+       [] { return SetupFilterLoaded; }},
+  };
+  struct Record {
+    const char* name;
+    std::function<void(RecordWindows&)> make;
+    bool kept;  // DataSave after the window's OK
+  } records[] = {
+      {"a first start",
+       [](RecordWindows&) {
+         DeleteSetting();  // an empty store
+         InitTables();
+         LoadConfigReg();
+         ClearRecordInMemory();
+       },
+       true},
+      {"a file's record cleared",
+       [](RecordWindows& t) {
+         ASSERT_TRUE(RecordWindows::Open(t.a));
+         ClearRecordInMemory();
+       },
+       true},
+      {"the record of a file", [](RecordWindows& t) { ASSERT_TRUE(RecordWindows::Open(t.a)); }, false},
+  };
+  for (const Window& w : windows)
+    for (const Record& r : records) {
+      SCOPED_TRACE(std::string(w.name) + " over " + r.name);
+      UnloadAll();
+      frmEditDateTime::Unload();
+      FlushDeletes();
+      ModeRec = 1;
+      DataSave = true;
+      ReminderFileSave = true;
+      r.make(*this);
+      if (HasFatalFailure()) return;
+      RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
+      RecTimeSecCycle = 5;
+      ASSERT_TRUE(DataSave);
+      dialogs::Script::Clear();
+      dialogs::Script::ClearShown();
+      dialogs::Script::Push(vbNo);  // keep the work, where asked
+      w.editAndOK();
+      FlushDeletes();
+      ASSERT_FALSE(w.loaded()) << (Boxes().empty() ? std::string() : Boxes().back().toStdString());
+      EXPECT_EQ(DataSave, r.kept);
+      SignalData(1, 10) = 123;
+      frmSetupRec* d = frmSetupRec::Show();
+      QCoreApplication::processEvents();
+      d->cmdApply->click();
+      EXPECT_EQ(BoxesSaying(unsaved), r.kept ? 0 : 1);
+      EXPECT_EQ(SignalData(1, 10), r.kept ? 0 : 123);  // applied (the record cleared), or kept on No
+    }
+  frmSetupRec::SetDiskSpaceProvider({});
+}
+
 // Every question whose Yes (or OK) gives work up answers No (or Cancel) on
 // Enter: unanswered, the command keeps the record, the file, the samples.
 TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
@@ -429,6 +487,12 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
       {"a recent file", unsaved, [](RecordWindows&) { mnuFileRecentFile_Click(2); }, recordKept},
       {"a dropped file", unsaved, [](RecordWindows& t) { OpenDroppedFile(QStringList{t.b}); },
        [](RecordWindows& t) { return PathFileData == t.a; }},
+      {"a file handed over by a second start", unsaved,
+       [](RecordWindows& t) {
+         SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), t.b);
+         TimerFileOpen_Timer();
+       },
+       recordKept},
       {"the import's source", unsaved,
        [](RecordWindows& t) {
          dialogs::Script::PushText(t.b);
@@ -444,9 +508,7 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
        [](RecordWindows&) {
          RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
          RecTimeSecCycle = 5;
-         frmSetupRec::SetDiskSpaceProvider([](const QString&) {
-           return frmSetupRec::DiskSpace{1073741824.0 * 500, 1073741824.0 * 5};
-         });
+         UsePlentyOfDiskSpace();
          frmSetupRec* d = frmSetupRec::Show();
          QCoreApplication::processEvents();
          d->cmdApply->click();

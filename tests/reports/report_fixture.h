@@ -50,6 +50,7 @@ struct Chan {
   std::map<int, float> probes;  // slot -> Hz; the others -1
   float zero = 0.0f;            // ChannelZero (a current meter's B)
   bool shown = true;            // ChannelActive
+  int volume = 0;               // ChannelVolume, the input range
 };
 
 // A record: 1000 Hz, 4000 frames, rated speed 300 rpm.
@@ -107,6 +108,7 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
     x.num["ChannelType"][i] = c.type;
     x.num["ChannelKu"][i] = c.ku;
     x.num["ChannelKS"][i] = c.ks;
+    x.num["ChannelVolume"][i] = c.volume;
     x.text["ChannelPlace"][i] = c.place.toStdString();
     x.text["ChannelDirect"][i] = c.direct.toStdString();
     for (const auto& [slot, hz] : c.probes)

@@ -4,7 +4,10 @@
 // page, the parameter table, the orbit's first-harmonic ellipse and the
 // three protocols (folder, template and wizard). The same numbers
 // everywhere, the sine's own where the FFT block holds the whole window,
-// and no value at all (never 0) where no spectrum was taken.
+// and no value at all (never 0) where no spectrum was taken; magnitudes
+// for a negative coefficient, its phase turned by 180°; the runout's
+// offset by one rule on every input range; a statistics channel's values
+// on the bar and the page with a coefficient of 0 counted as 1.
 #include <QAbstractButton>
 #include <QRegularExpression>
 #include <array>
@@ -43,6 +46,7 @@ constexpr std::size_t kDisplacement = 0, kRunout = 1;
 struct Numbers {
   std::array<std::optional<QString>, 4> max, mean;  // bands 0 (overall) .. 3
   std::optional<QString> amplitude, phase;          // the first harmonic
+  std::optional<QString> offset, offsetOff;         // a runout's "Смещение", begin point taken or not
 };
 
 // The number in a text after its first colon ("" when it holds none).
@@ -81,6 +85,7 @@ void ReadBar(std::size_t kind, bool withMax, Numbers& n) {
   const QStringList harmonic = text(panel).split(QStringLiteral(" / "));
   n.amplitude = NumberIn(harmonic.first());
   n.phase = harmonic.size() == 2 ? NumberIn(QStringLiteral(":") + harmonic.last()) : QString();
+  if (kind == kRunout) (AccountOffset ? n.offset : n.offsetOff) = NumberIn(text(panel + 1));
 }
 
 // The orbit's first harmonic of the active channel: the vertical extent and
@@ -133,7 +138,8 @@ QString Ref(int column, int row) {
 
 // The template: for each mode one row of tags; columns 1..12 channel 1's
 // means of bands 0..3, their maxima, the first harmonic's amplitude and
-// phase, probe 1's; 13..17 channel 4's level, first harmonic and probe 1.
+// phase, probe 1's; 13..18 channel 4's level, first harmonic, probe 1 and
+// offset.
 const char* kMakeTemplate = R"PY(
 import sys, openpyxl
 from openpyxl.comments import Comment
@@ -141,7 +147,7 @@ wb = openpyxl.Workbook()
 ws = wb.active
 codes = [("Виброперемещение", c) for c in
          ["ОУ/С", "1Гц/С", "30Гц/С", "200Гц/С", "ОУ/М", "1Гц/М", "30Гц/М", "200Гц/М", "А", "Ф", "1А", "1Ф"]]
-codes += [("Биение", c) for c in ["ОУ", "А", "Ф", "1А", "1Ф"]]
+codes += [("Биение", c) for c in ["ОУ", "А", "Ф", "1А", "1Ф", "См"]]
 for row, mode in enumerate(sys.argv[2:], start=1):
     for col, (kind, code) in enumerate(codes, start=1):
         ws.cell(row=row, column=col).comment = Comment(
@@ -161,6 +167,14 @@ int ColumnOf(const QJsonObject& cells, const QStringList& texts, int from = 1) {
   return 0;
 }
 
+// A phase-marker channel, with a pulse every revolution or none.
+Chan Marker(bool pulses) {
+  Chan marker;
+  marker.type = 3;
+  if (pulses) marker.code = Mark;
+  return marker;
+}
+
 class BandSurfacesTest : public ReportTest {
  protected:
   void SetUp() override {
@@ -172,6 +186,41 @@ class BandSurfacesTest : public ReportTest {
     ASSERT_NE(b, nullptr) << name;
     b->click();
   }
+  // The folder protocol over the folder of `first`, not opened afterwards.
+  void RunFolderProtocol(const QString& first) {
+    PathFileData = Path(first);
+    dialogs::Script::Clear();
+    dialogs::Script::Push(vbOK);
+    dialogs::Script::Push(vbOK);
+    dialogs::Script::Push(vbNo);  // do not open the report
+    mnuReportProtokol_Click();
+  }
+  // The template protocol with the template at `templatePath`.
+  void RunTemplateProtocol(const QString& first, const QString& templatePath) {
+    opened.clear();
+    PathFileData = Path(first);
+    dialogs::Script::Clear();
+    dialogs::Script::PushText(templatePath);
+    dialogs::Script::Push(vbOK);
+    mnuReportPattern_Click();
+  }
+  // The wizard protocol: every file, every one of the `channels` channels,
+  // the parameters offered; opened afterwards.
+  void RunWizard(int channels) {
+    opened.clear();
+    dialogs::Script::Clear();
+    dialogs::Script::PushModal([this](QDialog* d) {
+      auto* step = dynamic_cast<frmReport01Files*>(d);
+      ASSERT_NE(step, nullptr);
+      step->SetFolder(dir.path());
+      Click(d, "cmbNext");
+    });
+    for (int step = 0; step < 2 + channels; ++step)  // files, channels, each channel's parameters
+      dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
+    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
+    dialogs::Script::Push(vbOK);  // open the protocol
+    mnuReportMaster_Click();
+  }
 };
 
 TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
@@ -180,18 +229,26 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   // 5 Hz sine of 1,000 codes on channels 1 (displacement) and 4 (runout),
   // "ВБ", and its cosine on their partners 2 and 5, "ЛБ": one whole cycle
   // per revolution, in band 2 and at the first harmonic; channels 1 and 4
-  // have their probe 1 there too.
+  // have their probe 1 there too. The runout channels stand 800 codes off
+  // the shaft's begin point, a code of 100 on range 0.
   const struct {
     const char* name;
     int block;
     float ku;
     int swing;  // expected µm peak to peak of the sine; -1 not checked; 0: no spectrum
+    int volume = 0;
+    int harmonic = -1;  // the first harmonic's, the same; 0: none
   } cases[] = {
-      {"a", 4096, 1.25f, 2000},  // the block holds the whole window
-      {"b", 1024, 1.25f, -1},    // a shorter block: the band that holds the tone leads
-      {"c", 0, 1.25f, 0},        // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500},   // a sensitivity of 0 counts as 1
+      {"a", 4096, 1.25f, 2000, 0, 2000},   // the block holds the whole window
+      {"b", 1024, 1.25f, 2000, 0, 2000},   // a shorter block: the 5 revolutions it holds
+      {"c", 0, 1.25f, 0, 0, 0},            // "Нет": no spectrum, no band value, no harmonic
+      {"d", 4096, 0.0f, 2500, 0, 2500},    // a sensitivity of 0 counts as 1
+      {"e", 4096, -1.25f, 2000, 0, 2000},  // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 4096, 1.25f, 500, 1, 500},     // input range 1: a code is a quarter of range 0's
+      {"g", 4096, 1.25f, 125, 2, 125},     // input range 2
+      {"h", 128, 1.25f, -1, 0, 0},         // not one revolution within the block: no harmonic
   };
+  constexpr int kDc = 800, kBegin = 100;
   QStringList modes;
   for (const auto& c : cases) {
     Rec r;
@@ -203,18 +260,27 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         Chan sensor;
         sensor.type = first == 1 ? 1 : 0;
         sensor.ku = c.ku;
+        sensor.volume = c.volume;
         sensor.direct = ch == first ? QStringLiteral("ВБ") : QStringLiteral("ЛБ");
         if (ch == first) sensor.probes = {{1, 5.0f}};
         const double shift = ch == first ? 0.3 : 0.3 + kTwoPi / 4.0;
-        sensor.code = [shift](int f) {
-          return static_cast<int>(std::lround(1000.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
+        const int dc = sensor.type == 0 ? kDc : 0;
+        if (sensor.type == 0) sensor.ks = kBegin;
+        sensor.code = [shift, dc](int f) {
+          return dc +
+                 static_cast<int>(std::lround(1000.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
         };
         r.channels[ch] = sensor;
       }
-    Chan marker;
-    marker.type = 3;
-    marker.code = Mark;
-    r.channels[3] = marker;
+    r.channels[3] = Marker(true);
+    // A statistics channel (type 5) of the case's coefficient: a square wave
+    // of 200 codes about 400.
+    Chan statistics;
+    statistics.ku = c.ku;
+    statistics.place = QStringLiteral("Ток");
+    statistics.direct = QStringLiteral("-");
+    statistics.code = Square(400, 200);
+    r.channels[6] = statistics;
     Write(QString::fromLatin1(c.name) + QStringLiteral(".klv"), r);
   }
   constexpr std::size_t kCases = std::size(cases);
@@ -238,6 +304,10 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       "template", "template (probe)", "wizard"};
   using Shown = std::array<std::array<Numbers, kSurfaces>, std::size(kChannels)>;
   std::vector<Shown> shown(kCases);
+  std::vector<std::int32_t> zeroCodes(kCases);  // the runout channel's, where the offset is taken from
+  // The statistics channel's zero code, its bar's six numbers and its page's.
+  std::vector<std::int32_t> statisticsZero(kCases);
+  std::vector<QStringList> statistics(kCases);
 
   // The views, read while each file is the record (during the folder
   // protocol's run).
@@ -250,7 +320,9 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ActiveChannel = kChannels[kind];
       AccountParameterSnapshot();
       ReadBar(kind, false, s[kBar]);
+      AccountOffset = false;
       ReadBar(kind, true, s[kBarMax]);
+      AccountOffset = true;
       ASSERT_TRUE(AccountPageValues(true));
       ReadLevel(QStringLiteral(":") + ParametersPageText(false).value_or(QString()), kind == kRunout,
                 s[kPage], kind == kRunout ? 1 : 0);
@@ -262,16 +334,28 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         if (column.cell == table::Cell::RunoutBand) ReadLevel(QStringLiteral(":") + text, true, s[kTable], 1);
         if (column.cell == table::Cell::HarmonicAmplitude) s[kTable].amplitude = text;
         if (column.cell == table::Cell::HarmonicPhase) s[kTable].phase = text;
+        if (column.cell == table::Cell::RunoutOffset) {
+          s[kTable].offset = text;
+          AccountOffset = false;
+          s[kTable].offsetOff = table::CellText(column, ActiveChannel, 1, table::AnalysisRange());
+          AccountOffset = true;
+        }
       }
+      if (kind == kRunout) zeroCodes[file - 1] = ChannelZeroCode(ActiveChannel);
       ReadOrbit(s[kOrbit]);
     }
+    ActiveChannel = 6;
+    DimensionDivider = 1;
+    NameValScaleY = QStringLiteral("мВ");
+    AccountParameterSnapshot();
+    const ParameterBarRun bar = BuildParameterBar(CurrentParameterSnapshot(), 1200);
+    QStringList& numbers = statistics[file - 1];
+    for (std::size_t p = 0; p < 6; ++p) numbers << NumberIn(bar.panels[p].text.value_or(QString()));
+    ASSERT_TRUE(AccountPageValues(true));
+    numbers << NumberIn(QStringLiteral(":") + ParametersPageText(false).value_or(QString()));
+    statisticsZero[file - 1] = ChannelZeroCode(6);
   };
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbNo);  // do not open the report
-  mnuReportProtokol_Click();
+  RunFolderProtocol(QStringLiteral("a.klv"));
   host.onOpen = nullptr;
   ASSERT_EQ(file, kCases);
   const QString report = Path(QStringLiteral("Report.xlsx"));
@@ -298,20 +382,18 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(r, row)), true, runout, 1);
       runout.amplitude = CellNumber(cells, Ref(r + 1, row));
       runout.phase = CellNumber(cells, Ref(r + 2, row));
+      runout.offset = CellNumber(cells, Ref(r + 3, row));
     }
   }
   ASSERT_TRUE(QFile::remove(report));
 
-  // The template protocol: one row of tags per record's mode.
+  // The template protocol, the begin point not taken: one row of tags per
+  // record's mode.
+  AccountOffset = false;
   QTemporaryDir templates;
   const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
   openpyxl::Run(QString::fromUtf8(kMakeTemplate), QStringList{templatePath} + modes);
-  opened.clear();
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::PushText(templatePath);
-  dialogs::Script::Push(vbOK);
-  mnuReportPattern_Click();
+  RunTemplateProtocol(QStringLiteral("a.klv"), templatePath);
   ASSERT_EQ(opened.size(), 1);
   {
     const QJsonObject cells = openpyxl::Cells(opened.front());
@@ -332,23 +414,13 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       runout.phase = CellNumber(cells, Ref(15, row));
       shown[i][kRunout][kPatternProbe].amplitude = CellNumber(cells, Ref(16, row));
       shown[i][kRunout][kPatternProbe].phase = CellNumber(cells, Ref(17, row));
+      runout.offsetOff = CellNumber(cells, Ref(18, row));
     }
   }
+  AccountOffset = true;
 
   // The wizard protocol: every file, every channel, the parameters offered.
-  opened.clear();
-  dialogs::Script::Clear();
-  dialogs::Script::PushModal([this](QDialog* d) {
-    auto* step = dynamic_cast<frmReport01Files*>(d);
-    ASSERT_NE(step, nullptr);
-    step->SetFolder(dir.path());
-    Click(d, "cmbNext");
-  });
-  for (int step = 0; step < 7; ++step)  // files, channels, the five channels' parameters
-    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
-  dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
-  dialogs::Script::Push(vbOK);  // open the protocol
-  mnuReportMaster_Click();
+  RunWizard(6);
   ASSERT_EQ(opened, QStringList{report});
   {
     const QJsonObject cells = openpyxl::Cells(report);
@@ -372,6 +444,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ReadLevel(QStringLiteral(":") + at(runout, "0-20 Гц"), true, r, 1);
       r.amplitude = at(runout, "1 гармоника (Амплитуда)");
       r.phase = at(runout, "1 гармоника (Фаза)");
+      r.offset = at(runout, "Смещение");
     }
   }
 
@@ -409,11 +482,11 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       // And the sine's own numbers: the first harmonic is the swing at the
       // rotation frequency, or none without a spectrum.
       ASSERT_TRUE(all.amplitude && all.phase);
-      if (c.swing == 0) {
+      if (c.harmonic == 0) {
         EXPECT_TRUE(all.amplitude->isEmpty());
         EXPECT_TRUE(all.phase->isEmpty());
-      } else if (c.swing > 0) {
-        EXPECT_NEAR(all.amplitude->toDouble(), c.swing, 0.02 * c.swing);
+      } else if (c.harmonic > 0) {
+        EXPECT_NEAR(all.amplitude->toDouble(), c.harmonic, 0.02 * c.harmonic);
       }
       const int swing = c.swing > 0 ? c.swing : 2000;
       if (kind == kRunout) {
@@ -421,6 +494,26 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         ASSERT_TRUE(all.max[1] && all.mean[1]);
         EXPECT_NEAR(all.max[1]->toDouble(), swing, 0.01 * swing);
         EXPECT_NEAR(all.mean[1]->toDouble(), swing, 0.01 * swing);
+        // The offset from the zero code (the mean code, 800), brought to
+        // range 0 before the begin point is taken off: (z / 4^range − 100) ×
+        // 1.25 / Ku rounded down, without the begin point z / 4^range × 1.25
+        // / Ku; a coefficient of 0 as 1.
+        const double z = zeroCodes[i], ku = c.ku != 0.0f ? c.ku : 1.0, g = std::pow(4.0, c.volume);
+        EXPECT_NEAR(z, kDc, 1.0);
+        const QString on = QString::number(std::floor((z / g - kBegin) * 1.25 / ku));
+        const QString off = QString::number(std::floor(z / g * 1.25 / ku));
+        int offsets = 0;
+        for (int s = 0; s < kSurfaces; ++s) {
+          const Numbers& n = shown[i][kind][static_cast<std::size_t>(s)];
+          if (n.offset) {
+            EXPECT_EQ(*n.offset, on) << kSurfaceNames[s] << ", z " << z;
+          }
+          if (n.offsetOff) {
+            EXPECT_EQ(*n.offsetOff, off) << kSurfaceNames[s] << ", z " << z;
+          }
+          offsets += (n.offset ? 1 : 0) + (n.offsetOff ? 1 : 0);
+        }
+        EXPECT_EQ(offsets, 7);  // bar, table, protocol and wizard with it; bar, table and template without
         continue;
       }
       for (std::size_t b = 0; b < 4; ++b) ASSERT_TRUE(all.max[b] && all.mean[b]) << b;
@@ -442,6 +535,310 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         EXPECT_NEAR(all.max[2]->toDouble(), c.swing, 0.02 * c.swing);
       }
     }
+
+  // The statistics channel, every value with a coefficient of 0 counted as
+  // 1 and a negative one's RMS a size: the bar's first, largest, mean, RMS,
+  // smallest and last values and the page's (the last), each rounded down,
+  // of the square wave less the zero code (its mean, within a code of 400).
+  for (std::size_t i = 0; i < kCases; ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const double z = statisticsZero[i], ku = cases[i].ku != 0.0f ? cases[i].ku : 1.0;
+    EXPECT_NEAR(z, 400, 1);
+    auto value = [&](double d) { return d * 1.25 / ku; };
+    auto text = [](double v) { return QString::number(std::floor(v) + 0.0); };
+    const double high = value(600 - z), low = value(200 - z);
+    const QStringList want = {text(high),
+                              text(std::max(high, low)),
+                              text(value(400 - z)),
+                              text(std::hypot(600 - z, 200 - z) / std::sqrt(2.0) * 1.25 / std::fabs(ku)),
+                              text(std::min(high, low)),
+                              text(low),
+                              text(low)};
+    EXPECT_EQ(statistics[i], want) << statistics[i].join(u' ').toStdString();
+  }
+
+  // A negative coefficient turns the first harmonic's phase by 180° ("e"
+  // against "a").
+  for (std::size_t kind = 0; kind < std::size(kChannels); ++kind) {
+    const std::optional<QString>& positive = shown[0][kind][kPattern].phase;
+    const std::optional<QString>& negative = shown[4][kind][kPattern].phase;
+    ASSERT_TRUE(positive && negative && !positive->isEmpty() && !negative->isEmpty()) << kind;
+    EXPECT_NEAR(std::remainder(negative->toDouble() - positive->toDouble() - 180.0, 360.0), 0.0, 1.0)
+        << positive->toStdString() << " " << negative->toStdString();
+  }
+}
+
+TEST_F(BandSurfacesTest, VelocityAndAccelerationRowsCarryNoBandOfAnotherChannel) {
+  // 1,000 Hz, 4,000 frames: channel 1 a displacement channel with a 5 Hz
+  // and a 50 Hz tone (values in bands 2 and 3), then channel 2 a velocity
+  // and channel 4 an acceleration channel, each a 5 Hz sine of 999 codes
+  // (a swing of 1,998 codes, 1 µm a code at Ku 1.25). The library gives
+  // them their overall level only: the velocity as the RMS of a sine of
+  // that swing, trunc(1998 x 0.5 x 0.707) = 706, the acceleration as its
+  // amplitude, 999, per revolution and over the window alike. Their bands
+  // are no value on every surface, never the displacement channel's.
+  const struct {
+    const char* name;
+    bool marks;
+  } cases[] = {{"v1", true}, {"v2", false}};
+  constexpr std::int32_t kVelocity = 2, kAcceleration = 4;
+  const std::array<QString, 4> kLevels[] = {{QStringLiteral("706"), {}, {}, {}},
+                                            {QStringLiteral("999"), {}, {}, {}}};
+  QStringList modes;
+  for (const auto& c : cases) {
+    Rec r;
+    r.mode = QStringLiteral("Режим ") + QString::fromLatin1(c.name);
+    modes << r.mode;
+    Chan displacement;
+    displacement.type = 1;
+    displacement.code = [](int f) {
+      const double t = (f - 1) / 1000.0;
+      return static_cast<int>(
+          std::lround(999.0 * std::sin(kTwoPi * 5.0 * t) + 500.0 * std::sin(kTwoPi * 50.0 * t)));
+    };
+    r.channels[1] = displacement;
+    for (const auto& [ch, type] : {std::pair{kVelocity, 14}, std::pair{kAcceleration, 15}}) {
+      Chan sensor;
+      sensor.type = type;
+      sensor.code = [](int f) {
+        return static_cast<int>(std::lround(999.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0)));
+      };
+      r.channels[ch] = sensor;
+    }
+    r.channels[3] = Marker(c.marks);  // without pulses: no revolutions
+    Write(QString::fromLatin1(c.name) + QStringLiteral(".klv"), r);
+  }
+
+  // Per file, per channel (velocity, acceleration), per surface: bands 0..3
+  // as texts ("" for no value), the means and, where shown, the maxima.
+  enum Surface { kBar, kPage, kTable, kProtokol, kPattern, kMaster, kSurfaces };
+  const char* const kSurfaceNames[] = {"bar", "page", "table", "protocol", "template", "wizard"};
+  using Shown = std::array<std::array<Numbers, kSurfaces>, 2>;
+  std::vector<Shown> shown(std::size(cases));
+  const std::int32_t kRows[] = {kVelocity, kAcceleration};
+
+  // The views while each file is the record (during the folder protocol's
+  // run), each row computed right after the displacement channel.
+  std::size_t file = 0;
+  host.onOpen = [&] {
+    ASSERT_LT(file, std::size(cases));
+    Shown& record = shown[file++];
+    for (std::size_t row = 0; row < 2; ++row) {
+      auto& n = record[row];
+      const std::int32_t ch = kRows[row];
+      ActiveChannel = 1;
+      AccountParameterSnapshot();
+      ActiveChannel = ch;
+      AccountParameterSnapshot();
+      ReadLevel(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[0].text.value_or(QString()), false,
+                n[kBar], 0);
+      AccountChannelParameters(1);
+      ASSERT_TRUE(AccountPageValues(true));
+      ReadLevel(QStringLiteral(":") + ParametersPageText(false).value_or(QString()), false, n[kPage], 0);
+      AccountChannelParameters(1);
+      AccountChannelParameters(ch);
+      for (const table::Column& column : table::ColumnSetOf(ChannelType(ch))->columns)
+        if (column.cell == table::Cell::BandMean)
+          n[kTable].mean[static_cast<std::size_t>(column.band)] =
+              table::CellText(column, ch, 1, table::AnalysisRange());
+    }
+  };
+  RunFolderProtocol(QStringLiteral("v1.klv"));
+  host.onOpen = nullptr;
+  ASSERT_EQ(file, std::size(cases));
+  const QString report = Path(QStringLiteral("Report.xlsx"));
+  ASSERT_TRUE(QFileInfo::exists(report));
+  const QString kTypes[] = {QStringLiteral("Виброскорость"), QStringLiteral("Виброускорение")};
+  {
+    // Three rows a file, the values in the last, the four bands after the
+    // column of the channel's place, type and direction.
+    const QJsonObject cells = openpyxl::Cells(report);
+    for (std::size_t row = 0; row < 2; ++row) {
+      const int col = ColumnOf(cells, {QStringLiteral("ВГП"), kTypes[row], QStringLiteral("ВБ")}) + 1;
+      for (std::size_t i = 0; i < std::size(cases); ++i)
+        for (std::size_t b = 0; b < 4; ++b)
+          shown[i][row][kProtokol].mean[b] =
+              CellNumber(cells, Ref(col + static_cast<int>(b), 3 + 3 * static_cast<int>(i)));
+    }
+  }
+  ASSERT_TRUE(QFile::remove(report));
+
+  // The template protocol: one row of tags per mode, the velocity's means
+  // and maxima of bands 0..3 in columns 1..8, the acceleration's in 9..16.
+  QTemporaryDir templates;
+  const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
+  openpyxl::Run(QStringLiteral(R"PY(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+codes = [(kind, c) for kind in ["Виброскорость", "Виброускорение"] for c in
+         ["ОУ/С", "1Гц/С", "30Гц/С", "200Гц/С", "ОУ/М", "1Гц/М", "30Гц/М", "200Гц/М"]]
+for row, mode in enumerate(sys.argv[2:], start=1):
+    for col, (kind, code) in enumerate(codes, start=1):
+        ws.cell(row=row, column=col).comment = Comment("Kelvora/" + mode + "/" + kind + "/ВГП/ВБ/" + code, "x")
+wb.save(sys.argv[1])
+)PY"),
+                QStringList{templatePath} + modes);
+  RunTemplateProtocol(QStringLiteral("v1.klv"), templatePath);
+  ASSERT_EQ(opened.size(), 1);
+  {
+    const QJsonObject cells = openpyxl::Cells(opened.front());
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      for (std::size_t row = 0; row < 2; ++row)
+        for (std::size_t b = 0; b < 4; ++b) {
+          const int col = 1 + 8 * static_cast<int>(row) + static_cast<int>(b);
+          shown[i][row][kPattern].mean[b] = CellNumber(cells, Ref(col, 1 + static_cast<int>(i)));
+          shown[i][row][kPattern].max[b] = CellNumber(cells, Ref(col + 4, 1 + static_cast<int>(i)));
+        }
+  }
+
+  // The wizard protocol: every file, every channel, the parameters offered.
+  RunWizard(4);
+  ASSERT_EQ(opened, QStringList{report});
+  {
+    const QJsonObject cells = openpyxl::Cells(report);
+    const char* const kBands[] = {"ОУ", "0-1 Гц", "1-30 Гц", "30-200 Гц"};
+    for (std::size_t i = 0; i < std::size(cases); ++i)
+      for (std::size_t row = 0; row < 2; ++row) {
+        const int first = ColumnOf(cells, {QStringLiteral("ВГП - ") + kTypes[row] + QStringLiteral(" - ВБ")});
+        auto at = [&](const std::string& name) {
+          return CellNumber(cells, Ref(ColumnOf(cells, {QString(), QString::fromStdString(name)}, first),
+                                       3 + static_cast<int>(i)));
+        };
+        for (std::size_t b = 0; b < 4; ++b) {
+          shown[i][row][kMaster].max[b] = at(std::string(kBands[b]) + " (макс.)");
+          shown[i][row][kMaster].mean[b] = at(std::string(kBands[b]) + " (сред.)");
+        }
+      }
+  }
+
+  for (std::size_t i = 0; i < std::size(cases); ++i)
+    for (std::size_t row = 0; row < 2; ++row)
+      for (int s = 0; s < kSurfaces; ++s) {
+        SCOPED_TRACE(std::string(cases[i].name) + ", " + kTypes[row].toStdString() + ", " + kSurfaceNames[s]);
+        const Numbers& n = shown[i][row][static_cast<std::size_t>(s)];
+        for (std::size_t b = 0; b < 4; ++b) {
+          const QString& want = kLevels[row][b];
+          if (n.mean[b]) {
+            EXPECT_EQ(*n.mean[b], want) << "band " << b << " mean";
+          }
+          if (n.max[b]) {
+            EXPECT_EQ(*n.max[b], want) << "band " << b << " max";
+          }
+        }
+        EXPECT_TRUE(n.mean[0]) << "the overall level is shown";
+      }
+}
+
+TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
+  // 1,000 Hz, 4,000 frames, a mark every 200 frames: channels 1 ("ВБ") and
+  // 2 ("ЛБ") a 5 Hz sine and cosine of 400 codes up to frame 2,000 and of
+  // 800 codes after it (swings of 800 and 1,600 µm, one cycle a
+  // revolution); channel 4 a displacement-type statistics channel whose
+  // code is its frame number. A selection is analysed over its part inside
+  // the view; one with no frame in the view is no selection, the view is
+  // analysed. A view with no frame of the record has no value anywhere.
+  Rec r;
+  for (const std::int32_t ch : {1, 2}) {
+    Chan sensor;
+    sensor.type = 1;
+    sensor.direct = ch == 1 ? QStringLiteral("ВБ") : QStringLiteral("ЛБ");
+    const double shift = ch == 1 ? 0.3 : 0.3 + kTwoPi / 4.0;
+    sensor.code = [shift](int f) {
+      const double a = f <= 2000 ? 400.0 : 800.0;
+      return static_cast<int>(std::lround(a * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0 + shift)));
+    };
+    r.channels[ch] = sensor;
+  }
+  r.channels[3] = Marker(true);
+  Chan ramp;
+  ramp.type = 8;
+  ramp.code = [](int f) { return f; };
+  r.channels[4] = ramp;
+  Chan runout;
+  runout.type = 0;
+  runout.code = r.channels[1].code;
+  r.channels[5] = runout;
+  Write(QStringLiteral("s.klv"), r);
+  ASSERT_TRUE(LoadReportFile(Path(QStringLiteral("s.klv"))));
+
+  const struct {
+    const char* what;
+    std::int32_t viewBegin, viewEnd, selectBegin, selectEnd;
+    std::int32_t begin, end;  // the frames analysed
+    int swing;                // µm peak to peak there; 0: no value
+  } cases[] = {
+      {"before the view", 2001, 4000, 201, 1201, 2001, 4000, 1600},
+      {"after the view", 1, 2000, 2401, 3401, 1, 2000, 800},
+      {"across the view's start", 2001, 4000, 1501, 3001, 2001, 3001, 1600},
+      {"across the view's end", 1, 2000, 1001, 2601, 1001, 2000, 800},
+      {"from the view's first frame", 2001, 4000, 2001, 3001, 2001, 3001, 1600},
+      {"no selection", 1, 2000, 0, 0, 1, 2000, 800},
+      {"a view past the record", 4001, 4400, 0, 0, 4001, 4400, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewBegin = c.viewBegin;
+    ViewEnd = c.viewEnd;
+    SelectBegin = c.selectBegin;
+    SelectEnd = c.selectEnd;
+    enum Surface { kBar, kPage, kTable, kOrbit, kSurfaces };
+    const char* const kSurfaceNames[] = {"bar", "page", "table", "orbit"};
+    std::array<Numbers, kSurfaces> n;
+    ActiveChannel = 1;
+    AccountParameterSnapshot();
+    ReadBar(kDisplacement, false, n[kBar]);
+    ASSERT_TRUE(AccountPageValues(true));
+    ReadLevel(QStringLiteral(":") + ParametersPageText(false).value_or(QString()), false, n[kPage], 0);
+    AccountChannelParameters(1);
+    for (const table::Column& column : table::ColumnSetOf(1)->columns) {
+      const QString text = table::CellText(column, 1, 1, table::AnalysisRange());
+      if (column.cell == table::Cell::BandMean) n[kTable].mean[static_cast<std::size_t>(column.band)] = text;
+      if (column.cell == table::Cell::HarmonicAmplitude) n[kTable].amplitude = text;
+    }
+    ReadOrbit(n[kOrbit]);
+    for (int s = 0; s < kSurfaces; ++s) {
+      SCOPED_TRACE(kSurfaceNames[s]);
+      // The overall level, the band that holds the tone and the first
+      // harmonic: the swing of the frames analysed, or no value.
+      for (const auto& [value, tolerance] :
+           {std::pair{n[s].mean[0], 0.01}, std::pair{n[s].mean[2], 0.02}, std::pair{n[s].amplitude, 0.02}}) {
+        if (!value) continue;  // not shown here
+        if (c.swing == 0)
+          EXPECT_TRUE(value->isEmpty()) << value->toStdString();
+        else
+          EXPECT_NEAR(value->toDouble(), c.swing, tolerance * c.swing) << value->toStdString();
+      }
+    }
+    if (c.swing == 0) {
+      // A runout channel's level has no value either.
+      ActiveChannel = 5;
+      AccountParameterSnapshot();
+      Numbers bar;
+      ReadBar(kRunout, false, bar);
+      EXPECT_EQ(bar.max[1], QString());
+      ASSERT_TRUE(AccountPageValues(true));
+      EXPECT_EQ(ParametersPageText(false), QString());
+      AccountChannelParameters(5);
+      for (const table::Column& column : table::ColumnSetOf(0)->columns)
+        if (column.cell == table::Cell::RunoutBand) {
+          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString());
+        }
+      continue;
+    }
+    // The statistics of the same frames: the codes at their ends, the
+    // largest and smallest (the code is the frame number, 1 µm a code).
+    ActiveChannel = 4;
+    AccountParameterSnapshot();
+    const ParameterSnapshot& st = CurrentParameterSnapshot();
+    EXPECT_EQ(st.window.begin, c.begin);
+    EXPECT_EQ(st.window.end, c.end);
+    EXPECT_EQ(st.firstCode, c.begin);
+    EXPECT_EQ(st.lastCode, c.end);
+    EXPECT_FLOAT_EQ(st.valueMin, static_cast<float>(c.begin));
+    EXPECT_FLOAT_EQ(st.valueMax, static_cast<float>(c.end));
+  }
 }
 
 }  // namespace

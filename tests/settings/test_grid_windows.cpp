@@ -59,6 +59,7 @@ class GridWindows : public SettingsFixture {
     frmSetupProbe::Unload();
     frmSetupFilter::Unload();
     Upper().ShowHelp = nullptr;
+    PathFileData.clear();
     SettingsFixture::TearDown();
   }
 };
@@ -132,6 +133,7 @@ TEST_F(GridWindows, EnterInTheGridEndsTheCellNotTheWindow) {
 // puts it.
 TEST_F(GridWindows, ApplyAndTheRefreshRebuildTheGridInPlace) {
   SwitchOn({1, 2});
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: Apply marks it changed
   frmSetupProbe* d = frmSetupProbe::Show();
   QPointer<frmSetupProbe> window(d);
   d->optType[1]->click();
@@ -310,6 +312,7 @@ TEST_F(GridWindows, LowPassRemovesTheUpperSine) {
   }
   WriteSine(2, 200, 500);
   SignalData.MarkAllChanged();
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: Apply marks it changed
   const std::uint64_t before = SignalData.Revision();
   frmSetupFilter* d = frmSetupFilter::Show();
   d->optType[1]->click();

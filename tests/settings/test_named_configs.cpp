@@ -13,6 +13,7 @@
 #include <vector>
 #include <sys/resource.h>
 
+#include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modSettingsFile.h"
 #include "datafiles/record_snapshot.h"
@@ -403,38 +404,63 @@ TEST_F(NamedConfigs, ARestoreOfAnalysisSettingsKeepsTheRecordButMarksItUnsaved) 
   }
 }
 
-// The store keeps a Single at 7 digits: the record's own configuration
-// restores without a question and without a change when a Ku, a zero, a
-// reference code or a probe frequency needs more (an import's Ku 1/3), in
-// either number locale, and the record keeps every digit.
+// The record's own configuration restores without a question and without a
+// change: when a Ku, a zero, a reference code or a probe frequency needs more
+// than the store's 7 digits (an import's Ku 1/3), in either number locale,
+// and over a continuous recording, whose block in force is the one it was
+// recorded with (8,192 against 1,048,576 for the analysis). The record keeps
+// every digit and stays saved.
 TEST_F(NamedConfigs, TheRecordsOwnConfigurationRestoresWithoutAQuestion) {
-  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)}) {
-    SCOPED_TRACE(locale.name().toStdString());
-    QLocale::setDefault(locale);
-    frmConfig* d = Open();
-    FillRecognisableRecord();
-    ChannelKu(1) = 1.0f / 3.0f;
-    ChannelZero(2) = 2.0f / 3.0f;
-    ChannelKS(3) = 1000.0f / 3.0f;
-    ChannelProbeFreq(1, 1) = 50.0f / 3.0f;
-    SaveConfigReg();
-    dialogs::Script::ClearShown();
-    Save(d, QStringLiteral("Своя"));
-    PathFileData = QStringLiteral("/data/import.klv");
-    DataSave = true;
-    const auto record = RecordItself();
-    Select(d, QStringLiteral("Своя"));
-    dialogs::Script::ClearShown();
-    d->cmdOpen->click();
-    EXPECT_TRUE(Shown().empty());
-    EXPECT_TRUE(record == RecordItself());
-    EXPECT_EQ(ChannelKu(1), 1.0f / 3.0f);
-    EXPECT_EQ(ChannelProbeFreq(1, 1), 50.0f / 3.0f);
-    EXPECT_TRUE(DataSave);
-    frmConfig::Unload();
-    FlushDeletes();
-    QDir(frmConfig::DefaultConfigFolder()).removeRecursively();
-  }
+  const struct {
+    const char* name;
+    std::function<void()> describe;
+  } records[] = {
+      {"thirds",
+       [] {
+         ChannelKu(1) = 1.0f / 3.0f;
+         ChannelZero(2) = 2.0f / 3.0f;
+         ChannelKS(3) = 1000.0f / 3.0f;
+         ChannelProbeFreq(1, 1) = 50.0f / 3.0f;
+       }},
+      {"continuous recording",
+       [] {
+         ModeRec = 0;
+         BlockSizeFFTa = 1048576;
+         BlockSizeFFT = BlockSizeFFTr = 8192;
+         SignalDataN = 65536;
+         AccountStepDesc(SignalDataN);
+       }},
+  };
+  for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::Russian, QLocale::Russia)})
+    for (const auto& r : records) {
+      SCOPED_TRACE(locale.name().toStdString() + ", " + r.name);
+      QLocale::setDefault(locale);
+      frmConfig* d = Open();
+      FillRecognisableRecord();
+      r.describe();
+      SaveConfigReg();
+      dialogs::Script::ClearShown();
+      Save(d, QStringLiteral("Своя"));
+      PathFileData = QStringLiteral("/data/own.klv");
+      DataSave = true;
+      const auto record = RecordItself();
+      const auto blocks = std::make_tuple(BlockSizeFFT, BlockSizeFFTa, BlockSizeFFTr, StepDesc, SpectrLinesN);
+      const float ku = ChannelKu(1), probe = ChannelProbeFreq(1, 1);
+      Select(d, QStringLiteral("Своя"));
+      dialogs::Script::ClearShown();
+      d->cmdOpen->click();
+      EXPECT_TRUE(Shown().empty());
+      EXPECT_TRUE(record == RecordItself());
+      EXPECT_EQ(ChannelKu(1), ku);
+      EXPECT_EQ(ChannelProbeFreq(1, 1), probe);
+      EXPECT_TRUE(blocks ==
+                  std::make_tuple(BlockSizeFFT, BlockSizeFFTa, BlockSizeFFTr, StepDesc, SpectrLinesN))
+          << "block in force " << BlockSizeFFT;
+      EXPECT_TRUE(DataSave);
+      frmConfig::Unload();
+      FlushDeletes();
+      QDir(frmConfig::DefaultConfigFolder()).removeRecursively();
+    }
 }
 
 // A configuration of a continuous recording cannot apply to a record in

@@ -30,6 +30,7 @@ class SetupObject : public SettingsTest {
   void TearDown() override {
     frmSetupObject::Unload();
     ObjectFieldToEdit = 0;
+    PathFileData.clear();
     SettingsTest::TearDown();
   }
   frmSetupObject* Open() {
@@ -124,6 +125,7 @@ TEST_F(SetupObject, RemarksAreTrimmedAndCut) {
 }
 
 TEST_F(SetupObject, ClearThenCancelOrApply) {
+  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: Apply marks it changed
   frmSetupObject* d = Open();
   d->cmdClear->click();
   for (int i = 0; i <= 27; ++i) EXPECT_TRUE(d->DataText(i).isEmpty()) << i;

@@ -231,6 +231,9 @@ TEST_F(SetupParameters, SamplingRateAndPoleCountRules) {
     FreqDesc = FreqDescR = 10000;
     StepDesc = 0.25;
     SignalDataN = c.dataN;
+    SetSignalDataNRecorded(c.dataN);
+    ModeRec = 1;
+    TimeRecord = c.dataN / 10000.0;
     frmSetupParameters* d = Open();
     d->txtFreqDesc->setText(QString::fromUtf8(c.rate));
     d->cmdOK->click();
@@ -238,6 +241,8 @@ TEST_F(SetupParameters, SamplingRateAndPoleCountRules) {
     EXPECT_EQ(FreqDesc, c.freqDesc) << c.rate;
     EXPECT_EQ(FreqDescR, c.freqDesc) << c.rate;
     EXPECT_DOUBLE_EQ(StepDesc, c.stepDesc) << c.rate;
+    // The record lasts its frames at the rate it has now.
+    EXPECT_DOUBLE_EQ(TimeRecord, static_cast<double>(c.dataN) / c.freqDesc) << c.rate;
     FlushDeletes();
   }
   EXPECT_TRUE(Shown().empty());

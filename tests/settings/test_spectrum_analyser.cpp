@@ -1,7 +1,7 @@
 // The spectrum analyser dialog: the lists and what loading shows, the spin
 // bars and their fields, the eleven checks of Apply, the block size in
 // force by the measurement state, and the smoothing window multiplied into
-// the record in memory.
+// the record in memory once.
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -232,40 +232,63 @@ TEST_F(Analyser, BlockSizeInForceFollowsTheMeasurementState) {
   EXPECT_EQ(Open()->cmbBlockSizeFFTa->currentText(), QStringLiteral("Нет"));
 }
 
-// Hanning applied twice: every code is the constant times w(i)^2,
-// w(i) = 0.5 (1 - cos(2 pi i / N)), less what the two truncations drop.
-TEST_F(Analyser, HanningTwiceIsTheWindowSquared) {
+// A record's samples take the smoothing window once: every code is the
+// constant times w(i) = 0.5 (1 - cos(2 pi i / N)) of Hanning, less what the
+// truncation drops, whatever is applied after it over the same record ("Нет",
+// Hanning again, another window, which is refused with a message). The Apply
+// that windows marks the record changed; one that changes no sample leaves
+// the flag. Each case starts on another record in memory, which takes the
+// window again.
+TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
+  const struct {
+    const char* name;
+    std::vector<int> applied;  // the window chosen at each Apply
+    bool windowed;
+    int refused;  // Applies refused with a message
+  } cases[] = {
+      {"Hanning, Apply twice", {1, 1}, true, 0},
+      {"Hanning, none, Hanning", {1, 0, 1}, true, 0},
+      {"Hanning, then Hamming", {1, 2}, true, 1},
+      {"none", {0, 0}, false, 0},
+  };
   SwitchOn({1, 2});
-  for (std::int32_t f = 1; f <= kFrames; ++f) {
-    SignalData(1, f) = 10000;
-    SignalData(2, f) = -8000;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (std::int32_t f = 1; f <= kFrames; ++f) {
+      SignalData(1, f) = 10000;
+      SignalData(2, f) = -6175;
+    }
+    SignalData.MarkAllChanged();
+    RecordReplaced(DataSaveAfter::Held);           // another record in memory
+    PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: windowing marks it changed
+    ASSERT_TRUE(DataSave);
+    dialogs::Script::ClearShown();
+    frmSetupSpectrumAnalyser* d = Open();
+    std::vector<bool> saved;
+    for (int window : c.applied) {
+      d->cmbSmoothingWindow->setCurrentIndex(window);
+      d->cmdApply->click();
+      saved.push_back(DataSave);
+      DataSave = true;
+    }
+    for (std::int32_t f = 1; f <= kFrames; ++f) {
+      const double w = c.windowed ? 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kFrames)) : 1.0;
+      const double one = 10000 * w, two = -6175 * w;
+      ASSERT_LE(SignalData(1, f), one + 1e-9) << f;
+      ASSERT_GT(SignalData(1, f), one - 1) << f;
+      ASSERT_GE(SignalData(2, f), two - 1e-9) << f;
+      ASSERT_LT(SignalData(2, f), two + 1) << f;
+      ASSERT_EQ(SignalDataR8(1, f), SignalData(1, f)) << f;
+    }
+    // A quarter in, Hanning is 1/2: -6,175 becomes -3,087 and stays so.
+    EXPECT_EQ(SignalData(2, kFrames / 4 + 1), c.windowed ? -3087 : -6175);
+    for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], !(c.windowed && i == 0)) << i;
+    int refusals = 0;
+    for (const dialogs::Shown& box : Shown())
+      refusals += box.text.contains(QStringLiteral("уже сглажен окном \"Hanning\"")) ? 1 : 0;
+    EXPECT_EQ(refusals, c.refused);
+    EXPECT_EQ(Stored("SmoothingWindow"), QString::number(c.applied.back()));
   }
-  SignalData.MarkAllChanged();
-  frmSetupSpectrumAnalyser* d = Open();
-  d->cmbSmoothingWindow->setCurrentIndex(1);
-  d->cmdApply->click();
-  d->cmdApply->click();
-  for (std::int32_t f = 1; f <= kFrames; ++f) {
-    const double w = 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kFrames));
-    const double one = 10000 * w * w, two = -8000 * w * w;
-    ASSERT_LE(SignalData(1, f), one + 1e-9) << f;
-    ASSERT_GE(SignalData(1, f), one - 2) << f;
-    ASSERT_GE(SignalData(2, f), two - 1e-9) << f;
-    ASSERT_LE(SignalData(2, f), two + 2) << f;
-    ASSERT_EQ(SignalDataR8(1, f), SignalData(1, f)) << f;
-  }
-  EXPECT_FALSE(DataSave);
-  EXPECT_EQ(Stored("SmoothingWindow"), QStringLiteral("1"));
-  EXPECT_EQ(refreshes, 2);
-
-  // "Нет" stores and refreshes but leaves the samples and the flag.
-  DataSave = true;
-  const std::int16_t middle = SignalData(1, kFrames / 2);
-  d->cmbSmoothingWindow->setCurrentIndex(0);
-  d->cmdApply->click();
-  EXPECT_EQ(SignalData(1, kFrames / 2), middle);
-  EXPECT_TRUE(DataSave);
-  EXPECT_EQ(refreshes, 3);
 }
 
 TEST_F(Analyser, Screenshot) {

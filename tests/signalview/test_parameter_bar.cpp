@@ -96,12 +96,13 @@ TEST(ParameterBarFrame, AnalysisWindow) {
   const struct {
     std::int32_t viewBegin, viewEnd, selectBegin, selectEnd, b, e;
   } cases[] = {
-      {1, 20000, 5000, 9000, 5000, 9000},      // inside the view
-      {1000, 20000, 500, 9000, 1000, 20000},   // begins before the view
-      {1000, 20000, 1000, 9000, 1000, 20000},  // begins at the view's start
-      {1, 20000, 5000, 25000, 5000, 20000},    // ends beyond the view
-      {1, 20000, 0, 0, 1, 20000},              // no selection
-      {1, 20000, 25000, 26000, 1, 20000},      // begins after the view: no selection
+      {1, 20000, 5000, 9000, 5000, 9000},     // inside the view
+      {1000, 20000, 500, 9000, 1000, 9000},   // begins before the view: its part in the view
+      {1000, 20000, 1000, 9000, 1000, 9000},  // begins at the view's start
+      {1000, 20000, 100, 900, 1000, 20000},   // ends before the view: no selection
+      {1, 20000, 5000, 25000, 5000, 20000},   // ends beyond the view
+      {1, 20000, 0, 0, 1, 20000},             // no selection
+      {1, 20000, 25000, 26000, 1, 20000},     // begins after the view: no selection
   };
   for (const auto& c : cases) {
     const FrameRange w = AnalysisWindowOf(c.viewBegin, c.viewEnd, c.selectBegin, c.selectEnd);
@@ -207,7 +208,7 @@ TEST_F(ParameterBarTexts, Runout) {
   EXPECT_EQ(Tip(run, 1), QStringLiteral("ОУ: максимальное / среднее значение (2А)"));
   EXPECT_EQ(Text(run, 2), QStringLiteral("1 гарм.: 2 мкм / 123° "));  // 2.5 to the even 2
   EXPECT_EQ(Tip(run, 2), QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
-  EXPECT_EQ(Text(run, 3), QStringLiteral("Смещение: 312,75 мкм "));  // floor(1251.25) / 4
+  EXPECT_EQ(Text(run, 3), QStringLiteral("Смещение: 312 мкм "));  // floor(1251.25 / 4)
   EXPECT_EQ(Tip(run, 3), QStringLiteral("Смещение вала в сторону датчика"));
   EXPECT_EQ(Text(run, 4), QStringLiteral("СКО: 1 мкм"));
   EXPECT_EQ(Tip(run, 4), QStringLiteral("СКО (среднее квадратическое отклонение)"));
@@ -216,7 +217,7 @@ TEST_F(ParameterBarTexts, Runout) {
   EXPECT_EQ(run.values, (std::vector<ParameterValue>{{1, QStringLiteral("43 / 41")},
                                                      {2, QStringLiteral("2")},
                                                      {3, QStringLiteral("123")},
-                                                     {4, QStringLiteral("312,75")},
+                                                     {4, QStringLiteral("312")},
                                                      {5, QStringLiteral("1")}}));
 
   // No mean (no revolutions): the maximum alone; an amplitude of 1 or less
@@ -248,8 +249,13 @@ TEST_F(ParameterBarTexts, RunoutShaftDisplacement) {
     float ku;
     const char* d;
   } cases[] = {
-      {false, 0, 1001, 1, 1.0f, "312,75"},  // floor(1251.25) / 4
-      {true, 800, 4000, 1, 0.5f, "500"},    // floor((1000 - 800) x 1.25 / 0.5)
+      {false, 0, 1001, 1, 1.0f, "312"},   // floor(1251.25 / 4): one floor, no fraction
+      {true, 800, 4000, 1, 0.5f, "500"},  // floor((1000 - 800) x 1.25 / 0.5)
+      // The begin point is a code of range 0: (3200 / 4^range - 300) x 1.25 / 1.25.
+      {true, 300, 3200, 0, 1.25f, "2900"},
+      {true, 300, 3200, 1, 1.25f, "500"},
+      {true, 300, 3200, 2, 1.25f, "-100"},
+      {false, 300, 3200, 2, 1.25f, "200"},
       {false, 0, 1001, 0, 0.0f, "1251"},    // a coefficient of 0 counts as 1
       {false, 0, -1001, 0, 1.0f, "-1252"},  // the floor of -1251.25
       {true, 0, -2, 0, 1.0f, "-3"},         // floor(-2.5)
@@ -751,6 +757,19 @@ TEST_F(ParameterBarWindow, StatisticsOfAWholePeriodSine) {
   EXPECT_NEAR(Stored(1, 5), 12 * 1.25 / 12, 1e-6);
   EXPECT_NEAR(Stored(1, 1), max, 1e-4);
   EXPECT_NEAR(Stored(1, 2), 12 * 1.25 / 12, 1e-12);
+
+  // A coefficient of 0 counts as 1 in every value, the library's as the
+  // first and last frame's: the crest of 1,000 codes is 1000 x 1.25 / 4.
+  SelectBegin = SelectEnd = 0;
+  ChannelKu(1) = 0.0f;
+  v->OutStatusBarParameter();
+  const double max1 = 1000 * 1.25 / 4;
+  EXPECT_NEAR(Stored(1, 3), max1, 1e-4);
+  EXPECT_NEAR(Stored(1, 5), -max1, 1e-4);
+  EXPECT_NEAR(Stored(1, 6), max1 / std::sqrt(2.0), 0.1);
+  EXPECT_EQ(Stored(1, 1), 0.0);
+  EXPECT_NEAR(Stored(1, 2), SineAt(1000, 512, 1, 2048) * 1.25 / 4, 1e-12);
+  EXPECT_EQ(Panel(v, 2), QStringLiteral("Максимальное: 312 ед"));
 }
 
 // Values go to the store only during a measurement; a strain channel hides

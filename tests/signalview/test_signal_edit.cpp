@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "common/channeltype.h"
+#include "datafiles/modFile.h"
 #include "edit_fixture.h"
 
 using namespace edittest;
@@ -77,6 +78,37 @@ TEST_F(EditTest, CutStretchesTheRecordedFramesWithTheRest) {
   SetSignalDataNRecorded(8);
   ASSERT_TRUE(CutRange(3, 4));
   EXPECT_EQ(RecordedFrameCount(), 8);
+}
+
+// A cut leaves the record's duration at its recorded frames over its new
+// rate, and the header a save writes says so.
+TEST_F(EditTest, ACutSetsTheDurationToTheFramesOverTheRate) {
+  struct Case {
+    std::int32_t recorded, first, last;
+    std::int32_t rate, recordedAfter;  // worked by hand
+  } cases[] = {
+      // 4,096 frames at 1,000 Hz lose 1,023: 3,073 stretched over 4,096,
+      // 1,000 x 4,096 / 3,073 = 1,332.9 Hz.
+      {4096, 3074, 4096, 1333, 4096},
+      // 2,000 of them recorded lose 512: 1,488.5 x 8 / 7 = 1,701.1 recorded
+      // frames at 1,000 x 8 / 7 = 1,142.9 Hz.
+      {2000, 1, 512, 1143, 1701},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.recorded);
+    ModeRec = 1;
+    Put(1, std::vector<std::int16_t>(4096, 5));
+    FreqDesc = FreqDescR = 1000;
+    SetSignalDataNRecorded(c.recorded);
+    TimeRecord = c.recorded / 1000.0;
+    ASSERT_TRUE(CutRange(c.first, c.last));
+    ASSERT_EQ(FreqDesc, c.rate);
+    ASSERT_EQ(RecordedFrameCount(), c.recordedAfter);
+    const double duration = static_cast<double>(c.recordedAfter) / c.rate;
+    EXPECT_DOUBLE_EQ(TimeRecord, duration);
+    BuildFileHeader();
+    EXPECT_EQ(Headline.SignalDuration, static_cast<float>(duration));
+  }
 }
 
 TEST_F(EditTest, CutNeverReadsBeforeTheFirstFrame) {

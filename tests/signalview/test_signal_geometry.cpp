@@ -187,9 +187,11 @@ TEST(SignalGeometry, AnalysisWindow) {
   } cases[] = {
       {1, 20000, 5000, 9000, 5000, 9000},  // inside the view
       {1, 20000, 0, 0, 1, 20000},          // no selection
-      {100, 20000, 100, 900, 100, 20000},  // begins at the view's start
+      {100, 20000, 100, 900, 100, 900},    // begins at the view's start
+      {100, 20000, 50, 900, 100, 900},     // begins before the view: its part in the view
       {1, 20000, 5000, 30000, 5000, 20000},
-      {1, 20000, 25000, 30000, 1, 20000},  // scrolled out of view: B > E
+      {1, 20000, 25000, 30000, 1, 20000},   // scrolled out of view: no selection
+      {1000, 20000, 50, 900, 1000, 20000},  // before the view: no selection
   };
   for (const auto& c : cases) {
     const AnalysisWindow w = AnalysisWindowOf(c.vb, c.ve, c.sb, c.se);

@@ -304,6 +304,13 @@ TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {
   SetChecked(mnuSignalBeginPoint, true);
   EXPECT_FALSE(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines.empty());
   EXPECT_EQ(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines[0].y1(), 160);
+  // The begin point is a code of range 0: the same 200 mV on every input
+  // range, as the trace of a recorded code 4^range times as large.
+  for (std::int32_t range = 1; range <= 3; ++range) {
+    ChannelVolume(1) = range;
+    EXPECT_EQ(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines[0].y1(), 160) << range;
+  }
+  ChannelVolume(1) = 0;
   StatusFilterConst = true;
   SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
   EXPECT_TRUE(scene.beginPoint.lines.empty());

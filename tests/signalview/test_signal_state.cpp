@@ -266,6 +266,7 @@ TEST_F(SignalState, AutomaticScales) {
       {5, 80, 1.0f, 0.0f, 0, 1, 200},   // exactly 100: the step must be larger
       {5, 80, 1.0f, 0.0f, 0, 2, 400},           {5, 0, 1.0f, 0.0f, 0, 1, 10},  // no amplitude
       {5, 80, 0.0f, 0.0f, 0, 1, 200},            // a sensitivity of 0 counts as 1
+      {5, 104, -1.0f, 0.0f, 0, 1, 200},          // a negative one by its size
       {5, 800, 2.0f, 0.0f, 1, 1, 200},           // 1000 / 2 / 4 = 125
       {5, 104, 1.0f, 30.0f, 0, 1, 200},          // |130 - 30| = 100
       {12, 104, 5.0f, 1000.0f, 0, 1, 200},       // a current meter: raw

@@ -224,9 +224,10 @@ TEST_F(RecordedFrames, ALastBlockOfAnotherLengthIsLaidOutAgain) {
   }
 }
 
-// Four blocks of 1,024 frames: frames 1..3,000 lie in blocks 0..2, block 3
-// (the front panel) is padding and gets no spectrum.
-TEST_F(RecordedFrames, TheCascadeUsesTheBlocksThatHoldRecordedFrames) {
+// Four blocks of 1,024 frames: frames 1..3,000 fill blocks 0 and 1; block 2
+// (952 recorded frames and 72 of padding) and block 3 (padding) would show
+// the spectrum of frames never measured, and get none.
+TEST_F(RecordedFrames, TheCascadeUsesTheBlocksOfRecordedFramesOnly) {
   ASSERT_TRUE(OpenFile());
   Plain();
   QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
@@ -250,11 +251,12 @@ TEST_F(RecordedFrames, TheCascadeUsesTheBlocksThatHoldRecordedFrames) {
   EXPECT_EQ(w->State.BlockLength, 1024);
   const QImage& picture = w->pctSpectrum->Buffer();
   const QColor trace = VbColor(ChannelColor(1));
-  // Block 2 (frames 2,049..3,072, of which 952 recorded) in its panel: rows
-  // between panel 1's baseline and its own.
-  EXPECT_GT(drawing::CountColor(picture, QRect(80, 237, 480, 56), trace), 0);
-  // Nothing below panel 2's baseline: block 3 is not drawn.
-  EXPECT_EQ(drawing::CountColor(picture, QRect(0, 294, W, H - 294), trace), 0);
+  // Block 1 (frames 1,025..2,048) in its panel: rows between panel 0's
+  // baseline and its own.
+  EXPECT_GT(drawing::CountColor(picture, QRect(80, 180, 480, 56), trace), 0);
+  // Nothing below panel 1's baseline: blocks 2 and 3 are not drawn.
+  EXPECT_EQ(drawing::CountColor(picture, QRect(0, 238, W, H - 238), trace), 0);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 2)"));
   QLocale::setDefault(QLocale::c());
 }
 

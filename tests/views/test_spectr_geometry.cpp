@@ -142,13 +142,39 @@ TEST_F(SpectrNumbers, BoundLineIsTheHighestUnderThePixel) {
   SpectrIm(11) = -2;
   const spectr::BoundLine hit = spectr::FindBoundLine(4.9, 5.6);
   EXPECT_DOUBLE_EQ(hit.a, 9);
-  EXPECT_NEAR(hit.f, 5.4, 1e-12);  // the frequency stepped to, from the pixel's start
+  EXPECT_DOUBLE_EQ(hit.f, 5.5);  // the line's own frequency, not the pixel's
   EXPECT_NEAR(hit.phase, 90, 1e-9);
   // A pixel whose nearest line holds nothing.
   const spectr::BoundLine none = spectr::FindBoundLine(6.1, 6.2);
   EXPECT_EQ(none.a, 0);
   EXPECT_EQ(none.f, 0);
   EXPECT_EQ(none.phase, 0);
+}
+
+// At a coarse spacing a pixel's frequency lies far from the line it is
+// bound to: the cross-hair reads the line's frequency k × step beside its
+// amplitude and phase.
+TEST_F(SpectrNumbers, BoundLineReadsTheLinesOwnFrequency) {
+  const struct {
+    double step, fLo, fHi;
+    std::int32_t line;  // the one line holding an amplitude
+  } cases[] = {
+      {468.75, 18515.625, 18530.0, 40},  // half a step before line 40 (18,750 Hz)
+      {468.75, 18300.0, 18990.0, 40},    // a pixel wider than a step
+      {234.375, 9984.375, 9995.0, 43},   // 10,078.125 Hz, the pixel 0.4 step before
+      {1.5, 29.3, 29.4, 20},             // 30 Hz
+  };
+  for (const auto& c : cases) {
+    StepDesc = c.step;
+    SpectrLinesN = 1000;
+    for (int k = 1; k <= 1000; ++k) SpectrAmp(k) = SpectrRe(k) = SpectrIm(k) = 0;
+    SpectrAmp(c.line) = 25;
+    SpectrRe(c.line) = -3;  // a purely negative line: 180°
+    const spectr::BoundLine hit = spectr::FindBoundLine(c.fLo, c.fHi);
+    EXPECT_DOUBLE_EQ(hit.f, c.line * c.step) << c.fLo;
+    EXPECT_DOUBLE_EQ(hit.a, 25) << c.fLo;
+    EXPECT_NEAR(hit.phase, 180, 1e-9) << c.fLo;
+  }
 }
 
 TEST_F(SpectrNumbers, AssessmentCurvesSitAgainstTheAxisLabels) {

@@ -131,6 +131,34 @@ TEST_F(OrbitFixture, EllipseOfKnownRadiiBothWays) {
   }
 }
 
+// The trace and the first harmonic's ellipse in the same physical units on
+// every input range: 4,000 codes on X and 2,000 on Y are 4,000 / 4^range and
+// 2,000 / 4^range µm at 1.25 mV per µm, drawn at a scale that makes X's
+// radius 100 pixels.
+TEST_F(OrbitFixture, TraceAndEllipseAgreeOnEveryRange) {
+  Record(4000.0, 2000.0);
+  for (std::int32_t range = 0; range <= 3; ++range) {
+    ChannelVolume(1) = ChannelVolume(2) = range;
+    const double rx = 4000.0 / std::pow(4.0, range), ry = rx / 2;
+    TraectoriaViewState st = Square();
+    st.ScaleXY = static_cast<std::int32_t>(std::lround(2 * rx));
+    for (const bool firstHarmonic : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "range " << range << (firstHarmonic ? ", ellipse" : ", trace"));
+      SetChecked(mnuTraectoriaFirstGarmonic, firstHarmonic);
+      ChannelZeroCode(1) = ChannelZeroCode(2) = 0;
+      const TraectoriaScene scene = Build(st, 6);
+      const QPolygon& path = firstHarmonic ? scene.ellipse : scene.trace;
+      ASSERT_GT(path.size(), 100);
+      const QRect box = path.boundingRect();
+      const double mpp = scene.micronsPerPixel;
+      EXPECT_NEAR((box.width() - 1) * mpp / 2, rx, 1.0 * mpp);
+      EXPECT_NEAR((box.height() - 1) * mpp / 2, ry, 1.0 * mpp);
+      EXPECT_NEAR(box.center().x(), 200, 1);
+      EXPECT_NEAR(box.center().y(), 200, 1);
+    }
+  }
+}
+
 TEST_F(OrbitFixture, ZeroSensitivityCountsAsOne) {
   ChannelKu(1) = ChannelKu(2) = 0.0f;
   // 100 codes are 125 µm at 1 mV per µm: scale 200, radius 125 pixels.

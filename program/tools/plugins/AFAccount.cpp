@@ -1,6 +1,7 @@
 #include "tools/plugins/AFAccount.h"
 
 #include "common/rounding.h"
+#include "core/ChannelStep.h"
 #include "core/modGlobal.h"
 
 using kelvora::CLng;
@@ -8,9 +9,10 @@ using kelvora::CLng;
 namespace af {
 
 QString AccountAF(AFState& s) {
-  const bool selection = SelectBegin != 0;
-  const std::int32_t begin = selection ? SelectBegin : ViewBegin;
-  const std::int32_t end = selection ? SelectEnd : ViewEnd;
+  // The frames every computation of the window takes.
+  const FrameRange window = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const std::int32_t begin = window.begin;
+  const std::int32_t end = window.end;
 
   int shown = 0;
   std::int32_t lower = 0, higher = 0;

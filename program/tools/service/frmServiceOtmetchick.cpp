@@ -163,6 +163,7 @@ bool frmServiceOtmetchick::BuildOtmetchick() {
   if (PeriodN <= 0 || ChannelA < 1 || ChannelA > kChannelCount || ChannelO < 1 || ChannelO > kChannelCount ||
       n <= 0)
     return false;
+  if (RefuseWhileHeld(kOtmetchickTitle)) return false;
   if (ChannelOn(ChannelO) == 1 &&
       AskToDiscard(QStringLiteral("Предлагаемый канал отметчика, занят. Заменить?"), kOtmetchickTitle) ==
           vbNo)

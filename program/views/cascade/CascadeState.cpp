@@ -31,9 +31,11 @@ std::int32_t BlockLengthOf(std::int32_t frames, std::int32_t n) {
   return n < 1 ? 0 : kelvora::CLng(static_cast<double>(frames) / n);
 }
 
-std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t n) {
-  if (n < 1 || blockLength < 1 || recorded < 1) return 0;
-  const std::int64_t blocks = (std::int64_t{recorded} + blockLength - 1) / blockLength;
+std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t points,
+                              std::int32_t n) {
+  if (n < 1 || blockLength < 1 || points < 1 || recorded < points) return 0;
+  // Block j (from 0) takes frames j L + 1 .. j L + P.
+  const std::int64_t blocks = (std::int64_t{recorded} - points) / blockLength + 1;
   return static_cast<std::int32_t>(std::min<std::int64_t>(blocks, n));
 }
 

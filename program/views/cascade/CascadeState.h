@@ -50,9 +50,13 @@ bool InOriginArea(const CascadeState& s, double x, double y);
 // Frames per block: frames / n rounded (0 for n < 1).
 std::int32_t BlockLengthOf(std::int32_t frames, std::int32_t n);
 // The blocks, of the n blocks of blockLength frames laid out from frame 1,
-// that hold recorded frames (the first `recorded` frames of the record):
-// the blocks behind them are padding and have no spectrum. 0..n.
-std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t n);
+// whose transform of `points` frames from the block's start takes recorded
+// frames only (the first `recorded` frames of the record): a block that
+// reaches into the padding behind them would show the spectrum of frames
+// never measured, and is not drawn. The blocks drawn are the first ones,
+// 0..n.
+std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t points,
+                              std::int32_t n);
 // The points of each block's transform: the largest power of two not above
 // the block length or the FFT block (a transform of any other length is no
 // Fourier transform); 0 when that is below 2.

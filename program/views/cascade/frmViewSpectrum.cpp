@@ -163,7 +163,9 @@ void frmViewSpectrum::PrepareSpectra() {
 }
 
 std::int32_t frmViewSpectrum::RecordedBlocks() const {
-  return cascade::RecordedBlocksOf(RecordedFrameCount(), State.BlockLength, State.SpectrumCount);
+  return cascade::RecordedBlocksOf(RecordedFrameCount(), State.BlockLength,
+                                   cascade::BlockPoints(State.BlockLength, BlockSizeFFT),
+                                   State.SpectrumCount);
 }
 
 bool frmViewSpectrum::Draw(QPainter& painter, std::int32_t gridColor) {

@@ -105,14 +105,20 @@ void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
   s.centreX = st.OriginX;
   s.centreY = st.OriginY;
   const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
-  AccountChannelParameters(X);
-  const bool measured = ProbeValueMeasured(ProbeAmp(0));
-  const double ax = CLng(ProbeAmp(0)), phx = ProbePhase(0);
-  AccountChannelParameters(Y);
-  const bool both = measured && ProbeValueMeasured(ProbeAmp(0));
-  const double ay = CLng(ProbeAmp(0)), phy = ProbePhase(0);
-  // The shared results describe the active channel again.
-  if (Y != s.pairFirst) AccountChannelParameters(s.pairFirst);
+  // Each channel's first harmonic from the channel step, in spectrum arrays
+  // of the orbit's own: the data model keeps what it holds.
+  static SpectrumBuffers buffers;
+  auto firstHarmonic = [](std::int32_t channel) {
+    ChannelStepInputs in = ChannelStepInputsOf(channel);
+    in.volumeField = false;
+    const ChannelStepResults r = AccountChannelStep(in, buffers.Arrays());
+    return std::pair{r.probeAmp(0), r.probePhase(0)};
+  };
+  const auto [ampX, phaseX] = firstHarmonic(X);
+  const auto [ampY, phaseY] = firstHarmonic(Y);
+  const bool both = ProbeValueMeasured(ampX) && ProbeValueMeasured(ampY);
+  const double ax = CLng(ampX), phx = phaseX;
+  const double ay = CLng(ampY), phy = phaseY;
   // Without a spectrum there is no first harmonic to draw.
   if (!both) return;
   const double kx = s.axesOf.sx / s.micronsPerPixel, ky = s.axesOf.sy / s.micronsPerPixel;
@@ -125,26 +131,34 @@ void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
   for (int j = 1; j <= 1001; ++j) s.ellipse.append(point(j * kTwoPi / 1000.0));
 }
 
+// A channel's recorded codes as pixels from the origin along its axis (sign
+// s): the physical value by the program's one rule, (code − zero code) ×
+// 1.25 / 4^range / ChannelKu, less the begin point ChannelKS (a code of
+// range 0) with AccountOffset on, which takes the place of the zero code.
+struct AxisScale {
+  double zeroCode = 0, begin = 0, gain = 1, factor = 0;
+  AxisScale(std::int32_t n, int sign, double micronsPerPixel) : gain(ChannelGain(n)) {
+    if (StatusFilterConst) zeroCode = ChannelZeroCode(n);
+    if (AccountOffset) {
+      zeroCode = 0;
+      begin = CLng(ChannelKS(n));
+    }
+    factor = sign * 1.25 / orbit::Sensitivity(n) / micronsPerPixel;
+  }
+  double Pixels(double code) const { return ((code - zeroCode) / gain - begin) * factor; }
+};
+
 void Trace(TraectoriaScene& s, const TraectoriaViewState& st) {
   const std::int32_t X = s.axesOf.xChannel, Y = s.axesOf.yChannel;
-  double zx = 0, zy = 0;
-  if (StatusFilterConst) {
-    zx = ChannelZeroCode(X);
-    zy = ChannelZeroCode(Y);
-  }
-  if (AccountOffset) {
-    zx = CLng(ChannelKS(X));
-    zy = CLng(ChannelKS(Y));
-  }
-  const double fx = s.axesOf.sx * 1.25 / orbit::Sensitivity(X) / s.micronsPerPixel;
-  const double fy = s.axesOf.sy * 1.25 / orbit::Sensitivity(Y) / s.micronsPerPixel;
+  const AxisScale ax(X, s.axesOf.sx, s.micronsPerPixel), ay(Y, s.axesOf.sy, s.micronsPerPixel);
   auto point = [&](double cx, double cy) {
-    return QPoint(CLng((cx - zx) * fx + st.OriginX), CLng((cy - zy) * fy + st.OriginY));
+    return QPoint(CLng(ax.Pixels(cx) + st.OriginX), CLng(ay.Pixels(cy) + st.OriginY));
   };
   const QPoint centre = point(ChannelMean(X), ChannelMean(Y));
   s.centreX = centre.x();
   s.centreY = centre.y();
-  s.begin = point(ChannelKS(X), ChannelKS(Y));
+  // The begin point, a code of range 0, where the record's range puts it.
+  s.begin = point(ChannelKS(X) * ax.gain, ChannelKS(Y) * ay.gain);
   s.centreCross = Checked(mnuTraectoriaCenterRotor);
   s.centre = centre;
   s.beginCross = Checked(mnuTraectoriaBeginPoint);
@@ -221,9 +235,12 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
   const QString d1 = ChannelDirect(s.pairFirst), d2 = ChannelDirect(s.pairSecond);
   s.caption += QStringLiteral(" (") + d1 + QLatin1Char('-') + d2 + QLatin1Char(')');
 
+  // The extents in µm, the largest deviation brought to range 0 (codes of
+  // range 0 are those of the begin point).
   auto extent = [](std::int32_t n) {
-    const double codes = AccountOffset ? std::abs(ChannelKS(n) + ChannelMax(n)) : ChannelMax(n);
-    return static_cast<double>(CLng(orbit::Microns(codes, n)));
+    const double deviation = ChannelMax(n) / ChannelGain(n);
+    const double codes = AccountOffset ? std::abs(ChannelKS(n) + deviation) : deviation;
+    return static_cast<double>(CLng(std::abs(orbit::Microns(codes, n))));
   };
   if (sliderValue == -1 && !st.SliderBusy)
     if (const std::int32_t scale = orbit::AutoScale(extent(s.pairFirst), extent(s.pairSecond)))

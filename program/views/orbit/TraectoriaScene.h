@@ -6,7 +6,9 @@
 // drawing finds for the window (axes, scale, centre).
 //
 // Building it sets NameValScaleY and DimensionDivider for the scale
-// (SetDimensionByScale); the ellipse runs AccountChannelParameters.
+// (SetDimensionByScale); the ellipse runs the channel step (ChannelStep.h)
+// of each channel of the pair as a value, the data model's results left
+// as they were.
 #pragma once
 
 #include <QFont>

@@ -6,6 +6,7 @@
 #include "common/rounding.h"
 #include "core/SharedNames.h"
 #include "core/modAccount.h"
+#include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
@@ -93,11 +94,6 @@ const std::vector<ColumnSet>& Sets() {
   return sets;
 }
 
-double KuOf(std::int32_t channel) {
-  const double ku = ChannelKu(channel);
-  return ku != 0.0 ? ku : 1.0;
-}
-
 // A whole number rounded down, without "-0".
 QString Floor(double v) { return QString::number(std::floor(v) + 0.0, 'f', 0); }
 
@@ -121,15 +117,12 @@ std::vector<std::int32_t> ListedChannels(std::int32_t type) {
   return out;
 }
 
-FrameRange AnalysisRange() {
-  if (SelectBegin > ViewBegin) return {SelectBegin, std::min(SelectEnd, ViewEnd)};
-  return {ViewBegin, ViewEnd};
-}
+FrameRange AnalysisRange() { return AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd); }
 
 double TemperatureValue(std::int32_t channel, double code) {
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
   const double gain = ChannelGain(channel);
-  return (code * 1.25 / gain - ChannelZero(channel)) / KuOf(channel) / divider;
+  return (code * 1.25 / gain - ChannelZero(channel)) / ChannelKoef(channel) / divider;
 }
 
 QString HeaderText(const QString& header) {
@@ -185,14 +178,12 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::SensorName:
       return ChannelSensorName(i);
     case Cell::RunoutBand:
+      if (!VolumeValueMeasured(VolumeFieldMax(1))) return QString();
       return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                                           QString::number(VolumeFieldMean(1))
                                     : QString::number(VolumeFieldMax(1));
-    case Cell::RunoutOffset: {
-      const double code =
-          AccountOffset ? ChannelZeroCode(i) - static_cast<double>(ChannelKS(i)) : ChannelZeroCode(i);
-      return Floor(code * 1.25 / KuOf(i));
-    }
+    case Cell::RunoutOffset:
+      return Floor(RunoutOffset(i, ChannelZeroCode(i)));
     case Cell::HarmonicAmplitude:
       return QString::number(kelvora::CLng(ProbeAmp(0)));
     case Cell::HarmonicAmplitude1:

@@ -11,6 +11,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/ChannelStep.h"
+
 namespace table {
 
 // What a cell shows.
@@ -65,13 +67,10 @@ const ColumnSet* ColumnSetOf(std::int32_t type);
 // that type, ascending.
 std::vector<std::int32_t> ListedChannels(std::int32_t type);
 
-// The analysis range of the temperature columns: the selection when it
-// begins after the first visible frame (ending at the view's end at most),
-// else the view range.
-struct FrameRange {
-  std::int32_t begin = 0;
-  std::int32_t end = 0;
-};
+// The analysis range of the temperature columns: the frames every
+// computation of the window takes (AnalysisWindowOf: the selection's part
+// inside the view, else the view).
+using ::FrameRange;
 FrameRange AnalysisRange();
 
 // A header as the grid shows it, in up to three lines so that a column

@@ -6,6 +6,7 @@
 
 #include "core/SharedNames.h"
 #include "core/modAccount.h"
+#include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 
@@ -44,11 +45,25 @@ PageKind KindOf(std::int32_t type) {
 
 PageKind ActiveKind() { return KindOf(ChannelType(ActiveChannel)); }
 
+// What a value in its base unit is divided by to read in the printed unit
+// NameValScaleY: DimensionDivider, 1 when it is 0 (no unit chosen yet).
+double PageDivider() { return DimensionDivider != 0 ? DimensionDivider : 1.0; }
+
+// A turn coil's peak: the largest deviation from the zero code over the
+// view, a size, so a negative coefficient counts by its magnitude.
+double PagePeakValue(std::int32_t channel) {
+  return (ChannelMax(channel) * 1.25 / ChannelGain(channel) - ChannelZero(channel)) /
+         std::fabs(ChannelKoef(channel));
+}
+
 QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
 
 // The band parameters: runout shows its 0..20 Hz band (maximum and mean
 // over the revolutions), the vibration types their overall level.
 QString BandText(std::int32_t type) {
+  // A level the computation could not measure (no frame in the window)
+  // shows no number.
+  if (!VolumeValueMeasured(type == 0 ? VolumeFieldMax(1) : VolumeFieldMean(0))) return QString();
   if (type == 0) {
     const QString max = QString::number(VolumeFieldMax(1));
     return VolumeFieldMean(1) > 0
@@ -65,7 +80,7 @@ QString TemperatureList() {
   const double divider = DimensionDivider;
   QString text;
   for (std::int32_t i = 1; i <= kChannelCount; ++i) {
-    if (ChannelOn(i) != 1 || ChannelActive(i) != 1 || ChannelKu(i) == 0.0f) continue;
+    if (ChannelOn(i) != 1 || ChannelActive(i) != 1) continue;
     const double v = std::floor(PagePhysicalValue(i, ChannelLast(i)) / divider) + 0.0;
     text += QStringLiteral("Канал № ") + QString::number(i) + QLatin1Char('\t') + QString::number(v, 'f', 0) +
             QLatin1Char(' ') + NameValScaleY + kCrLf;
@@ -132,8 +147,8 @@ QString CurrentMeterText(bool toBuffer) {
 }  // namespace
 
 double PagePhysicalValue(std::int32_t channel, double code) {
-  if (!IsChannel(channel) || ChannelKu(channel) == 0.0f) return 0.0;
-  return (code * 1.25 / ChannelGain(channel) - ChannelZero(channel)) / ChannelKu(channel);
+  if (!IsChannel(channel)) return 0.0;
+  return (code * 1.25 / ChannelGain(channel) - ChannelZero(channel)) / ChannelKoef(channel);
 }
 
 QString PageRotationText(double first, double last, std::int32_t percentFirst, std::int32_t percentLast) {
@@ -148,8 +163,6 @@ QString PageRotationText(double first, double last, std::int32_t percentFirst, s
 bool PageStaysUnchanged() {
   if (!IsChannel(ActiveChannel)) return true;
   switch (ActiveKind()) {
-    case PageKind::TurnCoil:
-      return ChannelKu(ActiveChannel) == 0.0f;
     case PageKind::Voltage:
     case PageKind::Temperature:
       return DimensionDivider == 0;
@@ -196,13 +209,13 @@ std::optional<QString> ParametersPageText(bool toBuffer) {
     case PageKind::Rotation:
       return RotationText;
     case PageKind::TurnCoil:
-      return FormatStandard(PagePhysicalValue(ch, ChannelMax(ch))) + unit;
+      return FormatStandard(PagePeakValue(ch) / PageDivider()) + unit;
     case PageKind::Voltage:
       return FormatStandard(PagePhysicalValue(ch, ChannelLast(ch)) / DimensionDivider) + unit;
     case PageKind::Temperature:
       return TemperatureList();
     case PageKind::CurrentValue:
-      return FormatStandard(PagePhysicalValue(ch, ChannelLast(ch))) + unit;
+      return FormatStandard(PagePhysicalValue(ch, ChannelLast(ch)) / PageDivider()) + unit;
     case PageKind::CurrentMeter:
       return CurrentMeterText(toBuffer);
     case PageKind::Empty:

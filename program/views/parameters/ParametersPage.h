@@ -28,8 +28,8 @@
 bool AccountPageValues(bool accountParameters);
 
 // True when the page and the clipboard stay exactly as they are: an active
-// channel outside 1..32, a turn coil whose ChannelKu is 0, a voltage or
-// temperature channel while DimensionDivider is 0.
+// channel outside 1..32, a voltage or temperature channel while
+// DimensionDivider is 0.
 bool PageStaysUnchanged();
 
 // The page text for the active channel from the globals as they stand;
@@ -41,8 +41,9 @@ std::optional<QString> ParametersPageText(bool toBuffer);
 // "Режим: " lines (each ended by CR LF), then the page text.
 QString ParametersClipboardText(const QString& page);
 
-// The physical value of code c of a channel; 0 for a channel outside 1..32
-// or a ChannelKu of 0.
+// The physical value of code c of a channel in its base unit (a ChannelKu
+// of 0 counting as 1); 0 for a channel outside 1..32. The page prints it
+// divided by DimensionDivider, in the unit NameValScaleY.
 double PagePhysicalValue(std::int32_t channel, double code);
 
 // The rotation text from the speeds of the first and last revolution (rpm)

@@ -189,6 +189,8 @@ BoundLine FindBoundLine(double fLo, double fHi) {
   const double step = StepDesc;
   if (!(step > 0.0) || !std::isfinite(step)) return best;
   fLo = std::max(fLo, 0.0);
+  // Line k stands at k × StepDesc: the cross-hair bound to it reads that
+  // frequency, not the pixel's.
   const std::int32_t lines = std::min(SpectrLinesN, static_cast<std::int32_t>(SpectrAmp.size()));
   for (std::int64_t n = 0;; ++n) {
     const double g = fLo + static_cast<double>(n) * step;
@@ -196,7 +198,7 @@ BoundLine FindBoundLine(double fLo, double fHi) {
     const std::int32_t k = CLng(g / step);
     if (k > 0 && k < lines && SpectrAmp(k) > best.a) {
       best.a = SpectrAmp(k);
-      best.f = g;
+      best.f = k * step;
       best.phase = LinePhase(SpectrRe(k), SpectrIm(k));
     }
   }

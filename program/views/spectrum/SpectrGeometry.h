@@ -96,9 +96,10 @@ CursorSnap SnapCursor(double X, std::int32_t W, std::int32_t N, const std::array
 // of re + j·im (a sine that starts at 0 reads 90).
 double LinePhase(double re, double im);
 
-// The highest spectral line whose frequency lies in [fLo, fHi]: its
-// frequency, amplitude (units of the spectrum array) and phase; all 0 when
-// the interval holds none.
+// The highest spectral line near a frequency of [fLo, fHi] (the lines
+// nearest to fLo, fLo + StepDesc, ... up to fHi): that line's own
+// frequency, its amplitude (units of the spectrum array) and phase; all 0
+// when the interval holds none.
 struct BoundLine {
   double f = 0;
   double a = 0;

@@ -231,6 +231,34 @@ TEST_F(CascadeView, TheCaptionCountsTheSpectraDrawn) {
   EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: %1)").arg(w->Spectra().blocks));
 }
 
+// A buffer measured over 3 blocks and 1,000 frames of its fourth (a planned
+// recording that ends inside its buffer): a 300 Hz tone of 1,160 codes
+// (1,450 mV) over the measured frames, zeros behind them. Every spectrum
+// drawn is of measured frames: each panel carries the tone at its full
+// height, and the block that reaches into the padding is not drawn.
+TEST_F(CascadeView, EveryPanelOfAPartlyRecordedBufferCarriesTheTone) {
+  constexpr std::int32_t kRecorded = 3 * 4096 + 1000;
+  WriteBlocks(4096, 4096, {{300, 1160}, {300, 1160}, {300, 1160}, {300, 1160}});
+  for (std::int32_t f = kRecorded + 1; f <= SignalDataN; ++f) SignalData(1, f) = 0;
+  SetSignalDataNRecorded(kRecorded);
+  frmViewSpectrum* w = Open(W, H);
+  ASSERT_EQ(w->Spectra().blocks, 3);
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 3)"));
+  const QImage& img = Picture(w);
+  const int x = kelvora::CLng(Offset(300));
+  for (int j = 0; j < 4; ++j) {
+    SCOPED_TRACE(j);
+    if (j < 3) {
+      EXPECT_NEAR(w->Spectra().Amplitude(j, 300), 1450, 15);
+      // The full scale 2000: 1450 mV stand 108.75 pixels above the baseline.
+      const int y = kelvora::CLng(kBase[j] - 1450.0 * 150 / 2000);
+      EXPECT_TRUE(drawing::ColumnRun(img, kX0[j] + x, y + 1, kBase[j], Rgb(kTrace)));
+    } else {
+      EXPECT_FALSE(drawing::ColorAt(img, kX0[j] + x, kBase[j] - 1, Rgb(kTrace)));
+    }
+  }
+}
+
 // Picture coordinates of the picture box, as the widget gets them.
 void Mouse(QWidget* target, QEvent::Type type, QPoint pos, Qt::MouseButton button, Qt::MouseButtons buttons) {
   QMouseEvent e(type, QPointF(pos), target->mapToGlobal(QPointF(pos)), button, buttons, Qt::NoModifier);

@@ -210,7 +210,11 @@ TEST_F(ParameterTable, AnalysisRangeOfTheTemperatures) {
   ViewEnd = 4000;
   const struct {
     std::int32_t selBegin, selEnd, begin, end;
-  } cases[] = {{10, 5000, 10, 4000}, {10, 3000, 10, 3000}, {0, 0, 1, 4000}, {1, 300, 1, 4000}};
+  } cases[] = {{10, 5000, 10, 4000},
+               {10, 3000, 10, 3000},
+               {0, 0, 1, 4000},
+               {1, 300, 1, 300},        // from the view's first frame: a selection like any other
+               {5000, 6000, 1, 4000}};  // after the view: no selection
   for (const auto& c : cases) {
     SelectBegin = c.selBegin;
     SelectEnd = c.selEnd;
@@ -448,9 +452,10 @@ TEST_F(ParameterTable, TheCopyHoldsEveryCellTabTerminated) {
   ChannelSensorName(2) = QStringLiteral("AP2035T");
   frmViewTable* w = Open(600);
   w->CopyToClipboard();
+  // The library computes no level for this type: no value, not a 0.
   EXPECT_EQ(Clipboard(), QStringLiteral("Тип\tМесто\tНаправление\tОписание\tОУ (СКЗ), м/с2\t\r\n"
-                                        "Виброускорение\tМ1\tВБ\t\t0\t\r\n"
-                                        "Виброускорение\tМ2\t\tAP2035T\t0\t\r\n"));
+                                        "Виброускорение\tМ1\tВБ\t\t\t\r\n"
+                                        "Виброускорение\tМ2\t\tAP2035T\t\t\r\n"));
 }
 
 // The channel parameters a build computes row by row: afterwards the

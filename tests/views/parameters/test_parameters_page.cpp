@@ -93,7 +93,18 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
          NameValScaleY = "В";
        },
        false, "12,50 В"},
-      // (−400 · 1.25 − 10) / 2 = −255, not divided by the divider.
+      // A peak is a size: a coefficient of −2 gives the same 12.5.
+      {"turn coil, negative Ku",
+       [] {
+         ChannelType(1) = 4;
+         ChannelVolume(1) = 1;
+         ChannelMax(1) = 400;
+         ChannelZero(1) = 100;
+         ChannelKu(1) = -2;
+         NameValScaleY = "В";
+       },
+       false, "12,50 В"},
+      // (−400 · 1.25 − 10) / 2 = −255 g, in kg.
       {"strain",
        [] {
          ChannelType(1) = 2;
@@ -103,7 +114,8 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
          DimensionDivider = 1000;
          NameValScaleY = "кг";
        },
-       false, "-255,00 кг"},
+       false, "-0,26 кг"},
+      // A coefficient of 0 counts as 1: 400 · 1.25 = 500.
       {"pressure, Ku 0",
        [] {
          ChannelType(1) = 6;
@@ -111,7 +123,14 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
          ChannelKu(1) = 0;
          NameValScaleY = "гс/см2";
        },
-       false, "0,00 гс/см2"},
+       false, "500,00 гс/см2"},
+      {"turn coil, Ku 0",
+       [] {
+         ChannelType(1) = 4;
+         ChannelMax(1) = 400;
+         ChannelKu(1) = 0;
+       },
+       false, "500,00 мВ"},
       {"phase marker",
        [] {
          ChannelType(1) = 3;
@@ -146,6 +165,48 @@ TEST_F(ParametersPage, TextOfEachTypeFromItsResults) {
   }
 }
 
+// The number goes with its printed unit: the unit and the divider the view's
+// scale chose (the signal view's rule), below and above a scale of 5,000,
+// for every type whose page shows a value. 400 codes at range 0 with a
+// coefficient of 2 are 250 units of the type's base unit; the displacement
+// type (8) prints millimetres of its micrometres on every scale.
+TEST_F(ParametersPage, ValueGoesWithItsUnitOnEveryScale) {
+  const struct {
+    std::int32_t type;
+    const char* below;  // at a scale of 1,000
+    const char* above;  // at a scale of 10,000
+  } cases[] = {
+      {2, "250,00 г", "0,25 кг"},
+      {4, "250,00 мВ", "0,25 В"},
+      {5, "250,00 мВ", "0,25 В"},
+      {6, "250,00 гс/см2", "0,25 кгс/см2"},
+      {8, "0,25 мм", "0,25 мм"},
+      {9, "250,00 кВт", "0,25 МВт"},
+      {10, "250,00 мА", "0,25 А"},
+      {11, "250,00 Ом", "0,25 кОм"},
+      {7, "Канал № 1\t250 °C E-03\r\n", "Канал № 1\t0 °C\r\n"},
+  };
+  for (const auto& c : cases)
+    for (const std::int32_t scale : {1000, 10000}) {
+      SetUp();
+      EmptyRecord(16, 1000);
+      for (std::int32_t f = 1; f <= 16; ++f) SignalData(1, f) = 400;
+      SignalData.MarkAllChanged();
+      ChannelZeroCode(1) = 0;
+      ChannelType(1) = c.type;
+      ChannelKu(1) = 2;
+      ChannelLast(1) = ChannelMax(1) = 400;
+      SetDimensionByScale(scale);
+      const QString want = QString::fromUtf8(scale < 5000 ? c.below : c.above);
+      // The clipboard's copy (the page's values computed afresh) carries the
+      // same pair.
+      frmViewParameters::Load()->CopyToBuffer();
+      EXPECT_TRUE(Clipboard().endsWith(want))
+          << c.type << " at " << scale << ": " << Clipboard().toStdString();
+      EXPECT_EQ(ParametersPageText(false).value_or(QString()), want) << c.type << " at " << scale;
+    }
+}
+
 // −2.5 units on every input range lists as −3: the code that gives −2.5 is
 // −2 · 4^range. Every switched-on, shown channel with a coefficient is
 // listed, whatever its type; the unit is the active channel's.
@@ -160,9 +221,10 @@ TEST_F(ParametersPage, TemperatureListFloorsTheValueOnEveryRange) {
   }
   ChannelOn(5) = ChannelActive(5) = 1;  // a voltage channel: 8 codes = 10
   ChannelLast(5) = 8;
-  ChannelOn(6) = ChannelActive(6) = 1;  // no coefficient: left out
+  ChannelOn(6) = ChannelActive(6) = 1;  // a coefficient of 0 counts as 1
   ChannelType(6) = 7;
   ChannelKu(6) = 0;
+  ChannelLast(6) = 4;
   ChannelOn(7) = 1;  // not shown
   ChannelType(7) = 7;
   ChannelOn(8) = 0;  // off
@@ -170,7 +232,7 @@ TEST_F(ParametersPage, TemperatureListFloorsTheValueOnEveryRange) {
   ChannelType(8) = 7;
   EXPECT_EQ(ParametersPageText(false).value(),
             QStringLiteral("Канал № 1\t-3 °C\r\nКанал № 2\t-3 °C\r\nКанал № 3\t-3 °C\r\nКанал № 4\t-3 °C\r\n"
-                           "Канал № 5\t10 °C\r\n"));
+                           "Канал № 5\t10 °C\r\nКанал № 6\t5 °C\r\n"));
   DimensionDivider = 1000;  // 10 / 1000 rounds down to 0, −2.5 / 1000 to −1
   EXPECT_EQ(ParametersPageText(false).value().section(QStringLiteral("\r\n"), 0, 0),
             QStringLiteral("Канал № 1\t-1 °C"));
@@ -250,11 +312,6 @@ TEST_F(ParametersPage, PagesThatStayAsTheyAre) {
   } cases[] = {
       {"channel 0", [] { ActiveChannel = 0; }},
       {"channel 33", [] { ActiveChannel = 33; }},
-      {"turn coil, Ku 0",
-       [] {
-         ChannelType(1) = 4;
-         ChannelKu(1) = 0;
-       }},
       {"voltage, divider 0",
        [] {
          ChannelType(1) = 5;

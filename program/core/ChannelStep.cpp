@@ -1,0 +1,225 @@
+#include "core/ChannelStep.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/analysiswindow.h"
+#include "common/rounding.h"
+#include "core/SharedNames.h"
+#include "core/modAccount.h"
+#include "core/modLibrary.h"
+
+namespace {
+
+// The line count before AccountSpectrFull: the library writes it only when
+// it lays a spectrum out (an FFT block and a window long enough for one).
+constexpr std::int32_t kNoLines = -1;
+
+bool g_spectrumTaken = false;
+
+// The library marks an amplitude it could not measure as the program does.
+static_assert(kProbeNoValue == kelvora::kProbeNoValue);
+
+// The sensitivities the band values are computed with: a ChannelKu of 0
+// counts as 1.
+decltype(ChannelKu) VolumeFieldKu(const decltype(ChannelKu)& ku) {
+  decltype(ChannelKu) out = ku;
+  for (float& k : out)
+    if (k == 0.0f) k = 1.0f;
+  return out;
+}
+
+// Whether the analysis window holds a frame of the record.
+bool WindowHasFrames(const ChannelStepInputs& in) {
+  const kelvora::AnalysisFrames w =
+      kelvora::AnalysisFramesOf(in.viewBegin, in.viewEnd, in.selectBegin, in.selectEnd);
+  return std::max(w.begin, 1) <= std::min(w.end, in.frames);
+}
+
+// The elements of the four n-arrays that a spectrum may write: the
+// record's n frames cleared, and the analysis window stretched onto a power
+// of two of at most half the largest record.
+std::int64_t WrittenElements(const ChannelStepInputs& in) {
+  const kelvora::AnalysisFrames w =
+      kelvora::AnalysisFramesOf(in.viewBegin, in.viewEnd, in.selectBegin, in.selectEnd);
+  const std::int64_t frames = std::clamp<std::int64_t>(in.frames, 0, DataNGlobal);
+  const std::int64_t window = std::clamp<std::int64_t>(std::int64_t{w.end} - w.begin + 1, 1, DataNGlobal);
+  const auto stretched = std::min<std::int64_t>(
+      static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint64_t>(window))), DataNGlobal / 2);
+  return std::min<std::int64_t>(std::max({frames, window, stretched}), DataNGlobal);
+}
+
+}  // namespace
+
+SpectrumArrays DataModelSpectrum() {
+  return {WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(), SpectrAmp.data()};
+}
+
+struct SpectrumBuffers::Arrays_ {
+  decltype(WorkRe) workRe;
+  decltype(WorkIm) workIm;
+  decltype(SpectrRe) spectrRe;
+  decltype(SpectrIm) spectrIm;
+  decltype(SpectrAmp) spectrAmp;
+};
+
+SpectrumBuffers::SpectrumBuffers() = default;
+SpectrumBuffers::~SpectrumBuffers() = default;
+
+SpectrumArrays SpectrumBuffers::Arrays() {
+  if (!a_) a_ = std::make_unique<Arrays_>();
+  return {a_->workRe.data(), a_->workIm.data(), a_->spectrRe.data(), a_->spectrIm.data(),
+          a_->spectrAmp.data()};
+}
+
+FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd) {
+  const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
+  return {w.begin, w.end};
+}
+
+FrameRange AnalysisSelection() {
+  const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  if (!w.selected) return {0, 0};
+  return {w.begin, w.end};
+}
+
+ChannelStepInputs ChannelStepInputsOf(std::int32_t channel) {
+  ChannelStepInputs in;
+  in.channel = channel;
+  in.viewBegin = ViewBegin;
+  in.viewEnd = ViewEnd;
+  const FrameRange selection = AnalysisSelection();
+  in.selectBegin = selection.begin;
+  in.selectEnd = selection.end;
+  in.frames = ValidFrameCount();
+  in.blockSizeFFT = BlockSizeFFT;
+  in.freqDesc = FreqDesc;
+  in.freqRotorN = FreqRotorN;
+  in.freqOneGarmonic = FreqOneGarmonic;
+  in.removeMean = StatusFilterConst;
+  in.stepDesc = StepDesc;
+  in.lines = SpectrLinesN;
+  in.spectrumTaken = g_spectrumTaken;
+  in.spectrMax = SpectrMax;
+  in.zeroCode = ChannelZeroCode;
+  in.type = ChannelType;
+  in.ku = ChannelKu;
+  in.gain = ChannelVolume;
+  in.probeFreq = ChannelProbeFreq;
+  in.probeFreqFound = ProbeFreqFound;
+  in.markCount = OtmetchickCount;
+  in.marks = OtmetchickPos;
+  in.codes = SignalData.data();
+  return in;
+}
+
+ChannelStepExports ChannelStepExportsFor(const ChannelStepInputs& in) {
+  ChannelStepExports e;
+  if (in.spectrum) e.spectrum = KelvoraExport<decltype(AccountSpectrFull)>("AccountSpectrFull");
+  if (in.volumeField) e.volumeField = KelvoraExport<decltype(AccountVolumeField)>("AccountVolumeField");
+  if (in.probes) e.probes = KelvoraExport<decltype(AccountProbe)>("AccountProbe");
+  return e;
+}
+
+ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const SpectrumArrays& arrays) {
+  return AccountChannelStep(in, ChannelStepExportsFor(in), arrays);
+}
+
+ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const ChannelStepExports& library,
+                                      const SpectrumArrays& arrays) {
+  ChannelStepResults r;
+  r.channel = in.channel;
+  r.arrays = arrays;
+  const std::size_t c = static_cast<std::size_t>(std::clamp(in.channel, 1, kChannelCount) - 1);
+  r.zeroCode = in.zeroCode.data()[c];
+  r.stepDesc = in.stepDesc;
+  r.lines = in.lines;
+  r.spectrumTaken = in.spectrumTaken;
+  r.spectrMax = in.spectrMax;
+  const bool frames = WindowHasFrames(in);
+
+  if (in.spectrum) {
+    r.spectrumRan = true;
+    r.written = WrittenElements(in);
+    decltype(ChannelZeroCode) zeroCode = in.zeroCode;
+    std::int32_t lines = kNoLines;
+    if (library.spectrum)
+      library.spectrum(arrays.workRe, arrays.workIm, arrays.spectrRe, arrays.spectrIm, arrays.spectrAmp,
+                       in.selectBegin, in.selectEnd, in.viewBegin, in.viewEnd, DataNGlobal, in.frames,
+                       in.codes, in.channel, zeroCode.data(), in.type.data(),
+                       static_cast<std::uint8_t>(in.removeMean ? 1 : 0), in.blockSizeFFT, &r.stepDesc,
+                       in.freqDesc, &lines, &r.spectrMax, in.ku.data(), in.markCount, in.marks.data(),
+                       static_cast<std::uint8_t>(in.takeSpectrum ? 1 : 0));
+    r.zeroCode = zeroCode.data()[c];
+    if (lines != kNoLines) r.lines = lines;
+    r.spectrumTaken = in.takeSpectrum && lines != kNoLines && frames;
+  }
+
+  if (in.volumeField) {
+    r.volumeFieldRan = true;
+    r.fieldMax.fill(kelvora::kVolumeNoValue);
+    r.fieldMean.fill(kelvora::kVolumeNoValue);
+    r.valueList(0) = 0.0;
+    if (frames) {
+      const decltype(ChannelKu) ku = VolumeFieldKu(in.ku);
+      if (library.volumeField)
+        library.volumeField(in.channel, ku.data(), in.gain.data(), in.type.data(), in.viewBegin, in.viewEnd,
+                            in.selectBegin, in.selectEnd, in.codes, r.fieldMax.data(), r.fieldMean.data(),
+                            &r.sko, in.frames, arrays.workRe, arrays.workIm, arrays.spectrRe, arrays.spectrIm,
+                            r.stepDesc, r.lines, in.freqRotorN, in.blockSizeFFT, in.markCount,
+                            in.marks.data(), r.valueList.data());
+    }
+  }
+
+  if (in.probes) {
+    r.probesRan = true;
+    r.probeAmp.fill(kProbeNoValue);
+    r.probeFreqFound = in.probeFreqFound;
+    if (library.probes)
+      library.probes(in.channel, kelvora::CLng(in.frames / 2.0), r.probeAmp.data(), r.probePhase.data(),
+                     in.probeFreq.data(), r.probeFreqFound.data(), in.type.data(), in.gain.data(),
+                     in.freqOneGarmonic, r.stepDesc, arrays.spectrAmp, arrays.spectrRe, arrays.spectrIm);
+    // Without a spectrum there was nothing to search: no value, not a 0.
+    if (!r.spectrumTaken) {
+      r.probeAmp.fill(kProbeNoValue);
+      r.probePhase.fill(0);
+    }
+  }
+  return r;
+}
+
+void PutChannelStep(const ChannelStepResults& r) {
+  if (!IsChannel(r.channel)) return;
+  if (r.spectrumRan) {
+    ChannelZeroCode(r.channel) = r.zeroCode;
+    StepDesc = r.stepDesc;
+    SpectrLinesN = r.lines;
+    SpectrMax = r.spectrMax;
+    g_spectrumTaken = r.spectrumTaken;
+    const SpectrumArrays model = DataModelSpectrum();
+    if (!(r.arrays == model) && r.arrays.workRe != nullptr) {
+      const auto n = static_cast<std::size_t>(r.written);
+      const auto bytes = n * sizeof(double);
+      std::memcpy(model.workRe, r.arrays.workRe, bytes);
+      std::memcpy(model.workIm, r.arrays.workIm, bytes);
+      std::memcpy(model.spectrRe, r.arrays.spectrRe, bytes);
+      std::memcpy(model.spectrIm, r.arrays.spectrIm, bytes);
+      std::memcpy(model.spectrAmp, r.arrays.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
+    }
+  }
+  if (r.volumeFieldRan) {
+    VolumeFieldMax = r.fieldMax;
+    VolumeFieldMean = r.fieldMean;
+    VolumeFieldSko = r.sko;
+    ParameterValueList = r.valueList;
+  }
+  if (r.probesRan) {
+    ProbeAmp = r.probeAmp;
+    ProbePhase = r.probePhase;
+    for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
+  }
+}
+
+bool SpectrumTaken() { return g_spectrumTaken; }

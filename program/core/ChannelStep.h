@@ -1,0 +1,161 @@
+// The channel step: one channel's spectrum, band values (the volume field)
+// and first-harmonic and probe values over the analysis window, the one
+// computation behind the parameter bar, the parameter page and table, the
+// orbit and the reports.
+//
+// AccountChannelStep takes everything it reads but the record's codes as a
+// value (ChannelStepInputs, taken from the data model by
+// ChannelStepInputsOf), computes in the spectrum arrays it is given and
+// returns what it computed as a value (ChannelStepResults); it touches no
+// global of the data model, so it may run on a thread of its own.
+// PutChannelStep is the one function that puts a step's results into the
+// data model, all of them together.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "ChannelStatistics.h"
+#include "SpectrumMarkWindow.h"
+#include "VolumeField.h"
+#include "core/modGlobal.h"
+
+// The five arrays a spectrum is computed in (the library's work arrays, its
+// copies of the first lines and the amplitudes), as the data model declares
+// them.
+struct SpectrumArrays {
+  double* workRe = nullptr;
+  double* workIm = nullptr;
+  double* spectrRe = nullptr;
+  double* spectrIm = nullptr;
+  double* spectrAmp = nullptr;  // line 1 first
+  bool operator==(const SpectrumArrays&) const = default;
+};
+
+// The data model's own arrays (WorkRe .. SpectrAmp).
+SpectrumArrays DataModelSpectrum();
+
+// A set of spectrum arrays of a caller's own, the size of the data model's
+// (pages of zeros until written).
+class SpectrumBuffers {
+ public:
+  SpectrumBuffers();
+  ~SpectrumBuffers();
+  SpectrumBuffers(const SpectrumBuffers&) = delete;
+  SpectrumBuffers& operator=(const SpectrumBuffers&) = delete;
+  SpectrumArrays Arrays();
+
+ private:
+  struct Arrays_;
+  std::unique_ptr<Arrays_> a_;
+};
+
+// What a step reads besides the record's codes.
+struct ChannelStepInputs {
+  std::int32_t channel = 0;
+  // The parts to run. spectrum: AccountSpectrFull, computing the lines when
+  // takeSpectrum holds (else only the zero code, the step and the count);
+  // volumeField and probes: from the spectrum the arrays hold after it (or,
+  // without the spectrum part, as they stand: the spectrum described by
+  // stepDesc, lines and spectrumTaken).
+  bool spectrum = true, takeSpectrum = true, volumeField = true, probes = true;
+  // The view and the selection the computations get (the selection as
+  // AnalysisSelection gives it).
+  std::int32_t viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
+  std::int32_t frames = 0;  // the record's valid frames
+  std::int32_t blockSizeFFT = 0, freqDesc = 0;
+  double freqRotorN = 0.0, freqOneGarmonic = 0.0;
+  bool removeMean = false;
+  // The spectrum as the data model describes it before the step.
+  double stepDesc = 0.0;
+  std::int32_t lines = 0;
+  bool spectrumTaken = false;
+  std::int32_t spectrMax = 0;
+  decltype(ChannelZeroCode) zeroCode{};
+  decltype(ChannelType) type{};
+  decltype(ChannelKu) ku{};
+  decltype(ChannelVolume) gain{};
+  decltype(ChannelProbeFreq) probeFreq{};
+  decltype(ProbeFreqFound) probeFreqFound{};
+  std::int32_t markCount = 0;
+  decltype(OtmetchickPos) marks{};
+  const std::int16_t* codes = nullptr;  // the record's codes, unchanged while the step runs
+};
+
+// The inputs as the data model holds them now, every part asked for.
+ChannelStepInputs ChannelStepInputsOf(std::int32_t channel);
+
+// What a step computed. Each part that ran gives every one of its values:
+// an entry the library does not write for the channel (a band of a channel
+// type without bands, the list of a type without revolutions, any value of
+// a window with no frames) is "no value" (kVolumeNoValue, kProbeNoValue, an
+// empty list), never what an earlier computation left.
+struct ChannelStepResults {
+  std::int32_t channel = 0;
+  bool spectrumRan = false, volumeFieldRan = false, probesRan = false;
+  // The spectrum: where it lies, the channel's zero code, the line step and
+  // count (as they were when the library laid no lines out), whether lines
+  // were computed, the largest amplitude, and how many elements of the four
+  // n-arrays the step may have written (the amplitudes half of that).
+  SpectrumArrays arrays;
+  std::int32_t zeroCode = 0;
+  double stepDesc = 0.0;
+  std::int32_t lines = 0;
+  bool spectrumTaken = false;
+  std::int32_t spectrMax = 0;
+  std::int64_t written = 0;
+  // The volume field.
+  decltype(VolumeFieldMax) fieldMax{};
+  decltype(VolumeFieldMean) fieldMean{};
+  double sko = 0.0;
+  decltype(ParameterValueList) valueList{};
+  // The first harmonic (entry 0) and the probes; the frequencies found of
+  // every channel (the channel's row written).
+  decltype(ProbeAmp) probeAmp{};
+  decltype(ProbePhase) probePhase{};
+  decltype(ProbeFreqFound) probeFreqFound{};
+};
+
+// The library's exports of the parts a step runs, looked up through
+// modLibrary in the order of their calls. The lookup belongs to the thread
+// that owns the library's table (the program's main thread); a missing
+// export is null.
+struct ChannelStepExports {
+  decltype(&::AccountSpectrFull) spectrum = nullptr;
+  decltype(&::AccountVolumeField) volumeField = nullptr;
+  decltype(&::AccountProbe) probes = nullptr;
+};
+ChannelStepExports ChannelStepExportsFor(const ChannelStepInputs& in);
+
+// Runs the parts asked for over the arrays given, with the exports given
+// (any thread). A part whose export is missing leaves its values "no value"
+// (the spectrum: as the inputs described it).
+ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const ChannelStepExports& library,
+                                      const SpectrumArrays& arrays);
+// The same with the exports looked up first, on the calling thread.
+ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const SpectrumArrays& arrays);
+
+// Puts a step's results into the data model: for the parts that ran, the
+// channel's ChannelZeroCode, StepDesc, SpectrLinesN, the spectrum arrays
+// (copied in when the step ran over arrays of its own), SpectrMax and
+// whether a spectrum was taken; VolumeFieldMax, VolumeFieldMean,
+// VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
+// channel's row of ProbeFreqFound.
+void PutChannelStep(const ChannelStepResults& r);
+
+// Whether the data model's spectrum arrays hold a spectrum of the channel
+// last put (lines computed over a window long enough for them).
+bool SpectrumTaken();
+
+// The selection the computations get: the part of SelectBegin..SelectEnd
+// inside the view, or (0, 0) when there is no selection or none of it lies
+// in the view.
+struct FrameRange {
+  std::int32_t begin = 0;
+  std::int32_t end = 0;
+};
+FrameRange AnalysisSelection();
+// The frames B..E analysed for a view and a selection: the selection's part
+// inside the view, else the view.
+FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
+                            std::int32_t selectEnd);

@@ -1,0 +1,527 @@
+// The windows that show fields of the record in memory follow every change
+// of those fields, store only what the engineer changed in them, keep what
+// was typed across a reload, and store nothing while a measurement or a
+// report runs.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <algorithm>
+#include <cmath>
+#include <sstream>
+#include <string>
+
+#include "acquisition/acq_fixture.h"
+#include "program/record_files.h"
+#include "acquisition/frmSetupChannels.h"
+#include "core/modConfig.h"
+#include "core/modWindowHelpers.h"
+#include "datafiles/frmImport.h"
+#include "datafiles/klv_fixture.h"
+#include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
+#include "datafiles/modSolidBlock.h"
+#include "reports/report_fixture.h"
+#include "reports/modReportProtokol.h"
+#include "settings/frmConfig.h"
+#include "settings/frmSetupObject.h"
+#include "settings/frmSetupParameters.h"
+#include "settings/frmSetupSpectrumAnalyser.h"
+#include "signalview/modSignalEdit.h"
+#include "signalview/modSignalEditCommands.h"
+
+using namespace acqfixture;
+using namespace recordfiles;
+
+namespace {
+
+// Phase-marker pulses on channel c: 5 frames of 3,000 codes every 1,024
+// frames from frame 501.
+void MarkerPulses(int c) {
+  ChannelOn(c) = 1;
+  ChannelType(c) = 3;
+  for (std::int32_t f = 1; f <= kFrames; ++f) SignalData(c, f) = 0;
+  for (std::int32_t at = 500; at < kFrames; at += 1024)
+    for (int w = 0; w < 5; ++w) SignalData(c, at + 1 + w) = 3000;
+  SignalData.MarkAllChanged();
+  CountChannelsOn();
+  OtmetchickAuto = 1;
+  OtmetchickDrebezg = 10;
+  OtmetchickNoise = 100;
+}
+
+// Channel 4, the active one, is a phase marker with three marks found
+// (500, 510 and 520 rpm): a parameter channel can be built from it.
+void ActiveMarksOn4() {
+  ChannelType(4) = 3;
+  ActiveChannel = 4;
+  OtmetchickCount = 3;
+  for (int i = 0; i < 3; ++i) {
+    OtmetchickPos(i) = 100 + 1000 * i;
+    OtmetchickRpm(i) = 500 + 10 * i;
+  }
+}
+
+class RecordFields : public AcquisitionTest {
+ public:
+  void SetUp() override {
+    AcquisitionTest::SetUp();
+    ReminderConvertFile = false;
+    ReminderFileSave = false;
+    ClearanceBegin = 100;  // settings that "Параметры" checks
+    ClearanceEnd = 2000;
+    ScanTime = 10;
+    r = Write("r.klv", Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  }
+  void TearDown() override {
+    UnloadAll();
+    AcquisitionTest::TearDown();
+  }
+  static void UnloadAll() {
+    frmSetupParameters::Unload();
+    frmSetupChannels::Unload();
+    frmSetupObject::Unload();
+    frmSetupSpectrumAnalyser::Unload();
+    frmImport::Unload();
+    frmConfig::Unload();
+    FlushDeletes();
+  }
+  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
+    const QString p = dir.filePath(QString::fromUtf8(name));
+    fx::WriteFile(p.toStdString(), bytes);
+    return p;
+  }
+  static bool Open(const QString& path) {
+    PathFileData = path;
+    return OpenFile();
+  }
+  // A named configuration "fft" that differs from the record's own in the
+  // analysis FFT block only (1,048,576 against 1,024).
+  void SaveFftConfiguration() {
+    SaveConfigReg();
+    SaveSettingLong(QStringLiteral("Config"), QStringLiteral("BlockSizeFFTa"), 1048576);
+    frmConfig* d = frmConfig::Show();
+    d->ConfigFolder = dir.filePath(QStringLiteral("Configs"));
+    d->RefreshConfigList();
+    dialogs::Script::PushText(QStringLiteral("fft"));
+    d->cmdSave_Click();
+    frmConfig::Unload();
+    FlushDeletes();
+    SaveConfigReg();
+  }
+  void RestoreFftConfiguration() {
+    frmConfig* d = frmConfig::Show();
+    d->ConfigFolder = dir.filePath(QStringLiteral("Configs"));
+    d->RefreshConfigList();
+    ASSERT_EQ(d->lstConfig->count(), 1);
+    d->lstConfig->setCurrentRow(0);
+    d->cmdOpen_Click();
+  }
+
+  QString r;
+};
+
+struct WindowCase {
+  const char* name;
+  std::function<void()> show;
+  std::function<bool()> loaded;
+  std::function<void()> ok, cancel;
+};
+
+const std::vector<WindowCase>& Windows() {
+  static const std::vector<WindowCase> windows = {
+      {"Параметры", [] { frmSetupParameters::Show(); }, [] { return SetupParametersLoaded; },
+       [] { frmSetupParameters::Instance()->cmdOK_Click(); },
+       [] { frmSetupParameters::Instance()->cmdCancel_Click(); }},
+      {"Настройка каналов", [] { frmSetupChannels::Show(); }, [] { return SetupChannelsLoaded; },
+       [] { frmSetupChannels::Instance()->cmdOK_Click(); },
+       [] { frmSetupChannels::Instance()->cmdCancel_Click(); }},
+      {"Описание режима", [] { frmSetupObject::Show(); }, [] { return SetupObjectLoaded; },
+       [] { frmSetupObject::Instance()->cmdOK_Click(); },
+       [] { frmSetupObject::Instance()->cmdCancel_Click(); }},
+      {"Спектроанализатор", [] { ShowSetupSpectrumAnalyser(); }, [] { return SetupSpectrumAnalyserLoaded; },
+       [] { frmSetupSpectrumAnalyser::Instance()->cmdOK_Click(); },
+       [] { frmSetupSpectrumAnalyser::Instance()->cmdCancel_Click(); }},
+  };
+  return windows;
+}
+
+// An edit of the record in place, with the window open over it; OK or
+// Cancel with no field touched leaves the record as the edit left it, and
+// the window shows the record as it is.
+TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
+  struct EditCase {
+    const char* name;
+    std::function<void(RecordFields&)> prepare;
+    std::function<void()> run;
+  };
+  const std::vector<EditCase> edits = {
+      {"the cut of frames 1001..2024",
+       [](RecordFields&) {
+         SelectBegin = 1001;
+         SelectEnd = 2024;
+       },
+       [] {
+         dialogs::Script::Push(vbYes);
+         mnuSignalDelete_Click();
+         ASSERT_EQ(FreqDesc, 1333);  // 1,000 Hz × 4,096 / 3,072
+       }},
+      {"the phase-mark cut", [](RecordFields&) { MarkerPulses(4); },
+       [] {
+         mnuSetupReAccount_Click();
+         ASSERT_GT(FreqDesc, 1300);  // three revolutions of about 1,024 frames over 4,096
+       }},
+      {"the S conversion",
+       [](RecordFields&) {
+         ChannelType(1) = 15;  // acceleration, 100 codes at 1000 × 8 / 512 Hz
+         for (std::int32_t f = 1; f <= kFrames; ++f)
+           SignalData(1, f) =
+               static_cast<std::int16_t>(std::lround(100 * std::sin(2 * M_PI * 8 * f / 512.0)));
+         SignalData.MarkAllChanged();
+         ActiveChannel = 1;
+       },
+       [] {
+         ConvertVibroSignal(QStringLiteral("S"));
+         ASSERT_EQ(ChannelType(1), 1);
+       }},
+      {"a parameter channel into channel 3", [](RecordFields&) { ActiveMarksOn4(); },
+       [] {
+         dialogs::Script::PushText(QStringLiteral("3"));
+         mnuSignalParameters_Click();
+         ASSERT_EQ(ChannelOn(3), 1);
+         ASSERT_EQ(ChannelKu(3), 1.25f);
+       }},
+      {"a configuration restore", [](RecordFields& t) { t.SaveFftConfiguration(); },
+       [this] {
+         RestoreFftConfiguration();
+         ASSERT_EQ(BlockSizeFFTa, 1048576);
+         frmConfig::Unload();
+       }},
+  };
+  for (const EditCase& e : edits) {
+    for (const WindowCase& w : Windows()) {
+      for (const bool ok : {true, false}) {
+        SCOPED_TRACE(std::string(w.name) + ", " + e.name + (ok ? ", OK" : ", Отмена"));
+        UnloadAll();
+        ASSERT_TRUE(Open(r));
+        ASSERT_EQ(ChannelKu(3), 7.5f);
+        e.prepare(*this);
+        ConvertSignalToDouble();
+        w.show();
+        dialogs::Script::Clear();
+        dialogs::Script::ClearShown();
+        e.run();
+        if (HasFatalFailure()) return;
+        FlushDeletes();
+        const std::string labels = Labels();
+        ASSERT_TRUE(w.loaded());
+        if (ok && SetupParametersLoaded)
+          EXPECT_EQ(frmSetupParameters::Instance()->txtFreqDesc->text(), QString::number(FreqDesc));
+        if (ok && SetupChannelsLoaded) {
+          for (int n = 1; n <= 32; ++n) {
+            EXPECT_EQ(frmSetupChannels::Instance()->chkChannel(n)->isChecked(), ChannelOn(n) == 1) << n;
+            EXPECT_EQ(frmSetupChannels::Instance()->cmbChannel(n)->currentIndex(), ChannelType(n)) << n;
+          }
+        }
+        dialogs::Script::ClearShown();
+        (ok ? w.ok : w.cancel)();
+        FlushDeletes();
+        EXPECT_EQ(Labels(), labels);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_FALSE(w.loaded());
+      }
+    }
+  }
+}
+
+// The rate typed into "Параметры" and not applied, then a cut that changes
+// the record's rate too: OK asks which one to keep. Enter keeps the typed
+// rate, "Да" the record's, "Отмена" stores nothing and leaves the window.
+TEST_F(RecordFields, ATypedFieldTheRecordAlsoChangedAsksBeforeItIsStored) {
+  const struct {
+    const char* name;
+    int answer;  // 0: Enter
+    int rate;
+    bool closed;
+  } cases[] = {{"Enter", 0, 1200, true}, {"Да", vbYes, 1333, true}, {"Отмена", vbCancel, 1333, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    frmSetupParameters::Show()->txtFreqDesc->setText(QStringLiteral("1200"));
+    SelectBegin = 1001;
+    SelectEnd = 2024;
+    dialogs::Script::Clear();
+    dialogs::Script::Push(vbYes);
+    mnuSignalDelete_Click();
+    ASSERT_EQ(FreqDesc, 1333);
+    FlushDeletes();
+    EXPECT_EQ(frmSetupParameters::Instance()->txtFreqDesc->text(), QStringLiteral("1200"));
+    dialogs::Script::ClearShown();
+    if (c.answer) dialogs::Script::Push(c.answer);
+    frmSetupParameters::Instance()->cmdOK_Click();
+    FlushDeletes();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Взять значения записи")), 1);
+    EXPECT_EQ(FreqDesc, c.rate);
+    EXPECT_EQ(SetupParametersLoaded, !c.closed);
+  }
+}
+
+// "Настройка каналов" writes a colour set at once, then a parameter channel
+// made elsewhere loads the window anew: Cancel takes back the colours the
+// window wrote and nothing else (the parameter channel keeps its Ku).
+TEST_F(RecordFields, CancelTakesBackOnlyWhatTheWindowWrote) {
+  ASSERT_TRUE(Open(r));
+  std::vector<std::int32_t> colours;
+  for (int n = 1; n <= 32; ++n) colours.push_back(ChannelColor(n));
+  frmSetupChannels* w = frmSetupChannels::Show();
+  w->ImageCombo1->setCurrentIndex(2);
+  w->ImageCombo1_Click();
+  ASSERT_NE(ChannelColor(1), colours[0]);
+  ActiveMarksOn4();
+  dialogs::Script::PushText(QStringLiteral("3"));
+  mnuSignalParameters_Click();
+  ASSERT_EQ(ChannelKu(3), 1.25f);
+  FlushDeletes();
+  frmSetupChannels::Instance()->cmdCancel_Click();
+  FlushDeletes();
+  for (int n = 1; n <= 32; ++n) EXPECT_EQ(ChannelColor(n), colours[static_cast<std::size_t>(n - 1)]) << n;
+  EXPECT_EQ(ChannelOn(3), 1);
+  EXPECT_EQ(ChannelKu(3), 1.25f);
+}
+
+// The channel import's source was accepted for the record before a cut:
+// the import asks again, and "Нет" imports nothing.
+TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
+  const QString source = Write("s.klv", Record(1000, 24, {1, 3}, 7.5, "Станция А"));
+  ASSERT_TRUE(Open(r));
+  dialogs::Script::PushText(source);
+  frmImport* w = frmImport::Show();
+  w->Form_Load();
+  ASSERT_TRUE(w->HasSource());
+  SelectBegin = 1001;
+  SelectEnd = 2024;
+  dialogs::Script::Push(vbYes);
+  mnuSignalDelete_Click();
+  ASSERT_EQ(FreqDesc, 1333);
+  ASSERT_TRUE(frmImport::Instance()->HasSource());
+  w = frmImport::Instance();
+  w->lstSource->setCurrentRow(1);       // source channel 3
+  w->lstDestination->setCurrentRow(2);  // into channel 3, off
+  dialogs::Script::Clear();
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbNo);
+  w->cmdOK_Click();
+  EXPECT_EQ(BoxesSaying(QStringLiteral("изменилась после выбора источника")), 1);
+  EXPECT_EQ(ChannelOn(3), 0);
+}
+
+// A window loaded before a measurement stores nothing while it runs: each
+// change made during the run and OK (or "Открыть" of a named
+// configuration) is refused with a message, and the measurement ends with
+// the labels it started with. (The analysis settings of the view, the FFT
+// blocks, probe frequencies and filters, may change during a measurement;
+// during a report they are refused as well, below.)
+TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
+  struct Case {
+    const char* name;
+    std::function<void(RecordFields&)> show;  // before F9
+    std::function<void(RecordFields&)> edit;  // during the run: a change and OK
+  };
+  const std::vector<Case> cases = {
+      {"Параметры", [](RecordFields&) { frmSetupParameters::Show(); },
+       [](RecordFields&) {
+         frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
+         frmSetupParameters::Instance()->cmdOK_Click();
+       }},
+      {"Настройка каналов", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         frmSetupChannels::Instance()->chkChannel(4)->setChecked(false);
+         frmSetupChannels::Instance()->cmdOK_Click();
+       }},
+      {"Описание режима", [](RecordFields&) { frmSetupObject::Show(); },
+       [](RecordFields&) {
+         frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         frmSetupObject::Instance()->cmdOK_Click();
+       }},
+      {"Конфигурации", [](RecordFields& t) { t.SaveFftConfiguration(); },
+       [](RecordFields& t) { t.RestoreFftConfiguration(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    SetChannels(4);
+    c.show(*this);
+    DataSave = true;
+    SimModule sim(kCounter);
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    // The fields stay while the module streams: the windows are not loaded
+    // again at every tick.
+    const std::uint64_t revision = RecordRevision();
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+    EXPECT_EQ(RecordRevision(), revision);
+    FlushDeletes();
+    const std::string labels = Labels();
+    dialogs::Script::ClearShown();
+    c.edit(*this);
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 1);
+    EXPECT_EQ(Labels(), labels);
+    EndAndStop();
+    ASSERT_EQ(RecordingActive, 0);
+    EXPECT_EQ(ChannelOn(4), 1);
+    EXPECT_EQ(FreqDesc, 1000);
+  }
+}
+
+// What the engineer typed into "Описание режима" and did not apply stays
+// when the window is loaded anew (a measurement's stop, a block read, an
+// open, an import), and OK then stores it. Where the record's own station
+// changed too, OK asks first, and Enter keeps what was typed.
+TEST_F(RecordFields, WhatWasTypedStaysAcrossEveryReload) {
+  struct Route {
+    const char* name;
+    std::function<void(RecordFields&)> start;  // the record the window is shown over
+    std::function<void(RecordFields&)> run;
+    bool stationChanges;
+  };
+  using T = RecordFields;
+  const std::vector<Route> routes = {
+      {"a measurement's stop",
+       [](T& t) {
+         ASSERT_TRUE(T::Open(t.r));
+         SetChannels(4);
+         Trigger(mnuFileRecord);
+         ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+       },
+       [](T&) {
+         EndAndStop();
+         ASSERT_EQ(RecordingActive, 0);
+       },
+       false},
+      {"a block read",
+       [](T& t) {
+         ASSERT_TRUE(T::Open(t.Write("long.klv", Record(3000, 24, {1, 2, 5}, 7.5, "Станция А", 0, 1200000))));
+       },
+       [](T&) {
+         mnuViewBlockNext_Click();
+         ASSERT_EQ(SolidBlockCurrent, 2);
+       },
+       false},
+      {"File > Open", [](T& t) { ASSERT_TRUE(T::Open(t.r)); },
+       [](T& t) {
+         dialogs::Script::PushText(t.Write("b.klv", Record(2000, 24, {1, 3}, 7.5, "Станция Б")));
+         mnuFileOpen_Click();
+         ASSERT_EQ(Station, QStringLiteral("Станция Б"));
+       },
+       true},
+      {"a WAVE import", [](T& t) { ASSERT_TRUE(T::Open(t.r)); },
+       [](T& t) {
+         dialogs::Script::PushText(t.Write("c.wav", Wave()));
+         mnuFileOpen_Click();
+         ASSERT_TRUE(PathFileData.endsWith(QStringLiteral("c.wav")));
+       },
+       false},
+  };
+  const QString station = QStringLiteral("Новая станция"), remark = QStringLiteral("Примечание 0");
+  for (const Route& route : routes) {
+    SCOPED_TRACE(route.name);
+    UnloadAll();
+    SimModule sim(kCounter);
+    route.start(*this);
+    if (HasFatalFailure()) return;
+    frmSetupObject* w = frmSetupObject::Show();
+    w->cmbStation->setEditText(station);
+    qobject_cast<QLineEdit*>(w->txtData(0))->setText(remark);
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    route.run(*this);
+    if (HasFatalFailure()) return;
+    FlushDeletes();
+    ASSERT_TRUE(SetupObjectLoaded);
+    w = frmSetupObject::Instance();
+    EXPECT_EQ(w->cmbStation->currentText(), station);
+    EXPECT_EQ(w->DataText(0), remark);
+    dialogs::Script::ClearShown();
+    w->cmdOK_Click();  // Enter on a question
+    FlushDeletes();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Взять значения записи")), route.stationChanges ? 1 : 0);
+    EXPECT_EQ(Station, station);
+    EXPECT_EQ(Remark(0), remark);
+    EXPECT_FALSE(SetupObjectLoaded);
+    EndAnyRun();
+  }
+}
+
+}  // namespace
+
+// ---- Reports ------------------------------------------------------------------------------------------
+
+namespace {
+
+using namespace reporttest;
+
+class ReportWindows : public ReportTest {
+ protected:
+  void TearDown() override {
+    frmSetupParameters::Unload();
+    frmSetupChannels::Unload();
+    frmSetupObject::Unload();
+    frmSetupSpectrumAnalyser::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ReportTest::TearDown();
+  }
+};
+
+// Windows loaded before a folder protocol: OK pressed in each of them while
+// the report has the second file in memory is refused with a message, and
+// that file's labels stay as the file has them.
+TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
+  for (const char* name : {"a.klv", "b.klv"}) Write(QString::fromLatin1(name), FourChannels());
+  ClearanceBegin = 100;  // settings that "Параметры" checks
+  ClearanceEnd = 2000;
+  ScanTime = 10;
+  PathFileData = Path(QStringLiteral("a.klv"));
+  ASSERT_TRUE(OpenFile());
+  frmSetupParameters::Show();
+  frmSetupChannels::Show();
+  frmSetupObject::Show();
+  ShowSetupSpectrumAnalyser();
+  std::string before, after;
+  int refused = 0;
+  host.onOpen = [&] {
+    if (host.opened != 2) return;
+    before = Labels();
+    const int shown = static_cast<int>(dialogs::Script::ShownDialogs().size());
+    frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
+    frmSetupParameters::Instance()->cmdOK_Click();
+    frmSetupChannels::Instance()->chkChannel(5)->setChecked(false);
+    frmSetupChannels::Instance()->cmdOK_Click();
+    frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
+    frmSetupObject::Instance()->cmdOK_Click();
+    QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
+    list->setCurrentIndex(list->findText(QStringLiteral("1024")));
+    frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+    after = Labels();
+    const auto& all = dialogs::Script::ShownDialogs();
+    for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
+      refused += all[i].text.contains(QStringLiteral("Идет формирование отчета")) ? 1 : 0;
+  };
+  dialogs::Script::Clear();
+  dialogs::Script::Push(vbOK);
+  dialogs::Script::Push(vbOK);
+  dialogs::Script::Push(vbCancel);  // do not open the report
+  mnuReportProtokol_Click();
+  host.onOpen = {};
+  ASSERT_GE(host.opened, 2);
+  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(after, before);
+  EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
+}
+
+}  // namespace

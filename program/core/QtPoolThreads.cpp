@@ -24,18 +24,20 @@ void qt_register_signal_spy_callbacks(QSignalSpyCallbackSet* callbackSet);
 
 namespace {
 
-thread_local bool poolThreadIgnored = false;
+thread_local bool threadIgnored = false;
 
-void IgnorePoolThread() {
-  if (poolThreadIgnored) return;
+void IgnoreThisThread() {
+  if (threadIgnored) return;
   __tsan_ignore_thread_begin();
-  poolThreadIgnored = true;
+  threadIgnored = true;
 }
 
-void CheckPoolThread() {
-  if (!poolThreadIgnored) return;
+// Before a thread left out ends: the sanitizer refuses a thread that ends
+// with its accesses ignored.
+void CheckThisThread() {
+  if (!threadIgnored) return;
   __tsan_ignore_thread_end();
-  poolThreadIgnored = false;
+  threadIgnored = false;
 }
 
 // Where the pool's tasks meet the interface thread. A task reads nothing
@@ -85,10 +87,6 @@ void OnEveryPoolThread(void (*step)()) {
   m.changed.wait(lock, [&] { return m.left == threads; });
 }
 
-// Qt's file-information thread (QFileSystemModel's, started with the
-// model) runs no code of ours either, and hands what it gathers over by
-// Qt's own mutex and queued signals: it is left out from its start (its
-// `started` signal, sent on the thread itself) until its `finished`.
 // A thread's signal by its number among the signals of its class (how the
 // hook numbers them), or -1.
 int ThreadSignal(const char* name) {
@@ -102,33 +100,36 @@ int ThreadSignal(const char* name) {
   return -1;
 }
 
-// Not checked itself: it looks at every thread object that sends a signal,
-// the pool's too, whose hand-overs the sanitizer cannot see.
+// A thread's `started` and `finished` signals, sent on the thread itself.
+// Qt's file-information thread (QFileSystemModel's, started with the model)
+// runs no code of ours either, and hands what it gathers over by Qt's own
+// mutex and queued signals: it is left out from its start. A thread left
+// out (the pool's, that one) is checked again at its `finished`, its last
+// step. Not checked itself: it looks at every thread object that sends a
+// signal, the pool's too, whose hand-overs the sanitizer cannot see.
 __attribute__((no_sanitize("thread"))) void OnSignal(QObject* caller, int index, void**) {
   static const int started = ThreadSignal("started"), finished = ThreadSignal("finished");
   if (index != started && index != finished) return;
-  auto* thread = qobject_cast<QThread*>(caller);
-  if (thread == nullptr || thread != QThread::currentThread() ||
-      std::strcmp(caller->metaObject()->className(), "QFileInfoGatherer") != 0)
-    return;
-  if (index == started)
-    __tsan_ignore_thread_begin();
-  else
-    __tsan_ignore_thread_end();
+  if (qobject_cast<QThread*>(caller) != QThread::currentThread()) return;
+  if (index == finished)
+    CheckThisThread();
+  else if (std::strcmp(caller->metaObject()->className(), "QFileInfoGatherer") == 0)
+    IgnoreThisThread();
 }
 
-QSignalSpyCallbackSet fileInfoWatch{OnSignal, nullptr, nullptr, nullptr};
+QSignalSpyCallbackSet threadWatch{OnSignal, nullptr, nullptr, nullptr};
 
 }  // namespace
 
 QtPoolThreadsLeftOut::QtPoolThreadsLeftOut() {
-  qt_register_signal_spy_callbacks(&fileInfoWatch);
+  // Kept to the process's end: the pool's threads end after this object.
+  qt_register_signal_spy_callbacks(&threadWatch);
   // The threads stay for the whole run, so none starts unignored later.
   QThreadPool::globalInstance()->setExpiryTimeout(-1);
-  OnEveryPoolThread(IgnorePoolThread);
+  OnEveryPoolThread(IgnoreThisThread);
 }
 
-QtPoolThreadsLeftOut::~QtPoolThreadsLeftOut() { OnEveryPoolThread(CheckPoolThread); }
+QtPoolThreadsLeftOut::~QtPoolThreadsLeftOut() = default;
 
 #else
 

@@ -22,8 +22,10 @@
 class QtPoolThreadsLeftOut {
  public:
   QtPoolThreadsLeftOut();
-  // The pool's threads are checked again before they end: the sanitizer
-  // refuses a thread that ends with its accesses ignored.
+  // The threads left out are checked again as they end (their `finished`
+  // signal, their last step), not here: checked while they still run the
+  // pool's own code, they would race on its lists under its mutex, which
+  // the sanitizer does not see.
   ~QtPoolThreadsLeftOut();
   QtPoolThreadsLeftOut(const QtPoolThreadsLeftOut&) = delete;
   QtPoolThreadsLeftOut& operator=(const QtPoolThreadsLeftOut&) = delete;

@@ -90,17 +90,26 @@ void frmServiceStationaryMode::cmdStartStop_Click() {
 void frmServiceStationaryMode::HoldMainWindow(bool hold) {
   const Qt::WindowModality modality = hold ? Qt::ApplicationModal : Qt::NonModal;
   if (windowModality() == modality) return;
-  // A shown window takes a new modality when it is shown again.
+  // A shown window takes a new modality when it is shown again; it is
+  // shown again where it stood (a window shown anew may be placed anew).
   const bool shown = isVisible();
+  const QPoint at = pos();
   if (shown) hide();
   setWindowModality(modality);
-  if (shown) show();
+  if (shown) {
+    move(at);
+    show();
+    move(at);
+  }
 }
 
 void frmServiceStationaryMode::Start() {
   // Not beside a measurement (the window lets the main window be used while
   // the mode is stopped).
   if (AcquisitionRunning()) return;
+  // Nor while a report reads its files: the window stays usable beside the
+  // main window, which the report holds.
+  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
   // The stream overwrites the record in memory.
   if (!ContinueWithoutSaving()) return;
   CountChannelsOn();

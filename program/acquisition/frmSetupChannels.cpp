@@ -193,13 +193,15 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
   cmbChannel(n) = Named(new QComboBox(page), "cmbChannel", n);
   cmbChannel(n)->setMinimumWidth(kColumnWidth[2]);
   cmbChannel(n)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+  // So are the place and direction lists (a name typed there may be longer).
   cmbPlace(n) = Named(new QComboBox(page), "cmbPlace", n);
-  cmbPlace(n)->setFixedWidth(kColumnWidth[3]);
+  cmbPlace(n)->setMinimumWidth(kColumnWidth[3]);
   cmbDirect(n) = Named(new QComboBox(page), "cmbDirect", n);
-  cmbDirect(n)->setFixedWidth(kColumnWidth[4]);
+  cmbDirect(n)->setMinimumWidth(kColumnWidth[4]);
   for (QComboBox* c : {cmbPlace(n), cmbDirect(n)}) {
     c->setEditable(true);
     c->setInsertPolicy(QComboBox::NoInsert);
+    c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   }
   cmbVolume(n) = Named(new QComboBox(page), "cmbVolume", n);
   cmbVolume(n)->setMinimumWidth(kColumnWidth[5]);

@@ -172,6 +172,9 @@ void frmSetupChannels::cmdCancel_Click() {
 }
 
 void frmSetupChannels::cmdReset_Click() {
+  // It writes the colours at once: not into a running measurement's record
+  // or a report's.
+  if (RefuseWhileHeld(windowTitle())) return;
   for (int n = 1; n <= kChannelCount; ++n) {
     chkChannel(n)->setChecked(false);
     cmbChannel(n)->setCurrentIndex(0);

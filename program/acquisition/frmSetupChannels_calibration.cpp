@@ -91,8 +91,10 @@ bool frmSetupChannels::StoreCalibration(int Index, double& ku) {
   return true;
 }
 
+// A calibration reads the module and stores its coefficients at once: not
+// while a measurement streams or a report reads its files.
 void frmSetupChannels::cmdSetKu_Click(int Index) {
-  if (!GapsDiffer()) return;
+  if (RefuseWhileHeld(kCalibrationTitle) || !GapsDiffer()) return;
   const QString channel = CalibrationChannelText(Index);
   const QString tail = QStringLiteral("датчиком биения,") + channel;
   if (!AskGap(GapPrompt(true, tail), vbInformation)) return;
@@ -112,7 +114,7 @@ void frmSetupChannels::cmdSetKu_Click(int Index) {
 }
 
 void frmSetupChannels::cmdSetup_Click() {
-  if (!GapsDiffer()) return;
+  if (RefuseWhileHeld(kCalibrationTitle) || !GapsDiffer()) return;
   const auto runout = [this](int n) {
     return chkChannel(n)->isChecked() && cmbChannel(n)->currentIndex() == 0;
   };

@@ -77,7 +77,7 @@ void frmSetupChannels::SaveSetColor(std::int32_t Colour) {
 }
 
 void frmSetupChannels::ImageCombo1_Click() {
-  if (FormLoading || RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
+  if (FormLoading || RefuseWhileHeld(windowTitle())) return;
   const QString text = ImageCombo1->currentText();
   int position = 0;
   for (int p = 1; p <= kColorSetCount; ++p)
@@ -104,7 +104,7 @@ void frmSetupChannels::ImageCombo1_Click() {
 }
 
 void frmSetupChannels::pctColor_MouseUp(int Index) {
-  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
+  if (RefuseWhileHeld(windowTitle())) return;
   SetupLineChannel = Index;
   // The line settings dialog edits the channel's colour and line widths in
   // the channel table itself; the row then shows the new colour.

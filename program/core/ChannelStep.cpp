@@ -161,6 +161,7 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
     r.volumeFieldRan = true;
     r.fieldMax.fill(kelvora::kVolumeNoValue);
     r.fieldMean.fill(kelvora::kVolumeNoValue);
+    r.sko = kelvora::kVolumeNoValue;
     r.valueList(0) = 0.0;
     if (frames) {
       const decltype(ChannelKu) ku = VolumeFieldKu(in.ku);

@@ -44,8 +44,12 @@ class CentreOnFirstShow : public QObject {
     if (!window_->testAttribute(Qt::WA_Moved) && owner_) {
       const QWidget* top = owner_->window();
       const QRect free = ScreenArea(top);
-      window_->move(CentredPlace(top->isVisible() ? top->frameGeometry() : QRect(),
-                                 window_->frameGeometry().size(), free));
+      QSize frame = window_->frameGeometry().size();
+      // Not framed yet: the owner's decoration stands for the one it gets.
+      if (window_->frameGeometry() == window_->geometry() && top->isVisible() &&
+          !window_->windowFlags().testFlag(Qt::FramelessWindowHint))
+        frame += top->frameGeometry().size() - top->geometry().size();
+      window_->move(CentredPlace(top->isVisible() ? top->frameGeometry() : QRect(), frame, free));
     }
     window_->removeEventFilter(this);
     deleteLater();
@@ -67,7 +71,9 @@ void OwnWindow(QWidget* w, QWidget* owner) {
     w->setParent(owner, flags);
   else if (flags != w->windowFlags())
     w->setWindowFlags(flags);
-  if (!qobject_cast<QDialog*>(w)) new CentreOnFirstShow(w, owner);
+  // Dialogs too: the toolkit's own placement guesses the frame and follows
+  // the window it takes for the parent at that moment.
+  new CentreOnFirstShow(w, owner);
 }
 
 QPoint CentredPlace(const QRect& ownerFrame, const QSize& frameSize, const QRect& screen) {

@@ -48,8 +48,8 @@ inline QWidget* DefaultOwner(QWidget* owner) { return owner ? owner : Host().Win
 // minimises with it (tool windows and dialogs already are). Child widgets,
 // windows never shown on screen and windows without an owner are left as
 // they are. A window that has not been placed by the time it is first shown
-// opens centred over its owner (QDialog does so by itself). Load runs this
-// for every window it builds.
+// (dialogs included) opens centred over its owner's window, whatever window
+// is active then. Load runs this for every window it builds.
 void OwnWindow(QWidget* w, QWidget* owner);
 
 // Where a window of this size opens over its owner's frame: centred on it,
@@ -129,9 +129,9 @@ class ReportHoldsRecordFields {
 };
 
 // What holds the fields a window stores: a measurement (from its start to
-// its stop) or a report, or a report only (the analysis settings a window
-// may change for the view of a running measurement: FFT blocks, probe
-// frequencies, filters).
+// its stop) or a report, or a report only (what a window may still change
+// while a measurement runs: the channel colours, the analyser's settings
+// that no file carries).
 enum class HeldBy { MeasurementOrReport, Report };
 // True while such a sequence runs: no window stores a field of the record
 // meanwhile.
@@ -203,9 +203,12 @@ class SingleForm {
     const QPointer<Form> before = f;  // deleted later, not at its unload
     const QRect frame = f->geometry();
     const bool shown = f->isVisible();
+    // A window never shown nor placed has no place to hand on: the new one
+    // is placed as any window is at its first showing.
+    const bool placed = shown || f->testAttribute(Qt::WA_Moved);
     Unload();
     Form* fresh = Load();
-    fresh->setGeometry(frame);
+    if (placed) fresh->setGeometry(frame);
     if (before) {
       formhost::CarryTyped(before, fresh);
       if constexpr (requires(Form & a, const Form& b) { a.TakeOverFrom(b); }) fresh->TakeOverFrom(*before);

@@ -81,6 +81,10 @@ bool ParameterBarShown() {
   return Checked(mnuSignalStatusBarParameter) || Checked(mnuSpectrStatusBarParameter);
 }
 
+bool ActiveParametersShown() {
+  return ParameterBarShown() || (ViewTableLoaded && ActiveType() == kelvora::kTypeCurrentMeter);
+}
+
 std::int32_t OrbitPartner() {
   const std::int32_t last = ChannelDifferential == 1 ? 16 : 32;
   return IsChannel(ActiveChannel) && ActiveChannel < last ? ActiveChannel + 1 : 0;
@@ -160,7 +164,7 @@ std::int32_t AccountFormaRotor() {
 void AccountActiveChannel() {
   if (ActiveType() == kelvora::kTypePhaseMarker) return;
   AccountSpectrChannel(ActiveChannel);
-  if (ParameterBarShown()) AccountActiveParameters();
+  if (ActiveParametersShown()) AccountActiveParameters();
   // The signal view's parameter bar from the same spectrum.
   if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
 
@@ -171,7 +175,10 @@ void AccountActiveChannel() {
   }
   if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
     CallViewHook(ViewHook::SignalOutStatusBarParameter);
-  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 0);
+  // The page computes the active channel's band values itself: the bar's
+  // are there only while the bar is shown, and otherwise the data model
+  // holds those of the window or channel computed before.
+  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 1);
   if (ViewTableLoaded) CallViewHook(ViewHook::TableBuildData);
   if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
   if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);
@@ -204,6 +211,8 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
 }
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
+
+bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue; }
 
 bool ProbeValueMeasured(float amplitude) { return amplitude != kProbeNoValue; }
 

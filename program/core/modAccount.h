@@ -92,6 +92,9 @@ void AccountVolumeFieldOf(std::int32_t Channel);
 // (FFT block "Нет", or a window too short for one). A value that was not
 // measured is shown and written as none, never as 0.
 bool VolumeValueMeasured(std::int32_t value);
+// Whether VolumeFieldSko, the spread of the per-revolution values, was
+// measured (a window with no frame has none). Shown as none, never as 0.
+bool SpreadMeasured(double sko);
 
 // Whether an amplitude of ProbeAmp (the first harmonic, entry 0, and the
 // probes) was measured: they are searched for in the channel's spectrum,
@@ -123,6 +126,10 @@ bool AcquisitionRunning();
 // True when the parameter bar of the signal view or of the spectrum view is
 // shown.
 bool ParameterBarShown();
+// True when a window shows the active channel's first-harmonic or
+// current-meter values as the refresh step leaves them: a parameter bar,
+// or the parameter table of a current meter (which lists every meter's).
+bool ActiveParametersShown();
 // The orbit partner of the active channel: ActiveChannel + 1, or 0 when the
 // active channel is the last usable one (16 with differential inputs,
 // otherwise 32) or outside the channels.

@@ -63,19 +63,25 @@ ClockParts SplitClock(double t) {
   return p;
 }
 
+}  // namespace
+
+double BlockStartSeconds() {
+  if (ModeRec != 0) return 0.0;
+  // Its frames before it at the rate the module ran at, FreqADC shared by
+  // the channels of the file's own frames (a view block spans
+  // SolidBlockView file blocks).
+  const std::int32_t channels = SolidFrameChannels > 0 ? SolidFrameChannels : ChannelsOnCount;
+  if (FreqADC <= 0 || channels <= 0) return 0.0;
+  const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
+  return fileBlocks * 1048576.0 * channels / FreqADC;
+}
+
+namespace {
+
 // The label of a position: step 3 (clock time) and step 4 (block offset) of
 // the time labels, then the long time form plus milliseconds.
 QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
-  if (blockOffset && ModeRec == 0) {
-    // The exact start of the block shown: its frames before it at the rate
-    // the module ran at, FreqADC shared by the channels of the file's own
-    // frames (a view block spans SolidBlockView file blocks).
-    const std::int32_t channels = SolidFrameChannels > 0 ? SolidFrameChannels : ChannelsOnCount;
-    if (FreqADC > 0 && channels > 0) {
-      const double fileBlocks = (static_cast<double>(SolidBlockCurrent) - 1.0) * std::max(SolidBlockView, 1);
-      t += fileBlocks * 1048576.0 * channels / FreqADC;
-    }
-  }
+  if (blockOffset) t += BlockStartSeconds();
   if (!SecondsInRange(t)) return kNoValue;
   const ClockParts p = SplitClock(t);
   double v = TimeOfDay(SaturateTo<std::int32_t>(p.h), SaturateTo<std::int32_t>(p.m),

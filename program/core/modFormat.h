@@ -45,6 +45,9 @@ QString FormatTimeMs(double seconds);
 QString FormatDuration(double seconds);
 // "d сут h час m мин s сек ms мс" without leading zeros; "" for zero.
 QString FormatDurationMs(double seconds);
+// Where the block shown of a continuous recording starts in it, in seconds
+// (0 for any other record): what every time readout of a block adds.
+double BlockStartSeconds();
 // Label of a position t seconds from the start of the record in memory.
 QString TimeLabelBySeconds(double seconds);
 // Label of frame `frame` (1-based); the clock time is used only when `clock`
@@ -95,4 +98,3 @@ double DateAddTime(double base, std::int32_t hours, std::int32_t minutes, std::i
 // digit and exactly two decimals, in the locale of the number texts
 // (SettingsLocale): 1234.5 gives "1 234,50" in a Russian locale.
 QString FormatStandard(double value);
-

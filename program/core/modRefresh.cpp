@@ -112,7 +112,7 @@ bool ComputationsPiece(std::int32_t mode) {
     worked = true;
   }
   // Parameters of the active channel, whatever windows are open.
-  if (ParameterBarShown()) {
+  if (ActiveParametersShown()) {
     AccountActiveParameters();
     worked = true;
   }

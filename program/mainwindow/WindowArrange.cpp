@@ -51,3 +51,14 @@ QRect ThirdWindowRect(const QSize& signal) {
   const double w = signal.width(), h = signal.height();
   return QRect(kelvora::CLng(w / 3), 0, kelvora::CLng(w * 2 / 3), kelvora::CLng(h * 2));
 }
+
+QRect FitToArea(const QRect& placed, const QSize& placedIn, const QSize& now) {
+  const auto scale = [](int edge, int from, int to) {
+    return to >= from || from <= 0 ? edge : static_cast<int>(static_cast<long long>(edge) * to / from);
+  };
+  const int left = scale(placed.left(), placedIn.width(), now.width());
+  const int right = scale(placed.left() + placed.width(), placedIn.width(), now.width());
+  const int top = scale(placed.top(), placedIn.height(), now.height());
+  const int bottom = scale(placed.top() + placed.height(), placedIn.height(), now.height());
+  return QRect(left, top, right - left, bottom - top);
+}

@@ -106,6 +106,19 @@ frmEditDateTime::frmEditDateTime(QWidget* owner)
   column->setSizeConstraint(QLayout::SetFixedSize);
 
   Form_Load();
+  // Another record in memory: a window the engineer left as it was loaded
+  // shows that record's moment; one with a date or time changed keeps it
+  // (OK then says that the record changed).
+  formhost::FollowRecord(this, [this] {
+    if (ShownParts() != loaded_) return;
+    Form_Load();
+    origin_.Retake();
+  });
+}
+
+std::array<int, 6> frmEditDateTime::ShownParts() const {
+  const QDate d = MonthView1->selectedDate();
+  return {d.year(), d.month(), d.day(), fsbHour->value(), fsbMinutes->value(), fsbSeconds->value()};
 }
 
 void frmEditDateTime::Form_Load() {
@@ -117,6 +130,7 @@ void frmEditDateTime::Form_Load() {
   fsbMinutes->setValue(p.minute);
   fsbSeconds->setValue(p.second);
   MonthView1->setSelectedDate(QDate(p.year, p.month, p.day));
+  loaded_ = {p.year, p.month, p.day, p.hour, p.minute, p.second};
 }
 
 int frmEditDateTime::ShowModalFor(QWidget* owner) {
@@ -128,17 +142,19 @@ int frmEditDateTime::ShowModalFor(QWidget* owner) {
 
 void frmEditDateTime::cmdOK_Click() {
   if (!origin_.CheckBeforeStore(windowTitle())) return;
-  const QDate d = MonthView1->selectedDate();
-  kelvora::DateParts p;
-  p.year = d.year();
-  p.month = d.month();
-  p.day = d.day();
-  p.hour = fsbHour->value();
-  p.minute = fsbMinutes->value();
-  p.second = fsbSeconds->value();
-  RecordDateTime = kelvora::MakeDayCount(p);
-  Host().RefreshStatusBar();
-  MarkRecordUnsaved();
+  const std::array<int, 6> shown = ShownParts();
+  if (shown != loaded_) {
+    kelvora::DateParts p;
+    p.year = shown[0];
+    p.month = shown[1];
+    p.day = shown[2];
+    p.hour = shown[3];
+    p.minute = shown[4];
+    p.second = shown[5];
+    RecordDateTime = kelvora::MakeDayCount(p);
+    Host().RefreshStatusBar();
+    MarkRecordUnsaved();
+  }
   setResult(QDialog::Accepted);
   Unload();
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <array>
 
 #include "core/FormHost.h"
 
@@ -39,7 +40,8 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
 
   // "ОК": RecordDateTime = the calendar's date at the scroll bars' time, the
   // status bar rebuilt, the record marked unsaved (MarkRecordUnsaved), the
-  // dialog closed.
+  // dialog closed. A date and time the engineer left as they were loaded
+  // store nothing (the record's time keeps its fraction of a second).
   void cmdOK_Click();
   // "Закрыть": closed, nothing changes.
   void cmdCancel_Click();
@@ -47,6 +49,10 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
  private:
   explicit frmEditDateTime(QWidget* owner);
   void Form_Load();
+  // The date and time the window shows: year, month, day, hour, minute,
+  // second.
+  std::array<int, 6> ShownParts() const;
 
-  RecordOrigin origin_;  // the record whose time is shown
+  RecordOrigin origin_;          // the record whose time is shown
+  std::array<int, 6> loaded_{};  // ShownParts() at loading
 };

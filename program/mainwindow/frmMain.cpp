@@ -20,6 +20,7 @@
 #include "core/modVersion.h"
 #include "core/modGlobalCore.h"
 #include "datafiles/modFileCommands.h"
+#include "mainwindow/frmMain_internal.h"
 
 namespace {
 
@@ -81,12 +82,13 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   setObjectName(QStringLiteral("frmMain"));
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(BuildMainCaption());
-  resize(1024, 720);
+  resize(kFirstSize);
 
   mdiArea = new QMdiArea(this);
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(mdiArea);
+  KeepChildWindowsInside(mdiArea);
 
   BuildMenus();
   BuildToolbars();

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 #include <cstdint>
 
@@ -22,6 +23,11 @@ class frmMain : public QMainWindow {
  public:
   explicit frmMain(QWidget* parent = nullptr);
   ~frmMain() override;
+
+  // The window's size at a first start (then fitted into the screen's free
+  // area): wide enough that each half of the side-by-side layouts holds the
+  // parameter table's values at an 11 pt interface font.
+  static constexpr QSize kFirstSize{1280, 800};
 
   // Brings the window to the front: restored when minimised, raised and
   // activated (a second start of the program asks for this).

@@ -17,6 +17,13 @@ void InstallPopupCommands();
 void InstallLayoutCommands();
 void InstallBackgroundCommands();
 
+// Lays the child windows of `area` out again whenever it becomes smaller
+// than when they were placed (the main status bar took another row, a
+// toolbar grew, the window shrank), so that each keeps its own bars in
+// sight; as it grows back they return to their places.
+class QMdiArea;
+void KeepChildWindowsInside(QMdiArea* area);
+
 // Serves a checkable item with a procedure that inverts (or sets) the check
 // mark itself: the mark the click has already flipped is put back first,
 // so the procedure sees the state before the click, as when code calls it.
@@ -34,4 +41,3 @@ inline CommandId ChannelButton(int channel) { return static_cast<CommandId>(tbCh
 // `from` itself is never taken. 0 when none. Only channels 1..32 are tried,
 // whatever `from` is.
 std::int32_t NextChannel(std::int32_t from, bool forward, const std::function<bool(std::int32_t)>& candidate);
-

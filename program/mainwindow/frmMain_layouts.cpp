@@ -5,6 +5,7 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QStyle>
 #include <algorithm>
 
@@ -55,7 +56,47 @@ std::vector<QMdiSubWindow*> ArrangeableWindows(QMdiArea* area) {
   return v;
 }
 
+// Watches the area's size for KeepChildWindowsInside. Each child window
+// remembers where it was placed and the area's size then; it is placed anew
+// (moved or resized by the user, arranged) when its geometry is no longer
+// the one given here.
+class ChildWindowKeeper : public QObject {
+ public:
+  explicit ChildWindowKeeper(QMdiArea* area) : QObject(area), area_(area) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize && watched == area_->viewport()) {
+      const auto* e = static_cast<QResizeEvent*>(event);
+      if (e->oldSize().isValid() && !e->oldSize().isEmpty()) Refit(e->oldSize(), e->size());
+    }
+    return false;
+  }
+
+ private:
+  void Refit(const QSize& before, const QSize& now) {
+    for (QMdiSubWindow* sub : area_->subWindowList()) {
+      if (sub->isHidden() || sub->isMinimized() || sub->isMaximized()) continue;
+      const QVariant given = sub->property("keptGeometry");
+      if (!given.isValid() || given.toRect() != sub->geometry()) {
+        sub->setProperty("placedGeometry", sub->geometry());
+        sub->setProperty("placedInArea", before);
+      }
+      const QRect target =
+          FitToArea(sub->property("placedGeometry").toRect(), sub->property("placedInArea").toSize(), now);
+      if (target != sub->geometry()) sub->setGeometry(target);
+      sub->setProperty("keptGeometry", sub->geometry());
+    }
+  }
+
+  QMdiArea* area_;
+};
+
 }  // namespace
+
+void KeepChildWindowsInside(QMdiArea* area) {
+  area->viewport()->installEventFilter(new ChildWindowKeeper(area));
+}
 
 void ArrangeChildWindows(int how) {
   frmMain* m = MainForm();

@@ -8,12 +8,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <memory>
 #include <unistd.h>
 
 #include "CurrentMeter.h"
 #include "common/rounding.h"
+#include "core/SharedNames.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
 #include "core/modClock.h"
@@ -102,7 +104,13 @@ bool ReportCancelled() {
 
 ReportComputations::ReportComputations() { g_channelJob = std::make_unique<ChannelParametersJob>(); }
 
-ReportComputations::~ReportComputations() { g_channelJob.reset(); }
+ReportComputations::~ReportComputations() {
+  g_channelJob.reset();
+  // The run computed every channel of its records into the shared results;
+  // the windows show the active channel, whose results they are again, as
+  // the parameter table leaves them.
+  if (std::uncaught_exceptions() == 0 && IsChannel(ActiveChannel)) AccountChannelParameters(ActiveChannel);
+}
 
 void AccountReportChannel(std::int32_t ch) {
   if (!g_channelJob) {

@@ -30,7 +30,9 @@ bool ReportCancelled();
 // AccountReportChannel computes on a thread of its own and the event loop
 // turns meanwhile, user input and the wait window's Cancel included (the
 // report's guard keeps every command out). Held around a report's loop over
-// its files.
+// its files. When it ends, the active channel's parameters are computed
+// again (AccountChannelParameters), so that the shared results the windows
+// read are the active channel's, not those of the run's last channel.
 class ReportComputations {
  public:
   ReportComputations();

@@ -108,7 +108,9 @@ const ChannelGrid::Cell& ChannelGrid::At(int row, int col) const {
 
 const QString& ChannelGrid::Text(int row, int col) const { return At(row, col).text; }
 
-void ChannelGrid::SetText(int row, int col, const QString& text) { At(row, col) = Cell{text, false, kUnset}; }
+void ChannelGrid::SetText(int row, int col, const QString& text) {
+  At(row, col) = Cell{text, false, kUnset, true};
+}
 
 void ChannelGrid::ShowStored(int row, int col, const QString& text, float stored) {
   At(row, col) = Cell{text, true, stored};
@@ -142,6 +144,7 @@ std::int16_t ChannelGrid::KeyPress(int row, int col, std::int16_t keyAscii) {
     if (!cell.text.trimmed().isEmpty()) {
       cell.text.chop(1);
       cell.shown = false;
+      cell.typed = true;
     }
     return keyAscii;
   }
@@ -151,13 +154,33 @@ std::int16_t ChannelGrid::KeyPress(int row, int col, std::int16_t keyAscii) {
   if (keyAscii < u'0' || keyAscii > u'9') return keyAscii;
   cell.text += QChar(static_cast<char16_t>(keyAscii));
   cell.shown = false;
+  cell.typed = true;
   return keyAscii;
 }
 
 void ChannelGrid::Delete(int row, int col) { SetText(row, col, QString()); }
 
 void ChannelGrid::Clear() {
-  for (Cell& c : cells_) c = Cell{};
+  for (Cell& c : cells_) c = Cell{QString(), false, kUnset, true};
+}
+
+std::vector<ChannelGrid::TypedCell> ChannelGrid::TypedCells() const {
+  std::vector<TypedCell> typed;
+  for (int row = 1; row < RowCount(); ++row)
+    for (int col = 1; col <= kind_.columns; ++col)
+      if (const Cell& cell = At(row, col); cell.typed) typed.push_back({RowAt(row).channel, col, cell.text});
+  return typed;
+}
+
+void ChannelGrid::ForgetTyped() {
+  for (Cell& c : cells_) c.typed = false;
+}
+
+void ChannelGrid::Retype(const std::vector<TypedCell>& cells) {
+  for (const TypedCell& c : cells) {
+    const int row = c.channel == 0 ? 1 : RowOfChannel(c.channel);
+    if (row > 0 && c.col >= 1 && c.col <= kind_.columns) SetText(row, c.col, c.text);
+  }
 }
 
 float ChannelGrid::FromNumber(double number, InputType type, double freqRotorN, bool* fits) const {
@@ -216,6 +239,8 @@ ChannelGrid::Reading ChannelGrid::Read(InputType type, double freqRotorN) const 
 
 void ChannelGrid::Commit(const Reading& reading) {
   if (!reading.ok) return;
+  // Every cell was read: what was typed is stored now.
+  ForgetTyped();
   const int columns = kind_.columns;
   const Reading& values = reading;
   for (int n = 1; n <= kChannelCount; ++n)

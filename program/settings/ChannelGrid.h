@@ -104,6 +104,20 @@ class ChannelGrid {
   // "Очистка": every value cell, the row "Все" included, becomes empty.
   void Clear();
 
+  // A cell the engineer edited (keys, Delete, "Очистка") and did not store:
+  // its channel (0 for the row "Все"), its column and its text.
+  struct TypedCell {
+    int channel = 0;
+    int col = 0;
+    QString text;
+  };
+  std::vector<TypedCell> TypedCells() const;
+  // Puts such cells back into the rows of their channels, as if typed; a
+  // channel that is no longer listed has no row to take its cells.
+  void Retype(const std::vector<TypedCell>& cells);
+  // The cells show what is stored now: none of them counts as typed.
+  void ForgetTyped();
+
   // The cells read into a table of the stored values; nothing changes yet.
   struct Reading {
     bool ok = false;
@@ -136,6 +150,7 @@ class ChannelGrid {
     QString text;
     bool shown = false;  // the text shows `stored` and was not edited since
     float stored = -1.0f;
+    bool typed = false;  // edited by the engineer since the last store
   };
   Cell& At(int row, int col);
   const Cell& At(int row, int col) const;

@@ -100,8 +100,15 @@ void ChannelGridDialog::Form_Load() {
 }
 
 void ChannelGridDialog::Reload() {
+  // What the engineer typed and has not applied stays: the edited cells of
+  // the channels still listed, and the check box when it was changed.
+  const std::vector<channelgrid::ChannelGrid::TypedCell> typed = grid_.TypedCells();
+  const bool save = chkSave->isChecked(), saveChanged = save != loadedSave_;
   origin_.Retake();
   BuildGrid();
+  grid_.Retype(typed);
+  ShowCells();
+  if (saveChanged) chkSave->setChecked(save);
 }
 
 void ChannelGridDialog::BuildGrid() {
@@ -129,7 +136,8 @@ void ChannelGridDialog::BuildGrid() {
   LayOut();
   SetCurrentCell(1, 1);
 
-  chkSave->setChecked(*saveFlag_);
+  loadedSave_ = *saveFlag_;
+  chkSave->setChecked(loadedSave_);
   const int type = GetSettingLongInRange(kConfig, typeKey_, 0, 0, 1);
   for (int i = 0; i < 2; ++i) {
     QSignalBlocker block(optType[static_cast<std::size_t>(i)]);
@@ -254,12 +262,15 @@ void ChannelGridDialog::cmdClear_Click() {
   ShowCells();
 }
 
+// The values are the record's (its file carries them, and the filters
+// change its samples): nothing is stored while a measurement or a report
+// runs.
 void ChannelGridDialog::cmdApply_Click() {
-  if (origin_.CheckBeforeStore(windowTitle(), HeldBy::Report)) (void)ApplyGrid();
+  if (origin_.CheckBeforeStore(windowTitle())) (void)ApplyGrid();
 }
 
 void ChannelGridDialog::cmdOK_Click() {
-  if (origin_.CheckBeforeStore(windowTitle(), HeldBy::Report) && ApplyGrid()) UnloadWindow();
+  if (origin_.CheckBeforeStore(windowTitle()) && ApplyGrid()) UnloadWindow();
 }
 
 void ChannelGridDialog::cmdCancel_Click() { UnloadWindow(); }

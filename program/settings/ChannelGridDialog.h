@@ -11,7 +11,8 @@
 // cell.
 //
 // The refresh step has an open window fill itself again (Reload): the grid
-// is rebuilt in place from the stored values, the window stays.
+// is rebuilt in place from the stored values, the window stays, and the
+// cells the engineer edited and did not apply keep what was typed.
 #pragma once
 
 #include <QDialog>
@@ -54,8 +55,9 @@ class ChannelGridDialog : public QDialog {
   void cmdOK_Click();
   void cmdCancel_Click();
 
-  // Fills the window again as loading does: rows, stored values, "Все"
-  // empty, the current cell where loading puts it.
+  // Fills the window again as loading does: rows, stored values, the
+  // current cell where loading puts it; then the cells edited and not
+  // applied (the row "Все" among them) show what was typed again.
   void Reload();
 
   channelgrid::ChannelGrid& Grid() { return grid_; }
@@ -110,6 +112,7 @@ class ChannelGridDialog : public QDialog {
   Sizes sizes_;
   QString typeKey_;
   bool* saveFlag_;
+  bool loadedSave_ = false;  // what the check box showed when the grid was filled
   int buttonTop_ = 0;
   RecordOrigin origin_;  // the record whose channel table the rows show
 };

@@ -122,6 +122,7 @@ bool frmSetupFilter::ApplyFilter() {
     if (markerCleared) {
       // Its cells follow at once, also where no reload comes (acquisition).
       for (int k = 1; k <= kFilters; ++k) Grid().Delete(Grid().RowOfChannel(marker), k);
+      Grid().ForgetTyped();
       ShowCells();
     }
     SaveFilter = chkSaveFilter->isChecked();

@@ -96,7 +96,8 @@ frmSetupObject::frmSetupObject(QWidget* owner) : QDialog(owner) {
   setFixedSize(TwipsRect(0, 0, 6975, 8655).size());
 
   Label1 = Caption(this, "Label1", "Объект", TwipsRect(120, 150, 735, 255));
-  cmbStation = EditableList(this, "cmbStation", TwipsRect(960, 120, 2895, 315));
+  // As wide as the longest station of the list ("Каскад Верхневолжских ГЭС").
+  cmbStation = EditableList(this, "cmbStation", TwipsRect(960, 120, 3135, 315));
   Label2 = Caption(this, "Label2", "Агрегат", TwipsRect(4320, 150, 735, 255));
   cmbAgregat = EditableList(this, "cmbAgregat", TwipsRect(5040, 120, 975, 315));
   Label3 = Caption(this, "Label3", "Режим", TwipsRect(120, 630, 735, 255));

@@ -226,9 +226,15 @@ void frmSetupSpectrumAnalyser::txtOverlapping_Change() {
 }
 
 bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
-  // The blocks may change for the view of a running measurement, never
-  // during a report.
+  // Nothing during a report. During a measurement the FFT blocks stay: the
+  // file's header carries them, so they are the measurement's; the window
+  // choice, the alpha parameter and the overlap, which only the settings
+  // keep, are stored, and no sample is windowed (below).
   if (!origin_.CheckBeforeStore(kAnalyserTitle, HeldBy::Report)) return false;
+  const bool measuring = RecordFieldsHeld();
+  if (measuring && (formhost::Changed(cmbBlockSizeFFTr) || formhost::Changed(cmbBlockSizeFFTa)) &&
+      RefuseWhileHeld(kAnalyserTitle))
+    return false;
   if (!formhost::ConfirmTypedOver(this, kAnalyserTitle)) return false;
   try {
     // The fields in screen order, read into temporaries; nothing is stored
@@ -296,7 +302,14 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     SaveSettingSingle(kConfig, QStringLiteral("AlphaParametr"), alpha);
     SaveSettingLong(kConfig, QStringLiteral("Overlapping"), overlap);
     if (const std::int32_t frames = ValidFrameCount(); window > 0 && frames > 0) {
-      if (SmoothingWindowInSamples == 0) {
+      if (measuring) {
+        // The samples stream in: they are windowed, if at all, once the
+        // measurement has stopped.
+        MsgBox(QStringLiteral("Идет измерение: сигнал в памяти окном \"%1\" не сглаживается. Нажмите "
+                              "\"Применить\" после остановки измерения, чтобы сгладить записанный сигнал.")
+                   .arg(cmbSmoothingWindow->itemText(window)),
+               vbOKOnly + vbInformation, kAnalyserTitle);
+      } else if (SmoothingWindowInSamples == 0) {
         // The window goes into the samples themselves, once: the record in
         // memory now differs from its file (the empty record of the start
         // has nothing to lose and stays saved).

@@ -113,6 +113,17 @@ QString HarmonicValue(const ParameterSnapshot& s, const QString& text) {
   return ProbeValueMeasured(s.harmonicAmp) ? text : QString();
 }
 
+// The spread of the per-revolution values, rounded down: panel `panel`,
+// value `number`; the label alone and no value where it was not measured.
+void Spread(Filler& f, int panel, std::int32_t number) {
+  const bool measured = SpreadMeasured(f.snapshot.volumeSko);
+  const QString spread = measured ? Plain(std::floor(f.snapshot.volumeSko)) : QString();
+  f.Fill(panel,
+         measured ? QStringLiteral("СКО: ") + spread + QStringLiteral(" мкм") : QStringLiteral("СКО: "),
+         QStringLiteral("СКО (среднее квадратическое отклонение)"));
+  f.Value(number, spread);
+}
+
 // ---- Runout ------------------------------------------------------------------------------
 
 void Runout(Filler& f, std::int32_t c) {
@@ -144,10 +155,7 @@ void Runout(Filler& f, std::int32_t c) {
   f.Fill(3, QStringLiteral("Смещение: ") + Plain(d) + QStringLiteral(" мкм "),
          QStringLiteral("Смещение вала в сторону датчика"));
 
-  const double spread = std::floor(s.volumeSko);
-  f.Fill(4, QStringLiteral("СКО: ") + Plain(spread) + QStringLiteral(" мкм"),
-         QStringLiteral("СКО (среднее квадратическое отклонение)"));
-  f.Value(5, Plain(spread));
+  Spread(f, 4, 5);
   f.Share(4);
 }
 
@@ -216,10 +224,7 @@ void Displacement(Filler& f) {
           name + QStringLiteral(": среднее значение (2А)"));
   }
   Harmonic(f, 5, kDisplacement, Whole(HarmonicAmplitude(f.snapshot)));
-  const double s = std::floor(f.snapshot.volumeSko);
-  f.Fill(6, QStringLiteral("СКО: ") + Plain(s) + QStringLiteral(" мкм"),
-         QStringLiteral("СКО (среднее квадратическое отклонение)"));
-  f.Value(11, Plain(s));
+  Spread(f, 6, 11);
   f.Share(6);
 }
 

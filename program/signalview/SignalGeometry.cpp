@@ -164,10 +164,8 @@ std::int32_t MarkerSeconds(double markerDate, double recordDate) {
 }
 
 double MarkerX(std::int32_t seconds, std::int32_t rate, std::int32_t samplesDone, std::int32_t viewBegin,
-               std::int32_t solidBlock, std::int32_t frames, double pixelsPerSample) {
-  return (static_cast<double>(seconds) * rate - samplesDone - viewBegin -
-          (static_cast<double>(solidBlock) - 1.0) * frames) *
-         pixelsPerSample;
+               double blockStart, double pixelsPerSample) {
+  return ((static_cast<double>(seconds) - blockStart) * rate - samplesDone - viewBegin) * pixelsPerSample;
 }
 
 BandColumns SelectionBand(std::int32_t selectBegin, std::int32_t selectEnd, std::int32_t viewBegin,

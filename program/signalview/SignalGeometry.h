@@ -148,10 +148,11 @@ std::int32_t ZeroLinePercent(std::int32_t y, std::int32_t height);
 // Whole seconds from the record's start to a marker's date (day counts),
 // whole days included.
 std::int32_t MarkerSeconds(double markerDate, double recordDate);
-// x of a marker s seconds after the record start: (s x rate - frames done -
-// begin - (block - 1) x frames) x pps.
+// x of a marker s seconds after the record start, in a block that starts
+// `blockStart` seconds into the recording: ((s - blockStart) x rate - frames
+// done - begin) x pps.
 double MarkerX(std::int32_t seconds, std::int32_t rate, std::int32_t samplesDone, std::int32_t viewBegin,
-               std::int32_t solidBlock, std::int32_t frames, double pixelsPerSample);
+               double blockStart, double pixelsPerSample);
 
 // ---- Selection ----------------------------------------------------------------------
 

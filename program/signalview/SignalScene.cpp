@@ -197,11 +197,55 @@ class Builder {
     if (!Checked(mnuSignalScaleX)) return;
     scene_.grid.pen = ScenePen{ColorGrid, 1, Qt::DotLine};
     const std::int32_t labelHeight = TwipsOver(fm_.height(), 16);
-    for (const signalgeo::GridLine& g : signalgeo::TimeGridLines(w_, pps_, FreqDesc, ViewBegin, GridStep)) {
-      scene_.grid.lines.push_back(Vertical(g.x, h_));
-      scene_.gridLabels.push_back(
-          SceneText{QPoint(g.x + 1, h_ - labelHeight - 1), TimeLabelBySeconds(g.t), ColorText});
+    const std::vector<signalgeo::GridLine> lines =
+        signalgeo::TimeGridLines(w_, pps_, FreqDesc, ViewBegin, GridStep);
+    for (const signalgeo::GridLine& g : lines) scene_.grid.lines.push_back(Vertical(g.x, h_));
+    // Every line is drawn; a label where it stands whole inside the picture,
+    // on every line or, where lines stand closer than their labels are wide,
+    // on every second (third, ...) line counted from the record's start, so
+    // that the labels stay apart and keep their lines as the picture scrolls.
+    struct Label {
+      std::int64_t number;  // the line's multiple of the step
+      int left, width;
+      QString text;
+    };
+    std::vector<Label> labels;
+    const double step = lines.size() >= 2 ? lines[1].t - lines[0].t : 0.0;
+    for (const signalgeo::GridLine& g : lines) {
+      QString text = TimeLabelBySeconds(g.t);
+      const int width = fm_.horizontalAdvance(text);
+      if (g.x + 1 < 0 || g.x + 1 + width > w_) continue;
+      const std::int64_t number = step > 0.0 ? std::llround(g.t / step) : 0;
+      labels.push_back(Label{number, g.x + 1, width, std::move(text)});
     }
+    const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
+    for (std::int64_t every = 1; every <= static_cast<std::int64_t>(labels.size()); ++every) {
+      std::vector<const Label*> kept;
+      bool apart = true;
+      for (const Label& l : labels) {
+        if (l.number % every != 0) continue;
+        if (!kept.empty() && l.left < kept.back()->left + kept.back()->width + gap) apart = false;
+        kept.push_back(&l);
+      }
+      if (!apart) continue;
+      for (const Label* l : kept)
+        scene_.gridLabels.push_back(SceneText{QPoint(l->left, h_ - labelHeight - 1), l->text, ColorText});
+      break;
+    }
+  }
+
+  // A scale's value, unless it would reach past the picture's top or bottom
+  // or run into a time label (those along the bottom go first); its tick
+  // line stays.
+  void AddScaleText(ChannelScene& c, SceneText text) {
+    const QRect box(text.at, QSize(fm_.horizontalAdvance(text.text), fm_.height()));
+    if (box.top() < 0 || box.bottom() >= h_) return;
+    const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
+    for (const SceneText& t : scene_.gridLabels)
+      if (box.intersects(
+              QRect(t.at, QSize(fm_.horizontalAdvance(t.text), fm_.height())).adjusted(-gap, 0, gap, 0)))
+        return;
+    c.scaleTexts.push_back(std::move(text));
   }
 
   void Markers() {
@@ -210,7 +254,7 @@ class Builder {
       if (MarkerOn(i) == 0 || !(MarkerDate(i) > RecordDateTime)) continue;
       const std::int32_t seconds = signalgeo::MarkerSeconds(MarkerDate(i), RecordDateTime);
       const double x =
-          signalgeo::MarkerX(seconds, FreqDesc, SamplesDone, ViewBegin, SolidBlockCurrent, SignalDataN, pps_);
+          signalgeo::MarkerX(seconds, FreqDesc, SamplesDone, ViewBegin, BlockStartSeconds(), pps_);
       if (x <= 0.0 || x >= w_) continue;
       const std::int32_t xi = Nearest(x);
       scene_.markers.push_back(SceneStroke{ScenePen{MarkerColor(i)}, {Vertical(xi, h_)}});
@@ -249,7 +293,7 @@ class Builder {
           const std::int32_t textColor = oneScale ? ColorText : c.color;
           for (const signalgeo::ScaleTick& t : ticks) {
             c.scale.lines.push_back(QLine(w_, t.y, 0, t.y));
-            c.scaleTexts.push_back(SceneText{QPoint(0, t.y), DoubleToText(t.value / divider), textColor});
+            AddScaleText(c, SceneText{QPoint(0, t.y), DoubleToText(t.value / divider), textColor});
           }
         }
       } else if (allScales) {
@@ -257,10 +301,10 @@ class Builder {
         c.scale.pen = ScenePen{c.color};
         c.scale.lines.push_back(Vertical(axisX, h_));
         c.scale.lines.push_back(QLine(axisX - 5, zeroLine, axisX + 5, zeroLine));
-        c.scaleTexts.push_back(SceneText{QPoint(axisX, zeroLine), QStringLiteral("0"), c.color});
+        AddScaleText(c, SceneText{QPoint(axisX, zeroLine), QStringLiteral("0"), c.color});
         for (const signalgeo::ScaleTick& t : ticks) {
           c.scale.lines.push_back(QLine(axisX - 5, t.y, axisX + 5, t.y));
-          c.scaleTexts.push_back(SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
+          AddScaleText(c, SceneText{QPoint(axisX, t.y), DoubleToText(t.value / divider), c.color});
         }
       }
       if (ChannelType(n) == kelvora::kTypePhaseMarker) Thresholds(c, phase);

@@ -263,8 +263,11 @@ void frmViewMarker::Changed() {
 
 // ---- Buttons -----------------------------------------------------------------------------
 
+// The markers are the record's (its file carries them): while a
+// measurement or a report runs, none is added, removed or edited.
+
 void frmViewMarker::cmdAdd_Click() {
-  if (MarkerN >= kMaxMarkers) return;
+  if (MarkerN >= kMaxMarkers || RefuseWhileHeld(kMarkerTitle)) return;
   MarkerN = Markers() + 1;
   const std::int32_t i = MarkerN;
   const std::int32_t row = GridRows - 1;  // the empty last row
@@ -291,7 +294,7 @@ void frmViewMarker::cmdAdd_Click() {
 
 void frmViewMarker::cmdDelete_Click() {
   const std::int32_t r = Row();
-  if (!CheckMarkerIndex(r)) return;
+  if (!CheckMarkerIndex(r) || RefuseWhileHeld(kMarkerTitle)) return;
   if (AskToDiscard(QStringLiteral("Вы действительно хотите удалить маркер?"), kMarkerTitle, vbOKCancel) !=
       vbOK)
     return;
@@ -310,6 +313,7 @@ void frmViewMarker::cmdDelete_Click() {
 }
 
 void frmViewMarker::cmdClear_Click() {
+  if (RefuseWhileHeld(kMarkerTitle)) return;
   if (AskToDiscard(QStringLiteral("Вы действительно хотите очистить все маркеры?"), kMarkerTitle,
                    vbOKCancel) != vbOK)
     return;
@@ -330,7 +334,7 @@ void frmViewMarker::reject() { cmdClose_Click(); }
 
 void frmViewMarker::MSFlexGrid1_DblClick() {
   const std::int32_t r = Row();
-  if (!CheckMarkerIndex(r)) return;
+  if (!CheckMarkerIndex(r) || RefuseWhileHeld(kMarkerTitle)) return;
   bool done = true;
   switch (Col()) {
     case ColNumber:

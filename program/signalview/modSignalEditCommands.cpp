@@ -6,6 +6,7 @@
 
 #include "common/rounding.h"
 #include "core/SharedNames.h"
+#include "core/FormHost.h"
 #include "core/WaitCursor.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
@@ -42,7 +43,7 @@ bool AskYes(const QString& text, const QString& title) { return AskToDiscard(tex
 // busy pointer, refresh, then say that it is done.
 void RunFilter(const QString& title, const QString& question, const QString& done,
                void (*filter)(std::int32_t), std::int32_t refreshMode) {
-  if (!AskYes(question, title)) return;
+  if (RefuseWhileHeld(title) || !AskYes(question, title)) return;
   {
     const WaitCursor busy;
     if (ActiveIsChannel()) filter(ActiveChannel);
@@ -53,12 +54,16 @@ void RunFilter(const QString& title, const QString& question, const QString& don
 
 }  // namespace
 
+// The commands below edit the record in memory in place. While a
+// measurement runs (its samples stream into that memory) or a report reads
+// its files, each of them is refused with a message (RefuseWhileHeld).
+
 // ---- Pop-up menu "Сигнал" --------------------------------------------------------------------------------
 
 void mnuSignalDelete_Click() {
   const QString title = QStringLiteral("Удаление");
   const CutCheck check = CheckCut(SelectBegin, SelectEnd);
-  if (check == CutCheck::NoSelection) return;
+  if (check == CutCheck::NoSelection || RefuseWhileHeld(title)) return;
   if (check != CutCheck::Allowed) {
     MsgBox(QStringLiteral("Нельзя удалить весь сигнал."), vbExclamation, title);
     return;
@@ -75,6 +80,7 @@ void mnuSignalDelete_Click() {
 
 void mnuSignalSmoothly_Click() {
   if (!ActiveIsChannel() || !RangeInRecord(SelectBegin, SelectEnd)) return;
+  if (RefuseWhileHeld(QStringLiteral("Сгладить"))) return;
   {
     const WaitCursor busy;
     BridgeRange(ActiveChannel, SelectBegin, SelectEnd);
@@ -86,6 +92,7 @@ void mnuSignalSmoothly_Click() {
 
 void mnuSignalZero_Click() {
   if (!ActiveIsChannel() || !RangeInRecord(SelectBegin, SelectEnd)) return;
+  if (RefuseWhileHeld(QStringLiteral("Обнулить"))) return;
   ZeroRange(ActiveChannel, SelectBegin, SelectEnd);
   AccountAllAndRefresh(1);
 }
@@ -98,12 +105,14 @@ void mnuSignalMemory_Click() {
 }
 
 void mnuSignalPaste_Click() {
-  if (!ActiveIsChannel() || !PasteMemory(ActiveChannel, SelectBegin)) return;
+  if (!ActiveIsChannel() || RefuseWhileHeld(QStringLiteral("Вставить"))) return;
+  if (!PasteMemory(ActiveChannel, SelectBegin)) return;
   AccountAllAndRefresh(1);
 }
 
 void mnuSignalShift_Click() {
   const QString title = QStringLiteral("Угол сдвига");
+  if (RefuseWhileHeld(title)) return;
   const std::int32_t stored = GetSettingLong(QStringLiteral("Signal"), QStringLiteral("Corner"), 0);
   const QString answer = InputBox(title, title, stored == 0 ? QString() : QString::number(stored));
   double value = 0;
@@ -173,7 +182,7 @@ void mnuSignalCopyData_Click() {
 
 void mnuSignalParameters_Click() {
   const QString title = QStringLiteral("Параметры");
-  if (!ActiveIsChannel()) return;
+  if (!ActiveIsChannel() || RefuseWhileHeld(title)) return;
   const std::int32_t source = ActiveChannel;
   const std::int32_t type = ChannelType(source);
   if (type != 12 && type != 3) return;
@@ -240,6 +249,7 @@ void mnuSetupNoiseDown_Click() {
 void mnuSetupReAccount_Click() {
   // With fewer than two marks there is nothing to cut out, and the rates
   // of the record must stay as they are.
+  if (RefuseWhileHeld(QStringLiteral("Вырезка эффективного сигнала"))) return;
   AccountPhaseMarks();
   if (OtmetchickCount < 2) {
     MsgBox(QStringLiteral("Вырезка невозможна: меньше двух отметок."), vbExclamation,
@@ -259,6 +269,7 @@ void mnuSetupReAccount_Click() {
 // -----------------------------------------------------------------------------------------------
 
 void ConvertVibroSignal(const QString& key) {
+  if (RefuseWhileHeld(QStringLiteral("Преобразование сигнала"))) return;
   const VibroResult r = ConvertVibro(ActiveChannel, key);
   if (r == VibroResult::NotAllowed || r == VibroResult::NoLibrary) return;
   if (r == VibroResult::NotPowerOfTwo) {

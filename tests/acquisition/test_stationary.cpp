@@ -99,6 +99,9 @@ TEST_F(Stationary, HoldsTheMainWindowUntilStopped) {
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());
   EXPECT_EQ(QApplication::activeModalWidget(), w);
+  // Where the user put it, it stays through the changes of modality.
+  const QPoint at = w->pos() + QPoint(37, 23);
+  w->move(at);
   for (int run = 0; run < 2; ++run) {
     // The frames monitored by the first run are the record now: the second
     // start asks before it gives them up.
@@ -110,6 +113,7 @@ TEST_F(Stationary, HoldsTheMainWindowUntilStopped) {
     ASSERT_FALSE(w->Running());
     EXPECT_TRUE(w->isVisible());
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << run;
+    EXPECT_EQ(w->pos(), at) << run;
   }
   // The menu item again: the same window, brought forward.
   mnuServiceStationaryMode_Click();

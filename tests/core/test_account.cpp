@@ -96,7 +96,7 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
   // the band values, before the bar draws them.
   EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe", "AccountSignalMax", "AccountVolumeField"}));
   EXPECT_EQ(rebuilt, (Names{"SpectrBuildSpectr", "SpectrOutStatusBarParameter", "SignalOutStatusBarParameter",
-                            "ParametersOutData", "TableBuildData", "SpectrumBuildCascadeSpectrum",
+                            "ParametersOutData(1)", "TableBuildData", "SpectrumBuildCascadeSpectrum",
                             "TraectoriaBuildTraectoria", "AFBuildAF", "SoundAlarmRefreshData"}));
   EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
 
@@ -110,6 +110,13 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
   AccountActiveChannel();
   EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
   EXPECT_TRUE(rebuilt.empty());
+  // The table of the current meters reads their values: they follow the
+  // window with the bars off too.
+  ViewTableLoaded = true;
+  calls.clear();
+  AccountActiveChannel();
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "Vertuschka"}));
+  ViewTableLoaded = false;
 }
 
 TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {

@@ -77,6 +77,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
       {"signal bar alone, runout", {}, true, false, 5, 0, 0, {"AccountProbe"}},
       {"spectrum bar alone, vibration velocity", {}, false, true, 5, 14, 0, {"AccountProbe"}},
       {"signal bar alone, current meter", {}, true, false, 5, 12, 0, {"Vertuschka"}},
+      {"table of the current meters, no bar", {&ViewTableLoaded}, false, false, 5, 12, 0, {"Vertuschka"}},
       {"bar, phase marker", {}, true, true, 5, 3, 0, {}},
       {"bar, temperature", {}, true, true, 5, 7, 0, {}},
       {"bar, parameters", {}, true, true, 5, 13, 0, {}},

@@ -178,6 +178,40 @@ TEST_F(Layouts, EachLayoutOpensAndArrangesItsWindows) {
   EXPECT_FALSE(Checked(mnuViewStyle, 1));
 }
 
+// The area shrinks (the main status bar takes another row, a toolbar
+// grows, the window is made smaller): the child windows are laid out again
+// in it, and go back to their places as it grows back; a window the user
+// moves meanwhile keeps its new place.
+TEST_F(Layouts, ChildWindowsStayInsideTheAreaAsItShrinks) {
+  Style(3);
+  auto area = [&](int w, int h) {
+    main->mdiArea->setFixedSize(w, h);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main->mdiArea->viewport()->size(), QSize(w, h));
+  };
+  struct Case {
+    QSize area;
+    QRect signal, spectr, orbit;
+  } cases[] = {
+      {{900, 540}, {0, 0, 900, 270}, {0, 270, 900, 270}, {300, 0, 600, 540}},
+      {{600, 540}, {0, 0, 600, 270}, {0, 270, 600, 270}, {200, 0, 400, 540}},
+      {{1000, 700}, {0, 0, 900, 300}, {0, 300, 900, 300}, {300, 0, 600, 600}},
+      {{900, 600}, {0, 0, 900, 300}, {0, 300, 900, 300}, {300, 0, 600, 600}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.area.width() * 10000 + c.area.height());
+    area(c.area.width(), c.area.height());
+    EXPECT_EQ(Frame("ViewSignal"), c.signal);
+    EXPECT_EQ(Frame("ViewSpectr"), c.spectr);
+    EXPECT_EQ(Frame("ViewTraectoria"), c.orbit);
+  }
+  Sub("ViewTraectoria")->setGeometry(0, 0, 450, 600);
+  area(900, 300);
+  EXPECT_EQ(Frame("ViewTraectoria"), QRect(0, 0, 450, 300));
+  area(900, 600);
+  EXPECT_EQ(Frame("ViewTraectoria"), QRect(0, 0, 450, 600));
+}
+
 TEST_F(Layouts, LayoutClosesViewsButNotTools) {
   Style(1);
   Trigger(mnuViewTraectoia);  // opened by hand

@@ -168,7 +168,7 @@ TEST_F(MainLife, TheHandOverLookComesRoundWhileAnEarlierOneIsOpening) {
 
 // The very first start (a store that never held the clean-exit flag) has
 // nothing closed incorrectly behind it: no countdown.
-// The main window's first size (1024 x 720) on a lower screen: the window
+// The main window's first size on a lower screen: the window
 // with its frame fits the screen's free area.
 TEST_F(MainLife, TheFirstSizeFitsTheScreen) {
   // 1280 x 800 at 122 %.

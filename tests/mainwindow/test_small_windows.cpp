@@ -128,10 +128,13 @@ TEST_F(SmallWindows, DateEditorFromTheStatusBar) {
 }
 
 TEST_F(SmallWindows, DateEditorModalForTheMarkerTable) {
-  RecordDateTime = Date(2020, 1, 2, 3, 4, 5);
+  // A moment 0.25 s after a whole second, as a measurement's stop leaves it.
+  const double moment = Date(2020, 1, 2, 3, 4, 5) + 0.25 / 86400.0;
+  RecordDateTime = moment;
   PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: OK marks it changed
   DataSave = true;
-  // "ОК" untouched still marks the data unsaved.
+  // "ОК" untouched stores nothing: the moment keeps its fraction and the
+  // record stays saved.
   Script::PushModal([](QDialog* d) {
     auto* f = qobject_cast<frmEditDateTime*>(d);
     ASSERT_NE(f, nullptr);
@@ -139,7 +142,16 @@ TEST_F(SmallWindows, DateEditorModalForTheMarkerTable) {
     f->cmdOK->click();
   });
   EXPECT_EQ(frmEditDateTime::ShowModalFor(main), QDialog::Accepted);
-  EXPECT_EQ(RecordDateTime, Date(2020, 1, 2, 3, 4, 5));
+  EXPECT_EQ(RecordDateTime, moment);
+  EXPECT_TRUE(DataSave);
+  // A second changed is stored, as a whole second.
+  Script::PushModal([](QDialog* d) {
+    auto* f = qobject_cast<frmEditDateTime*>(d);
+    f->fsbSeconds->setValue(6);
+    f->cmdOK->click();
+  });
+  EXPECT_EQ(frmEditDateTime::ShowModalFor(main), QDialog::Accepted);
+  EXPECT_EQ(RecordDateTime, Date(2020, 1, 2, 3, 4, 6));
   EXPECT_FALSE(DataSave);
   EXPECT_EQ(Script::ShownDialogs().back().kind, dialogs::Kind::Modal);
   Script::PushModal([](QDialog* d) { qobject_cast<frmEditDateTime*>(d)->cmdCancel->click(); });

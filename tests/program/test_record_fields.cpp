@@ -9,6 +9,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QTableWidget>
+#include <QTest>
 #include <algorithm>
 #include <cmath>
 #include <sstream>
@@ -16,6 +19,7 @@
 
 #include "acquisition/acq_fixture.h"
 #include "program/record_files.h"
+#include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modConfig.h"
 #include "core/modWindowHelpers.h"
@@ -25,11 +29,15 @@
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modSolidBlock.h"
 #include "reports/report_fixture.h"
+#include "mainwindow/frmEditDateTime.h"
+#include "reports/modReportMaster.h"
 #include "reports/modReportProtokol.h"
 #include "settings/frmConfig.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
+#include "settings/frmSetupProbe.h"
 #include "settings/frmSetupSpectrumAnalyser.h"
+#include "signalview/frmViewMarker.h"
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCommands.h"
 
@@ -87,6 +95,9 @@ class RecordFields : public AcquisitionTest {
     frmSetupSpectrumAnalyser::Unload();
     frmImport::Unload();
     frmConfig::Unload();
+    frmSetupProbe::Unload();
+    frmViewMarker::Unload();
+    frmEditDateTime::Unload();
     FlushDeletes();
   }
   QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
@@ -121,7 +132,7 @@ class RecordFields : public AcquisitionTest {
     d->cmdOpen_Click();
   }
 
-  QString r;
+  QString r, source;
 };
 
 struct WindowCase {
@@ -145,6 +156,12 @@ const std::vector<WindowCase>& Windows() {
       {"Спектроанализатор", [] { ShowSetupSpectrumAnalyser(); }, [] { return SetupSpectrumAnalyserLoaded; },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdOK_Click(); },
        [] { frmSetupSpectrumAnalyser::Instance()->cmdCancel_Click(); }},
+      {"Дата и время", [] { frmEditDateTime::Show(); }, [] { return frmEditDateTime::IsLoaded(); },
+       [] { frmEditDateTime::Instance()->cmdOK_Click(); },
+       [] { frmEditDateTime::Instance()->cmdCancel_Click(); }},
+      {"Проверочные частоты", [] { frmSetupProbe::Show(); }, [] { return SetupProbeLoaded; },
+       [] { frmSetupProbe::Instance()->cmdOK_Click(); },
+       [] { frmSetupProbe::Instance()->cmdCancel_Click(); }},
   };
   return windows;
 }
@@ -193,6 +210,29 @@ TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
          mnuSignalParameters_Click();
          ASSERT_EQ(ChannelOn(3), 1);
          ASSERT_EQ(ChannelKu(3), 1.25f);
+       }},
+      {"a channel import",
+       [](RecordFields& t) {
+         t.source = t.Write("s.klv", Record(1000, 24, {1, 3}, 1.25, "Станция А"));
+       },
+       [this] {
+         dialogs::Script::PushText(source);
+         frmImport* w = frmImport::Show();
+         w->Form_Load();
+         w->lstSource->setCurrentRow(1);       // source channel 3
+         w->lstDestination->setCurrentRow(2);  // into channel 3, off
+         w->cmdOK_Click();
+         ASSERT_EQ(ChannelOn(3), 1);
+         ASSERT_EQ(ChannelKu(3), 1.25f);
+         frmImport::Unload();
+       }},
+      {"a block read",
+       [](RecordFields& t) {
+         ASSERT_TRUE(Open(t.Write("long.klv", Record(3000, 24, {1, 2, 5}, 7.5, "Станция А", 0, 1200000))));
+       },
+       [] {
+         mnuViewBlockNext_Click();
+         ASSERT_EQ(SolidBlockCurrent, 2);
        }},
       {"a configuration restore", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [this] {
@@ -322,14 +362,13 @@ TEST_F(RecordFields, AChannelImportChecksItsSourceAgainAfterTheRecordChanged) {
 // A window loaded before a measurement stores nothing while it runs: each
 // change made during the run and OK (or "Открыть" of a named
 // configuration) is refused with a message, and the measurement ends with
-// the labels it started with. (The analysis settings of the view, the FFT
-// blocks, probe frequencies and filters, may change during a measurement;
-// during a report they are refused as well, below.)
+// the labels it started with.
 TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
   struct Case {
     const char* name;
     std::function<void(RecordFields&)> show;  // before F9
     std::function<void(RecordFields&)> edit;  // during the run: a change and OK
+    std::function<void()> after = {};         // after the stop
   };
   const std::vector<Case> cases = {
       {"Параметры", [](RecordFields&) { frmSetupParameters::Show(); },
@@ -342,6 +381,48 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          frmSetupChannels::Instance()->chkChannel(4)->setChecked(false);
          frmSetupChannels::Instance()->cmdOK_Click();
        }},
+      {"Настройка каналов, набор цветов", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         const std::int32_t colour = ChannelColor(1);
+         frmSetupChannels::Instance()->ImageCombo1->setCurrentIndex(2);
+         frmSetupChannels::Instance()->ImageCombo1_Click();
+         EXPECT_EQ(ChannelColor(1), colour);
+       }},
+      {"Настройка каналов, сброс", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         const std::int32_t colour = ChannelColor(1);
+         frmSetupChannels::Instance()->cmdReset_Click();
+         EXPECT_EQ(ChannelColor(1), colour);
+         EXPECT_TRUE(frmSetupChannels::Instance()->chkChannel(1)->isChecked());
+       }},
+      {"Настройка каналов, калибровка", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         ChannelType(1) = 0;  // a runout channel
+         frmSetupChannels::Instance()->cmdSetKu_Click(1);
+         EXPECT_EQ(BoxesSaying(QStringLiteral("значения окна не применены")), 1);  // before any gap is asked
+         EXPECT_EQ(ChannelKu(1), 7.5f);
+         ChannelType(1) = 5;
+       }},
+      // OK refused, then the close box: it stores nothing and takes
+      // nothing back.
+      {"Настройка каналов, ОК и крестик", [](RecordFields&) { frmSetupChannels::Show(); },
+       [](RecordFields&) {
+         frmSetupChannels* w = frmSetupChannels::Instance();
+         w->chkChannel(4)->setChecked(false);
+         w->cmdOK_Click();
+         EXPECT_TRUE(SetupChannelsLoaded);
+         w->close();
+         FlushDeletes();
+         EXPECT_FALSE(SetupChannelsLoaded);
+       }},
+      // Enter in a field: the default button, OK.
+      {"Описание режима, Enter", [](RecordFields&) { frmSetupObject::Show(); },
+       [](RecordFields&) {
+         frmSetupObject* w = frmSetupObject::Instance();
+         w->cmbStation->setEditText(QStringLiteral("Новая станция"));
+         QTest::keyClick(w->cmbStation->lineEdit(), Qt::Key_Return);
+         EXPECT_TRUE(SetupObjectLoaded);
+       }},
       {"Описание режима", [](RecordFields&) { frmSetupObject::Show(); },
        [](RecordFields&) {
          frmSetupObject::Instance()->cmbStation->setEditText(QStringLiteral("Новая станция"));
@@ -349,6 +430,67 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
        }},
       {"Конфигурации", [](RecordFields& t) { t.SaveFftConfiguration(); },
        [](RecordFields& t) { t.RestoreFftConfiguration(); }},
+      {"Импорт",
+       [](RecordFields& t) {
+         dialogs::Script::PushText(t.Write("s.klv", Record(1000, 24, {1, 3}, 7.5, "Станция А")));
+         frmImport::Show()->Form_Load();
+         ASSERT_TRUE(frmImport::Instance()->HasSource());
+       },
+       [](RecordFields&) {
+         frmImport* w = frmImport::Instance();
+         w->lstSource->setCurrentRow(1);       // source channel 3
+         w->lstDestination->setCurrentRow(4);  // into channel 5, off
+         w->cmdOK_Click();
+         EXPECT_EQ(ChannelOn(5), 0);
+       }},
+      {"Проверочные частоты", [](RecordFields&) { frmSetupProbe::Show(); },
+       [](RecordFields&) {
+         frmSetupProbe* w = frmSetupProbe::Instance();
+         w->optType[1]->click();
+         const float stored = ChannelProbeFreq(1, 1);
+         w->Grid().SetText(2, 1, QStringLiteral("40"));
+         w->cmdOK_Click();
+         EXPECT_EQ(ChannelProbeFreq(1, 1), stored);
+         EXPECT_TRUE(SetupProbeLoaded);
+       },
+       [] {  // the stop loads the grid anew: the cell typed stays
+         ASSERT_TRUE(SetupProbeLoaded);
+         EXPECT_EQ(frmSetupProbe::Instance()->Grid().Text(2, 1), QStringLiteral("40"));
+       }},
+      {"Маркеры", [](RecordFields&) { frmViewMarker::Show(); },
+       [](RecordFields&) {
+         const std::int32_t markers = MarkerN;
+         frmViewMarker::Instance()->cmdAdd_Click();
+         EXPECT_EQ(MarkerN, markers);
+       }},
+      {"Спектроанализатор, блок анализа", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
+       [](RecordFields&) {
+         QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
+         list->setCurrentIndex(list->findText(QStringLiteral("2048")));  // the record's: 1,024
+         frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+         EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+       },
+       [] {  // the stop loads the window anew: the block chosen stays
+         ASSERT_TRUE(SetupSpectrumAnalyserLoaded);
+         EXPECT_EQ(frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa->currentText(),
+                   QStringLiteral("2048"));
+       }},
+      // The window choice is no field of the record: it is kept, and no
+      // streamed sample is multiplied by it (a message says so).
+      {"Спектроанализатор, окно сглаживания", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
+       [](RecordFields&) {
+         frmSetupSpectrumAnalyser::Instance()->cmbSmoothingWindow->setCurrentIndex(1);  // Hanning
+         frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+         EXPECT_FALSE(SetupSpectrumAnalyserLoaded);
+       },
+       [] {
+         // The counter's codes: channel 1 steps by the 4 channels a frame.
+         const std::int32_t frames = SignalDataNRecorded;
+         ASSERT_GT(frames, 1000);
+         for (std::int32_t f = 2; f <= frames; ++f)
+           ASSERT_EQ(static_cast<std::uint16_t>(SignalData(1, f) - SignalData(1, f - 1)), 4) << f;
+         EXPECT_EQ(SmoothingWindowInSamples, 0);
+       }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -376,6 +518,71 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     ASSERT_EQ(RecordingActive, 0);
     EXPECT_EQ(ChannelOn(4), 1);
     EXPECT_EQ(FreqDesc, 1000);
+    if (c.after) c.after();
+  }
+}
+
+// The commands that edit the record in place, run while a measurement
+// streams into it: each is refused with a message, and the measurement ends
+// with the labels it started with.
+TEST_F(RecordFields, NoCommandEditsTheRecordDuringAMeasurement) {
+  struct Case {
+    const char* name;
+    std::function<void()> prepare;  // before F9
+    std::function<void()> run;      // during the run
+  };
+  const auto none = [] {};
+  const std::vector<Case> cases = {
+      {"Вырезать", none,
+       [] {
+         SelectBegin = 1001;
+         SelectEnd = 2024;
+         dialogs::Script::Push(vbYes);
+         mnuSignalDelete_Click();
+       }},
+      {"Обнулить", none,
+       [] {
+         SelectBegin = 101;
+         SelectEnd = 200;
+         mnuSignalZero_Click();
+       }},
+      {"Вырезка эффективного сигнала", none, [] { mnuSetupReAccount_Click(); }},
+      {"Сглаживание", none,
+       [] {
+         dialogs::Script::Push(vbYes);
+         mnuSetupMedium_Click();
+       }},
+      {"S", [] { ChannelType(1) = 15; }, [] { ConvertVibroSignal(QStringLiteral("S")); }},
+      {"Построение параметров", [] { ActiveMarksOn4(); },
+       [] {
+         ActiveChannel = 4;
+         dialogs::Script::PushText(QStringLiteral("3"));
+         mnuSignalParameters_Click();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    SetChannels(4);
+    c.prepare();
+    SimModule sim(kCounter);
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
+    const std::string labels = Labels();
+    const std::int32_t frames = SignalDataN;
+    dialogs::Script::ClearShown();
+    c.run();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 1);
+    EXPECT_EQ(Labels(), labels);
+    EXPECT_EQ(SignalDataN, frames);
+    EndAndStop();
+    ASSERT_EQ(RecordingActive, 0);
+    EXPECT_EQ(FreqDesc, 1000);
+    EXPECT_EQ(ChannelOn(3), 1);
+    EXPECT_EQ(ChannelKu(3), 7.5f);
+    SelectBegin = SelectEnd = 0;
   }
 }
 
@@ -473,14 +680,16 @@ class ReportWindows : public ReportTest {
     frmSetupChannels::Unload();
     frmSetupObject::Unload();
     frmSetupSpectrumAnalyser::Unload();
+    frmViewMarker::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ReportTest::TearDown();
   }
 };
 
 // Windows loaded before a folder protocol: OK pressed in each of them while
-// the report has the second file in memory is refused with a message, and
-// that file's labels stay as the file has them.
+// the report has the second file in memory, a marker added, a signal edit
+// and the stationary mode's start are refused with a message, and that
+// file's labels and samples stay as the file has them.
 TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   for (const char* name : {"a.klv", "b.klv"}) Write(QString::fromLatin1(name), FourChannels());
   ClearanceBegin = 100;  // settings that "Параметры" checks
@@ -492,6 +701,10 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   frmSetupChannels::Show();
   frmSetupObject::Show();
   ShowSetupSpectrumAnalyser();
+  frmViewMarker::Show();
+  SimModule sim(acqfixture::kCounter);
+  bool stationaryRan = true, samplesKept = false;
+  std::int32_t markers = -1;
   std::string before, after;
   int refused = 0;
   host.onOpen = [&] {
@@ -507,6 +720,23 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     QComboBox* list = frmSetupSpectrumAnalyser::Instance()->cmbBlockSizeFFTa;
     list->setCurrentIndex(list->findText(QStringLiteral("1024")));
     frmSetupSpectrumAnalyser::Instance()->cmdOK_Click();
+    markers = MarkerN;
+    frmViewMarker::Instance()->cmdAdd_Click();
+    markers = MarkerN - markers;
+    // An edit of the report's samples (its menu is disabled; a key or a
+    // view that kept it enabled would reach the command).
+    const std::uint64_t samples = SignalData.Revision();
+    SelectBegin = 1001;
+    SelectEnd = 2024;
+    mnuSignalZero_Click();
+    SelectBegin = SelectEnd = 0;
+    samplesKept = SignalData.Revision() == samples;
+    // The stationary mode's window, stopped beside the main window.
+    frmServiceStationaryMode* stationary = frmServiceStationaryMode::Show();
+    stationary->cmdStartStop_Click();
+    stationaryRan = stationary->Running();
+    if (stationaryRan) stationary->cmdStartStop_Click();
+    frmServiceStationaryMode::Unload();
     after = Labels();
     const auto& all = dialogs::Script::ShownDialogs();
     for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
@@ -519,9 +749,42 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   mnuReportProtokol_Click();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
-  EXPECT_EQ(refused, 4);
+  EXPECT_EQ(refused, 7);
+  EXPECT_EQ(markers, 0);
+  EXPECT_FALSE(stationaryRan);
+  EXPECT_TRUE(samplesKept);
   EXPECT_EQ(after, before);
   EXPECT_NE(before.find("rate 1000/1000"), std::string::npos) << before;
+}
+
+// The report wizard holds the record's fields from its first step on: OK
+// in a window loaded before it is refused there as well.
+TEST_F(ReportWindows, TheWizardHoldsTheRecordFieldsFromItsFirstStep) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  ClearanceBegin = 100;
+  ClearanceEnd = 2000;
+  ScanTime = 10;
+  PathFileData = Path(QStringLiteral("a.klv"));
+  ASSERT_TRUE(OpenFile());
+  frmSetupParameters::Show();
+  std::string before, after;
+  int refused = -1;
+  dialogs::Script::PushModal([&](QDialog* d) {
+    before = Labels();
+    const int shown = static_cast<int>(dialogs::Script::ShownDialogs().size());
+    frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
+    frmSetupParameters::Instance()->cmdOK_Click();
+    after = Labels();
+    const auto& all = dialogs::Script::ShownDialogs();
+    refused = 0;
+    for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
+      refused += all[i].text.contains(QStringLiteral("Идет формирование отчета")) ? 1 : 0;
+    d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
+  });
+  mnuReportMaster_Click();
+  EXPECT_EQ(refused, 1);
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(FreqDesc, 1000);
 }
 
 }  // namespace

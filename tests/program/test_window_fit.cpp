@@ -31,8 +31,15 @@
 
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
+#include "core/KeyedStatusBar.h"
+#include "core/PictureBox.h"
 #include "core/modWindowHelpers.h"
+#include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
+#include "signalview/frmViewSignal.h"
+#include "views/orbit/frmViewTraectoria.h"
+#include "views/spectrum/SpectrPainter.h"
+#include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
 
@@ -161,7 +168,9 @@ class WindowFit : public mainfixture::MainWindowTest {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     MainWindowTest::SetUp();
     InstallAllSubsystems();
-    main->resize(1280, 800);
+    // The main window at its first-start size, which the screen holds: the
+    // half-width layouts hold the parameter table's values.
+    main->resize(frmMain::kFirstSize);
     main->show();
     QCoreApplication::processEvents();
 
@@ -253,6 +262,71 @@ class WindowFit : public mainfixture::MainWindowTest {
     drawing::SaveScreenshot(w, Prefix() + QStringLiteral("-") + name);
   }
 
+  // Each child window lies whole inside the main window's area, its own
+  // bars in sight.
+  void LookAtArea(const QString& name) {
+    const QRect area = main->mdiArea->viewport()->rect();
+    for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+      if (!sub->isVisible() || area.contains(sub->geometry())) continue;
+      fit::Offender o;
+      o.window = name + QStringLiteral("-") + WindowName(sub);
+      o.control = WindowName(sub);
+      const QRect inside = sub->geometry() & area;
+      o.missing = std::max(sub->height() - inside.height(), sub->width() - inside.width());
+      o.what = QStringLiteral("outside the main window's area");
+      found_.push_back(o);
+    }
+  }
+
+  // The labels a view draws on its picture stand whole inside it and apart
+  // from each other (the time labels of the signal view, the axis labels
+  // of the spectrum, the letters and distances of the orbit).
+  void LookAtLabels(QMdiSubWindow* sub, const QString& name) {
+    std::vector<std::pair<QRect, QString>> labels;
+    QRect picture;
+    if (auto* v = qobject_cast<frmViewSignal*>(sub->widget())) {
+      const SignalScene scene = v->Scene();
+      const QFontMetrics fm(scene.font);
+      for (const SceneText& t : scene.gridLabels)
+        labels.emplace_back(QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      for (const ChannelScene& c : scene.channels)
+        for (const SceneText& t : c.scaleTexts)
+          labels.emplace_back(QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      picture = QRect(0, 0, v->State().PictureWidth, v->State().PictureHeight);
+    } else if (auto* v = qobject_cast<frmViewSpectr*>(sub->widget()); v && v->Scene() && v->Scene()->drawn) {
+      const SpectrScene& scene = *v->Scene();
+      const QFontMetrics fm(v->pctSpectr->font());
+      for (const QRect& box : SpectrAxisLabelBoxes(scene, fm, 0)) labels.emplace_back(box, QString());
+      picture = QRect(0, 0, scene.W, scene.H);
+    } else if (auto* v = qobject_cast<frmViewTraectoria*>(sub->widget()); v && v->Scene().drawn) {
+      const QFontMetrics fm(v->pctTraectoria->font());
+      for (const TraectoriaText& t : v->Scene().texts)
+        labels.emplace_back(QRect(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
+      picture = QRect(0, 0, v->Scene().W, v->Scene().H);
+    } else {
+      return;
+    }
+    auto add = [&](const QString& text, int missing, const QString& what) {
+      fit::Offender o;
+      o.window = name;
+      o.control = QStringLiteral("picture label");
+      o.text = text;
+      o.missing = std::max(1, missing);
+      o.what = what;
+      found_.push_back(o);
+    };
+    for (std::size_t i = 0; i < labels.size(); ++i) {
+      const auto& [box, text] = labels[i];
+      if (!picture.contains(box))
+        add(text, std::max(box.width() - (box & picture).width(), box.height() - (box & picture).height()),
+            QStringLiteral("cut by the picture's edge"));
+      for (std::size_t j = i + 1; j < labels.size(); ++j)
+        if (box.intersects(labels[j].first))
+          add(text + QStringLiteral(" / ") + labels[j].second, (box & labels[j].first).width(),
+              QStringLiteral("runs into another label"));
+    }
+  }
+
   // Each page of the window's tab controls in turn, then the page it had.
   void LookAtTabs(QWidget* w, const QString& name) {
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
@@ -273,8 +347,9 @@ class WindowFit : public mainfixture::MainWindowTest {
   void Report() {
     int cutValues = 0;
     for (const fit::Offender& o : found_) cutValues += o.what == QLatin1String("value cut") ? 1 : 0;
-    std::printf("%d controls do not fit (%s), %d of %d value panels cut:\n%s", static_cast<int>(found_.size()),
-                qPrintable(Prefix()), cutValues, valuePanels_, fit::Describe(found_).c_str());
+    std::printf("%d controls do not fit (%s), %d of %d value panels cut:\n%s",
+                static_cast<int>(found_.size()), qPrintable(Prefix()), cutValues, valuePanels_,
+                fit::Describe(found_).c_str());
     std::fflush(stdout);
     EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
@@ -342,11 +417,18 @@ class WindowFit : public mainfixture::MainWindowTest {
   void LayoutsFit() {
     const int layouts = static_cast<int>(ArrayActions(mnuViewStyle).size());
     ASSERT_EQ(layouts, 11);
+    // The orbit pair active, so that the orbit draws its grid.
+    Trigger(mnuViewChannel, kOrbitPair);
+    Flush();
     for (int style = 0; style < layouts; ++style) {
       Trigger(mnuViewStyle, style);
       Flush();
       for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
-        if (sub->isVisible()) Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+        if (sub->isVisible()) {
+          Look(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+          LookAtLabels(sub, QStringLiteral("layout%1-%2").arg(style).arg(WindowName(sub)));
+        }
+      LookAtArea(QStringLiteral("layout%1").arg(style));
       Look(main, QStringLiteral("layout%1-frmMain").arg(style));
       // The parameter table with the columns of each measurement type,
       // held in the window's width.
@@ -373,6 +455,39 @@ class WindowFit : public mainfixture::MainWindowTest {
   std::vector<fit::Offender> found_;
   int valuePanels_ = 0;
 };
+
+// The views of the first layout placed while the main status bar had one
+// row, the main window 1024 x 720; then a record opens from a folder with a
+// long name, and the bar takes another row for its path: each view, its own
+// status bar included, still lies inside the area.
+TEST_F(WindowFit, ViewsKeepTheirBarsWhenTheMainBarTakesARow) {
+  Start(Size::Large);
+  main->resize(1024, 720);
+  PathFileData.clear();
+  OutPathFileDataToStatusBar();
+  Trigger(mnuViewStyle, 1);
+  Flush();
+  const int rows = main->StatusBar->Rows();
+  const int height = main->mdiArea->viewport()->height();
+
+  const QString folder =
+      QDir(files_.path())
+          .filePath(QStringLiteral("Протоколы испытаний гидроагрегата № 2 после капитального ремонта, пуск"));
+  ASSERT_TRUE(QDir().mkpath(folder));
+  const QString path = QDir(folder).filePath(QStringLiteral("Номинальный режим, 250 МВт.klv"));
+  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(SmallRecord()));
+  dialogs::Script::Clear();
+  dialogs::Script::PushText(path);
+  Trigger(mnuFileOpen);
+  Flush();
+  ASSERT_EQ(PathFileData, path);
+  ASSERT_GT(main->StatusBar->Rows(), rows);
+  ASSERT_LT(main->mdiArea->viewport()->height(), height);
+  for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+    if (sub->isVisible()) Look(sub, QStringLiteral("second-row-") + WindowName(sub));
+  LookAtArea(QStringLiteral("second-row"));
+  Report();
+}
 
 TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
   Start(Size::Default);

@@ -17,6 +17,7 @@
 
 #include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
+#include "core/modViewHooks.h"
 #include "report_fixture.h"
 #include "reports/frmReport01Files.h"
 #include "reports/modReportMaster.h"
@@ -237,16 +238,18 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     float ku;
     int swing;  // expected µm peak to peak of the sine; -1 not checked; 0: no spectrum
     int volume = 0;
-    int harmonic = -1;  // the first harmonic's, the same; 0: none
+    int harmonic = -1;   // the first harmonic's, the same; 0: none
+    double rated = 5.0;  // the rated rotation frequency, Hz
   } cases[] = {
-      {"a", 4096, 1.25f, 2000, 0, 2000},   // the block holds the whole window
-      {"b", 1024, 1.25f, 2000, 0, 2000},   // a shorter block: the 5 revolutions it holds
-      {"c", 0, 1.25f, 0, 0, 0},            // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500, 0, 2500},    // a sensitivity of 0 counts as 1
-      {"e", 4096, -1.25f, 2000, 0, 2000},  // a negative one: magnitudes, the phase of "a" turned by 180°
-      {"f", 4096, 1.25f, 500, 1, 500},     // input range 1: a code is a quarter of range 0's
-      {"g", 4096, 1.25f, 125, 2, 125},     // input range 2
-      {"h", 128, 1.25f, -1, 0, 0},         // not one revolution within the block: no harmonic
+      {"a", 4096, 1.25f, 2000, 0, 2000},       // the block holds the whole window
+      {"b", 1024, 1.25f, 2000, 0, 2000},       // a shorter block: the 5 revolutions it holds
+      {"c", 0, 1.25f, 0, 0, 0},                // "Нет": no spectrum, no band value, no harmonic
+      {"d", 4096, 0.0f, 2500, 0, 2500},        // a sensitivity of 0 counts as 1
+      {"e", 4096, -1.25f, 2000, 0, 2000},      // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 4096, 1.25f, 500, 1, 500},         // input range 1: a code is a quarter of range 0's
+      {"g", 4096, 1.25f, 125, 2, 125},         // input range 2
+      {"h", 128, 1.25f, -1, 0, 0},             // not one revolution within the block: no harmonic
+      {"i", 512, 1.25f, 2000, 0, 2000, 4.95},  // two revolutions, the unit 1 % faster than rated
   };
   constexpr int kDc = 800, kBegin = 100;
   QStringList modes;
@@ -255,6 +258,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     r.mode = QStringLiteral("Режим ") + QString::fromLatin1(c.name);
     modes << r.mode;
     r.blockSizeFFT = c.block;
+    r.ratedHz = c.rated;
     for (const std::int32_t first : kChannels)
       for (const std::int32_t ch : {first, first + 1}) {
         Chan sensor;
@@ -777,16 +781,29 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       {"no selection", 1, 2000, 0, 0, 1, 2000, 800},
       {"a view past the record", 4001, 4400, 0, 0, 4001, 4400, 0},
   };
+  // The page as the active channel's own recomputation (after a drag, a
+  // zoom or a scroll) has it drawn, the signal view's bar hidden: first in
+  // each case, so that the data model holds the case before's results.
+  QObject pageWindow;
+  QString drawnPage;
+  RegisterViewHook(ViewHook::ParametersOutData, &pageWindow, [&](int flags) {
+    if (AccountPageValues((flags & 1) != 0)) drawnPage = ParametersPageText(false).value_or(QString());
+  });
+  SetChecked(mnuSignalStatusBarParameter, false);
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ViewBegin = c.viewBegin;
     ViewEnd = c.viewEnd;
     SelectBegin = c.selectBegin;
     SelectEnd = c.selectEnd;
-    enum Surface { kBar, kPage, kTable, kOrbit, kSurfaces };
-    const char* const kSurfaceNames[] = {"bar", "page", "table", "orbit"};
+    enum Surface { kBar, kPage, kPageDrawn, kTable, kOrbit, kSurfaces };
+    const char* const kSurfaceNames[] = {"bar", "page", "page (active channel redrawn)", "table", "orbit"};
     std::array<Numbers, kSurfaces> n;
     ActiveChannel = 1;
+    ViewParametersLoaded = true;
+    AccountActiveChannel();
+    ViewParametersLoaded = false;
+    ReadLevel(QStringLiteral(":") + drawnPage, false, n[kPageDrawn], 0);
     AccountParameterSnapshot();
     ReadBar(kDisplacement, false, n[kBar]);
     ASSERT_TRUE(AccountPageValues(true));
@@ -818,12 +835,15 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       Numbers bar;
       ReadBar(kRunout, false, bar);
       EXPECT_EQ(bar.max[1], QString());
+      // Nor the spread of its revolutions.
+      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[3].text, QStringLiteral("СКО: "));
       ASSERT_TRUE(AccountPageValues(true));
       EXPECT_EQ(ParametersPageText(false), QString());
       AccountChannelParameters(5);
       for (const table::Column& column : table::ColumnSetOf(0)->columns)
-        if (column.cell == table::Cell::RunoutBand) {
-          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString());
+        if (column.cell == table::Cell::RunoutBand || column.cell == table::Cell::Sko) {
+          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString())
+              << column.header.toStdString();
         }
       continue;
     }
@@ -838,6 +858,58 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
     EXPECT_EQ(st.lastCode, c.end);
     EXPECT_FLOAT_EQ(st.valueMin, static_cast<float>(c.begin));
     EXPECT_FLOAT_EQ(st.valueMax, static_cast<float>(c.end));
+  }
+  UnregisterViewHooksOf(&pageWindow);
+}
+
+TEST_F(BandSurfacesTest, AfterAReportTheSharedResultsAreTheActiveChannels) {
+  // 1,000 Hz, 4,000 frames, a mark every 200 frames: the active channel 5
+  // (the file's) a 5 Hz sine of 800 codes, 1 µm a code (a swing of 1,600
+  // µm, one cycle a revolution), and after it channel 7 a 40 Hz sine, the
+  // last channel every report computes. After each report the spectrum,
+  // the band values and the first harmonic that the windows read (the
+  // spectrum's cross-hair and probes, the page as it is drawn again) are
+  // the active channel's.
+  Rec r;
+  Chan active;
+  active.type = 1;
+  active.direct = QStringLiteral("ЛБ");
+  active.code = [](int f) {
+    return static_cast<int>(std::lround(800.0 * std::sin(kTwoPi * 5.0 * (f - 1) / 1000.0)));
+  };
+  r.channels[5] = active;
+  Chan last;
+  last.type = 1;
+  last.code = [](int f) {
+    return static_cast<int>(std::lround(800.0 * std::sin(kTwoPi * 40.0 * (f - 1) / 1000.0)));
+  };
+  r.channels[7] = last;
+  r.channels[3] = Marker(true);
+  Write(QStringLiteral("r.klv"), r);
+  QTemporaryDir templates;
+  const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
+  openpyxl::Run(QString::fromUtf8(kMakeTemplate), QStringList{templatePath, r.mode});
+
+  const char* const kReports[] = {"protocol", "template", "wizard"};
+  for (const char* report : kReports) {
+    SCOPED_TRACE(report);
+    const std::string name = report;
+    if (name == "protocol") {
+      RunFolderProtocol(QStringLiteral("r.klv"));
+    } else if (name == "template") {
+      RunTemplateProtocol(QStringLiteral("r.klv"), templatePath);
+    } else {
+      RunWizard(3);
+    }
+    QFile::remove(Path(QStringLiteral("Report.xlsx")));
+    ASSERT_EQ(ActiveChannel, 5);
+    int peak = 1;
+    for (int k = 1; k < SpectrLinesN; ++k)
+      if (SpectrAmp(k) > SpectrAmp(peak)) peak = k;
+    EXPECT_NEAR(peak * StepDesc, 5.0, StepDesc);
+    EXPECT_NEAR(ProbeAmp(0), 1600.0, 32.0);
+    EXPECT_NEAR(VolumeFieldMean(0), 1600, 16);
+    EXPECT_NEAR(VolumeFieldMean(2), 1600, 32);
   }
 }
 

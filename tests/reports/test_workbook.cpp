@@ -106,6 +106,60 @@ TEST(NewWorkbook, CellsReadBackAsTextFormattedValuesWithComments) {
   EXPECT_EQ(cells.size(), 7);  // the six cells and the sheet name
 }
 
+// Each comment's box as the sheet's drawing places it, and the workbook read
+// back with the comments: a comment thousands of columns to the right lies
+// beside its cell, past the columns' widths to its left; a control
+// character in a comment (a file's odd name) leaves the workbook readable,
+// in the _xHHHH_ form spreadsheet programs show as the character.
+TEST(NewWorkbook, CommentsLieBesideTheirCellsHoweverFarRight) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Report.xlsx"));
+  workbook::NewWorkbook wb;
+  // 20 characters make column C 26 wide: 26 * 7 + 0.5 -> 182, + 5 = 187 px;
+  // the other columns keep 64 px.
+  wb.Set(2, 3, CellValue::Text(QStringLiteral("Крестовина верхняя 1")));
+  wb.Set(1, 1, CellValue::Long(1));
+  wb.SetComment(1, 1, QStringLiteral("Частота вращения"));
+  wb.Set(5, 2000, CellValue::Text(QStringLiteral("0/-")));
+  wb.SetComment(5, 2000, QStringLiteral("Амплитуда/Фаза"));
+  wb.Set(6, 1, CellValue::Long(2));
+  wb.SetComment(6, 1, QStringLiteral("Файл: a") + QChar(1) + QStringLiteral("b.klv"));
+  QString error;
+  ASSERT_TRUE(wb.SaveAs(path, error)) << error.toStdString();
+
+  const QByteArray boxes = openpyxl::Run(QStringLiteral(R"PY(
+import sys, re, zipfile
+vml = zipfile.ZipFile(sys.argv[1]).read("xl/drawings/vmlDrawing1.vml").decode()
+for shape in re.findall(r"<v:shape .*?</v:shape>", vml):
+    get = lambda pattern: re.search(pattern, shape).group(1)
+    print(get(r"<x:Row>(\d+)"), get(r"<x:Column>(\d+)"), get(r"margin-left:([\d.]+)pt"),
+          get(r"margin-top:([\d.]+)pt"), get(r"<x:Anchor>([^<]*)"), sep="|")
+)PY"),
+                                         {path});
+  // Row and column from 0; the box one column right and one row up (at the
+  // top edge 2 px down), 15 px into its first column, 128 x 74 px: its left
+  // edge and top in points (3/4 px), its anchor as first column, offset,
+  // first row, offset, last column, offset, last row, offset.
+  // Column 1999's box: columns 0..1999 are 1999 x 64 + 187 px, + 15 =
+  // 128138 px; 143 px from there reach 15 px into column 2002; 84 px from
+  // 10 px into row 3 reach 4 px into row 7.
+  EXPECT_EQ(boxes.toStdString(),
+            "0|0|59.25|1.5|1, 15, 0, 2, 2, 79, 3, 16\n"
+            "4|1999|96103.5|52.5|2000, 15, 3, 10, 2002, 15, 7, 4\n"
+            "5|0|59.25|67.5|1, 15, 4, 10, 2, 79, 8, 4\n");
+
+  const QJsonObject cells = openpyxl::Cells(path);
+  EXPECT_EQ(cells.value(QStringLiteral("A1")).toObject().value(QStringLiteral("c")),
+            QStringLiteral("Частота вращения"));
+  EXPECT_EQ(cells.value(QStringLiteral("BXX5")).toObject().value(QStringLiteral("c")),
+            QStringLiteral("Амплитуда/Фаза"));
+  EXPECT_EQ(cells.value(QStringLiteral("A6")).toObject().value(QStringLiteral("c")),
+            QStringLiteral("Файл: a_x0001_b.klv"));
+  workbook::TemplateWorkbook back;
+  ASSERT_TRUE(back.Open(path, error)) << error.toStdString();
+  EXPECT_EQ(back.Find(QStringLiteral("Амплитуда/Фаза")), std::make_pair(5, 2000));
+}
+
 // A report is the user's file like any other: the mode the user's umask
 // gives a new file (not the private mode of the temporary it was written
 // as), and the mode of the file it replaces.

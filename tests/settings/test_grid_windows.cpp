@@ -10,6 +10,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <cmath>
+#include <functional>
 
 #include "core/modRefresh.h"
 #include "core/modServices.h"
@@ -129,8 +130,8 @@ TEST_F(GridWindows, EnterInTheGridEndsTheCellNotTheWindow) {
 }
 
 // The refresh step fills the open window again in place: the window stays,
-// unapplied edits and "Все" are gone, the current cell is where loading
-// puts it.
+// the current cell is where loading puts it, and what was typed and not
+// applied (a cell, the check box) stays for the next Apply.
 TEST_F(GridWindows, ApplyAndTheRefreshRebuildTheGridInPlace) {
   SwitchOn({1, 2});
   PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: Apply marks it changed
@@ -159,35 +160,75 @@ TEST_F(GridWindows, ApplyAndTheRefreshRebuildTheGridInPlace) {
   EXPECT_EQ(d->CurrentRow(), 1);
   EXPECT_EQ(d->CurrentCol(), 1);
 
-  // A new channel switched on elsewhere, an edit not applied: the refresh
-  // lists the channel and drops the edit.
+  // A new channel switched on elsewhere, edits not applied: the refresh
+  // lists the channel and keeps the edits, and OK stores them.
   SwitchOn({4});
   Type(d, 2, 5, "7");
+  d->chkSaveProbe->setChecked(false);
   AccountAllAndRefresh(1);
   FlushDeletes();
   ASSERT_FALSE(window.isNull());
   EXPECT_EQ(d->MSFlexGrid1->rowCount(), 4);
-  EXPECT_EQ(Cell(d, 2, 5), QString());
+  EXPECT_EQ(Cell(d, 2, 5), QStringLiteral("7"));
+  EXPECT_EQ(Cell(d, 2, 1), QStringLiteral("40.00"));
+  EXPECT_FALSE(d->chkSaveProbe->isChecked());
 
   d->cmdOK->click();
   FlushDeletes();
   EXPECT_TRUE(window.isNull());
   EXPECT_FALSE(SetupProbeLoaded);
+  EXPECT_EQ(ChannelProbeFreq(5, 1), 7.0f);
+  EXPECT_EQ(ChannelProbeFreq(1, 1), 40.0f);
+  EXPECT_FALSE(SaveProbe);
 }
 
+// During a measurement Apply and OK store nothing: the probe frequencies and
+// the filters are fields of the record that its file carries, and a filter
+// would change streamed samples. The window keeps what was typed (the row
+// "Все" too), and Apply after the stop stores it.
 TEST_F(GridWindows, DuringAcquisitionApplyLeavesItsTexts) {
+  const struct {
+    const char* name;
+    std::function<ChannelGridDialog*()> show;
+    std::function<float(int k, int channel)> stored;
+  } windows[] = {
+      {"probe frequencies", [] { return static_cast<ChannelGridDialog*>(frmSetupProbe::Show()); },
+       [](int k, int n) { return ChannelProbeFreq(k, n); }},
+      {"filters", [] { return static_cast<ChannelGridDialog*>(frmSetupFilter::Show()); },
+       [](int k, int n) { return ChannelFilter(k, n); }},
+  };
   SwitchOn({1, 2});
-  SetChecked(mnuFileRecord, true);
-  frmSetupProbe* d = frmSetupProbe::Show();
-  d->optType[1]->click();
-  Type(d, 1, 4, "30");
-  Type(d, 2, 1, "8");
-  d->cmdApply->click();
-  EXPECT_EQ(ChannelProbeFreq(4, 2), 30.0f);
-  EXPECT_EQ(Cell(d, 1, 4), QString());
-  EXPECT_EQ(Cell(d, 2, 4), QStringLiteral("30"));
-  EXPECT_EQ(Cell(d, 3, 4), QStringLiteral("30"));
-  EXPECT_EQ(Cell(d, 2, 1), QStringLiteral("8"));
+  for (const auto& w : windows) {
+    SCOPED_TRACE(w.name);
+    WriteSine(1, 10, 1000);
+    WriteSine(2, 200, 500);
+    const std::uint64_t samples = SignalData.Revision();
+    SetChecked(mnuFileRecord, true);
+    ChannelGridDialog* d = w.show();
+    d->optType[1]->click();
+    Type(d, 1, 2, "30");
+    Type(d, 2, 1, "8");
+    dialogs::Script::ClearShown();
+    d->cmdApply->click();
+    d->cmdOK->click();
+    ASSERT_EQ(Shown().size(), 2u);
+    for (const auto& box : Shown()) EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение")));
+    EXPECT_TRUE(d->isVisible());
+    EXPECT_EQ(SignalData.Revision(), samples);
+    for (int n : {1, 2})
+      for (int k : {1, 2}) EXPECT_EQ(w.stored(k, n), -1.0f) << k << " " << n;
+    EXPECT_EQ(Cell(d, 1, 2), QStringLiteral("30"));
+    EXPECT_EQ(Cell(d, 2, 1), QStringLiteral("8"));
+
+    SetChecked(mnuFileRecord, false);
+    d->cmdOK->click();
+    FlushDeletes();
+    EXPECT_EQ(w.stored(2, 1), 30.0f);
+    EXPECT_EQ(w.stored(2, 2), 30.0f);
+    EXPECT_EQ(w.stored(1, 1), 8.0f);
+    for (int n : {1, 2})
+      for (int k : {1, 2}) ChannelProbeFreq(k, n) = ChannelFilter(k, n) = -1.0f;
+  }
 }
 
 // A cell that does not read stops Apply before anything changes: the

@@ -19,6 +19,7 @@ using namespace analysistest;
 namespace {
 
 const QString kConfig = QStringLiteral("Config");
+using QSetup = frmSetupSpectrumAnalyser;
 
 QString Stored(const char* key) { return GetSetting(kConfig, QString::fromLatin1(key), QStringLiteral("-")); }
 
@@ -204,9 +205,17 @@ TEST_F(Analyser, ElevenChecks) {
   EXPECT_EQ(refreshes, 0);
 }
 
+// The block in force is the acquisition block while a measurement runs and
+// the analysis block otherwise. The blocks themselves are the record's (its
+// file carries them): a block changed during a measurement is refused with
+// a message, and the window stays with the choice.
 TEST_F(Analyser, BlockSizeInForceFollowsTheMeasurementState) {
   FreqDesc = 8192;
   SignalDataN = 65536;
+  frmSetupSpectrumAnalyser* d = Open();
+  d->cmbBlockSizeFFTr->setCurrentText(QStringLiteral("4096"));
+  d->cmbBlockSizeFFTa->setCurrentText(QStringLiteral("16384"));
+  d->cmdApply->click();
   const struct {
     bool measuring;
     std::int32_t inForce;
@@ -214,16 +223,27 @@ TEST_F(Analyser, BlockSizeInForceFollowsTheMeasurementState) {
   } cases[] = {{true, 4096, 2.0}, {false, 16384, 0.5}};
   for (const auto& c : cases) {
     SetChecked(mnuFileRecord, c.measuring);
-    frmSetupSpectrumAnalyser* d = Open();
-    d->cmbBlockSizeFFTr->setCurrentText(QStringLiteral("4096"));
-    d->cmbBlockSizeFFTa->setCurrentText(QStringLiteral("16384"));
-    d->cmdApply->click();
+    Open()->cmdApply->click();
     EXPECT_EQ(BlockSizeFFT, c.inForce);
     EXPECT_DOUBLE_EQ(StepDesc, c.step);
     EXPECT_EQ(SpectrLinesN, c.inForce / 2);
   }
+  SetChecked(mnuFileRecord, true);
+  for (QComboBox* QSetup::*list : {&QSetup::cmbBlockSizeFFTr, &QSetup::cmbBlockSizeFFTa}) {
+    d = Open();
+    (d->*list)->setCurrentText(QStringLiteral("8192"));
+    dialogs::Script::ClearShown();
+    d->cmdOK->click();
+    EXPECT_TRUE(SetupSpectrumAnalyserLoaded);
+    ASSERT_EQ(Shown().size(), 1u);
+    EXPECT_TRUE(Shown()[0].text.startsWith(QStringLiteral("Идет измерение")));
+    EXPECT_EQ((d->*list)->currentText(), QStringLiteral("8192"));
+    EXPECT_EQ(BlockSizeFFTr, 4096);
+    EXPECT_EQ(BlockSizeFFTa, 16384);
+    EXPECT_EQ(Stored("BlockSizeFFTr"), QStringLiteral("4096"));
+  }
   SetChecked(mnuFileRecord, false);
-  frmSetupSpectrumAnalyser* d = Open();
+  d = Open();
   d->cmbBlockSizeFFTa->setCurrentIndex(0);
   d->cmdOK->click();
   EXPECT_FALSE(SetupSpectrumAnalyserLoaded);
@@ -237,19 +257,23 @@ TEST_F(Analyser, BlockSizeInForceFollowsTheMeasurementState) {
 // truncation drops, whatever is applied after it over the same record ("Нет",
 // Hanning again, another window, which is refused with a message). The Apply
 // that windows marks the record changed; one that changes no sample leaves
-// the flag. Each case starts on another record in memory, which takes the
-// window again.
+// the flag. While a measurement runs no sample is windowed (a message says
+// so); the first Apply after it windows them. Each case starts on another
+// record in memory, which takes the window again.
 TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
   const struct {
     const char* name;
     std::vector<int> applied;  // the window chosen at each Apply
-    bool windowed;
-    int refused;  // Applies refused with a message
+    int windowedAt;            // the Apply that windows the samples, -1: none
+    int refused;               // Applies refused with a message
+    int measuring;             // the first Applies, during a measurement
   } cases[] = {
-      {"Hanning, Apply twice", {1, 1}, true, 0},
-      {"Hanning, none, Hanning", {1, 0, 1}, true, 0},
-      {"Hanning, then Hamming", {1, 2}, true, 1},
-      {"none", {0, 0}, false, 0},
+      {"Hanning, Apply twice", {1, 1}, 0, 0, 0},
+      {"Hanning, none, Hanning", {1, 0, 1}, 0, 0, 0},
+      {"Hanning, then Hamming", {1, 2}, 0, 1, 0},
+      {"none", {0, 0}, -1, 0, 0},
+      {"Hanning during a measurement", {1}, -1, 0, 1},
+      {"Hanning during a measurement, then after it", {1, 1}, 1, 0, 1},
   };
   SwitchOn({1, 2});
   for (const auto& c : cases) {
@@ -266,13 +290,16 @@ TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
     frmSetupSpectrumAnalyser* d = Open();
     std::vector<bool> saved;
     for (int window : c.applied) {
+      SetChecked(mnuFileRecord, static_cast<int>(saved.size()) < c.measuring);
       d->cmbSmoothingWindow->setCurrentIndex(window);
       d->cmdApply->click();
       saved.push_back(DataSave);
       DataSave = true;
     }
+    SetChecked(mnuFileRecord, false);
+    const bool windowed = c.windowedAt >= 0;
     for (std::int32_t f = 1; f <= kFrames; ++f) {
-      const double w = c.windowed ? 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kFrames)) : 1.0;
+      const double w = windowed ? 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kFrames)) : 1.0;
       const double one = 10000 * w, two = -6175 * w;
       ASSERT_LE(SignalData(1, f), one + 1e-9) << f;
       ASSERT_GT(SignalData(1, f), one - 1) << f;
@@ -281,12 +308,16 @@ TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
       ASSERT_EQ(SignalDataR8(1, f), SignalData(1, f)) << f;
     }
     // A quarter in, Hanning is 1/2: -6,175 becomes -3,087 and stays so.
-    EXPECT_EQ(SignalData(2, kFrames / 4 + 1), c.windowed ? -3087 : -6175);
-    for (std::size_t i = 0; i < saved.size(); ++i) EXPECT_EQ(saved[i], !(c.windowed && i == 0)) << i;
-    int refusals = 0;
-    for (const dialogs::Shown& box : Shown())
+    EXPECT_EQ(SignalData(2, kFrames / 4 + 1), windowed ? -3087 : -6175);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+      EXPECT_EQ(saved[i], static_cast<int>(i) != c.windowedAt) << i;
+    int refusals = 0, measuring = 0;
+    for (const dialogs::Shown& box : Shown()) {
       refusals += box.text.contains(QStringLiteral("уже сглажен окном \"Hanning\"")) ? 1 : 0;
+      measuring += box.text.startsWith(QStringLiteral("Идет измерение")) ? 1 : 0;
+    }
     EXPECT_EQ(refusals, c.refused);
+    EXPECT_EQ(measuring, c.measuring);
     EXPECT_EQ(Stored("SmoothingWindow"), QString::number(c.applied.back()));
   }
 }

@@ -150,9 +150,9 @@ TEST(SignalGeometry, MarkersCountWholeDays) {
   EXPECT_EQ(MarkerSeconds(start + 25.0 / 24.0, start), 90000);
   EXPECT_EQ(MarkerSeconds(start + 1.0 / 86400.0, start), 1);
   // 2 s at 1000 Hz, window from frame 1001 at 0.5 pixel per frame.
-  EXPECT_DOUBLE_EQ(MarkerX(2, 1000, 0, 1001, 1, 4096, 0.5), 499.5);
-  // The block shown moves it back by whole blocks.
-  EXPECT_DOUBLE_EQ(MarkerX(2, 1000, 0, 1, 2, 1000, 1.0), 999.0);
+  EXPECT_DOUBLE_EQ(MarkerX(2, 1000, 0, 1001, 0.0, 0.5), 499.5);
+  // The block shown moves it back by the seconds before the block.
+  EXPECT_DOUBLE_EQ(MarkerX(2, 1000, 0, 1, 1.0, 1.0), 999.0);
 }
 
 TEST(SignalGeometry, SelectionBand) {

@@ -208,6 +208,42 @@ TEST_F(SignalPainterTest, GridZeroLineAndLabels) {
   EXPECT_TRUE(ColorAt(image, 250, 300, Color(1)));
 }
 
+// The time labels at 11 points in pictures as narrow as the half-width
+// layouts make them and wider: each stands whole inside the picture, one
+// pixel right of its line, a space clear of the next; where the lines stand
+// closer than their labels are wide, every second (third, ...) line keeps
+// its label, evenly.
+TEST_F(SignalPainterTest, TimeLabelsStandApartAndWhole) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  SetChecked(mnuSignalScaleX, true);
+  const QFont font = drawing::PinnedFont(11);
+  const QFontMetrics fm(font);
+  const int space = fm.horizontalAdvance(QLatin1Char(' '));
+  for (const int width : {180, 260, 330, 512}) {
+    SCOPED_TRACE(width);
+    s.PictureWidth = width;
+    const SignalScene scene = BuildSignalScene(s, font);
+    ASSERT_FALSE(scene.gridLabels.empty());
+    std::vector<std::size_t> lineOf;
+    int end = -1;
+    for (const SceneText& t : scene.gridLabels) {
+      const int right = t.at.x() + fm.horizontalAdvance(t.text);
+      EXPECT_GE(t.at.x(), 0) << t.text.toStdString();
+      EXPECT_LE(right, width) << t.text.toStdString();
+      if (end >= 0) {
+        EXPECT_GE(t.at.x(), end + space) << t.text.toStdString();
+      }
+      end = right;
+      std::size_t k = 0;
+      while (k < scene.grid.lines.size() && scene.grid.lines[k].x1() + 1 != t.at.x()) ++k;
+      ASSERT_LT(k, scene.grid.lines.size()) << t.text.toStdString();
+      lineOf.push_back(k);
+    }
+    for (std::size_t i = 2; i < lineOf.size(); ++i)
+      EXPECT_EQ(lineOf[i] - lineOf[i - 1], lineOf[1] - lineOf[0]);
+  }
+}
+
 TEST_F(SignalPainterTest, AllChannelScalesGetAxes) {
   ResetModel(4);
   s.PictureWidth = kWidth;
@@ -294,6 +330,36 @@ TEST_F(SignalPainterTest, MarkersAtTheirWholeSeconds) {
   // And the time grid over a span of 1,048,576 s stays a few lines.
   SetChecked(mnuSignalScaleX, true);
   EXPECT_LE(BuildSignalScene(s, drawing::PinnedFont(11)).grid.lines.size(), 20u);
+}
+
+// A marker in a later block of a continuous recording stands where the
+// block's time labels put its time: the block starts at its frames before
+// it at the rate the module ran at.
+TEST_F(SignalPainterTest, AMarkerInALaterBlockStandsAtItsTimeInTheBlock) {
+  // A whole block, its first 16,384 frames shown.
+  Record(
+      1048576, [](std::int32_t) { return std::int16_t{0}; }, 6);
+  ASSERT_EQ(ViewBegin, 1);
+  ASSERT_EQ(ViewEnd, 16384);
+  // 7 channels at 100,000 Hz (14,286 Hz a channel, rounded), block 41: it
+  // starts at 40 x 1,048,576 x 7 / 100,000 = 2,936.0128 s.
+  ModeRec = 0;
+  FreqADC = 100000;
+  FreqDesc = 14286;
+  SolidFrameChannels = 7;
+  SolidBlockView = 1;
+  SolidBlockCurrent = 41;
+  RecordDateTime = 45000.0;
+  MarkerN = 1;
+  MarkerOn(1) = 1;
+  MarkerColor(1) = RGBColor(200, 0, 100);
+  MarkerShift(1) = 0;
+  MarkerDate(1) = RecordDateTime + 2937.0 / 86400.0;
+  // (2,937 - 2,936.0128) x 14,286 = 14,103.26 frames into the block:
+  // x = (14,103.26 - 1) x 512 / 16,384 = 440.70.
+  const SignalScene scene = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_EQ(scene.markers.size(), 1u);
+  EXPECT_EQ(scene.markers[0].lines[0].x1(), 441);
 }
 
 TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {

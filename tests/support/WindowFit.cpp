@@ -291,9 +291,22 @@ class Checker {
         QStringLiteral("scrolls sideways"));
   }
 
-  // A drop-down list: each of its items fits the field it is shown in.
+  // A drop-down list, one the user may also type into included: each of its
+  // items fits the field it is shown in.
   void CheckCombo(QComboBox* c) {
-    if (c->isEditable()) return;
+    if (c->isEditable()) {
+      const QLineEdit* e = c->lineEdit();
+      if (!e) return;
+      const QFontMetrics fm = e->fontMetrics();
+      int widest = -1, need = 0;
+      for (int i = 0; i < c->count(); ++i)
+        if (const int w = TextWidth(fm, c->itemText(i)); w > need) widest = i, need = w;
+      const int avail = e->width() - e->textMargins().left() - e->textMargins().right() - 4;
+      if (widest >= 0 && need > avail)
+        Add(c, QStringLiteral("[item %1]").arg(widest), c->itemText(widest), need - avail,
+            QStringLiteral("width"));
+      return;
+    }
     QStyleOptionComboBox opt;
     opt.initFrom(c);
     opt.editable = false;

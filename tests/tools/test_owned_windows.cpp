@@ -8,6 +8,8 @@
 #include <QWindow>
 #include <functional>
 
+#include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmSetupRec.h"
 #include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/frmViewInfoADC.h"
 #include "core/FormHost.h"
@@ -65,6 +67,16 @@ TEST_F(OwnedWindows, WindowsOverTheMainWindowAreOwnedAndCentred) {
       Of<frmServiceLineka>("Линейка"),
       Of<frmStatusFileRecord>("Информация файла данных"),
       Of<frmViewColorProperty>("Легенда", true),
+      // Dialogs, also after a window that was active has gone.
+      Of<frmSetupRec>("Настройка измерений"),
+      Of<frmServiceStationaryMode>("Стационарный режим"),
+      Window{"Настройка измерений после закрытого стационарного режима",
+             [] {
+               frmServiceStationaryMode::Show()->close();
+               QCoreApplication::processEvents();
+               return static_cast<QWidget*>(frmSetupRec::Show());
+             },
+             [] { frmSetupRec::Unload(); }, false},
   };
   const QRect screen = main->screen()->availableGeometry();
   for (const Window& w : windows) {
@@ -111,8 +123,8 @@ TEST(FittedFrame, NoLargerThanTheScreenAndInsideIt) {
   struct Case {
     QRect frame, fitted;
   } cases[] = {
-      {{100, 50, 800, 600}, {100, 50, 800, 600}},   // fits: left alone
-      {{0, 0, 1248, 878}, {0, 0, 1248, 800}},       // too tall: as tall as the screen
+      {{100, 50, 800, 600}, {100, 50, 800, 600}},    // fits: left alone
+      {{0, 0, 1248, 878}, {0, 0, 1248, 800}},        // too tall: as tall as the screen
       {{200, 100, 1400, 700}, {0, 100, 1280, 700}},  // too wide: as wide, at the left edge
       {{900, 500, 600, 400}, {680, 400, 600, 400}},  // sticking out: moved in
       {{-50, -20, 300, 200}, {0, 0, 300, 200}},      // off the top left: moved in

@@ -256,7 +256,8 @@ TEST_F(RecordedFrames, TheCascadeUsesTheBlocksOfRecordedFramesOnly) {
   EXPECT_GT(drawing::CountColor(picture, QRect(80, 180, 480, 56), trace), 0);
   // Nothing below panel 1's baseline: blocks 2 and 3 are not drawn.
   EXPECT_EQ(drawing::CountColor(picture, QRect(0, 238, W, H - 238), trace), 0);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 2)"));
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 2 из 4: только целые измеренные блоки)"));
   QLocale::setDefault(QLocale::c());
 }
 

@@ -820,8 +820,9 @@ TEST_F(SpectrFixture, AxisLabelsAreDrawnOverTheTrace) {
 // The frequency labels at the widths the window gets (beside another
 // window on a 1280 pixel screen, its own size, full screen) and at both
 // fonts: those drawn stand at least a space apart; a label is left out only
-// when it would start before the last one drawn ends (plus the space), and
-// nothing of a left-out label reaches the picture. The full axis (range 3,
+// when it would start before the last one drawn ends (plus the space) or
+// reach past the right edge, and nothing of a left-out label reaches the
+// picture. The full axis (range 3,
 // 0 … 10000 Hz) crowds most.
 TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
   HandSpectrum(100, 1.0, 50);
@@ -863,7 +864,10 @@ TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
           continue;
         }
         ++leftOutSomewhere;
-        EXPECT_LT(left(i), right(last) + gap) << "label " << i << " left out though it fits";
+        // Left out for running into the label before it, or for reaching
+        // past the plot's right edge (where it would be cut).
+        EXPECT_TRUE(left(i) < right(last) + gap || right(i) > W)
+            << "label " << i << " left out though it fits";
         // The columns only this label would cover hold no text: anything
         // but white and the grid there is a label run into its neighbour.
         int stray = 0;

@@ -218,6 +218,36 @@ TEST_F(OrbitFixture, GridLabelsFollowTheAxisSigns) {
   EXPECT_NE(drawing::ColorAt(image, 50, 160, Rgb(kGrid)), drawing::ColorAt(image, 51, 160, Rgb(kGrid)));
 }
 
+// In a larger font the axis letters keep a space clear around them: a
+// distance that would touch "ВБ" or "НБ" is left out (its grid line stays),
+// and no two texts run into each other. The pair ВБ-ПБ writes the negative
+// distances to the right of the vertical axis, next to the letters.
+TEST_F(OrbitFixture, TheAxisLettersStayClearOfTheDistances) {
+  ChannelDirect(2) = QStringLiteral("ПБ");
+  for (const double points : {9.0, 11.0, 12.0}) {
+    SCOPED_TRACE(points);
+    QFont font = drawing::PinnedFont();
+    font.setPointSizeF(points);
+    const TraectoriaScene scene = BuildTraectoriaScene(Square(), -1, font);
+    const QFontMetrics fm(font);
+    const int space = fm.horizontalAdvance(QLatin1Char(' '));
+    std::vector<QRect> boxes;
+    for (const TraectoriaText& t : scene.texts)
+      boxes.emplace_back(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height()));
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+      const bool letter = i < 4;  // ВБ, ПБ, ЛБ, НБ come first
+      for (std::size_t j = i + 1; j < boxes.size(); ++j) {
+        const QRect clear = letter ? boxes[i].adjusted(-space, 0, space, 0) : boxes[i];
+        EXPECT_FALSE(clear.intersects(boxes[j]))
+            << scene.texts[i].text.toStdString() << " / " << scene.texts[j].text.toStdString();
+      }
+    }
+    EXPECT_TRUE(HasText(scene, QStringLiteral("ВБ")));
+    EXPECT_TRUE(HasText(scene, QStringLiteral("НБ")));
+    EXPECT_EQ(scene.grid.size(), 18u);  // every grid line, labelled or not
+  }
+}
+
 TEST_F(OrbitFixture, RefusedPairsSayWhy) {
   // Directions up and down: the pair passes, the directions do not.
   ChannelDirect(2) = QStringLiteral("НБ");

@@ -132,13 +132,8 @@ frmServiceDetectSensor::~frmServiceDetectSensor() {
   SaveSetting(kSensorSection, QStringLiteral("SensorRem"), SensorRem);
 }
 
+// Esc and the close box act as "Закрыть", wherever the focus is.
 void frmServiceDetectSensor::reject() { cmdClose_Click(); }
-
-void frmServiceDetectSensor::keyPressEvent(QKeyEvent* event) {
-  // No button answers Esc: a stray key must not end a calibration run.
-  if (event->key() == Qt::Key_Escape) return;
-  QDialog::keyPressEvent(event);
-}
 
 QString frmServiceDetectSensor::StatusText() const { return StatusBar->Text(QStringLiteral("Info")); }
 

@@ -66,7 +66,6 @@ class frmServiceDetectSensor : public QDialog, public SingleForm<frmServiceDetec
 
  protected:
   void reject() override;
-  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   explicit frmServiceDetectSensor(QWidget* owner);

@@ -118,13 +118,8 @@ frmServiceDetectSensorVibro::~frmServiceDetectSensorVibro() {
   SaveSetting(kSensorSection, QStringLiteral("SensorVibroKu"), txtKu->text());
 }
 
+// Esc and the close box act as "Закрыть", wherever the focus is.
 void frmServiceDetectSensorVibro::reject() { cmdClose_Click(); }
-
-void frmServiceDetectSensorVibro::keyPressEvent(QKeyEvent* event) {
-  // No button answers Esc: a stray key must not end a calibration run.
-  if (event->key() == Qt::Key_Escape) return;
-  QDialog::keyPressEvent(event);
-}
 
 bool frmServiceDetectSensorVibro::eventFilter(QObject* watched, QEvent* event) {
   if (watched == MSFlexGrid && event->type() == QEvent::KeyPress &&

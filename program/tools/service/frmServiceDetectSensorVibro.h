@@ -59,7 +59,6 @@ class frmServiceDetectSensorVibro : public QDialog, public SingleForm<frmService
 
  protected:
   void reject() override;
-  void keyPressEvent(QKeyEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -8,7 +8,11 @@
 
 namespace cascade {
 
-QString CaptionText(std::int32_t n) {
+QString CaptionText(std::int32_t n, std::int32_t laidOut) {
+  if (n < laidOut)
+    return QStringLiteral("Каскад спектров (Спектров: %1 из %2: только целые измеренные блоки)")
+        .arg(n)
+        .arg(laidOut);
   return QStringLiteral("Каскад спектров (Спектров: ") + QString::number(n) + QLatin1Char(')');
 }
 

@@ -35,8 +35,11 @@ inline constexpr std::int32_t kMostSpectra = 32;
 inline constexpr double kDefaultXc = 1.4;
 inline constexpr double kDefaultYc = 1.9;
 
-// "Каскад спектров (Спектров: 4)", n the spectra drawn.
-QString CaptionText(std::int32_t n);
+// "Каскад спектров (Спектров: 4)", n the spectra drawn; when fewer blocks
+// than the `laidOut` ones hold measured frames only, it says that only
+// those are drawn: "Каскад спектров (Спектров: 3 из 4: только целые
+// измеренные блоки)".
+QString CaptionText(std::int32_t n, std::int32_t laidOut = 0);
 
 // A stored origin ratio: the number the text holds when it is a number
 // above 1 (an origin inside the picture), otherwise the default.

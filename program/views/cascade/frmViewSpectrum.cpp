@@ -111,7 +111,12 @@ frmViewSpectrum::~frmViewSpectrum() { UnregisterViewHooksOf(this); }
 QIcon frmViewSpectrum::PlusIcon() { return SignIcon(true); }
 QIcon frmViewSpectrum::MinusIcon() { return SignIcon(false); }
 
-void frmViewSpectrum::OutCaption() { setWindowTitle(cascade::CaptionText(State.SpectraDrawn)); }
+void frmViewSpectrum::OutCaption() {
+  // A block that reaches behind the recorded frames is left out, and the
+  // caption says so.
+  const bool partly = State.BlockLength > 0 && RecordedBlocks() < State.SpectrumCount;
+  setWindowTitle(cascade::CaptionText(State.SpectraDrawn, partly ? State.SpectrumCount : 0));
+}
 
 void frmViewSpectrum::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);

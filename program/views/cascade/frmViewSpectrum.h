@@ -50,7 +50,8 @@ class frmViewSpectrum : public QWidget, public SingleForm<frmViewSpectrum, &View
   // The copy on the copy canvas: the header, then the picture with a black
   // frame on the plain background.
   void CopyPicture();
-  // "Каскад спектров (Спектров: N)".
+  // "Каскад спектров (Спектров: N)", and which blocks are left out when
+  // the record was measured over part of them.
   void OutCaption();
   // Lays the window out, lays the background, places the origin from the
   // stored ratios and redraws.

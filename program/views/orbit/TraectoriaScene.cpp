@@ -101,6 +101,27 @@ void Grid(TraectoriaScene& s, const TraectoriaViewState& st, const QFontMetrics&
   }
 }
 
+// The grid's distances (the texts after the first `letters`, the axis
+// letters) that would touch a letter are left out: the letters stay clear,
+// a space around each.
+void KeepLabelsOffTheLetters(TraectoriaScene& s, const QFontMetrics& fm, std::size_t letters) {
+  const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+  auto box = [&](const TraectoriaText& t) {
+    return QRect(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height()));
+  };
+  std::vector<QRect> clear;
+  for (std::size_t i = 0; i < letters && i < s.texts.size(); ++i)
+    clear.push_back(box(s.texts[i]).adjusted(-gap, 0, gap, 0));
+  auto touches = [&](const TraectoriaText& t) {
+    const QRect b = box(t);
+    return std::any_of(clear.begin(), clear.end(), [&](const QRect& c) { return c.intersects(b); });
+  };
+  if (s.texts.size() > letters)
+    s.texts.erase(
+        std::remove_if(s.texts.begin() + static_cast<std::ptrdiff_t>(letters), s.texts.end(), touches),
+        s.texts.end());
+}
+
 void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
   s.centreX = st.OriginX;
   s.centreY = st.OriginY;
@@ -222,6 +243,7 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
   const QString right = QStringLiteral("ЛБ");
   s.texts.push_back({QPoint(std::min(W - 18, W - 2 - fm.horizontalAdvance(right)), st.OriginY - 12), right});
   s.texts.push_back({QPoint(st.OriginX + 2, std::min(H - 18, H - fm.height())), QStringLiteral("НБ")});
+  constexpr std::size_t kAxisLetters = 4;  // the texts so far
   s.axes.emplace_back(0, st.OriginY, W, st.OriginY);
   s.axes.emplace_back(st.OriginX, 0, st.OriginX, H);
 
@@ -253,6 +275,7 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
   s.axesOf = orbit::AxesByDirections(d1, d2, s.pairFirst, s.pairSecond, st.XChannel, st.YChannel);
   s.micronsPerPixel = s.scaleXY / static_cast<double>(std::min(W, H)) * 2.0;
   Grid(s, st, fm, divider);
+  KeepLabelsOffTheLetters(s, fm, kAxisLetters);
   s.reachedEnd = true;
   if (!s.axesOf.drawable) {
     Centred(s, fm,

@@ -9,6 +9,7 @@
 #include "core/modChannelUnits.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modLibrary.h"
 #include "core/modNumberText.h"
 
 namespace table {
@@ -162,7 +163,25 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
   return widths;
 }
 
-QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range) {
+RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range) {
+  RangeMaxima out;
+  const std::int32_t first = std::max(range.begin, 1), last = std::min(range.end, ValidFrameCount());
+  if (!IsChannel(channel) || first > last) return out;
+  decltype(ChannelOn) on{};
+  on(channel) = 1;
+  decltype(ChannelMax) max{};
+  decltype(ChannelMean) mean{};
+  decltype(ChannelLast) lastCodes{};
+  auto* signalMax = KelvoraExport<decltype(AccountSignalMax)>("AccountSignalMax");
+  if (signalMax == nullptr) return out;
+  signalMax(SignalData.data(), first, last, max.data(), on.data(), ChannelZeroCode.data(), mean.data(),
+            lastCodes.data());
+  out = {true, max(channel), mean(channel)};
+  return out;
+}
+
+QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
+                 const RangeMaxima* maxima) {
   const std::int32_t i = channel;
   // Without a spectrum the first harmonic was not measured: no value.
   const bool harmonic = column.cell == Cell::HarmonicAmplitude || column.cell == Cell::HarmonicAmplitude1 ||
@@ -193,7 +212,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::HarmonicPhase:
       return QString::number(ProbePhase(0));
     case Cell::Sko:
-      return QString::number(kelvora::CLng(VolumeFieldSko));
+      return SpreadMeasured(VolumeFieldSko) ? QString::number(kelvora::CLng(VolumeFieldSko)) : QString();
     case Cell::BandMean: {
       const std::int32_t mean = VolumeFieldMean(std::clamp(column.band, 0, 3));
       return VolumeValueMeasured(mean) ? QString::number(mean) : QString();
@@ -205,8 +224,10 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::TemperatureBegin:
       return TemperatureAt(i, range.begin);
     case Cell::TemperatureMax:
+      if (maxima) return maxima->taken ? Floor(TemperatureValue(i, maxima->max)) : QString();
       return Floor(TemperatureValue(i, ChannelMax(i)));
     case Cell::TemperatureMean:
+      if (maxima) return maxima->taken ? Floor(TemperatureValue(i, maxima->mean)) : QString();
       return Floor(TemperatureValue(i, ChannelMean(i)));
     case Cell::TemperatureEnd:
       return TemperatureAt(i, range.end);

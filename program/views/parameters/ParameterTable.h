@@ -96,8 +96,23 @@ bool ShowsName(Cell cell);
 std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& whole,
                                  const std::vector<int>& preferred, int avail);
 
-// The text of one cell of a channel's row (row counted from 1).
-QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range);
+// A channel's largest deviation from its zero code and its mean code over
+// the analysis range, by the library's channel maxima over those frames of
+// the record: a temperature row's maximum and mean, taken over the same
+// frames as its begin and end values. `taken` is false when the range
+// holds no frame of the record or the library is missing.
+struct RangeMaxima {
+  bool taken = false;
+  std::int32_t max = 0;
+  float mean = 0.0f;
+};
+RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range);
+
+// The text of one cell of a channel's row (row counted from 1). The
+// temperature maximum and mean come from `maxima` when given (none when
+// it was not taken), else from ChannelMax and ChannelMean.
+QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
+                 const RangeMaxima* maxima = nullptr);
 
 // A temperature value of a code: ((c × 1.25 / 4^range) − ChannelZero) / Ku
 // / D rounded down, Ku and D (DimensionDivider) of 0 taken as 1.

@@ -187,12 +187,12 @@ bool AccountPageValues(bool accountParameters) {
     case PageKind::TurnCoil:
     case PageKind::Voltage:
     case PageKind::CurrentValue:
+    case PageKind::Temperature:  // the last values of the view, not of an earlier computation
       AccountChannelMaxima();
       break;
     case PageKind::CurrentMeter:
       AccountActiveParameters();  // Vertuschka for a current meter
       break;
-    case PageKind::Temperature:  // the statistics of the last computation
     case PageKind::Empty:
       break;
   }

@@ -242,9 +242,15 @@ void frmViewTable::BuildData() {
   for (const std::size_t r : order) {
     const std::int32_t channel = listed[r];
     if (set->accountsParameters) AccountChannelParameters(channel);
+    // A temperature row's maximum and mean over the frames of its begin
+    // and end values.
+    const table::RangeMaxima maxima =
+        type == 7 ? table::AccountRangeMaxima(channel, range) : table::RangeMaxima{};
     const int row = static_cast<int>(r) + 1;
     for (std::int32_t k = 0; k < GridCols; ++k)
-      SetCell(row, k, table::CellText(set->columns[static_cast<std::size_t>(k)], channel, row, range));
+      SetCell(row, k,
+              table::CellText(set->columns[static_cast<std::size_t>(k)], channel, row, range,
+                              type == 7 ? &maxima : nullptr));
   }
   if (set->accountsParameters && activeRow == listed.size()) AccountChannelParameters(active);
   FitColumns(*set, preferred);

@@ -51,33 +51,63 @@ void SpectrAxisLabels(QPainter& p, const SpectrScene& s) {
     const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
     DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
   }
-  for (const SpectrLabel& g : s.amplitudeGrid) DrawTextTopLeft(p, 2, g.at, g.text);
+  for (const int i : SpectrAmplitudeLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
+    DrawTextTopLeft(p, 2, g.at, g.text);
+  }
 }
 
-// Where SpectrAxisLabels draws, each label's box widened by a few pixels
-// for the glyphs' overhang.
-std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm) {
+}  // namespace
+
+std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm, int margin) {
   std::vector<QRect> boxes;
-  const int m = 2 + fm.height() / 4;
+  const int m = margin;
   for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
     const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
     boxes.emplace_back(g.at - m, s.H - fm.height() - m, fm.horizontalAdvance(g.text) + 2 * m,
                        fm.height() + 2 * m);
   }
-  for (const SpectrLabel& g : s.amplitudeGrid)
+  for (const int i : SpectrAmplitudeLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
     boxes.emplace_back(2 - m, g.at - m, fm.horizontalAdvance(g.text) + 2 * m, fm.height() + 2 * m);
+  }
   return boxes;
 }
 
-}  // namespace
+std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
+  // The frequency labels along the bottom, a space around each.
+  const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+  std::vector<QRect> bottom;
+  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    bottom.emplace_back(g.at - gap, s.H - fm.height(), fm.horizontalAdvance(g.text) + 2 * gap, fm.height());
+  }
+  std::vector<int> shown;
+  for (std::size_t i = 0; i < s.amplitudeGrid.size(); ++i) {
+    const SpectrLabel& g = s.amplitudeGrid[i];
+    const QRect box(2, g.at, fm.horizontalAdvance(g.text), fm.height());
+    if (box.bottom() >= s.H) continue;  // below the plot
+    if (std::none_of(bottom.begin(), bottom.end(), [&](const QRect& b) { return b.intersects(box); }))
+      shown.push_back(static_cast<int>(i));
+  }
+  return shown;
+}
 
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
-  std::vector<int> lefts, widths;
-  for (const SpectrLabel& g : s.frequencyGrid) {
+  // Only labels that stand whole inside the plot are spaced.
+  std::vector<int> lefts, widths, index;
+  for (std::size_t i = 0; i < s.frequencyGrid.size(); ++i) {
+    const SpectrLabel& g = s.frequencyGrid[i];
+    const int width = fm.horizontalAdvance(g.text);
+    if (g.at < 0 || g.at + width > s.W) continue;
     lefts.push_back(g.at);
-    widths.push_back(fm.horizontalAdvance(g.text));
+    widths.push_back(width);
+    index.push_back(static_cast<int>(i));
   }
-  return SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' ')));
+  std::vector<int> shown;
+  for (const int k : SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' '))))
+    shown.push_back(index[static_cast<std::size_t>(k)]);
+  return shown;
 }
 
 void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
@@ -225,7 +255,8 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
     }
     // The labels are drawn with every trace: their cells get the backdrop
     // back too, so that no label is drawn over itself.
-    for (const QRect& box : SpectrAxisLabelBoxes(scene, QFontMetrics(font)))
+    for (const QRect& box :
+         SpectrAxisLabelBoxes(scene, QFontMetrics(font), 2 + QFontMetrics(font).height() / 4))
       mark(box.topLeft(), box.bottomRight());
     QPainter p(&target);
     p.setFont(font);

@@ -6,6 +6,7 @@
 
 #include <QFont>
 #include <QImage>
+#include <QRect>
 #include <QRgb>
 #include <cstdint>
 #include <functional>
@@ -17,9 +18,16 @@ class QFontMetrics;
 class QPainter;
 
 // The frequency labels (indices into the scene's frequency grid) drawn in
-// the given font: a label that would run into the last one drawn before it
-// is left out; every grid line stays.
+// the given font: a label that would run into the last one drawn before it,
+// or past the plot's right edge, is left out; every grid line stays.
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& scene, const QFontMetrics& fm);
+// The amplitude labels (indices into the scene's amplitude grid) drawn: one
+// that would reach below the plot or run into a frequency label drawn along
+// the bottom is left out.
+std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& scene, const QFontMetrics& fm);
+// Where the axis labels are drawn, each label's box widened by `margin`
+// pixels a side (for the glyphs' overhang).
+std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& scene, const QFontMetrics& fm, int margin);
 
 void PaintSpectr(QPainter& painter, const SpectrScene& scene);
 

@@ -66,6 +66,9 @@ class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpec
   // The store key of a parameter panel's bevel: "PanelSelect03".."PanelSelect16".
   static QString PanelSelectKey(int panel);
 
+  // The last plot drawn (nullptr before the first; tests).
+  const SpectrScene* Scene() const { return scene_.get(); }
+
  protected:
   // The size the window opens with in the main window's area: at least
   // 640 × 420, and wide enough for the information bar to show a bound

@@ -6,10 +6,12 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "service_fixture.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/frmServiceDetectSensor.h"
+#include "tools/service/frmServiceDetectSensorVibro.h"
 
 using namespace servicetest;
 
@@ -215,6 +217,30 @@ TEST_F(RunoutCalibration, LastGapCopiesTheReportByItself) {
   EXPECT_TRUE(report.contains(QStringLiteral("\r\n15000\t-7500\t1,00\t0\r\n")));
   EXPECT_TRUE(
       report.contains(QStringLiteral("Рекомендуемый Кпр = 1,00 мВ/мкм,\r\nдля диапазона 0-15000 мкм")));
+}
+
+// Esc closes both calibration windows as "Закрыть" does, the table's focus
+// included.
+TEST_F(RunoutCalibration, EscClosesTheWindowWhereverTheFocusIs) {
+  const std::function<QWidget*()> targets[] = {
+      [] { return frmServiceDetectSensor::Show()->MSFlexGrid; },
+      [] { return frmServiceDetectSensor::Show()->txtSensor; },
+      [] { return frmServiceDetectSensorVibro::Show()->MSFlexGrid; },
+      [] { return frmServiceDetectSensorVibro::Show()->txtKu; },
+  };
+  int i = 0;
+  for (const auto& target : targets) {
+    SCOPED_TRACE(i++);
+    QWidget* focus = target();
+    focus->setFocus();
+    QTest::keyClick(focus, Qt::Key_Escape);
+    FlushDeletes();
+    EXPECT_FALSE(frmServiceDetectSensor::IsLoaded());
+    EXPECT_FALSE(frmServiceDetectSensorVibro::IsLoaded());
+    frmServiceDetectSensor::Unload();
+    frmServiceDetectSensorVibro::Unload();
+    FlushDeletes();
+  }
 }
 
 TEST_F(RunoutCalibration, SettingsOfTheWindow) {

@@ -220,15 +220,23 @@ TEST_F(CascadeView, PlusAndMinusChangeTheNumberOfSpectra) {
 }
 
 // A record measured over three of its four blocks: three spectra are drawn,
-// and the caption counts those.
+// and the caption counts those and says the rest are left out.
 TEST_F(CascadeView, TheCaptionCountsTheSpectraDrawn) {
   FourBlocks();
   SetSignalDataNRecorded(3 * 4096);
   frmViewSpectrum* w = Open(W, H);
   EXPECT_EQ(w->Spectra().blocks, 3);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 3)"));
-  w->Toolbar_ButtonClick(QStringLiteral("Minus"));  // two blocks of 8192: both measured in part
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: %1)").arg(w->Spectra().blocks));
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 3 из 4: только целые измеренные блоки)"));
+  // Two blocks of 8192: the first measured whole, the second in part.
+  w->Toolbar_ButtonClick(QStringLiteral("Minus"));
+  EXPECT_EQ(w->Spectra().blocks, 1);
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 1 из 2: только целые измеренные блоки)"));
+  // Measured to the end: the plain caption.
+  SetSignalDataNRecorded(4 * 4096);
+  w->Toolbar_ButtonClick(QStringLiteral("Plus"));
+  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 4)"));
 }
 
 // A buffer measured over 3 blocks and 1,000 frames of its fourth (a planned
@@ -243,7 +251,8 @@ TEST_F(CascadeView, EveryPanelOfAPartlyRecordedBufferCarriesTheTone) {
   SetSignalDataNRecorded(kRecorded);
   frmViewSpectrum* w = Open(W, H);
   ASSERT_EQ(w->Spectra().blocks, 3);
-  EXPECT_EQ(w->windowTitle(), QStringLiteral("Каскад спектров (Спектров: 3)"));
+  EXPECT_EQ(w->windowTitle(),
+            QStringLiteral("Каскад спектров (Спектров: 3 из 4: только целые измеренные блоки)"));
   const QImage& img = Picture(w);
   const int x = kelvora::CLng(Offset(300));
   for (int j = 0; j < 4; ++j) {

@@ -224,13 +224,20 @@ TEST_F(ParameterTable, AnalysisRangeOfTheTemperatures) {
   }
 }
 
-// The codes at the begin and end frames of the range as values; a frame
-// outside the record leaves its cell empty.
+// The codes at the begin and end frames of the range as values, and the
+// largest and the mean code over the same frames (not over the view, nor
+// what an earlier computation left); a frame outside the record leaves its
+// cell empty and is not read.
 TEST_F(ParameterTable, TemperatureCellsReadTheRangesEndsAndStayEmptyOutsideTheRecord) {
   EmptyRecord(8192, 1000);
   Channels(7, {1});
+  StatusFilterConst = false;  // the zero code 0
+  SignalData(1, 5) = 2400;    // in the view, before the selection
   SignalData(1, 10) = 800;
-  SignalData(1, 4000) = 1600;
+  for (std::int32_t f = 2001; f <= 4000; ++f) SignalData(1, f) = 1600;
+  SignalData.MarkAllChanged();
+  ChannelMax(1) = 3200;
+  ChannelMean(1) = 7;
   ViewEnd = 4000;
   SelectBegin = 10;
   SelectEnd = 5000;
@@ -239,11 +246,16 @@ TEST_F(ParameterTable, TemperatureCellsReadTheRangesEndsAndStayEmptyOutsideTheRe
   EXPECT_EQ(w->CellText(1, 0), QStringLiteral("1"));
   EXPECT_EQ(w->CellText(1, 1), QStringLiteral("Температура"));
   EXPECT_EQ(w->CellText(1, 5), QStringLiteral("1000"));
+  // Frames 10..4000: 800 once and 1600 2,000 times, 1.25 a code; the mean
+  // code 3,200,800 / 3,991 = 802.004 is 1002.5.
+  EXPECT_EQ(w->CellText(1, 6), QStringLiteral("2000"));
+  EXPECT_EQ(w->CellText(1, 7), QStringLiteral("1002"));
   EXPECT_EQ(w->CellText(1, 8), QStringLiteral("2000"));
   SelectBegin = SelectEnd = 0;
   ViewEnd = 9000;  // beyond the record's 8192 frames
   w->BuildData();
   EXPECT_EQ(w->CellText(1, 5), QStringLiteral("0"));
+  EXPECT_EQ(w->CellText(1, 6), QStringLiteral("3000"));
   EXPECT_EQ(w->CellText(1, 8), QString());
   ViewBegin = 0;
   w->BuildData();

@@ -238,6 +238,27 @@ TEST_F(ParametersPage, TemperatureListFloorsTheValueOnEveryRange) {
             QStringLiteral("Канал № 1\t-1 °C"));
 }
 
+// The list holds the record's values at the view's last frame, whatever an
+// earlier computation left: 800 codes at frame 4,000 are 1,000 °C, and
+// 1,600 at frame 2,000 once the view ends there.
+TEST_F(ParametersPage, TemperatureListIsOfTheViewsLastFrame) {
+  EmptyRecord(4000, 1000);
+  ChannelType(1) = 7;
+  NameValScaleY = QStringLiteral("°C");
+  SignalData(1, 2000) = 1600;
+  SignalData(1, 4000) = 800;
+  SignalData.MarkAllChanged();
+  ChannelLast(1) = 7;
+  frmViewParameters* w = frmViewParameters::Load();
+  for (const auto& [viewEnd, want] : {std::pair{4000, "1000"}, std::pair{2000, "2000"}}) {
+    ViewEnd = viewEnd;
+    w->OutData(1, 1);
+    EXPECT_TRUE(Clipboard().endsWith(QStringLiteral("Канал № 1\t") + QString::fromUtf8(want) +
+                                     QStringLiteral(" °C\r\n")))
+        << Clipboard().toStdString();
+  }
+}
+
 // Counts 5 and 123, speeds 60 and 1234.5 rpm, velocities 0.5 and 12.25 m/s:
 // the columns are 3, 7, 5 and 6 characters wide.
 TEST_F(ParametersPage, CurrentMetersInTheOverlayLineUpTheirColumns) {

@@ -889,6 +889,31 @@ TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
   EXPECT_GT(leftOutSomewhere, 0);  // the crowded widths do leave some out
 }
 
+// The amplitude labels in plots as low as a small main window makes them,
+// at both fonts: where the grid lines stand closer than a label is high,
+// labels are left out (their lines stay), so that none runs into another.
+TEST_F(SpectrFixture, AmplitudeLabelsThatWouldRunTogetherAreLeftOut) {
+  HandSpectrum(100, 1.0, 50);
+  ChannelType(1) = 3;  // grid and labels only
+  ScaleSpectr = 3;
+  QFont big = drawing::PinnedFont();
+  big.setPointSize(11);
+  for (const QFont& font : {drawing::PinnedFont(), big})
+    for (const int H : {80, 110, 150, 400}) {
+      SCOPED_TRACE(QStringLiteral("%1 px, %2 pt").arg(H).arg(font.pointSize()).toStdString());
+      const int W = 640;
+      const SpectrScene scene = BuildSpectrScene(W, H);
+      QImage image(W, H, QImage::Format_RGB32);
+      const QFontMetrics fm(font, &image);
+      const std::vector<int> shown = SpectrAmplitudeLabelsShown(scene, fm);
+      ASSERT_FALSE(shown.empty());
+      const std::vector<QRect> boxes = SpectrAxisLabelBoxes(scene, fm, 0);
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+          EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << i << " and " << j;
+    }
+}
+
 // The window opens wide enough for its cross-hair's read-outs: a bound
 // cross-hair at a harmonic shows its frequency and level whole, and so do
 // the labels. At 640 pixels (beside another window on a 1280 pixel screen)

@@ -450,14 +450,23 @@ class Builder {
     scene_.band = signalgeo::SelectionBand(SelectBegin, SelectEnd, ViewBegin, ViewEnd, w_);
   }
 
+  // The notice at the top right; in a picture narrower than the notice it
+  // shortens with "…" and stays whole inside the picture (none where not
+  // even a letter and the "…" fit).
   void Filter() {
     if (!StatusFilterConst) return;
-    const std::int32_t w = FilterTextAdvance(scene_.font, fm_);
+    std::int32_t w = FilterTextAdvance(scene_.font, fm_);
+    QString text = kFilterText;
+    if (w_ - w - 10 < 0) {
+      text = fm_.elidedText(kFilterText, Qt::ElideRight, w_ - 10);
+      if (text.size() < 2) return;
+      w = fm_.horizontalAdvance(text);
+    }
     const std::int32_t h = fm_.height();
     const std::int32_t left = w_ - w - 10;
     const std::int32_t top = h - 8;
     scene_.hasFilterNotice = true;
-    scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), kFilterText};
+    scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), text};
   }
 
   const SignalViewState& s_;

@@ -413,6 +413,17 @@ TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {
   EXPECT_TRUE(ColorAt(image, box.left(), box.top() + 2, Qt::black));
   EXPECT_TRUE(ColorAt(image, box.right(), box.bottom(), Qt::black));
   EXPECT_LT(box.right(), kWidth);
+  // In a picture narrower than the notice it shortens with "…" and stays
+  // whole inside it.
+  for (const int width : {240, 120}) {
+    s.PictureWidth = width;
+    const SignalScene narrow = BuildSignalScene(s, drawing::PinnedFont(11));
+    ASSERT_TRUE(narrow.hasFilterNotice) << width;
+    EXPECT_GE(narrow.filterNotice.box.left(), 0) << width;
+    EXPECT_LT(narrow.filterNotice.box.right(), width) << width;
+    EXPECT_TRUE(narrow.filterNotice.text.endsWith(QChar(0x2026))) << width;
+  }
+  s.PictureWidth = kWidth;
   StatusFilterConst = false;
   AccountOffset = true;
   EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines.empty());

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "SampleScale.h"
+#include "SpectrumMarkWindow.h"
 #include "VectorClones.h"
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
@@ -283,7 +284,12 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
       return e;
     };
 
-    const std::int64_t kRot = LineOf(rotationFreq, freqStep);
+    // A spectrum over whole revolutions from mark to mark holds the
+    // rotation on the line of its revolutions, however far the rated
+    // frequency lies off the marks' own; another, on the rated frequency's.
+    const std::int32_t revolutions = kelvora::RevolutionsOfSpectrum(freqStep);
+    const bool rated = rotationFreq > 0.0 && std::isfinite(rotationFreq);
+    const std::int64_t kRot = rated && revolutions >= 0 ? revolutions : LineOf(rotationFreq, freqStep);
     if (kRot > 0) {
       const std::int64_t e = search(kRot, 0);
       if (e >= 0 && amplitudes[0] > 1.0f) phases[0] = PhaseDegrees(re[e + 1], im[e + 1], true);
@@ -292,14 +298,18 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
     }
     // No line as slow as the rotation: the spectrum spans less than one
     // revolution, and none of its values is taken over whole revolutions.
-    const bool underOneRevolution = kRot <= 0 && rotationFreq > 0.0 && std::isfinite(rotationFreq);
+    const bool underOneRevolution = kRot <= 0 && rated;
     for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && underOneRevolution; ++j)
       amplitudes[j] = kelvora::kProbeNoValue;
     for (std::int32_t j = 1; j <= kelvora::kProbesPerChannel && !underOneRevolution; ++j) {
       const float f = probes[j - 1];
       if (f == -1.0f) continue;
-      const std::int64_t k = LineOf(f, freqStep);
-      if (k <= 0) continue;
+      // A probe below the first line finds nothing; otherwise the search
+      // is about the line nearest it (over a few revolutions it is that one
+      // line, and a probe set a little under a harmonic of the rated
+      // frequency would read the line below that harmonic).
+      if (LineOf(f, freqStep) <= 0) continue;
+      const std::int64_t k = kelvora::FixLng(std::floor(f / freqStep + 0.5));
       const std::int64_t e = search(k, j);
       if (e >= 0 && amplitudes[j] > 1.0f) {
         found[j - 1] = static_cast<float>(static_cast<double>(e + 1) * freqStep);

@@ -68,12 +68,16 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
 // (entry 0) and at the channel's 64 probe frequencies (entries 1..64), for
 // runout, vibration displacement, velocity and acceleration channels only.
 // Each value is the largest amplitude within half the rotation frequency of
-// its line; its phase (whole degrees 0..359, the phase lag phi of
+// its line (for the rotation, when the step is that of the last spectrum
+// taken over whole revolutions from mark to mark on this thread, the line of
+// those revolutions; else the rated frequency's line; for a probe the line
+// nearest it, none below the first line); its phase (whole degrees 0..359, the phase lag phi of
 // cos(wt - phi)) and, for a probe, the frequency found are set only when that
 // amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
-// A rotation frequency below the spectrum's first line has no value (entry
-// 0 reads kProbeNoValue, phase 0); when it is positive the spectrum spans
-// less than one revolution, and the probes have no value either. A
+// A rotation frequency below the spectrum's first line (over marks: not one
+// whole revolution in the spectrum) has no value (entry 0 reads
+// kProbeNoValue, phase 0); when it is positive the spectrum spans less than
+// one revolution, and the probes have no value either. A
 // frequency step that is not positive finds nothing; a channel outside
 // 1..32 only clears amplitudes and phases. Returns 0.
 KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,

@@ -31,6 +31,14 @@ namespace {
 
 MarkWindow g_markWindow;  // left by the last FindMarkWindow call
 
+// What the last spectrum of this thread was laid over: its step and its
+// revolutions (RevolutionsOfSpectrum).
+struct SpectrumTaken {
+  double step = 0.0;
+  std::int32_t revolutions = -1;
+};
+thread_local SpectrumTaken t_spectrumTaken;
+
 // Channel types whose mean is never removed: phase marker, pressure,
 // displacement, power, parameters, accelerometer model.
 bool KeepsMean(std::int32_t type) {
@@ -147,6 +155,13 @@ SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
   return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, RoomOf(n));
 }
+
+std::int32_t RevolutionsOfSpectrum(double freqStep) {
+  const SpectrumTaken& t = t_spectrumTaken;
+  return freqStep > 0.0 && freqStep == t.step ? t.revolutions : -1;
+}
+
+void TakeSpectrum(double step, std::int32_t revolutions) { t_spectrumTaken = {step, revolutions}; }
 
 double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout) {
   if (layout.resampled <= 0 || layout.points <= 0) return static_cast<double>(windowLength);
@@ -397,6 +412,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
 
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
+  kelvora::TakeSpectrum(0.0, -1);
 
   if (signal == nullptr || channel < 1 || channel > kChannels) {
     clearAll();
@@ -467,6 +483,11 @@ KELVORA_API std::int32_t AccountSpectrFull(
     lineCount = windowLength / 2;
   }
   if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
+  // Over marks the spectrum holds its revolutions' rotation line, or, with
+  // not one of them within the block, none.
+  if (window.paired)
+    kelvora::TakeSpectrum(static_cast<double>(rate) / covered,
+                          span.wholeRevolutions ? span.window.revolutions : 0);
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
   ClearRange(re, resampled, cleared);

@@ -96,6 +96,15 @@ SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks,
 SpectrumSpan SpectrumSpanOf(const MarkWindow& window, const std::int32_t* marks, std::int32_t n,
                             std::int32_t fftSize);
 
+// The whole revolutions the last spectrum this thread's AccountSpectrFull
+// took was laid over, when its frequency step is `freqStep`: the spectrum's
+// rotation line, since the revolutions run from mark to mark; 0 when its
+// window ran from mark to mark but not one revolution fitted the block; -1
+// when that spectrum had no marks to go by, or had another step (it is not
+// the spectrum asked about).
+std::int32_t RevolutionsOfSpectrum(double freqStep);
+void TakeSpectrum(double step, std::int32_t revolutions);  // what AccountSpectrFull records
+
 // The layout AccountSpectrFull gives the spectrum of the mark window
 // W0..W1 of a record of n frames with that FFT size and the program's
 // maximum length (the signal array's capacity): all it depends on.

@@ -273,7 +273,8 @@ KELVORA_API std::int32_t AccountVolumeField(
   // swings 2 A x points.
   // The bands cover what the spectrum covers: the whole revolutions of the
   // window that the block holds.
-  const kelvora::MarkWindow span = kelvora::SpectrumSpanOf(window, marks, n, fftSize).window;
+  const kelvora::SpectrumSpan spanOf = kelvora::SpectrumSpanOf(window, marks, n, fftSize);
+  const kelvora::MarkWindow& span = spanOf.window;
   const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(span.begin, span.end, n, fftSize);
   const std::int64_t points = layout.points;
   if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
@@ -315,9 +316,19 @@ KELVORA_API std::int32_t AccountVolumeField(
   // not the signal, speaks. The weighted band is read unless it swings
   // well over the plain one (a whole-cycle line on the band's edge).
   const std::int64_t readFrom = std::max<std::int64_t>(rebuilt / 6, 1), readTo = rebuilt - rebuilt / 6 - 1;
+  // A spectrum of exactly one revolution has the rotation on line 1: the
+  // middle two thirds hold only two thirds of its cycle. Every line of it is
+  // then a whole number of cycles over the span, which the plain band holds
+  // exactly, wrap and all, so a band holding line 1 is read plain over the
+  // whole span, and its mean is that one revolution's swing.
+  const bool oneRevolution = span.paired && spanOf.wholeRevolutions && span.revolutions == 1;
   for (std::int32_t b = 1; b <= kBands; ++b) {
     RebuildBand(spectrRe, spectrIm, touched, size, rebuilt, keepFrom[b - 1], keepTo[b - 1], workRe, workIm);
     FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
+    if (oneRevolution && keepFrom[b - 1] <= 1 && keepTo[b - 1] >= 1) {
+      maxValues[b] = meanValues[b] = FixLng(SwingValues(workRe, 0, rebuilt - 1, rebuilt) * bandScale);
+      continue;
+    }
     DivideByHannWeight(workIm, readFrom, readTo, rebuilt);
     const double plain = SwingValues(workRe, readFrom, readTo, rebuilt);
     const double weighted = SwingValues(workIm, readFrom, readTo, rebuilt);

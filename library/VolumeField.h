@@ -37,6 +37,8 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // over its middle two thirds, away from the ends where the transform's
 // period wraps: their maxima there, the slow band's mean over three
 // stretches a third long, the others' over the revolutions lying there.
+// Over exactly one revolution, a band holding the rotation's line is read
+// over the whole span (mean = maximum).
 // A sensitivity of 0 gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.

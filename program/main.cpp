@@ -8,12 +8,15 @@
 #include <QApplication>
 
 #include "InstallAllSubsystems.h"
+#include "core/KeptWorkers.h"
+#include "core/QtPoolThreads.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 
 int main(int argc, char** argv) {
   PreferX11UnderWayland();
   QApplication app(argc, argv);
+  const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();
   LoadQtTranslations();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
@@ -29,5 +32,6 @@ int main(int argc, char** argv) {
   frmStart::Load();
   const int rc = QApplication::exec();
   ReleaseSingleInstance();
+  StopKeptWorkers();
   return rc;
 }

@@ -23,17 +23,19 @@ export KELVORA_LOG_DIR="$LOG_DIR"
   -L files -E 'HostileFiles|Above4GiB|FuzzSeeds')
 
 # The address sanitizer's run takes every test of the folders whose code runs threads
-# or reads outside input: the library, core (the settings store among it),
-# the data files and acquisition. A new test there is in by default; left
-# out, by name and with the reason:
+# or reads outside input: the library, core (the settings store, the drawing
+# crew and the kept workers among it), the data files, acquisition, the
+# signal view (its strips drawn on the crew) and the reports (their channel
+# jobs, reads and workbooks on kept workers). A new test there is in by
+# default; left out, by name and with the reason:
 # - acquisition_kill_recording, core_single_instance: they start the whole
 #   program, which a tree of chosen tests does not build (and the killed
 #   program's exit would read as a leak).
-# The windows', views', tools' and reports' tests are not taken: they run
-# no thread of ours and read no outside input beyond the data files, and
+# The main window's, views', settings' and tools' tests are not taken: they
+# run no thread of ours and read no outside input beyond the data files, and
 # building and running their many tests under a sanitizer would not fit the
 # two-core time (their layers are built, for the compile check below).
-SANITIZE_FOLDERS='(library|core|datafiles|acquisition)_.*'
+SANITIZE_FOLDERS='(library|core|datafiles|acquisition|signalview|reports)_.*'
 SANITIZE_EXCLUDE='acquisition_kill_recording|core_single_instance'
 
 # Those tests again under the address and undefined-behaviour sanitizers
@@ -68,22 +70,22 @@ fi
 # The same folders' tests under the thread sanitizer (gcc), with the same
 # left out for the same reason: a new test there is in by default. Among
 # them are the threads of the settings store, the library's monitoring and
-# recording, a stop's worker and the record pump. Their waits and the
+# recording, a stop's worker, the record pump, the drawing crew and the
+# kept workers (the signal view's strips, the reports' channel jobs and
+# reads, a record's read in parts). Their waits and the
 # simulated module's clock scale with the sanitizer's slowness. Left out
 # besides: the library's computation tests that compare its fast paths with
 # plain oracles (band values, fast paths, spectrum, volume field): the
 # computations run on the calling thread alone, so the sanitizer has no
 # thread to check there, and they took nearly half of the run's two-core time
-# (the address sanitizer's run keeps them). The
-# reports' tests, whose computations run on a worker of ours, are not
-# taken yet: their windows' file lists start Qt's own file-information
-# thread (QFileSystemModel's), whose hand-overs the sanitizer cannot see and
-# reads as races, and which the test executables do not leave out as they
-# do Qt's pool.
-# Qt is not instrumented: the test executables leave Qt's pooled threads,
-# which run no code of ours, out of the check (tests/support/QtPoolThreads.h),
-# and scripts/tsan.supp names the few reports left by the functions that
-# make them (Qt's pool as it ends, glibc's time zone). Every other report
+# (the address sanitizer's run keeps them).
+# Qt is not instrumented: the test executables (and the program) leave Qt's
+# pooled threads and its file lists' file-information thread, which run no
+# code of ours, out of the check (program/core/QtPoolThreads.h), the tests
+# start other programs (openpyxl's read-back, LibreOffice) without forking
+# themselves (tests/support/Spawn.h), and scripts/tsan.supp names the few
+# reports left by the functions that make them (Qt's pool as it ends,
+# glibc's time zone). Every other report
 # fails the run, calls our threads make into Qt and GLib included: what our
 # threads hand each other goes as copies of its own, never as Qt's
 # implicitly shared data, whose reference counts Qt changes in code the

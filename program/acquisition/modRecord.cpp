@@ -32,6 +32,7 @@
 #include "core/modResponsive.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
+#include "signalview/frmViewMarker.h"
 
 using record_detail::kDisplayFrames;
 using record_detail::Run;
@@ -101,13 +102,17 @@ class Attempt {
   bool resumeAutoRecord_ = true;
 };
 
-// An abandoned start: idle again, with what the start did so far kept.
+// An abandoned start: idle again, with what the start did so far kept. A
+// marker added meanwhile joins the table all the same: the table is the
+// program's for its whole run, and the engineer's note of the moment is
+// kept.
 void AbandonStart() {
   SetChecked(mnuFileRecord, false);
   Action(tbRecord)->setChecked(false);
   RefreshToolbarMainMenu();
   RecordingActive = 0;
   SetEnabled(mnuViewStatusFile, false);
+  HandOverPendingMarkers();
 }
 
 // Recording to a file: the header, then the library's recording thread.
@@ -138,8 +143,8 @@ std::int32_t StartRecordingToFile(bool& created) {
   const QByteArray name = QFile::encodeName(PathFileData);
   const std::int32_t rc = KelvoraCall<decltype(ReadDataToFile)>(
       "ReadDataToFile", std::int32_t{-1}, name.constData(), HeaderRecordLength, blockWords, blocks,
-      FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
-      ChannelVolume.data(), std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
+      FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(), ChannelVolume.data(),
+      std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
       std::int32_t{SynchroAdChannel}, std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential,
       kDisplayFrames, SolidClerData);
   if (rc == 0) frmStatusFileRecord::Show(Host().Window());

@@ -33,6 +33,7 @@
 #include "datafiles/modFile.h"
 #include "datafiles/modSolidBlock.h"
 #include "mainwindow/frmMain.h"
+#include "signalview/frmViewMarker.h"
 
 using record_detail::kDisplayFrames;
 using record_detail::Run;
@@ -224,6 +225,10 @@ void record_detail::StopSequence() {
       RefreshStatusBar();
       SamplesDone = 0;
     }
+    // The markers added while it ran join the record's table now; the
+    // recording's file carries them as well.
+    if (HandOverPendingMarkers() > 0 && s.mode == 0 && QFileInfo::exists(PathFileData))
+      WriteMarkerTable(PathFileData);
   }
   if (rc != 0)
     MsgBox(MessageText(39) + QString::number(rc), vbCritical + vbOKOnly, QStringLiteral("Kelvora"));

@@ -3,7 +3,9 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -24,7 +26,27 @@ namespace {
 // instead of 4 KiB (on a virtual machine each of those is dear).
 constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
+// The page moves counted since FailMoves, and those of them taken as
+// refused by the system (none when last is 0).
+std::atomic<int> moves{0}, refusedFirst{0}, refusedLast{0};
+
+void* Move(void* from, std::size_t bytes, int flags, void* to) {
+  if (refusedLast.load(std::memory_order_relaxed) > 0) {
+    const int move = moves.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (move >= refusedFirst.load(std::memory_order_relaxed) &&
+        move <= refusedLast.load(std::memory_order_relaxed))
+      return MAP_FAILED;
+  }
+  return ::mremap(from, bytes, bytes, flags, to);
+}
+
 }  // namespace
+
+void PageBlock::FailMoves(int first, int last) {
+  moves.store(0, std::memory_order_relaxed);
+  refusedFirst.store(first, std::memory_order_relaxed);
+  refusedLast.store(last, std::memory_order_relaxed);
+}
 
 PageBlock::PageBlock(std::size_t bytes) : size_(WholePages(bytes)) {
   if (size_ == 0) return;
@@ -74,11 +96,21 @@ bool PageBlock::Exchange(std::byte* at) {
     room = PageBlock(size_);
   } catch (const std::bad_alloc&) {
   }
-  const bool kept =
-      room.data_ != nullptr &&
-      ::mremap(at, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP, room.data_) != MAP_FAILED;
-  if (::mremap(data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
-    if (kept) ::mremap(room.data_, size_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at);
+  const bool kept = room.data_ != nullptr && Move(at, size_, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                                                  room.data_) != MAP_FAILED;
+  if (Move(data_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+    if (kept) {
+      if (Move(room.data_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) != MAP_FAILED) {
+        // The room's range went with its pages: nothing is left of it to
+        // unmap (another mapping may stand there by now).
+        room.data_ = nullptr;
+        room.size_ = 0;
+      } else {
+        // `at` stayed mapped, empty: its bytes go back by a copy, and the
+        // room's pages go with the room.
+        std::memcpy(at, room.data_, size_);
+      }
+    }
     return false;
   }
   // This block's range is gone with its pages; the room holds the others.

@@ -31,8 +31,13 @@ class PageBlock {
   // inside one mapping of pages such as another block's): afterwards `at`
   // holds what this block held, and this block the pages that were at `at`
   // (at another address; or none, size 0, where the system cannot keep
-  // them). False when the system refuses: nothing changed.
+  // them). False when the system refuses: nothing changed. Nothing may read
+  // or write the bytes at `at` while the exchange runs: between its two
+  // steps they are mapped but empty (they read as zeros).
   bool Exchange(std::byte* at);
+  // Test aid: the exchanges' page moves numbered first..last from now on
+  // (1: the next) are taken as refused by the system; (0, 0): none.
+  static void FailMoves(int first, int last);
 
  private:
   std::byte* data_ = nullptr;

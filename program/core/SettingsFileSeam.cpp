@@ -118,6 +118,8 @@ int WriteWhole(const QByteArray& name, const QByteArray& text, const FileText& o
   return 0;
 }
 
+void ObserveWait() { Observe("wait"); }
+
 }  // namespace settings_store
 
 void SetSettingsFileObserver(std::function<void(const char* operation)> observer) {

@@ -43,6 +43,10 @@ FileText ReadWhole(const QByteArray& name);
 // the folder is synced.
 int WriteWhole(const QByteArray& name, const QByteArray& text, const FileText& old, FileStamp* stamp);
 
+// Told before the calling thread waits for the worker (a flush, a look):
+// the observer sees it as the operation "wait".
+void ObserveWait();
+
 // The folder of a file name ("." for a bare name).
 QByteArray FolderOf(const QByteArray& name);
 

@@ -111,6 +111,7 @@ std::uint64_t Writer::HandReplace(const QMap<QString, QString>& values) {
 }
 
 WriterState Writer::Flush() {
+  ObserveWait();
   std::unique_lock<std::mutex> lock(mutex_);
   const std::uint64_t ticket = ++flushAsked_;
   wake_.notify_one();
@@ -124,15 +125,21 @@ WriterState Writer::State() {
 }
 
 bool Writer::ShouldLook() {
-  if (watched_.load() && !dirty_.load()) {
+  auto told = [this] {
     pollfd p{events_, POLLIN, 0};
-    if (::poll(&p, 1, 0) <= 0) return false;  // nothing happened in the folder
-  }
+    return ::poll(&p, 1, 0) > 0;
+  };
+  if (watched_.load() && !dirty_.load() && !told()) return false;  // nothing happened in the folder
   const std::lock_guard<std::mutex> guard(mutex_);
-  return !busy_ && pending_.empty();
+  if (busy_ || !pending_.empty()) return false;
+  // What the folder told may have been the worker's own steps, which it has
+  // taken from the queue since (under this lock, before it was free): what
+  // is left now is another process's.
+  return !watched_.load() || dirty_.load() || told();
 }
 
 void Writer::Look(bool always) {
+  ObserveWait();
   std::unique_lock<std::mutex> lock(mutex_);
   const std::uint64_t ticket = ++lookAsked_;
   if (always) lookAlways_ = true;

@@ -95,6 +95,8 @@ class Writer {
   const QByteArray fileName_;  // without the folder, as the folder's events name it
   const QString path_;
   const QByteArray base_;  // the deepest folder on the way to the file that was there at the start
+  // Held to hand values over, never across a file operation: a read or a
+  // change of the interface thread never waits for the file.
   std::mutex mutex_;
   std::condition_variable wake_;
   std::condition_variable done_;

@@ -4,19 +4,18 @@
 #include <cassert>
 #include <cmath>
 #include <cstdlib>
+#include <exception>
 #include <limits>
 #include <new>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
-
-#if defined(__linux__)
-#include <sched.h>
-#endif
 
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "common/transpose.h"
+#include "core/KeptWorkers.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -501,9 +500,16 @@ WorkCrew::~WorkCrew() {
 }
 
 void WorkCrew::Take(const std::function<void(std::int64_t)>& item, std::int64_t count) {
-  for (std::int64_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
-       i = next_.fetch_add(1, std::memory_order_relaxed))
-    item(i);
+  try {
+    for (std::int64_t i = next_.fetch_add(1, std::memory_order_relaxed); i < count;
+         i = next_.fetch_add(1, std::memory_order_relaxed))
+      item(i);
+  } catch (...) {
+    // No thread takes another item of this run (those taken end first).
+    next_.store(count, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (!failed_) failed_ = std::current_exception();
+  }
 }
 
 void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& item) {
@@ -553,6 +559,11 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
   watch_.store(std::max(Clock::now() + kLinger, expected_).time_since_epoch().count(),
                std::memory_order_relaxed);
   running_ = false;
+  if (failed_) {
+    const std::exception_ptr failed = std::exchange(failed_, nullptr);
+    lock.unlock();
+    std::rethrow_exception(failed);
+  }
 }
 
 void WorkCrew::Expect() {
@@ -632,23 +643,8 @@ void WorkCrew::Help(int seat) {
   }
 }
 
-namespace {
-
-// The processors this process may run on (a process held to some of them
-// gets no more helpers than they can run beside its own thread).
-int UsableProcessors() {
-#if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return CPU_COUNT(&set);
-#endif
-  return static_cast<int>(std::thread::hardware_concurrency());
-}
-
-}  // namespace
-
 WorkCrew& DrawingCrew() {
-  static WorkCrew crew(std::clamp(UsableProcessors(), 1, kParallelParts) - 1);
+  static WorkCrew crew(std::clamp(UsableCores(), 1, kParallelParts) - 1);
   return crew;
 }
 

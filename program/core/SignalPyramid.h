@@ -47,6 +47,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -111,7 +112,10 @@ class WorkCrew {
   ~WorkCrew();
   // Runs item(i) once for every i in 0..count - 1 and returns when all are
   // done. A run asked for while another is under way (from another thread)
-  // runs on its caller's thread alone.
+  // runs on its caller's thread alone. An item that throws, on any thread,
+  // ends the run: the items not taken yet are left, those taken are waited
+  // for, and the first exception thrown is thrown here; the crew shares the
+  // next runs as before.
   void Run(std::int64_t count, const std::function<void(std::int64_t)>& item);
   // A run is coming within about a millisecond: the helpers wake now.
   void Expect();
@@ -133,7 +137,8 @@ class WorkCrew {
   bool Watching() const {
     return Clock::now().time_since_epoch().count() < watch_.load(std::memory_order_relaxed);
   }
-  // Takes items until none is left.
+  // Takes items until none is left; an item's exception ends the taking
+  // for every thread and is kept for the run's caller.
   void Take(const std::function<void(std::int64_t)>& item, std::int64_t count);
 
   std::mutex mutex_;
@@ -141,6 +146,7 @@ class WorkCrew {
   // The helpers left out of the runs wait on benched_.
   std::condition_variable benched_;
   const std::function<void(std::int64_t)>* item_ = nullptr;  // null between runs
+  std::exception_ptr failed_;                                // the first exception of the run under way
   std::int64_t count_ = 0;
   std::atomic<std::uint64_t> run_{0};  // counts the runs; changed under the mutex
   int busy_ = 0;                       // helpers inside the current run
@@ -160,7 +166,7 @@ class WorkCrew {
 
 // The helpers the signal view's drawing shares its long work with: the
 // pyramid's rebuilds and queries and the painter's strips. At most five,
-// fewer than the processors the process may run on.
+// fewer than the processors the process may run on (UsableCores()).
 WorkCrew& DrawingCrew();
 
 class SignalPyramid {

@@ -16,6 +16,7 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
+#include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/SharedNames.h"
 #include "core/modCommands.h"
@@ -198,7 +199,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
   const auto in = std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(Channel));
   const ChannelStepExports library = ChannelStepExportsFor(*in);
   const SpectrumArrays arrays = buffers_.Arrays();
-  auto computation = std::async(std::launch::async, [&] { return AccountChannelStep(*in, library, arrays); });
+  auto computation = OnKeptWorker([&] { return AccountChannelStep(*in, library, arrays); });
   wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
   PutChannelStep(computation.get());
 }

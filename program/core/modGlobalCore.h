@@ -100,7 +100,8 @@ class SignalBuffer {
   // Puts the pages of `fresh` (at most the buffer's size) in place of the
   // buffer's first fresh.size() bytes without a copy; `fresh` is left with
   // the pages they replace (PageBlock::Exchange). The writer marks what
-  // changed. False when the system refuses: nothing changed.
+  // changed. False when the system refuses: nothing changed. Nothing may
+  // read the buffer while it runs.
   bool ExchangeFront(PageBlock& fresh) {
     Sync();
     if (fresh.size() > pages_.size()) return false;

@@ -114,8 +114,9 @@ bool FlushSettingsChecked(QString* error);
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
 
 // Seams for tests (SettingsFileSeam.cpp): every file operation of the
-// store ("stat", "read", "write") calls the observer first, on the thread
-// that does it; a write failure set here makes each write-out fail with
+// store ("stat", "read", "write") and every wait for its worker ("wait": a
+// flush, a look at the file) calls the observer first, on the thread that
+// does it; a write failure set here makes each write-out fail with
 // that errno (0: none), as a full disk would (the worker keeps the
 // changes for the next write-out).
 void SetSettingsFileObserver(std::function<void(const char* operation)> observer);

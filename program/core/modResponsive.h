@@ -66,12 +66,7 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
 // loop turns as `turn` says, and gives its result.
 template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
-  using Result = decltype(work());
-  // Shared with the worker, which may still be leaving the task when the
-  // result is taken here.
-  auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
-  auto result = task->get_future();
-  RunOnKeptWorker([task] { (*task)(); });
+  auto result = OnKeptWorker(std::forward<Work>(work));
   TurnEventLoopUntil(
       [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn,
       [&](std::chrono::milliseconds pause) { result.wait_for(pause); });

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <unistd.h>
 
 #include "core/frmStart.h"
@@ -224,7 +225,8 @@ void CheckLibraryVersions() {
 
 void StartProgram() {
   // A settings file that cannot be written is told once, when it first fails.
-  SetSettingsFailureReporter([](const QString& message) { MsgBox(message, vbCritical, QStringLiteral("Ошибка")); });
+  SetSettingsFailureReporter(
+      [](const QString& message) { MsgBox(message, vbCritical, QStringLiteral("Ошибка")); });
   LoadLanguage();
   SolidBlockCurrent = 1;
   LogProgramOn();
@@ -342,6 +344,17 @@ void LogHandedOverPathDropped(const QString& why, const QString& path) {
            path);
 }
 
+namespace {
+
+std::function<void()>& HandOverWaitObserver() {
+  static std::function<void()> observer;
+  return observer;
+}
+
+}  // namespace
+
+void SetHandOverWaitObserver(std::function<void()> observer) { HandOverWaitObserver() = std::move(observer); }
+
 QString HandOverFile(const QString& commandLine) {
   const QString path = CommandLineFilePath(commandLine);
   if (path.isEmpty()) return QString();
@@ -362,6 +375,7 @@ QString HandOverFile(const QString& commandLine) {
       LogHandedOverPathDropped(QStringLiteral("replaced by a later one before it was taken"), earlier);
       break;
     }
+    if (HandOverWaitObserver()) HandOverWaitObserver()();
     QThread::msleep(50);
   }
   SaveSetting(section, key, absolute);

@@ -93,6 +93,9 @@ bool HandOverToRunningCopy(const QStringList& arguments);
 // log. Returns the path written, or the empty text when nothing was written.
 QString HandOverFile(const QString& commandLine);
 inline constexpr int kHandOverWaitMs = 3000;
+// Test aid: called on the hand-over's thread each time it waits for an
+// earlier path to be taken (before its pause). An empty function removes it.
+void SetHandOverWaitObserver(std::function<void()> observer);
 
 // The log line of a handed-over path that is not opened, with the reason.
 void LogHandedOverPathDropped(const QString& why, const QString& path);

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <utility>
@@ -17,7 +18,6 @@
 
 #include "BlockReader.h"
 #include "common/channelrate.h"
-#include "common/littleendian.h"
 #include "common/rounding.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
@@ -715,6 +715,56 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   return 0;
 }
 
+namespace {
+
+// The marker table of the data model into a header.
+void PutMarkers(klv::KlvHeader& h) {
+  h.MarkerN = MarkerN;
+  const int markers = std::clamp(MarkerN, 0, klv::kMarkers);
+  for (int m = 1; m <= markers; ++m) {
+    const auto i = static_cast<std::size_t>(m - 1);
+    h.MarkerDate[i] = MarkerDate(m);
+    h.MarkerRemark[i] = klv::Fixed(S(MarkerRemark(m).str()), klv::kMarkerRemarkWidth);
+    h.MarkerColor[i] = MarkerColor(m);
+    h.MarkerOn[i] = MarkerOn(m);
+    h.MarkerShift[i] = MarkerShift(m);
+  }
+}
+
+// Writes `fields` of `h` into the header of the current version at the
+// start of `path`, whose other bytes stay as they are. False, with the
+// message `failed` (%1 the path, %2 the reason), when the file is no data
+// file of the current version or the write fails.
+bool RewriteHeaderFields(const QString& path, const klv::KlvHeader& h,
+                         std::initializer_list<klv::Field> fields, const QString& failed) {
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  auto refuse = [&](const QString& reason) {
+    MsgBox(failed.arg(path, reason), vbCritical, kTitleSave);
+    return false;
+  };
+  std::vector<std::uint8_t> pre;
+  QString error;
+  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, error)) return refuse(error);
+  klv::Preamble p;
+  if (!klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature ||
+      p.VersionMinor != layout.version)
+    return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
+  const std::vector<std::uint8_t> bytes = klv::SerializeHeader(h, layout);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite)) return refuse(SystemReason(f.errorString(), path));
+  for (std::size_t k = 0; k < layout.fields.size(); ++k) {
+    if (std::find(fields.begin(), fields.end(), layout.fields[k].field) == fields.end()) continue;
+    const int at = layout.offsets[k];
+    const int size = klv::FieldSize(layout.fields[k]);
+    if (!f.seek(at) || f.write(reinterpret_cast<const char*>(bytes.data()) + at, size) != size)
+      return refuse(SystemReason(f.errorString(), path));
+  }
+  if (!f.flush()) return refuse(SystemReason(f.errorString(), path));
+  return true;
+}
+
+}  // namespace
+
 void BuildFileHeader() {
   HeaderRecordLength = klv::kHeaderLength;
   klv::KlvHeader& h = Headline;
@@ -732,8 +782,9 @@ void BuildFileHeader() {
   h.StepDesc = StepDesc;
   // A record in memory stores the duration of its recorded frames; a
   // continuous recording the duration of its file.
-  h.SignalDuration = ModeRec == 0 ? static_cast<float>(TimeRecord)
-                                  : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
+  h.SignalDuration = ModeRec == 0
+                         ? static_cast<float>(TimeRecord)
+                         : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
   h.FreqDesc = FreqDesc;
   h.FreqDescR = FreqDescR;
   h.FreqRotorN = FreqRotorN;
@@ -796,16 +847,7 @@ void BuildFileHeader() {
   for (int i = 0; i < klv::kRemarkCount; ++i) remarks[static_cast<std::size_t>(i)] = S(Remark(i));
   h.Remark = klv::PackRemarks(remarks);
 
-  h.MarkerN = MarkerN;
-  const int markers = std::clamp(MarkerN, 0, klv::kMarkers);
-  for (int m = 1; m <= markers; ++m) {
-    const auto i = static_cast<std::size_t>(m - 1);
-    h.MarkerDate[i] = MarkerDate(m);
-    h.MarkerRemark[i] = klv::Fixed(S(MarkerRemark(m).str()), klv::kMarkerRemarkWidth);
-    h.MarkerColor[i] = MarkerColor(m);
-    h.MarkerOn[i] = MarkerOn(m);
-    h.MarkerShift[i] = MarkerShift(m);
-  }
+  PutMarkers(h);
 }
 
 bool WriteFileHeader(const QString& path) {
@@ -884,26 +926,20 @@ bool WriteFileHeader(const QString& path) {
 }
 
 bool WriteRecordedDuration(const QString& path) {
-  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
-  auto refuse = [&](const QString& reason) {
-    MsgBox(QStringLiteral("Продолжительность записи не записана в заголовок файла %1: %2.").arg(path, reason),
-           vbCritical, kTitleSave);
-    return false;
-  };
-  std::vector<std::uint8_t> pre;
-  QString error;
-  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, error)) return refuse(error);
-  klv::Preamble p;
-  if (!klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature ||
-      p.VersionMinor != layout.version)
-    return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
-  std::uint8_t bytes[4];
-  le::PutF32(bytes, 0, static_cast<float>(TimeRecord));
-  QFile f(path);
-  if (!f.open(QIODevice::ReadWrite) || !f.seek(layout.OffsetOf(klv::Field::SignalDuration)) ||
-      f.write(reinterpret_cast<const char*>(bytes), 4) != 4 || !f.flush())
-    return refuse(SystemReason(f.errorString(), path));
-  return true;
+  klv::KlvHeader h;
+  h.SignalDuration = static_cast<float>(TimeRecord);
+  return RewriteHeaderFields(
+      path, h, {klv::Field::SignalDuration},
+      QStringLiteral("Продолжительность записи не записана в заголовок файла %1: %2."));
+}
+
+bool WriteMarkerTable(const QString& path) {
+  klv::KlvHeader h;
+  PutMarkers(h);
+  return RewriteHeaderFields(path, h,
+                             {klv::Field::MarkerN, klv::Field::MarkerDate, klv::Field::MarkerRemark,
+                              klv::Field::MarkerColor, klv::Field::MarkerOn, klv::Field::MarkerShift},
+                             QStringLiteral("Маркеры не записаны в заголовок файла %1: %2."));
 }
 
 float DurationToRewrite(const QString& path, float duration) {

@@ -110,6 +110,11 @@ bool WriteFileHeader(const QString& path);
 // a message, when the file is no data file of the current version or the
 // write fails.
 bool WriteRecordedDuration(const QString& path);
+// Writes the marker table of the data model into the header of the data
+// file of the current version in `path`, whose other bytes stay as they
+// are (the markers added while the recording in it ran). False, with a
+// message, as above.
+bool WriteMarkerTable(const QString& path);
 // The stored duration a header rewrite of the continuous recording in
 // `path` writes: `duration`, or, where the file holds fewer frames than its
 // header says, the duration the header stores: the rewrite changes no

@@ -298,36 +298,6 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 
 namespace {
 
-// Runs work(part) for part = 0..parts - 1 side by side, part 0 on the
-// calling thread and the others on kept worker threads; a part no thread
-// can take is left to the calling thread.
-void InParallel(int parts, const std::function<void(int)>& work) {
-  std::mutex m;
-  std::condition_variable done;
-  int pending = 0;
-  std::vector<int> left;
-  for (int p = 1; p < parts; ++p) {
-    std::function<void()> job = [&, p] {
-      work(p);
-      const std::lock_guard lock(m);
-      if (--pending == 0) done.notify_one();
-    };
-    {
-      const std::lock_guard lock(m);
-      ++pending;
-    }
-    if (!StartOnKeptWorker(job)) {
-      const std::lock_guard lock(m);
-      --pending;
-      left.push_back(p);
-    }
-  }
-  work(0);
-  for (const int p : left) work(p);
-  std::unique_lock lock(m);
-  done.wait(lock, [&] { return pending == 0; });
-}
-
 // Each part's staging area, kept from one read to the next (fresh pages
 // cost more than the copies into them). One read uses it at a time.
 struct ReadStages {
@@ -344,8 +314,7 @@ ReadStages& Stages() {
 // the reordering are bound by what one core can move through memory.
 int PartsFor(std::size_t bytes) {
   if (bytes < kParallelBytes) return 1;
-  static const int cores = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(cores, 1, kParallelParts);
+  return std::clamp(UsableCores(), 1, kParallelParts);
 }
 
 // Bytes left before the reads fail (FailReadsAfter); negative: never.

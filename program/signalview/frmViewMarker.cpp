@@ -8,12 +8,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "core/PictureBox.h"
 #include "core/SharedNames.h"
 #include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
@@ -31,6 +33,21 @@ constexpr std::int32_t kMaxMarkers = 100;
 constexpr int kButtonWidth = 1095, kButtonHeight = 375;
 
 std::int32_t Markers() { return std::clamp(MarkerN, 0, kMaxMarkers); }
+
+// A marker added while a measurement runs, as it will join the table.
+struct PendingMarker {
+  double date = 0;
+  FixedString<kMarkerRemarkLength> remark;
+  std::int32_t color = 0;
+};
+
+// Kept outside the window: closing it during the measurement loses none.
+std::vector<PendingMarker>& Pending() {
+  static std::vector<PendingMarker> pending;
+  return pending;
+}
+
+std::int32_t PendingCount() { return static_cast<std::int32_t>(Pending().size()); }
 
 // A whole number of 32 bits written in the text, or nothing.
 bool WholeNumber(const QString& text, std::int32_t* value) {
@@ -188,15 +205,35 @@ void frmViewMarker::FitDescriptionColumn() {
   MSFlexGrid1->setColumnWidth(ColText, std::max(least, MSFlexGrid1->width() - frame - bar - others));
 }
 
-void frmViewMarker::SetColorCell(std::int32_t row) {
-  if (QTableWidgetItem* item = MSFlexGrid1->item(row - 1, ColNumber))
-    item->setBackground(VbColor(MarkerColor(row)));
+void frmViewMarker::SetColorCell(std::int32_t row, std::int32_t color) {
+  if (QTableWidgetItem* item = MSFlexGrid1->item(row - 1, ColNumber)) item->setBackground(VbColor(color));
+}
+
+std::int32_t frmViewMarker::ListedMarkers() { return Markers() + PendingCount(); }
+
+void frmViewMarker::FillRow(std::int32_t r, std::int32_t pending) {
+  const bool waits = pending >= 0 && pending < PendingCount();
+  const PendingMarker m = waits ? Pending()[static_cast<std::size_t>(pending)] : PendingMarker{};
+  SetCell(r, ColNumber, QString::number(r));
+  SetColorCell(r, waits ? m.color : MarkerColor(r));
+  SetCell(r, ColTime, GeneralDateText(waits ? m.date : MarkerDate(r)));
+  SetCell(r, ColText, (waits ? m.remark : MarkerRemark(r)).Trimmed());
+  SetCell(r, ColShown, waits || MarkerOn(r) != 0 ? kYes : kNo);
+  SetCell(r, ColShift, QString::number(waits ? 0 : MarkerShift(r)));
+  for (int c = 0; c < MSFlexGrid1->columnCount(); ++c) {
+    QTableWidgetItem* item = MSFlexGrid1->item(r - 1, c);
+    if (!item) continue;
+    QFont font = item->font();
+    font.setItalic(waits);
+    item->setFont(font);
+    item->setToolTip(waits ? QStringLiteral("Маркер войдет в запись при остановке измерения") : QString());
+  }
 }
 
 void frmViewMarker::EnableButtons() {
-  cmdDelete->setEnabled(MarkerN > 0);
-  cmdClear->setEnabled(MarkerN > 0);
-  cmdAdd->setEnabled(MarkerN < kMaxMarkers);
+  cmdDelete->setEnabled(ListedMarkers() > 0);
+  cmdClear->setEnabled(ListedMarkers() > 0);
+  cmdAdd->setEnabled(ListedMarkers() < kMaxMarkers);
 }
 
 void frmViewMarker::SetDataFlexGrid() {
@@ -204,17 +241,13 @@ void frmViewMarker::SetDataFlexGrid() {
   MSFlexGrid1->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Время"),
                                           QStringLiteral("Описание"), QStringLiteral("Вид"),
                                           QStringLiteral("Сдвиг")});
-  GridRows = std::max(Markers() + 2, 2);
+  GridRows = std::max(ListedMarkers() + 2, 2);
   MSFlexGrid1->setRowCount(GridRows - 1);
   for (std::int32_t i = 1; i <= Markers(); ++i) {
-    SetCell(i, ColNumber, QString::number(i));
-    SetColorCell(i);
-    SetCell(i, ColTime, GeneralDateText(MarkerDate(i)));
     MarkerRemark(i) = MarkerRemark(i).Trimmed();
-    SetCell(i, ColText, MarkerRemark(i).Trimmed());
-    SetCell(i, ColShown, MarkerOn(i) != 0 ? kYes : kNo);
-    SetCell(i, ColShift, QString::number(MarkerShift(i)));
+    FillRow(i);
   }
+  for (std::int32_t k = 0; k < PendingCount(); ++k) FillRow(Markers() + 1 + k, k);
   // Every column but the description's starts as wide as its caption (and,
   // the time column, any date and time) on one line, never below its width
   // in twips; its texts widen it further as they are written.
@@ -264,37 +297,43 @@ void frmViewMarker::Changed() {
 // ---- Buttons -----------------------------------------------------------------------------
 
 // The markers are the record's (its file carries them): while a
-// measurement or a report runs, none is added, removed or edited.
+// measurement or a report runs, none is removed or edited; a marker added
+// during a measurement waits for its end, during a report none is added.
 
 void frmViewMarker::cmdAdd_Click() {
-  if (MarkerN >= kMaxMarkers || RefuseWhileHeld(kMarkerTitle)) return;
-  MarkerN = Markers() + 1;
-  const std::int32_t i = MarkerN;
+  const std::int32_t i = ListedMarkers() + 1;  // the number the new marker takes
+  if (i > kMaxMarkers || RefuseWhileHeld(kMarkerTitle, HeldBy::Report)) return;
   const std::int32_t row = GridRows - 1;  // the empty last row
-  SetCell(row, ColNumber, QString::number(i));
-  if (MarkerColor(i) == 0) MarkerColor(i) = 255;
-  SetColorCell(row);
-  MarkerDate(i) = CurrentDateTime();
-  SetCell(row, ColTime, GeneralDateText(MarkerDate(i)));
-  MarkerRemark(i) = QStringLiteral("Маркер №") + QString::number(i);
+  PendingMarker m;
+  m.date = CurrentDateTime();
+  m.color = MarkerColor(i) != 0 ? MarkerColor(i) : 255;
   const QString typed = CellText(row, ColText);
-  if (typed.isEmpty())
-    SetCell(row, ColText, MarkerRemark(i).Trimmed());
-  else
-    MarkerRemark(i) = typed;
-  MarkerOn(i) = 1;
-  SetCell(row, ColShown, kYes);
-  MarkerShift(i) = 0;
-  SetCell(row, ColShift, QStringLiteral("0"));
+  m.remark = typed.isEmpty() ? QStringLiteral("Маркер №") + QString::number(i) : typed;
+  const bool waits = RecordFieldsHeld();
+  if (waits) {
+    Pending().push_back(m);
+  } else {
+    MarkerN = i;
+    MarkerColor(i) = m.color;
+    MarkerDate(i) = m.date;
+    MarkerRemark(i) = m.remark;
+    MarkerOn(i) = 1;
+    MarkerShift(i) = 0;
+  }
+  FillRow(row, waits ? PendingCount() - 1 : -1);
+  // A text typed into the empty row stays as typed (the table keeps 50
+  // characters of it).
+  if (!typed.isEmpty()) SetCell(row, ColText, typed);
   ++GridRows;
   MSFlexGrid1->setRowCount(GridRows - 1);
   EnableButtons();
+  if (waits) return;
   Changed();
 }
 
 void frmViewMarker::cmdDelete_Click() {
   const std::int32_t r = Row();
-  if (!CheckMarkerIndex(r) || RefuseWhileHeld(kMarkerTitle)) return;
+  if (r < 1 || r > ListedMarkers() || RefuseWhileHeld(kMarkerTitle)) return;
   if (AskToDiscard(QStringLiteral("Вы действительно хотите удалить маркер?"), kMarkerTitle, vbOKCancel) !=
       vbOK)
     return;
@@ -334,7 +373,7 @@ void frmViewMarker::reject() { cmdClose_Click(); }
 
 void frmViewMarker::MSFlexGrid1_DblClick() {
   const std::int32_t r = Row();
-  if (!CheckMarkerIndex(r) || RefuseWhileHeld(kMarkerTitle)) return;
+  if (r < 1 || r > ListedMarkers() || RefuseWhileHeld(kMarkerTitle)) return;
   bool done = true;
   switch (Col()) {
     case ColNumber:
@@ -363,7 +402,7 @@ void frmViewMarker::EditColor(std::int32_t r) {
   // A cancelled dialog keeps the colour.
   QColor color = VbColor(MarkerColor(r));
   if (ChooseColor(color, QStringLiteral("Цвет маркера"))) MarkerColor(r) = VbColorOf(color.rgb());
-  SetColorCell(r);
+  SetColorCell(r, MarkerColor(r));
 }
 
 bool frmViewMarker::EditTime(std::int32_t r) {
@@ -407,6 +446,28 @@ bool frmViewMarker::EditShift(std::int32_t r) {
   MarkerShift(r) = shift;
   SetCell(r, ColShift, answer);
   return true;
+}
+
+std::int32_t PendingMarkerCount() { return PendingCount(); }
+
+std::int32_t HandOverPendingMarkers() {
+  std::int32_t joined = 0;
+  for (const PendingMarker& m : Pending()) {
+    if (Markers() >= kMaxMarkers) break;  // an add counts the waiting ones: never
+    MarkerN = Markers() + 1;
+    const std::int32_t i = MarkerN;
+    MarkerDate(i) = m.date;
+    MarkerRemark(i) = m.remark;
+    MarkerColor(i) = m.color;
+    MarkerOn(i) = 1;
+    MarkerShift(i) = 0;
+    ++joined;
+  }
+  Pending().clear();
+  if (joined == 0) return 0;
+  frmViewMarker::SaveMarker();
+  RequestRefresh(0);
+  return joined;
 }
 
 void mnuViewMarker_Click() { LaunchOwned<frmViewMarker>(); }

@@ -9,6 +9,13 @@
 // Grid rows are counted as the marker numbers: row 0 is the header (the
 // table's own header), row i (1..MarkerN) marker i, row MarkerN + 1 the
 // empty one.
+//
+// The marker table is the record's (its file carries it), so nothing
+// changes it while a measurement or a report runs. A marker added during a
+// measurement is taken all the same: it keeps the moment of the click,
+// waits below the table's rows (in italics) and joins the table when the
+// measurement ends (HandOverPendingMarkers). Removing or editing a marker
+// stays refused then, and during a report adding one is refused as well.
 #pragma once
 
 #include <QDialog>
@@ -69,7 +76,12 @@ class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMark
   ~frmViewMarker() override;  // unload: the rectangle is stored
 
   void SetCell(std::int32_t row, std::int32_t col, const QString& text);
-  void SetColorCell(std::int32_t row);
+  void SetColorCell(std::int32_t row, std::int32_t color);
+  // Fills the cells of row r with marker r, or with the waiting marker
+  // `pending` (of the list of HandOverPendingMarkers) in italics.
+  void FillRow(std::int32_t r, std::int32_t pending = -1);
+  // Rows of the table's markers and of those that wait for the stop.
+  static std::int32_t ListedMarkers();
   void EnableButtons();
   void FitDescriptionColumn();
   void EditColor(std::int32_t r);
@@ -81,6 +93,14 @@ class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMark
   static void ClearSlot(std::int32_t i);
   static void Changed();
 };
+
+// The markers added while a measurement runs and not yet in the table.
+std::int32_t PendingMarkerCount();
+// At the end of a measurement (its stop, or a start given up): the markers
+// added while it ran join the end of the marker table with the moments of
+// their clicks, the table is stored in section Marker, and a refresh is
+// asked for. Gives how many joined.
+std::int32_t HandOverPendingMarkers();
 
 // View > "Маркеры": loads and shows the window, or brings it to the front.
 void mnuViewMarker_Click();

@@ -94,7 +94,7 @@ TEST_F(KillRecording, TheFileKeepsEveryWholeBlock) {
   program.setProcessEnvironment(env);
   program.setProcessChannelMode(QProcess::ForwardedChannels);
   program.start(ProgramPath(), {});
-  ASSERT_TRUE(program.waitForStarted(5000));
+  ASSERT_TRUE(program.waitForStarted(5000 * TestTimeScale()));
 
   // Start-up, the three-second countdown, the first attempt a second later,
   // then six blocks at least.
@@ -102,12 +102,12 @@ TEST_F(KillRecording, TheFileKeepsEveryWholeBlock) {
   QElapsedTimer t;
   t.start();
   while (QFileInfo(path).size() < kHeader + 6 * kBlockBytes) {
-    ASSERT_LT(t.elapsed(), 60000) << "no recording came";
+    ASSERT_LT(t.elapsed(), 60000 * TestTimeScale()) << "no recording came";
     ASSERT_EQ(program.state(), QProcess::Running) << "the program ended early";
     QThread::msleep(50);
   }
   program.kill();  // SIGKILL: nothing of the program runs after this
-  ASSERT_TRUE(program.waitForFinished(5000));
+  ASSERT_TRUE(program.waitForFinished(5000 * TestTimeScale()));
 
   // Every word behind the header is the stream's next one; at least the
   // blocks seen before the kill are whole.

@@ -11,7 +11,6 @@
 #include <QThread>
 #include <QSettings>
 #include <QTemporaryDir>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -600,8 +599,8 @@ TEST_F(Registry, AFailedWriteOutIsToldOnceWithItsReasonAndTheOldFileStays) {
     const QByteArray folder = QFile::encodeName(QFileInfo(path_).absolutePath());
     ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
     // The folder is writable again however the test ends, so that it can be removed.
-    const std::unique_ptr<const char, void (*)(const char*)> writable(folder.constData(),
-                                                                      [](const char* f) { ::chmod(f, 0755); });
+    const std::unique_ptr<const char, void (*)(const char*)> writable(
+        folder.constData(), [](const char* f) { ::chmod(f, 0755); });
     SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("4"));
     EXPECT_FALSE(FlushSettingsChecked(&error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("не записан: нет прав доступа"))) << error.toStdString();
@@ -643,64 +642,24 @@ TEST_F(Registry, AChangeDoesNoFileWorkOnTheCallingThread) {
 
 namespace {
 
-// How long the calling thread was kept waiting (asleep on a lock, a file or
-// another thread) since the last lap, in milliseconds. A lap in which the
-// thread never went to sleep (no voluntary switch) waited for nothing,
-// whatever the machine did meanwhile; otherwise its wait is the time that
-// passed less the time it ran and the time it stood ready while other work
-// had the cores (the scheduler's run delay).
-class WaitClock {
- public:
-  WaitClock() { now_ = Take(); }
-  double Lap() {
-    const Clocks now = Take();
-    const double waited = now.sleeps == now_.sleeps
-                              ? 0.0
-                              : static_cast<double>((now.wall - now_.wall) - (now.cpu - now_.cpu) -
-                                                    (now.queued - now_.queued)) / 1e6;
-    now_ = now;
-    return waited;
-  }
-
- private:
-  struct Clocks {
-    std::int64_t wall = 0, cpu = 0, queued = 0;
-    long sleeps = 0;
-  };
-  static Clocks Take() {
-    Clocks c;
-    c.queued = RunDelay();
-    rusage usage {};
-    ::getrusage(RUSAGE_THREAD, &usage);
-    c.sleeps = usage.ru_nvcsw;
-    timespec t {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    c.cpu = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-    ::clock_gettime(CLOCK_MONOTONIC, &t);
-    c.wall = std::int64_t{t.tv_sec} * 1000000000 + t.tv_nsec;
-    return c;
-  }
-  // 0 where the kernel does not give it.
-  static std::int64_t RunDelay() {
-    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
-    if (!f) return 0;
-    long long ran = 0, queued = 0;
-    const int n = std::fscanf(f, "%lld %lld", &ran, &queued);
-    std::fclose(f);
-    return n == 2 ? queued : 0;
-  }
-  Clocks now_;
-};
-
-// The store's file operations, by the thread that made them; the worker
-// can be held at the start of its next write-out.
+// The store's file operations and its waits for the worker, by the thread
+// that made them; the worker can be held at the start of its next
+// write-out (a wait on the calling thread lets it go, so that a test sees
+// the wait instead of standing in it for ever).
 class FileWork {
  public:
   FileWork() : caller_(std::this_thread::get_id()) {
     SetSettingsFileObserver([this](const char* operation) {
       std::unique_lock<std::mutex> lock(mutex_);
       const bool onCaller = std::this_thread::get_id() == caller_;
-      (onCaller ? onCaller_ : elsewhere_).push_back(QString::fromLatin1(operation));
+      const bool wait = std::string(operation) == "wait";
+      if (onCaller && wait) {
+        ++callerWaits_;
+        hold_ = false;
+      } else if (!wait) {
+        (onCaller ? onCaller_ : elsewhere_).push_back(QString::fromLatin1(operation));
+      }
+      changed_.notify_all();
       if (onCaller || std::string(operation) != "write") return;
       held_ = hold_;
       changed_.notify_all();
@@ -731,6 +690,11 @@ class FileWork {
     const std::lock_guard<std::mutex> guard(mutex_);
     return elsewhere_;
   }
+  // Flushes and looks the calling thread waited for.
+  int CallerWaits() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    return callerWaits_;
+  }
 
  private:
   const std::thread::id caller_;
@@ -740,6 +704,7 @@ class FileWork {
   bool held_ = false;
   QStringList onCaller_;
   QStringList elsewhere_;
+  int callerWaits_ = 0;
 };
 
 }  // namespace
@@ -748,29 +713,27 @@ TEST_F(Registry, ReadsAfterAChangeNeitherTouchTheFileNorWaitForIt) {
   // A store of a few thousand keys, as the program's is.
   {
     const SettingsBatch batch;
-    for (int k = 1; k <= 2000; ++k) SaveSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(k), k);
+    for (int k = 1; k <= 2000; ++k)
+      SaveSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(k), k);
   }
   SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("0"));
   FlushSettings();
   FileWork work;
-  double longestWait = 0;
   int reads = 0;
   // Each change is followed by the reads of the next 30 ms (the worker
   // writes the file out meanwhile); then the same while the worker is held
-  // in the middle of a write-out.
+  // in the middle of a write-out. The calling thread neither touches the
+  // file nor waits for the worker (a flush or a look), whatever the machine.
   auto changeThenRead = [&](int i) {
-    WaitClock clock;
     SaveSetting(kConfig, QStringLiteral("Station"), QString::number(i));
     SaveSettingDouble(kConfig, QStringLiteral("FreqRotorN"), i / 3.0);
-    longestWait = std::max(longestWait, clock.Lap());
     QElapsedTimer since;
     since.start();
     while (since.elapsed() < 30) {
-      clock.Lap();
       const QString station = GetSetting(kConfig, QStringLiteral("Station"));
       const double freq = GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0);
-      const std::int32_t k = GetSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(1 + reads % 2000), 0);
-      longestWait = std::max(longestWait, clock.Lap());
+      const std::int32_t k =
+          GetSettingLong(QStringLiteral("Channel"), QStringLiteral("K%1").arg(1 + reads % 2000), 0);
       ASSERT_EQ(station, QString::number(i));
       ASSERT_EQ(freq, i / 3.0);
       ASSERT_EQ(k, 1 + reads % 2000);
@@ -787,8 +750,8 @@ TEST_F(Registry, ReadsAfterAChangeNeitherTouchTheFileNorWaitForIt) {
 
   EXPECT_GT(reads, 0);
   EXPECT_TRUE(work.OnCaller().isEmpty()) << work.OnCaller().join(QLatin1Char(' ')).toStdString();
+  EXPECT_EQ(work.CallerWaits(), 0);
   EXPECT_TRUE(work.Elsewhere().contains(QStringLiteral("write")));
-  EXPECT_LE(longestWait, 5.0) << "ms the calling thread waited";
   EXPECT_TRUE(FileText().contains(QStringLiteral("Station=12")));
 }
 

@@ -7,7 +7,9 @@
 #include <chrono>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
+#include "core/KeptWorkers.h"
 #include "core/modResponsive.h"
 
 namespace {
@@ -47,6 +49,31 @@ TEST(ResponsiveWait, AWaitInsideAnotherGetsAThreadOfItsOwn) {
 TEST(ResponsiveWait, AWorksExceptionReachesTheCaller) {
   EXPECT_THROW(WhileResponsive([]() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
   EXPECT_EQ(WhileResponsive([] { return 3; }), 3);
+}
+
+// The kept workers' rule: a job's exception reaches whoever waits for its
+// future, and the thread that ran it goes on taking jobs.
+TEST(KeptWorkers, AJobsExceptionReachesItsFuture) {
+  auto failing = OnKeptWorker([]() -> int { throw std::runtime_error("job"); });
+  EXPECT_THROW(failing.get(), std::runtime_error);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(OnKeptWorker([i] { return i * 2; }).get(), i * 2);
+}
+
+// Parts side by side (the record's read): a part that throws, on the calling
+// thread or on a worker, lets the others run to their end, and its
+// exception reaches the caller once every part has ended.
+TEST(KeptWorkers, APartsExceptionReachesTheCallerOnceEveryPartEnded) {
+  for (const int throwing : {0, 1, 3}) {
+    std::vector<std::atomic<int>> ran(4);
+    EXPECT_THROW(InParallel(4,
+                            [&](int part) {
+                              ran[static_cast<std::size_t>(part)] = 1;
+                              if (part == throwing) throw std::runtime_error("part");
+                            }),
+                 std::runtime_error)
+        << "part " << throwing;
+    for (int part = 0; part < 4; ++part) EXPECT_EQ(ran[static_cast<std::size_t>(part)].load(), 1) << part;
+  }
 }
 
 }  // namespace

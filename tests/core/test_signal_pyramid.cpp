@@ -11,7 +11,10 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
 #include <random>
+#include <stdexcept>
 #include <thread>
 #include <vector>
 
@@ -526,6 +529,47 @@ TEST(WorkCrew, HeldUpHelpersAreLeftOutOfTheNextRunsForAWhile) {
   bool back = false;
   while (!back && steady_clock::now() < until) back = run(false) > 0;
   EXPECT_TRUE(back) << "no helper came back";
+}
+
+// An item that throws, on the caller's thread or on a helper's, ends its
+// run: the exception reaches the run's caller, the next run is shared with
+// the helpers again, and the crew stops when it goes. Each side's items
+// wait (two minutes at most) until the other side holds one, so that both
+// take part in the runs.
+TEST(WorkCrew, AThrowingItemEndsItsRunAndTheNextRunsAreSharedAgain) {
+  auto crew = std::make_unique<WorkCrew>(3);
+  ASSERT_EQ(crew->Helpers(), 3);
+  const std::thread::id caller = std::this_thread::get_id();
+  auto waitFor = [](const std::atomic<bool>& state, std::chrono::steady_clock::time_point until) {
+    while (!state.load() && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+  };
+  for (const bool onHelper : {false, true}) {
+    ASSERT_TRUE(TakeEveryHelperBack(*crew)) << "thrown on a helper: " << onHelper;
+    std::atomic<bool> callerHolds{false}, helperHolds{false};
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    EXPECT_THROW(crew->Run(64,
+                           [&](std::int64_t) {
+                             const bool mine = std::this_thread::get_id() == caller;
+                             (mine ? callerHolds : helperHolds) = true;
+                             waitFor(mine ? helperHolds : callerHolds, until);
+                             if (mine != onHelper) throw std::runtime_error("item");
+                           }),
+                 std::runtime_error)
+        << "thrown on a helper: " << onHelper;
+    // The next run: its caller's items wait for a helper to take one.
+    std::atomic<bool> helperCame{false};
+    std::atomic<std::int64_t> ran{0};
+    const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    crew->Run(64, [&](std::int64_t) {
+      if (std::this_thread::get_id() != caller) helperCame = true;
+      waitFor(helperCame, next);
+      ran.fetch_add(1);
+    });
+    EXPECT_TRUE(helperCame.load()) << "thrown on a helper: " << onHelper;
+    EXPECT_EQ(ran.load(), 64);
+  }
+  crew.reset();  // returns: every helper has left
 }
 
 // One crew serves every pyramid and the painter: runs asked for from two

@@ -1,6 +1,5 @@
 // Start-up: the file version read from a library file, the version check's
 // boxes, the start-up picture rotation and how the splash screen ends.
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -337,16 +336,18 @@ TEST(HandOverFile, AnEarlierPathIsWaitedForUntilTheRunningCopyTakesIt) {
   QFile::remove(LogFilePath());
   SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), QStringLiteral("/data/first.klv"));
   FlushSettings();
-  // The running copy takes the path out of the store while the hand-over
-  // waits (its once-a-second look), well inside the hand-over's patience.
-  std::thread runningCopy([] {
-    QThread::msleep(200);
+  // The running copy takes the path out of the store (writing the file as
+  // another process) once the hand-over waits for it.
+  int waits = 0;
+  SetHandOverWaitObserver([&] {
+    if (waits++ > 0) return;
     QFile f(SettingsFilePath());
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate)) f.write("[Config]\nPathFileToOpen=\n");
   });
   const QString second = QFileInfo(dir.filePath(QStringLiteral("second.klv"))).absoluteFilePath();
   EXPECT_EQ(HandOverFile(second), second);
-  runningCopy.join();
+  SetHandOverWaitObserver({});
+  EXPECT_GT(waits, 0);
   EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen")), second);
   EXPECT_FALSE(QFileInfo::exists(LogFilePath()));
 }

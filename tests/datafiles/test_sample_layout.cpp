@@ -8,9 +8,11 @@
 
 #include <QTemporaryDir>
 #include <array>
+#include <cstring>
 #include <latch>
 #include <numeric>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "BlockReader.h"
@@ -224,6 +226,36 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
     for (int k = 0; k < 2; ++k) {
       ASSERT_TRUE(ok[k]);
       ASSERT_TRUE(signal[k] == alone[k]) << "read " << k << " of round " << round << " of two at once";
+    }
+  }
+}
+
+// An exchange moves the pages at the target aside, then the block's pages
+// in. Where the system refuses the second move (and then also the move of
+// the first pages back), both sides keep their bytes; an exchange the
+// system allows swaps them.
+TEST(PageBlock, ExchangeSwapsThePagesOrLeavesBothSidesAsTheyWere) {
+  const std::size_t page = PageBlock::PageSize();
+  auto holds = [&](const std::byte* at, int value) {
+    for (std::size_t i = 0; i < 4 * page; ++i)
+      if (at[i] != std::byte(value)) return false;
+    return true;
+  };
+  for (const auto& [first, last] : {std::pair{2, 2}, std::pair{2, 3}, std::pair{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "moves " << first << ".." << last << " refused");
+    PageBlock record(4 * page), fresh(4 * page);
+    std::memset(record.data(), 1, record.size());
+    std::memset(fresh.data(), 2, fresh.size());
+    PageBlock::FailMoves(first, last);
+    const bool exchanged = fresh.Exchange(record.data());
+    PageBlock::FailMoves(0, 0);
+    EXPECT_EQ(exchanged, last == 0);
+    EXPECT_TRUE(holds(record.data(), exchanged ? 2 : 1));
+    if (!exchanged) {
+      ASSERT_EQ(fresh.size(), 4 * page);
+      EXPECT_TRUE(holds(fresh.data(), 2));
+    } else if (fresh.size() > 0) {
+      EXPECT_TRUE(holds(fresh.data(), 1));
     }
   }
 }

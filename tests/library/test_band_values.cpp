@@ -281,7 +281,8 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
 // or revolutions read) and under 5 % of it in either other band, maximum
 // and mean. First the cases of a tone that spilled over: 47.3 Hz over a
 // whole record of 40,000 frames at 2,677 Hz, and tones just under 30 Hz
-// over 3, 8 and 31 revolutions; then random tones.
+// over 3, 8 and 31 revolutions; then random tones; last the rotation tone
+// of a one-revolution record, which reads its whole swing.
 TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
   struct Case {
     std::int32_t rate, n;
@@ -312,6 +313,10 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     cases.push_back(c);
     if (gen() % 2 == 0) cases.back().hz = -c.hz;  // whole cycles over the window: placed below
   }
+  // A record of exactly one revolution at 4 Hz: the rotation tone, one
+  // whole cycle over the window, at four lags.
+  for (const double lag : {0.0, 0.25, 0.5, 0.75})
+    cases.push_back({2677, 2677 / 4 + 10, 4.0, -4.0, 1000.0, lag * kTwoPi / 2.0});
   int checked = 0;
   for (Case c : cases) {
     std::vector<std::int32_t> marks;
@@ -332,13 +337,17 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     ASSERT_DOUBLE_EQ(r.step, step);
     const int band = BandOf(c.hz);
     const double swing = 2.0 * c.amplitude;
+    // One revolution: a whole-cycle tone reads its whole swing, maximum and
+    // mean alike.
+    const bool oneRevolution = w.marks.size() == 2;
+    const double tolerance = oneRevolution ? 0.005 : 0.03;
     for (int b = 1; b <= 3; ++b) {
       if (b == band) {
-        EXPECT_NEAR(r.maxV[b], swing, 0.03 * swing) << "band " << b;
+        EXPECT_NEAR(r.maxV[b], swing, tolerance * swing) << "band " << b;
         // The closed form at this tone's amplitude (ExpectedMean's sines
         // are kAmplitude high).
         const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b) * c.amplitude / kAmplitude;
-        EXPECT_NEAR(r.meanV[b], mean, 0.03 * swing) << "band " << b << " mean";
+        EXPECT_NEAR(r.meanV[b], mean, tolerance * swing) << "band " << b << " mean";
       } else {
         EXPECT_LT(r.maxV[b], 0.05 * swing) << "band " << b;
         EXPECT_LT(r.meanV[b], 0.05 * swing) << "band " << b << " mean";
@@ -346,7 +355,7 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     }
     ++checked;
   }
-  EXPECT_EQ(checked, 100);
+  EXPECT_EQ(checked, 104);
 }
 
 namespace {
@@ -366,37 +375,62 @@ double PhaseDistance(double a, double b) {
 // from the window's first mark; where none fits, the first harmonic has no
 // value, nor has the probe, never a measured 0. First a record of 65,536 frames at 4,096 Hz
 // turning at 1 Hz (4,000 peak to peak at 72 degrees) at every block, then
-// random records, rotations, views and blocks.
+// random records, rotations, views and blocks; then records whose rated
+// rotation frequency (the one the search starts from) lies up to 1 % off
+// the marks' own, over one, two and a few revolutions, the probe set at a
+// harmonic of the rated frequency.
 TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
   struct Case {
     std::int32_t rate, n, viewBegin, viewEnd, block;
     double rotationHz, firstMark, amplitude, phaseDeg;
     int harmonic;
     double probeAmplitude, probePhaseDeg;
+    double ratedHz = 0.0;  // the rated rotation frequency; 0: the marks' own
   };
   std::vector<Case> cases;
   for (const std::int32_t block : {1 << 20, 65536, 32768, 16384, 8192, 4096, 2048, 1024})
     cases.push_back({4096, 65536, 1, 65536, block, 1.0, 1.0, 2000.0, 72.0, 3, 600.0, 200.0});
-  std::mt19937 gen(63);
+  // Random records: 60 at the rated frequency, zoomed or not, then 40 whole
+  // records with blocks of 512 to 4,096 points whose unit turns up to 1 %
+  // off the rated frequency.
+  std::mt19937 gen(63), offGen(64);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const std::int32_t rates[] = {2677, 4096, 5000};
-  for (int i = 0; i < 60; ++i) {
+  for (int i = 0; i < 100; ++i) {
+    const bool offRated = i >= 60;
+    std::mt19937& g = offRated ? offGen : gen;
     Case c;
-    c.rate = rates[gen() % 3];
-    c.n = 20000 + static_cast<std::int32_t>(gen() % 80000);
-    const bool zoom = gen() % 3 == 0;
-    c.viewBegin = zoom ? 1 + static_cast<std::int32_t>(gen() % (c.n / 2)) : 1;
+    c.rate = rates[g() % 3];
+    c.n = 20000 + static_cast<std::int32_t>(g() % 80000);
+    const bool zoom = !offRated && g() % 3 == 0;
+    c.viewBegin = zoom ? 1 + static_cast<std::int32_t>(g() % (c.n / 2)) : 1;
     c.viewEnd = zoom ? c.viewBegin + c.n / 3 : c.n;
-    c.block = 512 << (gen() % 8);
-    c.rotationHz = 0.7 + 3.5 * unit(gen);
-    c.firstMark = 1.0 + unit(gen) * c.rate / c.rotationHz;
-    c.amplitude = 300.0 + 2500.0 * unit(gen);
-    c.phaseDeg = 360.0 * unit(gen);
-    c.harmonic = 2 + static_cast<int>(gen() % 5);
-    c.probeAmplitude = 100.0 + 600.0 * unit(gen);
-    c.probePhaseDeg = 360.0 * unit(gen);
+    c.block = 512 << (g() % (offRated ? 4 : 8));
+    c.rotationHz = 0.7 + 3.5 * unit(g);
+    c.firstMark = 1.0 + unit(g) * c.rate / c.rotationHz;
+    c.amplitude = 300.0 + 2500.0 * unit(g);
+    c.phaseDeg = 360.0 * unit(g);
+    c.harmonic = 2 + static_cast<int>(g() % 5);
+    c.probeAmplitude = 100.0 + 600.0 * unit(g);
+    c.probePhaseDeg = 360.0 * unit(g);
+    if (offRated) c.ratedHz = c.rotationHz * (0.99 + 0.02 * unit(g));
     cases.push_back(c);
   }
+  // 3.8 Hz at 2,677 Hz (704.5 frames a revolution): blocks of 1,024 and
+  // 2,048 points hold one and two revolutions, a view of about 2.5
+  // revolutions holds two whatever the block; the unit turns 0.5 % and 1 %
+  // faster or slower than rated; then the block of one revolution at four
+  // lags. Over the block of one revolution, the 1-30 Hz band reads that
+  // revolution's swing.
+  for (const double off : {-0.01, -0.005, 0.005, 0.01}) {
+    for (const std::int32_t block : {1024, 2048, 1 << 20})
+      cases.push_back(
+          {2677, 30000, 1, 30000, block, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
+    cases.push_back(
+        {2677, 30000, 5001, 6800, 1 << 20, 3.8, 300.0, 1500.0, 40.0, 3, 400.0, 300.0, 3.8 * (1 + off)});
+  }
+  for (const double lag : {0.0, 45.0, 90.0, 135.0})
+    cases.push_back({2677, 30000, 1, 30000, 1024, 3.8, 300.0, 1500.0, lag, 3, 200.0, lag});
   int measured = 0, none = 0;
   for (const Case& c : cases) {
     const double period = c.rate / c.rotationHz;  // frames a revolution
@@ -417,9 +451,12 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
                                                 c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi)));
     }
     SCOPED_TRACE(testing::Message() << "rate " << c.rate << ", N " << c.n << ", view " << c.viewBegin << ".."
-                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz << " Hz");
-    const Measured h = Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, c.rotationHz,
-                               c.harmonic * c.rotationHz);
+                                    << c.viewEnd << ", block " << c.block << ", " << c.rotationHz
+                                    << " Hz, rated " << c.ratedHz << " Hz");
+    // The probe is set at a harmonic of the rated frequency.
+    const double rated = c.ratedHz > 0.0 ? c.ratedHz : c.rotationHz;
+    const Measured h =
+        Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, rated, c.harmonic * rated);
     if (m1 - m0 + 1 > c.block) {
       // Not one revolution within the block.
       EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);
@@ -431,6 +468,20 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     EXPECT_LE(PhaseDistance(h.phase, c.phaseDeg), 2.0) << h.phase;
     EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
     EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
+    if (c.rotationHz == 3.8 && c.block == 1024) {
+      // A block of one revolution: both tones lie in the 1-30 Hz band,
+      // which reads their sum's swing over a revolution.
+      double lo = 1e300, hi = -1e300;
+      for (int i = 0; i < 100000; ++i) {
+        const double t = i / 100000.0;
+        const double x = c.amplitude * std::cos(kTwoPi * t - phi) +
+                         c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi);
+        lo = std::min(lo, x);
+        hi = std::max(hi, x);
+      }
+      EXPECT_NEAR(h.maxV[2], hi - lo, 0.01 * (hi - lo));
+      EXPECT_NEAR(h.meanV[2], hi - lo, 0.01 * (hi - lo));
+    }
     ++measured;
   }
   // The table reaches both outcomes.

@@ -14,6 +14,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <sstream>
 #include <string>
 
@@ -21,7 +22,9 @@
 #include "program/record_files.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupChannels.h"
+#include "core/modClock.h"
 #include "core/modConfig.h"
+#include "core/modFormat.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/frmImport.h"
 #include "datafiles/klv_fixture.h"
@@ -457,11 +460,21 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
          ASSERT_TRUE(SetupProbeLoaded);
          EXPECT_EQ(frmSetupProbe::Instance()->Grid().Text(2, 1), QStringLiteral("40"));
        }},
-      {"Маркеры", [](RecordFields&) { frmViewMarker::Show(); },
+      // A marker added is taken (AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop);
+      // one of the record's is not removed.
+      {"Маркеры, удаление",
+       [](RecordFields&) {
+         frmViewMarker::Show()->cmdAdd_Click();
+         ASSERT_GE(MarkerN, 1);
+       },
        [](RecordFields&) {
          const std::int32_t markers = MarkerN;
-         frmViewMarker::Instance()->cmdAdd_Click();
+         const double first = MarkerDate(1);
+         frmViewMarker::Instance()->SetCurrentCell(1, frmViewMarker::ColText);
+         dialogs::Script::Push(vbOK);
+         frmViewMarker::Instance()->cmdDelete_Click();
          EXPECT_EQ(MarkerN, markers);
+         EXPECT_EQ(MarkerDate(1), first);
        }},
       {"Спектроанализатор, блок анализа", [](RecordFields&) { ShowSetupSpectrumAnalyser(); },
        [](RecordFields&) {
@@ -520,6 +533,101 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
     EXPECT_EQ(FreqDesc, 1000);
     if (c.after) c.after();
   }
+}
+
+// A marker added while a measurement runs is taken: the window shows it at
+// once (the refreshes of the run keep it), it cannot be removed meanwhile,
+// and at the stop it joins the record's marker table with the moment of
+// its click: the registry has it, and so has the file of the record (a
+// measurement in memory saved after the stop, a recording to a file as it
+// lies on disk).
+TEST_F(RecordFields, AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop) {
+  const int length = fx::Length(20);
+  for (const std::int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    UnloadAll();
+    ASSERT_TRUE(Open(r));
+    SetChannels(4);
+    ModeRec = mode;
+    frmViewMarker* w = frmViewMarker::Show();
+    const std::int32_t n = MarkerN;  // the record's markers
+    ASSERT_LT(n, 100);
+    DataSave = true;
+    SimModule sim(kCounter);
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    dialogs::Script::ClearShown();
+    const QDateTime click(QDate(2031, 3, 4), QTime(5, 6, 7));
+    {
+      ScopedClock clock([&] { return click; });
+      w->cmdAdd_Click();
+    }
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(MarkerN, n);
+    w->SetDataFlexGrid();  // as every refresh of the run does
+    EXPECT_EQ(w->CellText(n + 1, frmViewMarker::ColTime), GeneralDateText(DayCountOf(click)));
+    EXPECT_EQ(w->CellText(n + 1, frmViewMarker::ColText), QStringLiteral("Маркер №%1").arg(n + 1));
+    w->SetCurrentCell(n + 1, frmViewMarker::ColText);
+    w->cmdDelete_Click();
+    EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 1);
+    EndAndStop();
+    ASSERT_EQ(RecordingActive, 0);
+    ASSERT_EQ(MarkerN, n + 1);
+    EXPECT_EQ(MarkerDate(n + 1), DayCountOf(click));
+    EXPECT_EQ(MarkerRemark(n + 1).Trimmed(), QStringLiteral("Маркер №%1").arg(n + 1));
+    EXPECT_EQ(MarkerColor(n + 1), 255);
+    EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerN")), QString::number(n + 1));
+    EXPECT_EQ(w->CellText(n + 1, frmViewMarker::ColTime), GeneralDateText(DayCountOf(click)));
+
+    QString path = PathFileData;
+    if (mode == 1) {
+      path = dir.filePath(QStringLiteral("measured.klv"));
+      PathFileData = path;
+      ASSERT_TRUE(SaveDataFile());
+    }
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray bytes = f.read(length);
+    ASSERT_EQ(bytes.size(), length);
+    auto at = [&](int offset, int size) {
+      std::uint64_t v = 0;
+      for (int b = size - 1; b >= 0; --b) v = (v << 8) | static_cast<std::uint8_t>(bytes[offset + b]);
+      return v;
+    };
+    EXPECT_EQ(at(fx::OffsetOf(20, "MarkerN"), 4), static_cast<std::uint64_t>(n + 1));
+    const std::uint64_t date = at(fx::OffsetOf(20, "MarkerDate") + 8 * n, 8);
+    double stored = 0;
+    std::memcpy(&stored, &date, 8);
+    EXPECT_EQ(stored, DayCountOf(click));
+    EXPECT_EQ(at(fx::OffsetOf(20, "MarkerColor") + 4 * n, 4), 255u);
+  }
+}
+
+// A start the module refuses after a marker was added during it (as a
+// click while the start waits for the module would): the marker joins the
+// table all the same, with the moment of its click.
+TEST_F(RecordFields, AMarkerAddedDuringAStartTheModuleRefusesIsKept) {
+  ASSERT_TRUE(Open(r));
+  SetChannels(4);
+  FreqDescR = 60000;  // 240 kHz in all: more than a revision "A" module takes
+  frmViewMarker* w = frmViewMarker::Show();
+  const std::int32_t n = MarkerN;
+  SimModule sim("Revision=A\n");
+  const QDateTime click(QDate(2031, 3, 4), QTime(5, 6, 7));
+  SetExportCallObserver([&](const char* name) {
+    if (std::string(name) != "StartPotok") return;
+    ScopedClock clock([&] { return click; });
+    w->cmdAdd_Click();
+    EXPECT_EQ(MarkerN, n);
+  });
+  Trigger(mnuFileRecord);
+  SetExportCallObserver({});
+  ASSERT_FALSE(Checked(mnuFileRecord));
+  ASSERT_EQ(MarkerN, n + 1);
+  EXPECT_EQ(MarkerDate(n + 1), DayCountOf(click));
+  EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerN")), QString::number(n + 1));
+  EXPECT_EQ(BoxesSaying(QStringLiteral("Идет измерение")), 0);
 }
 
 // The commands that edit the record in place, run while a measurement

@@ -7,24 +7,25 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QProcess>
 #include <QString>
 #include <QStringList>
+
+#include "support/Spawn.h"
 
 namespace openpyxl {
 
 // Runs a python script with the given arguments; fails the test on an error.
+// However long a busy machine makes it take (the run's own time limit ends
+// a script that never finishes).
 inline QByteArray Run(const QString& script, const QStringList& args = {}) {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"), QStringList{QStringLiteral("-c"), script} + args);
-  // However long a busy machine makes it take (the run's own time limit
-  // ends a script that never finishes).
-  if (!p.waitForFinished(-1)) {
+  const testsupport::ProgramRun p = testsupport::RunProgram(QStringLiteral("/usr/bin/python3"),
+                                                            QStringList{QStringLiteral("-c"), script} + args);
+  if (!p.started) {
     ADD_FAILURE() << "python did not run";
     return {};
   }
-  if (p.exitCode() != 0) ADD_FAILURE() << "python failed: " << p.readAllStandardError().toStdString();
-  return p.readAllStandardOutput();
+  if (p.exitCode != 0) ADD_FAILURE() << "python failed: " << p.err.toStdString();
+  return p.out;
 }
 
 // Every cell of the active sheet that has a value or a comment:

@@ -61,6 +61,7 @@ struct Rec {
   int numberRotorRecord = 19;
   int differential = 0;
   int blockSizeFFT = 4096;
+  double ratedHz = 5.0;          // the rated rotation frequency (300 rpm)
   std::map<int, Chan> channels;  // channel number -> channel (switched on)
 };
 
@@ -85,8 +86,8 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
   x.text["Mode"] = {r.mode.toStdString()};
   x.num["FreqDesc"] = {static_cast<double>(r.rate)};
   x.num["FreqDescR"] = {static_cast<double>(r.rate)};
-  x.num["FreqRotorN"] = {300};
-  x.num["FreqOneGarmonic"] = {5};
+  x.num["FreqRotorN"] = {r.ratedHz * 60.0};
+  x.num["FreqOneGarmonic"] = {r.ratedHz};
   x.num["NumberRotorRecord"] = {static_cast<double>(r.numberRotorRecord)};
   x.num["SignalDataN"] = {static_cast<double>(r.frames)};
   x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};

@@ -238,16 +238,18 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     float ku;
     int swing;  // expected µm peak to peak of the sine; -1 not checked; 0: no spectrum
     int volume = 0;
-    int harmonic = -1;  // the first harmonic's, the same; 0: none
+    int harmonic = -1;   // the first harmonic's, the same; 0: none
+    double rated = 5.0;  // the rated rotation frequency, Hz
   } cases[] = {
-      {"a", 4096, 1.25f, 2000, 0, 2000},   // the block holds the whole window
-      {"b", 1024, 1.25f, 2000, 0, 2000},   // a shorter block: the 5 revolutions it holds
-      {"c", 0, 1.25f, 0, 0, 0},            // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500, 0, 2500},    // a sensitivity of 0 counts as 1
-      {"e", 4096, -1.25f, 2000, 0, 2000},  // a negative one: magnitudes, the phase of "a" turned by 180°
-      {"f", 4096, 1.25f, 500, 1, 500},     // input range 1: a code is a quarter of range 0's
-      {"g", 4096, 1.25f, 125, 2, 125},     // input range 2
-      {"h", 128, 1.25f, -1, 0, 0},         // not one revolution within the block: no harmonic
+      {"a", 4096, 1.25f, 2000, 0, 2000},       // the block holds the whole window
+      {"b", 1024, 1.25f, 2000, 0, 2000},       // a shorter block: the 5 revolutions it holds
+      {"c", 0, 1.25f, 0, 0, 0},                // "Нет": no spectrum, no band value, no harmonic
+      {"d", 4096, 0.0f, 2500, 0, 2500},        // a sensitivity of 0 counts as 1
+      {"e", 4096, -1.25f, 2000, 0, 2000},      // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 4096, 1.25f, 500, 1, 500},         // input range 1: a code is a quarter of range 0's
+      {"g", 4096, 1.25f, 125, 2, 125},         // input range 2
+      {"h", 128, 1.25f, -1, 0, 0},             // not one revolution within the block: no harmonic
+      {"i", 512, 1.25f, 2000, 0, 2000, 4.95},  // two revolutions, the unit 1 % faster than rated
   };
   constexpr int kDc = 800, kBegin = 100;
   QStringList modes;
@@ -256,6 +258,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     r.mode = QStringLiteral("Режим ") + QString::fromLatin1(c.name);
     modes << r.mode;
     r.blockSizeFFT = c.block;
+    r.ratedHz = c.rated;
     for (const std::int32_t first : kChannels)
       for (const std::int32_t ch : {first, first + 1}) {
         Chan sensor;

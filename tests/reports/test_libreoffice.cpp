@@ -2,11 +2,11 @@
 // Report.xlsx into csv, and the values stand where they belong.
 #include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QStandardPaths>
 
 #include "report_fixture.h"
 #include "reports/modReportProtokol.h"
+#include "support/Spawn.h"
 
 using namespace reporttest;
 
@@ -49,14 +49,14 @@ TEST_F(ReportTest, LibreOfficeReadsTheProtocolsValuesInPlace) {
   ASSERT_TRUE(QFileInfo::exists(report));
 
   QTemporaryDir profile;
-  QProcess p;
-  p.start(soffice,
-          {QStringLiteral("-env:UserInstallation=file://") + profile.path(), QStringLiteral("--headless"),
-           QStringLiteral("--convert-to"), QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
-           QStringLiteral("--outdir"), profile.path(), report});
-  ASSERT_TRUE(p.waitForFinished(240000));
+  const testsupport::ProgramRun p =
+      testsupport::RunProgram(soffice, {QStringLiteral("-env:UserInstallation=file://") + profile.path(),
+                                        QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                                        QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                                        QStringLiteral("--outdir"), profile.path(), report});
+  ASSERT_TRUE(p.started);
   const QString csv = QDir(profile.path()).filePath(QStringLiteral("Report.csv"));
-  ASSERT_TRUE(QFileInfo::exists(csv)) << p.readAllStandardError().toStdString();
+  ASSERT_TRUE(QFileInfo::exists(csv)) << p.err.toStdString();
 
   const QList<QStringList> rows = ReadCsv(csv);
   ASSERT_EQ(rows.size(), 3);

@@ -253,17 +253,23 @@ TEST_F(MasterTest, Step1ShowsAndSelectsTheDataFolder) {
     auto* w = As<frmReport01Files>(d);
     auto* model = qobject_cast<QFileSystemModel*>(w->dirListReport->model());
     ASSERT_NE(model, nullptr);
-    // Until the folders on the way are read: 80 folders beside "b", 80
-    // beside "Data" (counts that stay once reached).
+    // Until the folders on the way are read and sorted: 80 folders beside
+    // "b", 80 beside "Data", each of those two last in its folder (a state
+    // that stays once reached: a later sort keeps them where they are).
     const QModelIndex a = model->index(QDir(home.path()).filePath(QStringLiteral("a")));
     const QModelIndex b = model->index(QDir(home.path()).filePath(QStringLiteral("a/b")));
-    for (int i = 0; i < 3000 && (model->rowCount(a) < 81 || model->rowCount(b) < 81); ++i) {
+    auto lastIn = [&](const QModelIndex& folder, const QString& name) {
+      return model->rowCount(folder) == 81 && model->index(80, 0, folder).data().toString() == name;
+    };
+    for (int i = 0; i < 24000 && !(lastIn(a, QStringLiteral("b")) && lastIn(b, QStringLiteral("Data")));
+         ++i) {
       if (model->canFetchMore(a)) model->fetchMore(a);
       if (model->canFetchMore(b)) model->fetchMore(b);
       QTest::qWait(5);
     }
     ASSERT_EQ(model->rowCount(b), 81);
-    for (int i = 0; i < 20; ++i) QTest::qWait(5);  // the model's pending sorts
+    ASSERT_TRUE(lastIn(a, QStringLiteral("b")) && lastIn(b, QStringLiteral("Data")));
+    QCoreApplication::processEvents();  // the window's answer to the last sort
     EXPECT_EQ(w->drvReport->currentText(), QDir::homePath());
     EXPECT_EQ(w->FolderPath(), QDir::cleanPath(InitDirOpen));
     const QModelIndex current = w->dirListReport->currentIndex();

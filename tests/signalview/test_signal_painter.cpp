@@ -4,6 +4,11 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <random>
+#include <functional>
+#include <cmath>
+#include <vector>
+#include <utility>
+#include <string>
 
 #include "signal_fixture.h"
 #include "core/PictureBox.h"
@@ -465,6 +470,149 @@ TEST_F(SignalPainterTest, PhaseMarkerThresholds) {
   EXPECT_EQ(marker.thresholds[1].lines[0].y1(), 250);
   EXPECT_EQ(marker.thresholdTexts[1].text, QStringLiteral("Порог срабатывания синхронизации"));
   InputMode = 0;
+}
+
+// The window's passes keep the backdrop and the layers over it and draw
+// again only what changed: every field of the scene that is drawn, changed
+// alone, gives the picture of a fresh drawing of the changed scene (a field
+// the kept drawing does not compare shows its stale picture). The fields
+// drawn by no pass here: pixelsPerSample and viewBegin (they place the
+// remarks, whose layer draws the kept passes whole), the channel's number
+// and pixel scale, its mode and columnTrace (how its trace is drawn: the
+// same pixels for a trace of columns), and the builder's working storage.
+TEST_F(SignalPainterTest, EveryDrawnFieldChangedAloneDrawsWhatAFreshDrawingDraws) {
+  SetChecked(mnuSignalScaleX, true);
+  SetChecked(mnuSignalLineZero, true);
+  SetChecked(mnuSignalLineCenter, true);
+  SetChecked(mnuSignalScaleY1, true);
+  Record(4096, [](std::int32_t f) { return static_cast<std::int16_t>(300 * std::sin(f / 40.0)); });
+  SignalScene base = BuildSignalScene(s, drawing::PinnedFont(11));
+  ASSERT_FALSE(base.empty);
+  ASSERT_EQ(base.channels.size(), 1u);
+  // Every layer there, once at least: a second channel (copied, moved down
+  // and coloured apart), texts, thresholds, squares left out (a pass with
+  // squares is drawn whole).
+  auto stroke = [](std::int32_t color, QLine line) {
+    SceneStroke k;
+    k.pen.color = color;
+    k.lines = {line};
+    return k;
+  };
+  auto text = [](QPoint at, const char* t, std::int32_t color) {
+    return SceneText{at, QString::fromUtf8(t), color};
+  };
+  base.phaseLines = stroke(0x008000, QLine(60, 0, 60, kHeight));
+  base.markers = {stroke(0x800000, QLine(300, 0, 300, kHeight))};
+  base.markerTexts = {text(QPoint(303, 30), "M1", 0x800000)};
+  base.hasUnrecorded = true;
+  base.unrecorded = QRect(440, 0, 70, kHeight);
+  base.unrecordedColor = 0x808080;
+  ChannelScene& first = base.channels[0];
+  first.thresholds = {stroke(0x0080FF, QLine(0, 120, kWidth, 120))};
+  first.thresholdTexts = {text(QPoint(20, 105), "Порог", 0x0080FF)};
+  first.alarm = stroke(0xFF00FF, QLine(0, 90, kWidth, 90));
+  ChannelScene second = first;
+  second.channel = 2;
+  second.color = 0x00A000;
+  for (QPoint& p : second.trace) p.ry() += 90;
+  second.scale = stroke(0x404040, QLine(5, 250, 5, 390));
+  second.scaleTexts = {text(QPoint(8, 250), "100", 0x404040)};
+  second.thresholdTexts = {text(QPoint(200, 330), "Порог 2", 0x0080FF)};
+  second.thresholds = {stroke(0x0080FF, QLine(0, 345, kWidth, 345))};
+  base.channels.push_back(second);
+  base.beginPoint = stroke(0x0000FF, QLine(30, 0, 30, kHeight));
+  base.recordPosition = stroke(0xFF0000, QLine(150, 0, 150, kHeight));
+  base.hasBand = true;
+  base.band = signalgeo::BandColumns{200, 260};
+  base.hasFilterNotice = true;
+  base.filterNotice = FilterNotice{QRect(320, 300, 120, 30), QPoint(325, 305), QStringLiteral("Фильтр")};
+
+  // Moves a layer a little (or adds one where there is none).
+  auto move = [](SceneStroke& k) {
+    if (k.lines.empty()) k.lines.push_back(QLine(0, 10, kWidth, 10));
+    for (QLine& l : k.lines) l.translate(3, 5);
+  };
+  auto moveAll = [&](std::vector<SceneStroke>& list) {
+    if (list.empty()) list.emplace_back();
+    move(list.front());
+  };
+  auto reword = [](std::vector<SceneText>& list) {
+    if (list.empty()) list.push_back(SceneText{QPoint(100, 100), QString(), 0});
+    list.front().text += QStringLiteral("Ж8");
+  };
+  using Change = std::function<void(SignalScene&)>;
+  std::vector<std::pair<std::string, Change>> rows = {
+      {"size", [](SignalScene& c) { c.size -= QSize(40, 30); }},
+      {"empty", [](SignalScene& c) { c.empty = true; }},
+      {"font", [](SignalScene& c) { c.font = drawing::PinnedFont(15); }},
+      {"centreLine", [&](SignalScene& c) { move(c.centreLine); }},
+      {"phaseLines", [&](SignalScene& c) { move(c.phaseLines); }},
+      {"zeroLine", [&](SignalScene& c) { move(c.zeroLine); }},
+      {"grid", [&](SignalScene& c) { move(c.grid); }},
+      {"grid pen", [](SignalScene& c) { c.grid.pen.width = 3; }},
+      {"gridLabels", [&](SignalScene& c) { reword(c.gridLabels); }},
+      {"markers", [&](SignalScene& c) { moveAll(c.markers); }},
+      {"markerTexts", [&](SignalScene& c) { reword(c.markerTexts); }},
+      {"hasUnrecorded", [](SignalScene& c) { c.hasUnrecorded = false; }},
+      {"unrecorded", [](SignalScene& c) { c.unrecorded.translate(-40, 0); }},
+      {"unrecordedColor", [](SignalScene& c) { c.unrecordedColor = 0x0000FF; }},
+      {"beginPoint", [&](SignalScene& c) { move(c.beginPoint); }},
+      {"recordPosition", [&](SignalScene& c) { move(c.recordPosition); }},
+      {"hasBand", [](SignalScene& c) { c.hasBand = false; }},
+      {"band", [](SignalScene& c) { c.band.x2 += 30; }},
+      {"hasFilterNotice", [](SignalScene& c) { c.hasFilterNotice = false; }},
+      {"filterNotice", [](SignalScene& c) { c.filterNotice.text += QStringLiteral("Ж"); }},
+      {"frame", [&](SignalScene& c) { c.frame.pen.color = 0x00FFFF; }},
+      {"channels", [](SignalScene& c) { c.channels.pop_back(); }},
+  };
+  for (const std::size_t n : {std::size_t{0}, std::size_t{1}}) {
+    const std::string at = "channels[" + std::to_string(n) + "].";
+    auto channel = [n](SignalScene& c) -> ChannelScene& { return c.channels[n]; };
+    const std::vector<std::pair<std::string, std::function<void(ChannelScene&)>>> fields = {
+        {"color", [](ChannelScene& c) { c.color = 0x00FFFF; }},
+        {"lineWidth", [](ChannelScene& c) { c.lineWidth = 2; }},
+        {"scale", [&](ChannelScene& c) { move(c.scale); }},
+        {"scaleTexts", [&](ChannelScene& c) { reword(c.scaleTexts); }},
+        {"thresholds", [&](ChannelScene& c) { moveAll(c.thresholds); }},
+        {"thresholdTexts", [&](ChannelScene& c) { reword(c.thresholdTexts); }},
+        {"trace", [](ChannelScene& c) { c.trace[c.trace.size() / 2].ry() -= 40; }},
+        {"squares", [](ChannelScene& c) { c.squares.push_back(QRect(100, 100, 7, 7)); }},
+        {"alarm", [&](ChannelScene& c) { move(c.alarm); }},
+    };
+    for (const auto& [name, change] : fields)
+      rows.emplace_back(at + name, [channel, change](SignalScene& c) { change(channel(c)); });
+  }
+  PaintOptions options;
+  options.remarks = false;
+  auto fresh = [&](const SignalScene& scene) {
+    QImage image(scene.size, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter p(&image);
+    PaintSignal(p, scene, options);
+    return image;
+  };
+  const QImage before = fresh(base);
+  for (const auto& [name, change] : rows) {
+    SCOPED_TRACE(name);
+    SignalScene changed = base;
+    change(changed);
+    const QImage after = fresh(changed);
+    ASSERT_FALSE(drawing::ImagesEqual(after, before)) << "the change shows nothing";
+    // The kept drawing: the base scene twice (the backdrop, then the
+    // layers over it kept), then the changed one (in a buffer of its size,
+    // as the window's is).
+    SignalBackdrop kept;
+    QImage buffer(base.size, QImage::Format_RGB32);
+    auto clear = [&] { buffer.fill(Qt::white); };
+    for (int pass = 0; pass < 2; ++pass) {
+      SignalScene again = base;
+      kept.Paint(buffer, again, options, QImage(), Qt::white, clear);
+    }
+    ASSERT_TRUE(drawing::ImagesEqual(buffer, before));
+    if (changed.size != buffer.size()) buffer = QImage(changed.size, QImage::Format_RGB32);
+    kept.Paint(buffer, changed, options, QImage(), Qt::white, clear);
+    EXPECT_TRUE(drawing::ImagesEqual(buffer, after));
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QTemporaryDir>
 #include <QFontDatabase>
 #include <QLayout>
 #include <QPixmap>
@@ -159,10 +160,14 @@ int FirstInColumn(const QImage& image, int x, const QColor& color) {
 }
 
 QString ScreenshotDir() {
-  QString dir = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
-  if (dir.isEmpty()) dir = QDir::temp().filePath(QStringLiteral("kelvora-screenshots"));
-  QDir().mkpath(dir);
-  return dir;
+  const QString named = qEnvironmentVariable("KELVORA_SCREENSHOT_DIR");
+  if (named.isEmpty()) {
+    // The run's own, shared with no other run or user.
+    static const QTemporaryDir own(QDir::temp().filePath(QStringLiteral("kelvora-screenshots-XXXXXX")));
+    return own.path();
+  }
+  QDir().mkpath(named);
+  return named;
 }
 
 QString SaveScreenshot(QWidget* widget, const QString& name) {

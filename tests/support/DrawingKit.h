@@ -55,8 +55,9 @@ int FirstInColumn(const QImage& image, int x, const QColor& color);
 ::testing::AssertionResult ImagesEqual(const QImage& actual, const QImage& expected);
 
 // ---- Screenshots ----
-// The folder screenshots go to: $KELVORA_SCREENSHOT_DIR, or
-// <temporary folder>/kelvora-screenshots; created when missing.
+// The folder screenshots go to: $KELVORA_SCREENSHOT_DIR (created when
+// missing; set it to keep them), or a temporary folder of the test
+// process's own, removed when it ends.
 QString ScreenshotDir();
 // Renders the widget (it need not be shown; offscreen is fine) to
 // <ScreenshotDir>/<name>.png, prints the path and returns it. A failure to

@@ -9,9 +9,10 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
+#include "core/KeptWorkers.h"
+#include "core/QtPoolThreads.h"
 #include "core/modDialogs.h"
 #include "core/modStart.h"
-#include "support/QtPoolThreads.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -36,9 +37,11 @@ int main(int argc, char** argv) {
   const QByteArray testLocale = qgetenv("KELVORA_TEST_LOCALE");
   if (!testLocale.isEmpty()) qputenv("LC_ALL", testLocale);
   QApplication app(argc, argv);
-  const testsupport::QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
-  UseCNumericConvention();  // as the program does
+  const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
+  UseCNumericConvention();            // as the program does
   dialogs::Script::Enable();
   ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  const int failed = RUN_ALL_TESTS();
+  StopKeptWorkers();  // as the program does
+  return failed;
 }

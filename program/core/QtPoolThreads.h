@@ -1,0 +1,32 @@
+// Qt's pooled threads under the thread sanitizer.
+//
+// Qt is not instrumented: the sanitizer sees the memory calls Qt's pooled
+// threads make (allocation, copies, frees) but not the pool's own mutexes,
+// semaphores and wait conditions that order them against the thread that
+// gave them the work. Every hand-over to the pool (Qt Gui converting and
+// scaling a large image in segments, the pool's tasks, its threads' names)
+// then reads as a race, with no access of ours on the pooled side.
+//
+// No code of ours runs on Qt's pool: the program and the library start
+// their threads with std::thread. So while the program or a test executable
+// runs, the sanitizer leaves the pool's threads out, and only them: every
+// thread the pool will have is taken once at the start and its accesses are
+// ignored; the interface thread and our threads, and the calls they make
+// into Qt (copies of a QByteArray, a QString's growth), stay checked.
+// Qt's file-information thread (a file list's) is left out the same way,
+// from its start to its end. Outside a thread-sanitizer build this does
+// nothing.
+#pragma once
+
+// Made right after the application object, kept until its end.
+class QtPoolThreadsLeftOut {
+ public:
+  QtPoolThreadsLeftOut();
+  // The threads left out are checked again as they end (their `finished`
+  // signal, their last step), not here: checked while they still run the
+  // pool's own code, they would race on its lists under its mutex, which
+  // the sanitizer does not see.
+  ~QtPoolThreadsLeftOut();
+  QtPoolThreadsLeftOut(const QtPoolThreadsLeftOut&) = delete;
+  QtPoolThreadsLeftOut& operator=(const QtPoolThreadsLeftOut&) = delete;
+};

@@ -230,9 +230,10 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
   zeroBox->addWidget(txtZero(n));
   zeroBox->addWidget(cmdSetK0(n));
   zeroBox->addStretch(1);
-  // What the rows show before a type sets them (a type 13 row keeps it).
-  txtKu(n)->setFixedWidth(TwipsToPixelsLng(795));
-  txtZero(n)->setFixedWidth(TwipsToPixelsLng(615));
+  // What the rows show before a type sets them (a type 13 row keeps it); a
+  // longer number widens its field.
+  FitLineEditToText(txtKu(n), TwipsToPixelsLng(795));
+  FitLineEditToText(txtZero(n), TwipsToPixelsLng(615));
   cmdSetKu(n)->setFixedWidth(ButtonWidthForText(cmdSetKu(n), TwipsToPixelsLng(kKuCell - 495)));
   cmdSetK0(n)->setFixedWidth(ButtonWidthForText(cmdSetK0(n), TwipsToPixelsLng(kZeroCell - 615)));
   cmdSetKu(n)->hide();

@@ -14,6 +14,7 @@
 #include "core/modServices.h"
 #include "core/modTables.h"
 #include "core/twips.h"
+#include "core/modWindowHelpers.h"
 
 using namespace setupchannels;
 
@@ -42,12 +43,12 @@ void frmSetupChannels::EnableElements(int Index) {
   const RowTypeRule& rule = RowRuleOfType(t);
   if (rule.kuWidth > 0) {
     txtKu(Index)->show();
-    txtKu(Index)->setFixedWidth(TwipsToPixelsLng(rule.kuWidth));
+    FitLineEditToText(txtKu(Index), TwipsToPixelsLng(rule.kuWidth));
   }
   if (const QString tip = KuToolTipOfType(t); !tip.isEmpty()) txtKu(Index)->setToolTip(tip);
   ApplyShow(cmdSetKu(Index), rule.setKu);
   ApplyShow(txtZero(Index), rule.zero);
-  if (rule.zeroWidth > 0) txtZero(Index)->setFixedWidth(TwipsToPixelsLng(rule.zeroWidth));
+  if (rule.zeroWidth > 0) FitLineEditToText(txtZero(Index), TwipsToPixelsLng(rule.zeroWidth));
   if (const QString tip = ZeroToolTipOfType(t); !tip.isEmpty()) txtZero(Index)->setToolTip(tip);
   ApplyShow(cmdSetK0(Index), rule.setK0);
   ApplyShow(txtF(Index), rule.formula);

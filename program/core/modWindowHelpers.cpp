@@ -20,6 +20,7 @@
 #include <QShortcut>
 #include <QStandardPaths>
 #include <QStyle>
+#include <QStyleOptionFrame>
 #include <QTextDocument>
 #include <QTimer>
 #include <QUrl>
@@ -534,6 +535,66 @@ class TextBoxFit : public QObject {
 
 void FitTextBoxToText(QPlainTextEdit* box, int least) {
   if (box) new TextBoxFit(box, least);
+}
+
+namespace {
+
+constexpr const char* kLeastWidth = "kelvoraLeastWidth";
+
+// The width a text box needs to show `text` whole in its font: the text, the
+// box's text margins and its own margin of 2 pixels a side, the caret, and
+// the frame the style puts around the contents.
+int LineEditWidthForText(const QLineEdit* box, const QString& text) {
+  const QMargins m = box->textMargins();
+  const int contents = box->fontMetrics().horizontalAdvance(text) + m.left() + m.right() + 2 * 2 + 1;
+  QStyleOptionFrame opt;
+  opt.initFrom(box);
+  opt.rect = box->rect();
+  opt.lineWidth = box->hasFrame() ? box->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, box) : 0;
+  opt.midLineWidth = 0;
+  opt.state |= QStyle::State_Sunken;
+  // What the style takes from the box's width around its contents.
+  const QRect inner = box->style()->subElementRect(QStyle::SE_LineEditContents, &opt, box);
+  const int frame = inner.isValid() ? box->width() - inner.width() : 2 * opt.lineWidth;
+  return contents + frame;
+}
+
+// Fits the box's width again when its text, font or style changes.
+class LineEditFit : public QObject {
+ public:
+  explicit LineEditFit(QLineEdit* box) : QObject(box), box_(box) {
+    box->installEventFilter(this);
+    connect(box, &QLineEdit::textChanged, this, &LineEditFit::Fit);
+  }
+  void Fit() {
+    const int least = box_->property(kLeastWidth).toInt();
+    const int want = std::max(least, LineEditWidthForText(box_, box_->text()));
+    if (box_->minimumWidth() != want || box_->maximumWidth() != want) box_->setFixedWidth(want);
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == box_ && (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange ||
+                            event->type() == QEvent::Polish))
+      Fit();
+    return false;
+  }
+
+ private:
+  QLineEdit* box_;
+};
+
+}  // namespace
+
+void FitLineEditToText(QLineEdit* box, int least) {
+  if (!box) return;
+  const bool watched = box->property(kLeastWidth).isValid();
+  box->setProperty(kLeastWidth, least);
+  if (!watched)
+    (new LineEditFit(box))->Fit();
+  else
+    for (QObject* o : box->children())
+      if (auto* fit = dynamic_cast<LineEditFit*>(o)) fit->Fit();
 }
 
 int ButtonWidthForText(const QPushButton* button, int least) {

@@ -76,6 +76,11 @@ int HeaderWidthForTexts(const QHeaderView* header, const QStringList& texts, int
 // text or the box's width changes, and never scrolls its text; `least` is
 // the smallest height it gets.
 void FitTextBoxToText(QPlainTextEdit* box, int least = 0);
+// Keeps a text box at least as wide as its whole text in its font, and at
+// least `least` pixels: the box widens as its text grows (loaded or typed)
+// and narrows back to `least` as it shrinks, so a number in it is never cut.
+// Calling again gives the box a new least width.
+void FitLineEditToText(QLineEdit* box, int least);
 
 // The labels of an axis that stand apart, left to right: label i is
 // `widths[i]` pixels wide and starts at `lefts[i]`; the first is kept, each

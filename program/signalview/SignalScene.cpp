@@ -234,17 +234,21 @@ class Builder {
     }
   }
 
-  // A scale's value, unless it would reach past the picture's top or bottom
-  // or run into a time label (those along the bottom go first); its tick
-  // line stays.
+  // A scale's value, unless it would reach past the picture's top or bottom,
+  // run into a time label (those along the bottom go first) or into a value
+  // of the same scale already placed (ticks closer than a line of text in a
+  // low picture); its tick line stays.
   void AddScaleText(ChannelScene& c, SceneText text) {
     const QRect box(text.at, QSize(fm_.horizontalAdvance(text.text), fm_.height()));
     if (box.top() < 0 || box.bottom() >= h_) return;
     const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
+    const auto boxOf = [&](const SceneText& t) {
+      return QRect(t.at, QSize(fm_.horizontalAdvance(t.text), fm_.height()));
+    };
     for (const SceneText& t : scene_.gridLabels)
-      if (box.intersects(
-              QRect(t.at, QSize(fm_.horizontalAdvance(t.text), fm_.height())).adjusted(-gap, 0, gap, 0)))
-        return;
+      if (box.intersects(boxOf(t).adjusted(-gap, 0, gap, 0))) return;
+    for (const SceneText& t : c.scaleTexts)
+      if (box.intersects(boxOf(t))) return;
     c.scaleTexts.push_back(std::move(text));
   }
 
@@ -446,14 +450,23 @@ class Builder {
     scene_.band = signalgeo::SelectionBand(SelectBegin, SelectEnd, ViewBegin, ViewEnd, w_);
   }
 
+  // The notice at the top right; in a picture narrower than the notice it
+  // shortens with "…" and stays whole inside the picture (none where not
+  // even a letter and the "…" fit).
   void Filter() {
     if (!StatusFilterConst) return;
-    const std::int32_t w = FilterTextAdvance(scene_.font, fm_);
+    std::int32_t w = FilterTextAdvance(scene_.font, fm_);
+    QString text = kFilterText;
+    if (w_ - w - 10 < 0) {
+      text = fm_.elidedText(kFilterText, Qt::ElideRight, w_ - 10);
+      if (text.size() < 2) return;
+      w = fm_.horizontalAdvance(text);
+    }
     const std::int32_t h = fm_.height();
     const std::int32_t left = w_ - w - 10;
     const std::int32_t top = h - 8;
     scene_.hasFilterNotice = true;
-    scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), kFilterText};
+    scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), text};
   }
 
   const SignalViewState& s_;

@@ -16,6 +16,7 @@
 #include "core/modRnd.h"
 #include "setup_channels_fixture.h"
 #include "support/DrawingKit.h"
+#include "support/WindowFit.h"
 
 using namespace setupfixture;
 
@@ -535,13 +536,21 @@ TEST_P(Enabling, RowFollowsTypeSwitchAndRun) {
 
   if (type == 13) return;
   const RowShape& s = kShapes[type];
+  // A field is its design width, wider only where its number needs it (the
+  // AP2035T row's "-6,373"); either way the number shows whole.
+  const auto hasWidth = [&](const QLineEdit* e, int twips) {
+    EXPECT_GE(e->width(), twips / 15) << e->objectName().toStdString();
+    if (e->text().size() <= 2) EXPECT_EQ(e->width(), twips / 15) << e->objectName().toStdString();
+    for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmSetupChannels")))
+      EXPECT_NE(o.control, e->objectName()) << fit::Describe({o});
+  };
   EXPECT_TRUE(d->txtKu(6)->isVisibleTo(d));
-  EXPECT_EQ(d->txtKu(6)->width(), s.kuWidth / 15);
+  hasWidth(d->txtKu(6), s.kuWidth);
   EXPECT_EQ(d->txtKu(6)->toolTip(), QString::fromUtf8(s.kuTip));
   EXPECT_EQ(d->cmdSetKu(6)->isVisibleTo(d), s.setKu);
   EXPECT_EQ(d->txtZero(6)->isVisibleTo(d), s.zero);
   if (s.zero) {
-    EXPECT_EQ(d->txtZero(6)->width(), s.zeroWidth / 15);
+    hasWidth(d->txtZero(6), s.zeroWidth);
     EXPECT_EQ(d->txtZero(6)->toolTip(), QString::fromUtf8(s.zeroTip));
   }
   EXPECT_EQ(d->cmdSetK0(6)->isVisibleTo(d), s.setK0);

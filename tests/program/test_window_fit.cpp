@@ -489,6 +489,23 @@ TEST_F(WindowFit, ViewsKeepTheirBarsWhenTheMainBarTakesARow) {
   Report();
 }
 
+// The first layout in a main window the user made small (760 x 600): the
+// views' pictures are low, and their labels still stand whole and apart.
+TEST_F(WindowFit, ViewLabelsInASmallMainWindow) {
+  Start(Size::Large);
+  main->resize(760, 600);
+  Trigger(mnuViewChannel, kOrbitPair);
+  Trigger(mnuViewStyle, 1);
+  Flush();
+  for (QMdiSubWindow* sub : main->mdiArea->subWindowList())
+    if (sub->isVisible()) {
+      Look(sub, QStringLiteral("small-") + WindowName(sub));
+      LookAtLabels(sub, QStringLiteral("small-") + WindowName(sub));
+    }
+  LookAtArea(QStringLiteral("small"));
+  Report();
+}
+
 TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
   Start(Size::Default);
   MenuWindowsFit();

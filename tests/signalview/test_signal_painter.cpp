@@ -244,6 +244,37 @@ TEST_F(SignalPainterTest, TimeLabelsStandApartAndWhole) {
   }
 }
 
+// The scale values at 11 points in pictures as low as a small main window
+// makes them: where the ticks stand closer than a value is high, values
+// are left out (their ticks stay) so that no two run into each other.
+TEST_F(SignalPainterTest, ScaleValuesStandApart) {
+  Record(4096, [](std::int32_t) { return std::int16_t{0}; });
+  SetChecked(mnuSignalScaleX, true);
+  const QFont font = drawing::PinnedFont(11);
+  const QFontMetrics fm(font);
+  for (const CommandId scales : {mnuSignalScaleY1, mnuSignalScaleYall})
+    for (const int height : {90, 110, 140, 400}) {
+      SCOPED_TRACE(height);
+      SetChecked(mnuSignalScaleY1, scales == mnuSignalScaleY1);
+      SetChecked(mnuSignalScaleYall, scales == mnuSignalScaleYall);
+      s.PictureHeight = height;
+      ChannelY(1) = height / 2;
+      const SignalScene scene = BuildSignalScene(s, font);
+      ASSERT_EQ(scene.channels.size(), 1u);
+      const ChannelScene& c = scene.channels[0];
+      ASSERT_FALSE(c.scaleTexts.empty());
+      EXPECT_GE(c.scale.lines.size(), c.scaleTexts.size());
+      for (std::size_t i = 0; i < c.scaleTexts.size(); ++i)
+        for (std::size_t j = i + 1; j < c.scaleTexts.size(); ++j) {
+          const auto box = [&](const SceneText& t) {
+            return QRect(t.at, QSize(fm.horizontalAdvance(t.text), fm.height()));
+          };
+          EXPECT_FALSE(box(c.scaleTexts[i]).intersects(box(c.scaleTexts[j])))
+              << c.scaleTexts[i].text.toStdString() << " / " << c.scaleTexts[j].text.toStdString();
+        }
+    }
+}
+
 TEST_F(SignalPainterTest, AllChannelScalesGetAxes) {
   ResetModel(4);
   s.PictureWidth = kWidth;
@@ -387,6 +418,17 @@ TEST_F(SignalPainterTest, OverlaysOfTheActiveChannel) {
   EXPECT_TRUE(ColorAt(image, box.left(), box.top() + 2, Qt::black));
   EXPECT_TRUE(ColorAt(image, box.right(), box.bottom(), Qt::black));
   EXPECT_LT(box.right(), kWidth);
+  // In a picture narrower than the notice it shortens with "…" and stays
+  // whole inside it.
+  for (const int width : {240, 120}) {
+    s.PictureWidth = width;
+    const SignalScene narrow = BuildSignalScene(s, drawing::PinnedFont(11));
+    ASSERT_TRUE(narrow.hasFilterNotice) << width;
+    EXPECT_GE(narrow.filterNotice.box.left(), 0) << width;
+    EXPECT_LT(narrow.filterNotice.box.right(), width) << width;
+    EXPECT_TRUE(narrow.filterNotice.text.endsWith(QChar(0x2026))) << width;
+  }
+  s.PictureWidth = kWidth;
   StatusFilterConst = false;
   AccountOffset = true;
   EXPECT_TRUE(BuildSignalScene(s, drawing::PinnedFont(11)).beginPoint.lines.empty());

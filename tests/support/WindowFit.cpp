@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -327,9 +328,13 @@ class Checker {
           QStringLiteral("width"));
   }
 
-  // A read-only text box shows its whole text (it is read, not typed).
-  void CheckReadOnlyEdit(QLineEdit* e) {
-    if (!e->isReadOnly() || e->text().isEmpty() || e->property("freeText").toBool()) return;
+  // A read-only text box shows its whole text (it is read, not typed), and
+  // so does a text box that holds a number (a value the engineer reads
+  // before changing it).
+  void CheckEditText(QLineEdit* e) {
+    if (e->text().isEmpty() || e->property("freeText").toBool()) return;
+    static const QRegularExpression number(QStringLiteral("^[-+]?\\d[\\d ]*([.,]\\d*)?([eE][-+]?\\d+)?$"));
+    if (!e->isReadOnly() && !number.match(e->text().trimmed()).hasMatch()) return;
     QStyleOptionFrame opt;
     opt.initFrom(e);
     opt.lineWidth = e->hasFrame() ? e->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &opt, e) : 0;
@@ -409,7 +414,7 @@ class Checker {
     } else if (auto* c = qobject_cast<QComboBox*>(w)) {
       CheckCombo(c);
     } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
-      CheckReadOnlyEdit(e);
+      CheckEditText(e);
     } else if (auto* box = qobject_cast<QAbstractScrollArea*>(w)) {
       CheckTextBox(box);
     }

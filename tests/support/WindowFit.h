@@ -1,6 +1,7 @@
 // Whether a window's texts fit their controls: every label, button, check
 // box, radio button, group title, read-only text box, table header, table
-// cell (every line of it), drop-down item and status panel shows its whole
+// cell (every line of it), drop-down item, text box holding a number and
+// status panel shows its whole
 // text in the width (and height) it has, a table laid out to hold its
 // columns in its width (property "fitsWidth") does not scroll sideways, and
 // no control is cut by the window (at its side or below its bottom) or

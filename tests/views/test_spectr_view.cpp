@@ -817,6 +817,19 @@ TEST_F(SpectrFixture, AxisLabelsAreDrawnOverTheTrace) {
   }
 }
 
+// A spectrum of grid and labels only over the full axis (range 3, 0 … 10000
+// Hz, which crowds most), and the two fonts its labels are looked at in.
+struct LabelsFixture : SpectrFixture {
+  static std::vector<QFont> FullAxisOfLabelsOnly() {
+    HandSpectrum(100, 1.0, 50);
+    ChannelType(1) = 3;  // grid and labels only
+    ScaleSpectr = 3;
+    QFont big = drawing::PinnedFont();
+    big.setPointSize(11);
+    return {drawing::PinnedFont(), big};
+  }
+};
+
 // The frequency labels at the widths the window gets (beside another
 // window on a 1280 pixel screen, its own size, full screen) and at both
 // fonts: those drawn stand at least a space apart; a label is left out only
@@ -824,14 +837,10 @@ TEST_F(SpectrFixture, AxisLabelsAreDrawnOverTheTrace) {
 // reach past the right edge, and nothing of a left-out label reaches the
 // picture. The full axis (range 3,
 // 0 … 10000 Hz) crowds most.
-TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
-  HandSpectrum(100, 1.0, 50);
-  ChannelType(1) = 3;  // grid and labels only
-  ScaleSpectr = 3;
-  QFont big = drawing::PinnedFont();
-  big.setPointSize(11);
+TEST_F(LabelsFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
+  const std::vector<QFont> fonts = FullAxisOfLabelsOnly();
   int leftOutSomewhere = 0;
-  for (const QFont& font : {drawing::PinnedFont(), big}) {
+  for (const QFont& font : fonts) {
     for (const int W : {480, 640, 740, 1000, 1400}) {
       SCOPED_TRACE(QStringLiteral("%1 px, %2 pt").arg(W).arg(font.pointSize()).toStdString());
       const int H = 400;
@@ -887,6 +896,27 @@ TEST_F(SpectrFixture, FrequencyLabelsThatWouldRunTogetherAreLeftOut) {
     }
   }
   EXPECT_GT(leftOutSomewhere, 0);  // the crowded widths do leave some out
+}
+
+// The amplitude labels in plots as low as a small main window makes them,
+// at both fonts: where the grid lines stand closer than a label is high,
+// labels are left out (their lines stay), so that none runs into another.
+TEST_F(LabelsFixture, AmplitudeLabelsThatWouldRunTogetherAreLeftOut) {
+  const std::vector<QFont> fonts = FullAxisOfLabelsOnly();
+  for (const QFont& font : fonts)
+    for (const int H : {80, 110, 150, 400}) {
+      SCOPED_TRACE(QStringLiteral("%1 px, %2 pt").arg(H).arg(font.pointSize()).toStdString());
+      const int W = 640;
+      const SpectrScene scene = BuildSpectrScene(W, H);
+      QImage image(W, H, QImage::Format_RGB32);
+      const QFontMetrics fm(font, &image);
+      const std::vector<int> shown = SpectrAmplitudeLabelsShown(scene, fm);
+      ASSERT_FALSE(shown.empty());
+      const std::vector<QRect> boxes = SpectrAxisLabelBoxes(scene, fm, 0);
+      for (std::size_t i = 0; i < boxes.size(); ++i)
+        for (std::size_t j = i + 1; j < boxes.size(); ++j)
+          EXPECT_FALSE(boxes[i].intersects(boxes[j])) << "labels " << i << " and " << j;
+    }
 }
 
 // The window opens wide enough for its cross-hair's read-outs: a bound

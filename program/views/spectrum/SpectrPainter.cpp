@@ -83,12 +83,18 @@ std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& s, const QFontMet
     bottom.emplace_back(g.at - gap, s.H - fm.height(), fm.horizontalAdvance(g.text) + 2 * gap, fm.height());
   }
   std::vector<int> shown;
+  QRect kept;
   for (std::size_t i = 0; i < s.amplitudeGrid.size(); ++i) {
     const SpectrLabel& g = s.amplitudeGrid[i];
     const QRect box(2, g.at, fm.horizontalAdvance(g.text), fm.height());
     if (box.bottom() >= s.H) continue;  // below the plot
-    if (std::none_of(bottom.begin(), bottom.end(), [&](const QRect& b) { return b.intersects(box); }))
-      shown.push_back(static_cast<int>(i));
+    if (std::any_of(bottom.begin(), bottom.end(), [&](const QRect& b) { return b.intersects(box); }))
+      continue;
+    // Lines closer than a label is high (a low plot): every label that
+    // would run into the last one drawn is left out.
+    if (!kept.isNull() && kept.intersects(box)) continue;
+    kept = box;
+    shown.push_back(static_cast<int>(i));
   }
   return shown;
 }

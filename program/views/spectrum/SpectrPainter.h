@@ -22,8 +22,8 @@ class QPainter;
 // or past the plot's right edge, is left out; every grid line stays.
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& scene, const QFontMetrics& fm);
 // The amplitude labels (indices into the scene's amplitude grid) drawn: one
-// that would reach below the plot or run into a frequency label drawn along
-// the bottom is left out.
+// that would reach below the plot, run into a frequency label drawn along
+// the bottom or into the amplitude label drawn before it is left out.
 std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& scene, const QFontMetrics& fm);
 // Where the axis labels are drawn, each label's box widened by `margin`
 // pixels a side (for the glyphs' overhang).

@@ -105,16 +105,13 @@ bool ReportCancelled() {
 
 ReportComputations::ReportComputations() { g_channelJob = std::make_unique<ChannelParametersJob>(); }
 
-#include "/tmp/66b-trace.h"
 ReportComputations::~ReportComputations() {
-  TrStep tr;
   // The run computed every channel of its records into the shared results;
   // the windows show the active channel, whose results they are again, as
   // the parameter table leaves them: computed on the run's worker like the
   // others, the windows answering meanwhile.
   if (std::uncaught_exceptions() == 0 && IsChannel(ActiveChannel)) AccountReportChannel(ActiveChannel);
   g_channelJob.reset();
-  tr("end params");
 }
 
 void AccountReportChannel(std::int32_t ch) {

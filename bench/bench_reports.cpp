@@ -13,6 +13,7 @@
 // computations); ratio_min / ratio_median = protocol / floor.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -289,9 +290,12 @@ BENCHMARK(BM_FolderProtocol)->Unit(benchmark::kSecond)->UseManualTime()->Iterati
 // The three reports over files of 32 channels x 1,048,576 frames: the
 // longest stretch in which the event loop did not turn (the largest gap
 // between the ticks of a 10 ms timer while the report runs: the longest a
-// repaint or the wait window's Cancel waited). Goal: 100 ms.
+// repaint or the wait window's Cancel waited; goal: 100 ms) and the most
+// CPU time of the interface thread between two ticks (goal: under 50 ms).
 constexpr int kLargeFiles = 3;
 constexpr double kHandlerGoalMs = 100;
+// The interface thread's own CPU time between two turns of the loop.
+constexpr double kHandlerCpuGoalMs = 50;
 
 QTemporaryDir& LargeDir() {
   static QTemporaryDir dir;
@@ -314,23 +318,47 @@ QStringList LargeFiles() {
   return files;
 }
 
+// The interface thread's own CPU time so far, ms: a busy machine's waits
+// for a core do not count.
+double ThreadCpuMs() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+
+// The longest stretch without a turn of the event loop: its wall time and,
+// apart, the most CPU time the interface thread spent between two turns.
+struct Stretch {
+  double wallMs = 0;
+  double cpuMs = 0;
+};
+
 // Runs `report` with a 10 ms timer ticking; the largest gap between its
-// ticks, ms.
-double LongestStretch(const std::function<void()>& report) {
+// ticks, in wall time and in the thread's CPU time.
+Stretch LongestStretch(const std::function<void()>& report) {
   QTimer probe;
   probe.setTimerType(Qt::PreciseTimer);
   QElapsedTimer clock;
   qint64 last = -1, largest = 0;
+  double lastCpu = 0, largestCpu = 0;
   QObject::connect(&probe, &QTimer::timeout, [&] {
     const qint64 now = clock.nsecsElapsed();
-    if (last >= 0) largest = std::max(largest, now - last);
+    const double cpu = ThreadCpuMs();
+    if (last >= 0) {
+      largest = std::max(largest, now - last);
+      largestCpu = std::max(largestCpu, cpu - lastCpu);
+    }
     last = now;
+    lastCpu = cpu;
   });
   clock.start();
   probe.start(10);
   report();
-  if (last >= 0) largest = std::max(largest, clock.nsecsElapsed() - last);
-  return largest / 1e6;
+  if (last >= 0) {
+    largest = std::max(largest, clock.nsecsElapsed() - last);
+    largestCpu = std::max(largestCpu, ThreadCpuMs() - lastCpu);
+  }
+  return {largest / 1e6, largestCpu};
 }
 
 void RunLargeReport(int which) {
@@ -386,21 +414,28 @@ void BM_ReportLongestHandler(benchmark::State& state) {
   static const char* const kNames[] = {"folder protocol", "wizard", "template"};
   const int which = static_cast<int>(state.range(0));
   LargeFiles();
-  std::vector<double> stretches;
+  std::vector<double> stretches, cpu;
   for (auto _ : state) {
     const auto t0 = Clock::now();
-    stretches.push_back(LongestStretch([which] { RunLargeReport(which); }));
+    const Stretch s = LongestStretch([which] { RunLargeReport(which); });
+    stretches.push_back(s.wallMs);
+    cpu.push_back(s.cpuMs);
     state.SetIterationTime(std::chrono::duration<double>(Clock::now() - t0).count());
   }
   for (const dialogs::Shown& shown : dialogs::Script::ShownDialogs())
     if (shown.icon() == vbCritical) state.SkipWithError(qPrintable(shown.text));
   const double longest = *std::max_element(stretches.begin(), stretches.end());
+  const double longestCpu = *std::max_element(cpu.begin(), cpu.end());
   state.counters["longest_ms"] = longest;
   state.counters["goal_ms"] = kHandlerGoalMs;
+  state.counters["longest_cpu_ms"] = longestCpu;
+  state.counters["cpu_goal_ms"] = kHandlerCpuGoalMs;
   std::printf(
-      "%s over %d files of 32 x %d frames: the event loop still for at most %.0f ms (goal <= %.0f)%s\n",
+      "%s over %d files of 32 x %d frames: the event loop still for at most %.0f ms (goal <= %.0f)%s; "
+      "the interface thread's own work between two turns at most %.0f ms of its CPU time (goal < %.0f)%s\n",
       kNames[which], kLargeFiles, DataNGlobal, longest, kHandlerGoalMs,
-      longest <= kHandlerGoalMs ? "" : "  ** over the goal **");
+      longest <= kHandlerGoalMs ? "" : "  ** over the goal **", longestCpu, kHandlerCpuGoalMs,
+      longestCpu < kHandlerCpuGoalMs ? "" : "  ** over the goal **");
   std::fflush(stdout);
 }
 

@@ -6,6 +6,7 @@
 
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
+#include "core/PageBlock.h"
 #include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modLibrary.h"
@@ -50,10 +51,30 @@ std::int64_t WrittenElements(const ChannelStepInputs& in) {
   return std::min<std::int64_t>(std::max({frames, window, stretched}), DataNGlobal);
 }
 
+// Elements of each data-model spectrum array known to be writable.
+std::int64_t g_spectrumPagesWritable = 0;
+
 }  // namespace
 
 SpectrumArrays DataModelSpectrum() {
   return {WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(), SpectrAmp.data()};
+}
+
+std::int64_t SpectrumPagesWanted() {
+  const std::int64_t n = WrittenElements(ChannelStepInputsOf(1));
+  return n > g_spectrumPagesWritable ? n : 0;
+}
+
+void MakeSpectrumPagesWritable(std::int64_t elements) {
+  const SpectrumArrays model = DataModelSpectrum();
+  const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(elements, 0, DataNGlobal));
+  for (double* a : {model.workRe, model.workIm, model.spectrRe, model.spectrIm})
+    PageBlock::MakeWritable(a, n * sizeof(double));
+  PageBlock::MakeWritable(model.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
+}
+
+void SpectrumPagesMadeWritable(std::int64_t elements) {
+  g_spectrumPagesWritable = std::max(g_spectrumPagesWritable, elements);
 }
 
 struct SpectrumBuffers::Arrays_ {

@@ -35,6 +35,18 @@ struct SpectrumArrays {
 // The data model's own arrays (WorkRe .. SpectrAmp).
 SpectrumArrays DataModelSpectrum();
 
+// A channel step run over the record in memory with arrays of its own
+// (ChannelParametersJob) copies its spectrum into the data model's arrays
+// on the calling thread; their pages, untouched until then, would be
+// faulted in there. SpectrumPagesWanted gives how many elements of each
+// array a step over the record in memory writes when more than were made
+// writable before (else 0); MakeSpectrumPagesWritable(elements), which
+// changes no value and may run on any thread, makes them writable, and
+// SpectrumPagesMadeWritable(elements) notes that it did.
+std::int64_t SpectrumPagesWanted();
+void MakeSpectrumPagesWritable(std::int64_t elements);
+void SpectrumPagesMadeWritable(std::int64_t elements);
+
 // A set of spectrum arrays of a caller's own, the size of the data model's
 // (pages of zeros until written).
 class SpectrumBuffers {

@@ -19,6 +19,17 @@ std::size_t PageBlock::WholePages(std::size_t bytes) {
   return (bytes + page - 1) / page * page;
 }
 
+void PageBlock::MakeWritable(void* at, std::size_t bytes) {
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end <= first) return;
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 namespace {
 
 // Blocks from this size on start on a boundary of large pages and ask for

@@ -15,6 +15,7 @@
 
 #include "CurrentMeter.h"
 #include "common/rounding.h"
+#include "core/ChannelStep.h"
 #include "core/SharedNames.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
@@ -105,17 +106,24 @@ bool ReportCancelled() {
 ReportComputations::ReportComputations() { g_channelJob = std::make_unique<ChannelParametersJob>(); }
 
 ReportComputations::~ReportComputations() {
-  g_channelJob.reset();
   // The run computed every channel of its records into the shared results;
   // the windows show the active channel, whose results they are again, as
-  // the parameter table leaves them.
-  if (std::uncaught_exceptions() == 0 && IsChannel(ActiveChannel)) AccountChannelParameters(ActiveChannel);
+  // the parameter table leaves them: computed on the run's worker like the
+  // others, the windows answering meanwhile.
+  if (std::uncaught_exceptions() == 0 && IsChannel(ActiveChannel)) AccountReportChannel(ActiveChannel);
+  g_channelJob.reset();
 }
 
 void AccountReportChannel(std::int32_t ch) {
   if (!g_channelJob) {
     AccountChannelParameters(ch);
     return;
+  }
+  // The shared spectrum arrays take each channel's spectrum on this
+  // thread: their fresh pages are faulted in on a worker first.
+  if (const std::int64_t wanted = SpectrumPagesWanted(); wanted > 0) {
+    WhileResponsive([wanted] { MakeSpectrumPagesWritable(wanted); }, EventTurn::WithUserInput);
+    SpectrumPagesMadeWritable(wanted);
   }
   g_channelJob->Account(
       ch, [](const std::function<bool()>& done) { TurnEventLoopUntil(done, EventTurn::WithUserInput); });

@@ -3,6 +3,7 @@
 // tile or a stretch of the read, large records moved by several threads,
 // short files; and the whole-frame paths of the library's block reader.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -350,3 +351,26 @@ TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
 }
 
 }  // namespace
+
+// Pages made writable ahead of their writer have memory of their own at
+// once (resident before anything is written to them), keep every value
+// they held, and a range's partly covered end pages are left as they were.
+TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
+  const std::size_t page = PageBlock::PageSize();
+  const PageBlock block(16 * page);  // below the large-page size: small pages
+  std::byte* const at = block.data();
+  at[3 * page + 5] = std::byte{0x5A};  // one page written before
+  const auto resident = [&](std::size_t i) {
+    unsigned char in = 0;
+    EXPECT_EQ(::mincore(at + i * page, page, &in), 0);
+    return (in & 1) != 0;
+  };
+  ASSERT_FALSE(resident(8));
+  // From the middle of page 0 to the middle of page 15, on another thread.
+  std::thread([&] { PageBlock::MakeWritable(at + 100, 15 * page); }).join();
+  for (std::size_t i = 1; i <= 14; ++i) EXPECT_TRUE(resident(i)) << "page " << i;
+  EXPECT_FALSE(resident(0));
+  EXPECT_FALSE(resident(15));
+  for (std::size_t i = 0; i < 16 * page; ++i)
+    ASSERT_EQ(at[i], i == 3 * page + 5 ? std::byte{0x5A} : std::byte{0}) << "byte " << i;
+}

@@ -92,25 +92,28 @@ class RunningFlag {
 // anything to do: a requested step runs one piece that works a turn of the
 // event loop, so that no window's rebuild holds the loop for the others'.
 
-// 1. The wait notice; 2-5. the computations: phase marks, the active
-// channel's spectrum, its parameters, the channel maxima and the signal
-// view's parameter bar, all in one piece, so that what the windows show
-// comes from one copy of the record even while acquisition adds frames
-// between the pieces.
-bool ComputationsPiece(std::int32_t mode) {
+// 1. The wait notice; 2-5. the computations, in three pieces of their own
+// (each a turn of the event loop, so that none holds the loop for long):
+// the phase marks and the active channel's spectrum; its parameters and the
+// channel maxima; the signal view's parameter bar. While a measurement runs
+// the pump copies no frames between them (RefreshComputing), so that what
+// the windows show comes from one copy of the record.
+bool SpectraPiece(std::int32_t mode) {
   if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
     frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
                                     QString());
+  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
+  AccountPhaseMarks();
+  // With the orbit view the partner's zero code first, so that the
+  // spectrum arrays end up holding the active channel's spectrum.
+  if (ViewTraectoriaLoaded)
+    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  AccountSpectrChannel(ActiveChannel);
+  return true;
+}
+
+bool ParametersPiece(std::int32_t) {
   bool worked = false;
-  if (ViewSignalLoaded || ViewSpectrLoaded || ViewTraectoriaLoaded) {
-    AccountPhaseMarks();
-    // With the orbit view the partner's zero code first, so that the
-    // spectrum arrays end up holding the active channel's spectrum.
-    if (ViewTraectoriaLoaded)
-      if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-    AccountSpectrChannel(ActiveChannel);
-    worked = true;
-  }
   // Parameters of the active channel, whatever windows are open.
   if (ActiveParametersShown()) {
     AccountActiveParameters();
@@ -120,9 +123,14 @@ bool ComputationsPiece(std::int32_t mode) {
     AccountChannelMaxima();
     worked = true;
   }
-  // The signal view's parameter bar then only draws these.
-  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
   return worked;
+}
+
+// The signal view's parameter bar then only draws these.
+bool ParameterBarPiece(std::int32_t) {
+  if (!ViewSignalLoaded || !Checked(mnuSignalStatusBarParameter)) return false;
+  AccountParameterBar();
+  return true;
 }
 
 // 6. The spectrum view.
@@ -198,9 +206,12 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    ComputationsPiece, SpectrPiece, CascadePiece, SignalPiece, OrbitPiece, RotorFormPiece, OtherWindowsPiece,
+    SpectraPiece, ParametersPiece, ParameterBarPiece, SpectrPiece,       CascadePiece,
+    SignalPiece,  OrbitPiece,      RotorFormPiece,    OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
+// The first pieces, the computations.
+constexpr std::size_t kComputationPieces = 3;
 
 // The whole step at once.
 void RunStep(std::int32_t mode) {
@@ -306,6 +317,11 @@ void FlushRefresh() {
 }
 
 bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPieces; }
+
+bool RefreshComputing() {
+  const RefreshState& s = RefreshStatus();
+  return s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0;
+}
 
 std::uint64_t RefreshPasses() { return RefreshStatus().passes; }
 

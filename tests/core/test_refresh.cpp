@@ -6,7 +6,9 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <type_traits>
 
+#include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
 #include "core/modRefresh.h"
 #include "refresh_fixture.h"
@@ -358,11 +360,11 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
       signal{"SignalSetMaxValueMas", "SignalBuildSignal"},
       signalFull{"SignalSetMaxValueMas", "SignalAccountChannelY0", "SignalBuildSignal"},
       orbit{"TraectoriaBuildTraectoria"};
-  // The computations together (the spectrum, the parameters, the maxima),
-  // then each window in the fixed order, a turn each; the last turn of a
-  // step ends it (the other windows).
-  const std::vector<Names> expected{{},     spectr,  cascade,    signal, orbit, {}, {},
-                                    spectr, cascade, signalFull, orbit,  {},    {}, {}};
+  // The computations in pieces that work (the spectrum; the parameters and
+  // the maxima; no parameter bar here), then each window in the fixed order,
+  // a turn each; the last turn of a step ends it (the other windows).
+  const std::vector<Names> expected{{}, {}, spectr, cascade, signal,     orbit, {},
+                                    {}, {}, spectr, cascade, signalFull, orbit, {}};
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(RefreshPasses() - passes, 2u);
   EXPECT_FALSE(RefreshRunning());
@@ -438,3 +440,125 @@ TEST_F(RefreshStep, AHeldStepWaitsForTheHoldsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the refresh step's computations leave in the data model for the
+// windows to show.
+struct Computed {
+  std::vector<double> spectrum;
+  std::vector<std::int32_t> zero, max, last, phase, fieldMax, fieldMean;
+  std::vector<float> mean, probes;
+  std::vector<double> valueList;
+  double step = 0, sko = 0, valueMean = 0, valueRms = 0;
+  std::int32_t lines = 0, marks = 0;
+  float valueMax = 0, valueMin = 0;
+  std::uint64_t barRevision = 0;
+  bool operator==(const Computed&) const = default;
+};
+
+template <class A>
+auto Values(const A& a, std::size_t n) {
+  return std::vector<std::remove_cvref_t<decltype(a.data()[0])>>(a.data(), a.data() + n);
+}
+
+Computed TakeComputed() {
+  Computed c;
+  c.spectrum = Values(SpectrAmp, 200);
+  const std::vector<double> re = Values(SpectrRe, 200);
+  c.spectrum.insert(c.spectrum.end(), re.begin(), re.end());
+  c.zero = Values(ChannelZeroCode, 32);
+  c.max = Values(ChannelMax, 32);
+  c.last = Values(ChannelLast, 32);
+  c.mean = Values(ChannelMean, 32);
+  c.probes = Values(ProbeAmp, 65);
+  c.phase = Values(ProbePhase, 65);
+  c.fieldMax = Values(VolumeFieldMax, 4);
+  c.fieldMean = Values(VolumeFieldMean, 4);
+  c.valueList = Values(ParameterValueList, 20);
+  c.step = StepDesc;
+  c.lines = SpectrLinesN;
+  c.sko = VolumeFieldSko;
+  c.marks = OtmetchickCount;
+  c.valueMax = SignalValueMax;
+  c.valueMin = SignalValueMin;
+  c.valueMean = SignalValueMean;
+  c.valueRms = SignalValueRms;
+  c.barRevision = CurrentParameterSnapshot().source.revision;
+  return c;
+}
+
+void ScrambleComputed() {
+  SpectrAmp.fill(-1);
+  SpectrRe.fill(-1);
+  ChannelZeroCode.fill(-999);
+  ChannelMax.fill(-1);
+  ChannelLast.fill(-1);
+  ChannelMean.fill(-1);
+  ProbeAmp.fill(-5);
+  ProbePhase.fill(-5);
+  VolumeFieldMax.fill(-5);
+  VolumeFieldMean.fill(-5);
+  ParameterValueList.fill(-5);
+  StepDesc = -1;
+  SpectrLinesN = -1;
+  VolumeFieldSko = -1;
+  SignalValueMax = SignalValueMin = -1;
+  SignalValueMean = SignalValueRms = -1;
+}
+
+}  // namespace
+
+TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
+  // Every computation the step runs: the orbit's partner, the spectrum, the
+  // first harmonic, the maxima, and the signal view's parameter bar over a
+  // statistics channel type (its band values and statistics).
+  ViewSignalLoaded = ViewSpectrLoaded = ViewTraectoriaLoaded = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  ChannelType(5) = 5;
+  SelectBegin = 1001;
+  SelectEnd = 5096;
+  ScrambleComputed();
+  AccountAllAndRefresh(0);
+  const Computed whole = TakeComputed();
+  EXPECT_NE(whole.zero[4], -999);  // the active channel's zero code
+  EXPECT_NE(whole.zero[5], -999);  // its orbit partner's
+  EXPECT_EQ(whole.zero[6], -999);
+
+  // The same record, asked for by a request: the computations run a piece a
+  // turn of the event loop, and between them a measurement's pump waits.
+  ScrambleComputed();
+  RequestRefresh(0);
+  std::vector<bool> computing;
+  for (int turn = 0; turn < 12; ++turn) {
+    QCoreApplication::processEvents();
+    computing.push_back(RefreshComputing());
+  }
+  EXPECT_EQ(std::vector<bool>(computing.begin(), computing.begin() + 4),
+            (std::vector<bool>{true, true, false, false}));
+  EXPECT_FALSE(RefreshRunning());
+  Computed pieces = TakeComputed();
+  EXPECT_TRUE(pieces == whole);
+  // The bar shows the values of the record they were computed over.
+  EXPECT_EQ(pieces.barRevision, SignalData.Revision());
+  EXPECT_NEAR(pieces.max[4], 400, 2);
+
+  // A step run now (the stop of a measurement ends with one) takes over the
+  // pieces under way: none of them runs afterwards, and the pump waits no
+  // more.
+  ScrambleComputed();
+  RequestRefresh(0);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(RefreshComputing());
+  ViewTraectoriaLoaded = false;
+  AccountAllAndRefresh(0);
+  EXPECT_FALSE(RefreshComputing());
+  const Computed takenOver = TakeComputed();
+  calls.clear();
+  rebuilt.clear();
+  RunRequestedSteps();
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_TRUE(TakeComputed() == takenOver);
+}

@@ -157,6 +157,7 @@ void TimerRecord_Timer() {
   // (a few turns of the event loop). An end request goes on at once: the
   // stop sequence's own refresh takes the step over.
   if (RefreshComputing() && Checked(mnuFileRecord)) return;
+  if (!Checked(mnuFileRecord)) SettleRefreshComputations();
   BusyScope tick(s.inTick);
 
   // The warnings of the last copy, a tick after it, so that no tick both

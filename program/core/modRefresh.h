@@ -47,11 +47,18 @@ bool RefreshRunning();
 
 // True between the computation pieces of a requested step (the active
 // channel's spectrum computed, its parameters, the maxima or the parameter
-// bar still to come), unless a RefreshHold holds the step: a measurement's
-// pump then copies no new frames into the record, so that every computation
-// of the step sees the copy the first one saw. Never for more than the
-// turns of the event loop the pieces take.
+// bar still to come), unless a RefreshHold holds the step, and while a
+// worker computes the step's spectrum (which a requested step does while a
+// measurement runs): a measurement's pump then copies no new frames into
+// the record, so that every computation of the step sees the copy the
+// first one saw. Never for more than the turns of the event loop the pieces
+// take.
 bool RefreshComputing();
+
+// Waits until no computation of a requested step reads the record on a
+// worker any more (at most one spectrum's time): for a sequence that is
+// about to write the record while a measurement runs (its stop).
+void SettleRefreshComputations();
 
 // Runs of the refresh step since the program started.
 std::uint64_t RefreshPasses();

@@ -600,7 +600,8 @@ TEST_F(RecordPump, TheRefreshStepsComputationsAllSeeOneCopyOfTheRecord) {
     ASSERT_TRUE(TickUntil([&] { return SignalData.Revision() != before; }));
     seen.clear();
     QCoreApplication::processEvents();
-    for (int turn = 0; turn < 20 && RefreshRunning(); ++turn) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RefreshRunning() && std::chrono::steady_clock::now() < end) {
       const std::uint64_t revision = SignalData.Revision();
       ASSERT_TRUE(TickUntil(BlockWaiting, 60000, [] {}));
       for (int tick = 0; tick < 3; ++tick) TimerRecord_Timer();

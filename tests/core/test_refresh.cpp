@@ -3,9 +3,11 @@
 // notice on every way out, and the step never running inside itself.
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
 #include <type_traits>
 
 #include "core/ParameterSnapshot.h"
@@ -507,57 +509,109 @@ void ScrambleComputed() {
   SignalValueMean = SignalValueRms = -1;
 }
 
-}  // namespace
+// Turns the event loop until the requested steps, and the spectrum a
+// worker computes for one, have ended.
+void RunUntilComputed() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((RefreshRunning() || RefreshComputing()) && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    if (RefreshRunning() || RefreshComputing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
 
-TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
-  // Every computation the step runs: the orbit's partner, the spectrum, the
-  // first harmonic, the maxima, and the signal view's parameter bar over a
-  // statistics channel type (its band values and statistics).
+// Every computation the step runs: the orbit's partner, the spectrum, the
+// first harmonic, the maxima, and the signal view's parameter bar over a
+// statistics channel type (its band values and statistics).
+void OpenEveryComputation() {
   ViewSignalLoaded = ViewSpectrLoaded = ViewTraectoriaLoaded = true;
   SetChecked(mnuSignalStatusBarParameter, true);
   SetChecked(mnuSpectrStatusBarParameter, true);
   ChannelType(5) = 5;
+  ChannelType(6) = 5;
   SelectBegin = 1001;
   SelectEnd = 5096;
-  ScrambleComputed();
-  AccountAllAndRefresh(0);
-  const Computed whole = TakeComputed();
-  EXPECT_NE(whole.zero[4], -999);  // the active channel's zero code
-  EXPECT_NE(whole.zero[5], -999);  // its orbit partner's
-  EXPECT_EQ(whole.zero[6], -999);
+}
 
-  // The same record, asked for by a request: the computations run a piece a
-  // turn of the event loop, and between them a measurement's pump waits.
+}  // namespace
+
+TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
+  // Outside a measurement and during one (the spectrum then on a worker).
+  for (const bool measuring : {false, true}) {
+    SCOPED_TRACE(measuring);
+    SetChecked(mnuFileRecord, false);
+    OpenEveryComputation();
+    ScrambleComputed();
+    AccountAllAndRefresh(0);
+    const Computed whole = TakeComputed();
+    EXPECT_NE(whole.zero[4], -999);  // the active channel's zero code
+    EXPECT_NE(whole.zero[5], -999);  // its orbit partner's
+    EXPECT_EQ(whole.zero[6], -999);
+
+    // The same record, asked for by a request: the computations run a piece
+    // a turn of the event loop, and between them a measurement's pump waits.
+    SetChecked(mnuFileRecord, measuring);
+    ScrambleComputed();
+    RequestRefresh(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(RefreshComputing());
+    if (!measuring) {
+      std::vector<bool> computing;
+      for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        computing.push_back(RefreshComputing());
+      }
+      EXPECT_EQ(computing, (std::vector<bool>{true, false, false}));
+    }
+    RunUntilComputed();
+    EXPECT_FALSE(RefreshRunning());
+    EXPECT_FALSE(RefreshComputing());
+    const Computed pieces = TakeComputed();
+    EXPECT_TRUE(pieces == whole);
+    // The bar shows the values of the record they were computed over.
+    EXPECT_EQ(pieces.barRevision, SignalData.Revision());
+    EXPECT_NEAR(pieces.max[4], 400, 2);
+  }
+}
+
+TEST_F(RefreshStep, WhatChangesWhileTheComputationsRunIsWhatTheyShow) {
+  // During a measurement. The active channel changes while the step's
+  // spectrum is computed (on a worker): the step puts the new channel's
+  // spectrum and values, never the one it started on.
+  SetChecked(mnuFileRecord, true);
+  OpenEveryComputation();
   ScrambleComputed();
   RequestRefresh(0);
-  std::vector<bool> computing;
-  for (int turn = 0; turn < 12; ++turn) {
-    QCoreApplication::processEvents();
-    computing.push_back(RefreshComputing());
-  }
-  EXPECT_EQ(std::vector<bool>(computing.begin(), computing.begin() + 4),
-            (std::vector<bool>{true, true, false, false}));
-  EXPECT_FALSE(RefreshRunning());
-  Computed pieces = TakeComputed();
-  EXPECT_TRUE(pieces == whole);
-  // The bar shows the values of the record they were computed over.
-  EXPECT_EQ(pieces.barRevision, SignalData.Revision());
-  EXPECT_NEAR(pieces.max[4], 400, 2);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(RefreshComputing());
+  ActiveChannel = 6;
+  AccountActiveChannel();
+  RunUntilComputed();
+  const Computed changed = TakeComputed();
+  EXPECT_EQ(PeakLine(), 20);  // 40 Hz at 2 Hz a line
+  EXPECT_NEAR(changed.max[5], 800, 2);
+  // What a whole step over channel 6 leaves.
+  ScrambleComputed();
+  AccountAllAndRefresh(0);
+  EXPECT_TRUE(TakeComputed() == changed);
 
   // A step run now (the stop of a measurement ends with one) takes over the
-  // pieces under way: none of them runs afterwards, and the pump waits no
-  // more.
+  // pieces under way: none of them runs afterwards, and the pump waits only
+  // as long as the worker still reads the record.
+  ActiveChannel = 5;
   ScrambleComputed();
   RequestRefresh(0);
   QCoreApplication::processEvents();
   ASSERT_TRUE(RefreshComputing());
   ViewTraectoriaLoaded = false;
   AccountAllAndRefresh(0);
-  EXPECT_FALSE(RefreshComputing());
   const Computed takenOver = TakeComputed();
+  EXPECT_EQ(PeakLine(), 8);
+  SettleRefreshComputations();
   calls.clear();
   rebuilt.clear();
+  RunUntilComputed();
   RunRequestedSteps();
+  EXPECT_FALSE(RefreshComputing());
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(rebuilt.empty());
   EXPECT_TRUE(TakeComputed() == takenOver);

@@ -47,8 +47,9 @@
 //    the rest (the event loop waiting, or the process not running). Then per
 //    part the longest handlers by what they were for, after the warm-up
 //    (goal: none over 50 ms).
-//  - handlers_over_50 / handlers_over_50_cpu (and _busy): the handlers
-//    after the warm-up that took over 50 ms, in wall time and in the
+//  - handlers_over_50 / handlers_over_50_cpu (and _busy): the program's
+//    handlers (not the benchmark's own check) after the warm-up that took
+//    over 50 ms, in wall time and in the
 //    interface thread's own CPU time (CLOCK_THREAD_CPUTIME_ID: a busy
 //    machine's waits for a core are not in it); longest_handler_ms /
 //    longest_handler_cpu_ms: the longest in each. Goal: none over 50 ms,
@@ -151,9 +152,12 @@ struct NamedHandlers {
     n.over50 += ms > 50;
     n.over50Cpu += cpuMs > 50;
   }
+  // The program's handlers together (the benchmark's own probe and check
+  // left out).
   Named All() const {
     Named all;
     for (const auto& [what, n] : byName) {
+      if (what == QLatin1String("benchmark probe and check")) continue;
       all.longestMs = std::max(all.longestMs, n.longestMs);
       all.longestCpuMs = std::max(all.longestCpuMs, n.longestCpuMs);
       all.over50 += n.over50;
@@ -641,8 +645,8 @@ void Run(benchmark::State& state, std::int32_t mode) {
       const Part& p = parts[k];
       const NamedHandlers::Named all = p.named.All();
       std::printf(
-          "  handlers%s after the warm-up: %d over 50 ms, %d over 50 ms of thread CPU; the longest %.1f ms, "
-          "%.1f ms of thread CPU (load average %.1f)\n",
+          "  the program's handlers%s after the warm-up: %d over 50 ms, %d over 50 ms of thread CPU; the "
+          "longest %.1f ms, %.1f ms of thread CPU (load average %.1f)\n",
           k == 0 ? "" : " (busy)", all.over50, all.over50Cpu, all.longestMs, all.longestCpuMs, p.load);
       std::printf(
           "  the longest gap%s: largest handlers %s; all handlers %.1f ms less the benchmark's check %.1f "

@@ -57,7 +57,7 @@ for m in mode0 mode1; do
     continue
   fi
   echo "$line"
-  grep -E '^  (the longest (gap|handlers)|the start|handlers)' "$out/$m.txt" || true
+  grep -E "^  (the longest (gap|handlers)|the start|the program's handlers)" "$out/$m.txt" || true
   grep '^BM_' "$out/$m.txt" || true
 done
 exit $status

@@ -127,7 +127,11 @@ class RunningFlag {
 // channel maxima; the signal view's parameter bar. While a measurement runs
 // the pump copies no frames between them (RefreshComputing), so that what
 // the windows show comes from one copy of the record.
-bool SpectraPiece(std::int32_t mode) {
+//
+// The spectra piece up to the active channel's spectrum: the notice, the
+// phase marks and the orbit partner's zero code. False when no window
+// shows a spectrum or the signal (then nothing was computed).
+bool BeforeSpectrum(std::int32_t mode) {
   if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
     frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
                                     QString());
@@ -137,6 +141,11 @@ bool SpectraPiece(std::int32_t mode) {
   // spectrum arrays end up holding the active channel's spectrum.
   if (ViewTraectoriaLoaded)
     if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  return true;
+}
+
+bool SpectraPiece(std::int32_t mode) {
+  if (!BeforeSpectrum(mode)) return false;
   AccountSpectrChannel(ActiveChannel);
   return true;
 }
@@ -203,13 +212,7 @@ void SettleJob() {
 // when the spectrum is on its way (the step waits for it).
 bool StartSpectrumJob(std::int32_t mode) {
   RefreshState& s = RefreshStatus();
-  if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
-    frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
-                                    QString());
-  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
-  AccountPhaseMarks();
-  if (ViewTraectoriaLoaded)
-    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  if (!BeforeSpectrum(mode)) return false;
   SettleJob();
   SpectrumJob& j = Job();
   if (!j.buffers) j.buffers = std::make_unique<SpectrumBuffers>();

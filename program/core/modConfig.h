@@ -39,6 +39,9 @@ void LoadConfigReg();
 // input mode and synchronisation (InputMode, SynchroAdType, SynchroAdMode,
 // SynchroAdChannel, SynchroAdPorog).
 void LoadRecordLabels();
+// The "open the last file at the start" option (FileLastLoad) as the store
+// holds it, read as LoadConfigReg reads it, before that load.
+bool StoredFileLastLoad();
 
 // Writes the channel table, probe frequencies, filters, object description,
 // synchronisation and recording settings from the globals.

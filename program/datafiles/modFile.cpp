@@ -585,6 +585,10 @@ void ReadStartFileAhead(const QString& path) {
   PendingReadAhead() = std::move(ahead);
 }
 
+void WaitForStartFileReadAhead() {
+  if (PendingReadAhead()) PendingReadAhead()->samples.wait();
+}
+
 void DropStartFileReadAhead() {
   if (!PendingReadAhead()) return;
   (void)TakeReadAhead(QString(), EventTurn::WithoutUserInput);

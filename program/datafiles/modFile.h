@@ -65,6 +65,8 @@ void ReadStartFileAhead(const QString& path);
 // Waits for a read ahead no open took and lets it go (its pages stay for the
 // next open of a record of that size).
 void DropStartFileReadAhead();
+// Test aid: waits until a read ahead under way has read its samples.
+void WaitForStartFileReadAhead();
 // Test aid: `observer` runs at the start of every read of a data file's
 // samples (an open's or a block's), on the thread that reads them; an empty
 // function removes it.

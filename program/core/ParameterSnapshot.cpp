@@ -116,3 +116,11 @@ void AccountParameterSnapshot() {
   AccountActiveParameters();
   AccountParameterBar();
 }
+
+namespace {
+int g_snapshotsLeftToTheStep = 0;
+}  // namespace
+
+SnapshotLeftToTheStep::SnapshotLeftToTheStep() { ++g_snapshotsLeftToTheStep; }
+SnapshotLeftToTheStep::~SnapshotLeftToTheStep() { --g_snapshotsLeftToTheStep; }
+bool SnapshotLeftToTheStep::Held() { return g_snapshotsLeftToTheStep > 0; }

@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "core/FormHost.h"
+#include "core/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
 #include "core/SharedNames.h"
 #include "core/frmStart.h"
@@ -157,6 +158,9 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
     // step below: the open's own step waits for it instead of computing
     // everything over the same record first.
     RefreshHold oneStep;
+    // The views laid out here show what that step computes: their parameter
+    // bars wait for it rather than computing the same first.
+    const SnapshotLeftToTheStep barsWait;
     // A file opened has laid the views out for the layout in force already;
     // without one the layout is laid out here.
     if (!OpenStartFile(commandLine)) {

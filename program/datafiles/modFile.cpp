@@ -507,6 +507,11 @@ std::optional<ReadAhead>& PendingReadAhead() {
   return ahead;
 }
 
+// Threads the read ahead takes: it runs beside the building of the main
+// window, which more of them would slow down (on a busy machine, more than
+// the read gains).
+constexpr int kReadAheadParts = 2;
+
 // The worker's part: the checks of an open, then the samples into
 // RecordPages. A file that an open would refuse, or a continuous recording
 // (read block by block), is left to the open.
@@ -541,7 +546,8 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
   const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
   auto* into = reinterpret_cast<std::int16_t*>(RecordPages(used * sizeof(std::int16_t)).data());
   if (g_sampleReadObserver) g_sampleReadObserver();
-  a.result = samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into);
+  a.result =
+      samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
   a.read = true;
   a.after = StampOf(path);
   return a;

@@ -93,4 +93,11 @@ class SnapshotLeftToTheStep {
   SnapshotLeftToTheStep& operator=(const SnapshotLeftToTheStep&) = delete;
   // True while one lives.
   static bool Held();
+  // A bar left its snapshot (called by the bar).
+  static void NoteLeft();
+  // Whether a bar left its snapshot to the step since this one was made.
+  bool Left() const;
+
+ private:
+  int leftBefore_;
 };

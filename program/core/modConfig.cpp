@@ -671,6 +671,8 @@ void SaveConfigReg() {
   writer.End();
 }
 
+void SaveSpectrumLineStep() { SaveSettingDouble(kConfig, QStringLiteral("StepDesc"), StepDesc); }
+
 const QStringList& ConfigSectionNames() {
   static const QStringList names = {kConfig,
                                     kChannel,

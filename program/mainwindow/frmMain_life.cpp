@@ -153,6 +153,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
+  bool barsWaited = false;
   {
     // The start file's open and the views' layout end with the one refresh
     // step below: the open's own step waits for it instead of computing
@@ -168,8 +169,12 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
       Host().SetViewStyle();
     }
     DropStartFileReadAhead();
+    barsWaited = barsWait.Left();
   }
   AccountAllAndRefresh(1);
+  // The open stored the settings before a bar's spectrum was computed: its
+  // line step is stored as that computation would have left it.
+  if (barsWaited) SaveSpectrumLineStep();
   SetTaskbarIcon();
   TrayIconAdd();
 

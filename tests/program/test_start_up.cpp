@@ -85,4 +85,8 @@ TEST_F(StartUp, TheLastFileOpensWithOneComputationOfWhatTheBarShows) {
   AccountParameterSnapshot();
   CallViewHook(ViewHook::SignalOutStatusBarParameter);
   EXPECT_EQ(BarTexts(), started);
+  // The settings hold the line step of the spectrum the bar was computed
+  // with, as when the open computed it before storing them.
+  EXPECT_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -1.0), StepDesc);
+  EXPECT_NE(StepDesc, 1000.0 / reporttest::Rec{}.frames);  // not the whole record's step
 }

@@ -537,10 +537,6 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
   a.offset = klv::LayoutOf(version)->length;
   a.frames = header.SignalDataN;
   a.channels = EnabledChannels(header.ChannelOn);
-  // The spectrum of the whole record, which the first refresh computes,
-  // writes these pages; they are faulted in beside the read instead.
-  a.spectrumPages = OnKeptWorker(
-      [elements = SpectrumPagesOfWholeRecord(a.frames)] { MakeSpectrumPagesWritable(elements); });
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly)) return a;
   const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
@@ -550,6 +546,11 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
       samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
   a.read = true;
   a.after = StampOf(path);
+  // The spectrum of the whole record, which the first refresh computes,
+  // writes these pages: they are faulted in meanwhile, after the read (each
+  // more thread faulting fresh pages slows the window's building).
+  a.spectrumPages = OnKeptWorker(
+      [elements = SpectrumPagesOfWholeRecord(a.frames)] { MakeSpectrumPagesWritable(elements); });
   return a;
 }
 

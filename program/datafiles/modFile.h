@@ -56,14 +56,14 @@ void ClearRecordInMemory();
 bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 // The start's file read ahead: the samples of the channel-major record file
 // at `path` are read on a worker thread while the main window is built, and
-// the spectrum arrays' pages are made writable for a record of that length
-// meanwhile. The open of that file (OpenDataFile) waits for the read and
+// then the spectrum arrays' pages are made writable for a record of that
+// length. The open of that file (OpenDataFile) waits for the read and
 // takes its samples instead of reading them again, as long as neither the
 // file nor the record in memory changed in between; otherwise it reads the
 // file itself. Nothing of the data model changes until that open.
 void ReadStartFileAhead(const QString& path);
-// Waits for a read ahead no open took and lets it go (its pages stay for the
-// next open of a record of that size).
+// Waits for a read ahead no open took and lets it go with the samples it
+// read.
 void DropStartFileReadAhead();
 // Test aid: waits until a read ahead under way has read its samples.
 void WaitForStartFileReadAhead();

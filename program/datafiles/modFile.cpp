@@ -671,13 +671,14 @@ bool ReadFileHeader() { return ConvertFileVersion(klv::kCurrentVersion); }
 
 bool OpenDataFile(EventTurn readTurn) {
   const QString path = PathFileData;
-  // The start's read ahead ends before anything here reads or writes its pages.
-  const std::optional<AheadSamples> ahead = TakeReadAhead(path, readTurn);
   if (!ReportActive) {
     frmWarning* notice = frmWarning::Load();
     if (notice != nullptr)
       notice->TextWarning(QStringLiteral("Подождите, идет чтение файла ..."), QString(), QString());
   }
+  // The start's read ahead ends (under the notice) before anything here
+  // reads or writes its pages.
+  const std::optional<AheadSamples> ahead = TakeReadAhead(path, readTurn);
   auto refuse = [&](const QString& text, const QString& title) {
     CloseWait();
     MsgBox(text, vbCritical, title);

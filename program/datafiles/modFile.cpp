@@ -493,7 +493,7 @@ struct AheadSamples {
   std::vector<int> channels;
   samplelayout::ReadResult result;
   FileStamp before, after;
-  std::future<void> spectrumPages;  // made writable beside the read
+  std::future<void> spectrumPages;  // made writable after the read
 };
 
 struct ReadAhead {

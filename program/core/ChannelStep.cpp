@@ -73,6 +73,14 @@ void MakeSpectrumPagesWritable(std::int64_t elements) {
   PageBlock::MakeWritable(model.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
 }
 
+std::int64_t SpectrumPagesOfWholeRecord(std::int32_t frames) {
+  const auto in = std::make_unique<ChannelStepInputs>();
+  in->frames = frames;
+  in->viewBegin = 1;
+  in->viewEnd = frames;
+  return WrittenElements(*in);
+}
+
 void SpectrumPagesMadeWritable(std::int64_t elements) {
   g_spectrumPagesWritable = std::max(g_spectrumPagesWritable, elements);
 }

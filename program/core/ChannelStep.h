@@ -46,6 +46,9 @@ SpectrumArrays DataModelSpectrum();
 std::int64_t SpectrumPagesWanted();
 void MakeSpectrumPagesWritable(std::int64_t elements);
 void SpectrumPagesMadeWritable(std::int64_t elements);
+// The elements of each array a step over the whole of a record of `frames`
+// frames writes (for MakeSpectrumPagesWritable ahead of that record's open).
+std::int64_t SpectrumPagesOfWholeRecord(std::int32_t frames);
 
 // A set of spectrum arrays of a caller's own, the size of the data model's
 // (pages of zeros until written).

@@ -99,6 +99,10 @@ struct ChannelStepInputs {
 
 // The inputs as the data model holds them now, every part asked for.
 ChannelStepInputs ChannelStepInputsOf(std::int32_t channel);
+// Whether two sets of inputs are the same, field by field and bit for bit
+// (the same record's codes, the same values): a step over either computes
+// the same results. A field added to ChannelStepInputs is compared here.
+bool SameChannelStepInputs(const ChannelStepInputs& a, const ChannelStepInputs& b);
 
 // What a step computed. Each part that ran gives every one of its values:
 // an entry the library does not write for the channel (a band of a channel
@@ -157,6 +161,11 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void PutChannelStep(const ChannelStepResults& r);
+// The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
+// from the data model before r was put, with what r puts that a step reads
+// (the line step and count, whether a spectrum was taken, its largest
+// amplitude, r's channel's zero code and row of ProbeFreqFound).
+void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

@@ -14,6 +14,9 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "core/FormHost.h"
 #include "core/ParameterSnapshot.h"
@@ -42,6 +45,53 @@
 #include "mainwindow/frmMain.h"
 
 namespace {
+
+// The start's refresh step, waiting for the first pictures: runs once, at
+// its turn or before the first input the engineer gives (a key, a click,
+// a wheel turn, a drop), so that no command sees the start without it.
+class StartStepGate : public QObject {
+ public:
+  StartStepGate(QObject* parent, std::function<void()> step) : QObject(parent), step_(std::move(step)) {
+    qApp->installEventFilter(this);
+    current = this;
+  }
+  // A window closed before its start ended drops the step (its hold ends,
+  // so a step asked for meanwhile still runs).
+  ~StartStepGate() override {
+    if (current == this) current = nullptr;
+  }
+  StartStepGate(const StartStepGate&) = delete;
+  StartStepGate& operator=(const StartStepGate&) = delete;
+  void Run() {
+    qApp->removeEventFilter(this);
+    if (current == this) current = nullptr;
+    if (auto step = std::exchange(step_, nullptr)) step();
+    deleteLater();
+  }
+  // The gate whose step still waits, if any.
+  static inline StartStepGate* current = nullptr;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Drop:
+      case QEvent::Close:
+        Run();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> step_;
+};
 
 // The pop-up menus of the views: hidden from the start, the views open them
 // at the mouse.
@@ -153,28 +203,41 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
-  bool barsWaited = false;
-  {
-    // The start file's open and the views' layout end with the one refresh
-    // step below: the open's own step waits for it instead of computing
-    // everything over the same record first.
-    RefreshHold oneStep;
-    // The views laid out here show what that step computes: their parameter
-    // bars wait for it rather than computing the same first.
-    const SnapshotLeftToTheStep barsWait;
-    // A file opened has laid the views out for the layout in force already;
-    // without one the layout is laid out here.
-    if (!OpenStartFile(commandLine)) {
-      Host().RefreshToolbarMainMenu();
-      Host().SetViewStyle();
-    }
-    DropStartFileReadAhead();
-    barsWaited = barsWait.Left();
+  // The start file's open and the views' layout end with one refresh
+  // step; it runs once the signal view's first picture is on screen, so
+  // that the window shows the record before the computations the views'
+  // bars show (a command that runs meanwhile runs that step first).
+  auto oneStep = std::make_shared<RefreshHold>();
+  // The views laid out here show what that step computes: their parameter
+  // bars wait for it rather than computing the same first (a queued layout
+  // included).
+  auto barsWait = std::make_shared<SnapshotLeftToTheStep>();
+  // A file opened has laid the views out for the layout in force already;
+  // without one the layout is laid out here.
+  if (!OpenStartFile(commandLine)) {
+    Host().RefreshToolbarMainMenu();
+    Host().SetViewStyle();
   }
-  AccountAllAndRefresh(1);
-  // The open stored the settings before a bar's spectrum was computed: its
-  // line step is stored as that computation would have left it.
-  if (barsWaited) SaveSpectrumLineStep();
+  DropStartFileReadAhead();
+  auto* gate =
+      new StartStepGate(this, [oneStep = std::move(oneStep), barsWait = std::move(barsWait)]() mutable {
+        const bool barsWaited = barsWait->Left();
+        barsWait.reset();
+        oneStep.reset();
+        AccountAllAndRefresh(1);
+        // The open stored the settings before a bar's spectrum was computed:
+        // its line step is stored as that computation would have left it.
+        if (barsWaited) SaveSpectrumLineStep();
+      });
+  // Two turns of the event loop: the first draws the views' pictures and
+  // asks for their pixels on screen, the second shows them, then the step.
+  QMetaObject::invokeMethod(
+      gate,
+      [gate] {
+        QMetaObject::invokeMethod(
+            gate, [gate] { gate->Run(); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
   SetTaskbarIcon();
   TrayIconAdd();
 
@@ -187,6 +250,12 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
     AutoRecordTicks = 0;
     TimerRunAutoRecord->start(1000);
   }
+}
+
+bool StartStepWaiting() { return StartStepGate::current != nullptr; }
+
+void FinishStartStep() {
+  if (StartStepGate* gate = StartStepGate::current) gate->Run();
 }
 
 void ReadStartFileAheadOf(const QString& commandLine) {

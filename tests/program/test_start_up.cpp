@@ -162,3 +162,27 @@ TEST_F(StartUp, InputBeforeTheStartsStepFindsItRun) {
     QCoreApplication::processEvents();
   }
 }
+
+TEST_F(StartUp, TheSettingsTheOpenStoresAreStoredWhetherTheStepRunsOrTheWindowGoesFirst) {
+  const struct Case {
+    const char* what;
+    bool windowGoesFirst;
+  } cases[] = {{"the step's turn", false}, {"the window goes first", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareLastFile(files_);
+    DeleteSetting(kConfig, QStringLiteral("SignalDataN"));
+    main = LoadMainForm();
+    ASSERT_EQ(SignalDataN, reporttest::Rec{}.frames);  // the record's length, not the store's default
+    if (c.windowGoesFirst) {
+      delete main;
+      main = nullptr;
+    } else {
+      TurnUntilStarted();
+    }
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("SignalDataN"), -1), reporttest::Rec{}.frames);
+    delete main;
+    main = nullptr;
+    QCoreApplication::processEvents();
+  }
+}

@@ -15,6 +15,8 @@
 # program layer at or below its own. Angle-bracket includes are left to the
 # compiler: the model links Qt Core only, so a widget header there does not
 # build.
+#
+# Then it prints the tree's rooms, floors and circles (layer_counts.cmake).
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" MODEL_FILES "${MODEL_FILES}")
@@ -111,6 +113,8 @@ foreach(f ${files})
     endif()
   endforeach()
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/layer_counts.cmake")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) cross the layers")

@@ -12,15 +12,18 @@
 #   exe      program/main.cpp and the other files directly in program/
 # The library (library/*.cpp) may use common, libapi and lusbapi, never the
 # program. A program file may use common, libapi from coreui up, and every
-# program layer at or below its own. Angle-bracket includes are left to the
-# compiler: the model links Qt Core only, so a widget header there does not
-# build.
+# program layer at or below its own. A model file includes no header of Qt's
+# Gui, Widgets or PrintSupport modules: neither <QtWidgets/...> nor a class
+# header <QWidget> found in one of QT_UI_DIRS (their include folders, comma
+# separated; the test passes them). Other angle-bracket includes are left to
+# the compiler.
 #
 # Then it prints the tree's rooms, floors and circles (layer_counts.cmake).
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" MODEL_FILES "${MODEL_FILES}")
 string(REPLACE "," ";" LAYERS "${LAYERS}")
+string(REPLACE "," ";" QT_UI_DIRS "${QT_UI_DIRS}")
 set(order common libapi lusbapi model coreui ${LAYERS} exe)
 
 function(rank_of layer out)
@@ -71,6 +74,21 @@ file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/program/*.cpp" "${SOURCE_DIR}/program/*.h"
   "${SOURCE_DIR}/library/*.cpp" "${SOURCE_DIR}/library/*.h")
 
+# True when an angle-bracket include names a header of Qt's interface modules.
+function(is_qt_ui_header inc out)
+  set(ui FALSE)
+  if(inc MATCHES "^Qt(Gui|Widgets|PrintSupport)/")
+    set(ui TRUE)
+  elseif(inc MATCHES "^Q[A-Za-z0-9_]+$")
+    foreach(d ${QT_UI_DIRS})
+      if(EXISTS "${d}/${inc}")
+        set(ui TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${ui} PARENT_SCOPE)
+endfunction()
+
 set(failures 0)
 foreach(f ${files})
   layer_of("${f}" own)
@@ -84,6 +102,17 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
+  if(own STREQUAL "model")
+    file(STRINGS "${SOURCE_DIR}/${f}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${system_lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" inc "${line}")
+      is_qt_ui_header("${inc}" ui)
+      if(ui)
+        message("${f} (model) includes <${inc}>, an interface header")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endif()
   file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")

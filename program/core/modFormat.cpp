@@ -8,7 +8,6 @@
 #include "common/channelrate.h"
 #include "common/daycount.h"
 #include "common/rounding.h"
-#include "core/modClock.h"
 #include "core/modGlobal.h"
 #include "core/modNumberText.h"
 
@@ -105,33 +104,8 @@ QString TimeLabel(double t, bool clockTime, bool blockOffset = true) {
 
 }  // namespace
 
-double DayCountOf(const QDateTime& dt) {
-  kelvora::DateParts parts;
-  parts.year = dt.date().year();
-  parts.month = dt.date().month();
-  parts.day = dt.date().day();
-  parts.hour = dt.time().hour();
-  parts.minute = dt.time().minute();
-  parts.second = dt.time().second();
-  parts.millisecond = dt.time().msec();
-  return kelvora::MakeDayCount(parts);
-}
-
-double CurrentDateTime() {
-  // The clock is read to the whole second, as the platform's Now did: record
-  // start times, marker dates and the clock labels built from them then stay
-  // on whole seconds instead of rounding a stray fraction into the label.
-  const QDateTime now = Now();
-  const QTime t = now.time();
-  return DayCountOf(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
-}
-
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds) {
   return (hours * 3600.0 + minutes * 60.0 + seconds) / kSecondsPerDay;
-}
-
-bool IsDayCountInRange(double date) {
-  return std::isfinite(date) && date >= kMinDayCount && date < kMaxDayCount;
 }
 
 QString LongTimeText(double date) {

@@ -4,7 +4,8 @@
 // the polar form of an orbit point, the live-view refresh block and a date
 // advanced by an elapsed time.
 //
-// Dates are day counts (days since 1899-12-30, fraction = time of day). None
+// Dates are day counts (days since 1899-12-30, fraction = time of day; the
+// range and the reading of the clock are modNumberText's). None
 // of these functions shows a message; all run on the user-interface thread.
 //
 // A text helper given a value it cannot stand for (NaN, an infinity, a
@@ -16,19 +17,12 @@
 #include <QString>
 #include <cstdint>
 
+// The day counts' range, the current date and DayCountOf.
+#include "core/modNumberText.h"
+
 // The text of a value that cannot be shown.
 inline const QString kNoValue = QStringLiteral("-");
 
-// The range of calendar dates as day counts: 1 January 100 to the end of
-// 31 December 9999.
-inline constexpr double kMinDayCount = -657434.0;
-inline constexpr double kMaxDayCount = 2958466.0;
-bool IsDayCountInRange(double date);
-
-// The current local date and time as a day count, to the whole second.
-double CurrentDateTime();
-// The day count of a calendar date and time (to the millisecond).
-double DayCountOf(const QDateTime& dt);
 // The day count of a time of day h:m:s (may exceed one day for h >= 24).
 double TimeOfDay(std::int32_t hours, std::int32_t minutes, std::int32_t seconds);
 // Time of day of a day count in the long time form "H:mm:ss".

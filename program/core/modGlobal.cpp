@@ -9,7 +9,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/modFormat.h"
+#include "core/modNumberText.h"
 
 // clang-format off
 SignalBuffer<std::int16_t> SignalData;

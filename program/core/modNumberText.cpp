@@ -15,7 +15,7 @@
 
 #include "common/daycount.h"
 #include "common/rounding.h"
-#include "core/modFormat.h"
+#include "core/modClock.h"
 
 namespace {
 
@@ -292,4 +292,29 @@ bool TextToDate(const QString& text, double* dayCount) {
     return true;
   }
   return false;
+}
+
+bool IsDayCountInRange(double date) {
+  return std::isfinite(date) && date >= kMinDayCount && date < kMaxDayCount;
+}
+
+double DayCountOf(const QDateTime& dt) {
+  kelvora::DateParts parts;
+  parts.year = dt.date().year();
+  parts.month = dt.date().month();
+  parts.day = dt.date().day();
+  parts.hour = dt.time().hour();
+  parts.minute = dt.time().minute();
+  parts.second = dt.time().second();
+  parts.millisecond = dt.time().msec();
+  return kelvora::MakeDayCount(parts);
+}
+
+double CurrentDateTime() {
+  // The clock is read to the whole second, as the platform's Now did: record
+  // start times, marker dates and the clock labels built from them then stay
+  // on whole seconds instead of rounding a stray fraction into the label.
+  const QDateTime now = Now();
+  const QTime t = now.time();
+  return DayCountOf(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));
 }

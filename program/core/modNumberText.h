@@ -10,6 +10,7 @@
 // whatever the locale is; group separators are never accepted.
 #pragma once
 
+#include <QDateTime>
 #include <QLocale>
 #include <QString>
 #include <cstdint>
@@ -46,6 +47,17 @@ QString DoubleToText(double value);
 // Every digit the value needs: the text reads back as the same double.
 QString DoubleToExactText(double value);
 QString BoolToText(bool value);  // "True" / "False"
+
+// The range of calendar dates as day counts: 1 January 100 to the end of
+// 31 December 9999.
+inline constexpr double kMinDayCount = -657434.0;
+inline constexpr double kMaxDayCount = 2958466.0;
+bool IsDayCountInRange(double date);
+
+// The current local date and time as a day count, to the whole second.
+double CurrentDateTime();
+// The day count of a calendar date and time (to the millisecond).
+double DayCountOf(const QDateTime& dt);
 
 // A day count (days since 30.12.1899, time of day as the fraction) as text
 // ("dd.MM.yyyy HH:mm:ss") and back. Reading accepts the written form, the

@@ -8,7 +8,6 @@
 #include "common/rounding.h"
 #include "core/PageBlock.h"
 #include "core/SharedNames.h"
-#include "core/modAccount.h"
 #include "core/modLibrary.h"
 
 namespace {

@@ -4,6 +4,7 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
+#include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"

@@ -14,6 +14,7 @@
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/SignalPainter.h"

@@ -8,6 +8,7 @@
 
 #include "core/modAccount.h"
 #include "core/modGlobal.h"
+#include "core/modRefresh.h"
 #include "refresh_fixture.h"
 
 TEST(AccountStepDesc, RateOverTheShorterOfBlockAndRecord) {

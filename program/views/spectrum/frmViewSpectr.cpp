@@ -13,6 +13,7 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modGlobal.h"
+#include "core/modRefresh.h"
 #include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"

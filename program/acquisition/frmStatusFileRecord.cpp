@@ -244,3 +244,10 @@ bool frmStatusFileRecord::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmStatusFileRecord::imgClose_Click() { Unload(); }
+
+void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
+
+namespace {
+// A recording to a file that starts shows the window (modRecord.h).
+[[maybe_unused]] const bool kStatusWindowHandedIn = (SetRecordStatusWindow(mnuViewStatusFile_Click), true);
+}  // namespace

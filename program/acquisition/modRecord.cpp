@@ -14,8 +14,6 @@
 #include <algorithm>
 
 #include "Kelvora.h"
-#include "acquisition/frmSetupRec.h"
-#include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
@@ -40,6 +38,17 @@ using record_detail::RunState;
 using record_detail::UpdateMainToolbar;
 
 namespace {
+
+// What the recording's windows handed in (SetRecordStatusWindow,
+// SetAcquisitionStartAround).
+struct RecordWindowCalls {
+  void (*showStatus)() = nullptr;
+  void (*aroundStart)(const std::function<void()>& start) = nullptr;
+};
+RecordWindowCalls& RecordWindows() {
+  static RecordWindowCalls calls;
+  return calls;
+}
 
 // Blocks after which the library ends a recording to a file by itself.
 constexpr std::int32_t kRecordBlocks = 100000;
@@ -147,7 +156,7 @@ std::int32_t StartRecordingToFile(bool& created) {
       std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
       std::int32_t{SynchroAdChannel}, std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential,
       kDisplayFrames, SolidClerData);
-  if (rc == 0) frmStatusFileRecord::Show(Host().Window());
+  if (rc == 0 && RecordWindows().showStatus != nullptr) RecordWindows().showStatus();
   return rc;
 }
 
@@ -299,13 +308,17 @@ void mnuFileRecord_Click() {
   // An open recording setup: its changes not applied are dropped before the
   // start, and it shows the settings in force afterwards (read-only while
   // the measurement runs).
-  frmSetupRec* setup = frmSetupRec::Instance();
-  if (setup) setup->BeforeAcquisitionStart();
-  StartMeasurement(attempt);
-  if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
+  if (RecordWindows().aroundStart != nullptr)
+    RecordWindows().aroundStart([&] { StartMeasurement(attempt); });
+  else
+    StartMeasurement(attempt);
 }
 
-void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
+void SetRecordStatusWindow(void (*show)()) { RecordWindows().showStatus = show; }
+
+void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start)) {
+  RecordWindows().aroundStart = around;
+}
 
 QTimer* RecordTimer() {
   static QPointer<QTimer> t;

@@ -319,3 +319,13 @@ void frmImport::BuildChannelLists() {
   if (lstSource->count() > 0) lstSource->setCurrentRow(0);
   if (lstDestination->count() > 0) lstDestination->setCurrentRow(0);
 }
+
+void mnuFileImport_Click() {
+  if (frmImport* open = frmImport::Instance()) {
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  frmImport::Show(Host().Window())->Form_Load();
+}

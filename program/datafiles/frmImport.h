@@ -70,3 +70,6 @@ class frmImport : public QWidget, public SingleForm<frmImport> {
   std::uint64_t acceptedRevision_ = 0;
   QString acceptedDifferences_;
 };
+
+// File > "Импорт": the channel import window, modeless.
+void mnuFileImport_Click();

@@ -15,8 +15,11 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/modDialogs.h"
 #include "core/modFormat.h"
 #include "core/modGlobal.h"
+#include "core/modHost.h"
+#include "core/modLanguage.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
@@ -232,3 +235,11 @@ void frmViewFileProperty::OutData() {
 }
 
 void frmViewFileProperty::cmdClose_Click() { Unload(); }
+
+void mnuFileProperty_Click() {
+  if (PathFileData.isEmpty()) {
+    MsgBox(MessageText(4), vbCritical, MessageText(8));
+    return;
+  }
+  frmViewFileProperty::Show(Host().Window());
+}

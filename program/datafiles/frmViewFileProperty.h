@@ -75,3 +75,6 @@ class frmViewFileProperty : public QWidget, public SingleForm<frmViewFilePropert
 
   QString iconKind_;
 };
+
+// File > "Свойства": the file properties window, or "Нет открытого файла!".
+void mnuFileProperty_Click();

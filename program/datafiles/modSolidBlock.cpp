@@ -6,6 +6,7 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/frmWarning.h"
+#include "core/modDialogs.h"
 #include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"

@@ -9,8 +9,6 @@
 #include <functional>
 #include <mutex>
 
-#include "core/modRegistry.h"
-
 namespace settings_store {
 
 namespace {

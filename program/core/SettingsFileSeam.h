@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 
 namespace settings_store {
 
@@ -51,3 +52,11 @@ void ObserveWait();
 QByteArray FolderOf(const QByteArray& name);
 
 }  // namespace settings_store
+
+// Seams for tests: every file operation of the store ("stat", "read",
+// "write") and every wait for its worker ("wait": a flush, a look at the
+// file) calls the observer first, on the thread that does it; a write
+// failure set here makes each write-out fail with that errno (0: none), as
+// a full disk would (the worker keeps the changes for the next write-out).
+void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
+void SetSettingsWriteFailure(int errnoValue);

@@ -44,6 +44,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "core/SettingsFileSeam.h"
 #include "core/modNumberText.h"
 
 // Name of the application whose settings the store holds.
@@ -113,14 +114,8 @@ bool FlushSettingsChecked(QString* error);
 // program); called on the interface thread at a turn of the event loop.
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);
 
-// Seams for tests (SettingsFileSeam.cpp): every file operation of the
-// store ("stat", "read", "write") and every wait for its worker ("wait": a
-// flush, a look at the file) calls the observer first, on the thread that
-// does it; a write failure set here makes each write-out fail with
-// that errno (0: none), as a full disk would (the worker keeps the
-// changes for the next write-out).
-void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
-void SetSettingsWriteFailure(int errnoValue);
+// The seams for tests, SetSettingsFileObserver and SetSettingsWriteFailure,
+// are the file seam's (SettingsFileSeam.h).
 
 // After the user had every setting deleted and the program is closing, the
 // windows that save their state on the way out must not fill the emptied

@@ -32,7 +32,6 @@
 #include "core/modServices.h"
 #include "core/modSystemReason.h"
 #include "core/PageBlock.h"
-#include "datafiles/modFileLastVersion.h"
 #include "datafiles/sampleLayout.h"
 
 namespace klv = kelvora::klv;
@@ -1011,4 +1010,24 @@ bool SaveDataFile() {
   }
   RecordFilePath = path;
   return true;
+}
+
+bool ConvertFileVersion(int version) {
+  klv::KlvHeader header;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  QString reason;
+  if (!modfile_detail::LoadCheckedHeader(PathFileData, version, header, facts, fileLength, reason)) {
+    modfile_detail::ShowRefusal(PathFileData, reason);
+    return false;
+  }
+  ConvertHeader(header, version);
+  return true;
+}
+
+void ConvertHeader(const klv::KlvHeader& header, int version) {
+  const klv::Layout* layout = klv::LayoutOf(version);
+  if (layout == nullptr) return;
+  if (version == klv::kCurrentVersion) Headline = header;
+  modfile_detail::ApplyHeader(header, *layout);
 }

@@ -47,6 +47,19 @@
 //    the rest (the event loop waiting, or the process not running). Then per
 //    part the longest handlers by what they were for, after the warm-up
 //    (goal: none over 50 ms).
+//  - handlers_over_50 / handlers_over_50_cpu (and _busy): the program's
+//    handlers (not the benchmark's own check) after the warm-up that took
+//    over 50 ms, in wall time and in the
+//    interface thread's own CPU time (CLOCK_THREAD_CPUTIME_ID: a busy
+//    machine's waits for a core are not in it); longest_handler_ms /
+//    longest_handler_cpu_ms: the longest in each. Goal: none over 50 ms,
+//    and pieces of at most 20 ms of thread CPU.
+//  - start_stretch_cpu_ms / start_stretch_ms: the start (the command, then
+//    the first 3 s: the first copies and the refreshes they ask for), its
+//    longest stretch of the interface thread between two events, in thread
+//    CPU (goal <= 20 ms) and that stretch's wall time; start_handler_ms /
+//    start_handler_cpu_ms: its longest outermost handler (the command
+//    itself, which turns the event loop while the library starts).
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -54,6 +67,7 @@
 //    warm-up (the first copies touch the signal buffer's fresh pages).
 #include <benchmark/benchmark.h>
 #include <sched.h>
+#include <time.h>
 
 #include <unistd.h>
 
@@ -120,18 +134,36 @@ struct HandlerTimes {
 };
 HandlerTimes gHandlers;
 
-// The longest handlers of a part of the run by what they were for: the
-// longest of each and how many took over 50 ms (handlers of 10 ms or more).
+// The longest handlers of a part of the run by what they were for, in wall
+// time and in the interface thread's own CPU time (CLOCK_THREAD_CPUTIME_ID:
+// the time it waited for a core on a busy machine is not in it): the
+// longest of each and how many took over 50 ms in each clock (handlers of
+// 10 ms or more in either).
 struct NamedHandlers {
   struct Named {
-    double longestMs = 0;
-    int over50 = 0;
+    double longestMs = 0, longestCpuMs = 0;
+    int over50 = 0, over50Cpu = 0;
   };
   std::map<QString, Named> byName;
-  void Add(double ms, const QString& what) {
+  void Add(double ms, double cpuMs, const QString& what) {
     Named& n = byName[what];
     n.longestMs = std::max(n.longestMs, ms);
+    n.longestCpuMs = std::max(n.longestCpuMs, cpuMs);
     n.over50 += ms > 50;
+    n.over50Cpu += cpuMs > 50;
+  }
+  // The program's handlers together (the benchmark's own probe and check
+  // left out).
+  Named All() const {
+    Named all;
+    for (const auto& [what, n] : byName) {
+      if (what == QLatin1String("benchmark probe and check")) continue;
+      all.longestMs = std::max(all.longestMs, n.longestMs);
+      all.longestCpuMs = std::max(all.longestCpuMs, n.longestCpuMs);
+      all.over50 += n.over50;
+      all.over50Cpu += n.over50Cpu;
+    }
+    return all;
   }
   QString Text() const {
     std::vector<std::pair<QString, Named>> all(byName.begin(), byName.end());
@@ -139,10 +171,12 @@ struct NamedHandlers {
               [](const auto& a, const auto& b) { return a.second.longestMs > b.second.longestMs; });
     QStringList parts;
     for (std::size_t i = 0; i < all.size() && i < 5; ++i)
-      parts << QStringLiteral("%1 ms %2 (%3 over 50 ms)")
+      parts << QStringLiteral("%1 ms (thread CPU %2 ms) %3 (%4 over 50 ms, %5 in thread CPU)")
                    .arg(all[i].second.longestMs, 0, 'f', 1)
+                   .arg(all[i].second.longestCpuMs, 0, 'f', 1)
                    .arg(all[i].first)
-                   .arg(all[i].second.over50);
+                   .arg(all[i].second.over50)
+                   .arg(all[i].second.over50Cpu);
     return parts.isEmpty() ? QStringLiteral("none of 10 ms or more") : parts.join(QStringLiteral(", "));
   }
 };
@@ -150,6 +184,35 @@ NamedHandlers* gNamed = nullptr;  // the part of the run under way, if any
 QElapsedTimer gHandlerClock;
 qint64 gHandlerStart = -1;  // start of the outermost handler running now, ns
 qint64 gCountFrom = 0;      // handler time before this was counted already, ns
+qint64 gCpuCountFrom = 0;   // the same in the thread's CPU time
+
+// The interface thread's CPU time, ns.
+qint64 ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return qint64{t.tv_sec} * 1000000000 + t.tv_nsec;
+}
+qint64 gHandlerCpuStart = 0;  // the thread's CPU time at the start of the outermost handler
+
+// The stretches of the interface thread between two event boundaries (a
+// handler's start or end at any depth: a command that waits for a worker
+// while the event loop turns inside it ends a stretch at every event it
+// delivers): the longest in thread CPU time, and the wall time it took
+// (which includes any rest in which the thread waited for nothing).
+struct Stretches {
+  qint64 lastWall = 0, lastCpu = 0;
+  double longestCpuMs = 0, wallOfLongestMs = 0;
+  void Mark() {
+    const qint64 wall = gHandlerClock.nsecsElapsed(), cpu = ThreadCpuNs();
+    if (lastWall > 0 && (cpu - lastCpu) / 1e6 > longestCpuMs) {
+      longestCpuMs = (cpu - lastCpu) / 1e6;
+      wallOfLongestMs = (wall - lastWall) / 1e6;
+    }
+    lastWall = wall;
+    lastCpu = cpu;
+  }
+};
+Stretches* gStretches = nullptr;  // the part of the run whose stretches are measured, if any
 
 // What an event was for, taken before it is handled (a handler may delete
 // its receiver): the pump's timer, the probe, else the receiver's class and
@@ -175,23 +238,29 @@ class TimedApplication : public QApplication {
     if (depth_ > 0) return Nested(receiver, event);
     const HandlerWhat what{receiver->metaObject()->className(), receiver->objectName(), event->type()};
     gHandlerStart = gHandlerClock.nsecsElapsed();
+    gHandlerCpuStart = ThreadCpuNs();
     const bool r = Nested(receiver, event);
     const double ms = (gHandlerClock.nsecsElapsed() - std::max(gHandlerStart, gCountFrom)) / 1e6;
+    const double cpuMs = (ThreadCpuNs() - std::max(gHandlerCpuStart, gCpuCountFrom)) / 1e6;
     gHandlerStart = -1;
     if (ms >= 0.5 || gHandlers.largest.size() < HandlerTimes::kKept)
       gHandlers.Add(ms, what.Name());
     else
       gHandlers.allMs += ms;
-    if (gNamed && ms >= 10) gNamed->Add(ms, what.Name());
+    if (gNamed && (ms >= 10 || cpuMs >= 10)) gNamed->Add(ms, cpuMs, what.Name());
     return r;
   }
 
  private:
   bool Nested(QObject* receiver, QEvent* event) {
     ++depth_;
+    if (gStretches) gStretches->Mark();
     struct Down {
       int& d;
-      ~Down() { --d; }
+      ~Down() {
+        --d;
+        if (gStretches) gStretches->Mark();
+      }
     } down{depth_};
     return QApplication::notify(receiver, event);
   }
@@ -373,11 +442,26 @@ void Run(benchmark::State& state, std::int32_t mode) {
   for (auto _ : state) {
     const double idleGap = LargestGap(3000, {});
 
-    Trigger(mnuFileRecord);
+    // The start: the command itself (F9 is one handler in the program), then
+    // the handlers of its first seconds (the first copies and the refreshes
+    // they ask for), in wall and in the thread's CPU time.
+    NamedHandlers startPart;
+    Stretches startStretches;
+    {
+      gStretches = &startStretches;
+      gStretches->Mark();
+      const qint64 wall0 = gHandlerClock.nsecsElapsed(), cpu0 = ThreadCpuNs();
+      Trigger(mnuFileRecord);
+      startPart.Add((gHandlerClock.nsecsElapsed() - wall0) / 1e6, (ThreadCpuNs() - cpu0) / 1e6,
+                    QStringLiteral("start command"));
+      gStretches->Mark();
+    }
     if (!Checked(mnuFileRecord)) {
       state.SkipWithError("the measurement did not start");
       return;
     }
+    constexpr int kStartMs = 3000;
+    gNamed = &startPart;
     const double startStamp = RecordDateTime;
     Wrong wrong;
     long long copies = 0;
@@ -408,9 +492,16 @@ void Run(benchmark::State& state, std::int32_t mode) {
       HandlerTimes filled = gHandlers;
       gHandlers = {};
       if (gHandlerStart >= 0) {
-        const qint64 at = gHandlerClock.nsecsElapsed();
-        filled.Add((at - std::max(gHandlerStart, gCountFrom)) / 1e6, QStringLiteral("pump tick"));
+        // The pump's own part of its tick (the rest of the handler is
+        // counted when it ends).
+        const qint64 at = gHandlerClock.nsecsElapsed(), cpuAt = ThreadCpuNs();
+        const double tickMs = (at - std::max(gHandlerStart, gCountFrom)) / 1e6;
+        const double tickCpuMs = (cpuAt - std::max(gHandlerCpuStart, gCpuCountFrom)) / 1e6;
+        filled.Add(tickMs, QStringLiteral("pump tick"));
+        if (gNamed && (tickMs >= 10 || tickCpuMs >= 10))
+          gNamed->Add(tickMs, tickCpuMs, QStringLiteral("pump tick"));
         gCountFrom = at;
+        gCpuCountFrom = cpuAt;
       }
       Part& p = parts[part];
       if (lastPump >= 0 && lastPump > warmUp * 1e9 && now - lastPump - checking > p.pumpGap) {
@@ -424,7 +515,11 @@ void Run(benchmark::State& state, std::int32_t mode) {
     double warmGap = 0;
     std::optional<BusyLoad> load;
     const auto onTick = [&] {
-      if (run.elapsed() > warmUp * 1000) gNamed = &parts[part].named;
+      if (run.elapsed() > warmUp * 1000)
+        gNamed = &parts[part].named;
+      else if (run.elapsed() > kStartMs)
+        gNamed = nullptr;
+      if (run.elapsed() > kStartMs) gStretches = nullptr;
       if (run.elapsed() / 1000 != lastSample) {
         lastSample = run.elapsed() / 1000;
         const long rss = RssKib(), heap = HeapKib();
@@ -477,6 +572,7 @@ void Run(benchmark::State& state, std::int32_t mode) {
     }
     QObject::disconnect(pumpWatch);
     gNamed = nullptr;
+    gStretches = nullptr;
     const std::int32_t filled = RecordPosition;
 
     const double stopMs = StopToIdle();
@@ -507,6 +603,19 @@ void Run(benchmark::State& state, std::int32_t mode) {
       state.counters["pump_gap_busy_ms"] = parts[1].pumpGap / 1e6;
       state.counters["max_gap_busy_ms"] = maxGapBusy;
     }
+    for (int k = 0; k < (busySeconds > 0 ? 2 : 1); ++k) {
+      const NamedHandlers::Named all = parts[k].named.All();
+      const std::string busyName = k == 0 ? "" : "_busy";
+      state.counters["handlers_over_50" + busyName] = all.over50;
+      state.counters["handlers_over_50_cpu" + busyName] = all.over50Cpu;
+      state.counters["longest_handler_ms" + busyName] = all.longestMs;
+      state.counters["longest_handler_cpu_ms" + busyName] = all.longestCpuMs;
+    }
+    const NamedHandlers::Named start = startPart.All();
+    state.counters["start_handler_ms"] = start.longestMs;
+    state.counters["start_handler_cpu_ms"] = start.longestCpuMs;
+    state.counters["start_stretch_cpu_ms"] = startStretches.longestCpuMs;
+    state.counters["start_stretch_ms"] = startStretches.wallOfLongestMs;
     state.counters["max_gap_ms"] = maxGap;
     state.counters["idle_gap_ms"] = idleGap;
     state.counters["latency_ratio"] = idleGap > 0 ? maxGap / idleGap : 0;
@@ -527,8 +636,18 @@ void Run(benchmark::State& state, std::int32_t mode) {
         mode, seconds, gWindows ? ", signal and spectrum views open" : ", headless", wrong.frames, growth,
         rssEnd - rssLow, parts[0].pumpGap / 1e6, parts[0].load, qPrintable(busy), stopMs,
         busySeconds > 0 ? " busy" : "", kStopGoalMs);
+    std::printf(
+        "  the start: longest stretch between events %.1f ms of thread CPU (%.1f ms wall; goal <= 20 ms of "
+        "thread CPU) at load average %.1f; the command and the outermost handlers of its first %d s: %s\n",
+        startStretches.longestCpuMs, startStretches.wallOfLongestMs, parts[0].load, kStartMs / 1000,
+        qPrintable(startPart.Text()));
     for (int k = 0; k < (busySeconds > 0 ? 2 : 1); ++k) {
       const Part& p = parts[k];
+      const NamedHandlers::Named all = p.named.All();
+      std::printf(
+          "  the program's handlers%s after the warm-up: %d over 50 ms, %d over 50 ms of thread CPU; the "
+          "longest %.1f ms, %.1f ms of thread CPU (load average %.1f)\n",
+          k == 0 ? "" : " (busy)", all.over50, all.over50Cpu, all.longestMs, all.longestCpuMs, p.load);
       std::printf(
           "  the longest gap%s: largest handlers %s; all handlers %.1f ms less the benchmark's check %.1f "
           "ms; "

@@ -17,7 +17,11 @@
 # then a line on what filled that gap (the largest event handler in it:
 # the pump tick, the refresh step, a view's picture, the settings store
 # writing its file out; all handlers together; the rest) and one with the
-# longest handlers by name (none over 50 ms).
+# longest handlers by name (none over 50 ms), each in wall time and in the
+# interface thread's own CPU time (which a wait for a core on a busy machine
+# does not lengthen), with the count over 50 ms in each; and the start's
+# longest stretch (the command and the handlers of its first seconds), in
+# both clocks (goal: <= 20 ms of thread CPU).
 set -euo pipefail
 
 build=${1:-build/release}
@@ -53,7 +57,7 @@ for m in mode0 mode1; do
     continue
   fi
   echo "$line"
-  grep -E '^  the longest (gap|handlers)' "$out/$m.txt" || true
+  grep -E "^  (the longest (gap|handlers)|the start|the program's handlers)" "$out/$m.txt" || true
   grep '^BM_' "$out/$m.txt" || true
 done
 exit $status

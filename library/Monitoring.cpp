@@ -440,7 +440,10 @@ KELVORA_API std::int32_t StopPotok(std::int32_t* scrolled) {
 
 KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill, std::int32_t* scrolled) {
   MonitorState& s = State();
-  std::lock_guard<std::mutex> lock(s.historyLock);
+  // The counters alone are atomics: asking for them never waits for the
+  // thread's block under way (the first one lays out the whole history).
+  std::unique_lock<std::mutex> lock(s.historyLock, std::defer_lock);
+  if (signal) lock.lock();
   if (signal && !s.history.empty()) {
     // The ring from its oldest frame on: ring positions start..nh - 1, then
     // 0..start - 1.

@@ -38,7 +38,8 @@ KELVORA_API std::int32_t StopPotok(std::int32_t* scrolled);
 // enabled channel), each code corrected with the ADC corrections of its gain
 // code and saturated to 16 bits. `fill` receives the frames streamed while
 // the history was filling, `scrolled` the frames dropped since the start.
-// With a null signal array only the counters are written. Returns 0, or,
+// With a null signal array only the counters are written, at once (never
+// waiting for a block the thread is putting into the history). Returns 0, or,
 // once the thread has ended by a failure, its status + 27 (28 STOP_ADC,
 // 29 ReadData, 30 waiting for a read, 33 START_ADC, 34 CancelIo).
 KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill, std::int32_t* scrolled);

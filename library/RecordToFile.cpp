@@ -423,7 +423,11 @@ KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_
                                                std::int32_t* wrapB, const std::int32_t* channelOn,
                                                std::int32_t* sweepPosition) {
   RecordState& s = State();
-  std::lock_guard<std::mutex> lock(s.ringLock);
+  // The counters alone are atomics: asking for them never waits for the
+  // thread's block under way (the first one fills the whole ring). With
+  // the ring they are read together with it.
+  std::unique_lock<std::mutex> lock(s.ringLock, std::defer_lock);
+  if (signal) lock.lock();
   if (wrapA) *wrapA = s.wrapA.load();
   if (wrapB) *wrapB = s.wrapB.load();
   if (sweepPosition) *sweepPosition = s.sweep.load();

@@ -44,6 +44,8 @@ KELVORA_API std::int32_t EndRDTF();
 // Unpacks the display ring from its start into the signal array: frames
 // 0..frames-1, each enabled channel (flag 1, ascending) taking the next raw
 // code. Writes both wrap counters and the sweep position (frames). Returns 0.
+// With a null signal array only the counters are written, at once (never
+// waiting for a block the thread is putting into the ring).
 KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_t frames, std::int32_t* wrapA,
                                                std::int32_t* wrapB, const std::int32_t* channelOn,
                                                std::int32_t* sweepPosition);

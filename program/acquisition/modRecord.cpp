@@ -12,12 +12,17 @@
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <array>
+#include <bit>
+#include <functional>
 
 #include "Kelvora.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
+#include "core/ChannelStep.h"
+#include "core/PageBlock.h"
 #include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -28,6 +33,7 @@
 #include "core/modLog.h"
 #include "core/modRegistry.h"
 #include "core/modResponsive.h"
+#include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/frmViewMarker.h"
@@ -69,6 +75,47 @@ QTimer* MakeTimer(QPointer<QTimer>& slot, const char* name, Qt::TimerType type, 
 }
 
 char* SerialBuffer() { return reinterpret_cast<char*>(ModuleSerialBytes.data()); }
+
+// What the library's start of a stream reads: copies of the channel
+// table's arrays, so that the start may run on a worker while the event
+// loop turns. The serial number comes back here too.
+struct StreamStartTable {
+  decltype(ChannelOn) on = ChannelOn;
+  decltype(ChannelType) type = ChannelType;
+  decltype(ChannelVolume) volume = ChannelVolume;
+  std::array<char, 16> serial{};
+  StreamStartTable() { std::copy_n(SerialBuffer(), serial.size(), serial.begin()); }
+  void KeepSerial() const { std::copy(serial.begin(), serial.end(), SerialBuffer()); }
+};
+
+// Runs the library's start of a stream (`start`, its export already looked
+// up here, on the interface thread) on a kept worker while the event loop
+// turns without user input: opening the module and laying out the
+// library's buffers take a good part of a second, which the window would
+// otherwise freeze for. Meanwhile the worker has the pages that the
+// measurement's first copy and first spectrum write made writable too (no
+// value changes): the signal buffer's first `frames` frames, and the
+// spectrum arrays as far as a spectrum of that many frames reaches, so
+// that those first steps are not where they are faulted in. A missing
+// export gives -1.
+template <class Start>
+std::int32_t StartStream(Start* start, std::int32_t frames, const std::function<std::int32_t(Start*)>& call) {
+  if (!start) return -1;
+  std::int16_t* signal = SignalData.data();
+  frames = std::clamp(frames, 1, DataNGlobal);
+  const std::size_t bytes = static_cast<std::size_t>(frames) * kChannelCount * sizeof(std::int16_t);
+  const auto spectrum = static_cast<std::int64_t>(std::bit_ceil(static_cast<std::uint32_t>(frames)));
+  const std::int32_t rc = WhileResponsive([&] {
+    const std::int32_t code = call(start);
+    if (code == 0) {
+      PageBlock::MakeWritable(signal, bytes);
+      MakeSpectrumPagesWritable(spectrum);
+    }
+    return code;
+  });
+  if (rc == 0) SpectrumPagesMadeWritable(spectrum);
+  return rc;
+}
 
 // The 16 characters of the module's serial number as the probe left them.
 QString ModuleSerial() {
@@ -150,23 +197,40 @@ std::int32_t StartRecordingToFile(bool& created) {
                   : kRecordBlocks);
 
   const QByteArray name = QFile::encodeName(PathFileData);
-  const std::int32_t rc = KelvoraCall<decltype(ReadDataToFile)>(
-      "ReadDataToFile", std::int32_t{-1}, name.constData(), HeaderRecordLength, blockWords, blocks,
-      FreqADC / 1000.0, ChannelsOnCount, ChannelOn.data(), ChannelType.data(), ChannelVolume.data(),
-      std::int32_t{InputMode}, std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode},
-      std::int32_t{SynchroAdChannel}, std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential,
-      kDisplayFrames, SolidClerData);
+  StreamStartTable table;
+  const std::int32_t header = HeaderRecordLength, channels = ChannelsOnCount,
+                     differential = ChannelDifferential, clear = SolidClerData;
+  const double khz = FreqADC / 1000.0;
+  const std::int32_t input = InputMode, syncType = SynchroAdType, syncMode = SynchroAdMode,
+                     syncChannel = SynchroAdChannel, syncThreshold = SynchroAdPorog;
+  const std::int32_t rc = StartStream<decltype(ReadDataToFile)>(
+      KelvoraExport<decltype(ReadDataToFile)>("ReadDataToFile"), kDisplayFrames, [&](auto* start) {
+        return start(name.constData(), header, blockWords, blocks, khz, channels, table.on.data(),
+                     table.type.data(), table.volume.data(), input, syncType, syncMode, syncChannel,
+                     syncThreshold, table.serial.data(), differential, kDisplayFrames, clear);
+      });
+  table.KeepSerial();
   if (rc == 0 && RecordWindows().showStatus != nullptr) RecordWindows().showStatus();
   return rc;
 }
 
 // A measurement in memory: the library's monitoring thread.
 std::int32_t StartMonitoring() {
-  return KelvoraCall<decltype(StartPotok)>(
-      "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
-      ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
-      std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
-      std::int32_t{SynchroAdPorog}, SerialBuffer(), ChannelDifferential);
+  StreamStartTable table;
+  const std::int32_t channels = ChannelsOnCount, history = SignalDataN, block = MonitorBlockFrames(),
+                     differential = ChannelDifferential;
+  const std::int32_t input = InputMode, syncType = SynchroAdType, syncMode = SynchroAdMode,
+                     syncChannel = SynchroAdChannel, syncThreshold = SynchroAdPorog;
+  std::int32_t rate = FreqDescR;
+  const std::int32_t rc = StartStream<decltype(StartPotok)>(
+      KelvoraExport<decltype(StartPotok)>("StartPotok"), history, [&](auto* start) {
+        return start(channels, table.on.data(), table.type.data(), table.volume.data(), history, &rate, block,
+                     input, syncType, syncMode, syncChannel, syncThreshold, table.serial.data(),
+                     differential);
+      });
+  table.KeepSerial();
+  FreqDescR = rate;
+  return rc;
 }
 
 // Steps 6 on of a start request (the mark is set). Abandons the start on any
@@ -220,6 +284,7 @@ void StartMeasurement(Attempt& attempt) {
   RunState& s = Run();
   s.mode = mode;
   s.fresh = true;
+  s.checkPending = false;
   s.monitor = MonitorFrames{};
   if (mode == 0) {
     // The views show the library's display ring, all of it.
@@ -229,8 +294,12 @@ void StartMeasurement(Attempt& attempt) {
     SolidBlockView = 1;
   }
   record_detail::KeepViewRangeInRecord();
-  // Every frame of the buffer is the measurement's.
+  // Every frame of the buffer is the measurement's. The signal view lays
+  // its window out over them now, so that the first refresh computes over
+  // the window it will show (and not over the last record's, to compute
+  // again when the view follows the new length).
   SetSignalDataNRecorded(SignalDataN);
+  if (ViewSignalLoaded) CallViewHook(ViewHook::SignalSetMaxValueMas);
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
   ActivateElements(false);

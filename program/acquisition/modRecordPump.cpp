@@ -152,7 +152,23 @@ void TimerRecord_Timer() {
   RunState& s = Run();
   // Nothing runs, or a tick is under way (a box inside it): nothing to do.
   if (s.inTick || RecordingActive == 0) return;
+  // The refresh step's computations read the copy of the record they
+  // started on: the next frames wait in the library until they have all run
+  // (a few turns of the event loop). An end request goes on at once: the
+  // stop sequence's own refresh takes the step over.
+  if (RefreshComputing() && Checked(mnuFileRecord)) return;
+  if (!Checked(mnuFileRecord)) SettleRefreshComputations();
   BusyScope tick(s.inTick);
+
+  // The warnings of the last copy, a tick after it, so that no tick both
+  // copies the record and scans it.
+  if (s.checkPending) {
+    s.checkPending = false;
+    if (Checked(mnuFileRecord)) {
+      CheckRecordWarnings();
+      return;
+    }
+  }
 
   bool copied = false;
   if (s.mode == 0) {
@@ -172,7 +188,12 @@ void TimerRecord_Timer() {
     if (s.monitor.threadCode != 0) SetChecked(mnuFileRecord, false);
   }
 
-  if (copied) CheckRecordWarnings();
+  if (copied) {
+    if (Checked(mnuFileRecord))
+      s.checkPending = true;
+    else
+      CheckRecordWarnings();
+  }
   if (Checked(mnuFileRecord)) {
     // The refresh step runs at the next turn of the event loop, on its own:
     // a tick that copies a whole record and a step that analyses and draws

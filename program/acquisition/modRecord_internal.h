@@ -24,6 +24,8 @@ struct RunState {
   // The sweep position is one of the ring's current lap (a block that wraps
   // the ring leaves the last lap's in place until the next block).
   bool sweepInLap = false;
+  // The last copy's warnings are still to be checked (at the next tick).
+  bool checkPending = false;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <type_traits>
 
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
@@ -72,6 +73,14 @@ void MakeSpectrumPagesWritable(std::int64_t elements) {
   PageBlock::MakeWritable(model.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
 }
 
+std::int64_t SpectrumPagesOfWholeRecord(std::int32_t frames) {
+  const auto in = std::make_unique<ChannelStepInputs>();
+  in->frames = frames;
+  in->viewBegin = 1;
+  in->viewEnd = frames;
+  return WrittenElements(*in);
+}
+
 void SpectrumPagesMadeWritable(std::int64_t elements) {
   g_spectrumPagesWritable = std::max(g_spectrumPagesWritable, elements);
 }
@@ -133,6 +142,38 @@ ChannelStepInputs ChannelStepInputsOf(std::int32_t channel) {
   in.marks = OtmetchickPos;
   in.codes = SignalData.data();
   return in;
+}
+
+namespace {
+
+// Bit for bit: a -0.0 is not a 0.0 here, and a NaN is its own bits.
+template <class T>
+bool SameBits(const T& a, const T& b) {
+  static_assert(std::is_trivially_copyable_v<T>);
+  return std::memcmp(&a, &b, sizeof(T)) == 0;
+}
+
+template <class Array>
+bool SameElements(const Array& a, const Array& b) {
+  return std::memcmp(a.data(), b.data(), a.size() * sizeof(*a.data())) == 0;
+}
+
+}  // namespace
+
+bool SameChannelStepInputs(const ChannelStepInputs& a, const ChannelStepInputs& b) {
+  return SameBits(a.channel, b.channel) && SameBits(a.spectrum, b.spectrum) &&
+         SameBits(a.takeSpectrum, b.takeSpectrum) && SameBits(a.volumeField, b.volumeField) &&
+         SameBits(a.probes, b.probes) && SameBits(a.viewBegin, b.viewBegin) &&
+         SameBits(a.viewEnd, b.viewEnd) && SameBits(a.selectBegin, b.selectBegin) &&
+         SameBits(a.selectEnd, b.selectEnd) && SameBits(a.frames, b.frames) &&
+         SameBits(a.blockSizeFFT, b.blockSizeFFT) && SameBits(a.freqDesc, b.freqDesc) &&
+         SameBits(a.freqRotorN, b.freqRotorN) && SameBits(a.freqOneGarmonic, b.freqOneGarmonic) &&
+         SameBits(a.removeMean, b.removeMean) && SameBits(a.stepDesc, b.stepDesc) &&
+         SameBits(a.lines, b.lines) && SameBits(a.spectrumTaken, b.spectrumTaken) &&
+         SameBits(a.spectrMax, b.spectrMax) && SameElements(a.zeroCode, b.zeroCode) &&
+         SameElements(a.type, b.type) && SameElements(a.ku, b.ku) && SameElements(a.gain, b.gain) &&
+         SameElements(a.probeFreq, b.probeFreq) && SameElements(a.probeFreqFound, b.probeFreqFound) &&
+         SameBits(a.markCount, b.markCount) && SameElements(a.marks, b.marks) && SameBits(a.codes, b.codes);
 }
 
 ChannelStepExports ChannelStepExportsFor(const ChannelStepInputs& in) {
@@ -241,6 +282,19 @@ void PutChannelStep(const ChannelStepResults& r) {
     ProbePhase = r.probePhase;
     for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
   }
+}
+
+void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in) {
+  if (!IsChannel(r.channel)) return;
+  if (r.spectrumRan) {
+    in.zeroCode(r.channel) = r.zeroCode;
+    in.stepDesc = r.stepDesc;
+    in.lines = r.lines;
+    in.spectrMax = r.spectrMax;
+    in.spectrumTaken = r.spectrumTaken;
+  }
+  if (r.probesRan)
+    for (std::int32_t k = 1; k <= 64; ++k) in.probeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
 }
 
 bool SpectrumTaken() { return g_spectrumTaken; }

@@ -50,6 +50,9 @@ SpectrumArrays DataModelSpectrum();
 std::int64_t SpectrumPagesWanted();
 void MakeSpectrumPagesWritable(std::int64_t elements);
 void SpectrumPagesMadeWritable(std::int64_t elements);
+// The elements of each array a step over the whole of a record of `frames`
+// frames writes (for MakeSpectrumPagesWritable ahead of that record's open).
+std::int64_t SpectrumPagesOfWholeRecord(std::int32_t frames);
 
 // A set of spectrum arrays of a caller's own, the size of the data model's
 // (pages of zeros until written).
@@ -100,6 +103,10 @@ struct ChannelStepInputs {
 
 // The inputs as the data model holds them now, every part asked for.
 ChannelStepInputs ChannelStepInputsOf(std::int32_t channel);
+// Whether two sets of inputs are the same, field by field and bit for bit
+// (the same record's codes, the same values): a step over either computes
+// the same results. A field added to ChannelStepInputs is compared here.
+bool SameChannelStepInputs(const ChannelStepInputs& a, const ChannelStepInputs& b);
 
 // What a step computed. Each part that ran gives every one of its values:
 // an entry the library does not write for the channel (a band of a channel
@@ -158,6 +165,11 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void PutChannelStep(const ChannelStepResults& r);
+// The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
+// from the data model before r was put, with what r puts that a step reads
+// (the line step and count, whether a spectrum was taken, its largest
+// amplitude, r's channel's zero code and row of ProbeFreqFound).
+void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

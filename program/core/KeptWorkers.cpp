@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <deque>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -16,7 +16,9 @@
 
 namespace {
 
-// The kept threads; each takes the next job given.
+// The kept threads. A job goes to the thread that went idle last: it ran
+// the job before, so its core's caches still hold what that job left (the
+// next channel of a run reads the same record and writes the same arrays).
 class KeptWorkers {
  public:
   KeptWorkers() = default;
@@ -32,49 +34,62 @@ class KeptWorkers {
       const std::lock_guard lock(m_);
       stop_ = true;
       threads.swap(threads_);
+      for (const auto& w : workers_) w->wake.notify_one();
     }
-    wake_.notify_all();
     for (auto& t : threads) t.join();
   }
 
   bool Start(std::function<void()>& job) {
     std::unique_lock lock(m_);
     if (stop_) return false;
-    if (idle_ <= jobs_.size()) {
+    if (idle_.empty()) {
+      auto worker = std::make_unique<Worker>();
+      Worker* w = worker.get();
       try {
-        threads_.emplace_back([this] { Serve(); });
+        workers_.reserve(workers_.size() + 1);
+        threads_.reserve(threads_.size() + 1);
+        threads_.emplace_back([this, w] { Serve(*w); });
       } catch (const std::system_error&) {
         return false;
       }
+      workers_.push_back(std::move(worker));
+      idle_.push_back(w);
     }
-    jobs_.push_back(std::move(job));
-    lock.unlock();
-    wake_.notify_one();
+    Worker* w = idle_.back();
+    idle_.pop_back();
+    w->job = std::move(job);
+    w->given = true;
+    w->wake.notify_one();
     return true;
   }
 
  private:
-  void Serve() {
+  struct Worker {
+    std::condition_variable wake;
+    std::function<void()> job;
+    bool given = false;  // job holds a job not yet run
+  };
+
+  void Serve(Worker& w) {
     std::unique_lock lock(m_);
     for (;;) {
-      ++idle_;
-      wake_.wait(lock, [this] { return stop_ || !jobs_.empty(); });
-      --idle_;
-      if (jobs_.empty()) return;  // stopped
-      std::function<void()> job = std::move(jobs_.front());
-      jobs_.pop_front();
+      w.wake.wait(lock, [&] { return stop_ || w.given; });
+      if (!w.given) return;  // stopped
+      std::function<void()> job = std::move(w.job);
+      w.job = nullptr;
       lock.unlock();
       job();
       job = nullptr;
       lock.lock();
+      w.given = false;
+      idle_.push_back(&w);
     }
   }
 
   std::mutex m_;
-  std::condition_variable wake_;
-  std::deque<std::function<void()>> jobs_;  // given, not yet taken
+  std::vector<std::unique_ptr<Worker>> workers_;
+  std::vector<Worker*> idle_;  // waiting for a job, the last to go idle at the back
   std::vector<std::thread> threads_;
-  std::size_t idle_ = 0;  // threads waiting for a job
   bool stop_ = false;
 };
 

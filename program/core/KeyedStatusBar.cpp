@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <algorithm>
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -550,7 +551,16 @@ int KeyedStatusBar::PlaceInView(Edge edge, int width, bool shown) {
 }
 
 void KeyedStatusBar::RelayOutViewOnRows(QObject* view, std::function<void()> relayout) {
-  connect(
-      this, &KeyedStatusBar::RowsChanged, view, [relayout = std::move(relayout)] { relayout(); },
-      Qt::QueuedConnection);
+  auto waiting = std::make_shared<bool>(false);
+  connect(this, &KeyedStatusBar::RowsChanged, view, [view, waiting, relayout = std::move(relayout)] {
+    if (*waiting) return;
+    *waiting = true;
+    QMetaObject::invokeMethod(
+        view,
+        [waiting, relayout] {
+          *waiting = false;
+          relayout();
+        },
+        Qt::QueuedConnection);
+  });
 }

@@ -115,3 +115,14 @@ void AccountParameterSnapshot() {
   AccountActiveParameters();
   AccountParameterBar();
 }
+
+namespace {
+int g_snapshotsLeftToTheStep = 0;
+int g_snapshotsLeft = 0;  // bars that left theirs, counted since the start
+}  // namespace
+
+SnapshotLeftToTheStep::SnapshotLeftToTheStep() : leftBefore_(g_snapshotsLeft) { ++g_snapshotsLeftToTheStep; }
+SnapshotLeftToTheStep::~SnapshotLeftToTheStep() { --g_snapshotsLeftToTheStep; }
+bool SnapshotLeftToTheStep::Held() { return g_snapshotsLeftToTheStep > 0; }
+void SnapshotLeftToTheStep::NoteLeft() { ++g_snapshotsLeft; }
+bool SnapshotLeftToTheStep::Left() const { return g_snapshotsLeft != leftBefore_; }

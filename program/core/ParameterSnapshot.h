@@ -79,3 +79,25 @@ void AccountParameterBar();
 // active channel's spectrum, its first-harmonic or current-meter values,
 // then AccountParameterBar.
 void AccountParameterSnapshot();
+
+// While one lives, a bar asked to draw a snapshot that is not current
+// leaves it as it stands instead of computing it: the refresh step that its
+// owner runs right after computes the snapshot and the bar draws it then
+// (the start lays its views out just before its one step), so that the
+// same window is not computed twice.
+class SnapshotLeftToTheStep {
+ public:
+  SnapshotLeftToTheStep();
+  ~SnapshotLeftToTheStep();
+  SnapshotLeftToTheStep(const SnapshotLeftToTheStep&) = delete;
+  SnapshotLeftToTheStep& operator=(const SnapshotLeftToTheStep&) = delete;
+  // True while one lives.
+  static bool Held();
+  // A bar left its snapshot (called by the bar).
+  static void NoteLeft();
+  // Whether a bar left its snapshot to the step since this one was made.
+  bool Left() const;
+
+ private:
+  int leftBefore_;
+};

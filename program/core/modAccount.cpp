@@ -172,16 +172,66 @@ void AccountChannelParameters(std::int32_t Channel) {
   PutChannelStep(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
 }
 
-ChannelParametersJob::ChannelParametersJob() = default;
-ChannelParametersJob::~ChannelParametersJob() = default;
+// A computation begun ahead: its inputs, the record's revision then, the
+// set of arrays it writes and its result.
+struct ChannelParametersJob::Ahead {
+  std::shared_ptr<const ChannelStepInputs> in;
+  std::uint64_t revision = 0;
+  int set = 0;
+  std::future<ChannelStepResults> result;
+};
 
-void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait) {
-  const auto in = std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(Channel));
+ChannelParametersJob::ChannelParametersJob() = default;
+
+ChannelParametersJob::~ChannelParametersJob() {
+  // Its worker reads the record and writes this object's arrays.
+  if (ahead_) ahead_->result.wait();
+}
+
+std::future<ChannelStepResults> ChannelParametersJob::Start(std::shared_ptr<const ChannelStepInputs> in,
+                                                            int set) {
   const ChannelStepExports library = ChannelStepExportsFor(*in);
-  const SpectrumArrays arrays = buffers_.Arrays();
-  auto computation = OnKeptWorker([&] { return AccountChannelStep(*in, library, arrays); });
-  wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
-  PutChannelStep(computation.get());
+  const SpectrumArrays arrays = buffers_[set].Arrays();
+  return OnKeptWorker(
+      [in = std::move(in), library, arrays] { return AccountChannelStep(*in, library, arrays); });
+}
+
+void ChannelParametersJob::Settle(const Wait& wait) {
+  if (!ahead_) return;
+  auto& result = ahead_->result;
+  wait([&] { return result.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+       [&](std::chrono::milliseconds pause) { result.wait_for(pause); });
+  ahead_.reset();
+}
+
+void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait, std::int32_t next) {
+  auto in = std::make_shared<ChannelStepInputs>(ChannelStepInputsOf(Channel));
+  std::future<ChannelStepResults> computation;
+  int set = 0;
+  if (ahead_ && ahead_->revision == SignalData.Revision() && SameChannelStepInputs(*ahead_->in, *in)) {
+    computation = std::move(ahead_->result);
+    set = ahead_->set;
+    ahead_.reset();
+  } else {
+    Settle(wait);
+    computation = Start(std::move(in), set);
+  }
+  wait([&] { return computation.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+       [&](std::chrono::milliseconds pause) { computation.wait_for(pause); });
+  const ChannelStepResults results = computation.get();
+  if (IsChannel(next)) {
+    // next's inputs as they stand once these results are put; its
+    // computation writes the other arrays while these are copied in.
+    auto ahead = std::make_unique<Ahead>();
+    auto nextIn = std::make_shared<ChannelStepInputs>(ChannelStepInputsOf(next));
+    PutChannelStepInto(results, *nextIn);
+    ahead->in = nextIn;
+    ahead->revision = SignalData.Revision();
+    ahead->set = 1 - set;
+    ahead->result = Start(std::move(nextIn), ahead->set);
+    ahead_ = std::move(ahead);
+  }
+  PutChannelStep(results);
 }
 
 void AccountVolumeFieldOf(std::int32_t Channel) {

@@ -8,8 +8,10 @@
 // band and probe values, which then read as none (ChannelStep.h).
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <memory>
 
 #include "core/ChannelStep.h"
@@ -57,20 +59,38 @@ void AccountChannelParameters(std::int32_t Channel);
 // while `wait` turns the event loop until `done` holds, and then puts the
 // results into the data model on the calling thread (PutChannelStep), the
 // spectrum copied in with them: afterwards the data model holds what
-// AccountChannelParameters would have left. The worker reads only the
-// record's codes, which nothing may change while a run holds this object
-// (the report's guard keeps every command out).
+// AccountChannelParameters would have left. Between its turns `wait` may
+// rest in `rest(pause)`, which returns as soon as the computation has
+// ended (at the latest after the pause), so that the caller goes on the
+// moment the result is there. The worker reads only the record's codes,
+// which nothing may change while a run holds this object (the report's
+// guard keeps every command out).
 class ChannelParametersJob {
  public:
-  using Wait = std::function<void(const std::function<bool()>& done)>;
+  using Rest = std::function<void(std::chrono::milliseconds pause)>;
+  using Wait = std::function<void(const std::function<bool()>& done, const Rest& rest)>;
   ChannelParametersJob();
   ~ChannelParametersJob();
   ChannelParametersJob(const ChannelParametersJob&) = delete;
   ChannelParametersJob& operator=(const ChannelParametersJob&) = delete;
-  void Account(std::int32_t Channel, const Wait& wait);
+  // With `next` a channel, next's computation begins as soon as this
+  // channel's values are there, on a second set of arrays, from the inputs
+  // the data model then holds: the windows and the caller's own work run
+  // beside it. A later Account(next) takes its values when the record and
+  // every input are still the same as it began from (so they are the values
+  // it would compute); otherwise they are let go and next is computed anew.
+  void Account(std::int32_t Channel, const Wait& wait, std::int32_t next = 0);
+  // Lets a computation begun ahead end (waiting through `wait`) and drops
+  // it: called before anything changes the record in memory.
+  void Settle(const Wait& wait);
 
  private:
-  SpectrumBuffers buffers_;
+  struct Ahead;
+  // The computation of `in` in spectrum arrays `set`, on a kept worker.
+  std::future<ChannelStepResults> Start(std::shared_ptr<const ChannelStepInputs> in, int set);
+
+  SpectrumBuffers buffers_[2];
+  std::unique_ptr<Ahead> ahead_;
 };
 
 // The volume-field part of the channel step alone for one channel, over

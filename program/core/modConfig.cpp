@@ -503,6 +503,12 @@ void LoadConfigReg() {
   ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
 }
 
+bool StoredFileLastLoad() {
+  for (const BoolKey& k : kParameterBools1)
+    if (k.var == &FileLastLoad) return GetSettingBool(kParameters, QLatin1String(k.key), k.def);
+  return false;
+}
+
 void LoadRecordLabels() {
   const SettingsBatch batch;
   for (int n = 1; n <= kChannelCount; ++n) ReadChannelLabels(n);
@@ -664,6 +670,8 @@ void SaveConfigReg() {
   ConfigValues(writer);
   writer.End();
 }
+
+void SaveSpectrumLineStep() { SaveSettingDouble(kConfig, QStringLiteral("StepDesc"), StepDesc); }
 
 const QStringList& ConfigSectionNames() {
   static const QStringList names = {kConfig,

@@ -39,10 +39,16 @@ void LoadConfigReg();
 // input mode and synchronisation (InputMode, SynchroAdType, SynchroAdMode,
 // SynchroAdChannel, SynchroAdPorog).
 void LoadRecordLabels();
+// The "open the last file at the start" option (FileLastLoad) as the store
+// holds it, read as LoadConfigReg reads it, before that load.
+bool StoredFileLastLoad();
 
 // Writes the channel table, probe frequencies, filters, object description,
 // synchronisation and recording settings from the globals.
 void SaveConfigReg();
+// Stores the line step of the spectrum computed last (StepDesc) alone, as
+// SaveConfigReg stores it.
+void SaveSpectrumLineStep();
 
 // Returns the store to the factory settings: every section goes, then the
 // nine recent files, Channel|Active1 = "1" and the clean-exit flag

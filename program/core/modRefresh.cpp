@@ -2,9 +2,16 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
+#include <chrono>
+#include <future>
 #include <iterator>
+#include <memory>
+#include <optional>
 
 #include "common/channeltype.h"
+#include "core/ChannelStep.h"
+#include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
@@ -26,7 +33,29 @@ struct RefreshState {
   bool inPieces = false;
   std::int32_t pieceMode = 0;
   std::size_t nextPiece = 0;
+  std::uint64_t piecePass = 0;  // the pass of the requested step under way
 };
+
+// While a measurement runs, a requested step computes the active channel's
+// spectrum (the longest of its computations) on a kept worker, in arrays of
+// its own, while the event loop turns; its next turn puts the result into
+// the data model. The pump copies no frames meanwhile (RefreshComputing),
+// and the record's codes are all the worker reads of the data model.
+struct SpectrumJob {
+  std::unique_ptr<SpectrumBuffers> buffers;  // made at the first job, kept
+  ChannelStepInputs in;
+  std::uint64_t revision = 0;  // the record's revision it reads
+  std::uint64_t pass = 0;      // the step it computes for
+  std::uint64_t id = 0;        // counts the jobs
+  std::future<ChannelStepResults> result;
+  bool running = false;   // the worker may still read the record
+  bool finished = false;  // its result waits to be taken
+};
+
+SpectrumJob& Job() {
+  static SpectrumJob j;
+  return j;
+}
 
 RefreshState& RefreshStatus() {
   static RefreshState s;
@@ -93,25 +122,37 @@ class RunningFlag {
 // anything to do: a requested step runs one piece that works a turn of the
 // event loop, so that no window's rebuild holds the loop for the others'.
 
-// 1. The wait notice; 2-5. the computations: phase marks, the active
-// channel's spectrum, its parameters, the channel maxima and the signal
-// view's parameter bar, all in one piece, so that what the windows show
-// comes from one copy of the record even while acquisition adds frames
-// between the pieces.
-bool ComputationsPiece(std::int32_t mode) {
+// 1. The wait notice; 2-5. the computations, in three pieces of their own
+// (each a turn of the event loop, so that none holds the loop for long):
+// the phase marks and the active channel's spectrum; its parameters and the
+// channel maxima; the signal view's parameter bar. While a measurement runs
+// the pump copies no frames between them (RefreshComputing), so that what
+// the windows show comes from one copy of the record.
+//
+// The spectra piece up to the active channel's spectrum: the notice, the
+// phase marks and the orbit partner's zero code. False when no window
+// shows a spectrum or the signal (then nothing was computed).
+bool BeforeSpectrum(std::int32_t mode) {
   if (IsFull(mode) && !AcquisitionRunning() && !WarningLoaded && !Checked(mnuViewScan))
     frmWarning::Load()->TextWarning(QStringLiteral("Подождите, идет обработка данных ..."), QString(),
                                     QString());
+  if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
+  AccountPhaseMarks();
+  // With the orbit view the partner's zero code first, so that the
+  // spectrum arrays end up holding the active channel's spectrum.
+  if (ViewTraectoriaLoaded)
+    if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
+  return true;
+}
+
+bool SpectraPiece(std::int32_t mode) {
+  if (!BeforeSpectrum(mode)) return false;
+  AccountSpectrChannel(ActiveChannel);
+  return true;
+}
+
+bool ParametersPiece(std::int32_t) {
   bool worked = false;
-  if (ViewSignalLoaded || ViewSpectrLoaded || ViewTraectoriaLoaded) {
-    AccountPhaseMarks();
-    // With the orbit view the partner's zero code first, so that the
-    // spectrum arrays end up holding the active channel's spectrum.
-    if (ViewTraectoriaLoaded)
-      if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-    AccountSpectrChannel(ActiveChannel);
-    worked = true;
-  }
   // Parameters of the active channel, whatever windows are open.
   if (ActiveParametersShown()) {
     AccountActiveParameters();
@@ -121,9 +162,110 @@ bool ComputationsPiece(std::int32_t mode) {
     AccountChannelMaxima();
     worked = true;
   }
-  // The signal view's parameter bar then only draws these.
-  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
   return worked;
+}
+
+// The signal view's parameter bar then only draws these.
+bool ParameterBarPiece(std::int32_t) {
+  if (!ViewSignalLoaded || !Checked(mnuSignalStatusBarParameter)) return false;
+  AccountParameterBar();
+  return true;
+}
+
+template <class A>
+bool SameArray(const A& a, const A& b) {
+  return std::equal(a.data(), a.data() + a.size(), b.data());
+}
+
+// Whether a channel step over `a` computes what one over `b` does.
+bool SameInputs(const ChannelStepInputs& a, const ChannelStepInputs& b) {
+  return a.channel == b.channel && a.spectrum == b.spectrum && a.takeSpectrum == b.takeSpectrum &&
+         a.volumeField == b.volumeField && a.probes == b.probes && a.viewBegin == b.viewBegin &&
+         a.viewEnd == b.viewEnd && a.selectBegin == b.selectBegin && a.selectEnd == b.selectEnd &&
+         a.frames == b.frames && a.blockSizeFFT == b.blockSizeFFT && a.freqDesc == b.freqDesc &&
+         a.freqRotorN == b.freqRotorN && a.freqOneGarmonic == b.freqOneGarmonic &&
+         a.removeMean == b.removeMean && a.stepDesc == b.stepDesc && a.lines == b.lines &&
+         a.spectrumTaken == b.spectrumTaken && a.spectrMax == b.spectrMax && a.markCount == b.markCount &&
+         a.codes == b.codes && SameArray(a.zeroCode, b.zeroCode) && SameArray(a.type, b.type) &&
+         SameArray(a.ku, b.ku) && SameArray(a.gain, b.gain) && SameArray(a.probeFreq, b.probeFreq) &&
+         SameArray(a.probeFreqFound, b.probeFreqFound) && SameArray(a.marks, b.marks);
+}
+
+// The inputs of the active channel's spectrum as AccountSpectrChannel takes
+// them now.
+ChannelStepInputs ActiveSpectrumInputs() {
+  ChannelStepInputs in = ChannelStepInputsOf(ActiveChannel);
+  in.takeSpectrum = Checked(mnuSignalStatusBarParameter) || ViewSpectrLoaded;
+  in.volumeField = in.probes = false;
+  return in;
+}
+
+// Waits for a worker that may still read the record (a step taken over
+// left it running): nothing may write the record or start another job
+// before it ends. Its result is left for the step it belongs to.
+void SettleJob() {
+  SpectrumJob& j = Job();
+  if (j.running) j.result.wait();
+}
+
+// The spectra piece of a requested step while a measurement runs: what it
+// computes before the spectrum at once, the spectrum on a kept worker. True
+// when the spectrum is on its way (the step waits for it).
+bool StartSpectrumJob(std::int32_t mode) {
+  RefreshState& s = RefreshStatus();
+  if (!BeforeSpectrum(mode)) return false;
+  SettleJob();
+  SpectrumJob& j = Job();
+  if (!j.buffers) j.buffers = std::make_unique<SpectrumBuffers>();
+  j.in = ActiveSpectrumInputs();
+  j.revision = SignalData.Revision();
+  j.pass = s.piecePass;
+  j.finished = false;
+  j.running = true;
+  const std::uint64_t id = ++j.id;
+  const ChannelStepExports library = ChannelStepExportsFor(j.in);
+  const SpectrumArrays arrays = j.buffers->Arrays();
+  j.result = OnKeptWorker([in = &j.in, library, arrays, id] {
+    struct Done {
+      std::uint64_t id;
+      ~Done() {
+        // The interface thread takes the result at its next turn.
+        if (QCoreApplication* app = QCoreApplication::instance())
+          QMetaObject::invokeMethod(
+              app,
+              [id = id] {
+                SpectrumJob& job = Job();
+                if (!job.running || job.id != id) return;
+                job.running = false;
+                job.finished = true;
+                PostWaiting();
+              },
+              Qt::QueuedConnection);
+      }
+    } done{id};
+    return AccountChannelStep(*in, library, arrays);
+  });
+  return true;
+}
+
+// The spectrum a worker computed, put into the data model when the step it
+// was computed for runs and nothing it was computed from has changed
+// since; otherwise the step's spectra piece again here, from the data model
+// as it stands (the phase marks, the orbit partner's zero code and the
+// spectrum), as the whole step would compute them now.
+void TakeSpectrumJob(std::int32_t mode) {
+  SpectrumJob& j = Job();
+  j.finished = false;
+  std::optional<ChannelStepResults> result;
+  try {
+    result = j.result.get();
+  } catch (...) {
+    // The computation again, here: its error takes the step's way out.
+  }
+  if (result && j.revision == SignalData.Revision() && SameInputs(j.in, ActiveSpectrumInputs()))
+    PutChannelStep(*result);
+  else
+    SpectraPiece(mode);
 }
 
 // 6. The spectrum view.
@@ -199,9 +341,12 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    ComputationsPiece, SpectrPiece, CascadePiece, SignalPiece, OrbitPiece, RotorFormPiece, OtherWindowsPiece,
+    SpectraPiece, ParametersPiece, ParameterBarPiece, SpectrPiece,       CascadePiece,
+    SignalPiece,  OrbitPiece,      RotorFormPiece,    OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
+// The first pieces, the computations.
+constexpr std::size_t kComputationPieces = 3;
 
 // The whole step at once.
 void RunStep(std::int32_t mode) {
@@ -216,17 +361,31 @@ void RunStep(std::int32_t mode) {
 // for the next turn of the event loop.
 void RunNextPieces() {
   RefreshState& s = RefreshStatus();
+  SpectrumJob& j = Job();
   try {
     RunningFlag running;
-    while (s.inPieces) {
-      const bool worked = kPieces[s.nextPiece++](s.pieceMode);
-      if (s.nextPiece == kPieceCount) {
-        s.inPieces = false;
-        EndNotice();
+    // The worker's spectrum first, as the turn's piece.
+    if (j.finished && j.pass == s.piecePass && s.inPieces) {
+      TakeSpectrumJob(s.pieceMode);
+    } else {
+      j.finished = false;
+      while (s.inPieces) {
+        // While a measurement runs, the spectrum on a worker.
+        if (s.nextPiece == 0 && AcquisitionRunning() && QCoreApplication::instance()) {
+          ++s.nextPiece;
+          if (StartSpectrumJob(s.pieceMode)) return;  // its end posts the next turn
+          continue;
+        }
+        const bool worked = kPieces[s.nextPiece++](s.pieceMode);
+        if (s.nextPiece == kPieceCount) {
+          s.inPieces = false;
+          EndNotice();
+        }
+        if (worked) break;
       }
-      if (worked) break;
     }
   } catch (...) {
+    j.finished = false;
     s.inPieces = false;
     EndNotice();
     if (s.waiting) PostWaiting();
@@ -239,15 +398,17 @@ void RunNextPieces() {
 // one under way, else the waiting request's first ones.
 void ContinueRequested() {
   RefreshState& s = RefreshStatus();
-  // The running step, or the end of the hold, posts the turn again.
+  // The running step, or the end of the hold, posts the turn again; so
+  // does the end of the step's spectrum on a worker.
   if (s.running || s.holds > 0) return;
+  if (s.inPieces && Job().running && Job().pass == s.piecePass) return;
   FollowRecordFields();
   if (!s.inPieces) {
     if (!s.waiting) return;
     s.pieceMode = TakeWaiting();
     s.nextPiece = 0;
     s.inPieces = true;
-    ++s.passes;
+    s.piecePass = ++s.passes;
   }
   RunNextPieces();
 }
@@ -307,6 +468,13 @@ void FlushRefresh() {
 }
 
 bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPieces; }
+
+bool RefreshComputing() {
+  const RefreshState& s = RefreshStatus();
+  return Job().running || (s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0);
+}
+
+void SettleRefreshComputations() { SettleJob(); }
 
 std::uint64_t RefreshPasses() { return RefreshStatus().passes; }
 

@@ -14,10 +14,11 @@
 // many requests in a row (scrolling, zooming, dragging, acquisition ticks)
 // use RequestRefresh: the requests of one turn of the event loop run the
 // step once. A requested step runs in pieces, one a turn of the event loop
-// (the computations together, then each window in the fixed order), so
-// that no window's rebuild holds the loop for the others' and every window
-// shows results of one copy of the record; the requests that come
-// meanwhile run one step after it.
+// (the computations in three, then each window in the fixed order), so
+// that no piece holds the loop for long; the computations of a step all
+// see one copy of the record (a measurement's pump copies nothing between
+// them: RefreshComputing); the requests that come meanwhile run one step
+// after it.
 #pragma once
 
 #include <cstdint>
@@ -49,6 +50,21 @@ void FlushRefresh();
 // True while the refresh step runs, a requested step between its pieces
 // included.
 bool RefreshRunning();
+
+// True between the computation pieces of a requested step (the active
+// channel's spectrum computed, its parameters, the maxima or the parameter
+// bar still to come), unless a RefreshHold holds the step, and while a
+// worker computes the step's spectrum (which a requested step does while a
+// measurement runs): a measurement's pump then copies no new frames into
+// the record, so that every computation of the step sees the copy the
+// first one saw. Never for more than the turns of the event loop the pieces
+// take.
+bool RefreshComputing();
+
+// Waits until no computation of a requested step reads the record on a
+// worker any more (at most one spectrum's time): for a sequence that is
+// about to write the record while a measurement runs (its stop).
+void SettleRefreshComputations();
 
 // Runs of the refresh step since the program started.
 std::uint64_t RefreshPasses();

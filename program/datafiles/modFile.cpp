@@ -1,5 +1,6 @@
 #include "datafiles/modFile.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <QFile>
@@ -13,6 +14,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modSystemReason.h"
+#include "core/ChannelStep.h"
 #include "core/PageBlock.h"
 #include "datafiles/sampleLayout.h"
 
@@ -446,6 +449,159 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
 
 void SetSampleReadObserver(std::function<void()> observer) { g_sampleReadObserver = std::move(observer); }
 
+namespace {
+
+// What tells a file's contents apart for the read ahead: a file written,
+// replaced or cut in between differs in one of these.
+struct FileStamp {
+  bool ok = false;
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+};
+
+bool SameFile(const FileStamp& a, const FileStamp& b) {
+  return a.ok && b.ok && a.device == b.device && a.inode == b.inode && a.size == b.size &&
+         a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec &&
+         a.changed.tv_sec == b.changed.tv_sec && a.changed.tv_nsec == b.changed.tv_nsec;
+}
+
+FileStamp StampOf(const QString& path) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) != 0) return s;
+  s.ok = true;
+  s.device = st.st_dev;
+  s.inode = st.st_ino;
+  s.size = st.st_size;
+  s.modified = st.st_mtim;
+  s.changed = st.st_ctim;
+  return s;
+}
+
+// The samples a read ahead took: `frames` frames of `channels` from byte
+// `offset` of a file of header version `version`, in RecordPages (the
+// record's slots of other channels from the record in memory), the file as
+// `before` and `after` found it. Nothing was read when `read` is false.
+struct AheadSamples {
+  bool read = false;
+  int version = -1;
+  std::int64_t offset = 0;
+  std::int32_t frames = 0;
+  std::vector<int> channels;
+  samplelayout::ReadResult result;
+  FileStamp before, after;
+  std::future<void> spectrumPages;  // made writable after the read
+};
+
+struct ReadAhead {
+  QString path;
+  std::uint64_t revision = 0;  // of the record in memory when the read began
+  std::future<AheadSamples> samples;
+};
+
+std::optional<ReadAhead>& PendingReadAhead() {
+  static std::optional<ReadAhead> ahead;
+  return ahead;
+}
+
+// Threads the read ahead takes: it runs beside the building of the main
+// window, which more of them would slow down (on a busy machine, more than
+// the read gains).
+constexpr int kReadAheadParts = 2;
+
+// The worker's part: the checks of an open, then the samples into
+// RecordPages. A file that an open would refuse, or a continuous recording
+// (read block by block), is left to the open.
+AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
+  AheadSamples a;
+  a.before = StampOf(path);
+  std::vector<std::uint8_t> pre;
+  QString reason;
+  klv::Preamble preamble;
+  if (!ReadBytes(path, 0, klv::kPreambleLength, pre, reason) ||
+      !klv::ParsePreamble(pre.data(), pre.size(), preamble) ||
+      klv::Text(preamble.Signature) != klv::kSignature)
+    return a;
+  const int version = preamble.VersionMinor;
+  if (version < 0 || version > klv::kCurrentVersion) return a;
+  klv::KlvHeader header;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  if (!modfile_detail::LoadCheckedHeader(path, version, header, facts, fileLength, reason) ||
+      facts.continuous)
+    return a;
+  a.version = version;
+  a.offset = klv::LayoutOf(version)->length;
+  a.frames = header.SignalDataN;
+  a.channels = EnabledChannels(header.ChannelOn);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return a;
+  const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
+  auto* into = reinterpret_cast<std::int16_t*>(RecordPages(used * sizeof(std::int16_t)).data());
+  if (g_sampleReadObserver) g_sampleReadObserver();
+  a.result =
+      samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
+  a.read = true;
+  a.after = StampOf(path);
+  // The spectrum of the whole record, which the first refresh computes,
+  // writes these pages: they are faulted in meanwhile, after the read (each
+  // more thread faulting fresh pages slows the window's building).
+  a.spectrumPages = OnKeptWorker(
+      [elements = SpectrumPagesOfWholeRecord(a.frames)] { MakeSpectrumPagesWritable(elements); });
+  return a;
+}
+
+// The read ahead, once it has ended (the event loop turns meanwhile as
+// `turn` says); nothing when none was started or it failed.
+std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
+  std::optional<ReadAhead>& pending = PendingReadAhead();
+  if (!pending) return std::nullopt;
+  ReadAhead ahead = std::move(*pending);
+  pending.reset();
+  std::optional<AheadSamples> a;
+  try {
+    if (ahead.samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+      a = ahead.samples.get();
+    else
+      a = WhileResponsive([&ahead] { return ahead.samples.get(); }, turn);
+  } catch (...) {
+    return std::nullopt;  // no pages for it: the open reads the file itself
+  }
+  const bool usable = a->read && a->result.ok() && ahead.path == path && SameFile(a->before, a->after) &&
+                      SameFile(a->before, StampOf(path)) && SignalData.Revision() == ahead.revision;
+  if (a->spectrumPages.valid() &&
+      a->spectrumPages.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
+    SpectrumPagesMadeWritable(SpectrumPagesOfWholeRecord(a->frames));
+  if (!usable) return std::nullopt;
+  return a;
+}
+
+}  // namespace
+
+void ReadStartFileAhead(const QString& path) {
+  if (PendingReadAhead() || path.isEmpty()) return;
+  ReadAhead ahead;
+  ahead.path = path;
+  ahead.revision = SignalData.Revision();
+  ahead.samples = OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data())] {
+    return ReadSamplesAhead(path, keep);
+  });
+  PendingReadAhead() = std::move(ahead);
+}
+
+void WaitForStartFileReadAhead() {
+  if (PendingReadAhead()) PendingReadAhead()->samples.wait();
+}
+
+void DropStartFileReadAhead() {
+  if (!PendingReadAhead()) return;
+  (void)TakeReadAhead(QString(), EventTurn::WithoutUserInput);
+  // Samples no open took are not kept.
+  RecordPages(0);
+}
+
 void ForgetRecordFile() {
   PathFileData.clear();
   RecordFilePath.clear();
@@ -519,6 +675,9 @@ bool OpenDataFile(EventTurn readTurn) {
     if (notice != nullptr)
       notice->TextWarning(QStringLiteral("Подождите, идет чтение файла ..."), QString(), QString());
   }
+  // The start's read ahead ends (under the notice) before anything here
+  // reads or writes its pages.
+  const std::optional<AheadSamples> ahead = TakeReadAhead(path, readTurn);
   auto refuse = [&](const QString& text, const QString& title) {
     CloseWait();
     MsgBox(text, vbCritical, title);
@@ -587,12 +746,17 @@ bool OpenDataFile(EventTurn readTurn) {
     const std::size_t used = static_cast<std::size_t>(std::max(header.SignalDataN, 0)) * kChannelCount;
     pages = &RecordPages(used * sizeof(std::int16_t));
     auto* into = reinterpret_cast<std::int16_t*>(pages->data());
-    const samplelayout::ReadResult rr = ReadWhileResponsive(
-        [&] {
-          return samplelayout::ReadChannelMajor(f.handle(), layout.length, header.SignalDataN, channels,
-                                                SignalData.data(), into);
-        },
-        readTurn, used * sizeof(std::int16_t));
+    // The read ahead's samples, when it read these very ones.
+    const bool readAhead = ahead && ahead->version == version && ahead->offset == layout.length &&
+                           ahead->frames == header.SignalDataN && ahead->channels == channels;
+    const samplelayout::ReadResult rr =
+        readAhead ? ahead->result
+                  : ReadWhileResponsive(
+                        [&] {
+                          return samplelayout::ReadChannelMajor(f.handle(), layout.length, header.SignalDataN,
+                                                                channels, SignalData.data(), into);
+                        },
+                        readTurn, used * sizeof(std::int16_t));
     if (rr.ok() && pages->size() > 0)
       std::copy(SignalData.data() + used, SignalData.data() + pages->size() / sizeof(std::int16_t),
                 into + used);

@@ -54,6 +54,19 @@ void ClearRecordInMemory();
 // wait window's Cancel answers while a file is read); a small record that
 // holds user input back is read at once, in about a millisecond.
 bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
+// The start's file read ahead: the samples of the channel-major record file
+// at `path` are read on a worker thread while the main window is built, and
+// then the spectrum arrays' pages are made writable for a record of that
+// length. The open of that file (OpenDataFile) waits for the read and
+// takes its samples instead of reading them again, as long as neither the
+// file nor the record in memory changed in between; otherwise it reads the
+// file itself. Nothing of the data model changes until that open.
+void ReadStartFileAhead(const QString& path);
+// Waits for a read ahead no open took and lets it go with the samples it
+// read.
+void DropStartFileReadAhead();
+// Test aid: waits until a read ahead under way has read its samples.
+void WaitForStartFileReadAhead();
 // Test aid: `observer` runs at the start of every read of a data file's
 // samples (an open's or a block's), on the thread that reads them; an empty
 // function removes it.

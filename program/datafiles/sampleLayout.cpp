@@ -354,14 +354,15 @@ void FailReadsAfter(std::int64_t bytes, int error) {
 }
 
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
-                            const std::vector<int>& channels, const std::int16_t* keep,
-                            std::int16_t* signal) {
+                            const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
+                            int partsAtMost) {
   if (frames <= 0) return {};
   const auto n = static_cast<std::size_t>(frames);
   const std::size_t runs = channels.size();
   const SlotMap m = MapSlots(channels);
   const std::int32_t chunks = (frames + kChunkFrames - 1) / kChunkFrames;
-  const int parts = std::min(chunks, PartsFor(2 * n * std::max<std::size_t>(runs, kSlots)));
+  const int parts =
+      std::max(std::min({chunks, PartsFor(2 * n * std::max<std::size_t>(runs, kSlots)), partsAtMost}), 1);
   std::vector<ReadResult> results(static_cast<std::size_t>(parts));
   std::atomic<bool> failed{false};
   // Each part's staging area: each stored channel's codes of one stretch.

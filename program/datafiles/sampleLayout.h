@@ -52,8 +52,11 @@ struct ReadResult {
 // listed take the codes at the same place of `keep` (`keep` == `signal`:
 // they keep theirs). kShort: the file ended first; kError: a read failed.
 // Either way `signal` may hold a part of the samples; `keep` is only read.
+// `partsAtMost` bounds the threads it is shared out over (a read beside
+// other work that it must not crowd out).
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
-                            const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal);
+                            const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
+                            int partsAtMost = kSlots);
 
 // Tests: the reads above fail with `error` once about `bytes` more bytes
 // were read, as a disk that fails part way; a negative count ends that.

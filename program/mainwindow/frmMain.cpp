@@ -167,8 +167,10 @@ frmMain* MainForm() { return g_main; }
 
 frmMain* LoadMainForm() {
   if (g_main) return g_main;
+  const QString commandLine = CommandLineText(QCoreApplication::arguments());
+  ReadStartFileAheadOf(commandLine);
   g_main = new frmMain;
-  g_main->MDIForm_Load(CommandLineText(QCoreApplication::arguments()));
+  g_main->MDIForm_Load(commandLine);
   return g_main;
 }
 

@@ -108,7 +108,8 @@ class frmMain : public QMainWindow {
 
   // ---- (private) Life cycle -------------------------------------------------
   QTimer* MakeTimer(const char* name);
-  void OpenStartFile(const QString& commandLine);
+  // True when a file was opened (its open laid the views out).
+  bool OpenStartFile(const QString& commandLine);
 };
 
 // The main window once it exists, else nullptr.
@@ -117,6 +118,10 @@ frmMain* MainForm();
 // Creates and shows the main window (its load step runs now); returns it.
 // Calling it again returns the existing window.
 frmMain* LoadMainForm();
+// Starts reading the file the start will open (the one named on the command
+// line, else the last file when that option is on) while the main window
+// is built; see ReadStartFileAhead.
+void ReadStartFileAheadOf(const QString& commandLine);
 
 // Installs the main window as the program's host (modHost.h): from now on
 // core's requests for the main window create it, find it and ask it. Called

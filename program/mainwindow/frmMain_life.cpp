@@ -16,6 +16,7 @@
 #include <QTimer>
 
 #include "core/FormHost.h"
+#include "core/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
 #include "core/SharedNames.h"
 #include "core/frmStart.h"
@@ -36,6 +37,8 @@
 #include "core/modVersion.h"
 #include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
+#include "datafiles/modFile.h"
+#include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
 
 namespace {
@@ -79,6 +82,15 @@ QString ExistingFile(const QString& path) {
   if (path.isEmpty()) return QString();
   const QFileInfo fi(QDir::current(), path);
   return fi.exists() && fi.isFile() ? fi.absoluteFilePath() : QString();
+}
+
+// Whether the run before ended without its unload step: the store holds
+// the clean-exit flag at 0. A store without the flag has seen no run that
+// got this far (the very first start): nothing was closed incorrectly.
+bool LastRunEndedBadly() {
+  const QString kNoFlag = QStringLiteral("\u0001");
+  const bool firstStart = GetSetting(kConfig, QStringLiteral("GoodRun"), kNoFlag) == kNoFlag;
+  return GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0) == 0 && !firstStart;
 }
 
 // The channel legend window, a top-level window of the signal view.
@@ -141,16 +153,28 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
+  bool barsWaited = false;
   {
     // The start file's open and the views' layout end with the one refresh
     // step below: the open's own step waits for it instead of computing
     // everything over the same record first.
     RefreshHold oneStep;
-    OpenStartFile(commandLine);
-    Host().RefreshToolbarMainMenu();
-    Host().SetViewStyle();
+    // The views laid out here show what that step computes: their parameter
+    // bars wait for it rather than computing the same first.
+    const SnapshotLeftToTheStep barsWait;
+    // A file opened has laid the views out for the layout in force already;
+    // without one the layout is laid out here.
+    if (!OpenStartFile(commandLine)) {
+      Host().RefreshToolbarMainMenu();
+      Host().SetViewStyle();
+    }
+    DropStartFileReadAhead();
+    barsWaited = barsWait.Left();
   }
   AccountAllAndRefresh(1);
+  // The open stored the settings before a bar's spectrum was computed: its
+  // line step is stored as that computation would have left it.
+  if (barsWaited) SaveSpectrumLineStep();
   SetTaskbarIcon();
   TrayIconAdd();
 
@@ -165,37 +189,44 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   }
 }
 
-void frmMain::OpenStartFile(const QString& commandLine) {
+void ReadStartFileAheadOf(const QString& commandLine) {
+  // After a run that ended badly the countdown comes first: the file that
+  // may have ended it is not touched before the engineer had that choice.
+  if (LastRunEndedBadly()) return;
+  QString path = ExistingFile(CommandLineFilePath(commandLine));
+  if (path.isEmpty() && StoredFileLastLoad())
+    path = ExistingFile(GetSetting(kConfig, QStringLiteral("PathFileData"), QString()));
+  if (FileKind(path) == QLatin1String("klv")) ReadStartFileAhead(path);
+}
+
+bool frmMain::OpenStartFile(const QString& commandLine) {
   // The file named on the command line, when it exists.
   const QString named = ExistingFile(CommandLineFilePath(commandLine));
   if (!named.isEmpty()) {
     PathFileData = named;
-    Host().OpenFile(PathFileData);
-    return;
+    return Host().OpenFile(PathFileData);
   }
   // Otherwise the last file, when that option is on and the file is still there.
-  if (!FileLastLoad) return;
+  if (!FileLastLoad) return false;
   const QString last = ExistingFile(GetSetting(kConfig, QStringLiteral("PathFileData"), QString()));
+  bool opened = false;
   if (!last.isEmpty()) {
     PathFileData = last;
     TurnEventLoop();
-    Host().OpenFile(PathFileData);
+    opened = Host().OpenFile(PathFileData);
   }
   if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+  return opened;
 }
 
 void frmMain::LoadConfig() {
   // The flag reads 0 from here until the unload step: a run that ends any
   // other way leads to the countdown at the next start. It goes to the file
   // at once, so that a crash a moment later still finds it.
-  // A store without the flag has seen no run that got this far (the very
-  // first start): nothing was closed incorrectly, and no countdown.
-  const QString kNoFlag = QStringLiteral("\u0001");
-  const bool firstStart = GetSetting(kConfig, QStringLiteral("GoodRun"), kNoFlag) == kNoFlag;
-  const std::int32_t goodRun = GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0);
+  const bool countdown = LastRunEndedBadly();
   SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
   FlushSettings();
-  if (goodRun == 0 && !firstStart) {
+  if (countdown) {
     ShowModal(frmWaitLoadConfig::Load(this));
     frmWaitLoadConfig::Unload();
   }

@@ -77,6 +77,14 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
   return col;
 }
 
+// The switched-on channel after ch (the protocol's next column group), 0
+// when there is none.
+std::int32_t NextChannelOn(std::int32_t ch) {
+  for (std::int32_t c = ch + 1; c <= kChannelCount; ++c)
+    if (ChannelOn(c) != 0) return c;
+  return 0;
+}
+
 int WritePhaseMarker(NewWorkbook& book, int row, int col) {
   PutColumn(book, row, col, QStringLiteral("n, об/мин"), CellValue::Text(RotationText));
   book.SetComment(row + 1, col++, QStringLiteral("Частота вращения"));
@@ -92,7 +100,7 @@ int WriteProtocolChannel(NewWorkbook& book, int row, int col, std::int32_t ch) {
   Put(book, row + 1, col, TypeName(ch));
   Put(book, row + 2, col, ChannelDirect(ch));
   ++col;
-  AccountReportChannel(ch);
+  AccountReportChannel(ch, NextChannelOn(ch));
   switch (ChannelType(ch)) {
     case 0:
       return WriteRunoutColumns(book, row, col, ch);

@@ -39,6 +39,13 @@ std::function<bool(const QString&, QString*)> g_writeCheck;
 
 std::unique_ptr<ChannelParametersJob> g_channelJob;
 
+// A report's wait for its channel job: the event loop turns, user input and
+// Cancel included, and between its turns it rests on the computation
+// itself, so that the run goes on the moment a channel's values are there.
+void ReportWait(const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
+  TurnEventLoopUntil(done, EventTurn::WithUserInput, rest);
+}
+
 // What a failed create says to the user.
 QString WriteErrorText(int error) {
   switch (error) {
@@ -67,6 +74,8 @@ int BarValue(std::int64_t position) {
 }  // namespace
 
 bool LoadReportFile(const QString& path) {
+  // A channel computed ahead reads the record that is about to change.
+  if (g_channelJob) g_channelJob->Settle(ReportWait);
   NumberRotor = 0;
   PathFileData = path;
   // The wait window's Cancel answers while the file is read.
@@ -114,7 +123,7 @@ ReportComputations::~ReportComputations() {
   g_channelJob.reset();
 }
 
-void AccountReportChannel(std::int32_t ch) {
+void AccountReportChannel(std::int32_t ch, std::int32_t next) {
   if (!g_channelJob) {
     AccountChannelParameters(ch);
     return;
@@ -125,8 +134,7 @@ void AccountReportChannel(std::int32_t ch) {
     WhileResponsive([wanted] { MakeSpectrumPagesWritable(wanted); }, EventTurn::WithUserInput);
     SpectrumPagesMadeWritable(wanted);
   }
-  g_channelJob->Account(
-      ch, [](const std::function<bool()>& done) { TurnEventLoopUntil(done, EventTurn::WithUserInput); });
+  g_channelJob->Account(ch, ReportWait, next);
 }
 
 std::int32_t AccountReportCurrentMeters() {

@@ -41,8 +41,11 @@ class ReportComputations {
   ReportComputations& operator=(const ReportComputations&) = delete;
 };
 // A channel's parameters for a report (AccountChannelParameters' values):
-// on the run's thread while a ReportComputations lives, else at once.
-void AccountReportChannel(std::int32_t ch);
+// on the run's thread while a ReportComputations lives, else at once. With
+// `next` the channel the caller computes next over the same record, its
+// computation begins meanwhile (ChannelParametersJob); its values are
+// taken only when nothing they depend on changed before it is asked for.
+void AccountReportChannel(std::int32_t ch, std::int32_t next = 0);
 // The current meters for a report: every switched-on meter of the record,
 // shown in the views or not, over the view and the selection (Vertuschka
 // into VertuschkaImpulse, VertuschkaRpm, VertuschkaSpeed), computed as

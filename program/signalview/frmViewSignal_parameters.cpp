@@ -46,6 +46,10 @@ void frmViewSignal::OutStatusBarParameter() {
   // (the view moved by a resize, a selection set meanwhile) is computed
   // again first, the phase marks of the window with it.
   if (!ParameterSnapshotCurrent()) {
+    if (SnapshotLeftToTheStep::Held()) {
+      SnapshotLeftToTheStep::NoteLeft();
+      return;
+    }
     RefreshRotation();
     AccountParameterSnapshot();
   }

@@ -61,10 +61,14 @@ inline void SetChannels(int n) {
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Turns the event loop until the refresh step a pump tick asked for has run
-// (it runs a piece a turn).
+// (it runs a piece a turn, and waits for the spectrum a worker computes).
 inline void TurnUntilRefreshed() {
   QCoreApplication::processEvents();
-  for (int turn = 0; turn < 20 && RefreshRunning(); ++turn) QCoreApplication::processEvents();
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (RefreshRunning() && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    if (RefreshRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 // Sanitizer runs slow the module's threads several times over: they give a

@@ -2,6 +2,7 @@
 // frames the pump copies (through the refresh step), drawing the live
 // sine of the simulated module in the channel's colour.
 #include "acq_fixture.h"
+#include "core/ParameterSnapshot.h"
 #include "core/SignalPyramid.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
@@ -59,6 +60,46 @@ TEST_F(LiveView, TheSignalViewFollowsAMeasurementInMemory) {
   drawing::SaveScreenshot(v, QStringLiteral("frmViewSignal_live"));
   EndAndStop();
   EXPECT_FALSE(Checked(mnuFileRecord));
+  frmViewSignal::Unload();
+  FlushDeletes();
+}
+
+TEST_F(LiveView, TheFirstRefreshOfAMeasurementComputesOverTheWindowTheViewShows) {
+  // A record of 1,024 frames on screen, with the parameter bar; the
+  // measurement's history holds 4,096. The view lays its window out over
+  // the measurement's frames as it starts, so that the first refresh
+  // computes the active channel's spectrum once, over the window the bar
+  // then shows (not over the last record's, to compute it again when the
+  // view follows the new length).
+  SimModule sim("[Corrections]\nAdcOffset=0 0 0 0\nAdcScale=1 1 1 1\n[Inputs]\nIn0=sine 2 2\n");
+  SetChannels(3);
+  SignalDataN = 4096;
+  SetSignalDataNRecorded(1024);
+  ViewBegin = 1;
+  ViewEnd = 1024;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  struct BarOff {
+    ~BarOff() { SetChecked(mnuSignalStatusBarParameter, false); }
+  } barOff;
+  frmViewSignal* v = frmViewSignal::Show();
+  v->resize(800, 500);
+  QCoreApplication::processEvents();
+  ASSERT_LE(ViewEnd, 1024);
+
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  RecordTimer()->stop();
+  TurnUntilRefreshed();
+  int spectra = 0;
+  SetExportCallObserver([&](const char* name) { spectra += std::string(name) == "AccountSpectrFull"; });
+  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; }));
+  TurnUntilRefreshed();
+  SetExportCallObserver({});
+  EXPECT_FALSE(RefreshRunning());
+  EXPECT_EQ(spectra, 1);
+  EXPECT_GT(ViewEnd, 1024);
+  EXPECT_TRUE(ParameterSnapshotCurrent());
+  EndAndStop();
   frmViewSignal::Unload();
   FlushDeletes();
 }

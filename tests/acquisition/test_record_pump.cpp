@@ -381,6 +381,8 @@ TEST_F(RecordPump, TicksWithNothingNewNeitherCopyNorRefresh) {
   SimModule sim(kCounter + "[Hang]\nReadData=2\n");
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 512; }));
+  // The tick after a copy checks that copy for the notice's warnings.
+  TimerRecord_Timer();
   std::vector<std::string> calls;
   SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
   const std::uint64_t revision = SignalData.Revision();
@@ -559,3 +561,62 @@ TEST_F(RecordPump, FilterAfterTheStopWhenTheSettingIsOn) {
 }
 
 }  // namespace
+
+// A measurement in memory: the library holds frames the program has not
+// copied yet.
+bool BlockWaiting() {
+  std::int32_t fill = 0, scrolled = 0;
+  CopySignalData(nullptr, &fill, &scrolled);
+  return fill != RecordPosition || scrolled != SamplesDone;
+}
+
+TEST_F(RecordPump, TheRefreshStepsComputationsAllSeeOneCopyOfTheRecord) {
+  // The signal view and its parameter bar open over a measurement in
+  // memory; between every two turns of the event loop the pump ticks with a
+  // new block waiting in the library.
+  SimModule sim(kCounter);
+  ViewSignalLoaded = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  struct Closed {
+    ~Closed() {
+      ViewSignalLoaded = false;
+      SetChecked(mnuSignalStatusBarParameter, false);
+    }
+  } closed;
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  RecordTimer()->stop();
+  // The computations the step runs, with the record's copy each one read.
+  const std::vector<std::string> computations{"AccountSpectrFull", "AccountProbe", "AccountSignalMax",
+                                              "AccountVolumeField", "AccountSignalValue"};
+  std::vector<std::pair<std::string, std::uint64_t>> seen;
+  SetExportCallObserver([&](const char* name) {
+    if (std::find(computations.begin(), computations.end(), name) != computations.end())
+      seen.emplace_back(name, SignalData.Revision());
+  });
+  int steps = 0, copiesDuringSteps = 0;
+  for (int round = 0; round < 3; ++round) {
+    const std::uint64_t before = SignalData.Revision();
+    ASSERT_TRUE(TickUntil([&] { return SignalData.Revision() != before; }));
+    seen.clear();
+    QCoreApplication::processEvents();
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (RefreshRunning() && std::chrono::steady_clock::now() < end) {
+      const std::uint64_t revision = SignalData.Revision();
+      ASSERT_TRUE(TickUntil(BlockWaiting, 60000, [] {}));
+      for (int tick = 0; tick < 3; ++tick) TimerRecord_Timer();
+      copiesDuringSteps += SignalData.Revision() != revision;
+      QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(RefreshRunning());
+    ++steps;
+    ASSERT_EQ(seen.size(), computations.size()) << round;
+    for (const auto& [name, revision] : seen) EXPECT_EQ(revision, seen.front().second) << name;
+  }
+  SetExportCallObserver({});
+  EXPECT_EQ(steps, 3);
+  // The ticks between the windows' pieces copy as before.
+  EXPECT_GT(copiesDuringSteps, 0);
+  EndAndStop();
+  EXPECT_EQ(RecordingActive, 0);
+}

@@ -59,7 +59,8 @@ TEST_F(RecordStart, DataFilePathFromTheDataFolder) {
       // A path that is not there is taken as the folder it names.
       {d + QStringLiteral("/new.d"), QStringLiteral("Run 5"), d + QStringLiteral("/new.d/Run 5.klv")},
   };
-  for (const Case& c : cases) EXPECT_EQ(RecordingFilePath(c.initDir, c.name), c.path) << c.initDir.toStdString();
+  for (const Case& c : cases)
+    EXPECT_EQ(RecordingFilePath(c.initDir, c.name), c.path) << c.initDir.toStdString();
 }
 
 TEST_F(RecordStart, BlockLengthIsTheNextPowerOfTwoAboveTheRate) {
@@ -583,3 +584,27 @@ TEST_F(RecordStart, ACallDuringAnAttemptIsIgnored) {
 }
 
 }  // namespace
+
+TEST_F(RecordStart, TheWindowsStayAliveWhileTheLibraryStarts) {
+  // The library's start of a recording to a file lays out its display ring
+  // of a whole signal buffer; meanwhile the event loop turns (without user
+  // input): a timer keeps ticking.
+  SimModule sim(SimClock(8) + kCounter);
+  ModeRec = 0;
+  QTimer beat;
+  int beats = 0;
+  QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+  beat.start(0);
+  Trigger(mnuFileRecord);
+  beat.stop();
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 1);
+  EXPECT_GT(beats, 0);
+  // What the library gave back reached the program: the module's serial
+  // number and the recording it runs.
+  EXPECT_FALSE(E140SN.isEmpty());
+  EXPECT_TRUE(TickUntil([] { return RecordPosition > 0; }));
+  EndAndStop();
+  EXPECT_EQ(RecordingActive, 0);
+  EXPECT_TRUE(Boxes().empty());
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -150,7 +151,7 @@ TEST_F(ActiveChannel_, TheReportsComputationLeavesWhatTheChannelStepLeaves) {
     AccountChannelParameters(6);
     BlockSizeFFT = refreshtest::kFrames;
     ChannelParametersJob job;
-    job.Account(5, [](const std::function<bool()>& done) {
+    job.Account(5, [](const std::function<bool()>& done, const ChannelParametersJob::Rest&) {
       while (!done()) std::this_thread::yield();
     });
     EXPECT_EQ(StepDesc, 1.0);
@@ -177,6 +178,63 @@ TEST_F(ActiveChannel_, TheReportsComputationLeavesWhatTheChannelStepLeaves) {
     EXPECT_EQ(SpectrMax, spectrMax);
     EXPECT_EQ(ChannelZeroCode(5), zeroCode);
   }
+}
+
+TEST_F(ActiveChannel_, TheReportsComputationsRestEndsWithTheComputation) {
+  // A wait that only ever rests, each rest as long as a day: it returns
+  // because the rest ends the moment the channel's values are there (a
+  // rest that ran its pause out would hold the test for a day).
+  BlockSizeFFT = refreshtest::kFrames;
+  ChannelParametersJob job;
+  int rests = 0;
+  job.Account(5, [&](const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
+    while (!done()) {
+      rest(std::chrono::hours(24));
+      ++rests;
+    }
+  });
+  EXPECT_LE(rests, 1);
+  EXPECT_EQ(PeakLine(), 16);
+  EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);
+}
+
+TEST_F(ActiveChannel_, AChannelComputedAheadCountsOnlyOverTheSameInputs) {
+  // Channel 6 (40 Hz) is computed ahead while channel 5's values are put.
+  // Whatever changed before channel 6 is asked for (nothing, or one of its
+  // inputs), the data model then holds exactly what
+  // AccountChannelParameters(6) leaves over the data as they are then.
+  const auto wait = [](const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
+    while (!done()) rest(std::chrono::milliseconds(1));
+  };
+  // Every value the step leaves in the shared results, one after another.
+  const auto shared = [] {
+    std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
+    v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
+    v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
+    v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
+    v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
+    v.insert(v.end(),
+             {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(6)),
+              StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, 6)});
+    return v;
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"nothing", [] {}},
+      {"sensitivity", [] { ChannelKu(6) = 2.0f; }},
+      {"view", [] { ViewEnd = refreshtest::kFrames / 2; }},
+      {"probe", [] { ChannelProbeFreq(1, 6) = 40.0f; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    ChannelParametersJob job;
+    job.Account(5, wait, 6);
+    change();
+    job.Account(6, wait);
+    const auto ahead = shared();
+    AccountChannelParameters(6);
+    EXPECT_TRUE(ahead == shared());
+  }
+  EXPECT_NEAR(PeakLine() * StepDesc, 40.0, StepDesc);  // channel 6's 40 Hz
 }
 
 TEST_F(ActiveChannel_, OtmetchickCutsTheRecordToWholeRevolutions) {

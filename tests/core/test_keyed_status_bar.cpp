@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/KeyedStatusBar.h"
 
@@ -235,6 +236,28 @@ TEST_F(Rows, ANarrowBarTakesMoreRowsAndCutsNoValue) {
   Resize(Sum() + 200);
   EXPECT_EQ(bar->Rows(), 1);
   EXPECT_EQ(bar->heightForWidth(Sum() + 200), row + 2);
+}
+
+// The view is laid out again once for the row changes made before the
+// event loop turns, for the rows as they stand then.
+TEST_F(Rows, TheViewIsLaidOutOnceForTheRowsItFindsThen) {
+  QObject view;
+  std::vector<int> seen;
+  bar->RelayOutViewOnRows(&view, [&] { seen.push_back(bar->Rows()); });
+  int widest = 0;
+  for (const char* key : kValues) widest = std::max(widest, need[key]);
+  auto width = [&](int w) { bar->resize(w, bar->heightForWidth(w)); };
+  width(widest + 2);
+  const int narrow = bar->Rows();
+  ASSERT_GT(narrow, 1);
+  width(Sum() + 200);
+  width(widest + 2);
+  EXPECT_TRUE(seen.empty());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, std::vector<int>{narrow});
+  width(Sum() + 200);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen, (std::vector<int>{narrow, 1}));
 }
 
 // A free text gives way before the bar takes a row; its tool tip then holds

@@ -3,10 +3,14 @@
 // notice on every way out, and the step never running inside itself.
 #include <QCoreApplication>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <thread>
+#include <type_traits>
 
+#include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
 #include "core/modRefresh.h"
 #include "refresh_fixture.h"
@@ -358,11 +362,11 @@ TEST_F(RefreshStep, ARequestedStepRebuildsOneWindowATurnAndWhatIsAskedMeanwhileR
       signal{"SignalSetMaxValueMas", "SignalBuildSignal"},
       signalFull{"SignalSetMaxValueMas", "SignalAccountChannelY0", "SignalBuildSignal"},
       orbit{"TraectoriaBuildTraectoria"};
-  // The computations together (the spectrum, the parameters, the maxima),
-  // then each window in the fixed order, a turn each; the last turn of a
-  // step ends it (the other windows).
-  const std::vector<Names> expected{{},     spectr,  cascade,    signal, orbit, {}, {},
-                                    spectr, cascade, signalFull, orbit,  {},    {}, {}};
+  // The computations in pieces that work (the spectrum; the parameters and
+  // the maxima; no parameter bar here), then each window in the fixed order,
+  // a turn each; the last turn of a step ends it (the other windows).
+  const std::vector<Names> expected{{}, {}, spectr, cascade, signal,     orbit, {},
+                                    {}, {}, spectr, cascade, signalFull, orbit, {}};
   EXPECT_EQ(turns, expected);
   EXPECT_EQ(RefreshPasses() - passes, 2u);
   EXPECT_FALSE(RefreshRunning());
@@ -438,3 +442,177 @@ TEST_F(RefreshStep, AHeldStepWaitsForTheHoldsEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the refresh step's computations leave in the data model for the
+// windows to show.
+struct Computed {
+  std::vector<double> spectrum;
+  std::vector<std::int32_t> zero, max, last, phase, fieldMax, fieldMean;
+  std::vector<float> mean, probes;
+  std::vector<double> valueList;
+  double step = 0, sko = 0, valueMean = 0, valueRms = 0;
+  std::int32_t lines = 0, marks = 0;
+  float valueMax = 0, valueMin = 0;
+  std::uint64_t barRevision = 0;
+  bool operator==(const Computed&) const = default;
+};
+
+template <class A>
+auto Values(const A& a, std::size_t n) {
+  return std::vector<std::remove_cvref_t<decltype(a.data()[0])>>(a.data(), a.data() + n);
+}
+
+Computed TakeComputed() {
+  Computed c;
+  c.spectrum = Values(SpectrAmp, 200);
+  const std::vector<double> re = Values(SpectrRe, 200);
+  c.spectrum.insert(c.spectrum.end(), re.begin(), re.end());
+  c.zero = Values(ChannelZeroCode, 32);
+  c.max = Values(ChannelMax, 32);
+  c.last = Values(ChannelLast, 32);
+  c.mean = Values(ChannelMean, 32);
+  c.probes = Values(ProbeAmp, 65);
+  c.phase = Values(ProbePhase, 65);
+  c.fieldMax = Values(VolumeFieldMax, 4);
+  c.fieldMean = Values(VolumeFieldMean, 4);
+  c.valueList = Values(ParameterValueList, 20);
+  c.step = StepDesc;
+  c.lines = SpectrLinesN;
+  c.sko = VolumeFieldSko;
+  c.marks = OtmetchickCount;
+  c.valueMax = SignalValueMax;
+  c.valueMin = SignalValueMin;
+  c.valueMean = SignalValueMean;
+  c.valueRms = SignalValueRms;
+  c.barRevision = CurrentParameterSnapshot().source.revision;
+  return c;
+}
+
+void ScrambleComputed() {
+  SpectrAmp.fill(-1);
+  SpectrRe.fill(-1);
+  ChannelZeroCode.fill(-999);
+  ChannelMax.fill(-1);
+  ChannelLast.fill(-1);
+  ChannelMean.fill(-1);
+  ProbeAmp.fill(-5);
+  ProbePhase.fill(-5);
+  VolumeFieldMax.fill(-5);
+  VolumeFieldMean.fill(-5);
+  ParameterValueList.fill(-5);
+  StepDesc = -1;
+  SpectrLinesN = -1;
+  VolumeFieldSko = -1;
+  SignalValueMax = SignalValueMin = -1;
+  SignalValueMean = SignalValueRms = -1;
+}
+
+// Turns the event loop until the requested steps, and the spectrum a
+// worker computes for one, have ended.
+void RunUntilComputed() {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while ((RefreshRunning() || RefreshComputing()) && std::chrono::steady_clock::now() < end) {
+    QCoreApplication::processEvents();
+    if (RefreshRunning() || RefreshComputing()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// Every computation the step runs: the orbit's partner, the spectrum, the
+// first harmonic, the maxima, and the signal view's parameter bar over a
+// statistics channel type (its band values and statistics).
+void OpenEveryComputation() {
+  ViewSignalLoaded = ViewSpectrLoaded = ViewTraectoriaLoaded = true;
+  SetChecked(mnuSignalStatusBarParameter, true);
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  ChannelType(5) = 5;
+  ChannelType(6) = 5;
+  SelectBegin = 1001;
+  SelectEnd = 5096;
+}
+
+}  // namespace
+
+TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
+  // Outside a measurement and during one (the spectrum then on a worker).
+  for (const bool measuring : {false, true}) {
+    SCOPED_TRACE(measuring);
+    SetChecked(mnuFileRecord, false);
+    OpenEveryComputation();
+    ScrambleComputed();
+    AccountAllAndRefresh(0);
+    const Computed whole = TakeComputed();
+    EXPECT_NE(whole.zero[4], -999);  // the active channel's zero code
+    EXPECT_NE(whole.zero[5], -999);  // its orbit partner's
+    EXPECT_EQ(whole.zero[6], -999);
+
+    // The same record, asked for by a request: the computations run a piece
+    // a turn of the event loop, and between them a measurement's pump waits.
+    SetChecked(mnuFileRecord, measuring);
+    ScrambleComputed();
+    RequestRefresh(0);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(RefreshComputing());
+    if (!measuring) {
+      std::vector<bool> computing;
+      for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::processEvents();
+        computing.push_back(RefreshComputing());
+      }
+      EXPECT_EQ(computing, (std::vector<bool>{true, false, false}));
+    }
+    RunUntilComputed();
+    EXPECT_FALSE(RefreshRunning());
+    EXPECT_FALSE(RefreshComputing());
+    const Computed pieces = TakeComputed();
+    EXPECT_TRUE(pieces == whole);
+    // The bar shows the values of the record they were computed over.
+    EXPECT_EQ(pieces.barRevision, SignalData.Revision());
+    EXPECT_NEAR(pieces.max[4], 400, 2);
+  }
+}
+
+TEST_F(RefreshStep, WhatChangesWhileTheComputationsRunIsWhatTheyShow) {
+  // During a measurement. The active channel changes while the step's
+  // spectrum is computed (on a worker): the step puts the new channel's
+  // spectrum and values, never the one it started on.
+  SetChecked(mnuFileRecord, true);
+  OpenEveryComputation();
+  ScrambleComputed();
+  RequestRefresh(0);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(RefreshComputing());
+  ActiveChannel = 6;
+  AccountActiveChannel();
+  RunUntilComputed();
+  const Computed changed = TakeComputed();
+  EXPECT_EQ(PeakLine(), 20);  // 40 Hz at 2 Hz a line
+  EXPECT_NEAR(changed.max[5], 800, 2);
+  // What a whole step over channel 6 leaves.
+  ScrambleComputed();
+  AccountAllAndRefresh(0);
+  EXPECT_TRUE(TakeComputed() == changed);
+
+  // A step run now (the stop of a measurement ends with one) takes over the
+  // pieces under way: none of them runs afterwards, and the pump waits only
+  // as long as the worker still reads the record.
+  ActiveChannel = 5;
+  ScrambleComputed();
+  RequestRefresh(0);
+  QCoreApplication::processEvents();
+  ASSERT_TRUE(RefreshComputing());
+  ViewTraectoriaLoaded = false;
+  AccountAllAndRefresh(0);
+  const Computed takenOver = TakeComputed();
+  EXPECT_EQ(PeakLine(), 8);
+  SettleRefreshComputations();
+  calls.clear();
+  rebuilt.clear();
+  RunUntilComputed();
+  RunRequestedSteps();
+  EXPECT_FALSE(RefreshComputing());
+  EXPECT_TRUE(calls.empty());
+  EXPECT_TRUE(rebuilt.empty());
+  EXPECT_TRUE(TakeComputed() == takenOver);
+}

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cerrno>
 #include <cmath>
 #include <functional>
@@ -476,6 +478,74 @@ TEST_F(OpenSave, SamplesReplaceTheRecordOnlyOnceReadWhole) {
                         << want;
       }
   }
+}
+
+// The start's read ahead: the open of the file it read takes its samples
+// instead of reading them again; a file replaced after the read, a record
+// in memory written since (whose codes the channels that are off keep), or
+// another file is read by the open itself.
+TEST_F(OpenSave, AnOpenTakesTheReadAheadOnlyWhereItWouldReadTheSameSamples) {
+  constexpr std::int32_t kN = 5000;
+  auto record = [&](const std::string& path, int shift) {
+    fx::Values x = fx::Distinct(20);
+    for (int ch = 1; ch <= 32; ++ch)
+      x.num["ChannelOn"][static_cast<std::size_t>(ch - 1)] =
+          std::find(kOn.begin(), kOn.end(), ch) != kOn.end() ? 1 : 0;
+    x.num["SignalDataN"] = {static_cast<double>(kN)};
+    auto b = fx::Header(20, x);
+    for (const int ch : kOn)
+      for (std::int32_t f = 1; f <= kN; ++f)
+        fx::PutLE(b, static_cast<std::uint16_t>(fx::Code(ch, f) + shift), 2);
+    fx::WriteFile(path, b);
+  };
+  auto hold = [](int k) {
+    for (std::int32_t f = 1; f <= kN; ++f)
+      for (int ch = 1; ch <= 32; ++ch) SignalData(ch, f) = static_cast<std::int16_t>(f * k - ch);
+    SignalData.MarkAllChanged();
+  };
+  const std::string first = Path("first.klv"), other = Path("other.klv");
+  const struct Case {
+    const char* what;
+    std::function<void()> between;  // after the read ahead has read
+    std::string opened;
+    int shift;  // of the samples the open must give
+    int held;   // the record's codes the channels that are off keep
+    int reads;  // sample reads in all
+  } cases[] = {
+      {"the same file", [] {}, first, 0, 7, 1},
+      {"the file replaced",
+       [&] {
+         record(Path("new.klv"), 50);
+         ASSERT_EQ(std::rename(Path("new.klv").c_str(), first.c_str()), 0);
+       },
+       first, 50, 7, 2},
+      {"the record written", [&] { hold(3); }, first, 0, 3, 2},
+      {"another file", [] {}, other, 100, 7, 2},
+  };
+  std::atomic<int> reads{0};
+  SetSampleReadObserver([&] { ++reads; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record(first, 0);
+    record(other, 100);
+    hold(7);
+    reads = 0;
+    ReadStartFileAhead(QString::fromStdString(first));
+    WaitForStartFileReadAhead();
+    c.between();
+    ASSERT_TRUE(Open(c.opened)) << LastText().toStdString();
+    EXPECT_EQ(reads.load(), c.reads);
+    int wrong = 0;
+    for (std::int32_t f = 1; f <= kN; ++f)
+      for (int ch = 1; ch <= 32; ++ch) {
+        const bool stored = std::find(kOn.begin(), kOn.end(), ch) != kOn.end();
+        const auto want = static_cast<std::int16_t>(stored ? fx::Code(ch, f) + c.shift : f * c.held - ch);
+        if (SignalData(ch, f) != want && ++wrong <= 3)
+          ADD_FAILURE() << "frame " << f << " channel " << ch << ": " << SignalData(ch, f) << ", expected "
+                        << want;
+      }
+  }
+  SetSampleReadObserver({});
 }
 
 // "Нет" of the spectrum analyser stores an FFT block of 0: such a record

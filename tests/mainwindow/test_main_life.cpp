@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QUrl>
+#include <atomic>
 #include <memory>
 
 #include "core/FormHost.h"
@@ -32,6 +33,8 @@
 #include "core/modTables.h"
 #include "core/modVersion.h"
 #include "core/modViewHooks.h"
+#include "datafiles/klv_fixture.h"
+#include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 
 namespace {
@@ -45,7 +48,7 @@ class RecordingHost : public MainHost {
  public:
   bool OpenFile(const QString& path) override {
     opened.push_back(path);
-    return true;
+    return opens;
   }
   void RefreshToolbarChannels() override { calls << QStringLiteral("RefreshToolbarChannels"); }
   void RefreshStatusBar() override { calls << QStringLiteral("RefreshStatusBar"); }
@@ -53,6 +56,7 @@ class RecordingHost : public MainHost {
   void SetViewStyle() override { calls << QStringLiteral("SetViewStyle"); }
   std::vector<QString> opened;
   QStringList calls;
+  bool opens = true;  // what OpenFile answers
 };
 
 // A screen ruler for the unload step.
@@ -354,9 +358,18 @@ TEST_F(MainLife, TheStartFileComesFromTheCommandLineOrTheLastFile) {
   EXPECT_EQ(host.opened[0], named);
   EXPECT_EQ(PathFileData, named);
   const int resizes = pathPanels;
-  // The refreshers in their order, after the start file.
+  // The refreshers in their order; the open laid the views out itself.
+  EXPECT_EQ(host.calls, QStringList({"RefreshToolbarChannels", "RefreshStatusBar"}));
+  delete main_;
+  // A file that does not open: the load step lays the views out.
+  host.opened.clear();
+  host.calls.clear();
+  host.opens = false;
+  Load(QStringLiteral("\"") + named + QStringLiteral("\""));
+  EXPECT_EQ(host.opened.size(), 1u);
   EXPECT_EQ(host.calls, QStringList({"RefreshToolbarChannels", "RefreshStatusBar", "RefreshToolbarMainMenu",
                                      "SetViewStyle"}));
+  host.opens = true;
   delete main_;
 
   // A missing one: the last file instead, and the path panel.
@@ -395,12 +408,14 @@ TEST_F(MainLife, TheStartFileComesFromTheCommandLineOrTheLastFile) {
 }
 
 TEST_F(MainLife, TheStartFileAndTheLayoutEndWithOneRefreshStep) {
-  // The open ends with a full refresh step of its own, as the real one
-  // does; the load step lays out the views afterwards and refreshes. Over
-  // one record the step runs once, after the layout, whatever was opened.
+  // The open lays the views out and ends with a full refresh step of its
+  // own, as the real one does; without a file opened the load step lays
+  // them out. Over one record the views are laid out once and the step runs
+  // once, after the layout, whatever was opened.
   struct OpeningHost : RecordingHost {
     bool OpenFile(const QString& path) override {
       RecordingHost::OpenFile(path);
+      if (!opens) return false;
       calls << QStringLiteral("SetViewStyle");
       AccountAllAndRefresh(1);
       return true;
@@ -415,16 +430,22 @@ TEST_F(MainLife, TheStartFileAndTheLayoutEndWithOneRefreshStep) {
   const struct Case {
     const char* lastFile;
     QString commandLine;
+    bool opens;
     std::size_t opened;
-  } cases[] = {{"True", QString(), 1}, {"True", last, 1}, {"False", QString(), 0}};
+  } cases[] = {{"True", QString(), true, 1},
+               {"True", last, true, 1},
+               {"True", last, false, 1},
+               {"False", QString(), true, 0}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.lastFile);
+    SCOPED_TRACE(std::string(c.lastFile) + (c.opens ? "" : ", the open fails"));
     SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"),
                 QString::fromLatin1(c.lastFile));
     host.opened.clear();
     host.calls.clear();
+    host.opens = c.opens;
     Load(c.commandLine);
     EXPECT_EQ(host.opened.size(), c.opened);
+    EXPECT_EQ(host.calls.count(QStringLiteral("SetViewStyle")), 1);
     EXPECT_EQ(host.calls.count(QStringLiteral("step")), 1);
     EXPECT_EQ(host.calls.last(), QStringLiteral("step"));
     QCoreApplication::processEvents();  // nothing left waiting for the event loop
@@ -432,6 +453,56 @@ TEST_F(MainLife, TheStartFileAndTheLayoutEndWithOneRefreshStep) {
     delete main_;
   }
   ViewFilePropertyLoaded = false;
+}
+
+// The file the start opens is read while the main window is built: the one
+// named on the command line, else the last file with that option on; not
+// after a run that ended badly, whose countdown comes before the file is
+// touched.
+TEST_F(MainLife, TheStartFileIsReadAheadUnlessTheCountdownComesFirst) {
+  const QString last = dir_.filePath(QStringLiteral("last.klv"));
+  const QString named = dir_.filePath(QStringLiteral("named.klv"));
+  for (const QString& p : {last, named}) {
+    fx::Values x = fx::Distinct(20);
+    for (int ch = 1; ch <= 32; ++ch) x.num["ChannelOn"][static_cast<std::size_t>(ch - 1)] = ch <= 2 ? 1 : 0;
+    x.num["SignalDataN"] = {64};
+    x.num["ModeRec"] = {1};
+    auto b = fx::Header(20, x);
+    fx::AppendChannelMajor(b, {1, 2}, 64);
+    fx::WriteFile(p.toStdString(), b);
+  }
+  SaveSetting(kConfig, QStringLiteral("PathFileData"), last);
+  const struct Case {
+    const char* what;
+    const char* goodRun;  // nullptr: no flag (the first start)
+    const char* lastFile;
+    QString commandLine;
+    int reads;
+  } cases[] = {
+      {"a clean end before", "1", "True", QString(), 1},
+      {"the first start", nullptr, "True", QString(), 1},
+      {"a run that ended badly", "0", "True", QString(), 0},
+      {"the option off", "1", "False", QString(), 0},
+      {"a file named", "1", "False", named, 1},
+      {"a file named after a run that ended badly", "0", "False", named, 0},
+  };
+  std::atomic<int> reads{0};
+  SetSampleReadObserver([&] { ++reads; });
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.goodRun)
+      SaveSetting(kConfig, QStringLiteral("GoodRun"), QString::fromLatin1(c.goodRun));
+    else
+      DeleteSetting(kConfig, QStringLiteral("GoodRun"));
+    SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"),
+                QString::fromLatin1(c.lastFile));
+    reads = 0;
+    ReadStartFileAheadOf(c.commandLine);
+    WaitForStartFileReadAhead();
+    EXPECT_EQ(reads.load(), c.reads);
+    DropStartFileReadAhead();
+  }
+  SetSampleReadObserver({});
 }
 
 TEST_F(MainLife, TipOfTheDayAndAutomaticStart) {

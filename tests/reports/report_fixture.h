@@ -62,6 +62,7 @@ struct Rec {
   int differential = 0;
   int blockSizeFFT = 4096;
   double ratedHz = 5.0;          // the rated rotation frequency (300 rpm)
+  int viewStyle = 3;             // the layout the header names
   std::map<int, Chan> channels;  // channel number -> channel (switched on)
 };
 
@@ -91,6 +92,7 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
   x.num["NumberRotorRecord"] = {static_cast<double>(r.numberRotorRecord)};
   x.num["SignalDataN"] = {static_cast<double>(r.frames)};
   x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};
+  x.num["ViewStyle"] = {static_cast<double>(r.viewStyle)};
   for (const char* n : {"BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"})
     x.num[n] = {static_cast<double>(r.blockSizeFFT)};
   all("ChannelOn", 0);

@@ -9,7 +9,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest/QTest>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/KeyedStatusBar.h"
@@ -883,10 +885,12 @@ TEST_F(ParameterBarWindow, Screenshots) {
 }
 
 // During a measurement the record is copied again between the pieces of a
-// refresh step. The bar's bands, first harmonic, statistics and the channel
-// maxima all come from the copy that stood when the step computed: an 8 Hz
-// sine of 400 codes (32 whole periods), then copies of 440, 480, ... codes.
-// Double amplitude 2 x 400 x 1.25 = 1000 um; physical maximum 500 mV.
+// refresh step, as the pump does: at every turn of the event loop, but
+// while the step's computations run (RefreshComputing). The bar's bands,
+// first harmonic, statistics and the channel maxima all come from the copy
+// that stood when the step computed: an 8 Hz sine of 400 codes (32 whole
+// periods), then copies of 440, 480, ... codes. Double amplitude
+// 2 x 400 x 1.25 = 1000 um; physical maximum 500 mV.
 TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
   const struct {
     std::int32_t type;
@@ -910,13 +914,17 @@ TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
     SetChecked(mnuFileRecord, true);
     RecordingActive = 1;
     RequestRefresh(1);
-    int turns = 0;
+    int copies = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     do {
       QCoreApplication::processEvents();
-      copy(400 + 40 * ++turns);
-    } while (RefreshRunning() && turns < 40);
+      if (!RefreshComputing())
+        copy(400 + 40 * ++copies);
+      else
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    } while (RefreshRunning() && std::chrono::steady_clock::now() < end);
     ASSERT_FALSE(RefreshRunning());
-    ASSERT_GE(turns, 3);  // copies came between the pieces
+    ASSERT_GE(copies, 3);  // copies came between the pieces
     for (const auto& [number, value] : c.stored) EXPECT_NEAR(Stored(1, number), value, 2) << number;
     EXPECT_NEAR(ChannelMax(1), 400, 1);
     SetChecked(mnuFileRecord, false);

@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "Kelvora.h"
-#if __has_include("core/SignalPyramid.h")
-#include "core/SignalPyramid.h"
-#include "core/modGlobal.h"
+#if __has_include("model/SignalPyramid.h")
+#include "model/SignalPyramid.h"
+#include "model/modGlobal.h"
 #define KELVORA_BENCH_PYRAMID 1
 #endif
 

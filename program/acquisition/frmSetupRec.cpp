@@ -30,12 +30,12 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modNumberText.h"
 
 using setuprec::FormatPattern;
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 
 namespace setuprec {
 

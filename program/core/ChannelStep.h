@@ -18,7 +18,7 @@
 #include "ChannelStatistics.h"
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 // An amplitude of ProbeAmp that was not measured (ProbeValueMeasured,
 // modAccount.h).

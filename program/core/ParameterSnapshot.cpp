@@ -5,8 +5,8 @@
 #include "Kelvora.h"
 #include "common/rounding.h"
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "core/modStart.h"
 #include "core/modWindows.h"
-#include "core/modVersion.h"
+#include "model/modVersion.h"
 
 namespace {
 

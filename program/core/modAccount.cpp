@@ -16,11 +16,11 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
-#include "core/KeptWorkers.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "model/SharedNames.h"
+#include "model/base/KeptWorkers.h"
+#include "model/modGlobal.h"
 
 namespace {
 

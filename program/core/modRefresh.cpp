@@ -11,13 +11,13 @@
 
 #include "common/channeltype.h"
 #include "core/ChannelStep.h"
-#include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modViewHooks.h"
+#include "model/base/KeptWorkers.h"
+#include "model/modGlobal.h"
 
 namespace {
 

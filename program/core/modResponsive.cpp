@@ -5,7 +5,7 @@
 #include <QEventLoop>
 #include <thread>
 
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace {
 int& SequenceDepth() {

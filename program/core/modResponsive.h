@@ -22,7 +22,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/KeptWorkers.h"
+#include "model/base/KeptWorkers.h"
 
 // Marks a sequence that turns the event loop, for as long as it lives
 // (sequences nest).

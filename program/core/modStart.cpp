@@ -22,14 +22,14 @@
 #include <utility>
 #include <unistd.h>
 
-#include "core/modClock.h"
+#include "model/base/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "core/modHost.h"
 
 // ---- File version -----------------------------------------------------------------

@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "datafiles/klvFormat.h"
+#include "model/klvFormat.h"
 
 class QListWidget;
 class QPushButton;

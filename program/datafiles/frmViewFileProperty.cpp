@@ -16,13 +16,13 @@
 #include <algorithm>
 
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 
 namespace {
 constexpr int kPropertyBoxWidth = 420;  // the boxes' least width

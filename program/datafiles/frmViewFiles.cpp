@@ -9,14 +9,14 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modNumberText.h"
-#include "core/modRegistry.h"
-#include "core/twips.h"
 #include "datafiles/modFileCommands.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 
 frmViewFiles::frmViewFiles(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {

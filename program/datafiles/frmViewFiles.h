@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QListWidget;
 

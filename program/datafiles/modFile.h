@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "core/modResponsive.h"
-#include "core/modVersion.h"
-#include "datafiles/klvFormat.h"
+#include "model/klvFormat.h"
+#include "model/modVersion.h"
 
 // The first 5,238 bytes of the file being opened, read in the version-0
 // layout: signature and version numbers (and the whole header of a

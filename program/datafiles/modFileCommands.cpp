@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/WaitCursor.h"
 #include "core/frmCopy.h"
 #include "core/frmWarning.h"
@@ -17,13 +16,8 @@
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modLog.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
@@ -32,6 +26,12 @@
 #include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
 #include "datafiles/modRecentList.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 
 namespace {
 

@@ -4,15 +4,15 @@
 #include <deque>
 
 #include "core/FormHost.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modStart.h"
 #include "datafiles/modFileCommands.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 
 namespace {
 

@@ -4,8 +4,8 @@
 #include <array>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 const QString kRecentSection = QStringLiteral("Recent");

@@ -1,30 +1,30 @@
 # Fails when a source file includes a header of a layer it may not use.
 #
-#   cmake -DSOURCE_DIR=<tree> -DMODEL_FILES=<a,b,...> -DLAYERS=<datafiles,...> -P check_layers.cmake
+#   cmake -DSOURCE_DIR=<tree> -DLAYERS=<datafiles,...> [-DQT_UI_DIRS=<a,b>] -P check_layers.cmake
 #
 # Layers, lowest first:
 #   common   library/common          standard library only
 #   libapi   library/*.h             the library's public headers
 #   lusbapi  library/lusbapi         the module driver
-#   model    the files in MODEL_FILES (program/, Qt Core only)
-#   coreui   the rest of program/core
+#   base     program/model/base     the system tools   (Qt Core only)
+#   model    program/model          the model          (Qt Core only)
+#   coreui   program/core
 #   <layer>  program/<layer> for each entry of LAYERS, in that order
 #   exe      program/main.cpp and the other files directly in program/
 # The library (library/*.cpp) may use common, libapi and lusbapi, never the
 # program. A program file may use common, libapi from coreui up, and every
-# program layer at or below its own. A model file includes no header of Qt's
-# Gui, Widgets or PrintSupport modules: neither <QtWidgets/...> nor a class
-# header <QWidget> found in one of QT_UI_DIRS (their include folders, comma
-# separated; the test passes them). Other angle-bracket includes are left to
-# the compiler.
+# program layer at or below its own. A base or model file includes no
+# header of Qt's Gui, Widgets or PrintSupport modules: neither
+# <QtWidgets/...> nor a class header <QWidget> found in one of QT_UI_DIRS
+# (their include folders, comma separated; the test passes them). Other
+# angle-bracket includes are left to the compiler.
 #
 # Then it prints the tree's rooms, floors and circles (layer_counts.cmake).
 cmake_minimum_required(VERSION 3.25)
 
-string(REPLACE "," ";" MODEL_FILES "${MODEL_FILES}")
 string(REPLACE "," ";" LAYERS "${LAYERS}")
 string(REPLACE "," ";" QT_UI_DIRS "${QT_UI_DIRS}")
-set(order common libapi lusbapi model coreui ${LAYERS} exe)
+set(order common libapi lusbapi base model coreui ${LAYERS} exe)
 
 function(rank_of layer out)
   list(FIND order ${layer} r)
@@ -43,8 +43,9 @@ function(layer_of rel out)
     set(l exe)
   elseif(rel MATCHES "^program/")
     string(REGEX REPLACE "^program/" "" p "${rel}")
-    list(FIND MODEL_FILES "${p}" m)
-    if(NOT m EQUAL -1)
+    if(p MATCHES "^model/base/")
+      set(l base)
+    elseif(p MATCHES "^model/")
       set(l model)
     elseif(p MATCHES "^core/")
       set(l coreui)
@@ -102,13 +103,13 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
-  if(own STREQUAL "model")
+  if(own MATCHES "^(base|model)$")
     file(STRINGS "${SOURCE_DIR}/${f}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
     foreach(line ${system_lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" inc "${line}")
       is_qt_ui_header("${inc}" ui)
       if(ui)
-        message("${f} (model) includes <${inc}>, an interface header")
+        message("${f} (${own}) includes <${inc}>, an interface header")
         math(EXPR failures "${failures} + 1")
       endif()
     endforeach()
@@ -130,7 +131,7 @@ foreach(f ${files})
       endif()
     elseif(their_rank GREATER own_rank)
       set(bad TRUE)
-    elseif(their MATCHES "^(libapi|lusbapi)$" AND own STREQUAL "model")
+    elseif(their MATCHES "^(libapi|lusbapi)$" AND own MATCHES "^(base|model)$")
       set(bad TRUE)
     elseif(their STREQUAL "lusbapi")
       # The program reaches the module only through the library.

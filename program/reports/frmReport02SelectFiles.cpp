@@ -2,9 +2,9 @@
 
 #include <QPushButton>
 
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
 #include "datafiles/modFile.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 #include "reports/modReportMaster.h"
 #include "reports/modReportValues.h"
 

@@ -5,8 +5,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 #include "reports/modReportMaster.h"
 #include "reports/modReportValues.h"
 

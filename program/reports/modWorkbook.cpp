@@ -22,7 +22,7 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "core/modSystemReason.h"
+#include "model/modSystemReason.h"
 
 namespace workbook {
 

@@ -5,8 +5,8 @@
 #include "datafiles/modFile.h"
 #include "model/modGlobal.h"
 #include "model/modGlobalReports.h"
-#include "reports/modReportMaster.h"
 #include "reports/modReportValues.h"
+#include "reports/modReportWizard.h"
 
 frmReport02SelectFiles::frmReport02SelectFiles(QWidget* owner)
     : ReportArrayStep(owner, QStringLiteral("frmReport02SelectFiles"),

@@ -7,8 +7,8 @@
 
 #include "model/modGlobal.h"
 #include "model/modGlobalReports.h"
-#include "reports/modReportMaster.h"
 #include "reports/modReportValues.h"
+#include "reports/modReportWizard.h"
 
 frmReport04SelectParameters::frmReport04SelectParameters(QWidget* owner)
     : ReportStepWindow(owner, QStringLiteral("frmReport04SelectParameters"),

@@ -661,9 +661,23 @@ ConfigWriter& Writer() {
   return writer;
 }
 
+// Holds of SaveConfigReg alive, and the calls they held.
+int configSaveHolds = 0;
+int configSavesHeld = 0;
+
 }  // namespace
 
+ConfigSaveHeld::ConfigSaveHeld() : heldBefore_(configSavesHeld) { ++configSaveHolds; }
+
+ConfigSaveHeld::~ConfigSaveHeld() { --configSaveHolds; }
+
+bool ConfigSaveHeld::Asked() const { return configSavesHeld != heldBefore_; }
+
 void SaveConfigReg() {
+  if (configSaveHolds > 0) {
+    ++configSavesHeld;
+    return;
+  }
   const SettingsBatch batch;
   ConfigWriter& writer = Writer();
   writer.Begin();

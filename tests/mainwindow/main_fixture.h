@@ -66,6 +66,7 @@ class MainWindowTest : public ::testing::Test {
     ResetModel();
     InstallMainWindowHost();
     main = LoadMainForm();
+    FinishStartStep();
     // The load step has loaded the (empty) store's defaults: back to the
     // plain table.
     ResetModel();

@@ -108,6 +108,7 @@ class MainLife : public ::testing::Test {
       });
     main_ = new frmMain;
     main_->MDIForm_Load(commandLine);
+    FinishStartStep();
     return main_;
   }
   int CountdownsShown() const {

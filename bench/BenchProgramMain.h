@@ -17,8 +17,8 @@
 
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modLanguage.h"
-#include "core/modTables.h"
+#include "model/modLanguage.h"
+#include "model/modTables.h"
 
 inline int RunProgramBenchmarks(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -43,7 +43,7 @@
 #include "E140Simulator.h"
 #include "Kelvora.h"
 #include "PeerRatio.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -102,13 +102,13 @@
 #include "acquisition/modRecord.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "mainwindow/frmMain.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace {
 

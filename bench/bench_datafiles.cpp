@@ -22,9 +22,9 @@
 #include "BlockReader.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modTables.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
 

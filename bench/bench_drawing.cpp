@@ -9,7 +9,7 @@
 // "ratio" is call time / floor time, measured alternately in the same loop;
 // "contiguous_ms" gives one sequential pass over the whole record for scale.
 //
-// The signal view's min/max pyramid (core/SignalPyramid.h): building it over
+// The signal view's min/max pyramid (model/SignalPyramid.h): building it over
 // the whole buffer, and a 1,600-column query of all 32 channels turned into
 // rows, at the whole-record zoom and four deeper ones, each as a ratio to one
 // contiguous pass over the record ("ratio_contiguous").
@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "Kelvora.h"
-#if __has_include("core/SignalPyramid.h")
-#include "core/SignalPyramid.h"
-#include "core/modGlobal.h"
+#if __has_include("model/SignalPyramid.h")
+#include "model/SignalPyramid.h"
+#include "model/modGlobal.h"
 #define KELVORA_BENCH_PYRAMID 1
 #endif
 

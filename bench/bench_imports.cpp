@@ -26,12 +26,12 @@
 #include "BenchFloor.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
 #include "datafiles/modFileDOR.h"
 #include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
-#include "datafiles/waveFormat.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
+#include "model/waveFormat.h"
 
 namespace {
 

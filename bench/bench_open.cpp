@@ -37,11 +37,11 @@
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modTables.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modTables.h"
 
 namespace {
 

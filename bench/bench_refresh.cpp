@@ -18,8 +18,8 @@
 #include "Kelvora.h"
 #include "common/rounding.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modRefresh.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 
 #include "BenchBusyLoad.h"
 #include "BenchSandbox.h"
-#include "core/modRegistry.h"
+#include "model/modRegistry.h"
 
 namespace {
 

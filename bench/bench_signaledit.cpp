@@ -17,7 +17,7 @@
 
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "signalview/modSignalEditCopy.h"
 
 namespace {

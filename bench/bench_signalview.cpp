@@ -40,8 +40,8 @@
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modConfig.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
 

@@ -32,8 +32,8 @@
 #include "PeerRatio.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/SpectrScene.h"
 

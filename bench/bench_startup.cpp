@@ -37,12 +37,12 @@
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
 #include "core/modStart.h"
-#include "core/modTables.h"
 #include "datafiles/modFile.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "signalview/frmViewSignal.h"
 
 extern char** environ;

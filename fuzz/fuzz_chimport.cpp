@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "common/littleendian.h"
-#include "datafiles/channelImport.h"
+#include "model/channelImport.h"
 
 using namespace kelvora;
 

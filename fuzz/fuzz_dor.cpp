@@ -2,7 +2,7 @@
 // trailer, dates, divisors and timing, and the scaling of accepted files.
 #include <cstdint>
 
-#include "datafiles/dorFormat.h"
+#include "model/dorFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const kelvora::dor::Record r = kelvora::dor::Parse(data, size);

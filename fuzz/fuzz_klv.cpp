@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "BlockReader.h"
-#include "datafiles/klvFormat.h"
+#include "model/klvFormat.h"
 
 using namespace kelvora;
 

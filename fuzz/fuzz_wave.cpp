@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "datafiles/waveFormat.h"
+#include "model/waveFormat.h"
 
 using namespace kelvora;
 

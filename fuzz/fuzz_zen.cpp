@@ -2,7 +2,7 @@
 // conversion, thinning and pulses for the files it accepts.
 #include <cstdint>
 
-#include "datafiles/zenFormat.h"
+#include "model/zenFormat.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const kelvora::zen::Record r = kelvora::zen::Parse(data, size);

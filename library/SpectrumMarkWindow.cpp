@@ -29,7 +29,9 @@ using kelvora::kMaxFrames;
 namespace kelvora {
 namespace {
 
-MarkWindow g_markWindow;  // left by the last FindMarkWindow call
+// Left by the last FindMarkWindow call of this thread: spectra and volume
+// fields are taken on the interface thread and on workers at once.
+thread_local MarkWindow t_markWindow;
 
 // What the last spectrum of this thread was laid over: its step and its
 // revolutions (RevolutionsOfSpectrum).
@@ -61,27 +63,27 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
     if (marks[i] < lo || marks[i] >= hi) continue;
     for (std::int32_t j = count - 1; j >= 0; --j) {
       if (marks[j] <= hi && marks[j] > lo) {
-        g_markWindow.begin = marks[i];
-        g_markWindow.end = marks[j];
-        g_markWindow.revolutions = j - i;
-        g_markWindow.firstMark = i;
-        g_markWindow.lastMark = j;
+        t_markWindow.begin = marks[i];
+        t_markWindow.end = marks[j];
+        t_markWindow.revolutions = j - i;
+        t_markWindow.firstMark = i;
+        t_markWindow.lastMark = j;
         paired = true;
         break;
       }
     }
   }
-  if (!paired || g_markWindow.begin >= g_markWindow.end || g_markWindow.revolutions < 1) {
-    g_markWindow.begin = lo;
-    g_markWindow.end = hi;
-    g_markWindow.revolutions = 1;
+  if (!paired || t_markWindow.begin >= t_markWindow.end || t_markWindow.revolutions < 1) {
+    t_markWindow.begin = lo;
+    t_markWindow.end = hi;
+    t_markWindow.revolutions = 1;
     paired = false;
   }
-  g_markWindow.paired = paired;
+  t_markWindow.paired = paired;
   return 0;
 }
 
-const MarkWindow& CurrentMarkWindow() { return g_markWindow; }
+const MarkWindow& CurrentMarkWindow() { return t_markWindow; }
 
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room) {

@@ -57,7 +57,7 @@ struct MarkWindow {
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                             std::int32_t selectEnd, std::int32_t markCount, const std::int32_t* marks);
 
-// The mark window left by the last FindMarkWindow call.
+// The mark window left by the last FindMarkWindow call on this thread.
 const MarkWindow& CurrentMarkWindow();
 
 // How the spectrum of a mark window W0..W1 is laid out: `resampled` points

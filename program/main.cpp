@@ -8,10 +8,10 @@
 #include <QApplication>
 
 #include "InstallAllSubsystems.h"
-#include "core/KeptWorkers.h"
 #include "core/QtPoolThreads.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
+#include "model/base/KeptWorkers.h"
 
 int main(int argc, char** argv) {
   PreferX11UnderWayland();

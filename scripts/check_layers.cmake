@@ -1,25 +1,30 @@
 # Fails when a source file includes a header of a layer it may not use.
 #
-#   cmake -DSOURCE_DIR=<tree> -DMODEL_FILES=<a,b,...> -DLAYERS=<datafiles,...> -P check_layers.cmake
+#   cmake -DSOURCE_DIR=<tree> -DLAYERS=<datafiles,...> [-DQT_UI_DIRS=<a,b>] -P check_layers.cmake
 #
 # Layers, lowest first:
 #   common   library/common          standard library only
 #   libapi   library/*.h             the library's public headers
 #   lusbapi  library/lusbapi         the module driver
-#   model    the files in MODEL_FILES (program/, Qt Core only)
-#   coreui   the rest of program/core
+#   base     program/model/base     the system tools   (Qt Core only)
+#   model    program/model          the model          (Qt Core only)
+#   coreui   program/core
 #   <layer>  program/<layer> for each entry of LAYERS, in that order
 #   exe      program/main.cpp and the other files directly in program/
 # The library (library/*.cpp) may use common, libapi and lusbapi, never the
 # program. A program file may use common, libapi from coreui up, and every
-# program layer at or below its own. Angle-bracket includes are left to the
-# compiler: the model links Qt Core only, so a widget header there does not
-# build.
+# program layer at or below its own. A base or model file includes no
+# header of Qt's Gui, Widgets or PrintSupport modules: neither
+# <QtWidgets/...> nor a class header <QWidget> found in one of QT_UI_DIRS
+# (their include folders, comma separated; the test passes them). Other
+# angle-bracket includes are left to the compiler.
+#
+# Then it prints the tree's rooms, floors and circles (layer_counts.cmake).
 cmake_minimum_required(VERSION 3.25)
 
-string(REPLACE "," ";" MODEL_FILES "${MODEL_FILES}")
 string(REPLACE "," ";" LAYERS "${LAYERS}")
-set(order common libapi lusbapi model coreui ${LAYERS} exe)
+string(REPLACE "," ";" QT_UI_DIRS "${QT_UI_DIRS}")
+set(order common libapi lusbapi base model coreui ${LAYERS} exe)
 
 function(rank_of layer out)
   list(FIND order ${layer} r)
@@ -38,8 +43,9 @@ function(layer_of rel out)
     set(l exe)
   elseif(rel MATCHES "^program/")
     string(REGEX REPLACE "^program/" "" p "${rel}")
-    list(FIND MODEL_FILES "${p}" m)
-    if(NOT m EQUAL -1)
+    if(p MATCHES "^model/base/")
+      set(l base)
+    elseif(p MATCHES "^model/")
       set(l model)
     elseif(p MATCHES "^core/")
       set(l coreui)
@@ -69,6 +75,21 @@ file(GLOB_RECURSE files RELATIVE "${SOURCE_DIR}"
   "${SOURCE_DIR}/program/*.cpp" "${SOURCE_DIR}/program/*.h"
   "${SOURCE_DIR}/library/*.cpp" "${SOURCE_DIR}/library/*.h")
 
+# True when an angle-bracket include names a header of Qt's interface modules.
+function(is_qt_ui_header inc out)
+  set(ui FALSE)
+  if(inc MATCHES "^Qt(Gui|Widgets|PrintSupport)/")
+    set(ui TRUE)
+  elseif(inc MATCHES "^Q[A-Za-z0-9_]+$")
+    foreach(d ${QT_UI_DIRS})
+      if(EXISTS "${d}/${inc}")
+        set(ui TRUE)
+      endif()
+    endforeach()
+  endif()
+  set(${out} ${ui} PARENT_SCOPE)
+endfunction()
+
 set(failures 0)
 foreach(f ${files})
   layer_of("${f}" own)
@@ -82,6 +103,17 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
+  if(own MATCHES "^(base|model)$")
+    file(STRINGS "${SOURCE_DIR}/${f}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
+    foreach(line ${system_lines})
+      string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" inc "${line}")
+      is_qt_ui_header("${inc}" ui)
+      if(ui)
+        message("${f} (${own}) includes <${inc}>, an interface header")
+        math(EXPR failures "${failures} + 1")
+      endif()
+    endforeach()
+  endif()
   file(STRINGS "${SOURCE_DIR}/${f}" lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
   foreach(line ${lines})
     string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]+)\".*" "\\1" inc "${line}")
@@ -99,7 +131,7 @@ foreach(f ${files})
       endif()
     elseif(their_rank GREATER own_rank)
       set(bad TRUE)
-    elseif(their MATCHES "^(libapi|lusbapi)$" AND own STREQUAL "model")
+    elseif(their MATCHES "^(libapi|lusbapi)$" AND own MATCHES "^(base|model)$")
       set(bad TRUE)
     elseif(their STREQUAL "lusbapi")
       # The program reaches the module only through the library.
@@ -111,6 +143,8 @@ foreach(f ${files})
     endif()
   endforeach()
 endforeach()
+
+include("${CMAKE_CURRENT_LIST_DIR}/layer_counts.cmake")
 
 if(failures GREATER 0)
   message(FATAL_ERROR "${failures} include(s) cross the layers")

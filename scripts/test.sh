@@ -23,8 +23,9 @@ export KELVORA_LOG_DIR="$LOG_DIR"
   -L files -E 'HostileFiles|Above4GiB|FuzzSeeds')
 
 # The address sanitizer's run takes every test of the folders whose code runs threads
-# or reads outside input: the library, core (the settings store, the drawing
-# crew and the kept workers among it), the data files, acquisition, the
+# or reads outside input: the library, core and the model (the settings
+# store, the drawing crew and the kept workers among it; the model's tests
+# keep their core_ and datafiles_ names), the data files, acquisition, the
 # signal view (its strips drawn on the crew) and the reports (their channel
 # jobs, reads and workbooks on kept workers). A new test there is in by
 # default; left out, by name and with the reason:

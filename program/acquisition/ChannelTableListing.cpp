@@ -4,8 +4,8 @@
 #include <array>
 
 #include "acquisition/SetupChannelsRules.h"
-#include "core/modGlobalCore.h"
-#include "core/modTables.h"
+#include "model/modGlobalCore.h"
+#include "model/modTables.h"
 
 namespace {
 

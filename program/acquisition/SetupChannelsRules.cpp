@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/modFormat.h"
-#include "core/modGlobalCore.h"
-#include "core/modNumberText.h"
+#include "model/modFormat.h"
+#include "model/modGlobalCore.h"
+#include "model/modNumberText.h"
 
 namespace setupchannels {
 

@@ -10,7 +10,7 @@
 #include "core/modLibrary.h"
 #include "acquisition/modError.h"
 #include "core/modServices.h"
-#include "core/twips.h"
+#include "model/twips.h"
 
 namespace {
 

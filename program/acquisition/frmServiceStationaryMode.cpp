@@ -15,14 +15,14 @@
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 
 namespace {
 

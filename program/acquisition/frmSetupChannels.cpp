@@ -19,16 +19,16 @@
 #include <QVBoxLayout>
 
 #include "acquisition/SetupChannelsRules.h"
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
+#include "model/twips.h"
 
 using namespace setupchannels;
 

@@ -25,8 +25,8 @@
 #include "acquisition/ChannelTableListing.h"
 #include "core/FormHost.h"
 #include "core/modWindowHelpers.h"
-#include "core/VbArray.h"
-#include "core/modGlobalWindows.h"
+#include "model/VbArray.h"
+#include "model/modGlobalWindows.h"
 
 class QCheckBox;
 class QComboBox;

@@ -11,13 +11,13 @@
 #include "common/rounding.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFile.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 using namespace setupchannels;
 using formhost::Changed;

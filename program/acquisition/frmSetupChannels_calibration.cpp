@@ -15,13 +15,13 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modNumberText.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modNumberText.h"
 
 using namespace setupchannels;
 

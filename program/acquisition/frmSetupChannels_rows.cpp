@@ -9,11 +9,11 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "core/modRnd.h"
 #include "core/modServices.h"
-#include "core/modTables.h"
-#include "core/twips.h"
+#include "model/modTables.h"
+#include "model/twips.h"
 #include "core/modWindowHelpers.h"
 
 using namespace setupchannels;

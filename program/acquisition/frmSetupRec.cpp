@@ -30,12 +30,12 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modNumberText.h"
 
 using setuprec::FormatPattern;
 
@@ -198,9 +198,20 @@ bool ListNumber(const QComboBox* list, int* value) {
   return ok;
 }
 
+// Around a start of acquisition (modRecord.h): the changes not applied
+// are dropped before, and the settings in force shown after (read-only
+// while the measurement runs).
+void AroundAcquisitionStart(const std::function<void()>& start) {
+  frmSetupRec* setup = frmSetupRec::Instance();
+  if (setup) setup->BeforeAcquisitionStart();
+  start();
+  if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
+}
+
 }  // namespace
 
 frmSetupRec::frmSetupRec(QWidget* owner) : QDialog(owner) {
+  SetAcquisitionStartAround(AroundAcquisitionStart);
   setObjectName(QStringLiteral("frmSetupRec"));
   setWindowTitle(QStringLiteral("Настройка измерений"));
   setWindowFlags((windowFlags() | Qt::Dialog) & ~Qt::WindowContextHelpButtonHint);

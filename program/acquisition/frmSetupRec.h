@@ -26,7 +26,7 @@
 
 #include "acquisition/frmSetupRecRates.h"
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QComboBox;
 class QLabel;

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 
 namespace setuprec {
 

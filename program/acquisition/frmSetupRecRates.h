@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 
 namespace setuprec {
 
@@ -88,7 +88,7 @@ QString InfoRecord2Text(double capacityBytes, double freeBytes, std::int32_t fre
 
 // ---- Number texts ------------------------------------------------------------------
 
-// Number texts by pattern and "Standard" are the program's (core/modFormat.h).
+// Number texts by pattern and "Standard" are the program's (model/modFormat.h).
 using ::FormatPattern;
 using ::FormatStandard;
 

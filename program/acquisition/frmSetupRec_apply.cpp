@@ -18,15 +18,15 @@
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 
 using setuprec::FormatPattern;
 

@@ -15,13 +15,13 @@
 #include "Kelvora.h"
 #include "acquisition/modRecord.h"
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
 #include "core/modWindows.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 
@@ -244,3 +244,10 @@ bool frmStatusFileRecord::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void frmStatusFileRecord::imgClose_Click() { Unload(); }
+
+void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
+
+namespace {
+// A recording to a file that starts shows the window (modRecord.h).
+[[maybe_unused]] const bool kStatusWindowHandedIn = (SetRecordStatusWindow(mnuViewStatusFile_Click), true);
+}  // namespace

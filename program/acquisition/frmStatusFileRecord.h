@@ -11,7 +11,7 @@
 #include <cstdint>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class PictureBox;
 class QLabel;
@@ -65,3 +65,6 @@ class frmStatusFileRecord : public QWidget, public SingleForm<frmStatusFileRecor
   bool firstActivation_ = true;
   QPoint dragOffset_;
 };
+
+// View > "Информация файла данных": shows the recording status window.
+void mnuViewStatusFile_Click();

@@ -15,7 +15,7 @@
 
 #include "acquisition/modE502.h"
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QPlainTextEdit;
 

@@ -9,7 +9,7 @@
 
 #include "core/CountdownControls.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -3,6 +3,7 @@
 #include <QAction>
 
 #include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/frmWaitAutoRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord.h"

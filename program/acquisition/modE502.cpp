@@ -9,10 +9,10 @@
 
 #include "common/cp1251.h"
 #include "common/littleendian.h"
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modGlobalCore.h"
-#include "core/modLog.h"
+#include "model/base/modClock.h"
+#include "model/modGlobalCore.h"
+#include "model/modLog.h"
 
 std::int32_t E502DevCount = 0;
 std::vector<X502DevRecord> E502DevList;

@@ -1,11 +1,11 @@
 #include "acquisition/modError.h"
 
-#include "core/SharedNames.h"
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modGlobalCore.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
+#include "model/SharedNames.h"
+#include "model/base/modClock.h"
+#include "model/modGlobalCore.h"
+#include "model/modLog.h"
 
 namespace {
 

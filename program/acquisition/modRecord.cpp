@@ -17,27 +17,25 @@
 #include <functional>
 
 #include "Kelvora.h"
-#include "acquisition/frmSetupRec.h"
-#include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
-#include "core/PageBlock.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
+#include "model/SharedNames.h"
+#include "model/base/PageBlock.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 #include "signalview/frmViewMarker.h"
 
 using record_detail::kDisplayFrames;
@@ -46,6 +44,17 @@ using record_detail::RunState;
 using record_detail::UpdateMainToolbar;
 
 namespace {
+
+// What the recording's windows handed in (SetRecordStatusWindow,
+// SetAcquisitionStartAround).
+struct RecordWindowCalls {
+  void (*showStatus)() = nullptr;
+  void (*aroundStart)(const std::function<void()>& start) = nullptr;
+};
+RecordWindowCalls& RecordWindows() {
+  static RecordWindowCalls calls;
+  return calls;
+}
 
 // Blocks after which the library ends a recording to a file by itself.
 constexpr std::int32_t kRecordBlocks = 100000;
@@ -201,7 +210,7 @@ std::int32_t StartRecordingToFile(bool& created) {
                      syncThreshold, table.serial.data(), differential, kDisplayFrames, clear);
       });
   table.KeepSerial();
-  if (rc == 0) frmStatusFileRecord::Show(Host().Window());
+  if (rc == 0 && RecordWindows().showStatus != nullptr) RecordWindows().showStatus();
   return rc;
 }
 
@@ -368,13 +377,17 @@ void mnuFileRecord_Click() {
   // An open recording setup: its changes not applied are dropped before the
   // start, and it shows the settings in force afterwards (read-only while
   // the measurement runs).
-  frmSetupRec* setup = frmSetupRec::Instance();
-  if (setup) setup->BeforeAcquisitionStart();
-  StartMeasurement(attempt);
-  if (setup && frmSetupRec::Instance() == setup) setup->AfterAcquisitionStart();
+  if (RecordWindows().aroundStart != nullptr)
+    RecordWindows().aroundStart([&] { StartMeasurement(attempt); });
+  else
+    StartMeasurement(attempt);
 }
 
-void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
+void SetRecordStatusWindow(void (*show)()) { RecordWindows().showStatus = show; }
+
+void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start)) {
+  RecordWindows().aroundStart = around;
+}
 
 QTimer* RecordTimer() {
   static QPointer<QTimer> t;

@@ -34,8 +34,15 @@ void mnuFileRecord_Click();
 // new frames, checks them, asks for the refresh step (it runs at the next
 // turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
-// View > "Информация файла данных": shows the recording status window.
-void mnuViewStatusFile_Click();
+
+// The recording's windows stand above it and hand in what they do for it:
+// the status window how it shows itself when a recording to a file has
+// started; an open recording setup what it does around a start of
+// acquisition (its changes not applied dropped before, the settings in
+// force shown after), `around(start)` running the start. Until they do,
+// nothing is shown and the start runs alone.
+void SetRecordStatusWindow(void (*show)());
+void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start));
 
 // The pump's timer (precise, 1 ms while acquisition runs, else stopped);
 // created on first use, it lives as long as the application. (A recording

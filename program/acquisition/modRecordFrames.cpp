@@ -2,11 +2,11 @@
 
 #include "Kelvora.h"
 #include "core/frmWarning.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modLibrary.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFile.h"
+#include "model/modGlobal.h"
 
 bool CopyNewMonitorFrames(MonitorFrames& f) {
   auto* copy = KelvoraExport<decltype(CopySignalData)>("CopySignalData");

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "acquisition/modRecordFrames.h"
-#include "core/modGlobalCore.h"
+#include "model/modGlobalCore.h"
 
 namespace record_detail {
 

@@ -7,10 +7,9 @@
 
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
-#include "core/PageBlock.h"
-#include "core/SharedNames.h"
-#include "core/modAccount.h"
 #include "core/modLibrary.h"
+#include "model/SharedNames.h"
+#include "model/base/PageBlock.h"
 
 namespace {
 

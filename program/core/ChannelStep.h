@@ -18,7 +18,11 @@
 #include "ChannelStatistics.h"
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
+
+// An amplitude of ProbeAmp that was not measured (ProbeValueMeasured,
+// modAccount.h).
+inline constexpr float kProbeNoValue = -1.0f;
 
 // The five arrays a spectrum is computed in (the library's work arrays, its
 // copies of the first lines and the amplitudes), as the data model declares

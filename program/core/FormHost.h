@@ -26,8 +26,8 @@
 #include <functional>
 #include <type_traits>
 
-#include "core/modGlobal.h"
 #include "core/modHost.h"
+#include "model/modGlobal.h"
 
 namespace formhost {
 

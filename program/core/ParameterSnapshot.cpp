@@ -5,9 +5,8 @@
 #include "Kelvora.h"
 #include "common/rounding.h"
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRefresh.h"
+#include "model/modGlobal.h"
 
 namespace {
 
@@ -52,7 +51,7 @@ ParameterSnapshot TakeParameterSnapshot() {
   ParameterSnapshot s;
   s.source = SourceNow();
   s.taken = true;
-  s.pass = RefreshRunning() ? RefreshPasses() : 0;
+  s.pass = RefreshPassUnderWay();
   std::copy_n(VolumeFieldMax.data(), 4, s.volumeMax.begin());
   std::copy_n(VolumeFieldMean.data(), 4, s.volumeMean.begin());
   s.volumeSko = VolumeFieldSko;
@@ -94,7 +93,7 @@ bool ParameterSnapshotCurrent() {
   ParameterSnapshot::Source window = s.source;
   window.frames = now.frames;
   window.revision = now.revision;
-  return s.pass != 0 && RefreshRunning() && s.pass == RefreshPasses() && window == now;
+  return s.pass != 0 && s.pass == RefreshPassUnderWay() && window == now;
 }
 
 void AccountParameterBar() {

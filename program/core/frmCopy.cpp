@@ -5,7 +5,7 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/modVersion.h"
+#include "model/modVersion.h"
 
 frmCopy::frmCopy(QWidget* /*owner*/) : QWidget(nullptr) {
   // Never shown, and not a child of the main window: a hidden top-level

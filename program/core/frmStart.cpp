@@ -15,11 +15,11 @@
 #include <random>
 #include <vector>
 
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "core/modStart.h"
 #include "core/modWindows.h"
-#include "core/modVersion.h"
+#include "model/modVersion.h"
 
 namespace {
 
@@ -413,6 +413,14 @@ frmStart::LabelArray frmStart::MakeLabelArray(const char* name, int leftTwips, i
 
 frmStart* frmStart::Load() {
   if (g_start) return g_start;
+  // A later copy of the program that asks this one to the front raises the
+  // window while it is shown (modStart.h).
+  SetStartWindowRaise([] {
+    if (frmStart* s = frmStart::Instance()) {
+      s->raise();
+      s->activateWindow();
+    }
+  });
   g_start = new frmStart;
   g_start->Form_Load();
   return g_start;

@@ -9,7 +9,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace {
 

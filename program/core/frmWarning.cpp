@@ -7,8 +7,8 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "core/modGlobal.h"
 #include "core/modWindows.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -16,14 +16,11 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
-#include "core/KeptWorkers.h"
-#include "core/ParameterSnapshot.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modRefresh.h"
-#include "core/modViewHooks.h"
+#include "model/SharedNames.h"
+#include "model/base/KeptWorkers.h"
+#include "model/modGlobal.h"
 
 namespace {
 
@@ -74,6 +71,14 @@ void AccountStepDesc(std::int32_t n) {
   StepDesc = r.stepDesc;
   SpectrLinesN = r.lines;
 }
+
+namespace {
+std::uint64_t (*gRefreshPass)() = nullptr;
+}  // namespace
+
+std::uint64_t RefreshPassUnderWay() { return gRefreshPass != nullptr ? gRefreshPass() : 0; }
+
+void SetRefreshPassSource(std::uint64_t (*pass)()) { gRefreshPass = pass; }
 
 bool AcquisitionRunning() { return Checked(mnuFileRecord); }
 
@@ -136,8 +141,8 @@ void AccountChannelMaxima() {
   };
   static std::optional<Inputs> last;
   Inputs now;
-  if (RefreshRunning()) {
-    now.pass = RefreshPasses();
+  now.pass = RefreshPassUnderWay();
+  if (now.pass != 0) {
     now.revision = SignalData.Revision();
     now.viewBegin = ViewBegin;
     now.viewEnd = ViewEnd;
@@ -149,7 +154,7 @@ void AccountChannelMaxima() {
   KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), ViewBegin, ViewEnd,
                                           ChannelMax.data(), ChannelOn.data(), ChannelZeroCode.data(),
                                           ChannelMean.data(), ChannelLast.data());
-  if (RefreshRunning()) last = now;
+  if (now.pass != 0) last = now;
 }
 
 std::int32_t AccountFormaRotor() {
@@ -159,31 +164,6 @@ std::int32_t AccountFormaRotor() {
       FormaRotorPoleRms.data(), FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(),
       FormaRotorDistortion.data(), FormaRotorPoleMin.data(), FormaRotorPoleMax.data(),
       FormaRotorHarmAmp.data(), FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel);
-}
-
-void AccountActiveChannel() {
-  if (ActiveType() == kelvora::kTypePhaseMarker) return;
-  AccountSpectrChannel(ActiveChannel);
-  if (ActiveParametersShown()) AccountActiveParameters();
-  // The signal view's parameter bar from the same spectrum.
-  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
-
-  // The windows that show the active channel's analyses.
-  if (ViewSpectrLoaded) {
-    CallViewHook(ViewHook::SpectrBuildSpectr);
-    if (Checked(mnuSpectrStatusBarParameter)) CallViewHook(ViewHook::SpectrOutStatusBarParameter);
-  }
-  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
-    CallViewHook(ViewHook::SignalOutStatusBarParameter);
-  // The page computes the active channel's band values itself: the bar's
-  // are there only while the bar is shown, and otherwise the data model
-  // holds those of the window or channel computed before.
-  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 1);
-  if (ViewTableLoaded) CallViewHook(ViewHook::TableBuildData);
-  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
-  if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);
-  if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
-  if (ServiceSoundAlarmLoaded) CallViewHook(ViewHook::SoundAlarmRefreshData);
 }
 
 void AccountChannelParameters(std::int32_t Channel) {

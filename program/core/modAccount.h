@@ -44,12 +44,6 @@ void AccountSpectrChannel(std::int32_t Channel);
 // the zero code, the line spacing and the number of lines.
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
 
-// The lighter refresh after the view range, the cursor type or the active
-// channel changed: the active channel's spectrum and parameters, then the
-// open windows that show them (no phase marks, no maxima, no signal redraw).
-// Does nothing at all for a phase-marker channel.
-void AccountActiveChannel();
-
 // The whole channel step (ChannelStep.h) for one channel, put into the
 // data model: spectrum, amplitude parameters (VolumeFieldMax,
 // VolumeFieldMean, VolumeFieldSko, ParameterValueList) and probe values
@@ -119,9 +113,8 @@ bool SpreadMeasured(double sko);
 // Whether an amplitude of ProbeAmp (the first harmonic, entry 0, and the
 // probes) was measured: they are searched for in the channel's spectrum,
 // so without one (FFT block "Нет", or a window too short for one) every
-// entry reads kProbeNoValue and its phase 0. Shown and written as none,
+// entry reads kProbeNoValue (ChannelStep.h) and its phase 0. Shown and written as none,
 // never as 0.
-inline constexpr float kProbeNoValue = -1.0f;
 bool ProbeValueMeasured(float amplitude);
 
 // Phase marks, then the record resampled to whole revolutions between the
@@ -140,6 +133,12 @@ void AccountSpectrOrbitPair();
 
 // ---------------------------------------------------------------------------
 // Pieces shared with the refresh step.
+
+// The pass of the refresh step under way (RefreshPasses, modRefresh.h), 0
+// outside the step. The step stands above these computations: it hands in
+// how to read its pass (SetRefreshPassSource); until it does, none runs.
+std::uint64_t RefreshPassUnderWay();
+void SetRefreshPassSource(std::uint64_t (*pass)());
 
 // True while acquisition runs (the check mark of "Пуск измерений").
 bool AcquisitionRunning();

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
-#include "core/SharedNames.h"
-#include "core/modGlobal.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
 
 double ChannelKoef(std::int32_t channel) {
   if (!IsChannel(channel)) return 1.0;

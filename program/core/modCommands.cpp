@@ -135,6 +135,8 @@ void CreateCommands() {
   if (g.owner) return;
   g.owner = std::make_unique<QObject>();
   g.owner->setObjectName(QStringLiteral("Commands"));
+  // "Is the program busy" (modResponsive.h) asks whether a measurement runs.
+  SetMeasurementMark([] { return Checked(mnuFileRecord); });
   g.actions.resize(g.table.size());
   for (std::size_t r = 0; r < g.table.size(); ++r) {
     const CommandDef& d = g.table[r];

@@ -5,18 +5,18 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace {
 
@@ -661,9 +661,23 @@ ConfigWriter& Writer() {
   return writer;
 }
 
+// Holds of SaveConfigReg alive, and the calls they held.
+int configSaveHolds = 0;
+int configSavesHeld = 0;
+
 }  // namespace
 
+ConfigSaveHeld::ConfigSaveHeld() : heldBefore_(configSavesHeld) { ++configSaveHolds; }
+
+ConfigSaveHeld::~ConfigSaveHeld() { --configSaveHolds; }
+
+bool ConfigSaveHeld::Asked() const { return configSavesHeld != heldBefore_; }
+
 void SaveConfigReg() {
+  if (configSaveHolds > 0) {
+    ++configSavesHeld;
+    return;
+  }
   const SettingsBatch batch;
   ConfigWriter& writer = Writer();
   writer.Begin();

@@ -46,6 +46,21 @@ bool StoredFileLastLoad();
 // Writes the channel table, probe frequencies, filters, object description,
 // synchronisation and recording settings from the globals.
 void SaveConfigReg();
+// While one lives, SaveConfigReg stores nothing; the holder stores the
+// settings itself when it was asked to (the start does once its first
+// pictures are on screen).
+class ConfigSaveHeld {
+ public:
+  ConfigSaveHeld();
+  ~ConfigSaveHeld();
+  ConfigSaveHeld(const ConfigSaveHeld&) = delete;
+  ConfigSaveHeld& operator=(const ConfigSaveHeld&) = delete;
+  // Whether SaveConfigReg was called since this one was made.
+  bool Asked() const;
+
+ private:
+  int heldBefore_;
+};
 // Stores the line step of the spectrum computed last (StepDesc) alone, as
 // SaveConfigReg stores it.
 void SaveSpectrumLineStep();

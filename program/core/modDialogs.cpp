@@ -13,8 +13,8 @@
 #include <QPrinter>
 #include <deque>
 
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 
 namespace {
 

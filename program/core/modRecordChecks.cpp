@@ -4,11 +4,11 @@
 #include <QStringList>
 
 #include "ChannelStatistics.h"
-#include "core/VbArray.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "model/VbArray.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -9,14 +9,15 @@
 #include <memory>
 #include <optional>
 
+#include "common/channeltype.h"
 #include "core/ChannelStep.h"
-#include "core/KeptWorkers.h"
 #include "core/ParameterSnapshot.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modViewHooks.h"
+#include "model/base/KeptWorkers.h"
+#include "model/modGlobal.h"
 
 namespace {
 
@@ -483,3 +484,34 @@ RefreshHold::~RefreshHold() {
   RefreshState& s = RefreshStatus();
   if (--s.holds == 0 && (s.waiting || s.inPieces)) PostWaiting();
 }
+
+void AccountActiveChannel() {
+  if (IsChannel(ActiveChannel) && ChannelType(ActiveChannel) == kelvora::kTypePhaseMarker) return;
+  AccountSpectrChannel(ActiveChannel);
+  if (ActiveParametersShown()) AccountActiveParameters();
+  // The signal view's parameter bar from the same spectrum.
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();
+
+  // The windows that show the active channel's analyses.
+  if (ViewSpectrLoaded) {
+    CallViewHook(ViewHook::SpectrBuildSpectr);
+    if (Checked(mnuSpectrStatusBarParameter)) CallViewHook(ViewHook::SpectrOutStatusBarParameter);
+  }
+  if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter))
+    CallViewHook(ViewHook::SignalOutStatusBarParameter);
+  // The page computes the active channel's band values itself: the bar's
+  // are there only while the bar is shown, and otherwise the data model
+  // holds those of the window or channel computed before.
+  if (ViewParametersLoaded) CallViewHook(ViewHook::ParametersOutData, 1);
+  if (ViewTableLoaded) CallViewHook(ViewHook::TableBuildData);
+  if (ViewSpectrumLoaded) CallViewHook(ViewHook::SpectrumBuildCascadeSpectrum);
+  if (ViewTraectoriaLoaded) CallViewHook(ViewHook::TraectoriaBuildTraectoria);
+  if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
+  if (ServiceSoundAlarmLoaded) CallViewHook(ViewHook::SoundAlarmRefreshData);
+}
+
+namespace {
+// The computations below the step read its pass through modAccount.h.
+[[maybe_unused]] const bool kRefreshPassHandedIn =
+    (SetRefreshPassSource([] { return RefreshRunning() ? RefreshPasses() : std::uint64_t{0}; }), true);
+}  // namespace

@@ -37,6 +37,12 @@ void AccountAllAndRefresh(std::int32_t RefreshMode);
 // under way.
 void RequestRefresh(std::int32_t RefreshMode);
 
+// The lighter refresh after the view range, the cursor type or the active
+// channel changed: the active channel's spectrum and parameters, then the
+// open windows that show them (no phase marks, no maxima, no signal redraw).
+// Does nothing at all for a phase-marker channel.
+void AccountActiveChannel();
+
 // Runs a waiting request, and the requested step under way, now (nothing
 // when none waits or the step runs).
 void FlushRefresh();

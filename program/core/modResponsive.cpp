@@ -5,15 +5,20 @@
 #include <QEventLoop>
 #include <thread>
 
-#include "core/modCommands.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace {
 int& SequenceDepth() {
   static int depth = 0;
   return depth;
 }
+
+bool (*gMeasurementMark)() = nullptr;
+
+bool MeasurementMarked() { return gMeasurementMark != nullptr && gMeasurementMark(); }
 }  // namespace
+
+void SetMeasurementMark(bool (*checked)()) { gMeasurementMark = checked; }
 
 BusySequence::BusySequence() { ++SequenceDepth(); }
 BusySequence::~BusySequence() { --SequenceDepth(); }
@@ -21,7 +26,7 @@ BusySequence::~BusySequence() { --SequenceDepth(); }
 bool SequenceUnderWay() { return SequenceDepth() > 0; }
 
 bool ProgramBusy() {
-  const bool measuring = Checked(mnuFileRecord);
+  const bool measuring = MeasurementMarked();
   // A stop asked for is run by the acquisition's next tick.
   const bool stopPending = RecordingActive != 0 && !measuring;
   // Outside a measurement the notice window stands for work still under way
@@ -33,7 +38,7 @@ bool ProgramBusy() {
          QApplication::activeModalWidget() != nullptr;
 }
 
-bool MeasurementOrWorkUnderWay() { return Checked(mnuFileRecord) || RecordingActive != 0 || ProgramBusy(); }
+bool MeasurementOrWorkUnderWay() { return MeasurementMarked() || RecordingActive != 0 || ProgramBusy(); }
 
 void TurnEventLoop() {
   const BusySequence busy;

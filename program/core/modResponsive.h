@@ -12,7 +12,8 @@
 // loop) marks the program busy meanwhile. ProgramBusy() is the one answer
 // to "is the program busy": the command gate (modCommands.h) holds a
 // timer's command back while it holds, and the timer tries again at its
-// next tick, so that no command runs inside another one.
+// next tick, so that no command runs inside another one. The gate stands
+// above this file: it hands in what this file asks of it.
 #pragma once
 
 #include <chrono>
@@ -21,7 +22,7 @@
 #include <memory>
 #include <utility>
 
-#include "core/KeptWorkers.h"
+#include "model/base/KeptWorkers.h"
 
 // Marks a sequence that turns the event loop, for as long as it lives
 // (sequences nest).
@@ -35,6 +36,10 @@ class BusySequence {
 
 // True while a BusySequence lives.
 bool SequenceUnderWay();
+// Whether a measurement runs: the check mark of "Пуск измерений", which the
+// command gate (modCommands.h) hands in when it makes its commands. Until
+// then no measurement runs.
+void SetMeasurementMark(bool (*checked)());
 // True while a sequence is under way or an acquisition's stop is asked for,
 // a report is produced, the wait window or a modal window is open, or the
 // notice window outside a measurement (see the definition for why a

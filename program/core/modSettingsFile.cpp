@@ -7,9 +7,9 @@
 
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modIniFile.h"
-#include "core/modRegistry.h"
-#include "core/modSystemReason.h"
+#include "model/modIniFile.h"
+#include "model/modRegistry.h"
+#include "model/modSystemReason.h"
 
 namespace {
 

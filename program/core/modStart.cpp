@@ -22,15 +22,14 @@
 #include <utility>
 #include <unistd.h>
 
-#include "core/frmStart.h"
-#include "core/modClock.h"
+#include "model/base/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "core/modHost.h"
 
 // ---- File version -----------------------------------------------------------------
@@ -266,15 +265,14 @@ InstanceState& Instance() {
 
 QString InstanceKey() { return SingleInstanceServerName(SettingsFilePath()); }
 
+void (*gStartWindowRaise)() = nullptr;
+
 void DefaultActivation() {
   if (Host().Window()) {
     Host().BringToFront();
     return;
   }
-  if (frmStart* s = frmStart::Instance()) {
-    s->raise();
-    s->activateWindow();
-  }
+  if (gStartWindowRaise != nullptr) gStartWindowRaise();
 }
 
 void Activate() {
@@ -409,6 +407,8 @@ bool HandOverToRunningCopy(const QStringList& arguments) {
 }
 
 void SetActivationHandler(std::function<void()> handler) { Instance().handler = std::move(handler); }
+
+void SetStartWindowRaise(void (*raise)()) { gStartWindowRaise = raise; }
 
 void ReleaseSingleInstance() {
   InstanceState& st = Instance();

@@ -104,6 +104,9 @@ void LogHandedOverPathDropped(const QString& why, const QString& path);
 // front. By default the main window (or the start-up window while there is
 // no main window) is restored, raised and activated.
 void SetActivationHandler(std::function<void()> handler);
+// The start-up window hands in how it comes to the front (it stands above
+// this file): by default it is raised while there is no main window.
+void SetStartWindowRaise(void (*raise)());
 
 // The local socket name of the copies that use the given settings file (the
 // lock file is this name plus ".lock" in the temporary folder).

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/modGlobalAnalysis.h"
+#include "model/modGlobalAnalysis.h"
 
 std::int32_t ToleranceColor(double x, double y) {
   const double ax = std::fabs(x);

@@ -33,11 +33,11 @@
 #include "core/FormHost.h"
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modTables.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modTables.h"
 
 // ---- Numeric fields ------------------------------------------------------------
 

@@ -7,7 +7,7 @@
 #include <QRegion>
 #include <QSize>
 
-#include "core/twips.h"
+#include "model/twips.h"
 
 class QWidget;
 

@@ -13,16 +13,16 @@
 #include "common/littleendian.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
-#include "datafiles/channelImport.h"
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/modFileCommands.h"
+#include "model/channelImport.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace chimport = kelvora::chimport;
 namespace klv = kelvora::klv;
@@ -318,4 +318,14 @@ void frmImport::BuildChannelLists() {
   }
   if (lstSource->count() > 0) lstSource->setCurrentRow(0);
   if (lstDestination->count() > 0) lstDestination->setCurrentRow(0);
+}
+
+void mnuFileImport_Click() {
+  if (frmImport* open = frmImport::Instance()) {
+    open->show();
+    open->raise();
+    open->activateWindow();
+    return;
+  }
+  frmImport::Show(Host().Window())->Form_Load();
 }

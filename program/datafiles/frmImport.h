@@ -13,7 +13,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "datafiles/klvFormat.h"
+#include "model/klvFormat.h"
 
 class QListWidget;
 class QPushButton;
@@ -70,3 +70,6 @@ class frmImport : public QWidget, public SingleForm<frmImport> {
   std::uint64_t acceptedRevision_ = 0;
   QString acceptedDifferences_;
 };
+
+// File > "Импорт": the channel import window, modeless.
+void mnuFileImport_Click();

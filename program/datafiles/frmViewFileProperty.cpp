@@ -15,11 +15,14 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
+#include "core/modDialogs.h"
+#include "core/modHost.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 
 namespace {
 constexpr int kPropertyBoxWidth = 420;  // the boxes' least width
@@ -232,3 +235,11 @@ void frmViewFileProperty::OutData() {
 }
 
 void frmViewFileProperty::cmdClose_Click() { Unload(); }
+
+void mnuFileProperty_Click() {
+  if (PathFileData.isEmpty()) {
+    MsgBox(MessageText(4), vbCritical, MessageText(8));
+    return;
+  }
+  frmViewFileProperty::Show(Host().Window());
+}

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QLabel;
 class QLineEdit;
@@ -75,3 +75,6 @@ class frmViewFileProperty : public QWidget, public SingleForm<frmViewFilePropert
 
   QString iconKind_;
 };
+
+// File > "Свойства": the file properties window, or "Нет открытого файла!".
+void mnuFileProperty_Click();

@@ -9,16 +9,20 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/twips.h"
+#include "core/modHost.h"
 #include "datafiles/modFileCommands.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 
 frmViewFiles::frmViewFiles(QWidget* owner)
     : QWidget(owner, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
   setObjectName(QStringLiteral("frmViewFiles"));
+  // A file opened while the list is shown moves it to the file's folder.
+  SetFileListFollow([] { frmViewFiles::Instance()->InitialDir(); });
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Файлы"));
   auto* layout = new QVBoxLayout(this);
@@ -128,4 +132,18 @@ void frmViewFiles::File1_DblClick() {
   if (item == nullptr || folder_.isEmpty()) return;
   PathFileData = JoinFolder(folder_, item->text());
   OpenFile();
+}
+
+void ApplyFileFilesMark() {
+  const bool on = Checked(mnuFileFiles);
+  if (on)
+    frmViewFiles::Show(Host().Window());
+  else
+    frmViewFiles::Unload();
+  SaveSetting(kConfig, QStringLiteral("ViewFiles"), BoolToText(on));
+}
+
+void mnuFileFiles_Click() {
+  SetChecked(mnuFileFiles, !Checked(mnuFileFiles));
+  ApplyFileFilesMark();
 }

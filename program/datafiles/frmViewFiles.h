@@ -9,7 +9,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QListWidget;
 
@@ -61,3 +61,9 @@ class frmViewFiles : public QWidget, public SingleForm<frmViewFiles, &ViewFilesL
   QString pattern_;
   bool firstResize_ = true;
 };
+
+// File > "Файлы": inverts the check mark, then shows or unloads the file
+// list and stores Config|ViewFiles.
+void mnuFileFiles_Click();
+// What "Файлы" does once its check mark is set: show or unload by the mark.
+void ApplyFileFilesMark();

@@ -3,6 +3,8 @@
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modServices.h"
+#include "datafiles/frmImport.h"
+#include "datafiles/frmViewFileProperty.h"
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"

@@ -25,18 +25,17 @@
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modRegistry.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"
-#include "core/modSystemReason.h"
+#include "model/modSystemReason.h"
 #include "core/ChannelStep.h"
-#include "core/PageBlock.h"
-#include "datafiles/modFileLastVersion.h"
-#include "datafiles/sampleLayout.h"
+#include "model/base/PageBlock.h"
+#include "model/sampleLayout.h"
 
 namespace klv = kelvora::klv;
 namespace le = kelvora::le;
@@ -1175,4 +1174,24 @@ bool SaveDataFile() {
   }
   RecordFilePath = path;
   return true;
+}
+
+bool ConvertFileVersion(int version) {
+  klv::KlvHeader header;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  QString reason;
+  if (!modfile_detail::LoadCheckedHeader(PathFileData, version, header, facts, fileLength, reason)) {
+    modfile_detail::ShowRefusal(PathFileData, reason);
+    return false;
+  }
+  ConvertHeader(header, version);
+  return true;
+}
+
+void ConvertHeader(const klv::KlvHeader& header, int version) {
+  const klv::Layout* layout = klv::LayoutOf(version);
+  if (layout == nullptr) return;
+  if (version == klv::kCurrentVersion) Headline = header;
+  modfile_detail::ApplyHeader(header, *layout);
 }

@@ -15,8 +15,8 @@
 #include <functional>
 
 #include "core/modResponsive.h"
-#include "core/modVersion.h"
-#include "datafiles/klvFormat.h"
+#include "model/klvFormat.h"
+#include "model/modVersion.h"
 
 // The first 5,238 bytes of the file being opened, read in the version-0
 // layout: signature and version numbers (and the whole header of a
@@ -74,6 +74,12 @@ void SetSampleReadObserver(std::function<void()> observer);
 // Reads the version-20 header of PathFileData into Headline and the
 // globals (after the same checks as OpenDataFile). False: refused, shown.
 bool ReadFileHeader();
+// Reads PathFileData as a header of version v (0..20; 20 is the current
+// reader) and applies it. False: refused with a message, nothing changed.
+// Earlier versions' named entries: modFileLastVersion.h.
+bool ConvertFileVersion(int version);
+// Applies an already read and checked header of version v.
+void ConvertHeader(const kelvora::klv::KlvHeader& header, int version);
 // Frames of the continuous record in PathFileData and the block bookkeeping
 // (FileHeaderSize, FileFrames, SignalDataN, SolidBlockCount,
 // SolidBlockCurrent, and the recorded frames of block 1), from

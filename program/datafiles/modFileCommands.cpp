@@ -9,7 +9,6 @@
 #include <utility>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/WaitCursor.h"
 #include "core/frmCopy.h"
 #include "core/frmWarning.h"
@@ -17,26 +16,27 @@
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modLog.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
-#include "datafiles/frmImport.h"
-#include "datafiles/frmViewFileProperty.h"
-#include "datafiles/frmViewFiles.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileDOR.h"
 #include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
-#include "datafiles/modRecentFiles.h"
+#include "datafiles/modRecentList.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 
 namespace {
+
+// What the file list hands in (SetFileListFollow).
+void (*gFileListFollow)() = nullptr;
 
 const QString kOpenFilter = QStringLiteral(
     "Все поддерживаемые типы (*.dor *.zen *.klv *.wav);;Kelvora (*.klv);;ЗЕНТ-16 (*.zen);;"
@@ -164,7 +164,7 @@ bool OpenFile(EventTurn readTurn) {
   }
   Host().SetViewStyle();
   InitDirOpen = PathFileData;
-  if (ViewFilesLoaded) frmViewFiles::Instance()->InitialDir();
+  if (ViewFilesLoaded && gFileListFollow != nullptr) gFileListFollow();
   SaveConfigReg();
   AccountAllAndRefresh(1);
   return true;
@@ -214,16 +214,6 @@ void mnuFileExport_Click() {
   PathFileData = record;
 }
 
-void mnuFileImport_Click() {
-  if (frmImport* open = frmImport::Instance()) {
-    open->show();
-    open->raise();
-    open->activateWindow();
-    return;
-  }
-  frmImport::Show(Host().Window())->Form_Load();
-}
-
 void mnuFileCopy_Click() {
   static const std::pair<const char*, ViewHook> kCopyHooks[] = {
       {"ViewSignal", ViewHook::SignalCopyPicture},
@@ -252,24 +242,4 @@ void mnuFileCopy_Click() {
   frmCopy::Unload();
 }
 
-void mnuFileProperty_Click() {
-  if (PathFileData.isEmpty()) {
-    MsgBox(MessageText(4), vbCritical, MessageText(8));
-    return;
-  }
-  frmViewFileProperty::Show(Host().Window());
-}
-
-void ApplyFileFilesMark() {
-  const bool on = Checked(mnuFileFiles);
-  if (on)
-    frmViewFiles::Show(Host().Window());
-  else
-    frmViewFiles::Unload();
-  SaveSetting(kConfig, QStringLiteral("ViewFiles"), BoolToText(on));
-}
-
-void mnuFileFiles_Click() {
-  SetChecked(mnuFileFiles, !Checked(mnuFileFiles));
-  ApplyFileFilesMark();
-}
+void SetFileListFollow(void (*follow)()) { gFileListFollow = follow; }

@@ -1,8 +1,8 @@
 // The File menu: the open dispatch through which every data file enters the
-// program (OpenFile), and the commands Open, Save, Import, Export, Copy,
-// "Файлы" and "Свойства". The main window reaches the dispatch through the
-// host seam (MainHost::OpenFile); the commands are served by
-// InstallDatafilesCommands (modDatafilesCommands.h).
+// program (OpenFile), and the commands Open, Save, Export and Copy; the
+// commands that show a window ("Импорт", "Файлы", "Свойства") are that
+// window's file's. The main window reaches the dispatch through the host seam (MainHost::OpenFile); the
+// commands are served by InstallDatafilesCommands (modDatafilesCommands.h).
 #pragma once
 
 #include <QString>
@@ -45,18 +45,9 @@ void mnuFileSave_Click();
 // File > "Экспорт": the record in memory as a WAVE file (.wav) chosen in
 // the export dialog. PathFileData keeps naming the record's own file.
 void mnuFileExport_Click();
-// File > "Импорт": the channel import window, modeless.
-void mnuFileImport_Click();
 // File > "Копировать" (and the views' "Копировать" items): the active
 // view's picture with the product stamp on the clipboard.
 void mnuFileCopy_Click();
-// File > "Свойства": the file properties window, or "Нет открытого файла!".
-void mnuFileProperty_Click();
-// File > "Файлы": inverts the check mark, then shows or unloads the file
-// list and stores Config|ViewFiles.
-void mnuFileFiles_Click();
-// What "Файлы" does once its check mark is set: show or unload by the mark.
-void ApplyFileFilesMark();
 
 // The start of the file dialogs of Open (kind empty: the file named by
 // InitDirOpen itself) and of Save and Export (kind "klv" or "wav": that
@@ -65,3 +56,8 @@ void ApplyFileFilesMark();
 QString FileDialogStart(const QString& kind = QString());
 // The path with ".<kind>" appended unless its kind is already `kind`.
 QString WithKind(const QString& path, const QString& kind);
+
+// The file list (frmViewFiles), which stands above the file commands, hands
+// in what it does when a file was opened while it is shown: it moves to the
+// file's folder.
+void SetFileListFollow(void (*follow)());

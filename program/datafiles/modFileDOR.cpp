@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/MappedFile.h"
-#include "datafiles/dorFormat.h"
 #include "datafiles/modFile.h"
+#include "model/dorFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 
 namespace dor = kelvora::dor;
 

@@ -1,30 +1,5 @@
 #include "datafiles/modFileLastVersion.h"
 
-#include "core/modGlobal.h"
-#include "datafiles/modFile.h"
-
-namespace klv = kelvora::klv;
-
-bool ConvertFileVersion(int version) {
-  klv::KlvHeader header;
-  klv::HeaderFacts facts;
-  std::int64_t fileLength = 0;
-  QString reason;
-  if (!modfile_detail::LoadCheckedHeader(PathFileData, version, header, facts, fileLength, reason)) {
-    modfile_detail::ShowRefusal(PathFileData, reason);
-    return false;
-  }
-  ConvertHeader(header, version);
-  return true;
-}
-
-void ConvertHeader(const klv::KlvHeader& header, int version) {
-  const klv::Layout* layout = klv::LayoutOf(version);
-  if (layout == nullptr) return;
-  if (version == klv::kCurrentVersion) Headline = header;
-  modfile_detail::ApplyHeader(header, *layout);
-}
-
 bool ConvertFileVersion0() { return ConvertFileVersion(0); }
 bool ConvertFileVersion1() { return ConvertFileVersion(1); }
 bool ConvertFileVersion2() { return ConvertFileVersion(2); }

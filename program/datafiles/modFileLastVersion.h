@@ -5,18 +5,12 @@
 // version lacks keep the defaults of ResetRecordConfig or their values.
 // The file on disk is never changed.
 //
-// All twenty are one routine driven by the table of layouts; the named
-// entries exist for the callers that think in versions.
+// All twenty are one routine driven by the table of layouts
+// (ConvertFileVersion, modFile.h); the named entries exist for the callers
+// that think in versions.
 #pragma once
 
-#include "datafiles/klvFormat.h"
-
-// Reads PathFileData as a header of version v (0..20; 20 is the current
-// reader) and applies it. False: refused with a message, nothing changed.
-bool ConvertFileVersion(int version);
-
-// Applies an already read and checked header of version v.
-void ConvertHeader(const kelvora::klv::KlvHeader& header, int version);
+#include "datafiles/modFile.h"
 
 bool ConvertFileVersion0();
 bool ConvertFileVersion1();

@@ -12,12 +12,12 @@
 #include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modSystemReason.h"
 #include "datafiles/modFile.h"
-#include "datafiles/waveFormat.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modSystemReason.h"
+#include "model/waveFormat.h"
 
 using kelvora::CLng;
 using kelvora::SaturateInt16;

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/MappedFile.h"
 #include "datafiles/modFile.h"
-#include "datafiles/zenFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/zenFormat.h"
 
 namespace zen = kelvora::zen;
 

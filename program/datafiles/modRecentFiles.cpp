@@ -1,28 +1,22 @@
 #include "datafiles/modRecentFiles.h"
 
-#include <QAction>
 #include <QFileInfo>
-#include <array>
 #include <deque>
 
 #include "core/FormHost.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modStart.h"
 #include "datafiles/modFileCommands.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 
 namespace {
 
-const QString kRecent = QStringLiteral("Recent");
 const QString kPathFileToOpen = QStringLiteral("PathFileToOpen");
-constexpr int kRecentCount = 9;
-
-QString RecentValue(int i) { return GetSetting(kRecent, QString::number(i), QString()); }
 
 // The windows closed before a handed-over file is opened, in this order.
 const bool* const kClosedBeforeHandOver[] = {
@@ -33,46 +27,9 @@ const bool* const kClosedBeforeHandOver[] = {
 
 }  // namespace
 
-void AddNewRecentFile() {
-  std::array<QString, kRecentCount + 1> v;
-  for (int i = 1; i <= kRecentCount; ++i) v[static_cast<std::size_t>(i)] = RecentValue(i);
-  int from = kRecentCount;
-  for (int i = 1; i <= kRecentCount; ++i)
-    if (v[static_cast<std::size_t>(i)] == PathFileData) {
-      from = i;
-      break;
-    }
-  for (int j = from; j >= 2; --j) v[static_cast<std::size_t>(j)] = v[static_cast<std::size_t>(j - 1)];
-  v[1] = PathFileData;
-  for (int i = 1; i <= kRecentCount; ++i)
-    SaveSetting(kRecent, QString::number(i), v[static_cast<std::size_t>(i)]);
-  ReadRecentFile();
-}
-
-QString RecentFileCaption(int i, const QString& s) {
-  const QString shown = s.size() > 50 ? s.left(10) + QStringLiteral(" ... ") + s.right(36) : s;
-  // A "&" of the path is a character, not an access key.
-  return QLatin1Char('&') + QString::number(i) + QLatin1Char(' ') +
-         QString(shown).replace(u'&', QStringLiteral("&&"));
-}
-
-void ReadRecentFile() {
-  bool any = false;
-  for (int i = 1; i <= kRecentCount; ++i) {
-    const QString s = RecentValue(i);
-    QAction* item = Action(mnuFileRecentFile, i);
-    if (item == nullptr) continue;
-    item->setVisible(!s.isEmpty());
-    if (s.isEmpty()) continue;
-    any = true;
-    item->setText(RecentFileCaption(i, s));
-  }
-  Action(mnuFileLineRecent)->setVisible(any);
-}
-
 void mnuFileRecentFile_Click(int index) {
   if (!ContinueWithoutSaving()) return;
-  const QString path = RecentValue(index);
+  const QString path = RecentFilePath(index);
   // Present: an existing regular file that is not hidden.
   const QFileInfo file(path);
   if (path.isEmpty() || !file.exists() || !file.isFile() || file.isHidden()) {

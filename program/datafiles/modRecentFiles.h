@@ -1,18 +1,12 @@
-// The nine data files used last (section Recent, values "1" to "9", "1" the
-// newest) as numbered items of the File menu, and the file that a second
-// start of the program hands over through Config|PathFileToOpen.
+// The data files used last (modRecentList.h) opened from their numbered
+// items of the File menu, and the file that a second start of the program
+// hands over through Config|PathFileToOpen.
 #pragma once
 
 #include <QString>
 
-// Puts PathFileData at the top of the list (a path already on it moves up;
-// otherwise the oldest entry drops off), then rebuilds the items.
-void AddNewRecentFile();
-// Rebuilds the nine items and their separator from section Recent.
-void ReadRecentFile();
-// The caption of item i for path s: "&", i, a blank and s, a path longer
-// than 50 characters shortened to its first 10, " ... " and its last 36.
-QString RecentFileCaption(int i, const QString& s);
+#include "datafiles/modRecentList.h"
+
 // A recent item: the unsaved-data question where it applies, then the file
 // opened when it is still there, else "Файл по указанному Вами пути
 // отсутствует." (the entry stays).

@@ -6,11 +6,12 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/frmWarning.h"
-#include "core/modGlobal.h"
+#include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "core/modDialogs.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
 #include "core/modStart.h"
-#include "core/modVersion.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/frmViewValue.h"
+#include "model/modRegistry.h"
+#include "model/modVersion.h"
 
 namespace {
 

@@ -11,9 +11,9 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 

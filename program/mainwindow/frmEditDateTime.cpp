@@ -10,8 +10,8 @@
 
 #include "common/daycount.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/twips.h"
 
 namespace {
 

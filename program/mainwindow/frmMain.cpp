@@ -17,8 +17,8 @@
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modStart.h"
-#include "core/modVersion.h"
-#include "core/modGlobalCore.h"
+#include "model/modVersion.h"
+#include "model/modGlobalCore.h"
 #include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain_internal.h"
 

@@ -118,6 +118,13 @@ frmMain* MainForm();
 // Creates and shows the main window (its load step runs now); returns it.
 // Calling it again returns the existing window.
 frmMain* LoadMainForm();
+// True from the load step until the start's refresh step has run: it runs
+// once the views have drawn their first pictures and these are on screen,
+// or before the first key, click, wheel turn, drop or close that comes
+// earlier.
+bool StartStepWaiting();
+// Runs that step now when it still waits.
+void FinishStartStep();
 // Starts reading the file the start will open (the one named on the command
 // line, else the last file when that option is on) while the main window
 // is built; see ReadStartFileAhead.

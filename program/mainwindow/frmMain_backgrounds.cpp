@@ -1,13 +1,13 @@
 // View > "Фон окон": the background presets of the views' pictures.
 #include "common/rounding.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modRnd.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace {
 

@@ -5,13 +5,13 @@
 #include <QToolBar>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
-#include "core/modTables.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace {
 

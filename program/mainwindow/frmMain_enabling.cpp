@@ -8,8 +8,8 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "mainwindow/frmMain.h"
+#include "model/modGlobal.h"
 
 namespace {
 

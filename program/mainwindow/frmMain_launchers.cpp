@@ -8,13 +8,13 @@
 #include "Kelvora.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
 #include "core/modServices.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 
 std::function<void()> ShowColorProperty;
 std::function<void()> ShowEditDateTime;

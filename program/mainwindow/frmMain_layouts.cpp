@@ -11,14 +11,14 @@
 
 #include "core/FormHost.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/WindowArrange.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 

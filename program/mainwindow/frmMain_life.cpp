@@ -14,34 +14,106 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
 
 #include "core/FormHost.h"
 #include "core/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
-#include "core/SharedNames.h"
 #include "core/frmStart.h"
 #include "core/frmWaitLoadConfig.h"
 #include "core/modAssociation.h"
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modLog.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
-#include "core/modVersion.h"
 #include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
+#include "model/modVersion.h"
 
 namespace {
+
+// The start's refresh step, waiting for the first pictures: runs once, at
+// its turn or before the first input the engineer gives (a key, a click,
+// a wheel turn, a drop, the main window's close), so that no command sees
+// the start without it.
+class StartStepGate : public QObject {
+ public:
+  // dropped runs instead of step when the window goes before the step ran.
+  StartStepGate(QObject* parent, std::function<void()> step, std::function<void()> dropped)
+      : QObject(parent), step_(std::move(step)), dropped_(std::move(dropped)) {
+    qApp->installEventFilter(this);
+    current = this;
+  }
+  ~StartStepGate() override {
+    if (current == this) current = nullptr;
+    if (step_ && dropped_) dropped_();
+  }
+  StartStepGate(const StartStepGate&) = delete;
+  StartStepGate& operator=(const StartStepGate&) = delete;
+  void Run() {
+    qApp->removeEventFilter(this);
+    if (current == this) current = nullptr;
+    if (auto step = std::exchange(step_, nullptr)) step();
+    deleteLater();
+  }
+  // The gate whose step still waits, if any.
+  static inline StartStepGate* current = nullptr;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    switch (event->type()) {
+      case QEvent::KeyPress:
+      case QEvent::ShortcutOverride:
+      case QEvent::MouseButtonPress:
+      case QEvent::MouseButtonDblClick:
+      case QEvent::Wheel:
+      case QEvent::Drop:
+        Run();
+        break;
+      case QEvent::Close:
+        // The main window's close, not a window closed as it goes.
+        if (watched == parent()) Run();
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  std::function<void()> step_;
+  std::function<void()> dropped_;
+};
+
+// What the start holds back until its step: the step itself, the parameter
+// bars' computation and the settings the open stores.
+struct StartWaits {
+  std::optional<RefreshHold> oneStep{std::in_place};
+  std::optional<SnapshotLeftToTheStep> barsWait{std::in_place};
+  std::optional<ConfigSaveHeld> configWait{std::in_place};
+  // Stores the settings when the open asked for them (once).
+  void StoreConfig() {
+    if (!configWait) return;
+    const bool asked = configWait->Asked();
+    configWait.reset();
+    if (asked) SaveConfigReg();
+  }
+};
 
 // The pop-up menus of the views: hidden from the start, the views open them
 // at the mouse.
@@ -153,28 +225,44 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
-  bool barsWaited = false;
-  {
-    // The start file's open and the views' layout end with the one refresh
-    // step below: the open's own step waits for it instead of computing
-    // everything over the same record first.
-    RefreshHold oneStep;
-    // The views laid out here show what that step computes: their parameter
-    // bars wait for it rather than computing the same first.
-    const SnapshotLeftToTheStep barsWait;
-    // A file opened has laid the views out for the layout in force already;
-    // without one the layout is laid out here.
-    if (!OpenStartFile(commandLine)) {
-      Host().RefreshToolbarMainMenu();
-      Host().SetViewStyle();
-    }
-    DropStartFileReadAhead();
-    barsWaited = barsWait.Left();
+  // The start file's open and the views' layout end with one refresh
+  // step; it runs once the signal view's first picture is on screen, so
+  // that the window shows the record before the computations the views'
+  // bars show; the first input the engineer gives runs it first. The views
+  // laid out here show what that step computes: their parameter bars wait
+  // for it rather than computing the same first (a queued layout's
+  // included). The settings the open stores are stored just before it, or
+  // when the window goes first.
+  auto waits = std::make_shared<StartWaits>();
+  // A file opened has laid the views out for the layout in force already;
+  // without one the layout is laid out here.
+  if (!OpenStartFile(commandLine)) {
+    Host().RefreshToolbarMainMenu();
+    Host().SetViewStyle();
   }
-  AccountAllAndRefresh(1);
-  // The open stored the settings before a bar's spectrum was computed: its
-  // line step is stored as that computation would have left it.
-  if (barsWaited) SaveSpectrumLineStep();
+  DropStartFileReadAhead();
+  auto* gate = new StartStepGate(
+      this,
+      [waits] {
+        const bool barsWaited = waits->barsWait->Left();
+        waits->barsWait.reset();
+        waits->StoreConfig();
+        waits->oneStep.reset();
+        AccountAllAndRefresh(1);
+        // The open stored the settings before a bar's spectrum was computed:
+        // its line step is stored as that computation would have left it.
+        if (barsWaited) SaveSpectrumLineStep();
+      },
+      [waits] { waits->StoreConfig(); });
+  // Two turns of the event loop: the first draws the views' pictures and
+  // asks for their pixels on screen, the second shows them, then the step.
+  QMetaObject::invokeMethod(
+      gate,
+      [gate] {
+        QMetaObject::invokeMethod(
+            gate, [gate] { gate->Run(); }, Qt::QueuedConnection);
+      },
+      Qt::QueuedConnection);
   SetTaskbarIcon();
   TrayIconAdd();
 
@@ -187,6 +275,12 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
     AutoRecordTicks = 0;
     TimerRunAutoRecord->start(1000);
   }
+}
+
+bool StartStepWaiting() { return StartStepGate::current != nullptr; }
+
+void FinishStartStep() {
+  if (StartStepGate* gate = StartStepGate::current) gate->Run();
 }
 
 void ReadStartFileAheadOf(const QString& commandLine) {

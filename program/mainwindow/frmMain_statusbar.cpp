@@ -8,12 +8,12 @@
 #include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modTables.h"
-#include "core/twips.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modTables.h"
+#include "model/twips.h"
 
 namespace {
 

@@ -17,10 +17,10 @@
 #include <functional>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 
 namespace {
 

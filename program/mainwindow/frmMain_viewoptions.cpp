@@ -3,11 +3,12 @@
 // stores it and has the view redraw.
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 

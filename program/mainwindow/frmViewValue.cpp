@@ -5,8 +5,8 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 
 namespace {
 

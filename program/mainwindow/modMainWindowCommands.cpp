@@ -1,6 +1,6 @@
 // The commands the main window serves itself.
 #include "core/modServices.h"
-#include "core/modGlobalCore.h"
+#include "model/modGlobalCore.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
 

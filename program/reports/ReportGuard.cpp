@@ -9,8 +9,8 @@
 #include <QToolBar>
 
 #include "core/frmWait.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <QVBoxLayout>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 #include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
 

@@ -2,11 +2,11 @@
 
 #include <QPushButton>
 
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
 #include "datafiles/modFile.h"
-#include "reports/modReportMaster.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 #include "reports/modReportValues.h"
+#include "reports/modReportWizard.h"
 
 frmReport02SelectFiles::frmReport02SelectFiles(QWidget* owner)
     : ReportArrayStep(owner, QStringLiteral("frmReport02SelectFiles"),

@@ -2,7 +2,7 @@
 
 #include <QPushButton>
 
-#include "core/modGlobalReports.h"
+#include "model/modGlobalReports.h"
 
 frmReport03SelectChannels::frmReport03SelectChannels(QWidget* owner)
     : ReportArrayStep(owner, QStringLiteral("frmReport03SelectChannels"),

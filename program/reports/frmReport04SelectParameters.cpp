@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
-#include "reports/modReportMaster.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
 #include "reports/modReportValues.h"
+#include "reports/modReportWizard.h"
 
 frmReport04SelectParameters::frmReport04SelectParameters(QWidget* owner)
     : ReportStepWindow(owner, QStringLiteral("frmReport04SelectParameters"),

@@ -6,7 +6,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "reports/modReportMaster.h"
+#include "reports/modReportWizard.h"
 
 frmReport05OK::frmReport05OK(QWidget* owner)
     : ReportStepWindow(owner, QStringLiteral("frmReport05OK"), QStringLiteral("Мастер протокола"), 0) {

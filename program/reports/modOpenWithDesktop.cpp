@@ -10,9 +10,9 @@
 #include <QTextStream>
 #include <QUrl>
 
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modLog.h"
+#include "model/base/modClock.h"
+#include "model/modLog.h"
 
 namespace {
 

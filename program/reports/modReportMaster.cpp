@@ -7,12 +7,12 @@
 #include "core/frmWait.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modGlobalReports.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modGlobal.h"
+#include "model/modGlobalReports.h"
+#include "model/modLanguage.h"
 #include "reports/ReportGuard.h"
 #include "reports/frmReport01Files.h"
 #include "reports/frmReport02SelectFiles.h"
@@ -22,6 +22,7 @@
 #include "reports/modOpenWithDesktop.h"
 #include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
+#include "reports/modReportWizard.h"
 #include "reports/modWorkbook.h"
 
 using workbook::CellValue;
@@ -29,7 +30,6 @@ using workbook::CellValue;
 namespace {
 
 const QString kMasterTitle = QStringLiteral("Протокол");
-bool g_unsavedAsked = false;
 
 // Shows a step window modally, loaded afresh; true when it was left with
 // "Далее >", "< Назад" or "OK".
@@ -56,25 +56,6 @@ QStringList EntryParameters(int j) {
 
 }  // namespace
 
-QStringList ReportParameterNames(std::int32_t type) {
-  switch (type) {
-    case 0:
-      return {QStringLiteral("0-20 Гц"), QStringLiteral("1 гармоника (Амплитуда)"),
-              QStringLiteral("1 гармоника (Фаза)"), QStringLiteral("Смещение")};
-    case 1:
-    case 14:
-    case 15:
-      return {QStringLiteral("ОУ (макс.)"),        QStringLiteral("ОУ (сред.)"),
-              QStringLiteral("0-1 Гц (макс.)"),    QStringLiteral("0-1 Гц (сред.)"),
-              QStringLiteral("1-30 Гц (макс.)"),   QStringLiteral("1-30 Гц (сред.)"),
-              QStringLiteral("30-200 Гц (макс.)"), QStringLiteral("30-200 Гц (сред.)")};
-    case 3:
-      return {QStringLiteral("Частота вращения"), QStringLiteral("Количество оборотов")};
-    default:
-      return {};
-  }
-}
-
 CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   static const QStringList bands = ReportParameterNames(1);
   const int band = static_cast<int>(bands.indexOf(name));
@@ -88,34 +69,9 @@ CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   return CellValue();
 }
 
-QString ReportSummaryText() {
-  const QString crlf = QStringLiteral("\r\n");
-  QString t = QStringLiteral("Обрабатываемые файлы:") + crlf;
-  for (int i = 0; i < ReportFilesN; ++i) t += ReportFiles(i) + crlf;
-  t += crlf + QStringLiteral("Обрабатываемые каналы:") + crlf;
-  for (int j = 0; j < ReportChannelsN; ++j) t += ReportChannels(j) + crlf;
-  t += crlf + QStringLiteral("Обрабатываемые параметры:") + crlf;
-  for (int j = 0; j < ReportChannelsN; ++j) {
-    t += ReportChannels(j) + crlf;
-    for (int i = 0; i <= ReportParameters.UBound2(); ++i) {
-      const QString& name = ReportParameters(j, i);
-      if (name.trimmed().isEmpty()) break;
-      t += name + QLatin1Char('\t');
-    }
-    t += crlf + crlf;
-  }
-  return t + crlf;
-}
-
-bool ReportMayReplaceData() {
-  if (g_unsavedAsked) return true;
-  g_unsavedAsked = true;
-  return ContinueWithoutSaving();
-}
-
 void mnuReportMaster_Click() {
   ReportGuard guard;
-  g_unsavedAsked = false;
+  ResetReportMayReplaceData();
   enum class Step { Files, Select, Channels, Parameters, Summary };
   Step step = Step::Files;
   std::int32_t k = 1;

@@ -8,26 +8,17 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "reports/modReportWizard.h"
+
 namespace workbook {
 struct CellValue;
 }
 
 void mnuReportMaster_Click();
 
-// The parameter names offered for a channel type, in protocol order
-// (none for the types without parameters).
-QStringList ReportParameterNames(std::int32_t type);
-
 // The value of one parameter of channel ch of the record in memory, its
 // parameters computed; an empty value for an unknown name.
 workbook::CellValue ReportParameterValue(const QString& name, std::int32_t ch);
-
-// The summary of step 5 (CR LF lines, parameter names ended by TAB).
-QString ReportSummaryText();
-
-// The unsaved-data question before the wizard first replaces the record in
-// memory: asked once per run; false when the user keeps the data.
-bool ReportMayReplaceData();
 
 // Writes the protocol of the wizard record (the last part of the command).
 void GenerateWizardProtocol();

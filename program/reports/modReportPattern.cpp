@@ -6,13 +6,13 @@
 #include <optional>
 
 #include "core/modAccount.h"
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 #include "reports/ReportGuard.h"
 #include "reports/modOpenWithDesktop.h"
 #include "reports/modReportRun.h"

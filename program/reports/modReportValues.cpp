@@ -8,9 +8,9 @@
 #include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modChannelUnits.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "views/parameters/ParametersPage.h"
 
 using workbook::CellValue;

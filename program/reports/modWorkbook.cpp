@@ -24,8 +24,8 @@
 #include <vector>
 #include <sys/stat.h>
 
-#include "core/KeptWorkers.h"
-#include "core/modSystemReason.h"
+#include "model/base/KeptWorkers.h"
+#include "model/modSystemReason.h"
 
 namespace workbook {
 

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modTables.h"
 
 namespace channelgrid {
 

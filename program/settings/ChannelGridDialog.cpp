@@ -12,11 +12,11 @@
 #include <stdexcept>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "settings/modSettingsForms.h"
 
 using channelgrid::InputType;

@@ -7,7 +7,7 @@
 #include <iterator>
 
 #include "core/PictureBox.h"
-#include "core/modTables.h"
+#include "model/modTables.h"
 
 namespace {
 

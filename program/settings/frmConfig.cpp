@@ -13,14 +13,14 @@
 #include "core/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modSettingsFile.h"
-#include "core/modSystemReason.h"
 #include "datafiles/modFile.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modSystemReason.h"
 #include "settings/modSettingsInput.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include <QString>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QListWidget;
 class QPushButton;

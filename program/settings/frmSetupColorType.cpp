@@ -8,10 +8,10 @@
 #include <QPixmap>
 #include <QPushButton>
 
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "settings/ColorChips.h"
 #include "settings/modSettingsInput.h"
 

@@ -9,12 +9,12 @@
 #include "common/channeltype.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/twips.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #pragma once
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "settings/ChannelGridDialog.h"
 
 class frmSetupFilter : public ChannelGridDialog, public SingleForm<frmSetupFilter, &SetupFilterLoaded> {

@@ -14,11 +14,11 @@
 
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "settings/modSettingsInput.h"
 
 namespace {

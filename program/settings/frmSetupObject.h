@@ -22,7 +22,7 @@
 
 #include "core/FormHost.h"
 #include "core/modWindowHelpers.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QComboBox;
 class QFrame;

@@ -16,12 +16,12 @@
 #include "Kelvora.h"
 #include "core/ChannelStep.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "settings/modSettingsForms.h"
 
 namespace {

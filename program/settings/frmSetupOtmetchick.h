@@ -14,7 +14,7 @@
 #include <array>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QCheckBox;
 class QGroupBox;

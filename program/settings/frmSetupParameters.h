@@ -23,7 +23,7 @@
 #include <cstdint>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QCheckBox;
 class QGroupBox;

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 namespace setupparameters {
 

@@ -5,10 +5,10 @@
 #include <QLineEdit>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "settings/frmSetupParameters.h"
 #include "settings/frmSetupParametersRows.h"
 #include "settings/modSettingsInput.h"

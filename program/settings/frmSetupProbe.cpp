@@ -7,10 +7,10 @@
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
 
 namespace {
 constexpr int kProbes = 64;

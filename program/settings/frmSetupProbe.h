@@ -12,7 +12,7 @@
 #pragma once
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "settings/ChannelGridDialog.h"
 
 class frmSetupProbe : public ChannelGridDialog, public SingleForm<frmSetupProbe, &SetupProbeLoaded> {

@@ -12,17 +12,17 @@
 
 #include "Kelvora.h"
 #include "common/rounding.h"
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "settings/modSettingsForms.h"
 
 namespace {

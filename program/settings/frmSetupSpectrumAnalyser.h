@@ -18,7 +18,7 @@
 #include <QDialog>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QComboBox;
 class QGroupBox;

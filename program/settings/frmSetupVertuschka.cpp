@@ -6,10 +6,10 @@
 #include <algorithm>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "settings/modSettingsInput.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <QRect>
 #include <QWidget>
 
-#include "core/twips.h"
+#include "model/twips.h"
 
 namespace settingsforms {
 

@@ -6,10 +6,10 @@
 #include <limits>
 
 #include "common/rounding.h"
-#include "core/modGlobalWindows.h"
-#include "core/modNumberText.h"
 #include "core/modRefresh.h"
-#include "core/twips.h"
+#include "model/modGlobalWindows.h"
+#include "model/modNumberText.h"
+#include "model/twips.h"
 
 void UseFormFont(QWidget* dialog) {
   QFont f = dialog->font();

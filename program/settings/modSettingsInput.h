@@ -6,7 +6,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "core/twips.h"  // TwipsRect
+#include "model/twips.h"  // TwipsRect
 
 class QWidget;
 

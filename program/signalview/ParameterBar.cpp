@@ -7,10 +7,10 @@
 #include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modChannelUnits.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modRegistry.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modRegistry.h"
 #include "signalview/SignalGeometry.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/PictureBox.h"
-#include "core/SignalPyramid.h"
+#include "model/SignalPyramid.h"
 
 namespace {
 

@@ -7,13 +7,13 @@
 
 #include "Kelvora.h"
 #include "common/channeltype.h"
-#include "core/SharedNames.h"
-#include "core/SignalPyramid.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modNumberText.h"
+#include "model/SharedNames.h"
+#include "model/SignalPyramid.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 #include "signalview/SignalViewState.h"
 
 using signalgeo::Nearest;

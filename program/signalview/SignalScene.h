@@ -26,7 +26,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/SignalPyramid.h"
+#include "model/SignalPyramid.h"
 #include "signalview/SignalGeometry.h"
 
 struct SignalViewState;

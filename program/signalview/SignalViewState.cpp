@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "common/channeltype.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modTables.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modTables.h"
 #include "signalview/SignalGeometry.h"
 
 using signalgeo::Nearest;

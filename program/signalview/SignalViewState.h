@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/VbArray.h"
+#include "model/VbArray.h"
 
 // A slider or a scroll bar as the procedures see it.
 struct ScrollState {

@@ -11,10 +11,10 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/twips.h"
 
 namespace {
 

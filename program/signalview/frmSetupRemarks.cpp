@@ -8,13 +8,13 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "signalview/SignalGeometry.h"
 
 namespace {

@@ -9,17 +9,17 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
 #include "core/modWindows.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "signalview/SignalGeometry.h"
 
 using signalgeo::Nearest;

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QLabel;
 

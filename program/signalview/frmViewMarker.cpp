@@ -11,16 +11,16 @@
 #include <vector>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "signalview/SignalPainter.h"
 #include "signalview/SignalScene.h"
 #include "signalview/SignalViewState.h"

@@ -2,8 +2,8 @@
 
 #include <QPushButton>
 
-#include "core/modGlobal.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/twips.h"
 #include "signalview/SignalRemarks.h"
 
 frmViewSignalRemarkPaste::frmViewSignalRemarkPaste(QWidget* owner)

@@ -10,13 +10,13 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
 #include "core/frmCopy.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"

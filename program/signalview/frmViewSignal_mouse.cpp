@@ -10,13 +10,13 @@
 #include <cmath>
 
 #include "core/modAccount.h"
-#include "core/modClock.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
 

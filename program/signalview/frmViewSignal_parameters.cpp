@@ -5,9 +5,9 @@
 #include <QGuiApplication>
 
 #include "core/KeyedStatusBar.h"
-#include "core/SharedNames.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "signalview/ParameterBar.h"
 #include "signalview/frmViewSignal.h"
 

@@ -4,7 +4,7 @@
 
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "signalview/SignalRemarks.h"
 #include "signalview/frmViewSignal.h"
 #include "signalview/frmViewSignalRemarkPaste.h"

@@ -4,8 +4,8 @@
 #include <QTimer>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "signalview/frmViewSignal.h"
 
 // ---- Horizontal --------------------------------------------------------------------------------

@@ -7,8 +7,8 @@
 #include "Kelvora.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "model/modGlobal.h"
 
 std::vector<std::int16_t> SignalMemory;
 std::int32_t SignalMemoryN = 0;

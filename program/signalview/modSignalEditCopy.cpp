@@ -4,12 +4,12 @@
 #include <charconv>
 #include <cmath>
 
-#include "core/SharedNames.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modTables.h"
-#include "core/modVersion.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modTables.h"
+#include "model/modVersion.h"
 
 namespace {
 

@@ -14,9 +14,9 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/modClock.h"
-#include "core/modLog.h"
 #include "core/modResponsive.h"
+#include "model/base/modClock.h"
+#include "model/modLog.h"
 
 namespace {
 

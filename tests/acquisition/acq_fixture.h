@@ -27,12 +27,12 @@
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "core/modRefresh.h"
-#include "core/modLanguage.h"
+#include "model/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "library/e140_sim_fixture.h"
 
 namespace acqfixture {

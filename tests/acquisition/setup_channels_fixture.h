@@ -20,12 +20,12 @@
 #include "acquisition/frmSetupChannels.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 // Texts in failure messages.
 inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }

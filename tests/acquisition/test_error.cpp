@@ -9,8 +9,8 @@
 
 #include "acquisition/modError.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLog.h"
+#include "model/modGlobal.h"
+#include "model/modLog.h"
 #include "support/TestNames.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // sine of the simulated module in the channel's colour.
 #include "acq_fixture.h"
 #include "core/ParameterSnapshot.h"
-#include "core/SignalPyramid.h"
+#include "model/SignalPyramid.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
 #include "support/DrawingKit.h"

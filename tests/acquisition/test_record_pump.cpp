@@ -4,15 +4,15 @@
 // failures the library reports, the planned end of a recording and ticks
 // that find nothing new.
 #include "acq_fixture.h"
-#include "core/SignalPyramid.h"
-#include "core/modClock.h"
-#include "core/modFormat.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "datafiles/klvFormat.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "datafiles/modFile.h"
+#include "model/SignalPyramid.h"
+#include "model/base/modClock.h"
+#include "model/klvFormat.h"
+#include "model/modFormat.h"
 #include "support/TestNames.h"
 
 using namespace acqfixture;

@@ -16,14 +16,14 @@
 #include "acquisition/frmSetupRec.h"
 #include "acquisition/frmSetupRecRates.h"
 #include "acquisition/modError.h"
-#include "core/modClock.h"
-#include "core/modFormat.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
+#include "model/modLog.h"
 #include <QPushButton>
 #include <QTabWidget>
-#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
+#include "model/klvFormat.h"
 
 using namespace acqfixture;
 

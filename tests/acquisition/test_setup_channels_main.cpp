@@ -8,8 +8,8 @@
 
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/modSetupChannelsCommands.h"
-#include "core/modGlobal.h"
 #include "mainwindow/main_fixture.h"
+#include "model/modGlobal.h"
 
 namespace {
 

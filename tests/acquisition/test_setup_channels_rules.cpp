@@ -7,9 +7,9 @@
 
 #include "acquisition/ChannelTableListing.h"
 #include "acquisition/SetupChannelsRules.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 using namespace setupchannels;
 

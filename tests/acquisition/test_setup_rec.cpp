@@ -27,11 +27,11 @@
 #include "acquisition/frmSetupRec.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "library/e140_sim_fixture.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 #include "support/DrawingKit.h"
 
 namespace {

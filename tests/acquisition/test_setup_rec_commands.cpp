@@ -10,10 +10,10 @@
 #include "acquisition/modSetupRecCommands.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modServices.h"
 #include "library/e140_sim_fixture.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
 
 namespace {
 

@@ -11,10 +11,10 @@
 #include "acq_fixture.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/modError.h"
-#include "core/modClock.h"
-#include "core/modFormat.h"
 #include "core/modLibrary.h"
 #include "datafiles/modFile.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
 #include "support/DrawingKit.h"
 
 using namespace acqfixture;

@@ -6,8 +6,8 @@
 
 #include "acq_fixture.h"
 #include "core/PictureBox.h"
-#include "core/modClock.h"
-#include "core/modFormat.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
 #include "support/DrawingKit.h"
 
 using namespace acqfixture;

@@ -14,9 +14,9 @@
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
 
 namespace refreshtest {
 

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
+#include "core/modRefresh.h"
+#include "model/modGlobal.h"
 #include "refresh_fixture.h"
 
 TEST(AccountStepDesc, RateOverTheShorterOfBlockAndRecord) {

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modResponsive.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -18,11 +18,11 @@
 
 #include "core/modCommands.h"
 #include "core/modConfig.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modSettingsFile.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace {
 

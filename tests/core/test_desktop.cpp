@@ -15,11 +15,11 @@
 #include <cstring>
 
 #include "core/modDialogs.h"
-#include "core/modLog.h"
 #include "core/modSettingsFile.h"
 #include "core/modStart.h"
-#include "core/modSystemReason.h"
 #include "core/modWindowHelpers.h"
+#include "model/modLog.h"
+#include "model/modSystemReason.h"
 
 namespace {
 

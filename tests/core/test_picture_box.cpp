@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "core/PictureBox.h"
-#include "core/modGlobalCore.h"
-#include "core/modTables.h"
+#include "model/modGlobalCore.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modRecordChecks.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/KeptWorkers.h"
 #include "core/modResponsive.h"
+#include "model/base/KeptWorkers.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include "core/modDialogs.h"
-#include "core/modRegistry.h"
 #include "core/modSettingsFile.h"
+#include "model/modRegistry.h"
 
 namespace {
 

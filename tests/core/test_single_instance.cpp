@@ -14,8 +14,8 @@
 #include <QTemporaryDir>
 #include <QThread>
 
-#include "core/modRegistry.h"
 #include "core/modStart.h"
+#include "model/modRegistry.h"
 
 namespace {
 

@@ -27,12 +27,12 @@
 #include "Kelvora.h"
 #include "core/frmStart.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modLog.h"
-#include "core/modRegistry.h"
 #include "core/modStart.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 // The tolerance colour of a rotor-form point.
 #include <gtest/gtest.h>
 
-#include "core/modGlobal.h"
 #include "core/modTolerance.h"
+#include "model/modGlobal.h"
 
 TEST(ToleranceColor, ByTheTwoLimits) {
   const struct {

@@ -9,14 +9,14 @@
 
 #include "core/FormHost.h"
 #include "core/frmWait.h"
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLog.h"
 #include "core/modStart.h"
 #include "core/modViewHooks.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLog.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "core/frmWaitLoadConfig.h"
 #include "core/modDialogs.h"
-#include "core/modRegistry.h"
+#include "model/modRegistry.h"
 #include "support/DrawingKit.h"
 
 namespace {

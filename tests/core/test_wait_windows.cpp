@@ -13,8 +13,8 @@
 
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
-#include "core/modGlobal.h"
 #include "core/modWindows.h"
+#include "model/modGlobal.h"
 
 namespace {
 

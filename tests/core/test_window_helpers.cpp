@@ -22,11 +22,11 @@
 #include "core/FormHost.h"
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modTables.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 
 namespace {

@@ -12,13 +12,13 @@
 
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "datafiles/modFile.h"
 #include "klv_fixture.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "record_snapshot.h"
 
 namespace filestest {

@@ -18,7 +18,7 @@
 
 #include "common/cp1251.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "record_snapshot.h"
 
 namespace legacy {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 struct RecordSnapshot {
   std::vector<double> numbers;

@@ -11,13 +11,13 @@
 #include <QTemporaryDir>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
-#include "datafiles/channelImport.h"
 #include "datafiles/frmImport.h"
 #include "klv_fixture.h"
+#include "model/channelImport.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "record_snapshot.h"
 #include "support/DrawingKit.h"
 

@@ -11,13 +11,13 @@
 
 #include "common/rounding.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
-#include "datafiles/dorFormat.h"
 #include "datafiles/modFileDOR.h"
 #include "klv_fixture.h"
 #include "legacy_fixture.h"
+#include "model/dorFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "record_snapshot.h"
 
 namespace {

@@ -16,16 +16,16 @@
 #include "core/frmCopy.h"
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
-#include "core/modLog.h"
 #include "core/modResponsive.h"
 #include "core/modStart.h"
 #include "core/modViewHooks.h"
 #include "datafiles/frmViewFileProperty.h"
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"
-#include "datafiles/waveFormat.h"
 #include "files_fixture.h"
 #include "legacy_fixture.h"
+#include "model/modLog.h"
+#include "model/waveFormat.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "core/twips.h"
 #include "datafiles/frmViewFileProperty.h"
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/modFileCommands.h"
 #include "files_fixture.h"
+#include "model/twips.h"
 #include "support/DrawingKit.h"
 
 namespace {

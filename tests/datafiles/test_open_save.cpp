@@ -20,15 +20,15 @@
 #include "core/frmWait.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
-#include "core/modRegistry.h"
-#include "core/modVersion.h"
-#include "datafiles/klvFormat.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
-#include "datafiles/sampleLayout.h"
 #include "klv_fixture.h"
+#include "model/klvFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
+#include "model/modRegistry.h"
+#include "model/modVersion.h"
+#include "model/sampleLayout.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "datafiles/modFileWave.h"
 #include "klv_fixture.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -9,14 +9,14 @@
 
 #include "common/rounding.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileZEN.h"
-#include "datafiles/zenFormat.h"
 #include "klv_fixture.h"
 #include "legacy_fixture.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
+#include "model/zenFormat.h"
 #include "record_snapshot.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "Kelvora.h"
@@ -441,6 +442,29 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
   call.Run(0, 0, 1, 8192, 4096, false);
   EXPECT_EQ(call.lines, 2048);
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 4096.0);
+}
+
+// Spectra taken at once on two threads (the refresh step's worker beside
+// the interface thread) each keep their own mark window: one over the marks
+// 1000..4000 (3,001 frames stretched onto 4,096 points), one without marks
+// (the view's 8,192 frames, 4,096 of them a block).
+TEST(SpectrumOverMarks, SpectraOnTwoThreadsKeepTheirOwnMarkWindows) {
+  const auto run = [](bool marked, int& wrong) {
+    FullCall call(10000);
+    if (marked) call.marks = {1000, 2000, 3000, 4000};
+    const double expected = marked ? 10000.0 / 3001.0 : 10000.0 / 4096.0;
+    for (int i = 0; i < 400; ++i) {
+      call.step = -1.0;
+      call.Run(0, 0, 1, 8192, 4096, false);
+      if (call.step != expected) ++wrong;
+    }
+  };
+  int wrongMarked = 0, wrongPlain = 0;
+  std::thread other([&] { run(false, wrongPlain); });
+  run(true, wrongMarked);
+  other.join();
+  EXPECT_EQ(wrongMarked, 0);
+  EXPECT_EQ(wrongPlain, 0);
 }
 
 TEST(SpectrumOverMarks, ZeroCodeIsTheMeanOverTheWindowShiftedByOneFrame) {

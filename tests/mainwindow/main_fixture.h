@@ -9,10 +9,10 @@
 #include <QCoreApplication>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "mainwindow/frmMain.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace mainfixture {
 
@@ -66,6 +66,7 @@ class MainWindowTest : public ::testing::Test {
     ResetModel();
     InstallMainWindowHost();
     main = LoadMainForm();
+    FinishStartStep();
     // The load step has loaded the (empty) store's defaults: back to the
     // plain table.
     ResetModel();

@@ -9,7 +9,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
+#include "model/modLanguage.h"
 #include "datafiles/modDatafilesCommands.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"

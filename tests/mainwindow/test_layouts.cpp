@@ -5,11 +5,11 @@
 #include <QMenu>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
 #include "core/modViewHooks.h"
 #include "main_fixture.h"
 #include "mainwindow/WindowArrange.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modGlobalWindows.h"
 
 namespace {
 

@@ -23,19 +23,19 @@
 #include "core/frmWaitLoadConfig.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modLog.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modServices.h"
-#include "core/modTables.h"
-#include "core/modVersion.h"
 #include "core/modViewHooks.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
+#include "model/modVersion.h"
 
 namespace {
 
@@ -108,6 +108,7 @@ class MainLife : public ::testing::Test {
       });
     main_ = new frmMain;
     main_->MDIForm_Load(commandLine);
+    FinishStartStep();
     return main_;
   }
   int CountdownsShown() const {

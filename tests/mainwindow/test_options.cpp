@@ -9,12 +9,12 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/modDialogs.h"
-#include "core/modLanguage.h"
 #include "core/modRnd.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "main_fixture.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modLanguage.h"
 
 namespace {
 

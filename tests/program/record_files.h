@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "acquisition/acq_fixture.h"
-#include "core/modGlobal.h"
 #include "datafiles/klv_fixture.h"
+#include "model/modGlobal.h"
 
 namespace recordfiles {
 

@@ -6,6 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTemporaryDir>
 #include <string_view>
 
@@ -17,6 +20,7 @@
 #include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
+#include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
 
 namespace {
@@ -46,6 +50,20 @@ QStringList BarTexts() {
   return texts;
 }
 
+// The start over the last file, the record written for it.
+void PrepareLastFile(const QTemporaryDir& files) {
+  const QString path = QDir(files.path()).filePath(QStringLiteral("last.klv"));
+  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(StartRecord()));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
+  SaveSetting(kConfig, QStringLiteral("PathFileData"), path);
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
+}
+
+// Turns the event loop until the start's refresh step has run.
+void TurnUntilStarted() {
+  while (StartStepWaiting()) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+}
+
 class StartUp : public mainfixture::MainWindowTest {
  protected:
   void SetUp() override {
@@ -62,24 +80,32 @@ class StartUp : public mainfixture::MainWindowTest {
 }  // namespace
 
 TEST_F(StartUp, TheLastFileOpensWithOneComputationOfWhatTheBarShows) {
+  PrepareLastFile(files_);
   const QString path = QDir(files_.path()).filePath(QStringLiteral("last.klv"));
-  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(StartRecord()));
-  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
-  SaveSetting(kConfig, QStringLiteral("PathFileData"), path);
-  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
+  // The signal view's picture and its passes when the spectrum is computed.
   int spectra = 0;
+  int passesBeforeSpectrum = -1;
+  QImage pictureBeforeSpectrum;
   SetExportCallObserver([&](const char* name) {
-    if (std::string_view(name) == "AccountSpectrFull") ++spectra;
+    if (std::string_view(name) != "AccountSpectrFull") return;
+    if (spectra++ == 0 && ViewSignalLoaded) {
+      passesBeforeSpectrum = frmViewSignal::Instance()->PassCount();
+      pictureBeforeSpectrum = frmViewSignal::Instance()->pctSignal->Buffer().copy();
+    }
   });
   main = LoadMainForm();
-  SetExportCallObserver({});
   ASSERT_EQ(RecordFilePath, path);
   ASSERT_TRUE(ViewSignalLoaded);
   ASSERT_TRUE(Checked(mnuSignalStatusBarParameter));
+  TurnUntilStarted();
+  SetExportCallObserver({});
   EXPECT_EQ(spectra, 1);
+  // The record was drawn before the computations, and drawn as they leave it.
+  EXPECT_GE(passesBeforeSpectrum, 1);
+  EXPECT_TRUE(pictureBeforeSpectrum == frmViewSignal::Instance()->pctSignal->Buffer());
 
-  // As the start left it, before any event: the bar shows what the window on
-  // screen gives when computed anew.
+  // As the start left it, before any other event: the bar shows what the
+  // window on screen gives when computed anew.
   const QStringList started = BarTexts();
   EXPECT_FALSE(started.join(QString()).trimmed().isEmpty());
   AccountParameterSnapshot();
@@ -89,4 +115,74 @@ TEST_F(StartUp, TheLastFileOpensWithOneComputationOfWhatTheBarShows) {
   // with, as when the open computed it before storing them.
   EXPECT_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -1.0), StepDesc);
   EXPECT_NE(StepDesc, 1000.0 / reporttest::Rec{}.frames);  // not the whole record's step
+}
+
+TEST_F(StartUp, InputBeforeTheStartsStepFindsItRun) {
+  // The start's step waits for the first pictures; a key or a click that
+  // comes first finds it run, and it runs once.
+  struct Probe : QObject {
+    int* spectra = nullptr;
+    int spectraAtInput = -1;
+    bool event(QEvent* e) override {
+      if (e->type() == QEvent::KeyPress || e->type() == QEvent::MouseButtonPress) spectraAtInput = *spectra;
+      return QObject::event(e);
+    }
+  };
+  const struct Case {
+    const char* what;
+    QEvent::Type type;
+  } cases[] = {{"key", QEvent::KeyPress}, {"click", QEvent::MouseButtonPress}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareLastFile(files_);
+    int spectra = 0;
+    SetExportCallObserver([&](const char* name) {
+      if (std::string_view(name) == "AccountSpectrFull") ++spectra;
+    });
+    main = LoadMainForm();
+    ASSERT_TRUE(StartStepWaiting());
+    Probe probe;
+    probe.spectra = &spectra;
+    if (c.type == QEvent::KeyPress) {
+      QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::NoModifier);
+      QCoreApplication::sendEvent(&probe, &key);
+    } else {
+      QMouseEvent click(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton,
+                        Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(&probe, &click);
+    }
+    EXPECT_EQ(probe.spectraAtInput, 1);
+    EXPECT_FALSE(StartStepWaiting());
+    for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    SetExportCallObserver({});
+    EXPECT_EQ(spectra, 1);
+    EXPECT_FALSE(BarTexts().join(QString()).trimmed().isEmpty());
+    delete main;
+    main = nullptr;
+    QCoreApplication::processEvents();
+  }
+}
+
+TEST_F(StartUp, TheSettingsTheOpenStoresAreStoredWhetherTheStepRunsOrTheWindowGoesFirst) {
+  const struct Case {
+    const char* what;
+    bool windowGoesFirst;
+  } cases[] = {{"the step's turn", false}, {"the window goes first", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareLastFile(files_);
+    DeleteSetting(kConfig, QStringLiteral("SignalDataN"));
+    main = LoadMainForm();
+    ASSERT_EQ(SignalDataN, reporttest::Rec{}.frames);  // the record's length, not the store's default
+    if (c.windowGoesFirst) {
+      delete main;
+      main = nullptr;
+    } else {
+      TurnUntilStarted();
+    }
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("SignalDataN"), -1), reporttest::Rec{}.frames);
+    delete main;
+    main = nullptr;
+    QCoreApplication::processEvents();
+  }
 }

@@ -17,6 +17,7 @@
 
 #include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "report_fixture.h"
 #include "reports/frmReport01Files.h"

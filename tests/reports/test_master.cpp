@@ -12,7 +12,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "core/modGlobalReports.h"
+#include "model/modGlobalReports.h"
 #include "report_fixture.h"
 #include "reports/frmReport01Files.h"
 #include "reports/frmReport02SelectFiles.h"

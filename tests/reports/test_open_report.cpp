@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 
 #include "core/modDialogs.h"
-#include "core/modLog.h"
+#include "model/modLog.h"
 #include "reports/modOpenWithDesktop.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QCryptographicHash>
 #include <QFile>
 
-#include "core/modClock.h"
+#include "model/base/modClock.h"
 #include "report_fixture.h"
 #include "reports/modReportPattern.h"
 

@@ -14,11 +14,11 @@
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 
 namespace analysistest {

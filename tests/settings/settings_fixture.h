@@ -15,12 +15,12 @@
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 
 namespace settingstest {
 

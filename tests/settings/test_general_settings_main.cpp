@@ -9,8 +9,8 @@
 
 #include "core/FormHost.h"
 #include "core/modDialogs.h"
-#include "core/modRegistry.h"
 #include "mainwindow/main_fixture.h"
+#include "model/modRegistry.h"
 #include "settings/frmConfig.h"
 #include "settings/frmSetupColorType.h"
 #include "settings/frmSetupObject.h"

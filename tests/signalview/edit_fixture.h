@@ -9,7 +9,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 #include "signal_fixture.h"
 #include "signalview/modSignalEdit.h"
 

@@ -12,9 +12,9 @@
 
 #include "core/modCommands.h"
 #include "core/modConfig.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "signalview/frmViewSignal.h"
 #include "support/DrawingKit.h"
 

@@ -9,10 +9,10 @@
 #include <algorithm>
 #include <vector>
 
-#include "core/modFormat.h"
 #include "datafiles/files_fixture.h"
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modSolidBlock.h"
+#include "model/modFormat.h"
 #include "signalview/modSignalEdit.h"
 
 namespace {

@@ -11,10 +11,10 @@
 
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
-#include "core/modFormat.h"
 #include "core/modHost.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modFormat.h"
 #include "signal_fixture.h"
 #include "signalview/SignalPainter.h"
 #include "signalview/SignalPicture.h"

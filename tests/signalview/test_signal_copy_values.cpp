@@ -8,10 +8,10 @@
 #include <QTimer>
 
 #include "core/frmWait.h"
-#include "core/modFormat.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "edit_fixture.h"
+#include "model/modFormat.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalEditCopy.h"
 

@@ -13,10 +13,10 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modLanguage.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
 #include "edit_fixture.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 #include "signalview/modSignalEditCommands.h"
 
 using namespace edittest;

@@ -10,13 +10,13 @@
 #include <QTableWidget>
 
 #include "core/PictureBox.h"
-#include "core/modClock.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "core/modWindows.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
 #include "signal_fixture.h"
 #include "signalview/frmSetupLine.h"
 #include "signalview/frmViewColorProperty.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 #include "signalview/SignalGeometry.h"
 
 using namespace signalgeo;

@@ -4,8 +4,8 @@
 // and the rotation text.
 #include <gtest/gtest.h>
 
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "signalview/SignalGeometry.h"
 #include "signalview/SignalViewState.h"
 

@@ -8,9 +8,9 @@
 #include <QTimer>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modClock.h"
 #include "core/modLibrary.h"
 #include "core/modViewHooks.h"
+#include "model/base/modClock.h"
 #include "signal_fixture.h"
 #include "signalview/SignalPicture.h"
 

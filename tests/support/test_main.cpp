@@ -9,10 +9,10 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "core/KeptWorkers.h"
 #include "core/QtPoolThreads.h"
 #include "core/modDialogs.h"
 #include "core/modStart.h"
+#include "model/base/KeptWorkers.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");

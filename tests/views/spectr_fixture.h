@@ -14,9 +14,9 @@
 
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/SpectrScene.h"

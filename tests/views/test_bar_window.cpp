@@ -10,10 +10,10 @@
 #include <functional>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modFormat.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/main_fixture.h"
 #include "mainwindow/modLaunchers.h"
+#include "model/modFormat.h"
 #include "signalview/ParameterBar.h"
 #include "signalview/frmViewSignal.h"
 #include "signalview/modSignalViewCommands.h"

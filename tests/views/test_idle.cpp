@@ -14,7 +14,7 @@
 #include <set>
 
 #include "acquisition/modAcquisitionCommands.h"
-#include "core/modClock.h"
+#include "model/base/modClock.h"
 #include "core/modWindowHelpers.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"

@@ -7,8 +7,8 @@
 #include <cmath>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "views/spectrum/SpectrGeometry.h"
 #include "views/spectrum/SpectrTexts.h"
 

@@ -2,7 +2,7 @@
 
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 using kelvora::CLng;
 

@@ -7,7 +7,7 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/modGlobal.h"
+#include "model/modGlobal.h"
 
 using kelvora::CLng;
 

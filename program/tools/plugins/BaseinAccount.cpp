@@ -4,8 +4,8 @@
 #include <limits>
 
 #include "common/rounding.h"
-#include "core/SharedNames.h"
-#include "core/modGlobal.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
 
 namespace basein {
 

@@ -8,9 +8,9 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 
 using kelvora::CLng;
 

@@ -15,7 +15,7 @@
 #include <QString>
 #include <cstdint>
 
-#include "core/VbArray.h"
+#include "model/VbArray.h"
 
 class QFont;
 class QImage;

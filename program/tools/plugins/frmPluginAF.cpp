@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "core/PictureBox.h"
-#include "core/modGlobal.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
 #include "tools/plugins/AFPicture.h"
 
 frmPluginAF::frmPluginAF(QWidget* /*owner*/) : QWidget(nullptr) {

@@ -14,7 +14,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "tools/plugins/AFAccount.h"
 
 class PictureBox;

@@ -16,11 +16,11 @@
 
 #include "common/rounding.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "tools/plugins/PluginFields.h"
 
 using basein::kMeters;

@@ -18,7 +18,7 @@
 #include <cstdint>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "tools/plugins/VodovodGeometry.h"
 
 class PictureBox;

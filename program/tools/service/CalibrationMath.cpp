@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "common/rounding.h"
-#include "core/SharedNames.h"
-#include "core/modClock.h"
-#include "core/modFormat.h"
-#include "core/modNumberText.h"
+#include "model/SharedNames.h"
+#include "model/base/modClock.h"
+#include "model/modFormat.h"
+#include "model/modNumberText.h"
 
 QString CalibrationReportHead(std::int32_t channel, const QString& sensor) {
   const QDateTime now = Now();

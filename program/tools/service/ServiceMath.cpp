@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modNumberText.h"
+#include "model/modNumberText.h"
 
 namespace evaluation {
 

@@ -11,11 +11,11 @@
 
 #include "common/rounding.h"
 #include "core/modDialogs.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
 #include "tools/ToolWidgets.h"
 
 namespace {

@@ -14,15 +14,15 @@
 #include <QVBoxLayout>
 
 #include "Kelvora.h"
-#include "core/SharedNames.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modLibrary.h"
-#include "core/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/CalibrationMath.h"
 

@@ -10,10 +10,10 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/ServiceMath.h"
 

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "core/FormHost.h"
-#include "core/VbArray.h"
+#include "model/VbArray.h"
 
 class QLabel;
 class QLineEdit;

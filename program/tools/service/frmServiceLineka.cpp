@@ -9,8 +9,8 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "core/modRegistry.h"
-#include "core/twips.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "tools/service/ServiceMath.h"
 
 namespace {

@@ -12,12 +12,12 @@
 #include <QVBoxLayout>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modRegistry.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/SignalSynthesis.h"
 

@@ -5,11 +5,11 @@
 #include <QScreen>
 #include <QSignalBlocker>
 
-#include "core/SharedNames.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
-#include "core/twips.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "tools/ToolWidgets.h"
 #include "tools/modSound.h"
 #include "tools/service/ServiceMath.h"

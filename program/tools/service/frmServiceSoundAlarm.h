@@ -13,7 +13,7 @@
 #include <QDialog>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QLabel;
 class UpDownControl;

@@ -4,8 +4,8 @@
 
 #include "Kelvora.h"
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
+#include "model/modGlobal.h"
 #include "views/cascade/CascadeState.h"
 
 bool ComputeCascadeSpectra(CascadeSpectra& out, std::int32_t channel, std::int32_t blockLength,

@@ -15,12 +15,12 @@
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
 #include "mainwindow/frmMain.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "views/cascade/CascadePainter.h"
 
 namespace {

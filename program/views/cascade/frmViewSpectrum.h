@@ -16,7 +16,7 @@
 #include <memory>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"
 

@@ -7,11 +7,11 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 #include "views/modViewText.h"
 
 namespace {

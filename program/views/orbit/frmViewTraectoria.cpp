@@ -19,12 +19,12 @@
 #include "core/frmCopy.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "views/orbit/TraectoriaPainter.h"
 
 namespace {

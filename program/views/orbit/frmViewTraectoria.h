@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "views/orbit/TraectoriaScene.h"
 #include "views/orbit/TraectoriaViewState.h"
 

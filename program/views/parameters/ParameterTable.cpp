@@ -4,13 +4,13 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modChannelUnits.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modNumberText.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 
 namespace table {
 

@@ -4,11 +4,11 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/SharedNames.h"
 #include "core/modAccount.h"
 #include "core/modChannelUnits.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "core/PictureBox.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modViewHooks.h"
+#include "model/modGlobal.h"
 #include "views/parameters/ParametersPage.h"
 #include "views/parameters/ParametersPainter.h"
 

@@ -10,7 +10,7 @@
 #include <cstdint>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class PictureBox;
 

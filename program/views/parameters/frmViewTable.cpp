@@ -16,10 +16,10 @@
 #include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/twips.h"
 #include "views/parameters/ParameterTable.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class QTableWidget;
 namespace table {

@@ -15,10 +15,10 @@
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
-#include "core/modFormat.h"
-#include "core/modGlobalAnalysis.h"
 #include "core/modHost.h"
 #include "core/modWindowHelpers.h"
+#include "model/modFormat.h"
+#include "model/modGlobalAnalysis.h"
 
 namespace {
 

@@ -9,12 +9,12 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/SharedNames.h"
-#include "core/modFormat.h"
-#include "core/modGlobalAnalysis.h"
-#include "core/modGlobalSettings.h"
 #include "core/modTolerance.h"
 #include "core/modWindowHelpers.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobalAnalysis.h"
+#include "model/modGlobalSettings.h"
 
 using kelvora::CLng;
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modNumberText.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modNumberText.h"
 #include "views/rotorform/FormaRotorPainter.h"
 #include "views/rotorform/frmViewConsole.h"
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
 #include "core/modViewHooks.h"
-#include "core/twips.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
 #include "views/rotorform/FormaRotorPainter.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <QWidget>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 
 class KeyedStatusBar;
 class QPlainTextEdit;

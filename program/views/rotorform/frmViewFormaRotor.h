@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "views/rotorform/FormaRotorFrame.h"
 
 class frmViewFormaRotor : public FormaRotorFrame,

@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "views/rotorform/FormaRotorFrame.h"
 
 class frmViewFormaRotorSpectr : public FormaRotorFrame,

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
-#include "core/modTables.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 
 namespace spectr {
 

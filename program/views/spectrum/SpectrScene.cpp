@@ -12,12 +12,12 @@
 #include "DrawingData.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
-#include "core/SharedNames.h"
 #include "core/modCommands.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
 #include "core/modLibrary.h"
-#include "core/modTables.h"
+#include "model/SharedNames.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
+#include "model/modTables.h"
 #include "views/modViewText.h"
 
 namespace {

@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modFormat.h"
-#include "core/modGlobal.h"
+#include "model/modFormat.h"
+#include "model/modGlobal.h"
 #include "views/modViewText.h"
 #include "views/spectrum/SpectrGeometry.h"
 

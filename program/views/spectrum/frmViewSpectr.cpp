@@ -12,10 +12,11 @@
 #include "core/frmCopy.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/SpectrScene.h"
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "core/FormHost.h"
-#include "core/modGlobalWindows.h"
+#include "model/modGlobalWindows.h"
 #include "views/spectrum/SpectrViewState.h"
 
 class KeyedStatusBar;

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "tools/plugins/BaseinAccount.h"
 
 namespace basintest {

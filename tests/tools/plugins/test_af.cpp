@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "core/PictureBox.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 #include "tools/plugins/AFAccount.h"
 #include "tools/plugins/AFPicture.h"

@@ -19,8 +19,8 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "support/DrawingKit.h"
 #include "tools/plugins/VodovodGeometry.h"

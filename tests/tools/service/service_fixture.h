@@ -19,13 +19,13 @@
 
 #include "E140Simulator.h"
 #include "core/frmWarning.h"
-#include "core/modClock.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modGlobal.h"
-#include "core/modLanguage.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/base/modClock.h"
+#include "model/modGlobal.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "tools/modSound.h"
 
 namespace servicetest {

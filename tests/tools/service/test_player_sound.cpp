@@ -11,7 +11,7 @@
 #include "core/PictureBox.h"
 #include "core/modRefresh.h"
 #include "core/modDialogs.h"
-#include "core/modLog.h"
+#include "model/modLog.h"
 #include "core/modViewHooks.h"
 #include "service_fixture.h"
 #include "support/DrawingKit.h"

@@ -11,8 +11,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/modLog.h"
-#include "core/modRegistry.h"
+#include "model/modLog.h"
+#include "model/modRegistry.h"
 #include "tools/modSound.h"
 #include "tools/service/CalibrationMath.h"
 #include "tools/service/ServiceMath.h"

@@ -6,6 +6,7 @@
 
 #include "core/PictureBox.h"
 #include "core/modAccount.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "service_fixture.h"
 #include "signalview/SignalPicture.h"

@@ -18,9 +18,9 @@
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 #include "views/cascade/frmViewSpectrum.h"
 

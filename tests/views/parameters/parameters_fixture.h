@@ -11,9 +11,9 @@
 #include <QLocale>
 
 #include "core/modCommands.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
-#include "core/modTables.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
+#include "model/modTables.h"
 #include "support/DrawingKit.h"
 #include "views/parameters/frmViewParameters.h"
 #include "views/parameters/frmViewTable.h"

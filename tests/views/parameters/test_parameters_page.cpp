@@ -8,7 +8,7 @@
 #include <functional>
 
 #include "core/PictureBox.h"
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 #include "parameters_fixture.h"
 #include "views/parameters/ParametersPage.h"
 #include "views/parameters/ParametersPainter.h"

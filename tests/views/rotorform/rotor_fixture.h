@@ -14,8 +14,8 @@
 #include <cstring>
 
 #include "core/modAccount.h"
-#include "core/modGlobal.h"
-#include "core/modRegistry.h"
+#include "model/modGlobal.h"
+#include "model/modRegistry.h"
 #include "support/DrawingKit.h"
 #include "support/RotorRecord.h"
 

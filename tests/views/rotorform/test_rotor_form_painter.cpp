@@ -6,7 +6,7 @@
 #include <functional>
 
 #include "common/rounding.h"
-#include "core/modFormat.h"
+#include "model/modFormat.h"
 #include "rotor_fixture.h"
 #include "views/rotorform/FormaRotorPainter.h"
 

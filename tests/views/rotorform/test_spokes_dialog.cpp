@@ -6,7 +6,7 @@
 #include <QTest>
 
 #include "core/PictureBox.h"
-#include "core/modTables.h"
+#include "model/modTables.h"
 #include "rotor_fixture.h"
 #include "views/rotorform/frmSetupFormaRotorSpicaView.h"
 #include "views/rotorform/frmViewFormaRotor.h"

@@ -1,0 +1,132 @@
+#include "model/base/PageBlock.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <utility>
+
+std::size_t PageBlock::PageSize() {
+  static const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  return page;
+}
+
+std::size_t PageBlock::WholePages(std::size_t bytes) {
+  const std::size_t page = PageSize();
+  return (bytes + page - 1) / page * page;
+}
+
+void PageBlock::MakeWritable(void* at, std::size_t bytes) {
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  if (end <= first) return;
+#ifdef MADV_POPULATE_WRITE
+  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#endif
+}
+
+namespace {
+
+// Blocks from this size on start on a boundary of large pages and ask for
+// them: a page fault, and a miss of the address cache, then covers 2 MiB
+// instead of 4 KiB (on a virtual machine each of those is dear).
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
+// The page moves counted since FailMoves, and those of them taken as
+// refused by the system (none when last is 0).
+std::atomic<int> moves{0}, refusedFirst{0}, refusedLast{0};
+
+void* Move(void* from, std::size_t bytes, int flags, void* to) {
+  if (refusedLast.load(std::memory_order_relaxed) > 0) {
+    const int move = moves.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (move >= refusedFirst.load(std::memory_order_relaxed) &&
+        move <= refusedLast.load(std::memory_order_relaxed))
+      return MAP_FAILED;
+  }
+  return ::mremap(from, bytes, bytes, flags, to);
+}
+
+}  // namespace
+
+void PageBlock::FailMoves(int first, int last) {
+  moves.store(0, std::memory_order_relaxed);
+  refusedFirst.store(first, std::memory_order_relaxed);
+  refusedLast.store(last, std::memory_order_relaxed);
+}
+
+PageBlock::PageBlock(std::size_t bytes) : size_(WholePages(bytes)) {
+  if (size_ == 0) return;
+  const bool large = size_ >= kLargePage;
+  const std::size_t mapped = large ? size_ + kLargePage : size_;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  auto* at = static_cast<std::byte*>(p);
+  if (large) {
+    // Keep the aligned part only.
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    const std::size_t head = (kLargePage - address % kLargePage) % kLargePage;
+    if (head > 0) ::munmap(at, head);
+    if (mapped - head - size_ > 0) ::munmap(at + head + size_, mapped - head - size_);
+    at += head;
+    ::madvise(at, size_, MADV_HUGEPAGE);
+  }
+  data_ = at;
+}
+
+PageBlock::~PageBlock() {
+  if (data_ != nullptr) ::munmap(data_, size_);
+}
+
+PageBlock::PageBlock(PageBlock&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
+  if (this != &other) {
+    if (data_ != nullptr) ::munmap(data_, size_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+bool PageBlock::Exchange(std::byte* at) {
+  if (data_ == nullptr || at == nullptr) return data_ == nullptr;
+  // The pages at `at` move into a room of their own first (aligned as a
+  // fresh block, so that large pages stay large), leaving their range
+  // mapped (empty), so that no other thread's mapping can come between;
+  // then this block's pages replace that range in one step. A system that
+  // cannot move pages out of a range that stays mapped gets them dropped:
+  // the block ends empty.
+  PageBlock room;
+  try {
+    room = PageBlock(size_);
+  } catch (const std::bad_alloc&) {
+  }
+  const bool kept = room.data_ != nullptr && Move(at, size_, MREMAP_MAYMOVE | MREMAP_FIXED | MREMAP_DONTUNMAP,
+                                                  room.data_) != MAP_FAILED;
+  if (Move(data_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) == MAP_FAILED) {
+    if (kept) {
+      if (Move(room.data_, size_, MREMAP_MAYMOVE | MREMAP_FIXED, at) != MAP_FAILED) {
+        // The room's range went with its pages: nothing is left of it to
+        // unmap (another mapping may stand there by now).
+        room.data_ = nullptr;
+        room.size_ = 0;
+      } else {
+        // `at` stayed mapped, empty: its bytes go back by a copy, and the
+        // room's pages go with the room.
+        std::memcpy(at, room.data_, size_);
+      }
+    }
+    return false;
+  }
+  // This block's range is gone with its pages; the room holds the others.
+  data_ = nullptr;
+  size_ = 0;
+  if (kept) std::swap(*this, room);
+  return true;
+}

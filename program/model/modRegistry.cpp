@@ -1,0 +1,472 @@
+#include "model/modRegistry.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QStandardPaths>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <optional>
+
+#include "common/rounding.h"
+#include "model/SettingsWriter.h"
+#include "model/modSystemReason.h"
+
+using settings_store::TakenIn;
+using settings_store::Writer;
+using settings_store::WriterState;
+
+namespace {
+
+// The values of the store as the program sees them, kept for the whole run;
+// made again when the file path changes (tests point each run to its own
+// file). The interface thread keeps them; the worker (SettingsWriter.h)
+// alone touches the file.
+struct Store {
+  QString path;
+  QMap<QString, QString> values;
+  // The registry that the store stands in for matched names regardless of
+  // letter case. Exact names are looked up first; this index, built on the
+  // first miss, maps lower-cased full key names to the stored spelling.
+  QHash<QString, QString> lowerIndex;
+  bool indexValid = false;
+  bool postRoutineAdded = false;
+  bool writesHeld = false;
+  // Open batches, and whether the file was looked at in the current one.
+  int batchDepth = 0;
+  bool batchLooked = false;
+  // Change counts (SettingsSectionStamp): the last count, the count of the
+  // last change of the whole store, and of the last change per section
+  // (lower case); the number locale's choices counted so far.
+  std::uint64_t tick = 0;
+  std::uint64_t wholeTick = 0;
+  QHash<QString, std::uint64_t> sectionTick;
+  std::uint64_t localeChanges = 0;
+  // Values handed to the writer and not yet confirmed in the file, by the
+  // sequence number of their last change; a replacement of the whole store
+  // on its way; another process's values never go over them.
+  QHash<QString, std::uint64_t> unwritten;
+  std::uint64_t replaceSeq = 0;
+  // The worker's last take-in of the file collected here.
+  std::uint64_t takenIn = 0;
+  std::uint64_t failuresAnnounced = 0;
+  std::function<void(const QString&)> reporter;
+  // Declared before the writer, which goes first.
+  std::unique_ptr<QObject> notifier;
+  std::unique_ptr<Writer> writer;
+};
+
+Store& S() {
+  static Store s;
+  return s;
+}
+
+void NoteWholeStoreChange() {
+  Store& s = S();
+  s.wholeTick = ++s.tick;
+}
+
+// A new number locale changes how every stored number reads.
+void NoteLocaleChange() {
+  Store& s = S();
+  const std::uint64_t changes = NumberLocaleChanges();
+  if (changes == s.localeChanges) return;
+  s.localeChanges = changes;
+  NoteWholeStoreChange();
+}
+
+// Section names use "\" for a level below ("Plugin\Bassein"); the store uses "/".
+QString SectionPath(const QString& section) {
+  QString g = section;
+  g.replace(QLatin1Char('\\'), QLatin1Char('/'));
+  while (g.startsWith(QLatin1Char('/'))) g.remove(0, 1);
+  while (g.endsWith(QLatin1Char('/'))) g.chop(1);
+  return g;
+}
+
+QString FullKey(const QString& section, const QString& key) {
+  return SectionPath(section) + QLatin1Char('/') + key;
+}
+
+void NoteSectionChange(const QString& section) {
+  Store& s = S();
+  s.sectionTick.insert(SectionPath(section).toLower(), ++s.tick);
+}
+
+QString FilePathText() { return QDir::toNativeSeparators(S().path); }
+
+// The reason of the writer's last failure, in the engineer's words (the
+// system's own go to the log).
+QString FailureText(int error) {
+  const QString path = FilePathText();
+  const QString reason = SystemReason(error, QStringLiteral("Запись файла настроек ") + path);
+  return QStringLiteral("файл настроек %1 не записан: %2").arg(path, reason);
+}
+
+// Told once per run of failed write-outs, at the next turn of the event loop.
+void AnnounceFailure() {
+  Store& s = S();
+  if (!s.writer) return;
+  const WriterState st = s.writer->State();
+  if (st.error == 0 || st.failures <= s.failuresAnnounced) return;
+  s.failuresAnnounced = st.failures;
+  const QString text = QStringLiteral("Настройки не сохраняются: ") + FailureText(st.error) +
+                       QStringLiteral(".\nИзмененные настройки действуют только до закрытия программы.");
+  if (s.reporter) s.reporter(text);
+}
+
+// The file's values as the worker last read them, when they are newer than
+// those collected: they are what the store holds now, except ours on their
+// way to the file. No file work and no wait here.
+void Collect(bool whole) {
+  Store& s = S();
+  TakenIn file;
+  if (!s.writer->Collect(s.takenIn, &file)) return;
+  s.takenIn = file.generation;
+  for (auto it = s.unwritten.begin(); it != s.unwritten.end();)
+    it = it.value() <= file.writtenSeq ? s.unwritten.erase(it) : std::next(it);
+  if (s.replaceSeq > file.writtenSeq) return;  // our replacement stands
+  bool changed = false;
+  for (auto it = s.values.begin(); it != s.values.end();) {
+    if (!file.values.contains(it.key()) && !s.unwritten.contains(it.key())) {
+      it = s.values.erase(it);
+      changed = true;
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = file.values.cbegin(); it != file.values.cend(); ++it) {
+    if (s.unwritten.contains(it.key())) continue;
+    auto mine = s.values.find(it.key());
+    if (mine == s.values.end() || *mine != it.value()) {
+      s.values.insert(it.key(), it.value());
+      changed = true;
+    }
+  }
+  if (changed || whole) {
+    s.indexValid = false;
+    NoteWholeStoreChange();
+  }
+}
+
+void FlushAtExit() {
+  Store& s = S();
+  if (!s.writer) return;
+  const WriterState st = s.writer->Flush();
+  if (st.error != 0) FailureText(st.error);  // logged
+  s.writer->SetNotifier(nullptr, {});
+  s.notifier.reset();
+}
+
+// The store for the file of the moment, with what the worker took in from
+// the file collected; `look` has the worker look at the file first when the
+// folder told of another process's change (once per batch).
+Store& Ready(bool look) {
+  Store& s = S();
+  const QString path = SettingsFilePath();
+  if (!s.writer || path != s.path) {
+    if (s.writer) s.writer->Flush();
+    s.writer.reset();
+    s.notifier.reset();
+    s.path = path;
+    s.values.clear();
+    s.unwritten.clear();
+    s.replaceSeq = 0;
+    s.takenIn = 0;
+    s.failuresAnnounced = 0;
+    s.indexValid = false;
+    s.writer = std::make_unique<Writer>(path);
+    if (QCoreApplication::instance()) {
+      s.notifier = std::make_unique<QObject>();
+      s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
+      if (!s.postRoutineAdded) {
+        // Written values reach the file before the application object goes.
+        qAddPostRoutine(FlushAtExit);
+        s.postRoutineAdded = true;
+      }
+    }
+    // A new store reads its file once, waiting for it.
+    s.writer->Look(true);
+    Collect(true);
+    if (s.batchDepth > 0) s.batchLooked = true;
+    return s;
+  }
+  Collect(false);
+  if (!look || s.batchLooked) return s;
+  if (s.batchDepth > 0) s.batchLooked = true;
+  if (s.writer->ShouldLook()) {
+    s.writer->Look();
+    Collect(false);
+  }
+  return s;
+}
+
+// Every change ends here: the interface thread hands the value over.
+void Hand(const QString& full, const std::optional<QString>& value) {
+  Store& s = S();
+  s.unwritten.insert(full, s.writer->Hand(full, value));
+}
+
+void BuildIndex() {
+  Store& s = S();
+  s.lowerIndex.clear();
+  for (auto it = s.values.cbegin(); it != s.values.cend(); ++it)
+    s.lowerIndex.insert(it.key().toLower(), it.key());
+  s.indexValid = true;
+}
+
+// The stored spelling of a full key name, or false when there is none.
+bool Resolve(const QString& full, QString* actual) {
+  Store& s = S();
+  if (s.values.contains(full)) {
+    *actual = full;
+    return true;
+  }
+  if (!s.indexValid) BuildIndex();
+  const auto it = s.lowerIndex.constFind(full.toLower());
+  if (it == s.lowerIndex.constEnd() || !s.values.contains(it.value())) return false;
+  *actual = it.value();
+  return true;
+}
+
+// The clean-exit mark, which goes through while writes are held.
+bool IsCleanExitMark(const QString& section, const QString& key) {
+  return SectionPath(section).compare(QLatin1String("Config"), Qt::CaseInsensitive) == 0 &&
+         key.compare(QLatin1String("GoodRun"), Qt::CaseInsensitive) == 0;
+}
+
+bool Lookup(const QString& section, const QString& key, QString* text) {
+  if (section.isEmpty() || key.isEmpty()) return false;
+  Store& s = Ready(true);
+  const QString full = FullKey(section, key);
+  auto it = s.values.constFind(full);
+  if (it == s.values.constEnd()) {
+    QString actual;
+    if (!Resolve(full, &actual)) return false;
+    it = s.values.constFind(actual);
+  }
+  *text = it.value();
+  return true;
+}
+
+// The whole store becomes these values, in the file too.
+void ReplaceStore(const QMap<QString, QString>& values) {
+  Store& s = S();
+  s.values = values;
+  s.indexValid = false;
+  s.unwritten.clear();
+  s.replaceSeq = s.writer->HandReplace(values);
+  NoteWholeStoreChange();
+}
+
+}  // namespace
+
+QString SettingsFilePath() {
+  const QString env = qEnvironmentVariable("KELVORA_SETTINGS");
+  if (!env.isEmpty()) return env;
+  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+  return base + QStringLiteral("/Kelvora/Kelvora.ini");
+}
+
+QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
+  QString text;
+  return Lookup(section, key, &text) ? text : defaultValue;
+}
+
+void SaveSetting(const QString& section, const QString& key, const QString& value) {
+  if (SectionPath(section).isEmpty() || key.isEmpty()) return;
+  if (S().writesHeld && !IsCleanExitMark(section, key)) return;
+  Store& s = Ready(false);
+  const QString full = FullKey(section, key);
+  // The exact name first: one lookup tells whether it is stored and what.
+  QString actual = full;
+  auto it = s.values.find(full);
+  if (it == s.values.end() && Resolve(full, &actual)) it = s.values.find(actual);
+  if (it != s.values.end() && *it == value) return;  // nothing changes, nothing to write
+  s.values.insert(actual, value);
+  if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
+  NoteSectionChange(section);
+  Hand(actual, value);
+}
+
+bool DeleteSetting(const QString& section, const QString& key) {
+  if (SectionPath(section).isEmpty() || key.isEmpty()) return false;
+  Store& s = Ready(true);
+  QString actual;
+  if (!Resolve(FullKey(section, key), &actual)) return false;
+  s.values.remove(actual);
+  s.indexValid = false;
+  NoteSectionChange(section);
+  Hand(actual, std::nullopt);
+  return true;
+}
+
+bool DeleteSetting(const QString& section) {
+  const QString g = SectionPath(section);
+  if (g.isEmpty()) return false;
+  Store& s = Ready(true);
+  const QString prefix = g.toLower() + QLatin1Char('/');
+  QStringList removed;
+  for (auto it = s.values.begin(); it != s.values.end();) {
+    if (it.key().toLower().startsWith(prefix)) {
+      removed << it.key();
+      it = s.values.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  s.indexValid = false;
+  if (!removed.isEmpty()) {
+    NoteSectionChange(section);
+    for (const QString& k : removed) Hand(k, std::nullopt);
+  }
+  return !removed.isEmpty();
+}
+
+bool DeleteSetting() {
+  Store& s = Ready(true);
+  const bool any = !s.values.isEmpty();
+  ReplaceStore({});
+  return any;
+}
+
+QMap<QString, QString> AllSettings() { return Ready(true).values; }
+
+void ReplaceAllSettings(const QMap<QString, QString>& values) {
+  Ready(false);
+  ReplaceStore(values);
+  FlushSettings();
+}
+
+void FlushSettings() {
+  Store& s = S();
+  if (!s.writer) return;
+  s.writer->Flush();
+  Collect(false);
+}
+
+bool FlushSettingsChecked(QString* error) {
+  Store& s = Ready(false);
+  const WriterState st = s.writer->Flush();
+  Collect(false);
+  if (st.error == 0) return true;
+  if (error) *error = FailureText(st.error);
+  return false;
+}
+
+void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter) {
+  S().reporter = std::move(reporter);
+}
+
+SettingsBatch::SettingsBatch() { ++S().batchDepth; }
+
+SettingsBatch::~SettingsBatch() {
+  Store& s = S();
+  if (--s.batchDepth == 0) s.batchLooked = false;
+}
+
+void HoldSettingWrites(bool hold) { S().writesHeld = hold; }
+
+bool SettingWritesHeld() { return S().writesHeld; }
+
+std::uint64_t SettingsSectionStamp(const QString& section) {
+  const Store& s = Ready(true);  // takes in another process's writes, if any
+  NoteLocaleChange();
+  return std::max(s.wholeTick, s.sectionTick.value(SectionPath(section).toLower(), 0));
+}
+
+std::uint64_t SettingsStamp() {
+  NoteLocaleChange();
+  return S().tick;
+}
+
+// ---- Typed reads -------------------------------------------------------------
+
+namespace {
+
+template <typename T, typename Conv>
+T ReadTyped(const QString& section, const QString& key, T defaultValue, Conv conv) {
+  QString text;
+  if (!Lookup(section, key, &text)) return defaultValue;
+  T v{};
+  return conv(text, &v) ? v : defaultValue;
+}
+
+}  // namespace
+
+std::int32_t GetSettingLong(const QString& section, const QString& key, std::int32_t defaultValue) {
+  return ReadTyped<std::int32_t>(section, key, defaultValue, TextToLong);
+}
+
+std::int16_t GetSettingInteger(const QString& section, const QString& key, std::int16_t defaultValue) {
+  return ReadTyped<std::int16_t>(section, key, defaultValue, TextToInteger);
+}
+
+double GetSettingDouble(const QString& section, const QString& key, double defaultValue) {
+  return ReadTyped<double>(section, key, defaultValue, TextToDouble);
+}
+
+float GetSettingSingle(const QString& section, const QString& key, float defaultValue) {
+  return ReadTyped<float>(section, key, defaultValue, [](const QString& t, float* v) {
+    double d = 0;
+    if (!TextToDouble(t, &d) || std::fabs(d) > std::numeric_limits<float>::max()) return false;
+    *v = static_cast<float>(d);
+    return true;
+  });
+}
+
+bool GetSettingBool(const QString& section, const QString& key, bool defaultValue) {
+  return ReadTyped<bool>(section, key, defaultValue, TextToBool);
+}
+
+double GetSettingDate(const QString& section, const QString& key, double defaultValue) {
+  return ReadTyped<double>(section, key, defaultValue, TextToDate);
+}
+
+std::int32_t GetSettingValLong(const QString& section, const QString& key, std::int32_t defaultValue) {
+  return ReadTyped<std::int32_t>(section, key, defaultValue, [](const QString& t, std::int32_t* v) {
+    bool found = false;
+    const double d = ValText(t, &found);
+    if (!found) return false;
+    *v = kelvora::CLng(d);
+    return true;
+  });
+}
+
+std::int32_t GetSettingLongInRange(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi) {
+  return IndexOrDefault(GetSettingLong(section, key, defaultValue), lo, hi, defaultValue);
+}
+
+std::int32_t GetSettingLongClamped(const QString& section, const QString& key, std::int32_t defaultValue,
+                                   std::int32_t lo, std::int32_t hi) {
+  return ClampIndex(GetSettingLong(section, key, defaultValue), lo, hi);
+}
+
+// ---- Typed writes --------------------------------------------------------------
+
+void SaveSettingLong(const QString& section, const QString& key, std::int64_t value) {
+  SaveSetting(section, key, LongToText(value));
+}
+
+void SaveSettingSingle(const QString& section, const QString& key, float value) {
+  SaveSetting(section, key, SingleToText(value));
+}
+
+void SaveSettingDouble(const QString& section, const QString& key, double value) {
+  // Every digit the value needs, so that it reads back as the same double.
+  SaveSetting(section, key, DoubleToExactText(value));
+}
+
+void SaveSettingBool(const QString& section, const QString& key, bool value) {
+  SaveSetting(section, key, BoolToText(value));
+}
+
+void SaveSettingDate(const QString& section, const QString& key, double dayCount) {
+  SaveSetting(section, key, DateToText(dayCount));
+}

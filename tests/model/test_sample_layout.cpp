@@ -1,0 +1,376 @@
+// Reordering of samples between the file layouts and the frame-major signal
+// buffer: odd channel sets, frame counts that end inside a vector step, a
+// tile or a stretch of the read, large records moved by several threads,
+// short files; and the whole-frame paths of the library's block reader.
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QTemporaryDir>
+#include <array>
+#include <cstring>
+#include <latch>
+#include <numeric>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "BlockReader.h"
+#include "datafiles/klv_fixture.h"
+#include "model/base/PageBlock.h"
+#include "model/sampleLayout.h"
+
+namespace {
+
+namespace sl = samplelayout;
+// What the signal buffer held at code i before: a different value in
+// each slot, so that a slot kept from the wrong place shows.
+std::int16_t Held(std::size_t i) { return static_cast<std::int16_t>(0x5A5A ^ (i * 7 % 4093)); }
+
+struct Case {
+  std::vector<int> channels;
+  std::int32_t frames;
+};
+
+std::vector<int> Range(int from, int to) {
+  std::vector<int> v(static_cast<std::size_t>(to - from + 1));
+  std::iota(v.begin(), v.end(), from);
+  return v;
+}
+
+// Channel sets x frame counts around the step sizes of the reordering
+// (8- and 16-frame vectors, 64-frame tiles, 1024-frame blocks and, unless
+// `stretches` is false, the read's stretches).
+std::vector<Case> Cases(bool stretches = true) {
+  const std::vector<std::vector<int>> sets = {
+      Range(1, 32), {1}, {32}, {2, 5, 9}, Range(1, 8), {3, 4, 17, 30, 31}, Range(9, 16), Range(2, 31)};
+  const std::int32_t t = sl::kChunkFrames;
+  std::vector<std::int32_t> counts = {1, 7, 8, 9, 15, 16, 17, 63, 64, 65, 200, 1025 + 16 + 8 + 3};
+  if (stretches) counts.insert(counts.end(), {t - 1, t, t + 5, 3 * t + 13});
+  std::vector<Case> cases;
+  for (const auto& s : sets)
+    for (const std::int32_t n : counts) cases.push_back({s, n});
+  return cases;
+}
+
+// The signal buffer after storing: listed channels hold their codes, the
+// others what they held.
+void ExpectStored(const std::vector<std::int16_t>& signal, const Case& c, const char* what) {
+  std::array<bool, 32> on{};
+  for (const int ch : c.channels) on[static_cast<std::size_t>(ch - 1)] = true;
+  int bad = 0;
+  for (std::int32_t f = 1; f <= c.frames && bad < 5; ++f)
+    for (int ch = 1; ch <= 32 && bad < 5; ++ch) {
+      const std::size_t at = static_cast<std::size_t>(f - 1) * 32 + static_cast<std::size_t>(ch - 1);
+      const std::int16_t want = on[static_cast<std::size_t>(ch - 1)] ? fx::Code(ch, f) : Held(at);
+      const std::int16_t got = signal[at];
+      if (got != want) {
+        ++bad;
+        ADD_FAILURE() << what << ": " << c.channels.size() << " channels, " << c.frames << " frames: frame "
+                      << f << " channel " << ch << " is " << got << ", expected " << want;
+      }
+    }
+}
+
+std::vector<std::int16_t> Untouched(std::int32_t frames) {
+  std::vector<std::int16_t> v(static_cast<std::size_t>(frames) * 32 + 32);
+  for (std::size_t i = 0; i < v.size(); ++i) v[i] = Held(i);
+  return v;
+}
+
+struct TempFile {
+  QTemporaryDir dir;
+  std::string path = dir.filePath("samples.bin").toStdString();
+};
+
+// The widths of vectors the reordering into frames can use on this
+// processor, widest first: each is checked against the plain layout.
+std::vector<int> VectorWidths() {
+  std::vector<int> widths;
+  for (const int bits : {256, 128, 0})
+    if (sl::UseVectorsUpTo(bits) == bits) widths.push_back(bits);
+  sl::UseVectorsUpTo(256);
+  return widths;
+}
+
+// For the life of a test: the reordering into frames uses vectors of at
+// most `bits` bits.
+struct VectorsUpTo {
+  explicit VectorsUpTo(int bits) { sl::UseVectorsUpTo(bits); }
+  ~VectorsUpTo() { sl::UseVectorsUpTo(256); }
+  VectorsUpTo(const VectorsUpTo&) = delete;
+  VectorsUpTo& operator=(const VectorsUpTo&) = delete;
+};
+
+TEST(SampleLayout, UnpackAndPackEveryChannelSetAndLength) {
+  // The read's stretches at the widest vectors only: they are cut the same
+  // at every width.
+  const std::vector<int> widths = VectorWidths();
+  for (const int bits : widths) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    for (const Case& c : Cases(bits == widths.front())) {
+      std::vector<std::uint8_t> file;
+      fx::AppendChannelMajor(file, c.channels, c.frames);
+
+      std::vector<std::int16_t> signal = Untouched(c.frames);
+      sl::UnpackChannelMajor(file.data(), c.frames, c.channels, signal.data());
+      ExpectStored(signal, c, "plain");
+      // Nothing behind the last frame is written.
+      for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+        ASSERT_EQ(signal[i], Held(i));
+
+      std::vector<std::uint8_t> packed(file.size(), 0xCC);
+      sl::PackChannelMajor(signal.data(), c.frames, c.channels, packed.data());
+      EXPECT_EQ(packed, file) << c.channels.size() << " channels, " << c.frames << " frames";
+    }
+  }
+}
+
+// The codes of a file read straight into frames; the slots of channels
+// not stored are kept in place, or taken from another buffer.
+TEST(SampleLayout, ReadFromAFileMatchesThePlainLayout) {
+  TempFile t;
+  // The read's stretches at the widest vectors only: they are cut the same
+  // at every width.
+  const std::vector<int> widths = VectorWidths();
+  for (const int bits : widths) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    for (const Case& c : Cases(bits == widths.front())) {
+      std::vector<std::uint8_t> file(37, 0xEE);  // a header of odd length
+      fx::AppendChannelMajor(file, c.channels, c.frames);
+      file.insert(file.end(), 5, 0x11);  // bytes behind the samples are not read
+      fx::WriteFile(t.path, file);
+
+      const int fd = ::open(t.path.c_str(), O_RDONLY);
+      ASSERT_GE(fd, 0);
+      std::vector<std::int16_t> signal = Untouched(c.frames);
+      ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, signal.data(), signal.data()).ok());
+      ExpectStored(signal, c, "in place");
+      for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < signal.size(); ++i)
+        ASSERT_EQ(signal[i], Held(i));
+
+      const std::vector<std::int16_t> keep = Untouched(c.frames);
+      std::vector<std::int16_t> fresh(keep.size(), 0x1111);
+      ASSERT_TRUE(sl::ReadChannelMajor(fd, 37, c.frames, c.channels, keep.data(), fresh.data()).ok());
+      ::close(fd);
+      ExpectStored(fresh, c, "beside");
+      EXPECT_EQ(keep, Untouched(c.frames));
+    }
+  }
+}
+
+// A record of every channel larger than the caches, read into page-aligned
+// memory as the record's own (its frames are written past the caches), at
+// every vector width; its last frames fall behind the last whole step.
+TEST(SampleLayout, LargeRecordOfEveryChannelReadsWhole) {
+  TempFile t;
+  const Case c{Range(1, 32), 4 * sl::kChunkFrames + 4109};  // over 16 MiB of frames
+  std::vector<std::uint8_t> file(11, 0);
+  fx::AppendChannelMajor(file, c.channels, c.frames);
+  fx::WriteFile(t.path, file);
+  const std::size_t codes = static_cast<std::size_t>(c.frames) * 32 + 32;
+  const PageBlock pages(codes * sizeof(std::int16_t));
+  auto* const signal = reinterpret_cast<std::int16_t*>(pages.data());
+  const std::vector<std::int16_t> keep = Untouched(c.frames);
+  for (const int bits : VectorWidths()) {
+    SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
+    const VectorsUpTo width(bits);
+    std::fill(signal, signal + codes, std::int16_t{0x1111});
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(sl::ReadChannelMajor(fd, 11, c.frames, c.channels, keep.data(), signal).ok());
+    ::close(fd);
+    ExpectStored(std::vector<std::int16_t>(signal, signal + codes), c, "large");
+    for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < codes; ++i)
+      ASSERT_EQ(signal[i], 0x1111);
+  }
+}
+
+// Large records are shared out over threads kept from one read to the
+// next; reads from two threads at once (a few rounds, started together)
+// each get their own file whole.
+TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
+  // Large enough for the reading and the reordering to be shared out.
+  TempFile t[2];
+  const std::int32_t frames = 70001;
+  const std::vector<int> sets[2] = {Range(1, 32), {1, 2, 3, 5, 8, 13, 21, 22, 23, 24, 31}};
+  for (int k = 0; k < 2; ++k) {
+    std::vector<std::uint8_t> file(23100, 0);
+    fx::AppendChannelMajor(file, sets[k], frames);
+    fx::WriteFile(t[k].path, file);
+  }
+  const std::vector<std::int16_t> keep = Untouched(frames);
+  std::vector<std::int16_t> signal[2];
+  bool ok[2] = {};
+  auto read = [&](int k, std::latch* start) {
+    signal[k].assign(keep.size(), 0);
+    const int fd = ::open(t[k].path.c_str(), O_RDONLY);
+    if (start != nullptr) start->arrive_and_wait();
+    ok[k] = fd >= 0 && sl::ReadChannelMajor(fd, 23100, frames, sets[k], keep.data(), signal[k].data()).ok();
+    if (fd >= 0) ::close(fd);
+  };
+  std::vector<std::int16_t> alone[2];
+  for (int k = 0; k < 2; ++k) {
+    read(k, nullptr);
+    ASSERT_TRUE(ok[k]);
+    ExpectStored(signal[k], {sets[k], frames}, "large");
+    alone[k] = signal[k];
+  }
+  for (int round = 0; round < 8; ++round) {
+    std::latch start(2);
+    std::thread other(read, 1, &start);
+    read(0, &start);
+    other.join();
+    for (int k = 0; k < 2; ++k) {
+      ASSERT_TRUE(ok[k]);
+      ASSERT_TRUE(signal[k] == alone[k]) << "read " << k << " of round " << round << " of two at once";
+    }
+  }
+}
+
+// An exchange moves the pages at the target aside, then the block's pages
+// in. Where the system refuses the second move (and then also the move of
+// the first pages back), both sides keep their bytes; an exchange the
+// system allows swaps them.
+TEST(PageBlock, ExchangeSwapsThePagesOrLeavesBothSidesAsTheyWere) {
+  const std::size_t page = PageBlock::PageSize();
+  auto holds = [&](const std::byte* at, int value) {
+    for (std::size_t i = 0; i < 4 * page; ++i)
+      if (at[i] != std::byte(value)) return false;
+    return true;
+  };
+  for (const auto& [first, last] : {std::pair{2, 2}, std::pair{2, 3}, std::pair{0, 0}}) {
+    SCOPED_TRACE(testing::Message() << "moves " << first << ".." << last << " refused");
+    PageBlock record(4 * page), fresh(4 * page);
+    std::memset(record.data(), 1, record.size());
+    std::memset(fresh.data(), 2, fresh.size());
+    PageBlock::FailMoves(first, last);
+    const bool exchanged = fresh.Exchange(record.data());
+    PageBlock::FailMoves(0, 0);
+    EXPECT_EQ(exchanged, last == 0);
+    EXPECT_TRUE(holds(record.data(), exchanged ? 2 : 1));
+    if (!exchanged) {
+      ASSERT_EQ(fresh.size(), 4 * page);
+      EXPECT_TRUE(holds(fresh.data(), 2));
+    } else if (fresh.size() > 0) {
+      EXPECT_TRUE(holds(fresh.data(), 1));
+    }
+  }
+}
+
+TEST(SampleLayout, ShortFileIsReported) {
+  TempFile t;
+  const std::vector<int> channels = {1, 4};
+  for (const std::int32_t frames : {100, 5 * sl::kChunkFrames + 3}) {
+    std::vector<std::uint8_t> file(10, 0);
+    fx::AppendChannelMajor(file, channels, frames);
+    file.resize(file.size() - 1);  // the last code of channel 4 is cut
+    fx::WriteFile(t.path, file);
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    std::vector<std::int16_t> signal = Untouched(frames);
+    EXPECT_EQ(sl::ReadChannelMajor(fd, 10, frames, channels, signal.data(), signal.data()).status,
+              sl::ReadResult::kShort);
+    ::close(fd);
+    EXPECT_EQ(sl::ReadChannelMajor(-1, 10, frames, channels, signal.data(), signal.data()).status,
+              sl::ReadResult::kError);
+  }
+}
+
+TEST(SampleLayout, CopyFrameSlotsKeepsTheOtherSlots) {
+  for (const auto& channels : {Range(1, 32), std::vector<int>{1, 16, 17, 32}, std::vector<int>{}}) {
+    const std::int32_t frames = 13;
+    std::vector<std::int16_t> src(static_cast<std::size_t>(frames) * 32);
+    for (std::int32_t f = 1; f <= frames; ++f)
+      for (int ch = 1; ch <= 32; ++ch) src[static_cast<std::size_t>((f - 1) * 32 + ch - 1)] = fx::Code(ch, f);
+    std::vector<std::int16_t> dst = Untouched(frames);
+    sl::CopyFrameSlots(src.data(), frames, channels, dst.data());
+    ExpectStored(dst, {channels, frames}, "copy");
+  }
+}
+
+// The block reader's paths for whole frames: 32 of 32 channels read
+// straight into the signal array, and runs of neighbouring channels.
+struct BlockFile {
+  QTemporaryDir dir;
+  std::string path = dir.filePath("rec.klv").toStdString();
+  BlockFile(const std::vector<int>& channels, int frames) {
+    std::vector<std::uint8_t> b(100, 0xEE);
+    fx::AppendInterleaved(b, channels, frames);
+    fx::WriteFile(path, b);
+  }
+};
+
+// What output frame j (from 0) of a read of n frames from block 1 with
+// decimation d holds: file frame (from 1), or 0 past the file's frames.
+std::int32_t SourceFrame(std::int32_t j, std::int32_t n, std::int32_t d) {
+  // Output frames (k - 1) * n / d .. k * n / d - 1 take every d-th frame of
+  // block k, starting with its first.
+  for (std::int32_t k = 1; k <= d; ++k) {
+    const std::int32_t first = (k - 1) * n / d;
+    const std::int32_t last = k * n / d - 1;
+    if (j >= first && j <= last) return (k - 1) * n + (j - first) * d + 1;
+  }
+  return 0;
+}
+
+TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
+  struct BlockCase {
+    std::vector<int> channels;
+    std::int32_t fileFrames, n, d;
+  };
+  const std::vector<BlockCase> cases = {
+      {Range(1, 32), 50, 64, 1},   // straight read, zeros behind the file
+      {Range(1, 32), 150, 64, 3},  // whole frames, decimated, the last block partly in the file
+      {{1, 2, 3, 7, 8, 20, 21, 22, 32}, 100, 70, 2},
+      {Range(5, 28), 33, 40, 1},
+  };
+  for (const BlockCase& c : cases) {
+    BlockFile f(c.channels, c.fileFrames);
+    std::array<std::int32_t, 32> on{};
+    for (const int ch : c.channels) on[static_cast<std::size_t>(ch - 1)] = 1;
+    std::vector<std::int16_t> s = Untouched(c.n);
+    ASSERT_EQ(ReadSolidBlock(c.n, static_cast<std::int32_t>(c.channels.size()), 100, 1, f.path.c_str(), 0,
+                             on.data(), s.data(), c.d),
+              0);
+    for (std::int32_t j = 0; j < c.n; ++j) {
+      const std::int32_t src = SourceFrame(j, c.n, c.d);
+      for (int ch = 1; ch <= 32; ++ch) {
+        std::int16_t want = Held(static_cast<std::size_t>(j) * 32 + static_cast<std::size_t>(ch - 1));
+        if (on[static_cast<std::size_t>(ch - 1)] == 1)
+          want = src >= 1 && src <= c.fileFrames ? fx::Code(ch, src) : 0;
+        ASSERT_EQ(s[static_cast<std::size_t>(j) * 32 + static_cast<std::size_t>(ch - 1)], want)
+            << c.channels.size() << " channels, d " << c.d << ", output frame " << j << ", channel " << ch;
+      }
+    }
+    for (std::size_t i = static_cast<std::size_t>(c.n) * 32; i < s.size(); ++i) ASSERT_EQ(s[i], Held(i));
+  }
+}
+
+}  // namespace
+
+// Pages made writable ahead of their writer have memory of their own at
+// once (resident before anything is written to them), keep every value
+// they held, and a range's partly covered end pages are left as they were.
+TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
+  const std::size_t page = PageBlock::PageSize();
+  const PageBlock block(16 * page);  // below the large-page size: small pages
+  std::byte* const at = block.data();
+  at[3 * page + 5] = std::byte{0x5A};  // one page written before
+  const auto resident = [&](std::size_t i) {
+    unsigned char in = 0;
+    EXPECT_EQ(::mincore(at + i * page, page, &in), 0);
+    return (in & 1) != 0;
+  };
+  ASSERT_FALSE(resident(8));
+  // From the middle of page 0 to the middle of page 15, on another thread.
+  std::thread([&] { PageBlock::MakeWritable(at + 100, 15 * page); }).join();
+  for (std::size_t i = 1; i <= 14; ++i) EXPECT_TRUE(resident(i)) << "page " << i;
+  EXPECT_FALSE(resident(0));
+  EXPECT_FALSE(resident(15));
+  for (std::size_t i = 0; i < 16 * page; ++i)
+    ASSERT_EQ(at[i], i == 3 * page + 5 ? std::byte{0x5A} : std::byte{0}) << "byte " << i;
+}

@@ -9,8 +9,10 @@
 #include <pugixml.hpp>
 #include <xlsxwriter.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -22,6 +24,7 @@
 #include <vector>
 #include <sys/stat.h>
 
+#include "model/base/KeptWorkers.h"
 #include "model/modSystemReason.h"
 
 namespace workbook {
@@ -523,6 +526,120 @@ CommentParts WriteCommentParts(const std::vector<std::pair<std::pair<int, int>, 
   return p;
 }
 
+// ---- parts deflated side by side -----------------------------------------
+
+// A part deflated before it goes into the archive, which copies it as it
+// stands: the archive's own writer would compress one part after the other
+// on one thread.
+struct Deflated {
+  std::string bytes;       // raw deflate data
+  std::uint64_t size = 0;  // the part's own length
+  uLong crc = 0;           // the part's CRC-32
+  std::size_t served = 0;  // what the archive has read of `bytes`
+  zip_error_t error{};
+};
+
+// Each part is cut into pieces compressed apart, at the fastest level (the
+// parts' XML repeats itself: a slower level packs it about as well). Every
+// piece but a part's last ends on a byte boundary with a sync flush and no
+// final block, so the pieces laid end to end are one deflate stream.
+constexpr std::size_t kPieceBytes = std::size_t{1} << 19;
+
+bool DeflatePiece(const char* data, std::size_t n, bool last, std::string& out) {
+  z_stream z{};
+  if (deflateInit2(&z, 1, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) != Z_OK) return false;
+  // A sync flush adds an empty stored block (5 bytes) to the bound.
+  out.resize(deflateBound(&z, static_cast<uLong>(n)) + 16);
+  z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data));
+  z.avail_in = static_cast<uInt>(n);
+  z.next_out = reinterpret_cast<Bytef*>(out.data());
+  z.avail_out = static_cast<uInt>(out.size());
+  const int rc = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+  const bool ok = last ? rc == Z_STREAM_END : rc == Z_OK && z.avail_in == 0 && z.avail_out > 0;
+  out.resize(out.size() - z.avail_out);
+  deflateEnd(&z);
+  return ok;
+}
+
+// The parts deflated, their pieces compressed on the usable cores.
+bool DeflateParts(const std::vector<const std::string*>& parts, std::vector<Deflated>& out) {
+  struct Piece {
+    std::size_t part, at, n;
+    bool last;
+    std::string bytes;
+    uLong crc = 0;
+    bool ok = false;
+  };
+  std::vector<Piece> pieces;
+  for (std::size_t p = 0; p < parts.size(); ++p) {
+    const std::size_t size = parts[p]->size();
+    const std::size_t count = std::max<std::size_t>(1, (size + kPieceBytes - 1) / kPieceBytes);
+    for (std::size_t k = 0; k < count; ++k) {
+      const std::size_t at = k * kPieceBytes;
+      pieces.push_back({p, at, std::min(kPieceBytes, size - at), k + 1 == count, {}, 0, false});
+    }
+  }
+  std::atomic<std::size_t> next{0};
+  InParallel(static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(UsableCores()), pieces.size())),
+             [&](int) {
+               for (std::size_t i; (i = next++) < pieces.size();) {
+                 Piece& c = pieces[i];
+                 const char* data = parts[c.part]->data() + c.at;
+                 c.ok = DeflatePiece(data, c.n, c.last, c.bytes);
+                 c.crc = crc32_z(crc32_z(0, nullptr, 0), reinterpret_cast<const Bytef*>(data), c.n);
+               }
+             });
+  out = std::vector<Deflated>(parts.size());
+  for (Deflated& d : out) d.crc = crc32_z(0, nullptr, 0);
+  for (const Piece& c : pieces) {
+    if (!c.ok) return false;
+    Deflated& d = out[c.part];
+    d.bytes += c.bytes;
+    d.crc = crc32_combine(d.crc, c.crc, static_cast<z_off_t>(c.n));
+    d.size += c.n;
+  }
+  return true;
+}
+
+// The archive's source of a part deflated beforehand: it reads the part's
+// compressed data and takes its method, length and CRC from the stat.
+zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+  Deflated& d = *static_cast<Deflated*>(state);
+  switch (command) {
+    case ZIP_SOURCE_OPEN:
+      d.served = 0;
+      return 0;
+    case ZIP_SOURCE_READ: {
+      const std::size_t n =
+          static_cast<std::size_t>(std::min<zip_uint64_t>(length, d.bytes.size() - d.served));
+      std::memcpy(data, d.bytes.data() + d.served, n);
+      d.served += n;
+      return static_cast<zip_int64_t>(n);
+    }
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_FREE:
+      return 0;
+    case ZIP_SOURCE_STAT: {
+      auto* st = static_cast<zip_stat_t*>(data);
+      zip_stat_init(st);
+      st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
+      st->size = d.size;
+      st->comp_size = d.bytes.size();
+      st->comp_method = ZIP_CM_DEFLATE;
+      st->crc = static_cast<zip_uint32_t>(d.crc);
+      return sizeof(zip_stat_t);
+    }
+    case ZIP_SOURCE_ERROR:
+      return zip_error_to_data(&d.error, data, length);
+    case ZIP_SOURCE_SUPPORTS:
+      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+    default:
+      zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
+      return -1;
+  }
+}
+
 bool ReadEntry(zip_t* za, const char* name, std::string& out) {
   const zip_int64_t i = zip_name_locate(za, name, 0);
   if (i < 0) return false;
@@ -576,21 +693,21 @@ bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
       "Target=\"../drawings/vmlDrawing1.vml\"/><Relationship Id=\"rId2\" "
       "Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/comments\" "
       "Target=\"../comments1.xml\"/></Relationships>";
-  // The buffers stay alive until the archive is closed.
-  const std::pair<const char*, const std::string*> put[] = {{kTypes, &types},
-                                                            {kSheet, &sheet},
-                                                            {kSheetRels, &rels},
-                                                            {"xl/drawings/vmlDrawing1.vml", &parts.drawing},
-                                                            {"xl/comments1.xml", &parts.comments}};
-  for (const auto& [name, data] : put) {
-    zip_source_t* src = zip_source_buffer(za, data->data(), data->size(), 0);
+  const char* names[] = {kTypes, kSheet, kSheetRels, "xl/drawings/vmlDrawing1.vml", "xl/comments1.xml"};
+  // The deflated parts stay alive until the archive is closed.
+  std::vector<Deflated> deflated;
+  if (!DeflateParts({&types, &sheet, &rels, &parts.drawing, &parts.comments}, deflated)) {
+    zip_discard(za);
+    error = QStringLiteral("Недостаточно памяти для записи книги.");
+    return false;
+  }
+  for (std::size_t i = 0; i < deflated.size(); ++i) {
+    const char* name = names[i];
+    zip_source_t* src = zip_source_function(za, ServeDeflated, &deflated[i]);
     zip_int64_t index = zip_name_locate(za, name, 0);
-    bool ok =
+    const bool ok =
         src != nullptr && (index >= 0 ? zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0) == 0
                                       : (index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8)) >= 0);
-    // The drawing's shapes repeat themselves: the fastest compression packs
-    // them about as well as a slower one.
-    ok = ok && zip_set_file_compression(za, static_cast<zip_uint64_t>(index), ZIP_CM_DEFLATE, 1) == 0;
     if (!ok) {
       if (src != nullptr) zip_source_free(src);
       zip_discard(za);

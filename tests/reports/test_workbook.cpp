@@ -160,6 +160,47 @@ for shape in re.findall(r"<v:shape .*?</v:shape>", vml):
   EXPECT_EQ(back.Find(QStringLiteral("Амплитуда/Фаза")), std::make_pair(5, 2000));
 }
 
+// A workbook of a long report's size: thousands of comments make parts of
+// megabytes, each of which must read back whole, every byte checked against
+// the CRC the archive gives for it, every comment at its cell.
+TEST(NewWorkbook, ManyCommentsReadBackWhole) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Report.xlsx"));
+  workbook::NewWorkbook wb;
+  constexpr int kRows = 60, kCols = 70;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      wb.Set(r, c, CellValue::Long(r * 1000 + c));
+      wb.SetComment(r, c, QStringLiteral("Файл: %1-%2.klv").arg(r).arg(c));
+    }
+  QString error;
+  ASSERT_TRUE(wb.SaveAs(path, error)) << error.toStdString();
+
+  // The archive's own check of each part, then the sizes that make the
+  // parts larger than a few hundred kilobytes.
+  const QByteArray parts = openpyxl::Run(QStringLiteral(R"PY(
+import sys, zipfile
+z = zipfile.ZipFile(sys.argv[1])
+print(z.testzip())
+for name in ("xl/drawings/vmlDrawing1.vml", "xl/comments1.xml"):
+    print(len(z.read(name)) > 600000)
+)PY"),
+                                         {path});
+  EXPECT_EQ(parts.toStdString(), "None\nTrue\nTrue\n");
+
+  const QJsonObject cells = openpyxl::Cells(path);
+  int wrong = 0;
+  for (int r = 1; r <= kRows; ++r)
+    for (int c = 1; c <= kCols; ++c) {
+      const QJsonObject cell = cells.value(workbook::ColumnLetters(c) + QString::number(r)).toObject();
+      if (cell.value(QStringLiteral("v")) != QJsonValue(r * 1000 + c) ||
+          cell.value(QStringLiteral("c")) != QJsonValue(QStringLiteral("Файл: %1-%2.klv").arg(r).arg(c)))
+        ++wrong;
+    }
+  EXPECT_EQ(wrong, 0);
+  EXPECT_EQ(cells.size(), kRows * kCols + 1);
+}
+
 // A report is the user's file like any other: the mode the user's umask
 // gives a new file (not the private mode of the temporary it was written
 // as), and the mode of the file it replaces.

@@ -8,7 +8,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev qt6-multimedia-dev
   libgtest-dev libgmock-dev libbenchmark-dev libfftw3-dev
   clang libclang-rt-14-dev
-  libxlsxwriter-dev libzip-dev libpugixml-dev python3-openpyxl libreoffice-calc-nogui
+  libxlsxwriter-dev libzip-dev zlib1g-dev libpugixml-dev python3-openpyxl libreoffice-calc-nogui
   fonts-dejavu-core fonts-liberation qt6-translations-l10n locales
 )
 

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <future>
@@ -46,7 +48,6 @@ struct SpectrumJob {
   ChannelStepInputs in;
   std::uint64_t revision = 0;  // the record's revision it reads
   std::uint64_t pass = 0;      // the step it computes for
-  std::uint64_t id = 0;        // counts the jobs
   std::future<ChannelStepResults> result;
   bool running = false;   // the worker may still read the record
   bool finished = false;  // its result waits to be taken
@@ -208,6 +209,30 @@ void SettleJob() {
   if (j.running) j.result.wait();
 }
 
+// The interface thread looks for the worker's end at every millisecond
+// while a job runs and takes it at the next turn. The worker posts nothing
+// itself: what it hands over goes through the job's future alone.
+void WatchJob() {
+  static QPointer<QTimer> watch;
+  QCoreApplication* app = QCoreApplication::instance();
+  if (!app) return;  // without an event loop the next step or FlushRefresh takes it
+  if (!watch) {
+    watch = new QTimer(app);
+    watch->setInterval(1);
+    watch->setTimerType(Qt::PreciseTimer);
+    QObject::connect(watch.data(), &QTimer::timeout, watch.data(), [] {
+      SpectrumJob& job = Job();
+      if (job.running && job.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+      watch->stop();
+      if (!job.running) return;
+      job.running = false;
+      job.finished = true;
+      PostWaiting();
+    });
+  }
+  watch->start();
+}
+
 // The spectra piece of a requested step while a measurement runs: what it
 // computes before the spectrum at once, the spectrum on a kept worker. True
 // when the spectrum is on its way (the step waits for it).
@@ -222,29 +247,10 @@ bool StartSpectrumJob(std::int32_t mode) {
   j.pass = s.piecePass;
   j.finished = false;
   j.running = true;
-  const std::uint64_t id = ++j.id;
   const ChannelStepExports library = ChannelStepExportsFor(j.in);
   const SpectrumArrays arrays = j.buffers->Arrays();
-  j.result = OnKeptWorker([in = &j.in, library, arrays, id] {
-    struct Done {
-      std::uint64_t id;
-      ~Done() {
-        // The interface thread takes the result at its next turn.
-        if (QCoreApplication* app = QCoreApplication::instance())
-          QMetaObject::invokeMethod(
-              app,
-              [id = id] {
-                SpectrumJob& job = Job();
-                if (!job.running || job.id != id) return;
-                job.running = false;
-                job.finished = true;
-                PostWaiting();
-              },
-              Qt::QueuedConnection);
-      }
-    } done{id};
-    return AccountChannelStep(*in, library, arrays);
-  });
+  j.result = OnKeptWorker([in = &j.in, library, arrays] { return AccountChannelStep(*in, library, arrays); });
+  WatchJob();
   return true;
 }
 

@@ -4,7 +4,6 @@
 #include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
-#include <algorithm>
 #include <chrono>
 #include <future>
 #include <iterator>
@@ -173,25 +172,6 @@ bool ParameterBarPiece(std::int32_t) {
   return true;
 }
 
-template <class A>
-bool SameArray(const A& a, const A& b) {
-  return std::equal(a.data(), a.data() + a.size(), b.data());
-}
-
-// Whether a channel step over `a` computes what one over `b` does.
-bool SameInputs(const ChannelStepInputs& a, const ChannelStepInputs& b) {
-  return a.channel == b.channel && a.spectrum == b.spectrum && a.takeSpectrum == b.takeSpectrum &&
-         a.volumeField == b.volumeField && a.probes == b.probes && a.viewBegin == b.viewBegin &&
-         a.viewEnd == b.viewEnd && a.selectBegin == b.selectBegin && a.selectEnd == b.selectEnd &&
-         a.frames == b.frames && a.blockSizeFFT == b.blockSizeFFT && a.freqDesc == b.freqDesc &&
-         a.freqRotorN == b.freqRotorN && a.freqOneGarmonic == b.freqOneGarmonic &&
-         a.removeMean == b.removeMean && a.stepDesc == b.stepDesc && a.lines == b.lines &&
-         a.spectrumTaken == b.spectrumTaken && a.spectrMax == b.spectrMax && a.markCount == b.markCount &&
-         a.codes == b.codes && SameArray(a.zeroCode, b.zeroCode) && SameArray(a.type, b.type) &&
-         SameArray(a.ku, b.ku) && SameArray(a.gain, b.gain) && SameArray(a.probeFreq, b.probeFreq) &&
-         SameArray(a.probeFreqFound, b.probeFreqFound) && SameArray(a.marks, b.marks);
-}
-
 // The inputs of the active channel's spectrum as AccountSpectrChannel takes
 // them now.
 ChannelStepInputs ActiveSpectrumInputs() {
@@ -268,7 +248,7 @@ void TakeSpectrumJob(std::int32_t mode) {
   } catch (...) {
     // The computation again, here: its error takes the step's way out.
   }
-  if (result && j.revision == SignalData.Revision() && SameInputs(j.in, ActiveSpectrumInputs()))
+  if (result && j.revision == SignalData.Revision() && SameChannelStepInputs(j.in, ActiveSpectrumInputs()))
     PutChannelStep(*result);
   else
     SpectraPiece(mode);

@@ -811,25 +811,14 @@ QString OpenRecordFile(const QString& folder, int channels, std::int32_t frames,
   return path;
 }
 
-// The turns of the event loop, seen by a 1 ms timer that ticks at every
-// turn that finds it due (a nested turn inside a command included): the
-// longest time between two ticks in the interface thread's CPU time, and
-// that time's wall time. Unlike a stretch between events, a command that
-// sends events itself (a window resized, a layout set) without turning the
-// loop stays one piece: neither a repaint nor a key is answered in it.
-struct LoopTurns {
-  qint64 lastWall = 0, lastCpu = 0;
-  double longestCpuMs = 0, wallOfLongestMs = 0;
-  void Tick() {
-    const qint64 wall = gHandlerClock.nsecsElapsed(), cpu = ThreadCpuNs();
-    if (lastWall > 0 && (cpu - lastCpu) / 1e6 > longestCpuMs) {
-      longestCpuMs = (cpu - lastCpu) / 1e6;
-      wallOfLongestMs = (wall - lastWall) / 1e6;
-    }
-    lastWall = wall;
-    lastCpu = cpu;
-  }
-};
+// The turns of the event loop are counted as stretches too (Stretches),
+// marked by a 1 ms timer that ticks at every turn that finds it due (a
+// nested turn inside a command included): the longest time between two
+// ticks in the interface thread's CPU time, and its wall time. Unlike a
+// stretch between events, a command that sends events itself (a window
+// resized, a layout set) without turning the loop stays one piece: neither
+// a repaint nor a key is answered in it.
+using LoopTurns = Stretches;
 
 // Message boxes shown since the script was last cleared (the open's file
 // dialogs are the script's answers, not boxes).
@@ -854,9 +843,9 @@ double OpenToIdle(const QString& path, Stretches& stretches, LoopTurns& turns, i
   QTimer probe;
   probe.setObjectName(QStringLiteral("probe"));
   probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&turns] { turns.Tick(); });
+  QObject::connect(&probe, &QTimer::timeout, [&turns] { turns.Mark(); });
   probe.start(1);
-  turns.Tick();
+  turns.Mark();
   gStretches = &stretches;
   gStretches->Mark();
   QElapsedTimer open;
@@ -870,7 +859,7 @@ double OpenToIdle(const QString& path, Stretches& stretches, LoopTurns& turns, i
   QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
   loop.exec();
   gStretches = nullptr;
-  turns.Tick();
+  turns.Mark();
   return ms;
 }
 

@@ -77,6 +77,9 @@
 //    CPU (goal <= 20 ms) and that stretch's wall time; start_handler_ms /
 //    start_handler_cpu_ms: its longest outermost handler (the command
 //    itself, which turns the event loop while the library starts).
+//    start_turn_cpu_ms / start_turn_ms: the same start counted by the turns
+//    of the event loop (LoopTurns, as the open's figure), in thread CPU
+//    (goal <= 20 ms) and wall time.
 //  - max_gap_ms / idle_gap_ms / latency_ratio: the largest gap between the
 //    ticks of a 10 ms timer while acquiring, against the same gap with
 //    nothing running; the time the benchmark spends checking is not
@@ -254,6 +257,15 @@ struct Stretches {
   QString Where() const { return Text(longestFrom) + QStringLiteral(" to ") + Text(longestTo); }
 };
 Stretches* gStretches = nullptr;  // the part of the run whose stretches are measured, if any
+
+// The turns of the event loop are counted as stretches too (Stretches),
+// marked by a 1 ms timer that ticks at every turn that finds it due (a
+// nested turn inside a command included): the longest time between two
+// ticks in the interface thread's CPU time, and its wall time. Unlike a
+// stretch between events, a command that sends events itself (a window
+// resized, a layout set) without turning the loop stays one piece: neither
+// a repaint nor a key is answered in it.
+using LoopTurns = Stretches;
 
 // What an event was for, taken before it is handled (a handler may delete
 // its receiver): the pump's timer, the probe, else the receiver's class and
@@ -492,6 +504,16 @@ void Run(benchmark::State& state, std::int32_t mode) {
     // they ask for), in wall and in the thread's CPU time.
     NamedHandlers startPart;
     Stretches startStretches;
+    // The turns of the event loop over the same time (LoopTurns): a 1 ms
+    // timer's ticks, nested turns inside the command included.
+    LoopTurns startTurns;
+    QTimer turnProbe;
+    turnProbe.setObjectName(QStringLiteral("probe"));
+    turnProbe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&turnProbe, &QTimer::timeout, [&startTurns] { startTurns.Mark(); });
+    const double startLoad = LoadAverage();
+    turnProbe.start(1);
+    startTurns.Mark();
     {
       gStretches = &startStretches;
       gStretches->Mark();
@@ -564,7 +586,11 @@ void Run(benchmark::State& state, std::int32_t mode) {
         gNamed = &parts[part].named;
       else if (run.elapsed() > kStartMs)
         gNamed = nullptr;
-      if (run.elapsed() > kStartMs) gStretches = nullptr;
+      if (run.elapsed() > kStartMs && turnProbe.isActive()) {
+        gStretches = nullptr;
+        turnProbe.stop();
+        startTurns.Mark();
+      }
       if (run.elapsed() / 1000 != lastSample) {
         lastSample = run.elapsed() / 1000;
         const long rss = RssKib(), heap = HeapKib();
@@ -661,6 +687,8 @@ void Run(benchmark::State& state, std::int32_t mode) {
     state.counters["start_handler_cpu_ms"] = start.longestCpuMs;
     state.counters["start_stretch_cpu_ms"] = startStretches.longestCpuMs;
     state.counters["start_stretch_ms"] = startStretches.wallOfLongestMs;
+    state.counters["start_turn_cpu_ms"] = startTurns.longestCpuMs;
+    state.counters["start_turn_ms"] = startTurns.wallOfLongestMs;
     state.counters["max_gap_ms"] = maxGap;
     state.counters["idle_gap_ms"] = idleGap;
     state.counters["latency_ratio"] = idleGap > 0 ? maxGap / idleGap : 0;
@@ -682,9 +710,12 @@ void Run(benchmark::State& state, std::int32_t mode) {
         rssEnd - rssLow, parts[0].pumpGap / 1e6, parts[0].load, qPrintable(busy), stopMs,
         busySeconds > 0 ? " busy" : "", kStopGoalMs);
     std::printf(
-        "  the start: longest stretch between events %.1f ms of thread CPU (%.1f ms wall; goal <= 20 ms of "
-        "thread CPU) at load average %.1f; the command and the outermost handlers of its first %d s: %s\n",
-        startStretches.longestCpuMs, startStretches.wallOfLongestMs, parts[0].load, kStartMs / 1000,
+        "  the start: the event loop held at most %.1f ms of thread CPU between two of its turns (%.1f ms "
+        "wall; goal <= 20 ms of thread CPU); longest stretch between events %.1f ms of thread CPU (%.1f ms "
+        "wall), from %s; load average %.1f at the start; the command and the outermost handlers of its first "
+        "%d s: %s\n",
+        startTurns.longestCpuMs, startTurns.wallOfLongestMs, startStretches.longestCpuMs,
+        startStretches.wallOfLongestMs, qPrintable(startStretches.Where()), startLoad, kStartMs / 1000,
         qPrintable(startPart.Text()));
     for (int k = 0; k < (busySeconds > 0 ? 2 : 1); ++k) {
       const Part& p = parts[k];
@@ -810,15 +841,6 @@ QString OpenRecordFile(const QString& folder, int channels, std::int32_t frames,
   ReportActive = false;
   return path;
 }
-
-// The turns of the event loop are counted as stretches too (Stretches),
-// marked by a 1 ms timer that ticks at every turn that finds it due (a
-// nested turn inside a command included): the longest time between two
-// ticks in the interface thread's CPU time, and its wall time. Unlike a
-// stretch between events, a command that sends events itself (a window
-// resized, a layout set) without turning the loop stays one piece: neither
-// a repaint nor a key is answered in it.
-using LoopTurns = Stretches;
 
 // Message boxes shown since the script was last cleared (the open's file
 // dialogs are the script's answers, not boxes).

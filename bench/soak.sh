@@ -20,8 +20,9 @@
 # longest handlers by name (none over 50 ms), each in wall time and in the
 # interface thread's own CPU time (which a wait for a core on a busy machine
 # does not lengthen), with the count over 50 ms in each; and the start's
-# longest stretch (the command and the handlers of its first seconds), in
-# both clocks (goal: <= 20 ms of thread CPU).
+# longest hold of the event loop between two of its turns and its longest
+# stretch between events (the command and the handlers of its first
+# seconds), in both clocks (goal: <= 20 ms of thread CPU).
 set -euo pipefail
 
 build=${1:-build/release}

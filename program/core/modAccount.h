@@ -166,6 +166,15 @@ void AccountActiveParameters();
 // with the same record, view and channels (the parameter bar's, after the
 // step's own) keeps what the first computed.
 void AccountChannelMaxima();
+// Starts those maxima over the record and the view as they are now on a
+// worker; the next AccountChannelMaxima takes them when nothing they are
+// computed from (the record and its revision, the view, the channels that
+// are on, the zero codes) has changed since, and computes them itself
+// otherwise. Nothing may write the record until SettleChannelMaximaAhead
+// has returned, which waits for the worker (the values stay for that
+// next call).
+void AccountChannelMaximaAhead();
+void SettleChannelMaximaAhead();
 // The rotor form of the active channel (FormaRotorAccount): 0, or the
 // library's result code (-1 when the library is missing).
 std::int32_t AccountFormaRotor();

@@ -144,6 +144,9 @@ bool OpenFile(EventTurn readTurn) {
   AccountPhaseMarks();
   ViewBegin = 1;
   ViewEnd = RecordedFrameCount();
+  // The signal view's scales fit the channel maxima: they are computed
+  // while the toolbars and the views are laid out for the new record.
+  AccountChannelMaximaAhead();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalWholeRecord);
   SelectBegin = 0;
   SelectEnd = 0;
@@ -164,6 +167,7 @@ bool OpenFile(EventTurn readTurn) {
   }
   Host().SetViewStyle();
   InitDirOpen = PathFileData;
+  SettleChannelMaximaAhead();
   if (ViewFilesLoaded && gFileListFollow != nullptr) gFileListFollow();
   SaveConfigReg();
   AccountAllAndRefresh(1);

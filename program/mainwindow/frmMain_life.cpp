@@ -165,6 +165,19 @@ bool LastRunEndedBadly() {
   return GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0) == 0 && !firstStart;
 }
 
+// The clean-exit flag set to 0 for this run, on its way to the disk: what
+// it read before, and the store's mark of the change.
+struct RunUnderWay {
+  bool marked = false;
+  bool countdown = false;
+  SettingsMark written;
+};
+
+RunUnderWay& RunMark() {
+  static RunUnderWay run;
+  return run;
+}
+
 // The channel legend window, a top-level window of the signal view.
 QWidget* LegendWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -313,14 +326,24 @@ bool frmMain::OpenStartFile(const QString& commandLine) {
   return opened;
 }
 
+void MarkRunUnderWay() {
+  RunUnderWay& run = RunMark();
+  run.countdown = LastRunEndedBadly();
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
+  run.written = SettingsWriteMark();
+  run.marked = true;
+}
+
 void frmMain::LoadConfig() {
   // The flag reads 0 from here until the unload step: a run that ends any
-  // other way leads to the countdown at the next start. It goes to the file
-  // at once, so that a crash a moment later still finds it.
-  const bool countdown = LastRunEndedBadly();
-  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
-  FlushSettings();
-  if (countdown) {
+  // other way leads to the countdown at the next start. It is on the disk
+  // before the stored settings are loaded, so that a crash while they are,
+  // or a moment later, still finds it (set while the window was built, or
+  // now).
+  if (!RunMark().marked) MarkRunUnderWay();
+  const RunUnderWay run = std::exchange(RunMark(), RunUnderWay{});
+  WaitForSettingsWritten(run.written);
+  if (run.countdown) {
     ShowModal(frmWaitLoadConfig::Load(this));
     frmWaitLoadConfig::Unload();
   }

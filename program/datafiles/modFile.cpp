@@ -33,7 +33,6 @@
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "model/modSystemReason.h"
-#include "core/ChannelStep.h"
 #include "model/base/PageBlock.h"
 #include "model/sampleLayout.h"
 
@@ -492,7 +491,6 @@ struct AheadSamples {
   std::vector<int> channels;
   samplelayout::ReadResult result;
   FileStamp before, after;
-  std::future<void> spectrumPages;  // made writable after the read
 };
 
 struct ReadAhead {
@@ -545,11 +543,6 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
       samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
   a.read = true;
   a.after = StampOf(path);
-  // The spectrum of the whole record, which the first refresh computes,
-  // writes these pages: they are faulted in meanwhile, after the read (each
-  // more thread faulting fresh pages slows the window's building).
-  a.spectrumPages = OnKeptWorker(
-      [elements = SpectrumPagesOfWholeRecord(a.frames)] { MakeSpectrumPagesWritable(elements); });
   return a;
 }
 
@@ -571,9 +564,6 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
   }
   const bool usable = a->read && a->result.ok() && ahead.path == path && SameFile(a->before, a->after) &&
                       SameFile(a->before, StampOf(path)) && SignalData.Revision() == ahead.revision;
-  if (a->spectrumPages.valid() &&
-      a->spectrumPages.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-    SpectrumPagesMadeWritable(SpectrumPagesOfWholeRecord(a->frames));
   if (!usable) return std::nullopt;
   return a;
 }

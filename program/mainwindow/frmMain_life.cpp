@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "core/ChannelStep.h"
 #include "core/FormHost.h"
 #include "core/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
@@ -39,6 +42,7 @@
 #include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "model/SharedNames.h"
+#include "model/base/KeptWorkers.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -65,6 +69,23 @@ class StartStepGate : public QObject {
   }
   StartStepGate(const StartStepGate&) = delete;
   StartStepGate& operator=(const StartStepGate&) = delete;
+  // The spectrum arrays the step writes are made writable on a worker
+  // meanwhile (their first touch is dear); the step waits for them.
+  void MakeStepPagesWritable() {
+    pagesWanted_ = SpectrumPagesWanted();
+    if (pagesWanted_ > 0)
+      pages_ = OnKeptWorker([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
+  }
+  // Runs the step once those pages are writable (the event loop turns).
+  void RunOncePagesWritable() {
+    if (!step_) return;
+    if (pages_.valid() && pages_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      QTimer::singleShot(1, this, [this] { RunOncePagesWritable(); });
+      return;
+    }
+    if (pages_.valid()) SpectrumPagesMadeWritable(pagesWanted_);
+    Run();
+  }
   void Run() {
     qApp->removeEventFilter(this);
     if (current == this) current = nullptr;
@@ -98,6 +119,8 @@ class StartStepGate : public QObject {
  private:
   std::function<void()> step_;
   std::function<void()> dropped_;
+  std::int64_t pagesWanted_ = 0;
+  std::future<void> pages_;
 };
 
 // What the start holds back until its step: the step itself, the parameter
@@ -268,12 +291,15 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
       },
       [waits] { waits->StoreConfig(); });
   // Two turns of the event loop: the first draws the views' pictures and
-  // asks for their pixels on screen, the second shows them, then the step.
+  // asks for their pixels on screen, the second shows them, then the step,
+  // once the spectrum arrays it writes are writable: they are faulted in on
+  // a worker from the first turn on, after the pictures they would slow.
   QMetaObject::invokeMethod(
       gate,
       [gate] {
+        gate->MakeStepPagesWritable();
         QMetaObject::invokeMethod(
-            gate, [gate] { gate->Run(); }, Qt::QueuedConnection);
+            gate, [gate] { gate->RunOncePagesWritable(); }, Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
   SetTaskbarIcon();

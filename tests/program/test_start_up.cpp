@@ -252,8 +252,9 @@ TEST_F(StartUp, TheCleanExitFlagIsOnTheDiskBeforeTheSettingsAreLoaded) {
     }
     SetSettingsFileObserver({});
     EXPECT_EQ(countdowns, c.countdown ? 1 : 0);
-    if (c.countdown)
+    if (c.countdown) {
       EXPECT_TRUE(atCountdown.contains(QStringLiteral("GoodRun=0"))) << atCountdown.toStdString();
+    }
     EXPECT_TRUE(atLoad.contains(QStringLiteral("GoodRun=0"))) << atLoad.toStdString();
     TurnUntilStarted();
     delete main;

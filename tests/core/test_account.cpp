@@ -277,6 +277,7 @@ TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
     before();
     cleared();
     AccountChannelMaximaAhead();
+    SettleChannelMaximaAhead();  // before anything writes the record
     c.change();
     AccountChannelMaxima();
     const std::vector<double> ahead = values();

@@ -277,9 +277,18 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
     Host().SetViewStyle();
   }
   DropStartFileReadAhead();
+  // What follows the step in the load step's order, the taskbar and tray
+  // icons and the tip of the day, comes with it; before a countdown to an
+  // automatic start, which waits for the engineer, it comes now.
+  const auto afterStep = [] {
+    SetTaskbarIcon();
+    TrayIconAdd();
+    if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+  };
+  const bool withStep = !RecordAuto;
   auto* gate = new StartStepGate(
       this,
-      [waits] {
+      [waits, afterStep, withStep] {
         const bool barsWaited = waits->barsWait->Left();
         waits->barsWait.reset();
         waits->StoreConfig();
@@ -288,6 +297,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
         // The open stored the settings before a bar's spectrum was computed:
         // its line step is stored as that computation would have left it.
         if (barsWaited) SaveSpectrumLineStep();
+        if (withStep) afterStep();
       },
       [waits] { waits->StoreConfig(); });
   // Two turns of the event loop: the first draws the views' pictures and
@@ -302,10 +312,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
             gate, [gate] { gate->RunOncePagesWritable(); }, Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
-  SetTaskbarIcon();
-  TrayIconAdd();
-
-  if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+  if (!withStep) afterStep();
 
   TimerFileOpen->start(1000);
 

@@ -263,3 +263,51 @@ TEST_F(StartUp, TheCleanExitFlagIsOnTheDiskBeforeTheSettingsAreLoaded) {
     dialogs::Script::ClearShown();
   }
 }
+
+TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
+  // The taskbar and tray icons and the tip of the day follow the start's
+  // step; before the countdown to an automatic start they come at once.
+  const struct Case {
+    const char* what;
+    bool automaticStart;
+  } cases[] = {{"no automatic start", false}, {"an automatic start", true}};
+  const std::function<void()> showAdvice = Upper().ShowAdvice;
+  const std::function<void()> showCountdown = Upper().ShowWaitAutoRecord;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareLastFile(files_);
+    SaveSetting(QStringLiteral("Parameters"), QStringLiteral("RecordAuto"),
+                QString::fromLatin1(c.automaticStart ? "True" : "False"));
+    int tips = 0, tipsAtCountdown = -1, passesAtTip = -1;
+    bool trayAtTip = false, stepAtTip = true;
+    Upper().ShowAdvice = [&] {
+      ++tips;
+      passesAtTip = ViewSignalLoaded ? frmViewSignal::Instance()->PassCount() : -1;
+      trayAtTip = TrayIconImageShown() == 1;
+      stepAtTip = StartStepWaiting();
+    };
+    Upper().ShowWaitAutoRecord = [&] {
+      tipsAtCountdown = tips;
+      AutoRecordGo = false;
+    };
+    main = LoadMainForm();
+    EXPECT_EQ(tips, c.automaticStart ? 1 : 0);
+    TurnUntilStarted();
+    EXPECT_EQ(tips, 1);
+    EXPECT_TRUE(trayAtTip);
+    if (c.automaticStart) {
+      EXPECT_EQ(tipsAtCountdown, 1);
+    } else {
+      EXPECT_GE(passesAtTip, 1);  // the record was drawn first
+      EXPECT_FALSE(stepAtTip);    // with the step, not before it
+    }
+    Upper().ShowAdvice = showAdvice;
+    Upper().ShowWaitAutoRecord = showCountdown;
+    main->TimerRunAutoRecord->stop();
+    delete main;
+    main = nullptr;
+    TrayIconDelete();
+    QCoreApplication::processEvents();
+  }
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("RecordAuto"), QStringLiteral("False"));
+}

@@ -147,10 +147,7 @@ MaximaInputs MaximaInputsNow() {
   return in;
 }
 
-struct MaximaValues {
-  std::array<std::int32_t, kChannelCount> max{}, last{};
-  std::array<float, kChannelCount> mean{};
-};
+using MaximaValues = ChannelMaximaValues;
 
 struct MaximaAhead {
   MaximaInputs inputs;
@@ -184,18 +181,42 @@ bool TakeMaximaAhead(const MaximaInputs& now) {
 
 }  // namespace
 
-void AccountChannelMaximaAhead() {
-  SettleChannelMaximaAhead();
+ChannelMaximaComputation ChannelMaximaComputer() {
   auto* signalMax = KelvoraExport<decltype(AccountSignalMax)>("AccountSignalMax");
-  if (signalMax == nullptr) return;
+  if (signalMax == nullptr) return {};
+  return [signalMax](const std::int16_t* signal, std::int32_t viewBegin, std::int32_t viewEnd,
+                     const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero) {
+    MaximaValues v;
+    signalMax(signal, viewBegin, viewEnd, v.max.data(), on.data(), zero.data(), v.mean.data(), v.last.data());
+    return v;
+  };
+}
+
+void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,
+                        const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero) {
+  SettleChannelMaximaAhead();
   MaximaAhead ahead;
   ahead.inputs = MaximaInputsNow();
-  ahead.values = OnKeptWorker([signalMax, in = ahead.inputs] {
-    MaximaValues v;
-    signalMax(in.signal, in.viewBegin, in.viewEnd, v.max.data(), in.on.data(), in.zero.data(), v.mean.data(),
-              v.last.data());
-    return v;
-  });
+  ahead.inputs.viewBegin = viewBegin;
+  ahead.inputs.viewEnd = viewEnd;
+  ahead.inputs.on = on;
+  ahead.inputs.zero = zero;
+  std::promise<MaximaValues> ready;
+  ready.set_value(values);
+  ahead.values = ready.get_future();
+  PendingMaxima() = std::move(ahead);
+}
+
+void AccountChannelMaximaAhead() {
+  SettleChannelMaximaAhead();
+  const MaximaInputs now = MaximaInputsNow();
+  if (PendingMaxima() && PendingMaxima()->inputs == now) return;  // those stand
+  const ChannelMaximaComputation compute = ChannelMaximaComputer();
+  if (!compute) return;
+  MaximaAhead ahead;
+  ahead.inputs = now;
+  ahead.values = OnKeptWorker(
+      [compute, in = now] { return compute(in.signal, in.viewBegin, in.viewEnd, in.on, in.zero); });
   PendingMaxima() = std::move(ahead);
 }
 

@@ -141,12 +141,13 @@ bool OpenFile(EventTurn readTurn) {
   }
   RecordFilePath = PathFileData;
 
+  // The signal view's scales fit the channel maxima: they are computed
+  // over the view the open left (the whole record, as below) while the
+  // phase marks are found and the toolbars and the views are laid out.
+  AccountChannelMaximaAhead();
   AccountPhaseMarks();
   ViewBegin = 1;
   ViewEnd = RecordedFrameCount();
-  // The signal view's scales fit the channel maxima: they are computed
-  // while the toolbars and the views are laid out for the new record.
-  AccountChannelMaximaAhead();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalWholeRecord);
   SelectBegin = 0;
   SelectEnd = 0;

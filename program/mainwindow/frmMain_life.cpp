@@ -303,13 +303,17 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   // Two turns of the event loop: the first draws the views' pictures and
   // asks for their pixels on screen, the second shows them, then the step,
   // once the spectrum arrays it writes are writable: they are faulted in on
-  // a worker from the first turn on, after the pictures they would slow.
+  // a worker from then on (before, they would slow the pictures).
   QMetaObject::invokeMethod(
       gate,
       [gate] {
-        gate->MakeStepPagesWritable();
         QMetaObject::invokeMethod(
-            gate, [gate] { gate->RunOncePagesWritable(); }, Qt::QueuedConnection);
+            gate,
+            [gate] {
+              gate->MakeStepPagesWritable();
+              gate->RunOncePagesWritable();
+            },
+            Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
   if (!withStep) afterStep();

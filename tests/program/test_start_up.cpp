@@ -18,11 +18,13 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
 #include "core/ParameterSnapshot.h"
+#include "core/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modLibrary.h"
 #include "core/modServices.h"
@@ -310,4 +312,23 @@ TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
     QCoreApplication::processEvents();
   }
   SaveSetting(QStringLiteral("Parameters"), QStringLiteral("RecordAuto"), QStringLiteral("False"));
+}
+
+TEST_F(StartUp, TheChannelMaximaTheFirstLayoutFitsItsScalesToAreTheRecords) {
+  // Computed beside the start's read; the signal view's first layout takes
+  // them. They are what a computation over the record opened gives.
+  PrepareLastFile(files_);
+  main = LoadMainForm();
+  ASSERT_TRUE(ViewSignalLoaded);
+  const auto values = [] {
+    std::vector<double> v(ChannelMax.begin(), ChannelMax.end());
+    v.insert(v.end(), ChannelMean.begin(), ChannelMean.end());
+    v.insert(v.end(), ChannelLast.begin(), ChannelLast.end());
+    return v;
+  };
+  const std::vector<double> taken = values();
+  EXPECT_GT(ChannelMax(1), 0);  // runout about its mean
+  AccountChannelMaxima();       // computed here, over the record in memory
+  EXPECT_TRUE(taken == values());
+  TurnUntilStarted();
 }

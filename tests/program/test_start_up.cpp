@@ -253,6 +253,7 @@ TEST_F(StartUp, TheCleanExitFlagIsOnTheDiskBeforeTheSettingsAreLoaded) {
       waited.notify_all();
     }
     SetSettingsFileObserver({});
+    FlushSettings();  // the worker's turn that may still be in the observer ends
     EXPECT_EQ(countdowns, c.countdown ? 1 : 0);
     if (c.countdown) {
       EXPECT_TRUE(atCountdown.contains(QStringLiteral("GoodRun=0"))) << atCountdown.toStdString();

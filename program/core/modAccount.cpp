@@ -256,7 +256,8 @@ struct ChannelParametersJob::Run {
   }
 };
 
-ChannelParametersJob::ChannelParametersJob(std::function<void()> woken) : woken_(std::move(woken)) {}
+ChannelParametersJob::ChannelParametersJob(std::function<void()> woken, std::int64_t inlineElements)
+    : woken_(std::move(woken)), inlineElements_(inlineElements) {}
 
 ChannelParametersJob::~ChannelParametersJob() {
   // Its worker reads the record and writes this object's arrays.
@@ -316,6 +317,13 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait, std::
 void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
                                    std::span<const std::int32_t> ahead) {
   const auto now = std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(Channel));
+  if (SpectrumPagesOfWholeRecord(now->frames) <= inlineElements_) {
+    Settle(wait);
+    const ChannelStepResults results = AccountChannelStep(*now, DataModelSpectrum());
+    wait([] { return true; }, [](std::chrono::milliseconds) {});
+    PutChannelStep(results);
+    return;
+  }
   bool follows = false;
   if (run_ && run_->taken < run_->channels.size() && run_->channels[run_->taken] == Channel &&
       run_->revision == SignalData.Revision()) {

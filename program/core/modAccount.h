@@ -74,7 +74,13 @@ class ChannelParametersJob {
   // caller's wait waits for has come (the values it asked for, the end of
   // a computation it lets end): a wait that sleeps until it is woken
   // (TurnEventLoopUntilWoken, modResponsive.h) passes its waker.
-  explicit ChannelParametersJob(std::function<void()> woken = {});
+  // A channel whose step writes at most `inlineElements` elements of each
+  // spectrum array (a small record: its step takes a few milliseconds, less
+  // than handing it to a worker and taking it back costs on a busy machine)
+  // is computed on the calling thread instead, in the data model's arrays;
+  // `wait` then turns the event loop once before its values are put (the
+  // events that came meanwhile, Cancel included, run first).
+  explicit ChannelParametersJob(std::function<void()> woken = {}, std::int64_t inlineElements = 0);
   ~ChannelParametersJob();
   ChannelParametersJob(const ChannelParametersJob&) = delete;
   ChannelParametersJob& operator=(const ChannelParametersJob&) = delete;
@@ -106,6 +112,7 @@ class ChannelParametersJob {
 
   static constexpr int kSets = 8;
   std::function<void()> woken_;
+  std::int64_t inlineElements_ = 0;
   SpectrumBuffers buffers_[kSets];
   std::shared_ptr<Run> run_;
 };

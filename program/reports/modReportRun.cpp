@@ -34,6 +34,10 @@ namespace {
 std::int64_t g_maximum = 0;
 constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
 constexpr std::int64_t kEventPeriodMs = 40;
+// Records up to this many frames have their channels computed on the
+// interface thread, between turns of the event loop: a channel's step over
+// them takes a few milliseconds.
+constexpr std::int64_t kInlineChannelElements = std::int64_t{1} << 17;
 
 std::function<bool(const QString&, QString*)> g_writeCheck;
 
@@ -114,7 +118,7 @@ bool ReportCancelled() {
 }
 
 ReportComputations::ReportComputations() {
-  g_channelJob = std::make_unique<ChannelParametersJob>(EventLoopWaker());
+  g_channelJob = std::make_unique<ChannelParametersJob>(EventLoopWaker(), kInlineChannelElements);
 }
 
 ReportComputations::~ReportComputations() {

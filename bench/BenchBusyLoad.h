@@ -15,7 +15,7 @@
 
 // The cores this process may run on (all of them unless it was started
 // pinned, e.g. under taskset).
-inline unsigned UsableCores() {
+inline unsigned CoresToLoad() {
   cpu_set_t set;
   CPU_ZERO(&set);
   if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
@@ -29,7 +29,7 @@ inline unsigned UsableCores() {
 class BusyLoad {
  public:
   BusyLoad() {
-    const unsigned n = std::max(1u, UsableCores()) - 1;
+    const unsigned n = std::max(1u, CoresToLoad()) - 1;
     for (unsigned t = 0; t < std::max(n, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
   }
   ~BusyLoad() {

@@ -15,10 +15,9 @@
 //    ratio_min and ratio_median, PeerRatio.h).
 //  - BM_DoubleCopyAfterStop/<case>: the "record changed" step that ends a
 //    stop, and the first use of the double copy after it, which brings the
-//    copy (32 channels x 1,048,576 frames, 256 MiB) in step with the codes: /0 the whole record into pages never touched
-//    (a first run), /1 the whole record into pages in use, /2 one block of
-//    2,048 frames changed since the copy was last in step. Counter
-//    x_whole: the time over that of /1.
+//    copy (32 channels x 1,048,576 frames, 256 MiB) in step with the codes: /0 the whole record into pages
+//    never touched (a first run), /1 the whole record into pages in use, /2 one block of 2,048 frames changed
+//    since the copy was last in step. Counter x_whole: the time over that of /1.
 //
 // Counters: blocks, mib (file size), stop_ms, rss_growth_kib, errors (must
 // be 0). The soak files go to the temporary folder and are removed.
@@ -38,6 +37,7 @@
 #include <vector>
 
 #include <sys/mman.h>
+#include <time.h>
 
 #include "BenchSim.h"
 #include "E140Simulator.h"
@@ -142,16 +142,31 @@ BENCHMARK(BM_RecordSoakFastClock)->Iterations(1)->Unit(benchmark::kSecond)->UseR
 
 constexpr std::size_t kHistoryCodes = static_cast<std::size_t>(kelvora::kMaxFrames) * 32;
 
+// The calling thread's own CPU time, ms: what the poll costs the program's
+// interface thread, whatever other threads do for it.
+double ThreadCpuMs() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // One poll beside a plain copy of the same 64 MiB, alternately (PeerRatio.h).
+// Counters `ours_cpu_us` / `ours_cpu_median_us`: the calling thread's own
+// CPU time in a poll (fastest and median run).
 template <typename Poll>
 void PollBesideMemcpy(benchmark::State& state, const char* what, Poll&& poll) {
   std::vector<std::int16_t> signal(kHistoryCodes), from(kHistoryCodes, 1), to(kHistoryCodes);
   kelvora::bench::PeerTimes t;
+  std::vector<double> cpu;  // per counted run
+  bool counted = false;     // the first round (tables, caches) is not
   for (auto _ : state) {
     t = kelvora::bench::Alternate(
         11, 1,
         [&] {
+          const double before = ThreadCpuMs();
           poll(signal.data());
+          if (counted) cpu.push_back(ThreadCpuMs() - before);
+          counted = true;
           benchmark::DoNotOptimize(signal.data());
         },
         [&] {
@@ -161,6 +176,12 @@ void PollBesideMemcpy(benchmark::State& state, const char* what, Poll&& poll) {
         [](bool) {});
   }
   kelvora::bench::Report(state, what, t);
+  const double cpuMin = kelvora::bench::Minimum(cpu), cpuMedian = kelvora::bench::Median(cpu);
+  state.counters["ours_cpu_us"] = cpuMin * 1e3;
+  state.counters["ours_cpu_median_us"] = cpuMedian * 1e3;
+  std::printf("%s: the calling thread's own CPU %.1f us (median %.1f us)\n", what, cpuMin * 1e3,
+              cpuMedian * 1e3);
+  std::fflush(stdout);
 }
 
 void BM_CopySignalData(benchmark::State& state) {

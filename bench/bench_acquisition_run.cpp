@@ -23,6 +23,23 @@
 //    file (mode 0) or the history in memory (mode 1) must then be exactly
 //    the stream up to the stop. KELVORA_STOP_BUSY=1: the same load runs
 //    through the recording and the stop.
+//  - BM_OpenToIdle/channels:<n>/frames:<n>: File > "Открыть ..." of a
+//    record of 4.8 MB (32 channels x 75,000 frames, 8 x 300,000), the main
+//    window with the signal view above and the spectrum view below, two
+//    records of the shape in turn, 8 opens after a first one, each until
+//    the window is idle again. open_turn_cpu_ms: the longest time the
+//    interface thread held its event loop (between two ticks of a 1 ms
+//    timer, which ticks at every turn, a nested one inside a command
+//    included) in its own CPU time, over the opens (goal <= 20 ms);
+//    open_turn_ms its wall time; open_turn_cpu_median_ms the median over
+//    the opens; first_open_turn_cpu_ms / first_open_turn_ms the same for
+//    the first open (the views' work arrays and the settings store's first
+//    write come with it). open_stretch_cpu_ms / open_stretch_ms: the longest
+//    stretch between two events as the start's figure counts it (an event
+//    a command sends itself, a resize or a layout, ends a stretch there,
+//    though the loop did not turn). open_command_ms: the command's own wall
+//    time (the median), while which user input waits. KELVORA_OPEN_BUSY=1:
+//    the soak's load runs through the opens.
 //
 // Counters:
 //  - errors: codes that are not the stream's (a lost, doubled or reordered
@@ -78,8 +95,10 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -103,6 +122,7 @@
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
+#include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
@@ -199,18 +219,39 @@ qint64 gHandlerCpuStart = 0;  // the thread's CPU time at the start of the outer
 // while the event loop turns inside it ends a stretch at every event it
 // delivers): the longest in thread CPU time, and the wall time it took
 // (which includes any rest in which the thread waited for nothing).
+// An event boundary: the receiver's class, the event type, and whether the
+// handler began (true) or ended there.
+struct Boundary {
+  const char* className = "the command";
+  QEvent::Type type = QEvent::None;
+  bool begins = true;
+};
 struct Stretches {
   qint64 lastWall = 0, lastCpu = 0;
   double longestCpuMs = 0, wallOfLongestMs = 0;
-  void Mark() {
+  // The boundaries around the longest stretch.
+  Boundary last, longestFrom, longestTo;
+  void Mark(const Boundary& at = Boundary{}) {
     const qint64 wall = gHandlerClock.nsecsElapsed(), cpu = ThreadCpuNs();
     if (lastWall > 0 && (cpu - lastCpu) / 1e6 > longestCpuMs) {
       longestCpuMs = (cpu - lastCpu) / 1e6;
       wallOfLongestMs = (wall - lastWall) / 1e6;
+      longestFrom = last;
+      longestTo = at;
     }
     lastWall = wall;
     lastCpu = cpu;
+    last = at;
   }
+  static QString Text(const Boundary& b) {
+    if (b.type == QEvent::None) return QString::fromLatin1(b.className);
+    return QStringLiteral("%1 of %2 (event %3)")
+        .arg(b.begins ? QStringLiteral("start") : QStringLiteral("end"))
+        .arg(QString::fromLatin1(b.className))
+        .arg(static_cast<int>(b.type));
+  }
+  // Where the longest stretch began and ended.
+  QString Where() const { return Text(longestFrom) + QStringLiteral(" to ") + Text(longestTo); }
 };
 Stretches* gStretches = nullptr;  // the part of the run whose stretches are measured, if any
 
@@ -254,14 +295,18 @@ class TimedApplication : public QApplication {
  private:
   bool Nested(QObject* receiver, QEvent* event) {
     ++depth_;
-    if (gStretches) gStretches->Mark();
+    const char* className = receiver->metaObject()->className();
+    const QEvent::Type type = event->type();
+    if (gStretches) gStretches->Mark({className, type, true});
     struct Down {
       int& d;
+      const char* className;
+      QEvent::Type type;
       ~Down() {
         --d;
-        if (gStretches) gStretches->Mark();
+        if (gStretches) gStretches->Mark({className, type, false});
       }
-    } down{depth_};
+    } down{depth_, className, type};
     return QApplication::notify(receiver, event);
   }
   int depth_ = 0;
@@ -730,6 +775,171 @@ BENCHMARK(BM_StopToIdle)
     ->Args({0, 32})
     ->Args({1, 200})
     ->Args({1, 32})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// A record of `channels` channels (1..channels on) x `frames` frames saved
+// as a channel-major file in `folder`: each channel a sine of its own
+// frequency over a small offset. `second` gives the other of two records
+// (other rate and phase), so that opening them in turn changes every field.
+QString OpenRecordFile(const QString& folder, int channels, std::int32_t frames, bool second) {
+  const QString path = QDir(folder).filePath(
+      QStringLiteral("open_%1x%2%3.klv").arg(channels).arg(frames).arg(second ? "b" : "a"));
+  if (QFile::exists(path)) return path;
+  ReportActive = true;
+  ReminderConvertFile = false;
+  ModeRec = 2;
+  Polus = 72;
+  FreqDesc = FreqDescR = second ? 25000 : 32000;
+  BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 65536;
+  ActiveChannel = 1;
+  SignalDataN = frames;
+  for (int c = 1; c <= kChannels; ++c) {
+    ChannelOn(c) = c <= channels ? 1 : 0;
+    ChannelType(c) = 5;
+  }
+  const double phase = second ? 0.5 : 0.0;
+  for (std::int32_t f = 1; f <= frames; ++f)
+    for (int c = 1; c <= channels; ++c)
+      SignalData(c, f) =
+          static_cast<std::int16_t>(100 * c + 3000 * std::sin(phase + 2 * M_PI * f * (50.0 + c) / FreqDescR));
+  SignalData.MarkAllChanged();
+  PathFileData = path;
+  if (!SaveDataFile()) std::abort();
+  ReportActive = false;
+  return path;
+}
+
+// The turns of the event loop are counted as stretches too (Stretches),
+// marked by a 1 ms timer that ticks at every turn that finds it due (a
+// nested turn inside a command included): the longest time between two
+// ticks in the interface thread's CPU time, and its wall time. Unlike a
+// stretch between events, a command that sends events itself (a window
+// resized, a layout set) without turning the loop stays one piece: neither
+// a repaint nor a key is answered in it.
+using LoopTurns = Stretches;
+
+// Message boxes shown since the script was last cleared (the open's file
+// dialogs are the script's answers, not boxes).
+int BoxesShown() {
+  const auto& shown = dialogs::Script::ShownDialogs();
+  return static_cast<int>(std::count_if(shown.begin(), shown.end(), [](const dialogs::Shown& d) {
+    return d.kind == dialogs::Kind::MessageBox;
+  }));
+}
+
+// File > "Открыть ..." of `path` as the engineer chooses it (the dialog
+// answered by the script), then the event loop as the program's own runs it
+// until the window is idle again: the refresh step the command asked for
+// has ended, and the event loop turns on for `settleMs` more, which delivers
+// what the open left (the windows' pictures and repaints). The stretches of
+// the interface thread and the turns of its event loop are measured from
+// the command to the end; returns the command's own wall time, ms (user
+// input waits meanwhile).
+double OpenToIdle(const QString& path, Stretches& stretches, LoopTurns& turns, int settleMs) {
+  DataSave = true;  // nothing to ask about
+  dialogs::Script::PushText(path);
+  QTimer probe;
+  probe.setObjectName(QStringLiteral("probe"));
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&turns] { turns.Mark(); });
+  probe.start(1);
+  turns.Mark();
+  gStretches = &stretches;
+  gStretches->Mark();
+  QElapsedTimer open;
+  open.start();
+  Trigger(mnuFileOpen);
+  const double ms = open.nsecsElapsed() / 1e6;
+  gStretches->Mark();
+  while ((RefreshRunning() || WarningLoaded) && open.elapsed() < 30000)
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QEventLoop loop;
+  QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
+  loop.exec();
+  gStretches = nullptr;
+  turns.Mark();
+  return ms;
+}
+
+// File > Open of a record of about 4.8 MB as the engineer meets it (the
+// main window with the signal view above and the spectrum view below),
+// two records of the same shape in turn, until the window is idle again:
+// the longest stretch of the interface thread between two events, in its
+// own CPU time (goal: at most 20 ms) and that stretch's wall time.
+// KELVORA_OPEN_BUSY=1: the machine busy meanwhile (the soak's load).
+void BM_OpenToIdle(benchmark::State& state) {
+  const auto channels = static_cast<int>(state.range(0));
+  const auto frames = static_cast<std::int32_t>(state.range(1));
+  const bool busy = qgetenv("KELVORA_OPEN_BUSY") == "1";
+  constexpr int kOpens = 8;
+  constexpr double kGoalCpuMs = 20;
+  QTemporaryDir folder;
+  OpenProgramWindows();
+  ShowViews();
+  const QString paths[2] = {OpenRecordFile(folder.path(), channels, frames, false),
+                            OpenRecordFile(folder.path(), channels, frames, true)};
+  dialogs::Script::ClearShown();
+  // The process's first open (the views' work arrays and the settings
+  // store's first write come with it), then the opens that follow.
+  Stretches first;
+  LoopTurns firstTurns;
+  OpenToIdle(paths[1], first, firstTurns, 300);
+  for (auto _ : state) {
+    std::optional<BusyLoad> load;
+    if (busy) load.emplace();
+    std::vector<double> cpu, wall, openMs, turnCpu;
+    Stretches worst;
+    LoopTurns worstTurns;
+    for (int k = 0; k < kOpens; ++k) {
+      Stretches s;
+      LoopTurns t;
+      openMs.push_back(OpenToIdle(paths[k % 2], s, t, 300));
+      turnCpu.push_back(t.longestCpuMs);
+      if (t.longestCpuMs > worstTurns.longestCpuMs) worstTurns = t;
+      cpu.push_back(s.longestCpuMs);
+      wall.push_back(s.wallOfLongestMs);
+      if (s.longestCpuMs > worst.longestCpuMs) worst = s;
+    }
+    const double loadAverage = LoadAverage();
+    load.reset();
+    const bool wrong = PathFileData != paths[(kOpens - 1) % 2] || SignalDataN != frames ||
+                       ChannelsOnCount != channels || BoxesShown() > 0;
+    const auto median = [](std::vector<double> v) {
+      std::sort(v.begin(), v.end());
+      return v[v.size() / 2];
+    };
+    state.counters["open_turn_cpu_ms"] = worstTurns.longestCpuMs;
+    state.counters["open_turn_ms"] = worstTurns.wallOfLongestMs;
+    state.counters["open_turn_cpu_median_ms"] = median(turnCpu);
+    state.counters["first_open_turn_cpu_ms"] = firstTurns.longestCpuMs;
+    state.counters["first_open_turn_ms"] = firstTurns.wallOfLongestMs;
+    state.counters["open_stretch_cpu_ms"] = worst.longestCpuMs;
+    state.counters["open_stretch_ms"] = worst.wallOfLongestMs;
+    state.counters["open_stretch_cpu_median_ms"] = median(cpu);
+    state.counters["open_command_ms"] = median(openMs);
+    state.counters["load_average"] = loadAverage;
+    std::printf(
+        "File > Open of %d channels x %d frames (%.1f MB) to an idle window, %d opens%s, load average %.1f: "
+        "the event loop held at most %.1f ms of thread CPU (%.1f ms wall; goal <= %.0f ms of thread CPU), "
+        "median over the opens %.1f ms; the process's first open %.1f ms (%.1f ms wall)%s\n"
+        "  longest stretch between two events %.1f ms of thread CPU (%.1f ms wall), median %.1f ms, from %s; "
+        "the command %.0f ms (median)\n",
+        channels, frames, channels * 2.0 * frames / 1e6, kOpens, busy ? ", machine busy" : "", loadAverage,
+        worstTurns.longestCpuMs, worstTurns.wallOfLongestMs, kGoalCpuMs, median(turnCpu),
+        firstTurns.longestCpuMs, firstTurns.wallOfLongestMs,
+        std::max(worstTurns.longestCpuMs, firstTurns.longestCpuMs) <= kGoalCpuMs ? ""
+                                                                                 : "  ** over the goal **",
+        worst.longestCpuMs, worst.wallOfLongestMs, median(cpu), qPrintable(worst.Where()), median(openMs));
+    std::fflush(stdout);
+    if (wrong) state.SkipWithError("the record in memory is not the file opened last, or a box was shown");
+  }
+}
+BENCHMARK(BM_OpenToIdle)
+    ->ArgNames({"channels", "frames"})
+    ->Args({32, 75000})
+    ->Args({8, 300000})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

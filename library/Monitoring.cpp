@@ -5,7 +5,8 @@
 // always sees whole blocks; flags and counters are atomics. The thread
 // corrects each block as it appends it, so the history holds the codes the
 // program receives and a copy (the whole history, several times a second,
-// on the program's interface thread) moves them without arithmetic.
+// on the program's interface thread) moves them without arithmetic, shared
+// out with the library's work crew.
 #include "Monitoring.h"
 
 #include <algorithm>
@@ -21,6 +22,7 @@
 
 #include "ModuleConnection.h"
 #include "VectorClones.h"
+#include "WorkCrew.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
 
@@ -305,6 +307,46 @@ void CopyFrames(const std::int16_t* history, std::size_t frames, const std::vect
   }
 }
 
+// History frames to signal array frames, however the channels lie.
+void CopyRun(const MonitorState& s, const std::int16_t* history, std::size_t frames, std::int16_t* out) {
+  const std::size_t n = s.enabled.size();
+  if (n == kChannels) {
+    // Whole frames: the history is laid out as the signal array.
+    std::memcpy(out, history, frames * kChannels * sizeof(std::int16_t));
+  } else if (s.contiguous) {
+    CopyFramesInRow(history, frames, n, out + s.enabled[0].channel);
+  } else {
+    CopyFrames(history, frames, s.enabled, out);
+  }
+}
+
+// The whole history into the signal array from its oldest frame on (ring
+// positions start..nh - 1, then 0..start - 1), in shares of the signal
+// array's frames that any thread may copy while the caller holds the
+// history.
+struct HistoryCopy {
+  const MonitorState& s;
+  std::int16_t* signal;
+
+  std::size_t Shares() const {
+    return (static_cast<std::size_t>(s.nh) + kCopyShareFrames - 1) / kCopyShareFrames;
+  }
+
+  // Signal frames i * kCopyShareFrames on, in at most two runs round the
+  // ring.
+  void Share(std::size_t i) const {
+    const std::size_t n = s.enabled.size(), nh = static_cast<std::size_t>(s.nh);
+    const std::size_t first = static_cast<std::size_t>(s.start);
+    const std::size_t begin = i * kCopyShareFrames, end = std::min(begin + kCopyShareFrames, nh);
+    for (std::size_t f = begin; f < end;) {
+      const std::size_t at = (first + f) % nh;
+      const std::size_t frames = std::min(end - f, nh - at);
+      CopyRun(s, s.history.data() + at * n, frames, signal + f * kChannels);
+      f += frames;
+    }
+  }
+};
+
 std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelOn,
                    const std::int32_t* channelVolume, std::int32_t historyFrames, std::int32_t* rateHz,
                    std::int32_t blockFrames, std::int32_t inputMode, std::int32_t syncType,
@@ -445,27 +487,12 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   std::unique_lock<std::mutex> lock(s.historyLock, std::defer_lock);
   if (signal) lock.lock();
   if (signal && !s.history.empty()) {
-    // The ring from its oldest frame on: ring positions start..nh - 1, then
-    // 0..start - 1.
-    const std::size_t n = s.enabled.size();
-    const auto first = static_cast<std::size_t>(s.start);
-    const struct {
-      const std::int16_t* from;
-      std::size_t frames;
-      std::int16_t* to;
-    } runs[2] = {{s.history.data() + first * n, static_cast<std::size_t>(s.nh) - first, signal},
-                 {s.history.data(), first, signal + (static_cast<std::size_t>(s.nh) - first) * kChannels}};
-    for (const auto& r : runs) {
-      if (r.frames == 0) continue;
-      if (n == kChannels) {
-        // Whole frames: the history is laid out as the signal array.
-        std::memcpy(r.to, r.from, r.frames * kChannels * sizeof(std::int16_t));
-      } else if (s.contiguous) {
-        CopyFramesInRow(r.from, r.frames, n, r.to + s.enabled[0].channel);
-      } else {
-        CopyFrames(r.from, r.frames, s.enabled, r.to);
-      }
-    }
+    // Shared out with the library's crew, each share a run of the signal
+    // array's frames, while this thread holds the history: the copy is one
+    // state of the history, whichever thread moves which frames.
+    const HistoryCopy copy{s, signal};
+    auto share = [&copy](std::size_t i) { copy.Share(i); };
+    ShareOut(copy.Shares(), share);
   }
   if (fill) *fill = s.reportedFill.load();
   if (scrolled) *scrolled = s.scrolled.load();

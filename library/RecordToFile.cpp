@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "ModuleConnection.h"
+#include "WorkCrew.h"
 
 namespace {
 
@@ -388,6 +389,35 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   return kOk;
 }
 
+// The ring's first `total` codes dealt out m to a frame of the signal
+// array, the last frame taking what is left, in shares of the signal
+// array's frames that any thread may copy while the caller holds the ring.
+struct RingCopy {
+  const std::int16_t* ring;
+  std::size_t total, m;
+  const int* channels;  // the m channels on, ascending
+  std::int16_t* signal;
+
+  std::size_t Frames() const { return (total + m - 1) / m; }
+  std::size_t Shares() const { return (Frames() + kCopyShareFrames - 1) / kCopyShareFrames; }
+
+  void Share(std::size_t i) const {
+    const std::size_t begin = i * kCopyShareFrames, end = std::min(begin + kCopyShareFrames, Frames());
+    if (m == kChannels) {
+      // Every channel on: the ring is already laid out as the signal array.
+      const std::size_t from = begin * kChannels, to = std::min(end * kChannels, total);
+      std::memcpy(signal + from, ring + from, (to - from) * sizeof(std::int16_t));
+      return;
+    }
+    for (std::size_t j = begin; j < end; ++j) {
+      const std::int16_t* src = ring + j * m;
+      std::int16_t* out = signal + j * kChannels;
+      const std::size_t count = std::min(m, total - j * m);
+      for (std::size_t k = 0; k < count; ++k) out[channels[k]] = src[k];
+    }
+  }
+};
+
 }  // namespace
 
 KELVORA_API std::int32_t ReadDataToFile(
@@ -442,19 +472,11 @@ KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_
   const std::int32_t f = std::clamp(frames, 0, s.nd);
   if (m == 0) return 0;
   const std::size_t total = std::min(static_cast<std::size_t>(f) * m, s.ringCodes);
-  const std::int16_t* src = s.display.data();
-  if (m == kChannels) {
-    // Every channel on: the ring is already laid out as the signal array.
-    std::memcpy(signal, src, total * sizeof(std::int16_t));
-    return 0;
-  }
-  const std::size_t whole = total / m;
-  for (std::size_t j = 0; j <= whole; ++j) {
-    std::int16_t* out = signal + j * kChannels;
-    const std::size_t count = j < whole ? static_cast<std::size_t>(m) : total % m;
-    for (std::size_t k = 0; k < count; ++k) out[channels[k]] = src[k];
-    src += count;
-  }
+  // Shared out with the library's crew while this thread holds the ring:
+  // the copy is one state of the ring, whichever thread moves which frames.
+  const RingCopy copy{s.display.data(), total, static_cast<std::size_t>(m), channels, signal};
+  auto share = [&copy](std::size_t i) { copy.Share(i); };
+  ShareOut(copy.Shares(), share);
   return 0;
 }
 

@@ -70,12 +70,18 @@ std::int32_t PictureBox::Point(int x, int y) const {
 
 void PictureBox::SetBackColor(const QColor& color) { backColor_ = color; }
 
-void PictureBox::SetBackground(const QImage& image) {
+void PictureBox::SetBackground(const QImage& image) { SetBackground(image, QByteArray()); }
+
+void PictureBox::SetBackground(const QImage& image, const QByteArray& key) {
   background_ = image.convertToFormat(QImage::Format_RGB32);
   background_.setDevicePixelRatio(1.0);
+  backgroundKey_ = key;
 }
 
-void PictureBox::ClearBackground() { background_ = QImage(); }
+void PictureBox::ClearBackground() {
+  background_ = QImage();
+  backgroundKey_.clear();
+}
 
 void PictureBox::Cls() {
   SyncBuffer();

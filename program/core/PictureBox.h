@@ -31,6 +31,7 @@
 #pragma once
 
 #include <QColor>
+#include <QByteArray>
 #include <QImage>
 #include <QPoint>
 #include <QStringList>
@@ -84,8 +85,13 @@ class PictureBox : public QWidget {
   // An image laid under everything at the top-left corner (the background
   // gradient). It takes effect at the next Cls().
   void SetBackground(const QImage& image);
+  // The same, for an image that `key` names whole (what it was drawn
+  // from): the same key again means the same image.
+  void SetBackground(const QImage& image, const QByteArray& key);
   void ClearBackground();
   const QImage& Background() const { return background_; }
+  // The key the background was set with; empty when it has none.
+  const QByteArray& BackgroundKey() const { return backgroundKey_; }
   // Clears the buffer to the background and requests a repaint.
   void Cls();
 
@@ -159,6 +165,7 @@ class PictureBox : public QWidget {
   QImage composed_;  // the buffer with the overlays, for the area repainted
   QSize reportedSize_;
   QImage background_;
+  QByteArray backgroundKey_;
   QColor backColor_ = Qt::white;
   std::vector<OverlayEntry> overlays_;
   int nextOverlayId_ = 1;

@@ -4,6 +4,11 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
+#include <future>
+#include <optional>
+#include <vector>
+
+#include "model/base/KeptWorkers.h"
 
 namespace {
 
@@ -44,9 +49,37 @@ QImage Tile(int size, double phase, double amplitude) {
 
 QImage ProgramIconImage(int size) { return Tile(size, 0, 1.0); }
 
+namespace {
+
+constexpr int kIconSizes[] = {16, 24, 32, 48, 64, 128, 256};
+
+std::vector<QImage> IconImages() {
+  std::vector<QImage> images;
+  for (int size : kIconSizes) images.push_back(ProgramIconImage(size));
+  return images;
+}
+
+std::optional<std::future<std::vector<QImage>>>& IconAhead() {
+  static std::optional<std::future<std::vector<QImage>>> ahead;
+  return ahead;
+}
+
+}  // namespace
+
+void DrawProgramIconAhead() {
+  if (!IconAhead()) IconAhead() = OnKeptWorker(IconImages);
+}
+
 QIcon ProgramIcon() {
+  std::vector<QImage> images;
+  if (IconAhead()) {
+    images = IconAhead()->get();
+    IconAhead().reset();
+  } else {
+    images = IconImages();
+  }
   QIcon icon;
-  for (int size : {16, 24, 32, 48, 64, 128, 256}) icon.addPixmap(QPixmap::fromImage(ProgramIconImage(size)));
+  for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;
 }
 

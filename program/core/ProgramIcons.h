@@ -10,6 +10,9 @@
 QImage ProgramIconImage(int size);
 // The program icon at the usual sizes.
 QIcon ProgramIcon();
+// Starts drawing those on a worker (the main window is built meanwhile);
+// the next ProgramIcon() takes them.
+void DrawProgramIconAhead();
 
 // Tray images 1..15 at 16 x 16 pixels (another index gives image 1).
 inline constexpr int kTrayIconImages = 15;

@@ -129,6 +129,105 @@ void AccountActiveParameters() {
     AccountCurrentMeter();
 }
 
+namespace {
+
+// What the maxima are computed from, as the library reads it.
+struct MaximaInputs {
+  const std::int16_t* signal = nullptr;
+  std::uint64_t revision = 0;
+  std::int32_t viewBegin = 0, viewEnd = 0;
+  std::array<std::int32_t, kChannelCount> on{}, zero{};
+  bool operator==(const MaximaInputs&) const = default;
+};
+
+MaximaInputs MaximaInputsNow() {
+  MaximaInputs in;
+  in.signal = SignalData.data();
+  in.revision = SignalData.Revision();
+  in.viewBegin = ViewBegin;
+  in.viewEnd = ViewEnd;
+  std::copy_n(ChannelOn.data(), kChannelCount, in.on.begin());
+  std::copy_n(ChannelZeroCode.data(), kChannelCount, in.zero.begin());
+  return in;
+}
+
+using MaximaValues = ChannelMaximaValues;
+
+struct MaximaAhead {
+  MaximaInputs inputs;
+  std::future<MaximaValues> values;
+};
+
+std::optional<MaximaAhead>& PendingMaxima() {
+  static std::optional<MaximaAhead> ahead;
+  return ahead;
+}
+
+// The values computed ahead when they were computed from exactly these
+// inputs, put where the library would have put them (the channels that are
+// on); false otherwise. Either way they are gone.
+bool TakeMaximaAhead(const MaximaInputs& now) {
+  std::optional<MaximaAhead>& pending = PendingMaxima();
+  if (!pending) return false;
+  MaximaAhead ahead = std::move(*pending);
+  pending.reset();
+  const MaximaValues v = ahead.values.get();
+  if (!(ahead.inputs == now)) return false;
+  for (int c = 0; c < kChannelCount; ++c) {
+    if (now.on[static_cast<std::size_t>(c)] != 1) continue;
+    const auto k = static_cast<std::size_t>(c);
+    ChannelMax(c + 1) = v.max[k];
+    ChannelMean(c + 1) = v.mean[k];
+    ChannelLast(c + 1) = v.last[k];
+  }
+  return true;
+}
+
+}  // namespace
+
+ChannelMaximaComputation ChannelMaximaComputer() {
+  auto* signalMax = KelvoraExport<decltype(AccountSignalMax)>("AccountSignalMax");
+  if (signalMax == nullptr) return {};
+  return [signalMax](const std::int16_t* signal, std::int32_t viewBegin, std::int32_t viewEnd,
+                     const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero) {
+    MaximaValues v;
+    signalMax(signal, viewBegin, viewEnd, v.max.data(), on.data(), zero.data(), v.mean.data(), v.last.data());
+    return v;
+  };
+}
+
+void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,
+                        const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero) {
+  SettleChannelMaximaAhead();
+  MaximaAhead ahead;
+  ahead.inputs = MaximaInputsNow();
+  ahead.inputs.viewBegin = viewBegin;
+  ahead.inputs.viewEnd = viewEnd;
+  ahead.inputs.on = on;
+  ahead.inputs.zero = zero;
+  std::promise<MaximaValues> ready;
+  ready.set_value(values);
+  ahead.values = ready.get_future();
+  PendingMaxima() = std::move(ahead);
+}
+
+void AccountChannelMaximaAhead() {
+  SettleChannelMaximaAhead();
+  const MaximaInputs now = MaximaInputsNow();
+  if (PendingMaxima() && PendingMaxima()->inputs == now) return;  // those stand
+  const ChannelMaximaComputation compute = ChannelMaximaComputer();
+  if (!compute) return;
+  MaximaAhead ahead;
+  ahead.inputs = now;
+  ahead.values = OnKeptWorker(
+      [compute, in = now] { return compute(in.signal, in.viewBegin, in.viewEnd, in.on, in.zero); });
+  PendingMaxima() = std::move(ahead);
+}
+
+void SettleChannelMaximaAhead() {
+  if (PendingMaxima()) PendingMaxima()->values.wait();
+}
+
 void AccountChannelMaxima() {
   // What the maxima were last computed from. Nothing writes the record
   // during a pass of the refresh step, so within a pass the same inputs give
@@ -155,6 +254,10 @@ void AccountChannelMaxima() {
     if (last && last->Same(now)) return;
   }
   last.reset();
+  if (TakeMaximaAhead(MaximaInputsNow())) {
+    if (now.pass != 0) last = now;
+    return;
+  }
   KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), ViewBegin, ViewEnd,
                                           ChannelMax.data(), ChannelOn.data(), ChannelZeroCode.data(),
                                           ChannelMean.data(), ChannelLast.data());

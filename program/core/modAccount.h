@@ -8,6 +8,7 @@
 // band and probe values, which then read as none (ChannelStep.h).
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <functional>
@@ -190,6 +191,36 @@ void AccountActiveParameters();
 // with the same record, view and channels (the parameter bar's, after the
 // step's own) keeps what the first computed.
 void AccountChannelMaxima();
+// Starts those maxima over the record and the view as they are now on a
+// worker; the next AccountChannelMaxima takes them when nothing they are
+// computed from (the record and its revision, the view, the channels that
+// are on, the zero codes) has changed since, and computes them itself
+// otherwise. Nothing may write the record until SettleChannelMaximaAhead
+// has returned, which waits for the worker (the values stay for that
+// next call).
+void AccountChannelMaximaAhead();
+void SettleChannelMaximaAhead();
+// Those maxima as the library gives them, for a computation run elsewhere
+// (the start's read ahead computes them over the samples it read).
+struct ChannelMaximaValues {
+  std::array<std::int32_t, 32> max{}, last{};
+  std::array<float, 32> mean{};
+};
+using ChannelMaximaInputs = std::array<std::int32_t, 32>;
+// The library's computation over `signal`, the view [viewBegin, viewEnd]
+// and the channels that are on, with their zero codes: looked up here, on
+// the interface thread, to run on any thread; empty without the library.
+using ChannelMaximaComputation = std::function<ChannelMaximaValues(
+    const std::int16_t* signal, std::int32_t viewBegin, std::int32_t viewEnd, const ChannelMaximaInputs& on,
+    const ChannelMaximaInputs& zero)>;
+ChannelMaximaComputation ChannelMaximaComputer();
+// Values computed elsewhere over the record in memory as it is now, with
+// the view, channels and zero codes given: the next AccountChannelMaxima
+// takes them under the rule of those computed ahead (nothing they were
+// computed from changed), and AccountChannelMaximaAhead keeps them while
+// that holds.
+void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,
+                        const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero);
 // The rotor form of the active channel (FormaRotorAccount): 0, or the
 // library's result code (-1 when the library is missing).
 std::int32_t AccountFormaRotor();

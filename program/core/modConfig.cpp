@@ -733,6 +733,8 @@ void ResetConfigReg() {
 }
 
 void DeleteChannelParameterKeys() {
+  // A thousand names, most of them absent: the file is looked at once.
+  const SettingsBatch batch;
   for (int n = 1; n <= kChannelCount; ++n)
     for (int k = 1; k <= 32; ++k) DeleteSetting(kChannel, Key2("Ch", n, "Parameter", k));
 }

@@ -6,6 +6,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontDatabase>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLibraryInfo>
@@ -22,6 +23,7 @@
 #include <utility>
 #include <unistd.h>
 
+#include "model/base/KeptWorkers.h"
 #include "model/base/modClock.h"
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
@@ -223,6 +225,10 @@ void CheckLibraryVersions() {
 }
 
 void StartProgram() {
+  // The system's fonts are gathered on a worker (a few milliseconds) while
+  // the settings, the tables and the main window's menus are made; the
+  // first text laid out waits for them if it comes first.
+  (void)OnKeptWorker([] { (void)QFontDatabase::families(); });
   // A settings file that cannot be written is told once, when it first fails.
   SetSettingsFailureReporter(
       [](const QString& message) { MsgBox(message, vbCritical, QStringLiteral("Ошибка")); });

@@ -247,6 +247,25 @@ void DrawBackgroundGradient(PictureBox* box, std::int32_t mode) {
     box->Cls();
     return;
   }
+  // The bands of modes 0 and 1 cover every pixel: the picture under them
+  // never shows, and the same size and colours make the same background,
+  // which the box keeps (a view laid out again at its size draws none).
+  const int kit = ColorBackKitSel;
+  if ((mode == 0 || mode == 1) && kit >= 1 && kit <= 5 && box->width() >= kGradientMinSize &&
+      box->height() >= kGradientMinSize) {
+    QByteArray key = QByteArrayLiteral("bands");
+    for (const std::int64_t v :
+         {std::int64_t{mode}, std::int64_t{kit}, std::int64_t{box->width()}, std::int64_t{box->height()}})
+      key += ' ' + QByteArray::number(v);
+    for (int k = 1; k <= 6; ++k) key += ' ' + QByteArray::number(ColorBackKit(kit, k));
+    if (box->BackgroundKey() != key || box->Background().isNull()) {
+      QImage image(box->size(), QImage::Format_RGB32);
+      PaintBackgroundGradient(image, mode);
+      box->SetBackground(image, key);
+    }
+    box->Cls();
+    return;
+  }
   QImage& buffer = box->Buffer();
   if (buffer.width() < kGradientMinSize || buffer.height() < kGradientMinSize) {
     box->ClearBackground();

@@ -33,7 +33,6 @@
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "model/modSystemReason.h"
-#include "core/ChannelStep.h"
 #include "model/base/PageBlock.h"
 #include "model/sampleLayout.h"
 
@@ -492,7 +491,11 @@ struct AheadSamples {
   std::vector<int> channels;
   samplelayout::ReadResult result;
   FileStamp before, after;
-  std::future<void> spectrumPages;  // made writable after the read
+  // The channel maxima over those samples, the view the whole record, the
+  // channels the header switches on, the zero codes as they were.
+  bool maxima = false;
+  ChannelMaximaValues maximaValues;
+  ChannelMaximaInputs maximaOn{}, maximaZero{};
 };
 
 struct ReadAhead {
@@ -514,7 +517,8 @@ constexpr int kReadAheadParts = 2;
 // The worker's part: the checks of an open, then the samples into
 // RecordPages. A file that an open would refuse, or a continuous recording
 // (read block by block), is left to the open.
-AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
+AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
+                              const ChannelMaximaComputation& maxima, const ChannelMaximaInputs& zero) {
   AheadSamples a;
   a.before = StampOf(path);
   std::vector<std::uint8_t> pre;
@@ -545,11 +549,13 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep) {
       samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
   a.read = true;
   a.after = StampOf(path);
-  // The spectrum of the whole record, which the first refresh computes,
-  // writes these pages: they are faulted in meanwhile, after the read (each
-  // more thread faulting fresh pages slows the window's building).
-  a.spectrumPages = OnKeptWorker(
-      [elements = SpectrumPagesOfWholeRecord(a.frames)] { MakeSpectrumPagesWritable(elements); });
+  // The signal view's first layout fits its scales to them.
+  if (maxima && a.result.ok() && !a.channels.empty()) {
+    a.maximaOn = header.ChannelOn;
+    a.maximaZero = zero;
+    a.maximaValues = maxima(into, 1, a.frames, a.maximaOn, a.maximaZero);
+    a.maxima = true;
+  }
   return a;
 }
 
@@ -571,9 +577,6 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
   }
   const bool usable = a->read && a->result.ok() && ahead.path == path && SameFile(a->before, a->after) &&
                       SameFile(a->before, StampOf(path)) && SignalData.Revision() == ahead.revision;
-  if (a->spectrumPages.valid() &&
-      a->spectrumPages.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-    SpectrumPagesMadeWritable(SpectrumPagesOfWholeRecord(a->frames));
   if (!usable) return std::nullopt;
   return a;
 }
@@ -585,9 +588,11 @@ void ReadStartFileAhead(const QString& path) {
   ReadAhead ahead;
   ahead.path = path;
   ahead.revision = SignalData.Revision();
-  ahead.samples = OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data())] {
-    return ReadSamplesAhead(path, keep);
-  });
+  ChannelMaximaInputs zero{};
+  std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
+  ahead.samples = OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
+                                maxima = ChannelMaximaComputer(),
+                                zero] { return ReadSamplesAhead(path, keep, maxima, zero); });
   PendingReadAhead() = std::move(ahead);
 }
 
@@ -725,6 +730,7 @@ bool OpenDataFile(EventTurn readTurn) {
   const klv::ContinuousLength length =
       facts.continuous ? klv::ContinuousLengthOf(header, facts.channelsOn, fileLength, layout.length)
                        : klv::ContinuousLength{};
+  bool tookAhead = false;
   if (facts.continuous) {
     frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn);
     block = Scratch(static_cast<std::size_t>(frames.bufferFrames) * kChannelCount);
@@ -749,6 +755,7 @@ bool OpenDataFile(EventTurn readTurn) {
     // The read ahead's samples, when it read these very ones.
     const bool readAhead = ahead && ahead->version == version && ahead->offset == layout.length &&
                            ahead->frames == header.SignalDataN && ahead->channels == channels;
+    tookAhead = readAhead;
     const samplelayout::ReadResult rr =
         readAhead ? ahead->result
                   : ReadWhileResponsive(
@@ -792,6 +799,12 @@ bool OpenDataFile(EventTurn readTurn) {
   // A continuous recording is read from its file block by block: the record
   // in memory is that file's (a record of samples in memory keeps the flag).
   RecordReplaced(facts.continuous ? DataSaveAfter::Held : DataSaveAfter::Kept);
+  // The maxima the read ahead computed, when over this record, its view,
+  // its channels and the zero codes as they are.
+  if (tookAhead && ahead->maxima && ViewBegin == 1 && ViewEnd == ahead->frames &&
+      std::equal(ahead->maximaOn.begin(), ahead->maximaOn.end(), ChannelOn.data()) &&
+      std::equal(ahead->maximaZero.begin(), ahead->maximaZero.end(), ChannelZeroCode.data()))
+    OfferChannelMaxima(ahead->maximaValues, 1, ahead->frames, ahead->maximaOn, ahead->maximaZero);
 
   if (ReminderConvertFile &&
       (FileVersionMajor != ProgramVersionMajor() || FileVersionMinor != ProgramVersionMinor())) {

@@ -55,9 +55,8 @@ void ClearRecordInMemory();
 // holds user input back is read at once, in about a millisecond.
 bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 // The start's file read ahead: the samples of the channel-major record file
-// at `path` are read on a worker thread while the main window is built, and
-// then the spectrum arrays' pages are made writable for a record of that
-// length. The open of that file (OpenDataFile) waits for the read and
+// at `path` are read on a worker thread while the main window is built.
+// The open of that file (OpenDataFile) waits for the read and
 // takes its samples instead of reading them again, as long as neither the
 // file nor the record in memory changed in between; otherwise it reads the
 // file itself. Nothing of the data model changes until that open.

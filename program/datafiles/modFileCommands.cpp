@@ -141,6 +141,10 @@ bool OpenFile(EventTurn readTurn) {
   }
   RecordFilePath = PathFileData;
 
+  // The signal view's scales fit the channel maxima: they are computed
+  // over the view the open left (the whole record, as below) while the
+  // phase marks are found and the toolbars and the views are laid out.
+  AccountChannelMaximaAhead();
   AccountPhaseMarks();
   ViewBegin = 1;
   ViewEnd = RecordedFrameCount();
@@ -164,6 +168,7 @@ bool OpenFile(EventTurn readTurn) {
   }
   Host().SetViewStyle();
   InitDirOpen = PathFileData;
+  SettleChannelMaximaAhead();
   if (ViewFilesLoaded && gFileListFollow != nullptr) gFileListFollow();
   SaveConfigReg();
   AccountAllAndRefresh(1);

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/KeyedStatusBar.h"
+#include "core/ProgramIcons.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
@@ -169,6 +170,8 @@ frmMain* LoadMainForm() {
   if (g_main) return g_main;
   const QString commandLine = CommandLineText(QCoreApplication::arguments());
   ReadStartFileAheadOf(commandLine);
+  MarkRunUnderWay();
+  DrawProgramIconAhead();
   g_main = new frmMain;
   g_main->MDIForm_Load(commandLine);
   return g_main;

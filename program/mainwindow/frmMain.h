@@ -129,6 +129,11 @@ void FinishStartStep();
 // line, else the last file when that option is on) while the main window
 // is built; see ReadStartFileAhead.
 void ReadStartFileAheadOf(const QString& commandLine);
+// Sets the clean-exit flag to 0 while the main window is built: the worker
+// writes it meanwhile, and the load step's settings load waits until it is
+// on the disk before it reads the stored settings. Whether the run before
+// ended badly is taken first.
+void MarkRunUnderWay();
 
 // Installs the main window as the program's host (modHost.h): from now on
 // core's requests for the main window create it, find it and ask it. Called

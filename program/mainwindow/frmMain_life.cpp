@@ -14,11 +14,14 @@
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <chrono>
 #include <functional>
+#include <future>
 #include <memory>
 #include <optional>
 #include <utility>
 
+#include "core/ChannelStep.h"
 #include "core/FormHost.h"
 #include "core/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
@@ -39,6 +42,7 @@
 #include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "model/SharedNames.h"
+#include "model/base/KeptWorkers.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -65,6 +69,23 @@ class StartStepGate : public QObject {
   }
   StartStepGate(const StartStepGate&) = delete;
   StartStepGate& operator=(const StartStepGate&) = delete;
+  // The spectrum arrays the step writes are made writable on a worker
+  // meanwhile (their first touch is dear); the step waits for them.
+  void MakeStepPagesWritable() {
+    pagesWanted_ = SpectrumPagesWanted();
+    if (pagesWanted_ > 0)
+      pages_ = OnKeptWorker([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
+  }
+  // Runs the step once those pages are writable (the event loop turns).
+  void RunOncePagesWritable() {
+    if (!step_) return;
+    if (pages_.valid() && pages_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+      QTimer::singleShot(1, this, [this] { RunOncePagesWritable(); });
+      return;
+    }
+    if (pages_.valid()) SpectrumPagesMadeWritable(pagesWanted_);
+    Run();
+  }
   void Run() {
     qApp->removeEventFilter(this);
     if (current == this) current = nullptr;
@@ -98,6 +119,8 @@ class StartStepGate : public QObject {
  private:
   std::function<void()> step_;
   std::function<void()> dropped_;
+  std::int64_t pagesWanted_ = 0;
+  std::future<void> pages_;
 };
 
 // What the start holds back until its step: the step itself, the parameter
@@ -163,6 +186,19 @@ bool LastRunEndedBadly() {
   const QString kNoFlag = QStringLiteral("\u0001");
   const bool firstStart = GetSetting(kConfig, QStringLiteral("GoodRun"), kNoFlag) == kNoFlag;
   return GetSettingLong(kConfig, QStringLiteral("GoodRun"), 0) == 0 && !firstStart;
+}
+
+// The clean-exit flag set to 0 for this run, on its way to the disk: what
+// it read before, and the store's mark of the change.
+struct RunUnderWay {
+  bool marked = false;
+  bool countdown = false;
+  SettingsMark written;
+};
+
+RunUnderWay& RunMark() {
+  static RunUnderWay run;
+  return run;
 }
 
 // The channel legend window, a top-level window of the signal view.
@@ -241,9 +277,18 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
     Host().SetViewStyle();
   }
   DropStartFileReadAhead();
+  // What follows the step in the load step's order, the taskbar and tray
+  // icons and the tip of the day, comes with it; before a countdown to an
+  // automatic start, which waits for the engineer, it comes now.
+  const auto afterStep = [] {
+    SetTaskbarIcon();
+    TrayIconAdd();
+    if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+  };
+  const bool withStep = !RecordAuto;
   auto* gate = new StartStepGate(
       this,
-      [waits] {
+      [waits, afterStep, withStep] {
         const bool barsWaited = waits->barsWait->Left();
         waits->barsWait.reset();
         waits->StoreConfig();
@@ -252,21 +297,26 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
         // The open stored the settings before a bar's spectrum was computed:
         // its line step is stored as that computation would have left it.
         if (barsWaited) SaveSpectrumLineStep();
+        if (withStep) afterStep();
       },
       [waits] { waits->StoreConfig(); });
   // Two turns of the event loop: the first draws the views' pictures and
-  // asks for their pixels on screen, the second shows them, then the step.
+  // asks for their pixels on screen, the second shows them, then the step,
+  // once the spectrum arrays it writes are writable: they are faulted in on
+  // a worker from then on (before, they would slow the pictures).
   QMetaObject::invokeMethod(
       gate,
       [gate] {
         QMetaObject::invokeMethod(
-            gate, [gate] { gate->Run(); }, Qt::QueuedConnection);
+            gate,
+            [gate] {
+              gate->MakeStepPagesWritable();
+              gate->RunOncePagesWritable();
+            },
+            Qt::QueuedConnection);
       },
       Qt::QueuedConnection);
-  SetTaskbarIcon();
-  TrayIconAdd();
-
-  if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+  if (!withStep) afterStep();
 
   TimerFileOpen->start(1000);
 
@@ -313,14 +363,24 @@ bool frmMain::OpenStartFile(const QString& commandLine) {
   return opened;
 }
 
+void MarkRunUnderWay() {
+  RunUnderWay& run = RunMark();
+  run.countdown = LastRunEndedBadly();
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
+  run.written = SettingsWriteMark();
+  run.marked = true;
+}
+
 void frmMain::LoadConfig() {
   // The flag reads 0 from here until the unload step: a run that ends any
-  // other way leads to the countdown at the next start. It goes to the file
-  // at once, so that a crash a moment later still finds it.
-  const bool countdown = LastRunEndedBadly();
-  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
-  FlushSettings();
-  if (countdown) {
+  // other way leads to the countdown at the next start. It is on the disk
+  // before the stored settings are loaded, so that a crash while they are,
+  // or a moment later, still finds it (set while the window was built, or
+  // now).
+  if (!RunMark().marked) MarkRunUnderWay();
+  const RunUnderWay run = std::exchange(RunMark(), RunUnderWay{});
+  WaitForSettingsWritten(run.written);
+  if (run.countdown) {
     ShowModal(frmWaitLoadConfig::Load(this));
     frmWaitLoadConfig::Unload();
   }

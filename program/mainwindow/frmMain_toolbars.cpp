@@ -216,7 +216,7 @@ QIcon MainToolbarIcon(const QString& key) {
 }
 
 // A channel's picture: a circle in the colour, with the number.
-QIcon ChannelCircle(const QColor& color, int number) {
+QIcon DrawChannelCircle(const QColor& color, int number) {
   QPixmap pm(20, 20);
   pm.fill(Qt::transparent);
   QPainter p(&pm);
@@ -231,6 +231,16 @@ QIcon ChannelCircle(const QColor& color, int number) {
   p.setPen(TextColorOn(color));
   p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, QString::number(number));
   return QIcon(pm);
+}
+
+// The channel buttons' pictures are set again at every refresh of the
+// toolbar: each colour and number is drawn once.
+QIcon ChannelCircle(const QColor& color, int number) {
+  static QHash<std::pair<QRgb, int>, QIcon> drawn;
+  const std::pair<QRgb, int> key{color.rgba(), number};
+  auto it = drawn.constFind(key);
+  if (it == drawn.constEnd()) it = drawn.insert(key, DrawChannelCircle(color, number));
+  return *it;
 }
 
 bool IsToolbarButton(CommandId id, const char* toolbar) {

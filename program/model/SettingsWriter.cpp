@@ -119,6 +119,22 @@ WriterState Writer::Flush() {
   return state_;
 }
 
+std::uint64_t Writer::Handed() {
+  const std::lock_guard<std::mutex> guard(mutex_);
+  return handedSeq_;
+}
+
+WriterState Writer::WaitWritten(std::uint64_t seq) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (triedSeq_ >= seq) return state_;
+  lock.unlock();
+  ObserveWait();
+  lock.lock();
+  // Every change handed wakes the worker, so its write-out comes.
+  done_.wait(lock, [&] { return triedSeq_ >= seq; });
+  return state_;
+}
+
 WriterState Writer::State() {
   const std::lock_guard<std::mutex> guard(mutex_);
   return state_;
@@ -209,6 +225,7 @@ void Writer::Run() {
         }
       }
       state_.error = error;
+      triedSeq_ = handed;
     }
     if (texts) {
       takenIn_.generation += 1;

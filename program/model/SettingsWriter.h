@@ -64,6 +64,12 @@ class Writer {
   // or the write-out failed (a failed write-out is tried again), and the
   // file was looked at for another process's changes.
   WriterState Flush();
+  // The sequence number of the last change handed over (0: none yet).
+  std::uint64_t Handed();
+  // Waits until the changes handed up to `seq` were written (and are on the
+  // disk) or their write-out failed; changes handed later are not waited
+  // for, nor is the file looked at.
+  WriterState WaitWritten(std::uint64_t seq);
   WriterState State();
 
   // Whether the file may hold another process's change that the worker
@@ -104,6 +110,7 @@ class Writer {
   Delta pending_;
   Delta retained_;  // a failed write-out's changes
   std::uint64_t handedSeq_ = 0;
+  std::uint64_t triedSeq_ = 0;  // every change handed up to it had its write-out (done or failed)
   std::uint64_t flushAsked_ = 0;
   std::uint64_t flushDone_ = 0;
   std::uint64_t lookAsked_ = 0;

@@ -7,6 +7,8 @@
 #include <QStandardPaths>
 
 #include <algorithm>
+#include <array>
+#include <cstdlib>
 #include <cmath>
 #include <limits>
 #include <memory>
@@ -58,6 +60,7 @@ struct Store {
   // Declared before the writer, which goes first.
   std::unique_ptr<QObject> notifier;
   std::unique_ptr<Writer> writer;
+  std::uint64_t writersMade = 0;
 };
 
 Store& S() {
@@ -180,6 +183,7 @@ Store& Ready(bool look) {
     s.failuresAnnounced = 0;
     s.indexValid = false;
     s.writer = std::make_unique<Writer>(path);
+    ++s.writersMade;
     if (QCoreApplication::instance()) {
       s.notifier = std::make_unique<QObject>();
       s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
@@ -266,11 +270,39 @@ void ReplaceStore(const QMap<QString, QString>& values) {
 }  // namespace
 
 QString SettingsFilePath() {
+  // Every access to the store asks for the path: it is made again only when
+  // a variable it comes from has changed (a test points the store
+  // elsewhere), compared as the environment holds them, without copies.
+  struct Made {
+    bool known = false;
+    bool testMode = false;
+    std::array<QByteArray, 3> from;
+    QString path;
+  };
+  static constexpr std::array<const char*, 3> kFrom = {"KELVORA_SETTINGS", "XDG_CONFIG_HOME", "HOME"};
+  thread_local Made made;
+  const bool testMode = QStandardPaths::isTestModeEnabled();
+  bool same = made.known && made.testMode == testMode;
+  for (std::size_t i = 0; same && i < kFrom.size(); ++i) {
+    const char* now = std::getenv(kFrom[i]);
+    same = now == nullptr ? made.from[i].isNull() : (!made.from[i].isNull() && made.from[i] == now);
+  }
+  if (same) return made.path;
+  made.known = true;
+  made.testMode = testMode;
+  for (std::size_t i = 0; i < kFrom.size(); ++i) {
+    const char* now = std::getenv(kFrom[i]);
+    made.from[i] = now == nullptr ? QByteArray() : QByteArray(now);
+  }
   const QString env = qEnvironmentVariable("KELVORA_SETTINGS");
-  if (!env.isEmpty()) return env;
-  QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
-  if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
-  return base + QStringLiteral("/Kelvora/Kelvora.ini");
+  if (!env.isEmpty()) {
+    made.path = env;
+  } else {
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (base.isEmpty()) base = QDir::homePath() + QStringLiteral("/.config");
+    made.path = base + QStringLiteral("/Kelvora/Kelvora.ini");
+  }
+  return made.path;
 }
 
 QString GetSetting(const QString& section, const QString& key, const QString& defaultValue) {
@@ -347,6 +379,20 @@ void FlushSettings() {
   Store& s = S();
   if (!s.writer) return;
   s.writer->Flush();
+  Collect(false);
+}
+
+SettingsMark SettingsWriteMark() {
+  Store& s = Ready(false);
+  return SettingsMark{s.writersMade, s.writer->Handed()};
+}
+
+void WaitForSettingsWritten(const SettingsMark& mark) {
+  Store& s = S();
+  // A store made since for another file had the earlier one's changes
+  // written out before it began.
+  if (!s.writer || s.writersMade != mark.store) return;
+  s.writer->WaitWritten(mark.change);
   Collect(false);
 }
 

@@ -110,6 +110,19 @@ void FlushSettings();
 // the file could not be written (the values stay in the store for this run).
 bool FlushSettingsChecked(QString* error);
 
+// A mark of every change made so far, and the wait for them alone: it
+// returns once each change made before the mark is in the file and on the
+// disk, or its write-out failed (then kept for the next one, as ever).
+// Changes made after the mark are not waited for, and the file is not
+// looked at for another process's changes. The interface thread goes on
+// between the two while the worker writes.
+struct SettingsMark {
+  std::uint64_t store = 0;  // the store the changes were made in (a new file path is a new store)
+  std::uint64_t change = 0;
+};
+SettingsMark SettingsWriteMark();
+void WaitForSettingsWritten(const SettingsMark& mark);
+
 // Where the first failed write-out of a run is told (a message box in the
 // program); called on the interface thread at a turn of the event loop.
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter);

@@ -310,6 +310,58 @@ TEST_F(ActiveChannel_, ChannelsComputedAheadAreTakenInTheirOrderEachWithItsOwnVa
   }
 }
 
+TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
+  // The maxima are computed ahead, then something may change before they
+  // are asked for: the values then are exactly what a computation over the
+  // inputs as they are then leaves. Channel 5: 400 codes about +100;
+  // channel 6: 800 about -200.
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::int32_t max5;
+  } cases[] = {
+      {"nothing", [] {}, 400},
+      {"record written", [] { refreshtest::WriteSine(5, 16.0, 200.0, 100); }, 200},
+      // Frames 1..64: an eighth of a period, up to 400 sin(2 pi 63 / 512).
+      {"view narrowed", [] { ViewEnd = 64; }, 279},
+      {"zero code moved", [] { ChannelZeroCode(5) = 0; }, 500},
+      {"channel 6 off", [] { ChannelOn(6) = 0; }, 400},
+  };
+  const auto before = [] {
+    refreshtest::WriteSine(5, 16.0, 400.0, 100);
+    ViewEnd = refreshtest::kFrames;
+    ChannelOn(6) = 1;
+    ChannelZeroCode(5) = 100;
+    ChannelZeroCode(6) = -200;
+  };
+  const auto cleared = [] {
+    ChannelMax.fill(-7);
+    ChannelMean.fill(-7.0f);
+    ChannelLast.fill(-7);
+  };
+  const auto values = [] {
+    std::vector<double> v(ChannelMax.begin(), ChannelMax.end());
+    v.insert(v.end(), ChannelMean.begin(), ChannelMean.end());
+    v.insert(v.end(), ChannelLast.begin(), ChannelLast.end());
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    before();
+    cleared();
+    AccountChannelMaximaAhead();
+    SettleChannelMaximaAhead();  // before anything writes the record
+    c.change();
+    AccountChannelMaxima();
+    const std::vector<double> ahead = values();
+    EXPECT_NEAR(ChannelMax(5), c.max5, 2);
+    cleared();
+    AccountChannelMaxima();  // nothing ahead: computed here
+    EXPECT_TRUE(ahead == values());
+  }
+  EXPECT_EQ(ChannelMax(6), -7);  // a channel that is off keeps its values
+}
+
 TEST_F(ActiveChannel_, OtmetchickCutsTheRecordToWholeRevolutions) {
   // A phase marker on channel 1: a pulse every 1,024 frames (8 Hz at
   // 8,192 Hz) from frame 500 on, so 8 marks and 7 whole revolutions.

@@ -265,6 +265,48 @@ TEST_F(Gradient, ThePictureKeepsItsGradientAndSmallOnesSaySo) {
   EXPECT_EQ(drawing::CountColor(box.Buffer(), box.Buffer().rect(), Qt::white), 40 * 40);
 }
 
+TEST_F(Gradient, ABoxKeepsItsBandsUntilWhatTheyAreDrawnFromChanges) {
+  // Each step: what changes before the view draws its background again,
+  // and the bands it must show then (whatever the picture showed before).
+  struct Step {
+    const char* change;
+    int w, h, mode;
+    int kit[6];
+    bool drawnAgain;
+  };
+  const Step steps[] = {
+      {"first", 140, 101, 0, {0, 0, 0, 200, 100, 0}, true},
+      {"nothing", 140, 101, 0, {0, 0, 0, 200, 100, 0}, false},
+      {"height", 140, 100, 0, {0, 0, 0, 200, 100, 0}, true},
+      {"width", 139, 100, 0, {0, 0, 0, 200, 100, 0}, true},
+      {"start colour", 139, 100, 0, {10, 0, 0, 200, 100, 0}, true},
+      {"increment", 139, 100, 0, {10, 0, 0, 200, 100, 2}, true},
+      {"mode", 139, 100, 1, {10, 0, 0, 200, 100, 2}, true},
+      {"nothing again", 139, 100, 1, {10, 0, 0, 200, 100, 2}, false},
+  };
+  PictureBox box;
+  box.SetBackColor(Qt::white);
+  qint64 shown = 0;
+  for (const Step& st : steps) {
+    Kit(st.kit[0], st.kit[1], st.kit[2], st.kit[3], st.kit[4], st.kit[5]);
+    box.resize(st.w, st.h);
+    box.Buffer().fill(Qt::red);  // what the picture showed
+    DrawBackgroundGradient(&box, st.mode);
+    EXPECT_EQ(box.Background().cacheKey() != shown, st.drawnAgain) << st.change;
+    shown = box.Background().cacheKey();
+    EXPECT_EQ(box.Buffer(), Painted(st.w, st.h, st.mode)) << st.change;
+  }
+  // A background taken away is drawn again.
+  box.ClearBackground();
+  DrawBackgroundGradient(&box, 1);
+  EXPECT_EQ(box.Buffer(), Painted(139, 100, 1));
+  // The rings still lie over what the picture shows.
+  box.resize(120, 120);
+  box.Buffer().fill(Qt::red);
+  DrawBackgroundGradient(&box, 2);
+  EXPECT_EQ(box.Buffer(), Painted(120, 120, 2));
+}
+
 // ---- Copy header ------------------------------------------------------------------------
 
 TEST(CopyHeader, TextsColoursAndHeight) {

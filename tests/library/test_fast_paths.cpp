@@ -511,46 +511,60 @@ TEST(FastPaths, CopySignalDataGivesTheSameCorrectedCodes) {
 // Recording: the display ring dealt out to the caller's channels, m codes
 // to a frame, up to the frames asked for or the end of the ring, as the
 // straightforward copy did, for every channel on (one block copy) and
-// for fewer channels than the recording has.
+// for fewer channels than the recording has; in a ring of 256 frames and
+// in one of several of the copy's shares (8,192 frames each, which the
+// library's threads copy beside the caller), not a whole number of them.
 TEST(FastPaths, DisplayRingCopyDealsTheRingOut) {
-  // 32 channels, 64-frame blocks, a ring of 256 frames; three blocks come:
-  // ring codes 0..6143 are stream words 0..6143 (the counter pattern), the
-  // rest the first block's mean of each channel, 1008 + channel.
-  SimModule sim("Pattern=counter\n[Hang]\nReadData=4\n");
-  TempFile file("ring.klv");
-  file.Write(std::vector<std::uint8_t>(10, 1));
-  std::vector<std::int32_t> on(32, 1), zeros(32, 0);
-  char serial[16];
-  ASSERT_EQ(ReadDataToFile(file.str().c_str(), 10, 2048, 100, 3.0, 32, on.data(), zeros.data(), zeros.data(),
-                           0, 0, 0, 0, 0, serial, 0, 256, 0),
-            0);
-  ASSERT_TRUE(PollUntil([] { return InformationFileData() >= 10 + 3 * 4096; }));
-  ASSERT_EQ(InformationFileData(), 10 + 3 * 4096);
-  std::vector<std::int16_t> ring(256 * 32);
-  for (int i = 0; i < 256 * 32; ++i) ring[i] = static_cast<std::int16_t>(i < 6144 ? i : 1008 + i % 32);
-  const std::vector<std::int32_t> callers[] = {on, ChannelTable({{2, 1}, {6, 1}, {10, 1}}), [] {
-                                                 std::vector<std::int32_t> t(32, 1);
-                                                 t[4] = 0;
-                                                 return t;
-                                               }()};
-  for (const auto& flags : callers) {
-    for (std::int32_t frames : {256, 100, 0, 300}) {
-      std::vector<std::int16_t> ours(256 * 32, -7), expect(256 * 32, -7);
-      std::vector<int> channels;
-      for (int c = 0; c < 32; ++c)
-        if (flags[c] == 1) channels.push_back(c);
-      const std::size_t m = channels.size();
-      const std::size_t total = std::min<std::size_t>(std::min(frames, 256) * m, ring.size());
-      for (std::size_t i = 0; i < total; ++i) expect[(i / m) * 32 + channels[i % m]] = ring[i];
-      std::int32_t a = -1, b = -1, sweep = -1;
-      ASSERT_EQ(CopySignalDataDllRDTF(ours.data(), frames, &a, &b, flags.data(), &sweep), 0);
-      EXPECT_EQ(Differing(ours, expect), 0) << m << " channels, " << frames << " frames";
+  // 32 channels; the blocks that come fill the ring's first codes with
+  // stream words 0, 1, 2, ... (the counter pattern, modulo 2^16), the rest
+  // holds the first block's mean of each channel: over frames f of the
+  // block, word 32 f + c, a mean of c + 16 (frames - 1).
+  const struct {
+    std::int32_t frames, blockWords, blocks;
+  } rings[] = {{256, 2048, 3}, {2 * 8192 + 700, 32768, 10}};
+  for (const auto& r : rings) {
+    SCOPED_TRACE(testing::Message() << "a ring of " << r.frames << " frames");
+    SimModule sim("Pattern=counter\n[Hang]\nReadData=" + std::to_string(r.blocks + 1) + "\n");
+    TempFile file("ring.klv");
+    file.Write(std::vector<std::uint8_t>(10, 1));
+    std::vector<std::int32_t> on(32, 1), zeros(32, 0);
+    char serial[16];
+    ASSERT_EQ(ReadDataToFile(file.str().c_str(), 10, r.blockWords, 100, 3.0, 32, on.data(), zeros.data(),
+                             zeros.data(), 0, 0, 0, 0, 0, serial, 0, r.frames, 0),
+              0);
+    const double bytes = 10 + 2.0 * r.blocks * r.blockWords;
+    ASSERT_TRUE(PollUntil([&] { return InformationFileData() >= bytes; }));
+    ASSERT_EQ(InformationFileData(), bytes);
+    const std::size_t codes = static_cast<std::size_t>(r.frames) * 32;
+    const std::size_t streamed = static_cast<std::size_t>(r.blocks) * r.blockWords;
+    const int mean = 16 * (r.blockWords / 32 - 1);
+    std::vector<std::int16_t> ring(codes);
+    for (std::size_t i = 0; i < codes; ++i)
+      ring[i] = static_cast<std::int16_t>(i < streamed ? i & 0xFFFF : mean + i % 32);
+    const std::vector<std::int32_t> callers[] = {on, ChannelTable({{2, 1}, {6, 1}, {10, 1}}), [] {
+                                                   std::vector<std::int32_t> t(32, 1);
+                                                   t[4] = 0;
+                                                   return t;
+                                                 }()};
+    for (const auto& flags : callers) {
+      for (std::int32_t frames : {r.frames, r.frames * 100 / 256, 0, r.frames + 44}) {
+        std::vector<std::int16_t> ours(codes, -7), expect(codes, -7);
+        std::vector<int> channels;
+        for (int c = 0; c < 32; ++c)
+          if (flags[c] == 1) channels.push_back(c);
+        const std::size_t m = channels.size();
+        const std::size_t total = std::min<std::size_t>(std::min(frames, r.frames) * m, ring.size());
+        for (std::size_t i = 0; i < total; ++i) expect[(i / m) * 32 + channels[i % m]] = ring[i];
+        std::int32_t a = -1, b = -1, sweep = -1;
+        ASSERT_EQ(CopySignalDataDllRDTF(ours.data(), frames, &a, &b, flags.data(), &sweep), 0);
+        EXPECT_EQ(Differing(ours, expect), 0) << m << " channels, " << frames << " frames";
+      }
     }
+    // The silent read after the last block: given up by the stop (0), or
+    // timed out before it came (30).
+    const std::int32_t stopped = StopRDTF();
+    EXPECT_TRUE(stopped == 0 || stopped == 30) << stopped;
   }
-  // The silent fourth read: given up by the stop (0), or timed out before it
-  // came (30).
-  const std::int32_t stopped = StopRDTF();
-  EXPECT_TRUE(stopped == 0 || stopped == 30) << stopped;
 }
 
 }  // namespace

@@ -155,29 +155,58 @@ TEST(Monitoring, TheHistoryIsTheNewestFramesHoweverTheBlocksFallOnIt) {
   // Many scrolls, a history that is not a whole number of blocks (the
   // block that overflows it while filling scrolls by the overflow only) and
   // a block longer than the history: the copy is always the stream's newest
-  // frames, oldest first.
+  // frames, oldest first. Then histories of several of the copy's shares
+  // (8,192 frames each, which the library's threads copy beside the
+  // caller), none a whole number of them: every channel on with the oldest
+  // frame at ring position 0 and in the middle, a run of channels with it
+  // in the middle, channels anywhere with it at the ring's last position.
+  const std::vector<int> all = [] {
+    std::vector<int> c;
+    for (int ch = 1; ch <= 32; ++ch) c.push_back(ch);
+    return c;
+  }();
+  const std::vector<int> two{2, 7}, run{5, 6, 7, 8, 9, 10, 11, 12}, scattered{1, 3, 4, 9, 17, 30, 32};
   const struct {
+    const std::vector<int>& channels;  // 1..32, ascending
     std::int32_t nb, nh, blocks;
-  } cases[] = {{64, 8 * 64, 21}, {48, 200, 7}, {48, 200, 4}, {300, 200, 3}, {64, 64, 5}};
+    std::int32_t oldest;  // the oldest frame's ring position
+  } cases[] = {{two, 64, 8 * 64, 21, 320},  {two, 48, 200, 7, 136},      {two, 48, 200, 4, 0},
+               {two, 300, 200, 3, 0},       {two, 64, 64, 5, 0},         {all, 4346, 17384, 4, 0},
+               {all, 4000, 17384, 6, 6616}, {run, 4000, 17384, 6, 6616}, {scattered, 4999, 12498, 5, 12497}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.nb << " x " << c.blocks << " into " << c.nh);
+    const auto n = static_cast<std::int32_t>(c.channels.size());
+    SCOPED_TRACE(testing::Message() << n << " channels, " << c.nb << " x " << c.blocks << " into " << c.nh);
     SimModule sim(std::string("Pattern=counter\n") + kExactCorrections +
                   "[Hang]\nReadData=" + std::to_string(c.blocks + 1) + "\n");
     Stream st;
-    st.on = ChannelTable({{2, 1}, {7, 1}});
+    st.on = std::vector<std::int32_t>(32, 0);
+    for (int ch : c.channels) st.on[ch - 1] = 1;
     st.volume = std::vector<std::int32_t>(32, 0);
-    st.n = 2;
+    st.n = n;
     st.nb = c.nb;
     st.nh = c.nh;
     ASSERT_EQ(st.Start(), 0);
     std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32, -1);
     const std::int32_t streamed = c.nb * c.blocks;
     const std::int32_t scrolled = std::max(streamed - c.nh, 0);
+    // Stream frame t lies at ring position t mod nh once the ring has come
+    // round (a block longer than the history keeps its newest frames).
+    if (c.nb <= c.nh) {
+      ASSERT_EQ(streamed <= c.nh ? 0 : streamed % c.nh, c.oldest);
+    }
     ASSERT_TRUE(WaitFor(std::min(streamed, c.nh), scrolled, signal));
     for (int i = 0; i < std::min(streamed, c.nh); ++i) {
-      const int frame = i + scrolled;
-      ASSERT_EQ(signal[i * 32 + 1], frame * 2) << "frame " << i;
-      ASSERT_EQ(signal[i * 32 + 6], frame * 2 + 1) << "frame " << i;
+      // Counter pattern, exact corrections: channel k of stream frame t
+      // holds word t * n + k, modulo 2^16.
+      const std::int64_t frame = i + scrolled;
+      const std::int16_t* out = signal.data() + static_cast<std::size_t>(i) * 32;
+      std::size_t k = 0;
+      for (int ch = 1; ch <= 32; ++ch) {
+        const bool on = k < c.channels.size() && c.channels[k] == ch;
+        const std::int16_t expect = on ? static_cast<std::int16_t>((frame * n + k) & 0xFFFF) : -1;
+        ASSERT_EQ(out[ch - 1], expect) << "frame " << i << ", channel " << ch;
+        k += on;
+      }
     }
     std::int32_t total = -1;
     EXPECT_EQ(StopPotok(&total), 0);

@@ -709,6 +709,54 @@ class FileWork {
 
 }  // namespace
 
+TEST_F(Registry, AMarksWaitEndsWhenTheChangesBeforeItAreWrittenOrFailed) {
+  // Read as it lies on the disk, without a flush.
+  auto onDisk = [this] {
+    QFile f(path_);
+    return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  };
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("0"));
+  const SettingsMark first = SettingsWriteMark();
+  WaitForSettingsWritten(first);
+  EXPECT_EQ(onDisk(), QStringLiteral("[Config]\nGoodRun=0\n"));
+
+  // A change made after the mark is not waited for: the worker stands held
+  // at its write-out while the wait for the mark returns.
+  {
+    FileWork work;
+    work.Hold(true);
+    SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+    ASSERT_TRUE(work.WaitUntilHeld());
+    WaitForSettingsWritten(first);
+    EXPECT_EQ(work.CallerWaits(), 0);
+    // The change's own mark waits for it (the wait lets the worker go).
+    WaitForSettingsWritten(SettingsWriteMark());
+    EXPECT_EQ(work.CallerWaits(), 1);
+    EXPECT_EQ(onDisk(), QStringLiteral("[Config]\nGoodRun=0\nStation=1\n"));
+  }
+
+  // A write-out that fails ends the wait too; the change stays for the next.
+  SetSettingsWriteFailure(ENOSPC);
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("2"));
+  WaitForSettingsWritten(SettingsWriteMark());
+  EXPECT_EQ(onDisk(), QStringLiteral("[Config]\nGoodRun=0\nStation=1\n"));
+  SetSettingsWriteFailure(0);
+  FlushSettings();
+  EXPECT_EQ(onDisk(), QStringLiteral("[Config]\nGoodRun=0\nStation=2\n"));
+  QCoreApplication::processEvents();  // the failure's report
+
+  // A mark of the store of another file: that store wrote everything out
+  // before this one began.
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("3"));
+  const SettingsMark other = SettingsWriteMark();
+  qputenv("KELVORA_SETTINGS", dir_.filePath(QStringLiteral("other.ini")).toLocal8Bit());
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station"), QStringLiteral("none")), QStringLiteral("none"));
+  WaitForSettingsWritten(other);
+  qputenv("KELVORA_SETTINGS", path_.toLocal8Bit());
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("3"));
+  EXPECT_EQ(onDisk(), QStringLiteral("[Config]\nGoodRun=0\nStation=3\n"));
+}
+
 TEST_F(Registry, ReadsAfterAChangeNeitherTouchTheFileNorWaitForIt) {
   // A store of a few thousand keys, as the program's is.
   {

@@ -5,18 +5,29 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTemporaryDir>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
 #include <string_view>
+#include <thread>
+#include <vector>
 
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
 #include "core/ParameterSnapshot.h"
+#include "core/modAccount.h"
+#include "core/modDialogs.h"
 #include "core/modLibrary.h"
+#include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
@@ -185,4 +196,140 @@ TEST_F(StartUp, TheSettingsTheOpenStoresAreStoredWhetherTheStepRunsOrTheWindowGo
     main = nullptr;
     QCoreApplication::processEvents();
   }
+}
+
+TEST_F(StartUp, TheCleanExitFlagIsOnTheDiskBeforeTheSettingsAreLoaded) {
+  // The flag of this run is written while the main window is built; the
+  // countdown after a run that ended badly, then the settings' load, find
+  // it on the disk, and this run's start still sees how the last one ended.
+  const struct Case {
+    const char* stored;
+    bool countdown;
+  } cases[] = {{"1", false}, {"0", true}, {"yes", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    PrepareLastFile(files_);
+    SaveSetting(kConfig, QStringLiteral("GoodRun"), QString::fromLatin1(c.stored));
+    FlushSettings();
+    auto onDisk = [] {
+      QFile f(SettingsFilePath());
+      return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    QString atCountdown;
+    int countdowns = 0;
+    if (c.countdown)
+      dialogs::Script::PushModal([&](QDialog* d) {
+        ++countdowns;
+        atCountdown = onDisk();
+        if (auto* ok = d->findChild<QPushButton*>(QStringLiteral("cmdOK"))) ok->click();
+      });
+    // The worker writes nothing out until the interface thread waits for
+    // it: what the countdown and the load find was waited for.
+    std::mutex mutex;
+    std::condition_variable waited;
+    bool released = false;
+    const std::thread::id ui = std::this_thread::get_id();
+    SetSettingsFileObserver([&](const char* operation) {
+      std::unique_lock<std::mutex> lock(mutex);
+      if (std::this_thread::get_id() == ui) {
+        if (std::string_view(operation) == "wait") released = true;
+        waited.notify_all();
+      } else if (std::string_view(operation) == "write") {
+        waited.wait(lock, [&] { return released; });
+      }
+    });
+    // Right after the settings' load (the recent files are read next).
+    QString atLoad;
+    const std::function<void()> readRecent = Upper().ReadRecentFile;
+    Upper().ReadRecentFile = [&] {
+      atLoad = onDisk();
+      if (readRecent) readRecent();
+    };
+    main = LoadMainForm();
+    Upper().ReadRecentFile = readRecent;
+    {
+      const std::lock_guard<std::mutex> guard(mutex);
+      released = true;
+      waited.notify_all();
+    }
+    SetSettingsFileObserver({});
+    FlushSettings();  // the worker's turn that may still be in the observer ends
+    EXPECT_EQ(countdowns, c.countdown ? 1 : 0);
+    if (c.countdown) {
+      EXPECT_TRUE(atCountdown.contains(QStringLiteral("GoodRun=0"))) << atCountdown.toStdString();
+    }
+    EXPECT_TRUE(atLoad.contains(QStringLiteral("GoodRun=0"))) << atLoad.toStdString();
+    TurnUntilStarted();
+    delete main;
+    main = nullptr;
+    QCoreApplication::processEvents();
+    dialogs::Script::ClearShown();
+  }
+}
+
+TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
+  // The taskbar and tray icons and the tip of the day follow the start's
+  // step; before the countdown to an automatic start they come at once.
+  const struct Case {
+    const char* what;
+    bool automaticStart;
+  } cases[] = {{"no automatic start", false}, {"an automatic start", true}};
+  const std::function<void()> showAdvice = Upper().ShowAdvice;
+  const std::function<void()> showCountdown = Upper().ShowWaitAutoRecord;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareLastFile(files_);
+    SaveSetting(QStringLiteral("Parameters"), QStringLiteral("RecordAuto"),
+                QString::fromLatin1(c.automaticStart ? "True" : "False"));
+    int tips = 0, tipsAtCountdown = -1, passesAtTip = -1;
+    bool trayAtTip = false, stepAtTip = true;
+    Upper().ShowAdvice = [&] {
+      ++tips;
+      passesAtTip = ViewSignalLoaded ? frmViewSignal::Instance()->PassCount() : -1;
+      trayAtTip = TrayIconImageShown() == 1;
+      stepAtTip = StartStepWaiting();
+    };
+    Upper().ShowWaitAutoRecord = [&] {
+      tipsAtCountdown = tips;
+      AutoRecordGo = false;
+    };
+    main = LoadMainForm();
+    EXPECT_EQ(tips, c.automaticStart ? 1 : 0);
+    TurnUntilStarted();
+    EXPECT_EQ(tips, 1);
+    EXPECT_TRUE(trayAtTip);
+    if (c.automaticStart) {
+      EXPECT_EQ(tipsAtCountdown, 1);
+    } else {
+      EXPECT_GE(passesAtTip, 1);  // the record was drawn first
+      EXPECT_FALSE(stepAtTip);    // with the step, not before it
+    }
+    Upper().ShowAdvice = showAdvice;
+    Upper().ShowWaitAutoRecord = showCountdown;
+    main->TimerRunAutoRecord->stop();
+    delete main;
+    main = nullptr;
+    TrayIconDelete();
+    QCoreApplication::processEvents();
+  }
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("RecordAuto"), QStringLiteral("False"));
+}
+
+TEST_F(StartUp, TheChannelMaximaTheFirstLayoutFitsItsScalesToAreTheRecords) {
+  // Computed beside the start's read; the signal view's first layout takes
+  // them. They are what a computation over the record opened gives.
+  PrepareLastFile(files_);
+  main = LoadMainForm();
+  ASSERT_TRUE(ViewSignalLoaded);
+  const auto values = [] {
+    std::vector<double> v(ChannelMax.begin(), ChannelMax.end());
+    v.insert(v.end(), ChannelMean.begin(), ChannelMean.end());
+    v.insert(v.end(), ChannelLast.begin(), ChannelLast.end());
+    return v;
+  };
+  const std::vector<double> taken = values();
+  EXPECT_GT(ChannelMax(1), 0);  // runout about its mean
+  AccountChannelMaxima();       // computed here, over the record in memory
+  EXPECT_TRUE(taken == values());
+  TurnUntilStarted();
 }

@@ -3,6 +3,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -26,7 +27,12 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
   const std::uintptr_t end = (start + bytes) / page * page;
   if (end <= first) return;
 #ifdef MADV_POPULATE_WRITE
-  ::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+  // In pieces: the process's map stays locked for one piece at a time, so
+  // that another thread mapping memory (an image, a large block) meanwhile
+  // waits for a piece, not for the whole range.
+  constexpr std::uintptr_t kPiece = std::uintptr_t{4} << 20;
+  for (std::uintptr_t at = first; at < end; at += std::min(kPiece, end - at))
+    ::madvise(reinterpret_cast<void*>(at), std::min(kPiece, end - at), MADV_POPULATE_WRITE);
 #endif
 }
 

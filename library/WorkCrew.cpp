@@ -1,0 +1,143 @@
+// The library's work crew: a few kept threads that sleep until a caller
+// posts work, take shares of it through the work's counter, and report
+// back under the crew's lock.
+#include "WorkCrew.h"
+
+#include <pthread.h>
+#include <sched.h>
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+namespace kelvora {
+namespace {
+
+// Three threads beside the caller move a 64 MiB history four times as fast
+// as the caller alone; more add little to a copy that memory bounds.
+constexpr std::size_t kMostThreads = 3;
+
+// The cores this process may run on, less the caller's own.
+std::size_t ThreadsToKeep() {
+  std::size_t cores = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof(set), &set) == 0) cores = static_cast<std::size_t>(CPU_COUNT(&set));
+  return std::min(cores > 1 ? cores - 1 : 0, kMostThreads);
+}
+
+class Crew {
+ public:
+  Crew() {
+    const std::size_t count = ThreadsToKeep();
+    for (std::size_t i = 0; i < count; ++i) {
+      try {
+        threads_.emplace_back([this] { Serve(); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the caller takes what they would have
+      }
+      ::pthread_setname_np(threads_.back().native_handle(), "kelvora-crew");
+    }
+  }
+
+  // Unloading the library or leaving the process ends the threads: none is
+  // at work then (a caller waits for its work to end before it returns).
+  ~Crew() {
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      stop_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+  }
+
+  Crew(const Crew&) = delete;
+  Crew& operator=(const Crew&) = delete;
+
+  std::size_t Threads() const { return threads_.size(); }
+
+  std::size_t Run(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
+    std::unique_lock<std::mutex> turn(caller_, std::try_to_lock);
+    if (!turn.owns_lock() || threads_.empty()) return RunAlone(shares, work, context);
+    {
+      std::lock_guard<std::mutex> lock(lock_);
+      work_ = work;
+      context_ = context;
+      shares_ = shares;
+      next_.store(0, std::memory_order_relaxed);
+      ++posted_;
+      open_ = true;
+    }
+    wake_.notify_all();
+    std::size_t mine = 0;
+    for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < shares; ++mine)
+      work(context, i);
+    // Every share is taken: no thread joins the work now, and the caller
+    // waits only for the shares still under way.
+    std::unique_lock<std::mutex> lock(lock_);
+    open_ = false;
+    done_.wait(lock, [this] { return inside_ == 0; });
+    return mine;
+  }
+
+ private:
+  static std::size_t RunAlone(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
+    for (std::size_t i = 0; i < shares; ++i) work(context, i);
+    return shares;
+  }
+
+  void Serve() {
+    std::uint64_t seen = 0;
+    std::unique_lock<std::mutex> lock(lock_);
+    for (;;) {
+      wake_.wait(lock, [&] { return stop_ || (open_ && posted_ != seen); });
+      if (stop_) return;
+      seen = posted_;
+      ++inside_;
+      void (*const work)(void*, std::size_t) = work_;
+      void* const context = context_;
+      const std::size_t shares = shares_;
+      lock.unlock();
+      for (std::size_t i; (i = next_.fetch_add(1, std::memory_order_relaxed)) < shares;) work(context, i);
+      lock.lock();
+      if (--inside_ == 0) done_.notify_all();
+    }
+  }
+
+  std::mutex caller_;  // one caller's work at a time
+  std::mutex lock_;    // guards what follows but the counter
+  std::condition_variable wake_, done_;
+  bool stop_ = false;
+  bool open_ = false;         // posted work whose shares are not all taken
+  std::uint64_t posted_ = 0;  // works posted so far
+  int inside_ = 0;            // threads of the crew at the posted work
+  void (*work_)(void*, std::size_t) = nullptr;
+  void* context_ = nullptr;
+  std::size_t shares_ = 0;
+  std::atomic<std::size_t> next_{0};  // the next share to take
+  std::vector<std::thread> threads_;
+};
+
+Crew& KeptCrew() {
+  static Crew crew;
+  return crew;
+}
+
+}  // namespace
+
+std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
+  if (shares <= 1) {
+    if (shares == 1) work(context, 0);
+    return shares;
+  }
+  return KeptCrew().Run(shares, work, context);
+}
+
+std::size_t CrewThreads() { return KeptCrew().Threads(); }
+
+}  // namespace kelvora

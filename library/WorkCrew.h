@@ -1,0 +1,38 @@
+// A few threads the library keeps for work that splits into independent
+// shares: the copies of a stream's history into the program's signal array,
+// which the program polls on its interface thread several times a second.
+//
+// The calling thread hands the shares out through one counter and takes
+// them itself as well, so it spends only its part of the work, and a crew
+// that gets no core (a busy machine) leaves the rest to the caller, which
+// then finishes no later than it would have alone. The crew is made at the
+// first work that has more than one share and ends when the library is
+// unloaded or the process exits.
+#pragma once
+
+#include <cstddef>
+
+namespace kelvora {
+
+// Frames of the signal array one share of a copy writes: 512 KiB with
+// every channel on, 128 shares for a whole 1,048,576-frame history.
+constexpr std::size_t kCopyShareFrames = 8192;
+
+// Runs work(context, i) once for every i in 0..shares - 1 on the calling
+// thread and the crew together, and returns once every share has run (what
+// the shares wrote is then seen by the caller). A caller that finds the
+// crew at another caller's work runs every share itself. Returns the number
+// of shares the calling thread ran.
+std::size_t ShareOut(std::size_t shares, void (*work)(void* context, std::size_t share), void* context);
+
+// The same for a callable taking the share's index.
+template <class Work>
+std::size_t ShareOut(std::size_t shares, Work& work) {
+  return ShareOut(
+      shares, [](void* context, std::size_t share) { (*static_cast<Work*>(context))(share); }, &work);
+}
+
+// The threads of the crew (0 on a machine with one core).
+std::size_t CrewThreads();
+
+}  // namespace kelvora

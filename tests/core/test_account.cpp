@@ -48,6 +48,19 @@ using Names = std::vector<std::string>;
 
 class ActiveChannel_ : public RefreshFixture {};
 
+// Every value the channel step leaves in the shared results for channel c,
+// one after another.
+std::vector<double> SharedResultsOf(std::int32_t c) {
+  std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
+  v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
+  v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
+  v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
+  v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
+  v.insert(v.end(), {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(c)),
+                     StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, c)});
+  return v;
+}
+
 TEST_F(ActiveChannel_, ParametersNeedNoWindowOpen) {
   // Nothing open, both bars off: the page, the table and the reports still
   // get the channel's spectrum, band values and first harmonic.
@@ -208,18 +221,7 @@ TEST_F(ActiveChannel_, AChannelComputedAheadCountsOnlyOverTheSameInputs) {
   const auto wait = [](const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
     while (!done()) rest(std::chrono::milliseconds(1));
   };
-  // Every value the step leaves in the shared results, one after another.
-  const auto shared = [] {
-    std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
-    v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
-    v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
-    v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
-    v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
-    v.insert(v.end(),
-             {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(6)),
-              StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, 6)});
-    return v;
-  };
+  const auto shared = [] { return SharedResultsOf(6); };
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"nothing", [] {}},
       {"sensitivity", [] { ChannelKu(6) = 2.0f; }},
@@ -273,17 +275,6 @@ TEST_F(ActiveChannel_, ChannelsComputedAheadAreTakenInTheirOrderEachWithItsOwnVa
       cv.wait(lock, [&] { return wakes != seen; });
     }
   };
-  const auto shared = [](std::int32_t c) {
-    std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
-    v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
-    v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
-    v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
-    v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
-    v.insert(v.end(),
-             {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(c)),
-              StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, c)});
-    return v;
-  };
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"nothing", [] {}},
       {"a later channel's sensitivity", [] { ChannelKu(8) = 2.0f; }},
@@ -302,9 +293,9 @@ TEST_F(ActiveChannel_, ChannelsComputedAheadAreTakenInTheirOrderEachWithItsOwnVa
         job.Account(c, wait, ahead);
       else
         job.Account(c, wait);
-      const auto computed = shared(c);
+      const auto computed = SharedResultsOf(c);
       AccountChannelParameters(c);
-      EXPECT_TRUE(computed == shared(c));
+      EXPECT_TRUE(computed == SharedResultsOf(c));
       EXPECT_NEAR(PeakLine() * StepDesc, hz, StepDesc);
     }
   }

@@ -14,6 +14,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <span>
 
 #include "core/ChannelStep.h"
 
@@ -70,28 +71,51 @@ class ChannelParametersJob {
  public:
   using Rest = std::function<void(std::chrono::milliseconds pause)>;
   using Wait = std::function<void(const std::function<bool()>& done, const Rest& rest)>;
-  ChannelParametersJob();
+  // `woken`, when given, is called on the worker whenever something the
+  // caller's wait waits for has come (the values it asked for, the end of
+  // a computation it lets end): a wait that sleeps until it is woken
+  // (TurnEventLoopUntilWoken, modResponsive.h) passes its waker.
+  // A channel whose step writes at most `inlineElements` elements of each
+  // spectrum array (a small record: its step takes a few milliseconds, less
+  // than handing it to a worker and taking it back costs on a busy machine)
+  // is computed on the calling thread instead, in the data model's arrays;
+  // `wait` then turns the event loop once before its values are put (the
+  // events that came meanwhile, Cancel included, run first).
+  explicit ChannelParametersJob(std::function<void()> woken = {}, std::int64_t inlineElements = 0);
   ~ChannelParametersJob();
   ChannelParametersJob(const ChannelParametersJob&) = delete;
   ChannelParametersJob& operator=(const ChannelParametersJob&) = delete;
-  // With `next` a channel, next's computation begins as soon as this
-  // channel's values are there, on a second set of arrays, from the inputs
-  // the data model then holds: the windows and the caller's own work run
-  // beside it. A later Account(next) takes its values when the record and
-  // every input are still the same as it began from (so they are the values
-  // it would compute); otherwise they are let go and next is computed anew.
+  // With `ahead` the channels the caller asks for next over the same
+  // record, in that order: one worker computes them one after another
+  // without waiting for the caller, each from the inputs the data model
+  // will hold once the channels before it are put, on sets of arrays of its
+  // own (a few, as the record's size allows), while the windows and the
+  // caller's own work run beside it. A later Account(c) takes c's values
+  // when c is the next one the worker computed and the record and every
+  // input are still the same as it computed from (so they are the values it
+  // would compute); otherwise what was computed ahead is let go and c is
+  // computed anew. A caller that has to wait for c waits until a few
+  // values are there (as many as the worker can compute before it needs a
+  // set given back), so that it takes them together.
+  void Account(std::int32_t Channel, const Wait& wait, std::span<const std::int32_t> ahead);
+  // The same with at most one channel asked for next (none when `next` is
+  // no channel).
   void Account(std::int32_t Channel, const Wait& wait, std::int32_t next = 0);
   // Lets a computation begun ahead end (waiting through `wait`) and drops
-  // it: called before anything changes the record in memory.
+  // what was computed ahead: called before anything changes the record in
+  // memory.
   void Settle(const Wait& wait);
 
  private:
-  struct Ahead;
-  // The computation of `in` in spectrum arrays `set`, on a kept worker.
-  std::future<ChannelStepResults> Start(std::shared_ptr<const ChannelStepInputs> in, int set);
+  struct Run;
+  // Starts a run over `channels` from inputs `first` (the first channel's).
+  void Begin(const ChannelStepInputs& first, std::span<const std::int32_t> channels);
 
-  SpectrumBuffers buffers_[2];
-  std::unique_ptr<Ahead> ahead_;
+  static constexpr int kSets = 8;
+  std::function<void()> woken_;
+  std::int64_t inlineElements_ = 0;
+  SpectrumBuffers buffers_[kSets];
+  std::shared_ptr<Run> run_;
 };
 
 // The volume-field part of the channel step alone for one channel, over

@@ -1,8 +1,10 @@
 #include "core/modResponsive.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QTimer>
 #include <thread>
 
 #include "model/modGlobal.h"
@@ -63,4 +65,22 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
     QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 5);
     if (!done()) rest(pause);
   }
+}
+
+void TurnEventLoopUntilWoken(const std::function<bool()>& done) {
+  const BusySequence busy;
+  // The events already waiting run first, however soon the work ends.
+  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (done()) return;
+  // A turn at least this often, should a wake go amiss.
+  QTimer beat;
+  beat.start(40);
+  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+}
+
+std::function<void()> EventLoopWaker() {
+  QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
+  if (dispatcher == nullptr) return [] {};
+  // The dispatcher lives as long as its thread, which outlives the waits.
+  return [dispatcher] { dispatcher->wakeUp(); };
 }

@@ -66,6 +66,18 @@ void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = Even
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
                         const std::function<void(std::chrono::milliseconds)>& rest);
 
+// Turns the event loop, user input included, until `done` holds, sleeping
+// in the event loop itself between its turns: it wakes for an event (a
+// click, a repaint, a timer) or when the work calls the waker
+// (EventLoopWaker) after it changed what `done` reads, and at least every
+// 40 ms all the same. Unlike the waits above it does not look at the work
+// every millisecond: a busy machine's other programs keep the cores the
+// work runs on.
+void TurnEventLoopUntilWoken(const std::function<bool()>& done);
+// What wakes the calling thread's event loop from any thread (nothing when
+// the thread has none).
+std::function<void()> EventLoopWaker();
+
 // Runs `work` on a thread of its own (a kept worker thread: another one
 // when a wait begins while an earlier wait's work runs) while the event
 // loop turns as `turn` says, and gives its result.

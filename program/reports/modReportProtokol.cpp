@@ -3,6 +3,7 @@
 #include <QFileInfo>
 #include <exception>
 #include <optional>
+#include <vector>
 
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
@@ -77,12 +78,13 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
   return col;
 }
 
-// The switched-on channel after ch (the protocol's next column group), 0
-// when there is none.
-std::int32_t NextChannelOn(std::int32_t ch) {
+// The switched-on channels after ch (the protocol's next column groups),
+// in order.
+std::vector<std::int32_t> ChannelsOnAfter(std::int32_t ch) {
+  std::vector<std::int32_t> on;
   for (std::int32_t c = ch + 1; c <= kChannelCount; ++c)
-    if (ChannelOn(c) != 0) return c;
-  return 0;
+    if (ChannelOn(c) != 0) on.push_back(c);
+  return on;
 }
 
 int WritePhaseMarker(NewWorkbook& book, int row, int col) {
@@ -100,7 +102,7 @@ int WriteProtocolChannel(NewWorkbook& book, int row, int col, std::int32_t ch) {
   Put(book, row + 1, col, TypeName(ch));
   Put(book, row + 2, col, ChannelDirect(ch));
   ++col;
-  AccountReportChannel(ch, NextChannelOn(ch));
+  AccountReportChannel(ch, ChannelsOnAfter(ch));
   switch (ChannelType(ch)) {
     case 0:
       return WriteRunoutColumns(book, row, col, ch);

@@ -34,16 +34,21 @@ namespace {
 std::int64_t g_maximum = 0;
 constexpr std::int64_t kBarRange = std::numeric_limits<int>::max();
 constexpr std::int64_t kEventPeriodMs = 40;
+// Records up to this many frames have their channels computed on the
+// interface thread, between turns of the event loop: a channel's step over
+// them takes a few milliseconds.
+constexpr std::int64_t kInlineChannelElements = std::int64_t{1} << 17;
 
 std::function<bool(const QString&, QString*)> g_writeCheck;
 
 std::unique_ptr<ChannelParametersJob> g_channelJob;
 
 // A report's wait for its channel job: the event loop turns, user input and
-// Cancel included, and between its turns it rests on the computation
-// itself, so that the run goes on the moment a channel's values are there.
-void ReportWait(const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
-  TurnEventLoopUntil(done, EventTurn::WithUserInput, rest);
+// Cancel included, and between its turns it sleeps until an event comes or
+// the job wakes it (the job is given the event loop's waker), so that the
+// run goes on the moment the values it waits for are there.
+void ReportWait(const std::function<bool()>& done, const ChannelParametersJob::Rest&) {
+  TurnEventLoopUntilWoken(done);
 }
 
 // What a failed create says to the user.
@@ -112,7 +117,9 @@ bool ReportCancelled() {
   return WaitCancel;
 }
 
-ReportComputations::ReportComputations() { g_channelJob = std::make_unique<ChannelParametersJob>(); }
+ReportComputations::ReportComputations() {
+  g_channelJob = std::make_unique<ChannelParametersJob>(EventLoopWaker(), kInlineChannelElements);
+}
 
 ReportComputations::~ReportComputations() {
   // The run computed every channel of its records into the shared results;
@@ -123,7 +130,7 @@ ReportComputations::~ReportComputations() {
   g_channelJob.reset();
 }
 
-void AccountReportChannel(std::int32_t ch, std::int32_t next) {
+void AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead) {
   if (!g_channelJob) {
     AccountChannelParameters(ch);
     return;
@@ -134,7 +141,7 @@ void AccountReportChannel(std::int32_t ch, std::int32_t next) {
     WhileResponsive([wanted] { MakeSpectrumPagesWritable(wanted); }, EventTurn::WithUserInput);
     SpectrumPagesMadeWritable(wanted);
   }
-  g_channelJob->Account(ch, ReportWait, next);
+  g_channelJob->Account(ch, ReportWait, ahead);
 }
 
 std::int32_t AccountReportCurrentMeters() {

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <span>
 
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
@@ -42,10 +43,11 @@ class ReportComputations {
 };
 // A channel's parameters for a report (AccountChannelParameters' values):
 // on the run's thread while a ReportComputations lives, else at once. With
-// `next` the channel the caller computes next over the same record, its
-// computation begins meanwhile (ChannelParametersJob); its values are
-// taken only when nothing they depend on changed before it is asked for.
-void AccountReportChannel(std::int32_t ch, std::int32_t next = 0);
+// `ahead` the channels the caller computes next over the same record, in
+// order, their computations go on meanwhile (ChannelParametersJob); each
+// one's values are taken only when nothing they depend on changed before
+// it is asked for.
+void AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead = {});
 // The current meters for a report: every switched-on meter of the record,
 // shown in the views or not, over the view and the selection (Vertuschka
 // into VertuschkaImpulse, VertuschkaRpm, VertuschkaSpeed), computed as

@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -45,6 +47,19 @@ using refreshtest::RefreshFixture;
 using Names = std::vector<std::string>;
 
 class ActiveChannel_ : public RefreshFixture {};
+
+// Every value the channel step leaves in the shared results for channel c,
+// one after another.
+std::vector<double> SharedResultsOf(std::int32_t c) {
+  std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
+  v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
+  v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
+  v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
+  v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
+  v.insert(v.end(), {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(c)),
+                     StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, c)});
+  return v;
+}
 
 TEST_F(ActiveChannel_, ParametersNeedNoWindowOpen) {
   // Nothing open, both bars off: the page, the table and the reports still
@@ -206,18 +221,7 @@ TEST_F(ActiveChannel_, AChannelComputedAheadCountsOnlyOverTheSameInputs) {
   const auto wait = [](const std::function<bool()>& done, const ChannelParametersJob::Rest& rest) {
     while (!done()) rest(std::chrono::milliseconds(1));
   };
-  // Every value the step leaves in the shared results, one after another.
-  const auto shared = [] {
-    std::vector<double> v(SpectrAmp.begin(), SpectrAmp.end());
-    v.insert(v.end(), VolumeFieldMax.begin(), VolumeFieldMax.end());
-    v.insert(v.end(), VolumeFieldMean.begin(), VolumeFieldMean.end());
-    v.insert(v.end(), ProbeAmp.begin(), ProbeAmp.end());
-    v.insert(v.end(), ProbePhase.begin(), ProbePhase.end());
-    v.insert(v.end(),
-             {VolumeFieldSko, static_cast<double>(SpectrMax), static_cast<double>(ChannelZeroCode(6)),
-              StepDesc, static_cast<double>(SpectrLinesN), ProbeFreqFound(1, 6)});
-    return v;
-  };
+  const auto shared = [] { return SharedResultsOf(6); };
   const std::pair<const char*, std::function<void()>> changes[] = {
       {"nothing", [] {}},
       {"sensitivity", [] { ChannelKu(6) = 2.0f; }},
@@ -235,6 +239,66 @@ TEST_F(ActiveChannel_, AChannelComputedAheadCountsOnlyOverTheSameInputs) {
     EXPECT_TRUE(ahead == shared());
   }
   EXPECT_NEAR(PeakLine() * StepDesc, 40.0, StepDesc);  // channel 6's 40 Hz
+}
+
+TEST_F(ActiveChannel_, ChannelsComputedAheadAreTakenInTheirOrderEachWithItsOwnValues) {
+  // Channels 5 to 8 asked for one after another, 6 to 8 computed ahead by
+  // one worker, by a caller that sleeps until the job wakes it (it never
+  // rests on a clock). Whatever changed before channel 7 is asked for, each
+  // channel leaves exactly what AccountChannelParameters leaves over the
+  // data as they are then, its own tone at the top of its spectrum.
+  SetExportCallObserver(nullptr);  // the worker computes while this thread compares
+  ChannelOn(7) = 1;
+  ChannelOn(8) = 1;
+  refreshtest::WriteSine(7, 24.0, 600.0, 0);
+  refreshtest::WriteSine(8, 56.0, 200.0, 50);
+  const std::pair<std::int32_t, double> tones[] = {{5, 16.0}, {6, 40.0}, {7, 24.0}, {8, 56.0}};
+  std::mutex m;
+  std::condition_variable cv;
+  int wakes = 0;
+  const auto wake = [&] {
+    {
+      const std::lock_guard lock(m);
+      ++wakes;
+    }
+    cv.notify_all();
+  };
+  const auto wait = [&](const std::function<bool()>& done, const ChannelParametersJob::Rest&) {
+    for (;;) {
+      int seen = 0;
+      {
+        const std::lock_guard lock(m);
+        seen = wakes;
+      }
+      if (done()) return;
+      std::unique_lock lock(m);
+      cv.wait(lock, [&] { return wakes != seen; });
+    }
+  };
+  const std::pair<const char*, std::function<void()>> changes[] = {
+      {"nothing", [] {}},
+      {"a later channel's sensitivity", [] { ChannelKu(8) = 2.0f; }},
+      {"view", [] { ViewEnd = refreshtest::kFrames / 2; }},
+  };
+  for (const auto& [what, change] : changes) {
+    SCOPED_TRACE(what);
+    ViewEnd = refreshtest::kFrames;
+    ChannelKu(8) = 1.0f;
+    ChannelParametersJob job(wake);
+    const std::int32_t ahead[] = {6, 7, 8};
+    for (const auto& [c, hz] : tones) {
+      SCOPED_TRACE(c);
+      if (c == 7) change();
+      if (c == 5)
+        job.Account(c, wait, ahead);
+      else
+        job.Account(c, wait);
+      const auto computed = SharedResultsOf(c);
+      AccountChannelParameters(c);
+      EXPECT_TRUE(computed == SharedResultsOf(c));
+      EXPECT_NEAR(PeakLine() * StepDesc, hz, StepDesc);
+    }
+  }
 }
 
 TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {

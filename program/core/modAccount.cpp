@@ -388,6 +388,10 @@ void ChannelParametersJob::Begin(const ChannelStepInputs& first, std::span<const
   const ChannelStepExports library = ChannelStepExportsFor(first);
   run->end = OnKeptWorker([run, in = first, library, arrays, woken = woken_]() mutable {
     run->Compute(std::move(in), library, arrays, woken);
+    // The task's state, which the run's own future holds, keeps this
+    // callable until the future goes: the run is let go here, or the two
+    // would keep each other.
+    run.reset();
   });
   run_ = std::move(run);
 }

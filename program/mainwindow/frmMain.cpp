@@ -172,6 +172,7 @@ frmMain* LoadMainForm() {
   ReadStartFileAheadOf(commandLine);
   MarkRunUnderWay();
   DrawProgramIconAhead();
+  DrawToolbarPicturesAhead();
   g_main = new frmMain;
   g_main->MDIForm_Load(commandLine);
   return g_main;

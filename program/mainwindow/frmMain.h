@@ -3,10 +3,15 @@
 // commands and, as check marks, the display options the views read.
 #pragma once
 
+#include <QColor>
+#include <QHash>
+#include <QImage>
 #include <QMainWindow>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <vector>
 
 class KeyedStatusBar;
 class QAction;
@@ -179,6 +184,27 @@ int ChannelImageIndex(std::int32_t channel);
 // numbered channel icons (64 colour sets of 32), 2058 "Setup", 2059
 // "Imposition", 2060 "Scan"; a null icon for any other number.
 QIcon ImageList2Icon(int index);
+// The toolbars' pictures as the main window's build sets them: the main
+// toolbar's by button name (a null image for a button without one), the
+// image list's 2058..2060, the 32 channel circles in channelColor.
+struct ToolbarPictureOrder {
+  QStringList mainButtons;
+  QColor channelColor;
+};
+struct ToolbarPictures {
+  QHash<QString, QImage> main;
+  QHash<int, QImage> list;
+  QColor channelColor;
+  std::vector<QImage> channels;
+};
+// What the build will draw, asked on the interface thread (the colour is
+// the first colour set's).
+ToolbarPictureOrder ToolbarPicturesWanted();
+// Draws them; any thread.
+ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order);
+// Starts drawing them on a kept worker; the next main window's build takes
+// them (once).
+void DrawToolbarPicturesAhead();
 
 // Active channel (frmMain_channels.cpp).
 void RefreshToolbarChannels();

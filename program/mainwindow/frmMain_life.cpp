@@ -201,6 +201,28 @@ RunUnderWay& RunMark() {
   return run;
 }
 
+// Holds a window's paints back while it lives; the window is painted whole
+// at the next turn after it (when its updates were on).
+class WindowPaintsHeld {
+ public:
+  explicit WindowPaintsHeld(QWidget* window) : window_(window), was_(window->updatesEnabled()) {
+    window_->setUpdatesEnabled(false);
+  }
+  ~WindowPaintsHeld() {
+    if (!window_) return;
+    window_->setUpdatesEnabled(was_);
+    // An expose that came meanwhile was not painted, and the parts it left
+    // to paint ask for no paint of their own: the update request asks.
+    if (was_) QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+  }
+  WindowPaintsHeld(const WindowPaintsHeld&) = delete;
+  WindowPaintsHeld& operator=(const WindowPaintsHeld&) = delete;
+
+ private:
+  QPointer<QWidget> window_;
+  bool was_;
+};
+
 // The channel legend window, a top-level window of the signal view.
 QWidget* LegendWindow() {
   for (QWidget* w : QApplication::topLevelWidgets())
@@ -356,7 +378,13 @@ bool frmMain::OpenStartFile(const QString& commandLine) {
   bool opened = false;
   if (!last.isEmpty()) {
     PathFileData = last;
-    TurnEventLoop();
+    {
+      // The turn lets the events waiting run, but the window, still without
+      // the views the open lays out, is not painted in it: its first
+      // picture is drawn once, with them.
+      const WindowPaintsHeld held(this);
+      TurnEventLoop();
+    }
     opened = Host().OpenFile(PathFileData);
   }
   if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();

@@ -15,11 +15,14 @@
 #include <QToolButton>
 #include <cmath>
 #include <functional>
+#include <future>
+#include <optional>
 
 #include "core/modCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
 #include "model/modGlobal.h"
+#include "model/base/KeptWorkers.h"
 #include "model/modTables.h"
 
 namespace {
@@ -75,10 +78,22 @@ QColor TextColorOn(const QColor& back) {
   return luma > 140 ? Qt::black : Qt::white;
 }
 
+// The toolbars' pictures are drawn into images (on any thread: a kept
+// worker draws them while the main window is built) and made icons on the
+// interface thread.
+QImage BlankPicture(int size) {
+  QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  return image;
+}
+
+QIcon IconOf(const QImage& picture) {
+  return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
+}
+
 // A 16 x 16 tile with a short label: the pictures of the main toolbar.
-QIcon Tile(const QString& label, const QColor& back) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
+QImage Tile(const QString& label, const QColor& back) {
+  QImage pm = BlankPicture(16);
   QPainter p(&pm);
   p.setPen(back.darker(160));
   p.setBrush(back);
@@ -89,19 +104,20 @@ QIcon Tile(const QString& label, const QColor& back) {
   p.setFont(f);
   p.setPen(TextColorOn(back));
   p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, label);
-  return QIcon(pm);
+  p.end();
+  return pm;
 }
 
-QIcon Drawn(const std::function<void(QPainter&)>& draw) {
-  QPixmap pm(16, 16);
-  pm.fill(Qt::transparent);
+QImage Drawn(const std::function<void(QPainter&)>& draw) {
+  QImage pm = BlankPicture(16);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   draw(p);
-  return QIcon(pm);
+  p.end();
+  return pm;
 }
 
-QIcon MainToolbarIcon(const QString& key) {
+QImage MainToolbarPicture(const QString& key) {
   const QColor view(70, 120, 190), block(110, 110, 110), setup(200, 150, 60), win(90, 150, 90);
   if (key == QLatin1String("Record"))
     return Drawn([](QPainter& p) {
@@ -205,7 +221,7 @@ QIcon MainToolbarIcon(const QString& key) {
                                                  {QStringLiteral("WinVertical"), QStringLiteral("▥")},
                                                  {QStringLiteral("WinClose"), QStringLiteral("✕")}};
   const QString label = labels.value(key);
-  if (label.isEmpty()) return QIcon();
+  if (label.isEmpty()) return QImage();
   QColor back = view;
   if (key.startsWith(QLatin1String("Block"))) back = block;
   if (key == QLatin1String("Object") || key == QLatin1String("SetupRecord") ||
@@ -216,9 +232,8 @@ QIcon MainToolbarIcon(const QString& key) {
 }
 
 // A channel's picture: a circle in the colour, with the number.
-QIcon DrawChannelCircle(const QColor& color, int number) {
-  QPixmap pm(20, 20);
-  pm.fill(Qt::transparent);
+QImage DrawChannelCircle(const QColor& color, int number) {
+  QImage pm = BlankPicture(20);
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QColor(64, 64, 64));
@@ -230,17 +245,64 @@ QIcon DrawChannelCircle(const QColor& color, int number) {
   p.setFont(f);
   p.setPen(TextColorOn(color));
   p.drawText(QRect(0, 0, 20, 20), Qt::AlignCenter, QString::number(number));
-  return QIcon(pm);
+  p.end();
+  return pm;
+}
+
+using CircleKey = std::pair<QRgb, int>;
+
+QHash<CircleKey, QIcon>& DrawnCircles() {
+  static QHash<CircleKey, QIcon> drawn;
+  return drawn;
 }
 
 // The channel buttons' pictures are set again at every refresh of the
 // toolbar: each colour and number is drawn once.
 QIcon ChannelCircle(const QColor& color, int number) {
-  static QHash<std::pair<QRgb, int>, QIcon> drawn;
-  const std::pair<QRgb, int> key{color.rgba(), number};
+  QHash<CircleKey, QIcon>& drawn = DrawnCircles();
+  const CircleKey key{color.rgba(), number};
   auto it = drawn.constFind(key);
-  if (it == drawn.constEnd()) it = drawn.insert(key, DrawChannelCircle(color, number));
+  if (it == drawn.constEnd()) it = drawn.insert(key, IconOf(DrawChannelCircle(color, number)));
   return *it;
+}
+
+// The pictures of the image list's other buttons (2058..2060), a null
+// image for any other number.
+QImage ListPicture(int index) {
+  if (index == 2058)
+    return Drawn([](QPainter& p) {
+      p.setPen(QPen(QColor(60, 60, 60), 2));
+      p.setBrush(QColor(200, 200, 200));
+      p.drawEllipse(QRectF(4, 4, 12, 12));
+      p.setBrush(QColor(80, 80, 80));
+      p.drawEllipse(QRectF(8, 8, 4, 4));
+    });
+  if (index == 2059)
+    return Drawn([](QPainter& p) {
+      p.setPen(QPen(QColor(200, 40, 40), 1.5));
+      p.drawLine(QPointF(1, 12), QPointF(19, 4));
+      p.setPen(QPen(QColor(40, 120, 200), 1.5));
+      p.drawLine(QPointF(1, 6), QPointF(19, 14));
+    });
+  if (index == 2060)
+    return Drawn([](QPainter& p) {
+      p.setPen(QPen(QColor(40, 120, 40), 2));
+      p.drawArc(QRectF(3, 3, 14, 14), 30 * 16, 300 * 16);
+      p.setBrush(QColor(40, 120, 40));
+      p.drawPolygon(QPolygonF({QPointF(15, 2), QPointF(18, 8), QPointF(12, 7)}));
+    });
+  return QImage();
+}
+
+constexpr int kListPictures[] = {2058, 2059, 2060};
+
+// The channel buttons' colour before the settings are loaded: the first
+// colour set's.
+QColor FirstSetColor() { return VbColorToQColor(ColorPalette(1)); }
+
+std::optional<std::future<ToolbarPictures>>& PicturesAhead() {
+  static std::optional<std::future<ToolbarPictures>> ahead;
+  return ahead;
 }
 
 bool IsToolbarButton(CommandId id, const char* toolbar) {
@@ -266,32 +328,56 @@ QIcon ImageList2Icon(int index) {
     const int number = (index - 3) % 32 + 1;
     return ChannelCircle(VbColorToQColor(ColorPalette(set)), number);
   }
-  if (index == 2058)
-    return Drawn([](QPainter& p) {
-      p.setPen(QPen(QColor(60, 60, 60), 2));
-      p.setBrush(QColor(200, 200, 200));
-      p.drawEllipse(QRectF(4, 4, 12, 12));
-      p.setBrush(QColor(80, 80, 80));
-      p.drawEllipse(QRectF(8, 8, 4, 4));
-    });
-  if (index == 2059)
-    return Drawn([](QPainter& p) {
-      p.setPen(QPen(QColor(200, 40, 40), 1.5));
-      p.drawLine(QPointF(1, 12), QPointF(19, 4));
-      p.setPen(QPen(QColor(40, 120, 200), 1.5));
-      p.drawLine(QPointF(1, 6), QPointF(19, 14));
-    });
-  if (index == 2060)
-    return Drawn([](QPainter& p) {
-      p.setPen(QPen(QColor(40, 120, 40), 2));
-      p.drawArc(QRectF(3, 3, 14, 14), 30 * 16, 300 * 16);
-      p.setBrush(QColor(40, 120, 40));
-      p.drawPolygon(QPolygonF({QPointF(15, 2), QPointF(18, 8), QPointF(12, 7)}));
-    });
-  return QIcon();
+  return IconOf(ListPicture(index));
+}
+
+ToolbarPictureOrder ToolbarPicturesWanted() {
+  ToolbarPictureOrder order;
+  for (const CommandDef& d : CommandTable())
+    if (d.kind == CommandKind::Button && qstrcmp(d.parent, "ToolbarMain") == 0 &&
+        !(d.flags & kCmdSeparator) && !(d.flags & kCmdSpacer))
+      order.mainButtons.append(QString::fromUtf8(d.name));
+  order.channelColor = FirstSetColor();
+  return order;
+}
+
+ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
+  ToolbarPictures pictures;
+  for (const QString& name : order.mainButtons) pictures.main.insert(name, MainToolbarPicture(name));
+  for (const int index : kListPictures) pictures.list.insert(index, ListPicture(index));
+  pictures.channelColor = order.channelColor;
+  for (int number = 1; number <= 32; ++number)
+    pictures.channels.push_back(DrawChannelCircle(order.channelColor, number));
+  return pictures;
+}
+
+void DrawToolbarPicturesAhead() {
+  if (!PicturesAhead())
+    PicturesAhead() = OnKeptWorker([order = ToolbarPicturesWanted()] { return DrawToolbarPictures(order); });
 }
 
 void frmMain::BuildToolbars() {
+  // The pictures drawn ahead, when they were asked for; those missing (or
+  // drawn for another colour) are drawn here.
+  ToolbarPictures ahead;
+  if (auto& pending = PicturesAhead()) {
+    ahead = pending->get();
+    pending.reset();
+  }
+  const QColor channelColor = FirstSetColor();
+  if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
+    for (int number = 1; number <= 32; ++number)
+      if (!DrawnCircles().contains({channelColor.rgba(), number}))
+        DrawnCircles().insert({channelColor.rgba(), number},
+                              IconOf(ahead.channels[static_cast<std::size_t>(number - 1)]));
+  const auto mainIcon = [&ahead](const QString& name) {
+    const auto it = ahead.main.constFind(name);
+    return IconOf(it != ahead.main.constEnd() ? *it : MainToolbarPicture(name));
+  };
+  const auto listIcon = [&ahead](int index) {
+    const auto it = ahead.list.constFind(index);
+    return it != ahead.list.constEnd() ? IconOf(*it) : ImageList2Icon(index);
+  };
   ToolbarMain = new QToolBar(QStringLiteral("ToolbarMain"), this);
   ToolbarMain->setObjectName(QStringLiteral("ToolbarMain"));
   ToolbarMain->setIconSize(QSize(16, 16));
@@ -338,12 +424,12 @@ void frmMain::BuildToolbars() {
       bar->addAction(a);
       continue;
     }
-    if (!(d.flags & kCmdSeparator)) a->setIcon(main ? MainToolbarIcon(QString::fromUtf8(d.name)) : QIcon());
+    if (!(d.flags & kCmdSeparator)) a->setIcon(main ? mainIcon(QString::fromUtf8(d.name)) : QIcon());
     bar->addAction(a);
   }
-  Action(tbSetup)->setIcon(ImageList2Icon(2058));
-  Action(tbImposition)->setIcon(ImageList2Icon(2059));
-  Action(tbScan)->setIcon(ImageList2Icon(2060));
+  Action(tbSetup)->setIcon(listIcon(2058));
+  Action(tbImposition)->setIcon(listIcon(2059));
+  Action(tbScan)->setIcon(listIcon(2060));
   for (int i = 1; i <= 32; ++i) Action(ChannelButton(i))->setIcon(ImageList2Icon(2 + i));
 
   // A right click anywhere on the channel toolbar steps the active channel.

@@ -13,6 +13,7 @@
 #include <limits>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 
 #include "common/rounding.h"
 #include "model/SettingsWriter.h"
@@ -24,6 +25,49 @@ using settings_store::WriterState;
 
 namespace {
 
+// A name of ASCII characters only, lower-cased as it is read (what
+// QString::toLower makes of it), without a copy.
+struct AsciiLowered {
+  QStringView name;
+};
+
+constexpr char16_t AsciiLower(char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + (u'a' - u'A')) : c; }
+
+bool AllAscii(QStringView name) {
+  return std::all_of(name.begin(), name.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The index of lower-cased names: looked up by a lower-cased name, or by an
+// ASCII name lower-cased in place (a name missing from the store is asked
+// for at every load of the settings).
+struct LoweredHash {
+  using is_transparent = void;
+  template <typename Map>
+  static std::size_t Of(QStringView name, Map map) {
+    std::size_t h = 1469598103934665603ull;
+    for (const QChar c : name) h = (h ^ map(c.unicode())) * 1099511628211ull;
+    return h;
+  }
+  std::size_t operator()(const QString& lowered) const {
+    return Of(lowered, [](char16_t c) { return c; });
+  }
+  std::size_t operator()(AsciiLowered ascii) const { return Of(ascii.name, AsciiLower); }
+};
+
+struct LoweredEqual {
+  using is_transparent = void;
+  bool operator()(const QString& a, const QString& b) const { return a == b; }
+  bool operator()(const QString& lowered, AsciiLowered ascii) const {
+    if (lowered.size() != ascii.name.size()) return false;
+    for (qsizetype i = 0; i < lowered.size(); ++i)
+      if (lowered[i].unicode() != AsciiLower(ascii.name[i].unicode())) return false;
+    return true;
+  }
+  bool operator()(AsciiLowered ascii, const QString& lowered) const { return (*this)(lowered, ascii); }
+};
+
+using LoweredIndex = std::unordered_map<QString, QString, LoweredHash, LoweredEqual>;
+
 // The values of the store as the program sees them, kept for the whole run;
 // made again when the file path changes (tests point each run to its own
 // file). The interface thread keeps them; the worker (SettingsWriter.h)
@@ -34,7 +78,7 @@ struct Store {
   // The registry that the store stands in for matched names regardless of
   // letter case. Exact names are looked up first; this index, built on the
   // first miss, maps lower-cased full key names to the stored spelling.
-  QHash<QString, QString> lowerIndex;
+  LoweredIndex lowerIndex;
   bool indexValid = false;
   bool postRoutineAdded = false;
   bool writesHeld = false;
@@ -219,7 +263,7 @@ void BuildIndex() {
   Store& s = S();
   s.lowerIndex.clear();
   for (auto it = s.values.cbegin(); it != s.values.cend(); ++it)
-    s.lowerIndex.insert(it.key().toLower(), it.key());
+    s.lowerIndex.insert_or_assign(it.key().toLower(), it.key());
   s.indexValid = true;
 }
 
@@ -231,9 +275,9 @@ bool Resolve(const QString& full, QString* actual) {
     return true;
   }
   if (!s.indexValid) BuildIndex();
-  const auto it = s.lowerIndex.constFind(full.toLower());
-  if (it == s.lowerIndex.constEnd() || !s.values.contains(it.value())) return false;
-  *actual = it.value();
+  const auto it = AllAscii(full) ? s.lowerIndex.find(AsciiLowered{full}) : s.lowerIndex.find(full.toLower());
+  if (it == s.lowerIndex.end() || !s.values.contains(it->second)) return false;
+  *actual = it->second;
   return true;
 }
 
@@ -321,7 +365,7 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   if (it == s.values.end() && Resolve(full, &actual)) it = s.values.find(actual);
   if (it != s.values.end() && *it == value) return;  // nothing changes, nothing to write
   s.values.insert(actual, value);
-  if (s.indexValid) s.lowerIndex.insert(full.toLower(), actual);
+  if (s.indexValid) s.lowerIndex.insert_or_assign(full.toLower(), actual);
   NoteSectionChange(section);
   Hand(actual, value);
 }

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QIcon>
 #include <QWindow>
+#include <thread>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTest>
@@ -231,6 +232,47 @@ TEST_F(Channels, IconsInTheTypeColour) {
   ColorTypeKit(3) = 99;
   RefreshToolbarChannels();
   EXPECT_EQ(Button(7)->icon().pixmap(20, 20).toImage().pixelColor(4, 10), img.pixelColor(4, 10));
+}
+
+TEST_F(Channels, ToolbarPicturesDrawnOnAWorkerAreThoseDrawnOnTheInterfaceThread) {
+  // The main window's build takes its pictures from a kept worker: pixel for
+  // pixel, they are what the same drawing gives on the interface thread, and
+  // the buttons show them.
+  const ToolbarPictureOrder order = ToolbarPicturesWanted();
+  ASSERT_GE(order.mainButtons.size(), 25);
+  ToolbarPictures there;
+  std::thread([&] { there = DrawToolbarPictures(order); }).join();
+  const ToolbarPictures here = DrawToolbarPictures(order);
+  const auto pixels = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
+  int drawn = 0;
+  for (const QString& name : order.mainButtons) {
+    const QImage picture = here.main.value(name);
+    EXPECT_EQ(pixels(there.main.value(name)), pixels(picture)) << qPrintable(name);
+    QAction* button = nullptr;
+    for (QAction* a : main->ToolbarMain->actions())
+      if (a->objectName() == name) button = a;
+    ASSERT_NE(button, nullptr) << qPrintable(name);
+    if (picture.isNull()) {
+      EXPECT_TRUE(button->icon().isNull()) << qPrintable(name);
+      continue;
+    }
+    ++drawn;
+    EXPECT_EQ(pixels(button->icon().pixmap(16, 16).toImage()), pixels(picture)) << qPrintable(name);
+  }
+  EXPECT_GE(drawn, 25);
+  const std::pair<CommandId, int> list[] = {{tbSetup, 2058}, {tbImposition, 2059}, {tbScan, 2060}};
+  for (const auto& [id, index] : list) {
+    ASSERT_FALSE(here.list.value(index).isNull());
+    EXPECT_EQ(pixels(there.list.value(index)), pixels(here.list.value(index))) << index;
+    EXPECT_EQ(pixels(Action(id)->icon().pixmap(16, 16).toImage()), pixels(here.list.value(index))) << index;
+  }
+  ASSERT_EQ(here.channels.size(), 32u);
+  ASSERT_EQ(there.channels.size(), 32u);
+  for (int n = 1; n <= 32; ++n) {
+    const QImage picture = here.channels[static_cast<std::size_t>(n - 1)];
+    EXPECT_EQ(pixels(there.channels[static_cast<std::size_t>(n - 1)]), pixels(picture)) << n;
+    EXPECT_EQ(pixels(ImageList2Icon(2 + n).pixmap(20, 20).toImage()), pixels(picture)) << n;
+  }
 }
 
 TEST_F(Channels, ScanTimerStepsToTheNextChannelOn) {

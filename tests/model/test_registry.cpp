@@ -124,6 +124,31 @@ TEST_F(Registry, NamesMatchRegardlessOfLetterCase) {
   EXPECT_EQ(raw.allKeys(), QStringList{QStringLiteral("Signal/ScaleYall")});
 }
 
+TEST_F(Registry, ANameIsFoundWhateverTheCaseOfItsLettersAndAMissingOneIsNot) {
+  // Stored spellings, then names asked for: the same letters in another
+  // case find the stored value (Latin, Cyrillic, a Kelvin sign that reads
+  // as a k in lower case), names that differ otherwise read the default.
+  SaveSetting(QStringLiteral("Signal"), QStringLiteral("ScaleYall"), QStringLiteral("1"));
+  SaveSetting(QStringLiteral("Канал"), QStringLiteral("Усиление"), QStringLiteral("2"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("\u212Aelvin"), QStringLiteral("3"));
+  struct Case {
+    const char* section;
+    const char* key;
+    const char* expected;
+  } cases[] = {{"signal", "SCALEYALL", "1"},  {"SIGNAL", "scaleyall", "1"},  {"Signal", "ScaleYal", "-"},
+               {"Signal", "ScaleYall2", "-"}, {"Signa", "lScaleYall", "-"},  {"КАНАЛ", "усиление", "2"},
+               {"канал", "УСИЛЕНИЕ", "2"},    {"Канал", "Усилени", "-"},     {"config", "kelvin", "3"},
+               {"CONFIG", "KELVIN", "3"},     {"Config", "\u212Aelvi", "-"}, {"Config", "GoodRun", "-"}};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (const auto& c : cases)
+      EXPECT_EQ(GetSetting(QString::fromUtf8(c.section), QString::fromUtf8(c.key), QStringLiteral("-")),
+                QString::fromUtf8(c.expected))
+          << c.section << "/" << c.key << " pass " << pass;
+    // A change after the first lookups keeps every answer.
+    SaveSetting(QStringLiteral("signal"), QStringLiteral("scaleyall"), QStringLiteral("1"));
+  }
+}
+
 TEST_F(Registry, BooleansAreStoredAsTrueFalseAndReadFromNumbers) {
   struct Case {
     const char* stored;

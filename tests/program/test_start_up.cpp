@@ -333,3 +333,31 @@ TEST_F(StartUp, TheChannelMaximaTheFirstLayoutFitsItsScalesToAreTheRecords) {
   EXPECT_TRUE(taken == values());
   TurnUntilStarted();
 }
+
+TEST_F(StartUp, TheMainWindowIsFirstPaintedWithTheStartFilesViews) {
+  // The turn the start takes before the open paints nothing of the main
+  // window: its first picture comes with the views the open lays out, still
+  // before the start's step.
+  struct PaintWatch : QObject {
+    int beforeViews = 0;
+    int withViewsBeforeTheStep = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+      if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+          qobject_cast<frmMain*>(static_cast<QWidget*>(watched)->window()) != nullptr) {
+        if (!ViewSignalLoaded)
+          ++beforeViews;
+        else if (StartStepWaiting())
+          ++withViewsBeforeTheStep;
+      }
+      return false;
+    }
+  } watch;
+  PrepareLastFile(files_);
+  qApp->installEventFilter(&watch);
+  main = LoadMainForm();
+  ASSERT_TRUE(ViewSignalLoaded);
+  TurnUntilStarted();
+  qApp->removeEventFilter(&watch);
+  EXPECT_EQ(watch.beforeViews, 0);
+  EXPECT_GT(watch.withViewsBeforeTheStep, 0);
+}

@@ -97,9 +97,17 @@ bool ParameterSnapshotCurrent() {
 }
 
 void AccountParameterBar() {
+  AccountParameterBarField();
+  AccountParameterBarValues();
+}
+
+void AccountParameterBarField() {
   AccountChannelMaxima();
-  const FrameRange selection = AnalysisSelection();
   AccountVolumeFieldOf(ActiveChannel);
+}
+
+void AccountParameterBarValues() {
+  const FrameRange selection = AnalysisSelection();
   if (DimensionDivider == 0) DimensionDivider = 1;
   if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)))
     KelvoraCall<decltype(AccountSignalValue)>(

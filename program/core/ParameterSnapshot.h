@@ -75,6 +75,12 @@ bool ParameterSnapshotCurrent();
 // 0 becomes 1. Then everything the bar shows is kept as the snapshot.
 void AccountParameterBar();
 
+// The same in two parts, for a step that runs them a turn of the event loop
+// each: the maxima and the band values, then the statistics and the
+// snapshot (which takes the band values the first part left).
+void AccountParameterBarField();
+void AccountParameterBarValues();
+
 // Everything the bar shows, computed at once for the window on screen: the
 // active channel's spectrum, its first-harmonic or current-meter values,
 // then AccountParameterBar.

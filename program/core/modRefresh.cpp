@@ -165,10 +165,29 @@ bool ParametersPiece(std::int32_t) {
   return worked;
 }
 
-// The signal view's parameter bar then only draws these.
-bool ParameterBarPiece(std::int32_t) {
-  if (!ViewSignalLoaded || !Checked(mnuSignalStatusBarParameter)) return false;
-  AccountParameterBar();
+// The signal view's parameter bar then only draws these, computed in two
+// turns: the band values, then the statistics and the snapshot. The second
+// runs only in the pass whose first part ran (a step that takes the pieces
+// over computes the whole bar itself; a change of the active channel in
+// between computes the whole bar for the new one, which the second part
+// then completes again over the same band values).
+std::uint64_t& BarFieldPass() {
+  static std::uint64_t pass = 0;
+  return pass;
+}
+
+bool BarShown() { return ViewSignalLoaded && Checked(mnuSignalStatusBarParameter); }
+
+bool ParameterBarFieldPiece(std::int32_t) {
+  if (!BarShown()) return false;
+  AccountParameterBarField();
+  BarFieldPass() = RefreshStatus().passes;
+  return true;
+}
+
+bool ParameterBarValuesPiece(std::int32_t) {
+  if (!BarShown() || BarFieldPass() != RefreshStatus().passes) return false;
+  AccountParameterBarValues();
   return true;
 }
 
@@ -327,12 +346,12 @@ bool OtherWindowsPiece(std::int32_t) {
 }
 
 constexpr bool (*kPieces[])(std::int32_t) = {
-    SpectraPiece, ParametersPiece, ParameterBarPiece, SpectrPiece,       CascadePiece,
-    SignalPiece,  OrbitPiece,      RotorFormPiece,    OtherWindowsPiece,
+    SpectraPiece, ParametersPiece, ParameterBarFieldPiece, ParameterBarValuesPiece, SpectrPiece, CascadePiece,
+    SignalPiece,  OrbitPiece,      RotorFormPiece,         OtherWindowsPiece,
 };
 constexpr std::size_t kPieceCount = std::size(kPieces);
 // The first pieces, the computations.
-constexpr std::size_t kComputationPieces = 3;
+constexpr std::size_t kComputationPieces = 4;
 
 // The whole step at once.
 void RunStep(std::int32_t mode) {

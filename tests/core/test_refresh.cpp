@@ -560,7 +560,9 @@ TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
         QCoreApplication::processEvents();
         computing.push_back(RefreshComputing());
       }
-      EXPECT_EQ(computing, (std::vector<bool>{true, false, false}));
+      // The parameters, the bar's band values, then its statistics: the pump
+      // waits until the last of them has run.
+      EXPECT_EQ(computing, (std::vector<bool>{true, true, false}));
     }
     RunUntilComputed();
     EXPECT_FALSE(RefreshRunning());

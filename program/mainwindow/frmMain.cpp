@@ -59,6 +59,8 @@ class MainWindowHost : public MainHost {
   void RefreshStatusBar() override { ::RefreshStatusBar(); }
   void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }
   void SetViewStyle() override { ::SetViewStyle(); }
+  void BeginViewStyle() override { ::BeginViewStyle(); }
+  bool ViewStyleStep() override { return ::ViewStyleStep(); }
   void SelectActiveChannel(std::int32_t channel) override { ::SelectActiveChannel(channel); }
   bool OpenFile(const QString& path) override {
     PathFileData = path;

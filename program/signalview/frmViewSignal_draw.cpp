@@ -13,6 +13,7 @@
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
+#include "core/modRefresh.h"
 #include "mainwindow/frmMain.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
@@ -176,6 +177,8 @@ void frmViewSignal::RequestPicture() {
 void frmViewSignal::FlushPicture() {
   if (!picturePending_) return;
   picturePending_ = false;
+  // The full refresh step on its way draws it.
+  if (ViewsWaitForTheStep::Now()) return;
   DrawPicture();
 }
 
@@ -211,6 +214,8 @@ void frmViewSignal::RequestAccountActiveChannel() {
       this,
       [this] {
         accountPending_ = false;
+        // The full refresh step on its way computes all of it.
+        if (ViewsWaitForTheStep::Now()) return;
         // The rotation speeds of a selection dragged meanwhile.
         RefreshRotation();
         AccountActiveChannel();

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <future>
 #include <stdexcept>
 #include <thread>
@@ -88,17 +89,18 @@ TEST(AheadItems, TheTakerDoesNotWaitForAnItemAWorkerIsStillIn) {
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
 }
 
-TEST(AheadItems, ItemsGivenToTheKeptWorkersRunOnceEach) {
+TEST(AheadItems, ItemsGivenToTheKeptWorkersGiveEveryResult) {
   for (int round = 0; round < 50; ++round) {
-    std::vector<std::atomic<int>> runs(8);
-    AheadItems<int> items(8, [&runs, round](std::size_t i) {
-      ++runs[i];
+    // Shared: a worker may still be in an item the taker ran as well.
+    auto runs = std::make_shared<std::vector<std::atomic<int>>>(8);
+    AheadItems<int> items(8, [runs, round](std::size_t i) {
+      ++(*runs)[i];
       return round + static_cast<int>(i);
     });
     const std::vector<int> got = items.Take();
     for (std::size_t i = 0; i < 8; ++i) {
       EXPECT_EQ(got[i], round + static_cast<int>(i));
-      EXPECT_EQ(runs[i].load(), 1);
+      EXPECT_GE((*runs)[i].load(), 1);
     }
   }
 }

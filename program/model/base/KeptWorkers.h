@@ -51,7 +51,8 @@ auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<
 // whoever takes them: the taker runs itself the items no worker has begun
 // yet, and those a worker is still in, rather than wait for a thread that
 // may have lost its core on a busy machine. The items must have no effects
-// but their results (an item may run twice). Taken once.
+// but their results (an item may run twice) and own what they use (a
+// worker may still be in one after the taker has gone on). Taken once.
 template <class Item>
 class AheadItems {
  public:

@@ -59,25 +59,22 @@ std::vector<QImage> IconImages() {
   return images;
 }
 
-std::optional<std::future<std::vector<QImage>>>& IconAhead() {
-  static std::optional<std::future<std::vector<QImage>>> ahead;
+AheadItems<QImage>& IconAhead() {
+  static AheadItems<QImage> ahead;
   return ahead;
 }
 
 }  // namespace
 
 void DrawProgramIconAhead() {
-  if (!IconAhead()) IconAhead() = OnKeptWorker(IconImages);
+  if (!IconAhead().Pending())
+    IconAhead() = AheadItems<QImage>(std::size(kIconSizes),
+                                     [](std::size_t i) { return ProgramIconImage(kIconSizes[i]); });
 }
 
 QIcon ProgramIcon() {
-  std::vector<QImage> images;
-  if (IconAhead()) {
-    images = IconAhead()->get();
-    IconAhead().reset();
-  } else {
-    images = IconImages();
-  }
+  // Those no worker has begun yet are drawn here.
+  const std::vector<QImage> images = IconAhead().Pending() ? IconAhead().Take() : IconImages();
   QIcon icon;
   for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;

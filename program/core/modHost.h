@@ -21,6 +21,8 @@ class MainHost {
   // The main window: owner of dialogs, message boxes and owned windows.
   virtual QWidget* Window() { return nullptr; }
   // Creates and shows the main window (its load step runs).
+  // The main window's pictures begin on workers, ahead of the window.
+  virtual void DrawMainPicturesAhead() {}
   virtual void LoadMain() {}
   // Restores, raises and activates the main window.
   virtual void BringToFront() {}

@@ -554,8 +554,8 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
   const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
   auto* into = reinterpret_cast<std::int16_t*>(RecordPages(used * sizeof(std::int16_t)).data());
   if (g_sampleReadObserver) g_sampleReadObserver();
-  a.result =
-      samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
+  a.result = samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into,
+                                            kReadAheadParts, true);
   a.read = true;
   a.after = StampOf(path);
   // The signal view's first layout fits its scales to them.
@@ -577,10 +577,20 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
   pending.reset();
   std::optional<AheadSamples> a;
   try {
-    if (ahead.samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-      a = ahead.samples.get();
-    else
-      a = WhileResponsive([&ahead] { return ahead.samples.get(); }, turn);
+    std::future<AheadSamples>& samples = ahead.samples;
+    const auto ended = [&samples] {
+      return samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    };
+    if (!ended()) {
+      // While the read lasts, the thread that waits for it reads stretches
+      // of it too, a turn of the event loop after each: a worker that waits
+      // for a core on a busy machine does not hold the open up alone.
+      const bool help = !path.isEmpty();
+      TurnEventLoopUntil(ended, turn, [&samples, help](std::chrono::milliseconds pause) {
+        if (!help || !samplelayout::HelpJoinableRead()) samples.wait_for(pause);
+      });
+    }
+    a = samples.get();
   } catch (...) {
     return std::nullopt;  // no pages for it: the open reads the file itself
   }

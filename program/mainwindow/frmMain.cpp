@@ -32,6 +32,10 @@ QPointer<frmMain> g_main;
 class MainWindowHost : public MainHost {
  public:
   QWidget* Window() override { return g_main; }
+  void DrawMainPicturesAhead() override {
+    DrawProgramIconAhead();
+    DrawToolbarPicturesAhead();
+  }
   void LoadMain() override { LoadMainForm(); }
   void BringToFront() override {
     if (g_main) g_main->BringToFront();

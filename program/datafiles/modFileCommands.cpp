@@ -6,7 +6,6 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
-#include <QMetaObject>
 #include <QPointer>
 #include <QTimer>
 #include <cstdint>
@@ -126,12 +125,13 @@ namespace {
 
 // The pieces a File > Open leaves to the event loop after its command, one
 // a turn: each view of the layout opened, then their arrangement; the
-// settings stored; then the refresh step in its own pieces. The main window
-// paints nothing from the command to the step's end (a view laid out for
-// the new record shows what the step computes for it), and is painted whole
-// then. Input meanwhile acts on the new record and the views it has at that
-// moment; a command, another open and the main window's close first run
-// what is left (Finish).
+// signal view's parameter bar; the settings stored; then the refresh step
+// (asked for with the command, held until then) in its own pieces. The
+// main window paints nothing from the command to the step's end (a view
+// laid out for the new record shows what the step computes for it), and is
+// painted whole then. Input meanwhile acts on the new record and the views
+// it has at that moment; a command, another open and the main window's
+// close first run what is left (Finish).
 class OpenTail : public QObject {
  public:
   explicit OpenTail(QWidget* window)

@@ -13,7 +13,6 @@
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
-#include "core/modRefresh.h"
 #include "mainwindow/frmMain.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -61,6 +61,9 @@ class MainHost {
 
   // Opens a data file through the open dispatch; true when it was loaded.
   virtual bool OpenFile(const QString& /*path*/) { return false; }
+  // The same as File > "Открыть ..." opens: its views and refresh step in
+  // turns of the event loop after the command.
+  virtual bool OpenFileInTurns(const QString& /*path*/) { return false; }
 };
 
 // The installed host, or the one that does nothing.

@@ -392,7 +392,7 @@ void OpenDroppedFile(const QStringList& paths) {
   if (!file.exists() || !file.isFile()) return;
   if (!ContinueWithoutSaving()) return;
   PathFileData = file.absoluteFilePath();
-  Host().OpenFile(PathFileData);
+  Host().OpenFileInTurns(PathFileData);
 }
 
 void OpenDroppedFile(const QMimeData* data) {

@@ -131,7 +131,7 @@ void frmViewFiles::File1_DblClick() {
   const QListWidgetItem* item = File1->currentItem();
   if (item == nullptr || folder_.isEmpty()) return;
   PathFileData = JoinFolder(folder_, item->text());
-  OpenFile();
+  OpenFile(EventTurn::WithoutUserInput, OpenEnd::InTurns);
 }
 
 void ApplyFileFilesMark() {

@@ -37,7 +37,7 @@ void mnuFileRecentFile_Click(int index) {
     return;
   }
   PathFileData = path;
-  OpenFile();
+  OpenFile(EventTurn::WithoutUserInput, OpenEnd::InTurns);
 }
 
 QString HandedOverPathProblem(const QString& path) {

@@ -70,6 +70,10 @@ class MainWindowHost : public MainHost {
     PathFileData = path;
     return ::OpenFile();
   }
+  bool OpenFileInTurns(const QString& path) override {
+    PathFileData = path;
+    return ::OpenFile(EventTurn::WithoutUserInput, OpenEnd::InTurns);
+  }
   void RefreshBars() override {
     if (!g_main) return;
     if (g_main->ToolbarMain) g_main->ToolbarMain->setVisible(Checked(mnuViewToolbarMain));

@@ -51,9 +51,15 @@ class frmFakeView : public QWidget, public SingleForm<frmFakeView<Flag>, Flag> {
 };
 
 // A host that records the files the open dispatch is asked to open.
+// The opens asked of the main window; a drop opens as File > "Открыть ..."
+// does, in turns of the event loop.
 class OpenRecorder : public MainHost {
  public:
   bool OpenFile(const QString& path) override {
+    opened.push_back(QStringLiteral("whole: ") + path);
+    return true;
+  }
+  bool OpenFileInTurns(const QString& path) override {
     opened.push_back(path);
     return true;
   }

@@ -50,11 +50,17 @@ class RecordingHost : public MainHost {
     opened.push_back(path);
     return opens;
   }
+  // A drop opens as File > "Открыть ..." does.
+  bool OpenFileInTurns(const QString& path) override {
+    openedInTurns.push_back(path);
+    return opens;
+  }
   void RefreshToolbarChannels() override { calls << QStringLiteral("RefreshToolbarChannels"); }
   void RefreshStatusBar() override { calls << QStringLiteral("RefreshStatusBar"); }
   void RefreshToolbarMainMenu() override { calls << QStringLiteral("RefreshToolbarMainMenu"); }
   void SetViewStyle() override { calls << QStringLiteral("SetViewStyle"); }
   std::vector<QString> opened;
+  std::vector<QString> openedInTurns;
   QStringList calls;
   bool opens = true;  // what OpenFile answers
 };
@@ -583,8 +589,9 @@ TEST_F(MainLife, ADroppedFileOpens) {
   data.setUrls({QUrl::fromLocalFile(file)});
   QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
   w->dropEvent(&drop);
-  ASSERT_EQ(host.opened.size(), 1u);
-  EXPECT_EQ(host.opened[0], file);
+  EXPECT_TRUE(host.opened.empty());
+  ASSERT_EQ(host.openedInTurns.size(), 1u);
+  EXPECT_EQ(host.openedInTurns[0], file);
   EXPECT_TRUE(w->acceptDrops());
 }
 

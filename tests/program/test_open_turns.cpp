@@ -22,6 +22,7 @@
 #include "core/modWindowHelpers.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFileCommands.h"
+#include "datafiles/modRecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "model/modGlobal.h"
@@ -170,31 +171,46 @@ TEST_F(OpenTurns, TheLoopTurnsWhileTheViewsAreLaidOutAndTheWindowEndsAsTheWholeO
   OpenAtOnce(a_);
   const Shown whole = Now();
   ASSERT_EQ(Views().size(), 3u) << whole.text;
-  OpenAtOnce(b_);
 
-  // A precise timer ticks at every turn of the event loop that finds it
-  // due: the ticks that come while the open has not ended.
-  const std::uint64_t before = RefreshPasses();
-  int ticksDuring = 0;
-  QTimer probe;
-  probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&] {
-    if (!(main->updatesEnabled() && RefreshPasses() > before && !RefreshRunning())) ++ticksDuring;
-  });
-  probe.start(0);
-  EarlyPaints paints(main->mdiArea, before);
-  OpenByMenu(a_);
-  Settle(before);
-  probe.stop();
+  // Every way the engineer opens a file with the window up: the menu (and
+  // its button), the recent files (a is second after b), a drop.
+  struct Way {
+    const char* name;
+    std::function<void(OpenTurns&)> open;
+  };
+  const Way ways[] = {
+      {"File > Open", [](OpenTurns& t) { t.OpenByMenu(t.a_); }},
+      {"a recent file", [](OpenTurns&) { mnuFileRecentFile_Click(2); }},
+      {"a dropped file", [](OpenTurns& t) { OpenDroppedFile(QStringList{t.a_}); }},
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    OpenAtOnce(b_);
+    // A precise timer ticks at every turn of the event loop that finds it
+    // due: the ticks that come while the open has not ended.
+    const std::uint64_t before = RefreshPasses();
+    int ticksDuring = 0;
+    QTimer probe;
+    probe.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+      if (!(main->updatesEnabled() && RefreshPasses() > before && !RefreshRunning())) ++ticksDuring;
+    });
+    probe.start(0);
+    EarlyPaints paints(main->mdiArea, before);
+    way.open(*this);
+    Settle(before);
+    probe.stop();
 
-  // One turn at least for each of the layout's three views and their
-  // arrangement, then the refresh step's.
-  EXPECT_GE(ticksDuring, 4);
-  EXPECT_EQ(paints.early, 0);
-  const Shown pieces = Now();
-  EXPECT_EQ(pieces.text, whole.text);
-  EXPECT_TRUE(pieces.spectr == whole.spectr);
-  EXPECT_TRUE(pieces.signal == whole.signal);
+    // One turn at least for each of the layout's three views and their
+    // arrangement, then the refresh step's.
+    EXPECT_GE(ticksDuring, 4);
+    EXPECT_EQ(paints.early, 0);
+    EXPECT_EQ(PathFileData, a_);
+    const Shown pieces = Now();
+    EXPECT_EQ(pieces.text, whole.text);
+    EXPECT_TRUE(pieces.spectr == whole.spectr);
+    EXPECT_TRUE(pieces.signal == whole.signal);
+  }
 }
 
 TEST_F(OpenTurns, ACommandWhileTheOpenWaitsEndsAsAfterTheWholeOpen) {

@@ -381,7 +381,7 @@ TEST_F(RotorWindows, Screenshots) {
 TEST(RotorWindowDrop, DroppedFileIsOpened) {
   struct Recorder : MainHost {
     QString opened;
-    bool OpenFile(const QString& path) override {
+    bool OpenFileInTurns(const QString& path) override {
       opened = path;
       return true;
     }

@@ -252,9 +252,16 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   return r;
 }
 
+namespace {
+std::uint64_t g_spectrumPuts = 0;
+}  // namespace
+
+std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
+
 void PutChannelStep(const ChannelStepResults& r) {
   if (!IsChannel(r.channel)) return;
   if (r.spectrumRan) {
+    ++g_spectrumPuts;
     ChannelZeroCode(r.channel) = r.zeroCode;
     StepDesc = r.stepDesc;
     SpectrLinesN = r.lines;

@@ -165,6 +165,9 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void PutChannelStep(const ChannelStepResults& r);
+// How many spectra PutChannelStep has put so far: the data model's spectrum
+// arrays have changed since a count read before only when it moved on.
+std::uint64_t SpectrumPuts();
 // The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
 // from the data model before r was put, with what r puts that a step reads
 // (the line step and count, whether a spectrum was taken, its largest

@@ -326,7 +326,7 @@ void TakeSpectrumJob(std::int32_t mode) {
     SpectraPiece(mode);
     return;
   }
-  PutChannelStep(result->spectrum);
+  PutChannelStepFrom(result->spectrum, *j.buffers);
   if (result->maxima)
     OfferChannelMaxima(*result->maxima, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
   if (result->field) OfferVolumeField(*j.fieldIn, j.revision, *result->field);

@@ -102,6 +102,7 @@ class PlainWindow : public QWidget {
 // The program's own start path, as main() runs it after the start-up
 // window: usable once the signal view has painted the record.
 [[noreturn]] void RunProgramChild(int argc, char** argv) {
+  BeginSettingsRead();
   QApplication app(argc, argv);
   UseCNumericConvention();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));

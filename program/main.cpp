@@ -12,9 +12,12 @@
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
+#include "model/modRegistry.h"
 
 int main(int argc, char** argv) {
   PreferX11UnderWayland();
+  // The settings file is read while the application object is made.
+  BeginSettingsRead();
   QApplication app(argc, argv);
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();

@@ -59,25 +59,20 @@ std::vector<QImage> IconImages() {
   return images;
 }
 
-std::optional<std::future<std::vector<QImage>>>& IconAhead() {
-  static std::optional<std::future<std::vector<QImage>>> ahead;
+AheadWork<std::vector<QImage>>& IconAhead() {
+  static AheadWork<std::vector<QImage>> ahead;
   return ahead;
 }
 
 }  // namespace
 
 void DrawProgramIconAhead() {
-  if (!IconAhead()) IconAhead() = OnKeptWorker(IconImages);
+  if (!IconAhead().Pending()) IconAhead() = AheadWork<std::vector<QImage>>(IconImages);
 }
 
 QIcon ProgramIcon() {
-  std::vector<QImage> images;
-  if (IconAhead()) {
-    images = IconAhead()->get();
-    IconAhead().reset();
-  } else {
-    images = IconImages();
-  }
+  // Drawn here when no worker has begun them yet.
+  const std::vector<QImage> images = IconAhead().Pending() ? IconAhead().Take() : IconImages();
   QIcon icon;
   for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));
   return icon;

@@ -300,8 +300,8 @@ constexpr int kListPictures[] = {2058, 2059, 2060};
 // colour set's.
 QColor FirstSetColor() { return VbColorToQColor(ColorPalette(1)); }
 
-std::optional<std::future<ToolbarPictures>>& PicturesAhead() {
-  static std::optional<std::future<ToolbarPictures>> ahead;
+AheadWork<ToolbarPictures>& PicturesAhead() {
+  static AheadWork<ToolbarPictures> ahead;
   return ahead;
 }
 
@@ -352,18 +352,17 @@ ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
 }
 
 void DrawToolbarPicturesAhead() {
-  if (!PicturesAhead())
-    PicturesAhead() = OnKeptWorker([order = ToolbarPicturesWanted()] { return DrawToolbarPictures(order); });
+  if (!PicturesAhead().Pending())
+    PicturesAhead() =
+        AheadWork<ToolbarPictures>([order = ToolbarPicturesWanted()] { return DrawToolbarPictures(order); });
 }
 
 void frmMain::BuildToolbars() {
-  // The pictures drawn ahead, when they were asked for; those missing (or
-  // drawn for another colour) are drawn here.
+  // The pictures drawn ahead, when they were asked for (drawn here when no
+  // worker has begun them yet); those missing (or drawn for another colour)
+  // are drawn here.
   ToolbarPictures ahead;
-  if (auto& pending = PicturesAhead()) {
-    ahead = pending->get();
-    pending.reset();
-  }
+  if (PicturesAhead().Pending()) ahead = PicturesAhead().Take();
   const QColor channelColor = FirstSetColor();
   if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
     for (int number = 1; number <= 32; ++number)

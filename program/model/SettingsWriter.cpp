@@ -154,12 +154,25 @@ bool Writer::ShouldLook() {
   return !watched_.load() || dirty_.load() || told();
 }
 
-void Writer::Look(bool always) {
-  ObserveWait();
-  std::unique_lock<std::mutex> lock(mutex_);
-  const std::uint64_t ticket = ++lookAsked_;
-  if (always) lookAlways_ = true;
+void Writer::Look(bool always) { WaitLook(AskLook(always)); }
+
+std::uint64_t Writer::AskLook(bool always) {
+  std::uint64_t ticket = 0;
+  {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    ticket = ++lookAsked_;
+    if (always) lookAlways_ = true;
+  }
   wake_.notify_one();
+  return ticket;
+}
+
+void Writer::WaitLook(std::uint64_t ticket) {
+  std::unique_lock<std::mutex> lock(mutex_);
+  if (lookDone_ >= ticket) return;
+  lock.unlock();
+  ObserveWait();
+  lock.lock();
   done_.wait(lock, [&] { return lookDone_ >= ticket; });
 }
 

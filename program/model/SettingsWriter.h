@@ -79,6 +79,9 @@ class Writer {
   // Waits until the worker looked at the file (the first look of a store
   // reads it whatever its stamp is).
   void Look(bool always = false);
+  // The same look asked for without waiting; WaitLook waits for it.
+  std::uint64_t AskLook(bool always = false);
+  void WaitLook(std::uint64_t ticket);
   // The newest take-in when it is newer than `after`.
   bool Collect(std::uint64_t after, TakenIn* out);
 

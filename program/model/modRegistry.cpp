@@ -105,6 +105,9 @@ struct Store {
   std::unique_ptr<QObject> notifier;
   std::unique_ptr<Writer> writer;
   std::uint64_t writersMade = 0;
+  // The new store's first read of its file, asked for ahead of the first
+  // value wanted and not yet waited for (0: none).
+  std::uint64_t firstLook = 0;
 };
 
 Store& S() {
@@ -209,36 +212,50 @@ void FlushAtExit() {
   s.notifier.reset();
 }
 
+// The failures of the store's write-outs are told once the application
+// object is there (a store begun before it has none yet).
+void WatchFailures(Store& s) {
+  if (s.notifier || !QCoreApplication::instance()) return;
+  s.notifier = std::make_unique<QObject>();
+  s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
+  if (!s.postRoutineAdded) {
+    // Written values reach the file before the application object goes.
+    qAddPostRoutine(FlushAtExit);
+    s.postRoutineAdded = true;
+  }
+}
+
+// A store for `path` in place of the one there was; it reads its file once,
+// and its worker begins the read at once.
+void MakeStore(Store& s, const QString& path) {
+  if (s.writer) s.writer->Flush();
+  s.writer.reset();
+  s.notifier.reset();
+  s.path = path;
+  s.values.clear();
+  s.unwritten.clear();
+  s.replaceSeq = 0;
+  s.takenIn = 0;
+  s.failuresAnnounced = 0;
+  s.indexValid = false;
+  s.writer = std::make_unique<Writer>(path);
+  ++s.writersMade;
+  WatchFailures(s);
+  s.firstLook = s.writer->AskLook(true);
+}
+
 // The store for the file of the moment, with what the worker took in from
 // the file collected; `look` has the worker look at the file first when the
 // folder told of another process's change (once per batch).
 Store& Ready(bool look) {
   Store& s = S();
   const QString path = SettingsFilePath();
-  if (!s.writer || path != s.path) {
-    if (s.writer) s.writer->Flush();
-    s.writer.reset();
-    s.notifier.reset();
-    s.path = path;
-    s.values.clear();
-    s.unwritten.clear();
-    s.replaceSeq = 0;
-    s.takenIn = 0;
-    s.failuresAnnounced = 0;
-    s.indexValid = false;
-    s.writer = std::make_unique<Writer>(path);
-    ++s.writersMade;
-    if (QCoreApplication::instance()) {
-      s.notifier = std::make_unique<QObject>();
-      s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
-      if (!s.postRoutineAdded) {
-        // Written values reach the file before the application object goes.
-        qAddPostRoutine(FlushAtExit);
-        s.postRoutineAdded = true;
-      }
-    }
-    // A new store reads its file once, waiting for it.
-    s.writer->Look(true);
+  if (!s.writer || path != s.path) MakeStore(s, path);
+  WatchFailures(s);
+  if (s.firstLook != 0) {
+    // A new store's first read is waited for.
+    s.writer->WaitLook(s.firstLook);
+    s.firstLook = 0;
     Collect(true);
     if (s.batchDepth > 0) s.batchLooked = true;
     return s;
@@ -252,6 +269,16 @@ Store& Ready(bool look) {
   }
   return s;
 }
+
+}  // namespace
+
+void BeginSettingsRead() {
+  Store& s = S();
+  const QString path = SettingsFilePath();
+  if (!s.writer || path != s.path) MakeStore(s, path);
+}
+
+namespace {
 
 // Every change ends here: the interface thread hands the value over.
 void Hand(const QString& full, const std::optional<QString>& value) {

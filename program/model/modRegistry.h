@@ -55,6 +55,11 @@ inline constexpr const char* kSettingsAppName = "Kelvora";
 // otherwise Kelvora/Kelvora.ini under the user's configuration folder.
 QString SettingsFilePath();
 
+// Has the store's worker begin reading the settings file now, without
+// waiting, so that the first value asked for later finds it read; at the
+// start of a run, before the application object and the windows are made.
+void BeginSettingsRead();
+
 // ---- The three operations -------------------------------------------------
 
 // The stored text of section|key; defaultValue when the section or the key

@@ -540,7 +540,9 @@ TEST_P(Enabling, RowFollowsTypeSwitchAndRun) {
   // AP2035T row's "-6,373"); either way the number shows whole.
   const auto hasWidth = [&](const QLineEdit* e, int twips) {
     EXPECT_GE(e->width(), twips / 15) << e->objectName().toStdString();
-    if (e->text().size() <= 2) EXPECT_EQ(e->width(), twips / 15) << e->objectName().toStdString();
+    if (e->text().size() <= 2) {
+      EXPECT_EQ(e->width(), twips / 15) << e->objectName().toStdString();
+    }
     for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmSetupChannels")))
       EXPECT_NE(o.control, e->objectName()) << fit::Describe({o});
   };

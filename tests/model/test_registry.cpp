@@ -680,12 +680,12 @@ class FileWork {
       const bool wait = std::string(operation) == "wait";
       if (onCaller && wait) {
         ++callerWaits_;
-        hold_ = false;
+        if (!readHeld_) hold_ = false;
       } else if (!wait) {
         (onCaller ? onCaller_ : elsewhere_).push_back(QString::fromLatin1(operation));
       }
       changed_.notify_all();
-      if (onCaller || std::string(operation) != "write") return;
+      if (onCaller || operation != holdAt_) return;
       held_ = hold_;
       changed_.notify_all();
       changed_.wait(lock, [this] { return !hold_; });
@@ -694,6 +694,14 @@ class FileWork {
   ~FileWork() {
     Hold(false);
     SetSettingsFileObserver({});
+  }
+  // Holds the next worker that reads the file in its read, though the
+  // caller waits meanwhile (for another store's worker).
+  void HoldTheNextRead() {
+    const std::lock_guard<std::mutex> guard(mutex_);
+    holdAt_ = "read";
+    readHeld_ = true;
+    hold_ = true;
   }
   // Holds the worker at its next write-out (true), or lets it go.
   void Hold(bool hold) {
@@ -727,6 +735,8 @@ class FileWork {
   std::condition_variable changed_;
   bool hold_ = false;
   bool held_ = false;
+  std::string holdAt_ = "write";
+  bool readHeld_ = false;
   QStringList onCaller_;
   QStringList elsewhere_;
   int callerWaits_ = 0;
@@ -826,6 +836,30 @@ TEST_F(Registry, ReadsAfterAChangeNeitherTouchTheFileNorWaitForIt) {
   EXPECT_EQ(work.CallerWaits(), 0);
   EXPECT_TRUE(work.Elsewhere().contains(QStringLiteral("write")));
   EXPECT_TRUE(FileText().contains(QStringLiteral("Station=12")));
+}
+
+TEST_F(Registry, AStoreBegunAheadReadsItsFileOnTheWorkerWithoutTheCallerWaiting) {
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  FlushSettings();
+  // A file the store has not read yet, as at the start of a run.
+  const QString ahead = dir_.filePath(QStringLiteral("ahead/Kelvora.ini"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(ahead).absolutePath()));
+  {
+    QFile f(ahead);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Config]\nStation=7\n");
+  }
+  qputenv("KELVORA_SETTINGS", ahead.toLocal8Bit());
+  FileWork work;
+  work.HoldTheNextRead();
+  // Returns while the worker is still in its read of the file.
+  BeginSettingsRead();
+  ASSERT_TRUE(work.WaitUntilHeld());
+  BeginSettingsRead();  // the same file: the store begun already
+  work.Hold(false);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), QStringLiteral("7"));
+  EXPECT_EQ(work.Elsewhere().count(QStringLiteral("read")), 1);
+  EXPECT_TRUE(work.OnCaller().isEmpty()) << work.OnCaller().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(Registry, AnotherProcessesChangeIsReadByTheWorkerAndAnUnchangedValueIsNotHandedOver) {

@@ -261,8 +261,9 @@ TEST_F(RecordFields, EditsInPlaceReachTheOpenWindows) {
         FlushDeletes();
         const std::string labels = Labels();
         ASSERT_TRUE(w.loaded());
-        if (ok && SetupParametersLoaded)
+        if (ok && SetupParametersLoaded) {
           EXPECT_EQ(frmSetupParameters::Instance()->txtFreqDesc->text(), QString::number(FreqDesc));
+        }
         if (ok && SetupChannelsLoaded) {
           for (int n = 1; n <= 32; ++n) {
             EXPECT_EQ(frmSetupChannels::Instance()->chkChannel(n)->isChecked(), ChannelOn(n) == 1) << n;

@@ -11,6 +11,7 @@
 // Std only.
 #pragma once
 
+#include <atomic>
 #include <functional>
 #include <future>
 #include <memory>
@@ -40,6 +41,55 @@ auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<
   if (!StartOnKeptWorker(job)) job();
   return result;
 }
+
+// Work begun ahead of its use on a kept worker, which whoever takes its
+// result runs itself when no worker has begun it yet: on a busy machine a
+// worker may wait long for a core, and the taker then does not wait for it.
+// Taken once.
+template <class Result>
+class AheadWork {
+ public:
+  AheadWork() = default;
+  template <class Work>
+  explicit AheadWork(Work&& work) : AheadWork(std::forward<Work>(work), StartOnKeptWorker) {}
+  // `start` hands the job to a thread as StartOnKeptWorker does (tests hand
+  // it to threads of their own).
+  template <class Work>
+  AheadWork(Work&& work, const std::function<bool(std::function<void()>&)>& start)
+      : state_(std::make_shared<State>(std::forward<Work>(work))) {
+    result_ = state_->done.get_future();
+    std::function<void()> job = [state = state_] {
+      if (state->claimed.exchange(true)) return;  // the taker runs it
+      try {
+        state->done.set_value(state->work());
+      } catch (...) {
+        state->done.set_exception(std::current_exception());
+      }
+    };
+    if (!start(job)) job();
+  }
+
+  bool Pending() const { return state_ != nullptr; }
+
+  // The work's result (or its exception), run here when no worker has
+  // begun it; the work is then no longer pending.
+  Result Take() {
+    std::shared_ptr<State> state = std::move(state_);
+    if (!state->claimed.exchange(true)) return state->work();
+    return result_.get();
+  }
+
+ private:
+  struct State {
+    template <class Work>
+    explicit State(Work&& w) : work(std::forward<Work>(w)) {}
+    std::atomic<bool> claimed{false};
+    std::function<Result()> work;
+    std::promise<Result> done;
+  };
+  std::shared_ptr<State> state_;
+  std::future<Result> result_;
+};
 
 // Ends the kept threads (joined, once the jobs given have run); jobs given
 // later run on their callers' threads. The program's end calls it before

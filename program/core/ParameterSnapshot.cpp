@@ -1,6 +1,7 @@
 #include "core/ParameterSnapshot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Kelvora.h"
 #include "common/rounding.h"
@@ -116,11 +117,9 @@ std::optional<std::pair<SignalValueInputs, SignalValues>>& PendingSignalValues()
 // The values offered for the inputs as they are now, put into the data
 // model; false otherwise. Either way they are gone.
 bool TakeSignalValuesAhead() {
-  auto& pending = PendingSignalValues();
-  if (!pending) return false;
-  const auto [in, values] = *pending;
-  pending.reset();
-  if (!(in == SignalValueInputsNow())) return false;
+  const auto ahead = std::exchange(PendingSignalValues(), std::nullopt);
+  if (!ahead || !(ahead->first == SignalValueInputsNow())) return false;
+  const SignalValues& values = ahead->second;
   SignalValueMax = values.max;
   SignalValueMin = values.min;
   SignalValueMean = values.mean;

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ChannelStatistics.h"
@@ -503,15 +504,13 @@ std::optional<VolumeFieldAhead>& PendingVolumeField() {
 // The values offered for exactly these inputs, put into the data model;
 // false otherwise. Either way they are gone.
 bool TakeVolumeFieldAhead(const ChannelStepInputs& now) {
-  std::optional<VolumeFieldAhead>& pending = PendingVolumeField();
-  if (!pending) return false;
-  VolumeFieldAhead ahead = std::move(*pending);
-  pending.reset();
-  ahead.in->probeFreqFound = now.probeFreqFound;
-  if (ahead.revision != SignalData.Revision() || ahead.spectrumPuts != SpectrumPuts() ||
-      !SameChannelStepInputs(*ahead.in, now))
+  std::optional<VolumeFieldAhead> ahead = std::exchange(PendingVolumeField(), std::nullopt);
+  if (!ahead) return false;
+  ahead->in->probeFreqFound = now.probeFreqFound;
+  if (ahead->revision != SignalData.Revision() || ahead->spectrumPuts != SpectrumPuts() ||
+      !SameChannelStepInputs(*ahead->in, now))
     return false;
-  PutChannelStep(ahead.results);
+  PutChannelStep(ahead->results);
   return true;
 }
 

@@ -39,6 +39,10 @@ std::int64_t BoundedZeroCode(std::int32_t z) {
 // Zero codes within +-2^20 keep |code - zero code| within 32 bits.
 constexpr std::int64_t kNarrowZero = 1 << 20;
 
+// Frames of one share of a long range's deviations and sums: two runs of
+// the sums, 4 MiB of a whole frame's codes.
+constexpr std::int64_t kMaxShareFrames = std::int64_t{1} << 16;
+
 // Over frames [from, to) of the record: each channel's largest |code - zero
 // code| (into `dev`, from 0) and the sum of its codes (added to `sum`), in
 // 32-bit lanes. The sums gather in runs of 2^15 frames, within 32 bits.
@@ -182,10 +186,29 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
   }
   if (narrow) {
     // The usual zero codes: the same values in 32-bit lanes.
-    std::array<std::int32_t, kChannels> z32{}, dev32{};
+    std::array<std::int32_t, kChannels> z32{};
     for (std::int32_t c = 0; c < kChannels; ++c) z32[c] = static_cast<std::int32_t>(z[c]);
-    DeviationsAndSums(signal, f0 - 1, f1, z32.data(), dev32.data(), sum.data());
-    for (std::int32_t c = 0; c < kChannels; ++c) dev[c] = dev32[c];
+    // A long range goes in shares to the library's crew and the caller: each
+    // share's largest deviations and sums (whole runs of its own), then the
+    // largest of them and the sum of the sums, the same numbers in any order.
+    const std::int64_t from = f0 - 1;
+    const auto shares = static_cast<std::size_t>((f1 - from + kMaxShareFrames - 1) / kMaxShareFrames);
+    std::vector<std::array<std::int32_t, kChannels>> devs(shares);
+    std::vector<std::array<std::int64_t, kChannels>> sums(shares, std::array<std::int64_t, kChannels>{});
+    auto share = [&](std::size_t k) {
+      const std::int64_t begin = from + static_cast<std::int64_t>(k) * kMaxShareFrames;
+      DeviationsAndSums(signal, begin, std::min(f1, begin + kMaxShareFrames), z32.data(), devs[k].data(),
+                        sums[k].data());
+    };
+    if (shares > 1)
+      kelvora::ShareOut(shares, share);
+    else
+      share(0);
+    for (std::size_t k = 0; k < shares; ++k)
+      for (std::int32_t c = 0; c < kChannels; ++c) {
+        dev[c] = std::max<std::int64_t>(dev[c], devs[k][c]);
+        sum[c] += sums[k][c];
+      }
   } else {
     for (std::int64_t f = f0 - 1; f < f1; ++f) {
       const std::int16_t* frame = signal + f * kChannels;

@@ -59,19 +59,21 @@ std::vector<QImage> IconImages() {
   return images;
 }
 
-AheadWork<std::vector<QImage>>& IconAhead() {
-  static AheadWork<std::vector<QImage>> ahead;
+AheadItems<QImage>& IconAhead() {
+  static AheadItems<QImage> ahead;
   return ahead;
 }
 
 }  // namespace
 
 void DrawProgramIconAhead() {
-  if (!IconAhead().Pending()) IconAhead() = AheadWork<std::vector<QImage>>(IconImages);
+  if (!IconAhead().Pending())
+    IconAhead() = AheadItems<QImage>(std::size(kIconSizes),
+                                     [](std::size_t i) { return ProgramIconImage(kIconSizes[i]); });
 }
 
 QIcon ProgramIcon() {
-  // Drawn here when no worker has begun them yet.
+  // Those no worker has begun yet are drawn here.
   const std::vector<QImage> images = IconAhead().Pending() ? IconAhead().Take() : IconImages();
   QIcon icon;
   for (const QImage& image : images) icon.addPixmap(QPixmap::fromImage(image));

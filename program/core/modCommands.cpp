@@ -88,7 +88,10 @@ QAction* ActionAt(int r) {
 
 bool StartsDisabled(const CommandDef& d) { return (d.flags & kCmdDisabled) != 0; }
 
+void (*gBeforeCommand)() = nullptr;
+
 void Run(CommandId id, int index) {
+  if (gBeforeCommand) gBeforeCommand();
   Registry& g = Reg();
   if (g.indexHandler[id])
     g.indexHandler[id](index);
@@ -114,6 +117,8 @@ void MarkServed(CommandId id) {
 }  // namespace
 
 const std::vector<CommandDef>& CommandTable() { return Reg().table; }
+
+void SetBeforeCommand(void (*before)()) { gBeforeCommand = before; }
 
 const CommandDef* FindCommand(CommandId id, int index) {
   int r = RowOf(id, index);

@@ -71,6 +71,12 @@ struct CommandDef {
   const char* key;       // store key of the check mark
 };
 
+// What runs before every command a menu item, a button or a key runs
+// (nothing until one is handed in): the data files' layer hands in the end
+// of an open whose last parts wait in the event loop, so that a command
+// acts on the record with the views and the settings it was opened with.
+void SetBeforeCommand(void (*before)());
+
 // The table.
 const std::vector<CommandDef>& CommandTable();
 // The row of a command (the array's first element for an array id with an

@@ -21,6 +21,8 @@ class MainHost {
   // The main window: owner of dialogs, message boxes and owned windows.
   virtual QWidget* Window() { return nullptr; }
   // Creates and shows the main window (its load step runs).
+  // The main window's pictures begin on workers, ahead of the window.
+  virtual void DrawMainPicturesAhead() {}
   virtual void LoadMain() {}
   // Restores, raises and activates the main window.
   virtual void BringToFront() {}
@@ -45,6 +47,12 @@ class MainHost {
   virtual void RefreshStatusBar() {}
   virtual void RefreshToolbarMainMenu() {}
   virtual void SetViewStyle() {}
+  // The same layout in steps (an open that turns the event loop between
+  // them): BeginViewStyle closes every view; each ViewStyleStep opens the
+  // next view, or arranges them after the last; false when none is left
+  // (SetViewStyle meanwhile ends the steps).
+  virtual void BeginViewStyle() {}
+  virtual bool ViewStyleStep() { return false; }
   virtual void SelectActiveChannel(std::int32_t /*channel*/) {}
   // Shows the main toolbar, the channel toolbar and the status bar exactly
   // when the View items mnuViewToolbarMain, mnuViewToolbarChannels and

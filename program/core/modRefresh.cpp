@@ -524,6 +524,11 @@ void RequestRefresh(std::int32_t RefreshMode) {
   if (!RefreshStatus().running) PostWaiting();
 }
 
+void RestartRefresh(std::int32_t RefreshMode) {
+  if (!RefreshStatus().running) TakeOverPieces();
+  RequestRefresh(RefreshMode);
+}
+
 void FlushRefresh() {
   RefreshState& s = RefreshStatus();
   if (s.running || s.holds > 0) return;
@@ -531,6 +536,16 @@ void FlushRefresh() {
   if (!s.waiting) return;
   AccountAllAndRefresh(TakeWaiting());
 }
+
+bool FullRefreshWaiting() { return RefreshStatus().waiting && IsFull(RefreshStatus().waitingMode); }
+
+namespace {
+int g_viewsWaiting = 0;
+}  // namespace
+
+ViewsWaitForTheStep::ViewsWaitForTheStep() { ++g_viewsWaiting; }
+ViewsWaitForTheStep::~ViewsWaitForTheStep() { --g_viewsWaiting; }
+bool ViewsWaitForTheStep::Now() { return g_viewsWaiting > 0 && FullRefreshWaiting(); }
 
 bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPieces; }
 

@@ -43,6 +43,29 @@ void RequestRefresh(std::int32_t RefreshMode);
 // Does nothing at all for a phase-marker channel.
 void AccountActiveChannel();
 
+// Asks for a step from its first piece: a requested step under way stops
+// where it is (its request joins this one), so that no step goes on with
+// pieces computed over a record that has been replaced since.
+void RestartRefresh(std::int32_t RefreshMode);
+
+// True while a full refresh step (RefreshMode 1) has been asked for and has
+// not begun.
+bool FullRefreshWaiting();
+
+// While one lives and a full step waits (FullRefreshWaiting), the signal
+// view leaves the picture and the active channel's analyses it was asked
+// for to that step, which draws and computes them all: an open lays its
+// views out in the turns just before its step.
+class ViewsWaitForTheStep {
+ public:
+  ViewsWaitForTheStep();
+  ~ViewsWaitForTheStep();
+  ViewsWaitForTheStep(const ViewsWaitForTheStep&) = delete;
+  ViewsWaitForTheStep& operator=(const ViewsWaitForTheStep&) = delete;
+  // True while one lives and a full step waits.
+  static bool Now();
+};
+
 // Runs a waiting request, and the requested step under way, now (nothing
 // when none waits or the step runs).
 void FlushRefresh();

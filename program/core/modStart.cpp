@@ -229,6 +229,8 @@ void StartProgram() {
   // the settings, the tables and the main window's menus are made; the
   // first text laid out waits for them if it comes first.
   (void)OnKeptWorker([] { (void)QFontDatabase::families(); });
+  // So are the main window's pictures, which wait for the fonts first.
+  Host().DrawMainPicturesAhead();
   // A settings file that cannot be written is told once, when it first fails.
   SetSettingsFailureReporter(
       [](const QString& message) { MsgBox(message, vbCritical, QStringLiteral("Ошибка")); });

@@ -240,6 +240,29 @@ void PaintBackgroundGradient(QImage& image, std::int32_t mode) {
   }
 }
 
+namespace {
+
+// The banded backgrounds painted last, by their key: a view opened again at
+// a size and in colours one had before (every open of a record lays its
+// views out afresh) takes the picture made then. A few are kept, for the
+// sizes a layout passes through.
+QImage BandsImage(const QByteArray& key, const QSize& size, std::int32_t mode) {
+  constexpr std::size_t kKept = 6;
+  static std::vector<std::pair<QByteArray, QImage>> kept;
+  const auto it = std::find_if(kept.begin(), kept.end(), [&key](const auto& e) { return e.first == key; });
+  if (it != kept.end()) {
+    std::rotate(kept.begin(), it, it + 1);
+    return kept.front().second;
+  }
+  QImage image(size, QImage::Format_RGB32);
+  PaintBackgroundGradient(image, mode);
+  if (kept.size() == kKept) kept.pop_back();
+  kept.insert(kept.begin(), {key, image});
+  return image;
+}
+
+}  // namespace
+
 void DrawBackgroundGradient(PictureBox* box, std::int32_t mode) {
   if (!box) return;
   if (ColorBackKitSel == 0) {
@@ -258,11 +281,8 @@ void DrawBackgroundGradient(PictureBox* box, std::int32_t mode) {
          {std::int64_t{mode}, std::int64_t{kit}, std::int64_t{box->width()}, std::int64_t{box->height()}})
       key += ' ' + QByteArray::number(v);
     for (int k = 1; k <= 6; ++k) key += ' ' + QByteArray::number(ColorBackKit(kit, k));
-    if (box->BackgroundKey() != key || box->Background().isNull()) {
-      QImage image(box->size(), QImage::Format_RGB32);
-      PaintBackgroundGradient(image, mode);
-      box->SetBackground(image, key);
-    }
+    if (box->BackgroundKey() != key || box->Background().isNull())
+      box->SetBackground(BandsImage(key, box->size(), mode), key);
     box->Cls();
     return;
   }

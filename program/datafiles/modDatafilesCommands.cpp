@@ -11,6 +11,7 @@
 #include "datafiles/modSolidBlock.h"
 
 void InstallDatafilesCommands() {
+  SetBeforeCommand(FinishOpen);
   OnCommand(mnuFileOpen, mnuFileOpen_Click);
   OnCommand(mnuFileSave, mnuFileSave_Click);
   OnCommand(mnuFileImport, mnuFileImport_Click);

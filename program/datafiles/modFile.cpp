@@ -103,12 +103,14 @@ std::int16_t* Scratch(std::size_t codes) {
 // read itself), otherwise fresh ones. Not cleared: the read writes every
 // code of them. Taken on the user-interface thread, filled by the read's
 // thread while that one waits (ReadWhileResponsive).
-PageBlock& RecordPages(std::size_t bytes) {
+PageBlock& RecordPages(std::size_t bytes, bool* fresh = nullptr) {
   static PageBlock pages;
-  if (pages.size() != PageBlock::WholePages(bytes)) {
+  const bool made = pages.size() != PageBlock::WholePages(bytes);
+  if (made) {
     pages = PageBlock();
     pages = PageBlock(bytes);
   }
+  if (fresh != nullptr) *fresh = made;
   return pages;
 }
 
@@ -119,20 +121,27 @@ std::function<void()> g_sampleReadObserver;
 // copying it into place costs less than moving pages (each remapping costs
 // a fixed few tenths of a millisecond).
 constexpr std::size_t kSmallRecordBytes = std::size_t{8} << 20;
+// Fresh pages of this size and more cost their first touch more than the
+// hand-over: a read into them goes to a thread of its own, small or not.
+constexpr std::size_t kFreshPagesBytes = std::size_t{1} << 20;
 
 // A read of `bytes` bytes of a file's samples into memory of its own (it
 // never writes the data model), run on a thread of its own while the event
 // loop turns as `turn` says: the windows repaint and the notice shown
 // meanwhile paints. A small read that holds user input back anyway runs on
-// the calling thread at once. The caller puts what was read into the data
-// model afterwards, on the user-interface thread.
+// the calling thread at once, unless it fills `fresh` pages of a megabyte
+// or more. The caller puts what was read into the data model afterwards,
+// on the user-interface thread.
 template <class Read>
-auto ReadWhileResponsive(Read&& read, EventTurn turn, std::size_t bytes) -> decltype(read()) {
+auto ReadWhileResponsive(Read&& read, EventTurn turn, std::size_t bytes, bool fresh = false)
+    -> decltype(read()) {
   auto observed = [&] {
     if (g_sampleReadObserver) g_sampleReadObserver();
     return read();
   };
-  if (turn == EventTurn::WithoutUserInput && bytes <= kSmallRecordBytes) return observed();
+  if (turn == EventTurn::WithoutUserInput && bytes <= kSmallRecordBytes &&
+      !(fresh && bytes >= kFreshPagesBytes))
+    return observed();
   return WhileResponsive(observed, turn);
 }
 
@@ -545,8 +554,8 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
   const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
   auto* into = reinterpret_cast<std::int16_t*>(RecordPages(used * sizeof(std::int16_t)).data());
   if (g_sampleReadObserver) g_sampleReadObserver();
-  a.result =
-      samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts);
+  a.result = samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into,
+                                            kReadAheadParts, true);
   a.read = true;
   a.after = StampOf(path);
   // The signal view's first layout fits its scales to them.
@@ -568,10 +577,20 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
   pending.reset();
   std::optional<AheadSamples> a;
   try {
-    if (ahead.samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready)
-      a = ahead.samples.get();
-    else
-      a = WhileResponsive([&ahead] { return ahead.samples.get(); }, turn);
+    std::future<AheadSamples>& samples = ahead.samples;
+    const auto ended = [&samples] {
+      return samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+    };
+    if (!ended()) {
+      // While the read lasts, the thread that waits for it reads stretches
+      // of it too, a turn of the event loop after each: a worker that waits
+      // for a core on a busy machine does not hold the open up alone.
+      const bool help = !path.isEmpty();
+      TurnEventLoopUntil(ended, turn, [&samples, help](std::chrono::milliseconds pause) {
+        if (!help || !samplelayout::HelpJoinableRead()) samples.wait_for(pause);
+      });
+    }
+    a = samples.get();
   } catch (...) {
     return std::nullopt;  // no pages for it: the open reads the file itself
   }
@@ -750,7 +769,8 @@ bool OpenDataFile(EventTurn readTurn) {
     // Frames beyond the record, and the slots of channels that are off,
     // keep the codes they hold (the rest of the last page is copied).
     const std::size_t used = static_cast<std::size_t>(std::max(header.SignalDataN, 0)) * kChannelCount;
-    pages = &RecordPages(used * sizeof(std::int16_t));
+    bool freshPages = false;
+    pages = &RecordPages(used * sizeof(std::int16_t), &freshPages);
     auto* into = reinterpret_cast<std::int16_t*>(pages->data());
     // The read ahead's samples, when it read these very ones.
     const bool readAhead = ahead && ahead->version == version && ahead->offset == layout.length &&
@@ -763,7 +783,7 @@ bool OpenDataFile(EventTurn readTurn) {
                           return samplelayout::ReadChannelMajor(f.handle(), layout.length, header.SignalDataN,
                                                                 channels, SignalData.data(), into);
                         },
-                        readTurn, used * sizeof(std::int16_t));
+                        readTurn, used * sizeof(std::int16_t), freshPages);
     if (rr.ok() && pages->size() > 0)
       std::copy(SignalData.data() + used, SignalData.data() + pages->size() / sizeof(std::int16_t),
                 into + used);

@@ -6,8 +6,13 @@
 #include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QPointer>
+#include <QTimer>
+#include <cstdint>
+#include <optional>
 #include <utility>
 
+#include "core/ParameterSnapshot.h"
 #include "core/PictureBox.h"
 #include "core/WaitCursor.h"
 #include "core/frmCopy.h"
@@ -116,7 +121,179 @@ QString FileDialogStart(const QString& kind) {
   return QDir(folder).filePath(init.completeBaseName() + QLatin1Char('.') + kind);
 }
 
-bool OpenFile(EventTurn readTurn) {
+namespace {
+
+// The pieces a File > Open leaves to the event loop after its command, one
+// a turn: each view of the layout opened, then their arrangement; the
+// signal view's parameter bar; the settings stored; then the refresh step
+// (asked for with the command, held until then) in its own pieces. The
+// main window paints nothing from the command to the step's end (a view
+// laid out for the new record shows what the step computes for it), and is
+// painted whole then. Input meanwhile acts on the new record and the views
+// it has at that moment; a command, another open and the main window's
+// close first run what is left (Finish).
+class OpenTail : public QObject {
+ public:
+  explicit OpenTail(QWidget* window)
+      : QObject(window), window_(window), updatesWere_(window->updatesEnabled()) {
+    AskStep();
+    window->setUpdatesEnabled(false);
+    window->installEventFilter(this);
+    Next([this] { LayoutPiece(); });
+  }
+  ~OpenTail() override {
+    // The window goes with its children: the settings are stored all the
+    // same.
+    if (pending_ == this) {
+      pending_ = nullptr;
+      if (!configStored_) SaveConfigReg();
+    }
+  }
+  OpenTail(const OpenTail&) = delete;
+  OpenTail& operator=(const OpenTail&) = delete;
+
+  // Hands the open's last parts to the event loop (runs them now without a
+  // main window).
+  static void Start() {
+    QWidget* window = Host().Window();
+    if (window == nullptr) {
+      auto* tail = new OpenTail;
+      tail->RunNow();
+      delete tail;
+      return;
+    }
+    pending_ = new OpenTail(window);
+  }
+  static void Finish() {
+    if (pending_ != nullptr) pending_->RunNow();
+  }
+  static bool Pending() { return pending_ != nullptr; }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (watched == window_ && event->type() == QEvent::Close) RunNow();
+    return false;
+  }
+
+ private:
+  OpenTail() : updatesWere_(false) {
+    pending_ = this;
+    AskStep();
+  }
+
+  // The open's refresh step is asked for at once and held until the
+  // settings are stored: the pictures and analyses the views ask for
+  // meanwhile (a window moved by the layout) wait for it.
+  void AskStep() {
+    stepHold_.emplace();
+    viewsWait_.emplace();
+    RestartRefresh(1);
+  }
+
+  // The next piece, a turn of the event loop later: on a timer, so that
+  // what a piece posted (a view's picture) runs before it, in a turn of its
+  // own, and the other timers due come between.
+  void Next(auto piece) {
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this, piece] {
+      if (pending_ == this) piece();
+    });
+  }
+
+  // A view of the layout opened, or the views arranged. The signal view's
+  // parameter bar leaves its snapshot to the bars' piece after the last.
+  bool LayoutStep() {
+    const SnapshotLeftToTheStep barsWait;
+    const bool more = Host().ViewStyleStep();
+    barsLeft_ = barsLeft_ || barsWait.Left();
+    return more;
+  }
+  void LayoutPiece() {
+    if (LayoutStep()) {
+      Next([this] { LayoutPiece(); });
+      return;
+    }
+    Next([this] {
+      BarsPiece();
+      Next([this] { ConfigPiece(); });
+    });
+  }
+  // The parameter bar a view left: its snapshot computed for the window on
+  // screen, as the view's own layout computes it, before the settings are
+  // stored.
+  void BarsPiece() {
+    if (std::exchange(barsLeft_, false)) CallViewHook(ViewHook::SignalOutStatusBarParameter);
+  }
+  void ConfigPiece() {
+    StoreConfig();
+    WatchStep();
+  }
+  // The settings as the views' layout left them, then the refresh step from
+  // its first piece.
+  void StoreConfig() {
+    if (configStored_) return;
+    configStored_ = true;
+    SaveConfigReg();
+    passBefore_ = RefreshPasses();
+    viewsWait_.reset();
+    stepHold_.reset();
+  }
+  // The step that answers the open has run once a step began after its
+  // request and none runs any more.
+  void WatchStep() {
+    if (RefreshPasses() > passBefore_ && !RefreshRunning()) {
+      End();
+      return;
+    }
+    QTimer::singleShot(1, Qt::PreciseTimer, this, [this] {
+      if (pending_ == this) WatchStep();
+    });
+  }
+  void RunNow() {
+    if (pending_ != this) return;
+    // No longer pending: a command that the step runs finds nothing to end.
+    pending_ = nullptr;
+    while (LayoutStep()) {
+    }
+    BarsPiece();
+    StoreConfig();
+    FlushRefresh();
+    End();
+  }
+  void End() {
+    pending_ = nullptr;
+    if (window_) {
+      window_->removeEventFilter(this);
+      window_->setUpdatesEnabled(updatesWere_);
+      // An expose that came meanwhile was not painted: the update request
+      // paints the window whole.
+      if (updatesWere_)
+        QCoreApplication::postEvent(window_, new QEvent(QEvent::UpdateRequest), Qt::LowEventPriority);
+      deleteLater();
+    }
+  }
+
+  static inline OpenTail* pending_ = nullptr;
+  QPointer<QWidget> window_;
+  bool updatesWere_;
+  bool barsLeft_ = false;  // a bar left its snapshot to BarsPiece
+  bool configStored_ = false;
+  // Until the settings are stored: the step waits, and the views' pictures
+  // and analyses wait for it.
+  std::optional<RefreshHold> stepHold_;
+  std::optional<ViewsWaitForTheStep> viewsWait_;
+  std::uint64_t passBefore_ = 0;
+};
+
+}  // namespace
+
+void FinishOpen() { OpenTail::Finish(); }
+
+bool OpenPending() { return OpenTail::Pending(); }
+
+bool OpenFile(EventTurn readTurn) { return OpenFile(readTurn, OpenEnd::Now); }
+
+bool OpenFile(EventTurn readTurn, OpenEnd end) {
+  FinishOpen();
   WaitCursor busy;
   AddNewRecentFile();
   LogOpenFile();
@@ -166,10 +343,20 @@ bool OpenFile(EventTurn readTurn) {
     }
     Imposition = wanted;
   }
-  Host().SetViewStyle();
+  if (end == OpenEnd::InTurns) {
+    // The previous record's views close with the swap; the file's open in
+    // the turns that follow.
+    Host().BeginViewStyle();
+  } else {
+    Host().SetViewStyle();
+  }
   InitDirOpen = PathFileData;
   SettleChannelMaximaAhead();
   if (ViewFilesLoaded && gFileListFollow != nullptr) gFileListFollow();
+  if (end == OpenEnd::InTurns) {
+    OpenTail::Start();
+    return true;
+  }
   SaveConfigReg();
   AccountAllAndRefresh(1);
   return true;
@@ -181,7 +368,7 @@ void mnuFileOpen_Click() {
   const QString path = GetOpenFileName(QStringLiteral("Открыть"), FileDialogStart(), kOpenFilter);
   if (path.isEmpty()) return;
   PathFileData = path;
-  OpenFile();
+  OpenFile(EventTurn::WithoutUserInput, OpenEnd::InTurns);
 }
 
 void mnuFileSave_Click() {

@@ -28,6 +28,23 @@ bool IsDataFileKind(const QString& kind);
 // (OpenDataFile).
 bool OpenFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 
+// How an open ends: all of it before it returns, or (File > "Открыть ...")
+// in pieces, one a turn of the event loop, each short: the command reads
+// the file, swaps the record and its labels and closes the views; then the
+// views of the file's layout open one a turn and are arranged, the settings
+// are stored, and the refresh step runs in its pieces. The main window
+// paints nothing from the command to the step's end, so the engineer sees
+// the previous record whole until the new one is whole.
+enum class OpenEnd { Now, InTurns };
+bool OpenFile(EventTurn readTurn, OpenEnd end);
+
+// Runs now whatever an open left to the event loop (nothing when none
+// did). Every command runs it first (SetBeforeCommand), and so do every
+// open and the main window's close, before their own work.
+void FinishOpen();
+// True while an open's pieces wait in the event loop.
+bool OpenPending();
+
 // After an edit of a continuous recording read from its file that its file
 // cannot take (a channel switched on that the recording does not hold):
 // tells the user, in a box titled `title`, that the edit stays in memory

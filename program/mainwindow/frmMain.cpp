@@ -32,6 +32,10 @@ QPointer<frmMain> g_main;
 class MainWindowHost : public MainHost {
  public:
   QWidget* Window() override { return g_main; }
+  void DrawMainPicturesAhead() override {
+    DrawProgramIconAhead();
+    DrawToolbarPicturesAhead();
+  }
   void LoadMain() override { LoadMainForm(); }
   void BringToFront() override {
     if (g_main) g_main->BringToFront();
@@ -59,6 +63,8 @@ class MainWindowHost : public MainHost {
   void RefreshStatusBar() override { ::RefreshStatusBar(); }
   void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }
   void SetViewStyle() override { ::SetViewStyle(); }
+  void BeginViewStyle() override { ::BeginViewStyle(); }
+  bool ViewStyleStep() override { return ::ViewStyleStep(); }
   void SelectActiveChannel(std::int32_t channel) override { ::SelectActiveChannel(channel); }
   bool OpenFile(const QString& path) override {
     PathFileData = path;

@@ -230,6 +230,12 @@ void TraectoriaBeginPointView();
 
 // Layouts and the Window menu (frmMain_layouts.cpp).
 void SetViewStyle();
+// SetViewStyle in steps: the radio mark and every view closed, then one
+// view opened a step, then the arrangement (and a third window placed) and
+// the layout stored. ViewStyleStep is false when no step was left; a
+// SetViewStyle or BeginViewStyle meanwhile ends the steps under way.
+void BeginViewStyle();
+bool ViewStyleStep();
 void mnuViewStyle_Click(int index);
 void mnuWindowArrange_Click(int index);
 void mnuWindowClose_Click();

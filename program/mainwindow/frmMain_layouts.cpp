@@ -120,16 +120,35 @@ void ArrangeChildWindows(int how) {
   }
 }
 
-void SetViewStyle() {
-  // A layout number that no item offers (an edited store or a file header)
-  // counts as "Сигнал + Спектр".
-  if (ViewStyle < 0 || ViewStyle > 10) ViewStyle = 1;
-  SetRadio(mnuViewStyle, ViewStyle);
-  UnloadViewForms();
-  const LayoutDef& layout = Layout(ViewStyle);
-  QWidget* last = nullptr;
-  for (const ChildView v : layout.open)
-    if (QWidget* w = OpenChildView(v)) last = w;
+namespace {
+
+// The layout laid out in steps.
+struct LayoutSteps {
+  bool active = false;
+  int style = 1;
+  std::size_t next = 0;  // the next view of the layout's list; its size: the arrangement, then the third
+  QPointer<QWidget> last;
+};
+
+LayoutSteps& Steps() {
+  static LayoutSteps s;
+  return s;
+}
+
+// Opens the layout's third window and places it by the signal view.
+void OpenThirdWindow(const LayoutDef& layout) {
+  frmMain* m = MainForm();
+  QMdiSubWindow* signal = nullptr;
+  if (m && ViewSignalLoaded)
+    for (QMdiSubWindow* sub : m->mdiArea->subWindowList())
+      if (sub->widget() && sub->widget()->property("Tag").toString() == QLatin1String("ViewSignal"))
+        signal = sub;
+  QWidget* third = OpenChildView(layout.third);
+  if (m && signal && third)
+    if (QMdiSubWindow* sub = m->SubWindowOf(third)) sub->setGeometry(ThirdWindowRect(signal->size()));
+}
+
+void Arrange(const LayoutDef& layout, QWidget* last) {
   frmMain* m = MainForm();
   switch (layout.arrange) {
     case Arrange::Maximise:
@@ -137,27 +156,61 @@ void SetViewStyle() {
         if (QMdiSubWindow* sub = m->SubWindowOf(last)) sub->showMaximized();
       break;
     case Arrange::Horizontal:
+    case Arrange::Third:
       ArrangeChildWindows(1);
       break;
     case Arrange::Vertical:
       ArrangeChildWindows(2);
       break;
-    case Arrange::Third: {
-      ArrangeChildWindows(1);
-      QMdiSubWindow* signal = nullptr;
-      if (m && ViewSignalLoaded)
-        for (QMdiSubWindow* sub : m->mdiArea->subWindowList())
-          if (sub->widget() && sub->widget()->property("Tag").toString() == QLatin1String("ViewSignal"))
-            signal = sub;
-      QWidget* third = OpenChildView(layout.third);
-      if (m && signal && third)
-        if (QMdiSubWindow* sub = m->SubWindowOf(third)) sub->setGeometry(ThirdWindowRect(signal->size()));
-      break;
-    }
     case Arrange::None:
       break;
   }
-  SaveSettingLong(QStringLiteral("Config"), QStringLiteral("ViewStyle"), ViewStyle);
+}
+
+}  // namespace
+
+void BeginViewStyle() {
+  // A layout number that no item offers (an edited store or a file header)
+  // counts as "Сигнал + Спектр".
+  if (ViewStyle < 0 || ViewStyle > 10) ViewStyle = 1;
+  LayoutSteps& s = Steps();
+  s = LayoutSteps{};
+  SetRadio(mnuViewStyle, ViewStyle);
+  UnloadViewForms();
+  s.active = true;
+  s.style = ViewStyle;
+}
+
+bool ViewStyleStep() {
+  LayoutSteps& s = Steps();
+  if (!s.active) return false;
+  const LayoutDef& layout = Layout(s.style);
+  const std::size_t views = layout.open.size();
+  // Each step is counted before it acts: a step that a window's opening
+  // runs meanwhile takes the next one.
+  const std::size_t step = s.next++;
+  if (step < views) {
+    if (QWidget* w = OpenChildView(layout.open[step])) s.last = w;
+    return true;
+  }
+  const bool third = layout.arrange == Arrange::Third;
+  if (step == views && third) {
+    Arrange(layout, s.last);
+    return true;
+  }
+  s.active = false;
+  if (third)
+    OpenThirdWindow(layout);
+  else
+    Arrange(layout, s.last);
+  SaveSettingLong(QStringLiteral("Config"), QStringLiteral("ViewStyle"), s.style);
+  return true;
+}
+
+void SetViewStyle() {
+  BeginViewStyle();
+  while (ViewStyleStep()) {
+  }
 }
 
 void mnuViewStyle_Click(int index) {

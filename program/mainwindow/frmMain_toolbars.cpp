@@ -300,9 +300,22 @@ constexpr int kListPictures[] = {2058, 2059, 2060};
 // colour set's.
 QColor FirstSetColor() { return VbColorToQColor(ColorPalette(1)); }
 
-AheadWork<ToolbarPictures>& PicturesAhead() {
-  static AheadWork<ToolbarPictures> ahead;
+// The pictures begun ahead, one item each, and what they were begun for.
+struct PicturesBegun {
+  ToolbarPictureOrder order;
+  AheadItems<QImage> items;
+};
+
+PicturesBegun& PicturesAhead() {
+  static PicturesBegun ahead;
   return ahead;
+}
+
+// The toolbars' pictures one by one: the main toolbar's in the order's
+// turn, the image list's, the 32 channel circles.
+constexpr std::size_t kListPictureCount = std::size(kListPictures);
+std::size_t PictureCount(const ToolbarPictureOrder& order) {
+  return static_cast<std::size_t>(order.mainButtons.size()) + kListPictureCount + 32;
 }
 
 bool IsToolbarButton(CommandId id, const char* toolbar) {
@@ -341,28 +354,53 @@ ToolbarPictureOrder ToolbarPicturesWanted() {
   return order;
 }
 
-ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
+namespace {
+
+QImage DrawToolbarPicture(const ToolbarPictureOrder& order, std::size_t i) {
+  const auto mainCount = static_cast<std::size_t>(order.mainButtons.size());
+  if (i < mainCount) return MainToolbarPicture(order.mainButtons[static_cast<qsizetype>(i)]);
+  i -= mainCount;
+  if (i < kListPictureCount) return ListPicture(kListPictures[i]);
+  return DrawChannelCircle(order.channelColor, static_cast<int>(i - kListPictureCount) + 1);
+}
+
+ToolbarPictures GatherToolbarPictures(const ToolbarPictureOrder& order, std::vector<QImage>&& drawn) {
   ToolbarPictures pictures;
-  for (const QString& name : order.mainButtons) pictures.main.insert(name, MainToolbarPicture(name));
-  for (const int index : kListPictures) pictures.list.insert(index, ListPicture(index));
+  const auto mainCount = static_cast<std::size_t>(order.mainButtons.size());
+  for (std::size_t i = 0; i < mainCount; ++i)
+    pictures.main.insert(order.mainButtons[static_cast<qsizetype>(i)], std::move(drawn[i]));
+  for (std::size_t k = 0; k < kListPictureCount; ++k)
+    pictures.list.insert(kListPictures[k], std::move(drawn[mainCount + k]));
   pictures.channelColor = order.channelColor;
-  for (int number = 1; number <= 32; ++number)
-    pictures.channels.push_back(DrawChannelCircle(order.channelColor, number));
+  for (std::size_t n = 0; n < 32; ++n)
+    pictures.channels.push_back(std::move(drawn[mainCount + kListPictureCount + n]));
   return pictures;
 }
 
+}  // namespace
+
+ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
+  std::vector<QImage> drawn;
+  for (std::size_t i = 0; i < PictureCount(order); ++i) drawn.push_back(DrawToolbarPicture(order, i));
+  return GatherToolbarPictures(order, std::move(drawn));
+}
+
 void DrawToolbarPicturesAhead() {
-  if (!PicturesAhead().Pending())
-    PicturesAhead() =
-        AheadWork<ToolbarPictures>([order = ToolbarPicturesWanted()] { return DrawToolbarPictures(order); });
+  PicturesBegun& ahead = PicturesAhead();
+  if (ahead.items.Pending()) return;
+  ahead.order = ToolbarPicturesWanted();
+  ahead.items = AheadItems<QImage>(PictureCount(ahead.order), [order = ahead.order](std::size_t i) {
+    return DrawToolbarPicture(order, i);
+  });
 }
 
 void frmMain::BuildToolbars() {
-  // The pictures drawn ahead, when they were asked for (drawn here when no
-  // worker has begun them yet); those missing (or drawn for another colour)
-  // are drawn here.
+  // The pictures drawn ahead, when they were asked for (those no worker has
+  // begun yet are drawn here); those missing (or drawn for another colour)
+  // are drawn here too.
   ToolbarPictures ahead;
-  if (PicturesAhead().Pending()) ahead = PicturesAhead().Take();
+  if (PicturesAhead().items.Pending())
+    ahead = GatherToolbarPictures(PicturesAhead().order, PicturesAhead().items.Take());
   const QColor channelColor = FirstSetColor();
   if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
     for (int number = 1; number <= 32; ++number)

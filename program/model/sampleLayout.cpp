@@ -353,21 +353,125 @@ void FailReadsAfter(std::int64_t bytes, int error) {
   readsLeft.store(bytes, std::memory_order_relaxed);
 }
 
+namespace {
+
+std::function<void(std::int32_t)>& StretchObserver() {
+  static std::function<void(std::int32_t)> observer;
+  return observer;
+}
+
+// One read's stretches, taken by its parts and by any thread that joins it.
+struct Stretches {
+  int fd = -1;
+  std::int64_t offset = 0;
+  std::size_t n = 0;  // frames
+  std::int32_t frames = 0;
+  std::size_t runs = 0;
+  SlotMap m;
+  const std::int16_t* keep = nullptr;
+  std::int16_t* signal = nullptr;
+  std::int32_t chunks = 0;
+  std::size_t stride = 0;
+  bool stream = false;
+  std::atomic<std::int32_t> next{0};
+  std::atomic<bool> failed{false};
+
+  // Reads and stores the next stretch no one has taken, into `stage`; false
+  // when none was left or the read has failed.
+  bool One(std::uint8_t* stage, ReadResult& result) {
+    if (failed.load(std::memory_order_relaxed)) return false;
+    const std::int32_t c = next.fetch_add(1, std::memory_order_relaxed);
+    if (c >= chunks) return false;
+    if (StretchObserver()) StretchObserver()(c);
+    if (failed.load(std::memory_order_relaxed)) return false;
+    const std::int32_t start = c * kChunkFrames;
+    const std::int32_t len = std::min(kChunkFrames, frames - start);
+    for (std::size_t k = 0; k < runs && result.ok(); ++k)
+      result = ReadFully(
+          fd, stage + k * stride, 2 * static_cast<std::size_t>(len),
+          static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + static_cast<std::size_t>(start))));
+    if (!result.ok()) {
+      failed.store(true, std::memory_order_relaxed);
+      return false;
+    }
+    const std::size_t at = static_cast<std::size_t>(start) * kSlots;
+    UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
+    return true;
+  }
+};
+
+// The read that may be joined now, the threads in it besides its parts, and
+// their staging area (one joins at a time) and failure.
+struct Joinable {
+  std::mutex m;
+  std::condition_variable left;
+  Stretches* read = nullptr;
+  int joined = 0;
+  ReadResult result;
+  std::mutex stageInUse;
+  PageBlock stage;
+};
+
+Joinable& JoinableRead() {
+  static Joinable j;
+  return j;
+}
+
+}  // namespace
+
+void SetStretchObserver(std::function<void(std::int32_t stretch)> observer) {
+  StretchObserver() = std::move(observer);
+}
+
+bool HelpJoinableRead() {
+  Joinable& j = JoinableRead();
+  Stretches* read = nullptr;
+  {
+    const std::lock_guard lock(j.m);
+    if (j.read == nullptr) return false;
+    read = j.read;
+    ++j.joined;
+  }
+  ReadResult result;
+  bool did = false;
+  {
+    const std::unique_lock staged(j.stageInUse, std::try_to_lock);
+    if (staged.owns_lock()) {
+      const std::size_t bytes = std::max<std::size_t>(read->runs, 1) * read->stride;
+      if (j.stage.size() < bytes) {
+        j.stage = PageBlock();
+        j.stage = PageBlock(bytes);
+      }
+      did = read->One(reinterpret_cast<std::uint8_t*>(j.stage.data()), result);
+    }
+  }
+  const std::lock_guard lock(j.m);
+  if (!result.ok() && j.result.ok()) j.result = result;
+  if (--j.joined == 0) j.left.notify_all();
+  return did;
+}
+
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
                             const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
-                            int partsAtMost) {
+                            int partsAtMost, bool joinable) {
   if (frames <= 0) return {};
-  const auto n = static_cast<std::size_t>(frames);
-  const std::size_t runs = channels.size();
-  const SlotMap m = MapSlots(channels);
-  const std::int32_t chunks = (frames + kChunkFrames - 1) / kChunkFrames;
-  const int parts =
-      std::max(std::min({chunks, PartsFor(2 * n * std::max<std::size_t>(runs, kSlots)), partsAtMost}), 1);
+  Stretches read;
+  read.fd = fd;
+  read.offset = offset;
+  read.frames = frames;
+  read.n = static_cast<std::size_t>(frames);
+  read.runs = channels.size();
+  read.m = MapSlots(channels);
+  read.keep = keep;
+  read.signal = signal;
+  read.chunks = (frames + kChunkFrames - 1) / kChunkFrames;
+  const int parts = std::max(
+      std::min({read.chunks, PartsFor(2 * read.n * std::max<std::size_t>(read.runs, kSlots)), partsAtMost}),
+      1);
   std::vector<ReadResult> results(static_cast<std::size_t>(parts));
-  std::atomic<bool> failed{false};
   // Each part's staging area: each stored channel's codes of one stretch.
-  const std::size_t stride = 2 * static_cast<std::size_t>(kChunkFrames);
-  const std::size_t stageBytes = std::max<std::size_t>(runs, 1) * stride;
+  read.stride = 2 * static_cast<std::size_t>(kChunkFrames);
+  const std::size_t stageBytes = std::max<std::size_t>(read.runs, 1) * read.stride;
   ReadStages& stages = Stages();
   const std::lock_guard held(stages.inUse);
   if (stages.pages.size() < stageBytes * static_cast<std::size_t>(parts)) {
@@ -376,30 +480,33 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   }
   auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
   // A record larger than the caches is written past them.
-  const bool stream = 2 * n * kSlots >= kStreamBytes;
+  read.stream = 2 * read.n * kSlots >= kStreamBytes;
+  Joinable& j = JoinableRead();
+  if (joinable) {
+    const std::lock_guard lock(j.m);
+    if (j.read == nullptr) {
+      j.read = &read;
+      j.result = {};
+    } else {
+      joinable = false;  // another read is joinable now
+    }
+  }
   // Each part takes the next stretch not taken yet, so that a part whose
-  // thread starts late (its core busy) leaves its share to the others.
-  std::atomic<std::int32_t> next{0};
+  // thread starts late (its core busy) leaves its share to the others, and
+  // so does a thread that joins the read.
   InParallel(parts, [&](int p) {
     std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
     ReadResult& result = results[static_cast<std::size_t>(p)];
-    while (!failed.load(std::memory_order_relaxed)) {
-      const std::int32_t c = next.fetch_add(1, std::memory_order_relaxed);
-      if (c >= chunks) return;
-      const std::int32_t start = c * kChunkFrames;
-      const std::int32_t len = std::min(kChunkFrames, frames - start);
-      for (std::size_t k = 0; k < runs && result.ok(); ++k)
-        result = ReadFully(
-            fd, stage + k * stride, 2 * static_cast<std::size_t>(len),
-            static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + static_cast<std::size_t>(start))));
-      if (!result.ok()) {
-        failed.store(true, std::memory_order_relaxed);
-        return;
-      }
-      const std::size_t at = static_cast<std::size_t>(start) * kSlots;
-      UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
+    while (read.One(stage, result)) {
     }
   });
+  if (joinable) {
+    // The stretches the joined threads took are stored before the read ends.
+    std::unique_lock lock(j.m);
+    j.read = nullptr;
+    j.left.wait(lock, [&j] { return j.joined == 0; });
+    if (!j.result.ok()) return j.result;
+  }
   for (const ReadResult& r : results)
     if (!r.ok()) return r;
   return {};

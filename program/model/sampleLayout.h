@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace samplelayout {
@@ -54,9 +55,20 @@ struct ReadResult {
 // Either way `signal` may hold a part of the samples; `keep` is only read.
 // `partsAtMost` bounds the threads it is shared out over (a read beside
 // other work that it must not crowd out).
+// A `joinable` read lets other threads take stretches of it meanwhile
+// (HelpJoinableRead; one read at a time is joinable).
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
                             const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
-                            int partsAtMost = kSlots);
+                            int partsAtMost = kSlots, bool joinable = false);
+
+// Reads and stores one stretch of the joinable read under way, on the
+// calling thread; false when there is none or no stretch is left to take.
+// A thread that waits for such a read shortens it so.
+bool HelpJoinableRead();
+
+// Tests: called on the thread that takes it, with its number, as each
+// stretch of a read is taken (an empty function: none).
+void SetStretchObserver(std::function<void(std::int32_t stretch)> observer);
 
 // Tests: the reads above fail with `error` once about `bytes` more bytes
 // were read, as a disk that fails part way; a negative count ends that.

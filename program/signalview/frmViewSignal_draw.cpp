@@ -176,6 +176,8 @@ void frmViewSignal::RequestPicture() {
 void frmViewSignal::FlushPicture() {
   if (!picturePending_) return;
   picturePending_ = false;
+  // The full refresh step on its way draws it.
+  if (ViewsWaitForTheStep::Now()) return;
   DrawPicture();
 }
 
@@ -211,6 +213,8 @@ void frmViewSignal::RequestAccountActiveChannel() {
       this,
       [this] {
         accountPending_ = false;
+        // The full refresh step on its way computes all of it.
+        if (ViewsWaitForTheStep::Now()) return;
         // The rotation speeds of a selection dragged meanwhile.
         RefreshRotation();
         AccountActiveChannel();

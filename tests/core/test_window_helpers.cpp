@@ -307,6 +307,34 @@ TEST_F(Gradient, ABoxKeepsItsBandsUntilWhatTheyAreDrawnFromChanges) {
   EXPECT_EQ(box.Buffer(), Painted(120, 120, 2));
 }
 
+TEST_F(Gradient, AViewOpenedAgainTakesTheBandsPaintedForItsSizeAndColours) {
+  // Every open of a record lays its views out afresh: a new box at a size
+  // and in colours a box had before shows the bands painted then; another
+  // size, mode or colour gets bands of its own.
+  Kit(0, 0, 0, 200, 100, 0);
+  PictureBox first;
+  first.resize(150, 90);
+  DrawBackgroundGradient(&first, 0);
+  struct Case {
+    const char* what;
+    int w, h, mode, start;
+    bool shared;
+  };
+  const Case cases[] = {{"the same", 150, 90, 0, 0, true},
+                        {"another height", 150, 91, 0, 0, false},
+                        {"another mode", 150, 90, 1, 0, false},
+                        {"another colour", 150, 90, 0, 30, false}};
+  for (const Case& c : cases) {
+    Kit(c.start, 0, 0, 200, 100, 0);
+    PictureBox again;
+    again.resize(c.w, c.h);
+    again.Buffer().fill(Qt::red);
+    DrawBackgroundGradient(&again, c.mode);
+    EXPECT_EQ(again.Background().cacheKey() == first.Background().cacheKey(), c.shared) << c.what;
+    EXPECT_EQ(again.Buffer(), Painted(c.w, c.h, c.mode)) << c.what;
+  }
+}
+
 // ---- Copy header ------------------------------------------------------------------------
 
 TEST(CopyHeader, TextsColoursAndHeight) {

@@ -174,6 +174,37 @@ TEST(AccountSignalMax, DeviationMeanAndLastOfEnabledChannels) {
   EXPECT_EQ(last[0], 0);
 }
 
+TEST(AccountSignalMax, ALongRangeInSharesGivesTheWholeRangesValues) {
+  // 300,001 frames (five shares of 65,536 and a part): full-scale codes on
+  // channel 1 whose sum passes 32 bits in every share, and one outlying code
+  // on channel 2 at the places a share begins or ends, the range starting
+  // at the first frame or later.
+  constexpr std::int32_t kFrames = 300001;
+  Record rec(kFrames);
+  rec.fill(1, 32767);
+  const auto on = Flags({1, 2});
+  struct Case {
+    std::int32_t first;
+    std::int32_t peak;  // 0-based frame of channel 2's one code
+  };
+  for (const Case c : {Case{1, 0}, Case{1, 65535}, Case{1, 65536}, Case{3, 196610}, Case{3, kFrames - 1}}) {
+    rec.at(c.peak, 2) = -20000;
+    std::array<std::int32_t, 32> zc{}, dev{}, last{};
+    std::array<float, 32> mean{};
+    zc[1] = 7;
+    ASSERT_EQ(AccountSignalMax(rec.data(), c.first, kFrames, dev.data(), on.data(), zc.data(), mean.data(),
+                               last.data()),
+              0);
+    const double count = kFrames - c.first + 1;
+    EXPECT_EQ(dev[0], 32767) << c.peak;
+    EXPECT_FLOAT_EQ(mean[0], 32767.0f) << c.peak;
+    EXPECT_EQ(dev[1], 20007) << c.peak;
+    EXPECT_FLOAT_EQ(mean[1], static_cast<float>(-20000.0 / count)) << c.peak;
+    EXPECT_EQ(last[1], c.peak == kFrames - 1 ? -20007 : -7) << c.peak;
+    rec.at(c.peak, 2) = 0;
+  }
+}
+
 TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
   // 100,000 frames of the largest code on channel 1 and the smallest on
   // channel 2 (sums far beyond 32 bits), one frame apart on channel 3.

@@ -1,12 +1,15 @@
-// Work begun ahead on a kept worker: the taker never waits for a worker
-// that has not begun it, and the work runs once wherever it runs.
+// Items of work begun ahead on a kept worker: the taker never waits for a
+// worker that has not begun them, and each item runs once wherever it runs.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstddef>
 #include <functional>
+#include <memory>
 #include <future>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "model/base/KeptWorkers.h"
 
@@ -16,81 +19,88 @@ namespace {
 // waits here until the test runs it.
 struct LateWorker {
   std::function<void()> job;
-  bool Start(std::function<void()>& given) {
-    job = std::move(given);
-    return true;
+  AheadItems<int>::Start Starter() {
+    return [this](std::function<void()>& given) {
+      job = std::move(given);
+      return true;
+    };
   }
 };
 
 }  // namespace
 
-TEST(AheadWork, TheTakerRunsWorkNoWorkerHasBegunAndTheWorkerThenSkipsIt) {
-  struct Case {
-    bool throws;
-  };
-  for (const Case c : {Case{false}, Case{true}}) {
-    LateWorker late;
-    std::atomic<int> runs{0};
-    const std::thread::id taker = std::this_thread::get_id();
-    std::thread::id ranOn;
-    AheadWork<int> work(
-        [&]() -> int {
-          ++runs;
-          ranOn = std::this_thread::get_id();
-          if (c.throws) throw std::runtime_error("no pictures");
-          return 42;
-        },
-        [&late](std::function<void()>& job) { return late.Start(job); });
-    ASSERT_TRUE(work.Pending());
-    if (c.throws)
-      EXPECT_THROW(work.Take(), std::runtime_error);
-    else
-      EXPECT_EQ(work.Take(), 42);
-    EXPECT_FALSE(work.Pending());
-    EXPECT_EQ(ranOn, taker);
-    // The worker gets its core at last: the work is not run again.
-    std::thread([&late] { late.job(); }).join();
-    EXPECT_EQ(runs.load(), 1);
-  }
-}
-
-TEST(AheadWork, AWorkerThatHasBegunGivesTheTakerItsResultOrException) {
+TEST(AheadItems, TheTakerRunsTheItemsNoWorkerHasBegunAndTheWorkerThenRunsNone) {
   for (const bool throws : {false, true}) {
-    std::promise<void> begun, finish;
-    std::thread worker;
-    std::atomic<int> runs{0};
-    AheadWork<int> work(
-        [&]() -> int {
-          ++runs;
-          begun.set_value();
-          finish.get_future().wait();
-          if (throws) throw std::runtime_error("no pictures");
-          return 7;
+    LateWorker late;
+    std::vector<std::atomic<int>> runs(5);
+    const std::thread::id taker = std::this_thread::get_id();
+    std::atomic<bool> elsewhere{false};
+    AheadItems<int> items(
+        5,
+        [&](std::size_t i) -> int {
+          ++runs[i];
+          if (std::this_thread::get_id() != taker) elsewhere = true;
+          if (throws && i == 3) throw std::runtime_error("no picture");
+          return static_cast<int>(10 * i);
         },
-        [&worker](std::function<void()>& job) {
-          worker = std::thread(std::move(job));
-          return true;
-        });
-    begun.get_future().wait();
-    std::thread release([&finish] { finish.set_value(); });
+        late.Starter());
+    ASSERT_TRUE(items.Pending());
     if (throws)
-      EXPECT_THROW(work.Take(), std::runtime_error);
+      EXPECT_THROW(items.Take(), std::runtime_error);
     else
-      EXPECT_EQ(work.Take(), 7);
-    release.join();
-    worker.join();
-    EXPECT_EQ(runs.load(), 1);
+      EXPECT_EQ(items.Take(), (std::vector<int>{0, 10, 20, 30, 40}));
+    EXPECT_FALSE(items.Pending());
+    // The worker gets its core at last: nothing is left for it.
+    std::thread([&late] { late.job(); }).join();
+    EXPECT_FALSE(elsewhere.load());
+    for (const auto& r : runs) EXPECT_EQ(r.load(), 1);
   }
 }
 
-TEST(AheadWork, WorkGivenToTheKeptWorkersRunsOnce) {
-  for (int i = 0; i < 50; ++i) {
-    std::atomic<int> runs{0};
-    AheadWork<int> work([&runs, i] {
-      ++runs;
-      return i;
+TEST(AheadItems, TheTakerDoesNotWaitForAnItemAWorkerIsStillIn) {
+  std::promise<void> begun, finish;
+  std::thread worker;
+  const std::thread::id taker = std::this_thread::get_id();
+  std::vector<std::atomic<int>> runs(4), onTaker(4);
+  AheadItems<int> items(
+      4,
+      [&](std::size_t i) -> int {
+        ++runs[i];
+        if (std::this_thread::get_id() == taker) {
+          ++onTaker[i];
+          return static_cast<int>(i + 1);
+        }
+        if (i == 0) {
+          begun.set_value();
+          finish.get_future().wait();  // a worker that lost its core
+        }
+        return -1;  // the worker's late result, never taken
+      },
+      [&worker](std::function<void()>& job) {
+        worker = std::thread(std::move(job));
+        return true;
+      });
+  begun.get_future().wait();
+  EXPECT_EQ(items.Take(), (std::vector<int>{1, 2, 3, 4}));
+  finish.set_value();
+  worker.join();
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(onTaker[i].load(), 1) << i;
+  EXPECT_EQ(runs[0].load(), 2);  // the worker's, left behind, and the taker's
+  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+}
+
+TEST(AheadItems, ItemsGivenToTheKeptWorkersGiveEveryResult) {
+  for (int round = 0; round < 50; ++round) {
+    // Shared: a worker may still be in an item the taker ran as well.
+    auto runs = std::make_shared<std::vector<std::atomic<int>>>(8);
+    AheadItems<int> items(8, [runs, round](std::size_t i) {
+      ++(*runs)[i];
+      return round + static_cast<int>(i);
     });
-    EXPECT_EQ(work.Take(), i);
-    EXPECT_EQ(runs.load(), 1);
+    const std::vector<int> got = items.Take();
+    for (std::size_t i = 0; i < 8; ++i) {
+      EXPECT_EQ(got[i], round + static_cast<int>(i));
+      EXPECT_GE((*runs)[i].load(), 1);
+    }
   }
 }

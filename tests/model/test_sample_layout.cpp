@@ -9,6 +9,9 @@
 
 #include <QTemporaryDir>
 #include <array>
+#include <cerrno>
+#include <mutex>
+#include <atomic>
 #include <cstring>
 #include <latch>
 #include <numeric>
@@ -229,6 +232,65 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
       ASSERT_TRUE(signal[k] == alone[k]) << "read " << k << " of round " << round << " of two at once";
     }
   }
+}
+
+// A thread that joins a joinable read takes stretches of it: the part
+// reading it waits at its first stretch until the joiner has tried one.
+// The record is whole and in order; a failed read of the joiner's is the
+// read's failure.
+TEST(SampleLayout, AThreadJoiningAReadStoresTheStretchesItTakes) {
+  TempFile t;
+  const std::vector<int> channels = {1, 2, 3, 5, 8, 13, 21, 22, 23, 24, 31};
+  const std::int32_t frames = 4 * sl::kChunkFrames + 77;
+  std::vector<std::uint8_t> file(64, 0);
+  fx::AppendChannelMajor(file, channels, frames);
+  fx::WriteFile(t.path, file);
+  const std::vector<std::int16_t> keep = Untouched(frames);
+  for (const bool fails : {false, true}) {
+    std::vector<std::int16_t> signal(keep.size(), 0);
+    std::atomic<bool> tried{false};
+    std::mutex m;
+    std::vector<std::int32_t> joinerTook;
+    std::atomic<std::thread::id> reader;
+    std::latch published(1);
+    sl::SetStretchObserver([&](std::int32_t stretch) {
+      if (std::this_thread::get_id() == reader.load()) {
+        if (stretch == 0) published.count_down();
+        while (!tried.load()) std::this_thread::yield();
+      } else {
+        const std::lock_guard lock(m);
+        joinerTook.push_back(stretch);
+      }
+    });
+    if (fails) sl::FailReadsAfter(0, EIO);
+    sl::ReadResult result;
+    std::thread part([&] {
+      reader = std::this_thread::get_id();
+      const int fd = ::open(t.path.c_str(), O_RDONLY);
+      result = sl::ReadChannelMajor(fd, 64, frames, channels, keep.data(), signal.data(), 1, true);
+      ::close(fd);
+    });
+    published.wait();
+    const bool took = sl::HelpJoinableRead();
+    tried = true;
+    while (sl::HelpJoinableRead()) {
+    }
+    part.join();
+    sl::SetStretchObserver({});
+    sl::FailReadsAfter(-1, 0);
+    ASSERT_FALSE(joinerTook.empty());
+    EXPECT_EQ(joinerTook.front(), 1);
+    if (fails) {
+      EXPECT_FALSE(took);
+      EXPECT_EQ(result.status, sl::ReadResult::kError);
+      EXPECT_EQ(result.error, EIO);
+    } else {
+      EXPECT_TRUE(took);
+      ASSERT_TRUE(result.ok());
+      ExpectStored(signal, {channels, frames}, "joined");
+    }
+  }
+  EXPECT_FALSE(sl::HelpJoinableRead());  // none under way
 }
 
 // An exchange moves the pages at the target aside, then the block's pages

@@ -20,10 +20,12 @@ constexpr int kFrames = 4096;
 
 // A record of version 20: `rate` Hz, `poles` poles, the channels `on`
 // (each of type 5 with the coefficient `ku`, the others off with it too),
-// the station `station`.
+// the station `station`; channel scanning on unless `scanning` is false.
 inline std::vector<std::uint8_t> Record(int rate, int poles, const std::vector<int>& on, double ku,
-                                        const std::string& station, int modeRec = 1, int frames = kFrames) {
+                                        const std::string& station, int modeRec = 1, int frames = kFrames,
+                                        bool scanning = true) {
   fx::Values x = fx::Distinct(20);
+  if (!scanning) x.num["ViewScan"] = {0};
   x.num["FreqDesc"] = {static_cast<double>(rate)};
   x.num["FreqDescR"] = {static_cast<double>(rate)};
   x.num["FreqADC"] = {static_cast<double>(rate * static_cast<int>(on.size()))};

@@ -13,6 +13,11 @@
 
 #include <atomic>
 #include <functional>
+#include <vector>
+#include <optional>
+#include <mutex>
+#include <exception>
+#include <cstddef>
 #include <future>
 #include <memory>
 #include <type_traits>
@@ -42,53 +47,94 @@ auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<
   return result;
 }
 
-// Work begun ahead of its use on a kept worker, which whoever takes its
-// result runs itself when no worker has begun it yet: on a busy machine a
-// worker may wait long for a core, and the taker then does not wait for it.
-// Taken once.
-template <class Result>
-class AheadWork {
+// Items of work begun ahead of their use on a kept worker, shared with
+// whoever takes them: the taker runs itself the items no worker has begun
+// yet, and those a worker is still in, rather than wait for a thread that
+// may have lost its core on a busy machine. The items must have no effects
+// but their results (an item may run twice) and own what they use (a
+// worker may still be in one after the taker has gone on). Taken once.
+template <class Item>
+class AheadItems {
  public:
-  AheadWork() = default;
+  using Start = std::function<bool(std::function<void()>&)>;
+
+  AheadItems() = default;
   template <class Work>
-  explicit AheadWork(Work&& work) : AheadWork(std::forward<Work>(work), StartOnKeptWorker) {}
-  // `start` hands the job to a thread as StartOnKeptWorker does (tests hand
-  // it to threads of their own).
+  AheadItems(std::size_t count, Work&& work)
+      : AheadItems(count, std::forward<Work>(work), StartOnKeptWorker) {}
+  // `start` hands the worker's job to a thread as StartOnKeptWorker does
+  // (tests hand it to threads of their own).
   template <class Work>
-  AheadWork(Work&& work, const std::function<bool(std::function<void()>&)>& start)
-      : state_(std::make_shared<State>(std::forward<Work>(work))) {
-    result_ = state_->done.get_future();
-    std::function<void()> job = [state = state_] {
-      if (state->claimed.exchange(true)) return;  // the taker runs it
-      try {
-        state->done.set_value(state->work());
-      } catch (...) {
-        state->done.set_exception(std::current_exception());
-      }
-    };
+  AheadItems(std::size_t count, Work&& work, const Start& start)
+      : state_(std::make_shared<State>(count, std::forward<Work>(work))) {
+    std::function<void()> job = [state = state_] { RunItems(*state); };
     if (!start(job)) job();
   }
 
   bool Pending() const { return state_ != nullptr; }
 
-  // The work's result (or its exception), run here when no worker has
-  // begun it; the work is then no longer pending.
-  Result Take() {
+  // The items' results in their order; the first exception an item threw
+  // is thrown here. The items are then no longer pending.
+  std::vector<Item> Take() {
     std::shared_ptr<State> state = std::move(state_);
-    if (!state->claimed.exchange(true)) return state->work();
-    return result_.get();
+    RunItems(*state);
+    std::vector<Item> out;
+    out.reserve(state->cells.size());
+    for (std::size_t i = 0; i < state->cells.size(); ++i) {
+      std::unique_lock lock(state->m);
+      Cell& cell = state->cells[i];
+      if (cell.error) std::rethrow_exception(cell.error);
+      if (cell.item) {
+        out.push_back(std::move(*cell.item));
+        continue;
+      }
+      lock.unlock();
+      // A worker is in it still: run here as well, and the first to end
+      // gives the result.
+      Item mine = state->work(i);
+      lock.lock();
+      if (!cell.item) cell.item.emplace(mine);
+      out.push_back(std::move(mine));
+    }
+    return out;
   }
 
  private:
+  struct Cell {
+    std::optional<Item> item;
+    std::exception_ptr error;
+  };
   struct State {
     template <class Work>
-    explicit State(Work&& w) : work(std::forward<Work>(w)) {}
-    std::atomic<bool> claimed{false};
-    std::function<Result()> work;
-    std::promise<Result> done;
+    State(std::size_t count, Work&& w) : work(std::forward<Work>(w)), cells(count) {}
+    std::function<Item(std::size_t)> work;
+    std::vector<Cell> cells;
+    std::atomic<std::size_t> next{0};
+    std::mutex m;
   };
+
+  // Runs the items not begun yet, one at a time, until none is left; a
+  // result is kept unless the item's was given already.
+  static void RunItems(State& s) {
+    for (;;) {
+      const std::size_t i = s.next.fetch_add(1);
+      if (i >= s.cells.size()) return;
+      std::optional<Item> made;
+      std::exception_ptr error;
+      try {
+        made.emplace(s.work(i));
+      } catch (...) {
+        error = std::current_exception();
+      }
+      const std::lock_guard lock(s.m);
+      Cell& cell = s.cells[i];
+      if (cell.item || cell.error) continue;
+      cell.item = std::move(made);
+      cell.error = error;
+    }
+  }
+
   std::shared_ptr<State> state_;
-  std::future<Result> result_;
 };
 
 // Ends the kept threads (joined, once the jobs given have run); jobs given

@@ -81,11 +81,11 @@ KELVORA_CLONES void CodeExtremes(const std::int16_t* __restrict signal, std::int
 }
 
 // The same over the first `frames` frames shared out with the library's
-// crew, a run of kCopyShareFrames frames a share: each run's extremes, then
+// crew, a run of kMaxShareFrames frames a share: each run's extremes, then
 // the extremes of those (the pump's check of a whole record, on the
 // program's interface thread, then costs it only its share).
 void SharedCodeExtremes(const std::int16_t* signal, std::int64_t frames, std::int16_t* hi, std::int16_t* lo) {
-  const auto run = static_cast<std::int64_t>(kelvora::kCopyShareFrames);
+  const std::int64_t run = kMaxShareFrames;
   const auto shares = static_cast<std::size_t>((frames + run - 1) / run);
   std::vector<std::array<std::int16_t, kChannels>> his(shares), los(shares);
   auto share = [&](std::size_t i) {

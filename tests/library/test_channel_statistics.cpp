@@ -323,13 +323,14 @@ TEST(ControlClearance, GapBandsOverloadAndPhaseMarker) {
 }
 
 TEST(ControlClearance, ExtremesAnywhereInALongRecordCount) {
-  // A record of several runs of 8,192 frames and a part of one (the check
+  // A record of several runs of 65,536 frames and a part of one (the check
   // shares them out): each extreme lies in a run of its own, the first,
   // a middle one or the last part, and counts as in a short record.
-  constexpr std::int32_t kFrames = 3 * 8192 + 5;
+  constexpr std::int32_t kRun = 65536;
+  constexpr std::int32_t kFrames = 3 * kRun + 5;
   std::array<std::int32_t, 32> types{};
   const auto on = Flags({1, 2, 3});
-  for (const std::int32_t frame : {0, 8191, 8192 + 77, kFrames - 1}) {
+  for (const std::int32_t frame : {0, kRun - 1, kRun + 77, kFrames - 1}) {
     SCOPED_TRACE(frame);
     Record rec(kFrames);
     rec.fill(1, 3000);  // 3750 mV: neither flag

@@ -82,6 +82,12 @@ double LibraryCalls() {
                FreqOneGarmonic, StepDesc, SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
   AccountSignalMax(SignalData.data(), ViewBegin, ViewEnd, ChannelMax.data(), ChannelOn.data(),
                    ChannelZeroCode.data(), ChannelMean.data(), ChannelLast.data());
+  // The signal view's parameter bar: the band values of the active channel.
+  AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+                     ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(),
+                     VolumeFieldMean.data(), &VolumeFieldSko, SignalDataN, WorkRe.data(), WorkIm.data(),
+                     SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT,
+                     OtmetchickCount, OtmetchickPos.data(), ParameterValueList.data());
   return Seconds(t0, Clock::now());
 }
 

@@ -80,6 +80,29 @@ KELVORA_CLONES void CodeExtremes(const std::int16_t* __restrict signal, std::int
   }
 }
 
+// The same over the first `frames` frames shared out with the library's
+// crew, a run of kMaxShareFrames frames a share: each run's extremes, then
+// the extremes of those (the pump's check of a whole record, on the
+// program's interface thread, then costs it only its share).
+void SharedCodeExtremes(const std::int16_t* signal, std::int64_t frames, std::int16_t* hi, std::int16_t* lo) {
+  const std::int64_t run = kMaxShareFrames;
+  const auto shares = static_cast<std::size_t>((frames + run - 1) / run);
+  std::vector<std::array<std::int16_t, kChannels>> his(shares), los(shares);
+  auto share = [&](std::size_t i) {
+    const std::int64_t first = static_cast<std::int64_t>(i) * run;
+    CodeExtremes(signal + first * kChannels, std::min(run, frames - first), his[i].data(), los[i].data());
+  };
+  kelvora::ShareOut(shares, share);
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    hi[c] = his[0][c];
+    lo[c] = los[0][c];
+    for (std::size_t i = 1; i < shares; ++i) {
+      hi[c] = std::max(hi[c], his[i][c]);
+      lo[c] = std::min(lo[c], los[i][c]);
+    }
+  }
+}
+
 }  // namespace
 
 KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::int16_t* signal,
@@ -117,10 +140,10 @@ KELVORA_API std::int32_t ControlClearance(std::int32_t frames, const std::int16_
   if (n < 1) return 0;
 
   // One pass over the frames for all channels at once (frame-major, so the
-  // record is streamed through the cache a single time).
+  // record is streamed through the cache a single time), shared out.
   std::array<std::int16_t, kChannels> hi{};
   std::array<std::int16_t, kChannels> lo{};
-  CodeExtremes(signal, n, hi.data(), lo.data());
+  SharedCodeExtremes(signal, n, hi.data(), lo.data());
 
   std::int32_t result = 0;
   for (std::int32_t c = 0; c < kChannels; ++c) {

@@ -312,7 +312,7 @@ void CopyRun(const MonitorState& s, const std::int16_t* history, std::size_t fra
   const std::size_t n = s.enabled.size();
   if (n == kChannels) {
     // Whole frames: the history is laid out as the signal array.
-    std::memcpy(out, history, frames * kChannels * sizeof(std::int16_t));
+    CopyShare(out, history, frames * kChannels * sizeof(std::int16_t));
   } else if (s.contiguous) {
     CopyFramesInRow(history, frames, n, out + s.enabled[0].channel);
   } else {

@@ -406,7 +406,7 @@ struct RingCopy {
     if (m == kChannels) {
       // Every channel on: the ring is already laid out as the signal array.
       const std::size_t from = begin * kChannels, to = std::min(end * kChannels, total);
-      std::memcpy(signal + from, ring + from, (to - from) * sizeof(std::int16_t));
+      CopyShare(signal + from, ring + from, (to - from) * sizeof(std::int16_t));
       return;
     }
     for (std::size_t j = begin; j < end; ++j) {

@@ -6,10 +6,15 @@
 #include <pthread.h>
 #include <sched.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -139,5 +144,36 @@ std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void*
 }
 
 std::size_t CrewThreads() { return KeptCrew().Threads(); }
+
+void CopyShare(void* to, const void* from, std::size_t bytes) {
+#if defined(__SSE2__)
+  auto* d = static_cast<std::byte*>(to);
+  const auto* s = static_cast<const std::byte*>(from);
+  // Plain stores up to the first 16-byte boundary of the destination, then
+  // 64 bytes (a cache line) at a time around the caches, the rest plain.
+  const std::size_t head = std::min(bytes, (16 - reinterpret_cast<std::uintptr_t>(d) % 16) % 16);
+  std::memcpy(d, s, head);
+  d += head;
+  s += head;
+  bytes -= head;
+  const std::size_t body = bytes / 64 * 64;
+  for (std::size_t i = 0; i < body; i += 64) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 16));
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 32));
+    const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i + 48));
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i), a);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 16), b);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 32), c);
+    _mm_stream_si128(reinterpret_cast<__m128i*>(d + i + 48), e);
+  }
+  // Those stores are ordered before whatever the thread does next (the
+  // share's end, reported under the crew's lock).
+  _mm_sfence();
+  std::memcpy(d + body, s + body, bytes - body);
+#else
+  std::memcpy(to, from, bytes);
+#endif
+}
 
 }  // namespace kelvora

@@ -35,4 +35,12 @@ std::size_t ShareOut(std::size_t shares, Work& work) {
 // The threads of the crew (0 on a machine with one core).
 std::size_t CrewThreads();
 
+// Copies `bytes` from `from` to `to` (not overlapping) for a share of a
+// copy into the signal array, with stores that go around the caches where
+// the processor has them: an array far larger than the caches is then not
+// read in before it is overwritten, which spares a third of the copy's
+// memory traffic. What it wrote is seen by other threads as a plain copy's
+// is (ShareOut's return).
+void CopyShare(void* to, const void* from, std::size_t bytes);
+
 }  // namespace kelvora

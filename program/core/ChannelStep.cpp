@@ -102,6 +102,15 @@ SpectrumArrays SpectrumBuffers::Arrays() {
           a_->spectrAmp.data()};
 }
 
+void SpectrumBuffers::ExchangeWithDataModel() {
+  if (!a_) a_ = std::make_unique<Arrays_>();
+  WorkRe.swap(a_->workRe);
+  WorkIm.swap(a_->workIm);
+  SpectrRe.swap(a_->spectrRe);
+  SpectrIm.swap(a_->spectrIm);
+  SpectrAmp.swap(a_->spectrAmp);
+}
+
 FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
                             std::int32_t selectEnd) {
   const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
@@ -252,9 +261,16 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   return r;
 }
 
+namespace {
+std::uint64_t g_spectrumPuts = 0;
+}  // namespace
+
+std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
+
 void PutChannelStep(const ChannelStepResults& r) {
   if (!IsChannel(r.channel)) return;
   if (r.spectrumRan) {
+    ++g_spectrumPuts;
     ChannelZeroCode(r.channel) = r.zeroCode;
     StepDesc = r.stepDesc;
     SpectrLinesN = r.lines;
@@ -282,6 +298,21 @@ void PutChannelStep(const ChannelStepResults& r) {
     ProbePhase = r.probePhase;
     for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
   }
+}
+
+void PutChannelStepFrom(const ChannelStepResults& r, SpectrumBuffers& buffers) {
+  // The elements PutChannelStep copies: `written` of the four n-arrays and
+  // half as many amplitudes. All of them: the arrays change hands.
+  static_assert(decltype(WorkRe)::size() == DataNGlobal && decltype(SpectrAmp)::size() == DataNGlobal / 2);
+  if (!IsChannel(r.channel) || !r.spectrumRan || r.written != DataNGlobal ||
+      !(r.arrays == buffers.Arrays())) {
+    PutChannelStep(r);
+    return;
+  }
+  buffers.ExchangeWithDataModel();
+  ChannelStepResults put = r;
+  put.arrays = DataModelSpectrum();
+  PutChannelStep(put);
 }
 
 void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in) {

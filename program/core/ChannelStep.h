@@ -63,6 +63,10 @@ class SpectrumBuffers {
   SpectrumBuffers(const SpectrumBuffers&) = delete;
   SpectrumBuffers& operator=(const SpectrumBuffers&) = delete;
   SpectrumArrays Arrays();
+  // Exchanges these arrays with the data model's (WorkRe .. SpectrAmp),
+  // pages and all: no element is copied, and Arrays() then gives the pages
+  // the data model had.
+  void ExchangeWithDataModel();
 
  private:
   struct Arrays_;
@@ -165,6 +169,15 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void PutChannelStep(const ChannelStepResults& r);
+// The same for a step that ran over `buffers`' arrays: when it wrote every
+// element of them (a record of the largest size), the buffers and the data
+// model exchange their arrays instead of copying them, which leaves the
+// data model's arrays as the copy would (the buffers then hold what the
+// data model's arrays held).
+void PutChannelStepFrom(const ChannelStepResults& r, SpectrumBuffers& buffers);
+// How many spectra PutChannelStep has put so far: the data model's spectrum
+// arrays have changed since a count read before only when it moved on.
+std::uint64_t SpectrumPuts();
 // The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
 // from the data model before r was put, with what r puts that a step reads
 // (the line step and count, whether a spectrum was taken, its largest

@@ -1,6 +1,7 @@
 #include "core/ParameterSnapshot.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "Kelvora.h"
 #include "common/rounding.h"
@@ -106,15 +107,70 @@ void AccountParameterBarField() {
   AccountVolumeFieldOf(ActiveChannel);
 }
 
+namespace {
+
+std::optional<std::pair<SignalValueInputs, SignalValues>>& PendingSignalValues() {
+  static std::optional<std::pair<SignalValueInputs, SignalValues>> ahead;
+  return ahead;
+}
+
+// The values offered for the inputs as they are now, put into the data
+// model; false otherwise. Either way they are gone.
+bool TakeSignalValuesAhead() {
+  const auto ahead = std::exchange(PendingSignalValues(), std::nullopt);
+  if (!ahead || !(ahead->first == SignalValueInputsNow())) return false;
+  const SignalValues& values = ahead->second;
+  SignalValueMax = values.max;
+  SignalValueMin = values.min;
+  SignalValueMean = values.mean;
+  SignalValueRms = values.rms;
+  return true;
+}
+
+}  // namespace
+
 void AccountParameterBarValues() {
   const FrameRange selection = AnalysisSelection();
   if (DimensionDivider == 0) DimensionDivider = 1;
-  if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)))
+  if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)) && !TakeSignalValuesAhead())
     KelvoraCall<decltype(AccountSignalValue)>(
         "AccountSignalValue", 0, SignalData.data(), ActiveChannel, ViewBegin, ViewEnd, selection.begin,
         selection.end, ChannelKu.data(), ChannelZero.data(), ChannelVolume.data(), ChannelZeroCode.data(),
         &SignalValueMax, &SignalValueMin, &SignalValueMean, &SignalValueRms);
   StoredSnapshot() = TakeParameterSnapshot();
+}
+
+SignalValueInputs SignalValueInputsNow() {
+  SignalValueInputs in;
+  in.signal = SignalData.data();
+  in.revision = SignalData.Revision();
+  in.channel = ActiveChannel;
+  in.viewBegin = ViewBegin;
+  in.viewEnd = ViewEnd;
+  const FrameRange selection = AnalysisSelection();
+  in.selectBegin = selection.begin;
+  in.selectEnd = selection.end;
+  std::copy_n(ChannelKu.data(), kChannelCount, in.ku.begin());
+  std::copy_n(ChannelZero.data(), kChannelCount, in.zero.begin());
+  std::copy_n(ChannelVolume.data(), kChannelCount, in.gain.begin());
+  std::copy_n(ChannelZeroCode.data(), kChannelCount, in.zeroCode.begin());
+  return in;
+}
+
+SignalValueComputation SignalValueComputer() {
+  if (!IsBarChannel(ActiveChannel) || !StatisticsType(ChannelType(ActiveChannel))) return {};
+  auto* compute = KelvoraExport<decltype(AccountSignalValue)>("AccountSignalValue");
+  if (compute == nullptr) return {};
+  return [compute](const SignalValueInputs& in) {
+    SignalValues v;
+    compute(in.signal, in.channel, in.viewBegin, in.viewEnd, in.selectBegin, in.selectEnd, in.ku.data(),
+            in.zero.data(), in.gain.data(), in.zeroCode.data(), &v.max, &v.min, &v.mean, &v.rms);
+    return v;
+  };
+}
+
+void OfferSignalValues(const SignalValueInputs& in, const SignalValues& values) {
+  PendingSignalValues() = std::make_pair(in, values);
 }
 
 void AccountParameterSnapshot() {

@@ -13,6 +13,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <vector>
 
 #include "core/ChannelStep.h"
@@ -80,6 +82,34 @@ void AccountParameterBar();
 // snapshot (which takes the band values the first part left).
 void AccountParameterBarField();
 void AccountParameterBarValues();
+
+// The bar's statistics of the active channel (AccountSignalValue) and what
+// they are computed from, for a computation run on another thread (a
+// measurement's refresh step computes them on a worker right after the
+// spectrum, whose zero code they read).
+struct SignalValueInputs {
+  const std::int16_t* signal = nullptr;
+  std::uint64_t revision = 0;
+  std::int32_t channel = 0, viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
+  std::array<float, 32> ku{}, zero{};
+  std::array<std::int32_t, 32> gain{}, zeroCode{};
+  bool operator==(const SignalValueInputs&) const = default;
+};
+struct SignalValues {
+  float max = 0.0f, min = 0.0f;
+  double mean = 0.0, rms = 0.0;
+};
+// The inputs as the data model holds them now.
+SignalValueInputs SignalValueInputsNow();
+// The library's computation, looked up here on the interface thread to run
+// on any thread; empty when the bar shows no statistics for the active
+// channel (or the library is missing).
+using SignalValueComputation = std::function<SignalValues(const SignalValueInputs&)>;
+SignalValueComputation SignalValueComputer();
+// Values computed elsewhere from `in`: the next AccountParameterBarValues
+// whose inputs are the same puts them instead of computing them; any other
+// drops them.
+void OfferSignalValues(const SignalValueInputs& in, const SignalValues& values);
 
 // Everything the bar shows, computed at once for the window on screen: the
 // active channel's spectrum, its first-harmonic or current-meter values,

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "ChannelStatistics.h"
@@ -486,10 +487,45 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
   run.changed.notify_all();
 }
 
+namespace {
+
+struct VolumeFieldAhead {
+  std::unique_ptr<ChannelStepInputs> in;
+  std::uint64_t revision = 0;
+  std::uint64_t spectrumPuts = 0;  // the band values read the spectrum the data model's arrays hold
+  ChannelStepResults results;
+};
+
+std::optional<VolumeFieldAhead>& PendingVolumeField() {
+  static std::optional<VolumeFieldAhead> ahead;
+  return ahead;
+}
+
+// The values offered for exactly these inputs, put into the data model;
+// false otherwise. Either way they are gone.
+bool TakeVolumeFieldAhead(const ChannelStepInputs& now) {
+  std::optional<VolumeFieldAhead> ahead = std::exchange(PendingVolumeField(), std::nullopt);
+  if (!ahead) return false;
+  ahead->in->probeFreqFound = now.probeFreqFound;
+  if (ahead->revision != SignalData.Revision() || ahead->spectrumPuts != SpectrumPuts() ||
+      !SameChannelStepInputs(*ahead->in, now))
+    return false;
+  PutChannelStep(ahead->results);
+  return true;
+}
+
+}  // namespace
+
 void AccountVolumeFieldOf(std::int32_t Channel) {
   ChannelStepInputs in = ChannelStepInputsOf(Channel);
   in.spectrum = in.probes = false;
+  if (TakeVolumeFieldAhead(in)) return;
   PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+}
+
+void OfferVolumeField(const ChannelStepInputs& in, std::uint64_t revision, const ChannelStepResults& r) {
+  PendingVolumeField() =
+      VolumeFieldAhead{std::make_unique<ChannelStepInputs>(in), revision, SpectrumPuts(), r};
 }
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }

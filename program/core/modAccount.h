@@ -125,6 +125,14 @@ class ChannelParametersJob {
 // each entry the library does not write for the channel "no value"). A
 // sensitivity (ChannelKu) of 0 counts as 1 here, for every caller alike.
 void AccountVolumeFieldOf(std::int32_t Channel);
+// Values of that step computed elsewhere (a measurement's refresh step
+// computes them on a worker right after the spectrum): `in`, the inputs the
+// step ran with, and `revision`, the record's revision it read. The next
+// AccountVolumeFieldOf whose inputs are the same (the frequencies the probes
+// found aside, which the band values do not read) over the same revision,
+// with no spectrum put into the data model's arrays since the offer, puts
+// them instead of computing them; any other drops them.
+void OfferVolumeField(const ChannelStepInputs& in, std::uint64_t revision, const ChannelStepResults& r);
 
 // Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
 // band rebuilt from the spectrum has no value when no spectrum was taken

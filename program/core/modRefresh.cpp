@@ -42,12 +42,36 @@ struct RefreshState {
 // its own, while the event loop turns; its next turn puts the result into
 // the data model. The pump copies no frames meanwhile (RefreshComputing),
 // and the record's codes are all the worker reads of the data model.
+//
+// After the spectrum, the same worker computes the step's other passes over
+// the record that need its zero code (so that the interface thread's pieces
+// read the record no more): the channel maxima, the parameter bar's band
+// values and its statistics, each when the step would compute it. They are
+// offered to the computations of the pieces (OfferChannelMaxima,
+// OfferVolumeField, OfferSignalValues), which take them only when nothing
+// they were computed from has changed, and compute them themselves
+// otherwise.
+struct StepAhead {
+  ChannelStepResults spectrum;
+  std::optional<ChannelMaximaValues> maxima;
+  std::optional<ChannelStepResults> field;
+  std::optional<SignalValues> values;
+};
+
 struct SpectrumJob {
   std::unique_ptr<SpectrumBuffers> buffers;  // made at the first job, kept
   ChannelStepInputs in;
   std::uint64_t revision = 0;  // the record's revision it reads
   std::uint64_t pass = 0;      // the step it computes for
-  std::future<ChannelStepResults> result;
+  // What the worker computes after the spectrum, and from what (the active
+  // channel's zero code put in as the spectrum leaves it).
+  ChannelMaximaComputation maxima;
+  ChannelMaximaInputs maximaOn{}, maximaZero{};
+  std::unique_ptr<ChannelStepInputs> fieldIn;  // null: no band values
+  ChannelStepExports fieldLibrary;
+  SignalValueComputation values;
+  SignalValueInputs valuesIn;
+  std::future<StepAhead> result;
   bool running = false;   // the worker may still read the record
   bool finished = false;  // its result waits to be taken
 };
@@ -245,10 +269,40 @@ bool StartSpectrumJob(std::int32_t mode) {
   j.revision = SignalData.Revision();
   j.pass = s.piecePass;
   j.finished = false;
+  // The passes after the spectrum, as the pieces would run them now.
+  j.maxima = ViewSignalLoaded || ViewTraectoriaLoaded ? ChannelMaximaComputer() : ChannelMaximaComputation{};
+  std::copy_n(ChannelOn.data(), kChannelCount, j.maximaOn.begin());
+  std::copy_n(ChannelZeroCode.data(), kChannelCount, j.maximaZero.begin());
+  j.fieldIn.reset();
+  j.values = {};
+  if (BarShown()) {
+    j.fieldIn = std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(ActiveChannel));
+    j.fieldIn->spectrum = j.fieldIn->probes = false;
+    j.fieldLibrary = ChannelStepExportsFor(*j.fieldIn);
+    j.values = SignalValueComputer();
+    j.valuesIn = SignalValueInputsNow();
+  }
   j.running = true;
   const ChannelStepExports library = ChannelStepExportsFor(j.in);
   const SpectrumArrays arrays = j.buffers->Arrays();
-  j.result = OnKeptWorker([in = &j.in, library, arrays] { return AccountChannelStep(*in, library, arrays); });
+  j.result = OnKeptWorker([&j, library, arrays] {
+    StepAhead ahead;
+    ahead.spectrum = AccountChannelStep(j.in, library, arrays);
+    const ChannelStepResults& spectrum = ahead.spectrum;
+    if (!IsChannel(spectrum.channel)) return ahead;
+    const auto c = static_cast<std::size_t>(spectrum.channel - 1);
+    j.maximaZero[c] = spectrum.zeroCode;
+    if (j.maxima) ahead.maxima = j.maxima(j.in.codes, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
+    if (j.fieldIn) {
+      PutChannelStepInto(spectrum, *j.fieldIn);
+      ahead.field = AccountChannelStep(*j.fieldIn, j.fieldLibrary, arrays);
+    }
+    if (j.values) {
+      j.valuesIn.zeroCode[c] = spectrum.zeroCode;
+      ahead.values = j.values(j.valuesIn);
+    }
+    return ahead;
+  });
   WatchJob();
   return true;
 }
@@ -261,16 +315,22 @@ bool StartSpectrumJob(std::int32_t mode) {
 void TakeSpectrumJob(std::int32_t mode) {
   SpectrumJob& j = Job();
   j.finished = false;
-  std::optional<ChannelStepResults> result;
+  std::optional<StepAhead> result;
   try {
     result = j.result.get();
   } catch (...) {
     // The computation again, here: its error takes the step's way out.
   }
-  if (result && j.revision == SignalData.Revision() && SameChannelStepInputs(j.in, ActiveSpectrumInputs()))
-    PutChannelStep(*result);
-  else
+  if (!result || j.revision != SignalData.Revision() ||
+      !SameChannelStepInputs(j.in, ActiveSpectrumInputs())) {
     SpectraPiece(mode);
+    return;
+  }
+  PutChannelStepFrom(result->spectrum, *j.buffers);
+  if (result->maxima)
+    OfferChannelMaxima(*result->maxima, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
+  if (result->field) OfferVolumeField(*j.fieldIn, j.revision, *result->field);
+  if (result->values) OfferSignalValues(j.valuesIn, *result->values);
 }
 
 // 6. The spectrum view.

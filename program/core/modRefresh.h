@@ -77,8 +77,10 @@ bool RefreshRunning();
 // True between the computation pieces of a requested step (the active
 // channel's spectrum computed, its parameters, the maxima or the parameter
 // bar still to come), unless a RefreshHold holds the step, and while a
-// worker computes the step's spectrum (which a requested step does while a
-// measurement runs): a measurement's pump then copies no new frames into
+// worker computes the step's spectrum and the passes over the record that
+// follow it (the maxima, the bar's band values and statistics: a requested
+// step computes them so while a measurement runs, and its pieces put what
+// the worker computed): a measurement's pump then copies no new frames into
 // the record, so that every computation of the step sees the copy the
 // first one saw. Never for more than the turns of the event loop the pieces
 // take.

@@ -17,6 +17,7 @@
 #include <cstddef>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "model/base/PageBlock.h"
@@ -47,6 +48,8 @@ class PagedArray {
   const T* begin() const { return data(); }
   const T* end() const { return data() + N; }
   void fill(const T& v) { std::fill(begin(), end(), v); }
+  // Exchanges the pages themselves: no element is copied.
+  friend void swap(PagedArray& a, PagedArray& b) noexcept { std::swap(a.pages_, b.pages_); }
 
  private:
   PageBlock pages_;  // zero until written: every element starts as T{}
@@ -96,6 +99,12 @@ class VbArray {
   void fill(const T& v) { a_.fill(v); }
   // Back to the start-of-run state: zeros, empty texts, False.
   void clear() { a_.fill(T{}); }
+  // Exchanges the elements with another array's; an array in pages of its
+  // own exchanges its pages, copying nothing (data() moves with them).
+  void swap(VbArray& o) noexcept {
+    using std::swap;
+    swap(a_, o.a_);
+  }
 
  private:
   vbarray_detail::Storage<T, kSize> a_{};

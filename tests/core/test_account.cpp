@@ -384,3 +384,42 @@ TEST_F(ActiveChannel_, OtmetchickWithoutTwoMarksLeavesTheSamples) {
 }
 
 }  // namespace
+
+TEST(ChannelStepPut, AStepOverEveryElementHandsItsArraysOverInsteadOfCopyingThem) {
+  // A step over arrays of its own that wrote every element (a record of the
+  // largest size) and one that wrote the first 8,192: the data model's
+  // arrays end up holding what the step wrote either way; the first gives
+  // its pages to the data model, no element copied, the second is copied.
+  for (const std::int64_t written : {std::int64_t{DataNGlobal}, std::int64_t{8192}}) {
+    SCOPED_TRACE(written);
+    SpectrumBuffers buffers;
+    const SpectrumArrays own = buffers.Arrays();
+    const SpectrumArrays model = DataModelSpectrum();
+    const auto last = static_cast<std::size_t>(written - 1);
+    for (double* a : {own.workRe, own.workIm, own.spectrRe, own.spectrIm}) a[0] = a[last] = 7.0;
+    own.spectrAmp[0] = own.spectrAmp[last / 2] = 7.0;
+    for (double* a : {model.workRe, model.workIm, model.spectrRe, model.spectrIm})
+      a[0] = a[last] = a[DataNGlobal - 1] = -1.0;
+    model.spectrAmp[0] = model.spectrAmp[last / 2] = model.spectrAmp[DataNGlobal / 2 - 1] = -1.0;
+    ChannelStepResults r;
+    r.channel = 1;
+    r.spectrumRan = true;
+    r.arrays = own;
+    r.written = written;
+    PutChannelStepFrom(r, buffers);
+    const SpectrumArrays now = DataModelSpectrum();
+    for (double* a : {now.workRe, now.workIm, now.spectrRe, now.spectrIm}) {
+      EXPECT_EQ(a[0], 7.0);
+      EXPECT_EQ(a[last], 7.0);
+    }
+    EXPECT_EQ(now.spectrAmp[0], 7.0);
+    EXPECT_EQ(now.spectrAmp[last / 2], 7.0);
+    if (written == DataNGlobal) {
+      EXPECT_TRUE(now == own);
+      EXPECT_TRUE(buffers.Arrays() == model);
+    } else {
+      EXPECT_TRUE(now == model);
+      EXPECT_EQ(now.workRe[DataNGlobal - 1], -1.0);  // past what the step wrote: as it was
+    }
+  }
+}

@@ -535,11 +535,16 @@ void OpenEveryComputation() {
 }  // namespace
 
 TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
-  // Outside a measurement and during one (the spectrum then on a worker).
-  for (const bool measuring : {false, true}) {
-    SCOPED_TRACE(measuring);
+  // Outside a measurement and during one (the spectrum then on a worker,
+  // and after it the passes over the record that read its zero code: the
+  // maxima, the bar's band values and statistics), for a channel whose bar
+  // shows statistics and one whose bar shows band values.
+  for (const auto& [type, measuring] :
+       {std::pair{5, false}, std::pair{5, true}, std::pair{1, false}, std::pair{1, true}}) {
+    SCOPED_TRACE(testing::Message() << "type " << type << (measuring ? ", measuring" : ""));
     SetChecked(mnuFileRecord, false);
     OpenEveryComputation();
+    ChannelType(5) = ChannelType(6) = type;
     ScrambleComputed();
     AccountAllAndRefresh(0);
     const Computed whole = TakeComputed();
@@ -554,6 +559,7 @@ TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
     RequestRefresh(0);
     QCoreApplication::processEvents();
     EXPECT_TRUE(RefreshComputing());
+    calls.clear();
     if (!measuring) {
       std::vector<bool> computing;
       for (int turn = 0; turn < 3; ++turn) {
@@ -572,6 +578,16 @@ TEST_F(RefreshStep, ARequestedStepInPiecesComputesWhatTheWholeStepDoes) {
     // The bar shows the values of the record they were computed over.
     EXPECT_EQ(pieces.barRevision, SignalData.Revision());
     EXPECT_NEAR(pieces.max[4], 400, 2);
+    // Band values: a swing of 800 codes at 1.25 mV a code and 1 mV/µm.
+    if (type == 1) {
+      EXPECT_NEAR(pieces.fieldMax[0], 1000, 2);
+    }
+    // During a measurement the pieces after the first turn read the record
+    // no more: what the worker computed is put.
+    for (const char* pass : {"AccountSignalMax", "AccountVolumeField", "AccountSignalValue"}) {
+      const bool computed = std::string(pass) != "AccountSignalValue" || type == 5;
+      EXPECT_EQ(std::count(calls.begin(), calls.end(), pass), !measuring && computed ? 1 : 0) << pass;
+    }
   }
 }
 

@@ -322,6 +322,33 @@ TEST(ControlClearance, GapBandsOverloadAndPhaseMarker) {
   EXPECT_EQ(high[0], 77);
 }
 
+TEST(ControlClearance, ExtremesAnywhereInALongRecordCount) {
+  // A record of several runs of 65,536 frames and a part of one (the check
+  // shares them out): each extreme lies in a run of its own, the first,
+  // a middle one or the last part, and counts as in a short record.
+  constexpr std::int32_t kRun = 65536;
+  constexpr std::int32_t kFrames = 3 * kRun + 5;
+  std::array<std::int32_t, 32> types{};
+  const auto on = Flags({1, 2, 3});
+  for (const std::int32_t frame : {0, kRun - 1, kRun + 77, kFrames - 1}) {
+    SCOPED_TRACE(frame);
+    Record rec(kFrames);
+    rec.fill(1, 3000);  // 3750 mV: neither flag
+    rec.fill(2, 3000);
+    rec.fill(3, 3000);
+    rec.at(frame, 1) = 3700;  // 4625 mV: touch
+    rec.at(frame, 2) = 100;   // 125 mV: out of range
+    rec.at(frame, 3) = 8000;  // overload
+    std::array<std::int32_t, 32> high{}, low{};
+    high.fill(77);
+    low.fill(77);
+    EXPECT_EQ(ControlClearance(kFrames, rec.data(), on.data(), types.data(), high.data(), low.data()), 1);
+    EXPECT_EQ(high[0], 1);
+    EXPECT_EQ(low[1], 1);
+    EXPECT_EQ(high[1], 77);
+  }
+}
+
 // ---------------------------------------------------------------- AccountProbe
 
 namespace {

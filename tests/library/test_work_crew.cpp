@@ -8,6 +8,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <algorithm>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -104,6 +105,30 @@ TEST(WorkCrew, ACallerFindingTheCrewBusyRunsItsSharesItself) {
   firstCaller.join();
   EXPECT_FALSE(letGo.load()) << "the second caller waited for the crew";
   EXPECT_EQ(first.RunsOtherThanOnce(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WorkCrew, AShareCopiedAroundTheCachesHoldsTheSourcesBytes) {
+  // Destinations on and off a 16-byte boundary, lengths shorter than the
+  // way to it, whole lines and odd tails; the bytes around the copy stay.
+  const struct {
+    std::size_t to, from, bytes;
+  } cases[] = {{0, 0, 0}, {0, 0, 64}, {1, 3, 5}, {6, 0, 200}, {16, 2, 1000}, {9, 9, 4096 + 17}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.to << " " << c.from << " " << c.bytes);
+    std::vector<unsigned char> source(c.from + c.bytes + 64);
+    for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<unsigned char>(i * 7 + 1);
+    alignas(64) static unsigned char aligned[8192];
+    unsigned char* out = aligned + c.to;
+    std::fill(std::begin(aligned), std::end(aligned), 0xEE);
+    kelvora::CopyShare(out, source.data() + c.from, c.bytes);
+    for (std::size_t i = 0; i < c.bytes; ++i) ASSERT_EQ(out[i], source[c.from + i]) << i;
+    for (std::size_t i = 0; i < c.to; ++i) ASSERT_EQ(aligned[i], 0xEE) << i;
+    ASSERT_EQ(out[c.bytes], 0xEE);
+  }
 }
 
 }  // namespace

@@ -57,41 +57,50 @@ TEST(AheadItems, TheTakerRunsTheItemsNoWorkerHasBegunAndTheWorkerThenRunsNone) {
   }
 }
 
-TEST(AheadItems, TheTakerDoesNotWaitForAnItemAWorkerIsStillIn) {
-  std::promise<void> begun, finish;
-  std::thread worker;
-  const std::thread::id taker = std::this_thread::get_id();
-  std::vector<std::atomic<int>> runs(4), onTaker(4);
-  AheadItems<int> items(
-      4,
-      [&](std::size_t i) -> int {
-        ++runs[i];
-        if (std::this_thread::get_id() == taker) {
-          ++onTaker[i];
+TEST(AheadItems, AnItemAWorkerIsInIsWaitedForAndTheRestRunOnTheTaker) {
+  for (const bool throws : {false, true}) {
+    std::promise<void> begun, finish;
+    std::shared_future<void> finished = finish.get_future().share();
+    std::thread worker;
+    const std::thread::id taker = std::this_thread::get_id();
+    std::vector<std::atomic<int>> runs(4);
+    std::vector<std::thread::id> ranOn(4);
+    AheadItems<int> items(
+        4,
+        [&](std::size_t i) -> int {
+          ++runs[i];
+          ranOn[i] = std::this_thread::get_id();
+          if (i == 0) {
+            begun.set_value();
+            finished.wait();
+            if (throws) throw std::runtime_error("no picture");
+          }
           return static_cast<int>(i + 1);
-        }
-        if (i == 0) {
-          begun.set_value();
-          finish.get_future().wait();  // a worker that lost its core
-        }
-        return -1;  // the worker's late result, never taken
-      },
-      [&worker](std::function<void()>& job) {
-        worker = std::thread(std::move(job));
-        return true;
-      });
-  begun.get_future().wait();
-  EXPECT_EQ(items.Take(), (std::vector<int>{1, 2, 3, 4}));
-  finish.set_value();
-  worker.join();
-  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(onTaker[i].load(), 1) << i;
-  EXPECT_EQ(runs[0].load(), 2);  // the worker's, left behind, and the taker's
-  for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+        },
+        [&worker](std::function<void()>& job) {
+          worker = std::thread(std::move(job));
+          return true;
+        });
+    begun.get_future().wait();  // the worker is in item 0 and stays there
+    std::thread release([&] {
+      // Once the taker has run the other three, item 0 may end.
+      while (runs[3].load() == 0) std::this_thread::yield();
+      finish.set_value();
+    });
+    if (throws)
+      EXPECT_THROW(items.Take(), std::runtime_error);
+    else
+      EXPECT_EQ(items.Take(), (std::vector<int>{1, 2, 3, 4}));
+    release.join();
+    worker.join();
+    for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ(runs[i].load(), 1) << i;
+    EXPECT_NE(ranOn[0], taker);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(ranOn[i], taker) << i;
+  }
 }
 
-TEST(AheadItems, ItemsGivenToTheKeptWorkersGiveEveryResult) {
+TEST(AheadItems, ItemsGivenToTheKeptWorkersRunOnceEach) {
   for (int round = 0; round < 50; ++round) {
-    // Shared: a worker may still be in an item the taker ran as well.
     auto runs = std::make_shared<std::vector<std::atomic<int>>>(8);
     AheadItems<int> items(8, [runs, round](std::size_t i) {
       ++(*runs)[i];
@@ -100,7 +109,7 @@ TEST(AheadItems, ItemsGivenToTheKeptWorkersGiveEveryResult) {
     const std::vector<int> got = items.Take();
     for (std::size_t i = 0; i < 8; ++i) {
       EXPECT_EQ(got[i], round + static_cast<int>(i));
-      EXPECT_GE((*runs)[i].load(), 1);
+      EXPECT_EQ((*runs)[i].load(), 1);
     }
   }
 }

@@ -12,6 +12,7 @@
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <vector>
 #include <optional>
@@ -49,10 +50,9 @@ auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<
 
 // Items of work begun ahead of their use on a kept worker, shared with
 // whoever takes them: the taker runs itself the items no worker has begun
-// yet, and those a worker is still in, rather than wait for a thread that
-// may have lost its core on a busy machine. The items must have no effects
-// but their results (an item may run twice) and own what they use (a
-// worker may still be in one after the taker has gone on). Taken once.
+// yet, one at a time, and waits only for those under way. On a busy machine
+// a worker may wait long for a core; the taker then does not wait for it
+// to begin. Taken once.
 template <class Item>
 class AheadItems {
  public:
@@ -74,27 +74,18 @@ class AheadItems {
   bool Pending() const { return state_ != nullptr; }
 
   // The items' results in their order; the first exception an item threw
-  // is thrown here. The items are then no longer pending.
+  // (on any thread) is thrown here once every item has ended. The items
+  // are then no longer pending.
   std::vector<Item> Take() {
     std::shared_ptr<State> state = std::move(state_);
     RunItems(*state);
+    std::unique_lock lock(state->m);
+    state->ended.wait(lock, [&] { return state->finished == state->cells.size(); });
     std::vector<Item> out;
     out.reserve(state->cells.size());
-    for (std::size_t i = 0; i < state->cells.size(); ++i) {
-      std::unique_lock lock(state->m);
-      Cell& cell = state->cells[i];
+    for (Cell& cell : state->cells) {
       if (cell.error) std::rethrow_exception(cell.error);
-      if (cell.item) {
-        out.push_back(std::move(*cell.item));
-        continue;
-      }
-      lock.unlock();
-      // A worker is in it still: run here as well, and the first to end
-      // gives the result.
-      Item mine = state->work(i);
-      lock.lock();
-      if (!cell.item) cell.item.emplace(mine);
-      out.push_back(std::move(mine));
+      out.push_back(std::move(*cell.item));
     }
     return out;
   }
@@ -111,10 +102,11 @@ class AheadItems {
     std::vector<Cell> cells;
     std::atomic<std::size_t> next{0};
     std::mutex m;
+    std::condition_variable ended;
+    std::size_t finished = 0;
   };
 
-  // Runs the items not begun yet, one at a time, until none is left; a
-  // result is kept unless the item's was given already.
+  // Runs the items not begun yet, one at a time, until none is left.
   static void RunItems(State& s) {
     for (;;) {
       const std::size_t i = s.next.fetch_add(1);
@@ -127,10 +119,9 @@ class AheadItems {
         error = std::current_exception();
       }
       const std::lock_guard lock(s.m);
-      Cell& cell = s.cells[i];
-      if (cell.item || cell.error) continue;
-      cell.item = std::move(made);
-      cell.error = error;
+      s.cells[i].item = std::move(made);
+      s.cells[i].error = error;
+      if (++s.finished == s.cells.size()) s.ended.notify_all();
     }
   }
 

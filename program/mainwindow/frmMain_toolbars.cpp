@@ -300,22 +300,11 @@ constexpr int kListPictures[] = {2058, 2059, 2060};
 // colour set's.
 QColor FirstSetColor() { return VbColorToQColor(ColorPalette(1)); }
 
-// The pictures begun ahead, one item each, and what they were begun for.
-struct PicturesBegun {
-  ToolbarPictureOrder order;
-  AheadItems<QImage> items;
-};
-
-PicturesBegun& PicturesAhead() {
-  static PicturesBegun ahead;
+// The pictures begun ahead, all of them one piece of work: their numbers'
+// text is drawn on one thread, never on two at once.
+AheadItems<ToolbarPictures>& PicturesAhead() {
+  static AheadItems<ToolbarPictures> ahead;
   return ahead;
-}
-
-// The toolbars' pictures one by one: the main toolbar's in the order's
-// turn, the image list's, the 32 channel circles.
-constexpr std::size_t kListPictureCount = std::size(kListPictures);
-std::size_t PictureCount(const ToolbarPictureOrder& order) {
-  return static_cast<std::size_t>(order.mainButtons.size()) + kListPictureCount + 32;
 }
 
 bool IsToolbarButton(CommandId id, const char* toolbar) {
@@ -354,53 +343,28 @@ ToolbarPictureOrder ToolbarPicturesWanted() {
   return order;
 }
 
-namespace {
-
-QImage DrawToolbarPicture(const ToolbarPictureOrder& order, std::size_t i) {
-  const auto mainCount = static_cast<std::size_t>(order.mainButtons.size());
-  if (i < mainCount) return MainToolbarPicture(order.mainButtons[static_cast<qsizetype>(i)]);
-  i -= mainCount;
-  if (i < kListPictureCount) return ListPicture(kListPictures[i]);
-  return DrawChannelCircle(order.channelColor, static_cast<int>(i - kListPictureCount) + 1);
-}
-
-ToolbarPictures GatherToolbarPictures(const ToolbarPictureOrder& order, std::vector<QImage>&& drawn) {
+ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
   ToolbarPictures pictures;
-  const auto mainCount = static_cast<std::size_t>(order.mainButtons.size());
-  for (std::size_t i = 0; i < mainCount; ++i)
-    pictures.main.insert(order.mainButtons[static_cast<qsizetype>(i)], std::move(drawn[i]));
-  for (std::size_t k = 0; k < kListPictureCount; ++k)
-    pictures.list.insert(kListPictures[k], std::move(drawn[mainCount + k]));
+  for (const QString& name : order.mainButtons) pictures.main.insert(name, MainToolbarPicture(name));
+  for (const int index : kListPictures) pictures.list.insert(index, ListPicture(index));
   pictures.channelColor = order.channelColor;
-  for (std::size_t n = 0; n < 32; ++n)
-    pictures.channels.push_back(std::move(drawn[mainCount + kListPictureCount + n]));
+  for (int number = 1; number <= 32; ++number)
+    pictures.channels.push_back(DrawChannelCircle(order.channelColor, number));
   return pictures;
 }
 
-}  // namespace
-
-ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
-  std::vector<QImage> drawn;
-  for (std::size_t i = 0; i < PictureCount(order); ++i) drawn.push_back(DrawToolbarPicture(order, i));
-  return GatherToolbarPictures(order, std::move(drawn));
-}
-
 void DrawToolbarPicturesAhead() {
-  PicturesBegun& ahead = PicturesAhead();
-  if (ahead.items.Pending()) return;
-  ahead.order = ToolbarPicturesWanted();
-  ahead.items = AheadItems<QImage>(PictureCount(ahead.order), [order = ahead.order](std::size_t i) {
-    return DrawToolbarPicture(order, i);
-  });
+  if (!PicturesAhead().Pending())
+    PicturesAhead() = AheadItems<ToolbarPictures>(
+        1, [order = ToolbarPicturesWanted()](std::size_t) { return DrawToolbarPictures(order); });
 }
 
 void frmMain::BuildToolbars() {
-  // The pictures drawn ahead, when they were asked for (those no worker has
-  // begun yet are drawn here); those missing (or drawn for another colour)
+  // The pictures drawn ahead, when they were asked for (drawn here when no
+  // worker has begun them yet); those missing (or drawn for another colour)
   // are drawn here too.
   ToolbarPictures ahead;
-  if (PicturesAhead().items.Pending())
-    ahead = GatherToolbarPictures(PicturesAhead().order, PicturesAhead().items.Take());
+  if (PicturesAhead().Pending()) ahead = std::move(PicturesAhead().Take().front());
   const QColor channelColor = FirstSetColor();
   if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
     for (int number = 1; number <= 32; ++number)

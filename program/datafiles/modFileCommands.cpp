@@ -8,10 +8,13 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QTimer>
+#include <chrono>
 #include <cstdint>
+#include <future>
 #include <optional>
 #include <utility>
 
+#include "core/ChannelStep.h"
 #include "core/ParameterSnapshot.h"
 #include "core/PictureBox.h"
 #include "core/WaitCursor.h"
@@ -32,6 +35,7 @@
 #include "datafiles/modFileZEN.h"
 #include "datafiles/modRecentList.h"
 #include "model/SharedNames.h"
+#include "model/base/KeptWorkers.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -137,6 +141,12 @@ class OpenTail : public QObject {
   explicit OpenTail(QWidget* window)
       : QObject(window), window_(window), updatesWere_(window->updatesEnabled()) {
     AskStep();
+    // The pages of the spectrum arrays the step writes for the first time
+    // are made writable on a worker meanwhile: their first touch would be
+    // the step's, in one piece.
+    pagesWanted_ = SpectrumPagesWanted();
+    if (pagesWanted_ > 0)
+      pages_ = OnKeptWorker([wanted = pagesWanted_] { MakeSpectrumPagesWritable(wanted); });
     window->setUpdatesEnabled(false);
     window->installEventFilter(this);
     Next([this] { LayoutPiece(); });
@@ -224,8 +234,21 @@ class OpenTail : public QObject {
     if (std::exchange(barsLeft_, false)) CallViewHook(ViewHook::SignalOutStatusBarParameter);
   }
   void ConfigPiece() {
+    if (!PagesMade(false)) {
+      Next([this] { ConfigPiece(); });
+      return;
+    }
     StoreConfig();
     WatchStep();
+  }
+  // Whether the spectrum's pages asked for ahead are writable (waiting for
+  // them when `wait`).
+  bool PagesMade(bool wait) {
+    if (!pages_.valid()) return true;
+    if (!wait && pages_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) return false;
+    pages_.get();
+    SpectrumPagesMadeWritable(pagesWanted_);
+    return true;
   }
   // The settings as the views' layout left them, then the refresh step from
   // its first piece.
@@ -255,6 +278,7 @@ class OpenTail : public QObject {
     while (LayoutStep()) {
     }
     BarsPiece();
+    PagesMade(true);
     StoreConfig();
     FlushRefresh();
     End();
@@ -282,6 +306,8 @@ class OpenTail : public QObject {
   std::optional<RefreshHold> stepHold_;
   std::optional<ViewsWaitForTheStep> viewsWait_;
   std::uint64_t passBefore_ = 0;
+  std::int64_t pagesWanted_ = 0;
+  std::future<void> pages_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "InstallAllSubsystems.h"
+#include "core/ChannelStep.h"
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
@@ -211,6 +212,25 @@ TEST_F(OpenTurns, TheLoopTurnsWhileTheViewsAreLaidOutAndTheWindowEndsAsTheWholeO
     EXPECT_TRUE(pieces.spectr == whole.spectr);
     EXPECT_TRUE(pieces.signal == whole.signal);
   }
+}
+
+TEST_F(OpenTurns, TheSpectrumPagesTheStepWritesAreMadeWritableOnAWorkerBeforeIt) {
+  // A record longer than any opened before: its step writes spectrum pages
+  // no step has written yet.
+  const QString longer = Write("c.klv", recordfiles::Record(11000, 48, {1, 2, 5}, 30.5, "Станция В", 1,
+                                                            8 * recordfiles::kFrames, false));
+  OpenAtOnce(b_);
+  PathFileData = longer;
+  ASSERT_GT(SpectrumPagesOfWholeRecord(8 * recordfiles::kFrames),
+            SpectrumPagesOfWholeRecord(recordfiles::kFrames));
+  std::int64_t wantedAtTheStep = -1;
+  const std::uint64_t before = OpenByMenu(longer);
+  while (!(RefreshPasses() > before || RefreshRunning()))
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  wantedAtTheStep = SpectrumPagesWanted();
+  Settle(before);
+  EXPECT_EQ(PathFileData, longer);
+  EXPECT_EQ(wantedAtTheStep, 0);
 }
 
 TEST_F(OpenTurns, ACommandWhileTheOpenWaitsEndsAsAfterTheWholeOpen) {

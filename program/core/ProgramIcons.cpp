@@ -4,8 +4,6 @@
 #include <QPainterPath>
 #include <QPixmap>
 #include <cmath>
-#include <future>
-#include <optional>
 #include <vector>
 
 #include "model/base/KeptWorkers.h"

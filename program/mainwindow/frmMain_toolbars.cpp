@@ -15,8 +15,6 @@
 #include <QToolButton>
 #include <cmath>
 #include <functional>
-#include <future>
-#include <optional>
 
 #include "core/modCommands.h"
 #include "mainwindow/frmMain.h"

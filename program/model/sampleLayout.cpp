@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <functional>
 #include <mutex>
 #include <thread>
@@ -434,20 +435,31 @@ bool HelpJoinableRead() {
   }
   ReadResult result;
   bool did = false;
-  {
-    const std::unique_lock staged(j.stageInUse, std::try_to_lock);
-    if (staged.owns_lock()) {
-      const std::size_t bytes = std::max<std::size_t>(read->runs, 1) * read->stride;
-      if (j.stage.size() < bytes) {
-        j.stage = PageBlock();
-        j.stage = PageBlock(bytes);
+  // Whatever happens here, the read learns of it and does not wait for this
+  // thread any more: a stretch taken and not stored is the read's failure.
+  struct Leave {
+    Joinable& j;
+    Stretches& read;
+    ReadResult& result;
+    ~Leave() {
+      if (std::uncaught_exceptions() > 0) {
+        read.failed.store(true, std::memory_order_relaxed);
+        result = {ReadResult::kError, ENOMEM};
       }
-      did = read->One(reinterpret_cast<std::uint8_t*>(j.stage.data()), result);
+      const std::lock_guard lock(j.m);
+      if (!result.ok() && j.result.ok()) j.result = result;
+      if (--j.joined == 0) j.left.notify_all();
     }
+  } leave{j, *read, result};
+  const std::unique_lock staged(j.stageInUse, std::try_to_lock);
+  if (staged.owns_lock()) {
+    const std::size_t bytes = std::max<std::size_t>(read->runs, 1) * read->stride;
+    if (j.stage.size() < bytes) {
+      j.stage = PageBlock();
+      j.stage = PageBlock(bytes);
+    }
+    did = read->One(reinterpret_cast<std::uint8_t*>(j.stage.data()), result);
   }
-  const std::lock_guard lock(j.m);
-  if (!result.ok() && j.result.ok()) j.result = result;
-  if (--j.joined == 0) j.left.notify_all();
   return did;
 }
 

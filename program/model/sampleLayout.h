@@ -63,7 +63,8 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
 
 // Reads and stores one stretch of the joinable read under way, on the
 // calling thread; false when there is none or no stretch is left to take.
-// A thread that waits for such a read shortens it so.
+// A thread that waits for such a read shortens it so. Should it throw (no
+// memory for its staging area), the read fails and ends all the same.
 bool HelpJoinableRead();
 
 // Tests: called on the thread that takes it, with its number, as each

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstring>
 #include <latch>
+#include <new>
 #include <numeric>
 #include <thread>
 #include <utility>
@@ -291,6 +292,45 @@ TEST(SampleLayout, AThreadJoiningAReadStoresTheStretchesItTakes) {
     }
   }
   EXPECT_FALSE(sl::HelpJoinableRead());  // none under way
+}
+
+// A joiner that throws in its stretch (its staging area refused) leaves a
+// read that fails and ends, rather than one that waits for it for ever or
+// reports the stretch it never stored as read.
+TEST(SampleLayout, AJoinerThatThrowsFailsTheReadAndTheReadEnds) {
+  TempFile t;
+  const std::vector<int> channels = {1, 2};
+  const std::int32_t frames = 3 * sl::kChunkFrames;
+  std::vector<std::uint8_t> file(16, 0);
+  fx::AppendChannelMajor(file, channels, frames);
+  fx::WriteFile(t.path, file);
+  const std::vector<std::int16_t> keep = Untouched(frames);
+  std::vector<std::int16_t> signal(keep.size(), 0);
+  std::atomic<bool> tried{false};
+  std::atomic<std::thread::id> reader;
+  std::latch published(1);
+  sl::SetStretchObserver([&](std::int32_t stretch) {
+    if (std::this_thread::get_id() == reader.load()) {
+      if (stretch == 0) published.count_down();
+      while (!tried.load()) std::this_thread::yield();
+    } else {
+      throw std::bad_alloc();
+    }
+  });
+  sl::ReadResult result;
+  std::thread part([&] {
+    reader = std::this_thread::get_id();
+    const int fd = ::open(t.path.c_str(), O_RDONLY);
+    result = sl::ReadChannelMajor(fd, 16, frames, channels, keep.data(), signal.data(), 1, true);
+    ::close(fd);
+  });
+  published.wait();
+  EXPECT_THROW(sl::HelpJoinableRead(), std::bad_alloc);
+  tried = true;
+  part.join();
+  sl::SetStretchObserver({});
+  EXPECT_EQ(result.status, sl::ReadResult::kError);
+  EXPECT_FALSE(sl::HelpJoinableRead());
 }
 
 // An exchange moves the pages at the target aside, then the block's pages

@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QByteArray>
 
+#include "core/QtPoolThreads.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "model/modLanguage.h"
@@ -23,6 +24,7 @@
 inline int RunProgramBenchmarks(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   dialogs::Script::Enable();
   CreateCommands();

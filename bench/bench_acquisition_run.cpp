@@ -114,6 +114,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/QtPoolThreads.h"
 #include "BenchBusyLoad.h"
 #include "BenchSandbox.h"
 #include "BenchSim.h"
@@ -973,6 +974,7 @@ int main(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   gHandlerClock.start();
   TimedApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   dialogs::Script::Enable();  // a box would show as an error, never wait
   benchmark::Initialize(&argc, argv);

@@ -26,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "core/modCommands.h"
@@ -227,6 +228,7 @@ int main(int argc, char** argv) {
   BenchSandbox sandbox;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/QtPoolThreads.h"
 #include "Kelvora.h"
 #include "common/rounding.h"
 #include "core/modCommands.h"
@@ -129,6 +130,7 @@ int main(int argc, char** argv) {
   qputenv("KELVORA_LOG_DIR", dir.path().toLocal8Bit());
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

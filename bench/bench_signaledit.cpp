@@ -15,6 +15,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "model/modGlobal.h"
@@ -108,6 +109,7 @@ int main(int argc, char** argv) {
   BenchSandbox sandbox;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

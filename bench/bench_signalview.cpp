@@ -36,6 +36,7 @@
 #include <string>
 #include <vector>
 
+#include "core/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "core/modCommands.h"
@@ -300,6 +301,7 @@ int main(int argc, char** argv) {
   BenchSandbox sandbox;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();  // as the program does
   qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();

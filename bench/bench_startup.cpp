@@ -34,6 +34,7 @@
 #include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "InstallAllSubsystems.h"
+#include "core/QtPoolThreads.h"
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -104,6 +105,7 @@ class PlainWindow : public QWidget {
 [[noreturn]] void RunProgramChild(int argc, char** argv) {
   BeginSettingsRead();
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();
   UseCNumericConvention();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
   QApplication::setQuitOnLastWindowClosed(false);

@@ -19,6 +19,7 @@ int main(int argc, char** argv) {
   // The settings file is read while the application object is made.
   BeginSettingsRead();
   QApplication app(argc, argv);
+  KeepQtPoolToOneThread();
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();
   LoadQtTranslations();

@@ -1,5 +1,9 @@
 #include "core/QtPoolThreads.h"
 
+#include <QThreadPool>
+
+void KeepQtPoolToOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
+
 #if defined(__SANITIZE_THREAD__)
 
 #include <QMetaMethod>

@@ -18,6 +18,18 @@
 // nothing.
 #pragma once
 
+// Qt's raster engine hands the blending of a long run of spans (a tall line
+// or frame drawn translucent: the style's outlines, scroll bars, toolbar
+// edges) to Qt's global thread pool in segments, and the painting thread
+// waits for all of them. With a pooled thread per core every such hand-over
+// wakes several threads for a few microseconds of work each; on a busy
+// machine the interface thread then waits, paint after paint, for each of
+// them to find a core. With one pooled thread the segments run one after
+// the other on a thread that takes the core the waiting interface thread
+// has just left. Called once, right after the application object is made,
+// before anything is painted.
+void KeepQtPoolToOneThread();
+
 // Made right after the application object, kept until its end.
 class QtPoolThreadsLeftOut {
  public:

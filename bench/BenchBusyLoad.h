@@ -22,15 +22,17 @@ inline unsigned CoresToLoad() {
   return std::thread::hardware_concurrency();
 }
 
-// One thread less than the cores the benchmark may use, each running
+// One thread less than the cores the benchmark may use (or as many threads
+// as asked for), each running
 // through 4 MiB of its own with arithmetic, until the object ends. The
 // memory is mapped by the threads themselves, not taken from the
 // allocator, so that the allocator's figures stay the program's own.
 class BusyLoad {
  public:
-  BusyLoad() {
-    const unsigned n = std::max(1u, CoresToLoad()) - 1;
-    for (unsigned t = 0; t < std::max(n, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
+  BusyLoad() : BusyLoad(std::max(1u, CoresToLoad()) - 1) {}
+  // `threads` threads of load (at least one).
+  explicit BusyLoad(unsigned threads) {
+    for (unsigned t = 0; t < std::max(threads, 1u); ++t) threads_.emplace_back([this, t] { Work(t); });
   }
   ~BusyLoad() {
     stop_.store(true);

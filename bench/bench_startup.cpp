@@ -10,6 +10,15 @@
 //                          the file and waits for the widget's first paint.
 //                          Each is timed from its start until it reports
 //                          ready (goal: at most 1.5).
+//   BM_MainWindowRepaint   after the same start, the whole main window
+//                          (menus, toolbars, the signal and spectrum views
+//                          and their bars) painted again 40 times: the
+//                          median and longest repaint in wall time and in
+//                          the interface thread's CPU time, quiet (/0) and
+//                          with every core busy (/1), with Qt's pool
+//                          kept to one thread as the program keeps it and
+//                          with Qt's own pool of a thread per core beside
+//                          it (x_wall: the program's median over Qt's).
 // Every run gets its own copy of the settings, in the benchmark's temporary
 // folder; the file is read from the page cache.
 #include <benchmark/benchmark.h>
@@ -23,14 +32,20 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
+#include <QPixmap>
+#include <QProcess>
 #include <QWidget>
+#include <array>
 #include <chrono>
+#include <ctime>
+#include <optional>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "BenchBusyLoad.h"
 #include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "InstallAllSubsystems.h"
@@ -45,12 +60,15 @@
 #include "model/modRegistry.h"
 #include "model/modTables.h"
 #include "signalview/frmViewSignal.h"
+#include "mainwindow/frmMain.h"
 
 extern char** environ;
 
 namespace {
 
-constexpr char kChildVar[] = "KELVORA_STARTUP_CHILD";  // "program" or "floor"
+constexpr char kChildVar[] = "KELVORA_STARTUP_CHILD";  // "program", "floor" or "repaint"
+// Set for a repaint child that keeps Qt's pool as Qt makes it.
+constexpr char kQtPoolVar[] = "KELVORA_STARTUP_QT_POOL";
 constexpr char kFileVar[] = "KELVORA_STARTUP_FILE";
 constexpr std::int32_t kFrames = 1048576;  // 64 MiB of 32 channels
 
@@ -100,12 +118,38 @@ class PlainWindow : public QWidget {
   ReportReady(done == size);
 }
 
+// The interface thread's CPU time, in milliseconds.
+double ThreadCpuMs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The main window painted whole 40 times; one line for the parent: the
+// median and longest repaint, wall and thread CPU, in milliseconds.
+void ReportRepaints() {
+  std::vector<double> wall, cpu;
+  for (int i = 0; i < 40; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuMs();
+    const QPixmap shot = MainForm()->grab();
+    benchmark::DoNotOptimize(shot.cacheKey());
+    wall.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    cpu.push_back(ThreadCpuMs() - c0);
+  }
+  const auto most = [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); };
+  std::printf("repaint %.3f %.3f %.3f %.3f\n", kelvora::bench::Median(wall), most(wall),
+              kelvora::bench::Median(cpu), most(cpu));
+  std::fflush(stdout);
+}
+
 // The program's own start path, as main() runs it after the start-up
-// window: usable once the signal view has painted the record.
-[[noreturn]] void RunProgramChild(int argc, char** argv) {
+// window: usable once the signal view has painted the record (a repaint
+// child then paints the window again, ReportRepaints).
+[[noreturn]] void RunProgramChild(int argc, char** argv, bool repaint) {
   BeginSettingsRead();
   QApplication app(argc, argv);
-  KeepQtPoolToOneThread();
+  if (qgetenv(kQtPoolVar) != "qt") KeepQtPoolToOneThread();
   UseCNumericConvention();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
   QApplication::setQuitOnLastWindowClosed(false);
@@ -123,6 +167,7 @@ class PlainWindow : public QWidget {
     std::fprintf(stderr, "shown: %s\n", qPrintable(box.text));
   if (SignalDataN != kFrames || RecordFilePath != QString::fromLocal8Bit(qgetenv(kFileVar)))
     std::fprintf(stderr, "record %d frames from \"%s\"\n", SignalDataN, qPrintable(RecordFilePath));
+  if (repaint) ReportRepaints();
   ReportReady(dialogs::Script::ShownDialogs().empty() && SignalDataN == kFrames &&
               RecordFilePath == QString::fromLocal8Bit(qgetenv(kFileVar)));
 }
@@ -151,11 +196,31 @@ QString RecordFile(const QString& folder) {
   return p;
 }
 
+// The settings file a child is given, through the environment it
+// inherits; this process's own is named again when the object goes.
+class ChildSettings {
+ public:
+  explicit ChildSettings(const QString& settings) : own_(qgetenv("KELVORA_SETTINGS")) {
+    qputenv("KELVORA_SETTINGS", settings.toLocal8Bit());
+  }
+  ~ChildSettings() {
+    if (own_.isNull())
+      qunsetenv("KELVORA_SETTINGS");
+    else
+      qputenv("KELVORA_SETTINGS", own_);
+  }
+  ChildSettings(const ChildSettings&) = delete;
+  ChildSettings& operator=(const ChildSettings&) = delete;
+
+ private:
+  QByteArray own_;
+};
+
 // Seconds from the start of a child of this executable until it reported
 // ready; aborts when it failed.
 double TimeChild(const char* mode, const QString& settings) {
+  const ChildSettings childSettings(settings);
   qputenv(kChildVar, mode);
-  qputenv("KELVORA_SETTINGS", settings.toLocal8Bit());
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::abort();
   posix_spawn_file_actions_t actions;
@@ -218,11 +283,70 @@ void BM_StartupVsMinimalQt(benchmark::State& state) {
 
 BENCHMARK(BM_StartupVsMinimalQt)->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A repaint child's figures (median and longest wall, median and longest
+// thread CPU, ms); aborts when it failed.
+std::array<double, 4> RepaintChild(const QString& settings, bool qtPool) {
+  const ChildSettings childSettings(settings);
+  qputenv(kChildVar, "repaint");
+  if (qtPool)
+    qputenv(kQtPoolVar, "qt");
+  else
+    qunsetenv(kQtPoolVar);
+  QProcess child;
+  child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+  child.start(QCoreApplication::applicationFilePath(), {});
+  if (!child.waitForFinished(-1)) std::abort();
+  qunsetenv(kQtPoolVar);
+  const QList<QByteArray> words = child.readAllStandardOutput().split('\n').value(0).split(' ');
+  if (words.size() != 5 || words[0] != "repaint") {
+    std::fprintf(stderr, "repaint child failed\n");
+    std::abort();
+  }
+  return {words[1].toDouble(), words[2].toDouble(), words[3].toDouble(), words[4].toDouble()};
+}
+
+void BM_MainWindowRepaint(benchmark::State& state) {
+  const QString folder = gSandbox->Path();
+  const QString file = RecordFile(folder);
+  qputenv(kFileVar, QFile::encodeName(file));
+  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileData"), file);
+  SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
+  FlushSettings();
+  const QString base = SettingsFilePath();
+  const QString run = folder + QStringLiteral("/run.ini");
+  std::array<double, 4> ours{}, qt{};
+  std::optional<BusyLoad> load;
+  if (state.range(0) == 1) load.emplace(CoresToLoad());  // every core
+  for (auto _ : state) {
+    for (int k = 0; k < 3; ++k) {
+      // Three starts each, alternately; the run with the lower median kept.
+      for (const bool qtPool : {k % 2 == 0, k % 2 != 0}) {
+        QFile::remove(run);
+        if (!QFile::copy(base, run)) std::abort();
+        const std::array<double, 4> r = RepaintChild(run, qtPool);
+        std::array<double, 4>& kept = qtPool ? qt : ours;
+        if (kept[0] == 0.0 || r[0] < kept[0]) kept = r;
+      }
+    }
+  }
+  state.counters["ours_wall_ms"] = ours[0];
+  state.counters["ours_wall_max_ms"] = ours[1];
+  state.counters["ours_cpu_ms"] = ours[2];
+  state.counters["qt_pool_wall_ms"] = qt[0];
+  state.counters["qt_pool_wall_max_ms"] = qt[1];
+  state.counters["qt_pool_cpu_ms"] = qt[2];
+  state.counters["x_wall"] = qt[0] > 0 ? ours[0] / qt[0] : 0.0;
+  state.counters["load_average"] = LoadAverage();
+}
+
+BENCHMARK(BM_MainWindowRepaint)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const QByteArray child = qgetenv(kChildVar);
-  if (child == "program") RunProgramChild(argc, argv);
+  if (child == "program" || child == "repaint") RunProgramChild(argc, argv, child == "repaint");
   if (child == "floor") RunFloorChild(argc, argv);
   BenchSandbox sandbox;
   gSandbox = &sandbox;

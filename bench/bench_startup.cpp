@@ -255,17 +255,21 @@ double TimeChild(const char* mode, const QString& settings) {
   return seconds;
 }
 
-void BM_StartupVsMinimalQt(benchmark::State& state) {
-  const QString folder = gSandbox->Path();
-  const QString file = RecordFile(folder);
+// The record file and the settings every start finds (the last file
+// loaded, a clean last run), in the sandbox; gives the settings file.
+QString PrepareStarts() {
+  const QString file = RecordFile(gSandbox->Path());
   qputenv(kFileVar, QFile::encodeName(file));
-  // The settings every start finds: the last file loaded, a clean last run.
   SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileData"), file);
   SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
   FlushSettings();
-  const QString base = SettingsFilePath();
-  const QString run = folder + QStringLiteral("/run.ini");
+  return SettingsFilePath();
+}
+
+void BM_StartupVsMinimalQt(benchmark::State& state) {
+  const QString base = PrepareStarts();
+  const QString run = gSandbox->Path() + QStringLiteral("/run.ini");
   auto freshSettings = [&] {
     QFile::remove(run);
     if (!QFile::copy(base, run)) std::abort();
@@ -306,15 +310,8 @@ std::array<double, 4> RepaintChild(const QString& settings, bool qtPool) {
 }
 
 void BM_MainWindowRepaint(benchmark::State& state) {
-  const QString folder = gSandbox->Path();
-  const QString file = RecordFile(folder);
-  qputenv(kFileVar, QFile::encodeName(file));
-  SaveSetting(QStringLiteral("Parameters"), QStringLiteral("FileLastLoad"), QStringLiteral("True"));
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileData"), file);
-  SaveSetting(QStringLiteral("Config"), QStringLiteral("GoodRun"), QStringLiteral("1"));
-  FlushSettings();
-  const QString base = SettingsFilePath();
-  const QString run = folder + QStringLiteral("/run.ini");
+  const QString base = PrepareStarts();
+  const QString run = gSandbox->Path() + QStringLiteral("/run.ini");
   std::array<double, 4> ours{}, qt{};
   std::optional<BusyLoad> load;
   if (state.range(0) == 1) load.emplace(CoresToLoad());  // every core

@@ -16,6 +16,7 @@
 #include <latch>
 #include <new>
 #include <numeric>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -235,6 +236,55 @@ TEST(SampleLayout, LargeRecordsSplitAcrossThreadsStayInOrder) {
   }
 }
 
+// A joinable read of the file at `path` (samples from `offset` on) by one
+// part on a thread of its own, held at its first stretch until Release();
+// `other` runs for each stretch another thread takes. Join gives the
+// read's result and takes the observer away.
+class HeldRead {
+ public:
+  template <class Other>
+  HeldRead(const std::string& path, std::int64_t offset, std::int32_t frames,
+           const std::vector<int>& channels, const std::vector<std::int16_t>& keep,
+           std::vector<std::int16_t>& signal, Other other) {
+    sl::SetStretchObserver([this, other](std::int32_t stretch) {
+      if (std::this_thread::get_id() == reader_.load()) {
+        if (stretch == 0) published_.count_down();
+        while (!released_.load()) std::this_thread::yield();
+      } else {
+        other(stretch);
+      }
+    });
+    part_ =
+        std::thread([this, path, offset, frames, runs = &channels, from = keep.data(), into = signal.data()] {
+          reader_ = std::this_thread::get_id();
+          const int fd = ::open(path.c_str(), O_RDONLY);
+          result_ = sl::ReadChannelMajor(fd, offset, frames, *runs, from, into, 1, true);
+          ::close(fd);
+        });
+    published_.wait();
+  }
+  HeldRead(const HeldRead&) = delete;
+  HeldRead& operator=(const HeldRead&) = delete;
+  ~HeldRead() {
+    if (part_.joinable()) (void)Join();
+  }
+
+  void Release() { released_ = true; }
+  sl::ReadResult Join() {
+    Release();
+    part_.join();
+    sl::SetStretchObserver({});
+    return result_;
+  }
+
+ private:
+  std::atomic<bool> released_{false};
+  std::atomic<std::thread::id> reader_;
+  std::latch published_{1};
+  sl::ReadResult result_;
+  std::thread part_;
+};
+
 // A thread that joins a joinable read takes stretches of it: the part
 // reading it waits at its first stretch until the joiner has tried one.
 // The record is whole and in order; a failed read of the joiner's is the
@@ -249,35 +299,18 @@ TEST(SampleLayout, AThreadJoiningAReadStoresTheStretchesItTakes) {
   const std::vector<std::int16_t> keep = Untouched(frames);
   for (const bool fails : {false, true}) {
     std::vector<std::int16_t> signal(keep.size(), 0);
-    std::atomic<bool> tried{false};
     std::mutex m;
     std::vector<std::int32_t> joinerTook;
-    std::atomic<std::thread::id> reader;
-    std::latch published(1);
-    sl::SetStretchObserver([&](std::int32_t stretch) {
-      if (std::this_thread::get_id() == reader.load()) {
-        if (stretch == 0) published.count_down();
-        while (!tried.load()) std::this_thread::yield();
-      } else {
-        const std::lock_guard lock(m);
-        joinerTook.push_back(stretch);
-      }
-    });
     if (fails) sl::FailReadsAfter(0, EIO);
-    sl::ReadResult result;
-    std::thread part([&] {
-      reader = std::this_thread::get_id();
-      const int fd = ::open(t.path.c_str(), O_RDONLY);
-      result = sl::ReadChannelMajor(fd, 64, frames, channels, keep.data(), signal.data(), 1, true);
-      ::close(fd);
+    HeldRead held(t.path, 64, frames, channels, keep, signal, [&](std::int32_t stretch) {
+      const std::lock_guard lock(m);
+      joinerTook.push_back(stretch);
     });
-    published.wait();
     const bool took = sl::HelpJoinableRead();
-    tried = true;
+    held.Release();
     while (sl::HelpJoinableRead()) {
     }
-    part.join();
-    sl::SetStretchObserver({});
+    const sl::ReadResult result = held.Join();
     sl::FailReadsAfter(-1, 0);
     ASSERT_FALSE(joinerTook.empty());
     EXPECT_EQ(joinerTook.front(), 1);
@@ -306,30 +339,10 @@ TEST(SampleLayout, AJoinerThatThrowsFailsTheReadAndTheReadEnds) {
   fx::WriteFile(t.path, file);
   const std::vector<std::int16_t> keep = Untouched(frames);
   std::vector<std::int16_t> signal(keep.size(), 0);
-  std::atomic<bool> tried{false};
-  std::atomic<std::thread::id> reader;
-  std::latch published(1);
-  sl::SetStretchObserver([&](std::int32_t stretch) {
-    if (std::this_thread::get_id() == reader.load()) {
-      if (stretch == 0) published.count_down();
-      while (!tried.load()) std::this_thread::yield();
-    } else {
-      throw std::bad_alloc();
-    }
-  });
-  sl::ReadResult result;
-  std::thread part([&] {
-    reader = std::this_thread::get_id();
-    const int fd = ::open(t.path.c_str(), O_RDONLY);
-    result = sl::ReadChannelMajor(fd, 16, frames, channels, keep.data(), signal.data(), 1, true);
-    ::close(fd);
-  });
-  published.wait();
+  HeldRead held(t.path, 16, frames, channels, keep, signal, [](std::int32_t) { throw std::bad_alloc(); });
   EXPECT_THROW(sl::HelpJoinableRead(), std::bad_alloc);
-  tried = true;
-  part.join();
-  sl::SetStretchObserver({});
-  EXPECT_EQ(result.status, sl::ReadResult::kError);
+  held.Release();
+  EXPECT_EQ(held.Join().status, sl::ReadResult::kError);
   EXPECT_FALSE(sl::HelpJoinableRead());
 }
 

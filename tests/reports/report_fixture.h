@@ -207,21 +207,24 @@ class CancelDuringChannel {
 // delivers while a report reads the samples of the file it loads after the
 // `afterOpen`-th; the read waits (up to a minute) until the click was
 // handled. `answered`: it was handled while the read was under way, so the
-// window answered while the file was read.
+// window answered while the file was read. The read asks for the click
+// through an atomic flag that a timer of the interface thread watches, not
+// through an event posted from the reading thread: Qt's queue, which is not
+// built for the thread sanitizer, would hand the event over unseen by it.
 class CancelDuringRead {
  public:
   CancelDuringRead(ReportHost& host, int afterOpen) {
     host.onOpen = [this, &host, afterOpen] { armed_ = host.opened == afterOpen; };
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+      if (!asked_.exchange(false)) return;
+      pressed = true;
+      if (frmWait* w = frmWait::Instance()) w->cmdCancel->click();
+      handled_ = true;
+    });
+    watch_.start(1);
     SetSampleReadObserver([this] {
       if (!armed_.exchange(false)) return;
-      QMetaObject::invokeMethod(
-          qApp,
-          [this] {
-            pressed = true;
-            if (frmWait* w = frmWait::Instance()) w->cmdCancel->click();
-            handled_ = true;
-          },
-          Qt::QueuedConnection);
+      asked_ = true;
       // A read on the interface thread: the click can come only after it.
       if (QThread::currentThread() == qApp->thread()) return;
       const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
@@ -237,7 +240,8 @@ class CancelDuringRead {
   std::atomic<bool> answered{false};
 
  private:
-  std::atomic<bool> armed_{false}, handled_{false};
+  std::atomic<bool> armed_{false}, asked_{false}, handled_{false};
+  QTimer watch_;
 };
 
 class ReportTest : public ::testing::Test {

@@ -13,6 +13,8 @@
 #include <mutex>
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <latch>
 #include <new>
 #include <numeric>
@@ -466,6 +468,36 @@ TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
 }
 
 }  // namespace
+
+// The advice flags (VmFlags of /proc/self/smaps) of the mapping that holds
+// `at`; empty when none is found.
+std::string AdviceFlagsAt(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = address >= from && address < to;
+    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
+      return line.substr(8);
+    }
+  }
+  return {};
+}
+
+// A block of many large pages' size keeps to small pages: a large page
+// comes from the free blocks a virtual machine hands back to its host, and
+// its first write then waits for the host.
+TEST(PageBlockPages, LargeBlocksDoNotAskForLargePages) {
+  const PageBlock block(std::size_t{8} << 20);
+  block.data()[0] = std::byte{1};
+  const std::string flags = AdviceFlagsAt(block.data());
+  ASSERT_FALSE(flags.empty());
+  EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+}
 
 // Pages made writable ahead of their writer have memory of their own at
 // once (resident before anything is written to them), keep every value

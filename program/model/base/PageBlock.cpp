@@ -38,11 +38,6 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
 
 namespace {
 
-// Blocks from this size on start on a boundary of large pages and ask for
-// them: a page fault, and a miss of the address cache, then covers 2 MiB
-// instead of 4 KiB (on a virtual machine each of those is dear).
-constexpr std::size_t kLargePage = std::size_t{2} << 20;
-
 // The page moves counted since FailMoves, and those of them taken as
 // refused by the system (none when last is 0).
 std::atomic<int> moves{0}, refusedFirst{0}, refusedLast{0};
@@ -67,21 +62,14 @@ void PageBlock::FailMoves(int first, int last) {
 
 PageBlock::PageBlock(std::size_t bytes) : size_(WholePages(bytes)) {
   if (size_ == 0) return;
-  const bool large = size_ >= kLargePage;
-  const std::size_t mapped = large ? size_ + kLargePage : size_;
-  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  // Small pages, as the system gives any other memory: a large page is
+  // taken from the free blocks of 2 MiB and more, which a virtual machine
+  // hands back to its host while they lie free, so that its first write
+  // waits for the host to find memory again (a record's 64 MiB cost 0.5-0.9
+  // s of system time after a few idle seconds, small pages 20-30 ms).
+  void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  auto* at = static_cast<std::byte*>(p);
-  if (large) {
-    // Keep the aligned part only.
-    const auto address = reinterpret_cast<std::uintptr_t>(at);
-    const std::size_t head = (kLargePage - address % kLargePage) % kLargePage;
-    if (head > 0) ::munmap(at, head);
-    if (mapped - head - size_ > 0) ::munmap(at + head + size_, mapped - head - size_);
-    at += head;
-    ::madvise(at, size_, MADV_HUGEPAGE);
-  }
-  data_ = at;
+  data_ = static_cast<std::byte*>(p);
 }
 
 PageBlock::~PageBlock() {
@@ -102,8 +90,7 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 
 bool PageBlock::Exchange(std::byte* at) {
   if (data_ == nullptr || at == nullptr) return data_ == nullptr;
-  // The pages at `at` move into a room of their own first (aligned as a
-  // fresh block, so that large pages stay large), leaving their range
+  // The pages at `at` move into a room of their own first, leaving their range
   // mapped (empty), so that no other thread's mapping can come between;
   // then this block's pages replace that range in one step. A system that
   // cannot move pages out of a range that stays mapped gets them dropped:

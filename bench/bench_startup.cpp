@@ -9,7 +9,9 @@
 //                          a fresh process that shows a QWidget, read()s
 //                          the file and waits for the widget's first paint.
 //                          Each is timed from its start until it reports
-//                          ready (goal: at most 1.5).
+//                          ready (goal: at most 1.5). /11/0: one start
+//                          after another; /11/3000: each after 3 s idle,
+//                          as an engineer starts the program.
 //   BM_MainWindowRepaint   after the same start, the whole main window
 //                          (menus, toolbars, the signal and spectrum views
 //                          and their bars) painted again 40 times: the
@@ -43,6 +45,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "BenchBusyLoad.h"
@@ -270,9 +273,13 @@ QString PrepareStarts() {
 void BM_StartupVsMinimalQt(benchmark::State& state) {
   const QString base = PrepareStarts();
   const QString run = gSandbox->Path() + QStringLiteral("/run.ini");
+  const auto pause = std::chrono::milliseconds(state.range(1));
   auto freshSettings = [&] {
     QFile::remove(run);
     if (!QFile::copy(base, run)) std::abort();
+    // A start after the machine has been idle a while (memory freed a
+    // few seconds before is handed back to a virtual machine's host).
+    if (pause.count() > 0) std::this_thread::sleep_for(pause);
   };
   kelvora::bench::PeerTimes t;
   for (auto _ : state) {
@@ -285,7 +292,12 @@ void BM_StartupVsMinimalQt(benchmark::State& state) {
   std::fflush(stdout);
 }
 
-BENCHMARK(BM_StartupVsMinimalQt)->Arg(11)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_StartupVsMinimalQt)
+    ->Args({11, 0})
+    ->Args({11, 3000})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // A repaint child's figures (median and longest wall, median and longest
 // thread CPU, ms); aborts when it failed.

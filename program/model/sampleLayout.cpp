@@ -396,6 +396,10 @@ struct Stretches {
       return false;
     }
     const std::size_t at = static_cast<std::size_t>(start) * kSlots;
+    // Fresh pages get their memory in one call rather than a fault each
+    // as the frames reach them (a 64 MiB record: 16,384 faults, on a
+    // virtual machine about a third of the read's time).
+    PageBlock::MakeWritable(signal + at, static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t));
     UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
     return true;
   }
@@ -457,6 +461,7 @@ bool HelpJoinableRead() {
     if (j.stage.size() < bytes) {
       j.stage = PageBlock();
       j.stage = PageBlock(bytes);
+      PageBlock::MakeWritable(j.stage.data(), j.stage.size());
     }
     did = read->One(reinterpret_cast<std::uint8_t*>(j.stage.data()), result);
   }
@@ -489,6 +494,7 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   if (stages.pages.size() < stageBytes * static_cast<std::size_t>(parts)) {
     stages.pages = PageBlock();
     stages.pages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
+    PageBlock::MakeWritable(stages.pages.data(), stages.pages.size());
   }
   auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
   // A record larger than the caches is written past them.

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "VectorClones.h"
 #include "WorkCrew.h"
 #include "common/analysiswindow.h"
+#include "common/littleendian.h"
 #include "common/rounding.h"
 
 using kelvora::kChannels;
@@ -103,6 +106,59 @@ void SharedCodeExtremes(const std::int16_t* signal, std::int64_t frames, std::in
   }
 }
 
+// Largest and smallest code and the sum of `count` (at least 1)
+// little-endian codes, the sum gathered in runs of 2^15 codes within 32 bits.
+KELVORA_CLONES void RunExtremes(const std::uint8_t* __restrict bytes, std::int64_t count,
+                                std::int16_t& largest, std::int16_t& smallest, std::int64_t& sum) {
+  constexpr std::int64_t kRun = 1 << 15;
+  std::int16_t hi = INT16_MIN, lo = INT16_MAX;
+  std::int64_t total = 0;
+  for (std::int64_t start = 0; start < count; start += kRun) {
+    const std::int64_t end = std::min(count, start + kRun);
+    std::int32_t part = 0;
+    for (std::int64_t i = start; i < end; ++i) {
+      std::int16_t v;
+      if constexpr (std::endian::native == std::endian::little)
+        std::memcpy(&v, bytes + 2 * i, sizeof v);  // the machine's own order
+      else
+        v = kelvora::le::I16(bytes, static_cast<std::size_t>(2 * i));
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+      part += v;
+    }
+    total += part;
+  }
+  largest = hi;
+  smallest = lo;
+  sum = total;
+}
+
+// The outputs of AccountSignalMax for the enabled channels: the largest
+// |code - zero code| (within 32 bits), the mean code over `count` frames and
+// the last frame's code less the zero code.
+void PutSignalMax(const std::array<std::int64_t, kChannels>& dev,
+                  const std::array<std::int64_t, kChannels>& sum,
+                  const std::array<std::int64_t, kChannels>& lastD, double count, const std::int32_t* enabled,
+                  std::int32_t* maxDeviation, float* mean, std::int32_t* lastValue) {
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) continue;
+    maxDeviation[c] = static_cast<std::int32_t>(std::min<std::int64_t>(dev[c], INT32_MAX));
+    mean[c] = static_cast<float>(static_cast<double>(sum[c]) / count);
+    lastValue[c] = static_cast<std::int32_t>(std::clamp<std::int64_t>(lastD[c], INT32_MIN, INT32_MAX));
+  }
+}
+
+// An empty range: no deviation, mean or last value.
+void PutNoSignalMax(const std::int32_t* enabled, std::int32_t* maxDeviation, float* mean,
+                    std::int32_t* lastValue) {
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (!IsOn(enabled, c)) continue;
+    maxDeviation[c] = 0;
+    mean[c] = 0.0f;
+    lastValue[c] = 0;
+  }
+}
+
 }  // namespace
 
 KELVORA_API std::int32_t AccountChannelConnect(std::int32_t frames, const std::int16_t* signal,
@@ -166,13 +222,7 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
   const std::int64_t f0 = std::max<std::int64_t>(first, 1);
   const std::int64_t f1 = std::min<std::int64_t>(last, kMaxFrames);
   if (f1 < f0) {
-    // An empty range has no deviation, mean or last value.
-    for (std::int32_t c = 0; c < kChannels; ++c) {
-      if (!IsOn(enabled, c)) continue;
-      maxDeviation[c] = 0;
-      mean[c] = 0.0f;
-      lastValue[c] = 0;
-    }
+    PutNoSignalMax(enabled, maxDeviation, mean, lastValue);
     return 0;
   }
 
@@ -219,14 +269,50 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
       }
     }
   }
-  const double count = static_cast<double>(f1 - f0 + 1);
+  std::array<std::int64_t, kChannels> lastD{};
+  for (std::int32_t c = 0; c < kChannels; ++c) lastD[c] = CodeAt(signal, f1 - 1, c) - z[c];
+  PutSignalMax(dev, sum, lastD, static_cast<double>(f1 - f0 + 1), enabled, maxDeviation, mean, lastValue);
+  return 0;
+}
+
+KELVORA_API std::int32_t AccountCodeRunExtremes(const std::uint8_t* runs, std::int32_t codes,
+                                                std::int32_t runCount, std::int64_t stride,
+                                                const std::int32_t* runChannels, std::int16_t* largest,
+                                                std::int16_t* smallest, std::int64_t* sums) {
+  if (codes < 1) return 0;
+  for (std::int32_t k = 0; k < runCount; ++k) {
+    const std::int32_t channel = runChannels[k];
+    if (channel < 1 || channel > kChannels) continue;
+    const std::int32_t c = channel - 1;
+    RunExtremes(runs + static_cast<std::ptrdiff_t>(k) * stride, codes, largest[c], smallest[c], sums[c]);
+  }
+  return 0;
+}
+
+KELVORA_API std::int32_t AccountSignalMaxOfExtremes(std::int32_t frames, std::int32_t stretches,
+                                                    const std::int16_t* largest, const std::int16_t* smallest,
+                                                    const std::int64_t* sums, const std::int16_t* lastFrame,
+                                                    std::int32_t* maxDeviation, const std::int32_t* enabled,
+                                                    const std::int32_t* zeroCodes, float* mean,
+                                                    std::int32_t* lastValue) {
+  const std::int64_t n = std::min<std::int64_t>(frames, kMaxFrames);
+  if (n < 1) {
+    PutNoSignalMax(enabled, maxDeviation, mean, lastValue);
+    return 0;
+  }
+  std::array<std::int64_t, kChannels> dev{}, sum{}, lastD{};
   for (std::int32_t c = 0; c < kChannels; ++c) {
     if (!IsOn(enabled, c)) continue;
-    maxDeviation[c] = static_cast<std::int32_t>(std::min<std::int64_t>(dev[c], INT32_MAX));
-    mean[c] = static_cast<float>(static_cast<double>(sum[c]) / count);
-    const std::int64_t lastD = CodeAt(signal, f1 - 1, c) - z[c];
-    lastValue[c] = static_cast<std::int32_t>(std::clamp<std::int64_t>(lastD, INT32_MIN, INT32_MAX));
+    const std::int64_t z = zeroCodes[c];
+    for (std::int32_t s = 0; s < stretches; ++s) {
+      const std::size_t at = static_cast<std::size_t>(s) * kChannels + static_cast<std::size_t>(c);
+      // The codes lie within [smallest, largest]: the farthest from z is one of the two.
+      dev[c] = std::max({dev[c], std::abs(largest[at] - z), std::abs(smallest[at] - z)});
+      sum[c] += sums[at];
+    }
+    lastD[c] = lastFrame[c] - z;
   }
+  PutSignalMax(dev, sum, lastD, static_cast<double>(n), enabled, maxDeviation, mean, lastValue);
   return 0;
 }
 

@@ -1,5 +1,5 @@
-// Exports: channel statistics (AccountChannelConnect, AccountSignalMax, AccountSignalValue, ControlClearance,
-// AccountProbe).
+// Exports: channel statistics (AccountChannelConnect, AccountSignalMax, AccountCodeRunExtremes,
+// AccountSignalMaxOfExtremes, AccountSignalValue, ControlClearance, AccountProbe).
 //
 // They reduce the signal array to a few numbers per channel: the sensor
 // checks after a recording, the per-channel deviation, mean and last value
@@ -47,6 +47,34 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
                                           std::int32_t* maxDeviation, const std::int32_t* enabled,
                                           const std::int32_t* zeroCodes, float* mean,
                                           std::int32_t* lastValue);
+
+// The same values gathered from a record read in its file's channel-major
+// layout, a stretch of frames at a time, while the codes are at hand:
+//
+// Over `codes` (at least 1) little-endian codes of each of `runCount` runs,
+// run k at runs + k * stride bytes holding the codes of channel
+// runChannels[k] (1..32): that channel's largest and smallest code and the
+// sum of its codes into entry channel - 1 of largest, smallest and sums.
+// A run of another channel number, and the other entries, are left as they
+// are. Returns 0.
+KELVORA_API std::int32_t AccountCodeRunExtremes(const std::uint8_t* runs, std::int32_t codes,
+                                                std::int32_t runCount, std::int64_t stride,
+                                                const std::int32_t* runChannels, std::int16_t* largest,
+                                                std::int16_t* smallest, std::int64_t* sums);
+
+// AccountSignalMax's values over frames 1..frames (at most the record's
+// capacity) from `stretches` sets of 32 entries of largest and smallest
+// codes and sums (set s at entry 32 * s, each set over its own frames, the
+// sets together over frames 1..frames, as AccountCodeRunExtremes gives
+// them) and the 32 codes of frame `frames`. Only the enabled channels'
+// entries are read and written; frames < 1 gives 0 in their outputs, as an
+// empty range does. Returns 0.
+KELVORA_API std::int32_t AccountSignalMaxOfExtremes(std::int32_t frames, std::int32_t stretches,
+                                                    const std::int16_t* largest, const std::int16_t* smallest,
+                                                    const std::int64_t* sums, const std::int16_t* lastFrame,
+                                                    std::int32_t* maxDeviation, const std::int32_t* enabled,
+                                                    const std::int32_t* zeroCodes, float* mean,
+                                                    std::int32_t* lastValue);
 
 // Physical maximum, minimum, mean and RMS of one channel (1..32) over the
 // frames AnalysisFramesOf gives for the view and the selection, the

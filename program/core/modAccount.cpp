@@ -9,6 +9,7 @@
 #include <iterator>
 #include <mutex>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -195,6 +196,45 @@ ChannelMaximaComputation ChannelMaximaComputer() {
     signalMax(signal, viewBegin, viewEnd, v.max.data(), on.data(), zero.data(), v.mean.data(), v.last.data());
     return v;
   };
+}
+
+ChannelMaximaOfRuns::ChannelMaximaOfRuns()
+    : extremes_(KelvoraExport<Extremes>("AccountCodeRunExtremes")),
+      finish_(KelvoraExport<OfExtremes>("AccountSignalMaxOfExtremes")) {
+  static_assert(std::is_same_v<Extremes, decltype(AccountCodeRunExtremes)>);
+  static_assert(std::is_same_v<OfExtremes, decltype(AccountSignalMaxOfExtremes)>);
+}
+
+void ChannelMaximaOfRuns::Begin(std::int32_t stretches, const std::vector<int>& channels) {
+  stretches_ = std::max(stretches, 0);
+  channels_.assign(channels.begin(), channels.end());
+  const auto entries = static_cast<std::size_t>(stretches_) * kChannelCount;
+  largest_.assign(entries, 0);
+  smallest_.assign(entries, 0);
+  sums_.assign(entries, 0);
+}
+
+void ChannelMaximaOfRuns::Run(std::int32_t s, int k, const std::uint8_t* run, std::int32_t codes) {
+  if (!Ready() || s < 0 || s >= stretches_ || k < 0 || static_cast<std::size_t>(k) >= channels_.size())
+    return;
+  const auto at = static_cast<std::size_t>(s) * kChannelCount;
+  extremes_(run, codes, 1, 0, channels_.data() + k, largest_.data() + at, smallest_.data() + at,
+            sums_.data() + at);
+}
+
+std::optional<ChannelMaximaValues> ChannelMaximaOfRuns::Finish(std::int32_t frames,
+                                                               const std::int16_t* lastFrame,
+                                                               const ChannelMaximaInputs& on,
+                                                               const ChannelMaximaInputs& zero) const {
+  if (!Ready()) return std::nullopt;
+  for (int c = 1; c <= kChannelCount; ++c)
+    if (on[static_cast<std::size_t>(c - 1)] == 1 &&
+        std::find(channels_.begin(), channels_.end(), c) == channels_.end())
+      return std::nullopt;
+  MaximaValues v;
+  finish_(frames, stretches_, largest_.data(), smallest_.data(), sums_.data(), lastFrame, v.max.data(),
+          on.data(), zero.data(), v.mean.data(), v.last.data());
+  return v;
 }
 
 void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,

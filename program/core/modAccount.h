@@ -14,7 +14,9 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <optional>
 #include <span>
+#include <vector>
 
 #include "core/ChannelStep.h"
 
@@ -222,6 +224,43 @@ using ChannelMaximaComputation = std::function<ChannelMaximaValues(
     const std::int16_t* signal, std::int32_t viewBegin, std::int32_t viewEnd, const ChannelMaximaInputs& on,
     const ChannelMaximaInputs& zero)>;
 ChannelMaximaComputation ChannelMaximaComputer();
+// The same maxima over a whole record gathered while it is read in its
+// file's channel-major layout, a stretch of frames at a time: each
+// stretch's codes go through the library while they are at hand, instead
+// of a pass over the whole record afterwards. The library's computations
+// are looked up when it is made (on the interface thread); the rest runs on
+// any thread.
+class ChannelMaximaOfRuns {
+ public:
+  ChannelMaximaOfRuns();
+  // False without the library: nothing is gathered.
+  bool Ready() const { return extremes_ != nullptr && finish_ != nullptr; }
+  // A read of `stretches` stretches, of runs of `channels` (1..32, in the
+  // file's order).
+  void Begin(std::int32_t stretches, const std::vector<int>& channels);
+  // Run k of stretch s, each once, on any thread: `codes` little-endian
+  // codes of channels[k].
+  void Run(std::int32_t s, int k, const std::uint8_t* run, std::int32_t codes);
+  // The values over frames 1..frames, every stretch gathered, given the
+  // codes of frame `frames` (32 slots), the channels on and their zero
+  // codes. Empty when a channel on was not among the runs.
+  std::optional<ChannelMaximaValues> Finish(std::int32_t frames, const std::int16_t* lastFrame,
+                                            const ChannelMaximaInputs& on,
+                                            const ChannelMaximaInputs& zero) const;
+
+ private:
+  using Extremes = std::int32_t(const std::uint8_t*, std::int32_t, std::int32_t, std::int64_t,
+                                const std::int32_t*, std::int16_t*, std::int16_t*, std::int64_t*);
+  using OfExtremes = std::int32_t(std::int32_t, std::int32_t, const std::int16_t*, const std::int16_t*,
+                                  const std::int64_t*, const std::int16_t*, std::int32_t*,
+                                  const std::int32_t*, const std::int32_t*, float*, std::int32_t*);
+  Extremes* extremes_ = nullptr;
+  OfExtremes* finish_ = nullptr;
+  std::vector<std::int32_t> channels_;
+  std::int32_t stretches_ = 0;
+  std::vector<std::int16_t> largest_, smallest_;  // 32 per stretch
+  std::vector<std::int64_t> sums_;
+};
 // Values computed elsewhere over the record in memory as it is now, with
 // the view, channels and zero codes given: the next AccountChannelMaxima
 // takes them under the rule of those computed ahead (nothing they were

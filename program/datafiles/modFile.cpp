@@ -525,9 +525,12 @@ constexpr int kReadAheadParts = 2;
 
 // The worker's part: the checks of an open, then the samples into
 // RecordPages. A file that an open would refuse, or a continuous recording
-// (read block by block), is left to the open.
+// (read block by block), is left to the open. The channel maxima are
+// gathered stretch by stretch as the samples are read (`gathered`), else
+// computed over them afterwards.
 AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
-                              const ChannelMaximaComputation& maxima, const ChannelMaximaInputs& zero) {
+                              const ChannelMaximaComputation& maxima, ChannelMaximaOfRuns& gathered,
+                              const ChannelMaximaInputs& zero) {
   AheadSamples a;
   a.before = StampOf(path);
   std::vector<std::uint8_t> pre;
@@ -554,16 +557,29 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
   const std::size_t used = static_cast<std::size_t>(std::max(a.frames, 0)) * kChannelCount;
   auto* into = reinterpret_cast<std::int16_t*>(RecordPages(used * sizeof(std::int16_t)).data());
   if (g_sampleReadObserver) g_sampleReadObserver();
-  a.result = samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into,
-                                            kReadAheadParts, true);
+  const std::int32_t stretches = (a.frames + samplelayout::kChunkFrames - 1) / samplelayout::kChunkFrames;
+  const bool gather = gathered.Ready() && a.frames > 0 && a.frames <= DataNGlobal;
+  if (gather) gathered.Begin(stretches, a.channels);
+  const samplelayout::StretchSeen seen = [&gathered](std::int32_t s, int k, const std::uint8_t* codes,
+                                                     std::int32_t n) { gathered.Run(s, k, codes, n); };
+  a.result =
+      samplelayout::ReadChannelMajor(f.handle(), a.offset, a.frames, a.channels, keep, into, kReadAheadParts,
+                                     true, gather ? seen : samplelayout::StretchSeen{});
   a.read = true;
   a.after = StampOf(path);
   // The signal view's first layout fits its scales to them.
-  if (maxima && a.result.ok() && !a.channels.empty()) {
+  if (a.result.ok() && !a.channels.empty()) {
     a.maximaOn = header.ChannelOn;
     a.maximaZero = zero;
-    a.maximaValues = maxima(into, 1, a.frames, a.maximaOn, a.maximaZero);
-    a.maxima = true;
+    std::optional<ChannelMaximaValues> values;
+    if (gather)
+      values = gathered.Finish(a.frames, into + static_cast<std::size_t>(a.frames - 1) * kChannelCount,
+                               a.maximaOn, a.maximaZero);
+    if (!values && maxima) values = maxima(into, 1, a.frames, a.maximaOn, a.maximaZero);
+    if (values) {
+      a.maximaValues = *values;
+      a.maxima = true;
+    }
   }
   return a;
 }
@@ -609,9 +625,10 @@ void ReadStartFileAhead(const QString& path) {
   ahead.revision = SignalData.Revision();
   ChannelMaximaInputs zero{};
   std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
-  ahead.samples = OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
-                                maxima = ChannelMaximaComputer(),
-                                zero] { return ReadSamplesAhead(path, keep, maxima, zero); });
+  ahead.samples =
+      OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
+                    maxima = ChannelMaximaComputer(), gathered = std::make_shared<ChannelMaximaOfRuns>(),
+                    zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); });
   PendingReadAhead() = std::move(ahead);
 }
 

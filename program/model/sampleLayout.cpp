@@ -374,6 +374,7 @@ struct Stretches {
   std::int32_t chunks = 0;
   std::size_t stride = 0;
   bool stream = false;
+  const StretchSeen* seen = nullptr;
   std::atomic<std::int32_t> next{0};
   std::atomic<bool> failed{false};
 
@@ -387,10 +388,13 @@ struct Stretches {
     if (failed.load(std::memory_order_relaxed)) return false;
     const std::int32_t start = c * kChunkFrames;
     const std::int32_t len = std::min(kChunkFrames, frames - start);
-    for (std::size_t k = 0; k < runs && result.ok(); ++k)
+    for (std::size_t k = 0; k < runs && result.ok(); ++k) {
       result = ReadFully(
           fd, stage + k * stride, 2 * static_cast<std::size_t>(len),
           static_cast<off_t>(offset) + static_cast<off_t>(2 * (k * n + static_cast<std::size_t>(start))));
+      // While the run is still in the nearest caches.
+      if (seen && result.ok()) (*seen)(c, static_cast<int>(k), stage + k * stride, len);
+    }
     if (!result.ok()) {
       failed.store(true, std::memory_order_relaxed);
       return false;
@@ -470,9 +474,10 @@ bool HelpJoinableRead() {
 
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
                             const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
-                            int partsAtMost, bool joinable) {
+                            int partsAtMost, bool joinable, const StretchSeen& seen) {
   if (frames <= 0) return {};
   Stretches read;
+  if (seen) read.seen = &seen;
   read.fd = fd;
   read.offset = offset;
   read.frames = frames;

@@ -57,9 +57,16 @@ struct ReadResult {
 // other work that it must not crowd out).
 // A `joinable` read lets other threads take stretches of it meanwhile
 // (HelpJoinableRead; one read at a time is joinable).
+//
+// `seen`, when given, is called for each run of each stretch as soon as its
+// codes are read, on the thread that took the stretch: the stretch's number
+// (0 for frames 1..kChunkFrames, and so on), the run's (k: the codes of
+// channels[k]), its little-endian codes and their number.
+using StretchSeen =
+    std::function<void(std::int32_t stretch, int run, const std::uint8_t* codes, std::int32_t frames)>;
 ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
                             const std::vector<int>& channels, const std::int16_t* keep, std::int16_t* signal,
-                            int partsAtMost = kSlots, bool joinable = false);
+                            int partsAtMost = kSlots, bool joinable = false, const StretchSeen& seen = {});
 
 // Reads and stores one stretch of the joinable read under way, on the
 // calling thread; false when there is none or no stretch is left to take.

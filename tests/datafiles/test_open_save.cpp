@@ -14,10 +14,12 @@
 #include <cstdio>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <tuple>
 
 #include "core/frmWait.h"
+#include "core/modAccount.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"
@@ -544,6 +546,19 @@ TEST_F(OpenSave, AnOpenTakesTheReadAheadOnlyWhereItWouldReadTheSameSamples) {
           ADD_FAILURE() << "frame " << f << " channel " << ch << ": " << SignalData(ch, f) << ", expected "
                         << want;
       }
+    // The channel maxima the read ahead gathered as it read are those of
+    // the record now in memory.
+    AccountChannelMaxima();
+    for (const int ch : kOn) {
+      std::int64_t dev = 0, sum = 0;
+      for (std::int32_t f = 1; f <= kN; ++f) {
+        dev = std::max<std::int64_t>(dev, std::llabs(SignalData(ch, f) - std::int64_t{ChannelZeroCode(ch)}));
+        sum += SignalData(ch, f);
+      }
+      EXPECT_EQ(ChannelMax(ch), dev) << "channel " << ch;
+      EXPECT_FLOAT_EQ(ChannelMean(ch), static_cast<float>(static_cast<double>(sum) / kN)) << "channel " << ch;
+      EXPECT_EQ(ChannelLast(ch), SignalData(ch, kN) - ChannelZeroCode(ch)) << "channel " << ch;
+    }
   }
   SetSampleReadObserver({});
 }

@@ -2,10 +2,12 @@
 // probe-frequency amplitudes, against closed-form signals and hand values.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 #include "Kelvora.h"
@@ -231,6 +233,100 @@ TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
     EXPECT_FLOAT_EQ(mean[1], -32768.0f);
     EXPECT_FLOAT_EQ(mean[2], -0.32768f);
   }
+}
+
+namespace {
+
+// The record's channels on as the file stores them (each one's codes
+// little-endian, one channel after another), cut into stretches of
+// `stretch` frames: each stretch's runs through AccountCodeRunExtremes, then
+// AccountSignalMaxOfExtremes over frames 1..frames.
+void SignalMaxOfRuns(const Record& rec, std::int32_t stretch, const std::array<std::int32_t, 32>& on,
+                     const std::array<std::int32_t, 32>& zc, std::array<std::int32_t, 32>& dev,
+                     std::array<float, 32>& mean, std::array<std::int32_t, 32>& last) {
+  std::vector<std::int32_t> channels;
+  for (int c = 1; c <= 32; ++c)
+    if (on[c - 1] == 1) channels.push_back(c);
+  const std::int32_t stretches = (rec.frames + stretch - 1) / stretch;
+  std::vector<std::int16_t> hi(32 * static_cast<std::size_t>(stretches)), lo(hi.size());
+  std::vector<std::int64_t> sums(hi.size());
+  for (std::int32_t s = 0; s < stretches; ++s) {
+    const std::int32_t first = s * stretch, n = std::min(stretch, rec.frames - first);
+    std::vector<std::uint8_t> runs;
+    for (const std::int32_t c : channels)
+      for (std::int32_t f = first; f < first + n; ++f) {
+        const auto code = static_cast<std::uint16_t>(rec.codes[static_cast<std::size_t>(f) * 32 + (c - 1)]);
+        runs.push_back(static_cast<std::uint8_t>(code & 0xFF));
+        runs.push_back(static_cast<std::uint8_t>(code >> 8));
+      }
+    const std::size_t at = 32 * static_cast<std::size_t>(s);
+    ASSERT_EQ(AccountCodeRunExtremes(runs.data(), n, static_cast<std::int32_t>(channels.size()),
+                                     2 * std::int64_t{n}, channels.data(), hi.data() + at, lo.data() + at,
+                                     sums.data() + at),
+              0);
+  }
+  const std::int16_t* lastFrame = rec.data() + static_cast<std::size_t>(rec.frames - 1) * 32;
+  ASSERT_EQ(AccountSignalMaxOfExtremes(rec.frames, stretches, hi.data(), lo.data(), sums.data(), lastFrame,
+                                       dev.data(), on.data(), zc.data(), mean.data(), last.data()),
+            0);
+}
+
+}  // namespace
+
+TEST(AccountSignalMaxOfExtremes, ARecordGatheredRunByRunGivesTheWholeRecordsValues) {
+  // The hand-worked record of the first case, and full-scale codes whose
+  // sums pass 32 bits, in stretches that end on its last frame or before,
+  // with zero codes near and far outside the code range.
+  Record small(10);
+  for (std::int32_t f = 0; f < 10; ++f) {
+    small.at(f, 1) = static_cast<std::int16_t>(100 + f);  // 100..109
+    small.at(f, 2) = static_cast<std::int16_t>(-50 * f);
+  }
+  for (const std::int32_t stretch : {1, 3, 10, 64}) {
+    std::array<std::int32_t, 32> zc{}, dev{}, last{};
+    std::array<float, 32> mean{};
+    zc[0] = 103;
+    dev[2] = 77;  // channel 3 is off: kept
+    SignalMaxOfRuns(small, stretch, Flags({1, 2}), zc, dev, mean, last);
+    EXPECT_EQ(dev[0], 6) << stretch;  // 109 - 103
+    EXPECT_FLOAT_EQ(mean[0], 104.5f) << stretch;
+    EXPECT_EQ(last[0], 6) << stretch;
+    EXPECT_EQ(dev[1], 450) << stretch;
+    EXPECT_FLOAT_EQ(mean[1], -225.0f) << stretch;
+    EXPECT_EQ(last[1], -450) << stretch;
+    EXPECT_EQ(dev[2], 77) << stretch;
+  }
+
+  Record big(100000);
+  big.fill(1, 32767);
+  big.fill(2, -32768);
+  big.at(54321, 3) = -32768;
+  for (const std::int32_t zero : {0, -5, 3000000, -2000000000}) {
+    std::array<std::int32_t, 32> zc{}, dev{}, last{};
+    std::array<float, 32> mean{};
+    zc.fill(zero);
+    SignalMaxOfRuns(big, 65536, Flags({1, 2, 3}), zc, dev, mean, last);
+    const std::int64_t z = zero;
+    EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
+    EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;
+    EXPECT_EQ(dev[2], std::min<std::int64_t>(std::max(std::llabs(-32768 - z), std::llabs(z)), INT32_MAX))
+        << zero;
+    EXPECT_FLOAT_EQ(mean[0], 32767.0f);
+    EXPECT_FLOAT_EQ(mean[1], -32768.0f);
+    EXPECT_FLOAT_EQ(mean[2], -0.32768f);
+    EXPECT_EQ(last[0], static_cast<std::int32_t>(std::clamp<std::int64_t>(32767 - z, INT32_MIN, INT32_MAX)));
+  }
+
+  // No frames: the channels on get 0, as an empty range does.
+  std::array<std::int32_t, 32> zc{}, dev{}, last{};
+  std::array<float, 32> mean{};
+  dev.fill(9);
+  const auto on = Flags({4});
+  ASSERT_EQ(AccountSignalMaxOfExtremes(0, 0, nullptr, nullptr, nullptr, nullptr, dev.data(), on.data(),
+                                       zc.data(), mean.data(), last.data()),
+            0);
+  EXPECT_EQ(dev[3], 0);
+  EXPECT_EQ(dev[0], 9);
 }
 
 // ---------------------------------------------------------------- AccountChannelConnect

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <mutex>
@@ -182,17 +183,38 @@ TEST(SampleLayout, LargeRecordOfEveryChannelReadsWhole) {
   const PageBlock pages(codes * sizeof(std::int16_t));
   auto* const signal = reinterpret_cast<std::int16_t*>(pages.data());
   const std::vector<std::int16_t> keep = Untouched(c.frames);
+  // Every run of every stretch is shown once, with the file's codes of
+  // its channel and frames, whichever thread reads it.
+  constexpr std::int32_t kStretches = 5;
+  std::mutex seenLock;
+  std::vector<int> seenTimes;
+  int seenWrong = 0;
+  const sl::StretchSeen seen = [&](std::int32_t s, int k, const std::uint8_t* run, std::int32_t n) {
+    const std::int32_t first = s * sl::kChunkFrames + 1;
+    int wrong = n == std::min(sl::kChunkFrames, c.frames - first + 1) ? 0 : 1;
+    for (std::int32_t i = 0; i < n; ++i)
+      if (static_cast<std::int16_t>(run[2 * i] | (run[2 * i + 1] << 8)) != fx::Code(c.channels[k], first + i))
+        ++wrong;
+    const std::lock_guard held(seenLock);
+    ++seenTimes.at(static_cast<std::size_t>(s * 32 + k));
+    seenWrong += wrong;
+  };
   for (const int bits : VectorWidths()) {
     SCOPED_TRACE(testing::Message() << "vectors of " << bits << " bits");
     const VectorsUpTo width(bits);
     std::fill(signal, signal + codes, std::int16_t{0x1111});
+    seenTimes.assign(kStretches * 32, 0);
+    seenWrong = 0;
     const int fd = ::open(t.path.c_str(), O_RDONLY);
     ASSERT_GE(fd, 0);
-    ASSERT_TRUE(sl::ReadChannelMajor(fd, 11, c.frames, c.channels, keep.data(), signal).ok());
+    ASSERT_TRUE(
+        sl::ReadChannelMajor(fd, 11, c.frames, c.channels, keep.data(), signal, 32, false, seen).ok());
     ::close(fd);
     ExpectStored(std::vector<std::int16_t>(signal, signal + codes), c, "large");
     for (std::size_t i = static_cast<std::size_t>(c.frames) * 32; i < codes; ++i)
       ASSERT_EQ(signal[i], 0x1111);
+    EXPECT_EQ(std::count(seenTimes.begin(), seenTimes.end(), 1), kStretches * 32);
+    EXPECT_EQ(seenWrong, 0);
   }
 }
 

@@ -38,6 +38,9 @@ constexpr double kCodeStepMv = 1.25;  // one code at gain code 0, mV
 // after it was told one is coming.
 constexpr std::chrono::microseconds kLinger{300};
 constexpr std::chrono::microseconds kExpectedWithin{1000};
+// A crew whose last run ended this long ago or more is not at work: a run
+// expected then is not watched for.
+constexpr std::chrono::milliseconds kAtWork{250};
 // A wait for the helpers after the caller's own items longer than this
 // means one was held up; runs of the crew before one more helper is taken
 // back.
@@ -556,8 +559,9 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
   } else if (active_ < static_cast<int>(threads_.size()) && ++calm_ >= kCalmRuns) {
     SetActive(active_ + 1);
   }
-  watch_.store(std::max(Clock::now() + kLinger, expected_).time_since_epoch().count(),
-               std::memory_order_relaxed);
+  const Clock::time_point ended = Clock::now();
+  lastRunEnd_.store(ended.time_since_epoch().count(), std::memory_order_relaxed);
+  watch_.store(std::max(ended + kLinger, expected_).time_since_epoch().count(), std::memory_order_relaxed);
   running_ = false;
   if (failed_) {
     const std::exception_ptr failed = std::exchange(failed_, nullptr);
@@ -568,8 +572,15 @@ void WorkCrew::Run(std::int64_t count, const std::function<void(std::int64_t)>& 
 
 void WorkCrew::Expect() {
   if (threads_.empty()) return;
-  // Told already, a moment ago: the helpers are awake or being woken.
   const Clock::time_point now = Clock::now();
+  // Only while the crew is at work (a run ended a moment ago, as in a
+  // scroll's passes): a run expected after a quiet spell, such as the
+  // start's first picture, wakes its helpers itself rather than have them
+  // watch for it, which costs a loaded machine's cores more than the wake.
+  if (now.time_since_epoch().count() - lastRunEnd_.load(std::memory_order_relaxed) >
+      std::chrono::duration_cast<Clock::duration>(kAtWork).count())
+    return;
+  // Told already, a moment ago: the helpers are awake or being woken.
   if (watch_.load(std::memory_order_relaxed) >= (now + kExpectedWithin / 2).time_since_epoch().count())
     return;
   {

@@ -49,6 +49,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -101,7 +102,8 @@ void ColumnCodesToRows(std::int32_t* pairs, std::int32_t width, std::int32_t bas
 // watches for the next run until a little while after the run's end (a
 // drawing pass runs a few in a row, with some work of the caller's own
 // between them), and Expect() wakes the helpers ahead of a run soon to
-// come, to watch for it. When the caller had to wait long for a helper
+// come, to watch for it, while the crew is at work (a run ended a moment
+// ago). When the caller had to wait long for a helper
 // that held an item (the system stopped it on a busy machine), the runs that
 // follow are shared with fewer helpers, and with more again after a while.
 class WorkCrew {
@@ -160,6 +162,9 @@ class WorkCrew {
   // The helpers watch for a run until then (in the clock's ticks): while a
   // run is under way, and a while after it or after one was expected.
   std::atomic<Clock::rep> watch_{0};
+  // When the last run ended (in the clock's ticks; the clock's start before
+  // the first).
+  std::atomic<Clock::rep> lastRunEnd_{std::numeric_limits<Clock::rep>::min() / 2};
   std::atomic<std::int64_t> next_{0};
   std::vector<std::thread> threads_;
 };

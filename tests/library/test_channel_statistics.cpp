@@ -207,34 +207,6 @@ TEST(AccountSignalMax, ALongRangeInSharesGivesTheWholeRangesValues) {
   }
 }
 
-TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
-  // 100,000 frames of the largest code on channel 1 and the smallest on
-  // channel 2 (sums far beyond 32 bits), one frame apart on channel 3.
-  // Zero codes near 0 and far outside the code range give the same kind of
-  // answer: |code - zero| and the mean of the codes.
-  Record rec(100000);
-  rec.fill(1, 32767);
-  rec.fill(2, -32768);
-  rec.at(54321, 3) = -32768;
-  const auto on = Flags({1, 2, 3});
-  for (const std::int32_t zero : {0, -5, 3000000, -2000000000}) {
-    std::array<std::int32_t, 32> zc{}, dev{}, last{};
-    std::array<float, 32> mean{};
-    zc.fill(zero);
-    ASSERT_EQ(
-        AccountSignalMax(rec.data(), 1, 100000, dev.data(), on.data(), zc.data(), mean.data(), last.data()),
-        0);
-    const std::int64_t z = zero;
-    EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
-    EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;
-    EXPECT_EQ(dev[2], std::min<std::int64_t>(std::max(std::llabs(-32768 - z), std::llabs(z)), INT32_MAX))
-        << zero;
-    EXPECT_FLOAT_EQ(mean[0], 32767.0f);
-    EXPECT_FLOAT_EQ(mean[1], -32768.0f);
-    EXPECT_FLOAT_EQ(mean[2], -0.32768f);
-  }
-}
-
 namespace {
 
 // The record's channels on as the file stores them (each one's codes
@@ -273,10 +245,46 @@ void SignalMaxOfRuns(const Record& rec, std::int32_t stretch, const std::array<s
 
 }  // namespace
 
+TEST(AccountSignalMax, LongRecordsOfFullScaleCodes) {
+  // 100,000 frames of the largest code on channel 1 and the smallest on
+  // channel 2 (sums far beyond 32 bits), one frame apart on channel 3.
+  // Zero codes near 0 and far outside the code range give the same kind of
+  // answer: |code - zero| and the mean of the codes, over the frame-major
+  // record and gathered from its channel-major runs (AccountCodeRunExtremes
+  // and AccountSignalMaxOfExtremes) alike.
+  Record rec(100000);
+  rec.fill(1, 32767);
+  rec.fill(2, -32768);
+  rec.at(54321, 3) = -32768;
+  const auto on = Flags({1, 2, 3});
+  for (const bool runs : {false, true})
+    for (const std::int32_t zero : {0, -5, 3000000, -2000000000}) {
+      SCOPED_TRACE(runs ? "run by run" : "whole record");
+      std::array<std::int32_t, 32> zc{}, dev{}, last{};
+      std::array<float, 32> mean{};
+      zc.fill(zero);
+      if (runs)
+        SignalMaxOfRuns(rec, 65536, on, zc, dev, mean, last);
+      else
+        ASSERT_EQ(AccountSignalMax(rec.data(), 1, 100000, dev.data(), on.data(), zc.data(), mean.data(),
+                                   last.data()),
+                  0);
+      const std::int64_t z = zero;
+      EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
+      EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;
+      EXPECT_EQ(dev[2], std::min<std::int64_t>(std::max(std::llabs(-32768 - z), std::llabs(z)), INT32_MAX))
+          << zero;
+      EXPECT_FLOAT_EQ(mean[0], 32767.0f);
+      EXPECT_FLOAT_EQ(mean[1], -32768.0f);
+      EXPECT_FLOAT_EQ(mean[2], -0.32768f);
+      EXPECT_EQ(last[0],
+                static_cast<std::int32_t>(std::clamp<std::int64_t>(32767 - z, INT32_MIN, INT32_MAX)));
+    }
+}
+
 TEST(AccountSignalMaxOfExtremes, ARecordGatheredRunByRunGivesTheWholeRecordsValues) {
-  // The hand-worked record of the first case, and full-scale codes whose
-  // sums pass 32 bits, in stretches that end on its last frame or before,
-  // with zero codes near and far outside the code range.
+  // The hand-worked record of the first case, in stretches that end on its
+  // last frame or before (full-scale codes: LongRecordsOfFullScaleCodes).
   Record small(10);
   for (std::int32_t f = 0; f < 10; ++f) {
     small.at(f, 1) = static_cast<std::int16_t>(100 + f);  // 100..109
@@ -295,26 +303,6 @@ TEST(AccountSignalMaxOfExtremes, ARecordGatheredRunByRunGivesTheWholeRecordsValu
     EXPECT_FLOAT_EQ(mean[1], -225.0f) << stretch;
     EXPECT_EQ(last[1], -450) << stretch;
     EXPECT_EQ(dev[2], 77) << stretch;
-  }
-
-  Record big(100000);
-  big.fill(1, 32767);
-  big.fill(2, -32768);
-  big.at(54321, 3) = -32768;
-  for (const std::int32_t zero : {0, -5, 3000000, -2000000000}) {
-    std::array<std::int32_t, 32> zc{}, dev{}, last{};
-    std::array<float, 32> mean{};
-    zc.fill(zero);
-    SignalMaxOfRuns(big, 65536, Flags({1, 2, 3}), zc, dev, mean, last);
-    const std::int64_t z = zero;
-    EXPECT_EQ(dev[0], std::min<std::int64_t>(std::llabs(32767 - z), INT32_MAX)) << zero;
-    EXPECT_EQ(dev[1], std::min<std::int64_t>(std::llabs(-32768 - z), INT32_MAX)) << zero;
-    EXPECT_EQ(dev[2], std::min<std::int64_t>(std::max(std::llabs(-32768 - z), std::llabs(z)), INT32_MAX))
-        << zero;
-    EXPECT_FLOAT_EQ(mean[0], 32767.0f);
-    EXPECT_FLOAT_EQ(mean[1], -32768.0f);
-    EXPECT_FLOAT_EQ(mean[2], -0.32768f);
-    EXPECT_EQ(last[0], static_cast<std::int32_t>(std::clamp<std::int64_t>(32767 - z, INT32_MIN, INT32_MAX)));
   }
 
   // No frames: the channels on get 0, as an empty range does.

@@ -25,14 +25,17 @@
 namespace vbarray_detail {
 
 // N numbers in pages of their own (PageBlock), for the arrays of 2 MiB and
-// more: the parts never written are read from the system's shared page of
-// zeros and take no memory (a spectrum's work arrays are mostly such zeros,
-// and are checked for them).
+// more: they start on a large page and ask for large pages, so the parts
+// never written are read from the system's one shared page of zeros, a
+// fault per 2 MiB instead of per 4 KiB (a spectrum's work arrays are mostly
+// such zeros, and are checked for them).
 template <typename T, std::size_t N>
 class PagedArray {
  public:
-  PagedArray() : pages_(N * sizeof(T)) {}
-  PagedArray(const PagedArray& o) : pages_(N * sizeof(T)) { std::memcpy(data(), o.data(), N * sizeof(T)); }
+  PagedArray() : pages_(N * sizeof(T), true) {}
+  PagedArray(const PagedArray& o) : pages_(N * sizeof(T), true) {
+    std::memcpy(data(), o.data(), N * sizeof(T));
+  }
   PagedArray& operator=(const PagedArray& o) {
     if (this != &o) std::memmove(data(), o.data(), N * sizeof(T));
     return *this;

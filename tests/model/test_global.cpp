@@ -61,18 +61,17 @@ TEST(GlobalLayout, TwoDimensionalArraysVaryFirstIndexFastest) {
   EXPECT_EQ(SignalColumnMinMax(2, 10), 0);
 }
 
-TEST(GlobalLayout, LargeNumberArraysHavePagesOfTheirOwn) {
+TEST(GlobalLayout, LargeNumberArraysHaveLargePagesOfTheirOwn) {
   // The spectrum's work arrays and any other array of numbers of 2 MiB or
-  // more start on a page of their own and read as zeros until written; a
-  // copy is a copy of the values. Smaller ones, and texts, stay plain arrays.
-  const auto page = static_cast<std::uintptr_t>(PageBlock::PageSize());
-  auto ownPages = [&](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % page == 0; };
-  EXPECT_TRUE(ownPages(WorkRe.data()));
-  EXPECT_TRUE(ownPages(SpectrAmp.data()));
+  // more start on a large page and read as zeros until written; a copy is
+  // a copy of the values. Smaller ones, and texts, stay plain arrays.
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  auto largePage = [&](const void* p) { return reinterpret_cast<std::uintptr_t>(p) % kLargePage == 0; };
+  EXPECT_TRUE(largePage(WorkRe.data()));
+  EXPECT_TRUE(largePage(SpectrAmp.data()));
   using Large = VbArray<double, 0, 262143>;  // exactly 2 MiB
   auto a = std::make_unique<Large>();
-  EXPECT_NE(static_cast<const void*>(a.get()), static_cast<const void*>(a->data()));
-  EXPECT_TRUE(ownPages(a->data()));
+  EXPECT_TRUE(largePage(a->data()));
   EXPECT_TRUE(std::all_of(a->begin(), a->end(), [](double v) { return v == 0.0; }));
   (*a)(0) = 1.5;
   (*a)(262143) = -2.5;

@@ -510,15 +510,18 @@ std::string AdviceFlagsAt(const void* at) {
   return {};
 }
 
-// A block of many large pages' size keeps to small pages: a large page
-// comes from the free blocks a virtual machine hands back to its host, and
-// its first write then waits for the host.
-TEST(PageBlockPages, LargeBlocksDoNotAskForLargePages) {
-  const PageBlock block(std::size_t{8} << 20);
-  block.data()[0] = std::byte{1};
-  const std::string flags = AdviceFlagsAt(block.data());
-  ASSERT_FALSE(flags.empty());
-  EXPECT_EQ((" " + flags + " ").find(" hg "), std::string::npos) << flags;
+// A block of many large pages' size keeps to small pages unless asked for
+// large ones (arrays mostly read as zeros): a large page comes from the free
+// blocks a virtual machine hands back to its host, and its first write then
+// waits for the host.
+TEST(PageBlockPages, OnlyBlocksThatAskForLargePagesAdviseThem) {
+  for (const bool large : {false, true}) {
+    const PageBlock block(std::size_t{8} << 20, large);
+    block.data()[0] = std::byte{1};
+    const std::string flags = AdviceFlagsAt(block.data());
+    ASSERT_FALSE(flags.empty());
+    EXPECT_EQ((" " + flags + " ").find(" hg ") != std::string::npos, large) << flags;
+  }
 }
 
 // Pages made writable ahead of their writer have memory of their own at

@@ -38,6 +38,9 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
 
 namespace {
 
+// The size of a large page: blocks that ask for them start on its boundary.
+constexpr std::size_t kLargePage = std::size_t{2} << 20;
+
 // The page moves counted since FailMoves, and those of them taken as
 // refused by the system (none when last is 0).
 std::atomic<int> moves{0}, refusedFirst{0}, refusedLast{0};
@@ -60,16 +63,23 @@ void PageBlock::FailMoves(int first, int last) {
   refusedLast.store(last, std::memory_order_relaxed);
 }
 
-PageBlock::PageBlock(std::size_t bytes) : size_(WholePages(bytes)) {
+PageBlock::PageBlock(std::size_t bytes, bool largePages) : size_(WholePages(bytes)) {
   if (size_ == 0) return;
-  // Small pages, as the system gives any other memory: a large page is
-  // taken from the free blocks of 2 MiB and more, which a virtual machine
-  // hands back to its host while they lie free, so that its first write
-  // waits for the host to find memory again (a record's 64 MiB cost 0.5-0.9
-  // s of system time after a few idle seconds, small pages 20-30 ms).
-  void* p = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  const bool large = largePages && size_ >= kLargePage;
+  const std::size_t mapped = large ? size_ + kLargePage : size_;
+  void* p = ::mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) throw std::bad_alloc();
-  data_ = static_cast<std::byte*>(p);
+  auto* at = static_cast<std::byte*>(p);
+  if (large) {
+    // Keep the aligned part only.
+    const auto address = reinterpret_cast<std::uintptr_t>(at);
+    const std::size_t head = (kLargePage - address % kLargePage) % kLargePage;
+    if (head > 0) ::munmap(at, head);
+    if (mapped - head - size_ > 0) ::munmap(at + head + size_, mapped - head - size_);
+    at += head;
+    ::madvise(at, size_, MADV_HUGEPAGE);
+  }
+  data_ = at;
 }
 
 PageBlock::~PageBlock() {

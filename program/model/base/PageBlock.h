@@ -13,7 +13,15 @@ class PageBlock {
  public:
   PageBlock() = default;
   // `bytes` rounded up to whole pages; throws std::bad_alloc when refused.
-  explicit PageBlock(std::size_t bytes);
+  // Small pages, unless `largePages` asks for large ones from 2 MiB on: for
+  // arrays mostly read where never written, which then read the system's
+  // one large page of zeros, a fault per 2 MiB. Memory written whole, such
+  // as a record, keeps to small pages: a large page is taken from the free
+  // blocks of 2 MiB and more, which a virtual machine hands back to its host
+  // while they lie free, and its first write then waits for the host to
+  // find memory again (a record's 64 MiB took 0.5-0.9 s of system time after
+  // a few idle seconds, in small pages 20-30 ms).
+  explicit PageBlock(std::size_t bytes, bool largePages = false);
   ~PageBlock();
   PageBlock(PageBlock&& other) noexcept;
   PageBlock& operator=(PageBlock&& other) noexcept;

@@ -4,6 +4,7 @@
 // short files; and the whole-frame paths of the library's block reader.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -522,6 +523,43 @@ TEST(PageBlockPages, OnlyBlocksThatAskForLargePagesAdviseThem) {
     ASSERT_FALSE(flags.empty());
     EXPECT_EQ((" " + flags + " ").find(" hg ") != std::string::npos, large) << flags;
   }
+}
+
+// Making a large range writable does not hold up another thread that
+// changes the process's mappings meanwhile (an allocator growing its heap,
+// an image mapped): that thread's calls never have to sleep for the
+// process's map of memory. Counted as the other thread's waits (voluntary
+// switches) while the range is made writable; a machine too busy to run it
+// then simply counts few calls.
+TEST(PageBlockPages, MakingWritableDoesNotHoldUpMappingChanges) {
+  const std::size_t page = PageBlock::PageSize();
+  const PageBlock big(std::size_t{128} << 20);
+  void* const other = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(other, MAP_FAILED);
+  std::atomic<int> phase{0};
+  std::thread writer([&] {
+    phase.store(1);
+    PageBlock::MakeWritable(big.data(), big.size());
+    phase.store(2);
+  });
+  while (phase.load() == 0) std::this_thread::yield();
+  const auto waits = [] {
+    rusage u{};
+    ::getrusage(RUSAGE_THREAD, &u);
+    return u.ru_nvcsw;
+  };
+  const long before = waits();
+  long calls = 0;
+  while (phase.load() == 1) {
+    // A change of protection of one page of two: the mapping is split and
+    // joined again, each under the process's map lock.
+    ASSERT_EQ(::mprotect(other, page, calls % 2 == 0 ? PROT_READ : PROT_READ | PROT_WRITE), 0);
+    ++calls;
+  }
+  const long waited = waits() - before;
+  writer.join();
+  ::munmap(other, 2 * page);
+  EXPECT_LE(waited, 3) << calls << " calls";
 }
 
 // Pages made writable ahead of their writer have memory of their own at

@@ -26,14 +26,17 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t end = (start + bytes) / page * page;
   if (end <= first) return;
-#ifdef MADV_POPULATE_WRITE
-  // In pieces: the process's map stays locked for one piece at a time, so
-  // that another thread mapping memory (an image, a large block) meanwhile
-  // waits for a piece, not for the whole range.
-  constexpr std::uintptr_t kPiece = std::uintptr_t{4} << 20;
-  for (std::uintptr_t at = first; at < end; at += std::min(kPiece, end - at))
-    ::madvise(reinterpret_cast<void*>(at), std::min(kPiece, end - at), MADV_POPULATE_WRITE);
-#endif
+  // A write of each page as it is (an atomic or of nothing, so that no
+  // value can change), not the system's call that fills a range: that call
+  // holds the process's whole map of memory while it fills (4 MiB took 2-3
+  // ms), and every other thread that maps memory, grows its allocator's heap
+  // or changes a mapping's protection meanwhile waits for it; a first write
+  // locks only the one mapping it falls in. A start's read of a 64 MiB
+  // record so held up the building of the main window (its pictures' and
+  // fonts' threads, 200 heap growths) by 20-30 ms.
+  for (std::uintptr_t p = first; p < end; p += page)
+    std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(p))
+        .fetch_or(0, std::memory_order_relaxed);
 }
 
 namespace {

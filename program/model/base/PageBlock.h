@@ -34,11 +34,11 @@ class PageBlock {
   static std::size_t PageSize();
   // `bytes` rounded up to whole pages.
   static std::size_t WholePages(std::size_t bytes);
-  // Has the system give the whole pages within [at, at + bytes) their own
-  // memory now, as a first write would, without changing a value: the
-  // faults are taken on the calling thread instead of the next writer's.
-  // Pages at the range's ends that are only partly inside stay as they are;
-  // a system without the call leaves every page as it is.
+  // Gives the whole pages within [at, at + bytes) their own memory now, by
+  // a first write that changes no value: the faults are taken on the
+  // calling thread instead of the next writer's, and other threads' changes
+  // to the process's mappings do not wait for them. Pages at the range's
+  // ends that are only partly inside stay as they are.
   static void MakeWritable(void* at, std::size_t bytes);
 
   // Swaps this block's pages with the size() bytes at `at` (page-aligned,

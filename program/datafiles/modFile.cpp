@@ -519,9 +519,10 @@ std::optional<ReadAhead>& PendingReadAhead() {
 }
 
 // Threads the read ahead takes: it runs beside the building of the main
-// window, which more of them would slow down (on a busy machine, more than
-// the read gains).
-constexpr int kReadAheadParts = 2;
+// window and its pictures, fonts and settings on threads of their own; with
+// more, that building would wait longer for cores on a busy machine than
+// the read gains (a 64 MiB record: 2 parts 25-35 ms, 3 parts 20-30 ms).
+constexpr int kReadAheadParts = 3;
 
 // The worker's part: the checks of an open, then the samples into
 // RecordPages. A file that an open would refuse, or a continuous recording

@@ -278,6 +278,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   for (CommandId id : kSignalEditCommands) SetEnabled(id, false);
 
   if (Upper().ReadRecentFile) Upper().ReadRecentFile();
+  TakeToolbarPictures();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();
 

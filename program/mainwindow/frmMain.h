@@ -11,7 +11,6 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 class KeyedStatusBar;
@@ -22,7 +21,6 @@ class QMdiArea;
 class QMdiSubWindow;
 class QTimer;
 class QToolBar;
-struct ToolbarPictures;
 
 class frmMain : public QMainWindow {
   Q_OBJECT
@@ -61,12 +59,6 @@ class frmMain : public QMainWindow {
 
   // The sub-window that holds a view window, nullptr when it is not there.
   QMdiSubWindow* SubWindowOf(const QWidget* view) const;
-  // The toolbars' pictures that were still being drawn ahead when the
-  // toolbars were built, onto their buttons (waiting for them now): before
-  // the channel buttons are first refreshed (which sets their pictures by
-  // the channels' types), or at a turn of the event loop. Nothing when none
-  // are left.
-  void TakeToolbarPictures();
 
   // ---- Life cycle: load, close, unload, resize, drop, tray ------------------
 
@@ -115,8 +107,6 @@ class frmMain : public QMainWindow {
 
   // ---- (private) Menus, toolbars, status bar, enabling, layouts ------------
   void BuildToolbars();
-  // The toolbars' pictures onto their buttons (missing ones drawn here).
-  void PutToolbarPictures(ToolbarPictures ahead);
   void BuildStatusBar();
   void BuildWindowMenu();
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -125,10 +115,6 @@ class frmMain : public QMainWindow {
   QTimer* MakeTimer(const char* name);
   // True when a file was opened (its open laid the views out).
   bool OpenStartFile(const QString& commandLine);
-
-  // The toolbars were built while their pictures were still being drawn
-  // ahead: TakeToolbarPictures puts them on.
-  bool picturesLeft_ = false;
 };
 
 // The main window once it exists, else nullptr.
@@ -219,9 +205,6 @@ ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order);
 // Starts drawing them on a kept worker; the next main window's build takes
 // them (once).
 void DrawToolbarPicturesAhead();
-// Test aid: the drawing's job is handed to `start` instead (which returns
-// false when it does not take it).
-void DrawToolbarPicturesAhead(const std::function<bool(std::function<void()>&)>& start);
 
 // Active channel (frmMain_channels.cpp).
 void RefreshToolbarChannels();

@@ -48,9 +48,6 @@ std::int32_t NextChannel(std::int32_t from, bool forward,
 }
 
 void RefreshToolbarChannels() {
-  // The buttons' first pictures, when the toolbar was built before they
-  // were drawn, go on before the channels' own.
-  if (frmMain* m = MainForm()) m->TakeToolbarPictures();
   for (int i = 1; i <= 32; ++i)
     if (ChannelOn(i) == 1) Action(mnuViewChannel, i)->setVisible(true);
   for (int i = 1; i <= 32; ++i) {

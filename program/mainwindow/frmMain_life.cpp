@@ -278,7 +278,6 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   for (CommandId id : kSignalEditCommands) SetEnabled(id, false);
 
   if (Upper().ReadRecentFile) Upper().ReadRecentFile();
-  TakeToolbarPictures();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();
 

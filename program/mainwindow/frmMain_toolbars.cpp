@@ -351,21 +351,32 @@ ToolbarPictures DrawToolbarPictures(const ToolbarPictureOrder& order) {
   return pictures;
 }
 
-void DrawToolbarPicturesAhead() { DrawToolbarPicturesAhead(StartOnKeptWorker); }
-
-void DrawToolbarPicturesAhead(const std::function<bool(std::function<void()>&)>& start) {
+void DrawToolbarPicturesAhead() {
   if (!PicturesAhead().Pending())
     PicturesAhead() = AheadItems<ToolbarPictures>(
-        1, [order = ToolbarPicturesWanted()](std::size_t) { return DrawToolbarPictures(order); }, start);
+        1, [order = ToolbarPicturesWanted()](std::size_t) { return DrawToolbarPictures(order); });
 }
 
 void frmMain::BuildToolbars() {
-  // The pictures drawn ahead go on when they are done; while a worker is
-  // still drawing them the toolbars are built without them (the rest of
-  // the window's building does not wait for that worker) and they go on
-  // later (TakeToolbarPictures). When none were asked for, they are drawn
-  // here.
-  const bool wait = PicturesAhead().Pending() && !PicturesAhead().Ended();
+  // The pictures drawn ahead, when they were asked for (drawn here when no
+  // worker has begun them yet); those missing (or drawn for another colour)
+  // are drawn here too.
+  ToolbarPictures ahead;
+  if (PicturesAhead().Pending()) ahead = std::move(PicturesAhead().Take().front());
+  const QColor channelColor = FirstSetColor();
+  if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
+    for (int number = 1; number <= 32; ++number)
+      if (!DrawnCircles().contains({channelColor.rgba(), number}))
+        DrawnCircles().insert({channelColor.rgba(), number},
+                              IconOf(ahead.channels[static_cast<std::size_t>(number - 1)]));
+  const auto mainIcon = [&ahead](const QString& name) {
+    const auto it = ahead.main.constFind(name);
+    return IconOf(it != ahead.main.constEnd() ? *it : MainToolbarPicture(name));
+  };
+  const auto listIcon = [&ahead](int index) {
+    const auto it = ahead.list.constFind(index);
+    return it != ahead.list.constEnd() ? IconOf(*it) : ImageList2Icon(index);
+  };
   ToolbarMain = new QToolBar(QStringLiteral("ToolbarMain"), this);
   ToolbarMain->setObjectName(QStringLiteral("ToolbarMain"));
   ToolbarMain->setIconSize(QSize(16, 16));
@@ -412,56 +423,18 @@ void frmMain::BuildToolbars() {
       bar->addAction(a);
       continue;
     }
+    if (!(d.flags & kCmdSeparator)) a->setIcon(main ? mainIcon(QString::fromUtf8(d.name)) : QIcon());
     bar->addAction(a);
   }
+  Action(tbSetup)->setIcon(listIcon(2058));
+  Action(tbImposition)->setIcon(listIcon(2059));
+  Action(tbScan)->setIcon(listIcon(2060));
+  for (int i = 1; i <= 32; ++i) Action(ChannelButton(i))->setIcon(ImageList2Icon(2 + i));
 
   // A right click anywhere on the channel toolbar steps the active channel.
   ToolbarChannels->installEventFilter(this);
   for (QAction* a : ToolbarChannels->actions())
     if (QWidget* w = ToolbarChannels->widgetForAction(a)) w->installEventFilter(this);
-
-  if (wait) {
-    picturesLeft_ = true;
-    QMetaObject::invokeMethod(this, &frmMain::TakeToolbarPictures, Qt::QueuedConnection);
-    return;
-  }
-  ToolbarPictures ahead;
-  if (PicturesAhead().Pending()) ahead = std::move(PicturesAhead().Take().front());
-  PutToolbarPictures(std::move(ahead));
-}
-
-void frmMain::TakeToolbarPictures() {
-  if (!picturesLeft_) return;
-  picturesLeft_ = false;
-  ToolbarPictures ahead;
-  if (PicturesAhead().Pending()) ahead = std::move(PicturesAhead().Take().front());
-  PutToolbarPictures(std::move(ahead));
-}
-
-void frmMain::PutToolbarPictures(ToolbarPictures ahead) {
-  // Those missing (or drawn for another colour) are drawn here.
-  const QColor channelColor = FirstSetColor();
-  if (ahead.channelColor == channelColor && ahead.channels.size() == 32)
-    for (int number = 1; number <= 32; ++number)
-      if (!DrawnCircles().contains({channelColor.rgba(), number}))
-        DrawnCircles().insert({channelColor.rgba(), number},
-                              IconOf(ahead.channels[static_cast<std::size_t>(number - 1)]));
-  const auto mainIcon = [&ahead](const QString& name) {
-    const auto it = ahead.main.constFind(name);
-    return IconOf(it != ahead.main.constEnd() ? *it : MainToolbarPicture(name));
-  };
-  const auto listIcon = [&ahead](int index) {
-    const auto it = ahead.list.constFind(index);
-    return it != ahead.list.constEnd() ? IconOf(*it) : ImageList2Icon(index);
-  };
-  for (const CommandDef& d : CommandTable())
-    if (d.kind == CommandKind::Button && qstrcmp(d.parent, "ToolbarMain") == 0 && !(d.flags & kCmdSpacer) &&
-        !(d.flags & kCmdSeparator))
-      Action(d.id)->setIcon(mainIcon(QString::fromUtf8(d.name)));
-  Action(tbSetup)->setIcon(listIcon(2058));
-  Action(tbImposition)->setIcon(listIcon(2059));
-  Action(tbScan)->setIcon(listIcon(2060));
-  for (int i = 1; i <= 32; ++i) Action(ChannelButton(i))->setIcon(ImageList2Icon(2 + i));
 }
 
 bool frmMain::eventFilter(QObject* watched, QEvent* event) {

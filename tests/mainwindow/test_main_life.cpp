@@ -10,18 +10,14 @@
 #include <QDropEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QIcon>
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QToolBar>
 #include <QUrl>
 #include <atomic>
 #include <memory>
-#include <functional>
-#include <thread>
 
 #include "core/FormHost.h"
 #include "core/frmWaitLoadConfig.h"
@@ -34,7 +30,6 @@
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
-#include "mainwindow/frmMain_internal.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -186,52 +181,6 @@ TEST_F(MainLife, TheHandOverLookComesRoundWhileAnEarlierOneIsOpening) {
 // nothing closed incorrectly behind it: no countdown.
 // The main window's first size on a lower screen: the window
 // with its frame fits the screen's free area.
-// The toolbars are built without waiting for pictures still being drawn
-// ahead (here by a worker that has not begun): the load step puts them on,
-// pixel for pixel the drawing's, the channel buttons' first ones included.
-TEST_F(MainLife, ToolbarsBuiltBeforeTheirPicturesAreDrawnGetThemInTheLoadStep) {
-  std::function<void()> late;
-  DrawToolbarPicturesAhead([&late](std::function<void()>& job) {
-    late = std::move(job);
-    return true;
-  });
-  // The commands' buttons outlive a window: none shows an earlier one's picture.
-  CreateCommands();
-  for (const CommandDef& d : CommandTable())
-    if (d.kind == CommandKind::Button) Action(d.id)->setIcon(QIcon());
-  main_ = new frmMain;
-  const ToolbarPictureOrder order = ToolbarPicturesWanted();
-  const ToolbarPictures here = DrawToolbarPictures(order);
-  const auto button = [this](const QString& name) -> QAction* {
-    for (QAction* a : main_->ToolbarMain->actions())
-      if (a->objectName() == name) return a;
-    return nullptr;
-  };
-  const auto pixels = [](const QImage& image) { return image.convertToFormat(QImage::Format_ARGB32); };
-  int drawn = 0;
-  for (const QString& name : order.mainButtons) {
-    ASSERT_NE(button(name), nullptr) << qPrintable(name);
-    if (!here.main.value(name).isNull()) ++drawn;
-    EXPECT_TRUE(button(name)->icon().isNull()) << qPrintable(name);
-  }
-  EXPECT_GE(drawn, 25);
-  main_->MDIForm_Load(QString());
-  FinishStartStep();
-  for (const QString& name : order.mainButtons) {
-    const QImage picture = here.main.value(name);
-    if (picture.isNull()) continue;
-    EXPECT_EQ(pixels(button(name)->icon().pixmap(16, 16).toImage()), pixels(picture)) << qPrintable(name);
-  }
-  EXPECT_EQ(pixels(Action(tbScan)->icon().pixmap(16, 16).toImage()), pixels(here.list.value(2060)));
-  ASSERT_EQ(here.channels.size(), 32u);
-  for (int n : {1, 17, 32})
-    EXPECT_EQ(pixels(Action(ChannelButton(n))->icon().pixmap(20, 20).toImage()),
-              pixels(here.channels[static_cast<std::size_t>(n - 1)]))
-        << n;
-  // The worker gets its core at last: the load step drew them, nothing is left.
-  std::thread([&late] { late(); }).join();
-}
-
 TEST_F(MainLife, TheFirstSizeFitsTheScreen) {
   // 1280 x 800 at 122 %.
   const QRect screen(0, 0, 1049, 655);

@@ -57,17 +57,6 @@ TEST(AheadItems, TheTakerRunsTheItemsNoWorkerHasBegunAndTheWorkerThenRunsNone) {
   }
 }
 
-TEST(AheadItems, EndedOnlyOnceEveryItemHasEnded) {
-  LateWorker late;
-  AheadItems<int> items(
-      2, [](std::size_t i) { return static_cast<int>(i) + 7; }, late.Starter());
-  EXPECT_FALSE(items.Ended());  // the worker has not begun
-  std::thread([&late] { late.job(); }).join();
-  EXPECT_TRUE(items.Ended());
-  EXPECT_EQ(items.Take(), (std::vector<int>{7, 8}));
-  EXPECT_FALSE(items.Ended());  // taken: none pending
-}
-
 TEST(AheadItems, AnItemAWorkerIsInIsWaitedForAndTheRestRunOnTheTaker) {
   for (const bool throws : {false, true}) {
     std::promise<void> begun, finish;

@@ -72,13 +72,6 @@ class AheadItems {
   }
 
   bool Pending() const { return state_ != nullptr; }
-  // Whether every item has ended, so that Take would neither wait nor run
-  // one itself (false when none are pending).
-  bool Ended() const {
-    if (!state_) return false;
-    const std::lock_guard lock(state_->m);
-    return state_->finished == state_->cells.size();
-  }
 
   // The items' results in their order; the first exception an item threw
   // (on any thread) is thrown here once every item has ended. The items

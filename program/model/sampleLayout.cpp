@@ -400,9 +400,9 @@ struct Stretches {
       return false;
     }
     const std::size_t at = static_cast<std::size_t>(start) * kSlots;
-    // Fresh pages get their memory in one call rather than a fault each
-    // as the frames reach them (a 64 MiB record: 16,384 faults, on a
-    // virtual machine about a third of the read's time).
+    // Fresh pages get their memory before the frames are written rather
+    // than as the frames' writes, which pass the caches, reach them: a
+    // 64 MiB record's start took 16 ms less CPU so.
     PageBlock::MakeWritable(signal + at, static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t));
     UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
     return true;

@@ -6,8 +6,10 @@
 //                          file, a 32-channel x 1,048,576-frame record,
 //                          opened from the settings) until the signal view
 //                          has painted its first drawing pass; the peer is
-//                          a fresh process that shows a QWidget, read()s
-//                          the file and waits for the widget's first paint.
+//                          a fresh process of bench_startup_floor, a
+//                          minimal Qt program linked with Qt Widgets alone,
+//                          that shows a QWidget, read()s the file and waits
+//                          for the widget's first paint.
 //                          Each is timed from its start until it reports
 //                          ready (goal: at most 1.5). /11/0: one start
 //                          after another; /11/3000: each after 3 s idle,
@@ -24,7 +26,6 @@
 // Every run gets its own copy of the settings, in the benchmark's temporary
 // folder; the file is read from the page cache.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,8 +33,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
-#include <QPainter>
 #include <QPixmap>
 #include <QProcess>
 #include <QWidget>
@@ -69,7 +68,9 @@ extern char** environ;
 
 namespace {
 
-constexpr char kChildVar[] = "KELVORA_STARTUP_CHILD";  // "program", "floor" or "repaint"
+constexpr char kChildVar[] = "KELVORA_STARTUP_CHILD";  // "program" or "repaint"
+// The peer's executable, beside this one.
+constexpr char kFloorProgram[] = "bench_startup_floor";
 // Set for a repaint child that keeps Qt's pool as Qt makes it.
 constexpr char kQtPoolVar[] = "KELVORA_STARTUP_QT_POOL";
 constexpr char kFileVar[] = "KELVORA_STARTUP_FILE";
@@ -84,41 +85,6 @@ BenchSandbox* gSandbox = nullptr;
   const ssize_t w = ::write(1, line, std::char_traits<char>::length(line));
   (void)w;
   std::_Exit(ok ? 0 : 1);
-}
-
-// The floor's window: shown, and usable once it has painted.
-class PlainWindow : public QWidget {
- public:
-  bool painted = false;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter p(this);
-    p.fillRect(rect(), Qt::white);
-    painted = true;
-  }
-};
-
-[[noreturn]] void RunFloorChild(int argc, char** argv) {
-  QApplication app(argc, argv);
-  PlainWindow w;
-  w.resize(1600, 1000);
-  w.show();
-  const QByteArray path = qgetenv(kFileVar);
-  const int fd = ::open(path.constData(), O_RDONLY);
-  if (fd < 0) ReportReady(false);
-  const auto size = static_cast<std::size_t>(QFileInfo(QString::fromLocal8Bit(path)).size());
-  auto data = std::make_unique_for_overwrite<char[]>(size);
-  std::size_t done = 0;
-  while (done < size) {
-    const ssize_t r = ::read(fd, data.get() + done, size - done);
-    if (r <= 0) break;
-    done += static_cast<std::size_t>(r);
-  }
-  ::close(fd);
-  benchmark::DoNotOptimize(data.get());
-  while (!w.painted) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-  ReportReady(done == size);
 }
 
 // The interface thread's CPU time, in milliseconds.
@@ -219,18 +185,21 @@ class ChildSettings {
   QByteArray own_;
 };
 
-// Seconds from the start of a child of this executable until it reported
-// ready; aborts when it failed.
+// Seconds from the start of a child until it reported ready; aborts when it
+// failed. "floor": the peer's executable; else this one in that mode.
 double TimeChild(const char* mode, const QString& settings) {
   const ChildSettings childSettings(settings);
   qputenv(kChildVar, mode);
+  const bool floor = std::string(mode) == "floor";
   int pipeFds[2];
   if (::pipe(pipeFds) != 0) std::abort();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, pipeFds[1], 1);
   posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-  const QByteArray self = QFile::encodeName(QCoreApplication::applicationFilePath());
+  const QByteArray self = QFile::encodeName(floor ? QCoreApplication::applicationDirPath() +
+                                                        QLatin1Char('/') + QLatin1String(kFloorProgram)
+                                                  : QCoreApplication::applicationFilePath());
   char* args[] = {const_cast<char*>(self.constData()), nullptr};
   pid_t pid = 0;
   const auto t0 = std::chrono::steady_clock::now();
@@ -356,7 +325,6 @@ BENCHMARK(BM_MainWindowRepaint)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::
 int main(int argc, char** argv) {
   const QByteArray child = qgetenv(kChildVar);
   if (child == "program" || child == "repaint") RunProgramChild(argc, argv, child == "repaint");
-  if (child == "floor") RunFloorChild(argc, argv);
   BenchSandbox sandbox;
   gSandbox = &sandbox;
   return RunProgramBenchmarks(argc, argv);

@@ -20,8 +20,11 @@
 #include <cstdio>
 #include <cstring>
 #include <iterator>
+#include <mutex>
 #include <string>
+#include <type_traits>
 #include <vector>
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include "model/base/KeptWorkers.h"
@@ -30,6 +33,99 @@
 namespace workbook {
 
 namespace {
+
+// ---- the archive and workbook writers' libraries -------------------------
+
+// libzip and libxlsxwriter are loaded on first use, not with the program:
+// together with the cryptography library both bring they cost every start
+// about 2 ms, and most runs make no report. (The names are those of the
+// packages the setup script installs.)
+constexpr char kZipLibrary[] = "libzip.so.4";
+constexpr char kXlsxLibrary[] = "libxlsxwriter.so.4";
+
+// clang-format off
+#define KELVORA_ZIP_FUNCTIONS(X) \
+  X(zip_close) \
+  X(zip_dir_add) \
+  X(zip_discard) \
+  X(zip_error_fini) \
+  X(zip_error_init) \
+  X(zip_error_set) \
+  X(zip_error_to_data) \
+  X(zip_fclose) \
+  X(zip_file_add) \
+  X(zip_file_replace) \
+  X(zip_fopen_index) \
+  X(zip_fread) \
+  X(zip_get_num_entries) \
+  X(zip_name_locate) \
+  X(zip_open) \
+  X(zip_open_from_source) \
+  X(zip_set_file_compression) \
+  X(zip_source_buffer) \
+  X(zip_source_buffer_create) \
+  X(zip_source_free) \
+  X(zip_source_function) \
+  X(zip_source_make_command_bitmap) \
+  X(zip_stat_index) \
+  X(zip_stat_init) \
+  X(zip_strerror)
+#define KELVORA_XLSX_FUNCTIONS(X) \
+  X(format_set_num_format) \
+  X(lxw_strerror) \
+  X(workbook_add_format) \
+  X(workbook_add_worksheet) \
+  X(workbook_close) \
+  X(workbook_new_opt) \
+  X(worksheet_set_column) \
+  X(worksheet_write_blank) \
+  X(worksheet_write_number) \
+  X(worksheet_write_string)
+// clang-format on
+
+// The functions this file calls, under their own names.
+struct Libraries {
+#define KELVORA_MEMBER(name) decltype(&::name) name = nullptr;
+  KELVORA_ZIP_FUNCTIONS(KELVORA_MEMBER)
+  KELVORA_XLSX_FUNCTIONS(KELVORA_MEMBER)
+#undef KELVORA_MEMBER
+  QString failure;  // why they could not be loaded; empty once they are
+};
+
+Libraries lib;
+
+// Loads both libraries once (the handles stay open for the process's life);
+// false with the reason in `error` when one is missing or lacks a function.
+bool LoadLibraries(QString& error) {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    const auto open = [](const char* name, void*& handle) {
+      handle = ::dlopen(name, RTLD_NOW | RTLD_LOCAL);
+      if (handle == nullptr)
+        lib.failure = QStringLiteral("Не загружена библиотека %1: %2")
+                          .arg(QString::fromLatin1(name), QString::fromLocal8Bit(::dlerror()));
+      return handle != nullptr;
+    };
+    const auto find = [](void* handle, const char* library, const char* name, auto& function) {
+      function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+      if (function == nullptr && lib.failure.isEmpty())
+        lib.failure = QStringLiteral("В библиотеке %1 нет функции %2")
+                          .arg(QString::fromLatin1(library), QString::fromLatin1(name));
+    };
+    void* zip = nullptr;
+    void* xlsx = nullptr;
+    if (!open(kZipLibrary, zip) || !open(kXlsxLibrary, xlsx)) return;
+#define KELVORA_FIND_ZIP(name) find(zip, kZipLibrary, #name, lib.name);
+#define KELVORA_FIND_XLSX(name) find(xlsx, kXlsxLibrary, #name, lib.name);
+    KELVORA_ZIP_FUNCTIONS(KELVORA_FIND_ZIP)
+    KELVORA_XLSX_FUNCTIONS(KELVORA_FIND_XLSX)
+#undef KELVORA_FIND_ZIP
+#undef KELVORA_FIND_XLSX
+  });
+  if (lib.failure.isEmpty()) return true;
+  error = lib.failure;
+  return false;
+}
 
 constexpr int kMaxRow = 1048576;
 constexpr int kMaxCol = 16384;
@@ -45,29 +141,30 @@ struct Entry {
 };
 
 bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& error) {
+  if (!LoadLibraries(error)) return false;
   zip_error_t ze;
-  zip_error_init(&ze);
+  lib.zip_error_init(&ze);
   zip_source_t* src =
-      zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
+      lib.zip_source_buffer_create(bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &ze);
   if (src == nullptr) {
-    zip_error_fini(&ze);
+    lib.zip_error_fini(&ze);
     error = QStringLiteral("Недостаточно памяти для чтения книги.");
     return false;
   }
-  zip_t* za = zip_open_from_source(src, ZIP_RDONLY, &ze);
+  zip_t* za = lib.zip_open_from_source(src, ZIP_RDONLY, &ze);
   if (za == nullptr) {
-    zip_source_free(src);
-    zip_error_fini(&ze);
+    lib.zip_source_free(src);
+    lib.zip_error_fini(&ze);
     error = QStringLiteral("Файл не является книгой .xlsx (архив не читается).");
     return false;
   }
-  zip_error_fini(&ze);
+  lib.zip_error_fini(&ze);
   struct Closer {
     zip_t* za;
-    ~Closer() { zip_discard(za); }
+    ~Closer() { lib.zip_discard(za); }
   } closer{za};
 
-  const zip_int64_t n = zip_get_num_entries(za, 0);
+  const zip_int64_t n = lib.zip_get_num_entries(za, 0);
   if (n < 0 || n > kMaxZipEntries) {
     error = QStringLiteral("Книга содержит слишком много частей.");
     return false;
@@ -76,8 +173,9 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
   entries.clear();
   for (zip_int64_t i = 0; i < n; ++i) {
     zip_stat_t st;
-    zip_stat_init(&st);
-    if (zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 || (st.valid & ZIP_STAT_NAME) == 0) {
+    lib.zip_stat_init(&st);
+    if (lib.zip_stat_index(za, static_cast<zip_uint64_t>(i), 0, &st) != 0 ||
+        (st.valid & ZIP_STAT_NAME) == 0) {
       error = QStringLiteral("Книга повреждена (оглавление архива).");
       return false;
     }
@@ -93,7 +191,7 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
         return false;
       }
     }
-    zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+    zip_file_t* f = lib.zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
     if (f == nullptr) {
       error = QStringLiteral("Часть книги не читается: %1").arg(QString::fromStdString(e.name));
       return false;
@@ -102,7 +200,7 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
     char buf[65536];
     bool ok = true;
     for (;;) {
-      const zip_int64_t got = zip_fread(f, buf, sizeof buf);
+      const zip_int64_t got = lib.zip_fread(f, buf, sizeof buf);
       if (got < 0) {
         ok = false;
         break;
@@ -110,13 +208,13 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
       if (got == 0) break;
       total += got;
       if (e.data.size() + got > kMaxEntryBytes || total > kMaxTotalBytes) {
-        zip_fclose(f);
+        lib.zip_fclose(f);
         error = QStringLiteral("Книга слишком велика после распаковки.");
         return false;
       }
       e.data.append(buf, static_cast<qsizetype>(got));
     }
-    zip_fclose(f);
+    lib.zip_fclose(f);
     if (!ok) {
       error = QStringLiteral("Часть книги не читается: %1").arg(QString::fromStdString(e.name));
       return false;
@@ -128,8 +226,9 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
 
 // Writes the entries into a new zip file at `path`.
 bool WriteZip(const std::vector<Entry>& entries, const QString& path, QString& error) {
+  if (!LoadLibraries(error)) return false;
   int zerr = 0;
-  zip_t* za = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
+  zip_t* za = lib.zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &zerr);
   if (za == nullptr) {
     error = QStringLiteral("Не удалось создать файл %1.").arg(path);
     return false;
@@ -137,28 +236,29 @@ bool WriteZip(const std::vector<Entry>& entries, const QString& path, QString& e
   for (const Entry& e : entries) {
     zip_int64_t idx;
     if (!e.name.empty() && e.name.back() == '/') {
-      idx = zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
+      idx = lib.zip_dir_add(za, e.name.c_str(), ZIP_FL_ENC_UTF_8);
     } else {
       zip_source_t* s =
-          zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
+          lib.zip_source_buffer(za, e.data.constData(), static_cast<zip_uint64_t>(e.data.size()), 0);
       if (s == nullptr) {
-        zip_discard(za);
+        lib.zip_discard(za);
         error = QStringLiteral("Недостаточно памяти для записи книги.");
         return false;
       }
-      idx = zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
-      if (idx < 0) zip_source_free(s);
+      idx = lib.zip_file_add(za, e.name.c_str(), s, ZIP_FL_ENC_UTF_8);
+      if (idx < 0) lib.zip_source_free(s);
     }
     if (idx < 0) {
-      zip_discard(za);
+      lib.zip_discard(za);
       error = QStringLiteral("Не удалось записать часть книги %1.").arg(QString::fromStdString(e.name));
       return false;
     }
-    zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
+    lib.zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
   }
-  if (zip_close(za) != 0) {
-    error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(zip_strerror(za)));
-    zip_discard(za);
+  if (lib.zip_close(za) != 0) {
+    error =
+        QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lib.zip_strerror(za)));
+    lib.zip_discard(za);
     return false;
   }
   return true;
@@ -621,7 +721,7 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
       return 0;
     case ZIP_SOURCE_STAT: {
       auto* st = static_cast<zip_stat_t*>(data);
-      zip_stat_init(st);
+      lib.zip_stat_init(st);
       st->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC;
       st->size = d.size;
       st->comp_size = d.bytes.size();
@@ -630,26 +730,26 @@ zip_int64_t ServeDeflated(void* state, void* data, zip_uint64_t length, zip_sour
       return sizeof(zip_stat_t);
     }
     case ZIP_SOURCE_ERROR:
-      return zip_error_to_data(&d.error, data, length);
+      return lib.zip_error_to_data(&d.error, data, length);
     case ZIP_SOURCE_SUPPORTS:
-      return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
-                                            ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+      return lib.zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                                ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
     default:
-      zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
+      lib.zip_error_set(&d.error, ZIP_ER_OPNOTSUPP, 0);
       return -1;
   }
 }
 
 bool ReadEntry(zip_t* za, const char* name, std::string& out) {
-  const zip_int64_t i = zip_name_locate(za, name, 0);
+  const zip_int64_t i = lib.zip_name_locate(za, name, 0);
   if (i < 0) return false;
-  zip_file_t* f = zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
+  zip_file_t* f = lib.zip_fopen_index(za, static_cast<zip_uint64_t>(i), 0);
   if (f == nullptr) return false;
   out.clear();
   char buf[65536];
   zip_int64_t got = 0;
-  while ((got = zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
-  zip_fclose(f);
+  while ((got = lib.zip_fread(f, buf, sizeof buf)) > 0) out.append(buf, static_cast<size_t>(got));
+  lib.zip_fclose(f);
   return got == 0;
 }
 
@@ -657,8 +757,9 @@ bool ReadEntry(zip_t* za, const char* name, std::string& out) {
 // `path` (a single sheet without links of its own): the two parts, the
 // sheet's links to them, its reference to the drawing, their content types.
 bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
+  if (!LoadLibraries(error)) return false;
   int zerr = 0;
-  zip_t* za = zip_open(QFile::encodeName(path).constData(), 0, &zerr);
+  zip_t* za = lib.zip_open(QFile::encodeName(path).constData(), 0, &zerr);
   if (za == nullptr) {
     error = QStringLiteral("Не удалось дописать примечания в книгу %1.").arg(path);
     return false;
@@ -669,14 +770,14 @@ bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
   std::string types, sheet;
   size_t typesEnd = std::string::npos, sheetEnd = std::string::npos;
   if (ReadEntry(za, kTypes, types) && ReadEntry(za, kSheet, sheet) &&
-      zip_name_locate(za, kSheetRels, 0) < 0) {
+      lib.zip_name_locate(za, kSheetRels, 0) < 0) {
     typesEnd = types.rfind("</Types>");
     sheetEnd = sheet.rfind("</worksheet>");
   }
   if (typesEnd == std::string::npos || sheetEnd == std::string::npos ||
       sheet.find("xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"") >
           sheet.find("<sheetData")) {
-    zip_discard(za);
+    lib.zip_discard(za);
     error = QStringLiteral("Книга %1 записана не так, как ожидалось: примечания не добавлены.").arg(path);
     return false;
   }
@@ -697,27 +798,28 @@ bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
   // The deflated parts stay alive until the archive is closed.
   std::vector<Deflated> deflated;
   if (!DeflateParts({&types, &sheet, &rels, &parts.drawing, &parts.comments}, deflated)) {
-    zip_discard(za);
+    lib.zip_discard(za);
     error = QStringLiteral("Недостаточно памяти для записи книги.");
     return false;
   }
   for (std::size_t i = 0; i < deflated.size(); ++i) {
     const char* name = names[i];
-    zip_source_t* src = zip_source_function(za, ServeDeflated, &deflated[i]);
-    zip_int64_t index = zip_name_locate(za, name, 0);
-    const bool ok =
-        src != nullptr && (index >= 0 ? zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0) == 0
-                                      : (index = zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8)) >= 0);
+    zip_source_t* src = lib.zip_source_function(za, ServeDeflated, &deflated[i]);
+    zip_int64_t index = lib.zip_name_locate(za, name, 0);
+    const bool ok = src != nullptr &&
+                    (index >= 0 ? lib.zip_file_replace(za, static_cast<zip_uint64_t>(index), src, 0) == 0
+                                : (index = lib.zip_file_add(za, name, src, ZIP_FL_ENC_UTF_8)) >= 0);
     if (!ok) {
-      if (src != nullptr) zip_source_free(src);
-      zip_discard(za);
+      if (src != nullptr) lib.zip_source_free(src);
+      lib.zip_discard(za);
       error = QStringLiteral("Недостаточно памяти для записи книги.");
       return false;
     }
   }
-  if (zip_close(za) != 0) {
-    error = QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(zip_strerror(za)));
-    zip_discard(za);
+  if (lib.zip_close(za) != 0) {
+    error =
+        QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lib.zip_strerror(za)));
+    lib.zip_discard(za);
     return false;
   }
   return true;
@@ -784,19 +886,20 @@ bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
       return false;
     }
   }
+  if (!LoadLibraries(error)) return false;
   QString tmp;
   if (!ReserveTemporary(path, tmp, error)) return false;
 
   lxw_workbook_options options{};
-  lxw_workbook* wb = workbook_new_opt(QFile::encodeName(tmp).constData(), &options);
+  lxw_workbook* wb = lib.workbook_new_opt(QFile::encodeName(tmp).constData(), &options);
   if (wb == nullptr) {
     QFile::remove(tmp);
     error = QStringLiteral("Недостаточно памяти для книги.");
     return false;
   }
-  lxw_worksheet* ws = workbook_add_worksheet(wb, "Лист1");
-  lxw_format* text = workbook_add_format(wb);
-  format_set_num_format(text, "@");
+  lxw_worksheet* ws = lib.workbook_add_worksheet(wb, "Лист1");
+  lxw_format* text = lib.workbook_add_format(wb);
+  lib.format_set_num_format(text, "@");
 
   // Each column as wide as its longest text, so no text is cut by its
   // neighbour; columns of short texts keep the usual width.
@@ -812,7 +915,7 @@ bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
     const double width = ColumnWidthFor(chars);
     if (width <= kDefaultWidth) continue;
     const auto c = static_cast<lxw_col_t>(col - 1);
-    const lxw_error e = worksheet_set_column(ws, c, c, width, nullptr);
+    const lxw_error e = lib.worksheet_set_column(ws, c, c, width, nullptr);
     if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR) failed = e;
     pixels[c] = ColumnPixels(width);
   }
@@ -825,29 +928,29 @@ bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
       const CellValue& v = cell.value;
       switch (v.kind) {
         case CellValue::Kind::Text:
-          e = worksheet_write_string(ws, r, c, v.text.toUtf8().constData(), text);
+          e = lib.worksheet_write_string(ws, r, c, v.text.toUtf8().constData(), text);
           break;
         case CellValue::Kind::Long:
-          e = worksheet_write_number(ws, r, c, static_cast<double>(v.whole), text);
+          e = lib.worksheet_write_number(ws, r, c, static_cast<double>(v.whole), text);
           break;
         case CellValue::Kind::Double:
-          e = std::isfinite(v.real) ? worksheet_write_number(ws, r, c, v.real, text)
-                                    : worksheet_write_string(ws, r, c, NumberText(v.real).c_str(), text);
+          e = std::isfinite(v.real) ? lib.worksheet_write_number(ws, r, c, v.real, text)
+                                    : lib.worksheet_write_string(ws, r, c, NumberText(v.real).c_str(), text);
           break;
         case CellValue::Kind::Empty:
-          e = worksheet_write_blank(ws, r, c, text);
+          e = lib.worksheet_write_blank(ws, r, c, text);
           break;
       }
     }
     if (cell.hasComment) notes.push_back({{at.first - 1, at.second - 1}, cell.comment});
     if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR) failed = e;
   }
-  const lxw_error closed = workbook_close(wb);
+  const lxw_error closed = lib.workbook_close(wb);
   if (failed == LXW_NO_ERROR) failed = closed;
   if (failed != LXW_NO_ERROR) {
     QFile::remove(tmp);
-    error =
-        QStringLiteral("Не удалось записать книгу %1: %2").arg(path, QString::fromUtf8(lxw_strerror(failed)));
+    error = QStringLiteral("Не удалось записать книгу %1: %2")
+                .arg(path, QString::fromUtf8(lib.lxw_strerror(failed)));
     return false;
   }
   if (!notes.empty() && !AddCommentParts(tmp, WriteCommentParts(notes, pixels), error)) {

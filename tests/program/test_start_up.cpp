@@ -361,3 +361,16 @@ TEST_F(StartUp, TheMainWindowIsFirstPaintedWithTheStartFilesViews) {
   EXPECT_EQ(watch.beforeViews, 0);
   EXPECT_GT(watch.withViewsBeforeTheStep, 0);
 }
+
+TEST_F(StartUp, TheWorkbookLibrariesAreNotLoadedByTheStart) {
+  // The archive and workbook writers' libraries (and the cryptography
+  // library they bring) are loaded by the first report, not by every start.
+  PrepareLastFile(files_);
+  main = LoadMainForm();
+  TurnUntilStarted();
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
+  const QByteArray mapped = maps.readAll();
+  for (const char* library : {"/libzip.so", "/libxlsxwriter.so"})
+    EXPECT_FALSE(mapped.contains(library)) << library;
+}

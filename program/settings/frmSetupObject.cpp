@@ -153,7 +153,7 @@ frmSetupObject::frmSetupObject(QWidget* owner) : QDialog(owner) {
   InstallKeyAsciiNumeric(cmbAgregat->lineEdit(), false);
 
   QWidget* previous = cmbStation;
-  auto chain = [&previous, this](QWidget* next) {
+  auto chain = [&previous](QWidget* next) {
     setTabOrder(previous, next);
     previous = next;
   };

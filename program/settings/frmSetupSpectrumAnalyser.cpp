@@ -239,7 +239,7 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
   try {
     // The fields in screen order, read into temporaries; nothing is stored
     // unless all of them pass.
-    auto refuse = [this](const Refusal& r) {
+    auto refuse = [](const Refusal& r) {
       MsgBox(r.message, vbOKOnly + vbExclamation, r.title);
       if (r.focus) r.focus->setFocus();
       return false;

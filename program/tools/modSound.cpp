@@ -1,154 +1,103 @@
 #include "tools/modSound.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QBuffer>
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QMediaDevices>
+#include <QFile>
 #include <QPointer>
-#include <QSoundEffect>
-#include <QTimer>
-#include <QUrl>
 #include <cmath>
+#include <memory>
 #include <numbers>
+#include <vector>
+#include <dlfcn.h>
 
 #include "core/modResponsive.h"
 #include "model/base/modClock.h"
 #include "model/modLog.h"
+#include "tools/sound/SoundModule.h"
 
 namespace {
 
-// Time a tone may take beyond its length before it is cut (a device that
-// never reports the end).
-constexpr int kToneGraceMs = 1000;
+// A tone or a sound that cannot play: without the sound module.
+class Silent : public ToneOutput, public SoundPlayer {
+ public:
+  void Tone(int, int) override {}
+  void ToneAsync(int, int) override {}
+  bool Play(const QString&) override { return false; }
+};
 
-// The default output device; false (and one log line per run) when there
-// is none.
-bool OutputDevice(QAudioDevice& device) {
-  device = QMediaDevices::defaultAudioOutput();
-  if (!device.isNull()) return true;
+// The waits of tones their callers wait for (they nest).
+std::vector<std::unique_ptr<BusySequence>>& ToneWaits() {
+  static std::vector<std::unique_ptr<BusySequence>> waits;
+  return waits;
+}
+
+QByteArray ModuleSinePcm(int hz, int ms, int sampleRate, int channels) {
+  return SinePcm(hz, ms, sampleRate, channels);
+}
+
+void NoDevice() {
   static bool logged = false;
-  if (!logged) {
-    logged = true;
-    WriteLog(LogStamp(Now()) + QStringLiteral(", Sound: no audio output device"));
-  }
-  return false;
+  if (logged) return;
+  logged = true;
+  WriteLog(LogStamp(Now()) + QStringLiteral(", Sound: no audio output device"));
 }
 
-// 16-bit samples at the device's own rate, mono when it takes mono.
-QAudioFormat ToneFormat(const QAudioDevice& device) {
-  QAudioFormat f = device.preferredFormat();
-  f.setSampleFormat(QAudioFormat::Int16);
-  if (f.sampleRate() <= 0) f.setSampleRate(44100);
-  if (f.channelCount() <= 0) f.setChannelCount(1);
-  QAudioFormat mono = f;
-  mono.setChannelCount(1);
-  return device.isFormatSupported(mono) ? mono : f;
+const soundmodule::Needs kNeeds{ModuleSinePcm, NoDevice,
+                                [] { ToneWaits().push_back(std::make_unique<BusySequence>()); },
+                                [] {
+                                  if (!ToneWaits().empty()) ToneWaits().pop_back();
+                                }};
+
+// The sound module's entry, loaded from the program's folder on the first
+// call (the handle stays open: the outputs' code lives in it); nullptr, and
+// one line in the log, when it cannot be loaded.
+soundmodule::Entry* ModuleEntry() {
+  static soundmodule::Entry* entry = []() -> soundmodule::Entry* {
+    const QString file =
+        QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(soundmodule::kFile);
+    void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+    auto* found =
+        handle ? reinterpret_cast<soundmodule::Entry*>(::dlsym(handle, soundmodule::kEntry)) : nullptr;
+    if (found == nullptr)
+      WriteLog(LogStamp(Now()) + QStringLiteral(", Sound: the sound module %1 is not loaded: %2")
+                                     .arg(file, QString::fromLocal8Bit(::dlerror())));
+    return found;
+  }();
+  return entry;
 }
 
-class SystemTones : public QObject, public ToneOutput {
- public:
-  explicit SystemTones(QObject* parent) : QObject(parent) {
-    guard_.setSingleShot(true);
-    connect(&guard_, &QTimer::timeout, this, [this] { FinishAsync(); });
-  }
+// The module's outputs, made on first use as children of the application
+// (made again should it go); silent ones without the module.
+struct SystemOutputs {
+  QPointer<QObject> tonesObject, soundsObject;
+  ToneOutput* tones = nullptr;
+  SoundPlayer* sounds = nullptr;
+};
 
-  void Tone(int hz, int ms) override {
-    QAudioDevice device;
-    if (ms <= 0 || !OutputDevice(device)) return;
-    const QAudioFormat format = ToneFormat(device);
-    QByteArray pcm = SinePcm(hz, ms, format.sampleRate(), format.channelCount());
-    QBuffer buffer(&pcm);
-    buffer.open(QIODevice::ReadOnly);
-    QAudioSink sink(device, format);
-    QEventLoop wait;
-    connect(&sink, &QAudioSink::stateChanged, &wait, [&wait](QAudio::State s) {
-      if (s == QAudio::IdleState || s == QAudio::StoppedState) wait.quit();
-    });
-    QTimer::singleShot(ms + kToneGraceMs, &wait, &QEventLoop::quit);
-    sink.start(&buffer);
-    // The caller waits as for a system beep: no input reaches the windows
-    // meanwhile.
-    if (sink.error() == QAudio::NoError) {
-      const BusySequence busy;
-      wait.exec(QEventLoop::ExcludeUserInputEvents);
+SystemOutputs& System() {
+  static SystemOutputs outputs;
+  static Silent silent;
+  if (!outputs.tonesObject || !outputs.soundsObject) {
+    delete outputs.tonesObject;
+    delete outputs.soundsObject;
+    soundmodule::Outputs made;
+    soundmodule::Entry* entry = ModuleEntry();
+    if (entry != nullptr && entry(soundmodule::kVersion, QCoreApplication::instance(), &kNeeds, &made)) {
+      outputs = {made.tonesObject, made.soundsObject, made.tones, made.sounds};
+    } else {
+      outputs.tones = &silent;
+      outputs.sounds = &silent;
     }
-    sink.stop();
   }
-
-  void ToneAsync(int hz, int ms) override {
-    if (sink_ || ms <= 0) return;
-    QAudioDevice device;
-    if (!OutputDevice(device)) return;
-    const QAudioFormat format = ToneFormat(device);
-    buffer_.close();
-    buffer_.setData(SinePcm(hz, ms, format.sampleRate(), format.channelCount()));
-    buffer_.open(QIODevice::ReadOnly);
-    sink_ = new QAudioSink(device, format, this);
-    connect(sink_, &QAudioSink::stateChanged, this, [this](QAudio::State s) {
-      if (s == QAudio::IdleState || s == QAudio::StoppedState) FinishAsync();
-    });
-    guard_.start(ms + kToneGraceMs);
-    sink_->start(&buffer_);
-    if (sink_ && sink_->error() != QAudio::NoError) FinishAsync();
-  }
-
- private:
-  void FinishAsync() {
-    guard_.stop();
-    QAudioSink* sink = sink_;
-    if (!sink) return;
-    sink_ = nullptr;
-    sink->disconnect(this);
-    sink->stop();
-    sink->deleteLater();  // it may be inside its own signal
-  }
-
-  QPointer<QAudioSink> sink_;
-  QBuffer buffer_;
-  QTimer guard_;
-};
-
-class SystemSounds : public QObject, public SoundPlayer {
- public:
-  explicit SystemSounds(QObject* parent) : QObject(parent) {}
-
-  bool Play(const QString& path) override {
-    QAudioDevice device;
-    if (!OutputDevice(device)) return false;
-    if (!effect_) effect_ = new QSoundEffect(device, this);
-    effect_->stop();
-    // The file is written anew before every play under the same name: a
-    // query of its own makes the effect load it again instead of keeping
-    // the sound it has.
-    QUrl url = QUrl::fromLocalFile(path);
-    url.setQuery(QStringLiteral("play=%1").arg(++serial_));
-    effect_->setSource(url);
-    effect_->play();
-    return true;
-  }
-
- private:
-  QPointer<QSoundEffect> effect_;
-  quint64 serial_ = 0;
-};
+  return outputs;
+}
 
 ToneOutput* g_tones = nullptr;
 SoundPlayer* g_sounds = nullptr;
 
-template <class System>
-System* SystemOutput() {
-  static QPointer<System> output;
-  if (!output) output = new System(QCoreApplication::instance());
-  return output;
-}
-
 }  // namespace
 
-ToneOutput& Tones() { return g_tones ? *g_tones : *SystemOutput<SystemTones>(); }
-SoundPlayer& Sounds() { return g_sounds ? *g_sounds : *SystemOutput<SystemSounds>(); }
+ToneOutput& Tones() { return g_tones ? *g_tones : *System().tones; }
+SoundPlayer& Sounds() { return g_sounds ? *g_sounds : *System().sounds; }
 
 void SetToneOutput(ToneOutput* output) { g_tones = output; }
 void SetSoundPlayer(SoundPlayer* player) { g_sounds = player; }

@@ -9,7 +9,9 @@
 //
 // The system's outputs are made on first use and live as long as the
 // application, so a sound started by a window plays on after the window has
-// closed. Without an audio output device every call returns at once and the
+// closed; they play through the sound module (tools/sound/SoundModule.h),
+// loaded from the program's folder on the first sound. Without an audio
+// output device, or without the module, every call returns at once and the
 // first one writes one line to the log. Tests install recording fakes with
 // SetToneOutput / SetSoundPlayer.
 #pragma once

@@ -1,0 +1,45 @@
+// The sound module: the tone output and the sound player that play through
+// the system's audio (Qt Multimedia), built as a library of their own that
+// modSound loads from the program's folder on the first sound, so that a
+// start of the program does not load the audio libraries. What the module
+// offers and what it takes from the program.
+#pragma once
+
+#include <QByteArray>
+
+#include "tools/modSound.h"
+
+class QObject;
+
+namespace soundmodule {
+
+inline constexpr char kFile[] = "libKelvoraSound.so";
+inline constexpr char kEntry[] = "KelvoraSoundOutputs";
+// Changes whenever the entry or the structures below change.
+inline constexpr int kVersion = 1;
+
+// What the module takes from the program.
+struct Needs {
+  // Mono 16-bit PCM of a sine, each sample repeated `channels` times
+  // (SinePcm).
+  QByteArray (*sinePcm)(int hz, int ms, int sampleRate, int channels);
+  // Called whenever a sound finds no audio output device.
+  void (*noDevice)();
+  // Called when a tone's caller starts waiting for its end, and when it
+  // stops: input to the windows is held meanwhile.
+  void (*waitBegins)();
+  void (*waitEnds)();
+};
+
+// The module's outputs, children of the parent the entry was given.
+struct Outputs {
+  QObject* tonesObject = nullptr;
+  ToneOutput* tones = nullptr;
+  QObject* soundsObject = nullptr;
+  SoundPlayer* sounds = nullptr;
+};
+
+// The entry's type: false (and nothing made) for another version.
+using Entry = bool(int version, QObject* parent, const Needs* needs, Outputs* out);
+
+}  // namespace soundmodule

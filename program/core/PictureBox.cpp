@@ -39,11 +39,12 @@ PictureBox::PictureBox(QWidget* parent) : QWidget(parent) {
 
 PictureBox::~PictureBox() = default;
 
-void PictureBox::SyncBuffer() const {
+bool PictureBox::SyncBuffer() const {
   const QSize want = (width() > 0 && height() > 0) ? size() : QSize();
-  if (buffer_.size() == want) return;
+  if (buffer_.size() == want) return false;
   buffer_ = want.isEmpty() ? QImage() : QImage(want, QImage::Format_RGB32);
   FillBackground();
+  return true;
 }
 
 void PictureBox::FillBackground() const {
@@ -84,8 +85,8 @@ void PictureBox::ClearBackground() {
 }
 
 void PictureBox::Cls() {
-  SyncBuffer();
-  FillBackground();
+  // A buffer made anew for the box's size has just been filled.
+  if (!SyncBuffer()) FillBackground();
   update();
 }
 

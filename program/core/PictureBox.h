@@ -158,7 +158,8 @@ class PictureBox : public QWidget {
   // A widget that is not shown gets its resize event only when it is shown:
   // until then the buffer follows the size here, so an owner can draw
   // before the first show (and tests can render without showing).
-  void SyncBuffer() const;
+  // True when it made the buffer anew (filled with the background).
+  bool SyncBuffer() const;
   void FillBackground() const;
 
   mutable QImage buffer_;

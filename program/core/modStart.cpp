@@ -7,8 +7,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFontDatabase>
-#include <QLocalServer>
-#include <QLocalSocket>
 #include <QLibraryInfo>
 #include <QLockFile>
 #include <QPointer>
@@ -25,6 +23,7 @@
 
 #include "model/base/KeptWorkers.h"
 #include "model/base/modClock.h"
+#include "core/FrontRequests.h"
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -258,11 +257,9 @@ QString CommandLineFilePath(const QString& commandLine) {
 
 namespace {
 
-constexpr char kActivateRequest[] = "activate\n";
-
 struct InstanceState {
   std::unique_ptr<QLockFile> lock;
-  std::unique_ptr<QLocalServer> server;
+  std::unique_ptr<FrontRequestListener> server;
   std::function<void()> handler;
 };
 
@@ -291,43 +288,22 @@ void Activate() {
     DefaultActivation();
 }
 
+// The socket of the front requests: in the temporary folder, named by the
+// key.
+QString RequestPath(const QString& key) { return QDir(QDir::tempPath()).filePath(key); }
+
 void Listen(const QString& key) {
-  auto server = std::make_unique<QLocalServer>();
-  server->setSocketOptions(QLocalServer::UserAccessOption);
   // We hold the lock, so a socket file left behind by a copy that died is
-  // stale and may go.
-  QLocalServer::removeServer(key);
-  if (!server->listen(key)) return;  // the program runs on without the front request
-  QLocalServer* s = server.get();
-  QObject::connect(s, &QLocalServer::newConnection, s, [s] {
-    while (QLocalSocket* c = s->nextPendingConnection()) {
-      QObject::connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
-      QObject::connect(c, &QLocalSocket::readyRead, c, [c] {
-        while (c->canReadLine()) {
-          const QByteArray line = c->readLine(64);
-          if (line == kActivateRequest) Activate();
-        }
-        // Anything else that is not a short request line is dropped.
-        if (c->bytesAvailable() > 64) c->abort();
-      });
-    }
-  });
-  Instance().server = std::move(server);
+  // stale and goes. Without a socket the program runs on without the front
+  // request.
+  Instance().server = FrontRequestListener::Listen(RequestPath(key), [] { Activate(); });
 }
 
 // Asks the running copy to come to the front; bounded waits, since a copy
 // that has just taken the lock may not listen yet and a hung one never will.
 void RequestFront(const QString& key) {
   for (int attempt = 0; attempt < 10; ++attempt) {
-    QLocalSocket socket;
-    socket.connectToServer(key);
-    if (socket.waitForConnected(300)) {
-      socket.write(kActivateRequest);
-      socket.waitForBytesWritten(500);
-      socket.disconnectFromServer();
-      if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(300);
-      return;
-    }
+    if (SendFrontRequest(RequestPath(key), 300)) return;
     QThread::msleep(100);
   }
 }
@@ -420,7 +396,6 @@ void SetStartWindowRaise(void (*raise)()) { gStartWindowRaise = raise; }
 
 void ReleaseSingleInstance() {
   InstanceState& st = Instance();
-  if (st.server) st.server->close();
   st.server.reset();
   if (st.lock) st.lock->unlock();
   st.lock.reset();

@@ -13,7 +13,12 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QThread>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include "core/FrontRequests.h"
 #include "core/modStart.h"
 #include "model/modRegistry.h"
 
@@ -181,4 +186,55 @@ TEST(SingleInstance, ASecondStartBringsTheRunningCopyToTheFront) {
   EXPECT_EQ(activations, 1);
   ReleaseSingleInstance();
   SetActivationHandler({});
+}
+
+// The running copy's socket: only its user may reach it, a request line
+// brings it to the front, anything else is dropped, and it goes with the
+// listener.
+TEST(FrontRequests, OnlyTheRequestLineOfItsOwnUserActivates) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString path = dir.filePath(QStringLiteral("kelvora-test"));
+  EXPECT_FALSE(SendFrontRequest(path, 100)) << "nothing listens yet";
+  // A file left behind by a copy that died is replaced.
+  {
+    QFile stale(path);
+    ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+  }
+  int requests = 0;
+  auto listener = FrontRequestListener::Listen(path, [&requests] { ++requests; });
+  ASSERT_NE(listener, nullptr);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u) << "others may reach the socket";
+
+  // Lines that are not the request, then the request, from one client; a
+  // line too long to be a request from another; then two requests.
+  const auto send = [&path](const QByteArray& bytes) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    const QByteArray p = QFile::encodeName(path);
+    std::memcpy(a.sun_path, p.constData(), static_cast<std::size_t>(p.size()));
+    EXPECT_EQ(::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a), 0);
+    EXPECT_EQ(::send(fd, bytes.constData(), static_cast<std::size_t>(bytes.size()), MSG_NOSIGNAL),
+              bytes.size());
+    ::close(fd);
+  };
+  send("hello\nactivate\r\nactivate\n");
+  send(QByteArray(300, 'x'));
+  EXPECT_TRUE(SendFrontRequest(path, 1000));
+  EXPECT_TRUE(SendFrontRequest(path, 1000));
+  QElapsedTimer t;
+  t.start();
+  while (requests < 3 && t.elapsed() < kProcessLimitMs)
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+  // Every client's bytes have been read by now.
+  for (int i = 0; i < 20; ++i) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  EXPECT_EQ(requests, 3);
+
+  listener.reset();
+  EXPECT_FALSE(QFileInfo::exists(path));
+  EXPECT_FALSE(SendFrontRequest(path, 100));
 }

@@ -362,17 +362,17 @@ TEST_F(StartUp, TheMainWindowIsFirstPaintedWithTheStartFilesViews) {
   EXPECT_GT(watch.withViewsBeforeTheStep, 0);
 }
 
-TEST_F(StartUp, TheWorkbookAndAudioLibrariesAreNotLoadedByTheStart) {
+TEST_F(StartUp, TheWorkbookAudioAndNetworkLibrariesAreNotLoadedByTheStart) {
   // The archive and workbook writers' libraries (and the cryptography
   // library they bring) are loaded by the first report, the audio ones by
-  // the first sound, not by every start.
+  // the first sound, not by every start; the network library not at all.
   PrepareLastFile(files_);
   main = LoadMainForm();
   TurnUntilStarted();
   QFile maps(QStringLiteral("/proc/self/maps"));
   ASSERT_TRUE(maps.open(QIODevice::ReadOnly));
   const QByteArray mapped = maps.readAll();
-  for (const char* library :
-       {"/libzip.so", "/libxlsxwriter.so", "/libQt6Multimedia.so", "/libKelvoraSound.so"})
+  for (const char* library : {"/libzip.so", "/libxlsxwriter.so", "/libQt6Multimedia.so",
+                              "/libKelvoraSound.so", "/libQt6Network.so"})
     EXPECT_FALSE(mapped.contains(library)) << library;
 }

@@ -51,15 +51,14 @@ const soundmodule::Needs kNeeds{ModuleSinePcm, NoDevice,
 // call (the handle stays open: the outputs' code lives in it); nullptr, and
 // one line in the log, when it cannot be loaded.
 soundmodule::Entry* ModuleEntry() {
-  static soundmodule::Entry* entry = []() -> soundmodule::Entry* {
+  static soundmodule::Entry* entry = [] {
     const QString file =
         QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(soundmodule::kFile);
-    void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
-    auto* found =
-        handle ? reinterpret_cast<soundmodule::Entry*>(::dlsym(handle, soundmodule::kEntry)) : nullptr;
+    QString why;
+    soundmodule::Entry* found = LoadSoundModule(file, why);
     if (found == nullptr)
-      WriteLog(LogStamp(Now()) + QStringLiteral(", Sound: the sound module %1 is not loaded: %2")
-                                     .arg(file, QString::fromLocal8Bit(::dlerror())));
+      WriteLog(LogStamp(Now()) +
+               QStringLiteral(", Sound: the sound module %1 is not loaded: %2").arg(file, why));
     return found;
   }();
   return entry;
@@ -95,6 +94,14 @@ ToneOutput* g_tones = nullptr;
 SoundPlayer* g_sounds = nullptr;
 
 }  // namespace
+
+soundmodule::Entry* LoadSoundModule(const QString& file, QString& why) {
+  void* handle = ::dlopen(QFile::encodeName(file).constData(), RTLD_NOW | RTLD_LOCAL);
+  auto* entry =
+      handle ? reinterpret_cast<soundmodule::Entry*>(::dlsym(handle, soundmodule::kEntry)) : nullptr;
+  if (entry == nullptr) why = QString::fromLocal8Bit(::dlerror());
+  return entry;
+}
 
 ToneOutput& Tones() { return g_tones ? *g_tones : *System().tones; }
 SoundPlayer& Sounds() { return g_sounds ? *g_sounds : *System().sounds; }

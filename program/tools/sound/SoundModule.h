@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 
 #include "tools/modSound.h"
 
@@ -43,3 +44,8 @@ struct Outputs {
 using Entry = bool(int version, QObject* parent, const Needs* needs, Outputs* out);
 
 }  // namespace soundmodule
+
+// Loads the module at `file` (the program loads it once, from its own
+// folder) and finds its entry; nullptr, with the loader's reason in `why`,
+// when the file is missing or not the module. A module loaded stays loaded.
+soundmodule::Entry* LoadSoundModule(const QString& file, QString& why);

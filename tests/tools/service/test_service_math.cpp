@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QAudioDevice>
+#include <QCoreApplication>
 #include <QFile>
 #include <QLocale>
 #include <QMediaDevices>
@@ -14,6 +15,7 @@
 #include "model/modLog.h"
 #include "model/modRegistry.h"
 #include "tools/modSound.h"
+#include "tools/sound/SoundModule.h"
 #include "tools/service/CalibrationMath.h"
 #include "tools/service/ServiceMath.h"
 #include "tools/service/SignalSynthesis.h"
@@ -398,6 +400,21 @@ TEST_F(ServiceMath, WithoutAnOutputDeviceSoundsReturnAndLogOnce) {
   QFile log(LogFilePath());
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_EQ(log.readAll().count("Sound: no audio output device"), 1);
+}
+
+// The sound module beside the program loads; a missing file, or a library
+// that is not the module, is refused with the loader's reason.
+TEST_F(ServiceMath, TheSoundModuleLoadsAndAMissingOneSaysWhy) {
+  QString why;
+  EXPECT_EQ(LoadSoundModule(QStringLiteral("/nonexistent/libKelvoraSound.so"), why), nullptr);
+  EXPECT_TRUE(why.contains(QStringLiteral("/nonexistent/libKelvoraSound.so"))) << qPrintable(why);
+  why.clear();
+  EXPECT_EQ(LoadSoundModule(QStringLiteral("libz.so.1"), why), nullptr);
+  EXPECT_TRUE(why.contains(QLatin1String(soundmodule::kEntry))) << qPrintable(why);
+  why.clear();
+  const QString beside =
+      QCoreApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(soundmodule::kFile);
+  EXPECT_NE(LoadSoundModule(beside, why), nullptr) << qPrintable(why);
 }
 
 }  // namespace

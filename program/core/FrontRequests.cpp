@@ -1,13 +1,11 @@
 #include "core/FrontRequests.h"
 
-#include <fcntl.h>
 #include <sys/time.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QObject>

@@ -496,10 +496,12 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   const std::size_t stageBytes = std::max<std::size_t>(read.runs, 1) * read.stride;
   ReadStages& stages = Stages();
   const std::lock_guard held(stages.inUse);
-  if (stages.pages.size() < stageBytes * static_cast<std::size_t>(parts)) {
+  // A fresh staging area gets its memory part by part, each part's on its
+  // own thread, not all on this one before any part starts.
+  const bool fresh = stages.pages.size() < stageBytes * static_cast<std::size_t>(parts);
+  if (fresh) {
     stages.pages = PageBlock();
     stages.pages = PageBlock(stageBytes * static_cast<std::size_t>(parts));
-    PageBlock::MakeWritable(stages.pages.data(), stages.pages.size());
   }
   auto* const staged = reinterpret_cast<std::uint8_t*>(stages.pages.data());
   // A record larger than the caches is written past them.
@@ -519,6 +521,7 @@ ReadResult ReadChannelMajor(int fd, std::int64_t offset, std::int32_t frames,
   // so does a thread that joins the read.
   InParallel(parts, [&](int p) {
     std::uint8_t* const stage = staged + stageBytes * static_cast<std::size_t>(p);
+    if (fresh) PageBlock::MakeWritable(stage, stageBytes);
     ReadResult& result = results[static_cast<std::size_t>(p)];
     while (read.One(stage, result)) {
     }

@@ -37,9 +37,11 @@ void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const st
 // stretch read into a staging area and stored into frames while they are
 // still in the cache. Large records are shared out over a few threads, each
 // taking the next stretch left; their frames are written past the caches.
-// A stretch is long because each read costs a fixed few microseconds
-// besides its copy.
-constexpr std::int32_t kChunkFrames = 65536;
+// A stretch is long enough that each read's fixed few microseconds are
+// small beside its copy, and short enough that a thread's staging area (1
+// MiB for 32 channels) stays in its core's own cache and costs few fresh
+// pages: a start's three staging areas of 4 MiB took 12 ms of page faults.
+constexpr std::int32_t kChunkFrames = 16384;
 
 struct ReadResult {
   enum Status { kOk, kShort, kError };

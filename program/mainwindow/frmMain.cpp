@@ -54,7 +54,7 @@ class MainWindowHost : public MainHost {
   }
   bool AddView(QWidget* view) override {
     if (!g_main || !view) return false;
-    g_main->mdiArea->addSubWindow(view);
+    PlaceNewView(g_main->mdiArea->addSubWindow(view));
     view->show();
     return true;
   }

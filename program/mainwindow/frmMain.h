@@ -236,6 +236,11 @@ void SetViewStyle();
 // SetViewStyle or BeginViewStyle meanwhile ends the steps under way.
 void BeginViewStyle();
 bool ViewStyleStep();
+// A view window a layout step opens, added to the area and not shown yet:
+// put where the layout's arrangement will put it, so that the view is laid
+// out once, at its place (nothing outside a step, or when other windows
+// share the area).
+void PlaceNewView(QMdiSubWindow* sub);
 void mnuViewStyle_Click(int index);
 void mnuWindowArrange_Click(int index);
 void mnuWindowClose_Click();

@@ -128,6 +128,9 @@ struct LayoutSteps {
   int style = 1;
   std::size_t next = 0;  // the next view of the layout's list; its size: the arrangement, then the third
   QPointer<QWidget> last;
+  // The view of the list being opened now (its place is known before its
+  // window shows); npos: none.
+  std::size_t opening = static_cast<std::size_t>(-1);
 };
 
 LayoutSteps& Steps() {
@@ -190,7 +193,10 @@ bool ViewStyleStep() {
   // runs meanwhile takes the next one.
   const std::size_t step = s.next++;
   if (step < views) {
-    if (QWidget* w = OpenChildView(layout.open[step])) s.last = w;
+    s.opening = step;
+    QWidget* w = OpenChildView(layout.open[step]);
+    s.opening = static_cast<std::size_t>(-1);
+    if (w) s.last = w;
     return true;
   }
   const bool third = layout.arrange == Arrange::Third;
@@ -205,6 +211,37 @@ bool ViewStyleStep() {
     Arrange(layout, s.last);
   SaveSettingLong(QStringLiteral("Config"), QStringLiteral("ViewStyle"), s.style);
   return true;
+}
+
+void PlaceNewView(QMdiSubWindow* sub) {
+  LayoutSteps& s = Steps();
+  frmMain* m = MainForm();
+  if (!s.active || s.opening == static_cast<std::size_t>(-1) || !m || !sub) return;
+  const LayoutDef& layout = Layout(s.style);
+  const std::size_t views = layout.open.size();
+  // Only while the area holds just this layout's views opened so far: any
+  // other window changes the arrangement, which then places them all.
+  std::size_t shown = 0;
+  for (QMdiSubWindow* other : ArrangeableWindows(m->mdiArea))
+    if (other != sub) ++shown;
+  if (shown != s.opening || s.opening >= views) return;
+  const QSize area = m->mdiArea->viewport()->size();
+  // The arrangement gives the front window (the last opened) the first place.
+  const std::size_t place = views - 1 - s.opening;
+  switch (layout.arrange) {
+    case Arrange::Maximise:
+      sub->setWindowState(sub->windowState() | Qt::WindowMaximized);
+      break;
+    case Arrange::Horizontal:
+    case Arrange::Third:
+      sub->setGeometry(TileHorizontalRects(area, static_cast<int>(views))[place]);
+      break;
+    case Arrange::Vertical:
+      sub->setGeometry(TileVerticalRects(area, static_cast<int>(views))[place]);
+      break;
+    case Arrange::None:
+      break;
+  }
 }
 
 void SetViewStyle() {

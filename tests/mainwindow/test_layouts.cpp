@@ -3,6 +3,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QResizeEvent>
 
 #include "core/FormHost.h"
 #include "core/modViewHooks.h"
@@ -26,14 +27,27 @@ const char* TagOf(const bool* flag) {
   return "Other";
 }
 
-// A view window: a child of the MDI area with its open flag and tag.
+// A view window: a child of the MDI area with its open flag and tag. It
+// counts the sizes it was laid out at that can hold a picture (a view
+// draws its pictures anew at each; at a few pixels it draws nothing).
 template <bool* Flag>
 class FakeView : public QWidget, public SingleForm<FakeView<Flag>, Flag> {
   friend class SingleForm<FakeView<Flag>, Flag>;
+
+ public:
+  int layouts = 0;
+
+ protected:
+  void resizeEvent(QResizeEvent* e) override {
+    if (e->size().width() > 10 && e->size().height() > 10) ++layouts;
+  }
+
+ private:
   explicit FakeView(QWidget*) {
     setAttribute(Qt::WA_DeleteOnClose);
     setProperty("Tag", TagOf(Flag));
     setWindowTitle(TagOf(Flag));
+    resize(200, 100);  // a view's own size, as its designer left it
     Host().AddView(this);
   }
 };
@@ -176,6 +190,38 @@ TEST_F(Layouts, EachLayoutOpensAndArrangesItsWindows) {
   EXPECT_EQ(Frame("PluginAF"), QRect(0, 300, 900, 300));
   EXPECT_TRUE(Checked(mnuViewStyle, 10));
   EXPECT_FALSE(Checked(mnuViewStyle, 1));
+}
+
+// A layout's views open at their places in it: each is laid out once, at
+// the size it keeps, not first at its own size and then again.
+TEST_F(Layouts, EachViewOfALayoutIsLaidOutOnceAtItsPlace) {
+  const auto layouts = [this](const char* tag) {
+    QMdiSubWindow* sub = Sub(tag);
+    if (!sub) return -1;
+    QWidget* w = sub->widget();
+    if (tag == std::string("ViewSignal")) return static_cast<FakeView<&ViewSignalLoaded>*>(w)->layouts;
+    if (tag == std::string("ViewSpectr")) return static_cast<FakeView<&ViewSpectrLoaded>*>(w)->layouts;
+    if (tag == std::string("ViewFormaRotor"))
+      return static_cast<FakeView<&ViewFormaRotorLoaded>*>(w)->layouts;
+    return static_cast<FakeView<&ViewFormaRotorDiagramLoaded>*>(w)->layouts;
+  };
+  struct Case {
+    int style;
+    std::vector<const char*> views;
+  };
+  for (const Case& c :
+       {Case{0, {"ViewSignal"}}, Case{1, {"ViewSignal", "ViewSpectr"}}, Case{2, {"ViewSignal", "ViewSpectr"}},
+        Case{4, {"ViewFormaRotor"}}, Case{5, {"ViewFormaRotor", "ViewFormaRotorDiagram"}}}) {
+    CloseAllViews();
+    Style(c.style);
+    for (const char* tag : c.views) EXPECT_EQ(layouts(tag), 1) << "style " << c.style << ", " << tag;
+  }
+  // The places are the layout's own.
+  EXPECT_EQ(Frame("ViewFormaRotor"), QRect(0, 0, 450, 600));
+  EXPECT_EQ(Frame("ViewFormaRotorDiagram"), QRect(450, 0, 450, 600));
+  Style(0);
+  EXPECT_TRUE(Sub("ViewSignal")->isMaximized());
+  EXPECT_EQ(Sub("ViewSignal")->geometry(), QRect(QPoint(0, 0), main->mdiArea->viewport()->size()));
 }
 
 // The area shrinks (the main status bar takes another row, a toolbar

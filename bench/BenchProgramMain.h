@@ -20,8 +20,10 @@
 #include "core/modDialogs.h"
 #include "model/modLanguage.h"
 #include "model/modTables.h"
+#include "model/base/PageBlock.h"
 
 inline int RunProgramBenchmarks(int argc, char** argv) {
+  SetUpProcessAllocator();  // as the program does
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   KeepQtPoolToOneThread();  // as the program does

@@ -128,6 +128,7 @@
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
+#include "model/base/PageBlock.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -970,6 +971,7 @@ BENCHMARK(BM_OpenToIdle)
 }  // namespace
 
 int main(int argc, char** argv) {
+  SetUpProcessAllocator();  // as the program does
   BenchSandbox sandbox;
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   gHandlerClock.start();

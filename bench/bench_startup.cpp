@@ -61,6 +61,7 @@
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
 #include "model/modTables.h"
+#include "model/base/PageBlock.h"
 #include "signalview/frmViewSignal.h"
 #include "mainwindow/frmMain.h"
 
@@ -116,6 +117,7 @@ void ReportRepaints() {
 // window: usable once the signal view has painted the record (a repaint
 // child then paints the window again, ReportRepaints).
 [[noreturn]] void RunProgramChild(int argc, char** argv, bool repaint) {
+  SetUpProcessAllocator();
   BeginSettingsRead();
   QApplication app(argc, argv);
   if (qgetenv(kQtPoolVar) != "qt") KeepQtPoolToOneThread();

@@ -12,9 +12,11 @@
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/PageBlock.h"
 #include "model/modRegistry.h"
 
 int main(int argc, char** argv) {
+  SetUpProcessAllocator();
   PreferX11UnderWayland();
   // The settings file is read while the application object is made.
   BeginSettingsRead();

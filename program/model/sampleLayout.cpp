@@ -402,8 +402,9 @@ struct Stretches {
     const std::size_t at = static_cast<std::size_t>(start) * kSlots;
     // Fresh pages get their memory before the frames are written rather
     // than as the frames' writes, which pass the caches, reach them: a
-    // 64 MiB record's start took 16 ms less CPU so.
-    PageBlock::MakeWritable(signal + at, static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t));
+    // 64 MiB record's start took 16 ms less CPU so, and by the system's
+    // fill 40 ms less again.
+    PageBlock::FillWritable(signal + at, static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t));
     UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
     return true;
   }

@@ -565,22 +565,35 @@ TEST(PageBlockPages, MakingWritableDoesNotHoldUpMappingChanges) {
 // Pages made writable ahead of their writer have memory of their own at
 // once (resident before anything is written to them), keep every value
 // they held, and a range's partly covered end pages are left as they were.
+// Both ways of making pages writable ahead: by a first write of each, and
+// by the system's fill in pieces (a range over several pieces, so that the
+// last one is short).
 TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
   const std::size_t page = PageBlock::PageSize();
-  const PageBlock block(16 * page);  // below the large-page size: small pages
-  std::byte* const at = block.data();
-  at[3 * page + 5] = std::byte{0x5A};  // one page written before
-  const auto resident = [&](std::size_t i) {
-    unsigned char in = 0;
-    EXPECT_EQ(::mincore(at + i * page, page, &in), 0);
-    return (in & 1) != 0;
-  };
-  ASSERT_FALSE(resident(8));
-  // From the middle of page 0 to the middle of page 15, on another thread.
-  std::thread([&] { PageBlock::MakeWritable(at + 100, 15 * page); }).join();
-  for (std::size_t i = 1; i <= 14; ++i) EXPECT_TRUE(resident(i)) << "page " << i;
-  EXPECT_FALSE(resident(0));
-  EXPECT_FALSE(resident(15));
-  for (std::size_t i = 0; i < 16 * page; ++i)
-    ASSERT_EQ(at[i], i == 3 * page + 5 ? std::byte{0x5A} : std::byte{0}) << "byte " << i;
+  const std::size_t pages = (std::size_t{600} << 10) / page + 2;  // over two pieces of the fill
+  for (const bool fill : {false, true}) {
+    SCOPED_TRACE(fill ? "fill" : "first write");
+    const PageBlock block(pages * page);  // below the large-page size: small pages
+    std::byte* const at = block.data();
+    at[3 * page + 5] = std::byte{0x5A};  // one page written before
+    const auto resident = [&](std::size_t i) {
+      unsigned char in = 0;
+      EXPECT_EQ(::mincore(at + i * page, page, &in), 0);
+      return (in & 1) != 0;
+    };
+    ASSERT_FALSE(resident(8));
+    // From the middle of the first page to the middle of the last, on
+    // another thread.
+    std::thread([&] {
+      if (fill)
+        PageBlock::FillWritable(at + 100, (pages - 1) * page);
+      else
+        PageBlock::MakeWritable(at + 100, (pages - 1) * page);
+    }).join();
+    for (std::size_t i = 1; i + 1 < pages; ++i) EXPECT_TRUE(resident(i)) << "page " << i;
+    EXPECT_FALSE(resident(0));
+    EXPECT_FALSE(resident(pages - 1));
+    for (std::size_t i = 0; i < pages * page; ++i)
+      ASSERT_EQ(at[i], i == 3 * page + 5 ? std::byte{0x5A} : std::byte{0}) << "byte " << i;
+  }
 }

@@ -1,8 +1,10 @@
 #include "model/base/PageBlock.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +38,30 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
   for (std::uintptr_t p = first; p < end; p += page)
     std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(p))
         .fetch_or(0, std::memory_order_relaxed);
+}
+
+void PageBlock::FillWritable(void* at, std::size_t bytes) {
+#ifdef MADV_POPULATE_WRITE
+  const std::size_t page = PageSize();
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (start + page - 1) / page * page;
+  const std::uintptr_t end = (start + bytes) / page * page;
+  constexpr std::uintptr_t kPiece = std::uintptr_t{256} << 10;
+  std::uintptr_t p = first;
+  // A system without the call (before Linux 5.14) refuses the first piece;
+  // the rest, and any piece refused, is written instead.
+  for (; p < end; p += kPiece)
+    if (::madvise(reinterpret_cast<void*>(p), std::min(kPiece, end - p), MADV_POPULATE_WRITE) != 0) break;
+  if (p < end) MakeWritable(reinterpret_cast<void*>(p), end - p);
+#else
+  MakeWritable(at, bytes);
+#endif
+}
+
+void SetUpProcessAllocator() {
+  constexpr int kStep = 16 << 20;
+  ::mallopt(M_TOP_PAD, kStep);
+  ::mallopt(M_MMAP_THRESHOLD, kStep);
 }
 
 namespace {

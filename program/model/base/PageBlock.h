@@ -9,6 +9,16 @@
 
 #include <cstddef>
 
+// The process's allocator set up for a program that reads large records
+// beside building its windows: the main heap grows 16 MiB at a time, and
+// blocks below 16 MiB (pictures among them) come from the heaps rather
+// than from mappings of their own, so that threads' allocations seldom
+// change the process's mappings (each change waits for any thread that
+// holds the map, FillWritable's pieces among them) and memory freed is
+// used again without fresh pages. Called first thing in main, before any
+// thread starts.
+void SetUpProcessAllocator();
+
 class PageBlock {
  public:
   PageBlock() = default;
@@ -40,6 +50,15 @@ class PageBlock {
   // to the process's mappings do not wait for them. Pages at the range's
   // ends that are only partly inside stay as they are.
   static void MakeWritable(void* at, std::size_t bytes);
+  // The same by the system's call that fills a range, a piece of 256 KiB at
+  // a time (MakeWritable where the system has no such call): about a third
+  // less CPU per page than a first write, since the pages are not faulted
+  // one by one, but each piece holds the process's map of memory for
+  // reading meanwhile (a few hundred microseconds), so that another
+  // thread's change to a mapping waits for it. For the bulk of a record's
+  // read, in a process whose allocator seldom changes its mappings
+  // (SetUpProcessAllocator).
+  static void FillWritable(void* at, std::size_t bytes);
 
   // Swaps this block's pages with the size() bytes at `at` (page-aligned,
   // inside one mapping of pages such as another block's): afterwards `at`

@@ -34,7 +34,9 @@
 //    open_turn_ms its wall time; open_turn_cpu_median_ms the median over
 //    the opens; first_open_turn_cpu_ms / first_open_turn_ms the same for
 //    the first open (the views' work arrays and the settings store's first
-//    write come with it). open_stretch_cpu_ms / open_stretch_ms: the longest
+//    write come with it; what the views' showing left runs before it). The
+//    line printed names the handlers of the longest turn and of the first
+//    open's, with their thread CPU. open_stretch_cpu_ms / open_stretch_ms: the longest
 //    stretch between two events as the start's figure counts it (an event
 //    a command sends itself, a resize or a layout, ends a stretch there,
 //    though the loop did not turn). open_command_ms: the command's own wall
@@ -257,8 +259,14 @@ struct Stretches {
   }
   // Where the longest stretch began and ended.
   QString Where() const { return Text(longestFrom) + QStringLiteral(" to ") + Text(longestTo); }
+  // Of the open's turns: the outermost handlers of the longest turn that
+  // took 0.5 ms or more of thread CPU, with that time.
+  QString longestHandlers;
 };
 Stretches* gStretches = nullptr;  // the part of the run whose stretches are measured, if any
+// The outermost handlers of the turn under way while the open's turns are
+// measured, and their thread CPU time.
+QStringList* gTurnHandlers = nullptr;
 
 // The turns of the event loop are counted as stretches too (Stretches),
 // marked by a 1 ms timer that ticks at every turn that finds it due (a
@@ -303,6 +311,8 @@ class TimedApplication : public QApplication {
     else
       gHandlers.allMs += ms;
     if (gNamed && (ms >= 10 || cpuMs >= 10)) gNamed->Add(ms, cpuMs, what.Name());
+    if (gTurnHandlers && cpuMs >= 0.5)
+      gTurnHandlers->append(QStringLiteral("%1 %2").arg(cpuMs, 0, 'f', 1).arg(what.Name()));
     return r;
   }
 
@@ -867,9 +877,16 @@ double OpenToIdle(const QString& path, Stretches& stretches, LoopTurns& turns, i
   QTimer probe;
   probe.setObjectName(QStringLiteral("probe"));
   probe.setTimerType(Qt::PreciseTimer);
-  QObject::connect(&probe, &QTimer::timeout, [&turns] { turns.Mark(); });
+  QStringList handlers;
+  QObject::connect(&probe, &QTimer::timeout, [&turns, &handlers] {
+    const double longest = turns.longestCpuMs;
+    turns.Mark();
+    if (turns.longestCpuMs > longest) turns.longestHandlers = handlers.join(QStringLiteral(", "));
+    handlers.clear();
+  });
   probe.start(1);
   turns.Mark();
+  gTurnHandlers = &handlers;
   gStretches = &stretches;
   gStretches->Mark();
   QElapsedTimer open;
@@ -883,6 +900,7 @@ double OpenToIdle(const QString& path, Stretches& stretches, LoopTurns& turns, i
   QTimer::singleShot(settleMs, &loop, &QEventLoop::quit);
   loop.exec();
   gStretches = nullptr;
+  gTurnHandlers = nullptr;
   turns.Mark();
   return ms;
 }
@@ -905,6 +923,13 @@ void BM_OpenToIdle(benchmark::State& state) {
   const QString paths[2] = {OpenRecordFile(folder.path(), channels, frames, false),
                             OpenRecordFile(folder.path(), channels, frames, true)};
   dialogs::Script::ClearShown();
+  {
+    // What the views' showing left to the event loop runs before the first
+    // open, which would otherwise count it.
+    QEventLoop settle;
+    QTimer::singleShot(300, &settle, &QEventLoop::quit);
+    settle.exec();
+  }
   // The process's first open (the views' work arrays and the settings
   // store's first write come with it), then the opens that follow.
   Stretches first;
@@ -949,13 +974,15 @@ void BM_OpenToIdle(benchmark::State& state) {
         "the event loop held at most %.1f ms of thread CPU (%.1f ms wall; goal <= %.0f ms of thread CPU), "
         "median over the opens %.1f ms; the process's first open %.1f ms (%.1f ms wall)%s\n"
         "  longest stretch between two events %.1f ms of thread CPU (%.1f ms wall), median %.1f ms, from %s; "
-        "the command %.0f ms (median)\n",
+        "the command %.0f ms (median)\n"
+        "  the longest turn's handlers (thread CPU, ms): %s; the first open's: %s\n",
         channels, frames, channels * 2.0 * frames / 1e6, kOpens, busy ? ", machine busy" : "", loadAverage,
         worstTurns.longestCpuMs, worstTurns.wallOfLongestMs, kGoalCpuMs, median(turnCpu),
         firstTurns.longestCpuMs, firstTurns.wallOfLongestMs,
         std::max(worstTurns.longestCpuMs, firstTurns.longestCpuMs) <= kGoalCpuMs ? ""
                                                                                  : "  ** over the goal **",
-        worst.longestCpuMs, worst.wallOfLongestMs, median(cpu), qPrintable(worst.Where()), median(openMs));
+        worst.longestCpuMs, worst.wallOfLongestMs, median(cpu), qPrintable(worst.Where()), median(openMs),
+        qPrintable(worstTurns.longestHandlers), qPrintable(firstTurns.longestHandlers));
     std::fflush(stdout);
     if (wrong) state.SkipWithError("the record in memory is not the file opened last, or a box was shown");
   }

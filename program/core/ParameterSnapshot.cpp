@@ -180,6 +180,28 @@ void AccountParameterSnapshot() {
   AccountParameterBar();
 }
 
+bool ParameterSnapshotParts::Next() {
+  if (!IsBarChannel(ActiveChannel) || next_ > 2) return true;
+  if (next_ > 0 && !(SourceNow() == after_)) {
+    next_ = 3;
+    return true;
+  }
+  switch (next_++) {
+    case 0:
+      AccountSpectrChannel(ActiveChannel, true);
+      break;
+    case 1:
+      AccountActiveParameters();
+      AccountParameterBarField();
+      break;
+    default:
+      AccountParameterBarValues();
+      return true;
+  }
+  after_ = SourceNow();
+  return false;
+}
+
 namespace {
 int g_snapshotsLeftToTheStep = 0;
 int g_snapshotsLeft = 0;  // bars that left theirs, counted since the start

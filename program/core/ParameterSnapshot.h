@@ -116,6 +116,23 @@ void OfferSignalValues(const SignalValueInputs& in, const SignalValues& values);
 // then AccountParameterBar.
 void AccountParameterSnapshot();
 
+// The snapshot AccountParameterSnapshot computes, in three parts for a
+// caller that runs each in a turn of the event loop of its own: the active
+// channel's spectrum; its first-harmonic values, the maxima and the band
+// values; the statistics, kept as the snapshot. Next runs the next part and
+// returns true after the last. A part that finds the window, the channel or
+// the record changed since the part before (input between the turns) runs
+// nothing and returns true: the snapshot is then not current, and the bar
+// computes it whole when it draws.
+class ParameterSnapshotParts {
+ public:
+  bool Next();
+
+ private:
+  int next_ = 0;
+  ParameterSnapshot::Source after_;  // what the part before left
+};
+
 // While one lives, a bar asked to draw a snapshot that is not current
 // leaves it as it stands instead of computing it: the refresh step that its
 // owner runs right after computes the snapshot and the bar draws it then

@@ -1,6 +1,7 @@
 #include "core/modConfig.h"
 
 #include <QStringList>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <vector>
@@ -596,33 +597,33 @@ void ConfigValues(Put& put) {
 }
 
 // What SaveConfigReg last wrote, value by value in the order of
-// ConfigValues, and the store's change count just after: while no section
-// it wrote has changed since, a value equal to the one written then is
-// still what the store holds, and only the others are written (an open
-// changes the record's few keys, not the 2,700 of the channel table).
+// ConfigValues, and the store's change count just after: in a section that
+// has not changed since, a value equal to the one written then is still
+// what the store holds, and only the others are written (an open changes
+// the record's few keys, not the 2,700 of the channel table; a view that
+// stores its scales changes the channel section, not the 2,200 keys of the
+// probe frequencies and filters).
 class ConfigWriter {
  public:
   void Long(const QString& section, const ConfigKeyName& key, std::int64_t v) {
-    if (Changed(0, static_cast<double>(v), nullptr)) SaveSettingLong(section, key.Text(), v);
+    if (Changed(section, 0, static_cast<double>(v), nullptr)) SaveSettingLong(section, key.Text(), v);
   }
   void Single(const QString& section, const ConfigKeyName& key, float v) {
-    if (Changed(1, static_cast<double>(v), nullptr)) SaveSettingSingle(section, key.Text(), v);
+    if (Changed(section, 1, static_cast<double>(v), nullptr)) SaveSettingSingle(section, key.Text(), v);
   }
   void Double(const QString& section, const ConfigKeyName& key, double v) {
-    if (Changed(2, v, nullptr)) SaveSettingDouble(section, key.Text(), v);
+    if (Changed(section, 2, v, nullptr)) SaveSettingDouble(section, key.Text(), v);
   }
   void Bool(const QString& section, const ConfigKeyName& key, bool v) {
-    if (Changed(3, v ? 1.0 : 0.0, nullptr)) SaveSettingBool(section, key.Text(), v);
+    if (Changed(section, 3, v ? 1.0 : 0.0, nullptr)) SaveSettingBool(section, key.Text(), v);
   }
   void Text(const QString& section, const ConfigKeyName& key, const QString& v) {
-    if (Changed(4, 0.0, &v)) SaveSetting(section, key.Text(), v);
+    if (Changed(section, 4, 0.0, &v)) SaveSetting(section, key.Text(), v);
   }
 
   void Begin() {
-    trusted_ = valid_ && !SettingWritesHeld();
-    if (trusted_)
-      for (const QString* section : {&kConfig, &kChannel, &kProbeFreq, &kFilter, &kRemark, &kSynchro})
-        if (SettingsSectionStamp(*section) > stamp_) trusted_ = false;
+    const bool valid = valid_ && !SettingWritesHeld();
+    for (Section& s : sections_) s.trusted = valid && SettingsSectionStamp(*s.name) <= stamp_;
     at_ = 0;
   }
   void End() {
@@ -638,11 +639,23 @@ class ConfigWriter {
     std::uint64_t bits = 0;
     QString text;
   };
-  bool Changed(int kind, double number, const QString* text) {
+  struct Section {
+    const QString* name;
+    bool trusted = false;
+  };
+  // Whether the values of `section` written last are still the store's
+  // (the sections are the constants ConfigValues names).
+  bool Trusted(const QString& section) const {
+    for (const Section& s : sections_)
+      if (s.name == &section) return s.trusted;
+    return false;
+  }
+  bool Changed(const QString& section, int kind, double number, const QString* text) {
     const std::uint64_t bits = std::bit_cast<std::uint64_t>(number);
     if (at_ >= values_.size()) values_.resize(at_ + 1);
     Value& old = values_[at_++];
-    const bool same = trusted_ && old.kind == kind && old.bits == bits && (!text || old.text == *text);
+    const bool same =
+        old.kind == kind && old.bits == bits && (!text || old.text == *text) && Trusted(section);
     old.kind = kind;
     old.bits = bits;
     if (text) old.text = *text;
@@ -651,7 +664,8 @@ class ConfigWriter {
 
   std::vector<Value> values_;
   std::size_t at_ = 0;
-  bool trusted_ = false;
+  std::array<Section, 6> sections_{
+      {{&kConfig}, {&kChannel}, {&kProbeFreq}, {&kFilter}, {&kRemark}, {&kSynchro}}};
   bool valid_ = false;
   std::uint64_t stamp_ = 0;
 };

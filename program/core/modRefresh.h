@@ -52,10 +52,10 @@ void RestartRefresh(std::int32_t RefreshMode);
 // not begun.
 bool FullRefreshWaiting();
 
-// While one lives and a full step waits (FullRefreshWaiting), the signal
-// view leaves the picture and the active channel's analyses it was asked
-// for to that step, which draws and computes them all: an open lays its
-// views out in the turns just before its step.
+// While one lives and a full step waits (FullRefreshWaiting), the views
+// leave the pictures and the active channel's analyses they were asked for
+// (or compute as they open) to that step, which draws and computes them
+// all: an open lays its views out in the turns just before its step.
 class ViewsWaitForTheStep {
  public:
   ViewsWaitForTheStep();

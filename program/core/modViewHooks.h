@@ -44,6 +44,7 @@ enum class ViewHook : int {
   SignalWholeRecord,                        // frmViewSignal: SliderH 0, HScroll1 1 (a file was opened)
   SignalSetTypeMouseCursor,                 // frmViewSignal.SetTypeMouseCursor
   SignalSliderHZero,                        // frmViewSignal: SliderH to position 0, then ConfigSliderH
+  SignalRefreshRotation,                    // frmViewSignal.RefreshRotation (phase marks of the window)
   SpectrFormResize,                         // frmViewSpectr.FormResize
   SpectrumFormResize,                       // frmViewSpectrum.FormResize
   TraectoriaFormResize,                     // frmViewTraectoria.FormResize

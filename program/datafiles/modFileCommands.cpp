@@ -129,13 +129,14 @@ namespace {
 
 // The pieces a File > Open leaves to the event loop after its command, one
 // a turn: each view of the layout opened, then their arrangement; the
-// signal view's parameter bar; the settings stored; then the refresh step
-// (asked for with the command, held until then) in its own pieces. The
-// main window paints nothing from the command to the step's end (a view
-// laid out for the new record shows what the step computes for it), and is
-// painted whole then. Input meanwhile acts on the new record and the views
-// it has at that moment; a command, another open and the main window's
-// close first run what is left (Finish).
+// signal view's parameter bar (its snapshot a part a turn, then the bar);
+// the settings stored; then the refresh step (asked for with the command,
+// held until then) in its own pieces. The main window paints nothing from
+// the command to the step's end (a view laid out for the new record shows
+// what the step computes for it), and is painted whole then. Input
+// meanwhile acts on the new record and the views it has at that moment; a
+// command, another open and the main window's close first run what is left
+// (Finish).
 class OpenTail : public QObject {
  public:
   explicit OpenTail(QWidget* window)
@@ -193,10 +194,13 @@ class OpenTail : public QObject {
 
   // The open's refresh step is asked for at once and held until the
   // settings are stored: the pictures and analyses the views ask for
-  // meanwhile (a window moved by the layout) wait for it.
+  // meanwhile (a window moved by the layout) wait for it. Until the bars'
+  // piece the signal view's parameter bar leaves its snapshot to it, the
+  // view's layouts queued by its bars included.
   void AskStep() {
     stepHold_.emplace();
     viewsWait_.emplace();
+    barsWait_.emplace();
     RestartRefresh(1);
   }
 
@@ -209,37 +213,54 @@ class OpenTail : public QObject {
     });
   }
 
-  // A view of the layout opened, or the views arranged. The signal view's
-  // parameter bar leaves its snapshot to the bars' piece after the last.
-  bool LayoutStep() {
-    const SnapshotLeftToTheStep barsWait;
-    const bool more = Host().ViewStyleStep();
-    barsLeft_ = barsLeft_ || barsWait.Left();
-    return more;
-  }
+  // A view of the layout opened, or the views arranged.
+  static bool LayoutStep() { return Host().ViewStyleStep(); }
   void LayoutPiece() {
     if (LayoutStep()) {
       Next([this] { LayoutPiece(); });
       return;
     }
-    Next([this] {
-      BarsPiece();
-      Next([this] { ConfigPiece(); });
-    });
+    Next([this] { BarsPiece(); });
   }
   // The parameter bar a view left: its snapshot computed for the window on
-  // screen, as the view's own layout computes it, before the settings are
-  // stored.
+  // screen a part a turn (the phase marks of the window first, as the
+  // view's own computation does), then the bar drawn, before the settings
+  // are stored.
   void BarsPiece() {
-    if (std::exchange(barsLeft_, false)) CallViewHook(ViewHook::SignalOutStatusBarParameter);
+    if (BarsLeft()) {
+      if (!snapshotBegun_) {
+        snapshotBegun_ = true;
+        CallViewHook(ViewHook::SignalRefreshRotation);
+      }
+      if (!snapshot_.Next()) {
+        Next([this] { BarsPiece(); });
+        return;
+      }
+    }
+    DrawBars();
+    Next([this] { ConfigPiece(); });
   }
+  bool BarsLeft() const { return barsWait_ && barsWait_->Left(); }
+  // The bar drawn for the window on screen (computing what the parts did
+  // not); the bar computes its own snapshots again from here on.
+  void DrawBars() {
+    const bool left = BarsLeft();
+    barsWait_.reset();
+    if (left) CallViewHook(ViewHook::SignalOutStatusBarParameter);
+  }
+  // The settings stored; the step from its first piece a turn later, so
+  // that the settings' write and the step's first computation are not one
+  // piece.
   void ConfigPiece() {
     if (!PagesMade(false)) {
       Next([this] { ConfigPiece(); });
       return;
     }
     StoreConfig();
-    WatchStep();
+    Next([this] {
+      ReleaseStep();
+      WatchStep();
+    });
   }
   // Whether the spectrum's pages asked for ahead are writable (waiting for
   // them when `wait`).
@@ -250,12 +271,16 @@ class OpenTail : public QObject {
     SpectrumPagesMadeWritable(pagesWanted_);
     return true;
   }
-  // The settings as the views' layout left them, then the refresh step from
-  // its first piece.
+  // The settings as the views' layout left them.
   void StoreConfig() {
     if (configStored_) return;
     configStored_ = true;
     SaveConfigReg();
+  }
+  // The refresh step from its first piece; the views' pictures and analyses
+  // no longer wait.
+  void ReleaseStep() {
+    if (!stepHold_) return;
     passBefore_ = RefreshPasses();
     viewsWait_.reset();
     stepHold_.reset();
@@ -277,9 +302,10 @@ class OpenTail : public QObject {
     pending_ = nullptr;
     while (LayoutStep()) {
     }
-    BarsPiece();
+    DrawBars();
     PagesMade(true);
     StoreConfig();
+    ReleaseStep();
     FlushRefresh();
     End();
   }
@@ -299,8 +325,12 @@ class OpenTail : public QObject {
   static inline OpenTail* pending_ = nullptr;
   QPointer<QWidget> window_;
   bool updatesWere_;
-  bool barsLeft_ = false;  // a bar left its snapshot to BarsPiece
   bool configStored_ = false;
+  // Until the bar is drawn, the signal view's parameter bar leaves its
+  // snapshot to BarsPiece, which computes it in parts.
+  std::optional<SnapshotLeftToTheStep> barsWait_;
+  ParameterSnapshotParts snapshot_;
+  bool snapshotBegun_ = false;
   // Until the settings are stored: the step waits, and the views' pictures
   // and analyses wait for it.
   std::optional<RefreshHold> stepHold_;

@@ -135,6 +135,7 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalBuildSignal, this, [this](int) { BuildSignal(); });
   RegisterViewHook(ViewHook::SignalOutStatusBarParameter, this, [this](int) { OutStatusBarParameter(); });
   RegisterViewHook(ViewHook::SignalFormResize, this, [this](int) { FormResize(); });
+  RegisterViewHook(ViewHook::SignalRefreshRotation, this, [this](int) { RefreshRotation(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
   RegisterViewHook(ViewHook::SignalCopyPicture, this, [this](int) { CopyPicture(); });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,

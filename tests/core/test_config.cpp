@@ -908,6 +908,21 @@ TEST_F(Config, ASaveAfterAnyOtherChangeOfTheStoreWritesTheValuesAgain) {
     EXPECT_NE(on5, -1);
   }
 
+  // Trust is kept per section: what changed behind the save is written
+  // again in whichever section it lies, the others' values as they were.
+  DeleteSetting();
+  ChannelProbeFreq(2, 3) = 7.5f;
+  ChannelFilter(1, 3) = 2.5f;
+  Remark(4) = QStringLiteral("до ремонта");
+  SaveConfigReg();
+  Put("ProbeFreq", "ProbeFreq2N3", "9");
+  Put("Remark", "Remark4", "x");
+  SaveConfigReg();
+  EXPECT_EQ(GetSetting(QStringLiteral("ProbeFreq"), QStringLiteral("ProbeFreq2N3")), Str("7.5"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Remark"), QStringLiteral("Remark4")), QStringLiteral("до ремонта"));
+  EXPECT_EQ(GetSetting(QStringLiteral("Filter"), QStringLiteral("Filter1N3")), Str("2.5"));
+  EXPECT_EQ(GetSetting(kChannel, QStringLiteral("Ku3")), Str("1.5"));
+
   // Held writes left the store as it was; the save after them writes it.
   DeleteSetting();
   SaveConfigReg();

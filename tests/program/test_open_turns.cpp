@@ -8,7 +8,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -19,6 +21,7 @@
 #include "core/ChannelStep.h"
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
+#include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/klv_fixture.h"
@@ -267,4 +270,46 @@ TEST_F(OpenTurns, ACommandWhileTheOpenWaitsEndsAsAfterTheWholeOpen) {
     EXPECT_EQ(PathFileData, c.secondFile ? b_ : a_);
     EXPECT_EQ(GetSettingLong(QStringLiteral("Config"), QStringLiteral("ViewStyle"), -1), ViewStyle);
   }
+}
+
+// The window answers between the open's pieces only if none of them runs
+// several passes over the record: the views that open leave their
+// analyses to the step, and the parameter bar's snapshot comes a part a
+// turn (its spectrum, its band values and its statistics each in a turn of
+// its own, as the step's own pieces run them).
+TEST_F(OpenTurns, NoTurnOfTheOpenRunsSeveralOfTheActiveChannelsAnalyses) {
+  OpenAtOnce(b_);
+  OpenAtOnce(a_);
+  OpenAtOnce(b_);
+  // The library's computations the interface thread makes, turn by turn.
+  std::vector<std::vector<std::string>> turns(1);
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    if (!turns.back().empty()) turns.emplace_back();
+  });
+  probe.start(0);
+  SetExportCallObserver([&](const char* name) {
+    if (QThread::currentThread() == qApp->thread()) turns.back().emplace_back(name);
+  });
+  Settle(OpenByMenu(a_));
+  SetExportCallObserver({});
+  probe.stop();
+
+  int spectra = 0;
+  for (const std::vector<std::string>& turn : turns) {
+    std::string seen;
+    int kinds = 0;
+    for (const char* kind : {"AccountSpectrFull", "AccountVolumeField", "AccountSignalValue"}) {
+      const auto n = std::count(turn.begin(), turn.end(), kind);
+      kinds += n > 0;
+      if (kind == std::string("AccountSpectrFull")) spectra += static_cast<int>(n);
+    }
+    for (const std::string& name : turn) seen += name + " ";
+    EXPECT_LE(kinds, 1) << seen;
+  }
+  // The bar's spectrum, and the step's of the active channel and of the
+  // orbit's partner.
+  EXPECT_EQ(spectra, 3);
+  EXPECT_EQ(PathFileData, a_);
 }

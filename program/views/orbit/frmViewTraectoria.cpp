@@ -19,6 +19,7 @@
 #include "core/frmCopy.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
+#include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
 #include "model/modFormat.h"
@@ -120,8 +121,12 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   SliderV->setToolTip(SliderText);
   SetTypeMouseCursor();
   State.CursorX = State.CursorY = -1;
-  AccountSpectrOrbitPair();
-  AccountChannelMaxima();
+  // A view that an open lays out before its refresh step leaves the pair's
+  // spectra and the maxima to that step, which computes them and draws.
+  if (!ViewsWaitForTheStep::Now()) {
+    AccountSpectrOrbitPair();
+    AccountChannelMaxima();
+  }
   State.WindowBegin = ViewBegin;
   State.WindowEnd = ViewEnd;
   const std::int32_t m = Multiplier();

@@ -86,7 +86,9 @@ frmViewSpectr::frmViewSpectr(QWidget* /*owner*/) : QWidget(nullptr) {
     StatusBarParameter->SetPanelBevel(
         QString::number(i), bevel == 2 ? KeyedStatusBar::Bevel::Raised : KeyedStatusBar::Bevel::Sunken);
   }
-  AccountActiveChannel();
+  // A view that an open lays out before its refresh step leaves the
+  // active channel's analyses to that step, which computes and draws them.
+  if (!ViewsWaitForTheStep::Now()) AccountActiveChannel();
   OutInfoToStatusBar();
 
   if (!Host().AddView(this)) show();

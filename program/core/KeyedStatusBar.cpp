@@ -551,14 +551,16 @@ int KeyedStatusBar::PlaceInView(Edge edge, int width, bool shown) {
 }
 
 void KeyedStatusBar::RelayOutViewOnRows(QObject* view, std::function<void()> relayout) {
-  auto waiting = std::make_shared<bool>(false);
-  connect(this, &KeyedStatusBar::RowsChanged, view, [view, waiting, relayout = std::move(relayout)] {
-    if (*waiting) return;
-    *waiting = true;
+  // One layout step for the view, however many of its bars changed their
+  // rows meanwhile: the mark is the view's own.
+  static const char* const kQueued = "relayoutOnRowsQueued";
+  connect(this, &KeyedStatusBar::RowsChanged, view, [view, relayout = std::move(relayout)] {
+    if (view->property(kQueued).toBool()) return;
+    view->setProperty(kQueued, true);
     QMetaObject::invokeMethod(
         view,
-        [waiting, relayout] {
-          *waiting = false;
+        [view, relayout] {
+          view->setProperty(kQueued, false);
           relayout();
         },
         Qt::QueuedConnection);

@@ -127,7 +127,8 @@ class KeyedStatusBar : public QWidget {
   int PlaceInView(Edge edge, int width, bool shown = true);
   // The view's own layout step, run again from the event queue whenever the
   // bar's rows change (a text grew or shrank): once for every change made
-  // before it runs, as it lays the view out for the rows as they are then.
+  // before it runs, in this bar or another bar of the same view, as it lays
+  // the view out for the rows as they are then.
   void RelayOutViewOnRows(QObject* view, std::function<void()> relayout);
 
   QSize sizeHint() const override;

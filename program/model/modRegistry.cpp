@@ -82,9 +82,11 @@ struct Store {
   bool indexValid = false;
   bool postRoutineAdded = false;
   bool writesHeld = false;
-  // Open batches, and whether the file was looked at in the current one.
+  // Open batches, whether the file was looked at in the current one, and
+  // whether its path was (the store's file stays the same through a batch).
   int batchDepth = 0;
   bool batchLooked = false;
+  bool batchPathKnown = false;
   // Change counts (SettingsSectionStamp): the last count, the count of the
   // last change of the whole store, and of the last change per section
   // (lower case); the number locale's choices counted so far.
@@ -249,8 +251,11 @@ void MakeStore(Store& s, const QString& path) {
 // folder told of another process's change (once per batch).
 Store& Ready(bool look) {
   Store& s = S();
-  const QString path = SettingsFilePath();
-  if (!s.writer || path != s.path) MakeStore(s, path);
+  if (!s.batchPathKnown || !s.writer) {
+    const QString path = SettingsFilePath();
+    if (!s.writer || path != s.path) MakeStore(s, path);
+    s.batchPathKnown = s.batchDepth > 0;
+  }
   WatchFailures(s);
   if (s.firstLook != 0) {
     // A new store's first read is waited for.
@@ -484,7 +489,7 @@ SettingsBatch::SettingsBatch() { ++S().batchDepth; }
 
 SettingsBatch::~SettingsBatch() {
   Store& s = S();
-  if (--s.batchDepth == 0) s.batchLooked = false;
+  if (--s.batchDepth == 0) s.batchLooked = s.batchPathKnown = false;
 }
 
 void HoldSettingWrites(bool hold) { S().writesHeld = hold; }

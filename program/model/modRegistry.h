@@ -145,8 +145,10 @@ bool SettingWritesHeld();
 
 // A run of many reads and writes, such as loading or saving the whole
 // configuration. While one is open the store takes in another process's
-// writes once, at the first access, instead of at every key; the next
-// batch or single access looks again. Batches nest; everything else
+// writes once, at the first access, instead of at every key, and finds the
+// file the store is for once (a change of the settings' location applies
+// from the next access after the batch); the next batch or single access
+// looks again. Batches nest; everything else
 // (values, the file, its write-out) is as without one.
 class SettingsBatch {
  public:

@@ -258,6 +258,24 @@ TEST_F(Rows, TheViewIsLaidOutOnceForTheRowsItFindsThen) {
   width(Sum() + 200);
   QCoreApplication::processEvents();
   EXPECT_EQ(seen, (std::vector<int>{narrow, 1}));
+
+  // Another bar of the same view that changes its rows before the loop
+  // turns joins the same layout step.
+  KeyedStatusBar other;
+  other.AddPanel(QStringLiteral("A"));
+  other.AddPanel(QStringLiteral("B"));
+  other.SetText(QStringLiteral("A"), QStringLiteral("Диапазон: 0 … 1000 Гц"));
+  other.SetText(QStringLiteral("B"), QStringLiteral("Размер блока БПФ: 65536"));
+  other.resize(4000, other.heightForWidth(4000));
+  other.show();
+  other.RelayOutViewOnRows(&view, [&] { seen.push_back(-other.Rows()); });
+  QCoreApplication::processEvents();
+  seen.clear();
+  width(widest + 2);
+  other.resize(60, other.heightForWidth(60));
+  ASSERT_GT(other.Rows(), 1);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(seen.size(), 1u);
 }
 
 // A free text gives way before the bar takes a row; its tool tip then holds

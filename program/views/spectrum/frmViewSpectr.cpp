@@ -182,7 +182,8 @@ void frmViewSpectr::FormResize() {
   State.PlotWidth = pctSpectr->width();
   State.PlotHeight = pctSpectr->height();
   DrawBackgroundGradient(pctSpectr, 1);
-  BuildSpectr();
+  // An open's refresh step on its way draws the new record's spectrum.
+  if (!ViewsWaitForTheStep::Now()) BuildSpectr();
 }
 
 void frmViewSpectr::BuildSpectr() {

@@ -115,6 +115,21 @@ void PictureBox::RepaintNow() {
   if (isVisible()) repaint();
 }
 
+namespace {
+
+// The copy the overlays are painted on: one for every box, as the boxes
+// paint one at a time on the interface thread, kept at the largest size
+// asked for so far, so that a box that has just opened (every open lays
+// its views out anew) paints into memory that has its pages already.
+QImage& CompositionBuffer(const QSize& need) {
+  static QImage image;
+  if (image.width() < need.width() || image.height() < need.height())
+    image = QImage(need.expandedTo(image.size()), QImage::Format_RGB32);
+  return image;
+}
+
+}  // namespace
+
 void PictureBox::paintEvent(QPaintEvent* event) {
   ++paintCount_;
   SyncBuffer();
@@ -139,8 +154,8 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   }
   // The overlays are painted on a copy of the area, always by the raster
   // engine (exclusive or needs it), and the copy is shown.
-  if (composed_.size() != buffer_.size()) composed_ = QImage(buffer_.size(), QImage::Format_RGB32);
-  QPainter p(&composed_);
+  QImage& composed = CompositionBuffer(buffer_.size());
+  QPainter p(&composed);
   for (const QRect& r : area) {
     p.setClipRect(r);
     p.setCompositionMode(QPainter::CompositionMode_Source);
@@ -154,7 +169,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     }
   }
   p.end();
-  show(composed_);
+  show(composed);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {

@@ -163,7 +163,6 @@ class PictureBox : public QWidget {
   void FillBackground() const;
 
   mutable QImage buffer_;
-  QImage composed_;  // the buffer with the overlays, for the area repainted
   QSize reportedSize_;
   QImage background_;
   QByteArray backgroundKey_;

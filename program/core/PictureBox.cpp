@@ -90,9 +90,9 @@ void PictureBox::Cls() {
   update();
 }
 
-int PictureBox::AddOverlay(Overlay paint, OverlayMode mode) {
+int PictureBox::AddOverlay(Overlay paint, OverlayMode mode, OverlayArea area) {
   const int id = nextOverlayId_++;
-  overlays_.push_back(OverlayEntry{id, mode, std::move(paint)});
+  overlays_.push_back(OverlayEntry{id, mode, std::move(paint), std::move(area)});
   update();
   return id;
 }
@@ -140,23 +140,31 @@ void PictureBox::paintEvent(QPaintEvent* event) {
   // rectangles.
   const QRegion area = event->region() & buffer_.rect();
   QPainter screen(this);
-  auto show = [&screen, &area](const QImage& image) {
-    for (const QRect& r : area) {
+  auto show = [&screen](const QImage& image, const QRegion& where) {
+    for (const QRect& r : where) {
       screen.save();
       screen.setClipRect(r, Qt::IntersectClip);
       screen.drawImage(r.topLeft(), image, r);
       screen.restore();
     }
   };
-  if (overlays_.empty()) {
-    show(buffer_);
-    return;
+  // Where an overlay may paint; elsewhere the picture is shown as drawn.
+  QRegion overlaid;
+  for (const OverlayEntry& overlay : overlays_) {
+    if (!overlay.area) {
+      overlaid = area;
+      break;
+    }
+    overlaid += overlay.area() & area;
   }
-  // The overlays are painted on a copy of the area, always by the raster
+  show(buffer_, area - overlaid);
+  if (overlaid.isEmpty()) return;
+  // The overlays are painted on a copy of that part, always by the raster
   // engine (exclusive or needs it), and the copy is shown.
+  ++composedPaints_;
   QImage& composed = CompositionBuffer(buffer_.size());
   QPainter p(&composed);
-  for (const QRect& r : area) {
+  for (const QRect& r : overlaid) {
     p.setClipRect(r);
     p.setCompositionMode(QPainter::CompositionMode_Source);
     p.drawImage(r.topLeft(), buffer_, r);
@@ -169,7 +177,7 @@ void PictureBox::paintEvent(QPaintEvent* event) {
     }
   }
   p.end();
-  show(composed);
+  show(composed, overlaid);
 }
 
 void PictureBox::resizeEvent(QResizeEvent* event) {

@@ -34,6 +34,7 @@
 #include <QByteArray>
 #include <QImage>
 #include <QPoint>
+#include <QRegion>
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
@@ -58,6 +59,8 @@ class PictureBox : public QWidget {
   // painting the same figure twice leaves the picture as it was.
   enum class OverlayMode { Normal, Xor };
   using Overlay = std::function<void(QPainter&)>;
+  // The pixels an overlay may paint as things stand (empty: none now).
+  using OverlayArea = std::function<QRegion()>;
 
   explicit PictureBox(QWidget* parent = nullptr);
   ~PictureBox() override;
@@ -101,7 +104,11 @@ class PictureBox : public QWidget {
   // The returned id removes the overlay again. Adding or
   // removing one requests a repaint; when what an overlay draws changes, the
   // owner calls Refresh (with the old and new areas, or the whole widget).
-  int AddOverlay(Overlay paint, OverlayMode mode = OverlayMode::Normal);
+  // An overlay given its area is painted only where that area meets the
+  // repaint, and the rest of the picture is shown as drawn, without a copy
+  // to paint on (a picture whose cross-hair and band are off is shown in
+  // one copy); one without an area may paint anywhere.
+  int AddOverlay(Overlay paint, OverlayMode mode = OverlayMode::Normal, OverlayArea area = {});
   void RemoveOverlay(int id);
   void ClearOverlays();
 
@@ -113,6 +120,8 @@ class PictureBox : public QWidget {
   void RepaintNow();
   // Paint events handled so far.
   int PaintCount() const { return paintCount_; }
+  // Of those, the ones that painted overlays on a copy of the picture.
+  int ComposedPaints() const { return composedPaints_; }
 
  signals:
   // button: the one that changed; buttons: all held after the change.
@@ -153,6 +162,7 @@ class PictureBox : public QWidget {
     int id;
     OverlayMode mode;
     Overlay paint;
+    OverlayArea area;
   };
 
   // A widget that is not shown gets its resize event only when it is shown:
@@ -170,4 +180,5 @@ class PictureBox : public QWidget {
   std::vector<OverlayEntry> overlays_;
   int nextOverlayId_ = 1;
   int paintCount_ = 0;
+  int composedPaints_ = 0;
 };

@@ -34,12 +34,12 @@ SignalPicture::SignalPicture(QWidget* parent) : PictureBox(parent) {
         if (!bandShown_) return;
         Invert(p, QRect(band_.x1, 0, band_.x2 - band_.x1, height()));
       },
-      OverlayMode::Normal);
+      OverlayMode::Normal, [this] { return BandRegion(); });
   AddOverlay(
       [this](QPainter& p) {
         if (anchor_ >= 0) Invert(p, QRect(anchor_, 0, 1, height()));
       },
-      OverlayMode::Normal);
+      OverlayMode::Normal, [this] { return anchor_ >= 0 ? QRegion(anchor_, 0, 1, height()) : QRegion(); });
   AddOverlay(
       [this](QPainter& p) {
         if (cross_.x() < 0 && cross_.y() < 0) return;
@@ -51,7 +51,7 @@ SignalPicture::SignalPicture(QWidget* parent) : PictureBox(parent) {
         Invert(p, QRect(x - 3, y - 2, 1, 5));
         Invert(p, QRect(x + 3, y - 2, 1, 5));
       },
-      OverlayMode::Normal);
+      OverlayMode::Normal, [this] { return CrossRegion(cross_); });
 }
 
 QRegion SignalPicture::CrossRegion(QPoint at) const { return CrossPixels(at, size()); }

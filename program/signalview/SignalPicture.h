@@ -28,10 +28,11 @@ class SignalPicture : public PictureBox {
   // The anchor line of a selection drag at column x (inverted); -1: none.
   void SetAnchor(int x);
   int Anchor() const { return anchor_; }
+  // The pixels the band covers (none when it is off).
+  QRegion BandRegion() const;
 
  private:
   QRegion CrossRegion(QPoint at) const;
-  QRegion BandRegion() const;
 
   QPoint cross_{-1, -1};
   bool bandShown_ = false;

@@ -77,14 +77,16 @@ frmViewSignal::frmViewSignal(QWidget* /*owner*/) : QWidget(nullptr) {
   // selection band is an overlay, so inside it they are painted once more
   // over the band: they stand over the selection as over the rest.
   SetRemarkLayer(BuildRemarks);
-  pctSignal->AddOverlay([this](QPainter& p) {
-    if (!pctSignal->BandShown()) return;
-    const signalgeo::BandColumns band = pctSignal->Band();
-    p.save();
-    p.setClipRect(QRect(band.x1, 0, band.x2 - band.x1, pctSignal->height()), Qt::IntersectClip);
-    BuildRemarks(p, scene_);
-    p.restore();
-  });
+  pctSignal->AddOverlay(
+      [this](QPainter& p) {
+        if (!pctSignal->BandShown()) return;
+        const signalgeo::BandColumns band = pctSignal->Band();
+        p.save();
+        p.setClipRect(QRect(band.x1, 0, band.x2 - band.x1, pctSignal->height()), Qt::IntersectClip);
+        BuildRemarks(p, scene_);
+        p.restore();
+      },
+      PictureBox::OverlayMode::Normal, [this] { return pctSignal->BandRegion(); });
 
   ViewBegin = 1;
   state_.SliderV.Min = -1;

@@ -217,6 +217,43 @@ TEST(PictureBox, XorOverlayInvertsAndTwiceRestores) {
   EXPECT_TRUE(drawing::ImagesEqual(Shown(pic), buffer));
 }
 
+// An overlay that names its area is painted there only; where no overlay
+// paints, the picture is shown as drawn, without a copy to paint on.
+TEST(PictureBox, AnOverlayWithAnAreaIsComposedOnlyThere) {
+  PictureBox pic;
+  pic.resize(64, 48);
+  PaintBands(pic);
+  const QImage buffer = pic.Buffer().copy();
+  int column = -1;
+  pic.AddOverlay(
+      [&column](QPainter& p) {
+        if (column < 0) return;
+        p.setPen(Qt::white);
+        p.drawLine(column, 0, column, 47);
+      },
+      PictureBox::OverlayMode::Xor, [&column] { return column < 0 ? QRegion() : QRegion(column, 0, 1, 48); });
+  const int composed = pic.ComposedPaints();
+  EXPECT_TRUE(drawing::ImagesEqual(Shown(pic), buffer));
+  EXPECT_EQ(pic.ComposedPaints(), composed);  // nothing to paint over: no copy
+
+  column = 20;
+  const QImage shown = Shown(pic);
+  EXPECT_EQ(pic.ComposedPaints(), composed + 1);
+  for (int y = 0; y < 48; ++y)
+    for (int x = 0; x < 64; ++x)
+      ASSERT_TRUE(
+          drawing::ColorAt(shown, x, y, x == 20 ? buffer.pixel(x, y) ^ 0xFFFFFFu : buffer.pixel(x, y)))
+          << x << ", " << y;
+  EXPECT_TRUE(drawing::ImagesEqual(pic.Buffer(), buffer));
+
+  // An overlay without an area beside it may paint anywhere: all composed.
+  pic.AddOverlay([](QPainter& p) { p.fillRect(40, 10, 4, 4, Qt::red); });
+  column = -1;
+  const QImage both = Shown(pic);
+  EXPECT_EQ(drawing::CountColor(both, both.rect(), Qt::red), 16);
+  EXPECT_EQ(pic.ComposedPaints(), composed + 2);
+}
+
 // ---- Repainting ------------------------------------------------------------------------
 
 TEST(PictureBox, RefreshRequestsAreCoalesced) {

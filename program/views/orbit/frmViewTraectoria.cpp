@@ -53,7 +53,8 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   pctTraectoria = new PictureBox(this);
   pctTraectoria->setObjectName(QStringLiteral("pctTraectoria"));
   pctTraectoria->setAcceptDrops(true);
-  pctTraectoria->AddOverlay([this](QPainter& p) { PaintCrosshair(p); }, PictureBox::OverlayMode::Xor);
+  pctTraectoria->AddOverlay([this](QPainter& p) { PaintCrosshair(p); }, PictureBox::OverlayMode::Xor,
+                            [this] { return CrosshairArea(); });
   connect(pctTraectoria, &PictureBox::MouseDown, this,
           [this](Qt::MouseButton b, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
             pctTraectoria_MouseDown(b, pos);

@@ -9,6 +9,7 @@
 // redraws the window through BuildTraectoria.
 #pragma once
 
+#include <QRegion>
 #include <QWidget>
 
 #include "core/FormHost.h"
@@ -94,6 +95,8 @@ class frmViewTraectoria : public QWidget, public SingleForm<frmViewTraectoria, &
   void ApplyScene();
   void EnableControls(bool enabled);
   void PaintCrosshair(QPainter& painter) const;
+  // The pixels the cross-hair covers (none while it is off).
+  QRegion CrosshairArea() const;
   void DragBar(QScrollBar* bar, double delta);
   std::int32_t Multiplier() const;
 

@@ -49,6 +49,13 @@ void frmViewTraectoria::PaintCrosshair(QPainter& p) const {
   p.drawLine(0, State.CursorY, State.PlotWidth, State.CursorY);
 }
 
+QRegion frmViewTraectoria::CrosshairArea() const {
+  if (!CursorOn() || State.CursorX < 0 || State.CursorY < 0) return QRegion();
+  QRegion r(State.CursorX, 0, 1, State.PlotHeight + 1);
+  r += QRect(0, State.CursorY, State.PlotWidth + 1, 1);
+  return r;
+}
+
 void frmViewTraectoria::OutInfoToStatusBar() {
   const double divider = DimensionDivider != 0 ? DimensionDivider : 1;
   const QString microns = QStringLiteral("мкм");

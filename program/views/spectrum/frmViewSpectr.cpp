@@ -59,7 +59,8 @@ frmViewSpectr::frmViewSpectr(QWidget* /*owner*/) : QWidget(nullptr) {
   pctSpectr = new PictureBox(this);
   pctSpectr->setObjectName(QStringLiteral("pctSpectr"));
   pctSpectr->setAcceptDrops(true);
-  pctSpectr->AddOverlay([this](QPainter& p) { PaintCrosshair(p); }, PictureBox::OverlayMode::Xor);
+  pctSpectr->AddOverlay([this](QPainter& p) { PaintCrosshair(p); }, PictureBox::OverlayMode::Xor,
+                        [this] { return CrosshairArea(); });
   connect(pctSpectr, &PictureBox::MouseDown, this,
           [this](Qt::MouseButton b, Qt::MouseButtons, Qt::KeyboardModifiers, QPoint pos) {
             pctSpectr_MouseDown(b, pos);

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <QPixmap>
+#include <QRegion>
 #include <QWidget>
 #include <memory>
 
@@ -85,6 +86,8 @@ class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpec
   // The crosshair mode of the pop-up menu: -1 none, 0 free, 1 bound.
   static int CursorMode();
   void PaintCrosshair(QPainter& painter) const;
+  // The pixels the cross-hair covers (none while it is off).
+  QRegion CrosshairArea() const;
   void BuildStatusBars();
 
   // The plot's scene, kept so that a redraw reuses its storage, and its

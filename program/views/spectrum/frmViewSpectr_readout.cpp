@@ -46,6 +46,15 @@ void frmViewSpectr::PaintCrosshair(QPainter& p) const {
   p.drawRect(x - 3, y - 3, 7, 7);
 }
 
+QRegion frmViewSpectr::CrosshairArea() const {
+  const int x = State.CursorX, y = State.CursorY;
+  if (x < 0 || y < 0) return QRegion();
+  QRegion r(x, 0, 1, State.PlotHeight + 1);
+  r += QRect(0, y, State.PlotWidth + 1, 1);
+  r += QRect(x - 4, y - 4, 10, 10);  // the square, its pen's pixel beyond it included
+  return r;
+}
+
 void frmViewSpectr::pctSpectr_MouseDown(Qt::MouseButton button, QPoint pos) {
   if (button != Qt::RightButton) return;
   if (QMenu* menu = Action(mnuSpectr)->menu()) menu->popup(pctSpectr->mapToGlobal(pos));

@@ -123,11 +123,13 @@ void KeyedStatusBar::SetText(const QString& key, const QString& text) {
 }
 
 QString KeyedStatusBar::ShownText(const QString& key) const {
+  Settle();
   const PanelData* p = Find(key);
   return p ? p->label->text() : QString();
 }
 
 bool KeyedStatusBar::Elided(const QString& key) const {
+  Settle();
   const PanelData* p = Find(key);
   return p && p->label->property("elided").toBool();
 }
@@ -237,16 +239,19 @@ void KeyedStatusBar::SetWidth(const QString& key, int width) {
 }
 
 int KeyedStatusBar::Width(const QString& key) const {
+  Settle();
   const PanelData* p = Find(key);
   return p ? p->label->width() : 0;
 }
 
 QRect KeyedStatusBar::PanelGeometry(const QString& key) const {
+  Settle();
   const PanelData* p = Find(key);
   return p ? p->label->geometry() : QRect();
 }
 
 QLabel* KeyedStatusBar::Panel(const QString& key) const {
+  Settle();
   const PanelData* p = Find(key);
   return p ? p->label : nullptr;
 }
@@ -316,7 +321,11 @@ void KeyedStatusBar::ShowText(PanelData& p, int width) {
     shown = p.label->fontMetrics().elidedText(p.text, p.elide, room);
   }
   if (p.label->text() != shown) p.label->setText(shown);
-  p.label->setProperty("elided", elided);
+  // A dynamic property set sends the label an event: only when it changes.
+  if (p.elided != elided) {
+    p.elided = elided;
+    p.label->setProperty("elided", elided);
+  }
   QString tip = p.toolTip;
   if (elided) tip = tip.isEmpty() ? p.text : tip + QLatin1Char('\n') + p.text;
   if (p.label->toolTip() != tip) p.label->setToolTip(tip);
@@ -433,6 +442,23 @@ int KeyedStatusBar::heightForWidth(int width) const {
 }
 
 void KeyedStatusBar::Arrange() {
+  // A hidden bar (a view being built, a window not shown) is laid out as it
+  // shows, or when asked what it shows: the panels and texts a view sets
+  // up one by one cost one arrangement, not one each.
+  if (!isVisible()) {
+    arrangeLater_ = true;
+    return;
+  }
+  ArrangeNow();
+}
+
+void KeyedStatusBar::Settle() const {
+  if (arrangeLater_) const_cast<KeyedStatusBar*>(this)->ArrangeNow();
+}
+
+void KeyedStatusBar::ArrangeNow() {
+  arrangeLater_ = false;
+  ++arrangements_;
   int rows = 1;
   const std::vector<Place> places = Plan(width(), &rows);
   // One row fills the bar's height; more rows take a row's height each.
@@ -483,10 +509,12 @@ QSize KeyedStatusBar::minimumSizeHint() const { return QSize(0, sizeHint().heigh
 
 bool KeyedStatusBar::event(QEvent* event) {
   switch (event->type()) {
+    case QEvent::Show:
+      ArrangeNow();
+      break;
     case QEvent::LayoutRequest:
     case QEvent::FontChange:
     case QEvent::StyleChange:
-    case QEvent::Show:
       Arrange();
       break;
     default:

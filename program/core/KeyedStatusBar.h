@@ -131,6 +131,9 @@ class KeyedStatusBar : public QWidget {
   // the view out for the rows as they are then.
   void RelayOutViewOnRows(QObject* view, std::function<void()> relayout);
 
+  // How many times the panels were laid out (tests).
+  int Arrangements() const { return arrangements_; }
+
   QSize sizeHint() const override;
   QSize minimumSizeHint() const override;
   bool hasHeightForWidth() const override { return true; }
@@ -161,6 +164,7 @@ class KeyedStatusBar : public QWidget {
     bool readOut = false;
     bool freeText = false;
     Qt::TextElideMode elide = Qt::ElideRight;
+    bool elided = false;  // as the label's property says
     // The width of the whole text as last measured (-1: to measure again).
     mutable int need = -1;
     mutable QString needText;
@@ -184,15 +188,20 @@ class KeyedStatusBar : public QWidget {
   int RowContent() const;
   // The width of one row with every text whole.
   int OneRowWidth() const;
-  // Lays the panels out for the bar's width and elides what must shorten.
+  // Lays the panels out for the bar's width and elides what must shorten
+  // (a hidden bar: when it shows, or is asked what it shows, Settle).
   void Arrange();
+  void ArrangeNow();
+  void Settle() const;
   void ShowText(PanelData& p, int width);
   static void ApplyBevel(QLabel* label, Bevel bevel);
 
   std::vector<PanelData> panels_;
   int margin_ = 1;
   int spacing_ = 2;
-  int hintWidth_ = -1;  // the last width sizeHint() answered from
-  int rowHeight_ = -1;  // one row's height as set (-1: measured)
-  int rows_ = 1;        // the rows at the last arrangement
+  int hintWidth_ = -1;         // the last width sizeHint() answered from
+  int rowHeight_ = -1;         // one row's height as set (-1: measured)
+  int rows_ = 1;               // the rows at the last arrangement
+  bool arrangeLater_ = false;  // hidden since a change that wants arranging
+  int arrangements_ = 0;
 };

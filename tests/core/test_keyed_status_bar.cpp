@@ -79,6 +79,40 @@ TEST_F(KeyedBar, VisibleAsSetWhileTheBarIsHidden) {
   EXPECT_TRUE(bar->PanelVisible("Text"));
 }
 
+// A bar filled panel by panel before it shows (a view being built) is laid
+// out once as it shows, and answers as laid out when asked before.
+TEST(KeyedBarHidden, IsLaidOutAsItShowsOrIsAsked) {
+  KeyedStatusBar bar;
+  bar.resize(160, 24);
+  for (int i = 1; i <= 12; ++i) {
+    const QString key = QString::number(i);
+    bar.AddPanel(key);
+    bar.SetText(key, QStringLiteral("value %1").arg(i));
+  }
+  bar.AddPanel("Note", QString(), KeyedStatusBar::Size::Spring);
+  bar.SetFreeText("Note");
+  const QString note = QStringLiteral("a free text far too long for what the bar leaves it");
+  bar.SetText("Note", note);
+  EXPECT_EQ(bar.Arrangements(), 0);
+
+  // Asked while hidden: the answers of a laid-out bar.
+  EXPECT_TRUE(bar.Elided("Note"));
+  EXPECT_NE(bar.ShownText("Note"), note);
+  EXPECT_EQ(bar.ShownText("3"), "value 3");
+  EXPECT_EQ(bar.Arrangements(), 1);
+
+  bar.SetText("3", "value three");
+  bar.resize(2000, 24);
+  bar.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+  QCoreApplication::processEvents();
+  EXPECT_LE(bar.Arrangements(), 3);
+  EXPECT_EQ(bar.ShownText("3"), "value three");
+  EXPECT_FALSE(bar.Elided("Note"));
+  EXPECT_EQ(bar.ShownText("Note"), note);
+  EXPECT_EQ(bar.Rows(), 1);
+}
+
 TEST_F(KeyedBar, ClicksCarryKeyButtonAndModifiers) {
   QSignalSpy clicks(bar.get(), &KeyedStatusBar::PanelClick);
   QTest::mouseClick(bar->Panel("Text"), Qt::LeftButton);

@@ -110,6 +110,11 @@ struct Store {
   // The new store's first read of its file, asked for ahead of the first
   // value wanted and not yet waited for (0: none).
   std::uint64_t firstLook = 0;
+  // The last section name made a path of, and the last one whose change was
+  // noted (its path in lower case): a whole configuration's save asks for
+  // its few sections thousands of times.
+  QString pathSection, sectionPath;
+  QString notedSection, notedPath;
 };
 
 Store& S() {
@@ -133,10 +138,14 @@ void NoteLocaleChange() {
 
 // Section names use "\" for a level below ("Plugin\Bassein"); the store uses "/".
 QString SectionPath(const QString& section) {
+  Store& s = S();
+  if (section == s.pathSection) return s.sectionPath;
   QString g = section;
   g.replace(QLatin1Char('\\'), QLatin1Char('/'));
   while (g.startsWith(QLatin1Char('/'))) g.remove(0, 1);
   while (g.endsWith(QLatin1Char('/'))) g.chop(1);
+  s.pathSection = section;
+  s.sectionPath = g;
   return g;
 }
 
@@ -146,7 +155,11 @@ QString FullKey(const QString& section, const QString& key) {
 
 void NoteSectionChange(const QString& section) {
   Store& s = S();
-  s.sectionTick.insert(SectionPath(section).toLower(), ++s.tick);
+  if (section != s.notedSection) {
+    s.notedSection = section;
+    s.notedPath = SectionPath(section).toLower();
+  }
+  s.sectionTick.insert(s.notedPath, ++s.tick);
 }
 
 QString FilePathText() { return QDir::toNativeSeparators(S().path); }
@@ -299,18 +312,24 @@ void BuildIndex() {
   s.indexValid = true;
 }
 
-// The stored spelling of a full key name, or false when there is none.
-bool Resolve(const QString& full, QString* actual) {
+// The stored spelling of a full key name that is not stored as spelled, or
+// false when there is none.
+bool ResolveOtherSpelling(const QString& full, QString* actual) {
   Store& s = S();
-  if (s.values.contains(full)) {
-    *actual = full;
-    return true;
-  }
   if (!s.indexValid) BuildIndex();
   const auto it = AllAscii(full) ? s.lowerIndex.find(AsciiLowered{full}) : s.lowerIndex.find(full.toLower());
   if (it == s.lowerIndex.end() || !s.values.contains(it->second)) return false;
   *actual = it->second;
   return true;
+}
+
+// The stored spelling of a full key name, or false when there is none.
+bool Resolve(const QString& full, QString* actual) {
+  if (S().values.contains(full)) {
+    *actual = full;
+    return true;
+  }
+  return ResolveOtherSpelling(full, actual);
 }
 
 // The clean-exit mark, which goes through while writes are held.
@@ -326,7 +345,7 @@ bool Lookup(const QString& section, const QString& key, QString* text) {
   auto it = s.values.constFind(full);
   if (it == s.values.constEnd()) {
     QString actual;
-    if (!Resolve(full, &actual)) return false;
+    if (!ResolveOtherSpelling(full, &actual)) return false;
     it = s.values.constFind(actual);
   }
   *text = it.value();
@@ -393,10 +412,20 @@ void SaveSetting(const QString& section, const QString& key, const QString& valu
   const QString full = FullKey(section, key);
   // The exact name first: one lookup tells whether it is stored and what.
   QString actual = full;
-  auto it = s.values.find(full);
-  if (it == s.values.end() && Resolve(full, &actual)) it = s.values.find(actual);
-  if (it != s.values.end() && *it == value) return;  // nothing changes, nothing to write
-  s.values.insert(actual, value);
+  // Where the exact name is or would go: a new name goes in there without a
+  // second search.
+  auto it = s.values.lowerBound(full);
+  const bool exact = it != s.values.end() && it.key() == full;
+  if (!exact && ResolveOtherSpelling(full, &actual)) {
+    it = s.values.find(actual);
+    if (*it == value) return;  // nothing changes, nothing to write
+    *it = value;
+  } else if (exact) {
+    if (*it == value) return;
+    *it = value;
+  } else {
+    s.values.insert(it, actual, value);
+  }
   if (s.indexValid) s.lowerIndex.insert_or_assign(full.toLower(), actual);
   NoteSectionChange(section);
   Hand(actual, value);

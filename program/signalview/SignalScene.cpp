@@ -1,6 +1,7 @@
 #include "signalview/SignalScene.h"
 
 #include <QFontMetrics>
+#include <QHash>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -213,7 +214,7 @@ class Builder {
     const double step = lines.size() >= 2 ? lines[1].t - lines[0].t : 0.0;
     for (const signalgeo::GridLine& g : lines) {
       QString text = TimeLabelBySeconds(g.t);
-      const int width = fm_.horizontalAdvance(text);
+      const int width = Advance(text);
       if (g.x + 1 < 0 || g.x + 1 + width > w_) continue;
       const std::int64_t number = step > 0.0 ? std::llround(g.t / step) : 0;
       labels.push_back(Label{number, g.x + 1, width, std::move(text)});
@@ -239,12 +240,10 @@ class Builder {
   // of the same scale already placed (ticks closer than a line of text in a
   // low picture); its tick line stays.
   void AddScaleText(ChannelScene& c, SceneText text) {
-    const QRect box(text.at, QSize(fm_.horizontalAdvance(text.text), fm_.height()));
+    const QRect box(text.at, QSize(Advance(text.text), fm_.height()));
     if (box.top() < 0 || box.bottom() >= h_) return;
     const int gap = fm_.horizontalAdvance(QLatin1Char(' '));
-    const auto boxOf = [&](const SceneText& t) {
-      return QRect(t.at, QSize(fm_.horizontalAdvance(t.text), fm_.height()));
-    };
+    const auto boxOf = [&](const SceneText& t) { return QRect(t.at, QSize(Advance(t.text), fm_.height())); };
     for (const SceneText& t : scene_.gridLabels)
       if (box.intersects(boxOf(t).adjusted(-gap, 0, gap, 0))) return;
     for (const SceneText& t : c.scaleTexts)
@@ -469,8 +468,20 @@ class Builder {
     scene_.filterNotice = FilterNotice{QRect(left, top, w + 6, h + 1), QPoint(left + 2, top), text};
   }
 
+  // A text's width in the picture's font, each text measured once a pass
+  // (every scale value is set against every time label and the values
+  // placed before it).
+  int Advance(const QString& text) {
+    const auto at = advances_.constFind(text);
+    if (at != advances_.constEnd()) return *at;
+    const int width = fm_.horizontalAdvance(text);
+    advances_.insert(text, width);
+    return width;
+  }
+
   const SignalViewState& s_;
   QFontMetrics fm_;
+  QHash<QString, int> advances_;
   ColumnSource source_;
   bool tracesLater_;
   SignalScene& scene_;

@@ -53,9 +53,15 @@ bool CopyRecordingToFile(RunState& s) {
   copy(SignalData.data(), kDisplayFrames, &wrapA, &wrapB, ChannelOn.data(), &sweep);
   // Without a wrap only the frames behind the last sweep position changed
   // (and the one a block may have left half written); the first block
-  // fills the whole ring with each channel's mean.
-  if (!s.fresh && wrapA == s.wrap && s.sweep > 0 && sweep > s.sweep)
+  // fills the whole ring with each channel's mean. The first copy after
+  // the one that found a wrap finds the sweep position still where the
+  // last lap left it (a wrapping block does not move it): only the new
+  // lap's frames up to the position now changed since.
+  const bool sameLap = !s.fresh && wrapA == s.wrap;
+  if (sameLap && s.sweepInLap && s.sweep > 0 && sweep > s.sweep)
     SignalData.MarkChanged(s.sweep, std::min(sweep + 1, kDisplayFrames));
+  else if (sameLap && !s.sweepInLap)
+    SignalData.MarkChanged(1, std::min(sweep + 1, kDisplayFrames));
   else
     SignalData.MarkAllChanged();
   SolidBlockCount = wrapA;

@@ -208,10 +208,20 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   // lap; the file below tells how many there were).
   ASSERT_TRUE(TickUntil([] { return SolidBlockCount >= 2; }));
   EXPECT_EQ(SolidBlockCurrent, SolidBlockCount);
+  const std::int32_t lap = SolidBlockCount;
+  const std::uint64_t wrapCopy = SignalData.Revision();
   // After the wrap the ring was cleared: it holds the blocks since, from its
   // start, and zeros behind them.
   ASSERT_TRUE(TickUntil([] { return RecordPosition > 0 && RecordPosition < kDisplayBlock; }));
   ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(RecordPosition, 2, 1));
+  // The copies after the one that found the wrap changed the lap's frames
+  // up to the sweep position, not the whole record (unless a lap more came).
+  const SignalChangeLog::Range sinceWrap = SignalData.ChangedSince(wrapCopy);
+  if (SolidBlockCount == lap) {
+    EXPECT_FALSE(sinceWrap.whole);
+    EXPECT_GE(sinceWrap.first, 1);
+    EXPECT_LE(sinceWrap.last, RecordPosition + 1);
+  }
 
   EndAndStop();
   EXPECT_EQ(RecordingActive, 0);

@@ -108,7 +108,9 @@ std::int32_t StartStream(Start* start, std::int32_t frames, const std::function<
   const std::int32_t rc = WhileResponsive([&] {
     const std::int32_t code = call(start);
     if (code == 0) {
-      PageBlock::MakeWritable(signal, bytes);
+      // By the system's fill, not a write of each page: a picture drawn
+      // meanwhile reads the buffer.
+      PageBlock::FillWritable(signal, bytes);
       MakeSpectrumPagesWritable(spectrum);
     }
     return code;

@@ -57,7 +57,8 @@ class PageBlock {
   // reading meanwhile (a few hundred microseconds), so that another
   // thread's change to a mapping waits for it. For the bulk of a record's
   // read, in a process whose allocator seldom changes its mappings
-  // (SetUpProcessAllocator).
+  // (SetUpProcessAllocator), and for memory another thread may read
+  // meanwhile: the system's fill writes none of it.
   static void FillWritable(void* at, std::size_t bytes);
 
   // Swaps this block's pages with the size() bytes at `at` (page-aligned,

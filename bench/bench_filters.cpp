@@ -5,20 +5,24 @@
 //    notch on every channel) beside, per channel: the codes into a real
 //    array, FFTW r2c, the same lines cleared, FFTW c2r, codes back. The
 //    counter codes_differing counts codes where the two disagree (0).
-//  - AccountSpectrFull over a 2^20-frame record (marks every 10,000 frames,
-//    FFT size 2^20, the window resampled onto 2^19 points) beside: the
-//    window's codes gathered, their mean, the resampled copy, FFTW r2c and
+//  - AccountSpectrFull over a 2^20-frame record with phase marks (FFT size
+//    2^20), the revolutions between them 2^19 frames (a power of two),
+//    1,000,000 (smooth) or 1,000,003 (a prime) long, beside: the window's
+//    codes gathered, their mean, FFTW r2c of the revolutions' frames and
 //    the amplitudes with their maximum. The counter maximum_differing is 1
 //    when the two maxima disagree.
 //
-// FFTW's plans are made with FFTW_MEASURE outside the timed loop.
+// FFTW's plans are made with FFTW_MEASURE outside the timed loop (at most
+// a minute of planning each).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Filters.h"
@@ -136,22 +140,23 @@ void BM_AccountFilter32x1M(benchmark::State& state) {
 }
 BENCHMARK(BM_AccountFilter32x1M)->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The peer of AccountSpectrFull: the window from the marks, one pass over
-// the channel's frames into a contiguous buffer, the mean (frames W0..W1
-// from 0), the resampled copy (frames from 1, each point on the line
-// between the two frames around it), r2c and the amplitudes.
+// The peer of AccountSpectrFull: one pass over the channel's frames into a
+// contiguous buffer, the mean (frames W0..W1 from 0), r2c of the frames
+// W0..W1 - 1 (from 1) and the amplitudes.
 struct FftwSpectrum {
-  int lr;
+  int length;
   double* in;
   fftw_complex* spectrum;
   fftw_plan plan;
   std::vector<std::int16_t> codes;
   std::vector<double> amp;
   std::int32_t zero = 0, maximum = 0;
-  explicit FftwSpectrum(int points) : lr(points), codes(kFrames + 1), amp(points / 2) {
-    in = fftw_alloc_real(lr);
-    spectrum = fftw_alloc_complex(lr / 2 + 1);
-    plan = fftw_plan_dft_r2c_1d(lr, in, spectrum, FFTW_MEASURE);
+  double transformSeconds = 1e300;  // the fastest fftw_execute alone
+  explicit FftwSpectrum(int points) : length(points), codes(kFrames + 1), amp(points / 2) {
+    in = fftw_alloc_real(length);
+    spectrum = fftw_alloc_complex(length / 2 + 1);
+    fftw_set_timelimit(60.0);
+    plan = fftw_plan_dft_r2c_1d(length, in, spectrum, FFTW_MEASURE);
   }
   ~FftwSpectrum() {
     fftw_destroy_plan(plan);
@@ -163,21 +168,14 @@ struct FftwSpectrum {
     for (std::int64_t f = w0 - 1; f <= w1; ++f) codes[f] = signal[f * kCh + ch];
     std::int64_t sum = 0;
     for (std::int64_t f = w0; f <= w1; ++f) sum += codes[f];
-    const std::int64_t length = w1 - w0 + 1;
-    zero = static_cast<std::int32_t>(sum / length);
-    const double step = static_cast<double>(length) / lr;
-    double p = static_cast<double>(w0);
-    for (int i = 0; i < lr; ++i) {
-      // Frame k (from 1) at or before p and the line to frame k + 1 (the
-      // window's last frame as it is).
-      const auto k = static_cast<std::int64_t>(p);
-      const double past = p - static_cast<double>(k), before = codes[k - 1];
-      in[i] = past > 0.0 && k < w1 ? before + past * (codes[k] - before) : before;
-      p += step;
-    }
+    zero = static_cast<std::int32_t>(sum / (w1 - w0 + 1));
+    for (int i = 0; i < length; ++i) in[i] = codes[w0 - 1 + i];
+    const auto start = std::chrono::steady_clock::now();
     fftw_execute(plan);
+    transformSeconds = std::min(
+        transformSeconds, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
     double largest = 0.0;
-    for (int k = 1; k < lr / 2; ++k) {
+    for (int k = 1; k < length / 2; ++k) {
       const double a = kUnits * std::sqrt(spectrum[k][0] * spectrum[k][0] + spectrum[k][1] * spectrum[k][1]);
       amp[k - 1] = a;
       largest = std::max(largest, a);
@@ -186,24 +184,27 @@ struct FftwSpectrum {
   }
 };
 
-void BM_AccountSpectrFull1M(benchmark::State& state) {
+// Arg: the revolutions' frames.
+void BM_AccountSpectrFullMarks(benchmark::State& state) {
   const auto s = Record();
+  const auto length = static_cast<int>(state.range(0));
   std::vector<double> re(kFrames), im(kFrames), reCopy(kFrames), imCopy(kFrames), amp(kFrames / 2);
   std::int32_t zero[32] = {}, types[32] = {};
   float sens[32];
   for (auto& v : sens) v = 1.0f;
+  // A power of two in 8 revolutions, a smooth length in 10, a prime in 1.
+  const int revolutions = length == 1 << 19 ? 8 : length % 10 == 0 ? 10 : 1;
   std::vector<std::int32_t> marks;
-  for (int m = 5000; m < kFrames; m += 10000) marks.push_back(m);
+  constexpr int kFirst = 5000;
+  for (int j = 0; j <= revolutions; ++j)
+    marks.push_back(kFirst + static_cast<int>(static_cast<long long>(j) * length / revolutions));
   double step = 0;
-  std::int32_t lines = 0, maximum = 0;
+  std::int32_t lines = 0, maximum = 0, spanned = 0;
   constexpr int kChannel = 2;
-  // The window runs from the first mark to the last; it is stretched onto
-  // half the maximum length, 2^19 points.
   const std::int64_t w0 = marks.front(), w1 = marks.back();
-  constexpr int kPoints = kFrames / 2;
   // Single-sided amplitude, runout (type 0): doubled.
-  const double kUnits = 2.0 * (2.0 * 1.25 / kPoints) / 1.0;
-  FftwSpectrum fftw(kPoints);
+  const double kUnits = 2.0 * (2.0 * 1.25 / length) / 1.0;
+  FftwSpectrum fftw(length);
   kelvora::bench::PeerTimes t;
   for (auto _ : state) {
     t = kelvora::bench::Alternate(
@@ -211,7 +212,8 @@ void BM_AccountSpectrFull1M(benchmark::State& state) {
         [&] {
           AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amp.data(), 0, 0, 1, kFrames,
                             kFrames, kFrames, s.data(), kChannel, zero, types, 1, kFrames, &step, kRate,
-                            &lines, &maximum, sens, static_cast<std::int32_t>(marks.size()), marks.data(), 1);
+                            &lines, &maximum, sens, static_cast<std::int32_t>(marks.size()), marks.data(), 1,
+                            &spanned);
           benchmark::DoNotOptimize(amp.data());
         },
         [&] {
@@ -220,10 +222,22 @@ void BM_AccountSpectrFull1M(benchmark::State& state) {
         },
         [](bool) {});
   }
-  state.counters["maximum_differing"] = maximum != fftw.maximum || zero[kChannel - 1] != fftw.zero;
-  kelvora::bench::Report(state, "AccountSpectrFull 2^20 vs FFTW r2c", t);
+  state.counters["maximum_differing"] = maximum != fftw.maximum || zero[kChannel - 1] != fftw.zero ||
+                                        spanned != revolutions || lines != length / 2;
+  // Also beside FFTW's transform alone (the fastest fftw_execute).
+  double oursMin = 1e300;
+  for (const double v : t.ours) oursMin = std::min(oursMin, v);
+  state.counters["ratio_transform_min"] = oursMin / fftw.transformSeconds;
+  state.counters["transform_us"] = fftw.transformSeconds * 1e6;
+  kelvora::bench::Report(state, "AccountSpectrFull marks, " + std::to_string(length) + " frames vs FFTW r2c",
+                         t);
 }
-BENCHMARK(BM_AccountSpectrFull1M)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountSpectrFullMarks)
+    ->Arg(1 << 19)
+    ->Arg(1000000)
+    ->Arg(1000003)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 #endif
 
 }  // namespace

@@ -73,14 +73,15 @@ double LibraryCalls() {
              &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto,
              &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd, SelectBegin, SelectEnd,
              OtmetchickDrebezg, OtmetchickNoise, SignalDataN);
+  std::int32_t revolutions = -1;
   AccountSpectrFull(WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(), SpectrAmp.data(),
                     SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, SignalDataN, SignalData.data(),
                     ActiveChannel, ChannelZeroCode.data(), ChannelType.data(), 1, BlockSizeFFT, &StepDesc,
                     FreqDesc, &SpectrLinesN, &SpectrMax, ChannelKu.data(), OtmetchickCount,
-                    OtmetchickPos.data(), 1);
+                    OtmetchickPos.data(), 1, &revolutions);
   AccountProbe(ActiveChannel, kelvora::CLng(SignalDataN / 2.0), ProbeAmp.data(), ProbePhase.data(),
                ChannelProbeFreq.data(), ProbeFreqFound.data(), ChannelType.data(), ChannelVolume.data(),
-               FreqOneGarmonic, StepDesc, SpectrAmp.data(), SpectrRe.data(), SpectrIm.data());
+               FreqOneGarmonic, StepDesc, SpectrAmp.data(), SpectrRe.data(), SpectrIm.data(), revolutions);
   AccountSignalMax(SignalData.data(), ViewBegin, ViewEnd, ChannelMax.data(), ChannelOn.data(),
                    ChannelZeroCode.data(), ChannelMean.data(), ChannelLast.data());
   // The signal view's parameter bar: the band values of the active channel.

@@ -200,17 +200,18 @@ class OutsideFloor {
                1, kFrames, 0, 0, deadZone_, minSwing_, kFrames);
     for (std::int32_t c = 1; c <= 32; ++c) {
       double step = 0;
-      std::int32_t lines = 0, maximum = 0;
+      std::int32_t lines = 0, maximum = 0, revolutions = -1;
       AccountSpectrFull(workRe_.data(), workIm_.data(), re_.data(), im_.data(), amplitude_.data(), 0, 0, 1,
                         kFrames, DataNGlobal, kFrames, signal_.data(), c, zero_.data(), types_.data(),
                         removeMean_, fftSize_, &step, rate_, &lines, &maximum, ku_.data(), count,
-                        marks_.data(), 1);
+                        marks_.data(), 1, &revolutions);
       AccountVolumeField(c, ku_.data(), gains_.data(), types_.data(), 1, kFrames, 0, 0, signal_.data(),
                          fieldMax_.data(), fieldMean_.data(), &deviation_, kFrames, workRe_.data(),
                          workIm_.data(), re_.data(), im_.data(), step, lines, rpm_, fftSize_, count,
                          marks_.data(), list_.data());
       AccountProbe(c, kFrames / 2, probeAmp_.data(), probePhase_.data(), probeFreq_.data(), found_.data(),
-                   types_.data(), gains_.data(), harmonic_, step, amplitude_.data(), re_.data(), im_.data());
+                   types_.data(), gains_.data(), harmonic_, step, amplitude_.data(), re_.data(), im_.data(),
+                   revolutions);
     }
     benchmark::DoNotOptimize(list_.data());
   }

@@ -390,7 +390,7 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
                                       std::int32_t* phases, const float* probeFreqs, float* freqsFound,
                                       const std::int32_t* types, const std::int32_t* gainCodes,
                                       double rotationFreq, double freqStep, const double* spectrum,
-                                      const double* re, const double* im) {
+                                      const double* re, const double* im, std::int32_t revolutions) {
   for (std::int32_t j = 0; j < kelvora::kProbeEntries; ++j) {
     amplitudes[j] = 0.0f;
     phases[j] = 0;
@@ -421,7 +421,6 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
     // A spectrum over whole revolutions from mark to mark holds the
     // rotation on the line of its revolutions, however far the rated
     // frequency lies off the marks' own; another, on the rated frequency's.
-    const std::int32_t revolutions = kelvora::RevolutionsOfSpectrum(freqStep);
     const bool rated = rotationFreq > 0.0 && std::isfinite(rotationFreq);
     const std::int64_t kRot = rated && revolutions >= 0 ? revolutions : LineOf(rotationFreq, freqStep);
     if (kRot > 0) {

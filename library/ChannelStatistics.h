@@ -96,9 +96,10 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
 // (entry 0) and at the channel's 64 probe frequencies (entries 1..64), for
 // runout, vibration displacement, velocity and acceleration channels only.
 // Each value is the largest amplitude within half the rotation frequency of
-// its line (for the rotation, when the step is that of the last spectrum
-// taken over whole revolutions from mark to mark on this thread, the line of
-// those revolutions; else the rated frequency's line; for a probe the line
+// its line (for the rotation, when the spectrum was taken over whole
+// revolutions from mark to mark, `revolutions` as AccountSpectrFull gave
+// it with the spectrum, the line of those revolutions; else, -1, the rated
+// frequency's line; for a probe the line
 // nearest it, none below the first line); its phase (whole degrees 0..359, the phase lag phi of
 // cos(wt - phi)) and, for a probe, the frequency found are set only when that
 // amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
@@ -112,4 +113,4 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
                                       std::int32_t* phases, const float* probeFreqs, float* freqsFound,
                                       const std::int32_t* types, const std::int32_t* gainCodes,
                                       double rotationFreq, double freqStep, const double* spectrum,
-                                      const double* re, const double* im);
+                                      const double* re, const double* im, std::int32_t revolutions);

@@ -656,15 +656,15 @@ KELVORA_FFT_INLINE V4 Reversed(const V4& v) { return __builtin_shufflevector(v, 
 
 // Applies the split step to the pairs (k, H - k), from <= k < to
 // (0 < from, to <= H/2), in place.
-KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const Twiddles& tw,
-                                          std::size_t from, std::size_t to) {
+KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t half, const double* twr,
+                                          const double* twi, std::size_t from, std::size_t to) {
   std::size_t k = from;
   for (; k + 4 <= to; k += 4) {
     // Lines k..k+3 and, mirrored, H-k-3..H-k.
     const std::size_t m = half - k - 3;
     const V4 ar = Load(re + k), ai = Load(im + k);
     const V4 br = Reversed(Load(re + m)), bi = Reversed(Load(im + m));
-    const V4 wr = Load(tw.w1r.data() + k), wi = Load(tw.w1i.data() + k);
+    const V4 wr = Load(twr + k), wi = Load(twi + k);
     V4 xr, xi, yr, yi;
     SplitForward(ar, ai, br, bi, wr, wi, xr, xi, yr, yi);
     Store(re + k, xr);
@@ -675,7 +675,7 @@ KELVORA_FFT_CLONES void SplitForwardPairs(double* re, double* im, std::size_t ha
   for (; k < to; ++k) {
     const std::size_t m = half - k;
     double xr, xi, yr, yi;
-    SplitForward(re[k], im[k], re[m], im[m], tw.w1r[k], tw.w1i[k], xr, xi, yr, yi);
+    SplitForward(re[k], im[k], re[m], im[m], twr[k], twi[k], xr, xi, yr, yi);
     re[k] = xr;
     im[k] = xi;
     re[m] = yr;
@@ -687,6 +687,377 @@ unsigned Log2(std::size_t length) {
   unsigned log = 0;
   while ((std::size_t{1} << log) < length) ++log;
   return log;
+}
+
+// ---------------------------------------------------------------------------
+// Transforms of any length.
+//
+// A length N = P x Q, P a power of two and Q odd, whose odd part has no
+// prime factor above kLargestRadix runs in mixed radix: one
+// decimation-in-frequency stage per odd prime factor r of Q over the whole
+// record (the r points j, j + S/r, ..., j + (r-1) S/r of each sub-transform
+// of span S go through an r-point transform, output k times W_S^(jk), back
+// to where they came from), which leaves Q blocks of P points, each
+// transformed by the power-of-two engine; one reordering pass then puts
+// output q + Q m (q < Q) of block rev(q) into its place. Any other length
+// runs as a chirp-z (Bluestein) convolution through the power-of-two engine:
+// X[k] = c[k] sum_n (x[n] c[n]) conj c[k - n], c[n] = e^(-i pi n^2 / N),
+// the convolution over M >= 2N - 1 points (a power of two), the spectrum of
+// the chirp kept with the length's plan. The plans of the last few lengths
+// are kept (a length is usually asked for again and again).
+
+constexpr unsigned kLargestRadix = 31;
+
+struct OddStage {
+  unsigned radix = 0;
+  std::size_t span = 0;        // S: the sub-transforms' span
+  std::vector<double> wr, wi;  // W_S^j, j < S / radix
+};
+
+struct AnyPlan {
+  std::size_t length = 0;
+  // Mixed radix.
+  std::size_t pow2 = 1;                // P
+  std::vector<OddStage> stages;        // in the order they run
+  std::vector<std::uint32_t> blockOf;  // q -> the block holding outputs q + Q m
+  // Chirp-z.
+  bool bluestein = false;
+  std::size_t m = 0;
+  std::vector<double> cr, ci;  // c[n], n < N
+  std::vector<double> br, bi;  // spectrum of the chirp's conjugate, over M
+  // Split step of a real record of this length (even): W_N^k, k < RealSplitEnd.
+  std::vector<double> splitR, splitI;
+};
+
+// e^(-2 pi i num / den), in long double and rounded once.
+void Root(std::uint64_t num, std::uint64_t den, double& c, double& s) {
+  num %= den;
+  const long double x = static_cast<long double>(num) / static_cast<long double>(den);
+  const long double a = 2.0L * static_cast<long double>(kPi) * x;
+  c = static_cast<double>(std::cos(a));
+  s = -static_cast<double>(std::sin(a));
+}
+
+std::vector<unsigned> OddFactors(std::size_t q) {
+  std::vector<unsigned> f;
+  for (unsigned p = 3; static_cast<std::size_t>(p) * p <= q; p += 2)
+    while (q % p == 0) {
+      f.push_back(p);
+      q /= p;
+    }
+  if (q > 1) f.push_back(static_cast<unsigned>(std::min<std::size_t>(q, 0xffffffffu)));
+  return f;
+}
+
+std::unique_ptr<AnyPlan> MakePlan(std::size_t n, bool real) {
+  auto plan = std::make_unique<AnyPlan>();
+  plan->length = n;
+  if (real) {
+    const std::size_t end = RealSplitEnd(n);
+    plan->splitR.resize(end);
+    plan->splitI.resize(end);
+    for (std::size_t k = 0; k < end; ++k) Root(k, n, plan->splitR[k], plan->splitI[k]);
+    return plan;
+  }
+  std::size_t p = 1, q = n;
+  while (q % 2 == 0) {
+    q /= 2;
+    p *= 2;
+  }
+  plan->pow2 = p;
+  const std::vector<unsigned> factors = OddFactors(q);
+  if (!factors.empty() && factors.back() > kLargestRadix) {
+    plan->bluestein = true;
+    std::size_t m = 1;
+    while (m < 2 * n - 1) m *= 2;
+    plan->m = m;
+    plan->cr.resize(n);
+    plan->ci.resize(n);
+    const std::uint64_t twice = 2 * static_cast<std::uint64_t>(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      // e^(-i pi k^2 / N) = e^(-2 pi i (k^2 mod 2N) / 2N).
+      const std::uint64_t kk = static_cast<std::uint64_t>(k) % twice;
+      Root(static_cast<std::uint64_t>((static_cast<unsigned __int128>(kk) * kk) % twice), twice, plan->cr[k],
+           plan->ci[k]);
+    }
+    plan->br.assign(m, 0.0);
+    plan->bi.assign(m, 0.0);
+    const double scale = 1.0 / static_cast<double>(m);
+    for (std::size_t k = 0; k < n; ++k) {
+      plan->br[k] = plan->cr[k] * scale;
+      plan->bi[k] = -plan->ci[k] * scale;
+      if (k > 0) {
+        plan->br[m - k] = plan->br[k];
+        plan->bi[m - k] = plan->bi[k];
+      }
+    }
+    Transform(plan->br.data(), plan->bi.data(), m, false);
+    return plan;
+  }
+  std::size_t span = n;
+  for (const unsigned r : factors) {
+    OddStage st;
+    st.radix = r;
+    st.span = span;
+    const std::size_t m = span / r;
+    st.wr.resize(m);
+    st.wi.resize(m);
+    for (std::size_t j = 0; j < m; ++j) Root(j, span, st.wr[j], st.wi[j]);
+    plan->stages.push_back(std::move(st));
+    span = m;
+  }
+  // Block of q = k1 + r1 k2 + r1 r2 k3 + ...: k1 Q / r1 + k2 Q / (r1 r2) + ...
+  plan->blockOf.resize(q);
+  for (std::size_t v = 0; v < q; ++v) {
+    std::size_t rest = v, block = 0, size = q;
+    for (const unsigned r : factors) {
+      size /= r;
+      block += (rest % r) * size;
+      rest /= r;
+    }
+    plan->blockOf[v] = static_cast<std::uint32_t>(block);
+  }
+  return plan;
+}
+
+// The plan of a length (kept for the last few lengths); null without memory.
+std::shared_ptr<const AnyPlan> PlanOf(std::size_t n, bool real) {
+  struct Kept {
+    std::size_t n;
+    bool real;
+    std::shared_ptr<const AnyPlan> plan;
+  };
+  static std::mutex mutex;
+  static std::vector<Kept> kept;  // most recent last
+  constexpr std::size_t kKept = 4;
+  std::lock_guard<std::mutex> lock(mutex);
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (kept[i].n == n && kept[i].real == real) {
+      Kept k = kept[i];
+      kept.erase(kept.begin() + static_cast<std::ptrdiff_t>(i));
+      kept.push_back(k);
+      return k.plan;
+    }
+  try {
+    std::shared_ptr<const AnyPlan> plan = MakePlan(n, real);
+    if (kept.size() >= kKept) kept.erase(kept.begin());
+    kept.push_back({n, real, plan});
+    return plan;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
+
+// cos and sin of 2 pi m k / R for m, k = 1 .. (R - 1) / 2.
+template <unsigned R>
+struct OddTrig {
+  static constexpr unsigned kHalf = (R - 1) / 2;
+  double c[kHalf][kHalf], s[kHalf][kHalf];
+  OddTrig() {
+    for (unsigned m = 1; m <= kHalf; ++m)
+      for (unsigned k = 1; k <= kHalf; ++k) {
+        double cc, ss;
+        Root(static_cast<std::uint64_t>(m) * k, R, cc, ss);
+        c[m - 1][k - 1] = cc;
+        s[m - 1][k - 1] = -ss;
+      }
+  }
+};
+
+template <unsigned R>
+const OddTrig<R>& TrigOf() {
+  static const OddTrig<R> t;
+  return t;
+}
+
+// R-point forward transform of r[0..R), i[0..R) in place (R odd): the
+// symmetric pairs x[k] +- x[R - k] and the real cosines and sines.
+template <unsigned R, typename T>
+KELVORA_FFT_INLINE void DftOdd(T* r, T* i, const OddTrig<R>& trig) {
+  constexpr unsigned h = (R - 1) / 2;
+  T tr[h], ti[h], ur[h], ui[h];
+  T sr = r[0], si = i[0];
+  KELVORA_FFT_UNROLL
+  for (unsigned k = 1; k <= h; ++k) {
+    tr[k - 1] = r[k] + r[R - k];
+    ti[k - 1] = i[k] + i[R - k];
+    ur[k - 1] = r[k] - r[R - k];
+    ui[k - 1] = i[k] - i[R - k];
+    sr = sr + tr[k - 1];
+    si = si + ti[k - 1];
+  }
+  const T x0r = r[0], x0i = i[0];
+  r[0] = sr;
+  i[0] = si;
+  KELVORA_FFT_UNROLL
+  for (unsigned m = 1; m <= h; ++m) {
+    T ar = x0r, ai = x0i, br{}, bi{};
+    KELVORA_FFT_UNROLL
+    for (unsigned k = 1; k <= h; ++k) {
+      const double c = trig.c[m - 1][k - 1], s = trig.s[m - 1][k - 1];
+      ar = ar + c * tr[k - 1];
+      ai = ai + c * ti[k - 1];
+      br = br + s * ur[k - 1];
+      bi = bi + s * ui[k - 1];
+    }
+    r[m] = ar + bi;
+    i[m] = ai - br;
+    r[R - m] = ar - bi;
+    i[R - m] = ai + br;
+  }
+}
+
+// One odd stage of radix R from x to z (may be the same arrays) over blocks
+// of span S = R * m, `blocks` of them.
+template <unsigned R>
+KELVORA_FFT_INLINE void OddStageOf(const double* xr, const double* xi, double* zr, double* zi, std::size_t m,
+                                   std::size_t blocks, const double* wr, const double* wi) {
+  const OddTrig<R>& trig = TrigOf<R>();
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const std::size_t base = b * R * m;
+    std::size_t j = 0;
+    for (; j + 4 <= m; j += 4) {
+      V4 r[R], i[R];
+      KELVORA_FFT_UNROLL
+      for (unsigned k = 0; k < R; ++k) {
+        r[k] = Load(xr + base + k * m + j);
+        i[k] = Load(xi + base + k * m + j);
+      }
+      DftOdd<R>(r, i, trig);
+      const V4 w1r = Load(wr + j), w1i = Load(wi + j);
+      V4 pr = w1r, pi = w1i;
+      Store(zr + base + j, r[0]);
+      Store(zi + base + j, i[0]);
+      KELVORA_FFT_UNROLL
+      for (unsigned k = 1; k < R; ++k) {
+        if (k > 1) Multiply(pr, pi, w1r, w1i);
+        Multiply(r[k], i[k], pr, pi);
+        Store(zr + base + k * m + j, r[k]);
+        Store(zi + base + k * m + j, i[k]);
+      }
+    }
+    for (; j < m; ++j) {
+      double r[R], i[R];
+      for (unsigned k = 0; k < R; ++k) {
+        r[k] = xr[base + k * m + j];
+        i[k] = xi[base + k * m + j];
+      }
+      DftOdd<R>(r, i, trig);
+      double pr = wr[j], pi = wi[j];
+      zr[base + j] = r[0];
+      zi[base + j] = i[0];
+      for (unsigned k = 1; k < R; ++k) {
+        if (k > 1) Multiply(pr, pi, wr[j], wi[j]);
+        Multiply(r[k], i[k], pr, pi);
+        zr[base + k * m + j] = r[k];
+        zi[base + k * m + j] = i[k];
+      }
+    }
+  }
+}
+
+using OddRadices = std::integer_sequence<unsigned, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31>;
+
+template <unsigned... kR>
+KELVORA_FFT_INLINE void OddStageAny(unsigned radix, const double* xr, const double* xi, double* zr,
+                                    double* zi, std::size_t m, std::size_t blocks, const double* wr,
+                                    const double* wi, std::integer_sequence<unsigned, kR...>) {
+  static_cast<void>(((radix == kR && (OddStageOf<kR>(xr, xi, zr, zi, m, blocks, wr, wi), true)) || ...));
+}
+
+KELVORA_FFT_CLONES void OddStageRun(unsigned radix, const double* xr, const double* xi, double* zr,
+                                    double* zi, std::size_t m, std::size_t blocks, const double* wr,
+                                    const double* wi) {
+  OddStageAny(radix, xr, xi, zr, zi, m, blocks, wr, wi, OddRadices{});
+}
+
+// out[q + Q t] = z[block(q) P + t], eight t at a time (one cache line of a
+// block), for both parts.
+KELVORA_FFT_CLONES void Unscramble(const double* zr, const double* zi, double* xr, double* xi, std::size_t p,
+                                   std::size_t q, const std::uint32_t* blockOf) {
+  constexpr std::size_t kRun = 8;
+  std::size_t t0 = 0;
+  for (; t0 + kRun <= p; t0 += kRun)
+    for (std::size_t v = 0; v < q; ++v) {
+      const std::size_t from = static_cast<std::size_t>(blockOf[v]) * p + t0;
+      KELVORA_FFT_UNROLL
+      for (std::size_t t = 0; t < kRun; ++t) {
+        xr[v + q * (t0 + t)] = zr[from + t];
+        xi[v + q * (t0 + t)] = zi[from + t];
+      }
+    }
+  for (; t0 < p; ++t0)
+    for (std::size_t v = 0; v < q; ++v) {
+      const std::size_t from = static_cast<std::size_t>(blockOf[v]) * p + t0;
+      xr[v + q * t0] = zr[from];
+      xi[v + q * t0] = zi[from];
+    }
+}
+
+// Work arrays of this thread for the transforms of any length (apart from
+// the power-of-two engine's own).
+double* AnyScratch(std::size_t doubles) {
+  thread_local std::vector<double> buffer;
+  if (buffer.size() < doubles) {
+    buffer.clear();
+    buffer.shrink_to_fit();
+    buffer.resize(doubles);
+  }
+  return buffer.data();
+}
+
+bool MixedRadix(const AnyPlan& plan, double* re, double* im) {
+  const std::size_t n = plan.length, p = plan.pow2, q = n / p;
+  double* zr = AnyScratch(2 * n + kSkew);
+  double* zi = zr + n + kSkew;
+  const double* xr = re;
+  const double* xi = im;
+  for (const OddStage& st : plan.stages) {
+    const std::size_t m = st.span / st.radix;
+    OddStageRun(st.radix, xr, xi, zr, zi, m, n / st.span, st.wr.data(), st.wi.data());
+    xr = zr;
+    xi = zi;
+  }
+  if (p >= 2)
+    for (std::size_t b = 0; b < q; ++b) Transform(zr + b * p, zi + b * p, p, false);
+  Unscramble(zr, zi, re, im, p, q, plan.blockOf.data());
+  return true;
+}
+
+KELVORA_FFT_CLONES void ChirpIn(const double* xr, const double* xi, const double* cr, const double* ci,
+                                double* ar, double* ai, std::size_t n) {
+  for (std::size_t k = 0; k < n; ++k) {
+    ar[k] = xr[k] * cr[k] - xi[k] * ci[k];
+    ai[k] = xr[k] * ci[k] + xi[k] * cr[k];
+  }
+}
+
+KELVORA_FFT_CLONES void MultiplyBy(double* ar, double* ai, const double* br, const double* bi,
+                                   std::size_t m) {
+  for (std::size_t k = 0; k < m; ++k) {
+    const double r = ar[k] * br[k] - ai[k] * bi[k];
+    const double i = ar[k] * bi[k] + ai[k] * br[k];
+    ar[k] = r;
+    ai[k] = i;
+  }
+}
+
+bool Bluestein(const AnyPlan& plan, double* re, double* im) {
+  const std::size_t n = plan.length, m = plan.m;
+  double* ar = AnyScratch(2 * m + kSkew);
+  double* ai = ar + m + kSkew;
+  ChirpIn(re, im, plan.cr.data(), plan.ci.data(), ar, ai, n);
+  std::memset(ar + n, 0, (m - n) * sizeof(double));
+  std::memset(ai + n, 0, (m - n) * sizeof(double));
+  Shape in;
+  in.upperHalfZero = true;
+  Transform(ar, ai, m, false, in);
+  MultiplyBy(ar, ai, plan.br.data(), plan.bi.data(), m);
+  Shape out;
+  out.upperHalfUnused = true;
+  Transform(ar, ai, m, true, out);
+  ChirpIn(ar, ai, plan.cr.data(), plan.ci.data(), re, im, n);
+  return true;
 }
 
 }  // namespace
@@ -762,25 +1133,59 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
 
 double RealForward(double* re, double* im, std::size_t length) {
   const double nyquist = RealForwardStart(re, im, length);
-  RealForwardSplit(re, im, length, 1, length / 4);
+  RealForwardSplit(re, im, length, 1, RealSplitEnd(length));
   return nyquist;
 }
 
 double RealForwardStart(double* re, double* im, std::size_t length) {
   const std::size_t half = length / 2;
-  Transform(re, im, half, false);
+  if (IsPowerOfTwo(half))
+    Transform(re, im, half, false);
+  else
+    TransformAnyLength(re, im, half, false);
   // Line 0 and the Nyquist line are real: sum and difference of the even
-  // and odd points' constant lines. Line H/2 (W = -i) is conj Z[H/2].
+  // and odd points' constant lines. Line H/2 (W = -i), when H is even, is
+  // conj Z[H/2].
   const double nyquist = re[0] - im[0];
   re[0] = re[0] + im[0];
   im[0] = 0.0;
-  if (half >= 2) im[half / 2] = -im[half / 2];
+  if (half >= 2 && half % 2 == 0) im[half / 2] = -im[half / 2];
   return nyquist;
 }
 
 void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to) {
-  if (length < 8 || from >= to) return;
-  SplitForwardPairs(re, im, length / 2, TwiddlesFor(Log2(length)), from, to);
+  to = std::min(to, RealSplitEnd(length));
+  if (from >= to || from == 0) return;
+  if (IsPowerOfTwo(length)) {
+    const Twiddles& tw = TwiddlesFor(Log2(length));
+    SplitForwardPairs(re, im, length / 2, tw.w1r.data(), tw.w1i.data(), from, to);
+    return;
+  }
+  const std::shared_ptr<const AnyPlan> plan = PlanOf(length, true);
+  if (!plan) return;
+  SplitForwardPairs(re, im, length / 2, plan->splitR.data(), plan->splitI.data(), from, to);
+}
+
+std::size_t RealSplitEnd(std::size_t length) { return (length / 2 + 1) / 2; }
+
+bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse) {
+  if (re == nullptr || im == nullptr) return false;
+  if (length < 2) return true;
+  if (IsPowerOfTwo(length)) {
+    Transform(re, im, length, inverse);
+    return true;
+  }
+  // The inverse is the forward transform of the swapped parts.
+  double* a = inverse ? im : re;
+  double* b = inverse ? re : im;
+  const std::shared_ptr<const AnyPlan> plan = PlanOf(length, false);
+  if (!plan) return false;
+  try {
+    if (plan->bluestein) return Bluestein(*plan, a, b);
+    return MixedRadix(*plan, a, b);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
 }
 
 }  // namespace kelvora::fft

@@ -51,8 +51,16 @@ struct Shape {
 };
 void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape);
 
-// Spectrum of a real record x of `length` points (a power of two, at least
-// 4), given as complex pairs: on entry re[j] = x[2j] and im[j] = x[2j+1] for
+// In-place unscaled transform of any length (as Transform; a power of two
+// goes to it). Other lengths run in mixed radix when their odd part has
+// only small prime factors, else as a chirp-z convolution through the
+// power-of-two transform; each length's tables are made on its first use
+// and kept for the last few lengths. Returns false, the arrays as they
+// were, without the memory for its tables or work arrays.
+bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse);
+
+// Spectrum of a real record x of `length` points (even, at least 4),
+// given as complex pairs: on entry re[j] = x[2j] and im[j] = x[2j+1] for
 // j < length/2. On exit re[k] + i*im[k] = X[k] for k < length/2 (forward
 // kernel, unscaled; im[0] = 0), and the return value is X[length/2] (real).
 // The lines above length/2 are the conjugates: X[length-k] = conj X[k].
@@ -63,9 +71,12 @@ double RealForward(double* re, double* im, std::size_t length);
 // half-length transform and finishes lines 0 and length/4 (returning the
 // Nyquist line as RealForward does); RealForwardSplit then finishes the
 // pairs of lines k and length/2 - k for from <= k < to (1 <= from,
-// to <= length/4). Once every such pair is split the lines are RealForward's,
-// bit for bit, whatever the steps.
+// to <= RealSplitEnd(length), which is length/4 for a power of two). Once
+// every such pair is split the lines are RealForward's, bit for bit,
+// whatever the steps. (With H = length/2 odd there is no line H/2: the
+// pairs k and H - k cover every line 1..H-1.)
 double RealForwardStart(double* re, double* im, std::size_t length);
 void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to);
+std::size_t RealSplitEnd(std::size_t length);
 
 }  // namespace kelvora::fft

@@ -60,6 +60,7 @@ enum ResultCode : std::int32_t {
   kErrBlockOpen = 35,
   kErrBlockRead = 36,
   kErrRateOther = 49,
+  kErrRateNotRun = 50,  // the module cannot run a recording at the rate asked
 };
 
 }  // namespace kelvora

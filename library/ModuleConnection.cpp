@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -140,6 +141,15 @@ std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::in
   const std::int64_t limit = RateLimitHz(revision);
   if (total > limit && ChannelRate(static_cast<std::int32_t>(limit), channels) == perChannelHz) return limit;
   return total;
+}
+
+std::int32_t RunningChannelRate(const AdcParameters& readBack, std::int64_t askedTotalHz,
+                                std::int32_t channels) {
+  const double frameHz = readBack.frameRateHz;
+  if (std::isfinite(frameHz) && frameHz >= 0.5 && frameHz < 2147483647.0) return CLng(frameHz);
+  return ChannelRate(static_cast<std::int32_t>(
+                         std::clamp<std::int64_t>(askedTotalHz, 0, std::numeric_limits<std::int32_t>::max())),
+                     channels);
 }
 
 Connection& MonitoringConnection() {

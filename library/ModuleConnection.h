@@ -101,6 +101,15 @@ std::int64_t RateLimitHz(char revision);
 // asked for. Any other request is rate x channels.
 std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::int32_t channels);
 
+// The per-channel rate (whole hertz, rounded half to even) at which a module
+// programmed for `channels` channels at a total of `askedTotalHz` runs, from
+// the parameter block it read back: its frame rate. The module runs its
+// converter at a whole divisor of its clock, within its revision's range,
+// so this may differ from the rate asked for. A block without a frame rate
+// gives the rate asked for.
+std::int32_t RunningChannelRate(const AdcParameters& readBack, std::int64_t askedTotalHz,
+                                std::int32_t channels);
+
 struct Connection {
   ILE140* module = nullptr;  // owned by the driver; given back with ReleaseLInstance
   LHANDLE handle = kInvalidLHandle;

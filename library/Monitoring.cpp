@@ -419,9 +419,10 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
   if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
   conn.adc = DecodeAdcParameters(block.data());
 
-  // 6. The per-channel rate the program records: the programmed total
-  // shared by the channels, as every other rate of a record is.
-  if (rateHz) *rateHz = ChannelRate(static_cast<std::int32_t>(totalHz), n);
+  // 6. The per-channel rate the program records: the one the module runs
+  // at, as it read back (a rate its converter cannot run exactly runs at a
+  // neighbour), so that the record's time axis is the stream's.
+  if (rateHz) *rateHz = RunningChannelRate(conn.adc, totalHz, n);
 
   // 7. Read buffer and history.
   try {

@@ -16,7 +16,8 @@
 //   channelVolume[32] gain codes 0..3; null: 16
 //   historyFrames    Nh, frames kept in the history, at most the signal
 //                    array's 1,048,576 frames (else 14)
-//   rateHz           in: per-channel rate, Hz; out: trunc(total kHz * 1000 / n)
+//   rateHz           in: per-channel rate, Hz; out: the per-channel rate the
+//                    module runs at (its frame rate read back, whole hertz)
 //   blockFrames      Nb, frames per read
 //   inputMode, syncType, syncMode, syncChannel, syncThreshold: synchronisation
 //   serialNumber     out: 16 bytes, not zero-terminated

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <mutex>
 #include <system_error>
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "ModuleConnection.h"
+#include "common/channelrate.h"
 #include "WorkCrew.h"
 
 namespace {
@@ -314,7 +316,11 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   if (code != kOk) return fail(code);
   if (serialNumber) std::memcpy(serialNumber, conn.serial.data(), 16);
 
-  // 3. Program the module (no rate limit here).
+  // 3. Program the module, within the limits of its revision, as the
+  // monitoring does: a module asked for more runs at its own top, which the
+  // header written beforehand would not say.
+  code = CheckRateLimit(conn.description.revision, adcRateKhz);
+  if (code != kOk) return fail(code);
   std::array<std::uint8_t, kAdcParsBytes> block{};
   if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
   AdcParameters p = DecodeAdcParameters(block.data());
@@ -333,6 +339,17 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   conn.adc = p;
   block = EncodeAdcParameters(p);
   if (!conn.module->SET_ADC_PARS(block.data())) return fail(kErrSetAdcPars);
+  // The header the program wrote names the rate asked for; a module that
+  // runs at another (its converter runs at whole divisors of its clock)
+  // would record frames the header mislabels, so the start is refused.
+  if (!conn.module->GET_ADC_PARS(block.data())) return fail(kErrGetAdcPars);
+  const AdcParameters running = DecodeAdcParameters(block.data());
+  const std::int32_t askedTotalHz =
+      std::isfinite(adcRateKhz)
+          ? static_cast<std::int32_t>(std::clamp(std::round(adcRateKhz * 1000.0), 0.0, 1.0e9))
+          : 0;
+  if (RunningChannelRate(running, askedTotalHz, n) != ChannelRate(askedTotalHz, n))
+    return fail(kErrRateNotRun);
 
   // 4. Header buffer and read buffer.
   std::vector<std::uint8_t> header;

@@ -14,7 +14,10 @@
 //   headerBytes     H, header length in bytes
 //   blockWords      Bw, block length in 16-bit words
 //   blockCount      Bc, planned number of blocks
-//   adcRateKhz      ADC rate, all channels together
+//   adcRateKhz      ADC rate, all channels together: above the module's
+//                   limit refused with 18 (revision A, 100 kHz) or 49
+//                   (200 kHz); a rate whose per-channel rate the module
+//                   cannot run (as it reads its parameters back) with 50
 //   channelCount    n, enabled channels: 1..32 and exactly the number of
 //                   flags that are 1, else refused with 15
 //   channelOn[32], channelType[32] (not used), channelVolume[32]; a null

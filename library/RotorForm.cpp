@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
 
 #include "SampleScale.h"
 #include "Spectrum.h"
@@ -38,6 +39,59 @@ Extremes ChannelExtremes(const std::int16_t* signal, std::int64_t n, std::int32_
   e.mean = static_cast<double>(sum) / static_cast<double>(n);
   return e;
 }
+
+// One change of the coil's half-wave: the EMF has passed a quarter of its
+// swing on the other side of its mean (the hysteresis of the pole count).
+struct SignChange {
+  std::int64_t at = -1;     // the zero crossing: the first frame of the last run on the new side
+  std::int32_t to = 0;      // the new side: 1 above the mean, -1 below
+  std::int64_t number = 0;  // changes counted from the record's start, this one included
+};
+
+// The coil's sign changes in the order of the frames, each counted once the
+// EMF has passed the far threshold (noise about the mean changes nothing)
+// and dated back to where it crossed the mean.
+template <class CoilAt>
+class SignChanges {
+ public:
+  SignChanges(const CoilAt& coilAt, std::int64_t frames, double mean, std::int32_t hi, std::int32_t lo)
+      : coilAt_(coilAt), frames_(frames), mean_(mean), hi_(hi), lo_(lo) {}
+
+  // The next change, or one with `at` -1 when the record ends first.
+  SignChange Next() {
+    while (f_ < frames_) {
+      const std::int64_t f = f_++;
+      const double d = coilAt_(f) - mean_;
+      if (d > 0) above_ = f;
+      if (d < 0) below_ = f;
+      std::int32_t side = side_;
+      if (d > hi_) side = 1;
+      if (d < lo_) side = -1;
+      if (side == side_) continue;
+      const bool change = side_ != 0;  // the first half-wave seen is no change
+      side_ = side;
+      if (!change) continue;
+      SignChange c;
+      c.to = side;
+      c.at = (side == 1 ? below_ : above_) + 1;
+      c.number = ++count_;
+      return c;
+    }
+    return {};
+  }
+  // The frame the next call looks at first.
+  std::int64_t Position() const { return f_; }
+
+ private:
+  const CoilAt& coilAt_;
+  std::int64_t frames_;
+  double mean_;
+  std::int32_t hi_, lo_;
+  std::int64_t f_ = 0;
+  std::int32_t side_ = 0;
+  std::int64_t above_ = -1, below_ = -1;  // the last frames above and below the mean
+  std::int64_t count_ = 0;
+};
 
 }  // namespace
 
@@ -80,19 +134,64 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t /*notUsed*/, const std::
   std::int64_t j = 0;
   while (j < n && !(rising ? markerAt(j) > level : markerAt(j) < level)) ++j;
   if (j >= n) return kRotorNoMark;
-  const std::int32_t s0 = coilAt(j);
 
-  // 4. Reference points: the first sign change of the EMF after each mark.
+  // Coil thresholds: a quarter of each swing from the mean.
+  const Extremes e = ChannelExtremes(signal, n, coil);
+  const auto m16 = static_cast<std::int32_t>(std::trunc(e.mean));
+  const std::int32_t hi = (e.max - m16) / 4;
+  const std::int32_t lo = (e.min - m16) / 4;
+
+  // 4. Reference points. The first mark's is the first sign change of the
+  // EMF seen after it (dated at its zero crossing). Every later mark's is
+  // the crossing in the same direction that lies nearest the same distance
+  // after that mark: the same place in the pole cycle for every
+  // revolution, also where the mark falls on a crossing and noise decides
+  // on which side of it each mark lies.
+  SignChanges changes(coilAt, n, e.mean, hi, lo);
   std::array<std::int32_t, kRotorMaxPoints> point{};
+  std::array<std::int64_t, kRotorMaxPoints> number{};  // the sign changes before each point
   std::int32_t points = 0;
+  std::int32_t direction = 0;
+  std::int64_t offset = 0;
+  SignChange held;  // a change read beyond one mark's place, for the next mark
   for (;;) {
     while (j < n && !(markerAt(j) > level)) ++j;
     if (j >= n) break;
     if (n - 1 - j < kMinFramesAfterMark) break;
-    while (j < n && !(s0 > 0 ? coilAt(j) <= 0 : coilAt(j) >= 0)) ++j;
-    if (j >= n) return kRotorNoSignChange;
+    SignChange reference;
+    if (points == 0) {
+      // Changes seen before the mark are passed over.
+      do reference = changes.Next();
+      while (reference.at >= 0 && changes.Position() <= j);
+      if (reference.at < 0) return kRotorNoSignChange;
+      direction = reference.to;
+      offset = reference.at - j;
+    } else {
+      const std::int64_t place = j + offset;
+      SignChange before, after;
+      bool any = held.at >= 0;
+      while (after.at < 0) {
+        const SignChange c = held.at >= 0 ? std::exchange(held, SignChange{}) : changes.Next();
+        if (c.at < 0) break;
+        any = true;
+        if (c.to != direction || c.at <= point[points - 1]) continue;
+        (c.at <= place ? before : after) = c;
+      }
+      if (!any && changes.Position() >= n) return kRotorNoSignChange;
+      if (before.at >= 0 &&
+          (after.at >= 0 ? place - before.at <= after.at - place : place - before.at <= n - place)) {
+        reference = before;
+        held = after;
+      } else if (after.at >= 0) {
+        reference = after;
+      } else {
+        break;  // the record ends before this revolution's place in the cycle
+      }
+    }
     if (points == kRotorMaxPoints) return kRotorTooManyForms;
-    point[points++] = static_cast<std::int32_t>(j);
+    point[points] = static_cast<std::int32_t>(reference.at);
+    number[points] = reference.number;
+    ++points;
     while (j < n && !(markerAt(j) < level)) ++j;
     if (j >= n) break;
   }
@@ -103,32 +202,16 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t /*notUsed*/, const std::
   if (formCount > kRotorMaxForms) return kRotorTooManyForms;
   *forms = formCount;
 
-  // 6. Coil thresholds: a quarter of each swing from the mean.
-  const Extremes e = ChannelExtremes(signal, n, coil);
-  const auto m16 = static_cast<std::int32_t>(std::trunc(e.mean));
-  const std::int32_t hi = (e.max - m16) / 4;
-  const std::int32_t lo = (e.min - m16) / 4;
-
-  // 7. Poles: half-waves of the first revolution.
-  std::int32_t poleCount = 0;
-  {
-    std::int32_t state = s0 <= 0 ? 1 : -1;
-    for (std::int64_t f = point[0]; f < point[1]; ++f) {
-      const double d = coilAt(f) - e.mean;
-      if (state == 1 && d > hi) {
-        ++poleCount;
-        state = -1;
-      } else if (state == -1 && d < lo) {
-        ++poleCount;
-        state = 1;
-      }
-    }
-  }
-  // No pole leaves nothing to divide the revolution by; more than 199 would
-  // overrun the tables. Both are reported as a pole count out of range.
+  // 6-7. Poles: the half-waves of each revolution, the sign changes from
+  // its reference point up to the next one's. Every revolution must give
+  // the first one's count; where they differ the count is not given out.
+  const std::int64_t poleCount = number[1] - number[0];
+  // More than 199 would overrun the tables.
   if (poleCount < 1 || poleCount > kRotorMaxPoles) return kRotorPoleCount;
-  *poles = poleCount;
-  const std::int32_t P = poleCount;
+  for (std::int32_t r = 2; r <= formCount; ++r)
+    if (number[r] - number[r - 1] != poleCount) return kRotorPoleCountsDiffer;
+  *poles = static_cast<std::int32_t>(poleCount);
+  const auto P = static_cast<std::int32_t>(poleCount);
   const std::int32_t F = formCount;
   auto at = [](std::int32_t form, std::int32_t row) { return form + kRotorRow * row; };
 

@@ -22,13 +22,14 @@ constexpr std::int32_t kRotorMaxPoints = 4096;  // reference points (marks) kept
 namespace kelvora {
 enum RotorFormCode : std::int32_t {
   kRotorOk = 0,
-  kRotorNotTurnCoil = 1,   // the coil channel is not of type 4 (or outside 1..32)
-  kRotorNoMarker = 2,      // no enabled phase-marker channel
-  kRotorNoMark = 3,        // the marker never passes the level (or no frames)
-  kRotorNoSignChange = 4,  // a revolution's EMF never changes sign after its mark
-  kRotorTooFewMarks = 5,   // fewer than two reference points
-  kRotorTooManyForms = 6,  // more than 99 forms (or 4,096 reference points)
-  kRotorPoleCount = 7,     // pole count of the first revolution outside 1..199
+  kRotorNotTurnCoil = 1,       // the coil channel is not of type 4 (or outside 1..32)
+  kRotorNoMarker = 2,          // no enabled phase-marker channel
+  kRotorNoMark = 3,            // the marker never passes the level (or no frames)
+  kRotorNoSignChange = 4,      // a revolution's EMF never changes sign after its mark
+  kRotorTooFewMarks = 5,       // fewer than two reference points
+  kRotorTooManyForms = 6,      // more than 99 forms (or 4,096 reference points)
+  kRotorPoleCount = 7,         // pole count of the first revolution outside 1..199
+  kRotorPoleCountsDiffer = 8,  // the revolutions do not all give the same pole count
 };
 }  // namespace kelvora
 
@@ -41,7 +42,11 @@ enum RotorFormCode : std::int32_t {
 // (entry form + 100 * harmonic, entry 100 * harmonic = mean over forms, the
 // phase's the direction of the mean of the forms' unit vectors),
 // largest harmonic amplitude; marker level (code, -1 = find it).
-// Poles and forms are written only once they fit their tables. A segment
+// Each revolution runs from the EMF's sign change at the same place in the
+// pole cycle after its mark to the next one's; its poles are the sign
+// changes (with the pole count's hysteresis) in between. Poles and forms
+// are written only once they fit their tables, poles only when every
+// revolution gives the same count (otherwise kRotorPoleCountsDiffer). A segment
 // shorter than one frame has RMS 0, and a form whose mean RMS is 0 has all
 // its percentages 0. On a code, outputs already written stay as they are.
 KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int16_t* signal,

@@ -1,12 +1,11 @@
 // Spectrum of one channel over a whole number of revolutions.
 //
 // The window runs from the first phase mark to the last one inside the view
-// (or the selection); it is stretched onto a power-of-two number of points
-// so that the FFT covers exactly those revolutions. A point of the stretched
-// window lies between two frames and takes the straight line between them:
-// holding the frame before it would shift the signal by up to a frame at
-// points spread unevenly over the window, and a tone's phase would jump
-// there, spilling side lines that a band's edge cuts.
+// (or the selection). Its revolutions are the frames from the first mark up
+// to the frame before the last one, transformed at their own length, so the
+// lines lie at the rate over those frames and each harmonic of the rotation
+// on a line of its own: nothing is stretched or interpolated, which would
+// lower every line by the interpolation's response and shift the phases.
 #include "SpectrumMarkWindow.h"
 
 #include <algorithm>
@@ -32,14 +31,6 @@ namespace {
 // Left by the last FindMarkWindow call of this thread: spectra and volume
 // fields are taken on the interface thread and on workers at once.
 thread_local MarkWindow t_markWindow;
-
-// What the last spectrum of this thread was laid over: its step and its
-// revolutions (RevolutionsOfSpectrum).
-struct SpectrumTaken {
-  double step = 0.0;
-  std::int32_t revolutions = -1;
-};
-thread_local SpectrumTaken t_spectrumTaken;
 
 // Channel types whose mean is never removed: phase marker, pressure,
 // displacement, power, parameters, accelerometer model.
@@ -87,36 +78,33 @@ const MarkWindow& CurrentMarkWindow() { return t_markWindow; }
 
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room) {
-  // `resampled` points, point i at W0 + i * step (accumulated; step =
-  // L0 / resampled) between the two frames around it when the window starts
-  // at frame 1 or later, else frame W0 + i one for one.
+  // Frames W0..W1 one for one (a window from frame 0, a mark at the very
+  // first frame, reads frame 0, which does not exist when counting from 1,
+  // as frame 1): all of them when the FFT size takes them, else the first
+  // block of them.
+  static_cast<void>(maxLength);
   SpectrumLayout out;
   const std::int64_t windowLength = w1 - w0 + 1;
   if (fftSize <= 0 || frames < 1) return out;
-  if (w0 >= 1) {
-    if (windowLength <= 16) return out;
-    out.copies = true;
-    const auto pow2 = static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
-    out.resampled = std::clamp<std::int64_t>(std::min<std::int64_t>(pow2, maxLength / 2), 0, room);
-  } else {
-    // A window from frame 0 (a mark at the very first frame): copied one for
-    // one; frame 0, which does not exist when counting from 1, reads as
-    // frame 1.
-    if (windowLength < 1) return out;
-    out.copies = true;
-    out.resampled = std::min<std::int64_t>(windowLength, room);
-  }
-  out.points = fft::TransformPoints(out.resampled, fftSize);
+  if (w0 >= 1 ? windowLength <= 16 : windowLength < 1) return out;
+  out.copies = true;
+  const std::int64_t within = std::min(windowLength, room);
+  out.points = within <= fftSize ? within : fft::TransformPoints(within, fftSize);
+  out.resampled = out.points;
   return out;
+}
+
+std::int64_t LastSpectrumFrame(const MarkWindow& window) {
+  return window.paired ? std::int64_t{window.end} - 1 : window.end;
 }
 
 namespace {
 
-// Whether the transform takes the whole copy of the window W0..W1.
+// Whether the transform takes the whole copy of the frames W0..W1.
 bool TransformedWhole(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                       std::int32_t fftSize, std::int64_t room) {
   const SpectrumLayout layout = LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
-  return layout.copies && layout.points > 0 && layout.points == layout.resampled;
+  return layout.copies && layout.points > 0 && layout.points == w1 - w0 + 1;
 }
 
 std::int64_t RoomOf(std::int32_t n) {
@@ -129,14 +117,14 @@ SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks,
                             std::int64_t maxLength, std::int32_t fftSize, std::int64_t room) {
   SpectrumSpan span{window, true};
   if (!window.paired || marks == nullptr ||
-      TransformedWhole(window.begin, window.end, frames, maxLength, fftSize, room))
+      TransformedWhole(window.begin, LastSpectrumFrame(window), frames, maxLength, fftSize, room))
     return span;
   // The block holds part of the window: as many whole revolutions from the
-  // first mark as it takes whole (the copies grow with the revolutions).
+  // first mark as it takes whole.
   std::int32_t fit = 0;
   while (window.firstMark + fit < window.lastMark &&
-         TransformedWhole(marks[window.firstMark], marks[window.firstMark + fit + 1], frames, maxLength,
-                          fftSize, room))
+         TransformedWhole(marks[window.firstMark], std::int64_t{marks[window.firstMark + fit + 1]} - 1,
+                          frames, maxLength, fftSize, room))
     ++fit;
   if (fit == 0) {
     span.wholeRevolutions = false;
@@ -158,17 +146,14 @@ SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n
   return LayOutSpectrum(w0, w1, frames, kMaxFrames, fftSize, RoomOf(n));
 }
 
-std::int32_t RevolutionsOfSpectrum(double freqStep) {
-  const SpectrumTaken& t = t_spectrumTaken;
-  return freqStep > 0.0 && freqStep == t.step ? t.revolutions : -1;
+std::int32_t RevolutionsOf(const SpectrumSpan& span) {
+  if (!span.window.paired) return -1;
+  return span.wholeRevolutions ? span.window.revolutions : 0;
 }
 
-void TakeSpectrum(double step, std::int32_t revolutions) { t_spectrumTaken = {step, revolutions}; }
-
 double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout) {
-  if (layout.resampled <= 0 || layout.points <= 0) return static_cast<double>(windowLength);
-  return static_cast<double>(layout.points) * static_cast<double>(windowLength) /
-         static_cast<double>(layout.resampled);
+  if (layout.points <= 0) return static_cast<double>(windowLength);
+  return static_cast<double>(layout.points);
 }
 
 }  // namespace kelvora
@@ -210,85 +195,68 @@ void PutPoint(double* re, double* im, std::int64_t packed, std::int64_t i, doubl
     re[i / 2] = x;
 }
 
-// One pass over a channel's frames W0..W1 + 1 (counted from 1, reads
-// clamped to the record's frames 1..frames; `column` is the channel's code
-// of frame 1) for both the mean and the copy. Returns the sum of the codes
-// of frames W0 + 1..W1 + 1 when `mean` (else 0). The copy: `wanted` points
-// placed by PutPoint; when `stretched`, point i lies at p = W0 + i * step
-// (accumulated) and takes the straight line between frames trunc(p) and
-// trunc(p) + 1 at p (the window's last frame as it is), else point i is
-// frame W0 + i.
-std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t w0, std::int64_t w1,
-                        bool mean, std::int64_t wanted, bool stretched, double step, std::int64_t packed,
-                        double* re, double* im) {
-  // The usual case: the window's frames one for one, all within the record,
-  // as whole pairs of the real transform. The four quarters of the pairs
-  // are read side by side: each code takes a whole line of the record, and
-  // four runs keep more lines on their way from memory at once than one.
-  const std::int64_t length = w1 - w0 + 1;
+// The sum of the codes of frames from..to (counted from 1, reads clamped
+// to the record's frames 1..frames); for to < from the negative sum of
+// frames to + 1..from - 1, so that Sum(a, b) + Sum(b + 1, c) = Sum(a, c)
+// whatever the order of a, b and c.
+std::int64_t SignedSum(const std::int16_t* column, std::int64_t frames, std::int64_t from, std::int64_t to) {
   auto at = [column, frames](std::int64_t f) {
     return column[(std::clamp<std::int64_t>(f, 1, frames) - 1) * kChannels];
   };
-  if (wanted == length && packed == length && length % 8 == 0 && w0 >= 1 && w1 <= frames &&
-      (!stretched || step == 1.0)) {
-    const std::int16_t* first = column + (w0 - 1) * kChannels;
-    const std::size_t quarter = static_cast<std::size_t>(length) / 8;
-    std::int64_t sum = 0;
-    for (std::size_t j = 0; j < quarter; ++j)
-      for (std::size_t k = 0; k < 4; ++k) {
-        const std::size_t m = j + k * quarter;
-        const std::int16_t a = first[2 * m * kChannels], b = first[(2 * m + 1) * kChannels];
-        re[m] = a;
-        im[m] = b;
-        sum += a + b;
-      }
-    // The mean's frames are the window's shifted on by one (the last of
-    // them read as the record's last frame when the window ends there).
-    return mean ? sum - first[0] + at(w1 + 1) : 0;
-  }
-  constexpr std::int64_t kNone = std::numeric_limits<std::int64_t>::max();
-  std::int64_t sum = 0, emitted = 0;
-  double p = static_cast<double>(w0);
-  std::int64_t next = wanted > 0 ? w0 : kNone;  // the frame at or before the next copied point
-  double past = 0.0;                            // how far past that frame the point lies (0..1)
-  auto advance = [&] {
-    ++emitted;
-    if (emitted == wanted) {
-      next = kNone;
-    } else if (stretched) {
-      p += step;
-      next = static_cast<std::int64_t>(p);
-      past = p - static_cast<double>(next);
-    } else {
-      next = w0 + emitted;
-    }
-  };
-  // A point past frame f (before the window's last frame) waits for frame f + 1.
-  auto waits = [&](std::int64_t f) { return past > 0.0 && f < w1; };
-  const std::int64_t meanFrom = mean ? w0 + 1 : kNone;
-  double previous = 0.0;  // the code of frame f - 1 whenever a point waits for frame f
-  for (std::int64_t f = w0; f <= w1 + 1; ++f) {
-    if (f < meanFrom && f != next && f - 1 != next) continue;
-    const std::int16_t code = at(f);
-    const double v = code;
-    if (f >= meanFrom) sum += code;
-    while (f - 1 == next) {
-      PutPoint(re, im, packed, emitted, previous + past * (v - previous));
-      advance();
-    }
-    while (f == next && !waits(f)) {
-      PutPoint(re, im, packed, emitted, v);
-      advance();
-    }
-    previous = v;
-  }
-  // (The copy's frames lie within W0..W1; this only guards the end.)
-  while (emitted < wanted) {
-    const double v = at(next);
-    PutPoint(re, im, packed, emitted, waits(next) ? v + past * (at(next + 1) - v) : v);
-    advance();
+  std::int64_t sum = 0;
+  if (to >= from) {
+    for (std::int64_t f = from; f <= to; ++f) sum += at(f);
+  } else {
+    for (std::int64_t f = to + 1; f <= from - 1; ++f) sum -= at(f);
   }
   return sum;
+}
+
+// The copy of `count` frames from frame `first` on (counted from 1, reads
+// clamped to the record's frames 1..frames; `column` is the channel's code
+// of frame 1), each point placed by PutPoint, and the sum of the codes of
+// frames meanFrom..meanTo, both in one pass over the copied frames (the
+// frames of the mean outside them are read on their own).
+std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::int64_t first,
+                        std::int64_t count, std::int64_t packed, bool mean, std::int64_t meanFrom,
+                        std::int64_t meanTo, double* re, double* im) {
+  std::int64_t sum = 0;
+  if (count > 0 && first >= 1 && first + count - 1 <= frames) {
+    const std::int16_t* from = column + (first - 1) * kChannels;
+    if (packed == count && count % 8 == 0) {
+      // Whole pairs of the real transform. The four quarters of the pairs
+      // are read side by side: each code takes a whole line of the record,
+      // and four runs keep more lines on their way from memory at once
+      // than one.
+      const std::size_t quarter = static_cast<std::size_t>(count) / 8;
+      for (std::size_t j = 0; j < quarter; ++j)
+        for (std::size_t k = 0; k < 4; ++k) {
+          const std::size_t m = j + k * quarter;
+          const std::int16_t a = from[2 * m * kChannels], b = from[(2 * m + 1) * kChannels];
+          re[m] = a;
+          im[m] = b;
+          sum += a + b;
+        }
+    } else {
+      for (std::int64_t i = 0; i < count; ++i) {
+        const std::int16_t code = from[i * kChannels];
+        PutPoint(re, im, packed, i, code);
+        sum += code;
+      }
+    }
+  } else if (count > 0) {
+    for (std::int64_t i = 0; i < count; ++i) {
+      const std::int16_t code = column[(std::clamp<std::int64_t>(first + i, 1, frames) - 1) * kChannels];
+      PutPoint(re, im, packed, i, code);
+      sum += code;
+    }
+  }
+  if (!mean) return 0;
+  if (count <= 0) return SignedSum(column, frames, meanFrom, meanTo);
+  // The mean's frames from the copied ones: Sum(meanFrom, meanTo) =
+  // Sum(first, last) - Sum(first, meanFrom - 1) + Sum(last + 1, meanTo).
+  const std::int64_t last = first + count - 1;
+  return sum - SignedSum(column, frames, first, meanFrom - 1) + SignedSum(column, frames, last + 1, meanTo);
 }
 
 // The upper half of a real record's spectrum of `length` lines from its
@@ -340,8 +308,9 @@ KELVORA_CLONES void MirrorLines(double* re, double* im, std::size_t length, std:
   }
 }
 
-// The spectrum of a real record of `length` points after
-// fft::RealForwardStart (lines 0, H/2 and H in place, H = length / 2)
+// The spectrum of a real record of `length` points (even) after
+// fft::RealForwardStart (lines 0, H/2 when H is even, and H in place,
+// H = length / 2)
 // finished in one sweep: a few pairs of lines k and H - k at a time are
 // split, and while they sit in the level-1 cache their conjugates go to the
 // upper half (MirrorSpectrum), lines below `copies` (at most H + 1) to the
@@ -350,7 +319,8 @@ KELVORA_CLONES void MirrorLines(double* re, double* im, std::size_t length, std:
 double FinishRealSpectrum(double* re, double* im, std::size_t length, double* reCopy, double* imCopy,
                           std::size_t copies, double factor, double* amplitude) {
   constexpr std::size_t kPairs = 256;
-  const std::size_t half = length / 2, quarter = length / 4;
+  // Pairs k, H - k for 1 <= k < pairsEnd; with H even, line H/2 alone.
+  const std::size_t half = length / 2, pairsEnd = kelvora::fft::RealSplitEnd(length);
   double largest = 0.0;
   // Lines from..to-1, once split: copies, upper half, amplitudes.
   auto lines = [&](std::size_t from, std::size_t to) {
@@ -372,13 +342,13 @@ double FinishRealSpectrum(double* re, double* im, std::size_t length, double* re
     reCopy[half] = re[half];
     imCopy[half] = im[half];
   }
-  for (std::size_t from = 1; from < quarter; from += kPairs) {
-    const std::size_t to = std::min(from + kPairs, quarter);
+  for (std::size_t from = 1; from < pairsEnd; from += kPairs) {
+    const std::size_t to = std::min(from + kPairs, pairsEnd);
     kelvora::fft::RealForwardSplit(re, im, length, from, to);
     lines(from, to);
     lines(half - to + 1, half - from + 1);
   }
-  lines(quarter, quarter + 1);
+  if (half % 2 == 0) lines(half / 2, half / 2 + 1);
   return largest;
 }
 
@@ -393,13 +363,14 @@ KELVORA_API std::int32_t AccountSpectrFull(
     std::int32_t n, const std::int16_t* signal, std::int32_t channel, std::int32_t* zeroCodes,
     const std::int32_t* types, std::uint8_t removeMean, std::int32_t fftSize, double* freqStep,
     std::int32_t rate, std::int32_t* lines, std::int32_t* maximum, const float* sensitivities,
-    std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute) {
+    std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute, std::int32_t* revolutions) {
+  if (revolutions != nullptr) *revolutions = -1;
   if (re == nullptr || im == nullptr || reCopy == nullptr || imCopy == nullptr || amplitude == nullptr)
     return 0;
   // n is both the number of frames in the record and the declared length of
-  // the four work arrays; the resampled window may use up to maxLength / 2
-  // points, so the arrays hold at least max(n, maxLength / 2) elements and
-  // the amplitudes half of that. Nothing is written beyond that room.
+  // the four work arrays, which hold at least max(n, maxLength / 2)
+  // elements and the amplitudes half of that. Nothing is written beyond
+  // that room.
   // Arrays 1 to 4 (n elements each) and the first n / 2 amplitudes come
   // back cleared wherever nothing else is written.
   const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{maxLength} / 2, 0});
@@ -414,7 +385,6 @@ KELVORA_API std::int32_t AccountSpectrFull(
 
   kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
-  kelvora::TakeSpectrum(0.0, -1);
 
   if (signal == nullptr || channel < 1 || channel > kChannels) {
     clearAll();
@@ -424,12 +394,12 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // Frames that exist: 1..frames (counted from 1).
   const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
   // The mean is taken over the whole mark window, the spectrum over the
-  // whole revolutions of it that the block holds.
+  // whole revolutions of it that the block holds: from the first mark up to
+  // the frame before the last (without marks, the window's frames).
   const kelvora::SpectrumSpan span = kelvora::SpanOfSpectrum(window, marks, frames, maxLength, fftSize, room);
   const std::int64_t meanFrom = window.begin, meanTo = window.end;
   const std::int64_t w0 = span.window.begin;
-  const std::int64_t w1 = span.window.end;
-  const bool cut = w0 != meanFrom || w1 != meanTo;
+  const std::int64_t w1 = kelvora::LastSpectrumFrame(span.window);
 
   // Zero code: the mean code over the mark window's frames W0..W1 counted
   // from 0 (that is, the window shifted on by one frame), reads clamped to
@@ -437,31 +407,22 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const std::int32_t type = types != nullptr ? types[ch] : 0;
   const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && meanTo >= meanFrom;
 
-  // The copy of the span and the transform's length.
+  // The frames transformed: the span's, one for one, at their own length
+  // (any length), or the first block of them when the FFT size is shorter.
   const std::int64_t windowLength = w1 - w0 + 1;
   const kelvora::SpectrumLayout layout = kelvora::LayOutSpectrum(w0, w1, frames, maxLength, fftSize, room);
-  const std::int64_t resampled = layout.resampled;
   const bool copies = layout.copies;
-  const bool stretched = w0 >= 1;
-  const double step =
-      resampled > 0 ? static_cast<double>(windowLength) / static_cast<double>(resampled) : 0.0;
-
-  // The transform: FFT(re, im, resampled, 1, fftSize) runs on the largest
-  // power of two within both; a real record of 16 points or more goes
-  // through the real transform, the copy then laid out as its pairs
-  // (point 2j in re[j], point 2j + 1 in im[j]) up to that length.
   const std::int64_t transformed = layout.points;
-  const bool real = copies && compute != 0 && transformed >= kRealMinLength;
+
+  // A real record of an even length of 16 points or more goes through the
+  // real transform, the copy then laid out as its pairs (point 2j in
+  // re[j], point 2j + 1 in im[j]); any other through the complex one.
+  const bool real = copies && compute != 0 && transformed >= kRealMinLength && transformed % 2 == 0;
   const std::int64_t packed = real ? transformed : 0;
-  const std::int64_t wanted = copies ? resampled : 0;
+  const std::int64_t wanted = copies ? transformed : 0;
   std::int64_t sum = 0;
-  if (cut) {
-    // The copy covers a part of the window: the mean is a pass of its own.
-    if (mean) sum = ReadWindow(signal + ch, frames, meanFrom, meanTo, true, 0, false, 0.0, 0, re, im);
-    if (wanted > 0) ReadWindow(signal + ch, frames, w0, w1, false, wanted, stretched, step, packed, re, im);
-  } else if (mean || wanted > 0) {
-    sum = ReadWindow(signal + ch, frames, w0, w1, mean, wanted, stretched, step, packed, re, im);
-  }
+  if (mean || wanted > 0)
+    sum = ReadWindow(signal + ch, frames, w0, wanted, packed, mean, meanFrom + 1, meanTo + 1, re, im);
   const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / (meanTo - meanFrom + 1)) : 0;
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
 
@@ -470,29 +431,22 @@ KELVORA_API std::int32_t AccountSpectrFull(
     return 0;
   }
 
-  // The lines are those of the transformed points, which cover
-  // `covered` frames of the span: line k is k cycles over that time. With
-  // a block at least the span that is the whole span (L0 / 2 lines), whole
-  // revolutions whenever the window runs from mark to mark; a shorter
-  // block (a window without marks, or not one revolution within the block)
-  // holds its part of the stretched copy, lines up to the record's half
-  // rate.
+  // The lines are those of the transformed frames: line k is k cycles over
+  // them, so the step is the rate over their count. With a block at least
+  // the span that is the whole span (L0 / 2 lines), whole revolutions
+  // whenever the window runs from mark to mark; a shorter block (a window
+  // without marks, or not one revolution within the block) holds its first
+  // frames.
   const double covered = kelvora::CoveredFrames(windowLength, layout);
-  std::int64_t lineCount;
-  if (fftSize < windowLength) {
-    lineCount = std::min<std::int64_t>(fftSize / 2, static_cast<std::int64_t>(covered / 2.0));
-  } else {
-    lineCount = windowLength / 2;
-  }
+  const std::int64_t lineCount =
+      transformed > 0 ? transformed / 2 : std::min<std::int64_t>(fftSize, windowLength) / 2;
   if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
   // Over marks the spectrum holds its revolutions' rotation line, or, with
   // not one of them within the block, none.
-  if (window.paired)
-    kelvora::TakeSpectrum(static_cast<double>(rate) / covered,
-                          span.wholeRevolutions ? span.window.revolutions : 0);
+  if (revolutions != nullptr) *revolutions = kelvora::RevolutionsOf(span);
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
-  ClearRange(re, resampled, cleared);
+  ClearRange(re, transformed, cleared);
   if (compute == 0) {
     ClearRange(im, 0, cleared);
     ClearRange(reCopy, 0, cleared);
@@ -500,11 +454,11 @@ KELVORA_API std::int32_t AccountSpectrFull(
     ClearRange(amplitude, 0, cleared / 2);
     return 0;
   }
-  const auto points = static_cast<std::int32_t>(resampled);
+  const auto points = static_cast<std::int32_t>(transformed);
   // The copies of the first `lines` parts; AccountSpectr writes amplitudes
-  // 0..H-2, H = min(fftSize, points) / 2.
+  // 0..H-2, H = points / 2.
   const std::int64_t copied = std::min(lineCount, room);
-  const std::int32_t lineHalf = std::min(fftSize, points) / 2;
+  const std::int32_t lineHalf = points / 2;
   const std::int64_t amplitudes = std::max<std::int64_t>(lineHalf - 1, 0);
   const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
   std::int64_t made = 0;  // copies made with the spectrum
@@ -532,10 +486,9 @@ KELVORA_API std::int32_t AccountSpectrFull(
       made = std::min(copied, transformed);
     }
   } else {
-    // The transform's imaginary input is zero, also where a window longer
-    // than the record reaches past the n cleared elements.
+    // The transform's imaginary input is zero.
     ClearRange(im, 0, std::max(cleared, transformed));
-    FFT(re, im, points, 1, fftSize);
+    kelvora::fft::TransformAnyLength(re, im, static_cast<std::size_t>(transformed), false);
   }
   // The copies not made yet (those of the upper half of a real transform's
   // spectrum made with it).
@@ -546,7 +499,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
   ClearRange(reCopy, copied, cleared);
   ClearRange(imCopy, copied, cleared);
   ClearRange(amplitude, amplitudes, cleared / 2);
-  if (!measured) AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+  if (!measured) AccountSpectr(re, im, amplitude, points, sensitivity, type, maximum, points);
   // A negative sensitivity turns the signal over: the copies are the lines
   // of the channel's own signal, each phase turned by 180 degrees (the
   // amplitudes, magnitudes, stay as they are).

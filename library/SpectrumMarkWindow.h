@@ -2,8 +2,10 @@
 //
 // The spectrum of a channel is taken over a whole number of revolutions:
 // the analysis window runs from the first phase mark to the last one inside
-// the view (or the selection). The window chosen last is kept in the
-// library's state, so the volume-field computation works on the same one.
+// the view (or the selection), and the spectrum is the transform of the
+// revolutions between them, at their own length. The window chosen last is
+// kept in the library's state, so the volume-field computation works on
+// the same one.
 #pragma once
 
 #include <cstdint>
@@ -14,25 +16,31 @@
 // for the steps). Arguments, in order: work real/imaginary parts (n each,
 // FFT result), copies of the first `lines` real/imaginary parts (n each),
 // amplitudes (at least n / 2), selection start/end and view start/end
-// (frame positions, 0 = no selection bound), maximum length (the resampled
-// window is at most half of it), n, signal array, channel (1..32), zero
+// (frame positions, 0 = no selection bound), maximum length (the arrays
+// hold at least half of it), n, signal array, channel (1..32), zero
 // codes [32] (only the channel's entry is written), channel types [32],
 // remove mean (non-zero: compute the zero code), FFT size, frequency step
 // (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
 // amplitude (out), sensitivities [32], mark count, marks, compute (zero:
-// only the window, zero code, step and lines). The zero code is the mean
-// over the whole mark window; the spectrum covers its whole revolutions
-// (SpanOfSpectrum): with a block shorter than the window, the revolutions
-// from its first mark that the block holds. Amplitudes are magnitudes;
-// for a negative sensitivity the copies are negated, so that a line's phase
-// is the phase of the channel's signal (turned by 180 degrees). Returns 0.
+// only the window, zero code, step and lines), revolutions (out, may be
+// null): the whole revolutions the spectrum was laid over, so that its
+// rotation line is that line (-1: not over marks; 0: over marks, but not
+// one revolution fitted the block). The zero code is the mean over the
+// whole mark window; the spectrum covers its whole revolutions
+// (SpanOfSpectrum), frames from the first mark up to the one before the
+// last, transformed at their own length (any length): with a block shorter
+// than that, the revolutions from its first mark that the block holds.
+// Without marks it covers the window's frames, or the first block of them.
+// Amplitudes are magnitudes; for a negative sensitivity the copies are
+// negated, so that a line's phase is the phase of the channel's signal
+// (turned by 180 degrees). Returns 0.
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,
     std::int32_t n, const std::int16_t* signal, std::int32_t channel, std::int32_t* zeroCodes,
     const std::int32_t* types, std::uint8_t removeMean, std::int32_t fftSize, double* freqStep,
     std::int32_t rate, std::int32_t* lines, std::int32_t* maximum, const float* sensitivities,
-    std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute);
+    std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute, std::int32_t* revolutions);
 
 namespace kelvora {
 
@@ -60,13 +68,12 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
 // The mark window left by the last FindMarkWindow call on this thread.
 const MarkWindow& CurrentMarkWindow();
 
-// How the spectrum of a mark window W0..W1 is laid out: `resampled` points
-// copied from the window (stretched onto a power of two when W0 >= 1, point
-// i at W0 + i x L0 / resampled, between the frames around it; one for one
-// from frame 0) and the `points` the transform runs over, the
-// largest power of two within both that and the FFT size. frames: the
-// record's frames; room: the elements the work arrays hold. No copy (points
-// and resampled 0) without an FFT size, a record or a long enough window.
+// How the spectrum of the frames W0..W1 is laid out: the `points` the
+// transform runs over, copied one for one from W0 on (`resampled`, the
+// same number): all of them when the FFT size takes them (any length),
+// else the largest power of two within the FFT size. frames: the record's
+// frames; room: the elements the work arrays hold. No copy (points 0)
+// without an FFT size, a record or more than 16 frames from frame 1 on.
 struct SpectrumLayout {
   bool copies = false;  // the window is copied at all
   std::int64_t resampled = 0;
@@ -74,6 +81,10 @@ struct SpectrumLayout {
 };
 SpectrumLayout LayOutSpectrum(std::int64_t w0, std::int64_t w1, std::int64_t frames, std::int64_t maxLength,
                               std::int32_t fftSize, std::int64_t room);
+
+// The last frame of a window's spectrum: over marks the frame before the
+// last mark (the revolutions end there), else the window's end.
+std::int64_t LastSpectrumFrame(const MarkWindow& window);
 
 // The part of the mark window `window` (of a record of `frames` frames)
 // that the spectrum is taken over, so that it holds whole revolutions
@@ -96,25 +107,20 @@ SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks,
 SpectrumSpan SpectrumSpanOf(const MarkWindow& window, const std::int32_t* marks, std::int32_t n,
                             std::int32_t fftSize);
 
-// The whole revolutions the last spectrum this thread's AccountSpectrFull
-// took was laid over, when its frequency step is `freqStep`: the spectrum's
-// rotation line, since the revolutions run from mark to mark; 0 when its
-// window ran from mark to mark but not one revolution fitted the block; -1
-// when that spectrum had no marks to go by, or had another step (it is not
-// the spectrum asked about).
-std::int32_t RevolutionsOfSpectrum(double freqStep);
-void TakeSpectrum(double step, std::int32_t revolutions);  // what AccountSpectrFull records
+// The whole revolutions of a span, as AccountSpectrFull gives them: -1
+// when it does not run from mark to mark, 0 when not one revolution fitted
+// the block.
+std::int32_t RevolutionsOf(const SpectrumSpan& span);
 
-// The layout AccountSpectrFull gives the spectrum of the mark window
-// W0..W1 of a record of n frames with that FFT size and the program's
-// maximum length (the signal array's capacity): all it depends on.
+// The layout AccountSpectrFull gives the spectrum of the frames W0..W1
+// (LastSpectrumFrame) of a record of n frames with that FFT size and the
+// program's maximum length (the signal array's capacity).
 SpectrumLayout SpectrumLayoutOf(std::int64_t w0, std::int64_t w1, std::int32_t n, std::int32_t fftSize);
 
-// The frames of a window of `windowLength` frames that the transformed
-// points of its layout cover: points x L0 / resampled (the whole window
-// without a transform). A spectrum line k is k cycles over that time, so
-// the frequency step is the rate over it; a sine of amplitude A shows as
-// A x points / 2 on its line.
+// The frames a layout's transformed points cover: the points themselves
+// (the whole window of `windowLength` frames without a transform). A
+// spectrum line k is k cycles over that time, so the frequency step is the
+// rate over it; a sine of amplitude A shows as A x points / 2 on its line.
 double CoveredFrames(std::int64_t windowLength, const SpectrumLayout& layout);
 
 }  // namespace kelvora

@@ -275,7 +275,8 @@ KELVORA_API std::int32_t AccountVolumeField(
   // window that the block holds.
   const kelvora::SpectrumSpan spanOf = kelvora::SpectrumSpanOf(window, marks, n, fftSize);
   const kelvora::MarkWindow& span = spanOf.window;
-  const kelvora::SpectrumLayout layout = kelvora::SpectrumLayoutOf(span.begin, span.end, n, fftSize);
+  const kelvora::SpectrumLayout layout =
+      kelvora::SpectrumLayoutOf(span.begin, kelvora::LastSpectrumFrame(span), n, fftSize);
   const std::int64_t points = layout.points;
   if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
     // No spectrum was taken (or no line spacing is known): no band can be

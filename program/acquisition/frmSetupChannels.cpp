@@ -341,6 +341,10 @@ void frmSetupChannels::BuildBottom(QVBoxLayout* layout) {
   layout->addWidget(below);
 
   auto* buttons = new QHBoxLayout;
+  lblMeasuring =
+      Named(new QLabel(QStringLiteral("Идет измерение: изменения недоступны"), this), "lblMeasuring");
+  lblMeasuring->hide();
+  buttons->addWidget(lblMeasuring);
   cmdOK = Button(QStringLiteral("ОК"), "cmdOK", this);  // Cyrillic О and К
   cmdCancel = Button(QStringLiteral("Отмена"), "cmdCancel", this);
   cmdApply = Button(QStringLiteral("Применить"), "cmdApply", this);
@@ -375,6 +379,7 @@ void frmSetupChannels::Form_Load() {
   }
 
   const bool editable = !AcquisitionRunning();
+  lblMeasuring->setVisible(!editable);
   for (int n = 1; n <= kChannelCount; ++n) {
     chkChannel(n)->setEnabled(editable);
     cmbVolume(n)->setEnabled(editable);

@@ -72,6 +72,8 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   QPushButton* cmdApply = nullptr;
   QPushButton* cmdReset = nullptr;
   QPushButton* cmdPrint = nullptr;
+  // Why nothing can be changed: shown while a measurement runs.
+  QLabel* lblMeasuring = nullptr;
 
   // The synchronisation tab.
   QComboBox* cmbInputMode = nullptr;

@@ -1,12 +1,10 @@
 #include "acquisition/frmStatusFileRecord.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QLabel>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScreen>
 #include <QTimer>
 #include <QWindow>
 #include <algorithm>
@@ -29,11 +27,11 @@ const QString kKeyX = QStringLiteral("ViewStatusFileRecordX");
 const QString kKeyY = QStringLiteral("ViewStatusFileRecordY");
 
 // Layout, pixels. The rounded outline leaves the first 100 twips of the
-// left and the top edge out.
+// left and the top edge out. The window is at least kWidth wide, and wider
+// where the widest texts its lines show need it (WindowWidth).
 constexpr int kWidth = 380;
 constexpr int kHeight = 122;
 constexpr int kLeft = 20;
-constexpr int kBarWidth = kWidth - 2 * kLeft;
 constexpr int kRows = 6;
 const QColor kBack(36, 36, 36);
 const QColor kText(225, 225, 225);
@@ -77,7 +75,7 @@ QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, const 
   QPalette pal = l->palette();
   pal.setColor(QPalette::WindowText, color);
   l->setPalette(pal);
-  l->setGeometry(kLeft, y, kBarWidth, 18);
+  l->move(kLeft, y);
   return l;
 }
 
@@ -88,7 +86,6 @@ frmStatusFileRecord::frmStatusFileRecord(QWidget* owner)
   setObjectName(QStringLiteral("frmStatusFileRecord"));
   setWindowTitle(QStringLiteral("Информация файла данных"));
   setAttribute(Qt::WA_ShowWithoutActivating);
-  setFixedSize(kWidth, kHeight);
 
   QLabel* title = MakeLabel(this, "lblTitle", QStringLiteral("Информация файла данных"), kTitleColor, 12);
   QFont bold = title->font();
@@ -100,16 +97,23 @@ frmStatusFileRecord::frmStatusFileRecord(QWidget* owner)
 
   pctProgress = new PictureBox(this);
   pctProgress->setObjectName(QStringLiteral("pctProgress"));
-  pctProgress->setGeometry(kLeft, 104, kBarWidth, kRows);
 
   imgClose = new QLabel(this);
   imgClose->setObjectName(QStringLiteral("imgClose"));
   imgClose->setPixmap(ClosePicture());
   imgClose->setFixedSize(12, 12);
-  imgClose->move(kWidth - 26, 14);
   imgClose->setCursor(Qt::PointingHandCursor);
   imgClose->setToolTip(QStringLiteral("Закрыть"));
   imgClose->installEventFilter(this);
+
+  // Each line as wide as the window's inside, the window as wide as its
+  // widest line can be.
+  const int width = WindowWidth(lblInfo->fontMetrics(), title->fontMetrics());
+  setFixedSize(width, kHeight);
+  for (QLabel* l : {title, lblInfo, lblFreeSpase, txtTimeRecord})
+    l->resize(width - 2 * kLeft, std::max(18, l->fontMetrics().height()));
+  pctProgress->setGeometry(kLeft, 104, width - 2 * kLeft, kRows);
+  imgClose->move(width - 26, 14);
 
   Timer1 = new QTimer(this);
   Timer1->setObjectName(QStringLiteral("Timer1"));
@@ -124,8 +128,7 @@ frmStatusFileRecord::frmStatusFileRecord(QWidget* owner)
 
 frmStatusFileRecord::~frmStatusFileRecord() {
   // Form_Unload: the place, in twips, for the next opening.
-  SaveSettingLong(kConfig, kKeyX, static_cast<std::int64_t>(x()) * kTwipsPerPixel);
-  SaveSettingLong(kConfig, kKeyY, static_cast<std::int64_t>(y()) * kTwipsPerPixel);
+  StoreWindowPlace(this, kConfig, kKeyX, kKeyY);
 }
 
 // ---- Texts and the bar ---------------------------------------------------------------
@@ -142,6 +145,16 @@ QString frmStatusFileRecord::FreeSpaceText(double sharePercent) {
 
 QString frmStatusFileRecord::TimeText(double seconds) {
   return QStringLiteral("Продолжительность: ") + FormatTimeMs(seconds);
+}
+
+int frmStatusFileRecord::WindowWidth(const QFontMetrics& text, const QFontMetrics& title) {
+  // The widest figures a recording shows: a file of a terabyte, the whole
+  // drive, a day and more of recording.
+  const QString widest[] = {InfoText(1099511627775.0), FreeSpaceText(100.0),
+                            TimeText(99.0 * 3600 + 59 * 60 + 59.999)};
+  int need = title.horizontalAdvance(QStringLiteral("Информация файла данных")) + 30;
+  for (const QString& t : widest) need = std::max(need, text.horizontalAdvance(t));
+  return std::max(kWidth, need + 2 * kLeft);
 }
 
 int frmStatusFileRecord::BarColumns(int width, double bytes, double freeBytes) {
@@ -202,12 +215,7 @@ void frmStatusFileRecord::ShowFigures(double bytes, double freeBytes, double ela
 
 void frmStatusFileRecord::Form_Activate() {
   // The stored place, when it lies on the screen.
-  const std::int32_t x = GetSettingLong(kConfig, kKeyX, -1);
-  const std::int32_t y = GetSettingLong(kConfig, kKeyY, -1);
-  const QScreen* screen = QGuiApplication::primaryScreen();
-  const QSize s = screen ? screen->size() : QSize(1024, 768);
-  if (x >= 0 && y >= 0 && x < (s.width() * kTwipsPerPixel - 600) && y < (s.height() * kTwipsPerPixel - 600))
-    move(x / kTwipsPerPixel, y / kTwipsPerPixel);
+  RestoreWindowPlace(this, kConfig, kKeyX, kKeyY);
 }
 
 void frmStatusFileRecord::showEvent(QShowEvent* event) {

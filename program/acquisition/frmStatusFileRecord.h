@@ -14,6 +14,7 @@
 #include "model/modGlobalWindows.h"
 
 class PictureBox;
+class QFontMetrics;
 class QLabel;
 class QTimer;
 
@@ -43,6 +44,9 @@ class frmStatusFileRecord : public QWidget, public SingleForm<frmStatusFileRecor
   static QString InfoText(double bytes);
   static QString FreeSpaceText(double sharePercent);
   static QString TimeText(double seconds);
+  // The window's width: kWidth pixels, or what the widest texts of its lines
+  // need in their fonts (`text` the figures', `title` the title's).
+  static int WindowWidth(const QFontMetrics& text, const QFontMetrics& title);
   // Columns of the bar that show `bytes` of `freeBytes` on a bar of
   // `width` columns (0..width).
   static int BarColumns(int width, double bytes, double freeBytes);

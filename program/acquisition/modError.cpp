@@ -94,6 +94,9 @@ ErrorText Lookup(std::int32_t code, E140Source source) {
       return {u"Невозможно чтение файла данных!", nullptr};
     case 49:
       return {u"Частота АЦП превышает 200 кГц!", nullptr};
+    case 50:
+      return {u"Модуль не может работать с заданной частотой АЦП! Выберите частоту в настройке измерений.",
+              u"SET_ADC_PARS"};
     default:
       return {u"Неизвестная ошибка!", nullptr};
   }

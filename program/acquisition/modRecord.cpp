@@ -185,6 +185,9 @@ std::int32_t StartRecordingToFile(bool& created) {
   if (!WriteFileHeader(PathFileData)) return -1;
   FileHeaderSize = HeaderRecordLength;
   SolidFrameChannels = ChannelsOnCount;
+  Run().file = PathFileData;
+  Run().fileHeader = FileHeaderSize;
+  Run().frameChannels = SolidFrameChannels;
   RefreshStatusBar();
   SetEnabled(mnuViewStatusFile, true);
   FreeDiskBytes = std::max(0.0, QueryFreeSpace(RecordFolder(InitDirOpen)));

@@ -142,13 +142,13 @@ void LoadLastBlock() {
 // A recording that ran to its plan holds the blocks around the planned
 // frames: the file keeps the planned frames and nothing behind them. (A
 // stop before the plan leaves a shorter file as it is.)
-void TrimToPlan(std::int64_t plannedWords) {
+void TrimToPlan(const QString& path, std::int32_t header, std::int64_t plannedWords) {
   if (plannedWords <= 0) return;
-  QFile f(PathFileData);
-  const std::int64_t planned = std::int64_t{FileHeaderSize} + plannedWords * 2;
+  QFile f(path);
+  const std::int64_t planned = std::int64_t{header} + plannedWords * 2;
   if (f.size() > planned && !f.resize(planned))
     MsgBox(QStringLiteral("Файл %1 не укорочен до запланированной продолжительности записи: %2")
-               .arg(PathFileData, SystemReason(f.errorString(), PathFileData)),
+               .arg(path, SystemReason(f.errorString(), path)),
            vbCritical, QStringLiteral("Kelvora"));
 }
 
@@ -235,14 +235,19 @@ void record_detail::StopSequence() {
       if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
-      TrimToPlan(s.plannedWords);
+      // The recording's own file, which the record names again: the trim,
+      // the last block, the duration and the markers go to it alone.
+      PathFileData = RecordFilePath = s.file;
+      FileHeaderSize = s.fileHeader;
+      SolidFrameChannels = s.frameChannels;
+      TrimToPlan(s.file, s.fileHeader, s.plannedWords);
       // The file holds the recording: its last block is read without a
       // question about the record before it.
       DataSave = true;
       LoadLastBlock();
       // The header written at the start knew nothing of the length: the
       // file's frames give the recording's duration.
-      if (QFileInfo::exists(PathFileData)) WriteRecordedDuration(PathFileData);
+      if (QFileInfo::exists(s.file)) WriteRecordedDuration(s.file);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.
@@ -254,8 +259,7 @@ void record_detail::StopSequence() {
     }
     // The markers added while it ran join the record's table now; the
     // recording's file carries them as well.
-    if (HandOverPendingMarkers() > 0 && s.mode == 0 && QFileInfo::exists(PathFileData))
-      WriteMarkerTable(PathFileData);
+    if (HandOverPendingMarkers() > 0 && s.mode == 0 && QFileInfo::exists(s.file)) WriteMarkerTable(s.file);
   }
   if (rc != 0)
     MsgBox(MessageText(39) + QString::number(rc), vbCritical + vbOKOnly, QStringLiteral("Kelvora"));

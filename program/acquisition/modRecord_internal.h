@@ -1,6 +1,7 @@
 // What the start command and the pump share (not for other files).
 #pragma once
 
+#include <QString>
 #include <cstdint>
 
 #include "acquisition/modRecordFrames.h"
@@ -21,6 +22,12 @@ struct RunState {
   std::int32_t wrap = 0, sweep = 0;
   // Recording to a file with a planned duration: its 16-bit words, else 0.
   std::int64_t plannedWords = 0;
+  // Recording to a file: the file its start wrote the header of, that
+  // header's length and the channels in each frame. The stop works on that
+  // file, whatever the record in memory names by then.
+  QString file;
+  std::int32_t fileHeader = 0;
+  std::int32_t frameChannels = 0;
   // The sweep position is one of the ring's current lap (a block that wraps
   // the ring leaves the last lap's in place until the next block).
   bool sweepInLap = false;

@@ -18,6 +18,8 @@ namespace {
 constexpr std::int32_t kNoLines = -1;
 
 bool g_spectrumTaken = false;
+// The whole revolutions the data model's spectrum was laid over.
+std::int32_t g_spectrumRevolutions = -1;
 
 // The library marks an amplitude it could not measure as the program does.
 static_assert(kProbeNoValue == kelvora::kProbeNoValue);
@@ -140,6 +142,7 @@ ChannelStepInputs ChannelStepInputsOf(std::int32_t channel) {
   in.stepDesc = StepDesc;
   in.lines = SpectrLinesN;
   in.spectrumTaken = g_spectrumTaken;
+  in.spectrumRevolutions = g_spectrumRevolutions;
   in.spectrMax = SpectrMax;
   in.zeroCode = ChannelZeroCode;
   in.type = ChannelType;
@@ -179,10 +182,11 @@ bool SameChannelStepInputs(const ChannelStepInputs& a, const ChannelStepInputs& 
          SameBits(a.freqRotorN, b.freqRotorN) && SameBits(a.freqOneGarmonic, b.freqOneGarmonic) &&
          SameBits(a.removeMean, b.removeMean) && SameBits(a.stepDesc, b.stepDesc) &&
          SameBits(a.lines, b.lines) && SameBits(a.spectrumTaken, b.spectrumTaken) &&
-         SameBits(a.spectrMax, b.spectrMax) && SameElements(a.zeroCode, b.zeroCode) &&
-         SameElements(a.type, b.type) && SameElements(a.ku, b.ku) && SameElements(a.gain, b.gain) &&
-         SameElements(a.probeFreq, b.probeFreq) && SameElements(a.probeFreqFound, b.probeFreqFound) &&
-         SameBits(a.markCount, b.markCount) && SameElements(a.marks, b.marks) && SameBits(a.codes, b.codes);
+         SameBits(a.spectrumRevolutions, b.spectrumRevolutions) && SameBits(a.spectrMax, b.spectrMax) &&
+         SameElements(a.zeroCode, b.zeroCode) && SameElements(a.type, b.type) && SameElements(a.ku, b.ku) &&
+         SameElements(a.gain, b.gain) && SameElements(a.probeFreq, b.probeFreq) &&
+         SameElements(a.probeFreqFound, b.probeFreqFound) && SameBits(a.markCount, b.markCount) &&
+         SameElements(a.marks, b.marks) && SameBits(a.codes, b.codes);
 }
 
 ChannelStepExports ChannelStepExportsFor(const ChannelStepInputs& in) {
@@ -207,6 +211,7 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   r.stepDesc = in.stepDesc;
   r.lines = in.lines;
   r.spectrumTaken = in.spectrumTaken;
+  r.spectrumRevolutions = in.spectrumRevolutions;
   r.spectrMax = in.spectrMax;
   const bool frames = WindowHasFrames(in);
 
@@ -221,7 +226,7 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
                        in.codes, in.channel, zeroCode.data(), in.type.data(),
                        static_cast<std::uint8_t>(in.removeMean ? 1 : 0), in.blockSizeFFT, &r.stepDesc,
                        in.freqDesc, &lines, &r.spectrMax, in.ku.data(), in.markCount, in.marks.data(),
-                       static_cast<std::uint8_t>(in.takeSpectrum ? 1 : 0));
+                       static_cast<std::uint8_t>(in.takeSpectrum ? 1 : 0), &r.spectrumRevolutions);
     r.zeroCode = zeroCode.data()[c];
     if (lines != kNoLines) r.lines = lines;
     r.spectrumTaken = in.takeSpectrum && lines != kNoLines && frames;
@@ -251,7 +256,8 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
     if (library.probes)
       library.probes(in.channel, kelvora::CLng(in.frames / 2.0), r.probeAmp.data(), r.probePhase.data(),
                      in.probeFreq.data(), r.probeFreqFound.data(), in.type.data(), in.gain.data(),
-                     in.freqOneGarmonic, r.stepDesc, arrays.spectrAmp, arrays.spectrRe, arrays.spectrIm);
+                     in.freqOneGarmonic, r.stepDesc, arrays.spectrAmp, arrays.spectrRe, arrays.spectrIm,
+                     r.spectrumRevolutions);
     // Without a spectrum there was nothing to search: no value, not a 0.
     if (!r.spectrumTaken) {
       r.probeAmp.fill(kProbeNoValue);
@@ -276,6 +282,7 @@ void PutChannelStep(const ChannelStepResults& r) {
     SpectrLinesN = r.lines;
     SpectrMax = r.spectrMax;
     g_spectrumTaken = r.spectrumTaken;
+    g_spectrumRevolutions = r.spectrumRevolutions;
     const SpectrumArrays model = DataModelSpectrum();
     if (!(r.arrays == model) && r.arrays.workRe != nullptr) {
       const auto n = static_cast<std::size_t>(r.written);
@@ -323,6 +330,7 @@ void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in) {
     in.lines = r.lines;
     in.spectrMax = r.spectrMax;
     in.spectrumTaken = r.spectrumTaken;
+    in.spectrumRevolutions = r.spectrumRevolutions;
   }
   if (r.probesRan)
     for (std::int32_t k = 1; k <= 64; ++k) in.probeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);

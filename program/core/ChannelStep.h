@@ -89,10 +89,13 @@ struct ChannelStepInputs {
   std::int32_t blockSizeFFT = 0, freqDesc = 0;
   double freqRotorN = 0.0, freqOneGarmonic = 0.0;
   bool removeMean = false;
-  // The spectrum as the data model describes it before the step.
+  // The spectrum as the data model describes it before the step (with the
+  // whole revolutions it was laid over: -1 not over marks, 0 not one of
+  // them within the block).
   double stepDesc = 0.0;
   std::int32_t lines = 0;
   bool spectrumTaken = false;
+  std::int32_t spectrumRevolutions = -1;
   std::int32_t spectrMax = 0;
   decltype(ChannelZeroCode) zeroCode{};
   decltype(ChannelType) type{};
@@ -122,13 +125,16 @@ struct ChannelStepResults {
   bool spectrumRan = false, volumeFieldRan = false, probesRan = false;
   // The spectrum: where it lies, the channel's zero code, the line step and
   // count (as they were when the library laid no lines out), whether lines
-  // were computed, the largest amplitude, and how many elements of the four
-  // n-arrays the step may have written (the amplitudes half of that).
+  // were computed, the whole revolutions it was laid over (its rotation
+  // line; -1 not over marks), the largest amplitude, and how many elements
+  // of the four n-arrays the step may have written (the amplitudes half of
+  // that).
   SpectrumArrays arrays;
   std::int32_t zeroCode = 0;
   double stepDesc = 0.0;
   std::int32_t lines = 0;
   bool spectrumTaken = false;
+  std::int32_t spectrumRevolutions = -1;
   std::int32_t spectrMax = 0;
   std::int64_t written = 0;
   // The volume field.
@@ -164,8 +170,8 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 
 // Puts a step's results into the data model: for the parts that ran, the
 // channel's ChannelZeroCode, StepDesc, SpectrLinesN, the spectrum arrays
-// (copied in when the step ran over arrays of its own), SpectrMax and
-// whether a spectrum was taken; VolumeFieldMax, VolumeFieldMean,
+// (copied in when the step ran over arrays of its own), SpectrMax, whether
+// a spectrum was taken and the revolutions it was laid over; VolumeFieldMax, VolumeFieldMean,
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void PutChannelStep(const ChannelStepResults& r);
@@ -180,8 +186,9 @@ void PutChannelStepFrom(const ChannelStepResults& r, SpectrumBuffers& buffers);
 std::uint64_t SpectrumPuts();
 // The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
 // from the data model before r was put, with what r puts that a step reads
-// (the line step and count, whether a spectrum was taken, its largest
-// amplitude, r's channel's zero code and row of ProbeFreqFound).
+// (the line step and count, whether a spectrum was taken, its revolutions,
+// its largest amplitude, r's channel's zero code and row of
+// ProbeFreqFound).
 void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QAbstractSlider>
+#include <QCoreApplication>
 #include <QComboBox>
 #include <QDialog>
 #include <QDoubleSpinBox>
@@ -30,8 +31,29 @@ std::map<const bool*, std::function<void()>>& Unloaders() {
   return m;
 }
 
+// Lays out a window that is being shown with what its controls asked for
+// while they were shown (a text box that takes the height of its text once
+// it has its width, a label given its text at the showing): the layout
+// requests they left for the event loop are handled now, so that the window
+// has its final size before the window manager first sees it, and does not
+// grow after it has been placed on the screen.
+void SettleLayout(QWidget* window) {
+  for (int round = 0; round < 8; ++round) {
+    const QSize before = window->size();
+    QList<QWidget*> widgets = window->findChildren<QWidget*>();
+    // Children before their parents: a child's request reaches its parent.
+    std::reverse(widgets.begin(), widgets.end());
+    widgets.push_back(window);
+    for (QWidget* w : widgets)
+      if (w == window || !w->isWindow()) QCoreApplication::sendPostedEvents(w, QEvent::LayoutRequest);
+    if (window->layout()) window->layout()->activate();
+    if (window->size() == before) break;
+  }
+}
+
 // Places its window centred over the owner when it is first shown without
-// having been placed, then goes.
+// having been placed, then goes. Either way the window first takes the
+// size its controls ask for (SettleLayout).
 class CentreOnFirstShow : public QObject {
  public:
   CentreOnFirstShow(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
@@ -41,6 +63,7 @@ class CentreOnFirstShow : public QObject {
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
     if (watched != window_ || event->type() != QEvent::Show) return false;
+    SettleLayout(window_);
     if (!window_->testAttribute(Qt::WA_Moved) && owner_) {
       const QWidget* top = owner_->window();
       const QRect free = ScreenArea(top);
@@ -314,32 +337,6 @@ bool ConfirmTypedOver(QWidget* window, const QString& title) {
 void FollowAfterStore(QWidget* writer) { FollowRecordFields(static_cast<const void*>(writer)); }
 
 }  // namespace formhost
-
-namespace {
-int& ReportHolds() {
-  static int holds = 0;
-  return holds;
-}
-}  // namespace
-
-ReportHoldsRecordFields::ReportHoldsRecordFields() { ++ReportHolds(); }
-ReportHoldsRecordFields::~ReportHoldsRecordFields() { --ReportHolds(); }
-
-bool RecordFieldsHeld(HeldBy by) {
-  const bool measuring = Checked(mnuFileRecord) || RecordingActive != 0;
-  return ReportHolds() > 0 || (by == HeldBy::MeasurementOrReport && measuring);
-}
-
-bool RefuseWhileHeld(const QString& title, HeldBy by) {
-  if (!RecordFieldsHeld(by)) return false;
-  MsgBox(ReportHolds() > 0
-             ? QStringLiteral("Идет формирование отчета: значения окна не применены. Примените их "
-                              "после окончания формирования отчета.")
-             : QStringLiteral("Идет измерение: значения окна не применены. Примените их после "
-                              "остановки измерения."),
-         vbExclamation, title);
-  return true;
-}
 
 bool RecordOrigin::CheckBeforeStore(const QString& title, HeldBy by) const {
   if (RefuseWhileHeld(title, by)) return false;

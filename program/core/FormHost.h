@@ -26,6 +26,7 @@
 #include <functional>
 #include <type_traits>
 
+#include "core/RecordHold.h"
 #include "core/modHost.h"
 #include "model/modGlobal.h"
 
@@ -117,28 +118,6 @@ bool ConfirmTypedOver(QWidget* window, const QString& title);
 void FollowAfterStore(QWidget* writer);
 
 }  // namespace formhost
-
-// Held for the whole run of a report (its guard holds one): no window
-// stores a field of the record meanwhile.
-class ReportHoldsRecordFields {
- public:
-  ReportHoldsRecordFields();
-  ~ReportHoldsRecordFields();
-  ReportHoldsRecordFields(const ReportHoldsRecordFields&) = delete;
-  ReportHoldsRecordFields& operator=(const ReportHoldsRecordFields&) = delete;
-};
-
-// What holds the fields a window stores: a measurement (from its start to
-// its stop) or a report, or a report only (what a window may still change
-// while a measurement runs: the channel colours, the analyser's settings
-// that no file carries).
-enum class HeldBy { MeasurementOrReport, Report };
-// True while such a sequence runs: no window stores a field of the record
-// meanwhile.
-bool RecordFieldsHeld(HeldBy by = HeldBy::MeasurementOrReport);
-// RecordFieldsHeld(by); then a box titled `title` says that the window's
-// values were not applied and why.
-bool RefuseWhileHeld(const QString& title, HeldBy by = HeldBy::MeasurementOrReport);
 
 // The record a window's fields were loaded from: the one in memory when the
 // object is made. A window that stores its fields into the record checks

@@ -314,6 +314,15 @@ std::int32_t AccountFormaRotor() {
       FormaRotorHarmAmp.data(), FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel);
 }
 
+QString FormaRotorFailureText(std::int32_t code, bool brief) {
+  if (code != kelvora::kRotorPoleCountsDiffer) return {};
+  if (brief) return QStringLiteral("Число полюсов различно по оборотам");
+  return QStringLiteral(
+             "Форма ротора не построена: в оборотах записи насчитано разное число полюсов "
+             "(проверьте метки отметчика и ЭДС витка).\r\nКоличество полюсов ротора оставлено прежним: %1.")
+      .arg(Polus);
+}
+
 void AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values are taken from it.

@@ -8,6 +8,7 @@
 // band and probe values, which then read as none (ChannelStep.h).
 #pragma once
 
+#include <QString>
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -271,3 +272,8 @@ void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegi
 // The rotor form of the active channel (FormaRotorAccount): 0, or the
 // library's result code (-1 when the library is missing).
 std::int32_t AccountFormaRotor();
+// What a rotor-form result code says beyond "no rotor form": the
+// revolutions' pole counts that differ (the record's pole count then stays
+// as it was), for the windows' status bars (`brief`) and a message box.
+// Empty for the other codes.
+QString FormaRotorFailureText(std::int32_t code, bool brief);

@@ -27,6 +27,11 @@ bool WriteIfChanged(const QString& path, const QByteArray& bytes) {
   return f.commit();
 }
 
+bool& DatabaseUpdatesOn() {
+  static bool on = true;
+  return on;
+}
+
 void UpdateDatabase(const char* tool, const QString& folder) {
   const QString exe = QStandardPaths::findExecutable(QLatin1String(tool));
   if (exe.isEmpty()) return;
@@ -113,8 +118,10 @@ void RegisterFileType(bool updateDatabases) {
       QDir().mkpath(QFileInfo(AssociationIconPath()).absolutePath()))
     ProgramIconImage(48).save(AssociationIconPath(), "PNG");
 
-  if (!updateDatabases) return;
+  if (!updateDatabases || !DatabaseUpdatesOn()) return;
   if (mimeChanged) UpdateDatabase("update-mime-database", XdgDataHome() + QStringLiteral("/mime"));
   if (entryChanged)
     UpdateDatabase("update-desktop-database", XdgDataHome() + QStringLiteral("/applications"));
 }
+
+void SetDesktopDatabaseUpdates(bool on) { DatabaseUpdatesOn() = on; }

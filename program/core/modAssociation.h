@@ -38,3 +38,8 @@ QString MimePackageText();
 // Writes the association. updateDatabases false leaves the desktop's
 // databases alone (tests).
 void RegisterFileType(bool updateDatabases = true);
+// Whether RegisterFileType may bring the desktop's databases up to date at
+// all (on unless turned off). The tools run on their own, after the call
+// has returned: a test run turns them off, so that none writes into a
+// test's folder after the test.
+void SetDesktopDatabaseUpdates(bool on);

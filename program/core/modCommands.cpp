@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 
+#include "core/RecordHold.h"
 #include "core/modResponsive.h"
 
 namespace {
@@ -90,7 +91,26 @@ bool StartsDisabled(const CommandDef& d) { return (d.flags & kCmdDisabled) != 0;
 
 void (*gBeforeCommand)() = nullptr;
 
+// The title of a command's refusal box: its caption without the dots of a
+// dialog, or its menu's caption for an item that has none of its own.
+QString RefusalTitle(const CommandDef& d) {
+  QString title = QString::fromUtf8(d.caption);
+  title.remove(QStringLiteral("...")).remove(QLatin1Char('&'));
+  title = title.trimmed();
+  if (title.isEmpty() && *d.parent)
+    if (const CommandDef* menu = FindCommand(CommandByName(QString::fromUtf8(d.parent))))
+      title = QString::fromUtf8(menu->caption);
+  return title;
+}
+
+// A command that changes the record meets the hold on it first.
+bool HoldRefuses(CommandId id, int index) {
+  const CommandDef* d = FindCommand(id, index);
+  return d && (d->flags & kCmdChangesRecord) != 0 && RefuseRecordChange(RefusalTitle(*d));
+}
+
 void Run(CommandId id, int index) {
+  if (HoldRefuses(id, index)) return;
   if (gBeforeCommand) gBeforeCommand();
   Registry& g = Reg();
   if (g.indexHandler[id])

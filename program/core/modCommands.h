@@ -54,6 +54,9 @@ enum CommandFlag : int {
   kCmdDisabled = 16,  // starts disabled (whatever serves it)
   kCmdHidden = 32,    // starts hidden
   kCmdChecked = 64,   // starts checked
+  // changes the record in memory or opens or writes a data file: refused by
+  // the gate while a measurement or a report holds the record
+  kCmdChangesRecord = 128,
 };
 
 // One row of the table, in table order.
@@ -126,9 +129,12 @@ bool Served(CommandId id);
 // it is enabled: a sequence that turns the event loop holds the user's
 // input back itself where it must. A timer's tick runs it only while
 // the program is not busy (ProgramBusy), and otherwise leaves it to the
-// timer's next turn, so that no command runs inside another one. The one
-// call past the gate is the read of a recording's last block at its end
-// (ReadLastBlockOfRecording, modSolidBlock.h).
+// timer's next turn, so that no command runs inside another one. A command
+// marked kCmdChangesRecord meets the hold on the record (RecordHold.h)
+// before its handler: while a measurement or a report holds the record it
+// is refused with the hold's box, by every route. The one call past the
+// gate is the read of a recording's last block at its end
+// (ReadLastBlockOfRecording, modSolidBlock.h), the measurement's own.
 enum class CommandRoute { User, Timer };
 
 // The route's half of the gate: always open to the user, open to a timer

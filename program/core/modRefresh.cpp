@@ -17,7 +17,9 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
+#include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
+#include "model/SharedNames.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -413,9 +415,28 @@ constexpr std::size_t kPieceCount = std::size(kPieces);
 // The first pieces, the computations.
 constexpr std::size_t kComputationPieces = 4;
 
+// The cross-hair read-outs of the views belong to the picture they were
+// read from: the record's fields as the windows know them (another record,
+// a channel converted to another unit, another coefficient) and the active
+// channel. A step over another picture has them leave, as the cross-hair
+// itself leaves with the old picture.
+void ForgetReadoutsOfAnotherPicture() {
+  struct Picture {
+    std::uint64_t revision = ~std::uint64_t{0};
+    std::int32_t channel = -1;
+  };
+  static Picture last;
+  const Picture now{RecordRevision(), ActiveChannel};
+  if (now.revision == last.revision && now.channel == last.channel) return;
+  last = now;
+  CallViewHook(ViewHook::SpectrForgetReadout);
+  CallViewHook(ViewHook::SignalForgetReadout);
+}
+
 // The whole step at once.
 void RunStep(std::int32_t mode) {
   RunningFlag running;
+  ForgetReadoutsOfAnotherPicture();
   ++RefreshStatus().passes;
   NoticeEnd noticeEnd;
   for (const auto piece : kPieces) piece(mode);
@@ -474,6 +495,7 @@ void ContinueRequested() {
     s.nextPiece = 0;
     s.inPieces = true;
     s.piecePass = ++s.passes;
+    ForgetReadoutsOfAnotherPicture();
   }
   RunNextPieces();
 }
@@ -566,6 +588,7 @@ RefreshHold::~RefreshHold() {
 }
 
 void AccountActiveChannel() {
+  ForgetReadoutsOfAnotherPicture();
   if (IsChannel(ActiveChannel) && ChannelType(ActiveChannel) == kelvora::kTypePhaseMarker) return;
   AccountSpectrChannel(ActiveChannel);
   if (ActiveParametersShown()) AccountActiveParameters();

@@ -8,6 +8,10 @@
 // "Пуск измерений", "Сканирование каналов" and the two parameter bars, the
 // type of the active channel and its argument. Windows are rebuilt through
 // the refresh hooks (modViewHooks.h); a window that is not there is skipped.
+// A step (and AccountActiveChannel) over another picture than the one
+// before, another record revision (RecordRevision: another record, a
+// converted or relabelled channel) or another active channel, first has the
+// views' cross-hair read-outs leave (their forget hooks).
 //
 // The step never runs inside itself: a refresh asked for while it runs (by
 // a window it rebuilds, say) runs once, right after it. Callers that fire

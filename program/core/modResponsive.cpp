@@ -22,6 +22,8 @@ bool MeasurementMarked() { return gMeasurementMark != nullptr && gMeasurementMar
 
 void SetMeasurementMark(bool (*checked)()) { gMeasurementMark = checked; }
 
+bool MeasurementUnderWay() { return MeasurementMarked() || RecordingActive != 0; }
+
 BusySequence::BusySequence() { ++SequenceDepth(); }
 BusySequence::~BusySequence() { --SequenceDepth(); }
 

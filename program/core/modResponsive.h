@@ -40,6 +40,9 @@ bool SequenceUnderWay();
 // command gate (modCommands.h) hands in when it makes its commands. Until
 // then no measurement runs.
 void SetMeasurementMark(bool (*checked)());
+// True from a measurement's start until its stop sequence has begun: the
+// mark is set, or the run control has not yet let the run go.
+bool MeasurementUnderWay();
 // True while a sequence is under way or an acquisition's stop is asked for,
 // a report is produced, the wait window or a modal window is open, or the
 // notice window outside a measurement (see the definition for why a

@@ -71,6 +71,10 @@ enum class ViewHook : int {
   FormaRotorDiagramDrawBackground,  // pctDiagrama
   FormaRotorSpectrDrawBackground,   // pctSpectrForms
   AFDrawBackground,                 // pctAF
+  // The cross-hair's read-outs leave: the refresh step calls these when
+  // the picture is another one (modRefresh.h).
+  SpectrForgetReadout,  // frmViewSpectr: the cursor's frequency and level
+  SignalForgetReadout,  // frmViewSignal: the cursor's moment and level
   Count
 };
 

@@ -382,11 +382,14 @@ void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QStri
 // ---- Dropped files ------------------------------------------------------------------------
 
 void OpenDroppedFile(const QStringList& paths) {
+  if (paths.isEmpty()) return;
+  // While a measurement or a report holds the record, a drop puts nothing
+  // in its place.
+  if (RefuseRecordChange(QStringLiteral("DragDrop"))) return;
   if (paths.size() >= 2) {
     MsgBox(MessageText(43), vbExclamation, QStringLiteral("DragDrop"));
     return;
   }
-  if (paths.isEmpty()) return;
   // Only an existing regular file is opened, by its absolute path.
   const QFileInfo file(QDir::current(), paths.front());
   if (!file.exists() || !file.isFile()) return;

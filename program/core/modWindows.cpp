@@ -9,6 +9,8 @@
 #include <QWidget>
 #include <algorithm>
 
+#include "model/modRegistry.h"
+
 void SetWindowTransparency(QWidget* window, int opacity) {
   if (!window) return;
   opacity = std::clamp(opacity, 0, 255);
@@ -43,6 +45,27 @@ QSize ScreenPixels() {
 bool StoredPositionFits(int xTwips, int yTwips, const QSize& screenPixels) {
   return xTwips >= 0 && yTwips >= 0 && xTwips < screenPixels.width() * kTwipsPerPixel - 600 &&
          yTwips < screenPixels.height() * kTwipsPerPixel - 600;
+}
+
+void StoreWindowPlace(const QWidget* window, const QString& section, const QString& keyX,
+                      const QString& keyY) {
+  if (!window || !window->testAttribute(Qt::WA_Moved)) return;
+  // The client area's corner: a window not framed yet has it too, and
+  // setGeometry takes it back as it is, where a move() of a window not yet
+  // framed would take the frame's corner for the client area's.
+  const QPoint at = window->geometry().topLeft();
+  SaveSettingLong(section, keyX, PixelsToTwipsLng(at.x()));
+  SaveSettingLong(section, keyY, PixelsToTwipsLng(at.y()));
+}
+
+bool RestoreWindowPlace(QWidget* window, const QString& section, const QString& keyX, const QString& keyY) {
+  if (!window) return false;
+  const std::int32_t x = GetSettingLong(section, keyX, -1);
+  const std::int32_t y = GetSettingLong(section, keyY, -1);
+  const QScreen* screen = window->screen();
+  if (!StoredPositionFits(x, y, screen ? screen->size() : ScreenPixels())) return false;
+  window->setGeometry(QRect(QPoint(TwipsToPixelsLng(x), TwipsToPixelsLng(y)), window->size()));
+  return true;
 }
 
 QRegion SetFormRegionToControls(QWidget* window) {

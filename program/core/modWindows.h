@@ -5,6 +5,7 @@
 #pragma once
 
 #include <QRegion>
+#include <QString>
 #include <QSize>
 
 #include "model/twips.h"
@@ -34,6 +35,18 @@ QSize ScreenPixels();
 // coordinate negative and both more than 600 twips inside the right and
 // bottom edges of a screen of the given size (pixels).
 bool StoredPositionFits(int xTwips, int yTwips, const QSize& screenPixels);
+
+// The place a window keeps from one opening to the next: the top-left
+// corner of its client area (inside the window manager's frame), in twips,
+// under `keyX` and `keyY` of the settings section. It is stored and put
+// back as the same kind of place, so the window opens where it was closed
+// whatever frame the window manager gives it, framed yet or not. A window
+// never placed (never shown) stores nothing.
+void StoreWindowPlace(const QWidget* window, const QString& section, const QString& keyX,
+                      const QString& keyY);
+// Puts the window at its stored place when one is stored and lies on the
+// screen (StoredPositionFits, the window's screen); true when it did.
+bool RestoreWindowPlace(QWidget* window, const QString& section, const QString& keyX, const QString& keyY);
 
 // Cuts a window down to its frame and its controls: the client area between
 // the controls becomes see-through and lets mouse clicks pass to what lies

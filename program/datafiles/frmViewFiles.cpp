@@ -9,6 +9,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "core/RecordHold.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "datafiles/modFileCommands.h"
@@ -127,9 +128,11 @@ void frmViewFiles::closeEvent(QCloseEvent* event) {
 }
 
 void frmViewFiles::File1_DblClick() {
-  if (Checked(mnuFileRecord)) return;
   const QListWidgetItem* item = File1->currentItem();
   if (item == nullptr || folder_.isEmpty()) return;
+  // Refused while a measurement or a report holds the record; over work no
+  // file holds, asked first (No keeps it).
+  if (!GiveUpRecordFor(windowTitle())) return;
   PathFileData = JoinFolder(folder_, item->text());
   OpenFile(EventTurn::WithoutUserInput, OpenEnd::InTurns);
 }

@@ -28,8 +28,10 @@ class frmViewFiles : public QWidget, public SingleForm<frmViewFiles, &ViewFilesL
   // The list fills the window; on the first resize the stored place is
   // taken when it lies on the screen and is large enough.
   void Form_Resize();
-  // Opens the selected file, unless acquisition runs. No question about
-  // unsaved data.
+  // Opens the selected file as every open route does (GiveUpRecordFor):
+  // refused with the hold's box while a measurement or a report holds the
+  // record; over work that no file holds, the unsaved-data question first
+  // (No, the default, keeps the record).
   void File1_DblClick();
 
   QString Folder() const { return folder_; }

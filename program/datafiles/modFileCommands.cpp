@@ -17,6 +17,7 @@
 #include "core/ChannelStep.h"
 #include "core/ParameterSnapshot.h"
 #include "core/PictureBox.h"
+#include "core/RecordHold.h"
 #include "core/WaitCursor.h"
 #include "core/frmCopy.h"
 #include "core/frmWarning.h"
@@ -349,6 +350,12 @@ bool OpenPending() { return OpenTail::Pending(); }
 bool OpenFile(EventTurn readTurn) { return OpenFile(readTurn, OpenEnd::Now); }
 
 bool OpenFile(EventTurn readTurn, OpenEnd end) {
+  // While a measurement or a report holds the record, no route puts a file
+  // in its place (the report's own reads come with the holder's pass).
+  if (RefuseRecordChange(QStringLiteral("Открыть"))) {
+    PathFileData = RecordFilePath;
+    return false;
+  }
   FinishOpen();
   WaitCursor busy;
   AddNewRecentFile();
@@ -419,7 +426,7 @@ bool OpenFile(EventTurn readTurn, OpenEnd end) {
 }
 
 void mnuFileOpen_Click() {
-  if (!ContinueWithoutSaving()) return;
+  if (!GiveUpRecordFor(QStringLiteral("Открыть"))) return;
   ResetDirSearch();
   const QString path = GetOpenFileName(QStringLiteral("Открыть"), FileDialogStart(), kOpenFilter);
   if (path.isEmpty()) return;

@@ -15,6 +15,10 @@ QString FileKind(const QString& path);
 // True for the kinds the open dispatch reads.
 bool IsDataFileKind(const QString& kind);
 
+// While a measurement or a report holds the record (RecordHold.h), refused
+// with the hold's box, PathFileData naming the record's file again: only
+// the report's own reads pass (HolderOpens), so any route that hands a
+// path here is refused by default. Otherwise:
 // Opens the file named by PathFileData by its kind, puts it at the top of
 // the recent list and logs it first; then phase marks, the double copy of
 // the samples, the whole record in view without a selection, the menus,

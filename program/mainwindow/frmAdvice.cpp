@@ -43,6 +43,39 @@ QPixmap LampPicture() {
   return pm;
 }
 
+// The program's keys: a tip of its own, and the help that F1 opens.
+QString KeysTip() {
+  // "Ctrl + С" and "Ctrl + О" carry the Cyrillic letters.
+  return QStringList{QStringLiteral("Кнопки быстрого доступа:"),
+                     QStringLiteral("F1 - вызов помощи"),
+                     QStringLiteral("F2 - настройка каналов"),
+                     QStringLiteral("F3 - описание режима"),
+                     QStringLiteral("F4 - установка записи"),
+                     QStringLiteral("F5 - окно сигнала"),
+                     QStringLiteral("F6 - окно спектра"),
+                     QStringLiteral("F7 - окно каскада спектров"),
+                     QStringLiteral("F8 - окно траектории движения вала"),
+                     QStringLiteral("F9 - пуск/останов измерений (сбора данных)"),
+                     QStringLiteral("F10 - вызов меню"),
+                     QStringLiteral("F11 - установка проверочных частот"),
+                     QStringLiteral("F12 - установка фильтра сигнала"),
+                     QStringLiteral("Ctrl + F5 - окно формы ротора"),
+                     QStringLiteral("Ctrl + F6 - окно диаграммы формы ротора"),
+                     QStringLiteral("Ctrl + F7 - окно спектра формы ротора"),
+                     QStringLiteral("Ctrl + A - установка случайного фона окон"),
+                     QStringLiteral("Ctrl + С - копирование в буфер обмена содержимого активного окна"),
+                     QStringLiteral("Ctrl + О - открыть файл"),
+                     QStringLiteral("Ctrl + S - сохранить файл"),
+                     QStringLiteral("Shift + F1 - Стиль: отображение окна сигнала"),
+                     QStringLiteral("Shift + F2 - Стиль: отображение окна сигнала и спектра"),
+                     QStringLiteral("Shift + F3 - Стиль: отображение окна сигнала, спектра и каскада"),
+                     QStringLiteral("Shift + F4 - Стиль: отображение окна сигнала, спектра и траектории"),
+                     QStringLiteral("Shift + F5 - Стиль: отображение окна формы ротора"),
+                     QStringLiteral("Shift + F6 - Стиль: отображение окна формы ротора и диаграммы"),
+                     QStringLiteral("Shift + F7 - Стиль: отображение окна формы ротора и сигнала")}
+      .join(QStringLiteral("\r\n"));
+}
+
 const QStringList& Tips() {
   static const QStringList tips = [] {
     const QString crlf = QStringLiteral("\r\n");
@@ -82,35 +115,7 @@ const QStringList& Tips() {
     t << QStringLiteral(
         "Для загрузки файлов можно применять функции перетаскивания файлов. Для этого найдите необходимый "
         "файл и с помощью мыши перетащите его на любое окно программы Kelvora.");
-    // "Ctrl + С" and "Ctrl + О" carry the Cyrillic letters.
-    t << QStringList{QStringLiteral("Кнопки быстрого доступа:"),
-                     QStringLiteral("F1 - вызов помощи"),
-                     QStringLiteral("F2 - настройка каналов"),
-                     QStringLiteral("F3 - описание режима"),
-                     QStringLiteral("F4 - установка записи"),
-                     QStringLiteral("F5 - окно сигнала"),
-                     QStringLiteral("F6 - окно спектра"),
-                     QStringLiteral("F7 - окно каскада спектров"),
-                     QStringLiteral("F8 - окно траектории движения вала"),
-                     QStringLiteral("F9 - пуск/останов измерений (сбора данных)"),
-                     QStringLiteral("F10 - вызов меню"),
-                     QStringLiteral("F11 - установка проверочных частот"),
-                     QStringLiteral("F12 - установка фильтра сигнала"),
-                     QStringLiteral("Ctrl + F5 - окно формы ротора"),
-                     QStringLiteral("Ctrl + F6 - окно диаграммы формы ротора"),
-                     QStringLiteral("Ctrl + F7 - окно спектра формы ротора"),
-                     QStringLiteral("Ctrl + A - установка случайного фона окон"),
-                     QStringLiteral("Ctrl + С - копирование в буфер обмена содержимого активного окна"),
-                     QStringLiteral("Ctrl + О - открыть файл"),
-                     QStringLiteral("Ctrl + S - сохранить файл"),
-                     QStringLiteral("Shift + F1 - Стиль: отображение окна сигнала"),
-                     QStringLiteral("Shift + F2 - Стиль: отображение окна сигнала и спектра"),
-                     QStringLiteral("Shift + F3 - Стиль: отображение окна сигнала, спектра и каскада"),
-                     QStringLiteral("Shift + F4 - Стиль: отображение окна сигнала, спектра и траектории"),
-                     QStringLiteral("Shift + F5 - Стиль: отображение окна формы ротора"),
-                     QStringLiteral("Shift + F6 - Стиль: отображение окна формы ротора и диаграммы"),
-                     QStringLiteral("Shift + F7 - Стиль: отображение окна формы ротора и сигнала")}
-             .join(crlf);
+    t << KeysTip();
     t << QStringLiteral(
         "Для изменения диапазона  представления спектра (0-10Гц; 0-100Гц; 0-1кГц; 0-10кГц) нажмите на "
         "информационной строке окна спектра кнопку масштаба (М:). Левая кнопка увеличение диапазона, правая "
@@ -155,6 +160,8 @@ const QStringList& Tips() {
 }
 
 }  // namespace
+
+QString frmAdvice::KeysText() { return KeysTip(); }
 
 QString frmAdvice::AdviceText(int n) { return n >= 1 && n <= kAdviceCount ? Tips()[n - 1] : QString(); }
 

@@ -24,6 +24,8 @@ class frmAdvice : public QWidget, public SingleForm<frmAdvice> {
   static constexpr int kAdviceCount = 15;
   // Tip n (1..kAdviceCount), lines joined by CR LF; empty for another n.
   static QString AdviceText(int n);
+  // The tip that lists the program's keys ("Кнопки быстрого доступа:" ...).
+  static QString KeysText();
 
   QLineEdit* txtAdviceN = nullptr;  // " Совет №" and the number
   QPlainTextEdit* txtAdvice = nullptr;

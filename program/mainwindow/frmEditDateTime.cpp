@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -28,11 +29,13 @@ kelvora::DateParts SecondParts(double date) {
 
 }  // namespace
 
-frmEditDateTime::frmEditDateTime(QWidget* owner)
+frmEditDateTime::frmEditDateTime(QWidget* owner, std::optional<double> moment)
     : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                         Qt::WindowCloseButtonHint) {
+                         Qt::WindowCloseButtonHint),
+      moment_(moment) {
   setObjectName(QStringLiteral("frmEditDateTime"));
-  setAttribute(Qt::WA_DeleteOnClose);
+  // A moment's window goes with its EditMoment call.
+  if (!moment_) setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("Дата и время"));
 
   MonthView1 = new QCalendarWidget(this);
@@ -106,6 +109,7 @@ frmEditDateTime::frmEditDateTime(QWidget* owner)
   column->setSizeConstraint(QLayout::SetFixedSize);
 
   Form_Load();
+  if (moment_) return;
   // Another record in memory: a window the engineer left as it was loaded
   // shows that record's moment; one with a date or time changed keeps it
   // (OK then says that the record changed).
@@ -122,7 +126,7 @@ std::array<int, 6> frmEditDateTime::ShownParts() const {
 }
 
 void frmEditDateTime::Form_Load() {
-  const kelvora::DateParts p = SecondParts(RecordDateTime);
+  const kelvora::DateParts p = SecondParts(moment_ ? *moment_ : RecordDateTime);
   lblHour->setText(QString::number(p.hour));
   lblMinutes->setText(QString::number(p.minute));
   lblSeconds->setText(QString::number(p.second));
@@ -133,17 +137,22 @@ void frmEditDateTime::Form_Load() {
   loaded_ = {p.year, p.month, p.day, p.hour, p.minute, p.second};
 }
 
-int frmEditDateTime::ShowModalFor(QWidget* owner) {
-  frmEditDateTime* f = Load(owner);
+std::optional<double> frmEditDateTime::EditMoment(QWidget* owner, double moment) {
+  QWidget* const ownedBy = formhost::DefaultOwner(owner);
+  const QPointer<frmEditDateTime> f = new frmEditDateTime(ownedBy, moment);
+  formhost::OwnWindow(f, ownedBy);
   const int result = ShowModal(f);
-  Unload();
-  return result;
+  std::optional<double> edited;
+  if (f) {
+    if (result == QDialog::Accepted) edited = f->moment_;
+    delete f.data();
+  }
+  return edited;
 }
 
 void frmEditDateTime::cmdOK_Click() {
-  if (!origin_.CheckBeforeStore(windowTitle())) return;
   const std::array<int, 6> shown = ShownParts();
-  if (shown != loaded_) {
+  auto shownMoment = [&shown] {
     kelvora::DateParts p;
     p.year = shown[0];
     p.month = shown[1];
@@ -151,7 +160,16 @@ void frmEditDateTime::cmdOK_Click() {
     p.hour = shown[3];
     p.minute = shown[4];
     p.second = shown[5];
-    RecordDateTime = kelvora::MakeDayCount(p);
+    return kelvora::MakeDayCount(p);
+  };
+  if (moment_) {
+    if (shown != loaded_) moment_ = shownMoment();
+    done(QDialog::Accepted);
+    return;
+  }
+  if (!origin_.CheckBeforeStore(windowTitle())) return;
+  if (shown != loaded_) {
+    RecordDateTime = shownMoment();
     Host().RefreshStatusBar();
     MarkRecordUnsaved();
   }
@@ -160,6 +178,10 @@ void frmEditDateTime::cmdOK_Click() {
 }
 
 void frmEditDateTime::cmdCancel_Click() {
+  if (moment_) {
+    done(QDialog::Rejected);
+    return;
+  }
   setResult(QDialog::Rejected);
   Unload();
 }

@@ -1,12 +1,13 @@
 // frmEditDateTime, "Дата и время": edits the start date and time of the
 // record in memory (RecordDateTime). The main status bar's date panel opens
-// it modeless, owned by the main window; the marker table puts a marker's
-// value into RecordDateTime, opens it modal (ShowModalFor) and reads the
-// value back afterwards.
+// it modeless, owned by the main window. The marker table edits a marker's
+// moment in a window of its own (EditMoment), which leaves the record's
+// window and the record's moment as they are.
 #pragma once
 
 #include <QDialog>
 #include <array>
+#include <optional>
 
 #include "core/FormHost.h"
 
@@ -34,9 +35,12 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
   QPushButton* cmdOK = nullptr;
   QPushButton* cmdCancel = nullptr;
 
-  // Shows the dialog modal, owned by `owner`, and waits until it closes;
-  // QDialog::Accepted after "ОК" (RecordDateTime then holds the new value).
-  static int ShowModalFor(QWidget* owner);
+  // A window of its own, modal over `owner`, that shows and edits `moment`
+  // (a marker's) and waits until it closes: the moment after "ОК" (as it
+  // was, fraction of a second included, when the engineer changed nothing),
+  // nothing after "Закрыть". The record's window, loaded or not, and
+  // RecordDateTime stay as they are.
+  static std::optional<double> EditMoment(QWidget* owner, double moment);
 
   // "ОК": RecordDateTime = the calendar's date at the scroll bars' time, the
   // status bar rebuilt, the record marked unsaved (MarkRecordUnsaved), the
@@ -47,12 +51,13 @@ class frmEditDateTime : public QDialog, public SingleForm<frmEditDateTime> {
   void cmdCancel_Click();
 
  private:
-  explicit frmEditDateTime(QWidget* owner);
+  explicit frmEditDateTime(QWidget* owner, std::optional<double> moment = std::nullopt);
   void Form_Load();
   // The date and time the window shows: year, month, day, hour, minute,
   // second.
   std::array<int, 6> ShownParts() const;
 
-  RecordOrigin origin_;          // the record whose time is shown
-  std::array<int, 6> loaded_{};  // ShownParts() at loading
+  std::optional<double> moment_;  // the moment a window of EditMoment edits
+  RecordOrigin origin_;           // the record whose time is shown
+  std::array<int, 6> loaded_{};   // ShownParts() at loading
 };

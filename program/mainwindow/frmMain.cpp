@@ -178,7 +178,11 @@ frmMain* MainForm() { return g_main; }
 
 frmMain* LoadMainForm() {
   if (g_main) return g_main;
-  const QString commandLine = CommandLineText(QCoreApplication::arguments());
+  return LoadMainForm(CommandLineText(QCoreApplication::arguments()));
+}
+
+frmMain* LoadMainForm(const QString& commandLine) {
+  if (g_main) return g_main;
   ReadStartFileAheadOf(commandLine);
   MarkRunUnderWay();
   DrawProgramIconAhead();

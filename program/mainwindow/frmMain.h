@@ -121,8 +121,10 @@ class frmMain : public QMainWindow {
 frmMain* MainForm();
 
 // Creates and shows the main window (its load step runs now); returns it.
-// Calling it again returns the existing window.
+// Calling it again returns the existing window. The command line is the
+// program's own, or the one given (a data file to open).
 frmMain* LoadMainForm();
+frmMain* LoadMainForm(const QString& commandLine);
 // True from the load step until the start's refresh step has run: it runs
 // once the views have drawn their first pictures and these are on screen,
 // or before the first key, click, wheel turn, drop or close that comes

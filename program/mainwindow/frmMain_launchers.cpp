@@ -18,7 +18,7 @@
 
 std::function<void()> ShowColorProperty;
 std::function<void()> ShowEditDateTime;
-std::function<void(QWidget* owner)> ShowEditDateTimeModal;
+std::function<std::optional<double>(QWidget* owner, double moment)> EditMomentModal;
 
 namespace {
 

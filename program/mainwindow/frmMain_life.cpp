@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPointer>
+#include <QShortcut>
 #include <QSystemTrayIcon>
 #include <QTimer>
 #include <chrono>
@@ -41,6 +42,7 @@
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/modSmallWindowsCommands.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
 #include "model/modGlobal.h"
@@ -261,6 +263,9 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
       },
       Qt::QueuedConnection);
   setAcceptDrops(true);
+  // F1, as the tip of the day lists the keys: the program's help.
+  connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
+          [] { ShowProgramHelp(); });
   setWindowIcon(ProgramIcon());
 
   // The first size, and any the window was given before, on the screen.

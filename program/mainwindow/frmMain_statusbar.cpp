@@ -1,6 +1,8 @@
 // The main status bar: the loaded record and the active channel, one keyed
 // panel per field; a click opens the field's editor.
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QMdiArea>
 #include <QVBoxLayout>
 #include <cmath>
@@ -48,6 +50,27 @@ QString GeneralDateText(double date) {
 // The least width of the data file's panel: some 30 characters of a path.
 const int kFileDataLeast = TwipsToPixelsLng(3000);
 
+// The data file's path is shortened to its panel's width: a new width
+// (the window resized, the panel shown, the other panels' texts changed)
+// shortens it again.
+class FollowPanelWidth : public QObject {
+ public:
+  explicit FollowPanelWidth(QObject* parent) : QObject(parent) {}
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Resize) {
+      const int width = static_cast<QWidget*>(watched)->width();
+      if (width != width_) {
+        width_ = width;
+        OutPathFileDataToStatusBar();
+      }
+    }
+    return false;
+  }
+
+ private:
+  int width_ = -1;
+};
+
 void ShowPanel(KeyedStatusBar* bar, const char* key, bool show, const QString& value) {
   const QString k = QString::fromLatin1(key);
   bar->SetPanelVisible(k, show);
@@ -71,6 +94,7 @@ void frmMain::BuildStatusBar() {
   // the record's panels shorten first. A path still too long loses its
   // middle, so the file's name stays.
   StatusBar->SetElideMode(QStringLiteral("FileData"), Qt::ElideMiddle);
+  StatusBar->Panel(QStringLiteral("FileData"))->installEventFilter(new FollowPanelWidth(StatusBar));
   // The names the user typed may shorten too; the values never do.
   for (const char* key : {"Station", "Mode", "SensorName"}) StatusBar->SetFreeText(QString::fromLatin1(key));
   StatusBar->SetPanelVisible(QStringLiteral("Start"), false);
@@ -126,6 +150,8 @@ void OutPathFileDataToStatusBar() {
     bar->SetPanelVisible(key, false);
     return;
   }
+  // Shown first: a panel that was hidden has its width once laid out.
+  bar->SetPanelVisible(key, true);
   const std::int32_t n = kelvora::CLng(PixelsToTwips(bar->Width(key)) / 90.0);
   QString text = PathFileData;
   if (text.size() > n) {
@@ -137,7 +163,6 @@ void OutPathFileDataToStatusBar() {
   const QString tip = QStringLiteral("Файл данных");
   bar->SetToolTip(key, text == PathFileData ? tip : tip + QLatin1Char('\n') + PathFileData);
   bar->SetText(key, text);
-  bar->SetPanelVisible(key, true);
 }
 
 void StatusBar_PanelClick(const QString& key) {

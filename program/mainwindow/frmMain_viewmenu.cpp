@@ -11,10 +11,12 @@
 #include "core/FormHost.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
+#include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "core/modAccount.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
+#include "model/modLanguage.h"
 #include "model/modRegistry.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
@@ -58,7 +60,11 @@ void LaunchFormaRotorView(ChildView which) {
   }
   // Another rotor-form window open means the results are there already.
   if (!ViewFormaRotorLoaded && !ViewFormaRotorDiagramLoaded && !ViewFormaRotorSpectrLoaded) {
-    if (AccountFormaRotor() != 0) return;
+    if (const std::int32_t code = AccountFormaRotor(); code != 0) {
+      if (const QString reason = FormaRotorFailureText(code, false); !reason.isEmpty())
+        MsgBox(reason, vbExclamation, MessageText(5));
+      return;
+    }
     if (which == ChildView::FormaRotorDiagram)
       QGuiApplication::clipboard()->setText(FormaRotorPercentTable());
   }

@@ -25,6 +25,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "core/modHost.h"
 
@@ -94,6 +95,7 @@ void mnuHelpAbout_Click();
 extern std::function<void()> ShowColorProperty;
 // The record date and time editor (frmEditDateTime), owned, modeless.
 extern std::function<void()> ShowEditDateTime;
-// The same editor modal over `owner`, returning when it has closed (the
-// marker table lends it a marker's moment through RecordDateTime).
-extern std::function<void(QWidget* owner)> ShowEditDateTimeModal;
+// The same editor for a marker's moment, in a window of its own modal over
+// `owner`: the moment after "ОК", nothing after "Закрыть" (the record's
+// window and moment stay as they are).
+extern std::function<std::optional<double>(QWidget* owner, double moment)> EditMomentModal;

@@ -2,11 +2,13 @@
 
 #include "core/modCommands.h"
 #include "core/modServices.h"
+#include "model/modGlobal.h"
 #include "mainwindow/frmAbout.h"
 #include "mainwindow/frmAdvice.h"
 #include "mainwindow/frmEditDateTime.h"
 #include "mainwindow/frmHelp.h"
 #include "mainwindow/frmLicense.h"
+#include "mainwindow/frmMain.h"
 #include "mainwindow/modLaunchers.h"
 
 void InstallSmallWindowsCommands() {
@@ -14,8 +16,13 @@ void InstallSmallWindowsCommands() {
   Upper().ShowAbout = [] { LaunchOwned<frmAbout>(); };
   Upper().ShowHelp = [](QWidget* owner) { frmHelp::ShowFor(owner); };
   ShowEditDateTime = [] { LaunchOwned<frmEditDateTime>(); };
-  ShowEditDateTimeModal = [](QWidget* owner) { frmEditDateTime::ShowModalFor(owner); };
+  EditMomentModal = [](QWidget* owner, double moment) { return frmEditDateTime::EditMoment(owner, moment); };
   OnCommand(mnuHelpAdvice, [] { LaunchOwned<frmAdvice>(); });
   OnCommand(mnuHelpLicense, [] { LaunchOwned<frmLicense>(); });
   ServeHelpAbout([] { LaunchOwned<frmAbout>(); });
+}
+
+void ShowProgramHelp() {
+  HelpText = frmAdvice::KeysText();
+  frmHelp::ShowFor(MainForm());
 }

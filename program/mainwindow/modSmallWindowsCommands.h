@@ -8,3 +8,8 @@
 // open these windows. Called once at start, after the main window's
 // commands.
 void InstallSmallWindowsCommands();
+
+// The program's help (F1 in the main window): the help window "Помощь"
+// over the main window, with the program's keys as the tip of the day
+// lists them.
+void ShowProgramHelp();

@@ -714,6 +714,8 @@ std::string ValidateHeaderFields(const KlvHeader& h, const Layout& layout, Heade
     if (ChannelRate(h.FreqADC, on) < 1) return "неверная частота дискретизации";
   } else {
     if (h.FreqDesc < 1) return "неверная частота дискретизации";
+    // The rate a measurement of the record's setup asks the module for.
+    if (layout.Has(F::FreqDescR) && h.FreqDescR < 1) return "неверная частота дискретизации измерения";
     if (h.SignalDataN < 1 || h.SignalDataN > kMaxFrames) return "неверная длина записи";
   }
   if (facts != nullptr) {

@@ -96,7 +96,12 @@ QString DecodeEscapes(const QString& s) {
           out += c;  // not an escape after all
           break;
         }
-        out += QString::fromUcs4(&code, 1);
+        // A UTF-16 unit of a pair escaped alone (Qt's writer, our earlier
+        // lone units) joins the next one as it stands.
+        if (QChar::isSurrogate(code))
+          out += QChar(static_cast<char16_t>(code));
+        else
+          out += QString::fromUcs4(&code, 1);
         i = j - 1;
         break;
       }
@@ -220,8 +225,22 @@ QByteArray EscapeIniValue(const QString& value) {
   out.reserve(s.size() + 8);
   bool needsQuotes = false;
   bool hexNext = false;  // a hex digit after \x.. or \0 must be escaped too
-  for (QChar qc : s) {
+  for (qsizetype i = 0; i < s.size(); ++i) {
+    const QChar qc = s[i];
     const char16_t c = qc.unicode();
+    // A character beyond U+FFFF is its two units together, in UTF-8; a unit
+    // without its other half is escaped, so that it too reads back.
+    if (qc.isHighSurrogate() && i + 1 < s.size() && s[i + 1].isLowSurrogate()) {
+      out += QStringView(s).mid(i, 2).toUtf8();
+      ++i;
+      hexNext = false;
+      continue;
+    }
+    if (qc.isSurrogate()) {
+      out += "\\x" + QByteArray::number(c, 16);
+      hexNext = true;
+      continue;
+    }
     if (c == u';' || c == u',' || c == u'=') needsQuotes = true;
     if (hexNext && HexValue(qc) >= 0) {
       out += "\\x" + QByteArray::number(c, 16);
@@ -322,8 +341,11 @@ QByteArray WriteIniText(const IniMap& map) {
   for (auto it = map.constBegin(); it != map.constEnd(); ++it) {
     QString rest;
     const QString g = GroupOf(it.key(), &rest);
-    if (g.isEmpty())
-      top.append({rest, ValueText(it.value())});
+    // A name with an empty level at its start or end (only a hand-edited
+    // file has one: "\x=", "x\=" under [General]) has no group and key
+    // to split into: it stays a top-level key, its levels as they are.
+    if (g.isEmpty() || rest.isEmpty())
+      top.append({it.key(), ValueText(it.value())});
     else
       groups[g].append({rest, ValueText(it.value())});
   }

@@ -28,7 +28,12 @@
 //   byte-order mark is skipped); lines end with LF, CR LF or CR.
 // - Writing quotes a value that holds ";", "," or "=" or begins or ends
 //   with a blank, and escapes backslashes, quotes and control characters,
-//   so every value reads back exactly, also for the INI reader of Qt.
+//   so every value reads back exactly, also for the INI reader of Qt. A
+//   character beyond U+FFFF is written whole in UTF-8; a UTF-16 unit
+//   without its other half as \xHHHH (two such escapes of a pair in a
+//   row read back as the one character).
+// - A key whose name has an empty level ("\x", "x\" under [General], "a\\b")
+//   reads back as such after a write, like any other key.
 #pragma once
 
 #include <QByteArray>

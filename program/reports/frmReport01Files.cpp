@@ -13,6 +13,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/PathComboBox.h"
 #include "core/modDialogs.h"
 #include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
@@ -41,7 +42,8 @@ frmReport01Files::frmReport01Files(QWidget* owner)
       QStringLiteral("Выберите папку содержащую файлы данных, предназначенных для формирования отчета."));
   cmdPrevious->hide();
 
-  drvReport = new QComboBox(this);
+  // The home folder's path may be longer than the field.
+  drvReport = new PathComboBox(this);
   drvReport->setObjectName(QStringLiteral("drvReport"));
   drvReport->addItems(Drives());
 

@@ -64,7 +64,8 @@ CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   if (name == QStringLiteral("1 гармоника (Амплитуда)")) return ProbeAmplitudeValue(ChannelType(ch), 0);
   if (name == QStringLiteral("1 гармоника (Фаза)")) return ProbePhaseValue(0);
   if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(ch));
-  if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RotationText);
+  // The file's own, not the shared text a view drawn meanwhile has written.
+  if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RecordRotationText());
   if (name == QStringLiteral("Количество оборотов")) return CellValue::Long(RevolutionCount());
   return CellValue();
 }

@@ -88,7 +88,9 @@ std::vector<std::int32_t> ChannelsOnAfter(std::int32_t ch) {
 }
 
 int WritePhaseMarker(NewWorkbook& book, int row, int col) {
-  PutColumn(book, row, col, QStringLiteral("n, об/мин"), CellValue::Text(RotationText));
+  // Composed from the file's phase marks here: the signal view writes the
+  // shared rotation text in its own words whenever it is drawn.
+  PutColumn(book, row, col, QStringLiteral("n, об/мин"), CellValue::Text(RecordRotationText()));
   book.SetComment(row + 1, col++, QStringLiteral("Частота вращения"));
   PutColumn(book, row, col, QStringLiteral("N"), CellValue::Long(RevolutionCount()));
   book.SetComment(row + 1, col++, QStringLiteral("Количество оборотов"));

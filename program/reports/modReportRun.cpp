@@ -16,6 +16,7 @@
 #include "CurrentMeter.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
+#include "core/RecordHold.h"
 #include "core/frmWait.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
@@ -83,7 +84,10 @@ bool LoadReportFile(const QString& path) {
   if (g_channelJob) g_channelJob->Settle(ReportWait);
   NumberRotor = 0;
   PathFileData = path;
-  // The wait window's Cancel answers while the file is read.
+  // The report holds the record: its own open passes the hold, and what
+  // the event loop delivers while the file is read meets it again. The
+  // wait window's Cancel answers meanwhile.
+  const HolderOpens own;
   if (!OpenFile(EventTurn::WithUserInput)) return false;
   RotationText = RecordRotationText();
   return true;

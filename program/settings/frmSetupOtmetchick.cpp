@@ -15,6 +15,7 @@
 
 #include "Kelvora.h"
 #include "core/ChannelStep.h"
+#include "core/FormHost.h"
 #include "core/modDialogs.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
@@ -143,6 +144,9 @@ void frmSetupOtmetchick::chkOtmetchickAuto_Click() {
 }
 
 bool frmSetupOtmetchick::ApplyOtmetchick() {
+  // The phase marks a running report has found in its file stay as they
+  // are: its next rows take their phases from them.
+  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return false;
   try {
     const std::int32_t automatic = chkOtmetchickAuto->isChecked() ? 1 : 0;
     // Every field of the mode is read before anything is stored.

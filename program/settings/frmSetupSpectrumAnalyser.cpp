@@ -301,7 +301,9 @@ bool frmSetupSpectrumAnalyser::ApplySpectrumAnalyser() {
     SaveSettingLong(kConfig, QStringLiteral("SmoothingWindow"), window);
     SaveSettingSingle(kConfig, QStringLiteral("AlphaParametr"), alpha);
     SaveSettingLong(kConfig, QStringLiteral("Overlapping"), overlap);
-    if (const std::int32_t frames = ValidFrameCount(); window > 0 && frames > 0) {
+    // The window spans the recorded frames: frames never measured (the
+    // end of a recording's last block) are neither smoothed nor counted.
+    if (const std::int32_t frames = RecordedFrameCount(); window > 0 && frames > 0) {
       if (measuring) {
         // The samples stream in: they are windowed, if at all, once the
         // measurement has stopped.

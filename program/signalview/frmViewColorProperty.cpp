@@ -95,8 +95,7 @@ frmViewColorProperty::frmViewColorProperty(QWidget* owner)
 
 frmViewColorProperty::~frmViewColorProperty() {
   UnregisterViewHooksOf(this);
-  SaveSettingLong(kConfig, kKeyX, PixelsToTwipsLng(x()));
-  SaveSettingLong(kConfig, kKeyY, PixelsToTwipsLng(y()));
+  StoreWindowPlace(this, kConfig, kKeyX, kKeyY);
 }
 
 void frmViewColorProperty::showEvent(QShowEvent* event) {
@@ -106,9 +105,7 @@ void frmViewColorProperty::showEvent(QShowEvent* event) {
 
 void frmViewColorProperty::Form_Activate() {
   if (!firstActivation_) return;
-  const std::int32_t X = GetSettingLong(kConfig, kKeyX, -1);
-  const std::int32_t Y = GetSettingLong(kConfig, kKeyY, -1);
-  if (StoredPositionFits(X, Y, ScreenPixels())) move(TwipsToPixelsLng(X), TwipsToPixelsLng(Y));
+  RestoreWindowPlace(this, kConfig, kKeyX, kKeyY);
   firstActivation_ = false;
 }
 

@@ -113,8 +113,7 @@ frmViewMarker::frmViewMarker(QWidget* owner)
 
 frmViewMarker::~frmViewMarker() {
   UnregisterViewHooksOf(this);
-  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerX"), PixelsToTwipsLng(x()));
-  SaveSettingLong(kConfig, QStringLiteral("ViewMarkerY"), PixelsToTwipsLng(y()));
+  StoreWindowPlace(this, kConfig, QStringLiteral("ViewMarkerX"), QStringLiteral("ViewMarkerY"));
   SaveSettingLong(kConfig, QStringLiteral("ViewMarkerW"), PixelsToTwipsLng(width()));
   SaveSettingLong(kConfig, QStringLiteral("ViewMarkerH"), PixelsToTwipsLng(height()));
 }
@@ -126,12 +125,10 @@ void frmViewMarker::showEvent(QShowEvent* event) {
 
 void frmViewMarker::Form_Activate() {
   if (!FirstActivate) return;
-  const std::int32_t X = GetSettingLong(kConfig, QStringLiteral("ViewMarkerX"), -1);
-  const std::int32_t Y = GetSettingLong(kConfig, QStringLiteral("ViewMarkerY"), -1);
   const std::int32_t W = GetSettingLong(kConfig, QStringLiteral("ViewMarkerW"), -1);
   const std::int32_t H = GetSettingLong(kConfig, QStringLiteral("ViewMarkerH"), -1);
   const QSize screen = ScreenPixels();
-  if (StoredPositionFits(X, Y, screen)) move(TwipsToPixelsLng(X), TwipsToPixelsLng(Y));
+  RestoreWindowPlace(this, kConfig, QStringLiteral("ViewMarkerX"), QStringLiteral("ViewMarkerY"));
   if (W >= 0 && H >= 0 && W < screen.width() * kTwipsPerPixel && H < screen.height() * kTwipsPerPixel)
     resize(TwipsToPixelsLng(W), TwipsToPixelsLng(H));
   FirstActivate = false;
@@ -406,14 +403,10 @@ void frmViewMarker::EditColor(std::int32_t r) {
 }
 
 bool frmViewMarker::EditTime(std::int32_t r) {
-  if (!ShowEditDateTimeModal) return false;
-  // The time dialog edits the record's moment in place: the marker's moment
-  // stands in for it meanwhile.
-  const double record = RecordDateTime;
-  RecordDateTime = MarkerDate(r);
-  ShowEditDateTimeModal(this);
-  MarkerDate(r) = RecordDateTime;
-  RecordDateTime = record;
+  if (!EditMomentModal) return false;
+  const std::optional<double> moment = EditMomentModal(this, MarkerDate(r));
+  if (!moment) return false;
+  MarkerDate(r) = *moment;
   SetCell(r, ColTime, GeneralDateText(MarkerDate(r)));
   return true;
 }

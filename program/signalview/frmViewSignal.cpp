@@ -140,6 +140,12 @@ void frmViewSignal::RegisterHooks() {
   RegisterViewHook(ViewHook::SignalRefreshRotation, this, [this](int) { RefreshRotation(); });
   RegisterViewHook(ViewHook::SignalSetTypeMouseCursor, this, [this](int) { SetTypeMouseCursor(); });
   RegisterViewHook(ViewHook::SignalCopyPicture, this, [this](int) { CopyPicture(); });
+  // Another picture: the cursor's moment and level read in the old one leave.
+  RegisterViewHook(ViewHook::SignalForgetReadout, this, [this](int) {
+    state_.CursorSample = 0;
+    state_.LevelText.clear();
+    OutInfoToStatusBar();
+  });
   RegisterViewHook(ViewHook::SignalDrawBackground, this,
                    [this](int) { DrawBackgroundGradient(pctSignal, 0); });
   // A file was opened: the whole record, from its first frame.

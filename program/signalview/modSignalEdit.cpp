@@ -158,8 +158,9 @@ std::int32_t ZoomStepsToSelection(std::int32_t viewBegin, std::int32_t viewEnd, 
 
 // ---- Filters of a whole channel ------------------------------------------------------------------------
 
+// Both filters run over the recorded frames only.
 void SmoothChannel(std::int32_t channel) {
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (!ChannelInRange(channel) || n < 3) return;
   auto s = [channel](std::int32_t i) -> std::int16_t& { return SignalData(channel, i); };
   for (std::int32_t i = 1; i <= n - 3; ++i) {
@@ -175,7 +176,7 @@ void SmoothChannel(std::int32_t channel) {
 
 void NoiseDownChannel(std::int32_t channel) {
   constexpr std::int32_t kWindow = 10;
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (!ChannelInRange(channel) || n <= kWindow) return;
   for (std::int32_t i = 1; i <= n - kWindow; ++i) {
     double sum = 0;

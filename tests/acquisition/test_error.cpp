@@ -58,11 +58,15 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{29, G, "Error #29\r\nНевозможно выделить память под буфер заголовка!\r\nBufferHeadline"},
         TextCase{36, G, "Error #36\r\nНевозможно чтение файла данных!"},
         TextCase{49, G, "Error #49\r\nЧастота АЦП превышает 200 кГц!"},
+        TextCase{
+            50, G,
+            "Error #50\r\nМодуль не может работать с заданной частотой АЦП! Выберите частоту в настройке "
+            "измерений.\r\nSET_ADC_PARS"},
         // Outside the table.
         TextCase{0, G, "Error #0\r\nНеизвестная ошибка!"},
         TextCase{-5, G, "Error #-5\r\nНеизвестная ошибка!"},
         TextCase{17, G, "Error #17\r\nНеизвестная ошибка!"},
-        TextCase{50, D, "Error #50\r\nНеизвестная ошибка!"}),
+        TextCase{51, D, "Error #51\r\nНеизвестная ошибка!"}),
     [](const auto& info) {
       return std::string(info.param.source == D ? "digital_lines_" : "general_") +
              (info.param.code < 0 ? "minus_" : "") + std::to_string(std::abs(info.param.code));

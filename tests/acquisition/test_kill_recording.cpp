@@ -15,6 +15,7 @@
 #include <QThread>
 
 #include "acq_fixture.h"
+#include "core/modAssociation.h"
 #include "core/modStart.h"
 #include "datafiles/modFile.h"
 
@@ -89,6 +90,16 @@ TEST_F(KillRecording, TheFileKeepsEveryWholeBlock) {
   env.insert(QStringLiteral("KELVORA_SETTINGS"), settings);
   env.insert(QStringLiteral("KELVORA_LOG_DIR"), dir.path());
   env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("xdg-data")));
+  {
+    // The association as the program writes it, there before it starts: it
+    // finds nothing to change and runs no desktop database tool, which
+    // would outlive the program killed below and write into the removed
+    // folder.
+    const QByteArray saved = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", dir.filePath(QStringLiteral("xdg-data")).toLocal8Bit());
+    RegisterFileType(false);
+    qputenv("XDG_DATA_HOME", saved);
+  }
   env.insert(QStringLiteral("KELVORA_E140_SIM"), dir.filePath(QStringLiteral("e140.ini")));
   env.remove(QStringLiteral("KELVORA_LIB_DIR"));
   program.setProcessEnvironment(env);

@@ -4,6 +4,8 @@
 // failures the library reports, the planned end of a recording and ticks
 // that find nothing new.
 #include "acq_fixture.h"
+#include "acquisition/frmSetupRec.h"
+#include "core/modAccount.h"
 #include "core/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
@@ -53,7 +55,10 @@ void ExpectBlockInMemory(std::int32_t held, int n, std::int32_t step) {
 }
 
 TEST_F(RecordPump, MeasurementInMemoryHoldsConsecutiveFrames) {
-  SimModule sim(kCounter);
+  // Twice real time, 2,000 frames a second: the history fills in two
+  // seconds, so the pump sees it filling however late a tick comes (an
+  // instant stream may wrap it before the first one).
+  SimModule sim(SimClock(2) + kCounter);
   SetChannels(3);
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
@@ -520,6 +525,54 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   const std::size_t kept = FileWords(DataFile(), 23100).size();
   EXPECT_EQ(kept % 32768, 0u);
   EXPECT_LT(kept, 120u * 32000);
+}
+
+// The simulated unit turns at 1.39 Hz with 36 pole pairs on a 50.04-Hz
+// coil EMF (phase marker on input 1, turn coil on input 10), each mark on a
+// zero crossing of the EMF. A recording of the two at 200,000 Hz, opened
+// again, gives the rotor form 72 poles, and the recording setup (F4) shows
+// them: the unit as it comes, and with its marks half a turn later (the
+// record then starts between two marks) and more noise on the coil (which
+// decides on which side of the crossing each mark finds the EMF).
+TEST_F(RecordPump, TheSimulatedUnitsRotorFormCountsItsSeventyTwoPoles) {
+  const struct {
+    const char* what;
+    std::string ini;
+  } units[] = {
+      {"as it comes", ""},
+      {"marks half a turn later, coil noise 0.02 V",
+       "[Inputs]\nIn0=marker 5 1.39 0.02 180\nIn9=sine 2 50.04 0; sine 0.1 1.39 0; noise 0.02\n"},
+  };
+  for (const auto& unit : units) {
+    SCOPED_TRACE(unit.what);
+    SimModule sim(unit.ini);
+    SetChannels(10);
+    for (int c = 2; c <= 9; ++c) ChannelOn(c) = 0;
+    CountChannelsOn();
+    ChannelType(1) = 3;   // phase marker
+    ChannelType(10) = 4;  // turn coil
+    ModeRec = 0;
+    FreqADC = 200000;
+    RecTimeSec = 4;  // 400,000 frames at 100,000 Hz: five revolutions
+    Polus = 48;
+    dialogs::Script::Push(vbOK);  // the file of the unit before is there
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+    PathFileData = DataFile();
+    ASSERT_TRUE(OpenDataFile());
+    ASSERT_EQ(FreqDesc, 100000);
+    ASSERT_EQ(ChannelType(10), 4);
+    ActiveChannel = 10;
+    OtmetchickLevel = -1;
+    EXPECT_EQ(AccountFormaRotor(), 0);
+    EXPECT_EQ(Polus, 72);
+    frmSetupRec* f4 = frmSetupRec::Show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f4->cmbData[0]->currentText(), QStringLiteral("72"));
+    frmSetupRec::Unload();
+    FlushDeletes();
+  }
 }
 
 TEST(PlannedRecord, WordsOfThePlannedDuration) {

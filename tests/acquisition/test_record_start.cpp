@@ -38,6 +38,17 @@ QByteArray FileBytes(const QString& path) {
   return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A 32-bit field of the current header of the data file at `path`; 0 when
+// the file is shorter than the header.
+std::int32_t HeaderField(const QString& path, klv::Field f) {
+  const QByteArray bytes = FileBytes(path);
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  EXPECT_GE(bytes.size(), layout.length);
+  if (bytes.size() < layout.length) return 0;
+  const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + layout.OffsetOf(f);
+  return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24));
+}
+
 // ---- Pieces of the start -----------------------------------------------------------
 
 TEST_F(RecordStart, DataFilePathFromTheDataFolder) {
@@ -328,6 +339,60 @@ TEST_F(RecordStart, RefusedMonitoringStartShowsTheCode) {
   EXPECT_FALSE(RecordTimer()->isActive());
 }
 
+// A per-channel rate whose total the converter cannot run (99,379 Hz over 2
+// channels, as the rotor-bound setup may give it) is carried as the rate the
+// module runs at: a 1,000-Hz input reads 1,000 Hz in memory and in the file
+// saved. A recording to a file runs at its header's rate or does not start:
+// above the module's limit (a file of a revision "B" module's setup on a
+// revision "A" one) it is refused as the cyclic start is, and at a rate the
+// converter cannot run with its own message; neither leaves a file.
+TEST_F(RecordStart, TheRecordCarriesTheRateTheModuleRuns) {
+  {
+    SimModule sim("Revision=B\n[Inputs]\nIn0=sine 1 1000\n");
+    SetChannels(2);
+    ModeRec = 2;
+    FreqDescR = 99379;
+    SignalDataN = 65536;
+    BlockSizeRealTime = 4096;
+    Trigger(mnuFileRecord);
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 65536; }));
+    EndAndStop();
+    ASSERT_EQ(RecordingActive, 0);
+    EXPECT_NE(FreqDescR, 99379);
+    EXPECT_EQ(FreqDesc, FreqDescR);
+    std::vector<double> input(65536);
+    for (std::int32_t f = 1; f <= 65536; ++f) input[static_cast<std::size_t>(f - 1)] = SignalData(1, f);
+    EXPECT_NEAR(SineFrequency(input, FreqDesc), 1000.0, 0.05);
+    const QString path = dir.filePath(QStringLiteral("rate.klv"));
+    PathFileData = path;
+    ASSERT_TRUE(SaveDataFile());
+    EXPECT_EQ(HeaderField(path, klv::Field::FreqDesc), FreqDesc);
+    EXPECT_EQ(HeaderField(path, klv::Field::FreqDescR), FreqDesc);
+  }
+  struct Refused {
+    const char* revision;
+    std::int32_t freqADC;
+    const char* box;
+  };
+  for (const Refused& r : {Refused{"A", 200000, "Error #18\r\n"}, Refused{"B", 198758, "Error #50\r\n"}}) {
+    SCOPED_TRACE(r.freqADC);
+    SimModule sim(std::string("Revision=") + r.revision + "\n" + kCounter);
+    SetChannels(2);
+    ModeRec = 0;
+    FreqADC = r.freqADC;
+    PathFileData.clear();
+    DataSave = true;
+    dialogs::Script::ClearShown();
+    Trigger(mnuFileRecord);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_TRUE(Boxes()[0].startsWith(QString::fromUtf8(r.box))) << qPrintable(Boxes()[0]);
+    EXPECT_FALSE(Checked(mnuFileRecord));
+    EXPECT_EQ(RecordingActive, 0);
+    EXPECT_FALSE(QFileInfo::exists(DataFile()));
+  }
+}
+
 // The recording setup opened, in `mode` (0 continuous, 1 cyclic, 2
 // rotor-bound), with `edit` done in it, applied and closed: the per-channel
 // rate its continuous or cyclic tab showed, digits only.
@@ -405,8 +470,14 @@ TEST_F(RecordStart, TheTopRateTheSetupOffersStartsEveryMeasurement) {
         ASSERT_TRUE(Checked(mnuFileRecord));
         EndAndStop();
         ASSERT_EQ(RecordingActive, 0);
-        EXPECT_EQ(FreqDescR, rate);
-        EXPECT_EQ(FreqDesc, rate);
+        // The rotor-bound total is no divisor of the converter's clock: the
+        // module runs within a hertz of it, and the record carries that rate.
+        if (mode == 2) {
+          EXPECT_NEAR(FreqDescR, rate, 1);
+        } else {
+          EXPECT_EQ(FreqDescR, rate);
+        }
+        EXPECT_EQ(FreqDesc, FreqDescR);
         QFile::remove(DataFile());
       }
       if (!everyStart) continue;
@@ -451,15 +522,8 @@ TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
     } else {
       ASSERT_TRUE(QFile::rename(DataFile(), path));
     }
-    const QByteArray bytes = FileBytes(path);
-    const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
-    ASSERT_GE(bytes.size(), layout.length);
-    auto field = [&](klv::Field f) {
-      const auto* b = reinterpret_cast<const std::uint8_t*>(bytes.constData()) + layout.OffsetOf(f);
-      return static_cast<std::int32_t>(b[0] | (b[1] << 8) | (b[2] << 16) | (std::uint32_t{b[3]} << 24));
-    };
-    EXPECT_EQ(field(klv::Field::FreqDesc), 10667);
-    EXPECT_EQ(field(klv::Field::FreqDescR), 10667);
+    EXPECT_EQ(HeaderField(path, klv::Field::FreqDesc), 10667);
+    EXPECT_EQ(HeaderField(path, klv::Field::FreqDescR), 10667);
     QFile::remove(path);
   }
 }

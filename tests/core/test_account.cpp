@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/ChannelStep.h"
 #include "core/modAccount.h"
 #include "core/modRefresh.h"
 #include "model/modGlobal.h"
@@ -74,6 +75,35 @@ TEST_F(ActiveChannel_, ParametersNeedNoWindowOpen) {
   EXPECT_NEAR(ProbeAmp(0), 1000.0, 1.0);  // 400 codes = 500 µm, twice over peak to peak
   EXPECT_EQ(VolumeFieldMax(0), 1000);     // (400 - -400) codes x 1.25 mV at 1 mV per µm
   EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
+}
+
+// During a measurement the spectrum is taken on a worker and the first
+// harmonic on this thread: the revolutions the spectrum was laid over go
+// with it, so the first harmonic is the one the whole step gives here. One
+// revolution of channel 5's 16 Hz between two marks (512 frames), the rated
+// frequency 0.8 % below it (its own line is line 0).
+TEST_F(ActiveChannel_, FirstHarmonicOverAWorkersSpectrumIsTheStepsOwn) {
+  OtmetchickCount = 2;
+  OtmetchickPos(0) = 1000;
+  OtmetchickPos(1) = 1512;
+  FreqOneGarmonic = 16.0 * 0.992;
+  ProbeAmp.fill(-2.0f);
+  ChannelStepInputs in = ChannelStepInputsOf(5);
+  in.volumeField = in.probes = false;
+  const ChannelStepExports exports = ChannelStepExportsFor(in);
+  SpectrumBuffers buffers;
+  const SpectrumArrays arrays = buffers.Arrays();
+  ChannelStepResults r;
+  std::thread worker([&] { r = AccountChannelStep(in, exports, arrays); });
+  worker.join();
+  PutChannelStepFrom(r, buffers);
+  AccountActiveParameters();
+  const float during = ProbeAmp(0);
+  const std::int32_t duringPhase = ProbePhase(0);
+  AccountChannelParameters(5);
+  EXPECT_NEAR(during, 1000.0, 10.0);  // 400 codes = 500 µm, twice over peak to peak
+  EXPECT_EQ(during, ProbeAmp(0));
+  EXPECT_EQ(duringPhase, ProbePhase(0));
 }
 
 TEST_F(ActiveChannel_, SpectrumOnlyWhenAWindowShowsIt) {

@@ -13,7 +13,9 @@
 #include <optional>
 #include <set>
 
+#include "core/RecordHold.h"
 #include "core/modCommands.h"
+#include "core/modDialogs.h"
 #include "core/modResponsive.h"
 #include "model/modGlobal.h"
 
@@ -554,4 +556,105 @@ TEST(CommandGate, RoutesByState) {
   }
   SetEnabled(mnuServiceLineka, true);
   SetEnabled(mnuWindowArrange, true, 1);
+}
+
+// A command whose row says it changes the record meets the hold on the
+// record at the gate, by every route and whatever its handler checks: while
+// a report (or a measurement) holds the record it is refused with the
+// hold's box and its handler does not run. A command without the mark runs.
+TEST(CommandGate, ACommandThatChangesTheRecordIsRefusedWhileTheRecordIsHeld) {
+  CreateCommands();
+  int changes = 0, copies = 0;
+  OnCommand(mnuFileExport, [&changes] { ++changes; });
+  OnCommandIndex(mnuFileRecentFile, [&changes](int) { ++changes; });
+  OnCommand(mnuFileCopy, [&copies] { ++copies; });
+  Action(mnuFileRecentFile, 2)->setVisible(true);  // a listed file
+  SetEnabled(mnuFileRecentFile, true, 2);
+  auto refusals = [] {
+    int n = 0;
+    for (const dialogs::Shown& s : dialogs::Script::ShownDialogs())
+      n += s.kind == dialogs::Kind::MessageBox && s.text.startsWith(QStringLiteral("Идет ")) ? 1 : 0;
+    return n;
+  };
+  for (const bool report : {true, false}) {
+    SCOPED_TRACE(report ? "a report" : "a measurement");
+    dialogs::Script::ClearShown();
+    changes = copies = 0;
+    {
+      std::optional<ReportHoldsRecordFields> hold;
+      if (report)
+        hold.emplace();
+      else
+        SetChecked(mnuFileRecord, true);
+      EXPECT_TRUE(RunCommand(mnuFileExport));
+      EXPECT_TRUE(Trigger(mnuFileExport));
+      EXPECT_TRUE(RunCommand(mnuFileRecentFile, 2));
+      EXPECT_TRUE(Trigger(mnuFileCopy));
+      EXPECT_EQ(changes, 0);
+      EXPECT_EQ(copies, 1);
+      EXPECT_EQ(refusals(), 3);
+      SetChecked(mnuFileRecord, false);
+    }
+    RunCommand(mnuFileExport);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(refusals(), 3);
+  }
+  // The holder's own step passes once; what comes after it meets the hold.
+  {
+    const ReportHoldsRecordFields report;
+    dialogs::Script::ClearShown();
+    {
+      const HolderOpens own;
+      EXPECT_FALSE(RefuseRecordChange(QStringLiteral("Открыть")));
+      EXPECT_TRUE(RefuseRecordChange(QStringLiteral("Открыть")));
+    }
+    EXPECT_TRUE(RefuseRecordChange(QStringLiteral("Открыть")));
+    EXPECT_EQ(refusals(), 2);
+  }
+  OnCommand(mnuFileExport, {});
+  OnCommandIndex(mnuFileRecentFile, {});
+  OnCommand(mnuFileCopy, {});
+  Action(mnuFileRecentFile, 2)->setVisible(false);
+}
+
+// The commands that put another record in memory, change its samples or
+// labels, or write a data file carry the mark.
+TEST(CommandTable, TheCommandsThatChangeTheRecordCarryTheMark) {
+  for (const char* name : {"mnuFileOpen",
+                           "mnuFileSave",
+                           "mnuFileExport",
+                           "mnuViewBlockFirst",
+                           "mnuViewBlockPrevious",
+                           "mnuViewBlockNext",
+                           "mnuViewBlockLast",
+                           "mnuViewBlockMin",
+                           "mnuViewBlockMinus",
+                           "mnuViewBlockPlus",
+                           "mnuViewBlockMax",
+                           "mnuSetupMedium",
+                           "mnuSetupNoiseDown",
+                           "mnuSetupReAccount",
+                           "mnuSignalParameters",
+                           "mnuSignalDelete",
+                           "mnuSignalSmoothly",
+                           "mnuSignalZero",
+                           "mnuSignalPaste",
+                           "mnuSignalShift",
+                           "mnuSignalRemarkAdd",
+                           "mnuSignalRemarkClear",
+                           "mnuReportMaster",
+                           "mnuReportProtokol",
+                           "mnuReportPattern",
+                           "S",
+                           "V",
+                           "A"}) {
+    const CommandDef* d = FindCommand(CommandByName(Str(name)));
+    ASSERT_NE(d, nullptr) << name;
+    EXPECT_NE(d->flags & kCmdChangesRecord, 0) << name;
+  }
+  for (int i = 1; i <= 9; ++i)
+    EXPECT_NE(FindCommand(mnuFileRecentFile, i)->flags & kCmdChangesRecord, 0) << i;
+  // The measurement's own command is the holder's, and a view is no change.
+  for (const char* name : {"mnuFileRecord", "mnuFileCopy", "mnuViewSignal", "mnuSignalMemory"})
+    EXPECT_EQ(FindCommand(CommandByName(Str(name)))->flags & kCmdChangesRecord, 0) << name;
 }

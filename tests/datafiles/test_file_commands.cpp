@@ -132,8 +132,10 @@ TEST_F(FilesTest, ARefusedFileLeavesThePathOnTheRecordsFile) {
   const QString good = PathFileData;
   const RecordSnapshot before = RecordSnapshot::Take(64);
   for (const QString& bad :
-       {WriteKlv("rate.klv", [](fx::Values& x) { x.num["FreqDesc"] = {0}; }), Write("bad.zen", {1, 2, 3}),
-        Write("bad.dor", {1, 2, 3}), Write("bad.wav", {'R', 'I', 'F', 'F'})}) {
+       {WriteKlv("rate.klv", [](fx::Values& x) { x.num["FreqDesc"] = {0}; }),
+        // A measurement of this setup would ask the module for no rate.
+        WriteKlv("setup-rate.klv", [](fx::Values& x) { x.num["FreqDescR"] = {0}; }),
+        Write("bad.zen", {1, 2, 3}), Write("bad.dor", {1, 2, 3}), Write("bad.wav", {'R', 'I', 'F', 'F'})}) {
     SCOPED_TRACE(bad.toStdString());
     PathFileData = bad;
     EXPECT_FALSE(OpenFile());

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <utility>
 
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
@@ -89,21 +90,31 @@ TEST_F(FileWindows, ListShowsTheFolderOfTheLastFileAndOpensADoubleClickedOne) {
   w->InitialDir();
   EXPECT_EQ(w->Folder(), dir.filePath("sub"));
 
-  // Double click: opened without a question, but not while acquisition runs.
+  // Double click: refused with a box while acquisition runs; over work no
+  // file holds, asked first as every open route asks ("Нет", the default,
+  // keeps the record); then opened.
   DataSave = false;
+  const bool reminder = std::exchange(ReminderFileSave, true);
   ModeRec = 1;
   InitDirOpen = a;
   w->InitialDir();
   w->File1->setCurrentRow(1);
   SetChecked(mnuFileRecord, true);
   PathFileData.clear();
-  w->File1_DblClick();
-  EXPECT_TRUE(PathFileData.isEmpty());
-  SetChecked(mnuFileRecord, false);
   dialogs::Script::ClearShown();
   w->File1_DblClick();
-  EXPECT_EQ(PathFileData, dir.filePath("b.KLV"));
-  EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
+  EXPECT_TRUE(PathFileData.isEmpty());
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  EXPECT_TRUE(dialogs::Script::ShownDialogs()[0].text.startsWith(QStringLiteral("Идет измерение")));
+  SetChecked(mnuFileRecord, false);
+  for (const int answer : {vbNo, vbYes}) {
+    dialogs::Script::ClearShown();
+    dialogs::Script::Push(answer);
+    w->File1_DblClick();
+    EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    EXPECT_EQ(PathFileData, answer == vbYes ? dir.filePath("b.KLV") : QString());
+  }
+  ReminderFileSave = reminder;
 }
 
 // A folder in InitDirOpen (the first start, a folder chosen for recording)

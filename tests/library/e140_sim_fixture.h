@@ -81,3 +81,25 @@ inline double LeF64(const std::uint8_t* b) {
   std::memcpy(&v, &bits, 8);
   return v;
 }
+
+// The frequency (Hz) of a clean sine sampled `rate` times a second: the
+// whole cycles between its first and last rising crossing of its mean over
+// the time between them, each crossing placed by linear interpolation.
+// 0 with fewer than two crossings.
+inline double SineFrequency(const std::vector<double>& x, double rate) {
+  if (x.size() < 2) return 0;
+  double mean = 0;
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(x.size());
+  double first = -1, last = -1;
+  int crossings = 0;
+  for (std::size_t i = 1; i < x.size(); ++i) {
+    if (x[i - 1] < mean && x[i] >= mean) {
+      const double t = static_cast<double>(i - 1) + (mean - x[i - 1]) / (x[i] - x[i - 1]);
+      if (crossings == 0) first = t;
+      last = t;
+      ++crossings;
+    }
+  }
+  return crossings < 2 ? 0 : (crossings - 1) * rate / (last - first);
+}

@@ -302,6 +302,50 @@ inline void Transform(double* re, double* im, std::size_t length, bool inverse) 
   BitReverse(im, logN);
 }
 
+// Forward transform of any length: a power of two as above, any other
+// length as a chirp-z convolution through the power-of-two transform
+// (X[k] = c[k] sum_n x[n] c[n] conj c[k - n], c[n] = e^(-i pi n^2 / N)).
+inline void TransformAny(double* re, double* im, std::size_t n) {
+  if (n < 2) return;
+  if (IsPowerOfTwo(n)) {
+    Transform(re, im, n, false);
+    return;
+  }
+  const std::size_t m = CeilPowerOfTwo(2 * n - 1);
+  std::vector<double> cr(n), ci(n), ar(m, 0.0), ai(m, 0.0), br(m, 0.0), bi(m, 0.0);
+  const unsigned long long twice = 2ull * n;
+  for (std::size_t k = 0; k < n; ++k) {
+    const unsigned long long kk = (static_cast<unsigned long long>(k) * k) % twice;
+    const long double a =
+        3.14159265358979323846264338327950288L * static_cast<long double>(kk) / static_cast<long double>(n);
+    cr[k] = static_cast<double>(std::cos(a));
+    ci[k] = -static_cast<double>(std::sin(a));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    ar[k] = re[k] * cr[k] - im[k] * ci[k];
+    ai[k] = re[k] * ci[k] + im[k] * cr[k];
+    br[k] = cr[k];
+    bi[k] = -ci[k];
+    if (k > 0) {
+      br[m - k] = cr[k];
+      bi[m - k] = -ci[k];
+    }
+  }
+  Transform(ar.data(), ai.data(), m, false);
+  Transform(br.data(), bi.data(), m, false);
+  for (std::size_t k = 0; k < m; ++k) {
+    const double r = ar[k] * br[k] - ai[k] * bi[k], i = ar[k] * bi[k] + ai[k] * br[k];
+    ar[k] = r;
+    ai[k] = i;
+  }
+  Transform(ar.data(), ai.data(), m, true);
+  for (std::size_t k = 0; k < n; ++k) {
+    const double r = ar[k] / static_cast<double>(m), i = ai[k] / static_cast<double>(m);
+    re[k] = r * cr[k] - i * ci[k];
+    im[k] = r * ci[k] + i * cr[k];
+  }
+}
+
 }  // namespace kelvora_reference::fft
 
 namespace kelvora_reference {
@@ -561,26 +605,18 @@ inline void FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::in
   w.paired = paired;
 }
 
-// Whether the block transforms every point copied from frames a..b: the
-// copy (a power of two of points stretched over them from frame 1 on, up
-// to half the maximum length; one for one from frame 0) is no longer than
-// the power of two within it and the FFT size.
-inline bool TransformsWholeCopy(std::int64_t a, std::int64_t b, std::int64_t room, std::int32_t maxLength,
-                                std::int32_t fftSize) {
+// The points transformed of frames a..b: all of them, one for one, when
+// the FFT size takes them, else the largest power of two within the FFT
+// size; none for 16 frames or fewer from frame 1 on.
+inline std::int64_t TransformedPoints(std::int64_t a, std::int64_t b, std::int64_t room,
+                                      std::int32_t fftSize) {
   const std::int64_t length = b - a + 1;
-  std::int64_t copy = 0;
-  if (a >= 1) {
-    if (length <= 16) return false;
-    copy = std::min<std::int64_t>(
-        static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(length))), maxLength / 2);
-    copy = std::clamp<std::int64_t>(copy, 0, room);
-  } else {
-    if (length < 1) return false;
-    copy = std::min(length, room);
-  }
-  const std::int64_t within = std::min<std::int64_t>(copy, fftSize);
-  return within >= 2 &&
-         static_cast<std::int64_t>(fft::FloorPowerOfTwo(static_cast<std::size_t>(within))) == copy;
+  if (a >= 1 ? length <= 16 : length < 1) return -1;
+  const std::int64_t within = std::min(length, room);
+  if (within <= fftSize) return within;
+  const std::int64_t shorter = std::min<std::int64_t>(within, fftSize);
+  return shorter >= 2 ? static_cast<std::int64_t>(fft::FloorPowerOfTwo(static_cast<std::size_t>(shorter)))
+                      : 0;
 }
 
 inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, double* imCopy,
@@ -591,7 +627,9 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
                                       std::uint8_t removeMean, std::int32_t fftSize, double* freqStep,
                                       std::int32_t rate, std::int32_t* lines, std::int32_t* maximum,
                                       const float* sensitivities, std::int32_t markCount,
-                                      const std::int32_t* marks, std::uint8_t compute) {
+                                      const std::int32_t* marks, std::uint8_t compute,
+                                      std::int32_t* revolutions = nullptr) {
+  if (revolutions != nullptr) *revolutions = -1;
   if (re == nullptr || im == nullptr || reCopy == nullptr || imCopy == nullptr || amplitude == nullptr)
     return 0;
   const std::int64_t room = std::max<std::int64_t>({std::int64_t{n}, std::int64_t{maxLength} / 2, 0});
@@ -605,17 +643,27 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
   }
   FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
   const MarkWindow& window = ReferenceMarkWindow();
-  // The spectrum's span: a window from mark to mark that the block does
-  // not transform whole is cut to the most whole revolutions from its first
-  // mark that it does (the whole window when not one fits); the mean is the
-  // whole window's.
-  std::int64_t w0 = window.begin, w1 = window.end;
-  if (window.paired && fftSize > 0 && n >= 1 && !TransformsWholeCopy(w0, w1, room, maxLength, fftSize)) {
+  // The spectrum's span: over marks the revolutions, frames from the first
+  // mark to the one before the last; a window the block does not transform
+  // whole is cut to the most whole revolutions from its first mark that it
+  // does (the whole window when not one fits); the mean is the whole
+  // window's.
+  const std::int64_t w0 = window.begin;
+  std::int64_t w1 = window.paired ? window.end - 1 : window.end;
+  std::int32_t spanRevolutions = window.revolutions;
+  bool whole = true;
+  auto fits = [&](std::int64_t a, std::int64_t b) {
+    return TransformedPoints(a, b, room, fftSize) == b - a + 1;
+  };
+  if (window.paired && fftSize > 0 && n >= 1 && !fits(w0, w1)) {
     std::int32_t last = window.firstMark;
-    while (last < window.lastMark &&
-           TransformsWholeCopy(marks[window.firstMark], marks[last + 1], room, maxLength, fftSize))
-      ++last;
-    if (last > window.firstMark) w1 = marks[last];
+    while (last < window.lastMark && fits(marks[window.firstMark], marks[last + 1] - 1)) ++last;
+    if (last > window.firstMark) {
+      w1 = marks[last] - 1;
+      spanRevolutions = last - window.firstMark;
+    } else {
+      whole = false;
+    }
   }
   if (signal == nullptr || channel < 1 || channel > kChannels) return 0;
   const std::int32_t ch = channel - 1;
@@ -635,52 +683,28 @@ inline std::int32_t AccountSpectrFull(double* re, double* im, double* reCopy, do
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
   if (fftSize <= 0 || frames < 1) return 0;
   const std::int64_t windowLength = w1 - w0 + 1;
-  std::int64_t resampled = 0;
-  if (w0 >= 1) {
-    if (windowLength <= 16) return 0;
-    const std::int64_t pow2 =
-        static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(windowLength)));
-    resampled = std::min<std::int64_t>(pow2, maxLength / 2);
-    resampled = std::clamp<std::int64_t>(resampled, 0, room);
-    const double step = static_cast<double>(windowLength) / static_cast<double>(resampled);
-    // Point i at p = W0 + i * step: the straight line between frames
-    // trunc(p) and trunc(p) + 1 (the window's last frame as it is).
-    double p = static_cast<double>(w0);
-    for (std::int64_t i = 0; i < resampled; ++i) {
-      const auto f = static_cast<std::int64_t>(p);
-      const double past = p - static_cast<double>(f), before = code(f);
-      re[i] = past > 0.0 && f < w1 ? before + past * (code(f + 1) - before) : before;
-      p += step;
-    }
-  } else {
-    if (windowLength < 1) return 0;
-    resampled = std::min<std::int64_t>(windowLength, room);
-    for (std::int64_t i = 0; i < resampled; ++i) re[i] = static_cast<double>(code(w0 + i));
-  }
-  // The transform's points (a power of two within the copy and the block)
-  // cover points x L0 / resampled frames of the window.
-  const std::int64_t within = std::min<std::int64_t>(resampled, fftSize);
-  const std::int64_t transformed =
-      within >= 2 ? static_cast<std::int64_t>(fft::FloorPowerOfTwo(static_cast<std::size_t>(within))) : 0;
-  const double covered = transformed > 0 && resampled > 0
-                             ? static_cast<double>(transformed) * static_cast<double>(windowLength) /
-                                   static_cast<double>(resampled)
-                             : static_cast<double>(windowLength);
-  std::int64_t lineCount;
-  if (fftSize < windowLength)
-    lineCount = std::min<std::int64_t>(fftSize / 2, static_cast<std::int64_t>(covered / 2.0));
-  else
-    lineCount = windowLength / 2;
-  if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
+  const std::int64_t transformed = TransformedPoints(w0, w1, room, fftSize);
+  if (transformed < 0) return 0;
+  for (std::int64_t i = 0; i < transformed; ++i) re[i] = static_cast<double>(code(w0 + i));
+  const std::int64_t lineCount =
+      transformed > 0 ? transformed / 2 : std::min<std::int64_t>(fftSize, windowLength) / 2;
+  if (freqStep != nullptr)
+    *freqStep = static_cast<double>(rate) / static_cast<double>(transformed > 0 ? transformed : windowLength);
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
+  if (revolutions != nullptr && window.paired) *revolutions = whole ? spanRevolutions : 0;
   if (compute != 0) {
-    const std::int32_t points = static_cast<std::int32_t>(resampled);
-    FFT(re, im, points, 1, fftSize);
+    const auto points = static_cast<std::int32_t>(transformed);
+    fft::TransformAny(re, im, static_cast<std::size_t>(points));
     const std::int64_t copies = std::min(lineCount, room);
     std::memcpy(reCopy, re, static_cast<std::size_t>(copies) * sizeof(double));
     std::memcpy(imCopy, im, static_cast<std::size_t>(copies) * sizeof(double));
     const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
-    AccountSpectr(re, im, amplitude, fftSize, sensitivity, type, maximum, points);
+    AccountSpectr(re, im, amplitude, points, sensitivity, type, maximum, points);
+    if (sensitivity < 0.0f)
+      for (std::int64_t k = 0; k < copies; ++k) {
+        reCopy[k] = -reCopy[k];
+        imCopy[k] = -imCopy[k];
+      }
   }
   return 0;
 }

@@ -177,7 +177,7 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(),
                           s.selectBegin, s.selectEnd, s.viewBegin, s.viewEnd, kBig, s.n, a.codes.data(), 1,
                           a.zero.data(), a.types.data(), 1, block, &step, s.rate, &lines, &maximum,
-                          a.ku.data(), markCount, markData, 1);
+                          a.ku.data(), markCount, markData, 1, nullptr);
         std::array<std::int32_t, 4> maxV{}, meanV{};
         std::array<double, 1002> list{};
         double sko = 0.0;
@@ -247,12 +247,12 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
   for (auto* v : {&a.re, &a.im, &a.reCopy, &a.imCopy, &a.workRe, &a.workIm}) v->assign(room, 0.0);
   a.amplitude.assign(room / 2, 0.0);
   Measured r;
-  std::int32_t lines = -1, maximum = 0;
+  std::int32_t lines = -1, maximum = 0, revolutions = -1;
   const auto markCount = static_cast<std::int32_t>(marks.size());
   const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
   AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
                     viewBegin, viewEnd, 1 << 20, n, codes.data(), 1, a.zero.data(), a.types.data(), 1, block,
-                    &r.step, rate, &lines, &maximum, a.ku.data(), markCount, markData, 1);
+                    &r.step, rate, &lines, &maximum, a.ku.data(), markCount, markData, 1, &revolutions);
   std::array<double, 1002> list{};
   double sko = 0.0;
   AccountVolumeField(1, a.ku.data(), a.gain.data(), a.types.data(), viewBegin, viewEnd, 0, 0, codes.data(),
@@ -264,7 +264,7 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
   std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
   probes[0] = static_cast<float>(probeHz);
   AccountProbe(1, n / 2, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(), a.gain.data(),
-               rotationHz, r.step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+               rotationHz, r.step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data(), revolutions);
   r.amplitude = amp[0];
   r.phase = phase[0];
   r.probe = amp[1];
@@ -324,7 +324,9 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
       marks.push_back(static_cast<std::int32_t>(std::lround(m)));
     Window w{1, c.n, {}};
     if (marks.size() >= 2) w = {marks.front(), marks.back(), {marks.begin(), marks.end()}};
-    const double step = static_cast<double>(c.rate) / static_cast<double>(w.w1 - w.w0 + 1);
+    // Over marks the spectrum is the revolutions, frames w0..w1 - 1.
+    const double step =
+        static_cast<double>(c.rate) / static_cast<double>(w.w1 - w.w0 + (w.marks.empty() ? 1 : 0));
     const bool whole = c.hz < 0.0;
     if (whole) c.hz = std::round(-c.hz / step) * step;
     std::vector<std::int16_t> codes(static_cast<std::size_t>(c.n) * 32, 0);
@@ -457,7 +459,7 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     const double rated = c.ratedHz > 0.0 ? c.ratedHz : c.rotationHz;
     const Measured h =
         Measure(codes, c.n, c.rate, c.viewBegin, c.viewEnd, c.block, marks, rated, c.harmonic * rated);
-    if (m1 - m0 + 1 > c.block) {
+    if (m1 - m0 > c.block) {
       // Not one revolution within the block.
       EXPECT_EQ(h.amplitude, kelvora::kProbeNoValue);
       EXPECT_EQ(h.probe, kelvora::kProbeNoValue);
@@ -520,7 +522,7 @@ TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
       std::int32_t lines = 0, maximum = 0;
       AccountSpectrFull(a.re.data(), a.im.data(), a.reCopy.data(), a.imCopy.data(), a.amplitude.data(), 0, 0,
                         1, kN, 1 << 20, kN, a.codes.data(), 1, a.zero.data(), a.types.data(), 1, kN, &step,
-                        kRate, &lines, &maximum, a.ku.data(), 0, nullptr, 1);
+                        kRate, &lines, &maximum, a.ku.data(), 0, nullptr, 1, nullptr);
       // Units: 1,000 codes are 500 units at 2.5 mV a unit.
       const double units = kCodes * 1.25 / 2.5;
       ASSERT_DOUBLE_EQ(step, 1.0);
@@ -530,7 +532,7 @@ TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
       std::array<std::int32_t, 65> phase{};
       std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
       AccountProbe(1, lines, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(),
-                   a.gain.data(), kLine, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data());
+                   a.gain.data(), kLine, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data(), -1);
       EXPECT_NEAR(amp[0], units * t.lineValue, 0.005 * units);
       const double expectedPhase = ku > 0 ? kPhase : kPhase + 180.0;
       EXPECT_NEAR(std::remainder(phase[0] - expectedPhase, 360.0), 0.0, 1.01) << phase[0];

@@ -469,9 +469,10 @@ struct ProbeCall {
   std::vector<float> found = std::vector<float>(32 * 64, 0.0f);
   std::array<std::int32_t, 32> types{};
   std::array<std::int32_t, 32> gains{};
-  int run(std::int32_t channel, std::int32_t lines, double rot, double step, const Spectrum& s) {
+  int run(std::int32_t channel, std::int32_t lines, double rot, double step, const Spectrum& s,
+          std::int32_t revolutions = -1) {
     return AccountProbe(channel, lines, amp.data(), phase.data(), probes.data(), found.data(), types.data(),
-                        gains.data(), rot, step, s.amp.data(), s.re.data(), s.im.data());
+                        gains.data(), rot, step, s.amp.data(), s.re.data(), s.im.data(), revolutions);
   }
 };
 

@@ -306,7 +306,7 @@ struct SpectrumCall {
   std::vector<double> re, im, reCopy, imCopy, amp;
   std::int32_t zero[kCh];
   double step = -1.0;
-  std::int32_t lines = -1, maximum = -1;
+  std::int32_t lines = -1, maximum = -1, revolutions = -2;
   SpectrumCall(int room, int n, double stale)
       : re(room, 0.0), im(room, 0.0), reCopy(room, 0.0), imCopy(room, 0.0), amp(room / 2, 0.0) {
     for (auto* v : {&re, &im, &reCopy, &imCopy}) std::fill(v->begin(), v->begin() + n, stale);
@@ -327,6 +327,7 @@ void ExpectSameSpectrum(const SpectrumCall& ours, const SpectrumCall& theirs, co
   ASSERT_EQ(ours.step, theirs.step) << what;
   ASSERT_EQ(ours.lines, theirs.lines) << what;
   ASSERT_EQ(ours.maximum, theirs.maximum) << what;
+  ASSERT_EQ(ours.revolutions, theirs.revolutions) << what;
   double scale = 0.0, perLine = 0.0;
   for (std::size_t i = 0; i < theirs.re.size(); ++i)
     scale = std::max(scale, std::hypot(theirs.re[i], theirs.im[i]));
@@ -395,7 +396,7 @@ TEST(FastPaths, SpectrumOverMarksGivesTheSameResults) {
       fn(c.re.data(), c.im.data(), c.reCopy.data(), c.imCopy.data(), c.amp.data(), selBegin, selEnd,
          viewBegin, viewEnd, maxLength, frames, signal.data(), channel, c.zero, types, removeMean, fftSize,
          &c.step, 10000, &c.lines, &c.maximum, sens, static_cast<std::int32_t>(marks.size()), marks.data(),
-         compute);
+         compute, &c.revolutions);
     };
     run(ours, AccountSpectrFull);
     run(theirs, ref::AccountSpectrFull);
@@ -427,7 +428,7 @@ TEST(FastPaths, WholeRecordToItsLastFrameGivesTheSameResults) {
         auto run = [&](SpectrumCall& c, auto&& fn) {
           fn(c.re.data(), c.im.data(), c.reCopy.data(), c.imCopy.data(), c.amp.data(), 0, 0, 1, frames,
              1 << 20, frames, signal.data(), channel, c.zero, types, 1, fftSize, &c.step, 6250, &c.lines,
-             &c.maximum, sens, 0, nullptr, 1);
+             &c.maximum, sens, 0, nullptr, 1, &c.revolutions);
         };
         run(ours, AccountSpectrFull);
         run(theirs, ref::AccountSpectrFull);
@@ -441,10 +442,11 @@ TEST(FastPaths, WholeRecordToItsLastFrameGivesTheSameResults) {
   }
 }
 
-// A window stretched past the record's n frames (3,000 frames onto 4,096
-// points) transforms zeros as the imaginary parts beyond n, not whatever
-// the caller's work array held there: the same spectrum as with a clean one.
-TEST(FastPaths, StretchedWindowPastTheRecordIgnoresStaleWorkValues) {
+// A window of a length with an odd half (3,000 frames, the real transform
+// over 1,500 complex points) transforms zeros as the imaginary parts, not
+// whatever the caller's work array held: the same spectrum as with a clean
+// one.
+TEST(FastPaths, WindowOfAnyLengthIgnoresStaleWorkValues) {
   const int frames = 3000, room = 1 << 19;
   std::vector<std::int16_t> signal(frames * kCh);
   for (int f = 0; f < frames; ++f) signal[f * kCh] = static_cast<std::int16_t>(500 * std::cos(0.01 * f) + 40);
@@ -459,7 +461,7 @@ TEST(FastPaths, StretchedWindowPastTheRecordIgnoresStaleWorkValues) {
     std::int32_t lines = 0, maximum = 0;
     AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude[stale].data(), 0, 0, 1,
                       frames, 1 << 20, frames, signal.data(), 1, zero, types, 1, 1 << 20, &step, 1000, &lines,
-                      &maximum, sens, 0, nullptr, 1);
+                      &maximum, sens, 0, nullptr, 1, nullptr);
     EXPECT_EQ(lines, 1500);
   }
   EXPECT_EQ(amplitude[1], amplitude[0]);

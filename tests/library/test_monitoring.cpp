@@ -28,6 +28,17 @@ struct Stream {
     return st;
   }
 
+  // Channels 1..n at `rate` Hz a channel.
+  static Stream FirstChannels(std::int32_t n, std::int32_t rate) {
+    Stream st;
+    st.n = n;
+    st.on = std::vector<std::int32_t>(32, 0);
+    for (int i = 0; i < n; ++i) st.on[i] = 1;
+    st.volume = std::vector<std::int32_t>(32, 0);
+    st.rate = rate;
+    return st;
+  }
+
   std::int32_t Start() {
     return StartPotok(n, on.data(), type.data(), volume.data(), nh, &rate, nb, inputMode, 0, 0, 0, 0, serial,
                       differential);
@@ -59,12 +70,7 @@ class RateLimits : public ::testing::TestWithParam<RateCase> {};
 TEST_P(RateLimits, ApplyToTheTotalRate) {
   const RateCase c = GetParam();
   SimModule sim(std::string("Revision=") + c.revision + "\n");
-  Stream st;
-  st.n = c.n;
-  st.on = std::vector<std::int32_t>(32, 0);
-  for (int i = 0; i < c.n; ++i) st.on[i] = 1;
-  st.volume = std::vector<std::int32_t>(32, 0);
-  st.rate = c.rate;
+  Stream st = Stream::FirstChannels(c.n, c.rate);
   EXPECT_EQ(st.Start(), c.code);
   if (c.code == 0) {
     EXPECT_EQ(st.rate, c.rate);
@@ -93,6 +99,30 @@ INSTANTIATE_TEST_SUITE_P(Revisions, RateLimits,
                            return std::string("revision_") + c.revision + "_" + std::to_string(c.rate) +
                                   "_Hz_" + std::to_string(c.n) + "_channels";
                          });
+
+// A per-channel rate whose total the converter cannot run (it runs at whole
+// divisors of its clock) is handed back as the rate the module runs at, so
+// that a 1,000-Hz input reads 1,000 Hz on the record's time axis.
+TEST(Monitoring, TheRateHandedBackIsTheOneTheModuleRuns) {
+  struct Case {
+    char revision;
+    std::int32_t rate, n;
+  };
+  for (const Case c : {Case{'B', 99379, 2}, Case{'A', 33000, 3}, Case{'B', 20000, 2}}) {
+    SimModule sim(std::string("Revision=") + c.revision + "\n[Inputs]\nIn0=sine 1 1000\n");
+    Stream st = Stream::FirstChannels(c.n, c.rate);
+    st.nh = 65536;
+    st.nb = 4096;
+    ASSERT_EQ(st.Start(), 0) << c.rate;
+    std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32, 0);
+    ASSERT_TRUE(WaitFor(st.nh, 0, signal));
+    EXPECT_EQ(StopPotok(nullptr), 0);
+    std::vector<double> input(static_cast<std::size_t>(st.nh));
+    for (std::size_t f = 0; f < input.size(); ++f) input[f] = signal[f * 32];
+    EXPECT_NEAR(SineFrequency(input, st.rate), 1000.0, 0.05)
+        << c.rate << " Hz asked, " << st.rate << " handed back";
+  }
+}
 
 TEST(Monitoring, ProgramsControlWordsOfEnabledChannelsOnly) {
   for (std::int32_t differential : {0, 1}) {

@@ -234,6 +234,63 @@ INSTANTIATE_TEST_SUITE_P(Blocks, DisplayRing,
                                   (info.param.clear ? "_cleared" : "_kept");
                          });
 
+struct RecordRateCase {
+  char revision;
+  double khz;
+  std::int32_t n, code;
+};
+
+class RecordRates : public ::testing::TestWithParam<RecordRateCase> {};
+
+// A recording runs at the rate its header names or does not start: above
+// the module's limit it is refused as the monitoring is (18, 49), and at a
+// rate the converter cannot run (its clock's whole divisors) with 50; a
+// refused start leaves the file as the program wrote it. A recording that
+// starts holds a 1,000-Hz input at 1,000 Hz on the header's time axis.
+TEST_P(RecordRates, RunAtTheHeadersRateOrAreRefused) {
+  const RecordRateCase c = GetParam();
+  SimModule sim(std::string("Revision=") + c.revision + "\n[Inputs]\nIn0=sine 1 1000\n");
+  TempFile file("rates.klv");
+  const auto header = Header(64);
+  file.Write(header);
+  std::vector<std::int32_t> on(32, 0), volume(32, 0), type(32, 0);
+  for (int i = 0; i < c.n; ++i) on[i] = 1;
+  const std::int32_t bw = 4096 * c.n;
+  char serial[16] = {};
+  ASSERT_EQ(ReadDataToFile(file.str().c_str(), 64, bw, 8, c.khz, c.n, on.data(), type.data(), volume.data(),
+                           0, 0, 0, 0, 0, serial, 0, 1024, 0),
+            c.code);
+  if (c.code != 0) {
+    EXPECT_EQ(file.Read(), header);
+    EXPECT_EQ(BoundedStop(), 0);
+    EXPECT_EQ(e140sim::LiveInstances(), 0);
+    return;
+  }
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(BoundedStop(), 0);
+  const auto bytes = file.Read();
+  ASSERT_EQ(bytes.size(), header.size() + 8u * bw * 2);
+  std::vector<double> input;
+  for (std::size_t w = 0; w + c.n <= static_cast<std::size_t>(8 * bw); w += c.n)
+    input.push_back(static_cast<std::int16_t>(LeU16(&bytes[header.size() + 2 * w])));
+  const double perChannelHz = std::round(c.khz * 1000.0 / c.n);
+  EXPECT_NEAR(SineFrequency(input, perChannelHz), 1000.0, 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Revisions, RecordRates,
+                         ::testing::Values(RecordRateCase{'A', 200.0, 2, 18},
+                                           RecordRateCase{'A', 100.0, 2, 0},
+                                           RecordRateCase{'B', 250.0, 4, 49},
+                                           RecordRateCase{'B', 200.0, 2, 0},
+                                           RecordRateCase{'B', 198.758, 2, 50},
+                                           RecordRateCase{'B', 64.0, 3, 0}, RecordRateCase{'A', 33.0, 3, 50}),
+                         [](const auto& info) {
+                           const RecordRateCase& c = info.param;
+                           return std::string("revision_") + c.revision + "_" +
+                                  std::to_string(static_cast<int>(c.khz * 1000)) + "_Hz_" +
+                                  std::to_string(c.n) + "_channels";
+                         });
+
 TEST(RecordToFile, ByteCountIsTheHeaderRightAfterStart) {
   SimModule sim("[Hang]\nReadData=1\n");
   TempFile file("count.klv");

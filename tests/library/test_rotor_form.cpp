@@ -5,6 +5,7 @@
 #include <cmath>
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "Kelvora.h"
@@ -15,6 +16,7 @@ namespace {
 using rotorrecord::kCoil;
 using rotorrecord::kMarker;
 using rotorrecord::kPi;
+using rotorrecord::PoleRecord;
 using rotorrecord::RotorRecord;
 using rotorrecord::TwelvePoleRecord;
 
@@ -164,13 +166,80 @@ TEST(FormaRotorAccount, EveryResultCode) {
     EXPECT_EQ(Compute(rec, r), 7);
     EXPECT_EQ(r.poles, -5);
   }
-  // 7 as well: no pole at all in the first revolution (nothing to divide by).
+  // 5 as well: an EMF that changes sign only twice, one pulse in the second
+  // revolution. The first mark's reference is the pulse's start; the place
+  // in the cycle it gives the second mark lies beyond the record's end.
   {
     RotorRecord rec(5000);
     rec.marks(50, 1200, 5, 4000);
     rec.coil([](std::int32_t f) { return f >= 2000 && f < 2010 ? 1000.0 : 0.0; });
     RotorResult r;
-    EXPECT_EQ(Compute(rec, r), 7);
+    EXPECT_EQ(Compute(rec, r), 5);
+  }
+}
+
+// A 72-pole unit counts 72 poles wherever its mark falls in the pole cycle:
+// over a whole pole pair (200 frames) from the coil's upward zero crossing,
+// on the upward and the downward crossings (offsets 0 and +-100), a frame
+// either side of them and where the EMF passes a quarter of its swing (8
+// and 92 frames after a crossing) included, clean and with noise of 1 % and
+// 3 % of the EMF's swing; every revolution is the 7,200 frames it is.
+TEST(FormaRotorAccount, PoleCountHoldsWhereverTheMarkFalls) {
+  constexpr std::int32_t kPoles = 72, kHalfWave = 100, kCrossing = 1000;
+  std::vector<std::int32_t> offsets = {-99, -93, -92, -91, -9, -8, -7, -1, 1, 7, 8, 9, 91, 92, 93, 99};
+  for (std::int32_t offset = -100; offset <= 100; offset += 10) offsets.push_back(offset);
+  const struct {
+    double noise;
+    std::vector<std::uint32_t> seeds;
+  } levels[] = {{0.0, {1}}, {10.0, {1, 2, 3}}, {30.0, {4, 5}}};
+  int wrong = 0;
+  for (const auto& level : levels)
+    for (const std::uint32_t seed : level.seeds)
+      for (const std::int32_t offset : offsets) {
+        const RotorRecord rec =
+            PoleRecord(kPoles, kHalfWave, 4, kCrossing, kCrossing + offset, level.noise, seed);
+        RotorResult r;
+        const int code = Compute(rec, r);
+        const bool right = code == 0 && r.poles == kPoles && r.forms == 4;
+        EXPECT_TRUE(right) << "offset " << offset << " noise " << level.noise << " seed " << seed << ": code "
+                           << code << ", " << r.poles << " poles, " << r.forms << " forms";
+        if (!right) {
+          if (++wrong > 20) return;
+          continue;
+        }
+        for (int f = 1; f <= 4; ++f)
+          EXPECT_NEAR(r.speed[f], 1000.0 * 60.0 / (kPoles * kHalfWave), 0.005)
+              << "offset " << offset << " noise " << level.noise << " form " << f;
+      }
+}
+
+// Revolutions that do not give the same number of half-waves (a pole pair's
+// EMF missing in the second, a marker pulse too many in the third) give no
+// pole count: the result says so, and the poles output keeps its value.
+TEST(FormaRotorAccount, RevolutionsThatDisagreeGiveNoPoleCount) {
+  constexpr std::int32_t kPoles = 72, kHalfWave = 100, kCrossing = 1000, kMark = 990;
+  constexpr std::int32_t kRevolution = kPoles * kHalfWave;
+  const struct {
+    const char* what;
+    std::function<void(RotorRecord&)> spoil;
+  } cases[] = {
+      {"a pole pair missing",
+       [](RotorRecord& rec) {
+         const std::int32_t from = kCrossing + kRevolution + 20 * kHalfWave;
+         for (std::int32_t f = from; f < from + 2 * kHalfWave; ++f) rec.at(f, kCoil) = 0;
+       }},
+      {"a pulse too many",
+       [](RotorRecord& rec) { rec.marks(kMark + 2 * kRevolution + kRevolution / 2, 1, 1, 4000); }},
+  };
+  for (const auto& c : cases) {
+    RotorRecord rec = PoleRecord(kPoles, kHalfWave, 4, kCrossing, kMark);
+    RotorResult clean;
+    ASSERT_EQ(Compute(rec, clean), 0) << c.what;
+    ASSERT_EQ(clean.poles, kPoles) << c.what;
+    c.spoil(rec);
+    RotorResult r;
+    EXPECT_EQ(Compute(rec, r), kelvora::kRotorPoleCountsDiffer) << c.what;
+    EXPECT_EQ(r.poles, -5) << c.what;
   }
 }
 
@@ -206,9 +275,12 @@ TEST(FormaRotorAccount, MeanHarmonicPhaseIsTheMeanDirection) {
     const std::int32_t end = kStart + forms * kPeriod;
     RotorRecord rec(end + 200);
     rec.marks(50, kPeriod, forms + 1, 4000);
-    // Half-wave q of a form is pole 12 - q (the poles count backwards).
+    // Half-wave q of a form is pole 12 - q (the poles count backwards). The
+    // EMF runs 20 frames before the first form and after the last (they
+    // show where those forms start and end, and their sums cancel).
     rec.coil([&](std::int32_t f) {
-      if (f >= end || f < kStart) return 0.0;
+      if (f >= end + 20 || f < kStart - 20) return 0.0;
+      if (f < kStart || f >= end) return 1000.0 * std::sin(kPi * (f - kStart) / 100.0);
       const std::int32_t q = (f - kStart) / 100;
       const double amp = 12 - q % 12 == c.poles[static_cast<std::size_t>(q / 12)] ? 1100.0 : 1000.0;
       return amp * std::sin(kPi * (f - kStart) / 100.0);

@@ -350,7 +350,7 @@ struct FullCall {
   float sens[32];
   std::vector<std::int32_t> marks;
   double step = -1.0;
-  std::int32_t lines = -1, maximum = -1;
+  std::int32_t lines = -1, maximum = -1, revolutions = -2;
   explicit FullCall(int frames) : n(frames), signal(frames * kCh, 0) {
     const int room = std::max(frames, 1048576 / 2);
     re.assign(room, 0.0);
@@ -366,59 +366,56 @@ struct FullCall {
     AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amp.data(), selB, selE, viewB,
                       viewE, 1048576, n, signal.data(), channel, zero, types, removeMean ? 1 : 0, fft, &step,
                       10000, &lines, &maximum, sens, static_cast<std::int32_t>(marks.size()), marks.data(),
-                      compute ? 1 : 0);
+                      compute ? 1 : 0, &revolutions);
   }
   std::int16_t& At(int frameFrom1, int channel = 1) { return signal[(frameFrom1 - 1) * kCh + channel - 1]; }
 };
 
-TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
+TEST(SpectrumOverMarks, SpectrumIsTheRevolutionsBetweenTheMarksFrameForFrame) {
   FullCall call(10000);
   for (int f = 1; f <= 10000; ++f) call.At(f) = static_cast<std::int16_t>(1 + f % 7000);
   call.marks = {1000, 2000, 3000, 4000};
   call.Run(0, 0, 1, 10000, 4096, false);
-  // Window [1000, 4000]: L0 = 3001 frames stretched onto 4096 points.
-  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 3001.0);
+  // Window [1000, 4000]: its three revolutions are frames 1000..3999, 3,000
+  // of them, copied one for one (the ramp 1 + frame).
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 3000.0);
   EXPECT_EQ(call.lines, 1500);
-  // Point i lies at p = 1000 + i x 3001 / 4096 on the ramp 1 + frame, on
-  // the straight line between the frames around it; the points past the
-  // window's last frame (4000) take that frame's code.
-  for (int i : {0, 1, 2000, 4094, 4095}) {
-    const double p = 1000.0 + i * (3001.0 / 4096.0);
-    EXPECT_DOUBLE_EQ(call.re[i], 1.0 + std::min(p, 4000.0)) << i;
-  }
-  EXPECT_EQ(call.re[4096], 0.0);
+  EXPECT_EQ(call.revolutions, 3);
+  for (int i : {0, 1, 2000, 2999}) EXPECT_EQ(call.re[i], 1001.0 + i) << i;
+  EXPECT_EQ(call.re[3000], 0.0);
   // A block shorter than the window takes the whole revolutions from its
-  // first mark that it holds: with 2,048, two, [1000, 3000], 2,001 frames
-  // stretched onto 2,048 points up to frame 3,000; the zero code stays the
-  // whole window's (the mean of 1 + f over frames 1,001..4,001).
+  // first mark that it holds: with 2,048, two, frames 1000..2999; the zero
+  // code stays the whole window's (the mean of 1 + f over frames
+  // 1,001..4,001).
   call.Run(0, 0, 1, 10000, 2048, false);
-  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 2001.0);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 2000.0);
   EXPECT_EQ(call.lines, 1000);
+  EXPECT_EQ(call.revolutions, 2);
   EXPECT_EQ(call.zero[0], 2502);
-  for (int i : {0, 1024, 2046, 2047}) {
-    const double p = 1000.0 + i * (2001.0 / 2048.0);
-    EXPECT_DOUBLE_EQ(call.re[i], 1.0 + std::min(p, 3000.0)) << i;
-  }
-  EXPECT_EQ(call.re[2048], 0.0);
-  // 512 holds not one revolution (1,001 frames): the block's part of the
-  // stretched window, 512 x 3,001 / 4,096 frames.
+  for (int i : {0, 1024, 1999}) EXPECT_EQ(call.re[i], 1001.0 + i) << i;
+  EXPECT_EQ(call.re[2000], 0.0);
+  // 512 holds not one revolution (1,000 frames): the window's first 512
+  // frames, and no revolution to go by.
   call.Run(0, 0, 1, 10000, 512, false);
-  EXPECT_DOUBLE_EQ(call.step, 10000.0 / (512.0 * 3001.0 / 4096.0));
-  EXPECT_EQ(call.lines, 187);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 512.0);
+  EXPECT_EQ(call.lines, 256);
+  EXPECT_EQ(call.revolutions, 0);
   // With the selection 1500..3500 the window is [2000, 3000].
   call.Run(1500, 3500, 1, 10000, 4096, false);
-  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 1001.0);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 1000.0);
   EXPECT_EQ(call.lines, 500);
+  EXPECT_EQ(call.revolutions, 1);
   EXPECT_EQ(call.re[0], 1 + 2000 % 7000);
   // The view 2001..10000: a selection before it or after it is no
-  // selection (the marks 3000..4000 of the view); one across its start
-  // gives its part in the view (no pair of marks in 2001..3500: the whole
-  // part, 1500 frames); one from its first frame is a selection.
+  // selection (the marks 3000..4000 of the view: one revolution); one
+  // across its start gives its part in the view (no pair of marks in
+  // 2001..3500: the whole part, 1500 frames); one from its first frame is
+  // a selection.
   const struct {
     int viewBegin, viewEnd, selectBegin, selectEnd, frames;
   } windows[] = {
-      {2001, 10000, 100, 900, 1001},
-      {2001, 5000, 6000, 9000, 1001},
+      {2001, 10000, 100, 900, 1000},
+      {2001, 5000, 6000, 9000, 1000},
       {2001, 10000, 1500, 3500, 1500},
       {2001, 10000, 2001, 3001, 1001},
   };
@@ -432,13 +429,13 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
   call.Run(0, 0, 1, 10000, 1 << 20, false);
   EXPECT_DOUBLE_EQ(call.step, 1.0);
   EXPECT_EQ(call.lines, 5000);
-  // FFT size below the window: the 10,000 frames stretched onto 16,384
-  // points, of which the block's 4,096 cover 2,500 frames; the lines reach
-  // the record's half rate.
+  EXPECT_EQ(call.revolutions, -1);
+  // FFT size below the window: the window's first 4,096 frames.
   call.Run(0, 0, 1, 10000, 4096, false);
-  EXPECT_EQ(call.lines, 1250);
-  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 2500.0);
-  // A window of 2^k frames is not stretched: the block's points are frames.
+  EXPECT_EQ(call.lines, 2048);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 4096.0);
+  EXPECT_EQ(call.re[4095], 4097.0);
+  EXPECT_EQ(call.re[4096], 0.0);
   call.Run(0, 0, 1, 8192, 4096, false);
   EXPECT_EQ(call.lines, 2048);
   EXPECT_DOUBLE_EQ(call.step, 10000.0 / 4096.0);
@@ -446,17 +443,17 @@ TEST(SpectrumOverMarks, WindowRunsFromFirstToLastMarkAndIsStretched) {
 
 // Spectra taken at once on two threads (the refresh step's worker beside
 // the interface thread) each keep their own mark window: one over the marks
-// 1000..4000 (3,001 frames stretched onto 4,096 points), one without marks
-// (the view's 8,192 frames, 4,096 of them a block).
+// 1000..4000 (3,000 frames), one without marks (the view's 8,192 frames,
+// 4,096 of them a block).
 TEST(SpectrumOverMarks, SpectraOnTwoThreadsKeepTheirOwnMarkWindows) {
   const auto run = [](bool marked, int& wrong) {
     FullCall call(10000);
     if (marked) call.marks = {1000, 2000, 3000, 4000};
-    const double expected = marked ? 10000.0 / 3001.0 : 10000.0 / 4096.0;
+    const double expected = marked ? 10000.0 / 3000.0 : 10000.0 / 4096.0;
     for (int i = 0; i < 400; ++i) {
       call.step = -1.0;
       call.Run(0, 0, 1, 8192, 4096, false);
-      if (call.step != expected) ++wrong;
+      if (call.step != expected || call.revolutions != (marked ? 3 : -1)) ++wrong;
     }
   };
   int wrongMarked = 0, wrongPlain = 0;
@@ -497,29 +494,30 @@ TEST(SpectrumOverMarks, ShortWindowStopsAfterTheZeroCode) {
   EXPECT_EQ(call.step, -1.0);
 }
 
-TEST(SpectrumOverMarks, LongWindowIsResampledOntoHalfTheMaximumLength) {
+TEST(SpectrumOverMarks, LongWindowIsTransformedAtItsOwnLength) {
   FullCall call(700001);
   for (int f = 1; f <= 700001; ++f) call.At(f) = static_cast<std::int16_t>(1 + f % 9000);
   call.Run(0, 0, 1, 700000, 1 << 20, false);
-  EXPECT_NE(call.re[524287], 0.0);
-  EXPECT_EQ(call.re[524288], 0.0);
+  EXPECT_EQ(call.re[699999], 1.0 + 700000 % 9000);
+  EXPECT_EQ(call.re[700000], 0.0);
   EXPECT_EQ(call.lines, 350000);
+  EXPECT_DOUBLE_EQ(call.step, 10000.0 / 700000.0);
 }
 
 TEST(SpectrumOverMarks, CosineOverWholeRevolutionsPeaksAtItsLine) {
   // Three revolutions of 1000 frames at 10 kHz carrying 6 cycles per window
-  // (2 per revolution): the peak is line 6 with about the cosine's amplitude.
+  // (2 per revolution): the peak is line 6 with the cosine's amplitude.
   FullCall call(10000);
   for (int f = 1; f <= 10000; ++f)
     call.At(f, 2) =
-        static_cast<std::int16_t>(std::lround(800.0 * std::cos(2.0 * M_PI * 6.0 * (f - 1000) / 3001.0)));
+        static_cast<std::int16_t>(std::lround(800.0 * std::cos(2.0 * M_PI * 6.0 * (f - 1000) / 3000.0)));
   call.marks = {1000, 2000, 3000, 4000};
   call.Run(0, 0, 1, 10000, 1 << 20, true, 2);
   EXPECT_EQ(call.lines, 1500);
   const auto peak = std::max_element(call.amp.begin(), call.amp.begin() + 2047) - call.amp.begin();
   EXPECT_EQ(peak, 5);  // element 5 = line 6
-  EXPECT_NEAR(call.amp[5], 800.0, 16.0);
-  EXPECT_NEAR(call.maximum, 800, 16);
+  EXPECT_NEAR(call.amp[5], 800.0, 1.0);
+  EXPECT_NEAR(call.maximum, 800, 1);
   EXPECT_NE(call.reCopy[6], 0.0);
   EXPECT_EQ(call.reCopy[1500], 0.0);  // only the first `lines` copied
   // Without compute the spectrum arrays come back cleared.
@@ -614,12 +612,13 @@ TEST(SpectrumOverMarks, MarkAtFrameZeroCopiesOneForOne) {
   for (int f = 1; f <= 100; ++f) call.At(f) = static_cast<std::int16_t>(f);
   call.marks = {0, 49};
   call.Run(0, 0, 0, 100, 128, false);
-  // Window [0, 49]: frame 0 reads as frame 1, then frames 1..49.
+  // Window [0, 49], its revolution frames 0..48: frame 0 reads as frame 1,
+  // then frames 1..48.
   EXPECT_EQ(call.re[0], 1.0);
   EXPECT_EQ(call.re[1], 1.0);
-  EXPECT_EQ(call.re[49], 49.0);
-  EXPECT_EQ(call.re[50], 0.0);
-  EXPECT_EQ(call.lines, 25);
+  EXPECT_EQ(call.re[48], 48.0);
+  EXPECT_EQ(call.re[49], 0.0);
+  EXPECT_EQ(call.lines, 24);
 }
 
 }  // namespace

@@ -134,7 +134,10 @@ TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
   EXPECT_EQ(fd.workRe, specRe);
 
   // With marks: per-revolution list, its spread after the values, and the
-  // band means per revolution (each revolution spans whole swings).
+  // band means per revolution (each revolution spans whole swings). The
+  // spectrum is then the transform of the three revolutions' 3,072 frames:
+  // line 10 = 400 x 3,072 / 2.
+  fd.specRe[10] = 400.0 * 3072 / 2;
   ASSERT_EQ(fd.run(1, 1, kN, {512, 1536, 2560, 3584}, 1.0, kN / 2, kN), 0);
   EXPECT_EQ(fd.list[0], 3.0);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(fd.list[i], 800.0, 2.0);
@@ -259,7 +262,7 @@ TEST(AccountVolumeField, BandValuesOfSinesOverEveryWindow) {
     const std::int32_t* markData = marks.empty() ? nullptr : marks.data();
     AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, c.viewBegin,
                       c.viewEnd, 1048576, c.n, codes.data(), 1, zero.data(), types.data(), 1, c.fftSize,
-                      &step, c.rate, &lines, &maximum, ku.data(), markCount, markData, 1);
+                      &step, c.rate, &lines, &maximum, ku.data(), markCount, markData, 1, nullptr);
     std::array<std::int32_t, 4> maxV{}, meanV{};
     std::array<double, 1002> list{};
     double sko = 0.0;

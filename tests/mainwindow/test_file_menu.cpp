@@ -13,6 +13,7 @@
 #include "datafiles/modDatafilesCommands.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modRecentList.h"
 #include "main_fixture.h"
 
 namespace {
@@ -80,7 +81,9 @@ TEST_F(FileMenu, ToolbarOpenRunsTheDispatchAndTheRecentItemAppears) {
   EXPECT_EQ(PathFileData, path);
   EXPECT_EQ(ModeRec, 0);
   EXPECT_EQ(SignalDataN, 4096);
-  EXPECT_EQ(Action(mnuFileRecentFile, 1)->text(), "&1 " + path);
+  // As the menu shows a path, whatever the temporary folder's length.
+  EXPECT_EQ(Action(mnuFileRecentFile, 1)->text(), RecentFileCaption(1, path));
+  EXPECT_TRUE(Action(mnuFileRecentFile, 1)->text().endsWith(QStringLiteral("/rec.klv")));
   EXPECT_TRUE(Action(mnuFileRecentFile, 1)->isVisible());
   EXPECT_TRUE(Action(mnuFileLineRecent)->isVisible());
   EXPECT_TRUE(main->StatusBar->PanelVisible("FileData"));

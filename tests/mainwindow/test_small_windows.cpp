@@ -127,35 +127,33 @@ TEST_F(SmallWindows, DateEditorFromTheStatusBar) {
   EXPECT_EQ(frmEditDateTime::Instance(), nullptr);
 }
 
-TEST_F(SmallWindows, DateEditorModalForTheMarkerTable) {
+TEST_F(SmallWindows, DateEditorModalForAMarkersMoment) {
   // A moment 0.25 s after a whole second, as a measurement's stop leaves it.
   const double moment = Date(2020, 1, 2, 3, 4, 5) + 0.25 / 86400.0;
-  RecordDateTime = moment;
-  PathFileData = QStringLiteral("/data/a.klv");  // the record of a file: OK marks it changed
+  const double record = Date(2021, 6, 7, 8, 9, 10);
+  RecordDateTime = record;
+  PathFileData = QStringLiteral("/data/a.klv");
   DataSave = true;
-  // "ОК" untouched stores nothing: the moment keeps its fraction and the
-  // record stays saved.
+  // "ОК" untouched gives the moment back as it was, fraction included.
   Script::PushModal([](QDialog* d) {
     auto* f = qobject_cast<frmEditDateTime*>(d);
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->lblSeconds->text(), QStringLiteral("5"));
     f->cmdOK->click();
   });
-  EXPECT_EQ(frmEditDateTime::ShowModalFor(main), QDialog::Accepted);
-  EXPECT_EQ(RecordDateTime, moment);
-  EXPECT_TRUE(DataSave);
-  // A second changed is stored, as a whole second.
+  EXPECT_EQ(frmEditDateTime::EditMoment(main, moment), moment);
+  // A second changed gives a whole second; the record is not touched.
   Script::PushModal([](QDialog* d) {
     auto* f = qobject_cast<frmEditDateTime*>(d);
     f->fsbSeconds->setValue(6);
     f->cmdOK->click();
   });
-  EXPECT_EQ(frmEditDateTime::ShowModalFor(main), QDialog::Accepted);
-  EXPECT_EQ(RecordDateTime, Date(2020, 1, 2, 3, 4, 6));
-  EXPECT_FALSE(DataSave);
+  EXPECT_EQ(frmEditDateTime::EditMoment(main, moment), Date(2020, 1, 2, 3, 4, 6));
+  EXPECT_EQ(RecordDateTime, record);
+  EXPECT_TRUE(DataSave);
   EXPECT_EQ(Script::ShownDialogs().back().kind, dialogs::Kind::Modal);
   Script::PushModal([](QDialog* d) { qobject_cast<frmEditDateTime*>(d)->cmdCancel->click(); });
-  EXPECT_EQ(frmEditDateTime::ShowModalFor(main), QDialog::Rejected);
+  EXPECT_EQ(frmEditDateTime::EditMoment(main, moment), std::nullopt);
   Flush();
   EXPECT_EQ(frmEditDateTime::Instance(), nullptr);
 }
@@ -394,6 +392,32 @@ TEST_F(SmallWindows, HelpSpringsBackToItsSmallestSize) {
       [](QDialog* d) { EXPECT_TRUE(qobject_cast<frmHelp*>(d)->txtHelp->toPlainText().isEmpty()); });
   Upper().ShowHelp(nullptr);
   EXPECT_EQ(Script::Unanswered(), 0);
+}
+
+// F1 in the main window, as the tip of the day promises ("F1 - вызов
+// помощи"): the help window over the main window, with the program's keys.
+TEST_F(SmallWindows, F1OpensTheProgramsHelp) {
+  HelpText.clear();
+  QString shown;
+  QWidget* owner = nullptr;
+  Script::PushModal([&](QDialog* d) {
+    auto* f = qobject_cast<frmHelp*>(d);
+    ASSERT_NE(f, nullptr);
+    shown = f->txtHelp->toPlainText();
+    owner = f->parentWidget();
+  });
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  QTest::keyClick(main, Qt::Key_F1);
+  EXPECT_EQ(Script::Unanswered(), 0);
+  EXPECT_EQ(owner, main);
+  const QStringList lines = shown.split(QLatin1Char('\n'));
+  ASSERT_GE(lines.size(), 3) << shown.toStdString();
+  EXPECT_EQ(lines[0], QStringLiteral("Кнопки быстрого доступа:"));
+  EXPECT_TRUE(lines.contains(QStringLiteral("F1 - вызов помощи")));
+  EXPECT_TRUE(lines.contains(QStringLiteral("F2 - настройка каналов")));
+  Flush();
+  EXPECT_EQ(frmHelp::Instance(), nullptr);
 }
 
 // ---- Variables ---------------------------------------------------------------------------------------

@@ -36,6 +36,7 @@ const QStringList& TrickyValues() {
       QStringLiteral("# not a comment"),
       QStringLiteral("[not a section]"),
       QStringLiteral("€ and ß"),
+      QString::fromUcs4(U"emo\U0001F600/rec.klv, \U0001D11E"),
   };
   return v;
 }
@@ -92,6 +93,11 @@ TEST(IniFile, TrickyValuesRoundTrip) {
   in.insert(QStringLiteral("Config/Ключ"), QStringLiteral("w"));
   in.insert(QStringLiteral("General/x"), QStringLiteral("group named General"));
   in.insert(QStringLiteral("Top"), QStringLiteral("top-level"));
+  // A UTF-16 unit without its other half, alone and before a hex digit.
+  in.insert(QStringLiteral("Remark/Lone"), QString(QChar(0xD83D)) + QStringLiteral("a") + QChar(0xDE00));
+  // Names with an empty level, as a hand-edited file may hold them.
+  for (const char* key : {"Top/", "/Lead", "Config//", "Config/A//B", "/"})
+    in.insert(QString::fromLatin1(key), QString::fromLatin1(key));
   int bad = -1;
   const IniMap out = Parse(WriteIniText(in), &bad);
   EXPECT_EQ(bad, 0);

@@ -246,6 +246,8 @@ TEST(KlvValidate, RefusesValuesTheDataModelCannotHold) {
       [](klv::KlvHeader& h) { h.ChannelType[0] = -1; },
       [](klv::KlvHeader& h) { h.ChannelVolume[4] = 4; },
       [](klv::KlvHeader& h) { h.ViewStyle = 11; },
+      [](klv::KlvHeader& h) { h.FreqDescR = 0; },
+      [](klv::KlvHeader& h) { h.FreqDescR = -1000; },
   };
   for (std::size_t i = 0; i < std::size(edits); ++i) {
     klv::KlvHeader h = good;
@@ -259,6 +261,10 @@ TEST(KlvValidate, RefusesValuesTheDataModelCannotHold) {
   EXPECT_NE(klv::ValidateHeader(c, l, 23100 + 5), "");
   EXPECT_EQ(klv::ValidateHeader(c, l, 23100 + 6, &facts), "");
   EXPECT_TRUE(facts.continuous);
+  // A continuous recording's rate is its module rate's: the measurement
+  // rate it stored is not read.
+  c.FreqDescR = 0;
+  EXPECT_EQ(klv::ValidateHeader(c, l, 23100 + 6), "");
 }
 
 }  // namespace

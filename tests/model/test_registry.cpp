@@ -353,6 +353,39 @@ TEST_F(Registry, AnotherProcessSeesFlushedWritesAndViceVersa) {
   EXPECT_DOUBLE_EQ(GetSettingDouble(kConfig, QStringLiteral("FreqRotorN"), 0), 83.3);
 }
 
+// Values and names read back exactly at the next start (a store made anew
+// over the file): a character beyond U+FFFF in a path and in a text, and a
+// key a hand-edited file gave an empty level, which a later write keeps.
+TEST_F(Registry, EveryCharacterAndEveryKeyReadsBackAfterAWrite) {
+  const QString emoji = QString::fromUcs4(U"\U0001F600");
+  const QString folder = QStringLiteral("/data/emo") + emoji + QStringLiteral("/rec.klv");
+  const QString station = QStringLiteral("ГЭС ") + emoji + QStringLiteral(" №2");
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path_).path()));
+  WriteFileBehindOurBack("[General]\nTop\\=t\n\\Lead=l\n[Config]\n\\=e\nA\\\\B=ab\n");
+  SaveSetting(kConfig, QStringLiteral("PathFileData"), folder);
+  SaveSetting(QStringLiteral("Recent"), QStringLiteral("1"), folder);
+  SaveSetting(kConfig, QStringLiteral("Station"), station);
+  FlushSettings();
+  const QString text = FileText();
+  EXPECT_TRUE(text.contains(QStringLiteral("PathFileData=") + folder)) << text.toStdString();
+
+  // The next start: another file, then this one again, read anew.
+  const QString other = dir_.filePath(QStringLiteral("other.ini"));
+  qputenv("KELVORA_SETTINGS", other.toLocal8Bit());
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileData")), QString());
+  qputenv("KELVORA_SETTINGS", path_.toLocal8Bit());
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("PathFileData")), folder);
+  EXPECT_EQ(GetSetting(QStringLiteral("Recent"), QStringLiteral("1")), folder);
+  EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Station")), station);
+  const QMap<QString, QString> all = AllSettings();
+  for (const char* key : {"Top/", "/Lead", "Config//", "Config/A//B"})
+    EXPECT_TRUE(all.contains(QString::fromLatin1(key))) << key << "\n" << text.toStdString();
+  EXPECT_EQ(all.value(QStringLiteral("Top/")), QStringLiteral("t"));
+  EXPECT_EQ(all.value(QStringLiteral("/Lead")), QStringLiteral("l"));
+  EXPECT_EQ(all.value(QStringLiteral("Config//")), QStringLiteral("e"));
+  EXPECT_EQ(all.value(QStringLiteral("Config/A//B")), QStringLiteral("ab"));
+}
+
 TEST_F(Registry, ChangesReachTheFileWithoutAFlushAndAnotherWritersStay) {
   // Without a flush the worker writes the changes out by itself; a value
   // another process wrote in the meantime stays in the file.

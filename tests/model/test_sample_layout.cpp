@@ -4,7 +4,6 @@
 // short files; and the whole-frame paths of the library's block reader.
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/resource.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -527,39 +526,47 @@ TEST(PageBlockPages, OnlyBlocksThatAskForLargePagesAdviseThem) {
 
 // Making a large range writable does not hold up another thread that
 // changes the process's mappings meanwhile (an allocator growing its heap,
-// an image mapped): that thread's calls never have to sleep for the
-// process's map of memory. Counted as the other thread's waits (voluntary
-// switches) while the range is made writable; a machine too busy to run it
-// then simply counts few calls.
+// an image mapped): that thread's calls go through while the range is
+// partly writable (its first page has memory, its last not yet). A fill
+// that held the process's map of memory would let hardly one through before
+// it ended. The state waited for is a number of such calls during the fill
+// of one range, over fresh ranges until one has them (a machine too busy to
+// run both threads at once simply takes more ranges).
 TEST(PageBlockPages, MakingWritableDoesNotHoldUpMappingChanges) {
   const std::size_t page = PageBlock::PageSize();
-  const PageBlock big(std::size_t{128} << 20);
   void* const other = ::mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   ASSERT_NE(other, MAP_FAILED);
-  std::atomic<int> phase{0};
-  std::thread writer([&] {
-    phase.store(1);
-    PageBlock::MakeWritable(big.data(), big.size());
-    phase.store(2);
-  });
-  while (phase.load() == 0) std::this_thread::yield();
-  const auto waits = [] {
-    rusage u{};
-    ::getrusage(RUSAGE_THREAD, &u);
-    return u.ru_nvcsw;
+  const auto resident = [page](const std::byte* at) {
+    unsigned char v = 0;
+    return ::mincore(const_cast<std::byte*>(at), page, &v) == 0 && (v & 1) != 0;
   };
-  const long before = waits();
+  constexpr long kCalls = 16;
+  constexpr int kRanges = 200;
+  long most = 0;
   long calls = 0;
-  while (phase.load() == 1) {
-    // A change of protection of one page of two: the mapping is split and
-    // joined again, each under the process's map lock.
-    ASSERT_EQ(::mprotect(other, page, calls % 2 == 0 ? PROT_READ : PROT_READ | PROT_WRITE), 0);
-    ++calls;
+  int ranges = 0;
+  for (; ranges < kRanges && most < kCalls; ++ranges) {
+    const PageBlock big(std::size_t{32} << 20);
+    const std::byte* const first = big.data();
+    const std::byte* const last = big.data() + big.size() - page;
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+      PageBlock::MakeWritable(big.data(), big.size());
+      done.store(true);
+    });
+    long through = 0;
+    while (!done.load() && through < kCalls) {
+      // A change of protection of one page of two: the mapping is split and
+      // joined again, each under the process's map lock.
+      if (::mprotect(other, page, calls % 2 == 0 ? PROT_READ : PROT_READ | PROT_WRITE) != 0) break;
+      ++calls;
+      if (resident(first) && !resident(last)) ++through;
+    }
+    writer.join();
+    most = std::max(most, through);
   }
-  const long waited = waits() - before;
-  writer.join();
   ::munmap(other, 2 * page);
-  EXPECT_LE(waited, 3) << calls << " calls";
+  EXPECT_GE(most, kCalls) << calls << " calls over " << ranges << " ranges";
 }
 
 // Pages made writable ahead of their writer have memory of their own at

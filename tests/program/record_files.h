@@ -13,6 +13,7 @@
 #include "acquisition/acq_fixture.h"
 #include "datafiles/klv_fixture.h"
 #include "model/modGlobal.h"
+#include "reports/modReportProtokol.h"
 
 namespace recordfiles {
 
@@ -83,6 +84,24 @@ inline int BoxesSaying(const QString& text) {
   int n = 0;
   for (const QString& b : acqfixture::Boxes()) n += b.contains(text) ? 1 : 0;
   return n;
+}
+
+// The message boxes shown from the `first`-th on whose text holds `text`.
+inline int BoxesSayingSince(std::size_t first, const QString& text) {
+  const auto& all = dialogs::Script::ShownDialogs();
+  int n = 0;
+  for (std::size_t i = first; i < all.size(); ++i) n += all[i].text.contains(text) ? 1 : 0;
+  return n;
+}
+
+// The folder protocol over the data folder, its workbook not opened at the
+// end.
+inline void RunFolderProtocol() {
+  dialogs::Script::Clear();
+  dialogs::Script::Push(vbOK);
+  dialogs::Script::Push(vbOK);
+  dialogs::Script::Push(vbCancel);  // do not open the report
+  mnuReportProtokol_Click();
 }
 
 }  // namespace recordfiles

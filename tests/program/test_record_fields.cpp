@@ -819,7 +819,7 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
   host.onOpen = [&] {
     if (host.opened != 2) return;
     before = Labels();
-    const int shown = static_cast<int>(dialogs::Script::ShownDialogs().size());
+    const std::size_t shown = dialogs::Script::ShownDialogs().size();
     frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
     frmSetupParameters::Instance()->cmdOK_Click();
     frmSetupChannels::Instance()->chkChannel(5)->setChecked(false);
@@ -847,15 +847,9 @@ TEST_F(ReportWindows, NoWindowStoresARecordFieldDuringAReport) {
     if (stationaryRan) stationary->cmdStartStop_Click();
     frmServiceStationaryMode::Unload();
     after = Labels();
-    const auto& all = dialogs::Script::ShownDialogs();
-    for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
-      refused += all[i].text.contains(QStringLiteral("Идет формирование отчета")) ? 1 : 0;
+    refused = BoxesSayingSince(shown, QStringLiteral("Идет формирование отчета"));
   };
-  dialogs::Script::Clear();
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbCancel);  // do not open the report
-  mnuReportProtokol_Click();
+  RunFolderProtocol();
   host.onOpen = {};
   ASSERT_GE(host.opened, 2);
   EXPECT_EQ(refused, 7);
@@ -880,14 +874,11 @@ TEST_F(ReportWindows, TheWizardHoldsTheRecordFieldsFromItsFirstStep) {
   int refused = -1;
   dialogs::Script::PushModal([&](QDialog* d) {
     before = Labels();
-    const int shown = static_cast<int>(dialogs::Script::ShownDialogs().size());
+    const std::size_t shown = dialogs::Script::ShownDialogs().size();
     frmSetupParameters::Instance()->txtFreqDesc->setText(QStringLiteral("1333"));
     frmSetupParameters::Instance()->cmdOK_Click();
     after = Labels();
-    const auto& all = dialogs::Script::ShownDialogs();
-    refused = 0;
-    for (std::size_t i = static_cast<std::size_t>(shown); i < all.size(); ++i)
-      refused += all[i].text.contains(QStringLiteral("Идет формирование отчета")) ? 1 : 0;
+    refused = BoxesSayingSince(shown, QStringLiteral("Идет формирование отчета"));
     d->findChild<QPushButton*>(QStringLiteral("cmdCancel"))->click();
   });
   mnuReportMaster_Click();

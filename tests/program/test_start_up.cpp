@@ -8,6 +8,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -126,6 +127,28 @@ TEST_F(StartUp, TheLastFileOpensWithOneComputationOfWhatTheBarShows) {
   // with, as when the open computed it before storing them.
   EXPECT_EQ(GetSettingDouble(kConfig, QStringLiteral("StepDesc"), -1.0), StepDesc);
   EXPECT_NE(StepDesc, 1000.0 / reporttest::Rec{}.frames);  // not the whole record's step
+}
+
+// A file named on the command line is in the status bar once the start
+// is over, shortened to the panel as it is laid out (as a later look at it
+// shows it), not "-".
+TEST_F(StartUp, TheFileNamedOnTheCommandLineIsInTheStatusBarAtOnce) {
+  const QString path = QDir(files_.path())
+                           .filePath(QStringLiteral("a folder whose name makes the path longer than the "
+                                                    "panel holds/named.klv"));
+  ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(StartRecord()));
+  SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
+  main = LoadMainForm(QLatin1Char('"') + path + QLatin1Char('"'));
+  ASSERT_EQ(RecordFilePath, path);
+  TurnUntilStarted();
+  const KeyedStatusBar* bar = main->StatusBar;
+  const QString shown = bar->Text(QStringLiteral("FileData"));
+  EXPECT_TRUE(bar->PanelVisible(QStringLiteral("FileData")));
+  EXPECT_NE(shown, QStringLiteral("-"));
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("named.klv"))) << shown.toStdString();
+  OutPathFileDataToStatusBar();
+  EXPECT_EQ(bar->Text(QStringLiteral("FileData")), shown);
 }
 
 TEST_F(StartUp, InputBeforeTheStartsStepFindsItRun) {

@@ -11,6 +11,13 @@
 // run go to <build>/screenshots/fit, with the record (small.klv) to look at
 // the same windows in the program.
 //
+// Each top-level window has, once the event loop has turned, the size it
+// went on the screen with (a window that grows after the window manager has
+// placed it is placed at the wrong size). At the first-start size the
+// parameter table shows its names whole too. The labels the views draw on
+// their pictures (the signal, the spectrum, the orbit, the cascade, the
+// rotor form) stand whole inside them and apart from each other.
+//
 // The four cases (two fonts, menu windows and layouts) run as separate
 // tests, so that ctest runs them side by side.
 #include <QAction>
@@ -25,8 +32,10 @@
 #include <QPointer>
 #include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
+#include <QWindow>
 #include <cstdio>
 
 #include "../reports/report_fixture.h"
@@ -36,8 +45,20 @@
 #include "core/modWindowHelpers.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
+#include "acquisition/frmStatusFileRecord.h"
+#include "model/modGlobalAnalysis.h"
+#include "model/modGlobalCore.h"
+#include "model/modRegistry.h"
+#include "model/twips.h"
+#include "signalview/frmViewColorProperty.h"
+#include "signalview/frmViewMarker.h"
 #include "signalview/frmViewSignal.h"
+#include "tools/service/frmServiceSoundAlarm.h"
+#include "views/cascade/CascadePainter.h"
+#include "views/cascade/frmViewSpectrum.h"
 #include "views/orbit/frmViewTraectoria.h"
+#include "views/rotorform/FormaRotorPainter.h"
+#include "views/rotorform/frmViewFormaRotor.h"
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
@@ -50,9 +71,10 @@ constexpr int kNoView = -1;
 // A menu command that opens a window; pop-up items need their view open.
 struct Opener {
   CommandId id;
-  int index;        // the element of an array, -1 for an item
-  int view;         // the View menu item that opens the view first, or kNoView
-  int channel = 1;  // the active channel (the views' commands follow its type)
+  int index;                           // the element of an array, -1 for an item
+  int view;                            // the View menu item that opens the view first, or kNoView
+  int channel = 1;                     // the active channel (the views' commands follow its type)
+  std::function<void()> prepare = {};  // what the command finds set (a mode)
 };
 
 // Channels of the record (SmallRecord): an orbit pair and a turn coil.
@@ -85,6 +107,9 @@ const std::vector<Opener>& MenuWindows() {
       {mnuSetupChannels, -1, kNoView},
       {mnuSetupObject, -1, kNoView},
       {mnuSetupRecord, -1, kNoView},
+      // Opened on the page of continuous recording: its text box takes the
+      // height of its text once shown.
+      {mnuSetupRecord, -1, kNoView, 1, [] { ModeRec = 0; }},
       {mnuSetupCheckF, -1, kNoView},
       {mnuSetupFiltr, -1, kNoView},
       {mnuSetupSpectrumAnalyser, -1, kNoView},
@@ -155,6 +180,46 @@ reporttest::Rec SmallRecord() {
   channel(16, 10, "Ток", "-", reporttest::Square(0, 100));
   return r;
 }
+
+// The size each window had when it went on the screen (its native window
+// shown), to compare with its size once the event loop has turned: a window
+// that grows after the window manager has placed it is placed at the wrong
+// size (and, by some window managers, at the screen's corner).
+class ShownSizes : public QObject {
+ public:
+  ShownSizes() { qApp->installEventFilter(this); }
+  ~ShownSizes() override { qApp->removeEventFilter(this); }
+  ShownSizes(const ShownSizes&) = delete;
+  ShownSizes& operator=(const ShownSizes&) = delete;
+
+  // The size at the showing; invalid when the window was not seen going on
+  // the screen.
+  QSize At(const QWidget* w) const {
+    for (const auto& [window, size] : sizes_)
+      if (window == w) return size;
+    return {};
+  }
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Show || !watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (!w->isWindow() || !w->windowHandle() || w->windowHandle()->isVisible()) return false;
+    const QPointer<QWidget> window = w;
+    connect(
+        w->windowHandle(), &QWindow::visibleChanged, this,
+        [this, window](bool visible) {
+          if (!visible || !window) return;
+          std::erase_if(sizes_, [&](const auto& e) { return !e.first || e.first == window; });
+          sizes_.emplace_back(window, window->size());
+        },
+        Qt::SingleShotConnection);
+    return false;
+  }
+
+ private:
+  std::vector<std::pair<QPointer<QWidget>, QSize>> sizes_;
+};
 
 enum class Size { Default, Large };
 
@@ -281,7 +346,8 @@ class WindowFit : public mainfixture::MainWindowTest {
   // The labels a view draws on its picture stand whole inside it and apart
   // from each other (the time labels of the signal view, the axis labels
   // of the spectrum, the letters and distances of the orbit).
-  void LookAtLabels(QMdiSubWindow* sub, const QString& name) {
+  // The number of labels looked at.
+  std::size_t LookAtLabels(QMdiSubWindow* sub, const QString& name) {
     std::vector<std::pair<QRect, QString>> labels;
     QRect picture;
     if (auto* v = qobject_cast<frmViewSignal*>(sub->widget())) {
@@ -303,8 +369,19 @@ class WindowFit : public mainfixture::MainWindowTest {
       for (const TraectoriaText& t : v->Scene().texts)
         labels.emplace_back(QRect(t.topLeft, QSize(fm.horizontalAdvance(t.text), fm.height())), t.text);
       picture = QRect(0, 0, v->Scene().W, v->Scene().H);
+    } else if (auto* v = qobject_cast<frmViewSpectrum*>(sub->widget())) {
+      const CascadePicture c = CascadePictureOf(v->State, v->Spectra(), 0);
+      for (const CascadeLabel& l : CascadeAxisLabels(c, QFontMetrics(v->pctSpectrum->font())))
+        labels.emplace_back(l.box, l.text);
+      picture = QRect(0, 0, c.W, c.H);
+    } else if (auto* v = dynamic_cast<frmViewFormaRotor*>(sub->widget())) {
+      const FormaRotorFrameState& state = v->State();
+      for (const FormaPolarLabel& l :
+           FormaPolarLabels(state.size, QFontMetrics(v->pctForma->font()), state.scale))
+        labels.emplace_back(l.box, l.text);
+      picture = QRect(QPoint(0, 0), state.size);
     } else {
-      return;
+      return 0;
     }
     auto add = [&](const QString& text, int missing, const QString& what) {
       fit::Offender o;
@@ -320,11 +397,14 @@ class WindowFit : public mainfixture::MainWindowTest {
       if (!picture.contains(box))
         add(text, std::max(box.width() - (box & picture).width(), box.height() - (box & picture).height()),
             QStringLiteral("cut by the picture's edge"));
+      // Apart: a pixel at least between two labels side by side.
       for (std::size_t j = i + 1; j < labels.size(); ++j)
-        if (box.intersects(labels[j].first))
-          add(text + QStringLiteral(" / ") + labels[j].second, (box & labels[j].first).width(),
+        if (box.adjusted(-1, 0, 1, 0).intersects(labels[j].first))
+          add(text + QStringLiteral(" / ") + labels[j].second,
+              (box.adjusted(-1, 0, 1, 0) & labels[j].first).width(),
               QStringLiteral("runs into another label"));
     }
+    return labels.size();
   }
 
   // Each page of the window's tab controls in turn, then the page it had.
@@ -341,6 +421,25 @@ class WindowFit : public mainfixture::MainWindowTest {
       tabs->setCurrentIndex(shown);
       Flush();
     }
+  }
+
+  // A top-level window has, a turn of the event loop after it went on the
+  // screen, the size it went there with.
+  void LookAtShownSize(const QWidget* w, const QString& name) {
+    if (!w->isWindow()) return;
+    const QSize shown = shownSizes_.At(w);
+    if (!shown.isValid() || shown == w->size()) return;
+    fit::Offender o;
+    o.window = name;
+    o.control = WindowName(w);
+    o.text = QStringLiteral("%1x%2 -> %3x%4")
+                 .arg(shown.width())
+                 .arg(shown.height())
+                 .arg(w->width())
+                 .arg(w->height());
+    o.missing = std::max(std::abs(w->width() - shown.width()), std::abs(w->height() - shown.height()));
+    o.what = QStringLiteral("size changed after the window was shown");
+    found_.push_back(o);
   }
 
   // Prints every offender, by window, control and missing pixels, and fails on any.
@@ -373,11 +472,14 @@ class WindowFit : public mainfixture::MainWindowTest {
       // A modal window is looked at while it is up, then rejected.
       auto drive = [&](QDialog* d) {
         ++seen;
+        Flush();
+        LookAtShownSize(d, command + QStringLiteral("-") + WindowName(d));
         Look(d, command + QStringLiteral("-") + WindowName(d));
         LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
         d->reject();
       };
       dialogs::Script::PushModal(drive);
+      if (op.prepare) op.prepare();
       Trigger(op.id, op.index);
       Flush();
       // A window item with a check mark that was set (by the store) has
@@ -389,6 +491,7 @@ class WindowFit : public mainfixture::MainWindowTest {
       for (QWidget* w : Windows()) {
         if (std::find(before.begin(), before.end(), w) != before.end()) continue;
         ++seen;
+        LookAtShownSize(w, command + QStringLiteral("-") + WindowName(w));
         Look(w, command + QStringLiteral("-") + WindowName(w));
         LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
         // The channel grids show other captions for input in hertz.
@@ -442,6 +545,21 @@ class WindowFit : public mainfixture::MainWindowTest {
           Trigger(mnuViewChannel, channel);
           Flush();
           Look(sub, QStringLiteral("layout%1-frmViewTable-channel%2").arg(style).arg(channel));
+          // At the first-start size the names stand whole too (a shortened
+          // one keeps its whole text in its tool tip).
+          if (auto* table = qobject_cast<QTableWidget*>(grid); table && main->size() == frmMain::kFirstSize)
+            for (int r = 0; r < table->rowCount(); ++r)
+              for (int c = 0; c < table->columnCount(); ++c)
+                if (const QTableWidgetItem* item = table->item(r, c);
+                    item && !table->isColumnHidden(c) && !item->toolTip().isEmpty()) {
+                  fit::Offender o;
+                  o.window = QStringLiteral("layout%1-frmViewTable-channel%2").arg(style).arg(channel);
+                  o.control = QStringLiteral("MSFlexGrid1[%1,%2]").arg(r).arg(c);
+                  o.text = item->text();
+                  o.missing = 1;
+                  o.what = QStringLiteral("shortened at the first-start size");
+                  found_.push_back(o);
+                }
         }
         Trigger(mnuViewChannel, active);
         Flush();
@@ -451,6 +569,7 @@ class WindowFit : public mainfixture::MainWindowTest {
   }
 
   Size size_ = Size::Default;
+  ShownSizes shownSizes_;
   QTemporaryDir files_;
   std::vector<fit::Offender> found_;
   int valuePanels_ = 0;
@@ -503,6 +622,136 @@ TEST_F(WindowFit, ViewLabelsInASmallMainWindow) {
       LookAtLabels(sub, QStringLiteral("small-") + WindowName(sub));
     }
   LookAtArea(QStringLiteral("small"));
+  Report();
+}
+
+// Each window that keeps its place from one opening to the next opens where
+// it was closed: the place it stores is the one it is put back at, of the
+// same kind (its client area's), so that it does not creep by its frame at
+// every opening. (Offscreen, the frame the platform gives is known at once;
+// under a window manager it is known only once the window is framed, after
+// the place is put back: there a frame's place put back as the client area's
+// moved the window by its frame at every opening.)
+TEST_F(WindowFit, PlacedWindowsOpenWhereTheyWereClosed) {
+  Start(Size::Large);
+  struct Placed {
+    const char* name;
+    std::function<QWidget*()> open;
+    const bool* loaded;
+    const char* keyX;
+    const char* keyY;
+  };
+  const Placed placed[] = {
+      {"frmViewMarker", [] { return static_cast<QWidget*>(frmViewMarker::Show()); }, &ViewMarkerLoaded,
+       "ViewMarkerX", "ViewMarkerY"},
+      {"frmViewColorProperty", [] { return static_cast<QWidget*>(frmViewColorProperty::Show()); },
+       &ViewColorPropertyLoaded, "ViewColorPropertyX", "ViewColorPropertyY"},
+      {"frmStatusFileRecord", [] { return static_cast<QWidget*>(frmStatusFileRecord::Show()); },
+       &StatusFileRecordLoaded, "ViewStatusFileRecordX", "ViewStatusFileRecordY"},
+      {"frmServiceSoundAlarm", [] { return static_cast<QWidget*>(frmServiceSoundAlarm::Show()); },
+       &ServiceSoundAlarmLoaded, "ViewServiceSoundAlarmX", "ViewServiceSoundAlarmY"},
+  };
+  int n = 0;
+  for (const Placed& p : placed) {
+    SCOPED_TRACE(p.name);
+    QWidget* w = p.open();
+    Flush();
+    ASSERT_TRUE(w && w->isVisible());
+    // The engineer moves it (by its frame).
+    const QPoint to(250 + 30 * n, 150 + 20 * n);
+    ++n;
+    w->move(to);
+    Flush();
+    const QRect client = w->geometry();
+    const QRect frame = w->frameGeometry();
+    ASSERT_EQ(frame.topLeft(), to);
+    for (int opening = 0; opening < 3; ++opening) {
+      ASSERT_TRUE(formhost::UnloadByFlag(p.loaded));
+      Flush();
+      EXPECT_EQ(GetSettingLong(QStringLiteral("Config"), QLatin1String(p.keyX), -1),
+                client.x() * kTwipsPerPixel);
+      EXPECT_EQ(GetSettingLong(QStringLiteral("Config"), QLatin1String(p.keyY), -1),
+                client.y() * kTwipsPerPixel);
+      w = p.open();
+      Flush();
+      ASSERT_TRUE(w && w->isVisible());
+      EXPECT_EQ(w->geometry().topLeft(), client.topLeft()) << "opening " << opening + 1;
+      EXPECT_EQ(w->frameGeometry().topLeft(), frame.topLeft()) << "opening " << opening + 1;
+    }
+    formhost::UnloadByFlag(p.loaded);
+    Flush();
+  }
+}
+
+// At 11 pt, the rotor form of a generator with many poles and its spokes
+// numbered, and the cascade, each at sizes from small to large: their
+// numbers stand whole inside the picture and apart from each other (a pole
+// number, a spoke number, a scale value; a frequency, an amplitude).
+TEST_F(WindowFit, PolarAndCascadeLabelsAt11pt) {
+  Start(Size::Large);
+  SpicaV = 1;
+  SpicaP = 1;
+  SpicaD = 1;
+  const QSize sizes[] = {{360, 300}, {520, 420}, {700, 460}, {1000, 700}};
+  Trigger(mnuViewChannel, kTurnCoil);
+  Flush();
+  Trigger(mnuViewFormaRotor);
+  Flush();
+  for (const int poles : {12, 48, 72, 96, 120}) {
+    for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+      if (!sub->isVisible() || WindowName(sub) != QLatin1String("frmViewFormaRotor")) continue;
+      for (const QSize& size : sizes) {
+        sub->resize(size);
+        Flush();
+        // The generator's poles (the record's header gives its own at the
+        // open), drawn again.
+        Polus = poles;
+        SpicaN = poles / 6;
+        dynamic_cast<frmViewFormaRotor*>(sub->widget())->BuildFormaRotor();
+        EXPECT_GT(LookAtLabels(sub, QStringLiteral("poles%1-%2x%3-frmViewFormaRotor")
+                                        .arg(poles)
+                                        .arg(size.width())
+                                        .arg(size.height())),
+                  7u)  // the scale's values and more
+            << poles << " poles, " << size.width() << "x" << size.height();
+      }
+    }
+  }
+  UnloadViewForms();
+  Flush();
+  Trigger(mnuViewChannel, kVelocity);
+  Flush();
+  Trigger(mnuViewSpectrum);
+  Flush();
+  int seen = 0;
+  for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+    if (!sub->isVisible() || WindowName(sub) != QLatin1String("frmViewSpectrum")) continue;
+    ++seen;
+    for (const QSize& size : sizes) {
+      sub->resize(size);
+      Flush();
+      EXPECT_GT(
+          LookAtLabels(sub, QStringLiteral("%1x%2-frmViewSpectrum").arg(size.width()).arg(size.height())),
+          10u);
+    }
+  }
+  EXPECT_EQ(seen, 1);
+  Report();
+}
+
+// The recording status window at 11 pt shows its lines whole, for a file
+// of a few megabytes and for one of a terabyte.
+TEST_F(WindowFit, RecordingStatusAt11pt) {
+  Start(Size::Large);
+  frmStatusFileRecord* w = frmStatusFileRecord::Show();
+  for (const double bytes : {1595964.0, 1099511627775.0}) {
+    w->ShowFigures(bytes, 2.0e12, 100 * 3600 - 1);
+    Flush();
+    EXPECT_TRUE(w->lblInfo->text().endsWith(QStringLiteral(" байт)"))) << w->lblInfo->text().toStdString();
+    Look(w, QStringLiteral("frmStatusFileRecord-%1").arg(bytes, 0, 'f', 0));
+  }
+  frmStatusFileRecord::Unload();
+  Flush();
   Report();
 }
 

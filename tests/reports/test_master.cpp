@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QTreeView>
 
+#include "core/PathComboBox.h"
 #include "model/modGlobalReports.h"
 #include "report_fixture.h"
 #include "reports/frmReport01Files.h"
@@ -21,6 +22,7 @@
 #include "reports/frmReport05OK.h"
 #include "reports/modReportMaster.h"
 #include "support/DrawingKit.h"
+#include "support/WindowFit.h"
 
 using namespace reporttest;
 
@@ -277,6 +279,36 @@ TEST_F(MasterTest, Step1ShowsAndSelectsTheDataFolder) {
     const QRect item = w->dirListReport->visualRect(current);
     EXPECT_TRUE(w->dirListReport->viewport()->rect().contains(item)) << item.y();
     drawing::SaveScreenshot(d, QStringLiteral("frmReport01Files-data-folder"));
+    Click(d, "cmdCancel");
+  });
+  mnuReportMaster_Click();
+  qputenv("HOME", savedHome);
+  EXPECT_EQ(dialogs::Script::Unanswered(), 0);
+}
+
+// A home folder whose path is longer than the drive list's field: the
+// field shows it shortened in its middle, whole in the tool tips, whatever
+// the machine's folders are called.
+TEST_F(MasterTest, Step1ShowsALongHomePathShortenedWithItsToolTip) {
+  QTemporaryDir base;
+  const QString home =
+      QDir(base.path()).filePath(QStringLiteral("a-home-folder-whose-name-is-longer-than-the-drive-list"));
+  ASSERT_TRUE(QDir().mkpath(home));
+  const QByteArray savedHome = qgetenv("HOME");
+  qputenv("HOME", home.toLocal8Bit());
+  InitDirOpen = home;
+  dialogs::Script::PushModal([&](QDialog* d) {
+    auto* w = As<frmReport01Files>(d);
+    auto* drives = static_cast<PathComboBox*>(w->drvReport);
+    ASSERT_EQ(drives->currentText(), QDir::homePath());
+    EXPECT_EQ(drives->toolTip(), QDir::homePath());
+    EXPECT_EQ(drives->itemData(drives->currentIndex(), Qt::ToolTipRole).toString(), QDir::homePath());
+    const QString shown = drives->ShownText();
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("drive-list"))) << shown.toStdString();
+    for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmReport01Files")))
+      EXPECT_FALSE(o.control.startsWith(QStringLiteral("drvReport"))) << fit::Describe({o});
+    drawing::SaveScreenshot(d, QStringLiteral("frmReport01Files-long-home"));
     Click(d, "cmdCancel");
   });
   mnuReportMaster_Click();

@@ -322,6 +322,46 @@ TEST_F(Analyser, TheSamplesOfARecordTakeTheWindowOnce) {
   }
 }
 
+// A record whose last frames were never recorded (a continuous recording's
+// last block: 250 of 1,024) takes the window over its recorded frames:
+// w(i) = 0.5 (1 - cos(2 pi i / R)) over R recorded frames, so a sine of
+// whole cycles there keeps its crest in the middle and its RMS falls by
+// sqrt(3/8), Hanning's own; the frames never recorded are left as they are.
+TEST_F(Analyser, TheWindowSpansTheRecordedFramesOnly) {
+  constexpr std::int32_t kRecorded = 250;
+  constexpr std::int16_t kUnrecorded = 1234;  // marks frames that must stay
+  SwitchOn({1});
+  auto input = [](std::int32_t f) { return 10000.0 * std::sin(2 * M_PI * 5 * (f - 1) / kRecorded); };
+  for (std::int32_t f = 1; f <= kFrames; ++f)
+    SignalData(1, f) = f <= kRecorded ? static_cast<std::int16_t>(std::lround(input(f))) : kUnrecorded;
+  SignalData.MarkAllChanged();
+  RecordReplaced(DataSaveAfter::Held);
+  SetSignalDataNRecorded(kRecorded);
+  struct Restore {  // the next test's record is recorded throughout
+    ~Restore() { SetSignalDataNRecorded(kFrames); }
+  } restore;
+  ASSERT_EQ(RecordedFrameCount(), kRecorded);
+  frmSetupSpectrumAnalyser* d = Open();
+  d->cmbSmoothingWindow->setCurrentIndex(1);  // Hanning
+  d->cmdApply->click();
+
+  double before = 0, after = 0, crest = 0;
+  for (std::int32_t f = 1; f <= kRecorded; ++f) {
+    const double x = std::lround(input(f));
+    const double w = 0.5 * (1 - std::cos(2 * M_PI * (f - 1) / kRecorded));
+    ASSERT_NEAR(SignalData(1, f), x * w, 1.0) << f;
+    before += x * x;
+    after += static_cast<double>(SignalData(1, f)) * SignalData(1, f);
+    crest = std::max(crest, std::abs(static_cast<double>(SignalData(1, f))));
+  }
+  // The crest nearest the middle (a quarter of a cycle before it) keeps
+  // w = 0.5 (1 + cos(pi / 10)) of 10,000, to within the sampling of the
+  // sine (its crests fall between frames).
+  EXPECT_NEAR(crest, 10000 * 0.5 * (1 + std::cos(M_PI / 10)), 60.0);
+  EXPECT_NEAR(std::sqrt(after / before), std::sqrt(3.0 / 8.0), 0.005);
+  for (std::int32_t f = kRecorded + 1; f <= kFrames; ++f) ASSERT_EQ(SignalData(1, f), kUnrecorded) << f;
+}
+
 TEST_F(Analyser, Screenshot) {
   UseRussian();
   SaveSetting(kConfig, QStringLiteral("SmoothingWindow"), QStringLiteral("1"));

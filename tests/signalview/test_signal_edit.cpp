@@ -287,6 +287,25 @@ TEST_F(EditTest, NoiseReductionTable) {
   }
 }
 
+// A record whose last frames were never recorded: both filters run over the
+// recorded frames and leave the others as they are (the tables' first cases,
+// hand-worked over the recorded frames).
+TEST_F(EditTest, SmoothingAndNoiseReductionCoverTheRecordedFramesOnly) {
+  struct Restore {  // the next record is recorded throughout
+    ~Restore() { SetSignalDataNRecorded(SignalDataN); }
+  } restore;
+  Put(1, {0, 0, 0, 90, 90, 7, 7, 7});
+  SetSignalDataNRecorded(5);
+  SmoothChannel(1);
+  EXPECT_EQ(Codes(1, 1, 8), (std::vector<std::int16_t>{29, 29, 29, 43, 50, 7, 7, 7}));
+
+  Put(1, {100, 100, 100, 100, 100, 101, 101, 101, 200, 100, 100, 100, 0, 0, 0, 0});
+  SetSignalDataNRecorded(12);
+  NoiseDownChannel(1);
+  EXPECT_EQ(Codes(1, 1, 16), (std::vector<std::int16_t>{110, 110, 110, 110, 110, 110, 110, 110, 110, 110, 109,
+                                                        100, 0, 0, 0, 0}));
+}
+
 // ---- Parameter channel ----------------------------------------------------------------------------------
 
 TEST_F(EditTest, CurrentMeterCodesAreTheSpeedBetweenFronts) {

@@ -14,6 +14,7 @@
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "core/modWindows.h"
+#include "mainwindow/frmEditDateTime.h"
 #include "mainwindow/modLaunchers.h"
 #include "model/base/modClock.h"
 #include "model/modFormat.h"
@@ -48,11 +49,12 @@ class Windows : public ::testing::Test {
   }
   void TearDown() override {
     frmViewMarker::Unload();
+    frmEditDateTime::Unload();
     frmSetupLine::Unload();
     frmViewColorProperty::Unload();
     CloseSignalView();
     Settle();
-    ShowEditDateTimeModal = {};
+    EditMomentModal = {};
   }
 };
 
@@ -287,15 +289,14 @@ TEST_F(Markers, ShownColourAndTimeCells) {
   w->MSFlexGrid1_DblClick();
   EXPECT_EQ(MarkerColor(1), 0x00FF00);
 
-  // The time dialog edits the record's moment in place; the marker's moment
-  // stands in for it meanwhile.
+  // The time dialog edits the marker's moment; the record's stays.
   RecordDateTime = 40000.0;
   const double before = MarkerDate(1);
   double seen = 0.0;
-  ShowEditDateTimeModal = [&seen, w](QWidget* owner) {
+  EditMomentModal = [&seen, w](QWidget* owner, double moment) -> std::optional<double> {
     EXPECT_EQ(owner, w);
-    seen = RecordDateTime;
-    RecordDateTime += 0.5;
+    seen = moment;
+    return moment + 0.5;
   };
   w->SetCurrentCell(1, frmViewMarker::ColTime);
   w->MSFlexGrid1_DblClick();
@@ -304,6 +305,60 @@ TEST_F(Markers, ShownColourAndTimeCells) {
   EXPECT_EQ(RecordDateTime, 40000.0);
   EXPECT_EQ(w->CellText(1, frmViewMarker::ColTime), GeneralDateText(before + 0.5));
   EXPECT_EQ(GetSetting(kMarker, QStringLiteral("MarkerDate1")), DateToText(before + 0.5));
+}
+
+// A marker's time edited while the record's "Дата и время" is open: the
+// marker's editor is a window of its own that shows and edits the marker's
+// moment; the record's window stays open as it was, and so does the
+// record's moment.
+TEST_F(Markers, AMarkersTimeIsEditedBesideTheRecordsDateWindow) {
+  EditMomentModal = [](QWidget* owner, double moment) { return frmEditDateTime::EditMoment(owner, moment); };
+  auto at = [](int h, int m, int s) { return DayCountOf(QDateTime(QDate(2020, 1, 2), QTime(h, m, s))); };
+  RecordDateTime = at(3, 4, 5);
+  frmViewMarker* w = OpenMarkers();
+  w->cmdAdd_Click();
+  MarkerDate(1) = at(3, 5, 45);
+  w->SetDataFlexGrid();
+  frmEditDateTime* record = frmEditDateTime::Show();
+  ASSERT_NE(record, nullptr);
+  record->fsbMinutes->setValue(30);  // the engineer's edit under way stays
+
+  bool driven = false;
+  dialogs::Script::PushModal([record, &driven](QDialog* d) {
+    driven = true;
+    auto* f = qobject_cast<frmEditDateTime*>(d);
+    ASSERT_NE(f, nullptr);
+    EXPECT_NE(f, record);
+    EXPECT_EQ(f->lblHour->text(), QStringLiteral("3"));
+    EXPECT_EQ(f->lblMinutes->text(), QStringLiteral("5"));
+    EXPECT_EQ(f->lblSeconds->text(), QStringLiteral("45"));
+    f->fsbSeconds->setValue(46);
+    f->cmdOK->click();
+  });
+  w->SetCurrentCell(1, frmViewMarker::ColTime);
+  w->MSFlexGrid1_DblClick();
+  Settle();
+  EXPECT_TRUE(driven);
+  EXPECT_EQ(MarkerDate(1), at(3, 5, 46));
+  EXPECT_EQ(w->CellText(1, frmViewMarker::ColTime), GeneralDateText(at(3, 5, 46)));
+  EXPECT_EQ(RecordDateTime, at(3, 4, 5));
+  ASSERT_EQ(frmEditDateTime::Instance(), record);
+  EXPECT_TRUE(record->isVisible());
+  EXPECT_EQ(record->lblHour->text(), QStringLiteral("3"));
+  EXPECT_EQ(record->fsbMinutes->value(), 30);
+  EXPECT_EQ(record->lblSeconds->text(), QStringLiteral("5"));
+
+  // "Закрыть" in the marker's window keeps the marker's moment.
+  dialogs::Script::PushModal([](QDialog* d) {
+    auto* f = qobject_cast<frmEditDateTime*>(d);
+    ASSERT_NE(f, nullptr);
+    f->fsbSeconds->setValue(50);
+    f->cmdCancel->click();
+  });
+  w->MSFlexGrid1_DblClick();
+  Settle();
+  EXPECT_EQ(MarkerDate(1), at(3, 5, 46));
+  EXPECT_EQ(frmEditDateTime::Instance(), record);
 }
 
 TEST_F(Markers, SavesOnlyTheSlotsInUse) {
@@ -329,14 +384,14 @@ TEST_F(Markers, TheRectangleIsStoredAndTakenBackWhenItFits) {
   SaveSettingLong(kConfig, QStringLiteral("ViewMarkerH"), 3000);
   frmViewMarker* w = OpenMarkers();
   EXPECT_FALSE(w->FirstActivate);
-  EXPECT_EQ(w->pos(), QPoint(100, 50));
+  // The place is the client area's, stored and taken back alike.
+  EXPECT_EQ(w->geometry().topLeft(), QPoint(100, 50));
   EXPECT_EQ(w->size(), QSize(400, 200));
   // The layout: the grid above the buttons, "Закрыть" at the right.
   EXPECT_EQ(w->MSFlexGrid1->geometry(), QRect(0, 0, 400, 200 - 41));
   EXPECT_EQ(w->cmdClose->pos(), QPoint(400 - 80, 200 - 33));
   EXPECT_EQ(w->cmdAdd->pos(), QPoint(400 - 320, 200 - 33));
-  w->move(120, 60);
-  w->resize(420, 240);
+  w->setGeometry(120, 60, 420, 240);
   frmViewMarker::Unload();
   Settle();
   EXPECT_FALSE(ViewMarkerLoaded);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace rotorrecord {
@@ -51,15 +52,17 @@ struct RotorRecord {
 // per second), each pole one half-wave of 100 frames starting at the EMF's
 // zero crossing 10 frames after each mark. The first half-wave after each
 // crossing (pole 12, as poles count backwards) has amplitude `firstPole`,
-// the others 1,000. The frames after the last form balance the record's
-// mean to exactly 0, so each pole's RMS is its half-wave's amplitude / sqrt(2).
+// the others 1,000. The EMF runs on for 20 frames after the last form (the
+// start of its next half-wave, which shows the last form's end); the frames
+// after that balance the record's mean to exactly 0, so each pole's RMS is
+// its half-wave's amplitude / sqrt(2).
 inline RotorRecord TwelvePoleRecord(double firstPole, std::int32_t frames = 5000,
                                     std::int16_t markHeight = 4000) {
   RotorRecord rec(frames);
   rec.marks(50, 1200, 5, markHeight);
   constexpr std::int32_t kStart = 60, kEnd = 60 + 4 * 1200;
   rec.coil([&](std::int32_t f) {
-    if (f >= kEnd) return 0.0;
+    if (f >= kEnd + 20) return 0.0;
     const std::int32_t q = static_cast<std::int32_t>(std::floor((f - kStart) / 100.0));
     const double amp = (q >= 0 && q % 12 == 0) ? firstPole : 1000.0;
     return amp * std::sin(kPi * (f - kStart) / 100.0);
@@ -71,6 +74,29 @@ inline RotorRecord TwelvePoleRecord(double firstPole, std::int32_t frames = 5000
     const std::int64_t share = -sum / tail + (i < std::llabs(sum % tail) ? (sum > 0 ? -1 : 1) : 0);
     rec.at(kEnd + 20 + i, kCoil) = static_cast<std::int16_t>(share);
   }
+  return rec;
+}
+
+// A unit of `poles` poles: `revolutions` + 1 marks of 10 frames,
+// `halfWave` * `poles` frames apart, the first at `firstMark`; the coil's
+// EMF of amplitude 1,000 (one half-wave of `halfWave` frames a pole)
+// crosses zero upward at frame `crossing` and every two half-waves from
+// there. `noise` adds Gaussian noise of that standard deviation (codes),
+// drawn from `seed`.
+inline RotorRecord PoleRecord(std::int32_t poles, std::int32_t halfWave, std::int32_t revolutions,
+                              std::int32_t crossing, std::int32_t firstMark, double noise = 0.0,
+                              std::uint32_t seed = 1) {
+  const std::int32_t revolution = poles * halfWave;
+  RotorRecord rec(firstMark + revolutions * revolution + 4 * halfWave + 200);
+  rec.marks(firstMark, revolution, revolutions + 1, 4000);
+  std::mt19937 draw(seed);
+  auto uniform = [&] { return (static_cast<double>(draw()) + 0.5) / 4294967296.0; };
+  rec.coil([&](std::int32_t f) {
+    const double clean = 1000.0 * std::sin(kPi * (f - crossing) / halfWave);
+    if (noise == 0.0) return clean;
+    // Box-Muller: the same draws on every standard library.
+    return clean + noise * std::sqrt(-2.0 * std::log(uniform())) * std::cos(2.0 * kPi * uniform());
+  });
   return rec;
 }
 

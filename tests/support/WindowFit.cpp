@@ -295,6 +295,16 @@ class Checker {
   // A drop-down list, one the user may also type into included: each of its
   // items fits the field it is shown in.
   void CheckCombo(QComboBox* c) {
+    // A list of free texts (paths) shortens them in the field; the list's
+    // tool tip holds the chosen one whole, each item's its own.
+    if (!c->isEditable() && c->property("freeText").toBool()) {
+      for (int i = 0; i < c->count(); ++i)
+        if (c->itemData(i, Qt::ToolTipRole).toString() != c->itemText(i))
+          Add(c, QStringLiteral("[item %1]").arg(i), c->itemText(i), 1, QStringLiteral("no whole tool tip"));
+      if (c->count() > 0 && c->toolTip() != c->currentText())
+        Add(c, QString(), c->currentText(), 1, QStringLiteral("no whole tool tip"));
+      return;
+    }
     if (c->isEditable()) {
       const QLineEdit* e = c->lineEdit();
       if (!e) return;

@@ -8,7 +8,8 @@
 // collapsed to nothing. A status panel that holds a
 // value never shortens; a free text (a path, a name: property "freeText")
 // or another read-out that is designed to shorten passes when it shows "…"
-// and its tool tip holds the whole text. A read-only text box shows its
+// and its tool tip holds the whole text; a drop-down list of free texts
+// (paths) when its tool tip and each item's hold the whole text. A read-only text box shows its
 // whole text unscrolled, unless it is a reading pane (its scroll bar always
 // shown, or "freeText").
 //

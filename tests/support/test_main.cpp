@@ -10,6 +10,7 @@
 #include <cstdlib>
 
 #include "core/QtPoolThreads.h"
+#include "core/modAssociation.h"
 #include "core/modDialogs.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
@@ -40,6 +41,11 @@ int main(int argc, char** argv) {
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();            // as the program does
   dialogs::Script::Enable();
+  // The desktop's databases stay out of the tests: their tools would run on
+  // after a test, into its removed folder. The association is there before
+  // the first test, so that a program a test starts finds it unchanged.
+  SetDesktopDatabaseUpdates(false);
+  RegisterFileType(false);
   ::testing::InitGoogleTest(&argc, argv);
   const int failed = RUN_ALL_TESTS();
   StopKeptWorkers();  // as the program does

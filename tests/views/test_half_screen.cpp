@@ -12,8 +12,11 @@
 #include "core/PictureBox.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/main_fixture.h"
+#include "common/channeltype.h"
+#include "core/modRefresh.h"
 #include "mainwindow/modLaunchers.h"
 #include "signalview/frmViewSignal.h"
+#include "signalview/modSignalEditCommands.h"
 #include "signalview/modSignalViewCommands.h"
 #include "support/DrawingKit.h"
 #include "views/cascade/frmViewSpectrum.h"
@@ -133,6 +136,49 @@ TEST_F(HalfScreen, ReadOutsWholeAndScreenshots) {
   auto* cascade = static_cast<frmViewSpectrum*>(BesideTheSignal(ChildView::Spectrum));
   ASSERT_NE(cascade, nullptr);
   drawing::SaveScreenshot(main->SubWindowOf(cascade), QStringLiteral("layout6_cascade"));
+}
+
+// A read-out belongs to the picture it was read from: once S/V/A has turned
+// the active channel into another unit, neither window shows the level read
+// before beside the new unit; the next move reads the level in it.
+TEST_F(HalfScreen, ReadOutsLeaveWhenTheChannelTurnsIntoAnotherUnit) {
+  ChannelType(1) = kelvora::kTypeVibroVelocity;
+  ActiveChannel = 1;
+  auto* spectr = static_cast<frmViewSpectr*>(BesideTheSignal(ChildView::Spectr));
+  frmViewSignal* signal = frmViewSignal::Instance();
+  ASSERT_NE(spectr, nullptr);
+  ASSERT_NE(signal, nullptr);
+  AccountAllAndRefresh(1);
+  auto readOut = [&] {
+    spectr->pctSpectr_MouseMove(std::lround(8.0 * spectr->State.PlotWidth / ScaleSpectrN), 100);
+    signal->pctSignal_MouseMove(0, 0, static_cast<float>(signal->State().PictureWidth / 3),
+                                static_cast<float>(signal->State().PictureHeight / 3));
+  };
+  auto level = [](const KeyedStatusBar* bar) { return bar->Text(QStringLiteral("Level")); };
+  auto holdsANumber = [](const QString& text) {
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+  };
+  readOut();
+  ASSERT_TRUE(level(spectr->StatusBar1).contains(QStringLiteral("мм/с")))
+      << level(spectr->StatusBar1).toStdString();
+  ASSERT_TRUE(level(signal->StatusBar1).contains(QStringLiteral("мм/с")))
+      << level(signal->StatusBar1).toStdString();
+
+  ConvertVibroSignal(QStringLiteral("S"));
+  ASSERT_EQ(ChannelType(1), kelvora::kTypeVibroDisplacement);
+  QCoreApplication::processEvents();
+  for (const KeyedStatusBar* bar : {spectr->StatusBar1, signal->StatusBar1}) {
+    EXPECT_FALSE(bar->Text(QStringLiteral("Dimension")).contains(QStringLiteral("мм/с")))
+        << bar->Text(QStringLiteral("Dimension")).toStdString();
+    EXPECT_FALSE(holdsANumber(level(bar))) << level(bar).toStdString();
+  }
+  EXPECT_TRUE(spectr->State.CursorFreqText.isEmpty());
+
+  readOut();
+  for (const KeyedStatusBar* bar : {spectr->StatusBar1, signal->StatusBar1}) {
+    EXPECT_TRUE(holdsANumber(level(bar))) << level(bar).toStdString();
+    EXPECT_FALSE(level(bar).contains(QStringLiteral("мм/с"))) << level(bar).toStdString();
+  }
 }
 
 }  // namespace

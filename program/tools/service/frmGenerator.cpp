@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include "common/rounding.h"
+#include "core/RecordHold.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
 #include "model/modFormat.h"
@@ -195,6 +196,7 @@ void frmGenerator::sldF1_Change() {
 void frmGenerator::optType_Click(int Index) { W.Type = Index; }
 
 void frmGenerator::cmdAdd_Click() {
+  if (RefuseRecordChange(windowTitle())) return;
   if (sldF1->value() == 0 && sldF2->value() == 0) {
     MsgBox(QStringLiteral("Значение частоты должно быть больше нуля."), vbExclamation, MessageText(5));
     return;
@@ -212,21 +214,23 @@ void frmGenerator::cmdAdd_Click() {
   SaveSettingLong(kGeneratorSection, QStringLiteral("S"), W.S);
   SaveSettingLong(kGeneratorSection, QStringLiteral("Type"), W.Type);
   SaveSettingLong(kGeneratorSection, QStringLiteral("Const"), W.Const);
-  const std::int32_t n = ValidFrameCount();
+  // Over the recorded frames: those never measured stay empty.
+  const std::int32_t n = RecordedFrameCount();
   // The wave is added to both copies: the double one must hold the codes first.
   ConvertChangedSignalToDouble();
   generator::AddWave(&SignalData(N, 1), &SignalDataR8(N, 1), kChannelCount, n, FreqDesc, W);
-  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Kept);
+  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Unsaved);
   AccountAllAndRefresh(-1);
 }
 
 void frmGenerator::cmdClear_Click() {
-  const std::int32_t n = ValidFrameCount();
+  if (RefuseRecordChange(windowTitle())) return;
+  const std::int32_t n = RecordedFrameCount();
   for (std::int32_t f = 1; f <= n; ++f) {
     SignalData(N, f) = 0;
     SignalDataR8(N, f) = 0;
   }
-  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Kept);
+  RecordChangedWithDouble(N, 1, n, DataSaveAfter::Unsaved);
   AccountAllAndRefresh(-1);
 }
 

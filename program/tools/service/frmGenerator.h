@@ -2,7 +2,9 @@
 // with a constant component to one channel of the record in memory, or
 // clears that channel. Waves stack until the channel is cleared; both
 // signal buffers follow and the refresh step runs without its notice. The
-// channel table and the unsaved-data flag are left alone.
+// channel table is left alone; the record counts as changed (DataSave
+// False), as after any edit of its samples. While a measurement or a
+// report holds the record, both are refused with the hold's box.
 //
 // The seven values follow the sliders and are saved to section Generator by
 // "Добавить" only. Modeless, owned by the main window, one instance.

@@ -2,10 +2,10 @@
 
 #include <QGridLayout>
 #include <QLabel>
-#include <QScreen>
 #include <QSignalBlocker>
 
 #include "core/modViewHooks.h"
+#include "core/modWindows.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
@@ -19,9 +19,6 @@ namespace {
 const QString kSoundAlarmSection = QStringLiteral("SoundAlarm");
 const QString kKeyX = QStringLiteral("ViewServiceSoundAlarmX");
 const QString kKeyY = QStringLiteral("ViewServiceSoundAlarmY");
-// How far from the right and bottom edges of the screen a stored position
-// must lie, twips.
-constexpr double kEdgeTwips = 600;
 
 // A stored value that is numeric and lies within lo..hi, else `fallback`.
 std::int16_t StoredInRange(const QString& key, std::int16_t lo, std::int16_t hi, std::int16_t fallback) {
@@ -97,9 +94,7 @@ frmServiceSoundAlarm::frmServiceSoundAlarm(QWidget* owner)
 
 frmServiceSoundAlarm::~frmServiceSoundAlarm() {
   // Form_Unload
-  const QRect frame = frameGeometry();
-  SaveSetting(kConfig, kKeyX, QString::number(PixelsToTwipsLng(frame.x())));
-  SaveSetting(kConfig, kKeyY, QString::number(PixelsToTwipsLng(frame.y())));
+  StoreWindowPlace(this, kConfig, kKeyX, kKeyY);
   // (A window opened again in the meantime keeps its flag.)
   if (!Instance() || Instance() == this) ServiceSoundAlarmLoaded = false;
   RefreshViewSignal();
@@ -115,17 +110,7 @@ void frmServiceSoundAlarm::showEvent(QShowEvent* event) {
 void frmServiceSoundAlarm::Form_Activate() {
   if (!FirstActivation) return;
   FirstActivation = false;
-  std::int32_t x = -1;
-  std::int32_t y = -1;
-  // A position that is not a number counts as not stored.
-  if (!TextToLong(GetSetting(kConfig, kKeyX, QStringLiteral("-1")), &x)) x = -1;
-  if (!TextToLong(GetSetting(kConfig, kKeyY, QStringLiteral("-1")), &y)) y = -1;
-  const QScreen* s = screen();
-  if (!s) return;
-  const double width = PixelsToTwips(s->geometry().width());
-  const double height = PixelsToTwips(s->geometry().height());
-  if (x >= 0 && y >= 0 && x < width - kEdgeTwips && y < height - kEdgeTwips)
-    move(TwipsToPixelsLng(x), TwipsToPixelsLng(y));
+  RestoreWindowPlace(this, kConfig, kKeyX, kKeyY);
 }
 
 void frmServiceSoundAlarm::Refresh_Data() {

@@ -151,6 +151,47 @@ void Outline(QPainter& p, int x1, int y1, int x2, int y2) {
   p.drawPolyline(corners, 5);
 }
 
+}  // namespace
+
+std::vector<CascadeLabel> CascadeAxisLabels(const CascadePicture& c, const QFontMetrics& fm) {
+  std::vector<CascadeLabel> out;
+  if (!c.full || c.W <= 0 || c.H <= 0) return out;
+  const std::int32_t H = c.H;
+  const double cell = static_cast<double>(c.AxisX()) / c.cells;
+  const double Ly = c.AxisY();
+  const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+  // A value is left out where it would touch one kept before it (every
+  // tick stays): a blank apart sideways, a line apart up and down.
+  auto add = [&](const QRect& box, const QString& text) {
+    for (const CascadeLabel& l : out)
+      if (l.box.adjusted(-gap, 0, gap, 0).intersects(box)) return;
+    out.push_back({box, text});
+  };
+  // The frequencies under their ticks, from the left.
+  const std::vector<std::int32_t> values = spectr::FrequencyLabels(c.cells);
+  for (std::int32_t i = 0; i <= c.cells; ++i) {
+    const QString t = QString::number(values[static_cast<std::size_t>(i)]);
+    const int w = fm.horizontalAdvance(t);
+    add(QRect(CLng(CLng(kM + i * cell) - w / 2.0), H - fm.height(), w, fm.height()), t);
+  }
+  // The amplitudes beside theirs, 0 at the base first, then from the top;
+  // one wider than the margin starts at the picture's frame, whole.
+  const double divider = c.divider != 0 ? c.divider : 1;
+  auto amplitude = [&](int y, const QString& t) {
+    const int w = fm.horizontalAdvance(t);
+    const int left = CLng((kM - w) / 2.0);
+    add(QRect(left < 0 ? 1 : left, y, w, fm.height()), t);
+  };
+  amplitude(H - kM, QStringLiteral("0"));
+  for (int i = 0; i <= 9; ++i) {
+    const double v = c.fullScale - i * c.fullScale / 10.0;
+    amplitude(CLng(c.originY + i * Ly / 10.0), ShortText(v / divider));
+  }
+  return out;
+}
+
+namespace {
+
 void PaintAxes(QPainter& p, const CascadePicture& c) {
   const std::int32_t W = c.W, H = c.H;
   const double Lx = c.AxisX(), Ly = c.AxisY();
@@ -159,37 +200,21 @@ void PaintAxes(QPainter& p, const CascadePicture& c) {
   const QPen carcass = CascadePen(c.carcassColor, 1, Qt::SquareCap);
   const QPen text = CascadePen(c.textColor, 1, Qt::FlatCap);
 
-  // Frequency ticks and their values.
-  // A value that would run into the one before it is left out (every tick
-  // stays).
-  const std::vector<std::int32_t> values = spectr::FrequencyLabels(c.cells);
-  std::vector<QString> labels;
-  std::vector<int> lefts, widths;
+  // Frequency ticks and amplitude ticks (F at the top of the front panel
+  // down to 0 at its base), then their values.
+  p.setPen(carcass);
   for (std::int32_t i = 0; i <= c.cells; ++i) {
     const int x = CLng(kM + i * cell);
-    p.setPen(carcass);
     Segment(p, x, H - 15, x, H - kM);
-    labels.push_back(QString::number(values[static_cast<std::size_t>(i)]));
-    widths.push_back(fm.horizontalAdvance(labels.back()));
-    lefts.push_back(CLng(x - widths.back() / 2.0));
   }
-  p.setPen(text);
-  for (const int i : SpacedLabels(lefts, widths, fm.horizontalAdvance(QLatin1Char(' '))))
-    DrawTextTopLeft(p, lefts[static_cast<std::size_t>(i)], H - fm.height(),
-                    labels[static_cast<std::size_t>(i)]);
-  // Amplitude ticks: F at the top of the front panel down to 0 at its base.
-  const double divider = c.divider != 0 ? c.divider : 1;
-  auto amplitudeTick = [&](int y, const QString& label) {
-    p.setPen(carcass);
-    Segment(p, 15, y, kM, y);
-    p.setPen(text);
-    DrawTextTopLeft(p, CLng((kM - fm.horizontalAdvance(label)) / 2.0), y, label);
-  };
   for (int i = 0; i <= 9; ++i) {
-    const double v = c.fullScale - i * c.fullScale / 10.0;
-    amplitudeTick(CLng(c.originY + i * Ly / 10.0), ShortText(v / divider));
+    const int y = CLng(c.originY + i * Ly / 10.0);
+    Segment(p, 15, y, kM, y);
   }
-  amplitudeTick(H - kM, QStringLiteral("0"));
+  Segment(p, 15, H - kM, kM, H - kM);
+  p.setPen(text);
+  for (const CascadeLabel& l : CascadeAxisLabels(c, fm))
+    DrawTextTopLeft(p, l.box.left(), l.box.top(), l.text);
 
   // The edges that join the front panel's corners to the back panel's, and
   // the panels from back to front.

@@ -14,10 +14,14 @@
 #include <QFont>
 #include <QImage>
 #include <QLocale>
+#include <QRect>
+#include <QString>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QPainter;
+class QFontMetrics;
 struct CascadeSpectra;
 struct CascadeState;
 
@@ -66,6 +70,19 @@ CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra&
                                 std::int32_t gridColor);
 
 void PaintCascade(QPainter& painter, const CascadePicture& picture);
+
+// A value along an axis of the picture, by the box it takes.
+struct CascadeLabel {
+  QRect box;
+  QString text;
+};
+// The values the picture writes along its axes in a font of metrics `fm`:
+// the frequencies under the frequency axis and the amplitudes beside the
+// amplitude axis, whole labels apart from each other. A value that would
+// touch one placed before it (a blank apart sideways) is left out, its tick
+// stays: the frequencies from the left, then 0 at the amplitude axis's base
+// and the amplitudes from the top. None for the frame alone.
+std::vector<CascadeLabel> CascadeAxisLabels(const CascadePicture& picture, const QFontMetrics& fm);
 // The two halves of PaintCascade: the frame work (the frame, axes, ticks,
 // labels, edges and panels) and then the block spectra over it.
 void PaintCascadeFrame(QPainter& painter, const CascadePicture& picture);

@@ -12,6 +12,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <algorithm>
+#include <cmath>
 
 #include "common/rounding.h"
 #include "core/modAccount.h"
@@ -45,6 +46,15 @@ class TableGridStyle : public QProxyStyle {
 // The table's font size on a window of its design width: the interface's
 // (it follows the user's font), never below 8 points.
 double TableFontPoints() { return std::max(kLeastFontPoints, QApplication::font().pointSizeF()); }
+
+// How far the table's font steps back below the interface's, so that a
+// window that cannot hold the whole texts at the interface's font holds
+// them at one a little smaller (an 11-point desktop's table in a half-width
+// window), never below 8 points.
+constexpr double kFontStepBackPoints = 3;
+double SmallestTableFontPoints() {
+  return std::max(kLeastFontPoints, TableFontPoints() - kFontStepBackPoints);
+}
 
 }  // namespace
 
@@ -270,6 +280,7 @@ int frmViewTable::GridInnerWidth() const {
 void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred) {
   const auto n = static_cast<std::size_t>(GridCols);
   std::vector<int> least(n), whole(n);
+  bool settled = false;
   for (;;) {
     // The header row as high as its lines.
     int lines = 1;
@@ -293,9 +304,17 @@ void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int
       sum += whole[k];
     }
     // A font stretched for a wide window steps back while its texts are
-    // wider than the window.
-    if (sum <= GridInnerWidth() || FontSize() <= TableFontPoints()) break;
-    SetFontSize(std::max(TableFontPoints(), FontSize() - 1));
+    // wider than the window, down to a little below the interface's font;
+    // where not even that holds them whole, the interface's font stays and
+    // the names shorten.
+    if (sum <= GridInnerWidth() || settled) break;
+    if (FontSize() > SmallestTableFontPoints()) {
+      SetFontSize(std::max(SmallestTableFontPoints(), FontSize() - 1));
+      continue;
+    }
+    settled = true;
+    if (std::abs(FontSize() - TableFontPoints()) < 0.01) break;
+    SetFontSize(TableFontPoints());
   }
   const std::vector<int> widths = table::FitColumnWidths(least, whole, preferred, GridInnerWidth());
   for (int k = 0; k < GridCols; ++k) {

@@ -13,6 +13,7 @@
 #include <algorithm>
 
 #include "core/KeyedStatusBar.h"
+#include "core/modAccount.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modHost.h"
@@ -175,13 +176,15 @@ void FormaRotorFrame::CopyPicture() {
   canvas->Refresh();
 }
 
-void FormaRotorFrame::OutError(std::int32_t& /*code*/) {
+void FormaRotorFrame::OutError(std::int32_t& code) {
   state_.error = true;
   HScroll->setEnabled(false);
   if (VScroll) VScroll->setEnabled(false);
+  const QString reason = FormaRotorFailureText(code, true);
   StatusBar->SetText(QStringLiteral("Form"), QStringLiteral("Ошибка"));
   StatusBar->SetText(QStringLiteral("PrPi"), QStringLiteral("№1"));
-  StatusBar->SetText(QStringLiteral("NobForm"), QStringLiteral("Не данные формы ротора"));
+  StatusBar->SetText(QStringLiteral("NobForm"),
+                     reason.isEmpty() ? QStringLiteral("Не данные формы ротора") : reason);
   DrawBackground();
 }
 

@@ -121,6 +121,104 @@ std::int32_t ClampDiagramValue(std::int32_t v, std::int32_t centre, double s, st
 
 // ---- Polar view ---------------------------------------------------------------------------
 
+namespace {
+
+// The polar plot's centre, its outer ring's radius R0 and the rings'
+// spacing s for a picture of `size` (the margin outside R0 holds a text
+// of three digits); `drawn` false where the picture is too small.
+struct PolarPlot {
+  bool drawn = false;
+  int cx = 0, cy = 0, R0 = 0;
+  double s = 0;
+};
+
+PolarPlot PolarPlotOf(const QSize& size, const QFontMetrics& fm) {
+  PolarPlot plot;
+  const int W = size.width();
+  const int H = size.height();
+  if (W < 50 || H < 50) return plot;
+  const int m = fm.horizontalAdvance(QStringLiteral("123"));
+  plot.cx = CLng(W / 2.0);
+  plot.cy = CLng(H / 2.0);
+  const int b = W > H ? plot.cy : plot.cx;
+  plot.R0 = b - m;
+  plot.s = (b - m) / 6.0;
+  plot.drawn = plot.s >= 0;
+  return plot;
+}
+
+}  // namespace
+
+std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetrics& fm, std::int32_t scale) {
+  std::vector<FormaPolarLabel> out;
+  const PolarPlot plot = PolarPlotOf(size, fm);
+  if (!plot.drawn) return out;
+  const std::int32_t z = scale <= 0 ? 1 : scale;
+  const int cx = plot.cx, cy = plot.cy, R0 = plot.R0;
+  const double s = plot.s;
+  const int w0 = fm.horizontalAdvance(QStringLiteral("0"));
+  const int h0 = fm.height();
+  const int w00 = fm.horizontalAdvance(QStringLiteral("00"));
+  const int gap = fm.horizontalAdvance(QLatin1Char(' '));
+  auto box = [&](int x, int y, const QString& t) { return QRect(x, y, fm.horizontalAdvance(t), h0); };
+  // Apart from every label kept so far: a blank between them sideways.
+  auto apart = [&](const QRect& r) {
+    return std::none_of(out.begin(), out.end(), [&](const FormaPolarLabel& l) {
+      return l.box.adjusted(-gap, 0, gap, 0).intersects(r);
+    });
+  };
+
+  // The rings' values up the vertical axis, from the outside in; in a low
+  // picture, a value that would touch the one above it is left out.
+  for (int i = 6; i >= 0; --i) {
+    const QString t = QString::number((i - 5) * z);
+    const QRect r = box(cx, CLng(cy - i * s), t);
+    if (apart(r)) out.push_back({r, t, FormaPolarLabel::Scale});
+  }
+
+  const std::int32_t P = Polus;
+  if (P <= 0) return out;
+  auto X = [&](double r, double a) { return cx + r * std::cos(a); };
+  auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
+  // The pole numbers outside the plot, pole 1 straight up, clockwise: every
+  // pole's or, where they would touch, every second (third, ...) pole's
+  // from pole 1 on, the fewest left out.
+  std::vector<FormaPolarLabel> poles;
+  for (std::int32_t pole = 1; pole <= P; ++pole) {
+    const double a = -kPi / 2 + (pole - 1) * kTwoPi / P;
+    const QString t = QString::number(pole);
+    poles.push_back(
+        {box(CLng(X(R0 + w00, a) - w0), CLng(Y(R0 + w00, a) - h0 / 2.0), t), t, FormaPolarLabel::Pole});
+  }
+  for (std::int32_t every = 1; every <= P; ++every) {
+    std::vector<const FormaPolarLabel*> kept;
+    bool standApart = true;
+    for (std::int32_t i = 0; i < P && standApart; i += every) {
+      const QRect r = poles[static_cast<std::size_t>(i)].box;
+      for (const FormaPolarLabel* k : kept)
+        if (k->box.adjusted(-gap, 0, gap, 0).intersects(r)) standApart = false;
+      kept.push_back(&poles[static_cast<std::size_t>(i)]);
+    }
+    if (!standApart) continue;
+    for (const FormaPolarLabel* k : kept) out.push_back(*k);
+    break;
+  }
+
+  // The spokes' numbers inside the plot along their spokes; one that would
+  // stand on a value or a number already there is left out.
+  if (SpicaV != 0 && SpicaN > 0) {
+    double phi = (SpicaP - 1) * kTwoPi / P - kPi / 2;
+    const double delta = (SpicaD != 0 ? 1.0 : -1.0) * kTwoPi / SpicaN;
+    for (std::int32_t k = 1; k <= SpicaN; ++k) {
+      const QString t = QString::number(k);
+      const QRect r = box(CLng(X(R0 - w00, phi) - w0), CLng(Y(R0 - w00, phi) - h0 / 2.0), t);
+      if (apart(r)) out.push_back({r, t, FormaPolarLabel::Spoke});
+      phi += delta;
+    }
+  }
+  return out;
+}
+
 FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
                                  const FormaRotorPolarOptions& o, const FormaRotorPaintOptions& paint) {
   FormaPaintResult result;
@@ -134,26 +232,23 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
   const std::int32_t f = state.form;
   const std::int32_t z = state.scale <= 0 ? 1 : state.scale;
 
-  const int m = pen.TextWidth(QStringLiteral("123"));
-  const int cx = CLng(W / 2.0);
-  const int cy = CLng(H / 2.0);
-  const int b = W > H ? cy : cx;
-  const int R0 = b - m;
-  const double s = (b - m) / 6.0;
+  const PolarPlot plot = PolarPlotOf(state.size, pen.Metrics());
+  if (!plot.drawn) return result;
+  const int cx = plot.cx, cy = plot.cy, R0 = plot.R0;
+  const double s = plot.s;
   const int R5 = CLng(R0 - s);
-  if (s < 0) return result;
 
   // Scale rings z, 0, -z ... -5z from the outside in; one spacing is z percent.
-  for (int i = 6; i >= 0; --i) {
-    const std::int32_t L = (i - 5) * z;
-    pen.Circle(cx, cy, CLng(i * s), grid, L == 0 ? 2 : 1);
-    pen.Text(cx, CLng(cy - i * s), QString::number(L), grid);
-  }
+  for (int i = 6; i >= 0; --i) pen.Circle(cx, cy, CLng(i * s), grid, (i - 5) * z == 0 ? 2 : 1);
 
-  const int w0 = pen.TextWidth(QStringLiteral("0"));
   const int h0 = pen.TextHeight();
-  const int w00 = pen.TextWidth(QStringLiteral("00"));
   const std::int32_t P = Polus;
+  const std::vector<FormaPolarLabel> labels = FormaPolarLabels(state.size, pen.Metrics(), z);
+  auto drawLabels = [&](FormaPolarLabel::Kind kind, const QColor& colour) {
+    for (const FormaPolarLabel& l : labels)
+      if (l.kind == kind) pen.Text(l.box.left(), l.box.top(), l.text, colour);
+  };
+  drawLabels(FormaPolarLabel::Scale, grid);
   if (P <= 0) return result;
   auto X = [&](double r, double a) { return cx + r * std::cos(a); };
   auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
@@ -163,8 +258,8 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
   for (std::int32_t pole = 1; pole <= P; ++pole) {
     const double a = theta(pole);
     pen.Line(cx, cy, CLng(X(R0, a)), CLng(Y(R0, a)), grid, 1);
-    pen.Text(CLng(X(R0 + w00, a) - w0), CLng(Y(R0 + w00, a) - h0 / 2.0), QString::number(pole), grid);
   }
+  drawLabels(FormaPolarLabel::Pole, grid);
 
   // Tolerance circles: outside the zero ring while within the scale, inside
   // it while the radius is positive.
@@ -184,9 +279,9 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     const double delta = (SpicaD != 0 ? 1.0 : -1.0) * kTwoPi / SpicaN;
     for (std::int32_t k = 1; k <= SpicaN; ++k) {
       pen.Line(cx, cy, CLng(X(R0, phi)), CLng(Y(R0, phi)), Qt::white, 3);
-      pen.Text(CLng(X(R0 - w00, phi) - w0), CLng(Y(R0 - w00, phi) - h0 / 2.0), QString::number(k), Qt::black);
       phi += delta;
     }
+    drawLabels(FormaPolarLabel::Spoke, Qt::black);
   }
 
   if (FormaResultsReadable(f, P)) {

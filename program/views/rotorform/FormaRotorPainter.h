@@ -23,11 +23,15 @@
 #include <QColor>
 #include <QFont>
 #include <QImage>
+#include <QRect>
+#include <QString>
 #include <cstdint>
+#include <vector>
 
 #include "views/rotorform/FormaRotorFrameState.h"
 
 class QPainter;
+class QFontMetrics;
 
 // What differs between the screen, a copy and a test image.
 struct FormaRotorPaintOptions {
@@ -82,6 +86,21 @@ float ClampFormaValue(float value, std::int32_t z);
 // A row v held within centre -/+ k s (each bound rounded); when the bounds
 // cross (s < 0) the lower one wins.
 std::int32_t ClampDiagramValue(std::int32_t v, std::int32_t centre, double s, std::int32_t k);
+
+// A text of the polar plot's frame work, by the box it takes.
+struct FormaPolarLabel {
+  QRect box;
+  QString text;
+  enum Kind { Scale, Pole, Spoke } kind = Scale;
+};
+// The texts of the polar plot (PaintFormaRotor) of a picture of `size` in a
+// font of metrics `fm` at `scale` percent per ring, whole labels apart from
+// each other: the rings' values up the vertical axis (one that would touch
+// the one above it left out); the pole numbers around the plot, every
+// pole's or every second (third, ...) pole's from pole 1 on, the fewest
+// left out so that they stand apart; each spoke's number (SpicaV, SpicaN,
+// SpicaP, SpicaD) that stands apart from those.
+std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetrics& fm, std::int32_t scale);
 
 // BuildFormaRotor: the polar plot of form state.form with state.scale
 // percent per ring.

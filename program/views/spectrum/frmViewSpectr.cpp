@@ -78,6 +78,13 @@ frmViewSpectr::frmViewSpectr(QWidget* /*owner*/) : QWidget(nullptr) {
   RegisterViewHook(ViewHook::SpectrDrawBackground, this,
                    [this](int) { DrawBackgroundGradient(pctSpectr, 1); });
   RegisterViewHook(ViewHook::SpectrCopyPicture, this, [this](int) { CopyPicture(); });
+  // Another picture: the cursor's frequency and level read in the old one leave.
+  RegisterViewHook(ViewHook::SpectrForgetReadout, this, [this](int) {
+    State.CursorX = State.CursorY = -1;
+    State.CursorFreqText.clear();
+    State.CursorLevelText.clear();
+    OutInfoToStatusBar();
+  });
 
   // The load step.
   State.ParameterPanelClicked = 3;

@@ -146,6 +146,21 @@ TEST_F(Generator, AddStacksWavesInBothBuffersAndStoresTheValues) {
   EXPECT_EQ(noticeDuringRefresh.size(), 3u);
 }
 
+// A record whose last frames were never recorded (5 of 8): the wave and the
+// clearing cover the recorded frames; the others keep what they held.
+TEST_F(Generator, AddAndClearCoverTheRecordedFramesOnly) {
+  for (std::int32_t f = 6; f <= 8; ++f) SignalData(3, f) = SignalDataR8(3, f) = 77;
+  SetSignalDataNRecorded(5);
+  Open();
+  w->sldN->setValue(3);
+  w->sldF1->setValue(250);
+  w->cmdAdd->click();
+  EXPECT_EQ(Channel(3), (Codes{0, 800, 0, -800, 0, 77, 77, 77}));
+  w->cmdClear->click();
+  EXPECT_EQ(Channel(3), (Codes{0, 0, 0, 0, 0, 77, 77, 77}));
+  SetSignalDataNRecorded(8);  // the next test's record is recorded throughout
+}
+
 TEST_F(Generator, RefusedWithoutAFrequencyOrASamplingRate) {
   Open();
   for (std::int32_t f = 1; f <= 8; ++f) SignalData(1, f) = SignalDataR8(1, f) = 7;

@@ -151,8 +151,9 @@ TEST_F(SoundAlarm, PositionIsStoredInTwips) {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ViewServiceSoundAlarmX"), QStringLiteral("1500"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ViewServiceSoundAlarmY"), QStringLiteral("3000"));
   Open()->show();
-  EXPECT_EQ(w->frameGeometry().topLeft(), QPoint(100, 200));
-  w->move(30, 40);
+  // The place is the client area's, stored and taken back alike.
+  EXPECT_EQ(w->geometry().topLeft(), QPoint(100, 200));
+  w->setGeometry(QRect(QPoint(30, 40), w->size()));
   frmServiceSoundAlarm::Unload();
   FlushDeletes();
   EXPECT_EQ(GetSetting(QStringLiteral("Config"), QStringLiteral("ViewServiceSoundAlarmX")),

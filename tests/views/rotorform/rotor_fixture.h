@@ -52,12 +52,10 @@ inline void ResetRotorModel() {
   SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
 }
 
-// Puts the synthetic record (pole 12's half-wave `raised` times the others')
-// into the signal buffer as channels 2 (turn coil) and 5 (phase marker),
-// with the coil active, and runs the program's rotor-form computation.
-inline std::int32_t ComputeRaisedPole(double raised) {
+// Puts a synthetic record into the signal buffer as channels 2 (turn coil)
+// and 5 (phase marker), 1,000 frames a second, with the coil active.
+inline void LoadRotorRecord(const rotorrecord::RotorRecord& rec) {
   using namespace rotorrecord;
-  const RotorRecord rec = TwelvePoleRecord(1000.0 * raised);
   for (int n = 1; n <= 32; ++n) {
     ChannelOn(n) = rec.enabled[n - 1];
     ChannelType(n) = rec.types[n - 1];
@@ -68,6 +66,12 @@ inline std::int32_t ComputeRaisedPole(double raised) {
   FreqDesc = kRate;
   ActiveChannel = kCoil;
   OtmetchickLevel = -1;  // found by the computation
+}
+
+// The record with pole 12's half-wave `raised` times the others', through
+// the program's rotor-form computation.
+inline std::int32_t ComputeRaisedPole(double raised) {
+  LoadRotorRecord(rotorrecord::TwelvePoleRecord(1000.0 * raised));
   return AccountFormaRotor();
 }
 

@@ -15,6 +15,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
+#include "core/modDialogs.h"
 #include "core/modRefresh.h"
 #include "mainwindow/main_fixture.h"
 #include "rotor_fixture.h"
@@ -172,6 +173,48 @@ TEST_F(RotorWindows, FailedComputationShowsTheErrorUntilTheNextSuccess) {
     EXPECT_EQ(Panel(w, "Form"), QStringLiteral("Средняя форма"));
     EXPECT_GT(Count(w->picture->Buffer(), kGridColor), 0);
   }
+}
+
+// A 72-pole record whose mark falls on the coil's zero crossing, with noise,
+// gives 72 poles; one whose revolutions give different counts (a pole
+// pair's EMF missing in the second) leaves the record's pole count as it
+// was, and says so: a box from the View menu, the reason in the open
+// windows' status bars on a refresh.
+TEST_F(RotorWindows, PoleCountsThatDifferBetweenRevolutionsLeaveThePolesAndSaySo) {
+  using rotorrecord::PoleRecord;
+  constexpr std::int32_t kCrossing = 1000, kRevolution = 7200;
+  const rotorrecord::RotorRecord onCrossing = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
+  rotorrecord::RotorRecord spoiled = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
+  for (std::int32_t f = kCrossing + kRevolution + 2000; f < kCrossing + kRevolution + 2200; ++f)
+    spoiled.at(f, rotorrecord::kCoil) = 0;
+  dialogs::Script::ClearShown();
+
+  LoadRotorRecord(spoiled);
+  Polus = 60;
+  RefreshToolbarMainMenu();
+  Trigger(mnuViewFormaRotor);
+  EXPECT_FALSE(ViewFormaRotorLoaded);
+  EXPECT_EQ(Polus, 60);
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  const dialogs::Shown box = dialogs::Script::ShownDialogs()[0];
+  EXPECT_TRUE(box.text.contains(QStringLiteral("разное число полюсов"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QStringLiteral("оставлено прежним: 60"))) << box.text.toStdString();
+  EXPECT_EQ(box.icon(), vbExclamation);
+
+  LoadRotorRecord(onCrossing);
+  Trigger(mnuViewFormaRotor);
+  ASSERT_TRUE(ViewFormaRotorLoaded);
+  EXPECT_EQ(Polus, 72);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+
+  Polus = 60;
+  LoadRotorRecord(spoiled);
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(Polus, 60);
+  frmViewFormaRotor* w = frmViewFormaRotor::Instance();
+  EXPECT_EQ(Panel(w, "Form"), QStringLiteral("Ошибка"));
+  EXPECT_EQ(Panel(w, "NobForm"), QStringLiteral("Число полюсов различно по оборотам"));
+  EXPECT_FALSE(w->HScroll->isEnabled());
 }
 
 TEST_F(RotorWindows, LayoutFollowsTheWindow) {

@@ -1,0 +1,1003 @@
+// Every route the user has, tried while a sequence owns the record and the
+// files: a cyclic measurement, a recording to a file, and each report (the
+// folder protocol, the wizard, the template). The test lists no route of
+// its own. Before the sequence starts it runs every command of the command
+// table (which opens every window the menus and toolbars open), and again
+// while the sequence runs; in every window open then (those opened before
+// and those opened during the run, the modal ones while they are up) it
+// presses every enabled button and action, clicks every status panel,
+// double-clicks the first and the last item of every list, table and tree,
+// drops a data file on every widget that takes drops, and presses Enter and
+// Esc. Message boxes, input boxes and file dialogs take their defaults.
+// What it leaves out, and why, is named in LeftOut below.
+//
+// After the stop: the record's samples are the module's stream and its
+// labels those the measurement started with; a recording's file holds the
+// stream and the record's markers; a report's workbook has the cells of a
+// run nobody touched; every other file of the data folder is byte for byte
+// as it was.
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAction>
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMimeData>
+#include <QPointer>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <set>
+
+#include "../reports/report_fixture.h"
+#include "InstallAllSubsystems.h"
+#include "acquisition/acq_fixture.h"
+#include "core/KeyedStatusBar.h"
+#include "core/modWindowHelpers.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/main_fixture.h"
+#include "model/base/modClock.h"
+#include "model/klvFormat.h"
+#include "program/record_files.h"
+#include "reports/frmReport01Files.h"
+#include "reports/modOpenWithDesktop.h"
+#include "reports/modReportMaster.h"
+#include "reports/modReportPattern.h"
+#include "reports/modReportProtokol.h"
+
+using namespace acqfixture;
+
+namespace {
+
+// ---- What is left out ---------------------------------------------------------------------------
+
+enum class Sequence { Measurement, Report };
+
+// Commands not run, with the reason: before the sequence starts, while a
+// measurement runs, while a report runs. (While a report runs its guard
+// keeps every command out of the user's reach: the menus, toolbars, child
+// windows and status bar take no clicks and every shortcut is eaten; the
+// walk runs only what the user can reach, see Walker::Reachable.)
+struct LeftOutCommand {
+  CommandId id;
+  bool beforeToo;       // also left out before the sequence starts
+  bool duringMeasure;   // left out while a measurement runs
+  bool duringReport;    // left out while a report runs
+  const char* reason;
+};
+const std::vector<LeftOutCommand>& LeftOutCommands() {
+  static const std::vector<LeftOutCommand> list = {
+      {mnuFileExit, true, true, true, "\"Выход\" ends the program"},
+      {mnuFileRecord, true, true, false,
+       "F9 starts the measurement (the sequence itself) and ends it (its own stop)"},
+      {tbRecord, true, true, false, "the toolbar's F9, as the menu's"},
+      {mnuReportMaster, true, false, false, "a report before the start is a sequence of its own"},
+      {mnuReportProtokol, true, false, false, "a report before the start is a sequence of its own"},
+      {mnuReportPattern, true, false, false, "a report before the start is a sequence of its own"},
+  };
+  return list;
+}
+
+// Controls of windows not pressed, with the reason ("<Esc>" and "<Enter>"
+// name the keys).
+struct LeftOutControl {
+  const char* window;
+  const char* control;
+  const char* reason;
+};
+const std::vector<LeftOutControl>& LeftOutControls() {
+  static const std::vector<LeftOutControl> list = {
+      {"frmWait", "cmdCancel", "the report's Cancel ends the report by design"},
+      {"frmWait", "<Esc>", "Esc in the report's wait window is its Cancel"},
+      {"frmWait", "<Enter>", "Enter in the report's wait window presses its Cancel"},
+  };
+  return list;
+}
+
+// ---- The walk -----------------------------------------------------------------------------------
+
+struct Counts {
+  int before = 0;    // commands of the table run before the sequence
+  int commands = 0;  // commands of the table run during it
+  int windows = 0;   // windows walked
+  int buttons = 0;
+  int actions = 0;
+  int panels = 0;  // status panels clicked or double-clicked
+  int items = 0;   // items double-clicked
+  int drops = 0;
+  int keys = 0;  // Enter and Esc
+  std::set<QString> windowNames;
+};
+
+QString Describe(const Counts& c) {
+  QStringList names(c.windowNames.begin(), c.windowNames.end());
+  return QStringLiteral(
+             "%11 commands before, %1 during; %2 windows walked (%3 kinds), %4 buttons, %5 actions, %6 status "
+             "panels, %7 items double-clicked, %8 drops, %9 keys\n  windows: %10")
+      .arg(c.commands)
+      .arg(c.windows)
+      .arg(c.windowNames.size())
+      .arg(c.buttons)
+      .arg(c.actions)
+      .arg(c.panels)
+      .arg(c.items)
+      .arg(c.drops)
+      .arg(c.keys)
+      .arg(names.join(QStringLiteral(", ")))
+      .arg(c.before);
+}
+
+void Flush() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+QString WindowName(const QWidget* w) {
+  return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+}
+
+// Every window a user may reach, as the windows' own form: top-level
+// windows other than the main window, its menus and tips, and the main
+// window's child windows' forms (not their frames).
+std::vector<QWidget*> OpenWindows(QWidget* main) {
+  std::vector<QWidget*> v;
+  for (QWidget* w : QApplication::topLevelWidgets()) {
+    if (w == main || !w->isVisible() || qobject_cast<QMenu*>(w)) continue;
+    const Qt::WindowType type = w->windowType();
+    if (type == Qt::ToolTip || type == Qt::Popup || type == Qt::Desktop) continue;
+    v.push_back(w);
+  }
+  if (auto* m = qobject_cast<frmMain*>(main))
+    for (QMdiSubWindow* sub : m->mdiArea->subWindowList())
+      if (sub->isVisible() && sub->widget()) v.push_back(sub->widget());
+  return v;
+}
+
+// Shows the tab page a widget lies on (each tab control on its way).
+void Reveal(QWidget* w, QWidget* window) {
+  for (QWidget* p = w; p && p != window; p = p->parentWidget())
+    if (auto* stack = qobject_cast<QStackedWidget*>(p->parentWidget()))
+      if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget())) {
+        const int i = tabs->indexOf(p);
+        if (i >= 0 && tabs->isTabEnabled(i)) tabs->setCurrentIndex(i);
+      }
+}
+
+class Walker {
+ public:
+  Walker(QWidget* main, QString dropFile, Sequence sequence)
+      : main_(main), dropFile_(std::move(dropFile)), sequence_(sequence) {
+    // A pop-up menu a button opened, or a dialog run outside the dialog
+    // seam, would wait for the user in an event loop of its own: closed,
+    // the dialog noted.
+    QObject::connect(&watch_, &QTimer::timeout, [this] {
+      if (QThread::currentThread()->loopLevel() <= level_) return;
+      if (QWidget* p = QApplication::activePopupWidget()) {
+        p->close();
+        return;
+      }
+      QWidget* m = QApplication::activeModalWidget();
+      if (!m) return;
+      blocking_.insert(WindowName(m));
+      if (auto* d = qobject_cast<QDialog*>(m))
+        d->reject();
+      else
+        m->close();
+    });
+    watch_.start(100);
+  }
+
+  Counts counts;
+  // What the sequence owns, as text; a press after which it reads otherwise
+  // is noted with what changed.
+  std::function<QString()> watch;
+  std::vector<QString> changes;
+  std::set<QString> blocking_;  // dialogs run in a loop of their own, outside the dialog seam
+
+  // Runs every command of the table, except those left out, each window it
+  // opens walked (when `walk`) and left open.
+  void RunEveryCommand(bool before, bool walk) {
+    for (const CommandDef& d : CommandTable()) {
+      if (d.kind != CommandKind::Item && d.kind != CommandKind::Element && d.kind != CommandKind::Button)
+        continue;
+      if (d.flags & (kCmdSeparator | kCmdSpacer)) continue;
+      if (LeftOutCommandReason(d.id, before)) continue;
+      if (!Served(d.id) || !Enabled(d.id, d.index) || !Reachable(d)) continue;
+      const std::vector<QPointer<QWidget>> known = Known();
+      Press(QString::fromLatin1(d.name) + (d.index >= 0 ? QStringLiteral("(%1)").arg(d.index) : QString()),
+            [&] { return Trigger(d.id, d.index); }, 0, walk, before ? &counts.before : &counts.commands);
+      for (const QPointer<QWidget>& w : Known()) {
+        if (!w || !w->isVisible() || Contains(known, w)) continue;
+        if (!openers_.count(WindowName(w))) openers_[WindowName(w)] = Opener{d.id, d.index};
+        if (walk && !Walked(w)) Walk(w, 1, Opener{d.id, d.index});
+      }
+    }
+  }
+
+  // Whether the user can reach a command now: a shown menu bar item while
+  // the menu bar takes clicks, a pop-up item while the child windows do, a
+  // toolbar button while its toolbar is shown and takes clicks.
+  bool Reachable(const CommandDef& d) const {
+    auto* m = qobject_cast<QMainWindow*>(main_);
+    QAction* a = Action(d.id, d.index);
+    if (!m || !a || !a->isVisible()) return false;
+    if (d.kind == CommandKind::Button) {
+      auto* bar = m->findChild<QToolBar*>(QString::fromLatin1(d.parent));
+      return bar && bar->isVisible() && bar->isEnabled();
+    }
+    const CommandDef* top = &d;
+    while (top && *top->parent) top = FindCommand(CommandByName(QString::fromLatin1(top->parent)));
+    if (!top) return false;
+    if (top->flags & kCmdPopup) {
+      auto* area = m->findChild<QMdiArea*>();
+      return area && area->isEnabled();
+    }
+    return m->menuBar()->isEnabled();
+  }
+
+  // The sequence's own windows (the wizard's steps while it runs): their
+  // buttons are the sequence itself, not a route into it.
+  std::set<QString> own;
+
+  // A walk of its own from here on: every window is walked again, and what
+  // is watched is taken as it is now.
+  void Restart() {
+    walked_.clear();
+    seen_.clear();
+    reference_.clear();
+  }
+
+  // Walks every window open now that this walk did not walk yet.
+  void WalkOpenWindows() {
+    for (const QPointer<QWidget>& w : Known())
+      if (w && w->isVisible() && !Walked(w)) Walk(w, 0, FindOpener(w));
+  }
+
+  // Walks the main window itself: its status panels, drops, Enter and Esc
+  // (its menus and toolbars are the command table's commands).
+  void WalkMainWindow() {
+    walked_.emplace_back(main_);
+    ++counts.windows;
+    counts.windowNames.insert(QStringLiteral("frmMain"));
+    for (const Target& t : Targets(main_, /*controls=*/false)) Apply(t, main_, 0);
+  }
+
+  const char* LeftOutCommandReason(CommandId id, bool before) const {
+    for (const LeftOutCommand& c : LeftOutCommands()) {
+      if (c.id != id) continue;
+      if (before ? c.beforeToo
+                 : (sequence_ == Sequence::Measurement ? c.duringMeasure : c.duringReport))
+        return c.reason;
+    }
+    return nullptr;
+  }
+
+ private:
+  struct Opener {
+    CommandId id = kCommandCount;
+    int index = -1;
+  };
+  enum class Kind { Enter, Item, Drop, Panel, PanelDouble, Button, Action, Esc };
+  struct Target {
+    Target(Kind k, QObject* o, int r = 0, QString name = {}) : kind(k), object(o), row(r), key(std::move(name)) {}
+    Kind kind;
+    QPointer<QObject> object;
+    int row = 0;      // an item's row
+    QString key;      // a status panel's key
+  };
+
+  // Notes the parts of the watched text (separated by " | ") that the press
+  // changed.
+  void Look(const QString& route) {
+    if (!watch) return;
+    const QString now = watch();
+    if (reference_.isEmpty()) reference_ = now;
+    // A press that leaves the text as it was at first (the measurement's next
+    // block over samples a press before had changed) changed nothing itself.
+    if (!seen_.isEmpty() && now != seen_ && now != reference_) {
+      const QStringList was = seen_.split(QStringLiteral(" | ")), is = now.split(QStringLiteral(" | "));
+      QStringList diff;
+      for (qsizetype i = 0; i < std::max(was.size(), is.size()); ++i) {
+        const QString a = i < was.size() ? was[i] : QString(), b = i < is.size() ? is[i] : QString();
+        if (a != b) diff << a + QStringLiteral(" -> ") + b;
+      }
+      changes.push_back(route + QStringLiteral(": ") + diff.join(QStringLiteral(" | ")));
+    }
+    seen_ = now;
+  }
+
+  static bool Contains(const std::vector<QPointer<QWidget>>& v, QWidget* w) {
+    for (const QPointer<QWidget>& p : v)
+      if (p == w) return true;
+    return false;
+  }
+  bool Walked(QWidget* w) const { return Contains(walked_, w); }
+  std::vector<QPointer<QWidget>> Known() const {
+    std::vector<QPointer<QWidget>> v;
+    for (QWidget* w : OpenWindows(main_)) v.emplace_back(w);
+    return v;
+  }
+  Opener FindOpener(QWidget* w) const {
+    const auto it = openers_.find(WindowName(w));
+    return it == openers_.end() ? Opener{} : it->second;
+  }
+
+  static bool LeftOutControl(const QString& window, const QString& control) {
+    for (const auto& c : LeftOutControls())
+      if (window == QLatin1String(c.window) && control == QLatin1String(c.control)) return true;
+    return false;
+  }
+
+  // What can be pressed in a window, in the order pressed: Enter first
+  // (the default button), then the items, drops, panels, buttons and
+  // actions, Esc last.
+  static std::vector<Target> Targets(QWidget* w, bool controls = true) {
+    std::vector<Target> t;
+    t.push_back({Kind::Enter, w});
+    if (controls)
+      for (QAbstractItemView* v : w->findChildren<QAbstractItemView*>()) {
+        if (!v->isVisibleTo(w) || !v->model()) continue;
+        const int rows = v->model()->rowCount(v->rootIndex());
+        if (rows <= 0) continue;
+        t.push_back({Kind::Item, v, 0});
+        if (rows > 1) t.push_back({Kind::Item, v, rows - 1});
+      }
+    if (w->acceptDrops()) t.push_back({Kind::Drop, w});
+    for (QWidget* c : w->findChildren<QWidget*>())
+      if (c->acceptDrops() && c->isVisibleTo(w)) t.push_back({Kind::Drop, c});
+    for (KeyedStatusBar* bar : w->findChildren<KeyedStatusBar*>())
+      for (int i = 0; i < bar->Count(); ++i) {
+        t.push_back({Kind::Panel, bar, 0, bar->Key(i)});
+        t.push_back({Kind::PanelDouble, bar, 0, bar->Key(i)});
+      }
+    if (controls) {
+      for (QAbstractButton* b : w->findChildren<QAbstractButton*>()) t.push_back({Kind::Button, b});
+      for (QAction* a : w->findChildren<QAction*>()) {
+        if (a->isSeparator() || a->menu() || CommandActions().count(a)) continue;
+        t.push_back({Kind::Action, a});
+      }
+    }
+    t.push_back({Kind::Esc, w});
+    return t;
+  }
+
+  // The command table's actions: run by RunEveryCommand, not by a window.
+  static const std::set<QAction*>& CommandActions() {
+    static const std::set<QAction*> actions = [] {
+      std::set<QAction*> s;
+      for (const CommandDef& d : CommandTable())
+        if (QAction* a = Action(d.id, d.index)) s.insert(a);
+      return s;
+    }();
+    return actions;
+  }
+
+  static QString ControlName(const Target& t) {
+    if (t.kind == Kind::Enter) return QStringLiteral("<Enter>");
+    if (t.kind == Kind::Esc) return QStringLiteral("<Esc>");
+    return t.object ? t.object->objectName() : QString();
+  }
+
+  // Runs `press` with a modal dialog it opens walked while it is up, then
+  // turns the event loop.
+  void Press(const QString& route, const std::function<bool()>& press, int depth, bool walkModal, int* counter) {
+    dialogs::Script::PushModal([this, depth, walkModal](QDialog* d) {
+      QPointer<QDialog> p = d;
+      if (walkModal && depth < kMaxDepth) Walk(d, depth + 1, Opener{});
+      if (p) p->reject();
+    });
+    const int level = level_;
+    level_ = QThread::currentThread()->loopLevel();
+    if (press() && counter) ++*counter;
+    Flush();
+    level_ = level;
+    Look(route);
+    // A drive no dialog took would drive the next press's dialog.
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+  }
+
+  void Walk(QWidget* w, int depth, Opener opener) {
+    const QString name = WindowName(w);
+    if (own.count(name)) return;
+    walked_.emplace_back(w);
+    ++counts.windows;
+    counts.windowNames.insert(name);
+    QPointer<QWidget> window = w;
+    std::vector<Target> targets = Targets(w);
+    int reopened = 0;
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      if (!window || !window->isVisible()) {
+        // Closed by a press: opened again for the presses after it.
+        if (opener.id == kCommandCount || reopened >= kMaxReopen) return;
+        ++reopened;
+        const std::vector<QPointer<QWidget>> known = Known();
+        const QString again = name + QStringLiteral(" opened again");
+        Press(again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
+        if (Action(opener.id, opener.index)->isCheckable() && !Checked(opener.id, opener.index))
+          Press(again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
+        window = nullptr;
+        for (QWidget* o : OpenWindows(main_))
+          if (WindowName(o) == name && !Contains(known, o)) window = o;
+        if (!window) return;
+        walked_.emplace_back(window.data());
+        targets = Targets(window);
+        if (i >= targets.size()) return;
+      }
+      Apply(targets[i], window, depth);
+    }
+  }
+
+  void Apply(const Target& t, QWidget* window, int depth) {
+    if (!t.object || !window) return;
+    const QString name = WindowName(window);
+    if (LeftOutControl(name, ControlName(t))) return;
+    static const char* const kinds[] = {"Enter", "double-click", "drop", "panel click", "panel double-click",
+                                        "button",  "action",       "Esc"};
+    QString route = name + QStringLiteral(" ") + QString::fromLatin1(kinds[static_cast<int>(t.kind)]);
+    if (t.kind == Kind::Item) route += QStringLiteral(" row %1 of %2").arg(t.row).arg(t.object->objectName());
+    else if (t.kind == Kind::Panel || t.kind == Kind::PanelDouble) route += QStringLiteral(" ") + t.key;
+    else if (t.kind == Kind::Drop) route += QStringLiteral(" on ") + WindowName(qobject_cast<QWidget*>(t.object));
+    else if (t.kind == Kind::Button || t.kind == Kind::Action) {
+      const QString text = t.kind == Kind::Button ? qobject_cast<QAbstractButton*>(t.object)->text()
+                                                  : qobject_cast<QAction*>(t.object)->text();
+      route += QStringLiteral(" %1 \"%2\"").arg(t.object->objectName(), text);
+    }
+    const std::vector<QPointer<QWidget>> known = Known();
+    switch (t.kind) {
+      case Kind::Enter:
+      case Kind::Esc: {
+        if (!window->isVisible()) return;
+        Press(
+            route,
+            [&] {
+              QWidget* to = window->focusWidget() ? window->focusWidget() : window;
+              QTest::keyClick(to, t.kind == Kind::Enter ? Qt::Key_Return : Qt::Key_Escape);
+              return true;
+            },
+            depth, true, &counts.keys);
+        break;
+      }
+      case Kind::Item: {
+        auto* v = qobject_cast<QAbstractItemView*>(t.object);
+        if (!v || !v->isVisibleTo(window) || !v->isEnabled() || !v->model()) return;
+        const QModelIndex index = v->model()->index(t.row, 0, v->rootIndex());
+        if (!index.isValid()) return;
+        Reveal(v, window);
+        v->scrollTo(index);
+        const QRect r = v->visualRect(index);
+        if (r.isEmpty()) return;
+        Press(
+            route,
+            [&] {
+              QTest::mouseClick(v->viewport(), Qt::LeftButton, {}, r.center());
+              QTest::mouseDClick(v->viewport(), Qt::LeftButton, {}, r.center());
+              return true;
+            },
+            depth, true, &counts.items);
+        break;
+      }
+      case Kind::Drop: {
+        auto* target = qobject_cast<QWidget*>(t.object);
+        if (!target || !target->isVisible()) return;
+        Press(
+            route,
+            [&] {
+              QMimeData data;
+              data.setUrls({QUrl::fromLocalFile(dropFile_)});
+              const QPoint at = target->rect().center();
+              QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &enter);
+              if (!enter.isAccepted()) return false;
+              QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+              QCoreApplication::sendEvent(target, &drop);
+              return true;
+            },
+            depth, true, &counts.drops);
+        break;
+      }
+      case Kind::Panel:
+      case Kind::PanelDouble: {
+        auto* bar = qobject_cast<KeyedStatusBar*>(t.object);
+        if (!bar || !bar->isVisible() || !bar->isEnabled() || !bar->PanelVisible(t.key) ||
+            !bar->PanelEnabled(t.key))
+          return;
+        Press(
+            route,
+            [&] {
+              if (t.kind == Kind::Panel)
+                emit bar->PanelClick(t.key, Qt::LeftButton, Qt::NoModifier);
+              else
+                emit bar->PanelDblClick(t.key, Qt::LeftButton, Qt::NoModifier);
+              return true;
+            },
+            depth, true, &counts.panels);
+        break;
+      }
+      case Kind::Button: {
+        auto* b = qobject_cast<QAbstractButton*>(t.object);
+        if (!b) return;
+        Reveal(b, window);
+        if (!b->isEnabled() || !b->isVisibleTo(window)) return;
+        Press(
+            route,
+            [&] {
+              b->click();
+              return true;
+            },
+            depth, true, &counts.buttons);
+        break;
+      }
+      case Kind::Action: {
+        auto* a = qobject_cast<QAction*>(t.object);
+        if (!a || !a->isEnabled()) return;
+        // Reached through a widget that takes clicks (a button, a menu, the
+        // window for its keys).
+        bool reachable = false;
+        for (QObject* o : a->associatedObjects())
+          if (auto* w = qobject_cast<QWidget*>(o); w && w->isEnabled()) reachable = true;
+        if (!reachable) return;
+        Press(
+            route,
+            [&] {
+              a->trigger();
+              return true;
+            },
+            depth, true, &counts.actions);
+        break;
+      }
+    }
+    // Windows the press opened are walked too (two levels down at most).
+    if (depth + 1 >= kMaxDepth) return;
+    for (const QPointer<QWidget>& o : Known())
+      if (o && o->isVisible() && !Contains(known, o) && !Walked(o)) Walk(o, depth + 1, Opener{});
+  }
+
+  static constexpr int kMaxDepth = 2;
+  static constexpr int kMaxReopen = 40;
+  QWidget* main_;
+  QString dropFile_;
+  Sequence sequence_;
+  std::vector<QPointer<QWidget>> walked_;
+  std::map<QString, Opener> openers_;  // the command that opened each window first
+  QTimer watch_;
+  int level_ = 0;
+  QString seen_, reference_;  // the event loops running as the press began
+};
+
+// ---- The data folder ----------------------------------------------------------------------------
+
+using Folder = std::map<QString, QByteArray>;
+
+Folder ReadFolder(const QString& path) {
+  Folder f;
+  QDirIterator it(path, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString p = it.next();
+    QFile file(p);
+    f[QDir(path).relativeFilePath(p)] = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?");
+  }
+  return f;
+}
+
+// The folder's files with their sizes and digests, as text (other than
+// `skip`).
+QString FolderText(const QString& path, const QString& skip = QString()) {
+  QStringList out;
+  for (const auto& [name, bytes] : ReadFolder(path))
+    if (name != skip)
+      out << QStringLiteral("%1 %2 %3").arg(name).arg(bytes.size()).arg(
+          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8)));
+  return out.join(QStringLiteral(", "));
+}
+
+// Files of `before` changed or gone in `after`, and files of `after` that
+// are new, other than those `allowed`.
+std::vector<std::string> FolderChanges(const Folder& before, const Folder& after, const QStringList& allowed) {
+  std::vector<std::string> out;
+  for (const auto& [name, bytes] : before) {
+    if (allowed.contains(name)) continue;
+    const auto it = after.find(name);
+    if (it == after.end())
+      out.push_back(name.toStdString() + " is gone");
+    else if (it->second != bytes)
+      out.push_back(name.toStdString() + " changed (" + std::to_string(bytes.size()) + " -> " +
+                    std::to_string(it->second.size()) + " bytes)");
+  }
+  for (const auto& [name, bytes] : after)
+    if (!before.count(name) && !allowed.contains(name)) out.push_back(name.toStdString() + " is new");
+  return out;
+}
+
+// ---- The fixture ----------------------------------------------------------------------------------
+
+class Routes : public mainfixture::MainWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_.isValid());
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
+    MainWindowTest::SetUp();
+    InstallAllSubsystems();
+    LoadLanguage();
+    main->resize(frmMain::kFirstSize);
+    main->show();
+    Flush();
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    SetOpenWithDesktopHandler([this](const QString& p) {
+      opened_.push_back(p);
+      return true;
+    });
+    InitDirOpen = data_.path();
+    ReminderConvertFile = false;
+    ReminderFileSave = true;
+    DataSave = true;
+    ReportActive = false;
+    // Windows the start may have opened (the tip of the day) are closed.
+    for (QWidget* w : OpenWindows(main))
+      if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) w->close();
+    Flush();
+  }
+  void TearDown() override {
+    EndAnyRun();
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
+    SetOpenWithDesktopHandler({});
+    MainWindowTest::TearDown();
+    dialogs::Script::Clear();
+    QLocale::setDefault(QLocale::c());
+    ResetSettingsLocale();
+  }
+
+  QString Path(const QString& name) const { return QDir(data_.path()).filePath(name); }
+  QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) const {
+    fx::WriteFile(Path(name).toStdString(), bytes);
+    return Path(name);
+  }
+
+  static void Report(const char* sequence, const Walker& w, Sequence kind) {
+    std::printf("%s: %s\n", sequence, qPrintable(Describe(w.counts)));
+    for (const LeftOutCommand& c : LeftOutCommands())
+      if (c.beforeToo || (kind == Sequence::Measurement ? c.duringMeasure : c.duringReport))
+        std::printf("  left out: %s%s (%s)\n", FindCommand(c.id)->name,
+                    (kind == Sequence::Measurement ? c.duringMeasure : c.duringReport) ? "" : " before the start",
+                    c.reason);
+    for (const auto& c : LeftOutControls()) std::printf("  left out: %s.%s (%s)\n", c.window, c.control, c.reason);
+    std::fflush(stdout);
+    for (const QString& b : w.blocking_) ADD_FAILURE() << b.toStdString() << " waited outside the dialog seam";
+    for (const QString& c : w.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+  }
+
+  // The measurement's set-up: channels 1..4 at 1,000 Hz, the module
+  // streaming its counter at real time.
+  static void MeasurementSetup(std::int32_t modeRec) {
+    SetChannels(4);
+    ChannelDifferential = 0;
+    InputMode = SynchroAdType = SynchroAdMode = 0;
+    SynchroAdChannel = 0;
+    SynchroAdPorog = 0;
+    ModeRec = modeRec;
+    FreqADC = 4000;
+    FreqDescR = 1000;
+    FreqDesc = 1000;
+    SignalDataN = 4096;
+    BlockSizeRealTime = 512;
+    TimeRefresh = 0.5f;
+    SolidFileName = QStringLiteral("Запись");
+    SolidClerData = 0;
+    RecTimeHour = RecTimeMin = RecTimeSec = 0;
+    ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = false;
+    DataSave = true;
+    ViewScan = false;
+  }
+
+  // A measurement (cyclic, or a recording to a file) with every route tried
+  // during it.
+  void MeasureWithEveryRoute(std::int32_t modeRec) {
+    const QString a = Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+    const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+    Write(QStringLiteral("c.klv"), recordfiles::Record(3000, 24, {2, 3}, 2.5, "Станция В"));
+    PathFileData = a;
+    ASSERT_TRUE(Host().OpenFile(a));
+    SimModule sim(SimClock(1) + kCounter);
+    Walker walker(main, b, Sequence::Measurement);
+
+    // Every window opened before the start.
+    walker.RunEveryCommand(/*before=*/true, /*walk=*/false);
+    const std::int32_t markersBefore = MarkerN;
+    MeasurementSetup(modeRec);
+    const Folder before = ReadFolder(data_.path());
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+
+    ASSERT_TRUE(Trigger(mnuFileRecord));
+    ASSERT_TRUE(Checked(mnuFileRecord)) << (Boxes().empty() ? "" : Boxes().back().toStdString());
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    const std::string labels = recordfiles::Labels();
+    const QString file = modeRec == 0 ? PathFileData : QString();
+    const QString recording = modeRec == 0 ? QDir(data_.path()).relativeFilePath(file) : QString();
+    walker.watch = [this, recording] {
+      // Each frame's four codes are four words of the stream in a row.
+      int wrong = 0;
+      const std::int32_t frames = std::min<std::int32_t>({SignalDataNRecorded, SignalDataN, 8192});
+      for (std::int32_t f = 1; f <= frames; ++f)
+        for (int c = 2; c <= 4; ++c)
+          wrong += static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1 ? 0 : 1;
+      return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +
+             QStringLiteral(" | frames not of the stream: %1 | folder: ").arg(wrong) +
+             FolderText(data_.path(), recording);
+    };
+
+    // Every route, in the windows opened before and in those opened now.
+    walker.WalkOpenWindows();
+    walker.WalkMainWindow();
+    walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+    walker.WalkOpenWindows();
+
+    // The stop.
+    if (Checked(mnuFileRecord)) EndAndStop();
+    ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+    Report(modeRec == 0 ? "recording to a file" : "cyclic measurement", walker, Sequence::Measurement);
+    Flush();
+
+    // The record: the module's stream under the labels it started with.
+    EXPECT_EQ(recordfiles::Labels(), labels);
+    EXPECT_EQ(RecordFilePath, file);
+    const std::int32_t frames = modeRec == 0 ? std::min(SignalDataNRecorded, SignalDataN) : SignalDataNRecorded;
+    EXPECT_GT(frames, 1000);
+    long long wrong = 0, first = -1;
+    for (std::int32_t f = 1; f <= frames; ++f)
+      for (int c = 1; c <= 4; ++c) {
+        const bool right =
+            (f == 1 || static_cast<std::uint16_t>(SignalData(c, f) - SignalData(c, f - 1)) == 4) &&
+            static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1;
+        if (!right && first < 0) first = f;
+        wrong += right ? 0 : 1;
+      }
+    EXPECT_EQ(wrong, 0) << "first at frame " << first << " of " << frames;
+
+    // A recording's file: the stream, and the markers of the record.
+    if (modeRec == 0) {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray bytes = f.read(23100);
+      namespace klv = kelvora::klv;
+      klv::KlvHeader h;
+      ASSERT_TRUE(klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                                   static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h));
+      const std::vector<std::uint16_t> words = FileWords(file, 23100);
+      EXPECT_EQ(words.size() % 4, 0u);
+      EXPECT_GT(words.size(), 4000u);
+      EXPECT_EQ(FirstCounterError(words), -1);
+      EXPECT_EQ(h.FreqDesc, 1000);
+      EXPECT_NEAR(h.SignalDuration, static_cast<double>(words.size() / 4) / 1000.0, 0.01);
+      EXPECT_EQ(h.MarkerN, MarkerN);
+      EXPECT_GT(MarkerN, markersBefore);  // "Добавить" in the markers' window
+      for (std::int32_t m = 1; m <= std::min(MarkerN, h.MarkerN); ++m)
+        EXPECT_EQ(h.MarkerDate[static_cast<std::size_t>(m - 1)], MarkerDate(m)) << m;
+    }
+
+    // The recording opens again, whole.
+    if (modeRec == 0) {
+      const std::int32_t markers = MarkerN;
+      EXPECT_TRUE(Host().OpenFile(file));
+      EXPECT_EQ(PathFileData, file);
+      EXPECT_EQ(MarkerN, markers);
+      EXPECT_EQ(recordfiles::Labels(), labels);
+    }
+
+    // The data folder: the recording's file is the one new file.
+    for (const std::string& change : FolderChanges(before, ReadFolder(data_.path()), {recording}))
+      ADD_FAILURE() << change;
+  }
+
+  // ---- Reports ----
+
+  enum class Kind { Protocol, Wizard, Template };
+
+  void Reports(Kind kind) {
+    using namespace reporttest;
+    Write(QStringLiteral("a.klv"), KlvBytes(FourChannels()));
+    Rec b = FourChannels();
+    b.mode = QStringLiteral("Режим Б");
+    b.channels[1].code = Square(201, 601);
+    Write(QStringLiteral("b.klv"), KlvBytes(b));
+    Rec c = FourChannels();
+    c.mode = QStringLiteral("Режим В");
+    c.rate = 2000;
+    c.channels[3].code = Square(0, 200);
+    const QString cPath = Write(QStringLiteral("c.klv"), KlvBytes(c));
+    QTemporaryDir templates;
+    const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
+    if (kind == Kind::Template) openpyxl::Run(QString::fromUtf8(kTemplate), {templatePath});
+    const ScopedClock clock([] { return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)); });
+    const QString workbook = kind == Kind::Template
+                                 ? QStringLiteral("Шаблон 2026-12-13 10-20-30.xlsx")
+                                 : QStringLiteral("Report.xlsx");
+    SimModule sim(SimClock(1) + kCounter);
+
+    Walker walker(main, cPath, Sequence::Report);
+    PathFileData = Path(QStringLiteral("a.klv"));
+    ASSERT_TRUE(Host().OpenFile(PathFileData));
+    walker.RunEveryCommand(/*before=*/true, /*walk=*/false);
+
+    // A run nobody touches, under the settings the commands before left.
+    RunReport(kind, templatePath);
+    ASSERT_TRUE(QFileInfo::exists(Path(workbook)));
+    const QJsonObject quiet = openpyxl::Cells(Path(workbook));
+    ASSERT_FALSE(quiet.isEmpty());
+    ASSERT_TRUE(QFile::remove(Path(workbook)));
+    opened_.clear();
+    const Folder before = ReadFolder(data_.path());
+    walker.watch = [this] {
+      // What the report has found in the file it has loaded: the phase
+      // marks its row takes the rotation and the phases from.
+      return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + PathFileData +
+             QStringLiteral(" | samples %1").arg(SignalData.Revision()) +
+             QStringLiteral(" | marks %1 from %2 rpm, first at %3 | phase %4")
+                 .arg(OtmetchickCount)
+                 .arg(OtmetchickRpmFirst)
+                 .arg(OtmetchickPos(0))
+                 .arg(ProbePhase(0)) +
+             QStringLiteral(" | folder: ") + FolderText(data_.path());
+    };
+    // The walk, while the report has the second file in memory.
+    bool walked = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (walked || !ReportActive || QFileInfo(PathFileData).fileName() != QLatin1String("b.klv")) return;
+      walked = true;
+      walker.WalkOpenWindows();
+      walker.WalkMainWindow();
+      walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+      walker.WalkOpenWindows();
+    });
+    during.start(5);
+    // The wizard holds the record from its first step: walked there too.
+    std::function<void()> duringSteps;
+    if (kind == Kind::Wizard)
+      duringSteps = [&] {
+        walker.own = {QStringLiteral("frmReport01Files"), QStringLiteral("frmReport02SelectFiles"),
+                      QStringLiteral("frmReport03SelectChannels"), QStringLiteral("frmReport04SelectParameters"),
+                      QStringLiteral("frmReport05OK")};
+        walker.WalkOpenWindows();
+        walker.WalkMainWindow();
+        walker.Restart();
+        walker.own.clear();
+      };
+    RunReport(kind, templatePath, duringSteps);
+    during.stop();
+    EXPECT_TRUE(walked);
+    Report(kind == Kind::Protocol ? "folder protocol" : kind == Kind::Wizard ? "report wizard" : "template report",
+           walker, Sequence::Report);
+    if (kind == Kind::Wizard)
+      std::printf("  left out: the wizard's step windows while it shows them (their buttons are the wizard itself)\n");
+    ASSERT_TRUE(QFileInfo::exists(Path(workbook)));
+    const QJsonObject cells = openpyxl::Cells(Path(workbook));
+    auto text = [](const QJsonValue& v) {
+      return QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact).toStdString();
+    };
+    for (auto it = quiet.begin(); it != quiet.end(); ++it)
+      EXPECT_EQ(text(cells.value(it.key())), text(it.value())) << it.key().toStdString();
+    for (auto it = cells.begin(); it != cells.end(); ++it)
+      EXPECT_TRUE(quiet.contains(it.key())) << it.key().toStdString() << " is new";
+    for (const std::string& change : FolderChanges(before, ReadFolder(data_.path()), {workbook}))
+      ADD_FAILURE() << change;
+  }
+
+  // Runs a report; `duringSteps` runs while the wizard shows its second
+  // step.
+  void RunReport(Kind kind, const QString& templatePath, const std::function<void()>& duringSteps = {}) {
+    PathFileData = Path(QStringLiteral("a.klv"));
+    DataSave = true;
+    dialogs::Script::Clear();
+    switch (kind) {
+      case Kind::Protocol:
+        dialogs::Script::Push(vbOK);
+        dialogs::Script::Push(vbOK);
+        mnuReportProtokol_Click();
+        break;
+      case Kind::Wizard: {
+        const QString folder = data_.path();
+        dialogs::Script::PushModal([folder](QDialog* d) {
+          dynamic_cast<frmReport01Files*>(d)->SetFolder(folder);
+          Click(d, "cmbNext");
+        });
+        dialogs::Script::PushModal([duringSteps](QDialog* d) {
+          if (duringSteps) {
+            // The steps after this one wait aside meanwhile.
+            std::vector<std::function<void(QDialog*)>> later;
+            std::function<void(QDialog*)> drive;
+            while (dialogs::Script::NextModal(drive)) later.push_back(drive);
+            duringSteps();
+            while (dialogs::Script::NextModal(drive)) {
+            }
+            for (auto& l : later) dialogs::Script::PushModal(l);
+          }
+          Click(d, "cmbNext");
+        });
+        for (int k = 0; k < 5; ++k) dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
+        dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
+        mnuReportMaster_Click();
+        break;
+      }
+      case Kind::Template:
+        dialogs::Script::PushText(templatePath);
+        mnuReportPattern_Click();
+        break;
+    }
+    Flush();
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+    EXPECT_FALSE(ReportActive);
+  }
+
+  static void Click(QDialog* d, const char* name) {
+    auto* b = d->findChild<QAbstractButton*>(QString::fromLatin1(name));
+    ASSERT_NE(b, nullptr) << name;
+    b->click();
+  }
+
+  static constexpr const char* kTemplate = R"PY(
+import sys, openpyxl
+from openpyxl.comments import Comment
+wb = openpyxl.Workbook()
+ws = wb.active
+ws.title = "Данные"
+def tag(ref, text):
+    ws[ref].comment = Comment(text, "x")
+tag("B2", "Kelvora/Режим А/Биение/ВГП/ВБ/См")
+tag("B3", "Kelvora/Режим А/Биение/ВГП/ВБ/ОУ")
+tag("B4", "Kelvora/Режим А/Виброскорость/НГП/ВБ/ОУ/С")
+tag("C2", "Kelvora/Режим Б/Биение/ВГП/ВБ/См")
+tag("C3", "Kelvora/Режим Б/Биение/ВГП/ВБ/ОУ")
+tag("D2", "Kelvora/Режим В/Биение/ВГП/ВБ/См")
+tag("D4", "Kelvora/Режим В/Виброскорость/НГП/ВБ/ОУ/С")
+wb.save(sys.argv[1])
+)PY";
+
+  QTemporaryDir data_;
+  QStringList opened_;
+};
+
+TEST_F(Routes, CyclicMeasurement) { MeasureWithEveryRoute(1); }
+
+TEST_F(Routes, RecordingToAFile) {
+  MeasureWithEveryRoute(0);
+}
+
+TEST_F(Routes, FolderProtocol) { Reports(Kind::Protocol); }
+
+TEST_F(Routes, ReportWizard) { Reports(Kind::Wizard); }
+
+TEST_F(Routes, TemplateReport) { Reports(Kind::Template); }
+
+}  // namespace

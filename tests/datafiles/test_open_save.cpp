@@ -47,6 +47,7 @@ class OpenSave : public ::testing::Test {
     Polus = 72;
     FreqSety = 50;
     FreqDesc = 2677;
+    FreqDescR = 2677;  // the setup's rate, as the settings give it at every start
     SignalDataN = 16;
     for (int c = 1; c <= 32; ++c) {
       ChannelOn(c) = 1;

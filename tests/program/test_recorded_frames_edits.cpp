@@ -3,23 +3,31 @@
 // recording's last block is): each works on the recorded frames, which get
 // the result worked out by hand from the signal written there, and leaves
 // the frames never recorded byte for byte as they were, in every channel
-// and in both buffers.
+// and in both buffers. The phase marks, which several of them use, are
+// sought in the recorded frames on every route.
+#include <QCheckBox>
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "acquisition/acq_fixture.h"
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/modRecordFrames.h"
 #include "common/channeltype.h"
+#include "core/modAccount.h"
 #include "settings/frmSetupFilter.h"
+#include "settings/frmSetupOtmetchick.h"
+#include "signalview/frmViewSignal.h"
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCommands.h"
 #include "tools/service/frmServiceOtmetchick.h"
@@ -112,6 +120,8 @@ class RecordedFramesEdits : public AcquisitionTest {
     frmSetupFilter::Unload();
     frmSetupChannels::Unload();
     frmServiceOtmetchick::Unload();
+    frmSetupOtmetchick::Unload();
+    frmViewSignal::Unload();
     FlushDeletes();
     SetSignalDataNRecorded(SignalDataN);
     AcquisitionTest::TearDown();
@@ -282,6 +292,64 @@ TEST_F(RecordedFramesEdits, EveryWholeChannelCommandCoversTheRecordedFramesOnly)
     c.expect();
     EXPECT_TRUE(Padding::Now() == before);
     EXPECT_EQ(RecordedFrameCount(), kRecorded);
+  }
+}
+
+// A marker that sits at 2,100 codes and drops to 100 for ten frames every
+// 250 frames from frame 101, in a record whose frames after the 1,000th
+// were never recorded and read 0: every search of the phase marks takes
+// the recorded frames, so the level is 1,100, the pulses point down and
+// the marks lie at frames 100, 350, 600 and 850 (counted from 0). With the
+// zeros behind them the mean would fall below the middle and the pulses
+// would read as pointing up.
+TEST_F(RecordedFramesEdits, PhaseMarksAreSoughtInTheRecordedFramesOnly) {
+  const std::vector<std::pair<const char*, std::function<void()>>> routes = {
+      {"the refresh step", [] { AccountPhaseMarks(); }},
+      {"the phase-marker settings' automatic level",
+       [] {
+         frmSetupOtmetchick* d = frmSetupOtmetchick::Show();
+         d->chkOtmetchickAuto->setChecked(true);
+         d->chkOtmetchickAuto_Click();
+         d->txtOtmetchickDrebezg->setText(QStringLiteral("10"));
+         d->txtOtmetchickNoise->setText(QStringLiteral("100"));
+         d->cmdApply->click();
+         // What the window itself found (the refresh after it searches again).
+         EXPECT_EQ(d->txtOtmetchickLevel->text(), QStringLiteral("1100"));
+         EXPECT_TRUE(d->optOtmetchick[1]->isChecked());
+       }},
+      {"the signal view's picture",
+       [] {
+         frmViewSignal* v = frmViewSignal::Load();
+         v->resize(800, 500);
+         v->show();
+         QCoreApplication::processEvents();
+         OtmetchickLevel = 0;
+         OtmetchickDirect = 1;
+         OtmetchickCount = 0;
+         v->BuildSignal();
+       }},
+  };
+  for (const auto& [name, run] : routes) {
+    SCOPED_TRACE(name);
+    Build();
+    ChannelType(2) = kelvora::kTypePhaseMarker;
+    for (std::int32_t f = 1; f <= kFrames; ++f)
+      SignalData(2, f) = f > kRecorded ? 0 : (f >= 101 && (f - 101) % 250 < 10 ? 100 : 2100);
+    SignalData.MarkAllChanged();
+    FreqRotorN = 240;  // 245.76 rpm measured
+    OtmetchickAuto = 1;
+    OtmetchickDrebezg = 10;
+    OtmetchickNoise = 100;
+    OtmetchickLevel = 0;
+    OtmetchickDirect = 1;
+    run();
+    EXPECT_EQ(OtmetchickLevel, 1100);
+    EXPECT_EQ(OtmetchickDirect, -1);
+    EXPECT_EQ(OtmetchickCount, 4);
+    for (int j = 0; j < std::min(OtmetchickCount, 4); ++j) EXPECT_EQ(OtmetchickPos(j), 100 + 250 * j) << j;
+    frmViewSignal::Unload();
+    frmSetupOtmetchick::Unload();
+    FlushDeletes();
   }
 }
 

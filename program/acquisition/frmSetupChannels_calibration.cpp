@@ -151,7 +151,8 @@ void frmSetupChannels::cmdSetup_Click() {
 
 void frmSetupChannels::cmdSetK0_Click(int Index) {
   if (SignalDataN < 1) return;
-  const std::int32_t frames = ValidFrameCount();
+  // The mean of the recorded frames: frames never recorded are no signal.
+  const std::int32_t frames = RecordedFrameCount();
   double sum = 0;
   for (std::int32_t f = 1; f <= frames; ++f) sum += SignalData(Index, f);
   // The mean code in millivolts on the channel's own input range, the scale

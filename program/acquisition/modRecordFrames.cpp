@@ -61,8 +61,9 @@ void FilterRunoutSignals(bool notice) {
     frmWarning::Instance()->TextWarning(
         QStringLiteral("Подождите, идет фильтрация сигналов датчиков биения ..."), QString(), QString());
   }
+  // Over the recorded frames: the ones behind them hold no signal and stay.
   KelvoraCall<decltype(FilterSensorBienie)>("FilterSensorBienie", std::int32_t{0}, ChannelOn.data(),
-                                            ChannelType.data(), ValidFrameCount(), WorkRe.data(),
+                                            ChannelType.data(), RecordedFrameCount(), WorkRe.data(),
                                             WorkIm.data(), SignalData.data(), FreqDesc);
   SignalData.MarkAllChanged();
   if (notice && WarningLoaded) frmWarning::Unload();

@@ -35,6 +35,7 @@ std::int32_t StopMonitorStream(const MonitorFrames& frames);
 void TakeRecordInMemory();
 
 // Low-passes every switched-on runout channel of SignalData at 20 Hz
-// (FilterSensorBienie over SignalDataN frames at FreqDesc). With `notice`
+// (FilterSensorBienie over the recorded frames at FreqDesc; the frames
+// behind them keep their codes). With `notice`
 // the notice window says so meanwhile.
 void FilterRunoutSignals(bool notice);

@@ -113,7 +113,9 @@ void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
 }
 
 void AccountPhaseMarks() {
-  const std::int32_t frames = ValidFrameCount();
+  // Marks, level and direction from the recorded frames: frames never
+  // recorded are no signal of the marker.
+  const std::int32_t frames = RecordedFrameCount();
   const FrameRange selection = AnalysisSelection();
   KelvoraCall<decltype(Otmetchick)>(
       "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,

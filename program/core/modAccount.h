@@ -190,8 +190,8 @@ bool ActiveParametersShown();
 // otherwise 32) or outside the channels.
 std::int32_t OrbitPartner();
 
-// The phase marks and rotation speeds of the record (Otmetchick over the
-// whole record).
+// The phase marks and rotation speeds of the record (Otmetchick over its
+// recorded frames).
 void AccountPhaseMarks();
 // The first-harmonic and probe values of the active channel (AccountProbe)
 // or its current-meter values (Vertuschka), chosen by its type; nothing for

@@ -128,9 +128,10 @@ bool frmSetupFilter::ApplyFilter() {
     SaveFilter = chkSaveFilter->isChecked();
     SaveConfigReg();
 
-    const std::int32_t frames = ValidFrameCount();
-    // FreqDesc is the rate of the frames in memory, a long record's
-    // decimated view included.
+    // The recorded frames only: frames never recorded are no signal to
+    // filter and stay as they are. FreqDesc is the rate of the frames in
+    // memory, a long record's decimated view included.
+    const std::int32_t frames = RecordedFrameCount();
     const std::int32_t rate = FreqDesc;
     KelvoraCall<decltype(AccountFilter)>("AccountFilter", 0, ChannelOn.data(), ChannelFilter.data(),
                                          WorkRe.data(), WorkIm.data(), SignalData.data(), frames, rate,

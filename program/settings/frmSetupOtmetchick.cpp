@@ -165,9 +165,9 @@ bool frmSetupOtmetchick::ApplyOtmetchick() {
       OtmetchickNoise = noise;
       SaveSettingLong(kSection, QStringLiteral("OtmetchickDrebezg"), OtmetchickDrebezg);
       SaveSettingLong(kSection, QStringLiteral("OtmetchickNoise"), OtmetchickNoise);
-      // The level and direction found over the whole record; a failure
+      // The level and direction found over the recorded frames; a failure
       // (no marker channel, two, too small a swing) leaves them as they were.
-      const std::int32_t frames = ValidFrameCount();
+      const std::int32_t frames = RecordedFrameCount();
       const FrameRange selection = AnalysisSelection();
       KelvoraCall<decltype(Otmetchick)>(
           "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,

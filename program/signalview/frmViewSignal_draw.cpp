@@ -39,7 +39,7 @@ struct PhaseMarkSearch {
   static Inputs Now() {
     Inputs in;
     in.revision = SignalData.Revision();
-    in.frames = ValidFrameCount();
+    in.frames = RecordedFrameCount();  // frames never recorded hold no marks
     in.rate = FreqDesc;
     in.automatic = OtmetchickAuto;
     in.level = OtmetchickLevel;

@@ -52,7 +52,7 @@ void RecordChanged(const ChannelList& channels, std::int32_t first, std::int32_t
 }
 
 bool RangeInRecord(std::int32_t first, std::int32_t last) {
-  return first >= 1 && first <= last && last <= ValidFrameCount();
+  return first >= 1 && first <= last && last <= RecordedFrameCount();
 }
 
 // ---- Cut ----------------------------------------------------------------------------------------
@@ -127,7 +127,7 @@ void RememberRange(std::int32_t channel, std::int32_t first, std::int32_t last) 
 }
 
 bool PasteMemory(std::int32_t channel, std::int32_t first) {
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (SignalMemory.empty() || !ChannelInRange(channel) || first < 1 || first > n) return false;
   const std::int32_t last = SignalMemoryN + first > n ? n - first : SignalMemoryN;
   for (std::int32_t k = 0; k <= last; ++k)
@@ -140,7 +140,7 @@ bool ShiftChannel(std::int32_t channel, std::int32_t angle) {
   if (!ChannelInRange(channel) || angle < -kShiftAngleLimit || angle > kShiftAngleLimit) return false;
   auto* shift = KelvoraExport<decltype(ShiftSignal)>("ShiftSignal");
   if (!shift) return false;
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   shift(SignalData.data(), n, channel, angle, OtmetchickCount, OtmetchickPos.data());
   RecordChanged({channel}, 1, n);
   return true;
@@ -198,7 +198,7 @@ ParameterCodes CurrentMeterParameter(std::int32_t source) {
   ParameterCodes p;
   p.dimension = QStringLiteral("м/с");
   p.divider = 100;
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (!ChannelInRange(source) || n < 1) return p;
   p.codes.assign(static_cast<std::size_t>(n), 0);
   const double off = ImpulseOff / 1.25;
@@ -237,7 +237,7 @@ ParameterCodes PhaseMarkerParameter() {
   p.dimension = QStringLiteral("об/мин");
   p.divider = 10;
   p.pulses = std::clamp(OtmetchickCount, 0, static_cast<std::int32_t>(OtmetchickPos.size()));
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (n < 1 || p.pulses < 2) return p;
   p.codes.assign(static_cast<std::size_t>(n), 0);
   auto mark = [n](std::int32_t j) { return std::clamp(OtmetchickPos(j), 1, n); };
@@ -276,7 +276,7 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
   ParameterDimension(target) = p.dimension;
   ParameterDivider(target) = p.divider;
   CountChannelsOn();
-  const std::int32_t n = std::min(ValidFrameCount(), static_cast<std::int32_t>(p.codes.size()));
+  const std::int32_t n = std::min(RecordedFrameCount(), static_cast<std::int32_t>(p.codes.size()));
   for (std::int32_t i = 1; i <= n; ++i) SignalData(target, i) = p.codes[static_cast<std::size_t>(i - 1)];
   RecordChanged({target}, 1, n);
 }
@@ -292,6 +292,12 @@ std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType) {
   return -1;
 }
 
+std::int32_t VibroTransformLength(std::int32_t recorded) {
+  std::int32_t n = 2;
+  while (n < recorded && n <= std::numeric_limits<std::int32_t>::max() / 2) n *= 2;
+  return n;
+}
+
 std::int32_t VibroBandLines(std::int32_t rate, std::int32_t n) {
   if (rate <= 0 || n < 2) return 0;
   const double df = static_cast<double>(rate) / n;
@@ -303,17 +309,20 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
   const std::int32_t source = ChannelType(channel);
   const std::int32_t target = VibroTargetType(key, source);
   if (target < 0 || FreqDesc <= 0) return VibroResult::NotAllowed;
-  const std::int32_t n = ValidFrameCount();
-  if (!PowerOfTwo(n)) return VibroResult::NotPowerOfTwo;
+  if (!PowerOfTwo(ValidFrameCount())) return VibroResult::NotPowerOfTwo;
   auto* fft = KelvoraExport<decltype(FFT)>("FFT");
   if (!fft) return VibroResult::NoLibrary;
 
+  // The transform spans the recorded frames, made up to a power of two by
+  // frames of silence; frames never recorded are neither read nor written.
+  const std::int32_t recorded = RecordedFrameCount();
+  const std::int32_t n = VibroTransformLength(recorded);
   const double df = static_cast<double>(FreqDesc) / n;
   const std::int32_t k = VibroBandLines(FreqDesc, n);
   double* re = WorkRe.data();
   double* im = WorkIm.data();
   for (std::int32_t i = 1; i <= n; ++i) {
-    re[i - 1] = SignalDataR8(channel, i);
+    re[i - 1] = i <= recorded ? SignalDataR8(channel, i) : 0.0;
     im[i - 1] = 0.0;
   }
   fft(re, im, n, 1, n);
@@ -359,7 +368,7 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
 
   bool clipped = false;
   const double half = n / 2.0;
-  for (std::int32_t i = 1; i <= n; ++i) {
+  for (std::int32_t i = 1; i <= recorded; ++i) {
     const double v = re[i - 1] / half;
     SignalDataR8(channel, i) = v;
     std::int16_t code;
@@ -372,6 +381,6 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
     SignalData(channel, i) = code;
   }
   ChannelType(channel) = target;
-  RecordChanged({channel}, 1, n, false);
+  RecordChanged({channel}, 1, recorded, false);
   return clipped ? VibroResult::Clipped : VibroResult::Done;
 }

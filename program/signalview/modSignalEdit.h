@@ -11,8 +11,12 @@
 // buffers name the frames, so the signal view's min/max pyramid rebuilds
 // exactly them.
 //
-// Frames are 1-based and inclusive; a channel is 1..32. A range outside the
-// record (SignalDataN frames) changes nothing.
+// Frames are 1-based and inclusive; a channel is 1..32. Every edit works on
+// the recorded frames (1..RecordedFrameCount()): the frames of a record that
+// were never recorded (the end of a continuous recording's last block, of an
+// import) are neither read as signal nor written, apart from the cut, which
+// moves them with the rest. A range outside the recorded frames changes
+// nothing.
 #pragma once
 
 #include <QString>
@@ -32,7 +36,7 @@ ChannelList SwitchedOnChannels();
 void RecordChanged(const ChannelList& channels, std::int32_t first, std::int32_t last,
                    bool copyToDouble = true);
 
-// True when first..last is a range of frames of the record.
+// True when first..last is a range of recorded frames of the record.
 bool RangeInRecord(std::int32_t first, std::int32_t last);
 
 // ---- Cut ("Вырезать") -------------------------------------------------------------------------
@@ -68,14 +72,14 @@ void ZeroRange(std::int32_t channel, std::int32_t first, std::int32_t last);
 extern std::vector<std::int16_t> SignalMemory;
 extern std::int32_t SignalMemoryN;
 void RememberRange(std::int32_t channel, std::int32_t first, std::int32_t last);
-// Writes the piece from frame `first` on, cut at the record's end. False
-// (nothing written) when nothing has been remembered or `first` lies
-// outside the record.
+// Writes the piece from frame `first` on, cut at the last recorded frame.
+// False (nothing written) when nothing has been remembered or `first` lies
+// outside the recorded frames.
 bool PasteMemory(std::int32_t channel, std::int32_t first);
 
-// "Сдвинуть": rotates the whole channel circularly by `angle` degrees of a
-// revolution (-360..360; the revolution is N / (OtmetchickCount + 1)
-// frames) through the library's ShiftSignal. False when the library is
+// "Сдвинуть": rotates the channel's recorded frames (R of them) circularly
+// by `angle` degrees of a revolution (-360..360; the revolution is
+// R / (OtmetchickCount + 1) frames) through the library's ShiftSignal. False when the library is
 // missing (nothing changed).
 bool ShiftChannel(std::int32_t channel, std::int32_t angle);
 // The angle limits of "Сдвинуть".
@@ -99,7 +103,8 @@ void NoiseDownChannel(std::int32_t channel);
 
 // ---- Parameter channel ---------------------------------------------------------------------------
 
-// The parameter that a pulse channel gives, as codes for frames 1..N.
+// The parameter that a pulse channel gives, as codes for the recorded
+// frames 1..R.
 struct ParameterCodes {
   std::vector<std::int16_t> codes;  // element i − 1 for frame i
   std::int32_t pulses = 0;          // pulse fronts or phase marks found
@@ -117,7 +122,8 @@ ParameterCodes CurrentMeterParameter(std::int32_t source);
 ParameterCodes PhaseMarkerParameter();
 // Makes channel `target` the parameter channel of `source` (type 13, on,
 // shown and active; place, direction, range and begin point of the source;
-// the source no longer shown unless it is the target) and writes the codes.
+// the source no longer shown unless it is the target) and writes the codes
+// into its recorded frames.
 void WriteParameterChannel(std::int32_t target, std::int32_t source, const ParameterCodes& p);
 
 // ---- Displacement, velocity, acceleration ---------------------------------------------------------
@@ -125,6 +131,9 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
 // The type a channel of `sourceType` becomes by the button `key` ("S", "V",
 // "A"); -1 when the button does not apply to it.
 std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType);
+// The length of the conversion's transform for R recorded frames: the
+// smallest power of two (at least 2) not below R.
+std::int32_t VibroTransformLength(std::int32_t recorded);
 // The number of spectral lines up to 200 Hz for n frames at `rate` Hz,
 // kept below n / 2 (the mirrored half of the spectrum).
 std::int32_t VibroBandLines(std::int32_t rate, std::int32_t n);
@@ -140,5 +149,9 @@ enum class VibroResult {
 // its SignalDataR8 values: integration or differentiation up to 200 Hz,
 // everything above removed, the constant component removed with
 // StatusFilterConst on and kept otherwise. SignalDataR8 gets the values,
-// SignalData the codes, ChannelType the new type.
+// SignalData the codes, ChannelType the new type. The transform takes the
+// R recorded frames followed by frames of 0 up to VibroTransformLength(R)
+// (R itself when it is a power of two; the whole record when all of it was
+// recorded); only the recorded frames are written. A record whose length
+// is no power of two is refused.
 VibroResult ConvertVibro(std::int32_t channel, const QString& key);

@@ -159,7 +159,9 @@ void frmServiceOtmetchick::chkOnZero_Click() {
 }
 
 bool frmServiceOtmetchick::BuildOtmetchick() {
-  const std::int32_t n = ValidFrameCount();
+  // The pulses divide the recorded frames; frames never recorded keep what
+  // they hold.
+  const std::int32_t n = RecordedFrameCount();
   if (PeriodN <= 0 || ChannelA < 1 || ChannelA > kChannelCount || ChannelO < 1 || ChannelO > kChannelCount ||
       n <= 0)
     return false;

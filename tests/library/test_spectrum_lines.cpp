@@ -40,10 +40,10 @@ int LengthOf(Length kind, std::mt19937& gen) {
       return 1 << (9 + static_cast<int>(gen() % 8));  // 512 .. 65,536
     case Length::Smooth:
       for (;;) {
-        int v = 1;
+        std::int64_t v = 1;  // up to 2^5 3^5 5^5 7^5: beyond an int
         for (const int p : {2, 3, 5, 7})
           for (int e = static_cast<int>(gen() % 6); e > 0; --e) v *= p;
-        if (v >= 300 && v <= 70000 && (v & (v - 1)) != 0) return v;
+        if (v >= 300 && v <= 70000 && (v & (v - 1)) != 0) return static_cast<int>(v);
       }
     case Length::Prime:
       for (;;) {

@@ -422,8 +422,11 @@ std::int64_t ReadPairsAndClear(const std::int16_t* from, std::size_t quarter, do
   return sum;
 }
 
-// Windows of at least this many frames go through the shared steps.
-constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 16;
+// Windows of at least this many frames go through the shared steps. Each
+// step waits for its last share, which on a busy machine may be a crew
+// thread that has lost its core: a shorter window (a millisecond or less
+// alone) is done sooner by the calling thread alone.
+constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 18;
 
 // Transforms shorter than this take the complex FFT.
 constexpr std::int64_t kRealMinLength = 16;

@@ -1085,45 +1085,61 @@ bool MixedRadix(const AnyPlan& plan, double* re, double* im, bool shared) {
   double* zi = zr + n + kSkew;
   const double* xr = re;
   const double* xi = im;
-  // Shared: each step in kShares shares of its own (an odd stage by blocks,
-  // or by points within each block while there are fewer blocks than
-  // shares; the power-of-two blocks by block; the reordering by output),
-  // every value through the same operations, so the same bits.
+  // Shared: the odd stages over fewer than kShares blocks each in kShares
+  // shares by points within each block; once the blocks are as many, the
+  // rest of the stages and the power-of-two transforms of each block's
+  // values, which stay within it, in shares of whole blocks (the values
+  // still in the cache from stage to stage); then the reordering in
+  // kShares shares by output. Every value goes through the same operations
+  // in the same order, so the same bits.
   constexpr std::size_t kShares = 16;
-  shared = shared && n >= kSharedMixedLength;
-  for (const OddStage& st : plan.stages) {
-    const std::size_t m = st.span / st.radix, blocks = n / st.span;
-    if (shared) {
+  if (shared && n >= kSharedMixedLength) {
+    std::size_t first = 0;  // the first stage run block by block
+    for (; first < plan.stages.size(); ++first) {
+      const OddStage& st = plan.stages[first];
+      const std::size_t m = st.span / st.radix, blocks = n / st.span;
+      if (blocks >= kShares) break;
       auto stage = [&](std::size_t k) {
         Part part;
-        if (blocks >= kShares) {
-          part.bFrom = k * blocks / kShares;
-          part.bTo = (k + 1) * blocks / kShares;
-        } else {
-          part.jFrom = k * m / kShares / 4 * 4;
-          part.jTo = k + 1 == kShares ? m : (k + 1) * m / kShares / 4 * 4;
-        }
+        part.jFrom = k * m / kShares / 4 * 4;
+        part.jTo = k + 1 == kShares ? m : (k + 1) * m / kShares / 4 * 4;
         OddStageRun(st.radix, xr, xi, zr, zi, m, blocks, st.wr.data(), st.wi.data(), part);
       };
       ShareOut(kShares, stage);
-    } else {
-      OddStageRun(st.radix, xr, xi, zr, zi, m, blocks, st.wr.data(), st.wi.data());
+      xr = zr;
+      xi = zi;
     }
-    xr = zr;
-    xi = zi;
-  }
-  if (shared) {
-    auto finish = [&](std::size_t k) {
-      if (p >= 2)
-        for (std::size_t b = k * q / kShares; b < (k + 1) * q / kShares; ++b)
-          Transform(zr + b * p, zi + b * p, p, false);
+    const std::size_t span = first < plan.stages.size() ? plan.stages[first].span : p;
+    const std::size_t tops = n / span;
+    constexpr std::size_t kMostShares = 64;
+    const std::size_t shares = std::min(tops, kMostShares);
+    auto rest = [&](std::size_t k) {
+      for (std::size_t b = k * tops / shares; b < (k + 1) * tops / shares; ++b) {
+        const std::size_t base = b * span;
+        const double* fr = xr + base;
+        const double* fi = xi + base;
+        for (std::size_t i = first; i < plan.stages.size(); ++i) {
+          const OddStage& st = plan.stages[i];
+          OddStageRun(st.radix, fr, fi, zr + base, zi + base, st.span / st.radix, span / st.span,
+                      st.wr.data(), st.wi.data());
+          fr = zr + base;
+          fi = zi + base;
+        }
+        if (p >= 2)
+          for (std::size_t t = base; t < base + span; t += p) Transform(zr + t, zi + t, p, false);
+      }
     };
-    ShareOut(kShares, finish);
+    ShareOut(shares, rest);
     auto unscramble = [&](std::size_t k) {
       Unscramble(zr, zi, re, im, p, q, plan.blockOf.data(), k * q / kShares, (k + 1) * q / kShares);
     };
     ShareOut(kShares, unscramble);
     return true;
+  }
+  for (const OddStage& st : plan.stages) {
+    OddStageRun(st.radix, xr, xi, zr, zi, st.span / st.radix, n / st.span, st.wr.data(), st.wi.data());
+    xr = zr;
+    xi = zi;
   }
   if (p >= 2)
     for (std::size_t b = 0; b < q; ++b) Transform(zr + b * p, zi + b * p, p, false);

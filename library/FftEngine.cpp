@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "VectorClones.h"
+#include "WorkCrew.h"
 
 namespace kelvora::fft {
 namespace {
@@ -416,9 +417,10 @@ unsigned BlockLog(unsigned logN) {
 // the same values, so the same bits.
 template <bool kZeroB, bool kZeroUpper>
 KELVORA_FFT_INLINE void OuterStageOf(const double* xr, const double* xi, double* zr, double* zi,
-                                     std::size_t quarter, std::size_t pitch, const Twiddles& tw) {
+                                     std::size_t quarter, std::size_t pitch, const Twiddles& tw,
+                                     std::size_t jFrom, std::size_t jTo) {
   const V4 zero{0.0, 0.0, 0.0, 0.0};
-  for (std::size_t j = 0; j < quarter; j += 4) {
+  for (std::size_t j = jFrom; j < jTo; j += 4) {
     V4 r[4], i[4];
     KELVORA_FFT_UNROLL
     for (std::size_t k = 0; k < 4; ++k) {
@@ -440,15 +442,19 @@ KELVORA_FFT_INLINE void OuterStageOf(const double* xr, const double* xi, double*
   }
 }
 
+// Points j of the stage for jFrom <= j < jTo (multiples of 4; by default
+// all of them).
 KELVORA_FFT_CLONES void OuterStage(const double* xr, const double* xi, double* zr, double* zi,
                                    std::size_t quarter, std::size_t pitch, const Twiddles& tw,
-                                   bool zeroB = false, bool zeroUpper = false) {
+                                   bool zeroB = false, bool zeroUpper = false, std::size_t jFrom = 0,
+                                   std::size_t jTo = SIZE_MAX) {
+  jTo = std::min(jTo, quarter);
   if (zeroUpper)
-    OuterStageOf<false, true>(xr, xi, zr, zi, quarter, pitch, tw);
+    OuterStageOf<false, true>(xr, xi, zr, zi, quarter, pitch, tw, jFrom, jTo);
   else if (zeroB)
-    OuterStageOf<true, false>(xr, xi, zr, zi, quarter, pitch, tw);
+    OuterStageOf<true, false>(xr, xi, zr, zi, quarter, pitch, tw, jFrom, jTo);
   else
-    OuterStageOf<false, false>(xr, xi, zr, zi, quarter, pitch, tw);
+    OuterStageOf<false, false>(xr, xi, zr, zi, quarter, pitch, tw, jFrom, jTo);
 }
 
 void Outer(const double* xr, const double* xi, double* zr, double* zi, unsigned logSize, unsigned logBlock,
@@ -480,12 +486,15 @@ std::size_t ReverseBits(std::size_t v, unsigned bits) {
 // through bands of 64 output rows, so that the lines a band reads and
 // writes stay in the cache and its pages in the TLB. (With four blocks,
 // m = 4, a tile is 4 c wide and two of them fill an output line.)
+// Only the bands from the one holding row rowFrom on up to the one before
+// the one holding rowTo (by default all).
 KELVORA_FFT_CLONES void Reorder(const double* z, double* x, std::size_t blockSize, unsigned logM,
-                                std::size_t rows) {
+                                std::size_t rows, std::size_t rowFrom = 0, std::size_t rowTo = SIZE_MAX) {
   const std::size_t m = std::size_t{1} << logM;
   const std::size_t width = m >= 8 ? 8 : 4;
   const std::size_t band = std::min<std::size_t>(64, rows);
-  for (std::size_t t0 = 0; t0 < rows; t0 += band) {
+  rowTo = std::min(rowTo, rows);
+  for (std::size_t t0 = rowFrom / band * band; t0 < rowTo; t0 += band) {
     for (std::size_t c = 0; c < m; c += width) {
       const double* blocks[8];
       for (std::size_t g = 0; g < width; ++g) blocks[g] = z + ReverseBits(c + g, logM) * blockSize;
@@ -565,10 +574,58 @@ KELVORA_FFT_CLONES void FourBlocks(double* zr, double* zi, std::size_t pitch, do
 // What is known of the parts (a, b) of a transform as it runs (Shape).
 struct Run {
   bool zeroB = false, zeroUpper = false, upperUnused = false, aUnused = false, bUnused = false;
+  bool shared = false;
 };
+
+// Blocked, its steps shared out with the library's crew: the first stage
+// by points, the four quarters' stages and blocks by quarter (each with
+// a block's scratch of its own), the transposition by bands of rows. Every
+// value goes through the same operations as in Blocked, so the same bits.
+// For lengths above 2^14 with blocks of 2^14 or 2^11 points (at least
+// 16 blocks). Returns false (nothing done) without memory for the scratch.
+bool BlockedShared(double* re, double* im, unsigned logN, const Run& run) {
+  const std::size_t length = std::size_t{1} << logN;
+  const unsigned logBlock = BlockLog(logN);
+  const std::size_t block = std::size_t{1} << logBlock;
+  const std::size_t quarter = length / 4;
+  double* zr = Scratch(2 * length + 8 * block + 17 * kSkew);
+  if (zr == nullptr) return false;
+  double* zi = zr + length + 4 * kSkew;
+  double* blockScratch = zi + length + 4 * kSkew;
+  const Twiddles& tw = TwiddlesFor(logN);
+  // The first stage, 16 shares of points.
+  constexpr std::size_t kFirstShares = 16;
+  const std::size_t points = quarter / kFirstShares;
+  auto first = [&](std::size_t k) {
+    OuterStage(re, im, zr, zi, quarter, quarter, tw, run.zeroB, run.zeroUpper, k * points, (k + 1) * points);
+  };
+  ShareOut(kFirstShares, first);
+  // The quarters.
+  auto quarters = [&](std::size_t b) {
+    double* sr = blockScratch + b * 2 * (block + kSkew);
+    Outer(zr + b * quarter, zi + b * quarter, zr + b * quarter, zi + b * quarter, logN - 2, logBlock, sr,
+          sr + block + kSkew);
+  };
+  ShareOut(4, quarters);
+  // Output t * M + c lies in the upper half for t >= block / 2.
+  const std::size_t rows = run.upperUnused ? block / 2 : block;
+  constexpr std::size_t kBandShares = 8;
+  const std::size_t rowsPerShare = std::max<std::size_t>(64, rows / kBandShares);
+  const std::size_t bandShares = (rows + rowsPerShare - 1) / rowsPerShare;
+  auto reorder = [&](std::size_t k) {
+    const bool imaginary = k >= bandShares;
+    if (imaginary ? run.bUnused : run.aUnused) return;
+    const std::size_t part = imaginary ? k - bandShares : k;
+    Reorder(imaginary ? zi : zr, imaginary ? im : re, block, logN - logBlock, rows, part * rowsPerShare,
+            (part + 1) * rowsPerShare);
+  };
+  ShareOut(2 * bandShares, reorder);
+  return true;
+}
 
 // Returns false (nothing done) without memory for the scratch.
 bool Blocked(double* re, double* im, unsigned logN, const Run& run) {
+  if (run.shared && logN > 14) return BlockedShared(re, im, logN, run);
   const std::size_t length = std::size_t{1} << logN;
   const unsigned logBlock = BlockLog(logN);
   const std::size_t block = std::size_t{1} << logBlock;
@@ -907,16 +964,24 @@ KELVORA_FFT_INLINE void DftOdd(T* r, T* i, const OddTrig<R>& trig) {
   }
 }
 
+// The part of an odd stage one call runs: blocks bFrom..bTo-1, in each
+// the points jFrom..jTo-1 (jFrom a multiple of 4).
+struct Part {
+  std::size_t bFrom = 0, bTo = SIZE_MAX, jFrom = 0, jTo = SIZE_MAX;
+};
+
 // One odd stage of radix R from x to z (may be the same arrays) over blocks
 // of span S = R * m, `blocks` of them.
 template <unsigned R>
 KELVORA_FFT_INLINE void OddStageOf(const double* xr, const double* xi, double* zr, double* zi, std::size_t m,
-                                   std::size_t blocks, const double* wr, const double* wi) {
+                                   std::size_t blocks, const double* wr, const double* wi, const Part& part) {
   const OddTrig<R>& trig = TrigOf<R>();
-  for (std::size_t b = 0; b < blocks; ++b) {
+  const std::size_t jEnd = std::min(part.jTo, m);
+  const std::size_t vectorEnd = m / 4 * 4;
+  for (std::size_t b = part.bFrom; b < std::min(part.bTo, blocks); ++b) {
     const std::size_t base = b * R * m;
-    std::size_t j = 0;
-    for (; j + 4 <= m; j += 4) {
+    std::size_t j = part.jFrom;
+    for (; j + 4 <= std::min(jEnd, vectorEnd); j += 4) {
       V4 r[R], i[R];
       KELVORA_FFT_UNROLL
       for (unsigned k = 0; k < R; ++k) {
@@ -936,7 +1001,7 @@ KELVORA_FFT_INLINE void OddStageOf(const double* xr, const double* xi, double* z
         Store(zi + base + k * m + j, i[k]);
       }
     }
-    for (; j < m; ++j) {
+    for (; j < jEnd; ++j) {
       double r[R], i[R];
       for (unsigned k = 0; k < R; ++k) {
         r[k] = xr[base + k * m + j];
@@ -961,24 +1026,29 @@ using OddRadices = std::integer_sequence<unsigned, 3, 5, 7, 11, 13, 17, 19, 23, 
 template <unsigned... kR>
 KELVORA_FFT_INLINE void OddStageAny(unsigned radix, const double* xr, const double* xi, double* zr,
                                     double* zi, std::size_t m, std::size_t blocks, const double* wr,
-                                    const double* wi, std::integer_sequence<unsigned, kR...>) {
-  static_cast<void>(((radix == kR && (OddStageOf<kR>(xr, xi, zr, zi, m, blocks, wr, wi), true)) || ...));
+                                    const double* wi, const Part& part,
+                                    std::integer_sequence<unsigned, kR...>) {
+  static_cast<void>(
+      ((radix == kR && (OddStageOf<kR>(xr, xi, zr, zi, m, blocks, wr, wi, part), true)) || ...));
 }
 
 KELVORA_FFT_CLONES void OddStageRun(unsigned radix, const double* xr, const double* xi, double* zr,
                                     double* zi, std::size_t m, std::size_t blocks, const double* wr,
-                                    const double* wi) {
-  OddStageAny(radix, xr, xi, zr, zi, m, blocks, wr, wi, OddRadices{});
+                                    const double* wi, const Part& part = Part{}) {
+  OddStageAny(radix, xr, xi, zr, zi, m, blocks, wr, wi, part, OddRadices{});
 }
 
 // out[q + Q t] = z[block(q) P + t], eight t at a time (one cache line of a
 // block), for both parts.
+// Outputs q' = vFrom..vTo-1 only (by default all).
 KELVORA_FFT_CLONES void Unscramble(const double* zr, const double* zi, double* xr, double* xi, std::size_t p,
-                                   std::size_t q, const std::uint32_t* blockOf) {
+                                   std::size_t q, const std::uint32_t* blockOf, std::size_t vFrom = 0,
+                                   std::size_t vTo = SIZE_MAX) {
   constexpr std::size_t kRun = 8;
+  vTo = std::min(vTo, q);
   std::size_t t0 = 0;
   for (; t0 + kRun <= p; t0 += kRun)
-    for (std::size_t v = 0; v < q; ++v) {
+    for (std::size_t v = vFrom; v < vTo; ++v) {
       const std::size_t from = static_cast<std::size_t>(blockOf[v]) * p + t0;
       KELVORA_FFT_UNROLL
       for (std::size_t t = 0; t < kRun; ++t) {
@@ -987,7 +1057,7 @@ KELVORA_FFT_CLONES void Unscramble(const double* zr, const double* zi, double* x
       }
     }
   for (; t0 < p; ++t0)
-    for (std::size_t v = 0; v < q; ++v) {
+    for (std::size_t v = vFrom; v < vTo; ++v) {
       const std::size_t from = static_cast<std::size_t>(blockOf[v]) * p + t0;
       xr[v + q * t0] = zr[from];
       xi[v + q * t0] = zi[from];
@@ -1006,15 +1076,68 @@ double* AnyScratch(std::size_t doubles) {
   return buffer.data();
 }
 
-bool MixedRadix(const AnyPlan& plan, double* re, double* im) {
+// Lengths from which a shared transform of any length shares its steps out.
+constexpr std::size_t kSharedMixedLength = std::size_t{1} << 16;
+
+bool MixedRadix(const AnyPlan& plan, double* re, double* im, bool shared) {
   const std::size_t n = plan.length, p = plan.pow2, q = n / p;
   double* zr = AnyScratch(2 * n + kSkew);
   double* zi = zr + n + kSkew;
   const double* xr = re;
   const double* xi = im;
+  // Shared: the odd stages over fewer than kShares blocks each in kShares
+  // shares by points within each block; once the blocks are as many, the
+  // rest of the stages and the power-of-two transforms of each block's
+  // values, which stay within it, in shares of whole blocks (the values
+  // still in the cache from stage to stage); then the reordering in
+  // kShares shares by output. Every value goes through the same operations
+  // in the same order, so the same bits.
+  constexpr std::size_t kShares = 16;
+  if (shared && n >= kSharedMixedLength) {
+    std::size_t first = 0;  // the first stage run block by block
+    for (; first < plan.stages.size(); ++first) {
+      const OddStage& st = plan.stages[first];
+      const std::size_t m = st.span / st.radix, blocks = n / st.span;
+      if (blocks >= kShares) break;
+      auto stage = [&](std::size_t k) {
+        Part part;
+        part.jFrom = k * m / kShares / 4 * 4;
+        part.jTo = k + 1 == kShares ? m : (k + 1) * m / kShares / 4 * 4;
+        OddStageRun(st.radix, xr, xi, zr, zi, m, blocks, st.wr.data(), st.wi.data(), part);
+      };
+      ShareOut(kShares, stage);
+      xr = zr;
+      xi = zi;
+    }
+    const std::size_t span = first < plan.stages.size() ? plan.stages[first].span : p;
+    const std::size_t tops = n / span;
+    constexpr std::size_t kMostShares = 64;
+    const std::size_t shares = std::min(tops, kMostShares);
+    auto rest = [&](std::size_t k) {
+      for (std::size_t b = k * tops / shares; b < (k + 1) * tops / shares; ++b) {
+        const std::size_t base = b * span;
+        const double* fr = xr + base;
+        const double* fi = xi + base;
+        for (std::size_t i = first; i < plan.stages.size(); ++i) {
+          const OddStage& st = plan.stages[i];
+          OddStageRun(st.radix, fr, fi, zr + base, zi + base, st.span / st.radix, span / st.span,
+                      st.wr.data(), st.wi.data());
+          fr = zr + base;
+          fi = zi + base;
+        }
+        if (p >= 2)
+          for (std::size_t t = base; t < base + span; t += p) Transform(zr + t, zi + t, p, false);
+      }
+    };
+    ShareOut(shares, rest);
+    auto unscramble = [&](std::size_t k) {
+      Unscramble(zr, zi, re, im, p, q, plan.blockOf.data(), k * q / kShares, (k + 1) * q / kShares);
+    };
+    ShareOut(kShares, unscramble);
+    return true;
+  }
   for (const OddStage& st : plan.stages) {
-    const std::size_t m = st.span / st.radix;
-    OddStageRun(st.radix, xr, xi, zr, zi, m, n / st.span, st.wr.data(), st.wi.data());
+    OddStageRun(st.radix, xr, xi, zr, zi, st.span / st.radix, n / st.span, st.wr.data(), st.wi.data());
     xr = zr;
     xi = zi;
   }
@@ -1126,6 +1249,7 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
     run.upperUnused = shape.upperHalfUnused;
     run.aUnused = inverse && shape.imaginaryUnused;
     run.bUnused = !inverse && shape.imaginaryUnused;
+    run.shared = shape.shared;
     if (Blocked(a, b, logN, run)) return;
   }
   InPlace(a, b, logN);
@@ -1137,12 +1261,15 @@ double RealForward(double* re, double* im, std::size_t length) {
   return nyquist;
 }
 
-double RealForwardStart(double* re, double* im, std::size_t length) {
+double RealForwardStart(double* re, double* im, std::size_t length, bool shared) {
   const std::size_t half = length / 2;
-  if (IsPowerOfTwo(half))
-    Transform(re, im, half, false);
-  else
-    TransformAnyLength(re, im, half, false);
+  if (IsPowerOfTwo(half)) {
+    Shape shape;
+    shape.shared = shared;
+    Transform(re, im, half, false, shape);
+  } else {
+    TransformAnyLength(re, im, half, false, shared);
+  }
   // Line 0 and the Nyquist line are real: sum and difference of the even
   // and odd points' constant lines. Line H/2 (W = -i), when H is even, is
   // conj Z[H/2].
@@ -1168,11 +1295,13 @@ void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t fr
 
 std::size_t RealSplitEnd(std::size_t length) { return (length / 2 + 1) / 2; }
 
-bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse) {
+bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse, bool shared) {
   if (re == nullptr || im == nullptr) return false;
   if (length < 2) return true;
   if (IsPowerOfTwo(length)) {
-    Transform(re, im, length, inverse);
+    Shape shape;
+    shape.shared = shared;
+    Transform(re, im, length, inverse, shape);
     return true;
   }
   // The inverse is the forward transform of the swapped parts.
@@ -1182,7 +1311,7 @@ bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse
   if (!plan) return false;
   try {
     if (plan->bluestein) return Bluestein(*plan, a, b);
-    return MixedRadix(*plan, a, b);
+    return MixedRadix(*plan, a, b, shared);
   } catch (const std::bad_alloc&) {
     return false;
   }

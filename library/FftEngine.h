@@ -48,6 +48,9 @@ struct Shape {
   bool upperHalfZero = false;    // in: points length/2 .. length-1 are all zero
   bool upperHalfUnused = false;  // out: points length/2 .. are not read, may hold anything
   bool imaginaryUnused = false;  // out: im[] is not read, may hold anything
+  // The steps of a long transform may go in shares to the library's work
+  // crew (WorkCrew.h), the calling thread taking shares too; the same bits.
+  bool shared = false;
 };
 void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape);
 
@@ -57,7 +60,7 @@ void Transform(double* re, double* im, std::size_t length, bool inverse, const S
 // power-of-two transform; each length's tables are made on its first use
 // and kept for the last few lengths. Returns false, the arrays as they
 // were, without the memory for its tables or work arrays.
-bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse);
+bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse, bool shared = false);
 
 // Spectrum of a real record x of `length` points (even, at least 4),
 // given as complex pairs: on entry re[j] = x[2j] and im[j] = x[2j+1] for
@@ -74,8 +77,9 @@ double RealForward(double* re, double* im, std::size_t length);
 // to <= RealSplitEnd(length), which is length/4 for a power of two). Once
 // every such pair is split the lines are RealForward's, bit for bit,
 // whatever the steps. (With H = length/2 odd there is no line H/2: the
-// pairs k and H - k cover every line 1..H-1.)
-double RealForwardStart(double* re, double* im, std::size_t length);
+// pairs k and H - k cover every line 1..H-1.) shared: as Shape's, for the
+// half-length transform.
+double RealForwardStart(double* re, double* im, std::size_t length, bool shared = false);
 void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to);
 std::size_t RealSplitEnd(std::size_t length);
 

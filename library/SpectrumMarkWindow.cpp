@@ -14,11 +14,13 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "PhaseMarks.h"
 #include "Spectrum.h"
 #include "FftEngine.h"
 #include "VectorClones.h"
+#include "WorkCrew.h"
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
 
@@ -212,6 +214,37 @@ std::int64_t SignedSum(const std::int16_t* column, std::int64_t frames, std::int
   return sum;
 }
 
+// Whole pairs of the real transform from the codes of 8 * quarter frames
+// (`from`: the first one's), pairs j + k * quarter for jFrom <= j < jTo
+// and k < 4, and the sum of their codes. The four quarters of the pairs
+// are read side by side: each code takes a whole line of the record, and
+// four runs keep more lines on their way from memory at once than one.
+std::int64_t ReadPairs(const std::int16_t* from, std::size_t quarter, std::size_t jFrom, std::size_t jTo,
+                       double* re, double* im) {
+  std::int64_t sum = 0;
+  for (std::size_t j = jFrom; j < jTo; ++j)
+    for (std::size_t k = 0; k < 4; ++k) {
+      const std::size_t m = j + k * quarter;
+      const std::int16_t a = from[2 * m * kChannels], b = from[(2 * m + 1) * kChannels];
+      re[m] = a;
+      im[m] = b;
+      sum += a + b;
+    }
+  return sum;
+}
+
+// The sum of the codes of frames meanFrom..meanTo from `sum`, that of the
+// `count` frames from `first` on (the frames outside them read on their
+// own; reads clamped as SignedSum's).
+std::int64_t MeanSum(const std::int16_t* column, std::int64_t frames, std::int64_t first, std::int64_t count,
+                     std::int64_t sum, std::int64_t meanFrom, std::int64_t meanTo) {
+  if (count <= 0) return SignedSum(column, frames, meanFrom, meanTo);
+  // Sum(meanFrom, meanTo) =
+  // Sum(first, last) - Sum(first, meanFrom - 1) + Sum(last + 1, meanTo).
+  const std::int64_t last = first + count - 1;
+  return sum - SignedSum(column, frames, first, meanFrom - 1) + SignedSum(column, frames, last + 1, meanTo);
+}
+
 // The copy of `count` frames from frame `first` on (counted from 1, reads
 // clamped to the record's frames 1..frames; `column` is the channel's code
 // of frame 1), each point placed by PutPoint, and the sum of the codes of
@@ -224,19 +257,8 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
   if (count > 0 && first >= 1 && first + count - 1 <= frames) {
     const std::int16_t* from = column + (first - 1) * kChannels;
     if (packed == count && count % 8 == 0) {
-      // Whole pairs of the real transform. The four quarters of the pairs
-      // are read side by side: each code takes a whole line of the record,
-      // and four runs keep more lines on their way from memory at once
-      // than one.
-      const std::size_t quarter = static_cast<std::size_t>(count) / 8;
-      for (std::size_t j = 0; j < quarter; ++j)
-        for (std::size_t k = 0; k < 4; ++k) {
-          const std::size_t m = j + k * quarter;
-          const std::int16_t a = from[2 * m * kChannels], b = from[(2 * m + 1) * kChannels];
-          re[m] = a;
-          im[m] = b;
-          sum += a + b;
-        }
+      sum = ReadPairs(from, static_cast<std::size_t>(count) / 8, 0, static_cast<std::size_t>(count) / 8, re,
+                      im);
     } else {
       for (std::int64_t i = 0; i < count; ++i) {
         const std::int16_t code = from[i * kChannels];
@@ -252,11 +274,7 @@ std::int64_t ReadWindow(const std::int16_t* column, std::int64_t frames, std::in
     }
   }
   if (!mean) return 0;
-  if (count <= 0) return SignedSum(column, frames, meanFrom, meanTo);
-  // The mean's frames from the copied ones: Sum(meanFrom, meanTo) =
-  // Sum(first, last) - Sum(first, meanFrom - 1) + Sum(last + 1, meanTo).
-  const std::int64_t last = first + count - 1;
-  return sum - SignedSum(column, frames, first, meanFrom - 1) + SignedSum(column, frames, last + 1, meanTo);
+  return MeanSum(column, frames, first, count, sum, meanFrom, meanTo);
 }
 
 // The upper half of a real record's spectrum of `length` lines from its
@@ -317,13 +335,13 @@ KELVORA_CLONES void MirrorLines(double* re, double* im, std::size_t length, std:
 // copies and lines 1..H-1 to the amplitudes (AccountSpectr with the factor
 // given). Returns the largest amplitude.
 double FinishRealSpectrum(double* re, double* im, std::size_t length, double* reCopy, double* imCopy,
-                          std::size_t copies, double factor, double* amplitude) {
+                          std::size_t copies, double factor, double* amplitude, bool shared) {
   constexpr std::size_t kPairs = 256;
   // Pairs k, H - k for 1 <= k < pairsEnd; with H even, line H/2 alone.
   const std::size_t half = length / 2, pairsEnd = kelvora::fft::RealSplitEnd(length);
-  double largest = 0.0;
-  // Lines from..to-1, once split: copies, upper half, amplitudes.
-  auto lines = [&](std::size_t from, std::size_t to) {
+  // Lines from..to-1, once split: copies, upper half, amplitudes (their
+  // largest into `largest`).
+  auto lines = [&](std::size_t from, std::size_t to, double& largest) {
     if (from >= to) return;
     if (from < copies) {
       const std::size_t end = std::min(to, copies);
@@ -342,15 +360,73 @@ double FinishRealSpectrum(double* re, double* im, std::size_t length, double* re
     reCopy[half] = re[half];
     imCopy[half] = im[half];
   }
-  for (std::size_t from = 1; from < pairsEnd; from += kPairs) {
-    const std::size_t to = std::min(from + kPairs, pairsEnd);
-    kelvora::fft::RealForwardSplit(re, im, length, from, to);
-    lines(from, to);
-    lines(half - to + 1, half - from + 1);
-  }
-  if (half % 2 == 0) lines(half / 2, half / 2 + 1);
+  // Each run of kPairs pairs touches lines of its own only, so runs go in
+  // shares (kRunsPerShare each) to the library's crew when `shared`: the
+  // lines are the same bits whoever splits them, and the largest amplitude
+  // the largest of the shares' largest.
+  constexpr std::size_t kRunsPerShare = 32;
+  const std::size_t runs = pairsEnd > 1 ? (pairsEnd - 1 + kPairs - 1) / kPairs : 0;
+  const std::size_t shares = (runs + kRunsPerShare - 1) / kRunsPerShare;
+  std::vector<double> largestOf(shares, 0.0);
+  auto share = [&](std::size_t s) {
+    const std::size_t endRun = std::min(runs, (s + 1) * kRunsPerShare);
+    for (std::size_t run = s * kRunsPerShare; run < endRun; ++run) {
+      const std::size_t from = 1 + run * kPairs;
+      const std::size_t to = std::min(from + kPairs, pairsEnd);
+      kelvora::fft::RealForwardSplit(re, im, length, from, to);
+      lines(from, to, largestOf[s]);
+      lines(half - to + 1, half - from + 1, largestOf[s]);
+    }
+  };
+  if (shared && shares > 1)
+    kelvora::ShareOut(shares, share);
+  else
+    for (std::size_t s = 0; s < shares; ++s) share(s);
+  double largest = 0.0;
+  for (const double l : largestOf) largest = std::max(largest, l);
+  if (half % 2 == 0) lines(half / 2, half / 2 + 1, largest);
   return largest;
 }
+
+// A part x[from..to) of a work array to be left cleared.
+struct Cleared {
+  double* x;
+  std::int64_t from, to;
+};
+
+// ReadPairs of all 8 * quarter frames from `from` on, and ClearRange of
+// each of `clears`, shared out with the library's crew: both move many
+// megabytes from and to memory, which several cores do faster than one.
+// Returns the sum of the frames' codes.
+std::int64_t ReadPairsAndClear(const std::int16_t* from, std::size_t quarter, double* re, double* im,
+                               const std::vector<Cleared>& clears) {
+  constexpr std::size_t kReadShare = 4096;      // pairs of each quarter: 32,768 frames a share
+  constexpr std::int64_t kClearShare = 131072;  // doubles: 1 MiB a share
+  const std::size_t reads = (quarter + kReadShare - 1) / kReadShare;
+  std::vector<Cleared> pieces;
+  for (const Cleared& c : clears)
+    for (std::int64_t begin = c.from; begin < c.to; begin += kClearShare)
+      pieces.push_back({c.x, begin, std::min(c.to, begin + kClearShare)});
+  std::vector<std::int64_t> sums(reads, 0);
+  auto share = [&](std::size_t i) {
+    if (i < reads) {
+      sums[i] = ReadPairs(from, quarter, i * kReadShare, std::min(quarter, (i + 1) * kReadShare), re, im);
+    } else {
+      const Cleared& c = pieces[i - reads];
+      ClearRange(c.x, c.from, c.to);
+    }
+  };
+  kelvora::ShareOut(reads + pieces.size(), share);
+  std::int64_t sum = 0;
+  for (const std::int64_t v : sums) sum += v;
+  return sum;
+}
+
+// Windows of at least this many frames go through the shared steps. Each
+// step waits for its last share, which on a busy machine may be a crew
+// thread that has lost its core: a shorter window (a millisecond or less
+// alone) is done sooner by the calling thread alone.
+constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 18;
 
 // Transforms shorter than this take the complex FFT.
 constexpr std::int64_t kRealMinLength = 16;
@@ -420,9 +496,33 @@ KELVORA_API std::int32_t AccountSpectrFull(
   const bool real = copies && compute != 0 && transformed >= kRealMinLength && transformed % 2 == 0;
   const std::int64_t packed = real ? transformed : 0;
   const std::int64_t wanted = copies ? transformed : 0;
+  // The lines (see below), the copies of the first `lines` parts and the
+  // amplitudes 0..H-2 (AccountSpectr's, H = points / 2).
+  const std::int64_t lineCount =
+      transformed > 0 ? transformed / 2 : std::min<std::int64_t>(fftSize, windowLength) / 2;
+  const std::int64_t copied = std::min(lineCount, room);
+  const std::int64_t amplitudes = std::max<std::int64_t>(transformed / 2 - 1, 0);
+  // Copies and amplitudes all of lower lines of a real transform.
+  const bool lower = real && copied <= transformed / 2 + 1 && amplitudes == transformed / 2 - 1;
+  // A long window wholly inside the record, the usual case, goes in shares
+  // to the library's crew: its read together with the clearing of the
+  // arrays' parts that nothing else writes, and the finishing of the lines.
+  const bool shared = lower && transformed >= kSharedMinLength && transformed % 8 == 0 && w0 >= 1 &&
+                      w0 + transformed - 1 <= frames;
   std::int64_t sum = 0;
-  if (mean || wanted > 0)
+  if (shared) {
+    const std::int16_t* column = signal + ch;
+    const std::vector<Cleared> clears = {{re, transformed, cleared},
+                                         {im, transformed, cleared},
+                                         {reCopy, copied, cleared},
+                                         {imCopy, copied, cleared},
+                                         {amplitude, amplitudes, cleared / 2}};
+    sum = ReadPairsAndClear(column + (w0 - 1) * kChannels, static_cast<std::size_t>(transformed) / 8, re, im,
+                            clears);
+    sum = mean ? MeanSum(column, frames, w0, transformed, sum, meanFrom + 1, meanTo + 1) : 0;
+  } else if (mean || wanted > 0) {
     sum = ReadWindow(signal + ch, frames, w0, wanted, packed, mean, meanFrom + 1, meanTo + 1, re, im);
+  }
   const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / (meanTo - meanFrom + 1)) : 0;
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
 
@@ -438,15 +538,13 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // without marks, or not one revolution within the block) holds its first
   // frames.
   const double covered = kelvora::CoveredFrames(windowLength, layout);
-  const std::int64_t lineCount =
-      transformed > 0 ? transformed / 2 : std::min<std::int64_t>(fftSize, windowLength) / 2;
   if (freqStep != nullptr) *freqStep = static_cast<double>(rate) / covered;
   // Over marks the spectrum holds its revolutions' rotation line, or, with
   // not one of them within the block, none.
   if (revolutions != nullptr) *revolutions = kelvora::RevolutionsOf(span);
   if (lines != nullptr) *lines = static_cast<std::int32_t>(lineCount);
 
-  ClearRange(re, transformed, cleared);
+  if (!shared) ClearRange(re, transformed, cleared);
   if (compute == 0) {
     ClearRange(im, 0, cleared);
     ClearRange(reCopy, 0, cleared);
@@ -455,29 +553,24 @@ KELVORA_API std::int32_t AccountSpectrFull(
     return 0;
   }
   const auto points = static_cast<std::int32_t>(transformed);
-  // The copies of the first `lines` parts; AccountSpectr writes amplitudes
-  // 0..H-2, H = points / 2.
-  const std::int64_t copied = std::min(lineCount, room);
   const std::int32_t lineHalf = points / 2;
-  const std::int64_t amplitudes = std::max<std::int64_t>(lineHalf - 1, 0);
   const float sensitivity = sensitivities != nullptr ? sensitivities[ch] : 1.0f;
   std::int64_t made = 0;  // copies made with the spectrum
   bool measured = false;  // amplitudes and maximum given
   if (real) {
     // The full spectrum of the `transformed` points: the lower half from
     // the real transform, the upper half its conjugates.
-    ClearRange(im, transformed, cleared);
+    if (!shared) ClearRange(im, transformed, cleared);
     const auto length = static_cast<std::size_t>(transformed);
     const std::size_t half = length / 2;
-    const bool lower = copied <= transformed / 2 + 1 && amplitudes == transformed / 2 - 1;
-    re[half] =
-        lower ? kelvora::fft::RealForwardStart(re, im, length) : kelvora::fft::RealForward(re, im, length);
+    re[half] = lower ? kelvora::fft::RealForwardStart(re, im, length, shared)
+                     : kelvora::fft::RealForward(re, im, length);
     im[half] = 0.0;
     if (lower) {
       // The usual case: copies and amplitudes all of lower lines.
-      const double largest =
-          FinishRealSpectrum(re, im, length, reCopy, imCopy, static_cast<std::size_t>(copied),
-                             kelvora::AmplitudeFactor(points, lineHalf, sensitivity, type), amplitude);
+      const double largest = FinishRealSpectrum(
+          re, im, length, reCopy, imCopy, static_cast<std::size_t>(copied),
+          kelvora::AmplitudeFactor(points, lineHalf, sensitivity, type), amplitude, shared);
       if (maximum != nullptr) *maximum = kelvora::FixLng(largest);
       made = copied;
       measured = true;
@@ -496,9 +589,11 @@ KELVORA_API std::int32_t AccountSpectrFull(
               static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
   std::memcpy(imCopy + made, im + made,
               static_cast<std::size_t>(std::max<std::int64_t>(copied - made, 0)) * sizeof(double));
-  ClearRange(reCopy, copied, cleared);
-  ClearRange(imCopy, copied, cleared);
-  ClearRange(amplitude, amplitudes, cleared / 2);
+  if (!shared) {
+    ClearRange(reCopy, copied, cleared);
+    ClearRange(imCopy, copied, cleared);
+    ClearRange(amplitude, amplitudes, cleared / 2);
+  }
   if (!measured) AccountSpectr(re, im, amplitude, points, sensitivity, type, maximum, points);
   // A negative sensitivity turns the signal over: the copies are the lines
   // of the channel's own signal, each phase turned by 180 degrees (the

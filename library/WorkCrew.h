@@ -1,6 +1,8 @@
 // A few threads the library keeps for work that splits into independent
 // shares: the copies of a stream's history into the program's signal array,
-// which the program polls on its interface thread several times a second.
+// which the program polls on its interface thread several times a second,
+// and the passes over a long record's channel and its spectrum (reads,
+// transforms) that memory bounds.
 //
 // The calling thread hands the shares out through one counter and takes
 // them itself as well, so it spends only its part of the work, and a crew

@@ -188,12 +188,15 @@ TEST(SpectrumLines, SingleTonesReadTheirAmplitudeAndPhaseOnTheirLineAlone) {
 // Random codes over windows of many lengths (odd, even with an odd half,
 // smooth, with a large prime factor, powers of two): the copies of the
 // lines are the direct DFT of the window's codes, and the upper half of the
-// work arrays their conjugates.
+// work arrays their conjugates. The longest windows are shared out among
+// the library's work crew.
 TEST(SpectrumLines, WindowOfAnyLengthHasTheLinesOfTheDefinition) {
   std::mt19937 gen(8102);
   std::uniform_int_distribution<int> code(-3000, 3000);
-  for (const int length : {17,   18,   21,   22,   30,   34,   97,   105,  126,  128,   243,   250,
-                           1000, 1001, 1022, 1024, 2310, 4097, 4099, 8190, 9409, 30030, 65537, 100000}) {
+  for (const int length : {17, 18, 21, 22, 30, 34, 97, 105, 126, 128, 243, 250, 1000, 1001, 1022, 1024, 2310,
+                           4097, 4099, 8190, 9409, 30030, 65537, 100000,
+                           // long enough for the library to share the step out
+                           262144, 524288, 1000000}) {
     SCOPED_TRACE(length);
     const int n = length + 10, w0 = 4;
     std::vector<std::int16_t> codes(static_cast<std::size_t>(n) * kCh);
@@ -202,17 +205,24 @@ TEST(SpectrumLines, WindowOfAnyLengthHasTheLinesOfTheDefinition) {
     ASSERT_EQ(s.lines, length / 2);
     // Lines checked: all of a short window, a sample of a long one.
     std::vector<int> lines;
-    for (int k = 0; k < length / 2; k += length <= 2000 ? 1 : length / 80) lines.push_back(k);
+    const int stride = length <= 2000 ? 1 : length <= 200000 ? length / 80 : length / 6;
+    for (int k = 0; k < length / 2; k += stride) lines.push_back(k);
     lines.push_back(length / 2 - 1);
+    // The twiddles e^(-2 pi i r / L), r = 0 .. L - 1, once a length.
+    std::vector<long double> cosines(static_cast<std::size_t>(length)), sines(cosines.size());
+    for (int r = 0; r < length; ++r) {
+      const long double a = 2.0L * static_cast<long double>(kPi) * r / length;
+      cosines[static_cast<std::size_t>(r)] = std::cos(a);
+      sines[static_cast<std::size_t>(r)] = std::sin(a);
+    }
     double scale = 0.0, error = 0.0;
     for (const int k : lines) {
       long double xr = 0.0L, xi = 0.0L;
       for (int j = 0; j < length; ++j) {
-        const long long r = static_cast<long long>(j) * k % length;
-        const long double a = 2.0L * static_cast<long double>(kPi) * r / length;
+        const auto r = static_cast<std::size_t>(static_cast<long long>(j) * k % length);
         const long double x = codes[static_cast<std::size_t>(w0 - 1 + j) * kCh];
-        xr += x * std::cos(a);
-        xi -= x * std::sin(a);
+        xr += x * cosines[r];
+        xi -= x * sines[r];
       }
       scale = std::max(scale, static_cast<double>(std::hypot(xr, xi)));
       error = std::max(

@@ -219,6 +219,18 @@ double EdgeSpill(const double* spectrRe, const double* spectrIm, std::int64_t to
   return sum;
 }
 
+// True when line k holds a tone of whole cycles over the span that is (about)
+// the band's largest line: the lines beside it all but empty. The weighting
+// shares such a line with the next band; the plain band holds it exactly.
+bool WholeCycleEdgeLine(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t k,
+                        double largest) {
+  auto magnitude = [&](std::int64_t j) {
+    return j <= 0 || j >= touched ? 0.0 : std::hypot(spectrRe[j], spectrIm[j]);
+  };
+  const double line = magnitude(k);
+  return line > 0.0 && line >= 0.5 * largest && magnitude(k - 1) + magnitude(k + 1) < 0.05 * line;
+}
+
 // Frame positions as indexes into a rebuilt band: `perFrame` elements per
 // frame from frame `first` on (half to even).
 struct RebuiltScale {
@@ -442,7 +454,10 @@ KELVORA_API std::int32_t AccountVolumeField(
     // (A band that swings under a small part of the window's swing holds no
     // such line worth the name.)
     const double quiet = kQuietBand * static_cast<double>(windowSwing) * static_cast<double>(points);
-    const bool useWeighted = weighted <= kSharedEdgeLine * plain || weighted - plain <= kSpillPart * quiet;
+    const bool useWeighted =
+        (weighted <= kSharedEdgeLine * plain || weighted - plain <= kSpillPart * quiet) &&
+        !WholeCycleEdgeLine(spectrRe, spectrIm, touched, last, largest) &&
+        !(firstLine > 1 && WholeCycleEdgeLine(spectrRe, spectrIm, touched, firstLine, largest));
     const double* y = useWeighted ? im : re;
     if (!useWeighted) {
       // The plain band holds a whole-cycle line exactly, wrap and all.
@@ -488,9 +503,11 @@ KELVORA_API std::int32_t AccountVolumeField(
     }
     if (y == im && firstLine <= 1 && readTo - readFrom + 1 < rebuilt) {
       const double covered = static_cast<double>(readTo - readFrom + 1) / static_cast<double>(rebuilt);
-      // Its amplitude as the weighted line gives it (twice the plain one's
-      // for a line that is a tone; a tone's spill from lines away stays small).
-      const double amplitude = 4.0 * WeightedLine(spectrRe, spectrIm, touched, 1);
+      // Its amplitude as both the plain and the weighted line give it: the
+      // same for a tone on the line; a tone lines away spills far less into
+      // the weighted one, a tone on line 2 only into the weighted one.
+      const double amplitude = std::min(2.0 * std::hypot(spectrRe[1], spectrIm[1]),
+                                        4.0 * WeightedLine(spectrRe, spectrIm, touched, 1));
       const double scale = std::max(swing, quiet);
       if (amplitude * (1.0 + std::cos(std::numbers::pi * covered)) > kSpillPart * scale) {
         maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;

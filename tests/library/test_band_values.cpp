@@ -715,15 +715,35 @@ TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
   }
 }
 
-// Cases named by hand: a 27.5-Hz rotation over a block of 256 frames at
-// 10,000 Hz (less than a revolution) is no band's value; 150 Hz of 2,000
-// codes at 511 Hz over 32,767 frames reads 4,000 in band 3.
+// Cases named by hand: a 27.5-Hz rotation of 2,000 codes at 10,000 Hz is
+// no band's value over a block of 256 frames (less than a revolution) and
+// reads 4,000 in band 2 over the two revolutions a block of 1,024 holds
+// (its line the band's last); a 4.54-Hz rotation with 48.05 Hz beside it,
+// over one revolution, reads no value in band 2 rather than the other
+// tone's leak, and each in its band over two; 150 Hz of 2,000 codes at
+// 511 Hz over 32,767 frames reads 4,000 in band 3.
 TEST(BandValues, ShortBlocksShowNoValueAndLongOddRecordsKeepBand3) {
   {
     const std::int32_t n = 20000, rate = 10000;
     const auto codes = Record(n, rate, [](double t) { return 2000.0 * std::sin(kTwoPi * 27.5 * t); });
     const Measured r = Measure(codes, n, rate, 1, n, 256, MarksEvery(rate / 27.5, 1.0, n));
     for (int b = 1; b <= 3; ++b) EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    const Measured two = Measure(codes, n, rate, 1, n, 1024, MarksEvery(rate / 27.5, 1.0, n));
+    EXPECT_NEAR(two.maxV[2], 4000.0, 0.03 * 4000.0);
+    EXPECT_LT(two.maxV[3], 0.05 * 4000.0);
+  }
+  {
+    const std::int32_t n = 20000, rate = 5000;
+    const auto codes = Record(n, rate, [](double t) {
+      return 1500.0 * std::sin(kTwoPi * 4.54 * t + 0.3) + 1414.5 * std::sin(kTwoPi * 48.05 * t + 1.0);
+    });
+    const auto marks = MarksEvery(rate / 4.54, 1.0, n);
+    const Measured one = Measure(codes, n, rate, marks[2] - 50, marks[3] + 50, 1 << 20, marks);
+    EXPECT_EQ(one.maxV[2], kelvora::kVolumeNoValue);
+    EXPECT_NEAR(one.maxV[3], 2829.0, 0.03 * 2829.0);
+    const Measured two = Measure(codes, n, rate, marks[2] - 50, marks[4] + 50, 1 << 20, marks);
+    EXPECT_NEAR(two.maxV[2], 3000.0, 0.03 * 3000.0);
+    EXPECT_NEAR(two.maxV[3], 2829.0, 0.03 * 2829.0);
   }
   for (const std::int32_t block : {32768, 65536, 1 << 20}) {
     const std::int32_t n = 32767, rate = 511;

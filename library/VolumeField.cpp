@@ -256,6 +256,9 @@ constexpr double kWholeCycles = 0.002;
 // A jump at the wrap, band-limited, swings by at most this much of itself.
 constexpr double kSteadyWrap = 1.5;
 
+// Rebuilds up to this many points may be as dense as the highest line asks.
+constexpr std::int64_t kDenseRebuild = std::int64_t{1} << 16;
+
 // The frequency a band's span must hold one whole cycle of (Hz): the slow
 // band's upper edge, the other bands' lower edges.
 constexpr double kResolvingEdgeHz[kBands] = {1.0, 1.0, 30.0};
@@ -396,10 +399,14 @@ KELVORA_API std::int32_t AccountVolumeField(
   // The rebuild runs over a power of two of no fewer points than the
   // span's frames, and of at least 16 a cycle of the bands' (and their
   // weighting's) highest line, so that a swing read from its points misses
-  // a peak by under 2 % at low rates.
+  // a peak by under 2 % at low rates; over a long span (many cycles, whose
+  // points come near every peak) that takes at most twice the points.
   const std::int64_t top = std::min<std::int64_t>(line200 + 1, touched - 1);
-  const auto rebuilt = static_cast<std::int64_t>(
-      kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(std::max(points, 8 * (top + 2)))));
+  const auto spanPoints =
+      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(points)));
+  const auto dense =
+      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(8 * (top + 2))));
+  const std::int64_t rebuilt = std::max(spanPoints, std::min(dense, std::max(2 * spanPoints, kDenseRebuild)));
   double* re = workRe;
   double* im = workIm;
   if (rebuilt > size) {

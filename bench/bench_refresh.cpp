@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <string>
 
 #include "core/QtPoolThreads.h"
 #include "Kelvora.h"
@@ -120,6 +121,35 @@ void BM_RefreshStep(benchmark::State& state) {
 }
 
 BENCHMARK(BM_RefreshStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
+
+// The signal view's band values of the active channel on their own (the
+// volume field over the spectrum the step takes), FFT block 2^<arg>.
+void BM_VolumeFieldBands(benchmark::State& state) {
+  MakeRecord();
+  BlockSizeFFT = static_cast<std::int32_t>(1) << state.range(0);
+  Otmetchick(SignalData.data(), SignalDataN, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
+             OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
+             &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto,
+             &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd, SelectBegin, SelectEnd,
+             OtmetchickDrebezg, OtmetchickNoise, SignalDataN);
+  std::int32_t revolutions = -1;
+  AccountSpectrFull(WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(), SpectrAmp.data(),
+                    SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, SignalDataN, SignalData.data(),
+                    ActiveChannel, ChannelZeroCode.data(), ChannelType.data(), 1, BlockSizeFFT, &StepDesc,
+                    FreqDesc, &SpectrLinesN, &SpectrMax, ChannelKu.data(), OtmetchickCount,
+                    OtmetchickPos.data(), 1, &revolutions);
+  for (auto _ : state) {
+    AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+                       ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(),
+                       VolumeFieldMean.data(), &VolumeFieldSko, SignalDataN, WorkRe.data(), WorkIm.data(),
+                       SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT,
+                       OtmetchickCount, OtmetchickPos.data(), ParameterValueList.data());
+  }
+  for (int b = 0; b <= 3; ++b) state.counters["band" + std::to_string(b)] = VolumeFieldMax[b];
+  BlockSizeFFT = DataNGlobal;
+}
+
+BENCHMARK(BM_VolumeFieldBands)->Arg(20)->Arg(16)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
+#include <vector>
 
 #include "FftEngine.h"
 #include "SampleScale.h"
@@ -114,9 +116,9 @@ std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std
 // small. Both go in as whole spectra of real signals (line k and its
 // conjugate at length - k), so each comes back real, in its own part; the
 // band is lines keepFrom..keepTo below length / 2.
-void RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t size,
-                 std::int64_t length, std::int64_t keepFrom, std::int64_t keepTo, double* workRe,
-                 double* workIm) {
+double RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t size,
+                   std::int64_t length, std::int64_t keepFrom, std::int64_t keepTo, double* workRe,
+                   double* workIm) {
   std::memset(workRe, 0, static_cast<std::size_t>(size) * sizeof(double));
   std::memset(workIm, 0, static_cast<std::size_t>(size) * sizeof(double));
   auto re = [&](std::int64_t j) { return j == 0 || j >= touched ? 0.0 : spectrRe[j < 0 ? -j : j]; };
@@ -124,10 +126,12 @@ void RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t to
     return j == 0 || j >= touched ? 0.0 : j < 0 ? -spectrIm[-j] : spectrIm[j];
   };
   const std::int64_t last = std::min({keepTo, touched, (length - 1) / 2});
+  double largest = 0.0;
   for (std::int64_t k = std::max<std::int64_t>(keepFrom, 0); k <= last; ++k) {
     // Line k of the plain band (a) and of the weighted one (z); the packed
     // line is a + i z, its mirror conj(a) + i conj(z).
     const double ar = re(k), ai = im(k);
+    largest = std::max(largest, ar * ar + ai * ai);
     const double zr = 0.5 * re(k) - 0.25 * (re(k - 1) + re(k + 1));
     const double zi = 0.5 * im(k) - 0.25 * (im(k - 1) + im(k + 1));
     workRe[k] = ar - zi;
@@ -137,12 +141,26 @@ void RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t to
       workIm[length - k] = zr - ai;
     }
   }
+  return std::sqrt(largest);
 }
 
-// y[from..to] divided by the Hann weight sin^2(pi i / length) of each
-// element i (from >= 1, to < length). The sine walks on by the angle-sum
-// rule, taken afresh every 1,024 elements.
-void DivideByHannWeight(double* y, std::int64_t from, std::int64_t to, std::int64_t length) {
+// One pass over a rebuilt band: the plain band's extremes over all of it
+// and over elements from..to (from >= 1, to < length), and there the
+// weighted band divided by the Hann weight sin^2(pi i / length) of each
+// element i (in place), its extremes and its largest distance from the
+// plain band. The sine walks on by the angle-sum rule, taken afresh every
+// 1,024 elements.
+struct BandReading {
+  double plainWhole = 0.0, plain = 0.0, weighted = 0.0, apart = 0.0;
+};
+BandReading ReadBand(const double* plain, double* weighted, std::int64_t from, std::int64_t to,
+                     std::int64_t length) {
+  BandReading out;
+  double lo = plain[from], hi = lo;
+  for (std::int64_t i = 0; i < from; ++i) lo = std::min(lo, plain[i]), hi = std::max(hi, plain[i]);
+  for (std::int64_t i = to + 1; i < length; ++i) lo = std::min(lo, plain[i]), hi = std::max(hi, plain[i]);
+  double pLo = plain[from], pHi = pLo;
+  double wLo = 1e300, wHi = -1e300, apart = 0.0;
   const double step = kPi / static_cast<double>(length);
   const double cosStep = std::cos(step), sinStep = std::sin(step);
   double s = 0.0, c = 1.0;
@@ -151,17 +169,67 @@ void DivideByHannWeight(double* y, std::int64_t from, std::int64_t to, std::int6
       s = std::sin(step * static_cast<double>(i));
       c = std::cos(step * static_cast<double>(i));
     }
-    y[i] /= s * s;
+    const double w = weighted[i] / (s * s);
+    weighted[i] = w;
+    const double p = plain[i];
+    pLo = std::min(pLo, p);
+    pHi = std::max(pHi, p);
+    wLo = std::min(wLo, w);
+    wHi = std::max(wHi, w);
+    apart = std::max(apart, std::fabs(w - p));
     const double next = s * cosStep + c * sinStep;
     c = c * cosStep - s * sinStep;
     s = next;
   }
+  out.plain = pHi - pLo;
+  out.plainWhole = std::max(hi, pHi) - std::min(lo, pLo);
+  out.weighted = wHi - wLo;
+  out.apart = apart;
+  return out;
 }
 
 // A weighted band that swings more than this over the plain one holds a
 // line that the weighting shares with the neighbouring band: a whole-cycle
 // tone on the band's edge line, which the plain band holds exactly.
 constexpr double kSharedEdgeLine = 1.1;
+
+// The magnitude of line k of the spectrum weighted by the Hann window over
+// the span: Z[k] = X[k] / 2 - (X[k - 1] + X[k + 1]) / 4, the constant line
+// and the lines from `touched` on taken as 0 (X[-1] = conj X[1]).
+double WeightedLine(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t k) {
+  auto re = [&](std::int64_t j) { return j == 0 || j >= touched ? 0.0 : spectrRe[j < 0 ? -j : j]; };
+  auto im = [&](std::int64_t j) {
+    return j == 0 || j >= touched ? 0.0 : j < 0 ? -spectrIm[-j] : spectrIm[j];
+  };
+  return std::hypot(0.5 * re(k) - 0.25 * (re(k - 1) + re(k + 1)),
+                    0.5 * im(k) - 0.25 * (im(k - 1) + im(k + 1)));
+}
+
+// What the Hann weighting carries across the edges of the band of lines
+// keepFrom..keepTo: the sum of the magnitudes of the weighted lines on
+// either side of each edge (none below a band that starts at line 0).
+double EdgeSpill(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t keepFrom,
+                 std::int64_t keepTo) {
+  double sum = WeightedLine(spectrRe, spectrIm, touched, keepTo) +
+               WeightedLine(spectrRe, spectrIm, touched, keepTo + 1);
+  if (keepFrom > 0) sum += WeightedLine(spectrRe, spectrIm, touched, keepFrom);
+  // Weighted line 1 holds a quarter of the constant line the mean took off
+  // (the weight times the mean, lines 0 and 1 alone), which crosses no edge.
+  if (keepFrom > 2) sum += WeightedLine(spectrRe, spectrIm, touched, keepFrom - 1);
+  return sum;
+}
+
+// True when line k holds a tone of whole cycles over the span that is (about)
+// the band's largest line: the lines beside it all but empty. The weighting
+// shares such a line with the next band; the plain band holds it exactly.
+bool WholeCycleEdgeLine(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t k,
+                        double largest) {
+  auto magnitude = [&](std::int64_t j) {
+    return j <= 0 || j >= touched ? 0.0 : std::hypot(spectrRe[j], spectrIm[j]);
+  };
+  const double line = magnitude(k);
+  return line > 0.0 && line >= 0.5 * largest && magnitude(k - 1) + magnitude(k + 1) < 0.05 * line;
+}
 
 // Frame positions as indexes into a rebuilt band: `perFrame` elements per
 // frame from frame `first` on (half to even).
@@ -172,6 +240,37 @@ struct RebuiltScale {
     return kelvora::CLng(static_cast<double>(frame - first) * perFrame);
   }
 };
+
+// A band is read where what crossed its edges, divided by the weight, stays
+// under this part of what its largest line alone swings; the weight read
+// down to is never below kLeastWeight (all but 3.2 % of the span at either
+// end) nor above 0.25 (the middle two thirds).
+constexpr double kSpillPart = 0.02;
+constexpr double kLeastWeight = 0.01;
+// A band that swings under this part of the window's swing is taken as
+// swinging that much where its own swing is the measure of an error.
+constexpr double kQuietBand = 0.5;
+// The plain and the weighted band agree to within this part of the band's
+// swing where both hold: the band holds whole cycles.
+constexpr double kWholeCycles = 0.002;
+// A jump at the wrap, band-limited, swings by at most this much of itself.
+constexpr double kSteadyWrap = 1.5;
+
+// Rebuilds up to this many points may be as dense as the highest line asks.
+constexpr std::int64_t kDenseRebuild = std::int64_t{1} << 16;
+
+// The frequency a band's span must hold one whole cycle of (Hz): the slow
+// band's upper edge, the other bands' lower edges.
+constexpr double kResolvingEdgeHz[kBands] = {1.0, 1.0, 30.0};
+
+// Room for a rebuilt band longer than the work arrays, kept for the next call.
+struct BandScratch {
+  std::vector<double> re, im;
+};
+BandScratch& ScratchOfThisThread() {
+  thread_local BandScratch scratch;
+  return scratch;
+}
 
 }  // namespace
 
@@ -267,10 +366,9 @@ KELVORA_API std::int32_t AccountVolumeField(
   const std::int64_t size = std::max<std::int32_t>(n, 0);
   const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
   // A sine of amplitude A on a line of the spectrum holds A x points / 2
-  // there, points being the length the spectrum was transformed over (the
-  // window stretched onto a power of two, within the FFT size); the rebuilt
-  // band, the inverse transform of its lines and their conjugates, then
-  // swings 2 A x points.
+  // there, points being the length the spectrum was transformed over; the
+  // rebuilt band, the inverse transform of its lines and their conjugates,
+  // then swings 2 A x points.
   // The bands cover what the spectrum covers: the whole revolutions of the
   // window that the block holds.
   const kelvora::SpectrumSpan spanOf = kelvora::SpectrumSpanOf(window, marks, n, fftSize);
@@ -278,7 +376,8 @@ KELVORA_API std::int32_t AccountVolumeField(
   const kelvora::SpectrumLayout layout =
       kelvora::SpectrumLayoutOf(span.begin, kelvora::LastSpectrumFrame(span), n, fftSize);
   const std::int64_t points = layout.points;
-  if (size <= 0 || points <= 0 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
+  const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
+  if (size <= 0 || points <= 0 || touched < 2 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
     // No spectrum was taken (or no line spacing is known): no band can be
     // rebuilt, and none is given a value. The work arrays still end up
     // holding the spectrum.
@@ -297,45 +396,131 @@ KELVORA_API std::int32_t AccountVolumeField(
   const std::int64_t line200 = FixLng(200.0 / freqStep);
   const std::int64_t keepFrom[kBands] = {0, line1 + 1, line30 + 1};
   const std::int64_t keepTo[kBands] = {line1, line30, line200};
-  const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
-  // The inverse transform runs over the largest power of two within N and
-  // the FFT size: the rebuilt band is that long, the rest of the work arrays
-  // is no part of it.
-  const std::int64_t rebuilt = kelvora::fft::TransformPoints(size, fftSize);
+  // The rebuild runs over a power of two of no fewer points than the
+  // span's frames, and of at least 16 a cycle of the bands' (and their
+  // weighting's) highest line, so that a swing read from its points misses
+  // a peak by under 2 % at low rates; over a long span (many cycles, whose
+  // points come near every peak) that takes at most twice the points.
+  const std::int64_t top = std::min<std::int64_t>(line200 + 1, touched - 1);
+  const auto spanPoints =
+      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(points)));
+  const auto dense =
+      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(8 * (top + 2))));
+  const std::int64_t rebuilt = std::max(spanPoints, std::min(dense, std::max(2 * spanPoints, kDenseRebuild)));
+  double* re = workRe;
+  double* im = workIm;
+  if (rebuilt > size) {
+    BandScratch& scratch = ScratchOfThisThread();
+    scratch.re.resize(static_cast<std::size_t>(rebuilt));
+    scratch.im.resize(static_cast<std::size_t>(rebuilt));
+    re = scratch.re.data();
+    im = scratch.im.data();
+  }
   // The rebuilt signal's `rebuilt` elements hold the time the transformed
-  // points covered, from the window's first frame on: point i of the
-  // stretched window lies at frame W0 + i x L0 / resampled, so frame f is
-  // element (f - W0) x rebuilt / covered (the points themselves when the
-  // inverse transform runs over as many).
+  // points covered, from the span's first frame on: frame f is element
+  // (f - W0) x rebuilt / covered.
   const RebuiltScale scaleOf{
-      span.begin,
-      rebuilt > 0 ? static_cast<double>(rebuilt) / kelvora::CoveredFrames(span.end - span.begin + 1, layout)
-                  : 0.0};
+      span.begin, static_cast<double>(rebuilt) / kelvora::CoveredFrames(span.end - span.begin + 1, layout)};
 
-  // Where each band is read: the middle two thirds of the rebuilt signal,
-  // where the weight is a quarter or more; the ends are where the method,
-  // not the signal, speaks. The weighted band is read unless it swings
-  // well over the plain one (a whole-cycle line on the band's edge).
-  const std::int64_t readFrom = std::max<std::int64_t>(rebuilt / 6, 1), readTo = rebuilt - rebuilt / 6 - 1;
-  // A spectrum of exactly one revolution has the rotation on line 1: the
-  // middle two thirds hold only two thirds of its cycle. Every line of it is
-  // then a whole number of cycles over the span, which the plain band holds
-  // exactly, wrap and all, so a band holding line 1 is read plain over the
-  // whole span, and its mean is that one revolution's swing.
-  const bool oneRevolution = span.paired && spanOf.wholeRevolutions && span.revolutions == 1;
+  // Over whole revolutions the rotation and its harmonics lie on lines, and
+  // below a band's first line lies only the mean: a band that holds a line
+  // is measured. Otherwise a band is measured only over a span holding at
+  // least one whole cycle of its resolving edge: shorter, what lies below
+  // the band cannot be told from what lies in it.
+  const bool overRevolutions = span.paired && spanOf.wholeRevolutions;
+  double steady = -1.0;  // the signal's swing over the span's middle two thirds, once needed
   for (std::int32_t b = 1; b <= kBands; ++b) {
-    RebuildBand(spectrRe, spectrIm, touched, size, rebuilt, keepFrom[b - 1], keepTo[b - 1], workRe, workIm);
-    FFT(workRe, workIm, static_cast<std::int32_t>(size), -1, fftSize);
-    if (oneRevolution && keepFrom[b - 1] <= 1 && keepTo[b - 1] >= 1) {
-      maxValues[b] = meanValues[b] = FixLng(SwingValues(workRe, 0, rebuilt - 1, rebuilt) * bandScale);
+    const std::int64_t last = std::min(keepTo[b - 1], touched - 1);
+    const bool resolved = last >= std::max<std::int64_t>(keepFrom[b - 1], 1) &&
+                          (overRevolutions || freqStep <= kResolvingEdgeHz[b - 1] * (1.0 + 1e-9));
+    if (!resolved) {
+      maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
       continue;
     }
-    DivideByHannWeight(workIm, readFrom, readTo, rebuilt);
-    const double plain = SwingValues(workRe, readFrom, readTo, rebuilt);
-    const double weighted = SwingValues(workIm, readFrom, readTo, rebuilt);
-    const bool useWeighted = weighted <= kSharedEdgeLine * plain;
-    const double* y = useWeighted ? workIm : workRe;
-    const double swing = useWeighted ? weighted : plain;
+    // A band whose first line is line 1 (only the mean lies below it) holds
+    // the weighted mean that its lines make too.
+    const std::int64_t firstLine = keepFrom[b - 1] == 1 ? 0 : keepFrom[b - 1];
+    const double largest =
+        RebuildBand(spectrRe, spectrIm, touched, rebuilt, rebuilt, firstLine, last, re, im);
+    kelvora::fft::Transform(re, im, static_cast<std::size_t>(rebuilt), true);
+    // How far toward the ends the weighted band holds: divided by the
+    // weight, what the weighting carried across the band's edges grows as
+    // the weight falls, so the band is read where that stays under a small
+    // part of what its largest line alone swings. What crosses an edge lies
+    // on the weighted lines beside it.
+    const double spill = 4.0 * EdgeSpill(spectrRe, spectrIm, touched, firstLine, last);
+    const double lineSwing = 4.0 * largest;
+    const double least =
+        lineSwing > 0.0 ? std::clamp(spill / (kSpillPart * lineSwing), kLeastWeight, 0.25) : 0.25;
+    const std::int64_t end = std::max<std::int64_t>(
+        1, static_cast<std::int64_t>(
+               std::ceil(static_cast<double>(rebuilt) * std::asin(std::sqrt(least)) / std::numbers::pi)));
+    std::int64_t readFrom = end, readTo = rebuilt - end - 1;
+    const BandReading reading = ReadBand(re, im, readFrom, readTo, rebuilt);
+    const double plainWhole = reading.plainWhole, plain = reading.plain, weighted = reading.weighted;
+    // (A band that swings under a small part of the window's swing holds no
+    // such line worth the name.)
+    const double quiet = kQuietBand * static_cast<double>(windowSwing) * static_cast<double>(points);
+    const bool useWeighted =
+        (weighted <= kSharedEdgeLine * plain || weighted - plain <= kSpillPart * quiet) &&
+        !WholeCycleEdgeLine(spectrRe, spectrIm, touched, last, largest) &&
+        !(firstLine > 1 && WholeCycleEdgeLine(spectrRe, spectrIm, touched, firstLine, largest));
+    const double* y = useWeighted ? im : re;
+    if (!useWeighted) {
+      // The plain band holds a whole-cycle line exactly, wrap and all.
+      readFrom = 0;
+      readTo = rebuilt - 1;
+    }
+    double swing = useWeighted ? weighted : plainWhole;
+    if (useWeighted && plainWhole > weighted) {
+      // The ends left unread may hold what the signal does not keep up
+      // (a shock, the end of a run-up): the plain band reads them, and
+      // whatever steady content there is leaks into it at the wrap, where
+      // it jumps by no more than its swing, by less than that swing with
+      // the band's overshoot. The plain band is read whole where it swings
+      // past the weighted reading by more than that, for the signal's own
+      // swing over the middle two thirds.
+      if (steady < 0.0) {
+        const double middle = static_cast<double>(span.end - span.begin) / 6.0;
+        const auto first = static_cast<std::int64_t>(span.begin - 1 + middle);
+        const auto lastFrame = static_cast<std::int64_t>(span.begin - 1 + 5.0 * middle);
+        steady = static_cast<double>(SwingCodes(signal, c, first, lastFrame, frames)) *
+                 static_cast<double>(points);
+      }
+      if (plainWhole - weighted > kSteadyWrap * steady) {
+        y = re;
+        readFrom = 0;
+        readTo = rebuilt - 1;
+        swing = plainWhole;
+      }
+    }
+    // Line 1 makes one cycle over the span: read over less than the whole
+    // of it, it may swing less than it does. Where what it may lose is more
+    // than a small part of the band's swing, the band has no value (a band
+    // that swings under half the window's swing counts as swinging that).
+    if (y == im && firstLine <= 1 && readTo - readFrom + 1 < rebuilt &&
+        reading.apart <= kWholeCycles * std::max(swing, quiet)) {
+      // The plain band agrees with the weighted one where that is read: it
+      // holds whole cycles over the span, and holds them exactly to its
+      // ends.
+      y = re;
+      readFrom = 0;
+      readTo = rebuilt - 1;
+      swing = plainWhole;
+    }
+    if (y == im && firstLine <= 1 && readTo - readFrom + 1 < rebuilt) {
+      const double covered = static_cast<double>(readTo - readFrom + 1) / static_cast<double>(rebuilt);
+      // Its amplitude as both the plain and the weighted line give it: the
+      // same for a tone on the line; a tone lines away spills far less into
+      // the weighted one, a tone on line 2 only into the weighted one.
+      const double amplitude = std::min(2.0 * std::hypot(spectrRe[1], spectrIm[1]),
+                                        4.0 * WeightedLine(spectrRe, spectrIm, touched, 1));
+      const double scale = std::max(swing, quiet);
+      if (amplitude * (1.0 + std::cos(std::numbers::pi * covered)) > kSpillPart * scale) {
+        maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
+        continue;
+      }
+    }
     maxValues[b] = FixLng(swing * bandScale);
 
     if (rev.count == 1) {
@@ -346,7 +531,7 @@ KELVORA_API std::int32_t AccountVolumeField(
       const std::int64_t third = rebuilt / 3;
       double sum = 0.0;
       for (std::int64_t s = 0; s < 3; ++s) {
-        const std::int64_t from = readFrom + s * (third / 2);
+        const std::int64_t from = rebuilt / 6 + s * (third / 2);
         sum += SwingValues(y, from, std::min(from + third - 1, readTo), rebuilt);
       }
       meanValues[b] = FixLng(sum / 3.0 * bandScale);
@@ -354,13 +539,17 @@ KELVORA_API std::int32_t AccountVolumeField(
       // Mean swing per revolution, each over its own frames in the rebuilt
       // signal's scale; only the revolutions read whole count (the band's
       // maximum when none is).
+      // The weighted band's revolutions are those of its middle two thirds,
+      // as the slow band's stretches are.
+      const std::int64_t meanFrom = y == im ? std::max(readFrom, rebuilt / 6) : readFrom;
+      const std::int64_t meanTo = y == im ? std::min(readTo, rebuilt - rebuilt / 6 - 1) : readTo;
       double sum = 0.0;
       std::int32_t counted = 0;
       for (std::int32_t m = span.firstMark; m < span.lastMark; ++m) {
         const std::int64_t from = scaleOf.Index(rev.Begin(m));
         const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
-        if (to > readTo || to < from) break;
-        if (from < readFrom) continue;
+        if (to > meanTo || to < from) break;
+        if (from < meanFrom) continue;
         sum += SwingValues(y, from, to, rebuilt);
         ++counted;
       }

@@ -33,12 +33,19 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // signal, 1..3 the bands 0..1, 1..30 and 30..200 Hz, each band scaled by the number of points the
 // spectrum was transformed over; a runout channel uses index 1; bands
 // without a spectrum read kVolumeNoValue. The bands cover what the
-// spectrum covers (the whole revolutions the block holds) and are read
-// over its middle two thirds, away from the ends where the transform's
-// period wraps: their maxima there, the slow band's mean over three
-// stretches a third long, the others' over the revolutions lying there.
-// Over exactly one revolution, a band holding the rotation's line is read
-// over the whole span (mean = maximum).
+// spectrum covers (the whole revolutions the block holds). A band has a
+// value over whole revolutions when it holds a line, otherwise only over a
+// span holding a whole cycle of its lower edge (for the slow band its
+// upper one, 1 Hz); else kVolumeNoValue. Each band is read from its Hann-weighted
+// rebuild divided by the weight, toward the span's ends as far as what the
+// weighting carries across the band's edges allows (the part read runs
+// from the middle two thirds to all but about 3 % at either end); a band that
+// swings at the ends past what the signal's steady part could leak there
+// (a shock, a run-up), or that holds whole cycles, is read plain over the
+// whole span; a band whose one-cycle line the part read could not hold
+// whole has no value. Means: the slow band's over three stretches a third
+// long from a sixth of the span on, the others' over the revolutions of the
+// middle two thirds (all of them when read whole).
 // A sensitivity of 0 gives K = 0 (all values 0). Frames and marks outside the record are not
 // read. Only runout (0), vibration displacement (1), velocity (14) and
 // acceleration (15) channels write anything. Returns 0.

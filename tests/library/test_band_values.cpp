@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -203,6 +204,8 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         const double peakHz = static_cast<double>(peak - a.amplitude.begin() + 1) * step;
         EXPECT_NEAR(peakHz, hz, step * 1.0001);
         if (LinesFromEdges(hz, step) < 2.0) continue;
+        // A band over a span too short to resolve it has no value.
+        if (maxV[band] == kelvora::kVolumeNoValue) continue;
         ++checkedDominance;
         for (int b = 1; b <= 3; ++b) {
           if (b == band) continue;
@@ -549,4 +552,206 @@ TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
         EXPECT_GE(meanV[b], 0) << "band " << b;
       }
     }
+}
+
+namespace {
+
+// A band reading against a tone's swing: within `inside` of it in the
+// tone's own band, under `outside` of it in the others, or no value.
+struct Verdict {
+  int shown = 0, wrong = 0;
+};
+void Judge(const Measured& r, int band, double swing, double inside, double outside, Verdict& v) {
+  for (int b = 1; b <= 3; ++b) {
+    const std::int32_t value = r.maxV[b];
+    if (value == kelvora::kVolumeNoValue) {
+      EXPECT_EQ(r.meanV[b], kelvora::kVolumeNoValue) << "band " << b;
+      continue;
+    }
+    ++v.shown;
+    const bool ok = b == band ? std::fabs(value - swing) <= inside * swing : value < outside * swing;
+    if (!ok) {
+      ++v.wrong;
+      ADD_FAILURE() << "band " << b << " reads " << value << " of a swing of " << swing
+                    << (b == band ? " (its own band)" : " (another band)");
+    }
+  }
+}
+
+// Phase marks every `period` frames (not a whole number) from `first` on.
+std::vector<std::int32_t> MarksEvery(double period, double first, std::int32_t n) {
+  std::vector<std::int32_t> marks;
+  for (double m = first; m <= n; m += period) marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  return marks;
+}
+
+// Codes of channel 1 (of 32) from a function of the time since frame 1.
+template <typename F>
+std::vector<std::int16_t> Record(std::int32_t n, std::int32_t rate, F value) {
+  std::vector<std::int16_t> codes(static_cast<std::size_t>(n) * 32, 0);
+  for (std::int32_t f = 1; f <= n; ++f)
+    codes[static_cast<std::size_t>(f - 1) * 32] =
+        static_cast<std::int16_t>(std::lround(value(static_cast<double>(f - 1) / rate)));
+  return codes;
+}
+
+}  // namespace
+
+// Random single tones at per-channel rates from 511 to 25,000 Hz, over
+// spans of less than one revolution (a block shorter than the rotor's
+// period), one, two and many revolutions and without marks: every band
+// either reads the tone within 3 % of its swing (its own band) or under
+// 5 % of it (the others), or shows no value. Tones lie at least four lines
+// of the span's step from their band's edges. A band shows a value only
+// over a span holding a whole cycle of its lower edge (of 1 Hz for the slow
+// band) or over whole revolutions, so without marks bands 1 and 2 need a
+// second of record and band 3 a thirtieth; the table checks that those
+// spans do show them.
+TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
+  const std::int32_t rates[] = {511, 1000, 2677, 5000, 10000, 25000};
+  std::mt19937 gen(81);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Verdict verdict;
+  int resolvedShown = 0, resolvedBands = 0, cases = 0;
+  while (cases < 240) {
+    const std::int32_t rate = rates[gen() % 6];
+    const int kind = static_cast<int>(gen() % 5);  // 0 under one revolution, 1, 2, many, no marks
+    const double rotationHz = 1.0 + 9.0 * unit(gen);
+    const double period = rate / rotationHz;
+    const int revolutions = kind == 1 ? 1 : kind == 2 ? 2 : 3 + static_cast<int>(gen() % 12);
+    std::int32_t n = static_cast<std::int32_t>(period * (revolutions + 0.5)) + 20;
+    if (kind == 4) n = static_cast<std::int32_t>(rate * (0.2 + 6.0 * unit(gen)));
+    if (n > (1 << 18) || n < 64) continue;
+    std::int32_t block = 1 << 20;
+    if (kind == 0)
+      block = static_cast<std::int32_t>(
+          std::min<std::size_t>(1u << 18, std::bit_floor(static_cast<std::size_t>(period * 0.9))));
+    if (block < 32) continue;
+    const std::vector<std::int32_t> marks =
+        kind == 4 ? std::vector<std::int32_t>{} : MarksEvery(period, 1.0 + 0.3 * period * unit(gen), n);
+    // The span's step, from the spectrum of the record without the tone.
+    const std::vector<std::int16_t> silent(static_cast<std::size_t>(n) * 32, 0);
+    const double step = Measure(silent, n, rate, 1, n, block, marks).step;
+    const int band = 1 + static_cast<int>(gen() % 3);
+    const double lo = kBandEdges[band - 1] + 4.0 * step;
+    const double hi = std::min(kBandEdges[band] - 4.0 * step, 0.45 * rate);
+    if (hi <= lo) continue;
+    const double hz = lo + (hi - lo) * unit(gen);
+    const double amplitude = 500.0 + 2500.0 * unit(gen), phase = kTwoPi * unit(gen);
+    const auto codes =
+        Record(n, rate, [&](double t) { return amplitude * std::sin(kTwoPi * hz * t + phase); });
+    SCOPED_TRACE(testing::Message() << "rate " << rate << ", N " << n << ", block " << block << ", kind "
+                                    << kind << ", rotation " << rotationHz << " Hz, step " << step
+                                    << " Hz, tone " << hz << " Hz of " << amplitude);
+    const Measured r = Measure(codes, n, rate, 1, n, block, marks);
+    Judge(r, band, 2.0 * amplitude, 0.03, 0.05, verdict);
+    for (int b = 1; b <= 3; ++b) {
+      const double edge = b == 1 ? kBandEdges[1] : kBandEdges[b - 1];
+      if (step > edge * (1.0 + 1e-9)) {
+        // Not a whole cycle of the band's edge: no value, but over whole
+        // revolutions (their lines lie where the band's lines are).
+        if (kind == 0 || kind == 4) {
+          EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+        }
+      } else {
+        ++resolvedBands;
+        resolvedShown += r.maxV[b] != kelvora::kVolumeNoValue ? 1 : 0;
+      }
+    }
+    ++cases;
+  }
+  EXPECT_EQ(verdict.wrong, 0);
+  // Almost every resolved band shows its value (one whose line of a single
+  // cycle the part read could not hold may not).
+  EXPECT_GE(resolvedShown, 0.98 * resolvedBands);
+  EXPECT_GT(resolvedBands, 300);
+}
+
+// A signal that is not steady reads in its band over the whole window,
+// within 5 % of its swing: a 20-Hz burst in the window's first or last
+// tenth, and a 12-Hz run-up from 0 to 2,000 codes over the window.
+TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
+  struct Case {
+    std::int32_t rate;
+    double seconds, rotationHz;
+  };
+  const Case cases[] = {{1000, 2.0, 0.0}, {2677, 5.0, 0.0},  {10000, 3.0, 0.0},  {511, 20.0, 0.0},
+                        {2677, 4.0, 2.5}, {5000, 2.2, 4.54}, {25000, 1.6, 7.0},  {1000, 10.0, 1.2},
+                        {1000, 2.1, 0.0}, {2677, 3.33, 0.0}, {10000, 7.77, 0.0}, {511, 13.1, 0.0},
+                        {5000, 5.5, 3.3}, {2677, 1.3, 9.1}};
+  for (const Case& c : cases) {
+    const auto n = static_cast<std::int32_t>(c.rate * c.seconds);
+    const std::vector<std::int32_t> marks =
+        c.rotationHz > 0.0 ? MarksEvery(c.rate / c.rotationHz, 1.0, n) : std::vector<std::int32_t>{};
+    // The window the bands see: from the first mark to the last (the
+    // revolutions), or the whole record.
+    const double w0 = marks.empty() ? 0.0 : (marks.front() - 1.0) / c.rate;
+    const double length =
+        marks.empty() ? c.seconds : (marks.back() - marks.front()) / static_cast<double>(c.rate);
+    for (int which = 0; which < 3; ++which) {
+      auto value = [&](double t) {
+        const double u = (t - w0) / length;  // 0..1 over the window
+        if (which == 2) return 2000.0 * std::clamp(u, 0.0, 1.0) * std::sin(kTwoPi * 12.0 * t + 0.4);
+        const bool inside = which == 0 ? u >= 0.0 && u < 0.1 : u >= 0.9 && u < 1.0;
+        return inside ? 2000.0 * std::sin(kTwoPi * 20.0 * t + 1.1) : 0.0;
+      };
+      const auto codes = Record(n, c.rate, value);
+      double top = -1e300, bottom = 1e300;
+      for (std::int32_t f = 0; f < n; ++f) {
+        const double t = static_cast<double>(f) / c.rate;
+        if (t < w0 || t >= w0 + length) continue;
+        top = std::max(top, static_cast<double>(std::lround(value(t))));
+        bottom = std::min(bottom, static_cast<double>(std::lround(value(t))));
+      }
+      SCOPED_TRACE(testing::Message()
+                   << "rate " << c.rate << ", " << c.seconds << " s, rotation " << c.rotationHz << " Hz, "
+                   << (which == 0   ? "burst first"
+                       : which == 1 ? "burst last"
+                                    : "run-up"));
+      const Measured r = Measure(codes, n, c.rate, 1, n, 1 << 20, marks);
+      EXPECT_NEAR(r.maxV[0], top - bottom, 2.0);
+      EXPECT_NEAR(r.maxV[2], top - bottom, 0.05 * (top - bottom));
+    }
+  }
+}
+
+// Cases named by hand: a 27.5-Hz rotation of 2,000 codes at 10,000 Hz is
+// no band's value over a block of 256 frames (less than a revolution) and
+// reads 4,000 in band 2 over the two revolutions a block of 1,024 holds
+// (its line the band's last); a 4.54-Hz rotation with 48.05 Hz beside it,
+// over one revolution, reads no value in band 2 rather than the other
+// tone's leak, and each in its band over two; 150 Hz of 2,000 codes at
+// 511 Hz over 32,767 frames reads 4,000 in band 3.
+TEST(BandValues, ShortBlocksShowNoValueAndLongOddRecordsKeepBand3) {
+  {
+    const std::int32_t n = 20000, rate = 10000;
+    const auto codes = Record(n, rate, [](double t) { return 2000.0 * std::sin(kTwoPi * 27.5 * t); });
+    const Measured r = Measure(codes, n, rate, 1, n, 256, MarksEvery(rate / 27.5, 1.0, n));
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    const Measured two = Measure(codes, n, rate, 1, n, 1024, MarksEvery(rate / 27.5, 1.0, n));
+    EXPECT_NEAR(two.maxV[2], 4000.0, 0.03 * 4000.0);
+    EXPECT_LT(two.maxV[3], 0.05 * 4000.0);
+  }
+  {
+    const std::int32_t n = 20000, rate = 5000;
+    const auto codes = Record(n, rate, [](double t) {
+      return 1500.0 * std::sin(kTwoPi * 4.54 * t + 0.3) + 1414.5 * std::sin(kTwoPi * 48.05 * t + 1.0);
+    });
+    const auto marks = MarksEvery(rate / 4.54, 1.0, n);
+    const Measured one = Measure(codes, n, rate, marks[2] - 50, marks[3] + 50, 1 << 20, marks);
+    EXPECT_EQ(one.maxV[2], kelvora::kVolumeNoValue);
+    EXPECT_NEAR(one.maxV[3], 2829.0, 0.03 * 2829.0);
+    const Measured two = Measure(codes, n, rate, marks[2] - 50, marks[4] + 50, 1 << 20, marks);
+    EXPECT_NEAR(two.maxV[2], 3000.0, 0.03 * 3000.0);
+    EXPECT_NEAR(two.maxV[3], 2829.0, 0.03 * 2829.0);
+  }
+  for (const std::int32_t block : {32768, 65536, 1 << 20}) {
+    const std::int32_t n = 32767, rate = 511;
+    const auto codes = Record(n, rate, [](double t) { return 2000.0 * std::sin(kTwoPi * 150.0 * t + 0.2); });
+    const Measured r = Measure(codes, n, rate, 1, n, block, {});
+    SCOPED_TRACE(testing::Message() << "block " << block);
+    EXPECT_NEAR(r.maxV[3], 4000.0, 0.03 * 4000.0);
+    EXPECT_LT(r.maxV[2], 0.05 * 4000.0);
+    EXPECT_LT(r.maxV[1], 0.05 * 4000.0);
+  }
 }

@@ -532,6 +532,17 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         }
         continue;
       }
+      if (c.swing < 0) {
+        // A block of 0.128 s: less than a second, so bands 1 and 2 have no
+        // value; band 3 holds under 5 % of the 5 Hz sine.
+        for (std::size_t b = 1; b <= 2; ++b) {
+          EXPECT_TRUE(all.mean[b]->isEmpty()) << "band " << b;
+          EXPECT_TRUE(all.max[b]->isEmpty()) << "band " << b;
+        }
+        EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
+        EXPECT_LT(all.mean[3]->toDouble(), 0.05 * swing);
+        continue;
+      }
       const double band2 = all.mean[2]->toDouble();
       EXPECT_GT(band2, all.mean[1]->toDouble());
       EXPECT_GT(band2, all.mean[3]->toDouble());

@@ -66,9 +66,9 @@ void MakeRecord() {
   SignalData.MarkAllChanged();
 }
 
-// The computations the step makes for this set-up, called directly.
-double LibraryCalls() {
-  const auto t0 = Clock::now();
+// The phase marks and the active channel's spectrum, as the step takes them;
+// returns the revolutions the spectrum was laid over.
+std::int32_t MarksAndSpectrum() {
   Otmetchick(SignalData.data(), SignalDataN, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
              OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
              &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto,
@@ -80,6 +80,13 @@ double LibraryCalls() {
                     ActiveChannel, ChannelZeroCode.data(), ChannelType.data(), 1, BlockSizeFFT, &StepDesc,
                     FreqDesc, &SpectrLinesN, &SpectrMax, ChannelKu.data(), OtmetchickCount,
                     OtmetchickPos.data(), 1, &revolutions);
+  return revolutions;
+}
+
+// The computations the step makes for this set-up, called directly.
+double LibraryCalls() {
+  const auto t0 = Clock::now();
+  const std::int32_t revolutions = MarksAndSpectrum();
   AccountProbe(ActiveChannel, kelvora::CLng(SignalDataN / 2.0), ProbeAmp.data(), ProbePhase.data(),
                ChannelProbeFreq.data(), ProbeFreqFound.data(), ChannelType.data(), ChannelVolume.data(),
                FreqOneGarmonic, StepDesc, SpectrAmp.data(), SpectrRe.data(), SpectrIm.data(), revolutions);
@@ -127,17 +134,7 @@ BENCHMARK(BM_RefreshStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 void BM_VolumeFieldBands(benchmark::State& state) {
   MakeRecord();
   BlockSizeFFT = static_cast<std::int32_t>(1) << state.range(0);
-  Otmetchick(SignalData.data(), SignalDataN, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
-             OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
-             &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto,
-             &OtmetchickLevel, &OtmetchickDirect, ViewBegin, ViewEnd, SelectBegin, SelectEnd,
-             OtmetchickDrebezg, OtmetchickNoise, SignalDataN);
-  std::int32_t revolutions = -1;
-  AccountSpectrFull(WorkRe.data(), WorkIm.data(), SpectrRe.data(), SpectrIm.data(), SpectrAmp.data(),
-                    SelectBegin, SelectEnd, ViewBegin, ViewEnd, DataNGlobal, SignalDataN, SignalData.data(),
-                    ActiveChannel, ChannelZeroCode.data(), ChannelType.data(), 1, BlockSizeFFT, &StepDesc,
-                    FreqDesc, &SpectrLinesN, &SpectrMax, ChannelKu.data(), OtmetchickCount,
-                    OtmetchickPos.data(), 1, &revolutions);
+  MarksAndSpectrum();
   for (auto _ : state) {
     AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
                        ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(),

@@ -9,9 +9,12 @@
 // FFTW's real transform with a plan made by FFTW_MEASURE before the
 // timing, the amplitudes as sqrt(re^2 + im^2)), interleaved (PeerRatio.h).
 //
-// BM_SpectrumView/<log2 frames>/<rate>: records of 2^16 .. 2^20 frames at
-// 6,250 Hz, 25 kHz and 200 kHz, one FFT block over the whole record, the
-// whole record in view. The goal: at most 1.3 everywhere. Without FFTW only
+// BM_SpectrumView/<log2 frames>/<rate>/<pages>: records of 2^16 .. 2^20
+// frames at 6,250 Hz, 25 kHz and 200 kHz, one FFT block over the whole
+// record, the whole record in view; the record in the small pages it is
+// first written into (pages 0; first_write_ms, that write) or merged into
+// large pages afterwards, as the program merges a record once it is in
+// place (pages 1; merge_ms, the merge). The goal: at most 1.3 everywhere. Without FFTW only
 // the times of ours are given. The counters give the two parts of ours on
 // their own (spectrum_ms, draw_ms) and a drawing whose backdrop is drawn
 // afresh (draw_fresh_ms: after a change of size, scale or colours).
@@ -21,10 +24,13 @@
 #include <QFont>
 #include <QImage>
 #include <QPainter>
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -33,6 +39,7 @@
 #include "PeerRatio.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
+#include "model/base/PageBlock.h"
 #include "model/modGlobal.h"
 #include "model/modTables.h"
 #include "views/spectrum/SpectrPainter.h"
@@ -89,7 +96,22 @@ void MakeRecord(std::int32_t frames, std::int32_t rate) {
 void BM_SpectrumView(benchmark::State& state) {
   const auto frames = static_cast<std::int32_t>(1) << state.range(0);
   const auto rate = static_cast<std::int32_t>(state.range(1));
+  const bool merged = state.range(2) != 0;
+  // The record's pages fresh, as an open or a measurement first writes
+  // them (small pages), and that first write timed; then, for /1, merged
+  // into large pages as the program does once the record is in place.
+  auto* bytes = reinterpret_cast<std::byte*>(SignalData.data());
+  const std::size_t written = static_cast<std::size_t>(frames) * 32 * sizeof(std::int16_t);
+  ::madvise(bytes, SignalData.size() * sizeof(std::int16_t), MADV_DONTNEED);
+  const auto w0 = std::chrono::steady_clock::now();
+  std::memset(bytes, 0, written);
+  state.counters["first_write_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
   MakeRecord(frames, rate);
+  if (merged) {
+    const auto m0 = std::chrono::steady_clock::now();
+    PageBlock::MergeIntoLargePages(bytes, written);
+    state.counters["merge_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m0).count();
+  }
   QImage picture(kWidth, kHeight, QImage::Format_RGB32);
   SpectrScene scene;
   SpectrBackdrop backdrop;
@@ -129,7 +151,8 @@ void BM_SpectrumView(benchmark::State& state) {
     t = kelvora::bench::Alternate(frames >= (1 << 19) ? 7 : 15, 1, ours, peer, [](bool) {});
   kelvora::bench::Report(state,
                          "Spectrum view 2^" + std::to_string(state.range(0)) + " at " + std::to_string(rate) +
-                             " Hz (spectrum + scene + paint) / FFTW r2c pipeline",
+                             (merged ? " Hz, large pages" : " Hz, small pages") +
+                             " (spectrum + scene + paint) / FFTW r2c pipeline",
                          t);
   // The two parts of ours on their own, fastest of a few runs.
   double spectrum = 1e9, drawing = 1e9, fresh = 1e9;
@@ -160,7 +183,7 @@ void BM_SpectrumView(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SpectrumView)
-    ->ArgsProduct({{16, 17, 18, 19, 20}, {6250, 25000, 200000}})
+    ->ArgsProduct({{16, 17, 18, 19, 20}, {6250, 25000, 200000}, {0, 1}})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

@@ -656,6 +656,7 @@ std::uint64_t RecordRevision() { return CurrentRecordRevision(); }
 
 void RecordReplaced(DataSaveAfter after) {
   SmoothingWindowInSamples = 0;
+  SignalData.MergeWrittenIntoLargePages(SignalDataN);
   RecordChanged(after);
   ++CurrentRecordIdentity();
   TellFollowers(nullptr);

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <QString>
+#include <algorithm>
 #include <cassert>
 #include <cstdint>
 #include <cstdlib>
@@ -106,6 +107,17 @@ class SignalBuffer {
     Sync();
     if (fresh.size() > pages_.size()) return false;
     return fresh.Exchange(pages_.data());
+  }
+
+  // After a record was put in place: its first `frames` frames, written
+  // whole into small pages for a quick first write, are merged into large
+  // pages on a kept worker for the reads that go through the record a
+  // channel at a time (PageBlock::MergeIntoLargePagesAhead). Values do not
+  // change.
+  void MergeWrittenIntoLargePages(std::int32_t frames) {
+    if (frames <= 0) return;
+    const std::size_t bytes = static_cast<std::size_t>(std::min(frames, kFrames)) * kChannels * sizeof(T);
+    PageBlock::MergeIntoLargePagesAhead(pages_.data(), bytes);
   }
 
   // What was written, for caches built on the buffer (SignalChangeLog.h).

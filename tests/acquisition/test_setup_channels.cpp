@@ -533,9 +533,11 @@ TEST_P(Enabling, RowFollowsTypeSwitchAndRun) {
   // The window says why nothing can be changed, only while a measurement runs.
   EXPECT_EQ(d->lblMeasuring->isVisibleTo(d), running);
   EXPECT_EQ(d->lblMeasuring->text(), QStringLiteral("Идет измерение: изменения недоступны"));
-  if (running && type == 0 && on)
-    for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmSetupChannels")))
+  if (running && type == 0 && on) {
+    for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmSetupChannels"))) {
       EXPECT_NE(o.control, QStringLiteral("lblMeasuring")) << fit::Describe({o});
+    }
+  }
   const QColor text = on ? QColor(0, 0, 0) : QColor(kGrey);
   EXPECT_EQ(d->chkChannel(6)->palette().color(QPalette::WindowText), text);
   EXPECT_EQ(d->txtKu(6)->palette().color(QPalette::Text), text);

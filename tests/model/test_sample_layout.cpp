@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <mutex>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -26,7 +27,9 @@
 
 #include "BlockReader.h"
 #include "datafiles/klv_fixture.h"
+#include "model/base/KeptWorkers.h"
 #include "model/base/PageBlock.h"
+#include "model/modGlobal.h"
 #include "model/sampleLayout.h"
 
 namespace {
@@ -603,4 +606,95 @@ TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
     for (std::size_t i = 0; i < pages * page; ++i)
       ASSERT_EQ(at[i], i == 3 * page + 5 ? std::byte{0x5A} : std::byte{0}) << "byte " << i;
   }
+}
+
+// The large pages (kB, AnonHugePages of /proc/self/smaps) of the mapping
+// that holds `at`; -1 when none is found.
+long LargePagesAt(const void* at) {
+  std::ifstream smaps("/proc/self/smaps");
+  const auto address = reinterpret_cast<std::uintptr_t>(at);
+  bool inside = false;
+  for (std::string line; std::getline(smaps, line);) {
+    std::uintptr_t from = 0, to = 0;
+    char dash = 0;
+    std::istringstream head(line);
+    if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
+      inside = address >= from && address < to;
+    } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
+      return std::stol(line.substr(14));
+    }
+  }
+  return -1;
+}
+
+// A record written into small pages is merged into large ones afterwards,
+// on a kept worker: every value stays, the block stays one mapping that an
+// exchange still moves whole, and on a system with the merge the whole
+// large pages inside the range are large (waited for: they stay so).
+TEST(PageBlockPages, WrittenPagesMergedIntoLargeOnesKeepTheirValuesAndStillExchange) {
+  constexpr std::size_t kLarge = std::size_t{2} << 20;
+  bool systemMerges = false;  // the system has the merge when a range of its own merges
+  {
+    PageBlock probe(3 * kLarge);
+    std::memset(probe.data(), 1, probe.size());
+    systemMerges = PageBlock::MergeIntoLargePages(probe.data(), probe.size());
+    for (std::size_t i = 0; i < probe.size(); ++i) ASSERT_EQ(std::to_integer<int>(probe.data()[i]), 1);
+  }
+  PageBlock block(5 * kLarge);  // small pages
+  auto* codes = reinterpret_cast<std::uint16_t*>(block.data());
+  const std::size_t n = block.size() / 2;
+  auto code = [](std::size_t i) { return static_cast<std::uint16_t>((i * 2654435761u) >> 13); };
+  for (std::size_t i = 0; i < n; ++i) codes[i] = code(i);
+  ASSERT_EQ(LargePagesAt(block.data()), 0);
+
+  EXPECT_FALSE(PageBlock::MergeIntoLargePages(block.data() + 100, kLarge / 2));  // no whole one inside
+  PageBlock::MergeIntoLargePagesAhead(block.data() + 100, block.size() - 200);
+  // Read meanwhile, and after the three whole large pages strictly inside
+  // are large (the block need not start on a large page's boundary).
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(codes[i], code(i)) << "code " << i;
+  if (systemMerges) {
+    // (A deadline far beyond any merge's time only keeps a failure from
+    // hanging the run.)
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+    while (LargePagesAt(block.data()) < 3 * 2048 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_GE(LargePagesAt(block.data()), 3 * 2048);
+  }
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(codes[i], code(i)) << "code " << i;
+
+  PageBlock fresh(5 * kLarge);
+  std::memset(fresh.data(), 0x7E, fresh.size());
+  ASSERT_TRUE(fresh.Exchange(block.data()));
+  ASSERT_EQ(fresh.size(), block.size()) << "the record's pages were dropped, not kept";
+  EXPECT_EQ(std::to_integer<int>(block.data()[block.size() - 1]), 0x7E);
+  const auto* kept = reinterpret_cast<const std::uint16_t*>(fresh.data());
+  for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(kept[i], code(i)) << "code " << i;
+}
+
+// Every record put in place (an open, an import, a measurement's end: the
+// one step they all take) gets its written frames merged into large pages
+// after it, on a system with the merge; the codes stay.
+TEST(PageBlockPages, ARecordPutInPlaceIsMergedIntoLargePages) {
+  {
+    PageBlock probe(std::size_t{6} << 20);
+    std::memset(probe.data(), 1, probe.size());
+    if (!PageBlock::MergeIntoLargePages(probe.data(), probe.size())) GTEST_SKIP() << "no merge on this system";
+  }
+  const std::int32_t frames = 1 << 18;  // 16 MiB of codes
+  std::int16_t* codes = SignalData.data();
+  // Small pages again wherever a record before was merged.
+  ASSERT_EQ(::madvise(codes, SignalData.size() * sizeof(std::int16_t), MADV_DONTNEED), 0);
+  for (std::int32_t i = 0; i < frames * 32; ++i) codes[i] = static_cast<std::int16_t>(i * 7);
+  const long before = LargePagesAt(codes);
+  SignalDataN = frames;
+  RecordReplaced(DataSaveAfter::Kept);
+  // Six whole large pages at least lie inside the 16 MiB, wherever it starts.
+  // (A deadline far beyond any merge's time only keeps a failure from
+  // hanging the run.)
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  while (LargePagesAt(codes) < before + 6 * 2048 && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_GE(LargePagesAt(codes), before + 6 * 2048);
+  for (std::int32_t i = 0; i < frames * 32; ++i) ASSERT_EQ(codes[i], static_cast<std::int16_t>(i * 7)) << i;
+  SignalDataN = 0;
 }

@@ -1,13 +1,18 @@
 #include "model/base/PageBlock.h"
 
+#include "model/base/KeptWorkers.h"
+
 #include <malloc.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <functional>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <utility>
 
@@ -83,7 +88,88 @@ void* Move(void* from, std::size_t bytes, int flags, void* to) {
   return ::mremap(from, bytes, bytes, flags, to);
 }
 
+// Held by an exchange throughout and by a merge for each large page: a
+// merge never falls between an exchange's two steps.
+std::mutex& MergeLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+#ifndef MADV_COLLAPSE
+constexpr int MADV_COLLAPSE = 25;  // Linux 6.1 on; older headers lack the name
+#endif
+
 }  // namespace
+
+bool PageBlock::MergeIntoLargePages(void* at, std::size_t bytes) {
+  const auto start = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t first = (start + kLargePage - 1) / kLargePage * kLargePage;
+  const std::uintptr_t end = (start + bytes) / kLargePage * kLargePage;
+  if (at == nullptr || end <= first) return false;
+  // The merge alone, without advice: advice would split the mapping in
+  // parts, and an exchange moves pages within one part only.
+  bool merged = false;
+  for (std::uintptr_t p = first; p < end; p += kLargePage) {
+    const std::lock_guard lock(MergeLock());
+    if (::madvise(reinterpret_cast<void*>(p), kLargePage, MADV_COLLAPSE) == 0)
+      merged = true;
+    else if (errno == EINVAL)
+      break;  // a system without the call
+  }
+  return merged;
+}
+
+namespace {
+
+struct MergeQueue {
+  std::mutex m;
+  bool running = false;
+  void* at = nullptr;
+  std::size_t bytes = 0;
+};
+
+MergeQueue& Merges() {
+  static MergeQueue queue;
+  return queue;
+}
+
+}  // namespace
+
+void PageBlock::MergeIntoLargePagesAhead(void* at, std::size_t bytes) {
+  if (at == nullptr || bytes < kLargePage) return;
+  MergeQueue& q = Merges();
+  {
+    const std::lock_guard lock(q.m);
+    q.at = at;
+    q.bytes = bytes;
+    if (q.running) return;  // the merge under way takes it next
+    q.running = true;
+  }
+  std::function<void()> job = [&q] {
+    for (;;) {
+      void* at = nullptr;
+      std::size_t bytes = 0;
+      {
+        const std::lock_guard lock(q.m);
+        if (q.at == nullptr) {
+          q.running = false;
+          return;
+        }
+        at = std::exchange(q.at, nullptr);
+        bytes = std::exchange(q.bytes, 0);
+      }
+      MergeIntoLargePages(at, bytes);
+    }
+  };
+  if (!StartOnKeptWorker(job)) {
+    // No thread to take it: the pages stay as they are (the reads are only
+    // slower), rather than the caller waiting for the merge.
+    const std::lock_guard lock(q.m);
+    q.at = nullptr;
+    q.bytes = 0;
+    q.running = false;
+  }
+}
 
 void PageBlock::FailMoves(int first, int last) {
   moves.store(0, std::memory_order_relaxed);
@@ -128,6 +214,7 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 
 bool PageBlock::Exchange(std::byte* at) {
   if (data_ == nullptr || at == nullptr) return data_ == nullptr;
+  const std::lock_guard merging(MergeLock());
   // The pages at `at` move into a room of their own first, leaving their range
   // mapped (empty), so that no other thread's mapping can come between;
   // then this block's pages replace that range in one step. A system that

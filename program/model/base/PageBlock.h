@@ -69,6 +69,20 @@ class PageBlock {
   // or write the bytes at `at` while the exchange runs: between its two
   // steps they are mapped but empty (they read as zeros).
   bool Exchange(std::byte* at);
+  // Merges the pages within [at, at + bytes), written already, into large
+  // pages, without changing a value: the whole large pages inside the range,
+  // one at a time, where the system can (Linux 6.1 on; elsewhere they stay
+  // small). The mapping's advice stays as it was, so pages first written
+  // later are small. A record is written into small pages for a quick first
+  // write (see the constructor), but its readers then go through it a
+  // channel at a time, a few bytes of every frame, and in small pages each
+  // 4 KiB costs a translation of its own. Slow where the host must first
+  // find memory for the large pages; an exchange waits for the large page
+  // under way. False when the system merged nothing.
+  static bool MergeIntoLargePages(void* at, std::size_t bytes);
+  // The same on a kept worker, off the caller's thread. A range asked for
+  // while a merge runs is merged after it (only the latest one asked).
+  static void MergeIntoLargePagesAhead(void* at, std::size_t bytes);
   // Test aid: the exchanges' page moves numbered first..last from now on
   // (1: the next) are taken as refused by the system; (0, 0): none.
   static void FailMoves(int first, int last);

@@ -44,41 +44,17 @@ void Frame(QPainter& p, const SpectrScene& s) {
 
 // The labels of both axes, in the text colour: drawn over the trace, as
 // the engineer reads them.
-void SpectrAxisLabels(QPainter& p, const SpectrScene& s) {
-  const QFontMetrics fm = p.fontMetrics();
+void SpectrAxisLabels(QPainter& p, const SpectrScene& s, const SpectrAxisLabelLayout& labels) {
   p.setPen(VbColor(s.textColor));
-  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
-    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
-    DrawTextTopLeft(p, g.at, s.H - fm.height(), g.text);
-  }
-  for (const int i : SpectrAmplitudeLabelsShown(s, fm)) {
-    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
-    DrawTextTopLeft(p, 2, g.at, g.text);
-  }
+  for (std::size_t k = 0; k < labels.at.size(); ++k) p.drawStaticText(labels.at[k], labels.text[k]);
 }
 
-}  // namespace
-
-std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm, int margin) {
-  std::vector<QRect> boxes;
-  const int m = margin;
-  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
-    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
-    boxes.emplace_back(g.at - m, s.H - fm.height() - m, fm.horizontalAdvance(g.text) + 2 * m,
-                       fm.height() + 2 * m);
-  }
-  for (const int i : SpectrAmplitudeLabelsShown(s, fm)) {
-    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
-    boxes.emplace_back(2 - m, g.at - m, fm.horizontalAdvance(g.text) + 2 * m, fm.height() + 2 * m);
-  }
-  return boxes;
-}
-
-std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
+// The amplitude labels shown beside the frequency labels `bottom` shown.
+std::vector<int> AmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm, const std::vector<int>& frequency) {
   // The frequency labels along the bottom, a space around each.
   const int gap = fm.horizontalAdvance(QLatin1Char(' '));
   std::vector<QRect> bottom;
-  for (const int i : SpectrFrequencyLabelsShown(s, fm)) {
+  for (const int i : frequency) {
     const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
     bottom.emplace_back(g.at - gap, s.H - fm.height(), fm.horizontalAdvance(g.text) + 2 * gap, fm.height());
   }
@@ -97,6 +73,48 @@ std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& s, const QFontMet
     shown.push_back(static_cast<int>(i));
   }
   return shown;
+}
+
+}  // namespace
+
+SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& s, const QFontMetrics& fm, const QFont& font) {
+  SpectrAxisLabelLayout l;
+  auto add = [&](int x, int y, const QString& text) {
+    l.at.emplace_back(x, y);
+    QStaticText& t = l.text.emplace_back(text);
+    t.setTextFormat(Qt::PlainText);
+    t.prepare(QTransform(), font);
+    l.boxes.emplace_back(x, y, fm.horizontalAdvance(text), fm.height());
+  };
+  const std::vector<int> frequency = SpectrFrequencyLabelsShown(s, fm);
+  for (const int i : frequency) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    add(g.at, s.H - fm.height(), g.text);
+  }
+  for (const int i : AmplitudeLabelsShown(s, fm, frequency)) {
+    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
+    add(2, g.at, g.text);
+  }
+  return l;
+}
+
+std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm, int margin) {
+  std::vector<QRect> boxes;
+  const std::vector<int> frequency = SpectrFrequencyLabelsShown(s, fm);
+  for (const int i : frequency) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    boxes.emplace_back(g.at, s.H - fm.height(), fm.horizontalAdvance(g.text), fm.height());
+  }
+  for (const int i : AmplitudeLabelsShown(s, fm, frequency)) {
+    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
+    boxes.emplace_back(2, g.at, fm.horizontalAdvance(g.text), fm.height());
+  }
+  for (QRect& box : boxes) box.adjust(-margin, -margin, margin, margin);
+  return boxes;
+}
+
+std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
+  return AmplitudeLabelsShown(s, fm, SpectrFrequencyLabelsShown(s, fm));
 }
 
 std::vector<int> SpectrFrequencyLabelsShown(const SpectrScene& s, const QFontMetrics& fm) {
@@ -143,8 +161,9 @@ void PaintSpectrBackdrop(QPainter& p, const SpectrScene& s) {
   p.restore();
 }
 
-void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
-  if (!s.drawn) return;
+namespace {
+
+void PaintTrace(QPainter& p, const SpectrScene& s, const SpectrAxisLabelLayout& labels) {
   p.save();
   p.setRenderHint(QPainter::Antialiasing, false);
   p.setBrush(Qt::NoBrush);
@@ -155,9 +174,16 @@ void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
     else
       p.drawPolyline(s.polyline);
   }
-  SpectrAxisLabels(p, s);
+  SpectrAxisLabels(p, s, labels);
   Frame(p, s);
   p.restore();
+}
+
+}  // namespace
+
+void PaintSpectrTrace(QPainter& p, const SpectrScene& s) {
+  if (!s.drawn) return;
+  PaintTrace(p, s, LayOutSpectrAxisLabels(s, p.fontMetrics(), p.font()));
 }
 
 void PaintSpectr(QPainter& p, const SpectrScene& s) {
@@ -185,7 +211,9 @@ constexpr int kCell = 16;  // pixels a side of the cells the trace is restored b
 bool SpectrBackdrop::Holds(const QImage& target, const SpectrScene& scene, const QFont& font,
                            const SpectrBackground& background) const {
   return valid_ && picture_.size() == target.size() && picture_.format() == target.format() &&
-         picture_.bytesPerLine() == target.bytesPerLine() && background_ == background && font_ == font &&
+         picture_.bytesPerLine() == target.bytesPerLine() && picture_.dotsPerMeterX() == target.dotsPerMeterX() &&
+         picture_.dotsPerMeterY() == target.dotsPerMeterY() &&
+         picture_.devicePixelRatio() == target.devicePixelRatio() && background_ == background && font_ == font &&
          SameBackdrop(from_, scene);
 }
 
@@ -209,6 +237,8 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
     from_.barLines = {};
     from_.polyline = {};
     from_.columnY = {};
+    // The labels in the font as the picture measures it (its resolution).
+    labels_ = scene.drawn ? LayOutSpectrAxisLabels(scene, QFontMetrics(font, &target), font) : SpectrAxisLabelLayout{};
     valid_ = true;
     ++redraws_;
   } else if (target.cacheKey() == left_ && traceCells_.size() == static_cast<std::size_t>(cellsX) * cellsY &&
@@ -261,12 +291,16 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
     }
     // The labels are drawn with every trace: their cells get the backdrop
     // back too, so that no label is drawn over itself.
-    for (const QRect& box :
-         SpectrAxisLabelBoxes(scene, QFontMetrics(font), 2 + QFontMetrics(font).height() / 4))
-      mark(box.topLeft(), box.bottomRight());
+    if (!labels_.boxes.empty()) {
+      const int margin = 2 + labels_.boxes.front().height() / 4;
+      for (const QRect& box : labels_.boxes) {
+        const QRect wide = box.adjusted(-margin, -margin, margin, margin);
+        mark(wide.topLeft(), wide.bottomRight());
+      }
+    }
     QPainter p(&target);
     p.setFont(font);
-    PaintSpectrTrace(p, scene);
+    PaintTrace(p, scene, labels_);
   }
   left_ = target.cacheKey();
 }
@@ -274,5 +308,6 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
 void SpectrBackdrop::Invalidate() {
   valid_ = false;
   picture_ = QImage();
+  labels_ = {};
   traceCells_.clear();
 }

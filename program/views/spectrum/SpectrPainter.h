@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QRect>
 #include <QRgb>
+#include <QStaticText>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -28,6 +29,17 @@ std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& scene, const QFon
 // Where the axis labels are drawn, each label's box widened by `margin`
 // pixels a side (for the glyphs' overhang).
 std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& scene, const QFontMetrics& fm, int margin);
+
+// The axis labels a scene shows, laid out once in a font: each label's top
+// left corner, its text ready to draw, and its box (the text's advance by
+// the font's height). Measuring the texts is most of what drawing them
+// costs, so a window that redraws often keeps this with its backdrop.
+struct SpectrAxisLabelLayout {
+  std::vector<QPoint> at;
+  std::vector<QStaticText> text;
+  std::vector<QRect> boxes;
+};
+SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& scene, const QFontMetrics& fm, const QFont& font);
 
 void PaintSpectr(QPainter& painter, const SpectrScene& scene);
 
@@ -74,6 +86,8 @@ class SpectrBackdrop {
   bool valid_ = false;
   int redraws_ = 0;
   QImage picture_;
+  // The labels laid out in the picture's font.
+  SpectrAxisLabelLayout labels_;
   // What the picture was drawn from.
   SpectrBackground background_;
   QFont font_;

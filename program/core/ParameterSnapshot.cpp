@@ -7,6 +7,7 @@
 #include "common/rounding.h"
 #include "core/modAccount.h"
 #include "core/modLibrary.h"
+#include "model/ComputedAhead.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -109,21 +110,20 @@ void AccountParameterBarField() {
 
 namespace {
 
-std::optional<std::pair<SignalValueInputs, SignalValues>>& PendingSignalValues() {
-  static std::optional<std::pair<SignalValueInputs, SignalValues>> ahead;
+ComputedAhead<SignalValueInputs, SignalValues>& PendingSignalValues() {
+  static ComputedAhead<SignalValueInputs, SignalValues> ahead;
   return ahead;
 }
 
 // The values offered for the inputs as they are now, put into the data
 // model; false otherwise. Either way they are gone.
 bool TakeSignalValuesAhead() {
-  const auto ahead = std::exchange(PendingSignalValues(), std::nullopt);
-  if (!ahead || !(ahead->first == SignalValueInputsNow())) return false;
-  const SignalValues& values = ahead->second;
-  SignalValueMax = values.max;
-  SignalValueMin = values.min;
-  SignalValueMean = values.mean;
-  SignalValueRms = values.rms;
+  const std::optional<SignalValues> values = PendingSignalValues().Take(SignalValueInputsNow());
+  if (!values) return false;
+  SignalValueMax = values->max;
+  SignalValueMin = values->min;
+  SignalValueMean = values->mean;
+  SignalValueRms = values->rms;
   return true;
 }
 
@@ -143,7 +143,6 @@ void AccountParameterBarValues() {
 SignalValueInputs SignalValueInputsNow() {
   SignalValueInputs in;
   in.signal = SignalData.data();
-  in.revision = SignalData.Revision();
   in.channel = ActiveChannel;
   in.viewBegin = ViewBegin;
   in.viewEnd = ViewEnd;
@@ -169,8 +168,8 @@ SignalValueComputation SignalValueComputer() {
   };
 }
 
-void OfferSignalValues(const SignalValueInputs& in, const SignalValues& values) {
-  PendingSignalValues() = std::make_pair(in, values);
+void OfferSignalValues(const SignalValueInputs& in, const RecordStamp& record, const SignalValues& values) {
+  PendingSignalValues().Offer(in, values, record);
 }
 
 void AccountParameterSnapshot() {

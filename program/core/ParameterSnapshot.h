@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/ChannelStep.h"
+#include "model/ComputedAhead.h"
 
 struct ParameterSnapshot {
   // What it describes: the channel, the window and the record.
@@ -88,8 +89,7 @@ void AccountParameterBarValues();
 // measurement's refresh step computes them on a worker right after the
 // spectrum, whose zero code they read).
 struct SignalValueInputs {
-  const std::int16_t* signal = nullptr;
-  std::uint64_t revision = 0;
+  const std::int16_t* signal = nullptr;  // the record read goes with a RecordStamp
   std::int32_t channel = 0, viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
   std::array<float, 32> ku{}, zero{};
   std::array<std::int32_t, 32> gain{}, zeroCode{};
@@ -106,10 +106,10 @@ SignalValueInputs SignalValueInputsNow();
 // channel (or the library is missing).
 using SignalValueComputation = std::function<SignalValues(const SignalValueInputs&)>;
 SignalValueComputation SignalValueComputer();
-// Values computed elsewhere from `in`: the next AccountParameterBarValues
-// whose inputs are the same puts them instead of computing them; any other
-// drops them.
-void OfferSignalValues(const SignalValueInputs& in, const SignalValues& values);
+// Values computed elsewhere from `in` over the record `record`: the next
+// AccountParameterBarValues whose inputs are the same over the same record
+// puts them instead of computing them; any other drops them.
+void OfferSignalValues(const SignalValueInputs& in, const RecordStamp& record, const SignalValues& values);
 
 // Everything the bar shows, computed at once for the window on screen: the
 // active channel's spectrum, its first-harmonic or current-meter values,

@@ -24,6 +24,7 @@
 #include "core/ChannelStep.h"
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
+#include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
 #include "model/modGlobal.h"
@@ -135,10 +136,10 @@ void AccountActiveParameters() {
 
 namespace {
 
-// What the maxima are computed from, as the library reads it.
+// What the maxima are computed from, as the library reads it (the record
+// itself goes with the stamp of what is computed ahead).
 struct MaximaInputs {
   const std::int16_t* signal = nullptr;
-  std::uint64_t revision = 0;
   std::int32_t viewBegin = 0, viewEnd = 0;
   std::array<std::int32_t, kChannelCount> on{}, zero{};
   bool operator==(const MaximaInputs&) const = default;
@@ -147,7 +148,6 @@ struct MaximaInputs {
 MaximaInputs MaximaInputsNow() {
   MaximaInputs in;
   in.signal = SignalData.data();
-  in.revision = SignalData.Revision();
   in.viewBegin = ViewBegin;
   in.viewEnd = ViewEnd;
   std::copy_n(ChannelOn.data(), kChannelCount, in.on.begin());
@@ -157,13 +157,8 @@ MaximaInputs MaximaInputsNow() {
 
 using MaximaValues = ChannelMaximaValues;
 
-struct MaximaAhead {
-  MaximaInputs inputs;
-  std::future<MaximaValues> values;
-};
-
-std::optional<MaximaAhead>& PendingMaxima() {
-  static std::optional<MaximaAhead> ahead;
+ComputedAhead<MaximaInputs, MaximaValues>& PendingMaxima() {
+  static ComputedAhead<MaximaInputs, MaximaValues> ahead;
   return ahead;
 }
 
@@ -171,18 +166,14 @@ std::optional<MaximaAhead>& PendingMaxima() {
 // inputs, put where the library would have put them (the channels that are
 // on); false otherwise. Either way they are gone.
 bool TakeMaximaAhead(const MaximaInputs& now) {
-  std::optional<MaximaAhead>& pending = PendingMaxima();
-  if (!pending) return false;
-  MaximaAhead ahead = std::move(*pending);
-  pending.reset();
-  const MaximaValues v = ahead.values.get();
-  if (!(ahead.inputs == now)) return false;
+  const std::optional<MaximaValues> v = PendingMaxima().Take(now);
+  if (!v) return false;
   for (int c = 0; c < kChannelCount; ++c) {
     if (now.on[static_cast<std::size_t>(c)] != 1) continue;
     const auto k = static_cast<std::size_t>(c);
-    ChannelMax(c + 1) = v.max[k];
-    ChannelMean(c + 1) = v.mean[k];
-    ChannelLast(c + 1) = v.last[k];
+    ChannelMax(c + 1) = v->max[k];
+    ChannelMean(c + 1) = v->mean[k];
+    ChannelLast(c + 1) = v->last[k];
   }
   return true;
 }
@@ -241,35 +232,26 @@ std::optional<ChannelMaximaValues> ChannelMaximaOfRuns::Finish(std::int32_t fram
 
 void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,
                         const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero) {
-  SettleChannelMaximaAhead();
-  MaximaAhead ahead;
-  ahead.inputs = MaximaInputsNow();
-  ahead.inputs.viewBegin = viewBegin;
-  ahead.inputs.viewEnd = viewEnd;
-  ahead.inputs.on = on;
-  ahead.inputs.zero = zero;
-  std::promise<MaximaValues> ready;
-  ready.set_value(values);
-  ahead.values = ready.get_future();
-  PendingMaxima() = std::move(ahead);
+  MaximaInputs in = MaximaInputsNow();
+  in.viewBegin = viewBegin;
+  in.viewEnd = viewEnd;
+  in.on = on;
+  in.zero = zero;
+  PendingMaxima().Offer(in, values);
 }
 
 void AccountChannelMaximaAhead() {
   SettleChannelMaximaAhead();
   const MaximaInputs now = MaximaInputsNow();
-  if (PendingMaxima() && PendingMaxima()->inputs == now) return;  // those stand
+  if (PendingMaxima().Holds(now)) return;  // those stand
   const ChannelMaximaComputation compute = ChannelMaximaComputer();
   if (!compute) return;
-  MaximaAhead ahead;
-  ahead.inputs = now;
-  ahead.values = OnKeptWorker(
-      [compute, in = now] { return compute(in.signal, in.viewBegin, in.viewEnd, in.on, in.zero); });
-  PendingMaxima() = std::move(ahead);
+  PendingMaxima().Start(now, OnKeptWorker([compute, in = now] {
+                          return compute(in.signal, in.viewBegin, in.viewEnd, in.on, in.zero);
+                        }));
 }
 
-void SettleChannelMaximaAhead() {
-  if (PendingMaxima()) PendingMaxima()->values.wait();
-}
+void SettleChannelMaximaAhead() { PendingMaxima().Settle(); }
 
 void AccountChannelMaxima() {
   // What the maxima were last computed from. Nothing writes the record
@@ -345,11 +327,10 @@ constexpr std::int64_t kAheadBytes = std::int64_t{32} << 20;
 struct ChannelParametersJob::Run {
   std::vector<std::int32_t> channels;
   int sets = 1;
-  std::uint64_t revision = 0;
   // The caller's own: the inputs of the next channel to take as the
   // worker computed them (the first channel's, with every result taken
-  // since put into them).
-  ChannelStepInputs expected;
+  // since put into them), over the record the run began on.
+  AheadKey<ChannelStepInputs, SameChannelStep> expected;
   std::future<void> end;
 
   struct Computed {
@@ -429,8 +410,7 @@ void ChannelParametersJob::Begin(const ChannelStepInputs& first, std::span<const
   auto run = std::make_shared<Run>();
   run->channels.assign(channels.begin(), channels.end());
   run->computed.resize(channels.size());
-  run->revision = SignalData.Revision();
-  run->expected = first;
+  run->expected = AheadKey<ChannelStepInputs, SameChannelStep>(first);
   const std::int64_t bytes = std::max<std::int64_t>(SpectrumPagesOfWholeRecord(first.frames), 1) *
                              std::int64_t{sizeof(double)} * 9 / 2;
   run->sets = static_cast<int>(std::min<std::int64_t>(std::clamp<std::int64_t>(kAheadBytes / bytes, 2, kSets),
@@ -484,10 +464,9 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     return;
   }
   bool follows = false;
-  if (run_ && run_->taken < run_->channels.size() && run_->channels[run_->taken] == Channel &&
-      run_->revision == SignalData.Revision()) {
-    run_->expected.channel = Channel;
-    follows = SameChannelStepInputs(run_->expected, *now);
+  if (run_ && run_->taken < run_->channels.size() && run_->channels[run_->taken] == Channel) {
+    run_->expected.inputs().channel = Channel;
+    follows = run_->expected.Matches(*now);
   }
   if (!follows) {
     Settle(wait);
@@ -529,7 +508,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     run_.reset();
     std::rethrow_exception(c.failure);
   }
-  PutChannelStepInto(c.results, run.expected);
+  PutChannelStepInto(c.results, run.expected.inputs());
   PutChannelStep(c.results);
   {
     const std::lock_guard lock(run.m);
@@ -540,29 +519,28 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
 
 namespace {
 
-struct VolumeFieldAhead {
-  std::unique_ptr<ChannelStepInputs> in;
-  std::uint64_t revision = 0;
-  std::uint64_t spectrumPuts = 0;  // the band values read the spectrum the data model's arrays hold
-  ChannelStepResults results;
+// What the band values are computed from: the step's inputs, the
+// frequencies the probes found aside (the band values do not read them),
+// and the spectrum the data model's arrays hold (no spectrum put into them
+// since).
+struct VolumeFieldInputs {
+  ChannelStepInputs in;
+  std::uint64_t spectrumPuts = 0;
+};
+// The inputs of a use, compared without a copy.
+struct VolumeFieldUse {
+  const ChannelStepInputs& in;
+  std::uint64_t spectrumPuts = 0;
+};
+struct SameVolumeFieldInputs {
+  bool operator()(const VolumeFieldInputs& a, const VolumeFieldUse& b) const {
+    return a.spectrumPuts == b.spectrumPuts && SameChannelStepInputs(a.in, b.in);
+  }
 };
 
-std::optional<VolumeFieldAhead>& PendingVolumeField() {
-  static std::optional<VolumeFieldAhead> ahead;
+ComputedAhead<VolumeFieldInputs, ChannelStepResults, SameVolumeFieldInputs>& PendingVolumeField() {
+  static ComputedAhead<VolumeFieldInputs, ChannelStepResults, SameVolumeFieldInputs> ahead;
   return ahead;
-}
-
-// The values offered for exactly these inputs, put into the data model;
-// false otherwise. Either way they are gone.
-bool TakeVolumeFieldAhead(const ChannelStepInputs& now) {
-  std::optional<VolumeFieldAhead> ahead = std::exchange(PendingVolumeField(), std::nullopt);
-  if (!ahead) return false;
-  ahead->in->probeFreqFound = now.probeFreqFound;
-  if (ahead->revision != SignalData.Revision() || ahead->spectrumPuts != SpectrumPuts() ||
-      !SameChannelStepInputs(*ahead->in, now))
-    return false;
-  PutChannelStep(ahead->results);
-  return true;
 }
 
 }  // namespace
@@ -570,13 +548,20 @@ bool TakeVolumeFieldAhead(const ChannelStepInputs& now) {
 void AccountVolumeFieldOf(std::int32_t Channel) {
   ChannelStepInputs in = ChannelStepInputsOf(Channel);
   in.spectrum = in.probes = false;
-  if (TakeVolumeFieldAhead(in)) return;
+  // Not read without the probes part: left out of what is compared.
+  in.probeFreqFound = {};
+  if (const std::optional<ChannelStepResults> ahead =
+          PendingVolumeField().Take(VolumeFieldUse{in, SpectrumPuts()})) {
+    PutChannelStep(*ahead);
+    return;
+  }
   PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
 }
 
-void OfferVolumeField(const ChannelStepInputs& in, std::uint64_t revision, const ChannelStepResults& r) {
-  PendingVolumeField() =
-      VolumeFieldAhead{std::make_unique<ChannelStepInputs>(in), revision, SpectrumPuts(), r};
+void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r) {
+  VolumeFieldInputs key{in, SpectrumPuts()};
+  key.in.probeFreqFound = {};
+  PendingVolumeField().Offer(key, r, record);
 }
 
 bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/ChannelStep.h"
+#include "model/ComputedAhead.h"
 
 // The spectral line spacing (StepDesc) and number of lines (SpectrLinesN) for
 // a record of n frames: the per-channel rate over the shorter of the FFT
@@ -48,6 +49,14 @@ void AccountSpectrChannel(std::int32_t Channel);
 // The same with the choice made by the caller: spectrum false computes only
 // the zero code, the line spacing and the number of lines.
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
+
+// The channel step's inputs compared as a key of work done ahead
+// (ComputedAhead.h).
+struct SameChannelStep {
+  bool operator()(const ChannelStepInputs& a, const ChannelStepInputs& b) const {
+    return SameChannelStepInputs(a, b);
+  }
+};
 
 // The whole channel step (ChannelStep.h) for one channel, put into the
 // data model: spectrum, amplitude parameters (VolumeFieldMax,
@@ -130,12 +139,12 @@ class ChannelParametersJob {
 void AccountVolumeFieldOf(std::int32_t Channel);
 // Values of that step computed elsewhere (a measurement's refresh step
 // computes them on a worker right after the spectrum): `in`, the inputs the
-// step ran with, and `revision`, the record's revision it read. The next
+// step ran with, and `record`, the record it read. The next
 // AccountVolumeFieldOf whose inputs are the same (the frequencies the probes
-// found aside, which the band values do not read) over the same revision,
+// found aside, which the band values do not read) over the same record,
 // with no spectrum put into the data model's arrays since the offer, puts
 // them instead of computing them; any other drops them.
-void OfferVolumeField(const ChannelStepInputs& in, std::uint64_t revision, const ChannelStepResults& r);
+void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r);
 
 // Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
 // band rebuilt from the spectrum has no value when no spectrum was taken

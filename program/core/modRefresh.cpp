@@ -17,6 +17,7 @@
 #include "core/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
+#include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
 #include "model/SharedNames.h"
@@ -63,8 +64,8 @@ struct StepAhead {
 struct SpectrumJob {
   std::unique_ptr<SpectrumBuffers> buffers;  // made at the first job, kept
   ChannelStepInputs in;
-  std::uint64_t revision = 0;  // the record's revision it reads
-  std::uint64_t pass = 0;      // the step it computes for
+  RecordStamp record;      // the record it reads
+  std::uint64_t pass = 0;  // the step it computes for
   // What the worker computes after the spectrum, and from what (the active
   // channel's zero code put in as the spectrum leaves it).
   ChannelMaximaComputation maxima;
@@ -73,7 +74,7 @@ struct SpectrumJob {
   ChannelStepExports fieldLibrary;
   SignalValueComputation values;
   SignalValueInputs valuesIn;
-  std::future<StepAhead> result;
+  ComputedAhead<ChannelStepInputs, StepAhead, SameChannelStep> result;
   bool running = false;   // the worker may still read the record
   bool finished = false;  // its result waits to be taken
 };
@@ -231,7 +232,7 @@ ChannelStepInputs ActiveSpectrumInputs() {
 // before it ends. Its result is left for the step it belongs to.
 void SettleJob() {
   SpectrumJob& j = Job();
-  if (j.running) j.result.wait();
+  if (j.running) j.result.Settle();
 }
 
 // The interface thread looks for the worker's end at every millisecond
@@ -247,7 +248,7 @@ void WatchJob() {
     watch->setTimerType(Qt::PreciseTimer);
     QObject::connect(watch.data(), &QTimer::timeout, watch.data(), [] {
       SpectrumJob& job = Job();
-      if (job.running && job.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+      if (job.running && !job.result.Ready()) return;
       watch->stop();
       if (!job.running) return;
       job.running = false;
@@ -268,7 +269,7 @@ bool StartSpectrumJob(std::int32_t mode) {
   SpectrumJob& j = Job();
   if (!j.buffers) j.buffers = std::make_unique<SpectrumBuffers>();
   j.in = ActiveSpectrumInputs();
-  j.revision = SignalData.Revision();
+  j.record = RecordStamp::Now();
   j.pass = s.piecePass;
   j.finished = false;
   // The passes after the spectrum, as the pieces would run them now.
@@ -287,7 +288,7 @@ bool StartSpectrumJob(std::int32_t mode) {
   j.running = true;
   const ChannelStepExports library = ChannelStepExportsFor(j.in);
   const SpectrumArrays arrays = j.buffers->Arrays();
-  j.result = OnKeptWorker([&j, library, arrays] {
+  std::future<StepAhead> work = OnKeptWorker([&j, library, arrays] {
     StepAhead ahead;
     ahead.spectrum = AccountChannelStep(j.in, library, arrays);
     const ChannelStepResults& spectrum = ahead.spectrum;
@@ -305,6 +306,7 @@ bool StartSpectrumJob(std::int32_t mode) {
     }
     return ahead;
   });
+  j.result.Start(j.in, std::move(work), j.record);
   WatchJob();
   return true;
 }
@@ -319,20 +321,19 @@ void TakeSpectrumJob(std::int32_t mode) {
   j.finished = false;
   std::optional<StepAhead> result;
   try {
-    result = j.result.get();
+    result = j.result.Take(ActiveSpectrumInputs());
   } catch (...) {
     // The computation again, here: its error takes the step's way out.
   }
-  if (!result || j.revision != SignalData.Revision() ||
-      !SameChannelStepInputs(j.in, ActiveSpectrumInputs())) {
+  if (!result) {
     SpectraPiece(mode);
     return;
   }
   PutChannelStepFrom(result->spectrum, *j.buffers);
   if (result->maxima)
     OfferChannelMaxima(*result->maxima, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
-  if (result->field) OfferVolumeField(*j.fieldIn, j.revision, *result->field);
-  if (result->values) OfferSignalValues(j.valuesIn, *result->values);
+  if (result->field) OfferVolumeField(*j.fieldIn, j.record, *result->field);
+  if (result->values) OfferSignalValues(j.valuesIn, j.record, *result->values);
 }
 
 // 6. The spectrum view.

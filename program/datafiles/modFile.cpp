@@ -25,6 +25,7 @@
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modDialogs.h"
+#include "model/ComputedAhead.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "core/modLibrary.h"
@@ -507,14 +508,10 @@ struct AheadSamples {
   ChannelMaximaInputs maximaOn{}, maximaZero{};
 };
 
-struct ReadAhead {
-  QString path;
-  std::uint64_t revision = 0;  // of the record in memory when the read began
-  std::future<AheadSamples> samples;
-};
-
-std::optional<ReadAhead>& PendingReadAhead() {
-  static std::optional<ReadAhead> ahead;
+// The samples of the file at a path, read from the record in memory as it
+// was when the read began.
+ComputedAhead<QString, AheadSamples>& PendingReadAhead() {
+  static ComputedAhead<QString, AheadSamples> ahead;
   return ahead;
 }
 
@@ -588,31 +585,26 @@ AheadSamples ReadSamplesAhead(const QString& path, const std::int16_t* keep,
 // The read ahead, once it has ended (the event loop turns meanwhile as
 // `turn` says); nothing when none was started or it failed.
 std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
-  std::optional<ReadAhead>& pending = PendingReadAhead();
-  if (!pending) return std::nullopt;
-  ReadAhead ahead = std::move(*pending);
-  pending.reset();
+  ComputedAhead<QString, AheadSamples>& pending = PendingReadAhead();
+  if (!pending.Pending()) return std::nullopt;
   std::optional<AheadSamples> a;
   try {
-    std::future<AheadSamples>& samples = ahead.samples;
-    const auto ended = [&samples] {
-      return samples.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
-    };
+    const auto ended = [&pending] { return pending.Ready(); };
     if (!ended()) {
       // While the read lasts, the thread that waits for it reads stretches
       // of it too, a turn of the event loop after each: a worker that waits
       // for a core on a busy machine does not hold the open up alone.
       const bool help = !path.isEmpty();
-      TurnEventLoopUntil(ended, turn, [&samples, help](std::chrono::milliseconds pause) {
-        if (!help || !samplelayout::HelpJoinableRead()) samples.wait_for(pause);
+      TurnEventLoopUntil(ended, turn, [&pending, help](std::chrono::milliseconds pause) {
+        if (!help || !samplelayout::HelpJoinableRead()) pending.WaitFor(pause);
       });
     }
-    a = samples.get();
+    a = pending.Take(path);
   } catch (...) {
     return std::nullopt;  // no pages for it: the open reads the file itself
   }
-  const bool usable = a->read && a->result.ok() && ahead.path == path && SameFile(a->before, a->after) &&
-                      SameFile(a->before, StampOf(path)) && SignalData.Revision() == ahead.revision;
+  const bool usable =
+      a && a->read && a->result.ok() && SameFile(a->before, a->after) && SameFile(a->before, StampOf(path));
   if (!usable) return std::nullopt;
   return a;
 }
@@ -620,25 +612,22 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
 }  // namespace
 
 void ReadStartFileAhead(const QString& path) {
-  if (PendingReadAhead() || path.isEmpty()) return;
-  ReadAhead ahead;
-  ahead.path = path;
-  ahead.revision = SignalData.Revision();
+  if (PendingReadAhead().Pending() || path.isEmpty()) return;
+  const RecordStamp record = RecordStamp::Now();
   ChannelMaximaInputs zero{};
   std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
-  ahead.samples =
+  PendingReadAhead().Start(
+      path,
       OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
                     maxima = ChannelMaximaComputer(), gathered = std::make_shared<ChannelMaximaOfRuns>(),
-                    zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); });
-  PendingReadAhead() = std::move(ahead);
+                    zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); }),
+      record);
 }
 
-void WaitForStartFileReadAhead() {
-  if (PendingReadAhead()) PendingReadAhead()->samples.wait();
-}
+void WaitForStartFileReadAhead() { PendingReadAhead().Settle(); }
 
 void DropStartFileReadAhead() {
-  if (!PendingReadAhead()) return;
+  if (!PendingReadAhead().Pending()) return;
   (void)TakeReadAhead(QString(), EventTurn::WithoutUserInput);
   // Samples no open took are not kept.
   RecordPages(0);

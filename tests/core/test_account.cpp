@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/ChannelStep.h"
+#include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
 #include "core/modRefresh.h"
 #include "model/modGlobal.h"
@@ -381,6 +382,69 @@ TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
     EXPECT_TRUE(ahead == values());
   }
   EXPECT_EQ(ChannelMax(6), -7);  // a channel that is off keeps its values
+}
+
+TEST_F(ActiveChannel_, ValuesComputedAheadAreTakenOnlyOverTheSameInputsAndRecord) {
+  // The maxima, the band values and the bar's statistics of channel 5 are
+  // offered with a value no computation gives here, for the inputs and the
+  // record as they are; then one of them changes alone. A use takes the
+  // offer exactly when what it computes from is still the same, and
+  // computes the values itself otherwise.
+  constexpr std::int32_t kOffered = 12345;
+  ChannelType(5) = 4;  // a type whose bar shows the statistics
+  const struct Case {
+    const char* what;
+    std::function<void()> change;
+    bool maxima, bands, statistics;  // taken
+  } cases[] = {
+      {"nothing", [] {}, true, true, true},
+      {"view begin", [] { ViewBegin = 2; }, false, false, false},
+      {"view end", [] { ViewEnd = refreshtest::kFrames / 2; }, false, false, false},
+      {"selection", [] { SelectBegin = 10, SelectEnd = 200; }, true, false, false},
+      {"another channel off", [] { ChannelOn(6) = 0; }, false, true, true},
+      {"zero code", [] { ChannelZeroCode(5) = 101; }, false, false, false},
+      {"sensitivity", [] { ChannelKu(5) = 2.0f; }, true, false, false},
+      {"gain", [] { ChannelVolume(5) = 1; }, true, false, false},
+      {"zero offset", [] { ChannelZero(5) = 3.0f; }, true, true, false},
+      {"frequency a probe found", [] { ProbeFreqFound(1, 5) = 17.0f; }, true, true, true},
+      {"samples marked changed", [] { SignalData.MarkChanged(1, 1); }, false, false, false},
+      {"another record in its place", [] { RecordReplaced(DataSaveAfter::Kept); }, false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ViewBegin = 1;
+    ViewEnd = refreshtest::kFrames;
+    SelectBegin = SelectEnd = 0;
+    ChannelOn(6) = 1;
+    ChannelZeroCode(5) = 100;
+    ChannelKu(5) = 1.0f;
+    ChannelVolume(5) = 0;
+    ChannelZero(5) = 0.0f;
+    ProbeFreqFound(1, 5) = 0.0f;
+
+    ChannelMaximaValues maxima;
+    maxima.max.fill(kOffered);
+    ChannelMaximaInputs on{}, zero{};
+    std::copy_n(ChannelOn.data(), on.size(), on.begin());
+    std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
+    OfferChannelMaxima(maxima, ViewBegin, ViewEnd, on, zero);
+    ChannelStepInputs in = ChannelStepInputsOf(5);
+    in.spectrum = in.probes = false;
+    ChannelStepResults bands;
+    bands.channel = 5;
+    bands.volumeFieldRan = true;
+    std::fill(bands.fieldMax.begin(), bands.fieldMax.end(), kOffered);
+    OfferVolumeField(in, RecordStamp::Now(), bands);
+    OfferSignalValues(SignalValueInputsNow(), RecordStamp::Now(), SignalValues{kOffered, 0.0f, 0.0, 0.0});
+
+    c.change();
+    AccountChannelMaxima();
+    AccountVolumeFieldOf(5);
+    AccountParameterBarValues();
+    EXPECT_EQ(ChannelMax(5) == kOffered, c.maxima);
+    EXPECT_EQ(VolumeFieldMax(0) == kOffered, c.bands);
+    EXPECT_EQ(SignalValueMax == kOffered, c.statistics);
+  }
 }
 
 TEST_F(ActiveChannel_, OtmetchickCutsTheRecordToWholeRevolutions) {

@@ -22,6 +22,7 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
+#include "core/RefreshState.h"
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
 #include "model/SharedNames.h"
@@ -77,14 +78,6 @@ void AccountStepDesc(std::int32_t n) {
   StepDesc = r.stepDesc;
   SpectrLinesN = r.lines;
 }
-
-namespace {
-std::uint64_t (*gRefreshPass)() = nullptr;
-}  // namespace
-
-std::uint64_t RefreshPassUnderWay() { return gRefreshPass != nullptr ? gRefreshPass() : 0; }
-
-void SetRefreshPassSource(std::uint64_t (*pass)()) { gRefreshPass = pass; }
 
 bool AcquisitionRunning() { return Checked(mnuFileRecord); }
 

@@ -170,12 +170,6 @@ void AccountSpectrOrbitPair();
 // ---------------------------------------------------------------------------
 // Pieces shared with the refresh step.
 
-// The pass of the refresh step under way (RefreshPasses, modRefresh.h), 0
-// outside the step. The step stands above these computations: it hands in
-// how to read its pass (SetRefreshPassSource); until it does, none runs.
-std::uint64_t RefreshPassUnderWay();
-void SetRefreshPassSource(std::uint64_t (*pass)());
-
 // True while acquisition runs (the check mark of "Пуск измерений").
 bool AcquisitionRunning();
 // True when the parameter bar of the signal view or of the spectrum view is

@@ -13,6 +13,7 @@
 #include "common/channeltype.h"
 #include "core/ChannelStep.h"
 #include "core/ParameterSnapshot.h"
+#include "core/RefreshState.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -23,21 +24,6 @@
 #include "model/modGlobal.h"
 
 namespace {
-
-struct RefreshState {
-  bool running = false;  // a step, or a piece of one, runs now
-  bool waiting = false;  // a request waits to be run
-  std::int32_t waitingMode = 0;
-  bool posted = false;  // a turn of the requested steps is on its way through the event loop
-  std::uint64_t passes = 0;
-  int holds = 0;  // RefreshHold objects alive
-  // A requested step runs one piece a turn of the event loop: the mode it
-  // runs for and its next piece (while `inPieces`).
-  bool inPieces = false;
-  std::int32_t pieceMode = 0;
-  std::size_t nextPiece = 0;
-  std::uint64_t piecePass = 0;  // the pass of the requested step under way
-};
 
 // While a measurement runs, a requested step computes the active channel's
 // spectrum (the longest of its computations) on a kept worker, in arrays of
@@ -81,11 +67,6 @@ struct SpectrumJob {
 SpectrumJob& Job() {
   static SpectrumJob j;
   return j;
-}
-
-RefreshState& RefreshStatus() {
-  static RefreshState s;
-  return s;
 }
 
 bool IsFull(std::int32_t mode) { return mode == 1; }
@@ -612,9 +593,3 @@ void AccountActiveChannel() {
   if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
   if (ServiceSoundAlarmLoaded) CallViewHook(ViewHook::SoundAlarmRefreshData);
 }
-
-namespace {
-// The computations below the step read its pass through modAccount.h.
-[[maybe_unused]] const bool kRefreshPassHandedIn =
-    (SetRefreshPassSource([] { return RefreshRunning() ? RefreshPasses() : std::uint64_t{0}; }), true);
-}  // namespace

@@ -45,7 +45,7 @@ bool HasProbes(std::int32_t type) {
 void AccountProbeChannel(std::int32_t channel) {
   ChannelStepInputs in = ChannelStepInputsOf(channel);
   in.spectrum = in.volumeField = false;
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountCurrentMeter() {
@@ -102,7 +102,7 @@ void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
   ChannelStepInputs in = ChannelStepInputsOf(Channel);
   in.takeSpectrum = spectrum;
   in.volumeField = in.probes = false;
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountPhaseMarks() {
@@ -321,7 +321,7 @@ QString FormaRotorFailureText(std::int32_t code, bool brief) {
 void AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values are taken from it.
-  PutChannelStep(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
 }
 
 namespace {
@@ -384,7 +384,7 @@ struct ChannelParametersJob::Run {
       Computed c;
       try {
         c.results = AccountChannelStep(in, library, arrays[i % static_cast<std::size_t>(sets)]);
-        PutChannelStepInto(c.results, in);
+        ApplyChannelStepToInputs(c.results, in);
       } catch (...) {
         c.failure = std::current_exception();
       }
@@ -473,7 +473,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     Settle(wait);
     const ChannelStepResults results = AccountChannelStep(*now, DataModelSpectrum());
     wait([] { return true; }, [](std::chrono::milliseconds) {});
-    PutChannelStep(results);
+    CopyChannelStepToModel(results);
     return;
   }
   bool follows = false;
@@ -522,8 +522,8 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     run_.reset();
     std::rethrow_exception(c.failure);
   }
-  PutChannelStepInto(c.results, run.expected);
-  PutChannelStep(c.results);
+  ApplyChannelStepToInputs(c.results, run.expected);
+  CopyChannelStepToModel(c.results);
   {
     const std::lock_guard lock(run.m);
     run.taken = i + 1;
@@ -554,7 +554,7 @@ bool TakeVolumeFieldAhead(const ChannelStepInputs& now) {
   if (ahead->revision != SignalData.Revision() || ahead->spectrumPuts != SpectrumPuts() ||
       !SameChannelStepInputs(*ahead->in, now))
     return false;
-  PutChannelStep(ahead->results);
+  CopyChannelStepToModel(ahead->results);
   return true;
 }
 
@@ -564,7 +564,7 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
   ChannelStepInputs in = ChannelStepInputsOf(Channel);
   in.spectrum = in.probes = false;
   if (TakeVolumeFieldAhead(in)) return;
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void OfferVolumeField(const ChannelStepInputs& in, std::uint64_t revision, const ChannelStepResults& r) {

@@ -62,7 +62,7 @@ void AccountChannelParameters(std::int32_t Channel);
 // channel is computed. Account() takes the channel's inputs from the data
 // model, runs the channel step in spectrum arrays of this object's own
 // while `wait` turns the event loop until `done` holds, and then puts the
-// results into the data model on the calling thread (PutChannelStep), the
+// results into the data model on the calling thread (CopyChannelStepToModel), the
 // spectrum copied in with them: afterwards the data model holds what
 // AccountChannelParameters would have left. Between its turns `wait` may
 // rest in `rest(pause)`, which returns as soon as the computation has

@@ -64,7 +64,7 @@ struct SpectrumJob {
   bool finished = false;  // its result waits to be taken
 };
 
-SpectrumJob& Job() {
+SpectrumJob& RefreshSpectrumJob() {
   static SpectrumJob j;
   return j;
 }
@@ -211,7 +211,7 @@ ChannelStepInputs ActiveSpectrumInputs() {
 // left it running): nothing may write the record or start another job
 // before it ends. Its result is left for the step it belongs to.
 void SettleJob() {
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   if (j.running) j.result.wait();
 }
 
@@ -227,7 +227,7 @@ void WatchJob() {
     watch->setInterval(1);
     watch->setTimerType(Qt::PreciseTimer);
     QObject::connect(watch.data(), &QTimer::timeout, watch.data(), [] {
-      SpectrumJob& job = Job();
+      SpectrumJob& job = RefreshSpectrumJob();
       if (job.running && job.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
       watch->stop();
       if (!job.running) return;
@@ -246,7 +246,7 @@ bool StartSpectrumJob(std::int32_t mode) {
   RefreshState& s = RefreshStatus();
   if (!BeforeSpectrum(mode)) return false;
   SettleJob();
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   if (!j.buffers) j.buffers = std::make_unique<SpectrumBuffers>();
   j.in = ActiveSpectrumInputs();
   j.revision = SignalData.Revision();
@@ -277,7 +277,7 @@ bool StartSpectrumJob(std::int32_t mode) {
     j.maximaZero[c] = spectrum.zeroCode;
     if (j.maxima) ahead.maxima = j.maxima(j.in.codes, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
     if (j.fieldIn) {
-      PutChannelStepInto(spectrum, *j.fieldIn);
+      ApplyChannelStepToInputs(spectrum, *j.fieldIn);
       ahead.field = AccountChannelStep(*j.fieldIn, j.fieldLibrary, arrays);
     }
     if (j.values) {
@@ -296,7 +296,7 @@ bool StartSpectrumJob(std::int32_t mode) {
 // as it stands (the phase marks, the orbit partner's zero code and the
 // spectrum), as the whole step would compute them now.
 void TakeSpectrumJob(std::int32_t mode) {
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   j.finished = false;
   std::optional<StepAhead> result;
   try {
@@ -309,7 +309,7 @@ void TakeSpectrumJob(std::int32_t mode) {
     SpectraPiece(mode);
     return;
   }
-  PutChannelStepFrom(result->spectrum, *j.buffers);
+  MoveChannelStepToModel(result->spectrum, *j.buffers);
   if (result->maxima)
     OfferChannelMaxima(*result->maxima, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
   if (result->field) OfferVolumeField(*j.fieldIn, j.revision, *result->field);
@@ -428,7 +428,7 @@ void RunStep(std::int32_t mode) {
 // for the next turn of the event loop.
 void RunNextPieces() {
   RefreshState& s = RefreshStatus();
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   try {
     RunningFlag running;
     // The worker's spectrum first, as the turn's piece.
@@ -468,7 +468,7 @@ void ContinueRequested() {
   // The running step, or the end of the hold, posts the turn again; so
   // does the end of the step's spectrum on a worker.
   if (s.running || s.holds > 0) return;
-  if (s.inPieces && Job().running && Job().pass == s.piecePass) return;
+  if (s.inPieces && RefreshSpectrumJob().running && RefreshSpectrumJob().pass == s.piecePass) return;
   FollowRecordFields();
   if (!s.inPieces) {
     if (!s.waiting) return;
@@ -554,7 +554,8 @@ bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPiec
 
 bool RefreshComputing() {
   const RefreshState& s = RefreshStatus();
-  return Job().running || (s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0);
+  return RefreshSpectrumJob().running ||
+         (s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0);
 }
 
 void SettleRefreshComputations() { SettleJob(); }

@@ -19,7 +19,12 @@
 # (their include folders, comma separated; the test passes them). Other
 # angle-bracket includes are left to the compiler.
 #
-# Then it prints the tree's rooms, floors and circles (layer_counts.cmake).
+# Then it prints the tree's rooms, floors and circles (layer_counts.cmake),
+# and fails as well when there is a circle: units (a .h/.cpp pair) that
+# include each other round in a ring, in one folder or across folders.
+# Break one by moving what both files share into a header of its own, or
+# the shared state lower in the folder; across a real layer, the higher
+# one hands a function in (modServices.h, the view hooks).
 cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" LAYERS "${LAYERS}")
@@ -146,7 +151,15 @@ endforeach()
 
 include("${CMAKE_CURRENT_LIST_DIR}/layer_counts.cmake")
 
+set(problems)
 if(failures GREATER 0)
-  message(FATAL_ERROR "${failures} include(s) cross the layers")
+  list(APPEND problems "${failures} include(s) cross the layers")
 endif()
-message("layers: no include crosses its layer")
+if(circle_count GREATER 0)
+  list(APPEND problems "${circle_count} include circle(s)")
+endif()
+if(problems)
+  string(REPLACE ";" ", " problems "${problems}")
+  message(FATAL_ERROR "layers: ${problems}")
+endif()
+message("layers: no include crosses its layer, no include circle")

@@ -4,7 +4,8 @@
 #   floors   the longest include chain, in units, inside each room and over
 #            the whole tree (a circle counts as one floor);
 #   circles  the sets of units that include each other round in a ring.
-# It prints only; the layer check (check_layers.cmake) includes it. Alone:
+# It prints only, and leaves the number of circles in circle_count; the
+# layer check (check_layers.cmake) includes it and fails on a circle. Alone:
 #   cmake -DSOURCE_DIR=<tree> -P layer_counts.cmake
 cmake_minimum_required(VERSION 3.25)
 

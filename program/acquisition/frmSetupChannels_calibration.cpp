@@ -55,7 +55,7 @@ QString GapPrompt(bool first, const QString& tail) {
 bool ReadingFailed(std::int32_t code) {
   if (code == 0) return false;
   // -1: the library itself is missing, which its loader has reported.
-  if (code != -1 && Upper().OutErrorE140) Upper().OutErrorE140(code);
+  if (code != -1 && ServicesFromAbove().OutErrorE140) ServicesFromAbove().OutErrorE140(code);
   return true;
 }
 

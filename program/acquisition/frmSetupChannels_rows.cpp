@@ -109,7 +109,7 @@ void frmSetupChannels::pctColor_MouseUp(int Index) {
   SetupLineChannel = Index;
   // The line settings dialog edits the channel's colour and line widths in
   // the channel table itself; the row then shows the new colour.
-  if (Upper().ShowSetupLine) Upper().ShowSetupLine(Index);
+  if (ServicesFromAbove().ShowSetupLine) ServicesFromAbove().ShowSetupLine(Index);
   PaintChannelRow(Index);
   NoteOwnWrites();
 }

@@ -11,7 +11,7 @@
 #include <cmath>
 
 #include "Kelvora.h"
-#include "acquisition/modRecord.h"
+#include "acquisition/RecordSpace.h"
 #include "core/PictureBox.h"
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
@@ -254,8 +254,3 @@ bool frmStatusFileRecord::eventFilter(QObject* watched, QEvent* event) {
 void frmStatusFileRecord::imgClose_Click() { Unload(); }
 
 void mnuViewStatusFile_Click() { frmStatusFileRecord::Show(Host().Window()); }
-
-namespace {
-// A recording to a file that starts shows the window (modRecord.h).
-[[maybe_unused]] const bool kStatusWindowHandedIn = (SetRecordStatusWindow(mnuViewStatusFile_Click), true);
-}  // namespace

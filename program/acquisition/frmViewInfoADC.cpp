@@ -148,7 +148,7 @@ QString frmViewInfoADC::InfoE140Text() {
     auto at = [&](int i) { return reinterpret_cast<char*>(buffers[static_cast<std::size_t>(i)].data()); };
     rc = info(at(0), at(1), at(2), at(3), at(4), at(5), at(6));
     // Without the library its loader has told the user already.
-    if (rc != 0 && Upper().OutErrorE140) Upper().OutErrorE140(rc);
+    if (rc != 0 && ServicesFromAbove().OutErrorE140) ServicesFromAbove().OutErrorE140(rc);
   }
   if (rc != 0) return t + QStringLiteral("> Нет данных АЦП!!!");
   for (const auto& b : buffers) t += LocalNumbers(BytesToText(b)) + kCrLf + kCrLf;

@@ -20,6 +20,6 @@ void InstallAcquisitionCommands() {
   OnCommand(mnuViewStatusFile, mnuViewStatusFile_Click);
   OnCommand(mnuServiceStationaryMode, mnuServiceStationaryMode_Click);
 
-  Upper().OutErrorE140 = [](std::int32_t code) { OutErrorE140(code); };
-  Upper().ShowWaitAutoRecord = ShowWaitAutoRecord;
+  ServicesFromAbove().OutErrorE140 = [](std::int32_t code) { OutErrorE140(code); };
+  ServicesFromAbove().ShowWaitAutoRecord = ShowWaitAutoRecord;
 }

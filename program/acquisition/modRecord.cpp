@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStorageInfo>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -17,6 +16,7 @@
 #include <functional>
 
 #include "Kelvora.h"
+#include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord_internal.h"
 #include "common/channelrate.h"
@@ -45,10 +45,8 @@ using record_detail::UpdateMainToolbar;
 
 namespace {
 
-// What the recording's windows handed in (SetRecordStatusWindow,
-// SetAcquisitionStartAround).
+// What an open recording setup handed in (SetAcquisitionStartAround).
 struct RecordWindowCalls {
-  void (*showStatus)() = nullptr;
   void (*aroundStart)(const std::function<void()>& start) = nullptr;
 };
 RecordWindowCalls& RecordWindows() {
@@ -58,11 +56,6 @@ RecordWindowCalls& RecordWindows() {
 
 // Blocks after which the library ends a recording to a file by itself.
 constexpr std::int32_t kRecordBlocks = 100000;
-
-FreeSpaceProvider& Provider() {
-  static FreeSpaceProvider p;
-  return p;
-}
 
 QTimer* MakeTimer(QPointer<QTimer>& slot, const char* name, Qt::TimerType type, void (*tick)()) {
   if (!slot) {
@@ -215,7 +208,7 @@ std::int32_t StartRecordingToFile(bool& created) {
                      syncThreshold, table.serial.data(), differential, kDisplayFrames, clear);
       });
   table.KeepSerial();
-  if (rc == 0 && RecordWindows().showStatus != nullptr) RecordWindows().showStatus();
+  if (rc == 0) mnuViewStatusFile_Click();
   return rc;
 }
 
@@ -388,8 +381,6 @@ void mnuFileRecord_Click() {
     StartMeasurement(attempt);
 }
 
-void SetRecordStatusWindow(void (*show)()) { RecordWindows().showStatus = show; }
-
 void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start)) {
   RecordWindows().aroundStart = around;
 }
@@ -402,18 +393,6 @@ QTimer* RecordTimer() {
 bool RecordCommandBusy() { return Run().busy; }
 
 // ---- Pieces of the start ----------------------------------------------------------
-
-QString RecordFolder(const QString& initDirOpen) {
-  const QFileInfo info(initDirOpen);
-  if (!initDirOpen.isEmpty() && info.isFile()) return info.absolutePath();
-  return initDirOpen;
-}
-
-QString RecordingFilePath(const QString& initDirOpen, const QString& solidFileName) {
-  QString path = RecordFolder(initDirOpen);
-  if (!path.endsWith(QLatin1Char('/'))) path += QLatin1Char('/');
-  return path + solidFileName.trimmed() + QStringLiteral(".klv");
-}
 
 std::int32_t RecordBlockWords(std::int32_t freqADC) {
   std::int32_t words = 1;
@@ -430,12 +409,3 @@ std::int64_t PlannedRecordWords() {
 }
 
 std::int32_t MonitorBlockFrames() { return std::clamp(BlockSizeRealTime, 1, std::max(SignalDataN, 1)); }
-
-void SetFreeSpaceProvider(FreeSpaceProvider provider) { Provider() = std::move(provider); }
-
-double QueryFreeSpace(const QString& path) {
-  if (Provider()) return Provider()(path);
-  const QStorageInfo storage(path);
-  if (!storage.isValid() || !storage.isReady()) return -1;
-  return static_cast<double>(storage.bytesAvailable());
-}

@@ -23,6 +23,8 @@
 #include <cstdint>
 #include <functional>
 
+#include "acquisition/RecordSpace.h"
+
 class QTimer;
 
 // ---- Commands and timers --------------------------------------------------------
@@ -35,13 +37,11 @@ void mnuFileRecord_Click();
 // turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
 
-// The recording's windows stand above it and hand in what they do for it:
-// the status window how it shows itself when a recording to a file has
-// started; an open recording setup what it does around a start of
+// An open recording setup hands in what it does around a start of
 // acquisition (its changes not applied dropped before, the settings in
-// force shown after), `around(start)` running the start. Until they do,
-// nothing is shown and the start runs alone.
-void SetRecordStatusWindow(void (*show)());
+// force shown after), `around(start)` running the start. Without one the
+// start runs alone. (A recording to a file that starts shows its status
+// window, frmStatusFileRecord.h.)
 void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start));
 
 // The pump's timer (precise, 1 ms while acquisition runs, else stopped);
@@ -55,13 +55,7 @@ bool RecordCommandBusy();
 
 // ---- Pieces of the start, for the start and the tests ---------------------------
 
-// The folder a recording goes to, from the data folder setting: a path that
-// names an existing file gives the file's folder; anything else (a folder,
-// a path not there) is the folder itself.
-QString RecordFolder(const QString& initDirOpen);
-// The data file of a recording: RecordFolder, a separator unless it ends
-// with one, the name without surrounding blanks, ".klv".
-QString RecordingFilePath(const QString& initDirOpen, const QString& solidFileName);
+// The folder of a recording and the room left there: RecordSpace.h.
 // Block length of a recording to a file, in 16-bit words: the smallest power
 // of two above the total conversion rate (Hz).
 std::int32_t RecordBlockWords(std::int32_t freqADC);
@@ -73,10 +67,3 @@ std::int64_t PlannedRecordWords();
 // Frames per block of a measurement in memory: BlockSizeRealTime kept within
 // 1..SignalDataN.
 std::int32_t MonitorBlockFrames();
-
-// Free bytes for the user on the drive that holds a path; a negative value
-// when the query fails. The default asks the file system (QStorageInfo);
-// tests install their own (an empty function puts the default back).
-using FreeSpaceProvider = std::function<double(const QString& path)>;
-void SetFreeSpaceProvider(FreeSpaceProvider provider);
-double QueryFreeSpace(const QString& path);

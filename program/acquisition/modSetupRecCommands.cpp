@@ -16,5 +16,5 @@ void InstallSetupRecCommands() {
   OnCommand(mnuSetupRecord, mnuSetupRecord_Click);
   ServeHelpADC([] { LaunchOwned<frmViewInfoADC>(); });
   OnCommand(mnuServiceDigitalLines, mnuServiceDigitalLines_Click);
-  Upper().DetectE502 = DetectE502;
+  ServicesFromAbove().DetectE502 = DetectE502;
 }

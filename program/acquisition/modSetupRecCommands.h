@@ -4,7 +4,7 @@
 
 // Setup > "Настройка измерений" (F4), Service > "Информация АЦП" (after the
 // module probe), Service > "Цифровые линии"; and the E-502 detection that
-// the probe falls back on (Upper().DetectE502).
+// the probe falls back on (ServicesFromAbove().DetectE502).
 void InstallSetupRecCommands();
 
 // Setup > "Настройка измерений": the dialog, modeless, owned by the main

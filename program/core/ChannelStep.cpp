@@ -273,7 +273,7 @@ std::uint64_t g_spectrumPuts = 0;
 
 std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
 
-void PutChannelStep(const ChannelStepResults& r) {
+void CopyChannelStepToModel(const ChannelStepResults& r) {
   if (!IsChannel(r.channel)) return;
   if (r.spectrumRan) {
     ++g_spectrumPuts;
@@ -307,22 +307,22 @@ void PutChannelStep(const ChannelStepResults& r) {
   }
 }
 
-void PutChannelStepFrom(const ChannelStepResults& r, SpectrumBuffers& buffers) {
-  // The elements PutChannelStep copies: `written` of the four n-arrays and
+void MoveChannelStepToModel(const ChannelStepResults& r, SpectrumBuffers& buffers) {
+  // The elements CopyChannelStepToModel copies: `written` of the four n-arrays and
   // half as many amplitudes. All of them: the arrays change hands.
   static_assert(decltype(WorkRe)::size() == DataNGlobal && decltype(SpectrAmp)::size() == DataNGlobal / 2);
   if (!IsChannel(r.channel) || !r.spectrumRan || r.written != DataNGlobal ||
       !(r.arrays == buffers.Arrays())) {
-    PutChannelStep(r);
+    CopyChannelStepToModel(r);
     return;
   }
   buffers.ExchangeWithDataModel();
   ChannelStepResults put = r;
   put.arrays = DataModelSpectrum();
-  PutChannelStep(put);
+  CopyChannelStepToModel(put);
 }
 
-void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in) {
+void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in) {
   if (!IsChannel(r.channel)) return;
   if (r.spectrumRan) {
     in.zeroCode(r.channel) = r.zeroCode;

@@ -8,8 +8,9 @@
 // ChannelStepInputsOf), computes in the spectrum arrays it is given and
 // returns what it computed as a value (ChannelStepResults); it touches no
 // global of the data model, so it may run on a thread of its own.
-// PutChannelStep is the one function that puts a step's results into the
-// data model, all of them together.
+// CopyChannelStepToModel is the one function that puts a step's results
+// into the data model, all of them together (MoveChannelStepToModel the
+// same, exchanging arrays where it can).
 #pragma once
 
 #include <cstdint>
@@ -174,22 +175,22 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // a spectrum was taken and the revolutions it was laid over; VolumeFieldMax, VolumeFieldMean,
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
-void PutChannelStep(const ChannelStepResults& r);
+void CopyChannelStepToModel(const ChannelStepResults& r);
 // The same for a step that ran over `buffers`' arrays: when it wrote every
 // element of them (a record of the largest size), the buffers and the data
 // model exchange their arrays instead of copying them, which leaves the
 // data model's arrays as the copy would (the buffers then hold what the
 // data model's arrays held).
-void PutChannelStepFrom(const ChannelStepResults& r, SpectrumBuffers& buffers);
-// How many spectra PutChannelStep has put so far: the data model's spectrum
+void MoveChannelStepToModel(const ChannelStepResults& r, SpectrumBuffers& buffers);
+// How many spectra CopyChannelStepToModel has put so far: the data model's spectrum
 // arrays have changed since a count read before only when it moved on.
 std::uint64_t SpectrumPuts();
-// The inputs of another step as PutChannelStep(r) leaves them: `in`, taken
+// The inputs of another step as CopyChannelStepToModel(r) leaves them: `in`, taken
 // from the data model before r was put, with what r puts that a step reads
 // (the line step and count, whether a spectrum was taken, its revolutions,
 // its largest amplitude, r's channel's zero code and row of
 // ProbeFreqFound).
-void PutChannelStepInto(const ChannelStepResults& r, ChannelStepInputs& in);
+void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

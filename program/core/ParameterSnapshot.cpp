@@ -5,6 +5,7 @@
 
 #include "Kelvora.h"
 #include "common/rounding.h"
+#include "core/RefreshState.h"
 #include "core/modAccount.h"
 #include "core/modLibrary.h"
 #include "model/ComputedAhead.h"

@@ -22,6 +22,7 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/ChannelStep.h"
+#include "core/RefreshState.h"
 #include "core/modCommands.h"
 #include "core/modLibrary.h"
 #include "model/ComputedAhead.h"
@@ -45,7 +46,7 @@ bool HasProbes(std::int32_t type) {
 void AccountProbeChannel(std::int32_t channel) {
   ChannelStepInputs in = ChannelStepInputsOf(channel);
   in.spectrum = in.volumeField = false;
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountCurrentMeter() {
@@ -79,14 +80,6 @@ void AccountStepDesc(std::int32_t n) {
   SpectrLinesN = r.lines;
 }
 
-namespace {
-std::uint64_t (*gRefreshPass)() = nullptr;
-}  // namespace
-
-std::uint64_t RefreshPassUnderWay() { return gRefreshPass != nullptr ? gRefreshPass() : 0; }
-
-void SetRefreshPassSource(std::uint64_t (*pass)()) { gRefreshPass = pass; }
-
 bool AcquisitionRunning() { return Checked(mnuFileRecord); }
 
 bool ParameterBarShown() {
@@ -110,7 +103,7 @@ void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
   ChannelStepInputs in = ChannelStepInputsOf(Channel);
   in.takeSpectrum = spectrum;
   in.volumeField = in.probes = false;
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void AccountPhaseMarks() {
@@ -310,7 +303,7 @@ QString FormaRotorFailureText(std::int32_t code, bool brief) {
 void AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values are taken from it.
-  PutChannelStep(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum()));
 }
 
 namespace {
@@ -372,7 +365,7 @@ struct ChannelParametersJob::Run {
       Computed c;
       try {
         c.results = AccountChannelStep(in, library, arrays[i % static_cast<std::size_t>(sets)]);
-        PutChannelStepInto(c.results, in);
+        ApplyChannelStepToInputs(c.results, in);
       } catch (...) {
         c.failure = std::current_exception();
       }
@@ -460,7 +453,7 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     Settle(wait);
     const ChannelStepResults results = AccountChannelStep(*now, DataModelSpectrum());
     wait([] { return true; }, [](std::chrono::milliseconds) {});
-    PutChannelStep(results);
+    CopyChannelStepToModel(results);
     return;
   }
   bool follows = false;
@@ -508,8 +501,8 @@ void ChannelParametersJob::Account(std::int32_t Channel, const Wait& wait,
     run_.reset();
     std::rethrow_exception(c.failure);
   }
-  PutChannelStepInto(c.results, run.expected.inputs());
-  PutChannelStep(c.results);
+  ApplyChannelStepToInputs(c.results, run.expected.inputs());
+  CopyChannelStepToModel(c.results);
   {
     const std::lock_guard lock(run.m);
     run.taken = i + 1;
@@ -552,10 +545,10 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
   in.probeFreqFound = {};
   if (const std::optional<ChannelStepResults> ahead =
           PendingVolumeField().Take(VolumeFieldUse{in, SpectrumPuts()})) {
-    PutChannelStep(*ahead);
+    CopyChannelStepToModel(*ahead);
     return;
   }
-  PutChannelStep(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
 }
 
 void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r) {

@@ -71,7 +71,7 @@ void AccountChannelParameters(std::int32_t Channel);
 // channel is computed. Account() takes the channel's inputs from the data
 // model, runs the channel step in spectrum arrays of this object's own
 // while `wait` turns the event loop until `done` holds, and then puts the
-// results into the data model on the calling thread (PutChannelStep), the
+// results into the data model on the calling thread (CopyChannelStepToModel), the
 // spectrum copied in with them: afterwards the data model holds what
 // AccountChannelParameters would have left. Between its turns `wait` may
 // rest in `rest(pause)`, which returns as soon as the computation has
@@ -178,12 +178,6 @@ void AccountSpectrOrbitPair();
 
 // ---------------------------------------------------------------------------
 // Pieces shared with the refresh step.
-
-// The pass of the refresh step under way (RefreshPasses, modRefresh.h), 0
-// outside the step. The step stands above these computations: it hands in
-// how to read its pass (SetRefreshPassSource); until it does, none runs.
-std::uint64_t RefreshPassUnderWay();
-void SetRefreshPassSource(std::uint64_t (*pass)());
 
 // True while acquisition runs (the check mark of "Пуск измерений").
 bool AcquisitionRunning();

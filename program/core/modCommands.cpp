@@ -160,8 +160,6 @@ void CreateCommands() {
   if (g.owner) return;
   g.owner = std::make_unique<QObject>();
   g.owner->setObjectName(QStringLiteral("Commands"));
-  // "Is the program busy" (modResponsive.h) asks whether a measurement runs.
-  SetMeasurementMark([] { return Checked(mnuFileRecord); });
   g.actions.resize(g.table.size());
   for (std::size_t r = 0; r < g.table.size(); ++r) {
     const CommandDef& d = g.table[r];
@@ -190,6 +188,12 @@ void CreateCommands() {
       const int index = d.index;
       QObject::connect(a, &QAction::triggered, g.owner.get(), [id, index] { Run(id, index); });
     }
+  }
+  // "Is the program busy" (modResponsive.h) reads whether a measurement
+  // runs, as the mark of "Пуск измерений" stands.
+  if (QAction* mark = Action(mnuFileRecord)) {
+    NoteMeasurementMark(mark->isChecked());
+    QObject::connect(mark, &QAction::toggled, g.owner.get(), [](bool set) { NoteMeasurementMark(set); });
   }
 }
 

@@ -248,7 +248,8 @@ void SwitchImpositionOn() {
   }
   Host().RefreshToolbarChannels();
   AccountAllAndRefresh(1);
-  if (Checked(mnuSignalViewColorProperty) && Upper().ShowViewColorProperty) Upper().ShowViewColorProperty();
+  if (Checked(mnuSignalViewColorProperty) && ServicesFromAbove().ShowViewColorProperty)
+    ServicesFromAbove().ShowViewColorProperty();
   SetEnabled(mnuSignalViewColorProperty, true);
 }
 
@@ -349,7 +350,7 @@ void ReadViewOptions() {
   // The main window's bars and the file list.
   ReadMarks(kConfig, kBarMarks, Count(kBarMarks));
   Host().RefreshBars();
-  if (Checked(mnuFileFiles) && Upper().ShowViewFiles) Upper().ShowViewFiles();
+  if (Checked(mnuFileFiles) && ServicesFromAbove().ShowViewFiles) ServicesFromAbove().ShowViewFiles();
 
   ViewStyle = GetSettingLongInRange(kConfig, QStringLiteral("ViewStyle"), 1, 0, 10);
 

@@ -13,6 +13,7 @@
 #include "common/channeltype.h"
 #include "core/ChannelStep.h"
 #include "core/ParameterSnapshot.h"
+#include "core/RefreshState.h"
 #include "core/frmWarning.h"
 #include "core/modAccount.h"
 #include "core/modCommands.h"
@@ -24,21 +25,6 @@
 #include "model/modGlobal.h"
 
 namespace {
-
-struct RefreshState {
-  bool running = false;  // a step, or a piece of one, runs now
-  bool waiting = false;  // a request waits to be run
-  std::int32_t waitingMode = 0;
-  bool posted = false;  // a turn of the requested steps is on its way through the event loop
-  std::uint64_t passes = 0;
-  int holds = 0;  // RefreshHold objects alive
-  // A requested step runs one piece a turn of the event loop: the mode it
-  // runs for and its next piece (while `inPieces`).
-  bool inPieces = false;
-  std::int32_t pieceMode = 0;
-  std::size_t nextPiece = 0;
-  std::uint64_t piecePass = 0;  // the pass of the requested step under way
-};
 
 // While a measurement runs, a requested step computes the active channel's
 // spectrum (the longest of its computations) on a kept worker, in arrays of
@@ -79,14 +65,9 @@ struct SpectrumJob {
   bool finished = false;  // its result waits to be taken
 };
 
-SpectrumJob& Job() {
+SpectrumJob& RefreshSpectrumJob() {
   static SpectrumJob j;
   return j;
-}
-
-RefreshState& RefreshStatus() {
-  static RefreshState s;
-  return s;
 }
 
 bool IsFull(std::int32_t mode) { return mode == 1; }
@@ -231,7 +212,7 @@ ChannelStepInputs ActiveSpectrumInputs() {
 // left it running): nothing may write the record or start another job
 // before it ends. Its result is left for the step it belongs to.
 void SettleJob() {
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   if (j.running) j.result.Settle();
 }
 
@@ -247,7 +228,7 @@ void WatchJob() {
     watch->setInterval(1);
     watch->setTimerType(Qt::PreciseTimer);
     QObject::connect(watch.data(), &QTimer::timeout, watch.data(), [] {
-      SpectrumJob& job = Job();
+      SpectrumJob& job = RefreshSpectrumJob();
       if (job.running && !job.result.Ready()) return;
       watch->stop();
       if (!job.running) return;
@@ -266,7 +247,7 @@ bool StartSpectrumJob(std::int32_t mode) {
   RefreshState& s = RefreshStatus();
   if (!BeforeSpectrum(mode)) return false;
   SettleJob();
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   if (!j.buffers) j.buffers = std::make_unique<SpectrumBuffers>();
   j.in = ActiveSpectrumInputs();
   j.record = RecordStamp::Now();
@@ -297,7 +278,7 @@ bool StartSpectrumJob(std::int32_t mode) {
     j.maximaZero[c] = spectrum.zeroCode;
     if (j.maxima) ahead.maxima = j.maxima(j.in.codes, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
     if (j.fieldIn) {
-      PutChannelStepInto(spectrum, *j.fieldIn);
+      ApplyChannelStepToInputs(spectrum, *j.fieldIn);
       ahead.field = AccountChannelStep(*j.fieldIn, j.fieldLibrary, arrays);
     }
     if (j.values) {
@@ -317,7 +298,7 @@ bool StartSpectrumJob(std::int32_t mode) {
 // as it stands (the phase marks, the orbit partner's zero code and the
 // spectrum), as the whole step would compute them now.
 void TakeSpectrumJob(std::int32_t mode) {
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   j.finished = false;
   std::optional<StepAhead> result;
   try {
@@ -329,7 +310,7 @@ void TakeSpectrumJob(std::int32_t mode) {
     SpectraPiece(mode);
     return;
   }
-  PutChannelStepFrom(result->spectrum, *j.buffers);
+  MoveChannelStepToModel(result->spectrum, *j.buffers);
   if (result->maxima)
     OfferChannelMaxima(*result->maxima, j.in.viewBegin, j.in.viewEnd, j.maximaOn, j.maximaZero);
   if (result->field) OfferVolumeField(*j.fieldIn, j.record, *result->field);
@@ -448,7 +429,7 @@ void RunStep(std::int32_t mode) {
 // for the next turn of the event loop.
 void RunNextPieces() {
   RefreshState& s = RefreshStatus();
-  SpectrumJob& j = Job();
+  SpectrumJob& j = RefreshSpectrumJob();
   try {
     RunningFlag running;
     // The worker's spectrum first, as the turn's piece.
@@ -488,7 +469,7 @@ void ContinueRequested() {
   // The running step, or the end of the hold, posts the turn again; so
   // does the end of the step's spectrum on a worker.
   if (s.running || s.holds > 0) return;
-  if (s.inPieces && Job().running && Job().pass == s.piecePass) return;
+  if (s.inPieces && RefreshSpectrumJob().running && RefreshSpectrumJob().pass == s.piecePass) return;
   FollowRecordFields();
   if (!s.inPieces) {
     if (!s.waiting) return;
@@ -574,7 +555,8 @@ bool RefreshRunning() { return RefreshStatus().running || RefreshStatus().inPiec
 
 bool RefreshComputing() {
   const RefreshState& s = RefreshStatus();
-  return Job().running || (s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0);
+  return RefreshSpectrumJob().running ||
+         (s.inPieces && s.nextPiece > 0 && s.nextPiece < kComputationPieces && s.holds == 0);
 }
 
 void SettleRefreshComputations() { SettleJob(); }
@@ -613,9 +595,3 @@ void AccountActiveChannel() {
   if (PluginAFLoaded) CallViewHook(ViewHook::AFBuildAF);
   if (ServiceSoundAlarmLoaded) CallViewHook(ViewHook::SoundAlarmRefreshData);
 }
-
-namespace {
-// The computations below the step read its pass through modAccount.h.
-[[maybe_unused]] const bool kRefreshPassHandedIn =
-    (SetRefreshPassSource([] { return RefreshRunning() ? RefreshPasses() : std::uint64_t{0}; }), true);
-}  // namespace

@@ -15,12 +15,12 @@ int& SequenceDepth() {
   return depth;
 }
 
-bool (*gMeasurementMark)() = nullptr;
+bool gMeasurementMarked = false;
 
-bool MeasurementMarked() { return gMeasurementMark != nullptr && gMeasurementMark(); }
+bool MeasurementMarked() { return gMeasurementMarked; }
 }  // namespace
 
-void SetMeasurementMark(bool (*checked)()) { gMeasurementMark = checked; }
+void NoteMeasurementMark(bool set) { gMeasurementMarked = set; }
 
 bool MeasurementUnderWay() { return MeasurementMarked() || RecordingActive != 0; }
 

@@ -13,7 +13,7 @@
 // to "is the program busy": the command gate (modCommands.h) holds a
 // timer's command back while it holds, and the timer tries again at its
 // next tick, so that no command runs inside another one. The gate stands
-// above this file: it hands in what this file asks of it.
+// above this file: it notes here the one mark of its that this file reads.
 #pragma once
 
 #include <chrono>
@@ -36,10 +36,11 @@ class BusySequence {
 
 // True while a BusySequence lives.
 bool SequenceUnderWay();
-// Whether a measurement runs: the check mark of "Пуск измерений", which the
-// command gate (modCommands.h) hands in when it makes its commands. Until
-// then no measurement runs.
-void SetMeasurementMark(bool (*checked)());
+// Whether a measurement runs: the check mark of "Пуск измерений". The
+// command registry (modCommands.h), which stands above this file, notes
+// each change of the mark here; until it has made its commands, no
+// measurement runs.
+void NoteMeasurementMark(bool set);
 // True from a measurement's start until its stop sequence has begun: the
 // mark is set, or the run control has not yet let the run go.
 bool MeasurementUnderWay();

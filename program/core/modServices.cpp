@@ -1,6 +1,6 @@
 #include "core/modServices.h"
 
-UpperServices& Upper() {
+UpperServices& ServicesFromAbove() {
   static UpperServices s;
   return s;
 }

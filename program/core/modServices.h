@@ -55,4 +55,5 @@ struct UpperServices {
   std::function<void(QWidget* owner)> ShowHelp;
 };
 
-UpperServices& Upper();
+// The procedures the higher layers have installed.
+UpperServices& ServicesFromAbove();

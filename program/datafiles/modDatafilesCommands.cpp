@@ -34,8 +34,8 @@ void InstallDatafilesCommands() {
   OnCommand(mnuViewBlockPlus, mnuViewBlockPlus_Click);
   OnCommand(mnuViewBlockMax, mnuViewBlockMax_Click);
 
-  Upper().ReadRecentFile = ReadRecentFile;
-  Upper().TimerFileOpen_Timer = TimerFileOpen_Timer;
-  Upper().DropHandedOverPaths = DropHandedOverPaths;
-  Upper().ShowViewFiles = [] { frmViewFiles::Show(Host().Window()); };
+  ServicesFromAbove().ReadRecentFile = ReadRecentFile;
+  ServicesFromAbove().TimerFileOpen_Timer = TimerFileOpen_Timer;
+  ServicesFromAbove().DropHandedOverPaths = DropHandedOverPaths;
+  ServicesFromAbove().ShowViewFiles = [] { frmViewFiles::Show(Host().Window()); };
 }

@@ -277,9 +277,9 @@ QString ShortFileText(const QString& path, const klv::ContinuousLength& length) 
 // A failed block read: the acquisition's message for the reader's code when
 // that is installed, else a message of its own.
 void ShowBlockReadError(const QString& path, std::int32_t rc, const QString& title) {
-  if (rc > 0 && Upper().OutErrorE140) {
+  if (rc > 0 && ServicesFromAbove().OutErrorE140) {
     std::int32_t code = rc;
-    Upper().OutErrorE140(code);
+    ServicesFromAbove().OutErrorE140(code);
     return;
   }
   MsgBox(rc < 0 ? QStringLiteral("Файл %1 не может быть прочитан: библиотека Kelvora недоступна.").arg(path)

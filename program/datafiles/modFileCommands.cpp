@@ -83,7 +83,7 @@ QString AskTargetFile(const QString& title, const QString& filter, const QString
 }
 
 void OutPathFileData() {
-  if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+  if (ServicesFromAbove().OutPathFileDataToStatusBar) ServicesFromAbove().OutPathFileDataToStatusBar();
 }
 
 // File > Save of a continuous recording: its header rewritten in place, so

@@ -134,7 +134,7 @@ void mnuHelpADC_Click() {
   if (rc == 0) {
     ADCName = QStringLiteral("E14");
   } else {
-    rc = Upper().DetectE502 ? Upper().DetectE502() : rc;
+    rc = ServicesFromAbove().DetectE502 ? ServicesFromAbove().DetectE502() : rc;
   }
   if (rc != 0 && ReminderDetectADC) {
     WarnNoModule();

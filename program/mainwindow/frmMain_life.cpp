@@ -259,7 +259,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   connect(
       TimerFileOpen, &QTimer::timeout, this,
       [] {
-        if (Upper().TimerFileOpen_Timer) Upper().TimerFileOpen_Timer();
+        if (ServicesFromAbove().TimerFileOpen_Timer) ServicesFromAbove().TimerFileOpen_Timer();
       },
       Qt::QueuedConnection);
   setAcceptDrops(true);
@@ -282,7 +282,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   for (CommandId id : kSignalEditCommands) SetEnabled(id, false);
 
-  if (Upper().ReadRecentFile) Upper().ReadRecentFile();
+  if (ServicesFromAbove().ReadRecentFile) ServicesFromAbove().ReadRecentFile();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();
 
@@ -310,7 +310,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   const auto afterStep = [] {
     SetTaskbarIcon();
     TrayIconAdd();
-    if (Advice && Upper().ShowAdvice) Upper().ShowAdvice();
+    if (Advice && ServicesFromAbove().ShowAdvice) ServicesFromAbove().ShowAdvice();
   };
   const bool withStep = !RecordAuto;
   auto* gate = new StartStepGate(
@@ -348,7 +348,7 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   TimerFileOpen->start(1000);
 
   if (RecordAuto) {
-    if (Upper().ShowWaitAutoRecord) Upper().ShowWaitAutoRecord();
+    if (ServicesFromAbove().ShowWaitAutoRecord) ServicesFromAbove().ShowWaitAutoRecord();
     AutoRecordTicks = 0;
     TimerRunAutoRecord->start(1000);
   }
@@ -392,7 +392,7 @@ bool frmMain::OpenStartFile(const QString& commandLine) {
     }
     opened = Host().OpenFile(PathFileData);
   }
-  if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+  if (ServicesFromAbove().OutPathFileDataToStatusBar) ServicesFromAbove().OutPathFileDataToStatusBar();
   return opened;
 }
 
@@ -434,7 +434,7 @@ bool frmMain::MDIForm_QueryUnload() {
 void frmMain::MDIForm_Unload() {
   // A file handed over from now on is no longer opened.
   TimerFileOpen->stop();
-  if (Upper().DropHandedOverPaths) Upper().DropHandedOverPaths();
+  if (ServicesFromAbove().DropHandedOverPaths) ServicesFromAbove().DropHandedOverPaths();
   SaveSetting(kConfig, QStringLiteral("GoodRun"), QStringLiteral("1"));
   QString error;
   if (!FlushSettingsChecked(&error))
@@ -458,7 +458,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 // ---- Resize and drops ----------------------------------------------------------------------
 
 void frmMain::MDIForm_Resize() {
-  if (Upper().OutPathFileDataToStatusBar) Upper().OutPathFileDataToStatusBar();
+  if (ServicesFromAbove().OutPathFileDataToStatusBar) ServicesFromAbove().OutPathFileDataToStatusBar();
   if (ViewColorPropertyLoaded)
     if (QWidget* legend = LegendWindow()) SetWindowTransparency(legend, isMinimized() ? 0 : 128);
 }
@@ -550,7 +550,7 @@ int TrayIconImageShown() { return TrayState().icon ? TrayState().shown : 0; }
 
 void frmMain::TrayIcon_Click(Qt::MouseButton button) {
   if (button == Qt::LeftButton) {
-    if (Upper().ShowAbout) Upper().ShowAbout();
+    if (ServicesFromAbove().ShowAbout) ServicesFromAbove().ShowAbout();
   } else if (button == Qt::RightButton) {
     if (auto* file = Action(mnuFile)->menu<QMenu*>()) file->popup(QCursor::pos());
   }

@@ -14,5 +14,5 @@ void InstallMainWindowCommands() {
   InstallBackgroundCommands();
   // Core selects a channel the way the channel toolbar does.
   SetSelectActiveChannelHandler([](std::int32_t ch) { SelectActiveChannel(ch); });
-  Upper().OutPathFileDataToStatusBar = OutPathFileDataToStatusBar;
+  ServicesFromAbove().OutPathFileDataToStatusBar = OutPathFileDataToStatusBar;
 }

@@ -12,9 +12,9 @@
 #include "mainwindow/modLaunchers.h"
 
 void InstallSmallWindowsCommands() {
-  Upper().ShowAdvice = [] { LaunchOwned<frmAdvice>(); };
-  Upper().ShowAbout = [] { LaunchOwned<frmAbout>(); };
-  Upper().ShowHelp = [](QWidget* owner) { frmHelp::ShowFor(owner); };
+  ServicesFromAbove().ShowAdvice = [] { LaunchOwned<frmAdvice>(); };
+  ServicesFromAbove().ShowAbout = [] { LaunchOwned<frmAbout>(); };
+  ServicesFromAbove().ShowHelp = [](QWidget* owner) { frmHelp::ShowFor(owner); };
   ShowEditDateTime = [] { LaunchOwned<frmEditDateTime>(); };
   EditMomentModal = [](QWidget* owner, double moment) { return frmEditDateTime::EditMoment(owner, moment); };
   OnCommand(mnuHelpAdvice, [] { LaunchOwned<frmAdvice>(); });

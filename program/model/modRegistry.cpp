@@ -117,19 +117,19 @@ struct Store {
   QString notedSection, notedPath;
 };
 
-Store& S() {
+Store& SettingsStore() {
   static Store s;
   return s;
 }
 
 void NoteWholeStoreChange() {
-  Store& s = S();
+  Store& s = SettingsStore();
   s.wholeTick = ++s.tick;
 }
 
 // A new number locale changes how every stored number reads.
 void NoteLocaleChange() {
-  Store& s = S();
+  Store& s = SettingsStore();
   const std::uint64_t changes = NumberLocaleChanges();
   if (changes == s.localeChanges) return;
   s.localeChanges = changes;
@@ -138,7 +138,7 @@ void NoteLocaleChange() {
 
 // Section names use "\" for a level below ("Plugin\Bassein"); the store uses "/".
 QString SectionPath(const QString& section) {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (section == s.pathSection) return s.sectionPath;
   QString g = section;
   g.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -154,7 +154,7 @@ QString FullKey(const QString& section, const QString& key) {
 }
 
 void NoteSectionChange(const QString& section) {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (section != s.notedSection) {
     s.notedSection = section;
     s.notedPath = SectionPath(section).toLower();
@@ -162,7 +162,7 @@ void NoteSectionChange(const QString& section) {
   s.sectionTick.insert(s.notedPath, ++s.tick);
 }
 
-QString FilePathText() { return QDir::toNativeSeparators(S().path); }
+QString FilePathText() { return QDir::toNativeSeparators(SettingsStore().path); }
 
 // The reason of the writer's last failure, in the engineer's words (the
 // system's own go to the log).
@@ -174,7 +174,7 @@ QString FailureText(int error) {
 
 // Told once per run of failed write-outs, at the next turn of the event loop.
 void AnnounceFailure() {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (!s.writer) return;
   const WriterState st = s.writer->State();
   if (st.error == 0 || st.failures <= s.failuresAnnounced) return;
@@ -188,7 +188,7 @@ void AnnounceFailure() {
 // those collected: they are what the store holds now, except ours on their
 // way to the file. No file work and no wait here.
 void Collect(bool whole) {
-  Store& s = S();
+  Store& s = SettingsStore();
   TakenIn file;
   if (!s.writer->Collect(s.takenIn, &file)) return;
   s.takenIn = file.generation;
@@ -219,7 +219,7 @@ void Collect(bool whole) {
 }
 
 void FlushAtExit() {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (!s.writer) return;
   const WriterState st = s.writer->Flush();
   if (st.error != 0) FailureText(st.error);  // logged
@@ -263,7 +263,7 @@ void MakeStore(Store& s, const QString& path) {
 // the file collected; `look` has the worker look at the file first when the
 // folder told of another process's change (once per batch).
 Store& Ready(bool look) {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (!s.batchPathKnown || !s.writer) {
     const QString path = SettingsFilePath();
     if (!s.writer || path != s.path) MakeStore(s, path);
@@ -291,7 +291,7 @@ Store& Ready(bool look) {
 }  // namespace
 
 void BeginSettingsRead() {
-  Store& s = S();
+  Store& s = SettingsStore();
   const QString path = SettingsFilePath();
   if (!s.writer || path != s.path) MakeStore(s, path);
 }
@@ -300,12 +300,12 @@ namespace {
 
 // Every change ends here: the interface thread hands the value over.
 void Hand(const QString& full, const std::optional<QString>& value) {
-  Store& s = S();
+  Store& s = SettingsStore();
   s.unwritten.insert(full, s.writer->Hand(full, value));
 }
 
 void BuildIndex() {
-  Store& s = S();
+  Store& s = SettingsStore();
   s.lowerIndex.clear();
   for (auto it = s.values.cbegin(); it != s.values.cend(); ++it)
     s.lowerIndex.insert_or_assign(it.key().toLower(), it.key());
@@ -315,7 +315,7 @@ void BuildIndex() {
 // The stored spelling of a full key name that is not stored as spelled, or
 // false when there is none.
 bool ResolveOtherSpelling(const QString& full, QString* actual) {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (!s.indexValid) BuildIndex();
   const auto it = AllAscii(full) ? s.lowerIndex.find(AsciiLowered{full}) : s.lowerIndex.find(full.toLower());
   if (it == s.lowerIndex.end() || !s.values.contains(it->second)) return false;
@@ -325,7 +325,7 @@ bool ResolveOtherSpelling(const QString& full, QString* actual) {
 
 // The stored spelling of a full key name, or false when there is none.
 bool Resolve(const QString& full, QString* actual) {
-  if (S().values.contains(full)) {
+  if (SettingsStore().values.contains(full)) {
     *actual = full;
     return true;
   }
@@ -354,7 +354,7 @@ bool Lookup(const QString& section, const QString& key, QString* text) {
 
 // The whole store becomes these values, in the file too.
 void ReplaceStore(const QMap<QString, QString>& values) {
-  Store& s = S();
+  Store& s = SettingsStore();
   s.values = values;
   s.indexValid = false;
   s.unwritten.clear();
@@ -407,7 +407,7 @@ QString GetSetting(const QString& section, const QString& key, const QString& de
 
 void SaveSetting(const QString& section, const QString& key, const QString& value) {
   if (SectionPath(section).isEmpty() || key.isEmpty()) return;
-  if (S().writesHeld && !IsCleanExitMark(section, key)) return;
+  if (SettingsStore().writesHeld && !IsCleanExitMark(section, key)) return;
   Store& s = Ready(false);
   const QString full = FullKey(section, key);
   // The exact name first: one lookup tells whether it is stored and what.
@@ -481,7 +481,7 @@ void ReplaceAllSettings(const QMap<QString, QString>& values) {
 }
 
 void FlushSettings() {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (!s.writer) return;
   s.writer->Flush();
   Collect(false);
@@ -493,7 +493,7 @@ SettingsMark SettingsWriteMark() {
 }
 
 void WaitForSettingsWritten(const SettingsMark& mark) {
-  Store& s = S();
+  Store& s = SettingsStore();
   // A store made since for another file had the earlier one's changes
   // written out before it began.
   if (!s.writer || s.writersMade != mark.store) return;
@@ -511,19 +511,19 @@ bool FlushSettingsChecked(QString* error) {
 }
 
 void SetSettingsFailureReporter(std::function<void(const QString& message)> reporter) {
-  S().reporter = std::move(reporter);
+  SettingsStore().reporter = std::move(reporter);
 }
 
-SettingsBatch::SettingsBatch() { ++S().batchDepth; }
+SettingsBatch::SettingsBatch() { ++SettingsStore().batchDepth; }
 
 SettingsBatch::~SettingsBatch() {
-  Store& s = S();
+  Store& s = SettingsStore();
   if (--s.batchDepth == 0) s.batchLooked = s.batchPathKnown = false;
 }
 
-void HoldSettingWrites(bool hold) { S().writesHeld = hold; }
+void HoldSettingWrites(bool hold) { SettingsStore().writesHeld = hold; }
 
-bool SettingWritesHeld() { return S().writesHeld; }
+bool SettingWritesHeld() { return SettingsStore().writesHeld; }
 
 std::uint64_t SettingsSectionStamp(const QString& section) {
   const Store& s = Ready(true);  // takes in another process's writes, if any
@@ -533,7 +533,7 @@ std::uint64_t SettingsSectionStamp(const QString& section) {
 
 std::uint64_t SettingsStamp() {
   NoteLocaleChange();
-  return S().tick;
+  return SettingsStore().tick;
 }
 
 // ---- Typed reads -------------------------------------------------------------

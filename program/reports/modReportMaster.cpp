@@ -19,7 +19,6 @@
 #include "reports/frmReport03SelectChannels.h"
 #include "reports/frmReport04SelectParameters.h"
 #include "reports/frmReport05OK.h"
-#include "reports/modOpenWithDesktop.h"
 #include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
 #include "reports/modReportWizard.h"
@@ -170,17 +169,9 @@ void GenerateWizardProtocol() {
   } catch (const std::exception& e) {
     error = QString::fromLocal8Bit(e.what());
   }
-  const bool saved = error.isEmpty() &&
-                     WhileResponsive([&] { return book.SaveAs(target, error); }, EventTurn::WithUserInput);
-  if (WaitLoaded) frmWait::Unload();
-  if (!saved) {
-    MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
-               error,
-           vbCritical, kMasterTitle);
-    return;
-  }
-  if (MsgBox(QStringLiteral("Протокол успешно сформирован!\r\n\r\n") + UnreadFilesNote(unread) +
-                 QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + vbExclamation, kMasterTitle) == vbOK)
-    OpenWithDesktop(target);
+  CloseProtocol([&](QString& why) { return book.SaveAs(target, why); }, error, target, false, unread,
+                [] {
+                  if (WaitLoaded) frmWait::Unload();
+                },
+                kMasterTitle);
 }

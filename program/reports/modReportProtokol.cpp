@@ -14,7 +14,6 @@
 #include "model/modLanguage.h"
 #include "model/modNumberText.h"
 #include "reports/ReportGuard.h"
-#include "reports/modOpenWithDesktop.h"
 #include "reports/modReportRun.h"
 #include "reports/modReportValues.h"
 #include "reports/modWorkbook.h"
@@ -196,18 +195,6 @@ void mnuReportProtokol_Click() {
     MsgBox(QStringLiteral("Протокол не сформирован: ") + error, vbCritical, kProtokolTitle);
     return;
   }
-  if (!WhileResponsive([&] { return book.SaveAs(target, error); }, EventTurn::WithUserInput)) {
-    guard.reset();
-    MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
-               error,
-           vbCritical, kProtokolTitle);
-    return;
-  }
-  guard.reset();
-  const QString head = cancelled ? QStringLiteral("Протокол сформирован не полностью.")
-                                 : QStringLiteral("Протокол успешно сформирован!");
-  if (MsgBox(head + QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
-                 QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + vbExclamation, kProtokolTitle) == vbOK)
-    OpenWithDesktop(target);
+  CloseProtocol([&](QString& why) { return book.SaveAs(target, why); }, QString(), target, cancelled, unread,
+                [&] { guard.reset(); }, kProtokolTitle);
 }

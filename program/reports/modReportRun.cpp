@@ -27,6 +27,7 @@
 #include "model/SharedNames.h"
 #include "model/base/modClock.h"
 #include "model/modGlobal.h"
+#include "reports/modOpenWithDesktop.h"
 #include "reports/modReportValues.h"
 
 namespace {
@@ -193,6 +194,25 @@ QString UnreadFilesNote(int unread) {
 QString CancelledNote(bool cancelled) {
   if (!cancelled) return QString();
   return QStringLiteral("Формирование прервано: в отчет вошли только обработанные файлы.\r\n\r\n");
+}
+
+void CloseProtocol(const std::function<bool(QString& error)>& save, QString error, const QString& target,
+                   bool cancelled, int unread, const std::function<void()>& endRun, const QString& title) {
+  const bool saved =
+      error.isEmpty() && WhileResponsive([&] { return save(error); }, EventTurn::WithUserInput);
+  if (endRun) endRun();
+  if (!saved) {
+    MsgBox(QStringLiteral("Протокол не сохранен.\r\n\r\nФайл протокола: ") + target + QStringLiteral("\r\n") +
+               error,
+           vbCritical, title);
+    return;
+  }
+  const QString head = cancelled ? QStringLiteral("Протокол сформирован не полностью.")
+                                 : QStringLiteral("Протокол успешно сформирован!");
+  if (MsgBox(head + QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
+                 QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
+             vbOKCancel + vbExclamation, title) == vbOK)
+    OpenWithDesktop(target);
 }
 
 bool FolderTakesFiles(const QString& folder, QString* reason) {

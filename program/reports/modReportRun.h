@@ -66,6 +66,16 @@ QString FileComment(const QString& name);
 QString UnreadFilesNote(int unread);
 QString CancelledNote(bool cancelled);
 
+// The end of a protocol's run (the wizard's and the folder protocol): the
+// workbook saved at `target` by `save`, on a thread of its own while the
+// windows stay alive (not when `error` already tells why the run failed);
+// then `endRun` (the wait window goes); then the closing message titled
+// `title`: that the protocol was not saved, with its file and the reason,
+// or that it was made (not fully when `cancelled`) with the notes above,
+// asking whether to open it (OK opens it with the desktop's program).
+void CloseProtocol(const std::function<bool(QString& error)>& save, QString error, const QString& target,
+                   bool cancelled, int unread, const std::function<void()>& endRun, const QString& title);
+
 // Whether a report can be written into `folder`: a temporary file is
 // created there and removed again. False with the reason, in words for the
 // user, in *reason.

@@ -224,6 +224,16 @@ bool ReadZip(const QByteArray& bytes, std::vector<Entry>& entries, QString& erro
   return true;
 }
 
+// Closes an archive opened at `path`, which writes it out; when that fails
+// the archive is dropped and `error` tells why.
+bool CloseZip(zip_t* za, const QString& path, QString& error) {
+  if (lib.zip_close(za) == 0) return true;
+  error =
+      QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lib.zip_strerror(za)));
+  lib.zip_discard(za);
+  return false;
+}
+
 // Writes the entries into a new zip file at `path`.
 bool WriteZip(const std::vector<Entry>& entries, const QString& path, QString& error) {
   if (!LoadLibraries(error)) return false;
@@ -255,13 +265,7 @@ bool WriteZip(const std::vector<Entry>& entries, const QString& path, QString& e
     }
     lib.zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0);
   }
-  if (lib.zip_close(za) != 0) {
-    error =
-        QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lib.zip_strerror(za)));
-    lib.zip_discard(za);
-    return false;
-  }
-  return true;
+  return CloseZip(za, path, error);
 }
 
 bool ReadFile(const QString& path, QByteArray& bytes, QString& error) {
@@ -816,13 +820,7 @@ bool AddCommentParts(const QString& path, CommentParts parts, QString& error) {
       return false;
     }
   }
-  if (lib.zip_close(za) != 0) {
-    error =
-        QStringLiteral("Не удалось записать файл %1: %2").arg(path, QString::fromUtf8(lib.zip_strerror(za)));
-    lib.zip_discard(za);
-    return false;
-  }
-  return true;
+  return CloseZip(za, path, error);
 }
 
 }  // namespace

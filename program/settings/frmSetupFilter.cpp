@@ -99,7 +99,7 @@ QString frmSetupFilter::FilterHelpText() {
 
 void frmSetupFilter::cmdHelp_Click() {
   HelpText = FilterHelpText();
-  if (Upper().ShowHelp) Upper().ShowHelp(this);
+  if (ServicesFromAbove().ShowHelp) ServicesFromAbove().ShowHelp(this);
 }
 
 bool frmSetupFilter::ApplyFilter() {

@@ -18,6 +18,6 @@ void InstallAnalysisSettingsCommands() {
   OnCommand(mnuSetupCheckF, mnuSetupCheckF_Click);
   OnCommand(mnuSetupFiltr, mnuSetupFiltr_Click);
   OnCommand(mnuSetupSpectrumAnalyser, mnuSetupSpectrumAnalyser_Click);
-  Upper().ShowSetupProbe = ShowSetupProbe;
-  Upper().ShowSetupSpectrumAnalyser = ShowSetupSpectrumAnalyser;
+  ServicesFromAbove().ShowSetupProbe = ShowSetupProbe;
+  ServicesFromAbove().ShowSetupSpectrumAnalyser = ShowSetupSpectrumAnalyser;
 }

@@ -2,7 +2,7 @@
 // "Проверочные частоты" (F11, the toolbar's "ProbeFreq"), "Фильтр" (F12,
 // the toolbar's "Filtr") and "Спектральный анализ", and the spectrum view's
 // ways into the probe-frequency and analyser dialogs
-// (Upper().ShowSetupProbe, Upper().ShowSetupSpectrumAnalyser).
+// (ServicesFromAbove().ShowSetupProbe, ServicesFromAbove().ShowSetupSpectrumAnalyser).
 #pragma once
 
 void InstallAnalysisSettingsCommands();

@@ -25,6 +25,6 @@ void InstallSignalViewExtrasCommands() {
   OnCommand(mnuSignalRemarkSetup, mnuSignalRemarkSetup_Click);
   OnCommand(mnuViewMarker, mnuViewMarker_Click);
   ShowColorProperty = ShowViewColorProperty;
-  Upper().ShowViewColorProperty = ShowViewColorProperty;
-  Upper().ShowSetupLine = ShowSetupLine;
+  ServicesFromAbove().ShowViewColorProperty = ShowViewColorProperty;
+  ServicesFromAbove().ShowSetupLine = ShowSetupLine;
 }

@@ -83,14 +83,14 @@ class SetupChannelsTest : public ::testing::Test {
     SetChecked(mnuFileRecord, false);
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
-    Upper().OutErrorE140 = [this](std::int32_t code) { errors.push_back(code); };
-    Upper().ShowSetupLine = nullptr;
+    ServicesFromAbove().OutErrorE140 = [this](std::int32_t code) { errors.push_back(code); };
+    ServicesFromAbove().ShowSetupLine = nullptr;
   }
   void TearDown() override {
     frmSetupChannels::Unload();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Upper().OutErrorE140 = nullptr;
-    Upper().ShowSetupLine = nullptr;
+    ServicesFromAbove().OutErrorE140 = nullptr;
+    ServicesFromAbove().ShowSetupLine = nullptr;
     ResetSettingsLocale();
   }
 

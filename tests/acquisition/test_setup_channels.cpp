@@ -390,7 +390,7 @@ TEST_F(SetupChannelsTest, ColourSets) {
 
 TEST_F(SetupChannelsTest, ColourBoxOpensTheLineDialogForAnyButton) {
   std::vector<std::int32_t> asked;
-  Upper().ShowSetupLine = [&](std::int32_t n) {
+  ServicesFromAbove().ShowSetupLine = [&](std::int32_t n) {
     asked.push_back(n);
     EXPECT_EQ(SetupLineChannel, n);
     ChannelColor(n) = 0x123456;  // what the line dialog chose
@@ -401,7 +401,7 @@ TEST_F(SetupChannelsTest, ColourBoxOpensTheLineDialogForAnyButton) {
   EXPECT_EQ(asked, (std::vector<std::int32_t>{2, 3}));
   EXPECT_EQ(d->pctColor(2)->palette().color(QPalette::Window), QColor(0x56, 0x34, 0x12));
   // Without the line dialog nothing opens and nothing changes.
-  Upper().ShowSetupLine = nullptr;
+  ServicesFromAbove().ShowSetupLine = nullptr;
   QTest::mouseClick(d->pctColor(4), Qt::LeftButton);
   EXPECT_EQ(SetupLineChannel, 4);
   EXPECT_EQ(ChannelColor(4), ColorWithChannel(0x00FF00, 4));

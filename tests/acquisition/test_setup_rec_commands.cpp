@@ -49,7 +49,7 @@ TEST(SetupRecCommands, OpenTheirWindows) {
 
   // No E14-140 and, here, no E-502 libraries: the reminder and no window.
   SimModule none("Slot=none\n");
-  ASSERT_TRUE(static_cast<bool>(Upper().DetectE502));
+  ASSERT_TRUE(static_cast<bool>(ServicesFromAbove().DetectE502));
   Trigger(mnuHelpADC);
   EXPECT_FALSE(ViewInfoADCLoaded);
   ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);

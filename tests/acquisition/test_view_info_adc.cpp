@@ -44,12 +44,12 @@ class InfoADC : public ::testing::Test {
   void SetUp() override {
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
-    Upper().OutErrorE140 = [this](std::int32_t code) { errors.push_back(code); };
+    ServicesFromAbove().OutErrorE140 = [this](std::int32_t code) { errors.push_back(code); };
   }
   void TearDown() override {
     frmViewInfoADC::Unload();
     FlushDeletes();
-    Upper().OutErrorE140 = nullptr;
+    ServicesFromAbove().OutErrorE140 = nullptr;
     SetE502Api(nullptr);
     ADCName.clear();
   }

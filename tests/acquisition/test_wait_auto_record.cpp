@@ -154,9 +154,9 @@ TEST_F(AutoStart, TheRecordButtonFollowsTheRun) {
 }
 
 TEST_F(AutoStart, TheLoadStepShowsTheCountdown) {
-  EXPECT_TRUE(static_cast<bool>(Upper().ShowWaitAutoRecord));
+  EXPECT_TRUE(static_cast<bool>(ServicesFromAbove().ShowWaitAutoRecord));
   dialogs::Script::PushModal([](QDialog* d) { static_cast<frmWaitAutoRecord*>(d)->cmdOK_Click(); });
-  Upper().ShowWaitAutoRecord();
+  ServicesFromAbove().ShowWaitAutoRecord();
   EXPECT_TRUE(AutoRecordGo);
   ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
   EXPECT_EQ(dialogs::Script::ShownDialogs()[0].text, QStringLiteral("frmWaitAutoRecord"));

@@ -97,7 +97,7 @@ TEST_F(ActiveChannel_, FirstHarmonicOverAWorkersSpectrumIsTheStepsOwn) {
   ChannelStepResults r;
   std::thread worker([&] { r = AccountChannelStep(in, exports, arrays); });
   worker.join();
-  PutChannelStepFrom(r, buffers);
+  MoveChannelStepToModel(r, buffers);
   AccountActiveParameters();
   const float during = ProbeAmp(0);
   const std::int32_t duringPhase = ProbePhase(0);
@@ -500,7 +500,7 @@ TEST(ChannelStepPut, AStepOverEveryElementHandsItsArraysOverInsteadOfCopyingThem
     r.spectrumRan = true;
     r.arrays = own;
     r.written = written;
-    PutChannelStepFrom(r, buffers);
+    MoveChannelStepToModel(r, buffers);
     const SpectrumArrays now = DataModelSpectrum();
     for (double* a : {now.workRe, now.workIm, now.spectrRe, now.spectrIm}) {
       EXPECT_EQ(a[0], 7.0);

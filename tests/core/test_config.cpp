@@ -769,13 +769,13 @@ TEST_F(Config, StoredOverlaySwitchesTheOverlayOn) {
 
 TEST_F(Config, TheFileListOpensWhenItsItemIsStoredOn) {
   int shown = 0;
-  Upper().ShowViewFiles = [&] { ++shown; };
+  ServicesFromAbove().ShowViewFiles = [&] { ++shown; };
   LoadConfigReg();
   EXPECT_EQ(shown, 0);
   Put("Config", "ViewFiles", "True");
   LoadConfigReg();
   EXPECT_EQ(shown, 1);
-  Upper().ShowViewFiles = nullptr;
+  ServicesFromAbove().ShowViewFiles = nullptr;
 }
 
 // ---- Wrong values ------------------------------------------------------------------------------

@@ -96,7 +96,7 @@ class MainLife : public ::testing::Test {
     TrayIconDelete();
     FlushDeletes();
     upper_ = UpperServices{};
-    Upper() = upper_;
+    ServicesFromAbove() = upper_;
     FlushSettings();  // the store's file is whole before its folder goes
     qputenv("KELVORA_SETTINGS", savedSettings_);
     qputenv("KELVORA_LOG_DIR", savedLog_);
@@ -153,7 +153,7 @@ class MainLife : public ::testing::Test {
 TEST_F(MainLife, TheHandOverLookComesRoundWhileAnEarlierOneIsOpening) {
   static int depth = 0, nested = 0;
   depth = nested = 0;
-  Upper().TimerFileOpen_Timer = [] {
+  ServicesFromAbove().TimerFileOpen_Timer = [] {
     if (depth > 0) {
       ++nested;
       return;
@@ -238,7 +238,7 @@ TEST_F(MainLife, ANormalEndLeavesTheFlagAndTheLogLineAndNoCountdownFollows) {
   // the log), and the look for them stops.
   static int dropped = 0;
   dropped = 0;
-  Upper().DropHandedOverPaths = [] { ++dropped; };
+  ServicesFromAbove().DropHandedOverPaths = [] { ++dropped; };
   EXPECT_TRUE(w->close());
   EXPECT_EQ(dropped, 1);
   EXPECT_FALSE(w->TimerFileOpen->isActive());
@@ -353,7 +353,7 @@ TEST_F(MainLife, TheStartFileComesFromTheCommandLineOrTheLastFile) {
   // The path panel is rewritten on every resize too; the start file's branch
   // adds one more.
   int pathPanels = 0;
-  Upper().OutPathFileDataToStatusBar = [&] { ++pathPanels; };
+  ServicesFromAbove().OutPathFileDataToStatusBar = [&] { ++pathPanels; };
   const QString named = MakeFile("named file.klv");
   const QString last = MakeFile("last.klv");
   SaveSetting(kConfig, QStringLiteral("PathFileData"), last);
@@ -514,8 +514,8 @@ TEST_F(MainLife, TheStartFileIsReadAheadUnlessTheCountdownComesFirst) {
 
 TEST_F(MainLife, TipOfTheDayAndAutomaticStart) {
   int tips = 0, countdowns = 0, starts = 0;
-  Upper().ShowAdvice = [&] { ++tips; };
-  Upper().ShowWaitAutoRecord = [&] {
+  ServicesFromAbove().ShowAdvice = [&] { ++tips; };
+  ServicesFromAbove().ShowWaitAutoRecord = [&] {
     ++countdowns;
     AutoRecordGo = true;
   };
@@ -562,7 +562,7 @@ TEST_F(MainLife, TrayIconAnimatesOnlyWhileItsTimerRuns) {
   w->TimerIcon->stop();
   // A left click shows the about box.
   int about = 0;
-  Upper().ShowAbout = [&] { ++about; };
+  ServicesFromAbove().ShowAbout = [&] { ++about; };
   w->TrayIcon_Click(Qt::LeftButton);
   EXPECT_EQ(about, 1);
 }

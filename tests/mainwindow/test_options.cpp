@@ -383,7 +383,7 @@ TEST_F(Options, ModuleProbes) {
   int info = 0, about = 0;
   ServeHelpADC([&] { ++info; });
   ServeHelpAbout([&] { ++about; });
-  Upper().DetectE502 = nullptr;
+  ServicesFromAbove().DetectE502 = nullptr;
   ReminderDetectADC = true;
   dialogs::Script::ClearShown();
   dialogs::Script::Push(vbOK);
@@ -394,14 +394,14 @@ TEST_F(Options, ModuleProbes) {
   EXPECT_EQ(dialogs::Script::ShownDialogs()[0].icon(), vbExclamation);
   EXPECT_EQ(info, 0);
   // An E-502 instead: the window opens for it.
-  Upper().DetectE502 = [] {
+  ServicesFromAbove().DetectE502 = [] {
     ADCName = "E502";
     return std::int32_t{0};
   };
   ToolbarMain_ButtonClick("ADC");
   EXPECT_EQ(info, 1);
   EXPECT_EQ(ADCName, "E502");
-  Upper().DetectE502 = nullptr;
+  ServicesFromAbove().DetectE502 = nullptr;
   // With the reminder off the window opens without a module.
   ReminderDetectADC = false;
   Trigger(mnuHelpADC);

@@ -72,9 +72,9 @@ class SmallWindows : public mainfixture::MainWindowTest {
   void TearDown() override {
     frmAbout::SetLinkOpener({});
     // The next main window loads without these windows.
-    Upper().ShowAdvice = {};
-    Upper().ShowAbout = {};
-    Upper().ShowHelp = {};
+    ServicesFromAbove().ShowAdvice = {};
+    ServicesFromAbove().ShowAbout = {};
+    ServicesFromAbove().ShowHelp = {};
     for (auto unload : {&frmEditDateTime::Unload, &frmAdvice::Unload, &frmAbout::Unload, &frmLicense::Unload,
                         &frmHelp::Unload, &frmViewValue::Unload})
       unload();
@@ -191,7 +191,7 @@ TEST_F(SmallWindows, TipsPageRoundAndAreStored) {
   EXPECT_EQ(frmAdvice::Instance(), nullptr);
 
   // Again: the same tip, the box as stored.
-  Upper().ShowAdvice();
+  ServicesFromAbove().ShowAdvice();
   f = frmAdvice::Instance();
   ASSERT_NE(f, nullptr);
   EXPECT_EQ(f->txtAdviceN->text(), QStringLiteral(" Совет №7"));
@@ -314,7 +314,8 @@ TEST_F(SmallWindows, InformationWindowsCloseOnEscape) {
     std::function<QWidget*()> instance;
   };
   const Case cases[] = {
-      {"about", [] { Upper().ShowAbout(); }, [] { return static_cast<QWidget*>(frmAbout::Instance()); }},
+      {"about", [] { ServicesFromAbove().ShowAbout(); },
+       [] { return static_cast<QWidget*>(frmAbout::Instance()); }},
       {"licence", [] { RunCommand(mnuHelpLicense); },
        [] { return static_cast<QWidget*>(frmLicense::Instance()); }},
       {"advice", [] { RunCommand(mnuHelpAdvice); },
@@ -381,7 +382,7 @@ TEST_F(SmallWindows, HelpSpringsBackToItsSmallestSize) {
     EXPECT_EQ(f->txtHelp->geometry(), QRect(8, 8, f->width() - 16, f->height() - 16));
     checked = true;
   });
-  Upper().ShowHelp(main);
+  ServicesFromAbove().ShowHelp(main);
   EXPECT_TRUE(checked);
   Flush();
   EXPECT_EQ(frmHelp::Instance(), nullptr);
@@ -390,7 +391,7 @@ TEST_F(SmallWindows, HelpSpringsBackToItsSmallestSize) {
   HelpText.clear();
   Script::PushModal(
       [](QDialog* d) { EXPECT_TRUE(qobject_cast<frmHelp*>(d)->txtHelp->toPlainText().isEmpty()); });
-  Upper().ShowHelp(nullptr);
+  ServicesFromAbove().ShowHelp(nullptr);
   EXPECT_EQ(Script::Unanswered(), 0);
 }
 

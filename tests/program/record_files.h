@@ -1,6 +1,6 @@
 // Shared pieces of the tests of the windows that show fields of the record:
-// hand-built records of version 20, a short WAVE file, and the record's
-// labels as text.
+// their fixture, hand-built records of version 20, a short WAVE file, and
+// the record's labels as text.
 #pragma once
 
 #include <algorithm>
@@ -10,14 +10,67 @@
 #include <utility>
 #include <vector>
 
+#include <QString>
+
 #include "acquisition/acq_fixture.h"
+#include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmSetupChannels.h"
+#include "acquisition/frmSetupRec.h"
+#include "datafiles/frmImport.h"
+#include "datafiles/frmViewFiles.h"
 #include "datafiles/klv_fixture.h"
+#include "datafiles/modFileCommands.h"
+#include "mainwindow/frmEditDateTime.h"
 #include "model/modGlobal.h"
 #include "reports/modReportProtokol.h"
+#include "settings/frmConfig.h"
+#include "settings/frmSetupFilter.h"
+#include "settings/frmSetupObject.h"
+#include "settings/frmSetupParameters.h"
+#include "settings/frmSetupProbe.h"
+#include "settings/frmSetupSpectrumAnalyser.h"
+#include "signalview/frmViewMarker.h"
 
 namespace recordfiles {
 
 constexpr int kFrames = 4096;
+
+// A test of the windows that show fields of the record: files written to
+// the test's folder are opened as the record in memory; every such window
+// is unloaded at the end.
+class RecordWindowTest : public acqfixture::AcquisitionTest {
+ public:
+  void TearDown() override {
+    UnloadAll();
+    AcquisitionTest::TearDown();
+  }
+  static void UnloadAll() {
+    frmSetupParameters::Unload();
+    frmSetupChannels::Unload();
+    frmSetupObject::Unload();
+    frmSetupProbe::Unload();
+    frmSetupSpectrumAnalyser::Unload();
+    frmSetupFilter::Unload();
+    frmSetupRec::Unload();
+    frmEditDateTime::Unload();
+    frmViewFiles::Unload();
+    frmImport::Unload();
+    frmConfig::Unload();
+    frmViewMarker::Unload();
+    frmServiceStationaryMode::Unload();
+    acqfixture::FlushDeletes();
+  }
+  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
+  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
+    const QString p = Path(name);
+    fx::WriteFile(p.toStdString(), bytes);
+    return p;
+  }
+  static bool Open(const QString& path) {
+    PathFileData = path;
+    return OpenFile();
+  }
+};
 
 // A record of version 20: `rate` Hz, `poles` poles, the channels `on`
 // (each of type 5 with the coefficient `ku`, the others off with it too),

@@ -76,7 +76,7 @@ void ActiveMarksOn4() {
   }
 }
 
-class RecordFields : public AcquisitionTest {
+class RecordFields : public RecordWindowTest {
  public:
   void SetUp() override {
     AcquisitionTest::SetUp();
@@ -86,31 +86,6 @@ class RecordFields : public AcquisitionTest {
     ClearanceEnd = 2000;
     ScanTime = 10;
     r = Write("r.klv", Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
-  }
-  void TearDown() override {
-    UnloadAll();
-    AcquisitionTest::TearDown();
-  }
-  static void UnloadAll() {
-    frmSetupParameters::Unload();
-    frmSetupChannels::Unload();
-    frmSetupObject::Unload();
-    frmSetupSpectrumAnalyser::Unload();
-    frmImport::Unload();
-    frmConfig::Unload();
-    frmSetupProbe::Unload();
-    frmViewMarker::Unload();
-    frmEditDateTime::Unload();
-    FlushDeletes();
-  }
-  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
-    const QString p = dir.filePath(QString::fromUtf8(name));
-    fx::WriteFile(p.toStdString(), bytes);
-    return p;
-  }
-  static bool Open(const QString& path) {
-    PathFileData = path;
-    return OpenFile();
   }
   // A named configuration "fft" that differs from the record's own in the
   // analysis FFT block only (1,048,576 against 1,024).

@@ -45,7 +45,7 @@ using namespace recordfiles;
 
 namespace {
 
-class RecordWindows : public AcquisitionTest {
+class RecordWindows : public RecordWindowTest {
  public:
   void SetUp() override {
     AcquisitionTest::SetUp();
@@ -56,34 +56,6 @@ class RecordWindows : public AcquisitionTest {
     ScanTime = 10;
     a = Write("a.klv", Record(11000, 48, {1, 2, 5}, 30.5, "Станция А"));
     b = Write("b.klv", Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
-  }
-  void TearDown() override {
-    UnloadAll();
-    AcquisitionTest::TearDown();
-  }
-  static void UnloadAll() {
-    frmSetupParameters::Unload();
-    frmSetupChannels::Unload();
-    frmSetupObject::Unload();
-    frmSetupProbe::Unload();
-    frmSetupSpectrumAnalyser::Unload();
-    frmSetupFilter::Unload();
-    frmSetupRec::Unload();
-    frmEditDateTime::Unload();
-    frmViewFiles::Unload();
-    frmImport::Unload();
-    frmServiceStationaryMode::Unload();
-    FlushDeletes();
-  }
-  QString Path(const char* name) const { return dir.filePath(QString::fromUtf8(name)); }
-  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
-    const QString p = Path(name);
-    fx::WriteFile(p.toStdString(), bytes);
-    return p;
-  }
-  static bool Open(const QString& path) {
-    PathFileData = path;
-    return OpenFile();
   }
   // The recording setup sees a disk of 500 GiB with 5 GiB free.
   static void UsePlentyOfDiskSpace() {

@@ -263,13 +263,13 @@ TEST_F(StartUp, TheCleanExitFlagIsOnTheDiskBeforeTheSettingsAreLoaded) {
     });
     // Right after the settings' load (the recent files are read next).
     QString atLoad;
-    const std::function<void()> readRecent = Upper().ReadRecentFile;
-    Upper().ReadRecentFile = [&] {
+    const std::function<void()> readRecent = ServicesFromAbove().ReadRecentFile;
+    ServicesFromAbove().ReadRecentFile = [&] {
       atLoad = onDisk();
       if (readRecent) readRecent();
     };
     main = LoadMainForm();
-    Upper().ReadRecentFile = readRecent;
+    ServicesFromAbove().ReadRecentFile = readRecent;
     {
       const std::lock_guard<std::mutex> guard(mutex);
       released = true;
@@ -297,8 +297,8 @@ TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
     const char* what;
     bool automaticStart;
   } cases[] = {{"no automatic start", false}, {"an automatic start", true}};
-  const std::function<void()> showAdvice = Upper().ShowAdvice;
-  const std::function<void()> showCountdown = Upper().ShowWaitAutoRecord;
+  const std::function<void()> showAdvice = ServicesFromAbove().ShowAdvice;
+  const std::function<void()> showCountdown = ServicesFromAbove().ShowWaitAutoRecord;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PrepareLastFile(files_);
@@ -306,13 +306,13 @@ TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
                 QString::fromLatin1(c.automaticStart ? "True" : "False"));
     int tips = 0, tipsAtCountdown = -1, passesAtTip = -1;
     bool trayAtTip = false, stepAtTip = true;
-    Upper().ShowAdvice = [&] {
+    ServicesFromAbove().ShowAdvice = [&] {
       ++tips;
       passesAtTip = ViewSignalLoaded ? frmViewSignal::Instance()->PassCount() : -1;
       trayAtTip = TrayIconImageShown() == 1;
       stepAtTip = StartStepWaiting();
     };
-    Upper().ShowWaitAutoRecord = [&] {
+    ServicesFromAbove().ShowWaitAutoRecord = [&] {
       tipsAtCountdown = tips;
       AutoRecordGo = false;
     };
@@ -327,8 +327,8 @@ TEST_F(StartUp, TheTipOfTheDayComesAfterTheFirstPicturesUnlessACountdownWaits) {
       EXPECT_GE(passesAtTip, 1);  // the record was drawn first
       EXPECT_FALSE(stepAtTip);    // with the step, not before it
     }
-    Upper().ShowAdvice = showAdvice;
-    Upper().ShowWaitAutoRecord = showCountdown;
+    ServicesFromAbove().ShowAdvice = showAdvice;
+    ServicesFromAbove().ShowWaitAutoRecord = showCountdown;
     main->TimerRunAutoRecord->stop();
     delete main;
     main = nullptr;

@@ -59,7 +59,7 @@ class GridWindows : public SettingsFixture {
   void TearDown() override {
     frmSetupProbe::Unload();
     frmSetupFilter::Unload();
-    Upper().ShowHelp = nullptr;
+    ServicesFromAbove().ShowHelp = nullptr;
     PathFileData.clear();
     SettingsFixture::TearDown();
   }
@@ -308,12 +308,12 @@ TEST_F(GridWindows, ActivationSelectsTheProbeColumnOfTheActiveChannel) {
   // The spectrum view's way in.
   ActiveChannel = 3;
   ProbeSelectCol = 9;
-  Upper().ShowSetupProbe = ShowSetupProbe;
-  Upper().ShowSetupProbe();
+  ServicesFromAbove().ShowSetupProbe = ShowSetupProbe;
+  ServicesFromAbove().ShowSetupProbe();
   ASSERT_TRUE(SetupProbeLoaded);
   EXPECT_EQ(frmSetupProbe::Instance()->CurrentRow(), 4);
   EXPECT_EQ(frmSetupProbe::Instance()->CurrentCol(), 9);
-  Upper().ShowSetupProbe = nullptr;
+  ServicesFromAbove().ShowSetupProbe = nullptr;
 }
 
 TEST_F(GridWindows, FilterWindowLoadsOnTheActiveChannel) {
@@ -457,7 +457,7 @@ TEST_F(GridWindows, HelpShowsTheTwelveParagraphsOverTheWindow) {
   SwitchOn({1});
   QWidget* owner = nullptr;
   QString shown;
-  Upper().ShowHelp = [&](QWidget* w) {
+  ServicesFromAbove().ShowHelp = [&](QWidget* w) {
     owner = w;
     shown = HelpText;
   };

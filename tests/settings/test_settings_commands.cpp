@@ -50,9 +50,9 @@ TEST_F(SettingsCommands, EveryWayInOpensItsDialogOwnedByTheMainWindow) {
   ExpectOpenOnce<frmSetupFilter>(main, SetupFilterLoaded, [] { Action(tbFiltr)->trigger(); });
   ExpectOpenOnce<frmSetupSpectrumAnalyser>(main, SetupSpectrumAnalyserLoaded,
                                            [] { Trigger(mnuSetupSpectrumAnalyser); });
-  ASSERT_TRUE(Upper().ShowSetupSpectrumAnalyser);
+  ASSERT_TRUE(ServicesFromAbove().ShowSetupSpectrumAnalyser);
   ExpectOpenOnce<frmSetupSpectrumAnalyser>(main, SetupSpectrumAnalyserLoaded,
-                                           [] { Upper().ShowSetupSpectrumAnalyser(); });
+                                           [] { ServicesFromAbove().ShowSetupSpectrumAnalyser(); });
 }
 
 // The spectrum view names the probe column, then opens the window: the
@@ -60,8 +60,8 @@ TEST_F(SettingsCommands, EveryWayInOpensItsDialogOwnedByTheMainWindow) {
 TEST_F(SettingsCommands, SpectrumViewOpensTheProbeWindowOnItsColumn) {
   ActiveChannel = 3;
   ProbeSelectCol = 5;
-  ASSERT_TRUE(Upper().ShowSetupProbe);
-  Upper().ShowSetupProbe();
+  ASSERT_TRUE(ServicesFromAbove().ShowSetupProbe);
+  ServicesFromAbove().ShowSetupProbe();
   frmSetupProbe* d = frmSetupProbe::Instance();
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->parentWidget(), main);

@@ -536,20 +536,20 @@ TEST_F(LineDialog, SpinsStayWithinOneToFiveAndDrawTheLine) {
 }
 
 TEST_F(LineDialog, TheChannelSetupOpensItThroughItsSlot) {
-  ASSERT_TRUE(Upper().ShowSetupLine);
+  ASSERT_TRUE(ServicesFromAbove().ShowSetupLine);
   ChannelColor(7) = 0x123456;
   dialogs::Script::PushModal([](QDialog* d) {
     auto* dialog = static_cast<frmSetupLine*>(d);
     dialog->lblColor_Click(100);
     dialog->cmdOK->click();
   });
-  Upper().ShowSetupLine(7);
+  ServicesFromAbove().ShowSetupLine(7);
   EXPECT_EQ(ChannelColor(7), 255);
   EXPECT_EQ(SetupLineChannel, 7);
   EXPECT_FALSE(frmSetupLine::IsLoaded());
   // No channel: nothing is shown.
   dialogs::Script::ClearShown();
-  Upper().ShowSetupLine(0);
+  ServicesFromAbove().ShowSetupLine(0);
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
 }
 

@@ -545,9 +545,9 @@ TEST_F(SpectrFixture, BlockSizePanelWarnsOnLongBlocksAndOpensTheAnalyser) {
   w->OutInfoToStatusBar();
   EXPECT_TRUE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
   int opened = 0;
-  Upper().ShowSetupSpectrumAnalyser = [&] { ++opened; };
+  ServicesFromAbove().ShowSetupSpectrumAnalyser = [&] { ++opened; };
   w->StatusBar1_PanelClick(QStringLiteral("BlockSizeFFT"), Qt::LeftButton);
-  Upper().ShowSetupSpectrumAnalyser = nullptr;
+  ServicesFromAbove().ShowSetupSpectrumAnalyser = nullptr;
   EXPECT_EQ(opened, 1);
   const QImage mark = frmViewSpectr::WarningMark().toImage();
   EXPECT_EQ(mark.size(), QSize(12, 13));
@@ -577,10 +577,10 @@ TEST_F(SpectrFixture, ParameterBarShowsTheDefinedProbes) {
             QStringLiteral("2 г. - 10,0 мВ / 1°      4 г. - 20,0 мВ / 2°      8 г. - 40,0 мВ / 4° "));
 
   int opened = 0;
-  Upper().ShowSetupProbe = [&] { ++opened; };
+  ServicesFromAbove().ShowSetupProbe = [&] { ++opened; };
   w->StatusBarParameter_PanelClick(5);
   w->StatusBarParameter_DblClick();
-  Upper().ShowSetupProbe = nullptr;
+  ServicesFromAbove().ShowSetupProbe = nullptr;
   EXPECT_EQ(ProbeSelectCol, 4);
   EXPECT_EQ(opened, 1);
   // The click toggled the panel's bevel, stored as 2 (raised).

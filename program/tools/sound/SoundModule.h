@@ -8,7 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
-#include "tools/modSound.h"
+#include "tools/sound/SoundOutputs.h"
 
 class QObject;
 

@@ -130,7 +130,7 @@ void frmViewSpectr::StatusBar1_PanelClick(const QString& key, Qt::MouseButton bu
   } else if (key == QLatin1String("TypeDiagram")) {
     SpectrViewTypeChange(Checked(mnuSpectrViewType, 0) ? 1 : 0);
   } else if (key == QLatin1String("BlockSizeFFT")) {
-    if (Upper().ShowSetupSpectrumAnalyser) Upper().ShowSetupSpectrumAnalyser();
+    if (ServicesFromAbove().ShowSetupSpectrumAnalyser) ServicesFromAbove().ShowSetupSpectrumAnalyser();
   } else if (key == QLatin1String("Scale")) {
     ScaleSpectr = std::clamp<std::int32_t>(ScaleSpectr, 0, 3);
     if (State.StatusMouseButton == 1 && ScaleSpectr < 3) ++ScaleSpectr;
@@ -172,5 +172,5 @@ void frmViewSpectr::StatusBarParameter_PanelClick(int panel) {
 void frmViewSpectr::StatusBarParameter_DblClick() {
   if (State.ParameterPanelClicked < kFirstProbePanel) return;
   ProbeSelectCol = State.PanelProbe[static_cast<std::size_t>(State.ParameterPanelClicked)];
-  if (Upper().ShowSetupProbe) Upper().ShowSetupProbe();
+  if (ServicesFromAbove().ShowSetupProbe) ServicesFromAbove().ShowSetupProbe();
 }

@@ -85,12 +85,17 @@ class StartStepGate : public QObject {
       QTimer::singleShot(1, this, [this] { RunOncePagesWritable(); });
       return;
     }
-    if (pages_.valid()) SpectrumPagesMadeWritable(pagesWanted_);
     Run();
   }
+  // Whatever runs the step (its turn, an input, a command), it runs once
+  // the pages made ready for it are.
   void Run() {
     qApp->removeEventFilter(this);
     if (current == this) current = nullptr;
+    if (pages_.valid()) {
+      pages_.get();
+      SpectrumPagesMadeWritable(pagesWanted_);
+    }
     if (auto step = std::exchange(step_, nullptr)) step();
     deleteLater();
   }

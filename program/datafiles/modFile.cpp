@@ -603,9 +603,7 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
       // of it too, a turn of the event loop after each: a worker that waits
       // for a core on a busy machine does not hold the open up alone.
       const bool help = !path.isEmpty();
-      TurnEventLoopUntil(ended, turn, [&samples, help](std::chrono::milliseconds pause) {
-        if (!help || !samplelayout::HelpJoinableRead()) samples.wait_for(pause);
-      });
+      TurnEventLoopUntil(ended, turn, [help] { return help && samplelayout::HelpJoinableRead(); });
     }
     a = samples.get();
   } catch (...) {
@@ -626,10 +624,10 @@ void ReadStartFileAhead(const QString& path) {
   ahead.revision = SignalData.Revision();
   ChannelMaximaInputs zero{};
   std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
-  ahead.samples =
-      OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
-                    maxima = ChannelMaximaComputer(), gathered = std::make_shared<ChannelMaximaOfRuns>(),
-                    zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); });
+  ahead.samples = OnKeptWorkerWaking(
+      [path, keep = static_cast<const std::int16_t*>(SignalData.data()), maxima = ChannelMaximaComputer(),
+       gathered = std::make_shared<ChannelMaximaOfRuns>(),
+       zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); });
   PendingReadAhead() = std::move(ahead);
 }
 

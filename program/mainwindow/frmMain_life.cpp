@@ -45,6 +45,7 @@
 #include "mainwindow/modSmallWindowsCommands.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -76,16 +77,19 @@ class StartStepGate : public QObject {
   void MakeStepPagesWritable() {
     pagesWanted_ = SpectrumPagesWanted();
     if (pagesWanted_ > 0)
-      pages_ = OnKeptWorker([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
+      pages_ = OnKeptWorkerWaking([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
   }
   // Runs the step once those pages are writable (the event loop turns).
   void RunOncePagesWritable() {
     if (!step_) return;
-    if (pages_.valid() && pages_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      QTimer::singleShot(1, this, [this] { RunOncePagesWritable(); });
-      return;
-    }
-    Run();
+    WhenWorkerEnded(
+        this,
+        [this] {
+          return !pages_.valid() || pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        [this] {
+          if (step_) Run();
+        });
   }
   // Whatever runs the step (its turn, an input, a command), it runs once
   // the pages made ready for it are.

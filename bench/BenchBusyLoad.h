@@ -13,14 +13,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/usablecores.h"
+
 // The cores this process may run on (all of them unless it was started
 // pinned, e.g. under taskset).
-inline unsigned CoresToLoad() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
-  return std::thread::hardware_concurrency();
-}
+inline unsigned CoresToLoad() { return static_cast<unsigned>(kelvora::UsableCores()); }
 
 // One thread less than the cores the benchmark may use (or as many threads
 // as asked for), each running

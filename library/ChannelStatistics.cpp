@@ -14,7 +14,7 @@
 #include "SampleScale.h"
 #include "SpectrumMarkWindow.h"
 #include "VectorClones.h"
-#include "WorkCrew.h"
+#include "ShareCrew.h"
 #include "common/analysiswindow.h"
 #include "common/littleendian.h"
 #include "common/rounding.h"

@@ -42,7 +42,7 @@
 #include <vector>
 
 #include "VectorClones.h"
-#include "WorkCrew.h"
+#include "ShareCrew.h"
 
 namespace kelvora::fft {
 namespace {

@@ -49,7 +49,7 @@ struct Shape {
   bool upperHalfUnused = false;  // out: points length/2 .. are not read, may hold anything
   bool imaginaryUnused = false;  // out: im[] is not read, may hold anything
   // The steps of a long transform may go in shares to the library's work
-  // crew (WorkCrew.h), the calling thread taking shares too; the same bits.
+  // crew (ShareCrew.h), the calling thread taking shares too; the same bits.
   bool shared = false;
 };
 void Transform(double* re, double* im, std::size_t length, bool inverse, const Shape& shape);

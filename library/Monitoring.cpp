@@ -22,7 +22,7 @@
 
 #include "ModuleConnection.h"
 #include "VectorClones.h"
-#include "WorkCrew.h"
+#include "ShareCrew.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
 
@@ -55,6 +55,7 @@ struct Correction {
 
 struct MonitorState {
   std::mutex control;  // one start or stop at a time
+  ShareCrewHold crew;  // the share crew's threads, kept while it runs
 
   // Set at start, read by the thread and the exports.
   std::int32_t n = 0;
@@ -267,6 +268,7 @@ std::int32_t StopLocked(MonitorState& s) {
   }
   std::vector<std::int16_t>().swap(s.readBuffer);
   std::vector<std::int16_t>().swap(s.correctedBlock);
+  s.crew.Let();
   return code;
 }
 
@@ -452,6 +454,7 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     return fail(kErrThread);
   }
   StopAtUnload([] { StopPotok(nullptr); });
+  s.crew.Take();
   return kOk;
 }
 

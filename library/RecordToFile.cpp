@@ -22,7 +22,7 @@
 
 #include "ModuleConnection.h"
 #include "common/channelrate.h"
-#include "WorkCrew.h"
+#include "ShareCrew.h"
 
 namespace {
 
@@ -43,6 +43,7 @@ constexpr std::int32_t kStatusCodeBase = 27;
 
 struct RecordState {
   std::mutex control;  // one start or stop at a time
+  ShareCrewHold crew;  // the share crew's threads, kept while it runs
 
   std::int32_t h = 0, bw = 0, bc = 0, nd = 0, n = 0;
   double rateKhz = 0;
@@ -265,6 +266,7 @@ std::int32_t StopLocked(RecordState& s) {
   if (s.releaseFailed) code = kErrRelease;
   FreeBuffers(s);
   CloseFile(s);
+  s.crew.Let();
   return code;
 }
 
@@ -403,6 +405,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
     return fail(kErrThread);
   }
   StopAtUnload([] { StopRDTF(); });
+  s.crew.Take();
   return kOk;
 }
 

@@ -20,7 +20,7 @@
 #include "Spectrum.h"
 #include "FftEngine.h"
 #include "VectorClones.h"
-#include "WorkCrew.h"
+#include "ShareCrew.h"
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
 

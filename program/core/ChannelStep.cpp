@@ -71,8 +71,8 @@ void MakeSpectrumPagesWritable(std::int64_t elements) {
   const SpectrumArrays model = DataModelSpectrum();
   const auto n = static_cast<std::size_t>(std::clamp<std::int64_t>(elements, 0, DataNGlobal));
   for (double* a : {model.workRe, model.workIm, model.spectrRe, model.spectrIm})
-    PageBlock::MakeWritable(a, n * sizeof(double));
-  PageBlock::MakeWritable(model.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
+    PageBlock::FillWritable(a, n * sizeof(double));
+  PageBlock::FillWritable(model.spectrAmp, std::min(n / 2, SpectrAmp.size()) * sizeof(double));
 }
 
 std::int64_t SpectrumPagesOfWholeRecord(std::int32_t frames) {

@@ -46,7 +46,8 @@ SpectrumArrays DataModelSpectrum();
 // faulted in there. SpectrumPagesWanted gives how many elements of each
 // array a step over the record in memory writes when more than were made
 // writable before (else 0); MakeSpectrumPagesWritable(elements), which
-// changes no value and may run on any thread, makes them writable, and
+// writes nothing (the system's fill) and may run on any thread while
+// another computes into the arrays, makes them writable, and
 // SpectrumPagesMadeWritable(elements) notes that it did.
 std::int64_t SpectrumPagesWanted();
 void MakeSpectrumPagesWritable(std::int64_t elements);

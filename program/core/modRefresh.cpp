@@ -2,8 +2,6 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
-#include <QPointer>
-#include <QTimer>
 #include <chrono>
 #include <future>
 #include <iterator>
@@ -21,7 +19,7 @@
 #include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
-#include "model/SharedNames.h"
+#include "model/base/WorkerWake.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -216,28 +214,25 @@ void SettleJob() {
   if (j.running) j.result.Settle();
 }
 
-// The interface thread looks for the worker's end at every millisecond
-// while a job runs and takes it at the next turn. The worker posts nothing
-// itself: what it hands over goes through the job's future alone.
+// The worker wakes the interface thread's event loop as it ends, and the
+// loop takes the job at that turn (WorkerWake.h). The worker posts nothing
+// else: what it hands over goes through the job's future alone.
 void WatchJob() {
-  static QPointer<QTimer> watch;
   QCoreApplication* app = QCoreApplication::instance();
   if (!app) return;  // without an event loop the next step or FlushRefresh takes it
-  if (!watch) {
-    watch = new QTimer(app);
-    watch->setInterval(1);
-    watch->setTimerType(Qt::PreciseTimer);
-    QObject::connect(watch.data(), &QTimer::timeout, watch.data(), [] {
-      SpectrumJob& job = RefreshSpectrumJob();
-      if (job.running && !job.result.Ready()) return;
-      watch->stop();
-      if (!job.running) return;
-      job.running = false;
-      job.finished = true;
-      PostWaiting();
-    });
-  }
-  watch->start();
+  WhenWorkerEnded(
+      app,
+      [] {
+        SpectrumJob& job = RefreshSpectrumJob();
+        return !job.running || job.result.Ready();
+      },
+      [] {
+        SpectrumJob& job = RefreshSpectrumJob();
+        if (!job.running) return;
+        job.running = false;
+        job.finished = true;
+        PostWaiting();
+      });
 }
 
 // The spectra piece of a requested step while a measurement runs: what it
@@ -269,7 +264,7 @@ bool StartSpectrumJob(std::int32_t mode) {
   j.running = true;
   const ChannelStepExports library = ChannelStepExportsFor(j.in);
   const SpectrumArrays arrays = j.buffers->Arrays();
-  std::future<StepAhead> work = OnKeptWorker([&j, library, arrays] {
+  std::future<StepAhead> work = OnKeptWorkerWaking([&j, library, arrays] {
     StepAhead ahead;
     ahead.spectrum = AccountChannelStep(j.in, library, arrays);
     const ChannelStepResults& spectrum = ahead.spectrum;

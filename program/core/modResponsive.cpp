@@ -1,11 +1,8 @@
 #include "core/modResponsive.h"
 
-#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
-#include <QTimer>
-#include <thread>
 
 #include "model/modGlobal.h"
 
@@ -49,40 +46,17 @@ void TurnEventLoop() {
   QCoreApplication::processEvents();
 }
 
-void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn) {
-  TurnEventLoopUntil(done, turn, [](std::chrono::milliseconds pause) { std::this_thread::sleep_for(pause); });
-}
-
 void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
-                        const std::function<void(std::chrono::milliseconds)>& rest) {
+                        const std::function<bool()>& help) {
   const BusySequence busy;
-  const bool input = turn == EventTurn::WithUserInput;
-  // A report's wait looks at its work a little more often: the wait window's
-  // progress and Cancel follow it. It lets the events already waiting run
-  // first, however soon its work ends: a Cancel pressed as a computation
-  // starts is answered before the computation's values land.
-  const auto pause = std::chrono::milliseconds(input ? 1 : 2);
-  if (input) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  while (!done()) {
-    QCoreApplication::processEvents(input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents, 5);
-    if (!done()) rest(pause);
-  }
+  WaitInEventLoop(done, turn == EventTurn::WithUserInput, help);
 }
 
 void TurnEventLoopUntilWoken(const std::function<bool()>& done) {
-  const BusySequence busy;
-  // The events already waiting run first, however soon the work ends.
-  QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  if (done()) return;
-  // A turn at least this often, should a wake go amiss.
-  QTimer beat;
-  beat.start(40);
-  while (!done()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  TurnEventLoopUntil(done, EventTurn::WithUserInput);
 }
 
 std::function<void()> EventLoopWaker() {
-  QAbstractEventDispatcher* const dispatcher = QAbstractEventDispatcher::instance();
-  if (dispatcher == nullptr) return [] {};
-  // The dispatcher lives as long as its thread, which outlives the waits.
-  return [dispatcher] { dispatcher->wakeUp(); };
+  PrepareInterfaceWake();
+  return [] { WakeInterfaceLoop(); };
 }

@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 
 // Marks a sequence that turns the event loop, for as long as it lives
 // (sequences nest).
@@ -62,24 +63,17 @@ enum class EventTurn {
   WithUserInput,     // everything, the events waiting at least once: a report's
                      // wait (its guard keeps commands out)
 };
-// Turns the event loop until `done` holds, resting a little between turns.
-void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = EventTurn::WithoutUserInput);
-// The same, resting in `rest(pause)`, which returns at the latest after the
-// pause and as soon as `done` holds (a wait on the work itself), so that
-// the caller goes on the moment its work ends.
-void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn,
-                        const std::function<void(std::chrono::milliseconds)>& rest);
+// Turns the event loop until `done` holds, sleeping in it between turns
+// until an event or a worker's wake comes (WaitInEventLoop, WorkerWake.h:
+// the one way the interface thread waits for a worker). `help`, when
+// given, is work of the waiter's own for a turn (true when it did some).
+void TurnEventLoopUntil(const std::function<bool()>& done, EventTurn turn = EventTurn::WithoutUserInput,
+                        const std::function<bool()>& help = {});
 
-// Turns the event loop, user input included, until `done` holds, sleeping
-// in the event loop itself between its turns: it wakes for an event (a
-// click, a repaint, a timer) or when the work calls the waker
-// (EventLoopWaker) after it changed what `done` reads, and at least every
-// 40 ms all the same. Unlike the waits above it does not look at the work
-// every millisecond: a busy machine's other programs keep the cores the
-// work runs on.
+// The same with user input let through: a wait whose work calls the waker
+// (EventLoopWaker) after it changed what `done` reads.
 void TurnEventLoopUntilWoken(const std::function<bool()>& done);
-// What wakes the calling thread's event loop from any thread (nothing when
-// the thread has none).
+// What wakes the calling (interface) thread's event loop from any thread.
 std::function<void()> EventLoopWaker();
 
 // Runs `work` on a thread of its own (a kept worker thread: another one
@@ -87,9 +81,8 @@ std::function<void()> EventLoopWaker();
 // loop turns as `turn` says, and gives its result.
 template <class Work>
 auto WhileResponsive(Work&& work, EventTurn turn = EventTurn::WithoutUserInput) -> decltype(work()) {
-  auto result = OnKeptWorker(std::forward<Work>(work));
+  auto result = OnKeptWorkerWaking(std::forward<Work>(work));
   TurnEventLoopUntil(
-      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn,
-      [&](std::chrono::milliseconds pause) { result.wait_for(pause); });
+      [&] { return result.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready; }, turn);
   return result.get();
 }

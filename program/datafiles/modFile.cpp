@@ -595,9 +595,7 @@ std::optional<AheadSamples> TakeReadAhead(const QString& path, EventTurn turn) {
       // of it too, a turn of the event loop after each: a worker that waits
       // for a core on a busy machine does not hold the open up alone.
       const bool help = !path.isEmpty();
-      TurnEventLoopUntil(ended, turn, [&pending, help](std::chrono::milliseconds pause) {
-        if (!help || !samplelayout::HelpJoinableRead()) pending.WaitFor(pause);
-      });
+      TurnEventLoopUntil(ended, turn, [help] { return help && samplelayout::HelpJoinableRead(); });
     }
     a = pending.Take(path);
   } catch (...) {
@@ -618,7 +616,7 @@ void ReadStartFileAhead(const QString& path) {
   std::copy_n(ChannelZeroCode.data(), zero.size(), zero.begin());
   PendingReadAhead().Start(
       path,
-      OnKeptWorker([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
+      OnKeptWorkerWaking([path, keep = static_cast<const std::int16_t*>(SignalData.data()),
                     maxima = ChannelMaximaComputer(), gathered = std::make_shared<ChannelMaximaOfRuns>(),
                     zero] { return ReadSamplesAhead(path, keep, maxima, *gathered, zero); }),
       record);

@@ -37,6 +37,7 @@
 #include "datafiles/modRecentList.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -148,7 +149,7 @@ class OpenTail : public QObject {
     // the step's, in one piece.
     pagesWanted_ = SpectrumPagesWanted();
     if (pagesWanted_ > 0)
-      pages_ = OnKeptWorker([wanted = pagesWanted_] { MakeSpectrumPagesWritable(wanted); });
+      pages_ = OnKeptWorkerWaking([wanted = pagesWanted_] { MakeSpectrumPagesWritable(wanted); });
     window->setUpdatesEnabled(false);
     window->installEventFilter(this);
     Next([this] { LayoutPiece(); });
@@ -254,7 +255,11 @@ class OpenTail : public QObject {
   // piece.
   void ConfigPiece() {
     if (!PagesMade(false)) {
-      Next([this] { ConfigPiece(); });
+      WhenWorkerEnded(
+          this, [this] { return PagesReady(); },
+          [this] {
+            if (pending_ == this) ConfigPiece();
+          });
       return;
     }
     StoreConfig();
@@ -265,9 +270,12 @@ class OpenTail : public QObject {
   }
   // Whether the spectrum's pages asked for ahead are writable (waiting for
   // them when `wait`).
+  bool PagesReady() const {
+    return !pages_.valid() || pages_.wait_for(std::chrono::milliseconds(0)) == std::future_status::ready;
+  }
   bool PagesMade(bool wait) {
     if (!pages_.valid()) return true;
-    if (!wait && pages_.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) return false;
+    if (!wait && !PagesReady()) return false;
     pages_.get();
     SpectrumPagesMadeWritable(pagesWanted_);
     return true;

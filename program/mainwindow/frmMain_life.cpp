@@ -45,6 +45,7 @@
 #include "mainwindow/modSmallWindowsCommands.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -76,21 +77,29 @@ class StartStepGate : public QObject {
   void MakeStepPagesWritable() {
     pagesWanted_ = SpectrumPagesWanted();
     if (pagesWanted_ > 0)
-      pages_ = OnKeptWorker([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
+      pages_ = OnKeptWorkerWaking([elements = pagesWanted_] { MakeSpectrumPagesWritable(elements); });
   }
   // Runs the step once those pages are writable (the event loop turns).
   void RunOncePagesWritable() {
     if (!step_) return;
-    if (pages_.valid() && pages_.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-      QTimer::singleShot(1, this, [this] { RunOncePagesWritable(); });
-      return;
-    }
-    if (pages_.valid()) SpectrumPagesMadeWritable(pagesWanted_);
-    Run();
+    WhenWorkerEnded(
+        this,
+        [this] {
+          return !pages_.valid() || pages_.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        },
+        [this] {
+          if (step_) Run();
+        });
   }
+  // Whatever runs the step (its turn, an input, a command), it runs once
+  // the pages made ready for it are.
   void Run() {
     qApp->removeEventFilter(this);
     if (current == this) current = nullptr;
+    if (pages_.valid()) {
+      pages_.get();
+      SpectrumPagesMadeWritable(pagesWanted_);
+    }
     if (auto step = std::exchange(step_, nullptr)) step();
     deleteLater();
   }

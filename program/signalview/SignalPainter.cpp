@@ -474,7 +474,7 @@ bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& o
       std::all_of(scene.channels.begin(), scene.channels.end(), [](const ChannelScene& c) {
         return c.mode == TraceMode::Compressed && c.lineWidth <= 1 && c.squares.empty();
       });
-  if (!columnsOnly || width < 2 * kStripColumns || DrawingCrew().Helpers() == 0 ||
+  if (!columnsOnly || width < 2 * kStripColumns || TheDrawingCrew().Helpers() == 0 ||
       target.devicePixelRatio() != 1.0 || (scene.traces.pending && scene.traces.query.Width() != width)) {
     MakeTraces(scene);
     if (backdrop)
@@ -499,7 +499,7 @@ bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& o
   int next = 0;
   // As many strips as the crew and this thread draw at once, or a multiple:
   // a round of strips with fewer than that leaves the others waiting.
-  const int threads = DrawingCrew().Helpers() + 1;
+  const int threads = TheDrawingCrew().Helpers() + 1;
   const int rounds = std::max(1, (width + threads * kStripColumns / 2) / (threads * kStripColumns));
   const double stripColumns = static_cast<double>(width) / (rounds * threads);
   auto stripsUpTo = [&](int end) {  // columns next..end - 1 without texts
@@ -542,8 +542,8 @@ bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& o
   std::vector<const Strip*> helped;
   for (const Strip& s : strips)
     if (!s.texts) helped.push_back(&s);
-  DrawingCrew().Run(static_cast<std::int64_t>(helped.size()),
-                    [&](std::int64_t i) { draw(*helped[static_cast<std::size_t>(i)]); });
+  TheDrawingCrew().Run(static_cast<std::int64_t>(helped.size()),
+                       [&](std::int64_t i) { draw(*helped[static_cast<std::size_t>(i)]); });
   for (const Strip& s : strips)
     if (s.texts) draw(s);
   const bool laid = scene.hasFilterNotice && LayInNotice(target, scene, ascent, notice);

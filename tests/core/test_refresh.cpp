@@ -10,9 +10,11 @@
 #include <thread>
 #include <type_traits>
 
+#include "core/ChannelStep.h"
 #include "core/ParameterSnapshot.h"
 #include "core/modAccount.h"
 #include "core/modRefresh.h"
+#include "model/base/KeptWorkers.h"
 #include "refresh_fixture.h"
 
 using refreshtest::RefreshFixture;
@@ -633,4 +635,19 @@ TEST_F(RefreshStep, WhatChangesWhileTheComputationsRunIsWhatTheyShow) {
   EXPECT_TRUE(calls.empty());
   EXPECT_TRUE(rebuilt.empty());
   EXPECT_TRUE(TakeComputed() == takenOver);
+}
+
+TEST_F(RefreshStep, AStepRunWhileTheSpectrumPagesAreMadeReadyAheadComputesAsAlone) {
+  // As a key pressed while the start makes the spectrum arrays' pages ready
+  // on a worker: the step runs meanwhile, on this thread, and computes into
+  // the same arrays. Nothing the worker does may touch their values (the
+  // thread sanitizer's tree checks that no byte is written on both sides).
+  ViewSpectrLoaded = true;
+  SetChecked(mnuSpectrStatusBarParameter, true);
+  auto pages = OnKeptWorker([] { MakeSpectrumPagesWritable(DataNGlobal); });
+  AccountAllAndRefresh(1);
+  pages.get();
+  // 16 Hz at one line per hertz; 400 codes peak = 1000 µm peak to peak.
+  EXPECT_EQ(PeakLine(), 16);
+  EXPECT_NEAR(SpectrAmp(16), 1000.0, 1.0);
 }

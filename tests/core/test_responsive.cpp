@@ -5,12 +5,15 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <future>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 #include <vector>
 
 #include "core/modResponsive.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 
 namespace {
 
@@ -49,6 +52,38 @@ TEST(ResponsiveWait, AWaitInsideAnotherGetsAThreadOfItsOwn) {
 TEST(ResponsiveWait, AWorksExceptionReachesTheCaller) {
   EXPECT_THROW(WhileResponsive([]() -> int { throw std::runtime_error("refused"); }), std::runtime_error);
   EXPECT_EQ(WhileResponsive([] { return 3; }), 3);
+}
+
+// The one way the interface thread waits for a worker: the worker's end
+// wakes the loop, which then calls what waits for it, once; nothing is
+// called for a waiter whose context went first.
+TEST(WorkerWake, WhatWaitsForAWorkerRunsOnceItHasEndedAndNotAfterItsContextWent) {
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto work = OnKeptWorkerWaking([released] {
+    released.wait();
+    return 5;
+  });
+  auto gone = OnKeptWorkerWaking([released] { released.wait(); });
+  const auto ended = [](auto& f) { return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready; };
+  QObject context;
+  auto goneContext = std::make_unique<QObject>();
+  int got = 0, calls = 0;
+  bool goneCalled = false;
+  WhenWorkerEnded(
+      &context, [&] { return ended(work); }, [&] { got = work.get(), ++calls; });
+  WhenWorkerEnded(
+      goneContext.get(), [&] { return ended(gone); }, [&] { goneCalled = true; });
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(calls, 0);
+  goneContext.reset();
+  release.set_value();
+  TurnEventLoopUntil([&] { return calls > 0; });
+  gone.wait();
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+  EXPECT_EQ(got, 5);
+  EXPECT_EQ(calls, 1);
+  EXPECT_FALSE(goneCalled);
 }
 
 // The kept workers' rule: a job's exception reaches whoever waits for its

@@ -6,7 +6,12 @@
 // so the stream appends exactly N - 1 blocks and holds there.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <string>
+
 #include "Kelvora.h"
+#include "common/usablecores.h"
 #include "e140_sim_fixture.h"
 #include "support/TestNames.h"
 
@@ -179,6 +184,31 @@ TEST(Monitoring, HistoryFillsThenScrollsByWholeBlocks) {
     EXPECT_EQ(StopPotok(&total), 0);
     EXPECT_EQ(total, scrolled);
   }
+}
+
+// The threads of the library's share crew running now, by their name.
+int ShareCrewThreads() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "kelvora-share") ++n;
+  }
+  return n;
+}
+
+TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
+  // A history of eight shares of a copy: the crew copies it with the caller
+  // and is kept while the stream runs.
+  SimModule sim(kExactCorrections);
+  Stream st = Stream::OneChannel();
+  st.nh = 65536;
+  ASSERT_EQ(st.Start(), 0);
+  std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32);
+  ASSERT_TRUE(WaitFor(st.nb, 0, signal));
+  if (kelvora::UsableCores() > 1) EXPECT_GT(ShareCrewThreads(), 0);
+  EXPECT_EQ(StopPotok(nullptr), 0);
+  EXPECT_TRUE(PollUntil([] { return ShareCrewThreads() == 0; }));
 }
 
 TEST(Monitoring, TheHistoryIsTheNewestFramesHoweverTheBlocksFallOnIt) {

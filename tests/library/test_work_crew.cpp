@@ -1,7 +1,7 @@
-// The library's work crew (library/WorkCrew.cpp, built into this test on
+// The library's share crew (library/ShareCrew.cpp, built into this test on
 // its own): every share of a work runs exactly once, the crew's threads take
-// shares beside the caller, and a caller that finds the crew at another
-// caller's work runs its own shares itself.
+// shares beside the caller, a caller that finds the crew at another
+// caller's work runs its own shares itself, and a quiet crew ends.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,12 +9,16 @@
 #include <condition_variable>
 #include <cstddef>
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
 
-#include "WorkCrew.h"
+#include "ShareCrew.h"
+#include "poll_until.h"
 
 namespace {
 
@@ -105,6 +109,31 @@ TEST(WorkCrew, ACallerFindingTheCrewBusyRunsItsSharesItself) {
   firstCaller.join();
   EXPECT_FALSE(letGo.load()) << "the second caller waited for the crew";
   EXPECT_EQ(first.RunsOtherThanOnce(), 0);
+}
+
+// The threads of the crew running now, by their name.
+int CrewThreadsRunning() {
+  int n = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == "kelvora-share") ++n;
+  }
+  return n;
+}
+
+// Outside an acquisition the crew's threads end once no work has come for
+// a while, and the next work starts them again.
+TEST(WorkCrew, AQuietCrewEndsItsThreadsAndWorkStartsThemAgain) {
+  if (kelvora::CrewThreads() == 0) GTEST_SKIP() << "one core: the crew has no threads";
+  for (int round = 0; round < 2; ++round) {
+    Tally t(64);
+    auto work = [&](std::size_t i) { t.runs[i].fetch_add(1); };
+    ShareOut(t.runs.size(), work);
+    EXPECT_EQ(t.RunsOtherThanOnce(), 0);
+    EXPECT_GT(CrewThreadsRunning(), 0) << "round " << round;
+    EXPECT_TRUE(PollUntil([] { return CrewThreadsRunning() == 0; })) << "round " << round;
+  }
 }
 
 }  // namespace

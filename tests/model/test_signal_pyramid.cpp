@@ -433,7 +433,7 @@ TEST_F(SignalPyramidTest, ScrolledHistoryEqualsOneBuiltAfresh) {
 // The crew that shares a long rebuild: every item runs once in every run,
 // however many items there are against its threads.
 TEST(WorkCrew, EveryItemRunsOnce) {
-  WorkCrew crew(3);
+  DrawingCrew crew(3);
   EXPECT_EQ(crew.Helpers(), 3);
   for (const std::int64_t count : {0, 1, 2, 3, 4, 5, 64, 1000}) {
     std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count));
@@ -447,7 +447,7 @@ TEST(WorkCrew, EveryItemRunsOnce) {
 // On a busy machine a run's end can be held up (a thread stopped by the
 // system), and the crew then leaves helpers out for a while: quick runs
 // take them all back.
-bool TakeEveryHelperBack(WorkCrew& crew) {
+bool TakeEveryHelperBack(DrawingCrew& crew) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
   while (crew.Taking() < crew.Helpers() && std::chrono::steady_clock::now() < until)
     crew.Run(64, [](std::int64_t) {});
@@ -459,7 +459,7 @@ bool TakeEveryHelperBack(WorkCrew& crew) {
 // until every thread holds one, so a helper that stays away leaves its item
 // to a thread that is waiting already.
 TEST(WorkCrew, EveryHelperTakesPartInARun) {
-  WorkCrew crew(3);
+  DrawingCrew crew(3);
   ASSERT_EQ(crew.Helpers(), 3);
   for (int run = 0; run < 3; ++run) {
     ASSERT_TRUE(TakeEveryHelperBack(crew)) << "run " << run;
@@ -483,7 +483,7 @@ TEST(WorkCrew, EveryHelperTakesPartInARun) {
 // a busy machine) does not hold up the items after it: the other threads
 // take them all while it waits.
 TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
-  WorkCrew crew(3);
+  DrawingCrew crew(3);
   constexpr std::int64_t kItems = 256;
   for (const std::int64_t held : {std::int64_t{0}, std::int64_t{1}, kItems / 2}) {
     ASSERT_TRUE(TakeEveryHelperBack(crew)) << "held item " << held;
@@ -507,7 +507,7 @@ TEST(WorkCrew, HeldUpThreadLeavesTheOtherItemsToTheRest) {
 // the runs after such a wait are shared with fewer helpers (none after a few),
 // and with more again once runs go by without one.
 TEST(WorkCrew, HeldUpHelpersAreLeftOutOfTheNextRunsForAWhile) {
-  WorkCrew crew(3);
+  DrawingCrew crew(3);
   const std::thread::id caller = std::this_thread::get_id();
   auto run = [&](bool holdUp) {
     std::atomic<int> byHelpers{0};
@@ -537,7 +537,7 @@ TEST(WorkCrew, HeldUpHelpersAreLeftOutOfTheNextRunsForAWhile) {
 // wait (two minutes at most) until the other side holds one, so that both
 // take part in the runs.
 TEST(WorkCrew, AThrowingItemEndsItsRunAndTheNextRunsAreSharedAgain) {
-  auto crew = std::make_unique<WorkCrew>(3);
+  auto crew = std::make_unique<DrawingCrew>(3);
   ASSERT_EQ(crew->Helpers(), 3);
   const std::thread::id caller = std::this_thread::get_id();
   auto waitFor = [](const std::atomic<bool>& state, std::chrono::steady_clock::time_point until) {
@@ -575,7 +575,7 @@ TEST(WorkCrew, AThrowingItemEndsItsRunAndTheNextRunsAreSharedAgain) {
 // One crew serves every pyramid and the painter: runs asked for from two
 // threads at once, some announced ahead, each run every item once.
 TEST(WorkCrew, RunsFromTwoThreadsAtOnceRunEveryItemOnce) {
-  WorkCrew crew(3);
+  DrawingCrew crew(3);
   constexpr std::size_t kItems = 64;
   constexpr int kRuns = 300;
   auto runs = [&](std::vector<std::atomic<int>>& counts) {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #if defined(__linux__)
-#include <sched.h>
+#include <pthread.h>
 #endif
 
 namespace {
@@ -49,6 +49,7 @@ class KeptWorkers {
         workers_.reserve(workers_.size() + 1);
         threads_.reserve(threads_.size() + 1);
         threads_.emplace_back([this, w] { Serve(*w); });
+        NameThread(threads_.back(), "kelvora-kept");
       } catch (const std::system_error&) {
         return false;
       }
@@ -100,13 +101,13 @@ KeptWorkers& Workers() {
 
 }  // namespace
 
-int UsableCores() {
+void NameThread(std::thread& thread, const char* name) {
 #if defined(__linux__)
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0) return std::max(CPU_COUNT(&set), 1);
+  ::pthread_setname_np(thread.native_handle(), name);
+#else
+  (void)thread;
+  (void)name;
 #endif
-  return std::max(static_cast<int>(std::thread::hardware_concurrency()), 1);
 }
 
 bool StartOnKeptWorker(std::function<void()>& job) { return Workers().Start(job); }

@@ -1,3 +1,7 @@
+// The program's thread tools live in this folder: the kept workers here,
+// the drawing crew (DrawingCrew.h), the one way the interface thread waits
+// for a worker (WorkerWake.h).
+//
 // Worker threads kept from one job to the next: starting a thread and
 // giving its stack back at the end cost as much as reading a few megabytes,
 // more than many of the jobs themselves (the work of a responsive wait, a
@@ -21,12 +25,20 @@
 #include <cstddef>
 #include <future>
 #include <memory>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
-// The processors this process may run on (its affinity: a process held to
-// some of them gets no more parallel parts than they can run), at least 1.
-int UsableCores();
+#include "common/usablecores.h"
+
+// The processors this process may run on, at least 1: the one count every
+// thread tool of the program (and the library's crew) sizes itself by.
+using kelvora::UsableCores;
+
+// Names a thread (at most 15 characters), as the system's tools and the
+// tests that count a crew's threads see it: kelvora-kept for the kept
+// workers, kelvora-draw for the drawing crew (DrawingCrew.h).
+void NameThread(std::thread& thread, const char* name);
 
 // Hands `job` to a kept worker thread: an idle one, or a new one when every
 // kept thread is busy. False when no thread can take it now (none could be
@@ -35,15 +47,21 @@ int UsableCores();
 bool StartOnKeptWorker(std::function<void()>& job);
 
 // Runs `work` on a kept worker (on the calling thread when none can take it)
-// and gives its future: work's result, or the exception it threw.
+// and gives its future: work's result, or the exception it threw. `ended`,
+// when given, runs on the same thread once the future holds it (a waiter's
+// wake: OnKeptWorkerWaking, WorkerWake.h).
 template <class Work>
-auto OnKeptWorker(Work&& work) -> std::future<std::invoke_result_t<std::decay_t<Work>&>> {
+auto OnKeptWorker(Work&& work, void (*ended)() = nullptr)
+    -> std::future<std::invoke_result_t<std::decay_t<Work>&>> {
   using Result = std::invoke_result_t<std::decay_t<Work>&>;
   // Shared with the worker, which may still be leaving the task when the
   // result is taken.
   auto task = std::make_shared<std::packaged_task<Result()>>(std::forward<Work>(work));
   auto result = task->get_future();
-  std::function<void()> job = [task] { (*task)(); };
+  std::function<void()> job = [task, ended] {
+    (*task)();
+    if (ended) ended();
+  };
   if (!StartOnKeptWorker(job)) job();
   return result;
 }

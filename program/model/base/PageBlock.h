@@ -48,17 +48,19 @@ class PageBlock {
   // a first write that changes no value: the faults are taken on the
   // calling thread instead of the next writer's, and other threads' changes
   // to the process's mappings do not wait for them. Pages at the range's
-  // ends that are only partly inside stay as they are.
+  // ends that are only partly inside stay as they are. Only for memory no
+  // other thread reads or writes meanwhile (a thread's own staging area
+  // just made): the first write is a write.
   static void MakeWritable(void* at, std::size_t bytes);
   // The same by the system's call that fills a range, a piece of 256 KiB at
   // a time (MakeWritable where the system has no such call): about a third
   // less CPU per page than a first write, since the pages are not faulted
   // one by one, but each piece holds the process's map of memory for
   // reading meanwhile (a few hundred microseconds), so that another
-  // thread's change to a mapping waits for it. For the bulk of a record's
-  // read, in a process whose allocator seldom changes its mappings
-  // (SetUpProcessAllocator), and for memory another thread may read
-  // meanwhile: the system's fill writes none of it.
+  // thread's change to a mapping waits for it. The one way to make pages
+  // ready ahead of their writer, for memory another thread may read or
+  // write meanwhile (the signal buffer, the spectrum arrays): the system's
+  // fill writes none of it.
   static void FillWritable(void* at, std::size_t bytes);
 
   // Swaps this block's pages with the size() bytes at `at` (page-aligned,

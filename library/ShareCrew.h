@@ -7,14 +7,30 @@
 // The calling thread hands the shares out through one counter and takes
 // them itself as well, so it spends only its part of the work, and a crew
 // that gets no core (a busy machine) leaves the rest to the caller, which
-// then finishes no later than it would have alone. The crew is made at the
-// first work that has more than one share and ends when the library is
-// unloaded or the process exits.
+// then finishes no later than it would have alone.
+//
+// The crew's threads (named kelvora-share) start with the first work that
+// has more than one share. A running acquisition holds them (ShareCrewHold);
+// they end when the last acquisition stops, after a quiet second with no
+// acquisition and no work, and when the library is unloaded or the process
+// exits. Work that comes later starts them again.
 #pragma once
 
 #include <cstddef>
 
 namespace kelvora {
+
+// Keeps the crew's threads from a stream's or a recording's start to its
+// stop, whose copies come several times a second; the last hold let go
+// ends them. Take and Let may each be called again: only the first counts.
+class ShareCrewHold {
+ public:
+  void Take();
+  void Let();
+
+ private:
+  bool held_ = false;
+};
 
 // Frames of the signal array one share of a copy writes: 512 KiB with
 // every channel on, 128 shares for a whole 1,048,576-frame history.
@@ -34,7 +50,8 @@ std::size_t ShareOut(std::size_t shares, Work& work) {
       shares, [](void* context, std::size_t share) { (*static_cast<Work*>(context))(share); }, &work);
 }
 
-// The threads of the crew (0 on a machine with one core).
+// The threads the crew runs with (0 on a machine with one core): one less
+// than the usable cores, at most three.
 std::size_t CrewThreads();
 
 // Copies `bytes` from `from` to `to` (not overlapping) for a share of a

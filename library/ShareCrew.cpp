@@ -1,10 +1,10 @@
-// The library's work crew: a few kept threads that sleep until a caller
-// posts work, take shares of it through the work's counter, and report
-// back under the crew's lock.
-#include "WorkCrew.h"
+// The library's share crew: a few threads that sleep until a caller posts
+// work, take shares of it through the work's counter, and report back under
+// the crew's lock; started by work, ended by the last acquisition's stop, a
+// quiet spell or the library's unload.
+#include "ShareCrew.h"
 
 #include <pthread.h>
-#include <sched.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -20,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "common/usablecores.h"
+
 namespace kelvora {
 namespace {
 
@@ -27,48 +30,34 @@ namespace {
 // as the caller alone; more add little to a copy that memory bounds.
 constexpr std::size_t kMostThreads = 3;
 
+// Outside an acquisition, threads with no work for this long end.
+constexpr std::chrono::seconds kQuiet{1};
+
 // The cores this process may run on, less the caller's own.
 std::size_t ThreadsToKeep() {
-  std::size_t cores = std::thread::hardware_concurrency();
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (::sched_getaffinity(0, sizeof(set), &set) == 0) cores = static_cast<std::size_t>(CPU_COUNT(&set));
-  return std::min(cores > 1 ? cores - 1 : 0, kMostThreads);
+  const auto cores = static_cast<std::size_t>(UsableCores());
+  return std::min(cores - 1, kMostThreads);
 }
 
-class Crew {
+class ShareCrew {
  public:
-  Crew() {
-    const std::size_t count = ThreadsToKeep();
-    for (std::size_t i = 0; i < count; ++i) {
-      try {
-        threads_.emplace_back([this] { Serve(); });
-      } catch (const std::system_error&) {
-        break;  // fewer threads: the caller takes what they would have
-      }
-      ::pthread_setname_np(threads_.back().native_handle(), "kelvora-crew");
-    }
-  }
-
+  ShareCrew() = default;
   // Unloading the library or leaving the process ends the threads: none is
   // at work then (a caller waits for its work to end before it returns).
-  ~Crew() {
-    {
-      std::lock_guard<std::mutex> lock(lock_);
-      stop_ = true;
-    }
-    wake_.notify_all();
-    for (std::thread& t : threads_) t.join();
+  ~ShareCrew() {
+    const std::lock_guard<std::mutex> turn(caller_);
+    Join();
   }
 
-  Crew(const Crew&) = delete;
-  Crew& operator=(const Crew&) = delete;
+  ShareCrew(const ShareCrew&) = delete;
+  ShareCrew& operator=(const ShareCrew&) = delete;
 
-  std::size_t Threads() const { return threads_.size(); }
+  std::size_t Threads() const { return wanted_; }
 
   std::size_t Run(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
     std::unique_lock<std::mutex> turn(caller_, std::try_to_lock);
-    if (!turn.owns_lock() || threads_.empty()) return RunAlone(shares, work, context);
+    if (!turn.owns_lock() || wanted_ == 0) return RunAlone(shares, work, context);
+    Staff();
     {
       std::lock_guard<std::mutex> lock(lock_);
       work_ = work;
@@ -90,18 +79,76 @@ class Crew {
     return mine;
   }
 
+  void Hold() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    ++holds_;
+  }
+
+  // The last hold let go ends the threads: those at work end once their
+  // shares are done, the others at once.
+  void Let() {
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      if (--holds_ > 0) return;
+      ending_ = true;
+    }
+    wake_.notify_all();
+  }
+
  private:
   static std::size_t RunAlone(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
     for (std::size_t i = 0; i < shares; ++i) work(context, i);
     return shares;
   }
 
-  void Serve() {
-    std::uint64_t seen = 0;
+  // Under the caller's turn: the threads are there for the work to come
+  // (those that ended are joined and started again).
+  void Staff() {
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      if (!ending_ && !threads_.empty()) return;
+    }
+    Join();
+    std::uint64_t posted = 0;
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      ending_ = false;
+      posted = posted_;
+    }
+    for (std::size_t i = 0; i < wanted_; ++i) {
+      try {
+        threads_.emplace_back([this, posted] { Serve(posted); });
+      } catch (const std::system_error&) {
+        break;  // fewer threads: the caller takes what they would have
+      }
+      ::pthread_setname_np(threads_.back().native_handle(), "kelvora-share");
+    }
+  }
+
+  // Under the caller's turn: every thread ended and joined.
+  void Join() {
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      ending_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& t : threads_) t.join();
+    threads_.clear();
+  }
+
+  // `seen`: the works posted before the thread was started.
+  void Serve(std::uint64_t seen) {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
-      wake_.wait(lock, [&] { return stop_ || (open_ && posted_ != seen); });
-      if (stop_) return;
+      const bool posted = wake_.wait_for(lock, kQuiet, [&] { return ending_ || (open_ && posted_ != seen); });
+      if (ending_) return;
+      if (!posted) {
+        if (holds_ > 0) continue;
+        // A quiet spell outside an acquisition: the whole crew ends.
+        ending_ = true;
+        wake_.notify_all();
+        return;
+      }
       seen = posted_;
       ++inside_;
       void (*const work)(void*, std::size_t) = work_;
@@ -114,10 +161,12 @@ class Crew {
     }
   }
 
-  std::mutex caller_;  // one caller's work at a time
-  std::mutex lock_;    // guards what follows but the counter
+  const std::size_t wanted_ = ThreadsToKeep();
+  std::mutex caller_;  // one caller's work at a time; the threads' start and end
+  std::mutex lock_;    // guards what follows but the counter and the threads
   std::condition_variable wake_, done_;
-  bool stop_ = false;
+  bool ending_ = false;       // the threads end (they are joined at the next work)
+  int holds_ = 0;             // acquisitions running
   bool open_ = false;         // posted work whose shares are not all taken
   std::uint64_t posted_ = 0;  // works posted so far
   int inside_ = 0;            // threads of the crew at the posted work
@@ -125,15 +174,27 @@ class Crew {
   void* context_ = nullptr;
   std::size_t shares_ = 0;
   std::atomic<std::size_t> next_{0};  // the next share to take
-  std::vector<std::thread> threads_;
+  std::vector<std::thread> threads_;  // under the caller's turn
 };
 
-Crew& KeptCrew() {
-  static Crew crew;
+ShareCrew& KeptCrew() {
+  static ShareCrew crew;
   return crew;
 }
 
 }  // namespace
+
+void ShareCrewHold::Take() {
+  if (held_) return;
+  held_ = true;
+  KeptCrew().Hold();
+}
+
+void ShareCrewHold::Let() {
+  if (!held_) return;
+  held_ = false;
+  KeptCrew().Let();
+}
 
 std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
   if (shares <= 1) {

@@ -1,0 +1,122 @@
+#include "model/base/WorkerWake.h"
+
+#include <sys/eventfd.h>
+#include <unistd.h>
+
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QTimer>
+#include <atomic>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// The descriptor the workers write: made once and kept for the process's
+// life, so that a worker's late wake never reaches another file.
+std::atomic<int> gWakeFd{-1};
+
+struct Waiter {
+  QPointer<QObject> context;
+  std::function<bool()> ended;
+  std::function<void()> then;
+};
+
+// On the interface thread: the watch of the descriptor and the waiters.
+class InterfaceWake : public QObject {
+ public:
+  explicit InterfaceWake(int fd)
+      : QObject(QCoreApplication::instance()), notifier_(fd, QSocketNotifier::Read, this) {
+    connect(&notifier_, &QSocketNotifier::activated, this, [this, fd] {
+      std::uint64_t wakes = 0;
+      while (::read(fd, &wakes, sizeof wakes) > 0) {
+      }
+      Check();
+    });
+  }
+  void Add(Waiter waiter) {
+    waiters_.push_back(std::move(waiter));
+    // A work that ended already is taken at the next turn.
+    QTimer::singleShot(0, this, [this] { Check(); });
+  }
+
+ private:
+  void Check() {
+    std::vector<Waiter> due;
+    for (auto it = waiters_.begin(); it != waiters_.end();) {
+      if (!it->context) {
+        it = waiters_.erase(it);
+      } else if (it->ended()) {
+        due.push_back(std::move(*it));
+        it = waiters_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (Waiter& w : due)
+      if (w.context) w.then();
+  }
+
+  QSocketNotifier notifier_;
+  std::vector<Waiter> waiters_;
+};
+
+QPointer<InterfaceWake>& Wake() {
+  static QPointer<InterfaceWake> wake;
+  return wake;
+}
+
+}  // namespace
+
+void PrepareInterfaceWake() {
+  if (Wake()) return;
+  int fd = gWakeFd.load();
+  if (fd < 0) {
+    fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    if (fd < 0) return;
+    gWakeFd.store(fd);
+  }
+  // Before the application is made (a read begun ahead of the window) the
+  // wakes are counted and seen by the first watch.
+  if (QCoreApplication::instance() != nullptr) Wake() = new InterfaceWake(fd);  // a child of the application
+}
+
+void WakeInterfaceLoop() {
+  const int fd = gWakeFd.load();
+  if (fd < 0) return;
+  const std::uint64_t one = 1;
+  [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+void WhenWorkerEnded(QObject* context, std::function<bool()> ended, std::function<void()> then) {
+  PrepareInterfaceWake();
+  if (!Wake()) {
+    // No event loop to call it from: the work is waited for here.
+    while (!ended()) std::this_thread::yield();
+    then();
+    return;
+  }
+  Wake()->Add({context, std::move(ended), std::move(then)});
+}
+
+void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::function<bool()>& help) {
+  PrepareInterfaceWake();
+  const QEventLoop::ProcessEventsFlags flags =
+      input ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents;
+  // The events already waiting run first, however soon the work ends.
+  QCoreApplication::processEvents(flags, 5);
+  if (done()) return;
+  // A turn at least this often, should a wake go amiss.
+  QTimer beat;
+  beat.start(40);
+  while (!done()) {
+    if (help && help()) {
+      QCoreApplication::processEvents(flags, 5);
+      continue;
+    }
+    QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
+  }
+}

@@ -21,6 +21,7 @@
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
+#include "model/modLogRecord.h"
 #include "model/modNumberText.h"
 
 using namespace setupchannels;

@@ -35,6 +35,7 @@
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
+#include "model/modLogRecord.h"
 #include "model/modRegistry.h"
 #include "signalview/frmViewMarker.h"
 

@@ -30,6 +30,7 @@
 #include "model/modGlobal.h"
 #include "core/modLibrary.h"
 #include "model/modLog.h"
+#include "model/modLogRecord.h"
 #include "model/modRegistry.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"

@@ -42,6 +42,7 @@
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
+#include "model/modLogRecord.h"
 #include "model/modRegistry.h"
 
 namespace {

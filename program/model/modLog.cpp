@@ -11,12 +11,9 @@
 
 #include "common/cp1251.h"
 #include "model/base/modClock.h"
-#include "model/modGlobal.h"
 #include "model/modNumberText.h"
 
 namespace {
-
-void WriteEvent(const QString& event) { WriteLog(LogStamp(Now()) + QStringLiteral(", ") + event); }
 
 QString Blanks(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QString(); }
 
@@ -83,29 +80,7 @@ QString BuildSetupChannelRecord(const QDateTime& when, const LogChannelLine& c) 
          QStringLiteral(", Кпр = ") + SingleToText(c.ku);
 }
 
+void LogEvent(const QString& event) { WriteLog(LogStamp(Now()) + QStringLiteral(", ") + event); }
 
-void LogProgramOn() { WriteEvent(QStringLiteral("On")); }
-void LogProgramOff() { WriteEvent(QStringLiteral("Off")); }
-void LogOpenFile() { WriteEvent(QStringLiteral("Open file: ") + PathFileData); }
-void LogSaveFile() { WriteEvent(QStringLiteral("Save file: ") + PathFileData); }
-
-void LogRecord() {
-  WriteEvent(QStringLiteral("Record: Станция (") + Station + QStringLiteral("), Агрегат (") +
-             QString::number(Agregat) + QStringLiteral("), Режим (") + Mode + QStringLiteral(")"));
-}
-
-void LogSetupChannels() {
-  // Only the switched-on runout channels (type 0) are listed.
-  std::vector<LogChannelLine> lines;
-  for (int n = 1; n <= 32; ++n) {
-    if (ChannelOn(n) == 1 && ChannelType(n) == 0)
-      lines.push_back(LogChannelLine{n, ChannelPlace(n), ChannelDirect(n), ChannelKu(n)});
-  }
-  WriteLog(BuildSetupChannelsRecord(Now(), lines));
-}
-
-void LogSetupChannel(std::int16_t n) {
-  if (n < 1 || n > 32) return;
-  WriteLog(
-      BuildSetupChannelRecord(Now(), LogChannelLine{n, ChannelPlace(n), ChannelDirect(n), ChannelKu(n)}));
-}
+void LogProgramOn() { LogEvent(QStringLiteral("On")); }
+void LogProgramOff() { LogEvent(QStringLiteral("Off")); }

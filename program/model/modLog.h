@@ -29,15 +29,11 @@ QString LogFolder(const QString& programDir, const QString& userDir);
 // log that cannot be opened or written is skipped silently.
 void WriteLog(const QString& text);
 
-// The event records, built from the current date and time and the global
-// data model, then written with WriteLog.
-void LogProgramOn();      // ", On"
-void LogProgramOff();     // ", Off"
-void LogOpenFile();       // ", Open file: " PathFileData
-void LogSaveFile();       // ", Save file: " PathFileData
-void LogRecord();         // ", Record: Станция (...), Агрегат (...), Режим (...)"
-void LogSetupChannels();  // the switched-on runout channels, one aligned line each
-void LogSetupChannel(std::int16_t n);  // one channel; nothing outside 1..32
+// Writes "<stamp>, <event>" (the current date and time) with WriteLog.
+void LogEvent(const QString& event);
+void LogProgramOn();   // ", On"
+void LogProgramOff();  // ", Off"
+// The events that name the record's fields are written by modLogRecord.h.
 
 // ---- Record texts (no file access) ------------------------------------
 

@@ -9,6 +9,7 @@
 #include "model/modGlobal.h"
 #include "model/base/modClock.h"
 #include "model/modLog.h"
+#include "model/modLogRecord.h"
 #include "model/modRegistry.h"
 
 namespace {

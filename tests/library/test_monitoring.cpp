@@ -206,7 +206,9 @@ TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
   ASSERT_EQ(st.Start(), 0);
   std::vector<std::int16_t> signal(static_cast<std::size_t>(st.nh) * 32);
   ASSERT_TRUE(WaitFor(st.nb, 0, signal));
-  if (kelvora::UsableCores() > 1) EXPECT_GT(ShareCrewThreads(), 0);
+  if (kelvora::UsableCores() > 1) {
+    EXPECT_GT(ShareCrewThreads(), 0);
+  }
   EXPECT_EQ(StopPotok(nullptr), 0);
   EXPECT_TRUE(PollUntil([] { return ShareCrewThreads() == 0; }));
 }

@@ -105,12 +105,14 @@ void BM_SpectrumView(benchmark::State& state) {
   ::madvise(bytes, SignalData.size() * sizeof(std::int16_t), MADV_DONTNEED);
   const auto w0 = std::chrono::steady_clock::now();
   std::memset(bytes, 0, written);
-  state.counters["first_write_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
+  state.counters["first_write_ms"] =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - w0).count();
   MakeRecord(frames, rate);
   if (merged) {
     const auto m0 = std::chrono::steady_clock::now();
     PageBlock::MergeIntoLargePages(bytes, written);
-    state.counters["merge_ms"] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m0).count();
+    state.counters["merge_ms"] =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m0).count();
   }
   QImage picture(kWidth, kHeight, QImage::Format_RGB32);
   SpectrScene scene;

@@ -13,6 +13,7 @@
 #include "Kelvora.h"
 #include "common/usablecores.h"
 #include "e140_sim_fixture.h"
+#include "poll_until.h"
 #include "support/TestNames.h"
 
 namespace {
@@ -187,15 +188,7 @@ TEST(Monitoring, HistoryFillsThenScrollsByWholeBlocks) {
 }
 
 // The threads of the library's share crew running now, by their name.
-int ShareCrewThreads() {
-  int n = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "kelvora-share") ++n;
-  }
-  return n;
-}
+int ShareCrewThreads() { return ThreadsNamed("kelvora-share"); }
 
 TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
   // A history of eight shares of a copy: the crew copies it with the caller

@@ -112,15 +112,7 @@ TEST(WorkCrew, ACallerFindingTheCrewBusyRunsItsSharesItself) {
 }
 
 // The threads of the crew running now, by their name.
-int CrewThreadsRunning() {
-  int n = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string name;
-    if (std::getline(comm, name) && name == "kelvora-share") ++n;
-  }
-  return n;
-}
+int CrewThreadsRunning() { return ThreadsNamed("kelvora-share"); }
 
 // Outside an acquisition the crew's threads end once no work has come for
 // a while, and the next work starts them again.

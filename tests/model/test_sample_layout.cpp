@@ -494,9 +494,9 @@ TEST(ReadSolidBlockFrames, WholeFramesAndRunsOfNeighbouringChannels) {
 
 }  // namespace
 
-// The advice flags (VmFlags of /proc/self/smaps) of the mapping that holds
-// `at`; empty when none is found.
-std::string AdviceFlagsAt(const void* at) {
+// The value of `field` ("VmFlags:", "AnonHugePages:") in /proc/self/smaps
+// for the mapping that holds `at`; empty when none is found.
+std::string SmapsFieldAt(const void* at, const std::string& field) {
   std::ifstream smaps("/proc/self/smaps");
   const auto address = reinterpret_cast<std::uintptr_t>(at);
   bool inside = false;
@@ -506,12 +506,15 @@ std::string AdviceFlagsAt(const void* at) {
     std::istringstream head(line);
     if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
       inside = address >= from && address < to;
-    } else if (inside && line.rfind("VmFlags:", 0) == 0) {
-      return line.substr(8);
+    } else if (inside && line.rfind(field, 0) == 0) {
+      return line.substr(field.size());
     }
   }
   return {};
 }
+
+// The advice flags of the mapping that holds `at`; empty when none is found.
+std::string AdviceFlagsAt(const void* at) { return SmapsFieldAt(at, "VmFlags:"); }
 
 // A block of many large pages' size keeps to small pages unless asked for
 // large ones (arrays mostly read as zeros): a large page comes from the free
@@ -608,23 +611,11 @@ TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
   }
 }
 
-// The large pages (kB, AnonHugePages of /proc/self/smaps) of the mapping
-// that holds `at`; -1 when none is found.
+// The large pages (kB) of the mapping that holds `at`; -1 when none is
+// found.
 long LargePagesAt(const void* at) {
-  std::ifstream smaps("/proc/self/smaps");
-  const auto address = reinterpret_cast<std::uintptr_t>(at);
-  bool inside = false;
-  for (std::string line; std::getline(smaps, line);) {
-    std::uintptr_t from = 0, to = 0;
-    char dash = 0;
-    std::istringstream head(line);
-    if (head >> std::hex >> from >> dash >> to && dash == '-' && line.find(':') > line.find(' ')) {
-      inside = address >= from && address < to;
-    } else if (inside && line.rfind("AnonHugePages:", 0) == 0) {
-      return std::stol(line.substr(14));
-    }
-  }
-  return -1;
+  const std::string kb = SmapsFieldAt(at, "AnonHugePages:");
+  return kb.empty() ? -1 : std::stol(kb);
 }
 
 // A record written into small pages is merged into large ones afterwards,
@@ -678,7 +669,8 @@ TEST(PageBlockPages, ARecordPutInPlaceIsMergedIntoLargePages) {
   {
     PageBlock probe(std::size_t{6} << 20);
     std::memset(probe.data(), 1, probe.size());
-    if (!PageBlock::MergeIntoLargePages(probe.data(), probe.size())) GTEST_SKIP() << "no merge on this system";
+    if (!PageBlock::MergeIntoLargePages(probe.data(), probe.size()))
+      GTEST_SKIP() << "no merge on this system";
   }
   const std::int32_t frames = 1 << 18;  // 16 MiB of codes
   std::int16_t* codes = SignalData.data();

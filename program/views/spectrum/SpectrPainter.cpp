@@ -50,7 +50,8 @@ void SpectrAxisLabels(QPainter& p, const SpectrScene& s, const SpectrAxisLabelLa
 }
 
 // The amplitude labels shown beside the frequency labels `bottom` shown.
-std::vector<int> AmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm, const std::vector<int>& frequency) {
+std::vector<int> AmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& fm,
+                                      const std::vector<int>& frequency) {
   // The frequency labels along the bottom, a space around each.
   const int gap = fm.horizontalAdvance(QLatin1Char(' '));
   std::vector<QRect> bottom;
@@ -77,7 +78,8 @@ std::vector<int> AmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& 
 
 }  // namespace
 
-SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& s, const QFontMetrics& fm, const QFont& font) {
+SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& s, const QFontMetrics& fm,
+                                             const QFont& font) {
   SpectrAxisLabelLayout l;
   auto add = [&](int x, int y, const QString& text) {
     l.at.emplace_back(x, y);
@@ -211,10 +213,11 @@ constexpr int kCell = 16;  // pixels a side of the cells the trace is restored b
 bool SpectrBackdrop::Holds(const QImage& target, const SpectrScene& scene, const QFont& font,
                            const SpectrBackground& background) const {
   return valid_ && picture_.size() == target.size() && picture_.format() == target.format() &&
-         picture_.bytesPerLine() == target.bytesPerLine() && picture_.dotsPerMeterX() == target.dotsPerMeterX() &&
+         picture_.bytesPerLine() == target.bytesPerLine() &&
+         picture_.dotsPerMeterX() == target.dotsPerMeterX() &&
          picture_.dotsPerMeterY() == target.dotsPerMeterY() &&
-         picture_.devicePixelRatio() == target.devicePixelRatio() && background_ == background && font_ == font &&
-         SameBackdrop(from_, scene);
+         picture_.devicePixelRatio() == target.devicePixelRatio() && background_ == background &&
+         font_ == font && SameBackdrop(from_, scene);
 }
 
 void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont& font,
@@ -238,7 +241,8 @@ void SpectrBackdrop::Paint(QImage& target, const SpectrScene& scene, const QFont
     from_.polyline = {};
     from_.columnY = {};
     // The labels in the font as the picture measures it (its resolution).
-    labels_ = scene.drawn ? LayOutSpectrAxisLabels(scene, QFontMetrics(font, &target), font) : SpectrAxisLabelLayout{};
+    labels_ = scene.drawn ? LayOutSpectrAxisLabels(scene, QFontMetrics(font, &target), font)
+                          : SpectrAxisLabelLayout{};
     valid_ = true;
     ++redraws_;
   } else if (target.cacheKey() == left_ && traceCells_.size() == static_cast<std::size_t>(cellsX) * cellsY &&

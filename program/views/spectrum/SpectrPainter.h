@@ -39,7 +39,8 @@ struct SpectrAxisLabelLayout {
   std::vector<QStaticText> text;
   std::vector<QRect> boxes;
 };
-SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& scene, const QFontMetrics& fm, const QFont& font);
+SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& scene, const QFontMetrics& fm,
+                                             const QFont& font);
 
 void PaintSpectr(QPainter& painter, const SpectrScene& scene);
 

@@ -35,7 +35,7 @@
 #include "BenchSandbox.h"
 #include "Kelvora.h"
 #include "PeerRatio.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"

@@ -37,8 +37,9 @@
 #include "core/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
+#include "core/ShownComputations.h"
 #include "model/base/PageBlock.h"
 #include "model/modGlobal.h"
 #include "model/modTables.h"
@@ -124,7 +125,7 @@ void BM_SpectrumView(benchmark::State& state) {
                    [&] { picture.fill(Qt::white); });
   };
   auto ours = [&] {
-    AccountSpectrChannel(ActiveChannel);
+    AccountShownSpectrChannel(ActiveChannel);
     draw();
   };
 #if defined(KELVORA_HAVE_FFTW)
@@ -160,7 +161,7 @@ void BM_SpectrumView(benchmark::State& state) {
   double spectrum = 1e9, drawing = 1e9, fresh = 1e9;
   for (int r = 0; r < 7; ++r) {
     const auto t0 = std::chrono::steady_clock::now();
-    AccountSpectrChannel(ActiveChannel);
+    AccountShownSpectrChannel(ActiveChannel);
     const auto t1 = std::chrono::steady_clock::now();
     draw();
     const auto t2 = std::chrono::steady_clock::now();

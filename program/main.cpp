@@ -24,6 +24,7 @@ int main(int argc, char** argv) {
   KeepQtPoolToOneThread();
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();
+  TellLibraryFailuresInBoxes();
   LoadQtTranslations();
   QCoreApplication::setApplicationName(QStringLiteral("Kelvora"));
   QCoreApplication::setApplicationVersion(QStringLiteral(KELVORA_PROGRAM_VERSION));

@@ -8,12 +8,13 @@
 #   lusbapi  library/lusbapi         the module driver
 #   base     program/model/base     the system tools   (Qt Core only)
 #   model    program/model          the model          (Qt Core only)
-#   coreui   program/core
-#   <layer>  program/<layer> for each entry of LAYERS, in that order
+#   <layer>  program/<layer> for each entry of LAYERS, in that order: the
+#            computations (compute, Qt Core only), the core interface
+#            (coreui, program/core), the subsystems
 #   exe      program/main.cpp and the other files directly in program/
 # The library (library/*.cpp) may use common, libapi and lusbapi, never the
-# program. A program file may use common, libapi from coreui up, and every
-# program layer at or below its own. A base or model file includes no
+# program. A program file may use common, libapi above the model, and every
+# program layer at or below its own. A base, model or compute file includes no
 # header of Qt's Gui, Widgets or PrintSupport modules: neither
 # <QtWidgets/...> nor a class header <QWidget> found in one of QT_UI_DIRS
 # (their include folders, comma separated; the test passes them). Other
@@ -29,7 +30,8 @@ cmake_minimum_required(VERSION 3.25)
 
 string(REPLACE "," ";" LAYERS "${LAYERS}")
 string(REPLACE "," ";" QT_UI_DIRS "${QT_UI_DIRS}")
-set(order common libapi lusbapi base model coreui ${LAYERS} exe)
+set(order common libapi lusbapi base model ${LAYERS} exe)
+list(REMOVE_DUPLICATES order)
 
 function(rank_of layer out)
   list(FIND order ${layer} r)
@@ -108,7 +110,7 @@ foreach(f ${files})
     continue()
   endif()
   get_filename_component(dir "${f}" DIRECTORY)
-  if(own MATCHES "^(base|model)$")
+  if(own MATCHES "^(base|model|compute)$")
     file(STRINGS "${SOURCE_DIR}/${f}" system_lines REGEX "^[ \t]*#[ \t]*include[ \t]*<")
     foreach(line ${system_lines})
       string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*<([^>]+)>.*" "\\1" inc "${line}")

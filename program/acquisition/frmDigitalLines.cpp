@@ -7,7 +7,7 @@
 #include <QPushButton>
 
 #include "Kelvora.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "acquisition/modError.h"
 #include "core/modServices.h"
 #include "model/twips.h"

@@ -19,10 +19,11 @@
 #include <QVBoxLayout>
 
 #include "acquisition/SetupChannelsRules.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
+#include "core/ShownComputations.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

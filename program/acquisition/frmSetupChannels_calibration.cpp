@@ -15,7 +15,7 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "model/modGlobal.h"

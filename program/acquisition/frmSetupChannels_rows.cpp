@@ -8,13 +8,14 @@
 
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "model/modGlobal.h"
 #include "core/modRnd.h"
 #include "core/modServices.h"
 #include "model/modTables.h"
 #include "model/twips.h"
 #include "core/modWindowHelpers.h"
+#include "core/ShownComputations.h"
 
 using namespace setupchannels;
 

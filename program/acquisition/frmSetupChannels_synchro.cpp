@@ -8,7 +8,8 @@
 
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
+#include "core/ShownComputations.h"
 
 using namespace setupchannels;
 

@@ -15,7 +15,7 @@
 #include "acquisition/frmSetupRec.h"
 #include "common/channelrate.h"
 #include "core/WaitCursor.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"

@@ -14,7 +14,7 @@
 #include "acquisition/RecordSpace.h"
 #include "core/PictureBox.h"
 #include "core/modCommands.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modWindows.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

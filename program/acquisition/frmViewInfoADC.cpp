@@ -13,7 +13,7 @@
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobalCore.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/modRegistry.h"
 #include "core/modServices.h"
 #include "core/modStart.h"

@@ -1,7 +1,7 @@
 #include "acquisition/modError.h"
 
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/base/modClock.h"
 #include "model/modGlobalCore.h"

@@ -3,7 +3,7 @@
 #include "Kelvora.h"
 #include "core/frmWarning.h"
 #include "core/modHost.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFile.h"
 #include "model/modGlobal.h"

@@ -23,7 +23,7 @@
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
 #include "core/modResponsive.h"

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"

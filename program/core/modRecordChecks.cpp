@@ -6,7 +6,7 @@
 #include "ChannelStatistics.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/VbArray.h"
 #include "model/modGlobal.h"
 

@@ -9,13 +9,14 @@
 #include <optional>
 
 #include "common/channeltype.h"
-#include "core/ChannelStep.h"
-#include "core/ParameterSnapshot.h"
-#include "core/RefreshState.h"
+#include "compute/ChannelStep.h"
+#include "compute/ParameterSnapshot.h"
+#include "compute/RefreshState.h"
 #include "core/frmWarning.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
+#include "core/ShownComputations.h"
 #include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
@@ -153,7 +154,7 @@ bool BeforeSpectrum(std::int32_t mode) {
 
 bool SpectraPiece(std::int32_t mode) {
   if (!BeforeSpectrum(mode)) return false;
-  AccountSpectrChannel(ActiveChannel);
+  AccountShownSpectrChannel(ActiveChannel);
   return true;
 }
 
@@ -568,7 +569,7 @@ RefreshHold::~RefreshHold() {
 void AccountActiveChannel() {
   ForgetReadoutsOfAnotherPicture();
   if (IsChannel(ActiveChannel) && ChannelType(ActiveChannel) == kelvora::kTypePhaseMarker) return;
-  AccountSpectrChannel(ActiveChannel);
+  AccountShownSpectrChannel(ActiveChannel);
   if (ActiveParametersShown()) AccountActiveParameters();
   // The signal view's parameter bar from the same spectrum.
   if (ViewSignalLoaded && Checked(mnuSignalStatusBarParameter)) AccountParameterBar();

@@ -27,7 +27,7 @@
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/modLog.h"
 #include "model/modRegistry.h"
 #include "model/modTables.h"
@@ -221,6 +221,10 @@ void CheckLibraryVersions() {
              vbExclamation, MessageText(5));
     }
   }
+}
+
+void TellLibraryFailuresInBoxes() {
+  SetLibraryFailureReporter([](const QString& text) { MsgBox(text, vbCritical, QStringLiteral("Ошибка")); });
 }
 
 void StartProgram() {

@@ -33,6 +33,12 @@ inline constexpr const char* kRequiredDriverVersion = "3.4.0.2";
 // another version a warning box; start-up goes on in every case.
 void CheckLibraryVersions();
 
+// Hands the computations' failure texts to the interface: a library that
+// cannot be loaded, or an export it lacks, is told in a critical box
+// ("Ошибка"), once each. The first thing the program does after making its
+// application object, before anything may load the library.
+void TellLibraryFailuresInBoxes();
+
 // The program start proper: message table, log line "On", constant tables,
 // main window.
 void StartProgram();

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "common/littleendian.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"

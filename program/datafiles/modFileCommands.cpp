@@ -14,14 +14,14 @@
 #include <optional>
 #include <utility>
 
-#include "core/ChannelStep.h"
-#include "core/ParameterSnapshot.h"
+#include "compute/ChannelStep.h"
+#include "compute/ParameterSnapshot.h"
 #include "core/PictureBox.h"
 #include "core/RecordHold.h"
 #include "core/WaitCursor.h"
 #include "core/frmCopy.h"
 #include "core/frmWarning.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"

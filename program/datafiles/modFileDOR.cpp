@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/MappedFile.h"
 #include "datafiles/modFile.h"

@@ -10,7 +10,7 @@
 
 #include "common/daycount.h"
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"
 #include "model/modFormat.h"

@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modStart.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/frmViewValue.h"

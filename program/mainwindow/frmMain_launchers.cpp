@@ -8,7 +8,7 @@
 #include "Kelvora.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modServices.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"

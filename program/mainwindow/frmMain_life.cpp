@@ -22,9 +22,9 @@
 #include <optional>
 #include <utility>
 
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "core/FormHost.h"
-#include "core/ParameterSnapshot.h"
+#include "compute/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
 #include "core/frmStart.h"
 #include "core/frmWaitLoadConfig.h"

@@ -1,7 +1,7 @@
 // Display options of the views that can be switched from a pop-up menu and
 // from a view's status bar: one procedure each, which sets the check mark,
 // stores it and has the view redraw.
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"

@@ -5,7 +5,7 @@
 #include <exception>
 
 #include "core/frmWait.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modResponsive.h"

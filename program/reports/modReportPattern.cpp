@@ -5,7 +5,7 @@
 #include <exception>
 #include <optional>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"

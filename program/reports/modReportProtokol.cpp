@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modResponsive.h"
 #include "datafiles/modFileCommands.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -10,7 +10,7 @@
 #include <type_traits>
 #include <utility>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"

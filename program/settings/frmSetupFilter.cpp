@@ -9,7 +9,7 @@
 #include "common/channeltype.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"

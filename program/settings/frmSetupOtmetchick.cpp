@@ -14,10 +14,10 @@
 #include <stdexcept>
 
 #include "Kelvora.h"
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "core/FormHost.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"

@@ -12,11 +12,11 @@
 
 #include "Kelvora.h"
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

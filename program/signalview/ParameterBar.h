@@ -26,7 +26,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/ParameterSnapshot.h"
+#include "compute/ParameterSnapshot.h"
 
 inline constexpr int kParameterPanels = 6;
 

@@ -9,7 +9,7 @@
 #include "Kelvora.h"
 #include "common/channeltype.h"
 #include "core/modCommands.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/SignalPyramid.h"
 #include "model/modFormat.h"

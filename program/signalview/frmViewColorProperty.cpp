@@ -9,7 +9,7 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"

@@ -15,7 +15,7 @@
 #include <QToolButton>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modViewHooks.h"

@@ -9,9 +9,9 @@
 
 #include "Kelvora.h"
 #include "core/KeyedStatusBar.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "mainwindow/frmMain.h"
 #include "model/modFormat.h"

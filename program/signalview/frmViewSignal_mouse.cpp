@@ -9,7 +9,7 @@
 #include <QTimer>
 #include <cmath>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"

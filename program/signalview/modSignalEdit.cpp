@@ -7,7 +7,7 @@
 #include "Kelvora.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/modGlobal.h"
 
 std::vector<std::int16_t> SignalMemory;

@@ -9,7 +9,7 @@
 #include "core/FormHost.h"
 #include "core/WaitCursor.h"
 #include "core/frmWait.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"

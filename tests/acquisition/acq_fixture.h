@@ -30,7 +30,7 @@
 #include "model/modGlobal.h"
 #include "core/modRefresh.h"
 #include "model/modLanguage.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/modRegistry.h"
 #include "model/modTables.h"
 #include "library/e140_sim_fixture.h"

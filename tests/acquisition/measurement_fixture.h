@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Kelvora.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 
 class RunningMeasurement {
  public:

@@ -2,7 +2,7 @@
 // frames the pump copies (through the refresh step), drawing the live
 // sine of the simulated module in the channel's colour.
 #include "acq_fixture.h"
-#include "core/ParameterSnapshot.h"
+#include "compute/ParameterSnapshot.h"
 #include "model/SignalPyramid.h"
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"

@@ -5,8 +5,8 @@
 // that find nothing new.
 #include "acq_fixture.h"
 #include "acquisition/frmSetupRec.h"
-#include "core/modAccount.h"
-#include "core/modLibrary.h"
+#include "compute/modAccount.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modDatafilesCommands.h"

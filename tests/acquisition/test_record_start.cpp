@@ -16,7 +16,7 @@
 #include "acquisition/frmSetupRec.h"
 #include "acquisition/frmSetupRecRates.h"
 #include "acquisition/modError.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/base/modClock.h"
 #include "model/modFormat.h"
 #include "model/modLog.h"

@@ -10,7 +10,7 @@
 #include <QTextStream>
 #include <map>
 
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "setup_channels_fixture.h"
 
 using namespace setupfixture;

@@ -11,7 +11,7 @@
 #include "acq_fixture.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/modError.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "datafiles/modFile.h"
 #include "model/base/modClock.h"
 #include "model/modFormat.h"

@@ -14,7 +14,7 @@
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modViewHooks.h"
 #include "model/modGlobal.h"
 

@@ -9,10 +9,11 @@
 #include <thread>
 #include <vector>
 
-#include "core/ChannelStep.h"
-#include "core/ParameterSnapshot.h"
-#include "core/modAccount.h"
+#include "compute/ChannelStep.h"
+#include "compute/ParameterSnapshot.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
+#include "core/ShownComputations.h"
 #include "model/modGlobal.h"
 #include "refresh_fixture.h"
 
@@ -112,13 +113,13 @@ TEST_F(ActiveChannel_, SpectrumOnlyWhenAWindowShowsIt) {
   // cleared spectrum.
   SpectrAmp.fill(-1.0);
   ChannelZeroCode.fill(-999);
-  AccountSpectrChannel(6);
+  AccountShownSpectrChannel(6);
   EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
   EXPECT_DOUBLE_EQ(StepDesc, 1.0);
   EXPECT_EQ(SpectrAmp(40), 0.0);
   // The signal bar asks for it.
   SetChecked(mnuSignalStatusBarParameter, true);
-  AccountSpectrChannel(6);
+  AccountShownSpectrChannel(6);
   EXPECT_NEAR(SpectrAmp(40), 2000.0, 1.0);
 }
 
@@ -170,7 +171,7 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
 TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {
   ViewSpectrLoaded = true;
   ChannelZeroCode.fill(-999);
-  AccountSpectrOrbitPair();
+  AccountShownSpectrOrbitPair();
   EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
   EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
   EXPECT_EQ(PeakLine(), 16);
@@ -179,7 +180,7 @@ TEST_F(ActiveChannel_, OrbitPairKeepsTheActiveChannelsSpectrum) {
     ChannelDifferential = differential;
     ActiveChannel = active;
     calls.clear();
-    AccountSpectrOrbitPair();
+    AccountShownSpectrOrbitPair();
     EXPECT_EQ(calls, (Names{"AccountSpectrFull"}));
   }
 }

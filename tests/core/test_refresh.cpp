@@ -10,9 +10,9 @@
 #include <thread>
 #include <type_traits>
 
-#include "core/ChannelStep.h"
-#include "core/ParameterSnapshot.h"
-#include "core/modAccount.h"
+#include "compute/ChannelStep.h"
+#include "compute/ParameterSnapshot.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "model/base/KeptWorkers.h"
 #include "refresh_fixture.h"

@@ -27,7 +27,7 @@
 #include "Kelvora.h"
 #include "core/frmStart.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modStart.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"

@@ -19,7 +19,7 @@
 #include <tuple>
 
 #include "core/frmWait.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"

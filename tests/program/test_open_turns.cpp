@@ -18,10 +18,10 @@
 #include <vector>
 
 #include "InstallAllSubsystems.h"
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "core/PictureBox.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
 #include "datafiles/klv_fixture.h"

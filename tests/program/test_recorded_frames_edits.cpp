@@ -24,7 +24,7 @@
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/modRecordFrames.h"
 #include "common/channeltype.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "settings/frmSetupFilter.h"
 #include "settings/frmSetupOtmetchick.h"
 #include "signalview/frmViewSignal.h"

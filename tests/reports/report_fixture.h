@@ -27,7 +27,7 @@
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "datafiles/modFile.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"

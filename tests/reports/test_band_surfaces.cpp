@@ -15,8 +15,8 @@
 #include <optional>
 #include <string>
 
-#include "core/ParameterSnapshot.h"
-#include "core/modAccount.h"
+#include "compute/ParameterSnapshot.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "report_fixture.h"

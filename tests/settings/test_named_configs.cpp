@@ -13,7 +13,7 @@
 #include <vector>
 #include <sys/resource.h>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modSettingsFile.h"
 #include "datafiles/record_snapshot.h"

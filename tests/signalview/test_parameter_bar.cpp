@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "signal_fixture.h"

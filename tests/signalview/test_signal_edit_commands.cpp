@@ -10,10 +10,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "edit_fixture.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"

@@ -8,7 +8,7 @@
 #include <QTimer>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modViewHooks.h"
 #include "model/base/modClock.h"
 #include "signal_fixture.h"

@@ -40,6 +40,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();            // as the program does
+  TellLibraryFailuresInBoxes();       // so
   dialogs::Script::Enable();
   // The desktop's databases stay out of the tests: their tools would run on
   // after a test, into its removed folder. The association is there before

@@ -12,7 +12,7 @@
 #include <QPainter>
 #include <cmath>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

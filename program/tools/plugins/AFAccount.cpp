@@ -1,7 +1,7 @@
 #include "tools/plugins/AFAccount.h"
 
 #include "common/rounding.h"
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "model/modGlobal.h"
 
 using kelvora::CLng;

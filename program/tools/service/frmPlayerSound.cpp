@@ -22,7 +22,7 @@
 #include "model/modGlobal.h"
 #include "core/modDialogs.h"
 #include "model/modLog.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/modRegistry.h"
 #include "core/modViewHooks.h"
 #include "model/twips.h"

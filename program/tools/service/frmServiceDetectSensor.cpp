@@ -19,7 +19,7 @@
 #include "common/rounding.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modDialogs.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

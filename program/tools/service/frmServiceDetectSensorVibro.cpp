@@ -17,7 +17,7 @@
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "core/modResponsive.h"
 #include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "Kelvora.h"
-#include "core/modAccount.h"
-#include "core/modLibrary.h"
+#include "compute/modAccount.h"
+#include "compute/modLibrary.h"
 #include "model/modGlobal.h"
 #include "views/cascade/CascadeState.h"
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

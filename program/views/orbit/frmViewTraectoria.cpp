@@ -17,11 +17,12 @@
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
+#include "core/ShownComputations.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
@@ -125,7 +126,7 @@ frmViewTraectoria::frmViewTraectoria(QWidget* /*owner*/) : QWidget(nullptr) {
   // A view that an open lays out before its refresh step leaves the pair's
   // spectra and the maxima to that step, which computes them and draws.
   if (!ViewsWaitForTheStep::Now()) {
-    AccountSpectrOrbitPair();
+    AccountShownSpectrOrbitPair();
     AccountChannelMaxima();
   }
   State.WindowBegin = ViewBegin;

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 
 namespace table {
 

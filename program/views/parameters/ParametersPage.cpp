@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

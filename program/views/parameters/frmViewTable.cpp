@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"

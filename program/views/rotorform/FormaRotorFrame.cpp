@@ -13,7 +13,7 @@
 #include <algorithm>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modHost.h"

@@ -13,7 +13,7 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/modCommands.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -10,7 +10,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"

@@ -6,7 +6,7 @@
 #include <QMdiSubWindow>
 
 #include "core/PictureBox.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modConfig.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"

@@ -5,7 +5,7 @@
 #include <QScreen>
 
 #include "core/PictureBox.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "service_fixture.h"

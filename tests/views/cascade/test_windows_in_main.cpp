@@ -11,7 +11,7 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"

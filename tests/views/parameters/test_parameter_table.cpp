@@ -12,7 +12,7 @@
 #include <cstring>
 #include <functional>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "parameters_fixture.h"
 #include "support/WindowFit.h"
 #include "views/parameters/ParameterTable.h"

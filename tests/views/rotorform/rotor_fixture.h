@@ -13,7 +13,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "support/DrawingKit.h"

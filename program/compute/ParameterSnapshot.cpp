@@ -1,13 +1,13 @@
-#include "core/ParameterSnapshot.h"
+#include "compute/ParameterSnapshot.h"
 
 #include <algorithm>
 #include <utility>
 
 #include "Kelvora.h"
 #include "common/rounding.h"
-#include "core/RefreshState.h"
-#include "core/modAccount.h"
-#include "core/modLibrary.h"
+#include "compute/RefreshState.h"
+#include "compute/modAccount.h"
+#include "compute/modLibrary.h"
 #include "model/ComputedAhead.h"
 #include "model/modGlobal.h"
 

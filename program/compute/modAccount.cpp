@@ -1,4 +1,4 @@
-#include "core/modAccount.h"
+#include "compute/modAccount.h"
 
 #include <algorithm>
 #include <array>
@@ -21,10 +21,9 @@
 #include "VolumeField.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
-#include "core/ChannelStep.h"
-#include "core/RefreshState.h"
-#include "core/modCommands.h"
-#include "core/modLibrary.h"
+#include "compute/ChannelStep.h"
+#include "compute/RefreshState.h"
+#include "compute/modLibrary.h"
 #include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
@@ -80,23 +79,9 @@ void AccountStepDesc(std::int32_t n) {
   SpectrLinesN = r.lines;
 }
 
-bool AcquisitionRunning() { return Checked(mnuFileRecord); }
-
-bool ParameterBarShown() {
-  return Checked(mnuSignalStatusBarParameter) || Checked(mnuSpectrStatusBarParameter);
-}
-
-bool ActiveParametersShown() {
-  return ParameterBarShown() || (ViewTableLoaded && ActiveType() == kelvora::kTypeCurrentMeter);
-}
-
 std::int32_t OrbitPartner() {
   const std::int32_t last = ChannelDifferential == 1 ? 16 : 32;
   return IsChannel(ActiveChannel) && ActiveChannel < last ? ActiveChannel + 1 : 0;
-}
-
-void AccountSpectrChannel(std::int32_t Channel) {
-  AccountSpectrChannel(Channel, Checked(mnuSignalStatusBarParameter) || ViewSpectrLoaded);
 }
 
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
@@ -587,9 +572,9 @@ void AccountOtmetchick() {
   AccountPhaseMarks();
 }
 
-void AccountSpectrOrbitPair() {
+void AccountSpectrOrbitPair(bool spectrum) {
   // The partner first, for its zero code only: the spectrum arrays are left
   // holding the active channel's spectrum, which the other views read.
   if (const std::int32_t partner = OrbitPartner()) AccountSpectrChannel(partner, false);
-  AccountSpectrChannel(ActiveChannel);
+  AccountSpectrChannel(ActiveChannel, spectrum);
 }

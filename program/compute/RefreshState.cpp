@@ -1,4 +1,4 @@
-#include "core/RefreshState.h"
+#include "compute/RefreshState.h"
 
 RefreshState& RefreshStatus() {
   static RefreshState s;

@@ -1,4 +1,4 @@
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 
 #include <dlfcn.h>
 
@@ -8,8 +8,6 @@
 #include <map>
 #include <set>
 #include <string>
-
-#include "core/modDialogs.h"
 
 namespace {
 
@@ -25,6 +23,15 @@ struct LibraryState {
 LibraryState& LoadedLibrary() {
   static LibraryState s;
   return s;
+}
+
+LibraryFailureReporter& Reporter() {
+  static LibraryFailureReporter reporter;
+  return reporter;
+}
+
+void Report(const QString& text) {
+  if (Reporter()) Reporter()(text);
 }
 
 ExportObserver& Observer() {
@@ -82,8 +89,7 @@ bool KelvoraLibraryLoaded() {
     if (!s.library) s.error = LastDlError();
   }
   if (!s.library) {
-    MsgBox(QStringLiteral("Невозможно загрузить библиотеку %1\r\n%2").arg(path, s.error), vbCritical,
-           QStringLiteral("Ошибка"));
+    Report(QStringLiteral("Невозможно загрузить библиотеку %1\r\n%2").arg(path, s.error));
     return false;
   }
   return true;
@@ -106,9 +112,8 @@ void* KelvoraExportAddress(const char* name) {
   void* address = dlsym(s.library, name);
   if (!address) {
     if (s.reportedMissing.insert(key).second)
-      MsgBox(QStringLiteral("В библиотеке %1 нет функции %2")
-                 .arg(KelvoraLibraryPath(), QString::fromLatin1(name)),
-             vbCritical, QStringLiteral("Ошибка"));
+      Report(QStringLiteral("В библиотеке %1 нет функции %2")
+                 .arg(KelvoraLibraryPath(), QString::fromLatin1(name)));
     return nullptr;
   }
   s.exports.emplace(key, address);
@@ -117,3 +122,5 @@ void* KelvoraExportAddress(const char* name) {
 }
 
 void SetExportCallObserver(ExportObserver observer) { Observer() = std::move(observer); }
+
+void SetLibraryFailureReporter(LibraryFailureReporter reporter) { Reporter() = std::move(reporter); }

@@ -19,7 +19,7 @@
 #include <span>
 #include <vector>
 
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "model/ComputedAhead.h"
 
 // The spectral line spacing (StepDesc) and number of lines (SpectrLinesN) for
@@ -42,12 +42,10 @@ StepDescRule StepDescOf(std::int32_t n, std::int32_t blockSizeFFT, std::int32_t 
 // view, cut to whole revolutions between the phase marks), put into the
 // data model: the channel's ChannelZeroCode, StepDesc and SpectrLinesN,
 // WorkRe, WorkIm, SpectrRe, SpectrIm, SpectrAmp and SpectrMax. The
-// spectrum itself is computed when the signal view's parameter bar is shown
-// or the spectrum view is open; otherwise the spectrum arrays come back
-// cleared.
-void AccountSpectrChannel(std::int32_t Channel);
-// The same with the choice made by the caller: spectrum false computes only
-// the zero code, the line spacing and the number of lines.
+// spectrum itself is computed when `spectrum` asks for it (the windows
+// that show it decide: AccountShownSpectrChannel, core/ShownComputations.h);
+// otherwise only the zero code, the line spacing and the number of lines,
+// and the spectrum arrays come back cleared.
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
 
 // The channel step's inputs compared as a key of work done ahead
@@ -173,21 +171,13 @@ void AccountOtmetchick();
 
 // The spectra of the active channel and of its orbit partner (the next
 // channel, when there is one): both channels' ChannelZeroCode are set and
-// the spectrum arrays hold the active channel's spectrum.
-void AccountSpectrOrbitPair();
+// the spectrum arrays hold the active channel's spectrum (computed when
+// `spectrum` asks for it, as AccountSpectrChannel).
+void AccountSpectrOrbitPair(bool spectrum);
 
 // ---------------------------------------------------------------------------
 // Pieces shared with the refresh step.
 
-// True while acquisition runs (the check mark of "Пуск измерений").
-bool AcquisitionRunning();
-// True when the parameter bar of the signal view or of the spectrum view is
-// shown.
-bool ParameterBarShown();
-// True when a window shows the active channel's first-harmonic or
-// current-meter values as the refresh step leaves them: a parameter bar,
-// or the parameter table of a current meter (which lists every meter's).
-bool ActiveParametersShown();
 // The orbit partner of the active channel: ActiveChannel + 1, or 0 when the
 // active channel is the last usable one (16 with differential inputs,
 // otherwise 32) or outside the channels.

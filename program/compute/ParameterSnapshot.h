@@ -17,7 +17,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 #include "model/ComputedAhead.h"
 
 struct ParameterSnapshot {

@@ -1,4 +1,4 @@
-#include "core/ChannelStep.h"
+#include "compute/ChannelStep.h"
 
 #include <algorithm>
 #include <bit>
@@ -7,7 +7,7 @@
 
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
-#include "core/modLibrary.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/base/PageBlock.h"
 

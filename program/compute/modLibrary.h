@@ -60,6 +60,13 @@ R KelvoraCall(const char* name, R missing, Args&&... args) {
   return fn ? static_cast<R>(fn(std::forward<Args>(args)...)) : missing;
 }
 
+// Who tells the user that the library or one of its exports is missing:
+// the interface hands in its message box at start (a critical box titled
+// "Ошибка" with the text). Until then, and with an empty function, nothing
+// is shown; KelvoraLibraryError still gives the reason.
+using LibraryFailureReporter = std::function<void(const QString& text)>;
+void SetLibraryFailureReporter(LibraryFailureReporter reporter);
+
 // Test aid: the observer gets the name of every export that a lookup finds.
 // The program looks an export up right before each call, so the names form
 // the log of the library calls it makes. An empty function removes it.

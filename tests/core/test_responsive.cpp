@@ -24,10 +24,16 @@ int WorksOnThisThread() {
 }
 
 // Waits one after the other hand their work to threads kept from one wait
-// to the next: of five waits, some thread ran more than one work.
+// to the next: of five waits, some thread ran more than one work. A wait
+// has its result a moment before the thread that ran it goes idle; each wait
+// here begins once the threads are idle, as they are between the engineer's
+// commands (otherwise a busy machine may start a thread for each wait).
 TEST(ResponsiveWait, WorkerThreadsAreKeptFromOneWaitToTheNext) {
   int most = 0;
-  for (int i = 0; i < 5; ++i) most = std::max(most, WhileResponsive([] { return WorksOnThisThread(); }));
+  for (int i = 0; i < 5; ++i) {
+    while (BusyKeptWorkers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    most = std::max(most, WhileResponsive([] { return WorksOnThisThread(); }));
+  }
   EXPECT_GE(most, 2);
 }
 

@@ -39,6 +39,11 @@ class KeptWorkers {
     for (auto& t : threads) t.join();
   }
 
+  std::size_t Busy() {
+    const std::lock_guard lock(m_);
+    return workers_.size() - idle_.size();
+  }
+
   bool Start(std::function<void()>& job) {
     std::unique_lock lock(m_);
     if (stop_) return false;
@@ -111,6 +116,8 @@ void NameThread(std::thread& thread, const char* name) {
 }
 
 bool StartOnKeptWorker(std::function<void()>& job) { return Workers().Start(job); }
+
+std::size_t BusyKeptWorkers() { return Workers().Busy(); }
 
 void StopKeptWorkers() { Workers().Stop(); }
 

@@ -46,6 +46,11 @@ void NameThread(std::thread& thread, const char* name);
 // functions below wrap theirs so).
 bool StartOnKeptWorker(std::function<void()>& job);
 
+// How many kept threads run a job or have been given one. A job's result
+// reaches its waiter a moment before its thread goes idle again; tests that
+// need the thread back wait for none to be busy.
+std::size_t BusyKeptWorkers();
+
 // Runs `work` on a kept worker (on the calling thread when none can take it)
 // and gives its future: work's result, or the exception it threw. `ended`,
 // when given, runs on the same thread once the future holds it (a waiter's

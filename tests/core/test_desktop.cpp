@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/cp1251.h"
 #include "core/modDialogs.h"
 #include "core/modSettingsFile.h"
 #include "core/modStart.h"
@@ -106,8 +107,12 @@ TEST(Desktop, CommonSystemReasonsAreSaidInRussian) {
   // The log keeps what the system said, with what was being done.
   QFile::remove(LogFilePath());
   (void)SystemReason(EACCES, QStringLiteral("/data/a.klv"));
-  EXPECT_TRUE(LogText().contains(", Error: /data/a.klv: " + QByteArray(std::strerror(EACCES))))
-      << LogText().constData();
+  // The log is written in Windows-1251; the system's words are in the
+  // current language (Russian under ru_RU.UTF-8).
+  const QString log = QString::fromStdString(kelvora::Cp1251ToUtf8(LogText().toStdString()));
+  EXPECT_TRUE(
+      log.contains(QStringLiteral(", Error: /data/a.klv: ") + QString::fromLocal8Bit(std::strerror(EACCES))))
+      << qPrintable(log);
 }
 
 TEST(Desktop, ASavedConfigurationThatCannotBeWrittenSaysWhyInRussian) {

@@ -64,6 +64,9 @@ struct Rec {
   double ratedHz = 5.0;          // the rated rotation frequency (300 rpm)
   int viewStyle = 3;             // the layout the header names
   std::map<int, Chan> channels;  // channel number -> channel (switched on)
+  // Channel scanning: when on, a main window shows the next channel every
+  // second, and a busy machine's test would see a step of its own.
+  bool scanning = false;
 };
 
 // Period of the phase marks and of the test waves, frames: 300 rpm at 1000 Hz.
@@ -93,6 +96,7 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
   x.num["SignalDataN"] = {static_cast<double>(r.frames)};
   x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};
   x.num["ViewStyle"] = {static_cast<double>(r.viewStyle)};
+  x.num["ViewScan"] = {r.scanning ? 1.0 : 0.0};
   for (const char* n : {"BlockSizeFFT", "BlockSizeFFTa", "BlockSizeFFTr"})
     x.num[n] = {static_cast<double>(r.blockSizeFFT)};
   all("ChannelOn", 0);

@@ -76,42 +76,46 @@ std::vector<int> AmplitudeLabelsShown(const SpectrScene& s, const QFontMetrics& 
   return shown;
 }
 
+// The axis labels shown, where each is drawn: the frequency labels along
+// the bottom, then the amplitude labels at the left.
+struct ShownLabel {
+  QPoint at;
+  const QString* text;
+};
+std::vector<ShownLabel> ShownAxisLabels(const SpectrScene& s, const QFontMetrics& fm) {
+  std::vector<ShownLabel> shown;
+  const std::vector<int> frequency = SpectrFrequencyLabelsShown(s, fm);
+  for (const int i : frequency) {
+    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
+    shown.push_back({QPoint(g.at, s.H - fm.height()), &g.text});
+  }
+  for (const int i : AmplitudeLabelsShown(s, fm, frequency)) {
+    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
+    shown.push_back({QPoint(2, g.at), &g.text});
+  }
+  return shown;
+}
+
 }  // namespace
 
 SpectrAxisLabelLayout LayOutSpectrAxisLabels(const SpectrScene& s, const QFontMetrics& fm,
                                              const QFont& font) {
   SpectrAxisLabelLayout l;
-  auto add = [&](int x, int y, const QString& text) {
-    l.at.emplace_back(x, y);
-    QStaticText& t = l.text.emplace_back(text);
+  for (const ShownLabel& label : ShownAxisLabels(s, fm)) {
+    l.at.push_back(label.at);
+    QStaticText& t = l.text.emplace_back(*label.text);
     t.setTextFormat(Qt::PlainText);
     t.prepare(QTransform(), font);
-    l.boxes.emplace_back(x, y, fm.horizontalAdvance(text), fm.height());
-  };
-  const std::vector<int> frequency = SpectrFrequencyLabelsShown(s, fm);
-  for (const int i : frequency) {
-    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
-    add(g.at, s.H - fm.height(), g.text);
-  }
-  for (const int i : AmplitudeLabelsShown(s, fm, frequency)) {
-    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
-    add(2, g.at, g.text);
+    l.boxes.emplace_back(label.at, QSize(fm.horizontalAdvance(*label.text), fm.height()));
   }
   return l;
 }
 
 std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& s, const QFontMetrics& fm, int margin) {
   std::vector<QRect> boxes;
-  const std::vector<int> frequency = SpectrFrequencyLabelsShown(s, fm);
-  for (const int i : frequency) {
-    const SpectrLabel& g = s.frequencyGrid[static_cast<std::size_t>(i)];
-    boxes.emplace_back(g.at, s.H - fm.height(), fm.horizontalAdvance(g.text), fm.height());
-  }
-  for (const int i : AmplitudeLabelsShown(s, fm, frequency)) {
-    const SpectrLabel& g = s.amplitudeGrid[static_cast<std::size_t>(i)];
-    boxes.emplace_back(2, g.at, fm.horizontalAdvance(g.text), fm.height());
-  }
-  for (QRect& box : boxes) box.adjust(-margin, -margin, margin, margin);
+  for (const ShownLabel& label : ShownAxisLabels(s, fm))
+    boxes.push_back(QRect(label.at, QSize(fm.horizontalAdvance(*label.text), fm.height()))
+                        .adjusted(-margin, -margin, margin, margin));
   return boxes;
 }
 

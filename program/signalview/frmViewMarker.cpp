@@ -286,8 +286,16 @@ void frmViewMarker::ClearSlot(std::int32_t i) {
   MarkerShift(i) = 0;
 }
 
-void frmViewMarker::Changed() {
+// The one step every change of the marker table ends in: the table is
+// stored, and the record it belongs to now differs from its file (its
+// markers are part of what a save writes), so replacing it asks first.
+void frmViewMarker::TableChanged() {
   SaveMarker();
+  MarkRecordUnsaved();
+}
+
+void frmViewMarker::Changed() {
+  TableChanged();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalBuildSignal);
 }
 
@@ -349,7 +357,7 @@ void frmViewMarker::cmdDelete_Click() {
 }
 
 void frmViewMarker::cmdClear_Click() {
-  if (RefuseWhileHeld(kMarkerTitle)) return;
+  if (RefuseWhileHeld(kMarkerTitle) || Markers() == 0) return;
   if (AskToDiscard(QStringLiteral("Вы действительно хотите очистить все маркеры?"), kMarkerTitle,
                    vbOKCancel) != vbOK)
     return;
@@ -374,7 +382,7 @@ void frmViewMarker::MSFlexGrid1_DblClick() {
   bool done = true;
   switch (Col()) {
     case ColNumber:
-      EditColor(r);
+      done = EditColor(r);
       break;
     case ColTime:
       done = EditTime(r);
@@ -395,11 +403,13 @@ void frmViewMarker::MSFlexGrid1_DblClick() {
   if (done) Changed();
 }
 
-void frmViewMarker::EditColor(std::int32_t r) {
+bool frmViewMarker::EditColor(std::int32_t r) {
   // A cancelled dialog keeps the colour.
   QColor color = VbColor(MarkerColor(r));
-  if (ChooseColor(color, QStringLiteral("Цвет маркера"))) MarkerColor(r) = VbColorOf(color.rgb());
+  const bool chosen = ChooseColor(color, QStringLiteral("Цвет маркера"));
+  if (chosen) MarkerColor(r) = VbColorOf(color.rgb());
   SetColorCell(r, MarkerColor(r));
+  return chosen;
 }
 
 bool frmViewMarker::EditTime(std::int32_t r) {
@@ -458,7 +468,7 @@ std::int32_t HandOverPendingMarkers() {
   }
   Pending().clear();
   if (joined == 0) return 0;
-  frmViewMarker::SaveMarker();
+  frmViewMarker::TableChanged();
   RequestRefresh(0);
   return joined;
 }

@@ -2,8 +2,9 @@
 // row after the last. "Добавить" puts a marker at the present moment,
 // "Удалить" and "Очистить" remove one or all after a question; a double
 // click on a cell edits the marker's colour, time, text, visibility or
-// text shift. Every change is stored in section Marker at once and the
-// signal view redrawn. Not modal, resizable; it keeps its rectangle in
+// text shift. Every change is stored in section Marker at once, the
+// record counts as changed (its file carries the markers) and the signal
+// view is redrawn. Not modal, resizable; it keeps its rectangle in
 // Config|ViewMarkerX, ViewMarkerY, ViewMarkerW, ViewMarkerH (twips).
 //
 // Grid rows are counted as the marker numbers: row 0 is the header (the
@@ -49,6 +50,10 @@ class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMark
   void SetDataFlexGrid();
   // Writes the marker table to section Marker.
   static void SaveMarker();
+  // After every change of the marker table, by any route: it is stored in
+  // section Marker, and the record it belongs to counts as changed
+  // (MarkRecordUnsaved), since a save writes the markers with the samples.
+  static void TableChanged();
   // 1 <= i <= MarkerN.
   static bool CheckMarkerIndex(std::int32_t i);
 
@@ -84,13 +89,14 @@ class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMark
   static std::int32_t ListedMarkers();
   void EnableButtons();
   void FitDescriptionColumn();
-  void EditColor(std::int32_t r);
+  bool EditColor(std::int32_t r);
   bool EditTime(std::int32_t r);
   bool EditText(std::int32_t r);
   void EditShown(std::int32_t r);
   bool EditShift(std::int32_t r);
   // Clears slot i of the marker table.
   static void ClearSlot(std::int32_t i);
+  // After an edit of the window: TableChanged, and the signal view redrawn.
   static void Changed();
 };
 

@@ -25,6 +25,11 @@ KELVORA_API std::int32_t FFT(double* re, double* im, std::int32_t n, std::int32_
   return 0;
 }
 
+KELVORA_API std::int32_t FFTAnyLength(double* re, double* im, std::int32_t n, std::int32_t direction) {
+  if (re == nullptr || im == nullptr || n < 1 || (direction != 1 && direction != -1)) return -1;
+  return kelvora::fft::TransformAnyLength(re, im, static_cast<std::size_t>(n), direction == -1) ? 0 : -1;
+}
+
 namespace {
 
 // The window constants as the program has always used them (2*pi to 11

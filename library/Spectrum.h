@@ -18,6 +18,12 @@
 // below it (the points above stay as they were). Returns 0.
 KELVORA_API std::int32_t FFT(double* re, double* im, std::int32_t n, std::int32_t direction, std::int32_t m);
 
+// The same transform over exactly n points, whatever n (a record's recorded
+// frames, say): kernel and scaling as FFT's, for any n >= 1 (a power of two
+// gives FFT's bits). Returns 0; -1, the arrays unchanged, for a missing
+// array, n < 1, a direction other than 1/-1, or no memory for the tables.
+KELVORA_API std::int32_t FFTAnyLength(double* re, double* im, std::int32_t n, std::int32_t direction);
+
 // Multiplies every frame i = 0..frames-1 (all 32 channels) of the signal
 // array by window value w(i) of the given type (1 Hann, 2 Hamming,
 // 3 Blackman, 4 triangle, 5 Blackman-Harris, 6 flat top, 7 Nuttall,

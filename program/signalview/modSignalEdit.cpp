@@ -292,12 +292,6 @@ std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType) {
   return -1;
 }
 
-std::int32_t VibroTransformLength(std::int32_t recorded) {
-  std::int32_t n = 2;
-  while (n < recorded && n <= std::numeric_limits<std::int32_t>::max() / 2) n *= 2;
-  return n;
-}
-
 std::int32_t VibroBandLines(std::int32_t rate, std::int32_t n) {
   if (rate <= 0 || n < 2) return 0;
   const double df = static_cast<double>(rate) / n;
@@ -310,22 +304,22 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
   const std::int32_t target = VibroTargetType(key, source);
   if (target < 0 || FreqDesc <= 0) return VibroResult::NotAllowed;
   if (!PowerOfTwo(ValidFrameCount())) return VibroResult::NotPowerOfTwo;
-  auto* fft = KelvoraExport<decltype(FFT)>("FFT");
+  auto* fft = KelvoraExport<decltype(FFTAnyLength)>("FFTAnyLength");
   if (!fft) return VibroResult::NoLibrary;
 
-  // The transform spans the recorded frames, made up to a power of two by
-  // frames of silence; frames never recorded are neither read nor written.
-  const std::int32_t recorded = RecordedFrameCount();
-  const std::int32_t n = VibroTransformLength(recorded);
+  // The transform spans exactly the recorded frames, whatever their count:
+  // the constant removed is theirs, and frames never recorded are neither
+  // read nor written.
+  const std::int32_t n = RecordedFrameCount();
   const double df = static_cast<double>(FreqDesc) / n;
   const std::int32_t k = VibroBandLines(FreqDesc, n);
   double* re = WorkRe.data();
   double* im = WorkIm.data();
   for (std::int32_t i = 1; i <= n; ++i) {
-    re[i - 1] = i <= recorded ? SignalDataR8(channel, i) : 0.0;
+    re[i - 1] = SignalDataR8(channel, i);
     im[i - 1] = 0.0;
   }
-  fft(re, im, n, 1, n);
+  if (fft(re, im, n, 1) != 0) return VibroResult::NoLibrary;
   if (StatusFilterConst) {
     re[0] = im[0] = 0.0;
   } else {
@@ -364,11 +358,12 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
     }
   }
   for (std::int32_t j = std::max(k, 0) + 1; j <= n - 1; ++j) re[j] = im[j] = 0.0;
-  fft(re, im, n, -1, n);
+  // The tables of the length were made by the forward transform.
+  if (fft(re, im, n, -1) != 0) return VibroResult::NoLibrary;
 
   bool clipped = false;
   const double half = n / 2.0;
-  for (std::int32_t i = 1; i <= recorded; ++i) {
+  for (std::int32_t i = 1; i <= n; ++i) {
     const double v = re[i - 1] / half;
     SignalDataR8(channel, i) = v;
     std::int16_t code;
@@ -381,6 +376,6 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
     SignalData(channel, i) = code;
   }
   ChannelType(channel) = target;
-  RecordChanged({channel}, 1, recorded, false);
+  RecordChanged({channel}, 1, n, false);
   return clipped ? VibroResult::Clipped : VibroResult::Done;
 }

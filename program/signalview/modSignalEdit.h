@@ -131,9 +131,6 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
 // The type a channel of `sourceType` becomes by the button `key` ("S", "V",
 // "A"); -1 when the button does not apply to it.
 std::int32_t VibroTargetType(const QString& key, std::int32_t sourceType);
-// The length of the conversion's transform for R recorded frames: the
-// smallest power of two (at least 2) not below R.
-std::int32_t VibroTransformLength(std::int32_t recorded);
 // The number of spectral lines up to 200 Hz for n frames at `rate` Hz,
 // kept below n / 2 (the mirrored half of the spectrum).
 std::int32_t VibroBandLines(std::int32_t rate, std::int32_t n);
@@ -149,9 +146,8 @@ enum class VibroResult {
 // its SignalDataR8 values: integration or differentiation up to 200 Hz,
 // everything above removed, the constant component removed with
 // StatusFilterConst on and kept otherwise. SignalDataR8 gets the values,
-// SignalData the codes, ChannelType the new type. The transform takes the
-// R recorded frames followed by frames of 0 up to VibroTransformLength(R)
-// (R itself when it is a power of two; the whole record when all of it was
-// recorded); only the recorded frames are written. A record whose length
-// is no power of two is refused.
+// SignalData the codes, ChannelType the new type. The transform takes
+// exactly the R recorded frames (any count; the whole record when all of
+// it was recorded), so the constant removed is theirs; only they are
+// written. A record whose length is no power of two is refused.
 VibroResult ConvertVibro(std::int32_t channel, const QString& key);

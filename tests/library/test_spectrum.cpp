@@ -9,6 +9,7 @@
 #include <limits>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "Kelvora.h"
@@ -164,6 +165,40 @@ TEST(Fft, LengthNotAPowerOfTwoTransformsTheLargestPowerOfTwoBelowIt) {
   FFT(x.re.data(), x.im.data(), 12, 1, 100);
   EXPECT_LT(RelativeError(in, x, 8, 1, {0, 1, 2, 3, 4, 5, 6, 7}), 1e-12);
   for (std::size_t i = 8; i < 12; ++i) EXPECT_EQ(x.re[i], in.re[i]);
+}
+
+// The any-length transform over exactly n points: seeded lengths of every
+// kind (primes, odd, small factors, powers of two) against the definition,
+// both directions; n = 1 is the identity; what it cannot take it refuses
+// with the arrays as they were.
+TEST(Fft, AnyLengthTransformsExactlyTheGivenPoints) {
+  std::vector<std::size_t> lengths = {1, 2, 3, 5, 100, 1000, 1025, 2000, 3000, 4093, 4095, 4096};
+  std::mt19937 gen(41);
+  for (int i = 0; i < 8; ++i) lengths.push_back(64 + gen() % 4033);
+  for (const std::size_t n : lengths)
+    for (const int direction : {1, -1}) {
+      const Complexes in = RandomVector(n + 3, static_cast<unsigned>(n));
+      Complexes out = in;
+      ASSERT_EQ(FFTAnyLength(out.re.data(), out.im.data(), static_cast<std::int32_t>(n), direction), 0) << n;
+      std::vector<std::size_t> bins;
+      for (std::size_t k = 0; k < n; k += std::max<std::size_t>(1, n / 37)) bins.push_back(k);
+      bins.push_back(n - 1);
+      EXPECT_LT(RelativeError(in, out, n, direction, bins), 1e-11) << n << " dir " << direction;
+      for (std::size_t i = n; i < n + 3; ++i) {  // nothing past the n points
+        EXPECT_EQ(out.re[i], in.re[i]);
+        EXPECT_EQ(out.im[i], in.im[i]);
+      }
+    }
+  const Complexes in = RandomVector(16, 2);
+  for (const auto& [n, direction] : {std::pair{0, 1}, std::pair{-5, 1}, std::pair{16, 0}, std::pair{16, 2}}) {
+    Complexes x = in;
+    EXPECT_EQ(FFTAnyLength(x.re.data(), x.im.data(), n, direction), -1) << n << " " << direction;
+    EXPECT_EQ(x.re, in.re);
+    EXPECT_EQ(x.im, in.im);
+  }
+  Complexes x = in;
+  EXPECT_EQ(FFTAnyLength(nullptr, x.im.data(), 16, 1), -1);
+  EXPECT_EQ(x.im, in.im);
 }
 
 std::vector<std::int16_t> Frames(int n, std::int16_t code) {

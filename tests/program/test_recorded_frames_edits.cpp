@@ -90,26 +90,27 @@ struct Padding {
 };
 
 // The velocity the conversion gives for channel 1's displacement: its
-// transform over 1,024 frames (the 1,000 recorded and 24 of silence),
-// lines 1..200 (up to 200 Hz at 1 Hz a line) times j w, w = 2 pi f / 1000,
-// the constant line dropped, back over the half length:
-//   v(t) = 2/1024 Re sum_k j w_k X_k e^(+j 2 pi k t / 1024),
-//   X_k = sum_{s < 1000} x(s) e^(-j 2 pi k s / 1024).
+// transform over exactly the 1,000 recorded frames (1.024 Hz a line),
+// lines 1..195 (up to 200 Hz) times j w, w = 2 pi f / 1000, the constant
+// line dropped, back over the half length:
+//   v(t) = 2/1000 Re sum_k j w_k X_k e^(+j 2 pi k t / 1000),
+//   X_k = sum_{s < 1000} x(s) e^(-j 2 pi k s / 1000).
 std::vector<double> ExpectedVelocity() {
-  constexpr int kLength = 1024, kLines = 200;
+  constexpr int kLines = 195;  // 200 Hz / 1.024 Hz = 195.3
+  constexpr double kStep = static_cast<double>(kRate) / kRecorded;
   std::vector<std::complex<double>> y(kLines + 1);
   for (int k = 1; k <= kLines; ++k) {
     std::complex<double> x = 0;
     for (int s = 0; s < kRecorded; ++s)
-      x += static_cast<double>(Signal(s + 1)) * std::polar(1.0, -2 * M_PI * k * s / kLength);
-    y[static_cast<std::size_t>(k)] = std::complex<double>(0, k * 6.28318530716 / 1000) * x;
+      x += static_cast<double>(Signal(s + 1)) * std::polar(1.0, -2 * M_PI * k * s / kRecorded);
+    y[static_cast<std::size_t>(k)] = std::complex<double>(0, k * kStep * 6.28318530716 / 1000) * x;
   }
   std::vector<double> v(kRecorded + 1);
   for (int t = 0; t < kRecorded; ++t) {
     double sum = 0;
     for (int k = 1; k <= kLines; ++k)
-      sum += (y[static_cast<std::size_t>(k)] * std::polar(1.0, 2 * M_PI * k * t / kLength)).real();
-    v[static_cast<std::size_t>(t + 1)] = sum / (kLength / 2);
+      sum += (y[static_cast<std::size_t>(k)] * std::polar(1.0, 2 * M_PI * k * t / kRecorded)).real();
+    v[static_cast<std::size_t>(t + 1)] = sum / (kRecorded / 2);
   }
   return v;
 }

@@ -5,6 +5,9 @@
 // values; and for every edit the data unsaved, the double copy in step and
 // the change log naming the frames.
 #include <cmath>
+#include <cstring>
+#include <random>
+#include <utility>
 
 #include "common/channeltype.h"
 #include "datafiles/modFile.h"
@@ -512,6 +515,111 @@ TEST_F(VibroTest, ClippedCodesKeepTheirValuesInTheDoubleCopy) {
   const double w = 190 * kTwoPi / 1000;
   EXPECT_NEAR(hi8, 30000 * w * w, 30);
   EXPECT_NEAR(lo8, -30000 * w * w, 30);
+}
+
+// A velocity tone with whole cycles in the R recorded frames of a record of
+// 4,096 frames (a continuous recording's last block): "S" gives the
+// closed-form integral over exactly those frames, its constant removed
+// there, and "V" then gives the tone back; the frames never recorded keep
+// their bytes in both buffers. Swept over seeded recorded counts, rates,
+// frequencies, amplitudes and phases.
+//
+// The bound: the source's codes are the tone rounded to 16 bits, e with
+// |e| <= 1/2 a code. The conversion multiplies lines 1..K by H_k and drops
+// the rest, so a frame of the result is off the closed form by
+// (2/R) Re sum_{k=1..K} H_k E_k z^k, at most (2/R) sqrt(sum |H_k|^2)
+// sqrt(sum_{k=1..K} |E_k|^2). The lines of a real e come in conjugate
+// pairs and K < R/2, so by Parseval sum_{k=1..K} |E_k|^2 <= R sum e^2 / 2
+// <= R^2 / 8: the bound is sqrt(sum_{k=1..K} |H_k|^2 / 2). For "S",
+// H_k = 1 / (k w) and sum 1/k^2 < pi^2/6: pi / (sqrt(12) w). For "S" then
+// "V" (doubles in between, no rounding), H_k = 1: sqrt(K / 2). The
+// transforms' own rounding adds far less than 1e-9 of the amplitude.
+TEST_F(VibroTest, AToneInThePartlyRecordedFramesIntegratesToItsClosedFormAndBack) {
+  StatusFilterConst = true;
+  constexpr std::int32_t kBuffer = 4096;
+  std::mt19937 rng(20261216);
+  std::vector<std::int32_t> counts = {4096, 4095, 3000, 2048, 2000, 1025, 100, 64};
+  for (int i = 0; i < 24; ++i)
+    counts.push_back(std::uniform_int_distribution<std::int32_t>(64, kBuffer)(rng));
+  const std::int32_t rates[] = {1000, 2560, 10000};
+  for (const std::int32_t recorded : counts) {
+    const std::int32_t rate = rates[std::uniform_int_distribution<int>(0, 2)(rng)];
+    // Whole cycles up to 200 Hz, below half the recorded frames.
+    const std::int32_t most = std::min<std::int32_t>(200 * recorded / rate, (recorded - 1) / 2 - 1);
+    ASSERT_GE(most, 1);
+    const std::int32_t cycles = std::uniform_int_distribution<std::int32_t>(1, most)(rng);
+    const double amplitude = std::uniform_real_distribution<double>(5000, 20000)(rng);
+    const double phase = std::uniform_real_distribution<double>(0, 2 * M_PI)(rng);
+    SCOPED_TRACE(::testing::Message() << "R " << recorded << ", " << rate << " Hz, " << cycles << " cycles, "
+                                      << amplitude << " codes");
+    const double hz = static_cast<double>(cycles) * rate / recorded;
+    auto tone = [&](std::int32_t f) {
+      return amplitude * std::sin(2 * M_PI * cycles * (f - 1) / recorded + phase);
+    };
+    // µm from mm/s: the integral divided by the tone's angular frequency in
+    // radians per millisecond.
+    const double omega = 2 * M_PI * hz / 1000;
+    auto integral = [&](std::int32_t f) {
+      return -amplitude / omega * std::cos(2 * M_PI * cycles * (f - 1) / recorded + phase);
+    };
+    ChannelType(1) = kTypeVibroVelocity;
+    FreqDesc = rate;
+    SignalDataN = kBuffer;
+    for (std::int32_t f = 1; f <= kBuffer; ++f)
+      for (std::int32_t c = 1; c <= 2; ++c) {
+        const std::int16_t code = c == 1 && f <= recorded ? static_cast<std::int16_t>(std::lround(tone(f)))
+                                                          : static_cast<std::int16_t>(3000 + 7 * c + f % 113);
+        SignalData(c, f) = code;
+        SignalDataR8(c, f) = code;
+      }
+    SignalData.MarkAllChanged();
+    SignalDataR8.MarkAllChanged();
+    SetSignalDataNRecorded(recorded);
+    ASSERT_EQ(RecordedFrameCount(), recorded);
+    auto padding = [&] {
+      std::vector<std::int16_t> codes;
+      std::vector<double> doubles;
+      for (std::int32_t c = 1; c <= 2; ++c)
+        for (std::int32_t f = c == 1 ? recorded + 1 : 1; f <= kBuffer; ++f) {
+          codes.push_back(SignalData(c, f));
+          doubles.push_back(SignalDataR8(c, f));
+        }
+      return std::make_pair(codes, doubles);
+    };
+    const auto before = padding();
+    auto bytesKept = [&] {
+      const auto now = padding();
+      return now.first == before.first &&
+             std::memcmp(now.second.data(), before.second.data(), now.second.size() * sizeof(double)) == 0;
+    };
+
+    const VibroResult s = ConvertVibro(1, QStringLiteral("S"));
+    ASSERT_TRUE(s == VibroResult::Done || s == VibroResult::Clipped);
+    EXPECT_EQ(ChannelType(1), kTypeVibroDisplacement);
+    const double w = 2 * M_PI * rate / recorded / 1000;  // line 1 in radians per millisecond
+    const double crest = amplitude / omega;
+    const double sBound = M_PI / (std::sqrt(12.0) * w) + 1e-9 * crest;
+    double worst = 0, mean = 0;
+    for (std::int32_t f = 1; f <= recorded; ++f) {
+      worst = std::max(worst, std::fabs(SignalDataR8(1, f) - integral(f)));
+      mean += SignalDataR8(1, f) / recorded;
+    }
+    EXPECT_LE(worst, sBound) << "of " << crest;
+    EXPECT_LE(std::fabs(mean), 1e-9 * crest);
+    EXPECT_TRUE(bytesKept());
+
+    ASSERT_EQ(ConvertVibro(1, QStringLiteral("V")), VibroResult::Done);
+    EXPECT_EQ(ChannelType(1), kTypeVibroVelocity);
+    const double lines = std::min(200.0 * recorded / rate + 1, recorded / 2.0);
+    const double vBound = std::sqrt(lines / 2) + 1e-9 * amplitude;
+    worst = 0;
+    for (std::int32_t f = 1; f <= recorded; ++f)
+      worst = std::max(worst, std::fabs(SignalDataR8(1, f) - tone(f)));
+    EXPECT_LE(worst, vBound) << "of " << amplitude;
+    EXPECT_LT(vBound, 0.01 * amplitude);  // the bound itself is within 1 %
+    EXPECT_TRUE(bytesKept());
+  }
+  SetSignalDataNRecorded(SignalDataN);
 }
 
 TEST_F(VibroTest, RefusesWhatItCannotConvert) {

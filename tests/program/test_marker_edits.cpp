@@ -177,6 +177,27 @@ TEST_F(MarkerEdits, EveryEditOfTheMarkerTableIsUnsavedWork) {
   EXPECT_EQ(closed.size(), 1u);
 }
 
+// The other way into the table: a marker added while a start waits for the
+// module joins the table when the start is given up (the module refuses
+// the rate), and the file's record then holds work its file does not.
+TEST_F(MarkerEdits, AMarkerThatJoinsAFilesRecordAfterARefusedStartIsUnsavedWork) {
+  OverFileA();
+  if (HasFatalFailure()) return;
+  SetChannels(4);
+  FreqDescR = 60000;  // 240 kHz in all: more than a revision "A" module takes
+  SimModule sim("Revision=A\n");
+  SetExportCallObserver([](const char* name) {
+    if (std::string(name) == "StartPotok") frmViewMarker::Instance()->cmdAdd_Click();
+  });
+  Trigger(mnuFileRecord);
+  SetExportCallObserver({});
+  ASSERT_FALSE(Checked(mnuFileRecord));
+  ASSERT_EQ(MarkerN, 3);
+  EXPECT_EQ(RecordFilePath, a);
+  EXPECT_FALSE(DataSave);
+  EXPECT_TRUE(UnsavedRecordToAskAbout());
+}
+
 // A record that no file holds (the empty record of the start) has nothing
 // to lose: a marker added over it leaves it saved.
 TEST_F(MarkerEdits, AMarkerOverARecordOfNoFileLeavesItSaved) {

@@ -155,6 +155,26 @@ QString TrimToPlan(const QString& path, std::int32_t header, std::int64_t planne
   return QString();
 }
 
+// Whether the file at `path` begins as a data file of the current version
+// (else `reason` says why not).
+bool IsCurrentDataFile(const QString& path, QString& reason) {
+  namespace klv = kelvora::klv;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    reason = SystemReason(f.errorString(), path);
+    return false;
+  }
+  const QByteArray bytes = f.read(klv::kPreambleLength);
+  klv::Preamble p;
+  if (!klv::ParsePreamble(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()), p) ||
+      klv::Text(p.Signature) != klv::kSignature || p.VersionMinor != klv::kCurrentVersion) {
+    reason = QStringLiteral("это не файл данных Kelvora текущей версии");
+    return false;
+  }
+  return true;
+}
+
 // What ended a recording whose library reported `rc` (its block write's
 // system error `writeError` for 31), as the first line of the stop's box.
 QString LibraryResultLine(std::int32_t rc, std::int32_t writeError) {
@@ -206,8 +226,9 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   klv::HeaderFacts facts;
   std::int64_t length = 0;
   QString unreadable;
-  const bool readable = reachable && modfile_detail::LoadCheckedHeader(access, klv::kCurrentVersion, onDisk, facts,
-                                                                        length, unreadable);
+  const bool readable = reachable && IsCurrentDataFile(access, unreadable) &&
+                        modfile_detail::LoadCheckedHeader(access, klv::kCurrentVersion, onDisk, facts, length,
+                                                          unreadable);
   if (readable)
     LoadLastBlock();
   else

@@ -1014,11 +1014,12 @@ class RecordingFileRoutes : public Routes {
   // added. Returns the recording's file.
   QString StartPlannedRecording() {
     MeasurementSetup(0);
+    InitDirOpen = data_.path();
     RecTimeSec = 3;
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
     EXPECT_TRUE(Trigger(mnuFileRecord));
-    EXPECT_TRUE(Checked(mnuFileRecord));
+    EXPECT_TRUE(Checked(mnuFileRecord)) << ShownText().toStdString();
     EXPECT_TRUE(TickUntil([] { return RecordPosition >= 1024 || RecordingActive == 0; }));
     frmViewMarker::Load()->cmdAdd_Click();
     return PathFileData;
@@ -1102,6 +1103,7 @@ TEST_F(RecordingFileRoutes, TheStopFinishesTheFileItsStartMadeWhateverItsNameIsN
     // One box, naming the file's old name (and its new one).
     ASSERT_EQ(Boxes().size(), 1u) << ShownText().toStdString();
     const QString box = Boxes()[0];
+    std::printf("recording's file %s: %s\n", fate.what, qPrintable(box));
     EXPECT_TRUE(box.contains(file)) << box.toStdString();
     if (fate.renamed) {
       EXPECT_TRUE(box.contains(moved)) << box.toStdString();
@@ -1243,10 +1245,8 @@ TEST_F(RecordingFileRoutes, AFileHandedOverDuringEachSequenceOpensAfterIt) {
     during.stop();
     EXPECT_TRUE(handedOver);
     EXPECT_FALSE(openedDuring);
-    EXPECT_NE(RecordFilePath, handed);
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
-    DataSave = true;
+    // The main window's own timer may have opened it already, once the
+    // report had ended.
     TimerFileOpen_Timer();
     Flush();
     EXPECT_EQ(RecordFilePath, handed);

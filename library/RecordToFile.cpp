@@ -65,9 +65,9 @@ struct RecordState {
   std::atomic<bool> ended{false};
   std::atomic<std::uint16_t> status{0};
   std::atomic<std::int32_t> writeError{0};  // errno of the write that failed
-  bool releaseFailed = false;  // kept so that a later stop still reports it
-  bool freeRunning = true;     // no input synchronisation
-  StreamReads reads;           // outlives the thread: see StreamReads
+  bool releaseFailed = false;               // kept so that a later stop still reports it
+  bool freeRunning = true;                  // no input synchronisation
+  StreamReads reads;                        // outlives the thread: see StreamReads
   std::thread thread;
 };
 

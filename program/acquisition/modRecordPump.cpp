@@ -182,10 +182,9 @@ QString LibraryResultLine(std::int32_t rc, std::int32_t writeError) {
   if (rc != 31) return MessageText(39) + QString::number(rc);
   if (writeError == ENOSPC || writeError == EDQUOT)
     return QStringLiteral("Запись в файл остановлена: на диске нет места.");
-  return writeError != 0
-             ? QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл: %1.")
-                   .arg(SystemReason(writeError))
-             : QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл.");
+  return writeError != 0 ? QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл: %1.")
+                               .arg(SystemReason(writeError))
+                         : QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл.");
 }
 
 // The end of a recording to a file: its file, reached through what its
@@ -226,9 +225,9 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   klv::HeaderFacts facts;
   std::int64_t length = 0;
   QString unreadable;
-  const bool readable = reachable && IsCurrentDataFile(access, unreadable) &&
-                        modfile_detail::LoadCheckedHeader(access, klv::kCurrentVersion, onDisk, facts, length,
-                                                          unreadable);
+  const bool readable =
+      reachable && IsCurrentDataFile(access, unreadable) &&
+      modfile_detail::LoadCheckedHeader(access, klv::kCurrentVersion, onDisk, facts, length, unreadable);
   if (readable)
     LoadLastBlock();
   else
@@ -238,7 +237,8 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   // frames give the recording's duration.
   if (alive) {
     const QString duration = RecordedDurationNotWritten(access);
-    if (!duration.isEmpty()) lacks << QStringLiteral("продолжительность записи не записана (%1)").arg(duration);
+    if (!duration.isEmpty())
+      lacks << QStringLiteral("продолжительность записи не записана (%1)").arg(duration);
   }
   // The markers added while it ran join the record's table now; the
   // recording's file carries them as well.
@@ -264,17 +264,20 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
       nameHoldsOther ? QStringLiteral(" Файл, который теперь носит имя %1, оставлен без изменений.").arg(name)
                      : QString();
   if (where == Where::Gone) {
-    lines << QStringLiteral("Файл записи %1 удален во время записи: записанные в него кадры потеряны вместе с "
-                            "ним.%2%3")
+    lines << QStringLiteral(
+                 "Файл записи %1 удален во время записи: записанные в него кадры потеряны вместе с "
+                 "ним.%2%3")
                  .arg(name, other,
-                      readable ? QStringLiteral(" В памяти остался последний блок записи, ни в одном файле его нет.")
+                      readable ? QStringLiteral(
+                                     " В памяти остался последний блок записи, ни в одном файле его нет.")
                                : QString());
   } else if (where == Where::Moved) {
     lines << (movedTo.isEmpty()
                   ? QStringLiteral("Файл записи %1 перемещен во время записи; где он теперь, неизвестно.%2")
                         .arg(name, other)
-                  : QStringLiteral("Файл записи %1 переименован или перемещен во время записи: запись теперь в "
-                                   "файле %2.%3")
+                  : QStringLiteral(
+                        "Файл записи %1 переименован или перемещен во время записи: запись теперь в "
+                        "файле %2.%3")
                         .arg(name, movedTo, other));
   } else if (!lines.isEmpty() || !lacks.isEmpty()) {
     lines << QStringLiteral("Файл записи: %1.").arg(name);

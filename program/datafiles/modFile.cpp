@@ -1149,7 +1149,8 @@ bool WriteRecordedDuration(const QString& path) {
 bool WriteMarkerTable(const QString& path) {
   klv::KlvHeader h;
   PutMarkers(h);
-  return RewriteHeaderFields(path, h, kMarkerFields, QStringLiteral("Маркеры не записаны в заголовок файла %1: %2."));
+  return RewriteHeaderFields(path, h, kMarkerFields,
+                             QStringLiteral("Маркеры не записаны в заголовок файла %1: %2."));
 }
 
 QString RecordedDurationNotWritten(const QString& path) {

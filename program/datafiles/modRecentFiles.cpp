@@ -98,7 +98,8 @@ void TimerFileOpen_Timer() {
     // One handed over while that file was being opened.
     TakeHandedOverPath();
   };
-  while (!HandedOverPaths().empty() && !MeasurementHoldsRecord() && RunCommand(CommandRoute::Timer, openNext)) {
+  while (!HandedOverPaths().empty() && !MeasurementHoldsRecord() &&
+         RunCommand(CommandRoute::Timer, openNext)) {
   }
   running = false;
 }

@@ -1041,8 +1041,9 @@ class RecordingFileRoutes : public Routes {
     const QByteArray bytes = f.read(23100);
     namespace klv = kelvora::klv;
     klv::KlvHeader h;
-    r.parsed = klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h);
+    r.parsed =
+        klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h);
     r.duration = h.SignalDuration;
     r.markers = h.MarkerN;
     const std::vector<std::uint16_t> words = FileWords(path, 23100);
@@ -1122,7 +1123,8 @@ TEST_F(RecordingFileRoutes, TheStopFinishesTheFileItsStartMadeWhateverItsNameIsN
     } else {
       // The record names no file that is not there, nor the file put there.
       EXPECT_NE(RecordFilePath, file);
-      EXPECT_TRUE(RecordFilePath.isEmpty() || QFileInfo::exists(RecordFilePath)) << RecordFilePath.toStdString();
+      EXPECT_TRUE(RecordFilePath.isEmpty() || QFileInfo::exists(RecordFilePath))
+          << RecordFilePath.toStdString();
       EXPECT_TRUE(PathFileData.isEmpty() || QFileInfo::exists(PathFileData)) << PathFileData.toStdString();
     }
     if (QFileInfo::exists(moved)) QFile::remove(moved);

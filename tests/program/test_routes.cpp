@@ -1227,9 +1227,15 @@ TEST_F(RecordingFileRoutes, AFileHandedOverDuringEachSequenceOpensAfterIt) {
     }
     ++sequences;
   }
-  // A report: the folder protocol.
-  {
+  // The reports: the folder protocol, the wizard, the template.
+  QTemporaryDir templates;
+  const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
+  openpyxl::Run(QString::fromUtf8(kTemplate), {templatePath});
+  const ScopedClock clock([] { return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)); });
+  for (const Kind kind : {Kind::Protocol, Kind::Wizard, Kind::Template}) {
+    SCOPED_TRACE(static_cast<int>(kind));
     using namespace reporttest;
+    QFile::remove(Path(QStringLiteral("Report.xlsx")));
     Write(QStringLiteral("a.klv"), KlvBytes(FourChannels()));
     PathFileData = Path(QStringLiteral("a.klv"));
     ASSERT_TRUE(Host().OpenFile(PathFileData));
@@ -1243,12 +1249,13 @@ TEST_F(RecordingFileRoutes, AFileHandedOverDuringEachSequenceOpensAfterIt) {
       handOver();
     });
     during.start(5);
-    RunReport(Kind::Protocol, QString());
+    RunReport(kind, templatePath);
     during.stop();
     EXPECT_TRUE(handedOver);
     EXPECT_FALSE(openedDuring);
     // The main window's own timer may have opened it already, once the
     // report had ended.
+    DataSave = true;
     TimerFileOpen_Timer();
     Flush();
     EXPECT_EQ(RecordFilePath, handed);

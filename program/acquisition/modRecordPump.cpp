@@ -220,14 +220,10 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   // The file holds the recording: its last block is read without a
   // question about the record before it, once its header reads as one.
   DataSave = true;
-  namespace klv = kelvora::klv;
-  klv::KlvHeader onDisk;
-  klv::HeaderFacts facts;
-  std::int64_t length = 0;
+  // (A recording that holds no whole frame yet, a trigger that never came,
+  // has no block to read: the block reader gives the empty record.)
   QString unreadable;
-  const bool readable =
-      reachable && IsCurrentDataFile(access, unreadable) &&
-      modfile_detail::LoadCheckedHeader(access, klv::kCurrentVersion, onDisk, facts, length, unreadable);
+  const bool readable = reachable && IsCurrentDataFile(access, unreadable);
   if (readable)
     LoadLastBlock();
   else
@@ -259,6 +255,9 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
 
   QStringList lines;
   if (rc != 0) lines << LibraryResultLine(rc, writeError);
+  // A file where it was, with all it should hold, after a failure that
+  // was no write of it: the library's result alone.
+  if (where == Where::AtItsName && lacks.isEmpty() && rc != 31) return lines.join(QLatin1Char('\n'));
   const bool nameHoldsOther = where != Where::AtItsName && QFileInfo::exists(name);
   const QString other =
       nameHoldsOther ? QStringLiteral(" Файл, который теперь носит имя %1, оставлен без изменений.").arg(name)

@@ -64,9 +64,10 @@ struct RecordState {
   std::atomic<bool> stop{false};
   std::atomic<bool> ended{false};
   std::atomic<std::uint16_t> status{0};
-  bool releaseFailed = false;  // kept so that a later stop still reports it
-  bool freeRunning = true;     // no input synchronisation
-  StreamReads reads;           // outlives the thread: see StreamReads
+  std::atomic<std::int32_t> writeError{0};  // errno of the write that failed
+  bool releaseFailed = false;               // kept so that a later stop still reports it
+  bool freeRunning = true;                  // no input synchronisation
+  StreamReads reads;                        // outlives the thread: see StreamReads
   std::thread thread;
 };
 
@@ -75,15 +76,41 @@ RecordState& State() {
   return s;
 }
 
+// The room a test gives the recording's file (bytes; negative: the disk's).
+std::atomic<double>& FileRoom() {
+  static std::atomic<double> room{-1.0};
+  return room;
+}
+
+// write(2), within the room a test gave the file: past it the part that
+// fits is written and the rest fails as on a full disk.
+ssize_t WriteWithinRoom(int fd, const char* p, std::size_t bytes) {
+  const double room = FileRoom().load();
+  if (room >= 0) {
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    const double left = at < 0 ? 0.0 : room - static_cast<double>(at);
+    if (left < 1) {
+      errno = ENOSPC;
+      return -1;
+    }
+    if (static_cast<double>(bytes) > left) bytes = static_cast<std::size_t>(left);
+  }
+  return ::write(fd, p, bytes);
+}
+
+// Writes all `bytes`; false with errno set when a write fails.
 bool WriteAll(int fd, const void* data, std::size_t bytes) {
   const char* p = static_cast<const char*>(data);
   while (bytes > 0) {
-    const ssize_t w = ::write(fd, p, bytes);
+    const ssize_t w = WriteWithinRoom(fd, p, bytes);
     if (w < 0) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (w == 0) return false;
+    if (w == 0) {
+      errno = EIO;
+      return false;
+    }
     p += w;
     bytes -= static_cast<std::size_t>(w);
   }
@@ -95,7 +122,9 @@ bool WriteAll(int fd, const void* data, std::size_t bytes) {
 bool WriteBlock(int fd, const void* data, std::size_t bytes) {
   const off_t before = ::lseek(fd, 0, SEEK_CUR);
   if (WriteAll(fd, data, bytes)) return true;
+  const int reason = errno;
   if (before >= 0 && ::ftruncate(fd, before) == 0) ::lseek(fd, before, SEEK_SET);
+  errno = reason;
   return false;
 }
 
@@ -204,6 +233,7 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
       }
       const std::int16_t* block = reads.request[previous].Buffer;
       if (!WriteBlock(s.fd, block, blockBytes)) {
+        s.writeError.store(errno);
         s.status.store(kWriteFailed);
         break;
       }
@@ -230,6 +260,7 @@ void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
       } else if (got == WaitOutcome::kStopped) {
         // Given up by the stop.
       } else if (!WriteBlock(s.fd, reads.request[current].Buffer, blockBytes)) {
+        s.writeError.store(errno);
         s.status.store(kWriteFailed);
       } else {
         s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
@@ -294,6 +325,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   s.clearOnWrap = clearOnWrap;
   s.freeRunning = inputMode == 0;
   s.status.store(kRunning);
+  s.writeError.store(0);
   s.releaseFailed = false;
   s.stop.store(false);
   s.ended.store(false);
@@ -501,3 +533,7 @@ KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_
 }
 
 KELVORA_API double InformationFileData() { return State().bytesWritten.load(); }
+
+KELVORA_API std::int32_t RecordFileWriteError() { return State().writeError.load(); }
+
+KELVORA_API void SetRecordFileRoom(double bytes) { FileRoom().store(bytes); }

@@ -1,5 +1,6 @@
 // Exports: recording to a data file (ReadDataToFile, StopRDTF, EndRDTF,
-// CopySignalDataDllRDTF, InformationFileData).
+// CopySignalDataDllRDTF, InformationFileData, RecordFileWriteError,
+// SetRecordFileRoom).
 //
 // The program writes the data file's header, then ReadDataToFile reads that
 // header back, re-creates the file with it and starts a thread that appends
@@ -55,3 +56,12 @@ KELVORA_API std::int32_t CopySignalDataDllRDTF(std::int16_t* signal, std::int32_
 
 // Bytes in the file so far: the header plus every block written.
 KELVORA_API double InformationFileData();
+
+// The system's error number (errno) of the block write that ended the last
+// recording (ENOSPC: the disk is full), 0 when no write failed.
+KELVORA_API std::int32_t RecordFileWriteError();
+
+// Test aid: a recording's file takes at most `bytes` bytes from now on; a
+// block write past them writes what fits and fails as on a full disk
+// (ENOSPC). Negative: the disk's own room.
+KELVORA_API void SetRecordFileRoom(double bytes);

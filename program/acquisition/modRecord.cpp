@@ -209,7 +209,12 @@ std::int32_t StartRecordingToFile(bool& created) {
                      syncThreshold, table.serial.data(), differential, kDisplayFrames, clear);
       });
   table.KeepSerial();
-  if (rc == 0) mnuViewStatusFile_Click();
+  if (rc == 0) {
+    // The file the library has just made is the recording's from now on,
+    // whatever its name comes to stand for.
+    Run().kept.Keep(PathFileData);
+    mnuViewStatusFile_Click();
+  }
   return rc;
 }
 

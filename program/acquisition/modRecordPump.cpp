@@ -3,12 +3,15 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QStringList>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
+#include <cerrno>
 #include <optional>
 
 #include "Kelvora.h"
+#include "acquisition/RecordingFile.h"
 #include "acquisition/frmStatusFileRecord.h"
 #include "acquisition/modError.h"
 #include "acquisition/modRecord.h"
@@ -23,6 +26,7 @@
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
+#include "model/modNumberText.h"
 #include "compute/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
@@ -140,18 +144,155 @@ void LoadLastBlock() {
 }
 
 // A recording that ran to its plan holds the blocks around the planned
-// frames: the file keeps the planned frames and nothing behind them. (A
-// stop before the plan leaves a shorter file as it is.)
-void TrimToPlan(const QString& path, std::int32_t header, std::int64_t plannedWords) {
-  if (plannedWords <= 0) return;
+// frames: the file (reached at `path`) keeps the planned frames and nothing
+// behind them. (A stop before the plan leaves a shorter file as it is.)
+// The reason it was not cut, empty when it was or needed nothing.
+QString TrimToPlan(const QString& path, std::int32_t header, std::int64_t plannedWords) {
+  if (plannedWords <= 0) return QString();
   QFile f(path);
   const std::int64_t planned = std::int64_t{header} + plannedWords * 2;
-  if (f.size() > planned && !f.resize(planned))
-    MsgBox(QStringLiteral("Файл %1 не укорочен до запланированной продолжительности записи: %2")
-               .arg(path, SystemReason(f.errorString(), path)),
-           vbCritical, QStringLiteral("Kelvora"));
+  if (f.size() > planned && !f.resize(planned)) return SystemReason(f.errorString(), path);
+  return QString();
 }
 
+// Whether the file at `path` begins as a data file of the current version
+// (else `reason` says why not).
+bool IsCurrentDataFile(const QString& path, QString& reason) {
+  namespace klv = kelvora::klv;
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) {
+    reason = SystemReason(f.errorString(), path);
+    return false;
+  }
+  const QByteArray bytes = f.read(klv::kPreambleLength);
+  klv::Preamble p;
+  if (!klv::ParsePreamble(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                          static_cast<std::size_t>(bytes.size()), p) ||
+      klv::Text(p.Signature) != klv::kSignature || p.VersionMinor != klv::kCurrentVersion) {
+    reason = QStringLiteral("это не файл данных Kelvora текущей версии");
+    return false;
+  }
+  return true;
+}
+
+// What ended a recording whose library reported `rc` (its block write's
+// system error `writeError` for 31), as the first line of the stop's box.
+QString LibraryResultLine(std::int32_t rc, std::int32_t writeError) {
+  if (rc == 0) return QString();
+  if (rc != 31) return MessageText(39) + QString::number(rc);
+  if (writeError == ENOSPC || writeError == EDQUOT)
+    return QStringLiteral("Запись в файл остановлена: на диске нет места.");
+  return writeError != 0 ? QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл: %1.")
+                               .arg(SystemReason(writeError))
+                         : QStringLiteral("Запись в файл остановлена: очередной блок не записан в файл.");
+}
+
+// The end of a recording to a file: its file, reached through what its
+// start kept whatever its name is now, gets the cut to the planned frames,
+// the duration of the whole frames it holds and the markers added while it
+// ran; its last block is read into memory, and the record names the file
+// by the name it has now (by none when it was deleted). A name that no
+// longer is the recording's file is left alone. Returns the text of the
+// stop's one box (the library's result `rc` in it), empty when nothing is
+// to be said.
+QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeError) {
+  RecordingFile& kept = s.kept;
+  using Where = RecordingFile::Where;
+  const Where where = kept.Locate();
+  const QString name = s.file;
+  const QString movedTo = where == Where::Moved ? kept.MovedTo() : QString();
+  const QString access = where == Where::AtItsName ? name : kept.Access();
+  const bool reachable = where != Where::Gone || kept.Kept();
+  QStringList lacks;
+
+  // While the stop reads and writes it, the record names the file by the
+  // path that reaches it.
+  PathFileData = RecordFilePath = access;
+  FileHeaderSize = s.fileHeader;
+  SolidFrameChannels = s.frameChannels;
+  // A deleted file gets nothing written: no one can open it any more.
+  const bool alive = where != Where::Gone;
+  if (alive) {
+    const QString cut = TrimToPlan(access, s.fileHeader, s.plannedWords);
+    if (!cut.isEmpty())
+      lacks << QStringLiteral("не укорочен до запланированной продолжительности записи (%1)").arg(cut);
+  }
+  // The file holds the recording: its last block is read without a
+  // question about the record before it, once its header reads as one.
+  DataSave = true;
+  // (A recording that holds no whole frame yet, a trigger that never came,
+  // has no block to read: the block reader gives the empty record.)
+  QString unreadable;
+  const bool readable = reachable && IsCurrentDataFile(access, unreadable);
+  if (readable)
+    LoadLastBlock();
+  else
+    lacks << QStringLiteral("последний блок записи не прочитан в память (%1)")
+                 .arg(unreadable.isEmpty() ? QStringLiteral("файл недоступен") : unreadable);
+  // The header written at the start knew nothing of the length: the file's
+  // frames give the recording's duration.
+  if (alive) {
+    const QString duration = RecordedDurationNotWritten(access);
+    if (!duration.isEmpty())
+      lacks << QStringLiteral("продолжительность записи не записана (%1)").arg(duration);
+  }
+  // The markers added while it ran join the record's table now; the
+  // recording's file carries them as well.
+  if (HandOverPendingMarkers() > 0 && alive) {
+    const QString markers = MarkerTableNotWritten(access);
+    if (!markers.isEmpty()) lacks << QStringLiteral("маркеры не записаны (%1)").arg(markers);
+  }
+
+  // The record names the file by its name now, or by none.
+  if (where == Where::AtItsName)
+    PathFileData = RecordFilePath = name;
+  else if (!movedTo.isEmpty())
+    PathFileData = RecordFilePath = movedTo;
+  else
+    ForgetRecordFile();
+  kept.Let();
+  RefreshStatusBar();
+
+  QStringList lines;
+  if (rc != 0) lines << LibraryResultLine(rc, writeError);
+  // A file where it was, with all it should hold, after a failure that
+  // was no write of it: the library's result alone.
+  if (where == Where::AtItsName && lacks.isEmpty() && rc != 31) return lines.join(QLatin1Char('\n'));
+  const bool nameHoldsOther = where != Where::AtItsName && QFileInfo::exists(name);
+  const QString other =
+      nameHoldsOther ? QStringLiteral(" Файл, который теперь носит имя %1, оставлен без изменений.").arg(name)
+                     : QString();
+  if (where == Where::Gone) {
+    lines << QStringLiteral(
+                 "Файл записи %1 удален во время записи: записанные в него кадры потеряны вместе с "
+                 "ним.%2%3")
+                 .arg(name, other,
+                      readable ? QStringLiteral(
+                                     " В памяти остался последний блок записи, ни в одном файле его нет.")
+                               : QString());
+  } else if (where == Where::Moved) {
+    lines << (movedTo.isEmpty()
+                  ? QStringLiteral("Файл записи %1 перемещен во время записи; где он теперь, неизвестно.%2")
+                        .arg(name, other)
+                  : QStringLiteral(
+                        "Файл записи %1 переименован или перемещен во время записи: запись теперь в "
+                        "файле %2.%3")
+                        .arg(name, movedTo, other));
+  } else if (!lines.isEmpty() || !lacks.isEmpty()) {
+    lines << QStringLiteral("Файл записи: %1.").arg(name);
+  }
+  if (lines.isEmpty() && lacks.isEmpty()) return QString();
+  if (where != Where::Gone) {
+    if (readable)
+      lines << QStringLiteral("Файл содержит %1 целых кадров записи (%2 с).")
+                   .arg(LongToText(static_cast<std::int64_t>(FileFrames)), DoubleToText(TimeRecord));
+    if (lacks.isEmpty())
+      lines << QStringLiteral("Все записанные кадры, продолжительность записи и маркеры в файле.");
+    else
+      lines << QStringLiteral("В файле не хватает: %1.").arg(lacks.join(QStringLiteral("; ")));
+  }
+  return lines.join(QLatin1Char('\n'));
+}
 }  // namespace
 
 void TimerRecord_Timer() {
@@ -216,6 +357,7 @@ void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
   std::int32_t rc = 0;
+  QString box;  // the stop's one message, when it has one
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.
   std::optional<RefreshHold> hold(std::in_place);
@@ -230,24 +372,16 @@ void record_detail::StopSequence() {
     DeleteChannelParameterKeys();
 
     if (s.mode == 0) {
-      // The library ends its thread and closes the file; the windows stay
-      // alive meanwhile (no input reaches them).
+      // The library ends its thread and closes its descriptor of the file;
+      // the windows stay alive meanwhile (no input reaches them).
       if (auto* stop = KelvoraExport<decltype(StopRDTF)>("StopRDTF")) rc = WhileResponsive(stop);
+      const std::int32_t writeError =
+          rc == 31 ? KelvoraCall<decltype(RecordFileWriteError)>("RecordFileWriteError", std::int32_t{0}) : 0;
       if (StatusFileRecordLoaded) frmStatusFileRecord::Unload();
       SetEnabled(mnuViewStatusFile, false);
-      // The recording's own file, which the record names again: the trim,
-      // the last block, the duration and the markers go to it alone.
-      PathFileData = RecordFilePath = s.file;
-      FileHeaderSize = s.fileHeader;
-      SolidFrameChannels = s.frameChannels;
-      TrimToPlan(s.file, s.fileHeader, s.plannedWords);
-      // The file holds the recording: its last block is read without a
-      // question about the record before it.
-      DataSave = true;
-      LoadLastBlock();
-      // The header written at the start knew nothing of the length: the
-      // file's frames give the recording's duration.
-      if (QFileInfo::exists(s.file)) WriteRecordedDuration(s.file);
+      // The recording's own file, as its start kept it: the trim, the last
+      // block, the duration and the markers go to it alone.
+      box = FinishRecordingFile(s, rc, writeError);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.
@@ -256,13 +390,12 @@ void record_detail::StopSequence() {
       if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
       RefreshStatusBar();
       SamplesDone = 0;
+      // The markers added while it ran join the record's table now.
+      HandOverPendingMarkers();
+      if (rc != 0) box = MessageText(39) + QString::number(rc);
     }
-    // The markers added while it ran join the record's table now; the
-    // recording's file carries them as well.
-    if (HandOverPendingMarkers() > 0 && s.mode == 0 && QFileInfo::exists(s.file)) WriteMarkerTable(s.file);
   }
-  if (rc != 0)
-    MsgBox(MessageText(39) + QString::number(rc), vbCritical + vbOKOnly, QStringLiteral("Kelvora"));
+  if (!box.isEmpty()) MsgBox(box, vbCritical + vbOKOnly, QStringLiteral("Kelvora"));
 
   {
     WaitCursor cursor;

@@ -4,6 +4,7 @@
 #include <QString>
 #include <cstdint>
 
+#include "acquisition/RecordingFile.h"
 #include "acquisition/modRecordFrames.h"
 #include "model/modGlobalCore.h"
 
@@ -28,6 +29,9 @@ struct RunState {
   QString file;
   std::int32_t fileHeader = 0;
   std::int32_t frameChannels = 0;
+  // That file as the start found it, held open to the stop (its name may
+  // come to stand for another file meanwhile).
+  RecordingFile kept;
   // The sweep position is one of the ring's current lap (a block that wraps
   // the ring leaves the last lap's in place until the next block).
   bool sweepInLap = false;

@@ -384,8 +384,8 @@ void PrintCopyHeader(PictureBox* canvas, const QWidget* viewPicture, const QStri
 void OpenDroppedFile(const QStringList& paths) {
   if (paths.isEmpty()) return;
   // While a measurement or a report holds the record, a drop puts nothing
-  // in its place.
-  if (RefuseRecordChange(QStringLiteral("DragDrop"))) return;
+  // in its place: refused as File > "Открыть" is, under its caption.
+  if (RefuseRecordChange(QStringLiteral("Открыть"))) return;
   if (paths.size() >= 2) {
     MsgBox(MessageText(43), vbExclamation, QStringLiteral("DragDrop"));
     return;

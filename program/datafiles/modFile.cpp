@@ -937,13 +937,12 @@ void PutMarkers(klv::KlvHeader& h) {
 // start of `path`, whose other bytes stay as they are. False, with the
 // message `failed` (%1 the path, %2 the reason), when the file is no data
 // file of the current version or the write fails.
-bool RewriteHeaderFields(const QString& path, const klv::KlvHeader& h,
-                         std::initializer_list<klv::Field> fields, const QString& failed) {
+// The same, shown nowhere: the reason the fields were not written, empty
+// when they were.
+QString HeaderFieldsNotWritten(const QString& path, const klv::KlvHeader& h,
+                               std::initializer_list<klv::Field> fields) {
   const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
-  auto refuse = [&](const QString& reason) {
-    MsgBox(failed.arg(path, reason), vbCritical, kTitleSave);
-    return false;
-  };
+  auto refuse = [](const QString& reason) { return reason.isEmpty() ? QStringLiteral("?") : reason; };
   std::vector<std::uint8_t> pre;
   QString error;
   if (!ReadBytes(path, 0, klv::kPreambleLength, pre, error)) return refuse(error);
@@ -962,8 +961,20 @@ bool RewriteHeaderFields(const QString& path, const klv::KlvHeader& h,
       return refuse(SystemReason(f.errorString(), path));
   }
   if (!f.flush()) return refuse(SystemReason(f.errorString(), path));
-  return true;
+  return QString();
 }
+
+bool RewriteHeaderFields(const QString& path, const klv::KlvHeader& h,
+                         std::initializer_list<klv::Field> fields, const QString& failed) {
+  const QString reason = HeaderFieldsNotWritten(path, h, fields);
+  if (reason.isEmpty()) return true;
+  MsgBox(failed.arg(path, reason), vbCritical, kTitleSave);
+  return false;
+}
+
+constexpr std::initializer_list<klv::Field> kMarkerFields = {
+    klv::Field::MarkerN,     klv::Field::MarkerDate, klv::Field::MarkerRemark,
+    klv::Field::MarkerColor, klv::Field::MarkerOn,   klv::Field::MarkerShift};
 
 }  // namespace
 
@@ -1138,10 +1149,20 @@ bool WriteRecordedDuration(const QString& path) {
 bool WriteMarkerTable(const QString& path) {
   klv::KlvHeader h;
   PutMarkers(h);
-  return RewriteHeaderFields(path, h,
-                             {klv::Field::MarkerN, klv::Field::MarkerDate, klv::Field::MarkerRemark,
-                              klv::Field::MarkerColor, klv::Field::MarkerOn, klv::Field::MarkerShift},
+  return RewriteHeaderFields(path, h, kMarkerFields,
                              QStringLiteral("Маркеры не записаны в заголовок файла %1: %2."));
+}
+
+QString RecordedDurationNotWritten(const QString& path) {
+  klv::KlvHeader h;
+  h.SignalDuration = static_cast<float>(TimeRecord);
+  return HeaderFieldsNotWritten(path, h, {klv::Field::SignalDuration});
+}
+
+QString MarkerTableNotWritten(const QString& path) {
+  klv::KlvHeader h;
+  PutMarkers(h);
+  return HeaderFieldsNotWritten(path, h, kMarkerFields);
 }
 
 float DurationToRewrite(const QString& path, float duration) {

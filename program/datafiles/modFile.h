@@ -133,6 +133,11 @@ bool WriteRecordedDuration(const QString& path);
 // are (the markers added while the recording in it ran). False, with a
 // message, as above.
 bool WriteMarkerTable(const QString& path);
+// The same two, shown nowhere (the stop of a recording tells all it could
+// not do in one box): the reason the field was not written, empty when it
+// was.
+QString RecordedDurationNotWritten(const QString& path);
+QString MarkerTableNotWritten(const QString& path);
 // The stored duration a header rewrite of the continuous recording in
 // `path` writes: `duration`, or, where the file holds fewer frames than its
 // header says, the duration the header stores: the rewrite changes no

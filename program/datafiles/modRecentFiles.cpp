@@ -59,19 +59,17 @@ std::deque<QString>& HandedOverPaths() {
   return paths;
 }
 
-// Takes a path handed over since the last look into the queue; during a
-// measurement it is dropped, and so is every path still waiting.
-void TakeHandedOverPath(bool measuring) {
+// Takes a path handed over since the last look into the queue.
+void TakeHandedOverPath() {
   const QString p = GetSetting(kConfig, kPathFileToOpen, QString());
-  if (!p.isEmpty()) {
-    SaveSetting(kConfig, kPathFileToOpen, QString());
-    HandedOverPaths().push_back(p);
-  }
-  if (!measuring) return;
-  for (const QString& dropped : HandedOverPaths())
-    LogHandedOverPathDropped(QStringLiteral("a measurement under way"), dropped);
-  HandedOverPaths().clear();
+  if (p.isEmpty()) return;
+  SaveSetting(kConfig, kPathFileToOpen, QString());
+  HandedOverPaths().push_back(p);
 }
+
+// A measurement holds the record from its start to the end of its stop: a
+// handed-over file waits for it.
+bool MeasurementHoldsRecord() { return MeasurementUnderWay(); }
 
 }  // namespace
 
@@ -80,8 +78,8 @@ void TimerFileOpen_Timer() {
   // command waits for the library, reads, reports or asks, only takes the
   // path into the queue; the first idle tick opens the queue in order.
   static bool running = false;
-  TakeHandedOverPath(Checked(mnuFileRecord));
-  if (running) return;
+  TakeHandedOverPath();
+  if (running || MeasurementHoldsRecord()) return;
   running = true;
   const auto openNext = [] {
     const QString p = HandedOverPaths().front();
@@ -98,15 +96,16 @@ void TimerFileOpen_Timer() {
       OpenFile();
     }
     // One handed over while that file was being opened.
-    TakeHandedOverPath(Checked(mnuFileRecord));
+    TakeHandedOverPath();
   };
-  while (!HandedOverPaths().empty() && RunCommand(CommandRoute::Timer, openNext)) {
+  while (!HandedOverPaths().empty() && !MeasurementHoldsRecord() &&
+         RunCommand(CommandRoute::Timer, openNext)) {
   }
   running = false;
 }
 
 void DropHandedOverPaths() {
-  TakeHandedOverPath(false);
+  TakeHandedOverPath();
   for (const QString& dropped : HandedOverPaths())
     LogHandedOverPathDropped(QStringLiteral("the program closed"), dropped);
   HandedOverPaths().clear();

@@ -20,8 +20,9 @@ void mnuFileRecentFile_Click(int index);
 // report, the wait window, a modal dialog, the notice window), or while a
 // handed-over file is being opened, the queue waits for a later tick; an
 // idle tick opens the waiting paths one after the other, in the order
-// they were handed over. During a measurement a path handed over, and any
-// still waiting, is dropped with a line in the log. A path that is not
+// they were handed over. During a measurement (from its start to the end of
+// its stop) the paths wait the same way and open after the stop. A path
+// that is not
 // absolute, not an existing regular file or not of a kind the open
 // dispatch reads is dropped with a line in the log; any other is opened
 // after the unsaved-data question where it applies (No, the default, keeps

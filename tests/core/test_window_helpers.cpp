@@ -455,6 +455,19 @@ TEST_F(Drop, TwoFilesAreRefused) {
   EXPECT_TRUE(host.opened.empty());
 }
 
+// While a measurement holds the record a drop is refused as File >
+// "Открыть" is: one box under that command's caption, nothing opened.
+TEST_F(Drop, ADropDuringAMeasurementIsRefusedUnderTheOpenCommandsCaption) {
+  RecordingActive = 1;
+  OpenDroppedFile(QStringList{dir.filePath("a.klv")});
+  RecordingActive = 0;
+  ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  const dialogs::Shown& box = dialogs::Script::ShownDialogs()[0];
+  EXPECT_EQ(box.title, QStringLiteral("Открыть"));
+  EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение"))) << box.text.toStdString();
+  EXPECT_TRUE(host.opened.empty());
+}
+
 TEST_F(Drop, OneExistingFileOpensByItsAbsolutePath) {
   const QString saved = QDir::currentPath();
   QDir::setCurrent(dir.path());

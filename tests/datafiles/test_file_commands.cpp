@@ -477,7 +477,8 @@ TEST_F(FilesTest, AHandedOverFileOpensWhileIdleAndClosesTheProperties) {
 
 // While the program is busy the handed-over path waits (out of the store,
 // where a later hand-over would write over it) and opens at the first tick
-// after; during a measurement it is dropped with a line in the log.
+// after; during a measurement too (it opens after the stop, nothing
+// dropped).
 TEST_F(FilesTest, AHandedOverPathWaitsWhileTheProgramIsBusy) {
   const QString path = WriteKlv("handed.klv");
   QDialog modal;
@@ -487,7 +488,7 @@ TEST_F(FilesTest, AHandedOverPathWaitsWhileTheProgramIsBusy) {
     bool kept;
   } cases[] = {
       {"acquisition", [] { SetChecked(mnuFileRecord, true); }, [] { SetChecked(mnuFileRecord, false); },
-       false},
+       true},
       {"a stop asked for", [] { RecordingActive = 1; }, [] { RecordingActive = 0; }, true},
       {"report", [] { ReportActive = true; }, [] { ReportActive = false; }, true},
       {"notice", [] { frmWarning::Load(); }, [] { frmWarning::Unload(); }, true},

@@ -6,6 +6,8 @@
 
 #include <sys/resource.h>
 
+#include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -340,9 +342,39 @@ TEST(RecordToFile, AFullDiskLeavesOnlyWholeBlocks) {
   ASSERT_EQ(start, 0);
   ASSERT_TRUE(ended);
   EXPECT_EQ(StopRDTF(), 31);
+  EXPECT_EQ(RecordFileWriteError(), EFBIG);
   const auto bytes = file.Read();
   ExpectHeaderThenCounter(bytes, header, 4096);
   EXPECT_DOUBLE_EQ(InformationFileData(), static_cast<double>(bytes.size()));
+}
+
+// The room a test gives the file: the write past it fails as on a full disk
+// (ENOSPC), which the recording keeps for the program to tell; the file
+// holds whole blocks only. The next recording starts with no failure.
+TEST(RecordToFile, AFileOutOfRoomFailsAsOnAFullDisk) {
+  SimModule sim("Pattern=counter\n");
+  TempFile file("room.klv");
+  const auto header = Header(100);
+  file.Write(header);
+  Recording r;
+  r.bw = 4096;
+  SetRecordFileRoom(100 + 8192 + 3000);
+  const std::int32_t start = r.Start(file);
+  const bool ended = start == 0 && WaitEnded();
+  SetRecordFileRoom(-1);
+  ASSERT_EQ(start, 0);
+  ASSERT_TRUE(ended);
+  EXPECT_EQ(StopRDTF(), 31);
+  EXPECT_EQ(RecordFileWriteError(), ENOSPC);
+  ExpectHeaderThenCounter(file.Read(), header, 4096);
+
+  file.Write(header);
+  r.bc = 1;
+  ASSERT_EQ(r.Start(file), 0);
+  ASSERT_TRUE(WaitEnded());
+  EXPECT_EQ(StopRDTF(), 0);
+  EXPECT_EQ(RecordFileWriteError(), 0);
+  ExpectHeaderThenCounter(file.Read(), header, 4096);
 }
 
 TEST(RecordToFile, HeaderFailuresLeaveTheFileAlone) {

@@ -53,10 +53,12 @@
 #include "acquisition/acq_fixture.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modWindowHelpers.h"
+#include "datafiles/modRecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "model/base/modClock.h"
 #include "model/klvFormat.h"
+#include "model/modNumberText.h"
 #include "program/record_files.h"
 #include "reports/frmReport01Files.h"
 #include "reports/modOpenWithDesktop.h"
@@ -999,5 +1001,267 @@ TEST_F(Routes, FolderProtocol) { Reports(Kind::Protocol); }
 TEST_F(Routes, ReportWizard) { Reports(Kind::Wizard); }
 
 TEST_F(Routes, TemplateReport) { Reports(Kind::Template); }
+
+// ---- A recording's file under another name, and files handed over -------------------------------
+
+// A recording to a file whose file a file manager renames, replaces or
+// deletes while it runs; and a file a second start hands over while a
+// sequence holds the record.
+class RecordingFileRoutes : public Routes {
+ protected:
+  // A planned recording of 3 s (3,000 frames of channels 1..4 at 1,000 Hz,
+  // in blocks of 1,024 frames), started, its first block in, one marker
+  // added. Returns the recording's file.
+  QString StartPlannedRecording() {
+    MeasurementSetup(0);
+    InitDirOpen = data_.path();
+    RecTimeSec = 3;
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    EXPECT_TRUE(Trigger(mnuFileRecord));
+    EXPECT_TRUE(Checked(mnuFileRecord)) << ShownText().toStdString();
+    EXPECT_TRUE(TickUntil([] { return RecordPosition >= 1024 || RecordingActive == 0; }));
+    frmViewMarker::Load()->cmdAdd_Click();
+    return PathFileData;
+  }
+
+  // The header and the frames of a recording of channels 1..4 of the
+  // module's counter.
+  struct Recorded {
+    bool parsed = false;
+    float duration = 0;
+    std::int32_t markers = 0;
+    std::size_t words = 0;
+    long long counterError = -1;
+  };
+  static Recorded ReadRecording(const QString& path) {
+    Recorded r;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return r;
+    const QByteArray bytes = f.read(23100);
+    namespace klv = kelvora::klv;
+    klv::KlvHeader h;
+    r.parsed =
+        klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
+                         static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h);
+    r.duration = h.SignalDuration;
+    r.markers = h.MarkerN;
+    const std::vector<std::uint16_t> words = FileWords(path, 23100);
+    r.words = words.size();
+    r.counterError = FirstCounterError(words);
+    return r;
+  }
+
+  static QString ShownText() {
+    QStringList t;
+    for (const QString& b : Boxes()) t << b;
+    return t.join(QStringLiteral(" // "));
+  }
+};
+
+// The stop finishes the file its start made, whatever its name is by then:
+// a renamed file gets all its planned frames, its duration and its marker;
+// a file put at the old name stays byte for byte as it was; a deleted file
+// is reported and the record names no file that is not there. One box says
+// where the recording is.
+TEST_F(RecordingFileRoutes, TheStopFinishesTheFileItsStartMadeWhateverItsNameIsNow) {
+  const std::vector<std::uint8_t> other = recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А");
+  const struct {
+    const char* what;
+    bool renamed, deleted, replaced;
+  } fates[] = {
+      {"renamed", true, false, false},
+      {"renamed, a saved record put at its name", true, false, true},
+      {"deleted", false, true, false},
+      {"deleted, a saved record put at its name", false, true, true},
+  };
+  int index = 0;
+  for (const auto& fate : fates) {
+    SCOPED_TRACE(fate.what);
+    SimModule sim(SimClock(4) + kCounter);
+    const QString file = StartPlannedRecording();
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    const QString moved = Path(QStringLiteral("moved%1.klv").arg(++index));
+    if (fate.renamed) {
+      ASSERT_TRUE(QFile::rename(file, moved));
+    }
+    if (fate.deleted) {
+      ASSERT_TRUE(QFile::remove(file));
+    }
+    if (fate.replaced) Write(QFileInfo(file).fileName(), other);
+    ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+    Flush();
+
+    // The file at the old name, when one was put there, is left alone.
+    if (fate.replaced) {
+      QFile f(file);
+      ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+      const QByteArray now = f.readAll();
+      EXPECT_EQ(now, QByteArray(reinterpret_cast<const char*>(other.data()), static_cast<int>(other.size())));
+    } else {
+      EXPECT_FALSE(QFileInfo::exists(file));
+    }
+    // One box, naming the file's old name (and its new one).
+    ASSERT_EQ(Boxes().size(), 1u) << ShownText().toStdString();
+    const QString box = Boxes()[0];
+    std::printf("recording's file %s: %s\n", fate.what, qPrintable(box));
+    EXPECT_TRUE(box.contains(file)) << box.toStdString();
+    if (fate.renamed) {
+      EXPECT_TRUE(box.contains(moved)) << box.toStdString();
+      // The renamed file is the whole recording.
+      const Recorded r = ReadRecording(moved);
+      EXPECT_TRUE(r.parsed);
+      EXPECT_EQ(r.words, 12000u);
+      EXPECT_EQ(r.counterError, -1);
+      EXPECT_FLOAT_EQ(r.duration, 3.0f);
+      EXPECT_EQ(r.markers, MarkerN);
+      EXPECT_GE(MarkerN, 1);
+      EXPECT_EQ(RecordFilePath, moved);
+      EXPECT_EQ(PathFileData, moved);
+      EXPECT_TRUE(Host().OpenFile(moved));
+      EXPECT_EQ(RecordFilePath, moved);
+    } else {
+      // The record names no file that is not there, nor the file put there.
+      EXPECT_NE(RecordFilePath, file);
+      EXPECT_TRUE(RecordFilePath.isEmpty() || QFileInfo::exists(RecordFilePath))
+          << RecordFilePath.toStdString();
+      EXPECT_TRUE(PathFileData.isEmpty() || QFileInfo::exists(PathFileData)) << PathFileData.toStdString();
+    }
+    if (QFileInfo::exists(moved)) QFile::remove(moved);
+    QFile::remove(file);
+  }
+}
+
+// A recording whose disk fills keeps its whole blocks, its duration and
+// its marker, and its one box says that the disk is full and what the file
+// holds.
+TEST_F(RecordingFileRoutes, ARecordingWhoseDiskFillsSaysSoAndWhatItsFileHolds) {
+  SimModule sim(SimClock(4) + kCounter);
+  // Room for the header and two and a half blocks of 4,096 words.
+  SetRecordFileRoom(23100.0 + 2.5 * 8192);
+  struct RoomBack {
+    ~RoomBack() { SetRecordFileRoom(-1); }
+  } roomBack;
+  const QString file = StartPlannedRecording();
+  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+  Flush();
+  const Recorded r = ReadRecording(file);
+  EXPECT_EQ(r.words, 8192u);
+  EXPECT_EQ(r.counterError, -1);
+  EXPECT_FLOAT_EQ(r.duration, 2.048f);
+  EXPECT_EQ(r.markers, MarkerN);
+  EXPECT_GE(MarkerN, 1);
+  ASSERT_EQ(Boxes().size(), 1u) << ShownText().toStdString();
+  const QString box = Boxes()[0];
+  EXPECT_TRUE(box.contains(QStringLiteral("на диске нет места"))) << box.toStdString();
+  EXPECT_TRUE(box.contains(LongToText(2048))) << box.toStdString();
+  EXPECT_TRUE(box.contains(file)) << box.toStdString();
+  EXPECT_FALSE(box.contains(QStringLiteral("Ошибка: 31"))) << box.toStdString();
+}
+
+// A stop whose header rewrites are refused (the file's first bytes spoilt
+// in place while it ran) says in one box what the file lacks; no box
+// speaks of a save nobody asked for.
+TEST_F(RecordingFileRoutes, AStopWhoseHeaderRewritesAreRefusedSaysInOneBoxWhatTheFileLacks) {
+  SimModule sim(SimClock(1) + kCounter);
+  MeasurementSetup(0);
+  const QString file = StartPlannedRecording();
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  {
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    ASSERT_EQ(f.write("XXXXXXXX", 8), 8);
+  }
+  EndAndStop();
+  ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+  Flush();
+  ASSERT_EQ(Boxes().size(), 1u) << ShownText().toStdString();
+  for (const dialogs::Shown& b : dialogs::Script::ShownDialogs())
+    EXPECT_NE(b.title, QStringLiteral("Сохранение"));
+  const QString box = Boxes()[0];
+  EXPECT_TRUE(box.contains(file)) << box.toStdString();
+  EXPECT_TRUE(box.contains(QStringLiteral("продолжительность записи не записана"))) << box.toStdString();
+  EXPECT_TRUE(box.contains(QStringLiteral("маркеры не записаны"))) << box.toStdString();
+}
+
+// A file handed over by a second start while a sequence holds the record
+// waits and opens after it (with the unsaved-data question where the
+// record holds unsaved work); nothing is opened under the sequence.
+TEST_F(RecordingFileRoutes, AFileHandedOverDuringEachSequenceOpensAfterIt) {
+  // Outside the data folder, which the report reads.
+  QTemporaryDir elsewhere;
+  ASSERT_TRUE(elsewhere.isValid());
+  const QString handed = QDir(elsewhere.path()).filePath(QStringLiteral("handed.klv"));
+  fx::WriteFile(handed.toStdString(), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  auto handOver = [&handed] {
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), handed);
+    TimerFileOpen_Timer();
+  };
+  int sequences = 0;
+  // The measurements: a cyclic one and a recording to a file.
+  for (const std::int32_t mode : {1, 0}) {
+    SCOPED_TRACE(mode);
+    SimModule sim(SimClock(1) + kCounter);
+    MeasurementSetup(mode);
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    ASSERT_TRUE(Trigger(mnuFileRecord));
+    ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    handOver();
+    EXPECT_NE(RecordFilePath, handed);
+    EndAndStop();
+    ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
+    EXPECT_NE(RecordFilePath, handed);
+    // A cyclic measurement leaves unsaved data: the question comes, and Yes
+    // gives it up for the file.
+    if (mode == 1) dialogs::Script::Push(vbYes);
+    TimerFileOpen_Timer();
+    Flush();
+    EXPECT_EQ(RecordFilePath, handed);
+    if (mode == 1) {
+      ASSERT_EQ(Boxes().size(), 1u) << ShownText().toStdString();
+      EXPECT_EQ(Boxes()[0], MessageText(6));
+    } else {
+      EXPECT_TRUE(Boxes().empty()) << ShownText().toStdString();
+    }
+    ++sequences;
+  }
+  // The reports: the folder protocol, the wizard, the template.
+  QTemporaryDir templates;
+  const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
+  openpyxl::Run(QString::fromUtf8(kTemplate), {templatePath});
+  const ScopedClock clock([] { return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)); });
+  for (const Kind kind : {Kind::Protocol, Kind::Wizard, Kind::Template}) {
+    SCOPED_TRACE(static_cast<int>(kind));
+    using namespace reporttest;
+    QFile::remove(Path(QStringLiteral("Report.xlsx")));
+    Write(QStringLiteral("a.klv"), KlvBytes(FourChannels()));
+    PathFileData = Path(QStringLiteral("a.klv"));
+    ASSERT_TRUE(Host().OpenFile(PathFileData));
+    bool handedOver = false, openedDuring = false;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+      if (!ReportActive) return;
+      if (RecordFilePath == handed) openedDuring = true;
+      if (handedOver) return;
+      handedOver = true;
+      handOver();
+    });
+    during.start(5);
+    RunReport(kind, templatePath);
+    during.stop();
+    EXPECT_TRUE(handedOver);
+    EXPECT_FALSE(openedDuring);
+    // The main window's own timer may have opened it already, once the
+    // report had ended.
+    DataSave = true;
+    TimerFileOpen_Timer();
+    Flush();
+    EXPECT_EQ(RecordFilePath, handed);
+    ++sequences;
+  }
+  std::printf("hand-over: opened after each of %d sequences\n", sequences);
+}
 
 }  // namespace

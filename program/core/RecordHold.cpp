@@ -58,8 +58,8 @@ QString AfterWords(RecordHolder who) {
 // (`notDone`), and when to do it again.
 void ShowHeld(const QString& title, const QString& notDone, const QString& again) {
   const RecordHolder who = CurrentRecordHolder();
-  MsgBox(QStringLiteral("%1: %2. %3 %4.").arg(HolderWords(who), notDone, again, AfterWords(who)), vbExclamation,
-         title);
+  MsgBox(QStringLiteral("%1: %2. %3 %4.").arg(HolderWords(who), notDone, again, AfterWords(who)),
+         vbExclamation, title);
 }
 
 void ShowStartHeld(const QString& title) {

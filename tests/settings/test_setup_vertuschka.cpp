@@ -121,7 +121,8 @@ TEST_F(SetupVertuschka, ApplyDuringAReportIsRefusedAndChangesNothing) {
     d->cmdApply->click();
     d->cmdOK->click();
     ASSERT_EQ(Shown().size(), 2u);
-    for (const auto& box : Shown()) EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет формирование отчета")));
+    for (const auto& box : Shown())
+      EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет формирование отчета")));
     EXPECT_EQ(ImpulseOn, 2000);
     EXPECT_EQ(Key("Config", "ImpulseOn"), QStringLiteral("<none>"));
     EXPECT_EQ(refreshes, 0);

@@ -989,8 +989,10 @@ class Routes : public mainfixture::MainWindowTest {
              QStringLiteral(" | streams %1").arg(e140sim::LiveInstances()) + QStringLiteral(" | folder: ") +
              FolderText(data_.path());
     };
+    // The mode's window is the sequence itself (its one button its stop);
+    // the windows behind it take no input while it holds the program.
+    walker.own = {QStringLiteral("frmServiceStationaryMode")};
     walker.WalkTrayFileMenu();
-    walker.WalkOpenWindows();
 
     ASSERT_TRUE(mode);
     ASSERT_TRUE(mode->Running());

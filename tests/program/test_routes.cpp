@@ -148,7 +148,7 @@ struct Counts {
   int items = 0;   // items double-clicked
   int drops = 0;
   int keys = 0;  // Enter and Esc
-  int tray = 0;   // items of the tray icon's File menu pressed
+  int tray = 0;  // items of the tray icon's File menu pressed
   int edits = 0;  // editable values changed before an Apply or OK
   std::set<QString> windowNames;
 };
@@ -156,7 +156,8 @@ struct Counts {
 QString Describe(const Counts& c) {
   QStringList names(c.windowNames.begin(), c.windowNames.end());
   return QStringLiteral(
-             "%11 commands before, %1 during; %2 windows walked (%3 kinds), %4 buttons, %5 actions, %6 status "
+             "%11 commands before, %1 during; %2 windows walked (%3 kinds), %4 buttons, %5 actions, %6 "
+             "status "
              "panels, %7 items double-clicked, %8 drops, %9 keys, %12 tray File items, %13 values changed "
              "before Apply/OK\n  windows: %10")
       .arg(c.commands)
@@ -332,13 +333,14 @@ class Walker {
         continue;
       }
       const std::vector<QPointer<QWidget>> known = Known();
-      Press(QStringLiteral("tray File \"%1\"").arg(a->text()),
-            [&] {
-              file->hide();
-              a->trigger();
-              return true;
-            },
-            0, true, &counts.tray);
+      Press(
+          QStringLiteral("tray File \"%1\"").arg(a->text()),
+          [&] {
+            file->hide();
+            a->trigger();
+            return true;
+          },
+          0, true, &counts.tray);
       for (const QPointer<QWidget>& w : Known())
         if (w && w->isVisible() && !Contains(known, w) && !Walked(w)) Walk(w, 1, Opener{});
     }
@@ -643,9 +645,9 @@ class Walker {
   // A button that stores what its window shows: Apply or OK.
   static bool AppliesValues(const QAbstractButton* b) {
     const QString name = b->objectName(), text = b->text().remove(QLatin1Char('&')).trimmed();
-    return name == QLatin1String("cmdApply") || name == QLatin1String("cmdOK") || name == QLatin1String("cmdOk") ||
-           text == QStringLiteral("Применить") || text == QStringLiteral("ОК") || text == QLatin1String("OK") ||
-           text == QLatin1String("Ok");
+    return name == QLatin1String("cmdApply") || name == QLatin1String("cmdOK") ||
+           name == QLatin1String("cmdOk") || text == QStringLiteral("Применить") ||
+           text == QStringLiteral("ОК") || text == QLatin1String("OK") || text == QLatin1String("Ok");
   }
 
   // Changes every value the window shows that the user can edit (a text
@@ -667,7 +669,9 @@ class Walker {
       if (!number) v = t.toDouble(&number);
       QString next;
       if (number)
-        next = QString::number(v * 2 + 1, 'g', 12).replace(QLatin1Char('.'), t.contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral("."));
+        next = QString::number(v * 2 + 1, 'g', 12)
+                   .replace(QLatin1Char('.'),
+                            t.contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral("."));
       else
         next = t.isEmpty() ? QStringLiteral("1") : t + QStringLiteral("1");
       e->setText(next);
@@ -949,7 +953,8 @@ class Routes : public mainfixture::MainWindowTest {
   // stream under the labels the mode started with, and the data folder is
   // as it was.
   void StationaryWithEveryRoute() {
-    const QString a = Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+    const QString a =
+        Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
     const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
     Write(QStringLiteral("c.klv"), recordfiles::Record(3000, 24, {2, 3}, 2.5, "Станция В"));
     PathFileData = b;
@@ -975,13 +980,16 @@ class Routes : public mainfixture::MainWindowTest {
       std::int32_t right = 0;
       for (std::int32_t f = 2; f <= frames; ++f) {
         bool ok = static_cast<std::uint16_t>(SignalData(1, f) - SignalData(1, f - 1)) == 4;
-        for (int c = 2; c <= 4; ++c) ok = ok && static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1;
+        for (int c = 2; c <= 4; ++c)
+          ok = ok && static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1;
         right += ok ? 1 : 0;
       }
       return right;
     };
     ASSERT_TRUE(acqfixture::TickUntil([&] { return streamFrames() >= 1024; }, 60000,
-                                      [&] { if (mode) mode->Timer1_Timer(); }));
+                                      [&] {
+                                        if (mode) mode->Timer1_Timer();
+                                      }));
     const std::string labels = recordfiles::Labels();
     walker.watch = [this] {
       return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +

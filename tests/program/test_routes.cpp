@@ -1075,6 +1075,12 @@ class Routes : public mainfixture::MainWindowTest {
     QObject::connect(&during, &QTimer::timeout, [&] {
       if (walked || !ReportActive || QFileInfo(PathFileData).fileName() != QLatin1String("b.klv")) return;
       walked = true;
+      // The program's menus, wherever they pop up (the tray's File menu, the
+      // views' pop-ups), are off as the menu bar is.
+      for (const CommandDef& d : CommandTable())
+        if (d.kind == CommandKind::Menu && !*d.parent)
+          if (QMenu* menu = Action(d.id)->menu<QMenu*>())
+            EXPECT_FALSE(menu->isEnabled()) << d.name << " during the report";
       walker.WalkOpenWindows();
       walker.WalkMainWindow();
       walker.WalkTrayFileMenu();

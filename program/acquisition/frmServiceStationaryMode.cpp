@@ -105,14 +105,19 @@ void frmServiceStationaryMode::HoldMainWindow(bool hold) {
 }
 
 void frmServiceStationaryMode::Start() {
-  // Not beside a measurement (the window lets the main window be used while
-  // the mode is stopped).
-  if (AcquisitionRunning()) return;
-  // Nor while a report reads its files: the window stays usable beside the
-  // main window, which the report holds.
-  if (RefuseWhileHeld(windowTitle(), HeldBy::Report)) return;
+  // The mode holds the record and the files from its start to its stop:
+  // not beside a measurement or a report (the window stays usable beside
+  // the main window while the mode is stopped).
+  hold_.emplace(RecordHolder::StationaryMode, windowTitle());
+  if (!hold_->Taken()) {
+    hold_.reset();
+    return;
+  }
   // The stream overwrites the record in memory.
-  if (!ContinueWithoutSaving()) return;
+  if (!ContinueWithoutSaving()) {
+    hold_.reset();
+    return;
+  }
   CountChannelsOn();
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
@@ -120,6 +125,7 @@ void frmServiceStationaryMode::Start() {
       std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
       std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
   if (rc != 0) {
+    hold_.reset();
     if (rc > 0) OutErrorE140(rc);
     return;
   }
@@ -157,6 +163,8 @@ void frmServiceStationaryMode::Stopped() {
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
   RecordReplaced(DataSaveAfter::Unsaved);
+  // The record and the files are free again once the stream is the record.
+  hold_.reset();
   AccountAllAndRefresh(1);
 }
 

@@ -8,9 +8,11 @@
 #pragma once
 
 #include <QDialog>
+#include <optional>
 
 #include "acquisition/modRecordFrames.h"
 #include "core/FormHost.h"
+#include "core/RecordHold.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -49,6 +51,8 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
 
   MonitorFrames frames_;
   bool inTick_ = false;
+  // The mode's hold on the record, from its start to its stop.
+  std::optional<HoldRecord> hold_;
 };
 
 // Service > "Стационарный режим": the window, modal until a stop; once open

@@ -22,6 +22,7 @@
 #include "common/channelrate.h"
 #include "common/rounding.h"
 #include "compute/ChannelStep.h"
+#include "core/RecordHold.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
@@ -165,6 +166,7 @@ void AbandonStart() {
   RecordingActive = 0;
   SetEnabled(mnuViewStatusFile, false);
   HandOverPendingMarkers();
+  NoteRecordHolderMayHaveChanged();
 }
 
 // Recording to a file: the header, then the library's recording thread.
@@ -352,6 +354,12 @@ void mnuFileRecord_Click() {
         MsgBox(
             QStringLiteral("Сначала ответьте на открытый вопрос программы, затем запустите измерения снова."),
             vbOKOnly + vbExclamation, MessageText(5));
+      Action(tbRecord)->setChecked(false);
+      return;
+    }
+    // One holder of the record at a time: not under the stationary mode or
+    // a report (the automatic start tries again at its next tick).
+    if (RefuseMeasurementStart(AutoRecordGo ? QString() : QStringLiteral("Пуск измерений"))) {
       Action(tbRecord)->setChecked(false);
       return;
     }

@@ -1,45 +1,75 @@
-// The hold on the record: while a measurement runs (from its start to its
-// stop) the record in memory and the data files belong to it, and while a
-// report runs, to the report. Everything else that would change the record
-// (its samples, its labels, the file it names, another record in its place)
-// or open or write a data file asks here first and is refused with one box
-// meanwhile. The holder's own work does not come here: the measurement
-// writes its stream, its file and its stop directly, and the report opens
-// the files it reads through the open dispatch with a HolderOpens pass.
+// The one holder of the record: while a measurement of any kind (cyclic,
+// continuous to memory, to a file, the stationary mode) or a report runs,
+// the record in memory and the data files belong to it alone. A holder
+// takes them when it starts and gives them back when it ends; a start while
+// another holds them is refused with the one refusal box. Everything else
+// that would change the record (its samples, its labels, the file it names,
+// another record in its place) or open or write a data file reads the same
+// state here and is refused with that box meanwhile. The holder's own work
+// does not come here: the measurement writes its stream, its file and its
+// stop directly, and the report opens the files it reads through the open
+// dispatch with a pass that serves the report alone (HolderOpens).
 //
-// Where it is asked:
+// Where it is read:
 //   - the command gate (modCommands.h): every command whose table row is
 //     marked kCmdChangesRecord, by every route (menu, toolbar, key, pop-up
-//     item, timer), before its handler runs;
+//     item, the tray's menu, timer), before its handler runs; a command
+//     greyed while the record is held says which holder holds it;
+//   - the starts: "Пуск измерений", the stationary mode, a report;
 //   - the open dispatch (OpenFile, modFileCommands.h) that every data file
-//     enters the record through, whatever route handed it the path (a drop,
-//     a list's double click, a recent item, a handed-over path), so a route
-//     nobody listed is refused there by default;
+//     enters the record through, whatever route handed it the path;
 //   - GiveUpRecordFor, the step before the record is given up for a file,
 //     which every open route takes before its unsaved-data question;
 //   - the windows that store fields of the record (RefuseWhileHeld,
 //     RecordOrigin::CheckBeforeStore in FormHost.h) and the tool windows
-//     that write its samples.
+//     that write its samples or read the module.
 #pragma once
 
 #include <QString>
 
-// Held for the whole run of a report (its guard holds one): the record and
-// the files are the report's.
-class ReportHoldsRecordFields {
+// Who holds the record now.
+enum class RecordHolder { None, Measurement, StationaryMode, Report };
+
+// The one state every check reads. A measurement (cyclic, to memory, to a
+// file) holds from its start (the mark of "Пуск измерений" set) until its
+// stop has run (the mark cleared and the run let go); the stationary mode
+// and a report hold while their HoldRecord lives.
+RecordHolder CurrentRecordHolder();
+
+// A holder's take of the record, given back when it ends. Taken only while
+// nobody holds the record; otherwise refused with the one refusal box
+// titled `title` (no box when `title` is empty) and Taken() is false.
+class HoldRecord {
  public:
-  ReportHoldsRecordFields();
-  ~ReportHoldsRecordFields();
-  ReportHoldsRecordFields(const ReportHoldsRecordFields&) = delete;
-  ReportHoldsRecordFields& operator=(const ReportHoldsRecordFields&) = delete;
+  HoldRecord(RecordHolder who, const QString& title);
+  ~HoldRecord();
+  HoldRecord(const HoldRecord&) = delete;
+  HoldRecord& operator=(const HoldRecord&) = delete;
+  bool Taken() const { return taken_; }
+
+ private:
+  bool taken_ = false;
 };
 
-// What holds the fields a window stores: a measurement (from its start to
-// its stop) or a report, or a report only (what a window may still change
-// while a measurement runs: the channel colours, the analyser's settings
-// that no file carries).
+// A measurement's start: true (refused, after the one refusal box titled
+// `title`; no box when `title` is empty) while the stationary mode or a
+// report holds the record.
+bool RefuseMeasurementStart(const QString& title);
+
+// The report's take of the record, for the whole run of a report (its
+// guard holds one). A report started while another holder runs is refused
+// with the box; Taken() tells.
+class ReportHoldsRecordFields : public HoldRecord {
+ public:
+  explicit ReportHoldsRecordFields(const QString& title = QStringLiteral("Отчет"))
+      : HoldRecord(RecordHolder::Report, title) {}
+};
+
+// What holds the fields a window stores: any holder, or a report only
+// (what a window may still change while a measurement runs: the channel
+// colours, the analyser's settings that no file carries).
 enum class HeldBy { MeasurementOrReport, Report };
-// True while such a sequence runs: no window stores a field of the record
+// True while such a holder runs: no window stores a field of the record
 // meanwhile.
 bool RecordFieldsHeld(HeldBy by = HeldBy::MeasurementOrReport);
 // RecordFieldsHeld(by); then a box titled `title` says that the window's
@@ -47,23 +77,38 @@ bool RecordFieldsHeld(HeldBy by = HeldBy::MeasurementOrReport);
 bool RefuseWhileHeld(const QString& title, HeldBy by = HeldBy::MeasurementOrReport);
 
 // The one step before a change of the record or a data file by anything
-// but its holder: true (refused) while a measurement or a report holds the
-// record, after the box titled `title` has said why (the box of
-// RefuseWhileHeld, worded for a command). A HolderOpens pass lets the
-// holder's own next step through instead.
+// but its holder: true (refused) while anything holds the record, after the
+// box titled `title` has said why (the box of RefuseWhileHeld, worded for a
+// command). No pass opens it.
 bool RefuseRecordChange(const QString& title);
 
+// The open dispatch's step: RefuseRecordChange, except that a HolderOpens
+// pass of the holder that holds the record now lets that holder's next
+// open through (and is used up by it).
+bool RefuseRecordOpen(const QString& title);
+
 // The holder's own open of a file (a report reading the next file of its
-// list): the first RefuseRecordChange while the pass lives lets it
-// through and uses the pass up, so that whatever the event loop delivers
-// while that file is read meets the hold again.
+// list): the first open while the pass lives, while `who` holds the record,
+// goes through and uses the pass up, so that whatever the event loop
+// delivers while that file is read meets the hold again. A pass of a
+// holder that does not hold the record serves nobody.
 class HolderOpens {
  public:
-  HolderOpens();
+  explicit HolderOpens(RecordHolder who = RecordHolder::Report);
   ~HolderOpens();
   HolderOpens(const HolderOpens&) = delete;
   HolderOpens& operator=(const HolderOpens&) = delete;
 };
+
+// Why a command is greyed while the record is held, for its status tip and
+// tool tip ("" when nothing holds it).
+QString HeldCommandReason();
+
+// Called with the new holder each time the holder changes (the command
+// gate greys and explains its commands). One hook; a later call replaces it.
+void OnRecordHolderChanged(void (*hook)(RecordHolder));
+// The measurement's mark or run changed: the hook hears of a new holder.
+void NoteRecordHolderMayHaveChanged();
 
 // Before the record in memory is given up for a file (every open route):
 // refused while the record is held (RefuseRecordChange, box titled

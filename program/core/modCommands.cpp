@@ -43,6 +43,9 @@ struct Registry {
   // Created on demand.
   std::unique_ptr<QObject> owner;
   std::vector<QPointer<QAction>> actions;  // by row
+  // What the command's owner last asked for its enabled state (by row);
+  // the gate greys it while the record is held (HeldGreys).
+  std::vector<char> wanted;
   std::array<std::function<void()>, kCommandCount> handler;
   std::array<std::function<void(int)>, kCommandCount> indexHandler;
 
@@ -89,6 +92,50 @@ QAction* ActionAt(int r) {
 
 bool StartsDisabled(const CommandDef& d) { return (d.flags & kCmdDisabled) != 0; }
 
+// A command the hold concerns, greyed by the gate while anything holds the
+// record.
+bool HeldGreys(const CommandDef& d) {
+  return (d.flags & (kCmdChangesRecord | kCmdIdleOnly)) != 0 && CurrentRecordHolder() != RecordHolder::None;
+}
+
+// The tips a command shows while nothing greys it for the hold.
+void RestoreTips(QAction* a, const CommandDef& d) {
+  a->setStatusTip(QString());
+  a->setToolTip(d.kind == CommandKind::Button ? QString::fromUtf8(d.caption) : QString());
+}
+
+// Puts a row's action into the state its owner asked for, greyed while the
+// hold concerns it; a command greyed for the hold says why in its status
+// tip and tool tip.
+void ApplyEnabled(int r) {
+  Registry& g = Reg();
+  QAction* a = g.actions[static_cast<std::size_t>(r)];
+  if (!a) return;
+  const CommandDef& d = g.table[static_cast<std::size_t>(r)];
+  const bool held = HeldGreys(d);
+  a->setEnabled(g.wanted[static_cast<std::size_t>(r)] != 0 && !held);
+  if (held) {
+    const QString why = HeldCommandReason();
+    a->setStatusTip(why);
+    a->setToolTip(why);
+  } else if ((d.flags & (kCmdChangesRecord | kCmdIdleOnly)) != 0 && !a->statusTip().isEmpty()) {
+    RestoreTips(a, d);
+  }
+}
+
+// The holder changed: every command the hold concerns follows.
+void ApplyHold(RecordHolder) {
+  Registry& g = Reg();
+  for (std::size_t r = 0; r < g.table.size(); ++r)
+    if ((g.table[r].flags & (kCmdChangesRecord | kCmdIdleOnly)) != 0) ApplyEnabled(static_cast<int>(r));
+}
+
+void Want(int r, bool enabled) {
+  if (r < 0) return;
+  Reg().wanted[static_cast<std::size_t>(r)] = enabled ? 1 : 0;
+  ApplyEnabled(r);
+}
+
 void (*gBeforeCommand)() = nullptr;
 
 // The title of a command's refusal box: its caption without the dots of a
@@ -127,10 +174,9 @@ void MarkServed(CommandId id) {
   const CommandDef& d = g.table[static_cast<std::size_t>(r)];
   if (d.kind == CommandKind::Array) {
     for (const int e : g.elements[id])
-      if (!StartsDisabled(g.table[static_cast<std::size_t>(e)]))
-        g.actions[static_cast<std::size_t>(e)]->setEnabled(true);
+      if (!StartsDisabled(g.table[static_cast<std::size_t>(e)])) Want(e, true);
   } else if (!StartsDisabled(d)) {
-    g.actions[static_cast<std::size_t>(r)]->setEnabled(true);
+    Want(r, true);
   }
 }
 
@@ -161,6 +207,7 @@ void CreateCommands() {
   g.owner = std::make_unique<QObject>();
   g.owner->setObjectName(QStringLiteral("Commands"));
   g.actions.resize(g.table.size());
+  g.wanted.assign(g.table.size(), 0);
   for (std::size_t r = 0; r < g.table.size(); ++r) {
     const CommandDef& d = g.table[r];
     auto* a = new QAction(g.owner.get());
@@ -182,7 +229,8 @@ void CreateCommands() {
     a->setCheckable((d.flags & kCmdCheckable) != 0);
     a->setChecked((d.flags & kCmdChecked) != 0);
     // Menus are open from the start; a command waits for what serves it.
-    a->setEnabled(d.kind == CommandKind::Menu && !StartsDisabled(d));
+    g.wanted[r] = d.kind == CommandKind::Menu && !StartsDisabled(d) ? 1 : 0;
+    ApplyEnabled(static_cast<int>(r));
     if (d.kind == CommandKind::Item || d.kind == CommandKind::Element || d.kind == CommandKind::Button) {
       const CommandId id = d.id;
       const int index = d.index;
@@ -193,8 +241,13 @@ void CreateCommands() {
   // runs, as the mark of "Пуск измерений" stands.
   if (QAction* mark = Action(mnuFileRecord)) {
     NoteMeasurementMark(mark->isChecked());
-    QObject::connect(mark, &QAction::toggled, g.owner.get(), [](bool set) { NoteMeasurementMark(set); });
+    QObject::connect(mark, &QAction::toggled, g.owner.get(), [](bool set) {
+      NoteMeasurementMark(set);
+      NoteRecordHolderMayHaveChanged();
+    });
   }
+  OnRecordHolderChanged(ApplyHold);
+  ApplyHold(CurrentRecordHolder());
 }
 
 QAction* Action(CommandId id, int index) { return ActionAt(RowOf(id, index)); }
@@ -240,10 +293,11 @@ void SetEnabled(CommandId id, bool enabled, int index) {
     if (d && d->kind != CommandKind::Menu) enabled = false;
   }
   if (index < 0 && id >= 0 && id < kCommandCount && !Reg().elements[id].empty()) {
-    for (QAction* a : ArrayActions(id)) a->setEnabled(enabled);
+    CreateCommands();
+    for (const int e : Reg().elements[id]) Want(e, enabled);
     return;
   }
-  if (QAction* a = Action(id, index)) a->setEnabled(enabled);
+  if (Action(id, index)) Want(RowOf(id, index), enabled);
 }
 
 void OnCommand(CommandId id, std::function<void()> handler) {

@@ -57,6 +57,9 @@ enum CommandFlag : int {
   // changes the record in memory or opens or writes a data file: refused by
   // the gate while a measurement or a report holds the record
   kCmdChangesRecord = 128,
+  // runs only while nothing holds the record: greyed by the gate meanwhile
+  // (as a kCmdChangesRecord command is)
+  kCmdIdleOnly = 256,
 };
 
 // One row of the table, in table order.
@@ -112,7 +115,10 @@ int CheckedIndex(CommandId id);
 
 bool Enabled(CommandId id, int index = -1);
 // Enables or disables a command; a command nobody serves stays disabled
-// (menus have no handler and follow the call).
+// (menus have no handler and follow the call). While anything holds the
+// record (RecordHold.h) a command marked kCmdChangesRecord or kCmdIdleOnly
+// stays greyed, its status tip and tool tip saying which holder holds the
+// record; when the hold ends it takes the state last asked for here.
 void SetEnabled(CommandId id, bool enabled, int index = -1);
 
 // Connects what a command does. For an array the handler gets the element's
@@ -130,9 +136,10 @@ bool Served(CommandId id);
 // input back itself where it must. A timer's tick runs it only while
 // the program is not busy (ProgramBusy), and otherwise leaves it to the
 // timer's next turn, so that no command runs inside another one. A command
-// marked kCmdChangesRecord meets the hold on the record (RecordHold.h)
-// before its handler: while a measurement or a report holds the record it
-// is refused with the hold's box, by every route. The one call past the
+// marked kCmdChangesRecord or kCmdIdleOnly is greyed while anything holds
+// the record (RecordHold.h), its tips saying which holder; one marked
+// kCmdChangesRecord that is reached all the same meets the hold before its
+// handler and is refused with the hold's box, by every route. The one call past the
 // gate is the read of a recording's last block at its end
 // (ReadLastBlockOfRecording, modSolidBlock.h), the measurement's own.
 enum class CommandRoute { User, Timer };

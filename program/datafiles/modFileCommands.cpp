@@ -361,7 +361,7 @@ bool OpenFile(EventTurn readTurn) { return OpenFile(readTurn, OpenEnd::Now); }
 bool OpenFile(EventTurn readTurn, OpenEnd end) {
   // While a measurement or a report holds the record, no route puts a file
   // in its place (the report's own reads come with the holder's pass).
-  if (RefuseRecordChange(QStringLiteral("Открыть"))) {
+  if (RefuseRecordOpen(QStringLiteral("Открыть"))) {
     PathFileData = RecordFilePath;
     return false;
   }

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "core/KeyedStatusBar.h"
+#include "core/RecordHold.h"
 #include "core/modCommands.h"
 #include "mainwindow/frmMain.h"
 #include "model/modGlobal.h"
@@ -79,21 +80,24 @@ void RefreshToolbarMainMenu() {
   const std::int32_t t = ActiveChannel >= 1 && ActiveChannel <= 32 ? ChannelType(ActiveChannel) : -1;
   if (t >= 0 && t <= 16) ApplyTypeRow(kTypeRows[t]);
 
-  // The artificial phase marker is locked by the acquisition state alone
-  // (below), whatever phase-marker channels are on.
-  SetEnabled(mnuServiceStationaryMode, !Running());
+  // The holder may have changed (a stop that has run to its end).
+  NoteRecordHolderMayHaveChanged();
 
   RefreshToolbarMainMenuSolidBlock();
 
-  const bool idle = !Running();
+  // The commands the hold concerns are greyed by the command gate while
+  // anything holds the record (a measurement of any kind, a report), their
+  // tips saying why; the artificial phase marker with them, whatever
+  // phase-marker channels are on.
+  for (const CommandId id : {mnuFileOpen, mnuFileFiles, mnuFileImport, mnuFileExport, mnuFileCopy,
+                             mnuFileProperty, mnuServiceStationaryMode})
+    SetEnabled(id, true);
+  for (int i = 1; i <= 9; ++i) SetEnabled(mnuFileRecentFile, true, i);
   for (const CommandId id :
-       {mnuFileOpen, mnuFileFiles, mnuFileImport, mnuFileExport, mnuFileCopy, mnuFileProperty})
-    SetEnabled(id, idle);
-  for (int i = 1; i <= 9; ++i) SetEnabled(mnuFileRecentFile, idle, i);
-  for (const CommandId id :
-       {mnuFileExit, mnuReport, mnuSetupReAccount, mnuSetupConfigs, mnuServiceDetectSensor, mnuServiceOtm,
-        mnuHelpADC, mnuServiceDigitalLines, mnuServicePlayerSound})
-    SetEnabled(id, idle);
+       {mnuFileExit, mnuReport, mnuSetupReAccount, mnuSetupConfigs, mnuServiceDetectSensor,
+        mnuServiceDetectSensorIVP, mnuServiceOtm, mnuHelpADC, mnuServiceDigitalLines, mnuServicePlayerSound})
+    SetEnabled(id, true);
+  const bool idle = CurrentRecordHolder() == RecordHolder::None;
   if (frmMain* m = MainForm()) {
     m->StatusBar->SetPanelEnabled(QStringLiteral("DateTime"), idle);
     m->StatusBar->SetPanelEnabled(QStringLiteral("FileData"), idle);

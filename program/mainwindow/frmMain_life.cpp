@@ -561,6 +561,8 @@ void frmMain::TrayIcon_Click(Qt::MouseButton button) {
   if (button == Qt::LeftButton) {
     if (ServicesFromAbove().ShowAbout) ServicesFromAbove().ShowAbout();
   } else if (button == Qt::RightButton) {
-    if (auto* file = Action(mnuFile)->menu<QMenu*>()) file->popup(QCursor::pos());
+    // The File menu, as the menu bar has it: a report's guard disables it
+    // wherever it pops up; its commands meet the command gate.
+    if (auto* file = Action(mnuFile)->menu<QMenu*>(); file && file->isEnabled()) file->popup(QCursor::pos());
   }
 }

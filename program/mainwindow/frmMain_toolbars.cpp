@@ -16,6 +16,7 @@
 #include <cmath>
 #include <functional>
 
+#include "core/RecordHold.h"
 #include "core/modCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
@@ -472,7 +473,13 @@ void InstallToolbarCommands() {
     QAction* m = Action(menu, index);
     QAction* b = Action(button);
     b->setEnabled(m->isEnabled());
-    if (!linked) QObject::connect(m, &QAction::changed, b, [m, b] { b->setEnabled(m->isEnabled()); });
+    // The button follows its item, and says why when the hold greys it.
+    if (!linked)
+      QObject::connect(m, &QAction::changed, b, [m, b, button] {
+        b->setEnabled(m->isEnabled());
+        if (const CommandDef* d = FindCommand(button); d && !b->isCheckable())
+          b->setToolTip(m->statusTip().isEmpty() ? QString::fromUtf8(d->caption) : m->statusTip());
+      });
   }
   linked = true;
   for (int i = 1; i <= 32; ++i) OnCommand(ChannelButton(i), [i] { SelectActiveChannel(i); });
@@ -497,4 +504,6 @@ void ActivateElements(bool flag) {
   b->setToolTip(caption);
   if (frmMain* m = MainForm()) m->ToolbarMain->update();
   Action(mnuFileRecord)->setText(caption);
+  // A start or a stop: the holder of the record may have changed.
+  NoteRecordHolderMayHaveChanged();
 }

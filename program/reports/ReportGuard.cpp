@@ -3,12 +3,14 @@
 #include <QAction>
 #include <QApplication>
 #include <QMdiArea>
+#include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QToolBar>
 
 #include "core/frmWait.h"
+#include "core/modCommands.h"
 #include "core/modHost.h"
 #include "model/modGlobal.h"
 
@@ -33,8 +35,18 @@ class ReportEventFilter : public QObject {
 
 }  // namespace
 
-ReportGuard::ReportGuard() {
+ReportGuard::ReportGuard() : hold_(QStringLiteral("Отчет")) {
+  if (!hold_.Taken()) return;
   ReportActive = true;
+  // The program's menus, wherever they pop up (the tray icon's File menu,
+  // the views' pop-ups), as the menu bar.
+  for (const CommandDef& d : CommandTable()) {
+    if (d.kind != CommandKind::Menu || *d.parent) continue;
+    QMenu* menu = Action(d.id)->menu<QMenu*>();
+    if (!menu || !menu->isEnabled()) continue;
+    menu->setEnabled(false);
+    disabled_.emplace_back(menu);
+  }
   if (QWidget* main = Host().Window()) {
     std::vector<QWidget*> parts;
     for (QMenuBar* w : main->findChildren<QMenuBar*>(Qt::FindDirectChildrenOnly)) parts.push_back(w);
@@ -56,6 +68,7 @@ ReportGuard::ReportGuard() {
 }
 
 ReportGuard::~ReportGuard() {
+  if (!hold_.Taken()) return;
   if (qApp) qApp->removeEventFilter(filter_.get());
   for (const QPointer<QWidget>& w : disabled_)
     if (w) w->setEnabled(true);

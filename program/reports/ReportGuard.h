@@ -1,9 +1,16 @@
 // The state of the program while a report runs, held for the report's
 // whole run and given back on every way out (a return, an exception).
 //
+// It takes the record and the files for the report (RecordHold.h): while
+// another holder runs (a measurement of any kind) it is refused with the one
+// refusal box, Held() is false and it changes nothing; the report does not
+// run.
+//
 // While it lives: ReportActive is True (the file reader shows no notice of
 // its own and leaves the wait window open; no handed-over file is opened),
-// the main window's menu bar, toolbars and views area are disabled, and
+// the main window's menu bar, toolbars and views area are disabled, so
+// are the program's menus wherever they pop up (the tray icon's File menu,
+// the views' pop-up menus), and
 // menu shortcuts and files dropped anywhere are ignored, so that nothing
 // replaces the data or starts another report while the wait window lets
 // events through; no window stores a field of the record. When it ends: all of that is undone, ReportActive
@@ -25,10 +32,12 @@ class ReportGuard {
   ~ReportGuard();
   ReportGuard(const ReportGuard&) = delete;
   ReportGuard& operator=(const ReportGuard&) = delete;
+  // The report holds the record: it may run.
+  bool Held() const { return hold_.Taken(); }
 
  private:
+  ReportHoldsRecordFields hold_;  // taken first, given back last: the record and the files
   std::vector<QPointer<QWidget>> disabled_;
   QPointer<QWidget> dropTarget_;
   std::unique_ptr<QObject> filter_;
-  ReportHoldsRecordFields hold_;  // no window stores a field of the records it reads
 };

@@ -71,6 +71,7 @@ CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
 
 void mnuReportMaster_Click() {
   ReportGuard guard;
+  if (!guard.Held()) return;
   ResetReportMayReplaceData();
   enum class Step { Files, Select, Channels, Parameters, Summary };
   Step step = Step::Files;

@@ -159,6 +159,7 @@ void mnuReportPattern_Click() {
   if (!ContinueWithoutSaving()) return;
 
   std::optional<ReportGuard> guard(std::in_place);
+  if (!guard->Held()) return;
   const std::int64_t n = names.size();
   const std::int64_t channels = ChannelDifferential == 1 ? 16 : 32;
   ShowReportWait(QStringLiteral("Подождите, идет формирование протокола."), n * channels);

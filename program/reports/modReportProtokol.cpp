@@ -151,6 +151,7 @@ void mnuReportProtokol_Click() {
   if (!ContinueWithoutSaving()) return;
 
   std::optional<ReportGuard> guard(std::in_place);
+  if (!guard->Held()) return;
   const QStringList names = FolderFiles(folder, QStringLiteral("*.klv"));
   const std::int64_t n = names.size();
   const std::int64_t channels = ChannelDifferential == 1 ? 16 : 32;

@@ -88,7 +88,7 @@ bool LoadReportFile(const QString& path) {
   // The report holds the record: its own open passes the hold, and what
   // the event loop delivers while the file is read meets it again. The
   // wait window's Cancel answers meanwhile.
-  const HolderOpens own;
+  const HolderOpens own(RecordHolder::Report);
   if (!OpenFile(EventTurn::WithUserInput)) return false;
   RotationText = RecordRotationText();
   return true;

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/RecordHold.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
@@ -85,6 +86,9 @@ frmSetupVertuschka::frmSetupVertuschka(QWidget* owner) : QDialog(owner) {
 }
 
 bool frmSetupVertuschka::ApplyVertuschka() {
+  // A report reads the thresholds for every file of its run: they stay as
+  // they were at its start until it ends.
+  if (RefuseWhileHeld(kVertuschkaTitle, HeldBy::Report)) return false;
   auto refuse = [](QLineEdit* box, const QString& text) {
     MsgBox(text, vbOKOnly + vbExclamation, kVertuschkaTitle);
     box->setFocus();

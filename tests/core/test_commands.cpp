@@ -558,63 +558,154 @@ TEST(CommandGate, RoutesByState) {
   SetEnabled(mnuWindowArrange, true, 1);
 }
 
-// A command whose row says it changes the record meets the hold on the
-// record at the gate, by every route and whatever its handler checks: while
-// a report (or a measurement) holds the record it is refused with the
-// hold's box and its handler does not run. A command without the mark runs.
-TEST(CommandGate, ACommandThatChangesTheRecordIsRefusedWhileTheRecordIsHeld) {
+// A command whose row says it changes the record is greyed by the gate
+// while anything holds the record (a report, a measurement, the stationary
+// mode), its status tip and tool tip saying which holder; no route runs it
+// meanwhile. A command without the mark runs. When the hold ends it is as
+// its owner last asked.
+TEST(CommandGate, ACommandThatChangesTheRecordIsGreyedWhileTheRecordIsHeld) {
   CreateCommands();
-  int changes = 0, copies = 0;
+  int changes = 0, others = 0;
   OnCommand(mnuFileExport, [&changes] { ++changes; });
   OnCommandIndex(mnuFileRecentFile, [&changes](int) { ++changes; });
-  OnCommand(mnuFileCopy, [&copies] { ++copies; });
+  OnCommand(mnuServiceLineka, [&others] { ++others; });
   Action(mnuFileRecentFile, 2)->setVisible(true);  // a listed file
   SetEnabled(mnuFileRecentFile, true, 2);
-  auto refusals = [] {
-    int n = 0;
-    for (const dialogs::Shown& s : dialogs::Script::ShownDialogs())
-      n += s.kind == dialogs::Kind::MessageBox && s.text.startsWith(QStringLiteral("Идет ")) ? 1 : 0;
-    return n;
-  };
-  for (const bool report : {true, false}) {
-    SCOPED_TRACE(report ? "a report" : "a measurement");
+  const struct {
+    const char* name;
+    const char* says;
+  } holders[] = {{"a report", "Идет формирование отчета"},
+                 {"a measurement", "Идет измерение:"},
+                 {"the stationary mode", "Идет измерение в стационарном режиме"}};
+  for (const auto& h : holders) {
+    SCOPED_TRACE(h.name);
     dialogs::Script::ClearShown();
-    changes = copies = 0;
+    changes = others = 0;
     {
-      std::optional<ReportHoldsRecordFields> hold;
-      if (report)
-        hold.emplace();
+      std::optional<HoldRecord> hold;
+      if (Str(h.name) == "a report")
+        hold.emplace(RecordHolder::Report, QString());
+      else if (Str(h.name) == "the stationary mode")
+        hold.emplace(RecordHolder::StationaryMode, QString());
       else
         SetChecked(mnuFileRecord, true);
-      EXPECT_TRUE(RunCommand(mnuFileExport));
-      EXPECT_TRUE(Trigger(mnuFileExport));
-      EXPECT_TRUE(RunCommand(mnuFileRecentFile, 2));
-      EXPECT_TRUE(Trigger(mnuFileCopy));
+      for (QAction* a : {Action(mnuFileExport), Action(mnuFileRecentFile, 2), Action(mnuFileImport)}) {
+        EXPECT_FALSE(a->isEnabled()) << a->objectName().toStdString();
+        EXPECT_TRUE(a->statusTip().startsWith(Str(h.says))) << a->statusTip().toStdString();
+        EXPECT_EQ(a->toolTip(), a->statusTip());
+      }
+      // Asked for again by its owner (a refresh of the menus): still greyed.
+      SetEnabled(mnuFileExport, true);
+      EXPECT_FALSE(Enabled(mnuFileExport));
+      EXPECT_FALSE(RunCommand(mnuFileExport));
+      EXPECT_FALSE(Trigger(mnuFileExport));
+      EXPECT_FALSE(RunCommand(mnuFileRecentFile, 2));
+      EXPECT_TRUE(Trigger(mnuServiceLineka));
       EXPECT_EQ(changes, 0);
-      EXPECT_EQ(copies, 1);
-      EXPECT_EQ(refusals(), 3);
+      EXPECT_EQ(others, 1);
       SetChecked(mnuFileRecord, false);
     }
-    RunCommand(mnuFileExport);
+    EXPECT_TRUE(Enabled(mnuFileExport));
+    EXPECT_TRUE(Action(mnuFileExport)->statusTip().isEmpty());
+    EXPECT_TRUE(RunCommand(mnuFileExport));
     EXPECT_EQ(changes, 1);
-    EXPECT_EQ(refusals(), 3);
+    EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
   }
-  // The holder's own step passes once; what comes after it meets the hold.
+  // Reached all the same (greyed after the route looked), the gate refuses
+  // it with the hold's box.
   {
-    const ReportHoldsRecordFields report;
+    dialogs::Script::ClearShown();
+    changes = 0;
+    QAction* a = Action(mnuFileExport);
+    ASSERT_TRUE(a->isEnabled());
+    const HoldRecord report(RecordHolder::Report, QString());
+    a->setEnabled(true);  // as a route that looked before the hold
+    a->trigger();
+    EXPECT_EQ(changes, 0);
+    ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs::Script::ShownDialogs().front().text.startsWith(Str("Идет формирование отчета")));
+  }
+  // The holder's own open passes once; what comes after it meets the hold,
+  // and no pass opens anything but the open dispatch.
+  {
+    const HoldRecord report(RecordHolder::Report, QString());
     dialogs::Script::ClearShown();
     {
-      const HolderOpens own;
-      EXPECT_FALSE(RefuseRecordChange(QStringLiteral("Открыть")));
-      EXPECT_TRUE(RefuseRecordChange(QStringLiteral("Открыть")));
+      const HolderOpens own(RecordHolder::Report);
+      EXPECT_TRUE(RefuseRecordChange(Str("Экспорт")));
+      EXPECT_FALSE(RefuseRecordOpen(Str("Открыть")));
+      EXPECT_TRUE(RefuseRecordOpen(Str("Открыть")));
     }
-    EXPECT_TRUE(RefuseRecordChange(QStringLiteral("Открыть")));
-    EXPECT_EQ(refusals(), 2);
+    EXPECT_TRUE(RefuseRecordOpen(Str("Открыть")));
+    EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 3u);
+  }
+  // A pass of a holder that does not hold the record serves nobody.
+  {
+    SetChecked(mnuFileRecord, true);
+    dialogs::Script::ClearShown();
+    {
+      const HolderOpens report(RecordHolder::Report);
+      EXPECT_TRUE(RefuseRecordOpen(Str("Открыть")));
+    }
+    EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+    EXPECT_TRUE(dialogs::Script::ShownDialogs().front().text.startsWith(Str("Идет измерение:")));
+    SetChecked(mnuFileRecord, false);
   }
   OnCommand(mnuFileExport, {});
   OnCommandIndex(mnuFileRecentFile, {});
-  OnCommand(mnuFileCopy, {});
+  OnCommand(mnuServiceLineka, {});
   Action(mnuFileRecentFile, 2)->setVisible(false);
+}
+
+// One holder at a time: while one holds the record (a report, the
+// stationary mode, a measurement) the start of any other is refused with
+// the one refusal box, and nothing is taken; when it gives the record back
+// the next may take it.
+TEST(RecordHolderState, OneHolderAtATime) {
+  CreateCommands();
+  const auto boxes = [] { return static_cast<int>(dialogs::Script::ShownDialogs().size()); };
+  dialogs::Script::ClearShown();
+  EXPECT_EQ(CurrentRecordHolder(), RecordHolder::None);
+  {
+    const HoldRecord report(RecordHolder::Report, Str("Отчет"));
+    ASSERT_TRUE(report.Taken());
+    EXPECT_EQ(CurrentRecordHolder(), RecordHolder::Report);
+    const HoldRecord stationary(RecordHolder::StationaryMode, Str("Стационарный режим"));
+    EXPECT_FALSE(stationary.Taken());
+    EXPECT_TRUE(RefuseMeasurementStart(Str("Пуск измерений")));
+    const HoldRecord second(RecordHolder::Report, Str("Отчет"));
+    EXPECT_FALSE(second.Taken());
+    EXPECT_EQ(boxes(), 3);
+    for (const dialogs::Shown& b : dialogs::Script::ShownDialogs())
+      EXPECT_TRUE(b.text.startsWith(Str("Идет формирование отчета: "))) << b.text.toStdString();
+    EXPECT_EQ(CurrentRecordHolder(), RecordHolder::Report);
+  }
+  EXPECT_EQ(CurrentRecordHolder(), RecordHolder::None);
+  dialogs::Script::ClearShown();
+  {
+    const HoldRecord stationary(RecordHolder::StationaryMode, Str("Стационарный режим"));
+    ASSERT_TRUE(stationary.Taken());
+    EXPECT_TRUE(RecordFieldsHeld());
+    EXPECT_FALSE(RecordFieldsHeld(HeldBy::Report));
+    EXPECT_TRUE(RefuseMeasurementStart(Str("Пуск измерений")));
+    const HoldRecord report(RecordHolder::Report, Str("Отчет"));
+    EXPECT_FALSE(report.Taken());
+    EXPECT_EQ(CurrentRecordHolder(), RecordHolder::StationaryMode);
+    EXPECT_EQ(boxes(), 2);
+  }
+  dialogs::Script::ClearShown();
+  SetChecked(mnuFileRecord, true);
+  {
+    EXPECT_EQ(CurrentRecordHolder(), RecordHolder::Measurement);
+    EXPECT_FALSE(RefuseMeasurementStart(Str("Пуск измерений")));  // its own stop
+    const HoldRecord report(RecordHolder::Report, Str("Отчет"));
+    const HoldRecord stationary(RecordHolder::StationaryMode, QString());
+    EXPECT_FALSE(report.Taken());
+    EXPECT_FALSE(stationary.Taken());
+    EXPECT_EQ(boxes(), 1);  // the second refusal asked for no box
+  }
+  SetChecked(mnuFileRecord, false);
+  EXPECT_EQ(CurrentRecordHolder(), RecordHolder::None);
 }
 
 // The commands that put another record in memory, change its samples or

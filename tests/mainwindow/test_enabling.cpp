@@ -183,6 +183,20 @@ TEST_F(Enabling, AcquisitionLock) {
     RefreshToolbarMainMenu();
     for (const CommandId id : locked) EXPECT_EQ(Enabled(id), !running) << FindCommand(id)->name;
     for (int i = 1; i <= 9; ++i) EXPECT_EQ(Enabled(mnuFileRecentFile, i), !running);
+    // Greyed, each says why in its status tip and tool tip (a button in its
+    // tool tip); idle again, a button shows its caption.
+    for (const CommandId id : locked) {
+      QAction* a = Action(id);
+      const QString tip = FindCommand(id)->kind == CommandKind::Button ? a->toolTip() : a->statusTip();
+      if (running) {
+        EXPECT_TRUE(tip.startsWith(QStringLiteral("Идет измерение: "))) << FindCommand(id)->name;
+        EXPECT_EQ(a->toolTip(), tip) << FindCommand(id)->name;
+      } else if (FindCommand(id)->kind == CommandKind::Button) {
+        EXPECT_EQ(tip, QString::fromUtf8(FindCommand(id)->caption)) << FindCommand(id)->name;
+      } else {
+        EXPECT_TRUE(tip.isEmpty()) << FindCommand(id)->name;
+      }
+    }
     EXPECT_EQ(main->StatusBar->PanelEnabled("DateTime"), !running);
     EXPECT_EQ(main->StatusBar->PanelEnabled("FileData"), !running);
     // Untouched by the lock.

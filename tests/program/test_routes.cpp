@@ -19,6 +19,12 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAction>
+#include <QScrollBar>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QLineEdit>
+#include <QComboBox>
+#include <QCheckBox>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
@@ -53,6 +59,8 @@
 #include "acquisition/acq_fixture.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modWindowHelpers.h"
+#include "acquisition/frmServiceStationaryMode.h"
+#include "core/RecordHold.h"
 #include "datafiles/modRecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
@@ -72,7 +80,7 @@ namespace {
 
 // ---- What is left out ---------------------------------------------------------------------------
 
-enum class Sequence { Measurement, Report };
+enum class Sequence { Measurement, Report, Stationary };
 
 // Commands not run, with the reason: before the sequence starts, while a
 // measurement runs, while a report runs. (While a report runs its guard
@@ -81,9 +89,9 @@ enum class Sequence { Measurement, Report };
 // walk runs only what the user can reach, see Walker::Reachable.)
 struct LeftOutCommand {
   CommandId id;
-  bool beforeToo;       // also left out before the sequence starts
-  bool duringMeasure;   // left out while a measurement runs
-  bool duringReport;    // left out while a report runs
+  bool beforeToo;      // also left out before the sequence starts
+  bool duringMeasure;  // left out while a measurement runs
+  bool duringReport;   // left out while a report runs
   const char* reason;
 };
 const std::vector<LeftOutCommand>& LeftOutCommands() {
@@ -97,6 +105,21 @@ const std::vector<LeftOutCommand>& LeftOutCommands() {
       {mnuReportPattern, true, false, false, "a report before the start is a sequence of its own"},
   };
   return list;
+}
+
+// Whether a command is left out while a sequence runs: the stationary mode
+// leaves out only what ends the program ("Пуск измерений" is a start under
+// it, to be refused).
+bool LeftOutDuring(const LeftOutCommand& c, Sequence s) {
+  switch (s) {
+    case Sequence::Measurement:
+      return c.duringMeasure;
+    case Sequence::Report:
+      return c.duringReport;
+    case Sequence::Stationary:
+      return c.id == mnuFileExit;
+  }
+  return false;
 }
 
 // Controls of windows not pressed, with the reason ("<Esc>" and "<Enter>"
@@ -126,15 +149,19 @@ struct Counts {
   int panels = 0;  // status panels clicked or double-clicked
   int items = 0;   // items double-clicked
   int drops = 0;
-  int keys = 0;  // Enter and Esc
+  int keys = 0;   // Enter and Esc
+  int tray = 0;   // items of the tray icon's File menu pressed
+  int edits = 0;  // editable values changed before an Apply or OK
   std::set<QString> windowNames;
 };
 
 QString Describe(const Counts& c) {
   QStringList names(c.windowNames.begin(), c.windowNames.end());
   return QStringLiteral(
-             "%11 commands before, %1 during; %2 windows walked (%3 kinds), %4 buttons, %5 actions, %6 status "
-             "panels, %7 items double-clicked, %8 drops, %9 keys\n  windows: %10")
+             "%11 commands before, %1 during; %2 windows walked (%3 kinds), %4 buttons, %5 actions, %6 "
+             "status "
+             "panels, %7 items double-clicked, %8 drops, %9 keys, %12 tray File items, %13 values changed "
+             "before Apply/OK\n  windows: %10")
       .arg(c.commands)
       .arg(c.windows)
       .arg(c.windowNames.size())
@@ -145,7 +172,9 @@ QString Describe(const Counts& c) {
       .arg(c.drops)
       .arg(c.keys)
       .arg(names.join(QStringLiteral(", ")))
-      .arg(c.before);
+      .arg(c.before)
+      .arg(c.tray)
+      .arg(c.edits);
 }
 
 void Flush() {
@@ -226,8 +255,9 @@ class Walker {
       if (LeftOutCommandReason(d.id, before)) continue;
       if (!Served(d.id) || !Enabled(d.id, d.index) || !Reachable(d)) continue;
       const std::vector<QPointer<QWidget>> known = Known();
-      Press(QString::fromLatin1(d.name) + (d.index >= 0 ? QStringLiteral("(%1)").arg(d.index) : QString()),
-            [&] { return Trigger(d.id, d.index); }, 0, walk, before ? &counts.before : &counts.commands);
+      Press(
+          QString::fromLatin1(d.name) + (d.index >= 0 ? QStringLiteral("(%1)").arg(d.index) : QString()),
+          [&] { return Trigger(d.id, d.index); }, 0, walk, before ? &counts.before : &counts.commands);
       for (const QPointer<QWidget>& w : Known()) {
         if (!w || !w->isVisible() || Contains(known, w)) continue;
         if (!openers_.count(WindowName(w))) openers_[WindowName(w)] = Opener{d.id, d.index};
@@ -284,12 +314,47 @@ class Walker {
     for (const Target& t : Targets(main_, /*controls=*/false)) Apply(t, main_, 0);
   }
 
+  // The tray icon's right click (the function its activation calls): every
+  // item of the File menu it pops up that the user can reach (the menu and
+  // the item enabled), pressed once; the menu closed afterwards. The menu
+  // pops up over any window, a modal one included.
+  void WalkTrayFileMenu() {
+    auto* m = qobject_cast<frmMain*>(main_);
+    QMenu* file = Action(mnuFile)->menu<QMenu*>();
+    if (!m || !file) return;
+    std::vector<QPointer<QAction>> items;
+    for (QAction* a : file->actions()) items.emplace_back(a);
+    for (const QPointer<QAction>& a : items) {
+      m->TrayIcon_Click(Qt::RightButton);
+      Flush();
+      const bool shown = file->isVisible();
+      if (!a || a->isSeparator() || a->menu() || !a->isVisible()) continue;
+      const CommandId id = CommandByName(a->objectName().section(QLatin1Char('_'), 0, 0));
+      if (id != kCommandCount && LeftOutCommandReason(id, false)) continue;
+      if (!shown || !file->isEnabled() || !a->isEnabled()) {
+        file->hide();
+        continue;
+      }
+      const std::vector<QPointer<QWidget>> known = Known();
+      Press(
+          QStringLiteral("tray File \"%1\"").arg(a->text()),
+          [&] {
+            file->hide();
+            a->trigger();
+            return true;
+          },
+          0, true, &counts.tray);
+      for (const QPointer<QWidget>& w : Known())
+        if (w && w->isVisible() && !Contains(known, w) && !Walked(w)) Walk(w, 1, Opener{});
+    }
+    file->hide();
+    Flush();
+  }
+
   const char* LeftOutCommandReason(CommandId id, bool before) const {
     for (const LeftOutCommand& c : LeftOutCommands()) {
       if (c.id != id) continue;
-      if (before ? c.beforeToo
-                 : (sequence_ == Sequence::Measurement ? c.duringMeasure : c.duringReport))
-        return c.reason;
+      if (before ? c.beforeToo : LeftOutDuring(c, sequence_)) return c.reason;
     }
     return nullptr;
   }
@@ -301,11 +366,12 @@ class Walker {
   };
   enum class Kind { Enter, Item, Drop, Panel, PanelDouble, Button, Action, Esc };
   struct Target {
-    Target(Kind k, QObject* o, int r = 0, QString name = {}) : kind(k), object(o), row(r), key(std::move(name)) {}
+    Target(Kind k, QObject* o, int r = 0, QString name = {})
+        : kind(k), object(o), row(r), key(std::move(name)) {}
     Kind kind;
     QPointer<QObject> object;
-    int row = 0;      // an item's row
-    QString key;      // a status panel's key
+    int row = 0;  // an item's row
+    QString key;  // a status panel's key
   };
 
   // Notes the parts of the watched text (separated by " | ") that the press
@@ -402,7 +468,8 @@ class Walker {
 
   // Runs `press` with a modal dialog it opens walked while it is up, then
   // turns the event loop.
-  void Press(const QString& route, const std::function<bool()>& press, int depth, bool walkModal, int* counter) {
+  void Press(const QString& route, const std::function<bool()>& press, int depth, bool walkModal,
+             int* counter) {
     dialogs::Script::PushModal([this, depth, walkModal](QDialog* d) {
       QPointer<QDialog> p = d;
       if (walkModal && depth < kMaxDepth) Walk(d, depth + 1, Opener{});
@@ -436,9 +503,11 @@ class Walker {
         ++reopened;
         const std::vector<QPointer<QWidget>> known = Known();
         const QString again = name + QStringLiteral(" opened again");
-        Press(again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
+        Press(
+            again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
         if (Action(opener.id, opener.index)->isCheckable() && !Checked(opener.id, opener.index))
-          Press(again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
+          Press(
+              again, [&] { return Trigger(opener.id, opener.index); }, depth, false, nullptr);
         window = nullptr;
         for (QWidget* o : OpenWindows(main_))
           if (WindowName(o) == name && !Contains(known, o)) window = o;
@@ -455,12 +524,15 @@ class Walker {
     if (!t.object || !window) return;
     const QString name = WindowName(window);
     if (LeftOutControl(name, ControlName(t))) return;
-    static const char* const kinds[] = {"Enter", "double-click", "drop", "panel click", "panel double-click",
-                                        "button",  "action",       "Esc"};
+    static const char* const kinds[] = {"Enter",  "double-click", "drop", "panel click", "panel double-click",
+                                        "button", "action",       "Esc"};
     QString route = name + QStringLiteral(" ") + QString::fromLatin1(kinds[static_cast<int>(t.kind)]);
-    if (t.kind == Kind::Item) route += QStringLiteral(" row %1 of %2").arg(t.row).arg(t.object->objectName());
-    else if (t.kind == Kind::Panel || t.kind == Kind::PanelDouble) route += QStringLiteral(" ") + t.key;
-    else if (t.kind == Kind::Drop) route += QStringLiteral(" on ") + WindowName(qobject_cast<QWidget*>(t.object));
+    if (t.kind == Kind::Item)
+      route += QStringLiteral(" row %1 of %2").arg(t.row).arg(t.object->objectName());
+    else if (t.kind == Kind::Panel || t.kind == Kind::PanelDouble)
+      route += QStringLiteral(" ") + t.key;
+    else if (t.kind == Kind::Drop)
+      route += QStringLiteral(" on ") + WindowName(qobject_cast<QWidget*>(t.object));
     else if (t.kind == Kind::Button || t.kind == Kind::Action) {
       const QString text = t.kind == Kind::Button ? qobject_cast<QAbstractButton*>(t.object)->text()
                                                   : qobject_cast<QAction*>(t.object)->text();
@@ -542,10 +614,14 @@ class Walker {
         if (!b) return;
         Reveal(b, window);
         if (!b->isEnabled() || !b->isVisibleTo(window)) return;
+        const bool applies = AppliesValues(b);
+        if (applies) route += QStringLiteral(" after a change of every editable value");
+        const QPointer<QAbstractButton> button = b;
         Press(
             route,
             [&] {
-              b->click();
+              if (applies) counts.edits += ChangeEditableValues(window);
+              if (button) button->click();
               return true;
             },
             depth, true, &counts.buttons);
@@ -574,6 +650,66 @@ class Walker {
     if (depth + 1 >= kMaxDepth) return;
     for (const QPointer<QWidget>& o : Known())
       if (o && o->isVisible() && !Contains(known, o) && !Walked(o)) Walk(o, depth + 1, Opener{});
+  }
+
+  // A button that stores what its window shows: Apply or OK.
+  static bool AppliesValues(const QAbstractButton* b) {
+    const QString name = b->objectName(), text = b->text().remove(QLatin1Char('&')).trimmed();
+    return name == QLatin1String("cmdApply") || name == QLatin1String("cmdOK") ||
+           name == QLatin1String("cmdOk") || text == QStringLiteral("Применить") ||
+           text == QStringLiteral("ОК") || text == QLatin1String("OK") || text == QLatin1String("Ok");
+  }
+
+  // Changes every value the window shows that the user can edit (a text
+  // box: a number to another number, a text to another text; a spin box a
+  // step; a list its next entry; a check box clicked; a slider a step), so
+  // that an Apply or OK pressed next applies something. The count changed.
+  static int ChangeEditableValues(QWidget* window) {
+    if (!window) return 0;
+    int changed = 0;
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    auto editable = [window](QWidget* w) { return w->isVisibleTo(window) && w->isEnabled(); };
+    for (QLineEdit* e : window->findChildren<QLineEdit*>()) {
+      if (!editable(e) || e->isReadOnly()) continue;
+      if (qobject_cast<QAbstractSpinBox*>(e->parentWidget()) || qobject_cast<QComboBox*>(e->parentWidget()))
+        continue;
+      const QString t = e->text().trimmed();
+      bool number = false;
+      double v = ru.toDouble(t, &number);
+      if (!number) v = t.toDouble(&number);
+      QString next;
+      if (number)
+        next = QString::number(v * 2 + 1, 'g', 12)
+                   .replace(QLatin1Char('.'),
+                            t.contains(QLatin1Char(',')) ? QStringLiteral(",") : QStringLiteral("."));
+      else
+        next = t.isEmpty() ? QStringLiteral("1") : t + QStringLiteral("1");
+      e->setText(next);
+      emit e->textEdited(next);
+      ++changed;
+    }
+    for (QAbstractSpinBox* b : window->findChildren<QAbstractSpinBox*>()) {
+      if (!editable(b) || b->isReadOnly()) continue;
+      b->stepBy(1);
+      ++changed;
+    }
+    for (QComboBox* c : window->findChildren<QComboBox*>()) {
+      if (!editable(c) || c->count() < 2) continue;
+      c->setCurrentIndex((c->currentIndex() + 1) % c->count());
+      ++changed;
+    }
+    for (QCheckBox* c : window->findChildren<QCheckBox*>()) {
+      if (!editable(c)) continue;
+      c->click();
+      ++changed;
+    }
+    for (QAbstractSlider* sl : window->findChildren<QAbstractSlider*>()) {
+      if (!editable(sl) || qobject_cast<QScrollBar*>(sl)) continue;
+      sl->triggerAction(sl->value() < sl->maximum() ? QAbstractSlider::SliderSingleStepAdd
+                                                    : QAbstractSlider::SliderSingleStepSub);
+      ++changed;
+    }
+    return changed;
   }
 
   static constexpr int kMaxDepth = 2;
@@ -609,14 +745,18 @@ QString FolderText(const QString& path, const QString& skip = QString()) {
   QStringList out;
   for (const auto& [name, bytes] : ReadFolder(path))
     if (name != skip)
-      out << QStringLiteral("%1 %2 %3").arg(name).arg(bytes.size()).arg(
-          QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8)));
+      out << QStringLiteral("%1 %2 %3")
+                 .arg(name)
+                 .arg(bytes.size())
+                 .arg(QString::fromLatin1(
+                     QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex().left(8)));
   return out.join(QStringLiteral(", "));
 }
 
 // Files of `before` changed or gone in `after`, and files of `after` that
 // are new, other than those `allowed`.
-std::vector<std::string> FolderChanges(const Folder& before, const Folder& after, const QStringList& allowed) {
+std::vector<std::string> FolderChanges(const Folder& before, const Folder& after,
+                                       const QStringList& allowed) {
   std::vector<std::string> out;
   for (const auto& [name, bytes] : before) {
     if (allowed.contains(name)) continue;
@@ -687,13 +827,14 @@ class Routes : public mainfixture::MainWindowTest {
   static void Report(const char* sequence, const Walker& w, Sequence kind) {
     std::printf("%s: %s\n", sequence, qPrintable(Describe(w.counts)));
     for (const LeftOutCommand& c : LeftOutCommands())
-      if (c.beforeToo || (kind == Sequence::Measurement ? c.duringMeasure : c.duringReport))
+      if (c.beforeToo || LeftOutDuring(c, kind))
         std::printf("  left out: %s%s (%s)\n", FindCommand(c.id)->name,
-                    (kind == Sequence::Measurement ? c.duringMeasure : c.duringReport) ? "" : " before the start",
-                    c.reason);
-    for (const auto& c : LeftOutControls()) std::printf("  left out: %s.%s (%s)\n", c.window, c.control, c.reason);
+                    LeftOutDuring(c, kind) ? "" : " before the start", c.reason);
+    for (const auto& c : LeftOutControls())
+      std::printf("  left out: %s.%s (%s)\n", c.window, c.control, c.reason);
     std::fflush(stdout);
-    for (const QString& b : w.blocking_) ADD_FAILURE() << b.toStdString() << " waited outside the dialog seam";
+    for (const QString& b : w.blocking_)
+      ADD_FAILURE() << b.toStdString() << " waited outside the dialog seam";
     for (const QString& c : w.changes) ADD_FAILURE() << "changed by " << c.toStdString();
   }
 
@@ -723,7 +864,8 @@ class Routes : public mainfixture::MainWindowTest {
   // A measurement (cyclic, or a recording to a file) with every route tried
   // during it.
   void MeasureWithEveryRoute(std::int32_t modeRec) {
-    const QString a = Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+    const QString a =
+        Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
     const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
     Write(QStringLiteral("c.klv"), recordfiles::Record(3000, 24, {2, 3}, 2.5, "Станция В"));
     PathFileData = a;
@@ -760,6 +902,7 @@ class Routes : public mainfixture::MainWindowTest {
     // Every route, in the windows opened before and in those opened now.
     walker.WalkOpenWindows();
     walker.WalkMainWindow();
+    walker.WalkTrayFileMenu();
     walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
     walker.WalkOpenWindows();
 
@@ -772,7 +915,8 @@ class Routes : public mainfixture::MainWindowTest {
     // The record: the module's stream under the labels it started with.
     EXPECT_EQ(recordfiles::Labels(), labels);
     EXPECT_EQ(RecordFilePath, file);
-    const std::int32_t frames = modeRec == 0 ? std::min(SignalDataNRecorded, SignalDataN) : SignalDataNRecorded;
+    const std::int32_t frames =
+        modeRec == 0 ? std::min(SignalDataNRecorded, SignalDataN) : SignalDataNRecorded;
     EXPECT_GT(frames, 1000);
     long long wrong = 0, first = -1;
     for (std::int32_t f = 1; f <= frames; ++f)
@@ -793,7 +937,8 @@ class Routes : public mainfixture::MainWindowTest {
       namespace klv = kelvora::klv;
       klv::KlvHeader h;
       ASSERT_TRUE(klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                                   static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h));
+                                   static_cast<std::size_t>(bytes.size()),
+                                   *klv::LayoutOf(klv::kCurrentVersion), h));
       const std::vector<std::uint16_t> words = FileWords(file, 23100);
       EXPECT_EQ(words.size() % 4, 0u);
       EXPECT_GT(words.size(), 4000u);
@@ -820,6 +965,79 @@ class Routes : public mainfixture::MainWindowTest {
       ADD_FAILURE() << change;
   }
 
+  // The stationary mode, started from its window over a file's record, with
+  // every route the user has while it runs: its window holds the main window
+  // (modal), so the tray icon's File menu, which pops up over it, and the
+  // windows its items open. After its stop the record is the module's
+  // stream under the labels the mode started with, and the data folder is
+  // as it was.
+  void StationaryWithEveryRoute() {
+    const QString a =
+        Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+    const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+    Write(QStringLiteral("c.klv"), recordfiles::Record(3000, 24, {2, 3}, 2.5, "Станция В"));
+    PathFileData = b;
+    ASSERT_TRUE(Host().OpenFile(b));  // listed among the recent files
+    PathFileData = a;
+    ASSERT_TRUE(Host().OpenFile(a));
+    SimModule sim(SimClock(1) + kCounter);
+    Walker walker(main, b, Sequence::Stationary);
+    walker.RunEveryCommand(/*before=*/true, /*walk=*/false);
+    MeasurementSetup(1);
+    const Folder before = ReadFolder(data_.path());
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+
+    mnuServiceStationaryMode_Click();
+    QPointer<frmServiceStationaryMode> mode = frmServiceStationaryMode::Instance();
+    ASSERT_TRUE(mode);
+    mode->cmdStartStop_Click();
+    ASSERT_TRUE(mode->Running()) << (Boxes().empty() ? "" : Boxes().back().toStdString());
+    // Frames of the stream in the record.
+    auto streamFrames = [] {
+      const std::int32_t frames = std::min<std::int32_t>(SignalDataN, 8192);
+      std::int32_t right = 0;
+      for (std::int32_t f = 2; f <= frames; ++f) {
+        bool ok = static_cast<std::uint16_t>(SignalData(1, f) - SignalData(1, f - 1)) == 4;
+        for (int c = 2; c <= 4; ++c)
+          ok = ok && static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1;
+        right += ok ? 1 : 0;
+      }
+      return right;
+    };
+    ASSERT_TRUE(acqfixture::TickUntil([&] { return streamFrames() >= 1024; }, 60000,
+                                      [&] {
+                                        if (mode) mode->Timer1_Timer();
+                                      }));
+    const std::string labels = recordfiles::Labels();
+    walker.watch = [this] {
+      return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +
+             QStringLiteral(" | measuring %1").arg(Checked(mnuFileRecord) ? 1 : 0) +
+             QStringLiteral(" | streams %1").arg(e140sim::LiveInstances()) + QStringLiteral(" | folder: ") +
+             FolderText(data_.path());
+    };
+    // The mode's window is the sequence itself (its one button its stop);
+    // the windows behind it take no input while it holds the program.
+    walker.own = {QStringLiteral("frmServiceStationaryMode")};
+    walker.WalkTrayFileMenu();
+
+    ASSERT_TRUE(mode);
+    ASSERT_TRUE(mode->Running());
+    mode->cmdStartStop_Click();
+    EXPECT_FALSE(mode->Running());
+    Flush();
+    Report("stationary mode", walker, Sequence::Stationary);
+    EXPECT_EQ(recordfiles::Labels(), labels);
+    EXPECT_FALSE(Checked(mnuFileRecord));
+    EXPECT_EQ(RecordingActive, 0);
+    EXPECT_EQ(e140sim::LiveInstances(), 0);
+    EXPECT_GE(streamFrames(), 1024);
+    EXPECT_FALSE(RecordFieldsHeld());
+    for (const std::string& change : FolderChanges(before, ReadFolder(data_.path()), {}))
+      ADD_FAILURE() << change;
+    if (mode) mode->close();
+  }
+
   // ---- Reports ----
 
   enum class Kind { Protocol, Wizard, Template };
@@ -840,9 +1058,8 @@ class Routes : public mainfixture::MainWindowTest {
     const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
     if (kind == Kind::Template) openpyxl::Run(QString::fromUtf8(kTemplate), {templatePath});
     const ScopedClock clock([] { return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)); });
-    const QString workbook = kind == Kind::Template
-                                 ? QStringLiteral("Шаблон 2026-12-13 10-20-30.xlsx")
-                                 : QStringLiteral("Report.xlsx");
+    const QString workbook = kind == Kind::Template ? QStringLiteral("Шаблон 2026-12-13 10-20-30.xlsx")
+                                                    : QStringLiteral("Report.xlsx");
     SimModule sim(SimClock(1) + kCounter);
 
     Walker walker(main, cPath, Sequence::Report);
@@ -876,8 +1093,15 @@ class Routes : public mainfixture::MainWindowTest {
     QObject::connect(&during, &QTimer::timeout, [&] {
       if (walked || !ReportActive || QFileInfo(PathFileData).fileName() != QLatin1String("b.klv")) return;
       walked = true;
+      // The program's menus, wherever they pop up (the tray's File menu, the
+      // views' pop-ups), are off as the menu bar is.
+      for (const CommandDef& d : CommandTable())
+        if (d.kind == CommandKind::Menu && !*d.parent)
+          if (QMenu* menu = Action(d.id)->menu<QMenu*>())
+            EXPECT_FALSE(menu->isEnabled()) << d.name << " during the report";
       walker.WalkOpenWindows();
       walker.WalkMainWindow();
+      walker.WalkTrayFileMenu();
       walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
       walker.WalkOpenWindows();
     });
@@ -887,20 +1111,25 @@ class Routes : public mainfixture::MainWindowTest {
     if (kind == Kind::Wizard)
       duringSteps = [&] {
         walker.own = {QStringLiteral("frmReport01Files"), QStringLiteral("frmReport02SelectFiles"),
-                      QStringLiteral("frmReport03SelectChannels"), QStringLiteral("frmReport04SelectParameters"),
-                      QStringLiteral("frmReport05OK")};
+                      QStringLiteral("frmReport03SelectChannels"),
+                      QStringLiteral("frmReport04SelectParameters"), QStringLiteral("frmReport05OK")};
         walker.WalkOpenWindows();
         walker.WalkMainWindow();
+        walker.WalkTrayFileMenu();
         walker.Restart();
         walker.own.clear();
       };
     RunReport(kind, templatePath, duringSteps);
     during.stop();
     EXPECT_TRUE(walked);
-    Report(kind == Kind::Protocol ? "folder protocol" : kind == Kind::Wizard ? "report wizard" : "template report",
+    Report(kind == Kind::Protocol ? "folder protocol"
+           : kind == Kind::Wizard ? "report wizard"
+                                  : "template report",
            walker, Sequence::Report);
     if (kind == Kind::Wizard)
-      std::printf("  left out: the wizard's step windows while it shows them (their buttons are the wizard itself)\n");
+      std::printf(
+          "  left out: the wizard's step windows while it shows them (their buttons are the wizard "
+          "itself)\n");
     ASSERT_TRUE(QFileInfo::exists(Path(workbook)));
     const QJsonObject cells = openpyxl::Cells(Path(workbook));
     auto text = [](const QJsonValue& v) {
@@ -992,9 +1221,9 @@ wb.save(sys.argv[1])
 
 TEST_F(Routes, CyclicMeasurement) { MeasureWithEveryRoute(1); }
 
-TEST_F(Routes, RecordingToAFile) {
-  MeasureWithEveryRoute(0);
-}
+TEST_F(Routes, RecordingToAFile) { MeasureWithEveryRoute(0); }
+
+TEST_F(Routes, StationaryMode) { StationaryWithEveryRoute(); }
 
 TEST_F(Routes, FolderProtocol) { Reports(Kind::Protocol); }
 

@@ -4,6 +4,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "core/RecordHold.h"
+#include "core/modCommands.h"
 #include "settings/frmSetupVertuschka.h"
 #include "settings_fixture.h"
 #include "support/DrawingKit.h"
@@ -105,6 +107,32 @@ TEST_F(SetupVertuschka, ALevelBeyond32BitsIsAFailedSetting) {
   EXPECT_EQ(Shown()[0].text, QStringLiteral("Ошибка настройки импульса: Переполнение"));
   EXPECT_EQ(Shown()[0].style, vbOKOnly + vbCritical);
   EXPECT_EQ(ImpulseOn, 2000);
+}
+
+// What a report reads stays as it was at its start: "Применить" and "ОК"
+// while a report runs are refused with the hold's box, the levels, their
+// keys and the window as they were; once the report has ended the same
+// press applies. A measurement does not hold them.
+TEST_F(SetupVertuschka, ApplyDuringAReportIsRefusedAndChangesNothing) {
+  frmSetupVertuschka* d = Open();
+  d->txtImpulseOn->setText(QStringLiteral("6000"));
+  {
+    const ReportHoldsRecordFields report;
+    d->cmdApply->click();
+    d->cmdOK->click();
+    ASSERT_EQ(Shown().size(), 2u);
+    for (const auto& box : Shown())
+      EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет формирование отчета")));
+    EXPECT_EQ(ImpulseOn, 2000);
+    EXPECT_EQ(Key("Config", "ImpulseOn"), QStringLiteral("<none>"));
+    EXPECT_EQ(refreshes, 0);
+    EXPECT_TRUE(frmSetupVertuschka::IsLoaded());
+  }
+  SetChecked(mnuFileRecord, true);
+  d->cmdApply->click();
+  SetChecked(mnuFileRecord, false);
+  EXPECT_EQ(Shown().size(), 2u);
+  EXPECT_EQ(ImpulseOn, 6000);
 }
 
 TEST_F(SetupVertuschka, ResetFillsTheFieldsOnlyAndCloseDropsThem) {

@@ -17,6 +17,7 @@
 #include "Kelvora.h"
 #include "acquisition/modError.h"
 #include "common/rounding.h"
+#include "core/RecordHold.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
@@ -172,6 +173,9 @@ void frmServiceDetectSensor::cmdOK_Click() {
   const std::int32_t s = StepNumber;
   const int n = cmbChannel->currentIndex() + 1;
   if (s < 0 || s >= runout::kSteps || n < 1) return;
+  // The module is read on a connection of its own: never beside a
+  // measurement's stream (nor while a report holds the program).
+  if (RefuseRecordChange(windowTitle())) return;
   const std::int32_t code = ReadLevels();
   StepLevel[static_cast<std::size_t>(s)] = kelvora::CInt(DataChannelsADC(n, 1));
   if (code != 0) {

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "Kelvora.h"
+#include "core/RecordHold.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
@@ -189,6 +190,9 @@ void frmServiceDetectSensorVibro::AccountVibro() {
 }
 
 void frmServiceDetectSensorVibro::MeasureCell(int r, int c) {
+  // The module is read on a connection of its own: never beside a
+  // measurement's stream (nor while a report holds the program).
+  if (RefuseRecordChange(windowTitle())) return;
   const QString prompt = QStringLiteral("Установите:") + kCrLf + QStringLiteral("Частота: ") +
                          CellText(MSFlexGrid, r, 0) + QStringLiteral(" Гц") + kCrLf +
                          QStringLiteral("Амплитуда (2А): ") + CellText(MSFlexGrid, 0, c) +

@@ -148,13 +148,18 @@ TEST_F(ServiceMenu, EveryItemOpensItsWindow) {
   drawing::SaveScreenshot(shown, QStringLiteral("frmServiceLineka"));
 }
 
-TEST_F(ServiceMenu, AcquisitionLocksTheThreeItemsThatTouchTheModuleOrTheRecord) {
+// Both calibrations read the module on a connection of their own: idle
+// only, as the phase marker and the player; greyed with the reason.
+TEST_F(ServiceMenu, AcquisitionLocksTheFourItemsThatTouchTheModuleOrTheRecord) {
   SetChecked(mnuFileRecord, true);
   RefreshToolbarMainMenu();
-  for (CommandId id : {mnuServiceDetectSensor, mnuServiceOtm, mnuServicePlayerSound})
+  for (CommandId id :
+       {mnuServiceDetectSensor, mnuServiceDetectSensorIVP, mnuServiceOtm, mnuServicePlayerSound}) {
     EXPECT_FALSE(Enabled(id)) << Action(id)->text().toStdString();
-  for (CommandId id : {mnuServiceDetectSensorIVP, mnuServiceEvaluation, mnuServiceLineka, mnuServiceGenerator,
-                       mnuServiceSoundAlarm})
+    EXPECT_TRUE(Action(id)->statusTip().startsWith(QStringLiteral("Идет измерение:")))
+        << Action(id)->statusTip().toStdString();
+  }
+  for (CommandId id : {mnuServiceEvaluation, mnuServiceLineka, mnuServiceGenerator, mnuServiceSoundAlarm})
     EXPECT_TRUE(Enabled(id)) << Action(id)->text().toStdString();
   SetChecked(mnuFileRecord, false);
   RefreshToolbarMainMenu();

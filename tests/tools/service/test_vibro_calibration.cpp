@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 
+#include "core/modCommands.h"
 #include "service_fixture.h"
 #include "tools/ToolWidgets.h"
 #include "tools/service/frmServiceDetectSensorVibro.h"
@@ -111,6 +112,27 @@ TEST_F(VibroCalibration, OkPromptsAndFillsColumnByColumn) {
   dialogs::Script::Push(vbCancel);
   w->cmdOK->click();
   EXPECT_EQ(Cell(2, 2), QString());
+}
+
+// Opened before a measurement, the window reads nothing while one runs
+// (nor while the stationary mode or a report holds the record): OK and a
+// double click are refused with the hold's box, no prompt and no cell.
+TEST_F(VibroCalibration, NothingIsReadWhileAMeasurementRuns) {
+  Open();
+  SetChecked(mnuFileRecord, true);
+  dialogs::Script::Push(vbOK);
+  w->cmdOK->click();
+  w->MSFlexGrid->setCurrentCell(2, 2);
+  dialogs::Script::Push(vbOK);
+  w->MSFlexGrid_DblClick();
+  SetChecked(mnuFileRecord, false);
+  ASSERT_EQ(Boxes().size(), 2u);
+  for (const auto& box : Boxes()) EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение:")));
+  EXPECT_EQ(Cell(1, 1), QString());
+  EXPECT_EQ(Cell(2, 2), QString());
+  // Afterwards it reads as before.
+  Ok();
+  EXPECT_EQ(Cell(1, 1), QStringLiteral("80"));
 }
 
 TEST_F(VibroCalibration, SineSwingOverTheCoefficient) {

@@ -263,7 +263,9 @@ class Checker {
           widest = std::max(widest, fm.horizontalAdvance(line));
         int need = static_cast<int>(std::ceil(widest)) + margin + (t->showGrid() ? 1 : 0);
         if (const int lines = Lines(text); lines > 1) {
-          const int height = static_cast<int>(std::ceil(fm.height() + (lines - 1) * fm.lineSpacing()));
+          // The cell lays each line out on whole pixels, and shortens the
+          // last one that does not fit above the grid line.
+          const int height = lines * static_cast<int>(std::ceil(fm.lineSpacing())) + (t->showGrid() ? 1 : 0);
           if (height > t->rowHeight(r))
             Add(t, QStringLiteral("[%1,%2]").arg(r).arg(c), text, height - t->rowHeight(r),
                 QStringLiteral("height"));

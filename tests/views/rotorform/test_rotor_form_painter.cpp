@@ -346,7 +346,8 @@ TEST_F(Painters, DiagramMarksValuesCutAtTheScaleAndNamesItsUnit) {
     o.bars = bars;
     o.monotone = true;  // every pole in cyan
     const QImage img = Diagram(o, 0, k);
-    drawing::SaveScreenshot(img, bars ? QStringLiteral("diagram-cut-bars") : QStringLiteral("diagram-cut-line"));
+    drawing::SaveScreenshot(img,
+                            bars ? QStringLiteral("diagram-cut-bars") : QStringLiteral("diagram-cut-line"));
     // The arrows: a few pixels past the scale's end over the pole's centre.
     auto cyanIn = [&](int pole, int y1, int y2) {
       return drawing::CountColor(img, QRect(QPoint(d.Centre(pole) - 1, y1), QPoint(d.Centre(pole) + 1, y2)),

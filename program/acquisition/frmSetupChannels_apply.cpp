@@ -131,7 +131,7 @@ void frmSetupChannels::cmdApply_Click() {
       ActiveChannel = n;
       break;
     }
-  CheckSamplingFrequency();
+  CheckChannelSetSamplingFrequency();
 
   if (Changed(cmbInputMode)) InputMode = static_cast<std::int16_t>(cmbInputMode->currentIndex());
   if (Changed(cmbSynchroAdType)) SynchroAdType = static_cast<std::int16_t>(cmbSynchroAdType->currentIndex());

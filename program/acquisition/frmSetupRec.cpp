@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QKeyEvent>
 #include <QSlider>
 #include <QTabWidget>
 #include <QTimer>
@@ -98,8 +99,50 @@ QComboBox* List(QWidget* parent, const QString& name, const QString& tip, bool e
   return c;
 }
 
+// The rate slider: position 0 is the highest rate and lies at the right
+// end, so the keys move the thumb the way its picture shows: Home to the
+// left end (the lowest rate), End to the right end (the highest), Left and
+// Down one rate lower, Right and Up one higher, Page Down and Page Up the
+// same by a page.
+class RateSliderControl : public QSlider {
+ public:
+  using QSlider::QSlider;
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    SliderAction action = SliderNoAction;
+    switch (event->key()) {
+      case Qt::Key_Home:
+        action = SliderToMaximum;
+        break;
+      case Qt::Key_End:
+        action = SliderToMinimum;
+        break;
+      case Qt::Key_Left:
+      case Qt::Key_Down:
+        action = SliderSingleStepAdd;
+        break;
+      case Qt::Key_Right:
+      case Qt::Key_Up:
+        action = SliderSingleStepSub;
+        break;
+      case Qt::Key_PageDown:
+        action = SliderPageStepAdd;
+        break;
+      case Qt::Key_PageUp:
+        action = SliderPageStepSub;
+        break;
+      default:
+        QSlider::keyPressEvent(event);
+        return;
+    }
+    triggerAction(action);
+    event->accept();
+  }
+};
+
 QSlider* RateSlider(QWidget* parent) {
-  auto* s = new QSlider(Qt::Horizontal, parent);
+  auto* s = new RateSliderControl(Qt::Horizontal, parent);
   s->setToolTip(QStringLiteral("Частота работы АЦП, Гц"));
   s->setRange(0, setuprec::kPositions - 1);
   s->setPageStep(1);

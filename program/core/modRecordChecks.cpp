@@ -2,8 +2,10 @@
 
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 
 #include "ChannelStatistics.h"
+#include "common/channelrate.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
@@ -64,9 +66,30 @@ void CheckRecordWarnings() {
   frmWarning::Load()->TextWarning(line1, line2, line3);
 }
 
+namespace {
+
+// The boxes of CheckSamplingFrequency at `freqDescR`, each ended by `hint`
+// when it is not empty.
+void WarnLowRates(std::int32_t freqDescR, const QString& hint);
+
+}  // namespace
+
 void CheckSamplingFrequency() { CheckSamplingFrequency(FreqDescR); }
 
-void CheckSamplingFrequency(std::int32_t freqDescR) {
+void CheckSamplingFrequency(std::int32_t freqDescR) { WarnLowRates(freqDescR, QString()); }
+
+std::int32_t StartChannelRate() {
+  return ModeRec == 0 ? kelvora::ChannelRate(FreqADC, std::max(ChannelsOnCount, 1)) : FreqDescR;
+}
+
+void CheckChannelSetSamplingFrequency() {
+  WarnLowRates(StartChannelRate(),
+               QStringLiteral(" Частота дискретизации задается в окне \"Настройка измерений\" (F4)."));
+}
+
+namespace {
+
+void WarnLowRates(std::int32_t freqDescR, const QString& hint) {
   bool runout = false, vibration = false, turnCoil = false;
   for (int n = 1; n <= kChannelCount; ++n) {
     if (ChannelOn(n) == 0) continue;
@@ -90,7 +113,9 @@ void CheckSamplingFrequency(std::int32_t freqDescR) {
                QStringLiteral(" Гц, мала для качественной обработки сигнала канала ") +
                QString::fromUtf16(g.kind) +
                QStringLiteral(". Частота дискретизации канала должна быть не ниже - ") +
-               QString::number(g.lowest) + QStringLiteral(" Гц. Увеличьте частоту дискретизации."),
+               QString::number(g.lowest) + QStringLiteral(" Гц. Увеличьте частоту дискретизации.") + hint,
            vbExclamation | vbOKOnly, QStringLiteral("Внимание"));
   }
 }
+
+}  // namespace

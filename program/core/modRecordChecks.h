@@ -17,3 +17,14 @@ void CheckRecordWarnings();
 // (FreqDescR), or a rate about to be applied.
 void CheckSamplingFrequency();
 void CheckSamplingFrequency(std::int32_t freqDescR);
+
+// The sampling rate per channel that a measurement started now asks the
+// module for: a recording to a file shares the total rate (FreqADC) among
+// the switched-on channels (ChannelsOnCount); the other modes ask for the
+// per-channel rate of the recording settings (FreqDescR).
+std::int32_t StartChannelRate();
+
+// The same check for a new set of channels (the channel setup's Apply):
+// each box quotes the rate the next measurement runs at with them
+// (StartChannelRate) and says where the rate is set.
+void CheckChannelSetSamplingFrequency();

@@ -529,6 +529,16 @@ int WidthForText(const QWidget* control, int least) {
   return control ? std::max(least, control->sizeHint().width()) : least;
 }
 
+int WidthForTitle(const QWidget* window) {
+  if (!window) return 0;
+  QFont font = QApplication::font();
+  font.setBold(true);
+  const QFontMetrics fm(font);
+  // Room for the icon and three buttons, each a little wider than the bar
+  // is high.
+  return fm.horizontalAdvance(window->windowTitle()) + 4 * (fm.height() + 6);
+}
+
 namespace {
 
 // The height a plain text box needs for its whole text at its width.

@@ -62,6 +62,10 @@ void SelectAllOnFocus(QLineEdit* box);
 // The width the control needs for its whole text (its size hint's width),
 // and at least `least` pixels.
 int WidthForText(const QWidget* control, int least);
+// The width a window needs to show its title whole in its title bar: the
+// title in the interface's font, bold, beside the window's icon and its
+// buttons.
+int WidthForTitle(const QWidget* window);
 // The width of a push button that shows its text whole (without the
 // style's smallest button width), and at least `least` pixels.
 int ButtonWidthForText(const QPushButton* button, int least);

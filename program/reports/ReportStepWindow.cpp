@@ -1,5 +1,6 @@
 #include "reports/ReportStepWindow.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
@@ -8,6 +9,7 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "model/modGlobal.h"
 #include "model/modGlobalReports.h"
@@ -113,6 +115,18 @@ ReportStepWindow::ReportStepWindow(QWidget* owner, const QString& name, const QS
   auto* layout = new QVBoxLayout(this);
   layout->addLayout(top, 1);
   layout->addLayout(buttons);
+}
+
+QSize ReportStepSize(const QFont& font) {
+  // The design size at the default font, grown with a larger font's
+  // letters and lines.
+  const QFontMetrics fm(font);
+  return QSize(std::max(640, 64 * fm.averageCharWidth()), std::max(440, 26 * fm.lineSpacing()));
+}
+
+void ReportStepWindow::FixStepSize() {
+  if (layout()) layout()->activate();
+  setFixedSize(ReportStepSize(font()).expandedTo(minimumSizeHint()));
 }
 
 void ReportStepWindow::AddList() {

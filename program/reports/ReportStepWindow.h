@@ -7,6 +7,9 @@
 
 #include <QDialog>
 #include <QPixmap>
+#include <QSize>
+
+class QFont;
 
 class QHBoxLayout;
 class QLabel;
@@ -17,6 +20,9 @@ class QVBoxLayout;
 
 // The picture of step `step` (1..4), plain or highlighted, 48 x 48.
 QPixmap ReportStepPicture(int step, bool highlighted);
+
+// The size of every step window in the interface's font `font`.
+QSize ReportStepSize(const QFont& font);
 
 class ReportStepWindow : public QDialog {
  public:
@@ -35,6 +41,10 @@ class ReportStepWindow : public QDialog {
   QHBoxLayout* ButtonRow() const { return buttons_; }
   // Adds the list and its three picture buttons to the content area.
   void AddList();
+  // Every step window takes one size (from the interface's font, at least
+  // what this step's controls need), so the wizard stays put from step to
+  // step.
+  void FixStepSize();
 
   // "< Назад" and "Далее >" leave the window with their flags set.
   void LeaveBack();

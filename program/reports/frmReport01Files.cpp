@@ -42,9 +42,15 @@ frmReport01Files::frmReport01Files(QWidget* owner)
       QStringLiteral("Выберите папку содержащую файлы данных, предназначенных для формирования отчета."));
   cmdPrevious->hide();
 
-  // The home folder's path may be longer than the field.
+  // The path box: first the folder the tree and the list show, then the
+  // places to go to (root, home, volumes). A path may be longer than the
+  // field.
   drvReport = new PathComboBox(this);
   drvReport->setObjectName(QStringLiteral("drvReport"));
+  // Its width comes from the window, not from its longest path.
+  drvReport->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  drvReport->setMinimumContentsLength(16);
+  drvReport->addItem(QString());
   drvReport->addItems(Drives());
 
   dirs_ = new QFileSystemModel(this);
@@ -73,7 +79,7 @@ frmReport01Files::frmReport01Files(QWidget* owner)
   row->addLayout(left, 1);
   row->addLayout(right, 1);
   Content()->addLayout(row, 1);
-  setFixedSize(640, 420);
+  FixStepSize();
 
   connect(drvReport, &QComboBox::activated, this, [this] { drvReport_Change(); });
   connect(dirListReport->selectionModel(), &QItemSelectionModel::currentChanged, this,
@@ -106,6 +112,10 @@ frmReport01Files::frmReport01Files(QWidget* owner)
 void frmReport01Files::SetFolder(const QString& path) {
   folder_ = QDir::cleanPath(path);
   following_ = true;
+  drvReport->setItemText(0, folder_);
+  drvReport->setItemData(0, folder_, Qt::ToolTipRole);
+  drvReport->setCurrentIndex(drive_ = 0);
+  drvReport->setToolTip(folder_);
   ShowFolder();
   FillFiles();
 }
@@ -117,16 +127,6 @@ void frmReport01Files::showEvent(QShowEvent* event) {
 
 void frmReport01Files::ShowFolder() {
   if (!following_) return;
-  // The drive list on the place that holds the folder: the longest of the
-  // root, the home folder and the mounted volumes it lies in.
-  int best = -1;
-  qsizetype longest = -1;
-  for (int i = 0; i < drvReport->count(); ++i) {
-    const QString drive = QDir::cleanPath(drvReport->itemText(i));
-    const bool holds = folder_ == drive || folder_.startsWith(drive.endsWith(u'/') ? drive : drive + u'/');
-    if (holds && drive.size() > longest) best = i, longest = drive.size();
-  }
-  if (best >= 0) drvReport->setCurrentIndex(drive_ = best);
   const QModelIndex index = dirs_->index(folder_);
   if (!index.isValid()) return;
   if (dirListReport->currentIndex() != index) dirListReport->setCurrentIndex(index);
@@ -148,7 +148,6 @@ void frmReport01Files::drvReport_Change() {
     drvReport->setCurrentIndex(drive_);
     return;
   }
-  drive_ = drvReport->currentIndex();
   SetFolder(drive);
 }
 

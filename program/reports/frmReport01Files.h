@@ -14,7 +14,7 @@ class frmReport01Files : public ReportStepWindow, public SingleForm<frmReport01F
   friend class SingleForm<frmReport01Files>;
 
  public:
-  QComboBox* drvReport = nullptr;      // root, home folder, mounted volumes
+  QComboBox* drvReport = nullptr;      // the folder shown; root, home folder, mounted volumes
   QTreeView* dirListReport = nullptr;  // folders
   QListWidget* filListReport = nullptr;
   QComboBox* cmbTypeFiles = nullptr;
@@ -22,7 +22,7 @@ class frmReport01Files : public ReportStepWindow, public SingleForm<frmReport01F
   // The folder the folder list stands on.
   QString FolderPath() const { return folder_; }
   // Moves the folder list (and with it the file list) to a folder; the
-  // drive list shows the place that holds it.
+  // path box shows that folder.
   void SetFolder(const QString& path);
 
   void cmbTypeFiles_Click();
@@ -35,8 +35,8 @@ class frmReport01Files : public ReportStepWindow, public SingleForm<frmReport01F
  private:
   explicit frmReport01Files(QWidget* owner);
   void FillFiles();
-  // Shows the listed folder: its drive in the drive list, its item in the
-  // tree selected and scrolled into view.
+  // Shows the listed folder: its item in the tree selected and scrolled
+  // into view.
   void ShowFolder();
 
   QFileSystemModel* dirs_ = nullptr;

@@ -13,7 +13,7 @@ frmReport02SelectFiles::frmReport02SelectFiles(QWidget* owner)
                       QStringLiteral("Мастер протокола (Шаг 2)"), 2,
                       QStringLiteral("Выберите и отсортируйте необходимые файлы для формирования отчета.")) {
   connect(cmbNext, &QPushButton::clicked, this, [this] { cmbNext_Click(); });
-  setFixedSize(520, 400);
+  FixStepSize();
   Form_Load();
 }
 

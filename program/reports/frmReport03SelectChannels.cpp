@@ -10,7 +10,7 @@ frmReport03SelectChannels::frmReport03SelectChannels(QWidget* owner)
                       QStringLiteral("Выберите и отсортируйте необходимые каналы для формирования отчета.")) {
   // An empty list is accepted.
   connect(cmbNext, &QPushButton::clicked, this, [this] { LeaveNext(); });
-  setFixedSize(520, 400);
+  FixStepSize();
   Form_Load();
 }
 

@@ -19,7 +19,7 @@ frmReport04SelectParameters::frmReport04SelectParameters(QWidget* owner)
   connect(cmdDown, &QToolButton::clicked, this, [this] { cmdDown_Click(); });
   connect(cmdRemove, &QToolButton::clicked, this, [this] { cmdRemove_Click(); });
   connect(cmbNext, &QPushButton::clicked, this, [this] { cmbNext_Click(); });
-  setFixedSize(520, 400);
+  FixStepSize();
 
   setWindowTitle(QStringLiteral("Мастер протокола (Шаг 4/") + QString::number(ReportChannelIndex) +
                  QLatin1Char('-') + QString::number(ReportChannelsN) + QLatin1Char(')'));

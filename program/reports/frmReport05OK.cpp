@@ -23,6 +23,6 @@ frmReport05OK::frmReport05OK(QWidget* owner)
   // OK sits where "Далее >" sits in the other steps.
   ButtonRow()->insertWidget(ButtonRow()->indexOf(cmbNext), cmdOK);
   connect(cmdOK, &QPushButton::clicked, this, [this] { LeaveNext(); });
-  setFixedSize(560, 440);
+  FixStepSize();
   txtInfo->setPlainText(ReportSummaryText());
 }

@@ -207,11 +207,12 @@ void CloseProtocol(const std::function<bool(QString& error)>& save, QString erro
            vbCritical, title);
     return;
   }
+  // A protocol of every file informs; one that left files out warns.
   const QString head = cancelled ? QStringLiteral("Протокол сформирован не полностью.")
                                  : QStringLiteral("Протокол успешно сформирован!");
   if (MsgBox(head + QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
                  QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + vbExclamation, title) == vbOK)
+             vbOKCancel + (cancelled || unread > 0 ? vbExclamation : vbInformation), title) == vbOK)
     OpenWithDesktop(target);
 }
 

@@ -83,36 +83,27 @@ QString TypeName(std::int32_t ch) {
 }
 
 QString ChannelEntry(std::int32_t ch) {
-  QString prefix;
+  // The type by its short name where the protocol has one, else by its name
+  // in the channel table: a channel of every type says what it measures.
+  QString type;
   switch (IsReportChannel(ch) ? ChannelType(ch) : -1) {
-    case 0:
-      prefix = QStringLiteral("Биение - ");
-      break;
-    case 1:
-      prefix = QStringLiteral("Виброперемещение - ");
-      break;
     case 2:
-      prefix = QStringLiteral("Тензо - ");
+      type = QStringLiteral("Тензо");
       break;
-    case 3:
-      prefix = QStringLiteral("Отметчик - ");
-      break;
-    case 4:
-      prefix = QStringLiteral("Виток - ");
-      break;
-    case 14:
-      prefix = QStringLiteral("Виброскорость - ");
-      break;
-    case 15:
-      prefix = QStringLiteral("Виброускорение - ");
+    case -1:
       break;
     default:
+      type = TypeName(ch);
       break;
   }
   const QString place = IsReportChannel(ch) ? ChannelPlace(ch) : QString();
   const QString direct = IsReportChannel(ch) ? ChannelDirect(ch) : QString();
-  return QStringLiteral("Канал №") + (ch < 10 ? QStringLiteral("0") : QString()) + QString::number(ch) +
-         QStringLiteral(": ") + prefix + place + QStringLiteral(" - ") + direct;
+  QString entry = QStringLiteral("Канал №") + (ch < 10 ? QStringLiteral("0") : QString()) +
+                  QString::number(ch) + QStringLiteral(": ") + type;
+  // A channel without place and direction ends with its type.
+  if (!place.isEmpty() || !direct.isEmpty() || type.isEmpty())
+    entry += (type.isEmpty() ? QString() : QStringLiteral(" - ")) + place + QStringLiteral(" - ") + direct;
+  return entry;
 }
 
 std::int32_t EntryChannel(const QString& entry) {

@@ -56,7 +56,8 @@ QString RecordRotationText();
 QString TypeName(std::int32_t ch);
 
 // "Канал №05: Биение - ВГП - ВБ": the wizard's entry of a channel, from
-// the channel table in memory.
+// the channel table in memory: its type (every type by name, strain as
+// "Тензо"), then place and direction unless both are empty.
 QString ChannelEntry(std::int32_t ch);
 // The channel number of an entry (its characters 8 and 9), 0 when they
 // are no number 1..32.

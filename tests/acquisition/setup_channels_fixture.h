@@ -65,7 +65,9 @@ inline void ResetChannelTable() {
   SynchroAdPorog = 1000;
   ClearanceBegin = 1000;
   ClearanceEnd = 2000;
-  // No sampling-rate warnings after Apply.
+  // No sampling-rate warnings after Apply: a measurement into memory (the
+  // factory mode) runs at FreqDescR.
+  ModeRec = 1;
   FreqDescR = 100000;
   FreqDescGoodBienie = FreqDescGoodVibro = FreqDescGoodVitok = 1000;
   SignalDataN = 0;

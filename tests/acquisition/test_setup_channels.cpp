@@ -304,6 +304,10 @@ TEST_F(SetupChannelsTest, SamplingRateWarningsDoNotStopApply) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].title, "Внимание");
   EXPECT_TRUE(boxes[0].text.contains("биения"));
+  // The rate the next measurement runs at, and where it is set.
+  EXPECT_TRUE(boxes[0].text.startsWith("Частота дискретизации канала - 500 Гц,"))
+      << boxes[0].text.toStdString();
+  EXPECT_TRUE(boxes[0].text.endsWith("(F4).")) << boxes[0].text.toStdString();
   EXPECT_TRUE(d->ApplyDone);
 }
 

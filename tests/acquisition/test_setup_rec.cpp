@@ -16,6 +16,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include <vector>
 
 #include "acquisition/frmSetupRec.h"
+#include "acquisition/frmSetupRecRates.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modViewHooks.h"
@@ -136,6 +138,47 @@ TEST_F(SetupRec, SliderPlacesAtLoad) {
     EXPECT_EQ(d->Edited().FreqADC, c.freqAfter) << c.freqADC;
     EXPECT_EQ(FreqADC, c.freqADC);
     EXPECT_EQ(d->SSTab->currentIndex(), c.mode);
+    Close();
+  }
+}
+
+// The keys move each rate slider's thumb the way the slider is drawn, the
+// higher rates to the right: Home to the left end (the lowest rate), End to
+// the right end (the highest the module takes), Left, Down and Page Down
+// lower, Right, Up and Page Up higher.
+TEST_F(SetupRec, RateSliderKeysFollowItsPicture) {
+  for (const int mode : {0, 1}) {
+    ModeRec = mode;
+    frmSetupRec* d = Open();
+    QSlider* s = mode == 0 ? d->sldFreqSolid : d->sldFreqCycle;
+    ASSERT_TRUE(s->isVisible());
+    // Where the thumb is drawn: 0 at the left end, 1000 at the right.
+    auto shownAt = [s] {
+      return QStyle::sliderPositionFromValue(s->minimum(), s->maximum(), s->value(), 1000,
+                                             s->invertedAppearance());
+    };
+    auto rate = [d] { return d->Edited().FreqADC; };
+    QTest::keyClick(s, Qt::Key_Home);
+    EXPECT_EQ(rate(), 122) << mode;
+    EXPECT_EQ(shownAt(), 0) << mode;
+    QTest::keyClick(s, Qt::Key_End);
+    EXPECT_EQ(rate(), setuprec::RateAt(s->minimum())) << mode;
+    EXPECT_EQ(rate(), FreqMaxADC) << mode;
+    EXPECT_EQ(shownAt(), 1000) << mode;
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Down, Qt::Key_PageDown}) {
+      const std::int32_t before = rate();
+      const int at = shownAt();
+      QTest::keyClick(s, key);
+      EXPECT_LT(rate(), before) << mode << " key " << key;
+      EXPECT_LT(shownAt(), at) << mode << " key " << key;
+    }
+    for (const Qt::Key key : {Qt::Key_Right, Qt::Key_Up, Qt::Key_PageUp}) {
+      const std::int32_t before = rate();
+      const int at = shownAt();
+      QTest::keyClick(s, key);
+      EXPECT_GT(rate(), before) << mode << " key " << key;
+      EXPECT_GT(shownAt(), at) << mode << " key " << key;
+    }
     Close();
   }
 }

@@ -160,4 +160,61 @@ TEST_F(RecordChecks, SamplingRateBoxesPerKindInOrder) {
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
 }
 
+// A new channel set is checked at the rate the next measurement runs at with
+// it: a recording to a file shares the module's total rate among the
+// switched-on channels, the other modes ask for the recording settings'
+// per-channel rate; each box says where the rate is set.
+TEST_F(RecordChecks, ChannelSetRateIsTheNextMeasurementsRate) {
+  FreqDescGoodBienie = 1000;
+  FreqDescGoodVibro = 2000;
+  FreqDescGoodVitok = 10000;
+  FreqADC = 32000;
+  FreqDescR = 2677;  // the record's rate in memory
+  for (int n = 1; n <= 32; ++n) {
+    ChannelOn(n) = n <= 11 ? 1 : 0;
+    ChannelType(n) = n == 10 ? 4 : 5;
+  }
+  CountChannelsOn();
+  ASSERT_EQ(ChannelsOnCount, 11);
+  const QString hint = QStringLiteral(" Частота дискретизации задается в окне \"Настройка измерений\" (F4).");
+  auto box = [&](int rate) {
+    return QStringLiteral(
+               "Частота дискретизации канала - %1 Гц, мала для качественной обработки сигнала "
+               "канала витка. Частота дискретизации канала должна быть не ниже - 10000 Гц. "
+               "Увеличьте частоту дискретизации.")
+               .arg(rate) +
+           hint;
+  };
+  const struct {
+    std::int32_t mode;
+    std::int32_t rate;
+  } cases[] = {
+      {0, 2909},  // 32000 / 11, to the nearest
+      {1, 2677},
+      {2, 2677},
+  };
+  for (const auto& c : cases) {
+    ModeRec = c.mode;
+    EXPECT_EQ(StartChannelRate(), c.rate) << c.mode;
+    dialogs::Script::ClearShown();
+    CheckChannelSetSamplingFrequency();
+    const auto& shown = dialogs::Script::ShownDialogs();
+    ASSERT_EQ(shown.size(), 1u) << c.mode;
+    EXPECT_EQ(shown[0].text, box(c.rate)) << c.mode;
+    EXPECT_EQ(shown[0].icon(), vbExclamation);
+  }
+  // 200000 Hz shared by 20 channels is enough for a turn coil; by 21 not.
+  ModeRec = 0;
+  FreqADC = 200000;
+  for (const int on : {20, 21}) {
+    for (int n = 1; n <= 32; ++n) ChannelOn(n) = n <= on ? 1 : 0;
+    CountChannelsOn();
+    dialogs::Script::ClearShown();
+    CheckChannelSetSamplingFrequency();
+    EXPECT_EQ(dialogs::Script::ShownDialogs().size(), on == 20 ? 0u : 1u) << on;
+  }
+  ModeRec = 1;
+  FreqADC = 32000;
+}
+
 }  // namespace

@@ -42,6 +42,7 @@
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
+#include "core/modRefresh.h"
 #include "core/modWindowHelpers.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
@@ -574,6 +575,64 @@ class WindowFit : public mainfixture::MainWindowTest {
   std::vector<fit::Offender> found_;
   int valuePanels_ = 0;
 };
+
+// The parameter table of a record like the simulated module's at the
+// factory settings (every channel a vibration channel, the engineer's
+// places and directions, values of five digits) in the layout "Таблица +
+// Сигнал" at 11 pt: its names and headers stand whole, as at the default
+// font (a shortened one would keep its whole text in its tool tip).
+TEST_F(WindowFit, ParameterTableOfAVibrationRecordAt11pt) {
+  Start(Size::Large);
+  reporttest::Rec r;
+  const char* const places[] = {"Крышка турбины", "Крестовина верхняя", "Подпятник", "Статор", "НГП", "ВГП"};
+  const char* const directs[] = {"Горизонтальное", "Вертикальное", "Осевое", "Радиальное", "ВБ", "ЛБ"};
+  for (int n = 1; n <= 11; ++n) {
+    reporttest::Chan c;
+    c.type = 1;
+    c.place = QString::fromUtf8(places[n % 6]);
+    c.direct = QString::fromUtf8(directs[n % 6]);
+    c.ku = 0.5f;
+    c.code = reporttest::Square(0, 1000 + 1500 * n);
+    r.channels[n] = c;
+  }
+  const QString path = QDir(files_.path()).filePath(QStringLiteral("vibration.klv"));
+  fx::WriteFile(path.toStdString(), reporttest::KlvBytes(r));
+  dialogs::Script::Clear();
+  dialogs::Script::PushText(path);
+  Trigger(mnuFileOpen);
+  Flush();
+  ASSERT_EQ(PathFileData, path);
+  dialogs::Script::Clear();
+  if (Checked(mnuViewScan)) Trigger(mnuViewScan);
+  Trigger(mnuViewStyle, 9);
+  Flush();
+  ActiveChannel = 1;
+  AccountAllAndRefresh(1);
+  Flush();
+  int tables = 0;
+  for (QMdiSubWindow* sub : main->mdiArea->subWindowList()) {
+    if (!sub->isVisible() || WindowName(sub) != QLatin1String("frmViewTable")) continue;
+    ++tables;
+    auto* table = sub->findChild<QTableWidget*>(QStringLiteral("MSFlexGrid1"));
+    ASSERT_TRUE(table);
+    ASSERT_GE(table->rowCount(), 12);
+    Look(sub, QStringLiteral("vibration-frmViewTable"));
+    for (int row = 0; row < table->rowCount(); ++row)
+      for (int col = 0; col < table->columnCount(); ++col)
+        if (const QTableWidgetItem* item = table->item(row, col);
+            item && !table->isColumnHidden(col) && !item->toolTip().isEmpty()) {
+          fit::Offender o;
+          o.window = QStringLiteral("vibration-frmViewTable");
+          o.control = QStringLiteral("MSFlexGrid1[%1,%2]").arg(row).arg(col);
+          o.text = item->text();
+          o.missing = 1;
+          o.what = QStringLiteral("shortened");
+          found_.push_back(o);
+        }
+  }
+  EXPECT_EQ(tables, 1);
+  Report();
+}
 
 // The views of the first layout placed while the main status bar had one
 // row, the main window 1024 x 720; then a record opens from a folder with a

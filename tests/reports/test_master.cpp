@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -112,7 +113,7 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
     EXPECT_EQ(Items(d), (QStringList{QStringLiteral("Канал №01: Биение - ВГП - ВБ"),
                                      QStringLiteral("Канал №02: Отметчик - Вал - -"),
                                      QStringLiteral("Канал №03: Виброскорость - НГП - ВБ"),
-                                     QStringLiteral("Канал №05: Ток - -")}));
+                                     QStringLiteral("Канал №05: Напряжение - Ток - -")}));
     drawing::SaveScreenshot(d, QStringLiteral("frmReport03SelectChannels"));
     Pick(d, 3);
     Click(d, "cmdRemove");
@@ -272,7 +273,8 @@ TEST_F(MasterTest, Step1ShowsAndSelectsTheDataFolder) {
     ASSERT_EQ(model->rowCount(b), 81);
     ASSERT_TRUE(lastIn(a, QStringLiteral("b")) && lastIn(b, QStringLiteral("Data")));
     QCoreApplication::processEvents();  // the window's answer to the last sort
-    EXPECT_EQ(w->drvReport->currentText(), QDir::homePath());
+    // The path box names the folder the tree and the list show.
+    EXPECT_EQ(w->drvReport->currentText(), QDir::cleanPath(InitDirOpen));
     EXPECT_EQ(w->FolderPath(), QDir::cleanPath(InitDirOpen));
     const QModelIndex current = w->dirListReport->currentIndex();
     EXPECT_EQ(QDir::cleanPath(model->filePath(current)), QDir::cleanPath(InitDirOpen));
@@ -292,7 +294,9 @@ TEST_F(MasterTest, Step1ShowsAndSelectsTheDataFolder) {
 TEST_F(MasterTest, Step1ShowsALongHomePathShortenedWithItsToolTip) {
   QTemporaryDir base;
   const QString home =
-      QDir(base.path()).filePath(QStringLiteral("a-home-folder-whose-name-is-longer-than-the-drive-list"));
+      QDir(base.path())
+          .filePath(QStringLiteral(
+              "a-home-folder-whose-name-is-longer-than-the-drive-list-of-the-wizards-first-step"));
   ASSERT_TRUE(QDir().mkpath(home));
   const QByteArray savedHome = qgetenv("HOME");
   qputenv("HOME", home.toLocal8Bit());
@@ -305,7 +309,7 @@ TEST_F(MasterTest, Step1ShowsALongHomePathShortenedWithItsToolTip) {
     EXPECT_EQ(drives->itemData(drives->currentIndex(), Qt::ToolTipRole).toString(), QDir::homePath());
     const QString shown = drives->ShownText();
     EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
-    EXPECT_TRUE(shown.endsWith(QStringLiteral("drive-list"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("first-step"))) << shown.toStdString();
     for (const fit::Offender& o : fit::Check(d, QStringLiteral("frmReport01Files")))
       EXPECT_FALSE(o.control.startsWith(QStringLiteral("drvReport"))) << fit::Describe({o});
     drawing::SaveScreenshot(d, QStringLiteral("frmReport01Files-long-home"));
@@ -417,6 +421,46 @@ TEST_F(MasterTest, CancelDuringAFileReadIsAnsweredWhileItIsReadAndWritesNothing)
   EXPECT_TRUE(opened.isEmpty());
   EXPECT_EQ(host.opened, 2);
   EXPECT_EQ(dialogs::Script::ShownDialogs().back().kind, dialogs::Kind::Modal);  // no message after step 5
+}
+
+// Every step window has one size, at the default font and at 11 pt, so the
+// wizard does not jump from step to step; a protocol of every file closes
+// with the information icon.
+TEST_F(MasterTest, EveryStepHasOneSizeAndASuccessInforms) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  for (const double points : {9.0, 11.0}) {
+    QFont font = drawing::PinnedFont();
+    font.setPointSizeF(points);
+    QApplication::setFont(font);
+    std::vector<QSize> sizes;
+    QFile::remove(Report());
+    dialogs::Script::Clear();
+    dialogs::Script::PushModal([&](QDialog* d) {
+      sizes.push_back(d->size());
+      As<frmReport01Files>(d)->SetFolder(dir.path());
+      Click(d, "cmbNext");
+    });
+    auto step = [&](const char* button) {
+      dialogs::Script::PushModal([&sizes, button](QDialog* d) {
+        sizes.push_back(d->size());
+        Click(d, button);
+      });
+    };
+    step("cmbNext");
+    step("cmbNext");
+    for (int k = 0; k < 4; ++k) step("cmbNext");
+    step("cmdOK");
+    dialogs::Script::Push(vbCancel);  // the protocol is not opened
+    mnuReportMaster_Click();
+    ASSERT_EQ(sizes.size(), 8u) << points;  // steps 1 to 3, four entries, the summary
+    for (const QSize& size : sizes) EXPECT_EQ(size, sizes.front()) << points;
+    const dialogs::Shown last = dialogs::Script::ShownDialogs().back();
+    EXPECT_TRUE(last.text.startsWith(QStringLiteral("Протокол успешно сформирован!")))
+        << last.text.toStdString();
+    EXPECT_EQ(last.icon(), vbInformation);
+    EXPECT_EQ(dialogs::Script::Unanswered(), 0);
+  }
+  drawing::UsePinnedFont();
 }
 
 }  // namespace

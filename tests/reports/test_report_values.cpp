@@ -56,7 +56,6 @@ TEST(ReportValues, ChannelEntriesNumberWithTwoDigitsAndTypePrefixes) {
   } cases[] = {
       {5, 0, "Канал №05: Биение - ВГП - ВБ"},
       {9, 15, "Канал №09: Виброускорение - ВГП - ВБ"},
-      {12, 12, "Канал №12: ВГП - ВБ"},  // a type without prefix
       {32, 4, "Канал №32: Виток - ВГП - ВБ"},
   };
   for (const auto& c : cases) {
@@ -69,6 +68,42 @@ TEST(ReportValues, ChannelEntriesNumberWithTwoDigitsAndTypePrefixes) {
   ChannelType(5) = 0;
   EXPECT_EQ(ChannelCaption(5), QStringLiteral("ВГП - Биение - ВБ"));
   EXPECT_EQ(EntryChannel(QStringLiteral("Канал №ab: x")), 0);
+}
+
+// Each of the 17 measurement types is named in its entry, by the name the
+// channel table gives it (strain by its short name), with or without a
+// place and direction.
+TEST(ReportValues, ChannelEntriesNameEveryType) {
+  InitTables();
+  const char* const names[17] = {"Биение",         "Виброперемещение", "Тензо",         "Отметчик",
+                                 "Виток",          "Напряжение",       "Давление",      "Температура",
+                                 "Перемещение",    "Мощность",         "Ток",           "Сопротивление",
+                                 "Вертушка",       "Параметры",        "Виброскорость", "Виброускорение",
+                                 "AP2035T-0.25-01"};
+  for (std::int32_t type = 0; type < 17; ++type) {
+    const std::int32_t ch = type + 11;
+    const QString name = QString::fromUtf8(names[type]);
+    ChannelType(ch) = type;
+    ChannelPlace(ch) = QStringLiteral("Статор");
+    ChannelDirect(ch) = QStringLiteral("-");
+    EXPECT_EQ(ChannelEntry(ch), QStringLiteral("Канал №%1: %2 - Статор - -").arg(ch).arg(name)) << type;
+    ChannelPlace(ch).clear();
+    ChannelDirect(ch).clear();
+    EXPECT_EQ(ChannelEntry(ch), QStringLiteral("Канал №%1: %2").arg(ch).arg(name)) << type;
+    EXPECT_EQ(EntryChannel(ChannelEntry(ch)), ch);
+    ChannelType(ch) = 1;
+  }
+  // Entries tell the channels apart whatever their types.
+  QStringList entries;
+  for (std::int32_t type = 0; type < 17; ++type) {
+    ChannelType(type + 1) = type;
+    ChannelPlace(type + 1) = QStringLiteral("ВГП");
+    ChannelDirect(type + 1) = QStringLiteral("ВБ");
+    entries << ChannelEntry(type + 1).mid(11);
+  }
+  entries.removeDuplicates();
+  EXPECT_EQ(entries.size(), 17);
+  for (std::int32_t ch = 1; ch <= 17; ++ch) ChannelType(ch) = 1;
 }
 
 // More steps than the bar's int range: the bar is scaled, not wrapped.

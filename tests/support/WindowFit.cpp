@@ -5,6 +5,7 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -263,7 +264,9 @@ class Checker {
           widest = std::max(widest, fm.horizontalAdvance(line));
         int need = static_cast<int>(std::ceil(widest)) + margin + (t->showGrid() ? 1 : 0);
         if (const int lines = Lines(text); lines > 1) {
-          const int height = static_cast<int>(std::ceil(fm.height() + (lines - 1) * fm.lineSpacing()));
+          // The cell lays each line out on whole pixels, and shortens the
+          // last one that does not fit above the grid line.
+          const int height = lines * static_cast<int>(std::ceil(fm.lineSpacing())) + (t->showGrid() ? 1 : 0);
           if (height > t->rowHeight(r))
             Add(t, QStringLiteral("[%1,%2]").arg(r).arg(c), text, height - t->rowHeight(r),
                 QStringLiteral("height"));
@@ -408,8 +411,23 @@ class Checker {
     if (small < least) Add(w, QString(), QString(), least - small, QStringLiteral("collapsed"));
   }
 
+  // A window the engineer cannot widen holds its title whole in its title
+  // bar: the title in the interface's font, bold (as window managers set
+  // it), beside the window's icon and its buttons (room for four, each a
+  // little wider than the line is high).
+  void CheckTitle(const QWidget* w) {
+    if (!w->isWindow() || w->minimumWidth() != w->maximumWidth() || w->windowTitle().isEmpty()) return;
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics fm(font);
+    const int need = fm.horizontalAdvance(w->windowTitle()) + 4 * (fm.height() + 6);
+    if (need > w->width())
+      Add(w, QStringLiteral("[title]"), w->windowTitle(), need - w->width(), QStringLiteral("width"));
+  }
+
   void Visit(QWidget* w) {
     if (w != window_ && !w->isVisibleTo(window_)) return;
+    if (w == window_) CheckTitle(w);
     if (auto* l = qobject_cast<QLabel*>(w)) {
       CheckLabel(l);
     } else if (auto* b = qobject_cast<QAbstractButton*>(w)) {

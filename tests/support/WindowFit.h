@@ -5,7 +5,7 @@
 // text in the width (and height) it has, a table laid out to hold its
 // columns in its width (property "fitsWidth") does not scroll sideways, and
 // no control is cut by the window (at its side or below its bottom) or
-// collapsed to nothing. A status panel that holds a
+// collapsed to nothing; a window of a fixed width holds its title whole. A status panel that holds a
 // value never shortens; a free text (a path, a name: property "freeText")
 // or another read-out that is designed to shorten passes when it shows "…"
 // and its tool tip holds the whole text; a drop-down list of free texts

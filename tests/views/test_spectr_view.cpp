@@ -540,10 +540,20 @@ TEST_F(SpectrFixture, BlockSizePanelWarnsOnLongBlocksAndOpensTheAnalyser) {
   frmViewSpectr* w = Open(740, 400);
   EXPECT_EQ(w->StatusBar1->Text(QStringLiteral("BlockSizeFFT")), QStringLiteral("FFT: 8192 "));
   EXPECT_FALSE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
+  EXPECT_EQ(w->StatusBar1->ToolTip(QStringLiteral("BlockSizeFFT")), QStringLiteral("Размер блока БПФ"));
   SignalDataN = 65536;
   BlockSizeFFT = 65536;
   w->OutInfoToStatusBar();
   EXPECT_TRUE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
+  // The mark's tool tip says what it warns of and where the block is set.
+  const QString tip = w->StatusBar1->ToolTip(QStringLiteral("BlockSizeFFT"));
+  EXPECT_TRUE(tip.startsWith(QStringLiteral("Размер блока БПФ"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("длиннее 32768 отсчетов"))) << tip.toStdString();
+  EXPECT_TRUE(tip.contains(QStringLiteral("\"Спектральный анализ\""))) << tip.toStdString();
+  SignalDataN = 8192;
+  w->OutInfoToStatusBar();
+  EXPECT_FALSE(w->StatusBar1->HasPicture(QStringLiteral("BlockSizeFFT")));
+  EXPECT_EQ(w->StatusBar1->ToolTip(QStringLiteral("BlockSizeFFT")), QStringLiteral("Размер блока БПФ"));
   int opened = 0;
   ServicesFromAbove().ShowSetupSpectrumAnalyser = [&] { ++opened; };
   w->StatusBar1_PanelClick(QStringLiteral("BlockSizeFFT"), Qt::LeftButton);

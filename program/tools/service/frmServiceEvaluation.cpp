@@ -71,7 +71,7 @@ frmServiceEvaluation::frmServiceEvaluation(QWidget* owner)
   v->addLayout(freq);
   v->addWidget(bounds);
   v->addLayout(buttons);
-  setFixedSize(sizeHint());
+  setFixedSize(sizeHint().expandedTo(QSize(WidthForTitle(this), 0)));
 
   // Form_Load
   FregText = FormatStandard(FreqRotorN / 60.0);

@@ -3,8 +3,10 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QSignalBlocker>
+#include <algorithm>
 
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
@@ -67,7 +69,7 @@ frmServiceSoundAlarm::frmServiceSoundAlarm(QWidget* owner)
   g->addWidget(Label1, 1, 0);
   g->addWidget(Label_Level, 1, 1);
   g->addWidget(UpDown_Level, 1, 2);
-  setFixedSize(sizeHint().expandedTo(QSize(200, 0)));
+  setFixedSize(sizeHint().expandedTo(QSize(std::max(200, WidthForTitle(this)), 0)));
 
   // Form_Load: stored values that are not numbers or lie outside the
   // controls' ranges leave channel 1 and level 1 (0.1 V).

@@ -135,6 +135,12 @@ QString HeaderText(const QString& header) {
   return text;
 }
 
+QString HeaderWords(const QString& header) {
+  QString text = header;
+  text.replace(QLatin1Char(' '), QLatin1Char('\n'));
+  return text;
+}
+
 bool ShowsName(Cell cell) {
   return cell == Cell::Text || cell == Cell::Place || cell == Cell::Direct || cell == Cell::SensorName;
 }

@@ -79,6 +79,9 @@ FrameRange AnalysisRange();
 // the word before it ("ОУ (0-200 Гц), мкм" becomes "ОУ\n(0-200 Гц),\nмкм").
 // Joining the lines with a space gives the header back.
 QString HeaderText(const QString& header);
+// A header a word a line, for a column as narrow as its values
+// ("ОУ (0-200 Гц), мкм" becomes "ОУ\n(0-200\nГц),\nмкм").
+QString HeaderWords(const QString& header);
 
 // Whether a column shows a name (the type, place, direction or sensor
 // name): a text that shortens with "…" when the window cannot hold it,

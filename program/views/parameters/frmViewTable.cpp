@@ -280,15 +280,24 @@ int frmViewTable::GridInnerWidth() const {
 void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred) {
   const auto n = static_cast<std::size_t>(GridCols);
   std::vector<int> least(n), whole(n);
-  bool settled = false;
-  for (;;) {
+  // The headers in their lines (HeaderText), or a word a line where the
+  // columns need the room.
+  auto showHeaders = [this](bool wordALine) {
+    for (int k = 0; k < GridCols; ++k)
+      if (QTableWidgetItem* item = MSFlexGrid1->item(0, k)) {
+        const QString header = item->data(Qt::UserRole).toString();
+        item->setText(wordALine ? table::HeaderWords(header) : table::HeaderText(header));
+      }
+  };
+  auto measure = [&] {
     // The header row as high as its lines.
     int lines = 1;
     for (int k = 0; k < GridCols; ++k)
       if (const QTableWidgetItem* item = MSFlexGrid1->item(0, k))
         lines = std::max(lines, static_cast<int>(item->text().count(QLatin1Char('\n'))) + 1);
-    const QFontMetrics fm(MSFlexGrid1->font());
-    MSFlexGrid1->setRowHeight(0, fm.height() + (lines - 1) * fm.lineSpacing() + 4);
+    // A cell lays each line out on whole pixels.
+    const QFontMetricsF fm(MSFlexGrid1->font());
+    MSFlexGrid1->setRowHeight(0, lines * static_cast<int>(std::ceil(fm.lineSpacing())) + 4);
     // A name (and its header) shortens to four letters and "…" at most.
     const int shortest = ColumnWidthForTexts(MSFlexGrid1, {QString(4, QLatin1Char('x')) + QChar(0x2026)}, 0);
     int sum = 0;
@@ -303,18 +312,28 @@ void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int
       if (table::ShowsName(set.columns[k].cell)) least[k] = std::min(whole[k], shortest);
       sum += whole[k];
     }
-    // A font stretched for a wide window steps back while its texts are
-    // wider than the window, down to a little below the interface's font;
-    // where not even that holds them whole, the interface's font stays and
-    // the names shorten.
-    if (sum <= GridInnerWidth() || settled) break;
-    if (FontSize() > SmallestTableFontPoints()) {
+    return sum;
+  };
+  // The whole texts, the headers in their lines: a font stretched for a
+  // wide window (or the interface's) steps back while they are wider than
+  // the window, down to a little below the interface's font. Where not even
+  // that holds them, the headers take a word a line, from the interface's
+  // font down again; where that does not hold them either, the interface's
+  // font stays, the headers a word a line, and the names shorten.
+  const double start = FontSize();
+  for (const bool wordALine : {false, true}) {
+    if (wordALine) SetFontSize(std::min(start, TableFontPoints()));
+    showHeaders(wordALine);
+    for (;;) {
+      if (measure() <= GridInnerWidth()) break;
+      if (FontSize() <= SmallestTableFontPoints()) break;
       SetFontSize(std::max(SmallestTableFontPoints(), FontSize() - 1));
-      continue;
     }
-    settled = true;
-    if (std::abs(FontSize() - TableFontPoints()) < 0.01) break;
-    SetFontSize(TableFontPoints());
+    if (measure() <= GridInnerWidth()) break;
+    if (wordALine) {
+      SetFontSize(TableFontPoints());
+      measure();
+    }
   }
   const std::vector<int> widths = table::FitColumnWidths(least, whole, preferred, GridInnerWidth());
   for (int k = 0; k < GridCols; ++k) {

@@ -75,8 +75,9 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   int GridInnerWidth() const;
   // Sizes the shown columns of `set` to their texts and shares the rest of
   // the grid's width by their widths of the layout (`preferred`, 0 for a
-  // hidden column); where the whole texts do not fit, names shorten with
-  // "…" first. Sets the header row's height.
+  // hidden column); where the whole texts do not fit, the headers take a
+  // word a line, then the font steps back, and only then names shorten
+  // with "…". Sets the header row's height.
   void FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred);
   void SetCell(int row, int col, const QString& text);
 };

@@ -62,6 +62,15 @@ class Pen {
     p_.setPen(c);
     p_.drawText(QPoint(x, y + fm_.ascent()), t);
   }
+  // A filled triangle through three corners, edges included.
+  void Triangle(const QPoint& a, const QPoint& b, const QPoint& c, const QColor& colour) {
+    Use(colour, 1);
+    p_.setBrush(colour);
+    const QPoint corners[] = {a, b, c};
+    p_.drawPolygon(corners, 3);
+    p_.setBrush(Qt::NoBrush);
+  }
+  void Fill(const QRect& r, const QColor& c) { p_.fillRect(r, c); }
   // The frame around the whole picture.
   void Frame(int w, int h, const QColor& c, int width) {
     Line(0, 0, w - 1, 0, c, width);
@@ -126,6 +135,10 @@ namespace {
 // The polar plot's centre, its outer ring's radius R0 and the rings'
 // spacing s for a picture of `size` (the margin outside R0 holds a text
 // of three digits); `drawn` false where the picture is too small.
+// Pixels between the vertical axis and the rings' values: half a spoke's
+// width and one pixel more.
+constexpr int kPolarScaleGap = 3;
+
 struct PolarPlot {
   bool drawn = false;
   int cx = 0, cy = 0, R0 = 0;
@@ -168,11 +181,12 @@ std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetr
     });
   };
 
-  // The rings' values up the vertical axis, from the outside in; in a low
-  // picture, a value that would touch the one above it is left out.
+  // The rings' values up the vertical axis, from the outside in, beside it
+  // (clear of a spoke drawn along it); in a low picture, a value that would
+  // touch the one above it is left out.
   for (int i = 6; i >= 0; --i) {
     const QString t = QString::number((i - 5) * z);
-    const QRect r = box(cx, CLng(cy - i * s), t);
+    const QRect r = box(cx + kPolarScaleGap, CLng(cy - i * s), t);
     if (apart(r)) out.push_back({r, t, FormaPolarLabel::Scale});
   }
 
@@ -248,8 +262,21 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     for (const FormaPolarLabel& l : labels)
       if (l.kind == kind) pen.Text(l.box.left(), l.box.top(), l.text, colour);
   };
-  drawLabels(FormaPolarLabel::Scale, grid);
-  if (P <= 0) return result;
+  // The rings' values stand on the background, above the axes, rings and
+  // spokes drawn before them.
+  auto drawScale = [&] {
+    for (const FormaPolarLabel& l : labels)
+      if (l.kind == FormaPolarLabel::Scale) {
+        const QPoint at = l.box.center();
+        const QImage& back = paint.background;
+        pen.Fill(l.box, !back.isNull() && back.rect().contains(at) ? back.pixelColor(at) : paint.backColor);
+        pen.Text(l.box.left(), l.box.top(), l.text, grid);
+      }
+  };
+  if (P <= 0) {
+    drawScale();
+    return result;
+  }
   auto X = [&](double r, double a) { return cx + r * std::cos(a); };
   auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
   auto theta = [&](std::int32_t pole) { return -kPi / 2 + (pole - 1) * kTwoPi / P; };
@@ -283,6 +310,7 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     }
     drawLabels(FormaPolarLabel::Spoke, Qt::black);
   }
+  drawScale();
 
   if (FormaResultsReadable(f, P)) {
     auto dev = [&](std::int32_t pole) { return FormaRotorPercent(f, pole); };
@@ -389,6 +417,17 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
   };
   for (std::int32_t i = k; i >= 0; --i) scaleLine(Y0 - i * s, i);
   for (std::int32_t i = 1; i <= k; ++i) scaleLine(Y0 + i * s, -i);
+  // The scale's unit above its top values, in both margins.
+  {
+    const QString unit = FormaDiagramUnit();
+    const int row = std::min(CLng(Y0 - k * s), CLng(Y0 + k * s));
+    const int uy = CLng(row - pen.TextHeight() / 2.0) - pen.TextHeight();
+    if (uy >= 1) {
+      const int ux = CLng((L - pen.TextWidth(unit)) / 2.0);
+      pen.Text(ux, uy, unit, grid);
+      pen.Text(W - L + ux, uy, unit, grid);
+    }
+  }
 
   // Tolerance lines within the scale.
   if (o.tolerances) {
@@ -420,6 +459,14 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
       const int y = Yv(d);
       const QColor c = PoleColor(o.monotone, d, 0);
       const double xc = x0 + b / 4;
+      // A value beyond the scale: a small arrow past the scale's end says
+      // that its bar (or dot) is cut there.
+      if (const int cut = FormaDiagramCut(d, Y0, s, k); cut != 0) {
+        const int half = std::max(2, CLng(b / 4));
+        const int x = CLng(xc);
+        const int base = y - cut * 2;
+        pen.Triangle({x - half, base}, {x + half, base}, {x, base - cut * (half + 1)}, c);
+      }
       if (o.bars) {
         pen.Box(CLng(x0), Y0, CLng(x0 + b / 2), y, c, &c);
         if (spread)
@@ -458,6 +505,16 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
 
   pen.Frame(W, H, grid, frameWidth);
   return result;
+}
+
+QString FormaDiagramUnit() { return QStringLiteral("%"); }
+
+int FormaDiagramCut(double v, std::int32_t Y0, double s, std::int32_t k) {
+  const std::int32_t raw = CLng(Y0 - v * s);
+  const std::int32_t held = ClampDiagramValue(raw, Y0, s, k);
+  if (raw < held) return 1;
+  if (raw > held) return -1;
+  return 0;
 }
 
 // ---- Harmonic spectrum ------------------------------------------------------------------------

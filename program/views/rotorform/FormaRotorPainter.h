@@ -87,6 +87,14 @@ float ClampFormaValue(float value, std::int32_t z);
 // cross (s < 0) the lower one wins.
 std::int32_t ClampDiagramValue(std::int32_t v, std::int32_t centre, double s, std::int32_t k);
 
+// The unit of the pole diagram's scale, written above its top values.
+QString FormaDiagramUnit();
+// Whether the pole diagram cuts a deviation v at its scale of -k..k percent
+// (centre row Y0, s pixels a percent): 1 when it is held at the scale's
+// upper row (an arrow points up past it), -1 at the lower row, 0 when
+// drawn where it lies.
+int FormaDiagramCut(double v, std::int32_t Y0, double s, std::int32_t k);
+
 // A text of the polar plot's frame work, by the box it takes.
 struct FormaPolarLabel {
   QRect box;
@@ -95,8 +103,9 @@ struct FormaPolarLabel {
 };
 // The texts of the polar plot (PaintFormaRotor) of a picture of `size` in a
 // font of metrics `fm` at `scale` percent per ring, whole labels apart from
-// each other: the rings' values up the vertical axis (one that would touch
-// the one above it left out); the pole numbers around the plot, every
+// each other: the rings' values up the vertical axis, right of it and clear
+// of a spoke along it, each drawn on the background over the lines (one that
+// would touch the one above it left out); the pole numbers around the plot, every
 // pole's or every second (third, ...) pole's from pole 1 on, the fewest
 // left out so that they stand apart; each spoke's number (SpicaV, SpicaN,
 // SpicaP, SpicaD) that stands apart from those.

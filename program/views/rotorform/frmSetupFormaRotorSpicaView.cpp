@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "core/modViewHooks.h"
+#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "model/twips.h"
@@ -30,7 +31,7 @@ frmSetupFormaRotorSpicaView::frmSetupFormaRotorSpicaView(QWidget* owner) : QDial
   setWindowTitle(QStringLiteral("Установка спиц ротора"));
   setModal(false);
   setAttribute(Qt::WA_DeleteOnClose);
-  setFixedSize(TwipsToPixelsLng(3750), TwipsToPixelsLng(2070));
+  setFixedSize(std::max(TwipsToPixelsLng(3750), WidthForTitle(this)), TwipsToPixelsLng(2070));
   // The places of the controls were laid out for an 8 pt sans.
   setFont(FormaRotorDiagramFont());
 

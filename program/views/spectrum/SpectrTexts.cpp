@@ -50,6 +50,15 @@ QString BlockSizePanelText() { return QStringLiteral("FFT: ") + ShortText(BlockS
 
 bool BlockSizeWarning() { return SignalDataN > 32768 && BlockSizeFFT > 32768; }
 
+QString BlockSizeToolTip(bool warning) {
+  const QString name = QStringLiteral("Размер блока БПФ");
+  if (!warning) return name;
+  return name + QStringLiteral(
+                    ".\n! Запись и блок БПФ длиннее 32768 отсчетов: спектры считаются долго, и во время "
+                    "измерения окна обновляются медленнее. Для быстрой работы уменьшите блок БПФ до 32768 "
+                    "(щелчок по панели открывает \"Спектральный анализ\").");
+}
+
 QString ScalePanelText() {
   AxisCells();
   return QStringLiteral("Диапазон: ") + ScaleSpectrCaption() + QLatin1Char(' ');

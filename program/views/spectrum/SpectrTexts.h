@@ -29,6 +29,9 @@ QString BlockSizePanelText();
 // The warning mark of the block-size panel: a record and a block both
 // longer than 32768 frames.
 bool BlockSizeWarning();
+// The block-size panel's tool tip: what the panel shows and, with the
+// warning mark, what the mark warns of and where the block is set.
+QString BlockSizeToolTip(bool warning);
 QString ScalePanelText();  // sets ScaleSpectrN
 
 // The text of one probe panel for probe k (1..64) of the active channel:

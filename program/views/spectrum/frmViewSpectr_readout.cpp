@@ -95,8 +95,9 @@ void frmViewSpectr::OutInfoToStatusBar() {
   StatusBar1->SetText(QStringLiteral("TypeDiagram"),
                       spectr::TypeDiagramPanelText(Checked(mnuSpectrViewType, 0)));
   StatusBar1->SetText(QStringLiteral("BlockSizeFFT"), spectr::BlockSizePanelText());
-  StatusBar1->SetPicture(QStringLiteral("BlockSizeFFT"),
-                         spectr::BlockSizeWarning() ? WarningMark() : QPixmap());
+  const bool slow = spectr::BlockSizeWarning();
+  StatusBar1->SetPicture(QStringLiteral("BlockSizeFFT"), slow ? WarningMark() : QPixmap());
+  StatusBar1->SetToolTip(QStringLiteral("BlockSizeFFT"), spectr::BlockSizeToolTip(slow));
   StatusBar1->SetText(QStringLiteral("Scale"), spectr::ScalePanelText());
 }
 

@@ -357,6 +357,17 @@ TEST(ParameterTableHeaders, TheUnitAndTheBracketsGoOnLinesOfTheirOwn) {
       EXPECT_EQ(table::HeaderText(c.header).replace(QLatin1Char('\n'), QLatin1Char(' ')), c.header);
 }
 
+// Where the columns need the room, a header takes a word a line; its lines
+// joined by a space give it back.
+TEST(ParameterTableHeaders, AWordALineWhereTheColumnsNeedTheRoom) {
+  EXPECT_EQ(table::HeaderWords(QStringLiteral("ОУ (0-200 Гц), мкм")),
+            QStringLiteral("ОУ\n(0-200\nГц),\nмкм"));
+  EXPECT_EQ(table::HeaderWords(QStringLiteral("Направление")), QStringLiteral("Направление"));
+  for (const int type : {0, 1, 7, 12, 14, 15, 16})
+    for (const Column& c : table::ColumnSetOf(type)->columns)
+      EXPECT_EQ(table::HeaderWords(c.header).replace(QLatin1Char('\n'), QLatin1Char(' ')), c.header);
+}
+
 // Widths worked by hand: the preferred widths when they fit; between the
 // whole texts and the preferred widths, or between the least and the whole
 // texts, each column keeps the same share of its room, rounded down; the

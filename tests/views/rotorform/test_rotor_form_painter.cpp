@@ -122,9 +122,51 @@ TEST_F(Painters, RingLabelsFollowTheScaleStep) {
   for (const auto& c : cases) {
     const QImage img = Polar({}, 0, c.z);
     for (int i = 0; i <= 6; ++i)
-      EXPECT_TRUE(TextAt(img, g.cx, CLng(g.cy - i * g.s), QString::fromLatin1(c.labels[i]), kGridColor, font))
+      EXPECT_TRUE(
+          TextAt(img, g.cx + 3, CLng(g.cy - i * g.s), QString::fromLatin1(c.labels[i]), kGridColor, font))
           << "z " << c.z << " ring " << i;
-    EXPECT_FALSE(TextAt(img, g.cx, CLng(g.cy - 6 * g.s), QString::number(3 - c.z), kGridColor, font));
+    EXPECT_FALSE(TextAt(img, g.cx + 3, CLng(g.cy - 6 * g.s), QString::number(3 - c.z), kGridColor, font));
+  }
+}
+
+// The rings' values of a generator of many poles with a spoke along the
+// vertical axis: each value's box holds the value alone on the background,
+// no pole axis, ring or spoke through its signs, and lies clear of the
+// spoke (three pixels wide on the axis).
+TEST_F(Painters, RingValuesStandClearOfTheSpokeAndTheLines) {
+  SpicaV = 1;
+  SpicaP = 1;  // spoke 1 on the axis of pole 1, straight up
+  for (const std::int32_t poles : {12, 72, 120}) {
+    Polus = poles;
+    SpicaN = poles / 6;
+    for (const QSize size : {QSize(400, 400), QSize(640, 480)}) {
+      for (const std::int32_t z : {1, 4}) {
+        // A form beyond the arrays: the frame work alone.
+        const QImage img = Polar({}, kFormaMaxForm + 1, z, size);
+        const int cx = CLng(size.width() / 2.0);
+        int scales = 0;
+        for (const FormaPolarLabel& l : FormaPolarLabels(size, QFontMetrics(font), z)) {
+          if (l.kind != FormaPolarLabel::Scale) continue;
+          ++scales;
+          EXPECT_GT(l.box.left(), cx + 1) << l.text.toStdString();
+          QImage ref(img.size(), QImage::Format_RGB32);
+          ref.fill(kBack);
+          {
+            QPainter p(&ref);
+            p.setRenderHint(QPainter::TextAntialiasing, false);
+            p.setFont(font);
+            p.setPen(kGridColor);
+            p.drawText(QPoint(l.box.left(), l.box.top() + QFontMetrics(font, &ref).ascent()), l.text);
+          }
+          int wrong = 0;
+          for (int y = l.box.top(); y <= l.box.bottom(); ++y)
+            for (int x = l.box.left(); x <= l.box.right(); ++x) wrong += img.pixel(x, y) != ref.pixel(x, y);
+          EXPECT_EQ(wrong, 0) << "\"" << l.text.toStdString() << "\", " << poles << " poles, z " << z << ", "
+                              << size.width() << "x" << size.height();
+        }
+        EXPECT_GE(scales, 4) << poles << " poles";
+      }
+    }
   }
 }
 
@@ -284,6 +326,47 @@ TEST_F(Painters, DiagramZeroFormBarsAndPolyline) {
     EXPECT_TRUE(TextAt(bars, lx, ly, t, kGridColor, font)) << i;
     EXPECT_TRUE(TextAt(bars, W - d.L + lx, ly, t, kGridColor, font)) << i;
   }
+}
+
+// A deviation beyond the scale is drawn at the scale's end with an arrow
+// past it that says it is cut there, in bars and in the polyline; one within
+// the scale gets none. The scale's unit stands above its top values.
+TEST_F(Painters, DiagramMarksValuesCutAtTheScaleAndNamesItsUnit) {
+  const int W = 500, H = 300, k = 5;
+  DiagramLayout d{TW(QStringLiteral("12345")), H / 2, 0, 0};
+  d.s = static_cast<double>(d.Y0 - d.L) / k;
+  d.b = (W - 2.0 * d.L) / 12.5;
+  FormaRotorPercent(0, 3) = 8.0;   // above +5
+  FormaRotorPercent(0, 7) = -9.5;  // below -5
+  FormaRotorPercent(0, 5) = 4.9;   // within
+  FormaRotorPercent(0, 9) = -4.9;  // within
+  const int top = CLng(d.Y0 - k * d.s), bottom = CLng(d.Y0 + k * d.s);
+  for (const bool bars : {true, false}) {
+    FormaRotorDiagramOptions o;
+    o.bars = bars;
+    o.monotone = true;  // every pole in cyan
+    const QImage img = Diagram(o, 0, k);
+    drawing::SaveScreenshot(img,
+                            bars ? QStringLiteral("diagram-cut-bars") : QStringLiteral("diagram-cut-line"));
+    // The arrows: a few pixels past the scale's end over the pole's centre.
+    auto cyanIn = [&](int pole, int y1, int y2) {
+      return drawing::CountColor(img, QRect(QPoint(d.Centre(pole) - 1, y1), QPoint(d.Centre(pole) + 1, y2)),
+                                 kCyan);
+    };
+    EXPECT_GT(cyanIn(3, top - 6, top - 2), 0) << bars;
+    EXPECT_GT(cyanIn(7, bottom + 2, bottom + 6), 0) << bars;
+    for (const int pole : {1, 5, 9}) {
+      EXPECT_EQ(cyanIn(pole, top - 8, top - 2), 0) << bars << " pole " << pole;
+      EXPECT_EQ(cyanIn(pole, bottom + 2, bottom + 8), 0) << bars << " pole " << pole;
+    }
+    // The unit, centred in each margin a line above the top value.
+    const QString unit = QStringLiteral("%");
+    const int ux = CLng((d.L - TW(unit)) / 2.0), uy = CLng(top - TH() / 2.0) - TH();
+    EXPECT_TRUE(TextAt(img, ux, uy, unit, kGridColor, font)) << bars;
+    EXPECT_TRUE(TextAt(img, W - d.L + ux, uy, unit, kGridColor, font)) << bars;
+  }
+  const std::pair<double, int> cuts[] = {{8.0, 1}, {5.0, 0}, {-5.0, 0}, {-9.5, -1}, {0.0, 0}};
+  for (const auto& [v, cut] : cuts) EXPECT_EQ(FormaDiagramCut(v, d.Y0, d.s, k), cut) << v;
 }
 
 // 72 poles on 500 pixels: a pitch of about 6 pixels, narrower than a pole

@@ -48,9 +48,11 @@ std::int64_t BandMargin(int band, double rate);
 std::int64_t BandLeastFrames(int band, double rate);
 
 // The response of edge e's low-pass at lines k = 0..points / 2 of a span of
-// `points` frames at `rate` Hz (line k at k x rate / points Hz), exact for
-// the circle of that length. Kept for the last span asked about on this
-// thread; nullptr without the memory for it.
+// `points` frames at `rate` Hz (line k at k x rate / points Hz): exact for
+// the circle of that length, or, for a span 32 times the taps or longer,
+// read from a transform of the taps 16 times finer than they ask (within
+// 1e-4 of their sum of magnitudes). Kept for the last span asked about on
+// this thread; nullptr without the memory for it.
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
 
 }  // namespace kelvora::bands

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -130,19 +131,45 @@ void BM_RefreshStep(benchmark::State& state) {
 BENCHMARK(BM_RefreshStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);
 
 // The signal view's band values of the active channel on their own (the
-// volume field over the spectrum the step takes), FFT block 2^<arg>.
+// volume field over the spectrum the step takes), FFT block 2^<arg>; the
+// iterations repeat one span, as refreshes of one view do. Counters (best of
+// a few runs each): bands_ms, the band step's share (the call less the same
+// call on a velocity channel, which reads the swings only); new_span_ms, the
+// call when its span differs from the last call's (the band filters' lines
+// made anew for it, as after a scroll).
+double TimeVolumeField() {
+  const auto t0 = Clock::now();
+  AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
+                     ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(),
+                     VolumeFieldMean.data(), &VolumeFieldSko, SignalDataN, WorkRe.data(), WorkIm.data(),
+                     SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT,
+                     OtmetchickCount, OtmetchickPos.data(), ParameterValueList.data());
+  return Seconds(t0, Clock::now());
+}
+
 void BM_VolumeFieldBands(benchmark::State& state) {
   MakeRecord();
   BlockSizeFFT = static_cast<std::int32_t>(1) << state.range(0);
   MarksAndSpectrum();
-  for (auto _ : state) {
-    AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
-                       ViewEnd, SelectBegin, SelectEnd, SignalData.data(), VolumeFieldMax.data(),
-                       VolumeFieldMean.data(), &VolumeFieldSko, SignalDataN, WorkRe.data(), WorkIm.data(),
-                       SpectrRe.data(), SpectrIm.data(), StepDesc, SpectrLinesN, FreqRotorN, BlockSizeFFT,
-                       OtmetchickCount, OtmetchickPos.data(), ParameterValueList.data());
+  for (auto _ : state) TimeVolumeField();
+  std::array<std::int32_t, 4> values{};
+  for (int b = 0; b <= 3; ++b) values[b] = VolumeFieldMax[b];
+  double whole = 1e9, swings = 1e9, newSpan = 1e9;
+  for (int i = 0; i < 5; ++i) whole = std::min(whole, TimeVolumeField());
+  const std::int32_t type = ChannelType(ActiveChannel);
+  ChannelType(ActiveChannel) = 14;
+  for (int i = 0; i < 5; ++i) swings = std::min(swings, TimeVolumeField());
+  ChannelType(ActiveChannel) = type;
+  const std::int32_t viewEnd = ViewEnd;
+  for (int i = 0; i < 4; ++i) {
+    ViewEnd = i % 2 == 0 ? viewEnd - 1000 : viewEnd;  // one revolution less, then the whole again
+    MarksAndSpectrum();
+    newSpan = std::min(newSpan, TimeVolumeField());
   }
-  for (int b = 0; b <= 3; ++b) state.counters["band" + std::to_string(b)] = VolumeFieldMax[b];
+  ViewEnd = viewEnd;
+  for (int b = 0; b <= 3; ++b) state.counters["band" + std::to_string(b)] = values[b];
+  state.counters["bands_ms"] = (whole - swings) * 1e3;
+  state.counters["new_span_ms"] = newSpan * 1e3;
   BlockSizeFFT = DataNGlobal;
 }
 

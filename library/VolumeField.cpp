@@ -4,9 +4,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <numbers>
 #include <vector>
 
+#include "BandFilter.h"
 #include "FftEngine.h"
 #include "SampleScale.h"
 #include "Spectrum.h"
@@ -22,7 +22,6 @@ using namespace kelvora::scale;
 namespace {
 
 constexpr double kRmsOfSine = 0.707;  // RMS of a sine per unit amplitude
-constexpr double kPi = 3.14159265358979323846;
 constexpr std::int32_t kBands = 3;
 
 // Largest minus smallest code of channel c over frames from..to (counted from
@@ -40,16 +39,6 @@ std::int64_t SwingCodes(const std::int16_t* signal, std::int32_t c, std::int64_t
     lo = std::min(lo, v);
   }
   return hi - lo;
-}
-
-// Largest minus smallest of y over elements from..to (inclusive), clipped to
-// 0..size-1; 0 for an empty range.
-double SwingValues(const double* y, std::int64_t from, std::int64_t to, std::int64_t size) {
-  from = std::max<std::int64_t>(from, 0);
-  to = std::min(to, size - 1);
-  if (to < from) return 0.0;
-  const auto [lo, hi] = std::minmax_element(y + from, y + to + 1);
-  return *hi - *lo;
 }
 
 // The revolutions of the mark window: marks firstMark..lastMark.
@@ -101,136 +90,6 @@ std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std
   return sum;
 }
 
-// A band of the spectrum rebuilt twice in one inverse transform of
-// `length` points: as its lines stand (real parts) and weighted (imaginary
-// parts). The transform takes the window as one period, so a tone that
-// does not hold whole cycles jumps where the period wraps, and the jump
-// spreads over every line: rebuilt from its own lines alone, a band swings
-// near the wrap with what belongs to its neighbours, and a tone a few lines
-// inside it loses what spilled past its edge. Weighted by a Hann window over
-// the period, (1 - cos) / 2, which takes both ends smoothly to 0, a tone
-// keeps to its own line and the two beside it; on the lines that is three
-// taps, Z[k] = X[k] / 2 - (X[k - 1] + X[k + 1]) / 4, the constant line left
-// out (X[-1] = conj X[1]; lines from `touched` on are 0). Divided by the
-// weight, the weighted band is the band's signal wherever the weight is not
-// small. Both go in as whole spectra of real signals (line k and its
-// conjugate at length - k), so each comes back real, in its own part; the
-// band is lines keepFrom..keepTo below length / 2.
-double RebuildBand(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t size,
-                   std::int64_t length, std::int64_t keepFrom, std::int64_t keepTo, double* workRe,
-                   double* workIm) {
-  std::memset(workRe, 0, static_cast<std::size_t>(size) * sizeof(double));
-  std::memset(workIm, 0, static_cast<std::size_t>(size) * sizeof(double));
-  auto re = [&](std::int64_t j) { return j == 0 || j >= touched ? 0.0 : spectrRe[j < 0 ? -j : j]; };
-  auto im = [&](std::int64_t j) {
-    return j == 0 || j >= touched ? 0.0 : j < 0 ? -spectrIm[-j] : spectrIm[j];
-  };
-  const std::int64_t last = std::min({keepTo, touched, (length - 1) / 2});
-  double largest = 0.0;
-  for (std::int64_t k = std::max<std::int64_t>(keepFrom, 0); k <= last; ++k) {
-    // Line k of the plain band (a) and of the weighted one (z); the packed
-    // line is a + i z, its mirror conj(a) + i conj(z).
-    const double ar = re(k), ai = im(k);
-    largest = std::max(largest, ar * ar + ai * ai);
-    const double zr = 0.5 * re(k) - 0.25 * (re(k - 1) + re(k + 1));
-    const double zi = 0.5 * im(k) - 0.25 * (im(k - 1) + im(k + 1));
-    workRe[k] = ar - zi;
-    workIm[k] = ai + zr;
-    if (k > 0) {
-      workRe[length - k] = ar + zi;
-      workIm[length - k] = zr - ai;
-    }
-  }
-  return std::sqrt(largest);
-}
-
-// One pass over a rebuilt band: the plain band's extremes over all of it
-// and over elements from..to (from >= 1, to < length), and there the
-// weighted band divided by the Hann weight sin^2(pi i / length) of each
-// element i (in place), its extremes and its largest distance from the
-// plain band. The sine walks on by the angle-sum rule, taken afresh every
-// 1,024 elements.
-struct BandReading {
-  double plainWhole = 0.0, plain = 0.0, weighted = 0.0, apart = 0.0;
-};
-BandReading ReadBand(const double* plain, double* weighted, std::int64_t from, std::int64_t to,
-                     std::int64_t length) {
-  BandReading out;
-  double lo = plain[from], hi = lo;
-  for (std::int64_t i = 0; i < from; ++i) lo = std::min(lo, plain[i]), hi = std::max(hi, plain[i]);
-  for (std::int64_t i = to + 1; i < length; ++i) lo = std::min(lo, plain[i]), hi = std::max(hi, plain[i]);
-  double pLo = plain[from], pHi = pLo;
-  double wLo = 1e300, wHi = -1e300, apart = 0.0;
-  const double step = kPi / static_cast<double>(length);
-  const double cosStep = std::cos(step), sinStep = std::sin(step);
-  double s = 0.0, c = 1.0;
-  for (std::int64_t i = from; i <= to; ++i) {
-    if ((i - from) % 1024 == 0) {
-      s = std::sin(step * static_cast<double>(i));
-      c = std::cos(step * static_cast<double>(i));
-    }
-    const double w = weighted[i] / (s * s);
-    weighted[i] = w;
-    const double p = plain[i];
-    pLo = std::min(pLo, p);
-    pHi = std::max(pHi, p);
-    wLo = std::min(wLo, w);
-    wHi = std::max(wHi, w);
-    apart = std::max(apart, std::fabs(w - p));
-    const double next = s * cosStep + c * sinStep;
-    c = c * cosStep - s * sinStep;
-    s = next;
-  }
-  out.plain = pHi - pLo;
-  out.plainWhole = std::max(hi, pHi) - std::min(lo, pLo);
-  out.weighted = wHi - wLo;
-  out.apart = apart;
-  return out;
-}
-
-// A weighted band that swings more than this over the plain one holds a
-// line that the weighting shares with the neighbouring band: a whole-cycle
-// tone on the band's edge line, which the plain band holds exactly.
-constexpr double kSharedEdgeLine = 1.1;
-
-// The magnitude of line k of the spectrum weighted by the Hann window over
-// the span: Z[k] = X[k] / 2 - (X[k - 1] + X[k + 1]) / 4, the constant line
-// and the lines from `touched` on taken as 0 (X[-1] = conj X[1]).
-double WeightedLine(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t k) {
-  auto re = [&](std::int64_t j) { return j == 0 || j >= touched ? 0.0 : spectrRe[j < 0 ? -j : j]; };
-  auto im = [&](std::int64_t j) {
-    return j == 0 || j >= touched ? 0.0 : j < 0 ? -spectrIm[-j] : spectrIm[j];
-  };
-  return std::hypot(0.5 * re(k) - 0.25 * (re(k - 1) + re(k + 1)),
-                    0.5 * im(k) - 0.25 * (im(k - 1) + im(k + 1)));
-}
-
-// What the Hann weighting carries across the edges of the band of lines
-// keepFrom..keepTo: the sum of the magnitudes of the weighted lines on
-// either side of each edge (none below a band that starts at line 0).
-double EdgeSpill(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t keepFrom,
-                 std::int64_t keepTo) {
-  double sum = WeightedLine(spectrRe, spectrIm, touched, keepTo) +
-               WeightedLine(spectrRe, spectrIm, touched, keepTo + 1);
-  if (keepFrom > 0) sum += WeightedLine(spectrRe, spectrIm, touched, keepFrom);
-  // Weighted line 1 holds a quarter of the constant line the mean took off
-  // (the weight times the mean, lines 0 and 1 alone), which crosses no edge.
-  if (keepFrom > 2) sum += WeightedLine(spectrRe, spectrIm, touched, keepFrom - 1);
-  return sum;
-}
-
-// True when line k holds a tone of whole cycles over the span that is (about)
-// the band's largest line: the lines beside it all but empty. The weighting
-// shares such a line with the next band; the plain band holds it exactly.
-bool WholeCycleEdgeLine(const double* spectrRe, const double* spectrIm, std::int64_t touched, std::int64_t k,
-                        double largest) {
-  auto magnitude = [&](std::int64_t j) {
-    return j <= 0 || j >= touched ? 0.0 : std::hypot(spectrRe[j], spectrIm[j]);
-  };
-  const double line = magnitude(k);
-  return line > 0.0 && line >= 0.5 * largest && magnitude(k - 1) + magnitude(k + 1) < 0.05 * line;
-}
-
 // Frame positions as indexes into a rebuilt band: `perFrame` elements per
 // frame from frame `first` on (half to even).
 struct RebuiltScale {
@@ -241,27 +100,29 @@ struct RebuiltScale {
   }
 };
 
-// A band is read where what crossed its edges, divided by the weight, stays
-// under this part of what its largest line alone swings; the weight read
-// down to is never below kLeastWeight (all but 3.2 % of the span at either
-// end) nor above 0.25 (the middle two thirds).
-constexpr double kSpillPart = 0.02;
-constexpr double kLeastWeight = 0.01;
-// A band that swings under this part of the window's swing is taken as
-// swinging that much where its own swing is the measure of an error.
-constexpr double kQuietBand = 0.5;
-// The plain and the weighted band agree to within this part of the band's
-// swing where both hold: the band holds whole cycles.
-constexpr double kWholeCycles = 0.002;
-// A jump at the wrap, band-limited, swings by at most this much of itself.
-constexpr double kSteadyWrap = 1.5;
+// The peak-to-peak of a rebuilt band over elements from..to (inclusive,
+// from < to): its largest and smallest points, each moved to the top of
+// the parabola through it and its two neighbours where both lie in the
+// range (a point between the rebuilt ones is read as the band swings there).
+double ReadSwing(const double* y, std::int64_t from, std::int64_t to) {
+  std::int64_t top = from, bottom = from;
+  for (std::int64_t i = from + 1; i <= to; ++i) {
+    if (y[i] > y[top]) top = i;
+    if (y[i] < y[bottom]) bottom = i;
+  }
+  auto vertex = [&](std::int64_t i) {
+    if (i <= from || i >= to) return y[i];
+    const double a = y[i - 1], b = y[i], c = y[i + 1];
+    const double curve = a - 2.0 * b + c;
+    if (curve == 0.0) return b;
+    const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    return b - 0.25 * (a - c) * p;
+  };
+  return vertex(top) - vertex(bottom);
+}
 
 // Rebuilds up to this many points may be as dense as the highest line asks.
 constexpr std::int64_t kDenseRebuild = std::int64_t{1} << 16;
-
-// The frequency a band's span must hold one whole cycle of (Hz): the slow
-// band's upper edge, the other bands' lower edges.
-constexpr double kResolvingEdgeHz[kBands] = {1.0, 1.0, 30.0};
 
 // Room for a rebuilt band longer than the work arrays, kept for the next call.
 struct BandScratch {
@@ -270,6 +131,32 @@ struct BandScratch {
 BandScratch& ScratchOfThisThread() {
   thread_local BandScratch scratch;
   return scratch;
+}
+
+// Two bands rebuilt in one inverse transform of `length` points: line k of
+// the spectrum times band a's response in the real parts, times band b's in
+// the imaginary ones (b null: none), k = 1..last; both go in as whole
+// spectra of real signals (line k and its conjugate at length - k), so each
+// comes back real, in its own part. The constant line is left out.
+void PackBands(const double* spectrRe, const double* spectrIm, std::int64_t last, std::int64_t length,
+               const std::vector<double>* aHigh, const std::vector<double>* aLow,
+               const std::vector<double>* bHigh, const std::vector<double>* bLow, double* re, double* im) {
+  std::memset(re, 0, static_cast<std::size_t>(length) * sizeof(double));
+  std::memset(im, 0, static_cast<std::size_t>(length) * sizeof(double));
+  auto response = [](const std::vector<double>* high, const std::vector<double>* low, std::int64_t k) {
+    if (high == nullptr) return 0.0;
+    const auto i = static_cast<std::size_t>(k);
+    return (*high)[i] - (low != nullptr ? (*low)[i] : 0.0);
+  };
+  for (std::int64_t k = 1; k <= last; ++k) {
+    const double ra = response(aHigh, aLow, k), rb = response(bHigh, bLow, k);
+    const double ar = spectrRe[k] * ra, ai = spectrIm[k] * ra;
+    const double zr = spectrRe[k] * rb, zi = spectrIm[k] * rb;
+    re[k] = ar - zi;
+    im[k] = ai + zr;
+    re[length - k] = ar + zi;
+    im[length - k] = zr - ai;
+  }
 }
 
 }  // namespace
@@ -362,50 +249,72 @@ KELVORA_API std::int32_t AccountVolumeField(
     valueList[0] = 0.0;
   }
 
-  // 3.3 Bands rebuilt from the spectrum by an inverse transform.
+  // 3.3 Bands: the spectrum's lines times each band's response, rebuilt by
+  // an inverse transform, read over the span less each band's margin.
   const std::int64_t size = std::max<std::int32_t>(n, 0);
   const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
-  // A sine of amplitude A on a line of the spectrum holds A x points / 2
-  // there, points being the length the spectrum was transformed over; the
-  // rebuilt band, the inverse transform of its lines and their conjugates,
-  // then swings 2 A x points.
   // The bands cover what the spectrum covers: the whole revolutions of the
-  // window that the block holds.
+  // window that the block holds (or the block's first frames).
   const kelvora::SpectrumSpan spanOf = kelvora::SpectrumSpanOf(window, marks, n, fftSize);
   const kelvora::MarkWindow& span = spanOf.window;
   const kelvora::SpectrumLayout layout =
       kelvora::SpectrumLayoutOf(span.begin, kelvora::LastSpectrumFrame(span), n, fftSize);
   const std::int64_t points = layout.points;
   const std::int64_t touched = std::min<std::int64_t>(std::max(lines, 0), size);
-  if (size <= 0 || points <= 0 || touched < 2 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
-    // No spectrum was taken (or no line spacing is known): no band can be
-    // rebuilt, and none is given a value. The work arrays still end up
-    // holding the spectrum.
-    for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
+  for (std::int32_t b = 1; b <= kBands; ++b) maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
+  auto leaveSpectrum = [&] {
+    // The work arrays are left holding the spectrum again.
     if (size > 0) {
       std::memcpy(workRe, spectrRe, bytes);
       std::memcpy(workIm, spectrIm, bytes);
     }
+  };
+  if (size <= 0 || points <= 0 || touched < 2 || !(freqStep > 0.0) || !std::isfinite(freqStep)) {
+    // No spectrum was taken (or no line spacing is known): no band has a value.
+    leaveSpectrum();
     return 0;
   }
+  // The spectrum's lines lie at k x rate / points: the rate per channel.
+  const double rate = std::round(freqStep * static_cast<double>(points));
+  bool valued[kBands] = {};
+  bool any = false;
+  for (int b = 0; b < kBands; ++b) {
+    valued[b] = points >= kelvora::bands::BandLeastFrames(b, rate);
+    any = any || valued[b];
+  }
+  // The lines used: all the copies hold below half the points.
+  const std::int64_t last = std::min(touched - 1, (points - 1) / 2);
+  // The low-passes the bands need: the 1-Hz one for the slow and the middle
+  // band, the 30-Hz and 200-Hz ones for the middle and the top band.
+  const std::vector<double>* lowPass[kBands] = {};
+  if (any && last >= 1) {
+    if (valued[0] || valued[1]) lowPass[0] = kelvora::bands::LowPassLines(0, points, rate);
+    lowPass[1] = kelvora::bands::LowPassLines(1, points, rate);
+    lowPass[2] = lowPass[1] != nullptr ? kelvora::bands::LowPassLines(2, points, rate) : nullptr;
+  }
+  for (int b = 0; b < kBands; ++b) {
+    const bool has = lowPass[b] != nullptr && (b == 0 || lowPass[b - 1] != nullptr);
+    valued[b] = valued[b] && last >= 1 && has;
+  }
+  if (!valued[0] && !valued[1] && !valued[2]) {
+    leaveSpectrum();
+    return 0;
+  }
+  // A sine of amplitude A on a line holds A x points / 2 there; rebuilt
+  // with its conjugate it swings 2 A x points.
   const double bandScale = k / static_cast<double>(points);
 
-  // Band limits in lines: keep..keepEnd of each band.
-  const std::int64_t line1 = FixLng(1.0 / freqStep);
-  const std::int64_t line30 = FixLng(30.0 / freqStep);
-  const std::int64_t line200 = FixLng(200.0 / freqStep);
-  const std::int64_t keepFrom[kBands] = {0, line1 + 1, line30 + 1};
-  const std::int64_t keepTo[kBands] = {line1, line30, line200};
-  // The rebuild runs over a power of two of no fewer points than the
-  // span's frames, and of at least 16 a cycle of the bands' (and their
-  // weighting's) highest line, so that a swing read from its points misses
-  // a peak by under 2 % at low rates; over a long span (many cycles, whose
-  // points come near every peak) that takes at most twice the points.
-  const std::int64_t top = std::min<std::int64_t>(line200 + 1, touched - 1);
+  // The rebuild runs over a power of two of no fewer points than the span's
+  // frames and of at least 8 a cycle of the top band's highest frequency
+  // (its edge plus half the transition), so that the parabola through the
+  // points at a peak finds it; over a long span (many cycles, whose points
+  // come near every peak) that takes at most twice the points.
+  const double topHz = kelvora::bands::kEdgeHz[2] + 0.5 * kelvora::bands::kTransitionHz[2];
+  const std::int64_t topLine = std::min<std::int64_t>(last, static_cast<std::int64_t>(topHz / freqStep) + 1);
   const auto spanPoints =
       static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(points)));
   const auto dense =
-      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(8 * (top + 2))));
+      static_cast<std::int64_t>(kelvora::fft::CeilPowerOfTwo(static_cast<std::size_t>(8 * (topLine + 2))));
   const std::int64_t rebuilt = std::max(spanPoints, std::min(dense, std::max(2 * spanPoints, kDenseRebuild)));
   double* re = workRe;
   double* im = workIm;
@@ -416,148 +325,69 @@ KELVORA_API std::int32_t AccountVolumeField(
     re = scratch.re.data();
     im = scratch.im.data();
   }
-  // The rebuilt signal's `rebuilt` elements hold the time the transformed
-  // points covered, from the span's first frame on: frame f is element
-  // (f - W0) x rebuilt / covered.
-  const RebuiltScale scaleOf{
-      span.begin, static_cast<double>(rebuilt) / kelvora::CoveredFrames(span.end - span.begin + 1, layout)};
+  // Element i of the rebuilt band is frame span.begin + i x points / rebuilt.
+  const double perPoint = static_cast<double>(rebuilt) / static_cast<double>(points);
+  const RebuiltScale scaleOf{span.begin, perPoint};
 
-  // Over whole revolutions the rotation and its harmonics lie on lines, and
-  // below a band's first line lies only the mean: a band that holds a line
-  // is measured. Otherwise a band is measured only over a span holding at
-  // least one whole cycle of its resolving edge: shorter, what lies below
-  // the band cannot be told from what lies in it.
-  const bool overRevolutions = span.paired && spanOf.wholeRevolutions;
-  double steady = -1.0;  // the signal's swing over the span's middle two thirds, once needed
-  for (std::int32_t b = 1; b <= kBands; ++b) {
-    const std::int64_t last = std::min(keepTo[b - 1], touched - 1);
-    const bool resolved = last >= std::max<std::int64_t>(keepFrom[b - 1], 1) &&
-                          (overRevolutions || freqStep <= kResolvingEdgeHz[b - 1] * (1.0 + 1e-9));
-    if (!resolved) {
-      maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
-      continue;
-    }
-    // A band whose first line is line 1 (only the mean lies below it) holds
-    // the weighted mean that its lines make too.
-    const std::int64_t firstLine = keepFrom[b - 1] == 1 ? 0 : keepFrom[b - 1];
-    const double largest =
-        RebuildBand(spectrRe, spectrIm, touched, rebuilt, rebuilt, firstLine, last, re, im);
+  // Bands 1 and 2 in one transform, band 3 in another.
+  for (int pass = 0; pass < 2; ++pass) {
+    const int a = pass == 0 ? 0 : 2;
+    const int bBand = pass == 0 ? 1 : -1;
+    if (!valued[a] && (bBand < 0 || !valued[bBand])) continue;
+    const std::vector<double>* aHigh = valued[a] ? lowPass[a] : nullptr;
+    const std::vector<double>* aLow = valued[a] && a > 0 ? lowPass[a - 1] : nullptr;
+    const std::vector<double>* bHigh = bBand >= 0 && valued[bBand] ? lowPass[bBand] : nullptr;
+    const std::vector<double>* bLow = bHigh != nullptr ? lowPass[bBand - 1] : nullptr;
+    PackBands(spectrRe, spectrIm, last, rebuilt, aHigh, aLow, bHigh, bLow, re, im);
     kelvora::fft::Transform(re, im, static_cast<std::size_t>(rebuilt), true);
-    // How far toward the ends the weighted band holds: divided by the
-    // weight, what the weighting carried across the band's edges grows as
-    // the weight falls, so the band is read where that stays under a small
-    // part of what its largest line alone swings. What crosses an edge lies
-    // on the weighted lines beside it.
-    const double spill = 4.0 * EdgeSpill(spectrRe, spectrIm, touched, firstLine, last);
-    const double lineSwing = 4.0 * largest;
-    const double least =
-        lineSwing > 0.0 ? std::clamp(spill / (kSpillPart * lineSwing), kLeastWeight, 0.25) : 0.25;
-    const std::int64_t end = std::max<std::int64_t>(
-        1, static_cast<std::int64_t>(
-               std::ceil(static_cast<double>(rebuilt) * std::asin(std::sqrt(least)) / std::numbers::pi)));
-    std::int64_t readFrom = end, readTo = rebuilt - end - 1;
-    const BandReading reading = ReadBand(re, im, readFrom, readTo, rebuilt);
-    const double plainWhole = reading.plainWhole, plain = reading.plain, weighted = reading.weighted;
-    // (A band that swings under a small part of the window's swing holds no
-    // such line worth the name.)
-    const double quiet = kQuietBand * static_cast<double>(windowSwing) * static_cast<double>(points);
-    const bool useWeighted =
-        (weighted <= kSharedEdgeLine * plain || weighted - plain <= kSpillPart * quiet) &&
-        !WholeCycleEdgeLine(spectrRe, spectrIm, touched, last, largest) &&
-        !(firstLine > 1 && WholeCycleEdgeLine(spectrRe, spectrIm, touched, firstLine, largest));
-    const double* y = useWeighted ? im : re;
-    if (!useWeighted) {
-      // The plain band holds a whole-cycle line exactly, wrap and all.
-      readFrom = 0;
-      readTo = rebuilt - 1;
-    }
-    double swing = useWeighted ? weighted : plainWhole;
-    if (useWeighted && plainWhole > weighted) {
-      // The ends left unread may hold what the signal does not keep up
-      // (a shock, the end of a run-up): the plain band reads them, and
-      // whatever steady content there is leaks into it at the wrap, where
-      // it jumps by no more than its swing, by less than that swing with
-      // the band's overshoot. The plain band is read whole where it swings
-      // past the weighted reading by more than that, for the signal's own
-      // swing over the middle two thirds.
-      if (steady < 0.0) {
-        const double middle = static_cast<double>(span.end - span.begin) / 6.0;
-        const auto first = static_cast<std::int64_t>(span.begin - 1 + middle);
-        const auto lastFrame = static_cast<std::int64_t>(span.begin - 1 + 5.0 * middle);
-        steady = static_cast<double>(SwingCodes(signal, c, first, lastFrame, frames)) *
-                 static_cast<double>(points);
+    for (const int b : {a, bBand}) {
+      if (b < 0 || !valued[b]) continue;
+      const double* y = b == a ? re : im;
+      // The part read: the span less the band's margin at either end, where
+      // the filter reaches only frames of the span.
+      const auto margin = static_cast<double>(kelvora::bands::BandMargin(b, rate));
+      const auto readFrom = static_cast<std::int64_t>(std::ceil(margin * perPoint));
+      const auto readTo = std::min(
+          rebuilt - 1,
+          static_cast<std::int64_t>(std::floor((static_cast<double>(points - 1) - margin) * perPoint)));
+      const double swing = ReadSwing(y, readFrom, readTo);
+      maxValues[b + 1] = FixLng(swing * bandScale);
+      if (rev.count == 1) {
+        meanValues[b + 1] = maxValues[b + 1];
+      } else if (b == 0) {
+        // The slow band: mean swing over the three thirds of the part read.
+        const std::int64_t third = (readTo - readFrom + 1) / 3;
+        double sum = 0.0;
+        for (std::int64_t s = 0; s < 3; ++s) {
+          const std::int64_t from = readFrom + s * third;
+          sum += ReadSwing(y, from, from + third - 1);
+        }
+        meanValues[b + 1] = FixLng(sum / 3.0 * bandScale);
+      } else {
+        // Mean swing per revolution, each over its own frames in the
+        // rebuilt band's scale; only the revolutions of the part read count
+        // (the band's maximum when none does).
+        double sum = 0.0;
+        std::int32_t counted = 0;
+        for (std::int32_t m = span.firstMark; m < span.lastMark; ++m) {
+          const std::int64_t from = scaleOf.Index(rev.Begin(m));
+          const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
+          if (to > readTo || to <= from) break;
+          if (from < readFrom) continue;
+          sum += ReadSwing(y, from, to);
+          ++counted;
+        }
+        meanValues[b + 1] = counted > 0 ? FixLng(sum / counted * bandScale) : maxValues[b + 1];
       }
-      if (plainWhole - weighted > kSteadyWrap * steady) {
-        y = re;
-        readFrom = 0;
-        readTo = rebuilt - 1;
-        swing = plainWhole;
-      }
-    }
-    // Line 1 makes one cycle over the span: read over less than the whole
-    // of it, it may swing less than it does. Where what it may lose is more
-    // than a small part of the band's swing, the band has no value (a band
-    // that swings under half the window's swing counts as swinging that).
-    if (y == im && firstLine <= 1 && readTo - readFrom + 1 < rebuilt &&
-        reading.apart <= kWholeCycles * std::max(swing, quiet)) {
-      // The plain band agrees with the weighted one where that is read: it
-      // holds whole cycles over the span, and holds them exactly to its
-      // ends.
-      y = re;
-      readFrom = 0;
-      readTo = rebuilt - 1;
-      swing = plainWhole;
-    }
-    if (y == im && firstLine <= 1 && readTo - readFrom + 1 < rebuilt) {
-      const double covered = static_cast<double>(readTo - readFrom + 1) / static_cast<double>(rebuilt);
-      // Its amplitude as both the plain and the weighted line give it: the
-      // same for a tone on the line; a tone lines away spills far less into
-      // the weighted one, a tone on line 2 only into the weighted one.
-      const double amplitude = std::min(2.0 * std::hypot(spectrRe[1], spectrIm[1]),
-                                        4.0 * WeightedLine(spectrRe, spectrIm, touched, 1));
-      const double scale = std::max(swing, quiet);
-      if (amplitude * (1.0 + std::cos(std::numbers::pi * covered)) > kSpillPart * scale) {
-        maxValues[b] = meanValues[b] = kelvora::kVolumeNoValue;
-        continue;
-      }
-    }
-    maxValues[b] = FixLng(swing * bandScale);
-
-    if (rev.count == 1) {
-      meanValues[b] = maxValues[b];
-    } else if (b == 1) {
-      // The slow band: mean swing over three stretches a third of the
-      // rebuilt signal long, from a sixth, a third and a half of it.
-      const std::int64_t third = rebuilt / 3;
-      double sum = 0.0;
-      for (std::int64_t s = 0; s < 3; ++s) {
-        const std::int64_t from = rebuilt / 6 + s * (third / 2);
-        sum += SwingValues(y, from, std::min(from + third - 1, readTo), rebuilt);
-      }
-      meanValues[b] = FixLng(sum / 3.0 * bandScale);
-    } else {
-      // Mean swing per revolution, each over its own frames in the rebuilt
-      // signal's scale; only the revolutions read whole count (the band's
-      // maximum when none is).
-      // The weighted band's revolutions are those of its middle two thirds,
-      // as the slow band's stretches are.
-      const std::int64_t meanFrom = y == im ? std::max(readFrom, rebuilt / 6) : readFrom;
-      const std::int64_t meanTo = y == im ? std::min(readTo, rebuilt - rebuilt / 6 - 1) : readTo;
-      double sum = 0.0;
-      std::int32_t counted = 0;
-      for (std::int32_t m = span.firstMark; m < span.lastMark; ++m) {
-        const std::int64_t from = scaleOf.Index(rev.Begin(m));
-        const std::int64_t to = scaleOf.Index(rev.End(m) + 1) - 1;
-        if (to > meanTo || to < from) break;
-        if (from < meanFrom) continue;
-        sum += SwingValues(y, from, to, rebuilt);
-        ++counted;
-      }
-      meanValues[b] = counted > 0 ? FixLng(sum / counted * bandScale) : maxValues[b];
     }
   }
   // 3.4 The work arrays are left holding the spectrum again.
-  std::memcpy(workRe, spectrRe, bytes);
-  std::memcpy(workIm, spectrIm, bytes);
+  leaveSpectrum();
   return 0;
+}
+
+KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate) {
+  if (band < 1 || band > kBands || rate <= 0) return 0.0;
+  const double r = static_cast<double>(rate);
+  return static_cast<double>(kelvora::bands::BandLeastFrames(band - 1, r)) / r;
 }

@@ -79,32 +79,54 @@ double LinesFromEdges(double hz, double step) {
   return std::min(hz - kBandEdges[b - 1], kBandEdges[b] - hz) / step;
 }
 
-// A band's mean as measured over the middle two thirds of the window
-// (frames w0 + L / 6 .. w0 + 5 L / 6), away from its ends: for the slow
-// band the mean swing over three stretches a third of the window long from
-// a sixth, a third and a half of it; for the others the mean swing of the
-// revolutions that lie in that part (the whole swing when none does, or
-// without marks).
-double ExpectedMean(double hz, double rate, double phase, const Window& w, int band) {
-  const std::int64_t length = w.w1 - w.w0 + 1;
-  const double swing = 2.0 * kAmplitude;
-  if (w.marks.empty()) return swing;
+// The declared transitions: 0.6, 6 and 20 Hz wide, centred on 1, 30 and
+// 200 Hz. A tone within one reads partly in either band beside it.
+bool InTransition(double hz) {
+  constexpr double kWidth[4] = {0.0, 0.6, 6.0, 20.0};
+  for (int e = 1; e <= 3; ++e)
+    if (std::fabs(hz - kBandEdges[e]) <= 0.5 * kWidth[e]) return true;
+  return false;
+}
+
+// Frames band b leaves unread at either end of its span, from the least
+// span the rule states: twice them and one cycle of the band's lower edge
+// (band 1: 1 Hz).
+std::int64_t MarginOf(int b, double rate) {
+  const double cycle = std::ceil(rate / (b == 3 ? 30.0 : 1.0));
+  return std::llround((VolumeBandLeastSeconds(b, static_cast<std::int32_t>(rate)) * rate - cycle) / 2.0);
+}
+
+// True when the span of `points` frames has a value in band b by the rule.
+bool HasValue(int b, double rate, std::int64_t points) {
+  return static_cast<double>(points) >=
+         VolumeBandLeastSeconds(b, static_cast<std::int32_t>(rate)) * rate - 1e-6;
+}
+
+// A band's mean as measured over the part read (the span of `points`
+// frames from w0 less the band's margin at either end): for the slow band
+// the mean swing over the three thirds of it; for the others the mean
+// swing of the revolutions that lie in it (the swing over the part read
+// when none does, or without marks).
+double ExpectedMean(double hz, double rate, double phase, const Window& w, int band, std::int64_t points) {
+  const std::int64_t margin = MarginOf(band, rate);
+  const std::int64_t from = w.w0 + margin, to = w.w0 + points - 1 - margin;
+  const double whole = SineSwing(hz, rate, phase, w.w0, from, to);
+  if (w.marks.empty()) return whole;
   if (band == 1) {
     double sum = 0.0;
-    for (int s = 0; s < 3; ++s) {
-      const std::int64_t from = w.w0 + length / 6 + s * (length / 6);
-      sum += SineSwing(hz, rate, phase, w.w0, from, from + length / 3 - 1);
-    }
+    const std::int64_t third = (to - from + 1) / 3;
+    for (int s = 0; s < 3; ++s)
+      sum += SineSwing(hz, rate, phase, w.w0, from + s * third, from + (s + 1) * third - 1);
     return sum / 3.0;
   }
   double sum = 0.0;
   int counted = 0;
   for (std::size_t m = 0; m + 1 < w.marks.size(); ++m) {
-    if (w.marks[m] - w.w0 < length / 6 || w.marks[m + 1] - w.w0 > length - length / 6) continue;
+    if (w.marks[m] < from || w.marks[m + 1] > to + 1) continue;
     sum += SineSwing(hz, rate, phase, w.w0, w.marks[m], w.marks[m + 1] - 1);
     ++counted;
   }
-  return counted > 0 ? sum / counted : swing;
+  return counted > 0 ? sum / counted : whole;
 }
 
 struct Arrays {
@@ -203,9 +225,17 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         const auto peak = std::max_element(a.amplitude.begin(), a.amplitude.begin() + written);
         const double peakHz = static_cast<double>(peak - a.amplitude.begin() + 1) * step;
         EXPECT_NEAR(peakHz, hz, step * 1.0001);
-        if (LinesFromEdges(hz, step) < 2.0) continue;
-        // A band over a span too short to resolve it has no value.
+        if (LinesFromEdges(hz, step) < 2.0 || InTransition(hz)) continue;
+        // A band over a span shorter than the rule asks has no value.
+        const auto points = static_cast<std::int64_t>(std::llround(s.rate / step));
+        EXPECT_EQ(maxV[band] != kelvora::kVolumeNoValue, HasValue(band, s.rate, points)) << "band " << band;
         if (maxV[band] == kelvora::kVolumeNoValue) continue;
+        // A slow tone the part read holds less than a cycle of reads its
+        // swing there, less than its whole swing.
+        if (band == 1 && hz * static_cast<double>(points - 2 * MarginOf(1, s.rate)) < s.rate) {
+          EXPECT_LE(maxV[band], 1.02 * 2.0 * kAmplitude);
+          continue;
+        }
         ++checkedDominance;
         for (int b = 1; b <= 3; ++b) {
           if (b == band) continue;
@@ -213,17 +243,17 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         }
         if (block < length) continue;  // a cut tone leaks into its neighbours
         // The whole window transformed: the band's maximum and mean.
-        const double tolerance = LinesFromEdges(hz, step) < 4.0 ? 0.03 : 0.02;
+        const double tolerance = 0.02;
         const double expectedMax = 2.0 * kAmplitude;
         EXPECT_NEAR(maxV[band], expectedMax, tolerance * expectedMax) << "band " << band;
-        const double expectedMean = ExpectedMean(hz, s.rate, phase, w, band);
+        const double expectedMean = ExpectedMean(hz, s.rate, phase, w, band, points);
         EXPECT_NEAR(meanV[band], expectedMean, tolerance * expectedMax) << "band " << band << " mean";
         ++checkedMeans;
       }
     }
   }
   // The table reaches every kind of check.
-  EXPECT_GT(checkedDominance, 200);
+  EXPECT_GT(checkedDominance, 120);  // (short blocks: no value, by the rule checked above)
   EXPECT_GT(checkedMeans, 60);
 }
 
@@ -278,14 +308,16 @@ Measured Measure(const std::vector<std::int16_t>& codes, std::int32_t n, std::in
 }  // namespace
 
 // Single tones three lines or more (of the spectrum's step) from their
-// band's edges, with and without phase marks, holding whole cycles over
-// the window or not: a tone reads within 3 % of its swing in its own band
-// (the maximum; the mean against the same sine's swings over the stretches
-// or revolutions read) and under 5 % of it in either other band, maximum
-// and mean. First the cases of a tone that spilled over: 47.3 Hz over a
-// whole record of 40,000 frames at 2,677 Hz, and tones just under 30 Hz
-// over 3, 8 and 31 revolutions; then random tones; last the rotation tone
-// of a one-revolution record, which reads its whole swing.
+// band's edges and beyond the edges' transitions, with and without phase
+// marks, holding whole cycles over the window or not: where the span is as
+// long as the band asks, a tone reads within 3 % of its swing in its own
+// band (the maximum; the mean against the same sine's swings over the
+// stretches or revolutions read) and under 5 % of it in either other band,
+// maximum and mean; over a shorter span the band has no value. First the
+// cases of a tone that spilled over: 47.3 Hz over a whole record of 40,000
+// frames at 2,677 Hz, and tones just under 30 Hz over 3, 8 and 31
+// revolutions; then random tones; last the rotation tone of a
+// one-revolution record (no value in its band: a quarter of a second).
 TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
   struct Case {
     std::int32_t rate, n;
@@ -293,7 +325,7 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     double hz, amplitude, phase;
   };
   std::vector<Case> cases = {{2677, 40000, 0.0, 47.3, 2000.0, 0.3},
-                             {2677, 3 * 2677 + 10, 1.0, 27.7, 2000.0, 1.1},
+                             {2677, 3 * 2677 + 10, 1.0, 26.5, 2000.0, 1.1},
                              {2677, 8 * 1338 + 10, 2.0, 25.0, 2000.0, 2.0},
                              {2677, 31 * 535 + 10, 5.0, 20.0, 2000.0, 0.7}};
   std::mt19937 gen(7);
@@ -311,6 +343,9 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     const double lo = kBandEdges[band - 1] + 3.5 * step, hi = kBandEdges[band] - 3.5 * step;
     if (hi <= lo) continue;
     c.hz = lo + (hi - lo) * unit(gen);
+    // Beyond the transitions, and for the slow band a cycle within the
+    // part read (the span less 2.25 s at either end).
+    if (InTransition(c.hz) || (band == 1 && c.hz * (length / c.rate - 4.5) < 1.0)) continue;
     c.amplitude = 500.0 + 2500.0 * unit(gen);
     c.phase = kTwoPi * unit(gen);
     cases.push_back(c);
@@ -344,14 +379,19 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     const double swing = 2.0 * c.amplitude;
     // One revolution: a whole-cycle tone reads its whole swing, maximum and
     // mean alike.
-    const bool oneRevolution = w.marks.size() == 2;
-    const double tolerance = oneRevolution ? 0.005 : 0.03;
+    const double tolerance = 0.03;
+    const auto points = static_cast<std::int64_t>(std::llround(c.rate / r.step));
     for (int b = 1; b <= 3; ++b) {
+      EXPECT_EQ(r.maxV[b] != kelvora::kVolumeNoValue, HasValue(b, c.rate, points)) << "band " << b;
+      if (r.maxV[b] == kelvora::kVolumeNoValue) {
+        EXPECT_EQ(r.meanV[b], kelvora::kVolumeNoValue) << "band " << b;
+        continue;
+      }
       if (b == band) {
         EXPECT_NEAR(r.maxV[b], swing, tolerance * swing) << "band " << b;
         // The closed form at this tone's amplitude (ExpectedMean's sines
         // are kAmplitude high).
-        const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b) * c.amplitude / kAmplitude;
+        const double mean = ExpectedMean(c.hz, c.rate, c.phase, w, b, points) * c.amplitude / kAmplitude;
         EXPECT_NEAR(r.meanV[b], mean, tolerance * swing) << "band " << b << " mean";
       } else {
         EXPECT_LT(r.maxV[b], 0.05 * swing) << "band " << b;
@@ -474,18 +514,10 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
     EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
     if (c.rotationHz == 3.8 && c.block == 1024) {
-      // A block of one revolution: both tones lie in the 1-30 Hz band,
-      // which reads their sum's swing over a revolution.
-      double lo = 1e300, hi = -1e300;
-      for (int i = 0; i < 100000; ++i) {
-        const double t = i / 100000.0;
-        const double x = c.amplitude * std::cos(kTwoPi * t - phi) +
-                         c.probeAmplitude * std::cos(kTwoPi * c.harmonic * t - psi);
-        lo = std::min(lo, x);
-        hi = std::max(hi, x);
-      }
-      EXPECT_NEAR(h.maxV[2], hi - lo, 0.01 * (hi - lo));
-      EXPECT_NEAR(h.meanV[2], hi - lo, 0.01 * (hi - lo));
+      // A block of one revolution (a quarter of a second) is far shorter
+      // than the 1-30 Hz band asks: no value there, never a made-up one.
+      EXPECT_EQ(h.maxV[2], kelvora::kVolumeNoValue);
+      EXPECT_EQ(h.meanV[2], kelvora::kVolumeNoValue);
     }
     ++measured;
   }
@@ -501,8 +533,9 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
 // the first harmonic's phase is turned by 180°. A cosine of 1,000 codes,
 // 8 whole cycles over 4,096 frames at 4,096 Hz, phase 60°.
 TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
-  constexpr std::int32_t kN = 4096, kRate = 4096, kLine = 8;
-  constexpr double kCodes = 1000.0, kPhase = 60.0;
+  // 8 s (every band has a value), an 8-Hz cosine: line 64 of 0.125 Hz.
+  constexpr std::int32_t kN = 32768, kRate = 4096, kLine = 64;
+  constexpr double kHz = 8.0, kCodes = 1000.0, kPhase = 60.0;
   const struct {
     std::int32_t type;
     double lineValue;   // the line's value per unit amplitude: peak to peak, RMS or peak
@@ -513,7 +546,7 @@ TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
   a.codes.assign(static_cast<std::size_t>(kN) * 32, 0);
   for (std::int64_t f = 1; f <= kN; ++f)
     a.codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(std::lround(
-        kCodes * std::cos(kTwoPi * kLine * static_cast<double>(f - 1) / kN - kPhase * kTwoPi / 360)));
+        kCodes * std::cos(kTwoPi * kHz * static_cast<double>(f - 1) / kRate - kPhase * kTwoPi / 360)));
   for (const auto& t : types)
     for (const float ku : {2.5f, -2.5f}) {
       SCOPED_TRACE(testing::Message() << "type " << t.type << ", Ku " << ku);
@@ -528,14 +561,14 @@ TEST(BandValues, NegativeSensitivityGivesMagnitudesAndTurnsThePhase) {
                         kRate, &lines, &maximum, a.ku.data(), 0, nullptr, 1, nullptr);
       // Units: 1,000 codes are 500 units at 2.5 mV a unit.
       const double units = kCodes * 1.25 / 2.5;
-      ASSERT_DOUBLE_EQ(step, 1.0);
+      ASSERT_DOUBLE_EQ(step, 0.125);
       EXPECT_NEAR(a.amplitude[kLine - 1], units * t.lineValue, 0.005 * units);
       EXPECT_NEAR(maximum, units * t.lineValue, 0.005 * units + 1);
       std::array<float, 65> amp{};
       std::array<std::int32_t, 65> phase{};
       std::vector<float> probes(32 * 64, -1.0f), found(32 * 64, 0.0f);
       AccountProbe(1, lines, amp.data(), phase.data(), probes.data(), found.data(), a.types.data(),
-                   a.gain.data(), kLine, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data(), -1);
+                   a.gain.data(), kHz, step, a.amplitude.data(), a.reCopy.data(), a.imCopy.data(), -1);
       EXPECT_NEAR(amp[0], units * t.lineValue, 0.005 * units);
       const double expectedPhase = ku > 0 ? kPhase : kPhase + 180.0;
       EXPECT_NEAR(std::remainder(phase[0] - expectedPhase, 360.0), 0.0, 1.01) << phase[0];
@@ -602,11 +635,10 @@ std::vector<std::int16_t> Record(std::int32_t n, std::int32_t rate, F value) {
 // period), one, two and many revolutions and without marks: every band
 // either reads the tone within 3 % of its swing (its own band) or under
 // 5 % of it (the others), or shows no value. Tones lie at least four lines
-// of the span's step from their band's edges. A band shows a value only
-// over a span holding a whole cycle of its lower edge (of 1 Hz for the slow
-// band) or over whole revolutions, so without marks bands 1 and 2 need a
-// second of record and band 3 a thirtieth; the table checks that those
-// spans do show them.
+// of the span's step from their band's edges and beyond the edges'
+// transitions (a slow-band tone makes a cycle within the part read). A band
+// shows a value exactly over a span of VolumeBandLeastSeconds or more,
+// whatever the marks.
 TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
   const std::int32_t rates[] = {511, 1000, 2677, 5000, 10000, 25000};
   std::mt19937 gen(81);
@@ -618,9 +650,9 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
     const int kind = static_cast<int>(gen() % 5);  // 0 under one revolution, 1, 2, many, no marks
     const double rotationHz = 1.0 + 9.0 * unit(gen);
     const double period = rate / rotationHz;
-    const int revolutions = kind == 1 ? 1 : kind == 2 ? 2 : 3 + static_cast<int>(gen() % 12);
+    const int revolutions = kind == 1 ? 1 : kind == 2 ? 2 : 3 + static_cast<int>(gen() % 40);
     std::int32_t n = static_cast<std::int32_t>(period * (revolutions + 0.5)) + 20;
-    if (kind == 4) n = static_cast<std::int32_t>(rate * (0.2 + 6.0 * unit(gen)));
+    if (kind == 4) n = static_cast<std::int32_t>(rate * (0.2 + 12.0 * unit(gen)));
     if (n > (1 << 18) || n < 64) continue;
     std::int32_t block = 1 << 20;
     if (kind == 0)
@@ -637,6 +669,7 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
     const double hi = std::min(kBandEdges[band] - 4.0 * step, 0.45 * rate);
     if (hi <= lo) continue;
     const double hz = lo + (hi - lo) * unit(gen);
+    if (InTransition(hz) || (band == 1 && hz * (rate / step - 2.0 * MarginOf(1, rate)) < rate)) continue;
     const double amplitude = 500.0 + 2500.0 * unit(gen), phase = kTwoPi * unit(gen);
     const auto codes =
         Record(n, rate, [&](double t) { return amplitude * std::sin(kTwoPi * hz * t + phase); });
@@ -645,14 +678,10 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
                                     << " Hz, tone " << hz << " Hz of " << amplitude);
     const Measured r = Measure(codes, n, rate, 1, n, block, marks);
     Judge(r, band, 2.0 * amplitude, 0.03, 0.05, verdict);
+    const auto points = static_cast<std::int64_t>(std::llround(rate / step));
     for (int b = 1; b <= 3; ++b) {
-      const double edge = b == 1 ? kBandEdges[1] : kBandEdges[b - 1];
-      if (step > edge * (1.0 + 1e-9)) {
-        // Not a whole cycle of the band's edge: no value, but over whole
-        // revolutions (their lines lie where the band's lines are).
-        if (kind == 0 || kind == 4) {
-          EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
-        }
+      if (!HasValue(b, rate, points)) {
+        EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
       } else {
         ++resolvedBands;
         resolvedShown += r.maxV[b] != kelvora::kVolumeNoValue ? 1 : 0;
@@ -661,15 +690,17 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
     ++cases;
   }
   EXPECT_EQ(verdict.wrong, 0);
-  // Almost every resolved band shows its value (one whose line of a single
-  // cycle the part read could not hold may not).
-  EXPECT_GE(resolvedShown, 0.98 * resolvedBands);
-  EXPECT_GT(resolvedBands, 300);
+  // Every band the rule gives a value shows it.
+  EXPECT_EQ(resolvedShown, resolvedBands);
+  EXPECT_GT(resolvedBands, 150);
 }
 
-// A signal that is not steady reads in its band over the whole window,
-// within 5 % of its swing: a 20-Hz burst in the window's first or last
-// tenth, and a 12-Hz run-up from 0 to 2,000 codes over the window.
+// A signal that is not steady reads in its band over the part read (the
+// span less the band's margin at either end: what lies within the margins
+// cannot be told from the wrap of a steady tone), within 5 % of its swing
+// there: a 20-Hz burst in the first or last tenth of that part, and a 12-Hz
+// run-up from 0 to 2,000 codes over the window. Over a span shorter than
+// the band asks it has no value.
 TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
   struct Case {
     std::int32_t rate;
@@ -679,71 +710,89 @@ TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
                         {2677, 4.0, 2.5}, {5000, 2.2, 4.54}, {25000, 1.6, 7.0},  {1000, 10.0, 1.2},
                         {1000, 2.1, 0.0}, {2677, 3.33, 0.0}, {10000, 7.77, 0.0}, {511, 13.1, 0.0},
                         {5000, 5.5, 3.3}, {2677, 1.3, 9.1}};
+  int read = 0;
   for (const Case& c : cases) {
-    const auto n = static_cast<std::int32_t>(c.rate * c.seconds);
-    const std::vector<std::int32_t> marks =
-        c.rotationHz > 0.0 ? MarksEvery(c.rate / c.rotationHz, 1.0, n) : std::vector<std::int32_t>{};
-    // The window the bands see: from the first mark to the last (the
-    // revolutions), or the whole record.
-    const double w0 = marks.empty() ? 0.0 : (marks.front() - 1.0) / c.rate;
-    const double length =
-        marks.empty() ? c.seconds : (marks.back() - marks.front()) / static_cast<double>(c.rate);
-    for (int which = 0; which < 3; ++which) {
-      auto value = [&](double t) {
-        const double u = (t - w0) / length;  // 0..1 over the window
-        if (which == 2) return 2000.0 * std::clamp(u, 0.0, 1.0) * std::sin(kTwoPi * 12.0 * t + 0.4);
-        const bool inside = which == 0 ? u >= 0.0 && u < 0.1 : u >= 0.9 && u < 1.0;
-        return inside ? 2000.0 * std::sin(kTwoPi * 20.0 * t + 1.1) : 0.0;
-      };
-      const auto codes = Record(n, c.rate, value);
-      double top = -1e300, bottom = 1e300;
-      for (std::int32_t f = 0; f < n; ++f) {
-        const double t = static_cast<double>(f) / c.rate;
-        if (t < w0 || t >= w0 + length) continue;
-        top = std::max(top, static_cast<double>(std::lround(value(t))));
-        bottom = std::min(bottom, static_cast<double>(std::lround(value(t))));
+    for (const double longer : {0.0, 6.0}) {
+      const double seconds = c.seconds + longer;
+      const auto n = static_cast<std::int32_t>(c.rate * seconds);
+      const std::vector<std::int32_t> marks =
+          c.rotationHz > 0.0 ? MarksEvery(c.rate / c.rotationHz, 1.0, n) : std::vector<std::int32_t>{};
+      // The span the bands see: from the first mark up to the last (the
+      // revolutions), or the whole record; the part read within it.
+      const double w0 = marks.empty() ? 0.0 : (marks.front() - 1.0) / c.rate;
+      const std::int64_t points = marks.empty() ? n : marks.back() - marks.front();
+      const double length = static_cast<double>(points) / c.rate;
+      const double margin = static_cast<double>(MarginOf(2, c.rate)) / c.rate;
+      const double r0 = w0 + margin, r1 = w0 + length - margin;
+      for (int which = 0; which < 3; ++which) {
+        auto value = [&](double t) {
+          if (which == 2)
+            return 2000.0 * std::clamp((t - w0) / length, 0.0, 1.0) * std::sin(kTwoPi * 12.0 * t + 0.4);
+          const double u = (t - r0) / (r1 - r0);  // 0..1 over the part read
+          const bool inside = which == 0 ? u >= 0.0 && u < 0.1 : u >= 0.9 && u < 1.0;
+          return inside ? 2000.0 * std::sin(kTwoPi * 20.0 * t + 1.1) : 0.0;
+        };
+        const auto codes = Record(n, c.rate, value);
+        double top = -1e300, bottom = 1e300;
+        for (std::int32_t f = 0; f < n; ++f) {
+          const double t = static_cast<double>(f) / c.rate;
+          if (t < r0 || t > r1) continue;
+          top = std::max(top, static_cast<double>(std::lround(value(t))));
+          bottom = std::min(bottom, static_cast<double>(std::lround(value(t))));
+        }
+        SCOPED_TRACE(testing::Message()
+                     << "rate " << c.rate << ", " << seconds << " s, rotation " << c.rotationHz << " Hz, "
+                     << (which == 0   ? "burst first"
+                         : which == 1 ? "burst last"
+                                      : "run-up"));
+        const Measured r = Measure(codes, n, c.rate, 1, n, 1 << 20, marks);
+        if (!HasValue(2, c.rate, points)) {
+          EXPECT_EQ(r.maxV[2], kelvora::kVolumeNoValue);
+          continue;
+        }
+        EXPECT_NEAR(r.maxV[2], top - bottom, 0.05 * (top - bottom));
+        ++read;
       }
-      SCOPED_TRACE(testing::Message()
-                   << "rate " << c.rate << ", " << c.seconds << " s, rotation " << c.rotationHz << " Hz, "
-                   << (which == 0   ? "burst first"
-                       : which == 1 ? "burst last"
-                                    : "run-up"));
-      const Measured r = Measure(codes, n, c.rate, 1, n, 1 << 20, marks);
-      EXPECT_NEAR(r.maxV[0], top - bottom, 2.0);
-      EXPECT_NEAR(r.maxV[2], top - bottom, 0.05 * (top - bottom));
     }
   }
+  EXPECT_GT(read, 40);
 }
 
-// Cases named by hand: a 27.5-Hz rotation of 2,000 codes at 10,000 Hz is
-// no band's value over a block of 256 frames (less than a revolution) and
-// reads 4,000 in band 2 over the two revolutions a block of 1,024 holds
-// (its line the band's last); a 4.54-Hz rotation with 48.05 Hz beside it,
-// over one revolution, reads no value in band 2 rather than the other
-// tone's leak, and each in its band over two; 150 Hz of 2,000 codes at
-// 511 Hz over 32,767 frames reads 4,000 in band 3.
+// Cases named by hand: a 27.5-Hz rotation of 2,000 codes at 10,000 Hz
+// (within the 30-Hz edge's transition) is no band's value over a block of
+// 256 frames (less than a revolution) or over the two revolutions a block
+// of 1,024 holds (far shorter than any band asks), and over 65,536 frames
+// reads mostly in band 2, the two bands together never more than its
+// swing; a 4.54-Hz rotation with 48.05 Hz beside it has no band values over
+// one revolution rather than the other tone's leak, and reads each in its
+// band over thirty; 150 Hz of 2,000 codes at 511 Hz over 32,767 frames
+// reads 4,000 in band 3.
 TEST(BandValues, ShortBlocksShowNoValueAndLongOddRecordsKeepBand3) {
   {
-    const std::int32_t n = 20000, rate = 10000;
+    const std::int32_t n = 70000, rate = 10000;
     const auto codes = Record(n, rate, [](double t) { return 2000.0 * std::sin(kTwoPi * 27.5 * t); });
-    const Measured r = Measure(codes, n, rate, 1, n, 256, MarksEvery(rate / 27.5, 1.0, n));
-    for (int b = 1; b <= 3; ++b) EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
-    const Measured two = Measure(codes, n, rate, 1, n, 1024, MarksEvery(rate / 27.5, 1.0, n));
-    EXPECT_NEAR(two.maxV[2], 4000.0, 0.03 * 4000.0);
-    EXPECT_LT(two.maxV[3], 0.05 * 4000.0);
+    for (const std::int32_t block : {256, 1024}) {
+      const Measured r = Measure(codes, n, rate, 1, n, block, MarksEvery(rate / 27.5, 1.0, n));
+      for (int b = 1; b <= 3; ++b) EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    }
+    const Measured whole = Measure(codes, n, rate, 1, n, 65536, MarksEvery(rate / 27.5, 1.0, n));
+    ASSERT_NE(whole.maxV[2], kelvora::kVolumeNoValue);
+    ASSERT_NE(whole.maxV[3], kelvora::kVolumeNoValue);
+    EXPECT_GT(whole.maxV[2], whole.maxV[3]);
+    EXPECT_LE(std::hypot(whole.maxV[2], whole.maxV[3]), 1.01 * 4000.0);
+    EXPECT_LT(whole.maxV[1], 0.05 * 4000.0);
   }
   {
-    const std::int32_t n = 20000, rate = 5000;
+    const std::int32_t n = 50000, rate = 5000;
     const auto codes = Record(n, rate, [](double t) {
       return 1500.0 * std::sin(kTwoPi * 4.54 * t + 0.3) + 1414.5 * std::sin(kTwoPi * 48.05 * t + 1.0);
     });
     const auto marks = MarksEvery(rate / 4.54, 1.0, n);
     const Measured one = Measure(codes, n, rate, marks[2] - 50, marks[3] + 50, 1 << 20, marks);
-    EXPECT_EQ(one.maxV[2], kelvora::kVolumeNoValue);
-    EXPECT_NEAR(one.maxV[3], 2829.0, 0.03 * 2829.0);
-    const Measured two = Measure(codes, n, rate, marks[2] - 50, marks[4] + 50, 1 << 20, marks);
-    EXPECT_NEAR(two.maxV[2], 3000.0, 0.03 * 3000.0);
-    EXPECT_NEAR(two.maxV[3], 2829.0, 0.03 * 2829.0);
+    for (int b = 1; b <= 3; ++b) EXPECT_EQ(one.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    const Measured thirty = Measure(codes, n, rate, marks[2] - 50, marks[32] + 50, 1 << 20, marks);
+    EXPECT_NEAR(thirty.maxV[2], 3000.0, 0.03 * 3000.0);
+    EXPECT_NEAR(thirty.maxV[3], 2829.0, 0.03 * 2829.0);
   }
   for (const std::int32_t block : {32768, 65536, 1 << 20}) {
     const std::int32_t n = 32767, rate = 511;

@@ -113,20 +113,22 @@ TEST(AccountVolumeField, VelocityAndAccelerationScaling) {
 // A displacement record whose spectrum holds only a 10 Hz line: the rebuilt
 // band 2 (1..30 Hz) swings 2 x 400 codes, bands 1 and 3 stay flat.
 TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
+  // 4,096 frames at 512 Hz (a line step of 0.125 Hz, 8 s: long enough for
+  // every band), a 5-Hz cosine of 400 codes: line 40.
   constexpr std::int32_t kN = 4096;
   Field fd(kN);
   for (std::int32_t f = 0; f < kN; ++f) {
-    fd.set(f, static_cast<std::int16_t>(std::lround(400.0 * std::cos(kTwoPi * 10.0 * f / kN))));
+    fd.set(f, static_cast<std::int16_t>(std::lround(400.0 * std::cos(kTwoPi * 40.0 * f / kN))));
   }
-  // The spectrum as the FFT of that record leaves it: line 10 = 400 x N / 2.
-  fd.specRe[10] = 400.0 * kN / 2;
+  // The spectrum as the FFT of that record leaves it: line 40 = 400 x N / 2.
+  fd.specRe[40] = 400.0 * kN / 2;
   const std::vector<double> specRe = fd.specRe;
-  ASSERT_EQ(fd.run(1, 1, kN, {}, 1.0, kN / 2, kN), 0);
+  ASSERT_EQ(fd.run(1, 1, kN, {}, 0.125, kN / 2, kN), 0);
   EXPECT_NEAR(fd.maxV[0], 800, 1);
   EXPECT_EQ(fd.meanV[0], fd.maxV[0]);  // one revolution
-  EXPECT_EQ(fd.maxV[1], 0);
-  EXPECT_NEAR(fd.maxV[2], 800, 1);
-  EXPECT_EQ(fd.maxV[3], 0);
+  EXPECT_LE(fd.maxV[1], 0.012 * 800);
+  EXPECT_NEAR(fd.maxV[2], 800, 8);
+  EXPECT_LE(fd.maxV[3], 0.012 * 800);
   EXPECT_EQ(fd.meanV[2], fd.maxV[2]);
   EXPECT_EQ(fd.list[0], 0.0);
   // The spectrum is only read; the work arrays get it back.
@@ -134,27 +136,37 @@ TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
   EXPECT_EQ(fd.workRe, specRe);
 
   // With marks: per-revolution list, its spread after the values, and the
-  // band means per revolution (each revolution spans whole swings). The
-  // spectrum is then the transform of the three revolutions' 3,072 frames:
-  // line 10 = 400 x 3,072 / 2.
-  fd.specRe[10] = 400.0 * 3072 / 2;
-  ASSERT_EQ(fd.run(1, 1, kN, {512, 1536, 2560, 3584}, 1.0, kN / 2, kN), 0);
+  // band means. The spectrum is then the transform of the three
+  // revolutions' 3,072 frames (6 s, a step of 1/6 Hz): 30 cycles, line 30
+  // = 400 x 3,072 / 2. No revolution lies wholly inside the part read
+  // (the span less 2.25 s at either end), so the mean is the maximum.
+  fd.specRe[40] = 0.0;
+  fd.specRe[30] = 400.0 * 3072 / 2;
+  ASSERT_EQ(fd.run(1, 1, kN, {512, 1536, 2560, 3584}, 512.0 / 3072.0, kN / 2, kN), 0);
   EXPECT_EQ(fd.list[0], 3.0);
   for (int i = 1; i <= 3; ++i) EXPECT_NEAR(fd.list[i], 800.0, 2.0);
   EXPECT_NEAR(fd.list[4], fd.sko, 1e-12);
   EXPECT_LT(fd.sko, 1.0);
-  EXPECT_NEAR(fd.meanV[2], 800, 2);
-  EXPECT_EQ(fd.meanV[3], 0);
+  EXPECT_NEAR(fd.meanV[2], 800, 8);
+  EXPECT_EQ(fd.meanV[2], fd.maxV[2]);
+  EXPECT_LE(fd.meanV[3], 0.012 * 800);
+  // Over a span shorter than a band asks, the band has no value: 1,024
+  // frames at 512 Hz (2 s) hold band 3 only.
+  ASSERT_EQ(fd.run(1, 1, 1024, {}, 0.5, 512, 1024), 0);
+  EXPECT_EQ(fd.maxV[1], kelvora::kVolumeNoValue);
+  EXPECT_EQ(fd.maxV[2], kelvora::kVolumeNoValue);
+  EXPECT_NE(fd.maxV[3], kelvora::kVolumeNoValue);
 }
 
-// A line inside each band shows in that band only (step 0.25 Hz: band 1 is
-// lines 0..4, band 2 lines 5..120, band 3 lines 121..800).
+// A line inside each band shows in that band only, the others holding no
+// more than the declared leakage of 1.2 % (step 0.125 Hz over 4,096 frames
+// at 512 Hz: 0.5 Hz, 10 Hz, 100 Hz).
 TEST(AccountVolumeField, EachBandKeepsOnlyItsOwnLines) {
   constexpr std::int32_t kN = 4096;
   const struct {
     int line;  // 0.5 Hz, 10 Hz, 100 Hz
     int band;
-  } cases[] = {{2, 1}, {40, 2}, {400, 3}};
+  } cases[] = {{4, 1}, {80, 2}, {800, 3}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
     Field fd(kN);
@@ -162,13 +174,14 @@ TEST(AccountVolumeField, EachBandKeepsOnlyItsOwnLines) {
       fd.set(f, static_cast<std::int16_t>(std::lround(400.0 * std::cos(kTwoPi * c.line * f / kN))));
     }
     fd.specRe[c.line] = 400.0 * kN / 2;
-    ASSERT_EQ(fd.run(1, 1, kN, {}, 0.25, kN / 2, kN), 0);
+    ASSERT_EQ(fd.run(1, 1, kN, {}, 0.125, kN / 2, kN), 0);
     EXPECT_NEAR(fd.maxV[0], 800, 1);
     for (int b = 1; b <= 3; ++b) {
-      if (b == c.band)
-        EXPECT_NEAR(fd.maxV[b], 800, 2) << "band " << b;
-      else
-        EXPECT_EQ(fd.maxV[b], 0) << "band " << b;
+      if (b == c.band) {
+        EXPECT_NEAR(fd.maxV[b], 800, 0.012 * 800) << "band " << b;
+      } else {
+        EXPECT_LE(fd.maxV[b], 0.012 * 800) << "band " << b;
+      }
     }
   }
 }
@@ -269,9 +282,21 @@ TEST(AccountVolumeField, BandValuesOfSinesOverEveryWindow) {
     AccountVolumeField(1, ku.data(), gain.data(), types.data(), c.viewBegin, c.viewEnd, 0, 0, codes.data(),
                        maxV.data(), meanV.data(), &sko, c.n, workRe.data(), workIm.data(), reCopy.data(),
                        imCopy.data(), step, lines, 0.0, c.fftSize, markCount, markData, list.data());
+    // A band has a value over a span of at least VolumeBandLeastSeconds;
+    // the slow band's sine reads whole where the part read (the span less
+    // 2.25 s at either end) holds a cycle of it, and never more.
+    const double seconds = length / c.rate;
     for (int b = 1; b <= 3; ++b) {
       const double expected = 2.0 * kAmplitude[b - 1];
-      EXPECT_NEAR(maxV[b], expected, 0.015 * expected) << "band " << b;
+      if (seconds < VolumeBandLeastSeconds(b, c.rate) - 1e-9) {
+        EXPECT_EQ(maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+        continue;
+      }
+      if (b == 1 && (seconds - 4.5) * cycles[0] / seconds < 1.0) {
+        EXPECT_LE(maxV[b], 1.015 * expected) << "band " << b;
+      } else {
+        EXPECT_NEAR(maxV[b], expected, 0.015 * expected) << "band " << b;
+      }
       if (marks.empty()) {
         EXPECT_EQ(meanV[b], maxV[b]) << "band " << b;
       }

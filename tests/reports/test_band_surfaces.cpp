@@ -226,8 +226,8 @@ class BandSurfacesTest : public ReportTest {
 };
 
 TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
-  // 1,000 Hz, 4,000 frames, a mark every 200 frames (5 Hz; the window 3,601
-  // frames from the first mark to the last, stretched onto 4,096 points); a
+  // 1,000 Hz, 8,000 frames, a mark every 200 frames (5 Hz; the window 7,601
+  // frames from the first mark to the last, stretched onto 8,192 points); a
   // 5 Hz sine of 1,000 codes on channels 1 (displacement) and 4 (runout),
   // "ВБ", and its cosine on their partners 2 and 5, "ЛБ": one whole cycle
   // per revolution, in band 2 and at the first harmonic; channels 1 and 4
@@ -242,13 +242,13 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
     int harmonic = -1;   // the first harmonic's, the same; 0: none
     double rated = 5.0;  // the rated rotation frequency, Hz
   } cases[] = {
-      {"a", 4096, 1.25f, 2000, 0, 2000},       // the block holds the whole window
+      {"a", 8192, 1.25f, 2000, 0, 2000},       // the block holds the whole window
       {"b", 1024, 1.25f, 2000, 0, 2000},       // a shorter block: the 5 revolutions it holds
       {"c", 0, 1.25f, 0, 0, 0},                // "Нет": no spectrum, no band value, no harmonic
-      {"d", 4096, 0.0f, 2500, 0, 2500},        // a sensitivity of 0 counts as 1
-      {"e", 4096, -1.25f, 2000, 0, 2000},      // a negative one: magnitudes, the phase of "a" turned by 180°
-      {"f", 4096, 1.25f, 500, 1, 500},         // input range 1: a code is a quarter of range 0's
-      {"g", 4096, 1.25f, 125, 2, 125},         // input range 2
+      {"d", 8192, 0.0f, 2500, 0, 2500},        // a sensitivity of 0 counts as 1
+      {"e", 8192, -1.25f, 2000, 0, 2000},      // a negative one: magnitudes, the phase of "a" turned by 180°
+      {"f", 8192, 1.25f, 500, 1, 500},         // input range 1: a code is a quarter of range 0's
+      {"g", 8192, 1.25f, 125, 2, 125},         // input range 2
       {"h", 128, 1.25f, -1, 0, 0},             // not one revolution within the block: no harmonic
       {"i", 512, 1.25f, 2000, 0, 2000, 4.95},  // two revolutions, the unit 1 % faster than rated
   };
@@ -256,6 +256,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   QStringList modes;
   for (const auto& c : cases) {
     Rec r;
+    r.frames = 8000;
     r.mode = QStringLiteral("Режим ") + QString::fromLatin1(c.name);
     modes << r.mode;
     r.blockSizeFFT = c.block;
@@ -532,15 +533,21 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         }
         continue;
       }
-      if (c.swing < 0) {
-        // A block of 0.128 s: less than a second, so bands 1 and 2 have no
-        // value; band 3 holds under 5 % of the 5 Hz sine.
+      if (c.block < 8192) {
+        // A span of a second or less: shorter than the 5.5 s bands 1 and 2
+        // ask, so they have no value; band 3 (0.483 s) holds under 5 % of
+        // the 5 Hz sine over a second, and has no value over less.
         for (std::size_t b = 1; b <= 2; ++b) {
           EXPECT_TRUE(all.mean[b]->isEmpty()) << "band " << b;
           EXPECT_TRUE(all.max[b]->isEmpty()) << "band " << b;
         }
-        EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
-        EXPECT_LT(all.mean[3]->toDouble(), 0.05 * swing);
+        if (c.block >= 1024) {
+          EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
+          EXPECT_LT(all.mean[3]->toDouble(), 0.05 * swing);
+        } else {
+          EXPECT_TRUE(all.max[3]->isEmpty());
+          EXPECT_TRUE(all.mean[3]->isEmpty());
+        }
         continue;
       }
       const double band2 = all.mean[2]->toDouble();
@@ -832,12 +839,17 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       // The overall level, the band that holds the tone and the first
       // harmonic: the swing of the frames analysed, or no value.
       for (const auto& [value, tolerance] :
-           {std::pair{n[s].mean[0], 0.01}, std::pair{n[s].mean[2], 0.02}, std::pair{n[s].amplitude, 0.02}}) {
+           {std::pair{n[s].mean[0], 0.01}, std::pair{n[s].amplitude, 0.02}}) {
         if (!value) continue;  // not shown here
         if (c.swing == 0)
           EXPECT_TRUE(value->isEmpty()) << value->toStdString();
         else
           EXPECT_NEAR(value->toDouble(), c.swing, tolerance * c.swing) << value->toStdString();
+      }
+      // Band 2 asks for a span of 5.5 s; the frames analysed last 2 s at
+      // most: no value on any surface.
+      if (n[s].mean[2]) {
+        EXPECT_TRUE(n[s].mean[2]->isEmpty()) << n[s].mean[2]->toStdString();
       }
     }
     if (c.swing == 0) {
@@ -875,7 +887,7 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
 }
 
 TEST_F(BandSurfacesTest, AfterAReportTheSharedResultsAreTheActiveChannels) {
-  // 1,000 Hz, 4,000 frames, a mark every 200 frames: the active channel 5
+  // 1,000 Hz, 8,000 frames, a mark every 200 frames: the active channel 5
   // (the file's) a 5 Hz sine of 800 codes, 1 µm a code (a swing of 1,600
   // µm, one cycle a revolution), and after it channel 7 a 40 Hz sine, the
   // last channel every report computes. After each report the spectrum,
@@ -883,6 +895,8 @@ TEST_F(BandSurfacesTest, AfterAReportTheSharedResultsAreTheActiveChannels) {
   // spectrum's cross-hair and probes, the page as it is drawn again) are
   // the active channel's.
   Rec r;
+  r.frames = 8000;  // 7.6 s of revolutions: long enough for every band
+  r.blockSizeFFT = 8192;
   Chan active;
   active.type = 1;
   active.direct = QStringLiteral("ЛБ");

@@ -582,14 +582,15 @@ TEST_F(ParameterBarWindow, RunoutRevolutionsBetweenPhaseMarks) {
 }
 
 // A 10 Hz sine of 400 codes (u = 1.25 um per code) lies in band 2 (1..30 Hz):
-// 2 a u = 1000 there and over the whole band, near 0 in the two others.
+// 2 a u = 1000 there and over the whole band, near 0 in the two others
+// (8 s of record: bands 1 and 2 ask for 5.5 s).
 // Velocity and acceleration scale the same swing by 0.5 x 0.707 and 0.5.
 TEST_F(ParameterBarWindow, VibrationBandsAndLevels) {
   ResetBarModel(1, 1);
-  WriteRecord(kFrames, kRate, 1, [](int, std::int32_t f) -> std::int16_t {
+  WriteRecord(2 * kFrames, kRate, 1, [](int, std::int32_t f) -> std::int16_t {
     return static_cast<std::int16_t>(std::lround(400.0 * std::cos(2.0 * kPi * 10.0 * (f - 1) / kRate)));
   });
-  BlockSizeFFT = kFrames;
+  BlockSizeFFT = 2 * kFrames;
   frmViewSignal* v = OpenWithBar();
   OtmetchickCount = 0;
   FreqOneGarmonic = 10.0;
@@ -888,8 +889,9 @@ TEST_F(ParameterBarWindow, Screenshots) {
 // refresh step, as the pump does: at every turn of the event loop, but
 // while the step's computations run (RefreshComputing). The bar's bands,
 // first harmonic, statistics and the channel maxima all come from the copy
-// that stood when the step computed: an 8 Hz sine of 400 codes (32 whole
-// periods), then copies of 440, 480, ... codes. Double amplitude
+// that stood when the step computed: an 8 Hz sine of 400 codes (64 whole
+// periods; 8 s, as bands 1 and 2 ask 5.5 s), then copies of 440, 480, ...
+// codes. Double amplitude
 // 2 x 400 x 1.25 = 1000 um; physical maximum 500 mV.
 TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
   const struct {
@@ -903,11 +905,11 @@ TEST_F(ParameterBarWindow, DuringAMeasurementEverythingComesFromOneCopy) {
     SCOPED_TRACE(c.type);
     ResetBarModel(1, c.type);
     auto copy = [](double amplitude) {
-      WriteRecord(kFrames, kRate, 1,
+      WriteRecord(2 * kFrames, kRate, 1,
                   [amplitude](int, std::int32_t f) { return SineAt(amplitude, 128, 1, f); });
     };
     copy(400);
-    BlockSizeFFT = kFrames;
+    BlockSizeFFT = 2 * kFrames;
     FreqOneGarmonic = 8.0;
     SignalParameterMax = true;
     OpenWithBar();

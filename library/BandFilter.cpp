@@ -1,0 +1,199 @@
+// The band filters of the volume field: windowed-sinc low-passes and their
+// responses at the lines of a span.
+#include "BandFilter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "FftEngine.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+// The modified Bessel function I0 by its power series (x up to a few tens).
+double BesselI0(double x) {
+  const double q = 0.25 * x * x;
+  double term = 1.0, sum = 1.0;
+  for (int k = 1; k < 200 && term > 1e-17 * sum; ++k) {
+    term *= q / (static_cast<double>(k) * static_cast<double>(k));
+    sum += term;
+  }
+  return sum;
+}
+
+// True when the rate holds edge e's whole transition below half the rate.
+bool Holds(int edge, double rate) { return kEdgeHz[edge] + 0.5 * kTransitionHz[edge] < 0.5 * rate; }
+
+// Half-length of edge e's impulse response in frames (not rounded).
+double HalfLength(int edge, double rate) { return kHalfLengthTimesWidth / kTransitionHz[edge] * rate; }
+
+// Edge e's impulse response h[0..reach] at `rate` (h[-n] = h[n]).
+void Taps(int edge, double rate, std::int64_t reach, double* out) {
+  const double fc = kEdgeHz[edge] / rate;  // cycles per frame
+  const double half = HalfLength(edge, rate);
+  const double norm = 1.0 / BesselI0(kKaiserBeta);
+  for (std::int64_t n = 0; n <= reach; ++n) {
+    const double u = static_cast<double>(n) / half;
+    const double w = BesselI0(kKaiserBeta * std::sqrt(std::max(0.0, 1.0 - u * u))) * norm;
+    const double sinc =
+        n == 0 ? 2.0 * fc
+               : std::sin(2.0 * kPi * fc * static_cast<double>(n)) / (kPi * static_cast<double>(n));
+    out[n] = sinc * w;
+  }
+}
+
+// The responses kept for the last span on this thread.
+struct Kept {
+  std::int64_t points = 0;
+  double rate = 0.0;
+  bool made[kBands] = {false, false, false};
+  std::vector<double> lines[kBands];
+  // Room for the transforms, kept for the next span (fresh pages cost more
+  // than the transforms themselves).
+  std::vector<double> re, im, fineRe, fineIm;
+};
+Kept& KeptOfThisThread() {
+  thread_local Kept kept;
+  return kept;
+}
+
+// A low-pass's response sampled this many times finer than its taps ask
+// (a transform of at least this many times its 2 x reach + 1 taps) is read
+// between samples by the cubic through the four nearest: for a response of
+// D taps either side sampled on P points the step is under 2 pi D / P <
+// 0.2 rad of its fastest term, so the cubic misses by under 1e-4 of the
+// taps' sum of magnitudes.
+constexpr std::int64_t kFineSampling = 16;
+
+// Edge e's response at lines k = 0..count-1 of the circle of `points`,
+// read from its transform over `fine` points (a power of two of at least
+// kFineSampling x (2 x reach + 1)): line k lies at k x fine / points there.
+bool FineLines(Kept& kept, int e, std::int64_t reach, std::size_t count) {
+  const std::int64_t fine = static_cast<std::int64_t>(
+      fft::CeilPowerOfTwo(static_cast<std::size_t>(kFineSampling * (2 * reach + 1))));
+  std::vector<double>& re = kept.fineRe;
+  std::vector<double>& im = kept.fineIm;
+  try {
+    re.assign(static_cast<std::size_t>(fine), 0.0);
+    im.assign(static_cast<std::size_t>(fine), 0.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  Taps(e, kept.rate, reach, re.data());
+  for (std::int64_t n = 1; n <= reach; ++n)
+    re[static_cast<std::size_t>(fine - n)] = re[static_cast<std::size_t>(n)];
+  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(fine), false);
+  // The response is real and even: sample j is sample |j| mod fine.
+  auto at = [&](std::int64_t j) {
+    j %= fine;
+    if (j < 0) j += fine;
+    return re[static_cast<std::size_t>(j)];
+  };
+  const double scale = static_cast<double>(fine) / static_cast<double>(kept.points);
+  std::vector<double>& lines = kept.lines[e];
+  for (std::size_t k = 0; k < count; ++k) {
+    const double u = static_cast<double>(k) * scale;
+    const auto j = static_cast<std::int64_t>(std::floor(u));
+    const double t = u - static_cast<double>(j);
+    const double p0 = at(j - 1), p1 = at(j), p2 = at(j + 1), p3 = at(j + 2);
+    // Lagrange's cubic through samples j - 1 .. j + 2 at j + t.
+    lines[k] = -t * (t - 1.0) * (t - 2.0) / 6.0 * p0 + (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0 * p1 -
+               (t + 1.0) * t * (t - 2.0) / 2.0 * p2 + (t + 1.0) * t * (t - 1.0) / 6.0 * p3;
+  }
+  return true;
+}
+
+// Edges a and b (b < 0: none) made in one transform of the circle of
+// `points`: their responses are real and even, so a's lines come back in
+// the real parts and b's in the imaginary ones.
+bool MakeLines(Kept& kept, int a, int b) {
+  const std::int64_t points = kept.points;
+  const auto size = static_cast<std::size_t>(points);
+  const std::size_t count = size / 2 + 1;
+  // Whether edge e's response is read from a finer transform of its taps.
+  auto fine = [&](int e) { return 2 * kFineSampling * (2 * EdgeReach(e, kept.rate) + 1) <= points; };
+  bool exact = false;
+  for (const int e : {a, b}) exact = exact || (e >= 0 && Holds(e, kept.rate) && !fine(e));
+  try {
+    if (exact) {
+      kept.re.assign(size, 0.0);
+      kept.im.assign(size, 0.0);
+    }
+    kept.lines[a].assign(count, 1.0);
+    if (b >= 0) kept.lines[b].assign(count, 1.0);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  // A span much longer than a low-pass's taps reads its response from a
+  // finer transform of the taps alone; a shorter one transforms them at
+  // its own length, the response at its lines exactly.
+  bool any = false;
+  for (const int e : {a, b}) {
+    if (e < 0 || !Holds(e, kept.rate)) continue;  // a low-pass the rate cannot hold passes all
+    const std::int64_t reach = EdgeReach(e, kept.rate);
+    if (2 * reach + 1 > points) return false;
+    if (fine(e)) {
+      if (!FineLines(kept, e, reach, count)) return false;
+      continue;
+    }
+    double* taps = e == a ? kept.re.data() : kept.im.data();
+    Taps(e, kept.rate, reach, taps);
+    for (std::int64_t n = 1; n <= reach; ++n) taps[points - n] = taps[n];
+    any = true;
+  }
+  if (any) {
+    if (!fft::TransformAnyLength(kept.re.data(), kept.im.data(), size, false)) return false;
+    for (const int e : {a, b}) {
+      if (e < 0 || !Holds(e, kept.rate)) continue;
+      if (fine(e)) continue;
+      const double* from = e == a ? kept.re.data() : kept.im.data();
+      std::memcpy(kept.lines[e].data(), from, count * sizeof(double));
+    }
+  }
+  kept.made[a] = true;
+  if (b >= 0) kept.made[b] = true;
+  return true;
+}
+
+}  // namespace
+
+std::int64_t EdgeReach(int edge, double rate) {
+  if (!Holds(edge, rate)) return 0;
+  return static_cast<std::int64_t>(std::floor(HalfLength(edge, rate)));
+}
+
+std::int64_t BandMargin(int band, double rate) {
+  const std::int64_t upper = EdgeReach(band, rate);
+  return band == 0 ? upper : std::max(upper, EdgeReach(band - 1, rate));
+}
+
+std::int64_t BandLeastFrames(int band, double rate) {
+  const double lower = band == 0 ? kEdgeHz[0] : kEdgeHz[band - 1];
+  return 2 * BandMargin(band, rate) + static_cast<std::int64_t>(std::ceil(rate / lower));
+}
+
+const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate) {
+  if (edge < 0 || edge >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
+  Kept& kept = KeptOfThisThread();
+  if (kept.points != points || kept.rate != rate) {
+    kept.points = points;
+    kept.rate = rate;
+    for (bool& m : kept.made) m = false;
+  }
+  if (!kept.made[edge]) {
+    // The 30-Hz and 200-Hz edges go together (band 3 needs both), the 1-Hz
+    // edge on its own.
+    const bool made = edge == 0 ? MakeLines(kept, 0, -1) : MakeLines(kept, 1, 2);
+    if (!made) {
+      kept.points = 0;
+      return nullptr;
+    }
+  }
+  return &kept.lines[edge];
+}
+
+}  // namespace kelvora::bands

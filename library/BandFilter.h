@@ -1,0 +1,58 @@
+// The band filters of the volume field (library-internal, not exported).
+//
+// A band is the difference of two low-pass filters (the slow band one
+// low-pass). Each low-pass is a windowed sinc: the ideal low-pass at its
+// edge times a Kaiser window (beta 4) of half-length 1.35 / its transition
+// width, so its impulse response is exactly zero beyond that half-length.
+// Its response is within kLowPassRipple of 1 below the edge less half the
+// transition and of 0 above the edge plus half of it, and passes 1/2 at the
+// edge. Applied to the span's spectrum (line k times the response at
+// k x rate / points), it filters the span as a circle; over the span less
+// the half-length at either end that is the plain filter of the span's own
+// frames, with nothing from the wrap. The numbers below are the ones the
+// volume field declares; tests check them against tones.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace kelvora::bands {
+
+constexpr int kBands = 3;
+// The edges between the bands (Hz): 0..1, 1..30, 30..200.
+constexpr double kEdgeHz[kBands] = {1.0, 30.0, 200.0};
+// The width (Hz) over which each edge's low-pass falls from 1 to 0,
+// centred on the edge.
+constexpr double kTransitionHz[kBands] = {0.6, 6.0, 20.0};
+// Ripple of a low-pass outside its transition (measured 0.52 %).
+constexpr double kLowPassRipple = 0.006;
+// A band's response outside its edges' transitions: within this of 1 in
+// the band, under it elsewhere (two low-passes' ripples).
+constexpr double kBandLeakage = 2.0 * kLowPassRipple;
+// Half-length of a low-pass's impulse response, times its transition width.
+constexpr double kHalfLengthTimesWidth = 1.35;
+constexpr double kKaiserBeta = 4.0;
+
+// Frames the low-pass of edge e (0..2) reaches on either side at `rate` Hz:
+// its impulse response is zero beyond them (0 for an edge the rate cannot
+// hold, whose low-pass passes everything).
+std::int64_t EdgeReach(int edge, double rate);
+
+// Frames band b (0..2) leaves unread at either end of the span: the larger
+// reach of its two edges.
+std::int64_t BandMargin(int band, double rate);
+
+// The fewest frames a span needs for band b (0..2) to have a value: twice
+// its margin and one whole cycle of its lower edge (the slow band: of its
+// upper one, 1 Hz) in the part read between. More frames always keep it.
+std::int64_t BandLeastFrames(int band, double rate);
+
+// The response of edge e's low-pass at lines k = 0..points / 2 of a span of
+// `points` frames at `rate` Hz (line k at k x rate / points Hz): exact for
+// the circle of that length, or, for a span 32 times the taps or longer,
+// read from a transform of the taps 16 times finer than they ask (within
+// 1e-4 of their sum of magnitudes). Kept for the last span asked about on
+// this thread; nullptr without the memory for it.
+const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
+
+}  // namespace kelvora::bands

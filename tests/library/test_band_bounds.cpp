@@ -1,0 +1,520 @@
+// Band values against the closed form (each band's own component's
+// peak-to-peak over the span) by seeded sweeps over random signals: rates
+// 511 Hz to 200 kHz, spans under one revolution, of one, two and many
+// revolutions and without marks. The bands' declared response: edges at 1,
+// 30 and 200 Hz, each a transition of 0.6, 6 and 20 Hz centred on it,
+// within 1.2 % of 1 in a band and of 0 outside it beyond the transitions;
+// a band has a value exactly when the span lasts VolumeBandLeastSeconds.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[4] = {0.0, 1.0, 30.0, 200.0};
+constexpr double kTransition[4] = {0.0, 0.6, 6.0, 20.0};  // around edges 1..3
+constexpr double kLeakage = 0.012;
+constexpr double kNoValue = kelvora::kVolumeNoValue;
+
+struct Tone {
+  double hz, swing, phase;  // swing: peak to peak (codes)
+};
+
+// The band (1..3) a frequency lies in, its edges counted as the spectrum's
+// lines count them (1 Hz in band 1, 30 Hz in band 2, 200 Hz in band 3).
+int BandOf(double hz) {
+  for (int b = 1; b <= 3; ++b)
+    if (hz <= kEdges[b]) return b;
+  return 0;
+}
+
+// True when hz lies within the transition of one of band b's edges.
+bool InTransitionOf(double hz, int b) {
+  const bool lower = b > 1 && std::fabs(hz - kEdges[b - 1]) < 0.5 * kTransition[b - 1];
+  return lower || std::fabs(hz - kEdges[b]) < 0.5 * kTransition[b];
+}
+
+// One record and what the program reads from it.
+struct Scene {
+  std::int32_t rate = 1000, n = 0, viewBegin = 1, viewEnd = 0, block = 1 << 20;
+  std::vector<std::int32_t> marks;
+};
+
+struct Reading {
+  std::array<std::int32_t, 4> maxV{}, meanV{};
+  double step = 0.0;
+  std::int64_t first = 1, points = 0;  // the span: frames first .. first + points - 1
+};
+
+// Codes of channel 1 (of 32): the tones at frame f (counted from 1) at
+// time (f - 1) / rate, plus `extra(f)`, rounded.
+template <typename Extra>
+std::vector<std::int16_t> Codes(const Scene& s, const std::vector<Tone>& tones, Extra extra) {
+  std::vector<std::int16_t> codes(static_cast<std::size_t>(s.n) * 32, 0);
+  for (std::int32_t f = 1; f <= s.n; ++f) {
+    const double t = static_cast<double>(f - 1) / s.rate;
+    double v = extra(f);
+    for (const Tone& tone : tones) v += 0.5 * tone.swing * std::sin(kTwoPi * tone.hz * t + tone.phase);
+    codes[static_cast<std::size_t>(f - 1) * 32] = static_cast<std::int16_t>(std::lround(v));
+  }
+  return codes;
+}
+std::vector<std::int16_t> Codes(const Scene& s, const std::vector<Tone>& tones) {
+  return Codes(s, tones, [](std::int32_t) { return 0.0; });
+}
+
+// The spectrum over the mark window, then the volume field (displacement,
+// one unit a code).
+Reading Read(const Scene& s, const std::vector<std::int16_t>& codes) {
+  const std::size_t room = static_cast<std::size_t>(std::max(s.n, 1 << 16));
+  std::vector<double> re(room), im(room), reCopy(room), imCopy(room), workRe(room), workIm(room),
+      amplitude(room / 2);
+  std::array<float, 32> ku{};
+  ku.fill(1.25f);
+  std::array<std::int32_t, 32> gain{}, types{}, zero{};
+  types[0] = 1;
+  Reading r;
+  std::int32_t lines = 0, maximum = 0, revolutions = 0;
+  const auto count = static_cast<std::int32_t>(s.marks.size());
+  const std::int32_t* marks = s.marks.empty() ? nullptr : s.marks.data();
+  const std::int32_t viewEnd = s.viewEnd > 0 ? s.viewEnd : s.n;
+  AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, s.viewBegin,
+                    viewEnd, 1 << 20, s.n, codes.data(), 1, zero.data(), types.data(), 1, s.block, &r.step,
+                    s.rate, &lines, &maximum, ku.data(), count, marks, 1, &revolutions);
+  std::array<double, 1002> list{};
+  double sko = 0.0;
+  AccountVolumeField(1, ku.data(), gain.data(), types.data(), s.viewBegin, viewEnd, 0, 0, codes.data(),
+                     r.maxV.data(), r.meanV.data(), &sko, s.n, workRe.data(), workIm.data(), reCopy.data(),
+                     imCopy.data(), r.step, lines, 0.0, s.block, count, marks, list.data());
+  // The span: from the window's first mark (or the view's start) over the
+  // points the step is the rate over.
+  r.first = s.viewBegin;
+  for (const std::int32_t m : s.marks)
+    if (m >= s.viewBegin && m < viewEnd) {
+      r.first = m;
+      break;
+    }
+  r.points = r.step > 0.0 ? std::llround(s.rate / r.step) : 0;
+  return r;
+}
+
+// Whether band b has a value over the span by the stated rule.
+bool RuleGivesValue(int b, const Scene& s, const Reading& r) {
+  return static_cast<double>(r.points) >= VolumeBandLeastSeconds(b, s.rate) * s.rate - 1e-6;
+}
+
+// Peak-to-peak of one tone over times t0..t1: its whole swing once they
+// hold a cycle, else the extremes among the ends and the peaks between.
+double ToneSwing(const Tone& tone, double t0, double t1) {
+  const double w = kTwoPi * tone.hz;
+  if (w * (t1 - t0) >= kTwoPi) return tone.swing;
+  const double a0 = w * t0 + tone.phase, a1 = w * t1 + tone.phase;
+  double hi = std::max(std::sin(a0), std::sin(a1)), lo = std::min(std::sin(a0), std::sin(a1));
+  for (double k = std::ceil((a0 - kTwoPi / 4) / (kTwoPi / 2)); kTwoPi / 4 + k * kTwoPi / 2 <= a1; k += 1.0) {
+    const double v = std::sin(kTwoPi / 4 + k * kTwoPi / 2);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return 0.5 * tone.swing * (hi - lo);
+}
+
+// Peak-to-peak over the span of the sum of the tones, from a grid of at
+// least 64 points a cycle of the fastest.
+double ClosedSwing(const std::vector<Tone>& tones, const Scene& s, const Reading& r) {
+  if (tones.empty()) return 0.0;
+  const double t0 = static_cast<double>(r.first - 1) / s.rate;
+  const double t1 = static_cast<double>(r.first - 1 + r.points - 1) / s.rate;
+  if (tones.size() == 1) return ToneSwing(tones[0], t0, t1);
+  double fastest = 0.0;
+  for (const Tone& tone : tones) fastest = std::max(fastest, tone.hz);
+  const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * fastest * 64.0)) + 2;
+  double hi = -1e300, lo = 1e300;
+  for (std::int64_t i = 0; i <= steps; ++i) {
+    const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+    double v = 0.0;
+    for (const Tone& tone : tones) v += 0.5 * tone.swing * std::sin(kTwoPi * tone.hz * t + tone.phase);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return hi - lo;
+}
+
+// Frames band b leaves unread at either end, from the least span the rule
+// states: twice them and one cycle of the band's lower edge (band 1: 1 Hz).
+std::int64_t MarginOf(int b, std::int32_t rate) {
+  const double cycle = std::ceil(rate / (b == 3 ? 30.0 : 1.0));
+  return std::llround((VolumeBandLeastSeconds(b, rate) * rate - cycle) / 2.0);
+}
+
+// A band's mean for one tone as its reading takes it: band 1 the mean
+// swing of the three thirds of the part read, the others the mean swing of
+// the revolutions within it (the whole swing over the part read when none
+// is, or with fewer than two marks in the view).
+double ExpectedMean(const Tone& tone, int b, const Scene& s, const Reading& r) {
+  const std::int64_t margin = MarginOf(b, s.rate);
+  const double from = static_cast<double>(r.first - 1 + margin),
+               to = static_cast<double>(r.first - 1 + r.points - 1 - margin);
+  const double whole = ToneSwing(tone, from / s.rate, to / s.rate);
+  std::vector<std::int32_t> marks;
+  const std::int32_t viewEnd = s.viewEnd > 0 ? s.viewEnd : s.n;
+  for (const std::int32_t m : s.marks)
+    if (m >= s.viewBegin && m <= viewEnd) marks.push_back(m);
+  if (marks.size() < 2) return whole;
+  double sum = 0.0;
+  int counted = 0;
+  if (b == 1) {
+    const double third = (to - from) / 3.0;
+    for (int k = 0; k < 3; ++k)
+      sum += ToneSwing(tone, (from + k * third) / s.rate, (from + (k + 1) * third) / s.rate);
+    return sum / 3.0;
+  }
+  for (std::size_t m = 0; m + 1 < marks.size(); ++m) {
+    const double begin = marks[m] - 1.0, end = marks[m + 1] - 1.0;  // times in frames from frame 1
+    if (begin < from || end > to + 1.0) continue;
+    sum += ToneSwing(tone, begin / s.rate, end / s.rate);
+    ++counted;
+  }
+  return counted > 0 ? sum / counted : whole;
+}
+
+// Phase marks every `period` frames from `first` on.
+std::vector<std::int32_t> MarksEvery(double period, double first, std::int32_t n) {
+  std::vector<std::int32_t> marks;
+  for (double m = first; m <= n; m += period) marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  return marks;
+}
+
+constexpr std::int32_t kRates[] = {511, 1000, 2677, 5000, 10000, 25000, 200000};
+
+// A random scene: a rate, a kind of span (0 under one revolution, 1 one,
+// 2 two, 3 many, 4 no marks) and a record around it, of at most 2^19 frames.
+Scene RandomScene(std::mt19937& gen, double longestSeconds) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (;;) {
+    Scene s;
+    s.rate = kRates[gen() % 7];
+    const int kind = static_cast<int>(gen() % 5);
+    const double rotationHz = 1.0 + 9.0 * unit(gen);
+    const double period = s.rate / rotationHz;
+    const int revolutions = kind == 1 ? 1 : kind == 2 ? 2 : 3 + static_cast<int>(gen() % 80);
+    s.n = static_cast<std::int32_t>(period * (revolutions + 0.5)) + 20;
+    if (kind == 4) s.n = static_cast<std::int32_t>(s.rate * longestSeconds * unit(gen)) + 64;
+    if (kind == 0)
+      s.block = static_cast<std::int32_t>(std::bit_floor(static_cast<std::size_t>(period * 0.9)));
+    if (s.n > (1 << 19) || s.block < 32 || s.n / s.rate > longestSeconds + 1.0) continue;
+    if (kind != 4) s.marks = MarksEvery(period, 1.0 + 0.3 * period * unit(gen), s.n);
+    return s;
+  }
+}
+
+}  // namespace
+
+// A steady tone further than half a transition from every edge reads
+// within 3 % of its swing in its own band and under 5 % of it in the
+// others (maxima and means alike), or has no value, exactly where the
+// span is shorter than the rule asks. The slow band's tone makes a whole
+// cycle over the part read (the span less 2.25 s at either end): a slower
+// component is read over that part only.
+TEST(BandBounds, SteadyTonesReadInTheirBandOnly) {
+  std::mt19937 gen(20261216);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int shown[4] = {}, cases = 0;
+  while (cases < 120) {
+    const Scene s = RandomScene(gen, 24.0);
+    const std::vector<std::int16_t> silent(static_cast<std::size_t>(s.n) * 32, 0);
+    const Reading base = Read(s, silent);
+    if (base.points <= 0) continue;
+    const int band = 1 + static_cast<int>(gen() % 3);
+    double lo = kEdges[band - 1] + 0.5 * kTransition[band - 1], hi = kEdges[band] - 0.5 * kTransition[band];
+    if (band == 1) lo = std::max(0.05, s.rate / std::max(1.0, base.points - 4.5 * s.rate));
+    hi = std::min(hi, 0.45 * s.rate);
+    if (hi <= lo) continue;
+    const Tone tone{lo + (hi - lo) * unit(gen), 200.0 + 5000.0 * unit(gen), kTwoPi * unit(gen)};
+    const Reading r = Read(s, Codes(s, {tone}));
+    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, block " << s.block
+                                    << ", " << s.marks.size() << " marks, span " << r.points
+                                    << " points, tone " << tone.hz << " Hz of " << tone.swing);
+    for (int b = 1; b <= 3; ++b) {
+      EXPECT_EQ(r.maxV[b] != kNoValue, RuleGivesValue(b, s, r)) << "band " << b;
+      if (r.maxV[b] == kNoValue) {
+        EXPECT_EQ(r.meanV[b], kNoValue);
+        continue;
+      }
+      ++shown[b];
+      if (b == band) {
+        EXPECT_NEAR(r.maxV[b], tone.swing, 0.03 * tone.swing + 1.0) << "band " << b;
+        EXPECT_NEAR(r.meanV[b], ExpectedMean(tone, b, s, r), 0.03 * tone.swing + 1.0)
+            << "band " << b << " mean";
+      } else {
+        EXPECT_LT(r.maxV[b], 0.05 * tone.swing + 1.0) << "band " << b;
+        EXPECT_LT(r.meanV[b], 0.05 * tone.swing + 1.0) << "band " << b << " mean";
+      }
+    }
+    ++cases;
+  }
+  // The sweep reaches every band's values.
+  EXPECT_GT(shown[1], 15);
+  EXPECT_GT(shown[2], 15);
+  EXPECT_GT(shown[3], 60);
+}
+
+// A tone within an edge's transition: no band reads more than its swing,
+// and the two bands beside the edge together (the root of their sum of
+// squares) do not either.
+TEST(BandBounds, TonesInATransitionNeverReadMoreThanTheirSwing) {
+  std::mt19937 gen(1630);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int cases = 0, pairs = 0;
+  while (cases < 120) {
+    const Scene s = RandomScene(gen, 24.0);
+    const int edge = 1 + static_cast<int>(gen() % 3);
+    const double hz = kEdges[edge] + (unit(gen) - 0.5) * kTransition[edge];
+    if (hz >= 0.45 * s.rate) continue;
+    const Tone tone{hz, 200.0 + 5000.0 * unit(gen), kTwoPi * unit(gen)};
+    const Reading r = Read(s, Codes(s, {tone}));
+    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, block " << s.block
+                                    << ", span " << r.points << " points, tone " << hz << " Hz of "
+                                    << tone.swing);
+    const double limit = 1.01 * tone.swing + 1.0;
+    for (int b = 1; b <= 3; ++b) {
+      if (r.maxV[b] != kNoValue) {
+        EXPECT_LE(r.maxV[b], limit) << "band " << b;
+      }
+    }
+    if (edge < 3 && r.maxV[edge] != kNoValue && r.maxV[edge + 1] != kNoValue) {
+      EXPECT_LE(std::hypot(r.maxV[edge], r.maxV[edge + 1]), limit);
+      ++pairs;
+    }
+    ++cases;
+  }
+  EXPECT_GT(pairs, 8);
+}
+
+// Sums of two to four tones anywhere from 0.05 Hz to 0.45 of the rate:
+// no band reads more than 5 % above its own tones' peak-to-peak over the
+// span plus the declared leakage of the others (all of a tone within one
+// of the band's transitions, 1.2 % of one beyond them).
+TEST(BandBounds, SumsOfTonesReadNoMoreThanTheirOwnPartAndTheLeakage) {
+  std::mt19937 gen(4242);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int checked = 0, cases = 0;
+  while (cases < 100) {
+    const Scene s = RandomScene(gen, 16.0);
+    std::vector<Tone> tones(2 + gen() % 3);
+    for (Tone& t : tones) {
+      const double top = std::min(260.0, 0.45 * s.rate);
+      t = {std::exp(std::log(0.05) + (std::log(top) - std::log(0.05)) * unit(gen)),
+           100.0 + 3000.0 * unit(gen), kTwoPi * unit(gen)};
+    }
+    const Reading r = Read(s, Codes(s, tones));
+    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, span " << r.points
+                                    << " points, tones " << tones[0].hz << ", " << tones[1].hz << " Hz ...");
+    for (int b = 1; b <= 3; ++b) {
+      if (r.maxV[b] == kNoValue) continue;
+      std::vector<Tone> own;
+      double leak = 0.0;
+      for (const Tone& t : tones) {
+        if (BandOf(t.hz) == b)
+          own.push_back(t);
+        else
+          leak += t.swing * (InTransitionOf(t.hz, b) ? 1.0 : kLeakage);
+      }
+      const double closed = ClosedSwing(own, s, r);
+      EXPECT_LE(r.maxV[b], 1.05 * closed + leak + 2.0) << "band " << b << ", own part " << closed;
+      ++checked;
+    }
+    ++cases;
+  }
+  EXPECT_GT(checked, 80);
+}
+
+// A change of 1 % of the swing (a second tone, noise, the amplitude) or of
+// the span's end by a hundredth of the view changes no reading by more
+// than 3 % of the signal's swing.
+TEST(BandBounds, SmallChangesMoveReadingsLittle) {
+  std::mt19937 gen(99);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  int compared = 0, cases = 0;
+  while (cases < 60) {
+    Scene s = RandomScene(gen, 16.0);
+    std::vector<Tone> tones(1 + gen() % 2);
+    double swing = 0.0;
+    for (Tone& t : tones) {
+      const double top = std::min(260.0, 0.45 * s.rate);
+      t = {std::exp(std::log(0.2) + (std::log(top) - std::log(0.2)) * unit(gen)), 1000.0 + 4000.0 * unit(gen),
+           kTwoPi * unit(gen)};
+      swing += t.swing;
+    }
+    const Reading base = Read(s, Codes(s, tones));
+    const int change = static_cast<int>(gen() % 4);
+    Reading moved;
+    if (change == 0) {
+      std::vector<Tone> more = tones;
+      more.push_back({0.3 + 250.0 * unit(gen), 0.01 * swing, kTwoPi * unit(gen)});
+      moved = Read(s, Codes(s, more));
+    } else if (change == 1) {
+      std::mt19937 noise(static_cast<unsigned>(gen()));
+      moved = Read(s, Codes(s, tones, [&](std::int32_t) { return 0.005 * swing * normal(noise); }));
+    } else if (change == 2) {
+      std::vector<Tone> louder = tones;
+      for (Tone& t : louder) t.swing *= 1.01;
+      moved = Read(s, Codes(s, louder));
+    } else {
+      s.marks.clear();  // the span follows the view's end
+      s.block = 1 << 20;
+      const Reading before = Read(s, Codes(s, tones));
+      Scene shorter = s;
+      shorter.viewEnd = s.n - std::max(1, s.n / 100);
+      moved = Read(shorter, Codes(s, tones));
+      for (int b = 1; b <= 3; ++b) {
+        if (before.maxV[b] == kNoValue || moved.maxV[b] == kNoValue) continue;
+        EXPECT_LE(std::abs(before.maxV[b] - moved.maxV[b]), 0.03 * swing) << "band " << b << ", end moved";
+        ++compared;
+      }
+      ++cases;
+      continue;
+    }
+    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, span " << base.points
+                                    << " points, change " << change);
+    for (int b = 1; b <= 3; ++b) {
+      ASSERT_EQ(base.maxV[b] == kNoValue, moved.maxV[b] == kNoValue) << "band " << b;
+      if (base.maxV[b] == kNoValue) continue;
+      EXPECT_LE(std::abs(base.maxV[b] - moved.maxV[b]), 0.03 * swing) << "band " << b;
+      EXPECT_LE(std::abs(base.meanV[b] - moved.meanV[b]), 0.03 * swing) << "band " << b << " mean";
+      ++compared;
+    }
+    ++cases;
+  }
+  EXPECT_GT(compared, 40);
+}
+
+// "No value" is a rule of the span's length alone: walking a view's end
+// over a record, once a band has a value every longer span has one, and
+// the length it starts at is VolumeBandLeastSeconds (under 6 s for bands
+// 1 and 2, under 0.6 s for band 3, at every rate).
+TEST(BandBounds, NoValueOnlyBelowALeastSpan) {
+  for (int band = 1; band <= 3; ++band) {
+    for (const std::int32_t rate : kRates) {
+      const double least = VolumeBandLeastSeconds(band, rate);
+      EXPECT_GT(least, 0.0);
+      EXPECT_LT(least, band == 3 ? 0.6 : 6.0);
+    }
+  }
+  EXPECT_EQ(VolumeBandLeastSeconds(0, 1000), 0.0);
+  EXPECT_EQ(VolumeBandLeastSeconds(4, 1000), 0.0);
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    Scene s;
+    s.rate = kRates[trial % 5];
+    s.n = s.rate * 9;
+    const std::vector<Tone> tones = {{0.2 + 0.7 * unit(gen), 1000.0, 1.0},
+                                     {1.5 + 25.0 * unit(gen), 3000.0 * unit(gen), 2.0},
+                                     {35.0 + 150.0 * unit(gen), 2000.0 * unit(gen), 0.5}};
+    const auto codes = Codes(s, tones);
+    bool had[4] = {};
+    for (double seconds = 0.25; seconds <= 9.0; seconds += 0.25) {
+      s.viewEnd = static_cast<std::int32_t>(seconds * s.rate);
+      const Reading r = Read(s, codes);
+      for (int b = 1; b <= 3; ++b) {
+        const bool has = r.maxV[b] != kNoValue;
+        EXPECT_EQ(has, RuleGivesValue(b, s, r)) << "band " << b << " at " << seconds << " s";
+        if (had[b]) {
+          EXPECT_TRUE(has) << "band " << b << " lost its value at " << seconds << " s";
+        }
+        had[b] = had[b] || has;
+      }
+    }
+    for (int b = 1; b <= 3; ++b) EXPECT_TRUE(had[b]) << "band " << b;
+  }
+}
+
+// Readings from the field that went wrong (one unit a code): a steady
+// 200.0 Hz or 200.2 Hz tone of 4,000 without marks is no shock (it lies on
+// band 3's top edge: half of it or so, never more than it); 201 Hz with
+// marks does not jump with 30 of 12.3 Hz or noise of 4 codes beside it;
+// 30.25 Hz of 4,000 over 2 s at 10 kHz reads at most 4,000 in bands 2 and
+// 3 together; a slow unit (1.39 Hz of 4,000 with 800 of 2.78 Hz) has no
+// slow or middle band over a 2-s window, and over 12 s reads its middle
+// band whole; 0.4 Hz of 1,000 beside 12.3 Hz of 3,000 keeps band 2 within
+// 3 % of 3,000 once it has a value, the view's end moved by 0.07 s or not.
+TEST(BandBounds, CasesFromTheField) {
+  for (const double hz : {200.0, 200.2}) {
+    for (const std::int32_t rate : {2000, 10000, 25000}) {
+      Scene s;
+      s.rate = rate;
+      s.n = 3 * rate;
+      const Reading r = Read(s, Codes(s, {{hz, 4000.0, 0.4}}));
+      ASSERT_NE(r.maxV[3], kNoValue);
+      EXPECT_LE(r.maxV[3], 4040) << hz << " Hz at " << rate;
+      EXPECT_GT(r.maxV[3], 1500) << hz << " Hz at " << rate;
+    }
+  }
+  {
+    Scene s;
+    s.rate = 10000;
+    s.n = 40000;
+    s.marks = MarksEvery(s.rate / 8.3, 17.0, s.n);
+    const Tone tone{201.0, 4000.0, 0.9};
+    const Reading plain = Read(s, Codes(s, {tone}));
+    const Reading beside = Read(s, Codes(s, {tone, {12.3, 30.0, 0.1}}));
+    std::mt19937 gen(5);
+    std::normal_distribution<double> noise(0.0, 4.0);
+    const Reading noisy = Read(s, Codes(s, {tone}, [&](std::int32_t) { return noise(gen); }));
+    ASSERT_NE(plain.maxV[3], kNoValue);
+    EXPECT_LE(plain.maxV[3], 4040);
+    EXPECT_NEAR(beside.maxV[3], plain.maxV[3], 60);
+    EXPECT_NEAR(noisy.maxV[3], plain.maxV[3], 60);
+  }
+  {
+    Scene s;
+    s.rate = 10000;
+    s.n = 20000;
+    const Reading r = Read(s, Codes(s, {{30.25, 4000.0, 0.2}}));
+    EXPECT_EQ(r.maxV[2], kNoValue);
+    ASSERT_NE(r.maxV[3], kNoValue);
+    EXPECT_LE(r.maxV[3], 4040);
+  }
+  {
+    Scene s;
+    s.rate = 2000;
+    s.n = 24000;
+    const std::vector<Tone> unit = {{1.39, 4000.0, 0.0}, {2.78, 800.0, 1.0}};
+    const auto codes = Codes(s, unit);
+    s.viewEnd = 4000;
+    const Reading two = Read(s, codes);
+    EXPECT_EQ(two.maxV[1], kNoValue);
+    EXPECT_EQ(two.maxV[2], kNoValue);
+    s.viewEnd = 0;
+    const Reading twelve = Read(s, codes);
+    ASSERT_NE(twelve.maxV[2], kNoValue);
+    EXPECT_NEAR(twelve.maxV[2], ClosedSwing(unit, s, twelve), 0.03 * 4800.0);
+    EXPECT_LT(twelve.maxV[1], 0.05 * 4800.0);
+  }
+  {
+    Scene s;
+    s.rate = 5000;
+    s.n = 5000 * 12;
+    const auto codes = Codes(s, {{0.4, 1000.0, 0.3}, {12.3, 3000.0, 1.3}});
+    for (double seconds = 1.9; seconds <= 12.0; seconds += 0.07) {
+      s.viewEnd = static_cast<std::int32_t>(seconds * s.rate);
+      const Reading r = Read(s, codes);
+      if (r.maxV[2] != kNoValue) {
+        EXPECT_NEAR(r.maxV[2], 3000.0, 90.0) << seconds << " s";
+      }
+      if (r.maxV[1] != kNoValue) {
+        EXPECT_LE(r.maxV[1], 1000.0 * 1.03 + 0.012 * 3000.0) << seconds << " s";
+      }
+    }
+  }
+}

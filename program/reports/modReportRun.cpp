@@ -207,12 +207,13 @@ void CloseProtocol(const std::function<bool(QString& error)>& save, QString erro
            vbCritical, title);
     return;
   }
-  // A protocol of every file informs; one that left files out warns.
+  // The closing box asks whether to open the protocol; its icon stays the
+  // exclamation mark engineers know from it, whatever the run left out.
   const QString head = cancelled ? QStringLiteral("Протокол сформирован не полностью.")
                                  : QStringLiteral("Протокол успешно сформирован!");
   if (MsgBox(head + QStringLiteral("\r\n\r\n") + CancelledNote(cancelled) + UnreadFilesNote(unread) +
                  QStringLiteral("Файл протокола: ") + target + QStringLiteral("\r\n\r\nОткрыть данный файл?"),
-             vbOKCancel + (cancelled || unread > 0 ? vbExclamation : vbInformation), title) == vbOK)
+             vbOKCancel + vbExclamation, title) == vbOK)
     OpenWithDesktop(target);
 }
 

@@ -424,9 +424,8 @@ TEST_F(MasterTest, CancelDuringAFileReadIsAnsweredWhileItIsReadAndWritesNothing)
 }
 
 // Every step window has one size, at the default font and at 11 pt, so the
-// wizard does not jump from step to step; a protocol of every file closes
-// with the information icon.
-TEST_F(MasterTest, EveryStepHasOneSizeAndASuccessInforms) {
+// wizard does not jump from step to step.
+TEST_F(MasterTest, EveryStepHasOneSize) {
   Write(QStringLiteral("a.klv"), FourChannels());
   for (const double points : {9.0, 11.0}) {
     QFont font = drawing::PinnedFont();
@@ -457,7 +456,6 @@ TEST_F(MasterTest, EveryStepHasOneSizeAndASuccessInforms) {
     const dialogs::Shown last = dialogs::Script::ShownDialogs().back();
     EXPECT_TRUE(last.text.startsWith(QStringLiteral("Протокол успешно сформирован!")))
         << last.text.toStdString();
-    EXPECT_EQ(last.icon(), vbInformation);
     EXPECT_EQ(dialogs::Script::Unanswered(), 0);
   }
   drawing::UsePinnedFont();

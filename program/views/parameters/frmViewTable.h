@@ -78,5 +78,5 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   // hidden column); where the whole texts do not fit, names shorten with
   // "…" first. Sets the header row's height.
   void FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred);
-  void SetCell(int row, int col, const QString& text);
+  void SetCell(int row, int col, const QString& text, const QString& tip = QString());
 };

@@ -22,6 +22,8 @@ QString Seconds(double s) { return FormatPattern(s, QStringLiteral("0.00")) + QS
 
 QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
   const QString head = QStringLiteral("Нет значения: ");
+  // The overall level is measured on the frames themselves.
+  if (band == 0) return head + QStringLiteral("в окне анализа нет кадров записи");
   if (!span.spectrumTaken || !(span.step > 0.0) || !std::isfinite(span.step))
     return head + QStringLiteral("спектр не вычислен (блок БПФ не задан или окно короче блока)");
   const double length = 1.0 / span.step;

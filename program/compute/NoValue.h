@@ -20,10 +20,11 @@ struct BandSpan {
 // The span of the band values the data model holds now.
 BandSpan CurrentBandSpan();
 
-// Why band `band` (1: 0-1 Hz, 2: 1-30 Hz, 3: 30-200 Hz; 0 the overall
-// level) has no value over `span`, in words for the tool tip: no spectrum,
-// or a span shorter than one cycle of the band's lower edge (the slow
-// band's upper one, 1 Hz), with or without marks.
+// Why band `band` (1: 0-1 Hz, 2: 1-30 Hz, 3: 30-200 Hz) has no value over
+// `span`, in words for the tool tip: no spectrum, or a span shorter than
+// one cycle of the band's lower edge (the slow band's upper one, 1 Hz),
+// with or without marks. Band 0, an overall level measured on the frames
+// themselves (a runout's too), has none only without a frame in the window.
 QString BandNoValueReason(std::int32_t band, const BandSpan& span);
 // The same for the data model's span.
 QString BandNoValueReason(std::int32_t band);

@@ -137,7 +137,7 @@ void Runout(Filler& f, std::int32_t c) {
                           : mean > 0                ? Whole(max) + QStringLiteral(" / ") + Whole(mean)
                                                     : Whole(max);
   f.Fill(1, overall.isEmpty() ? prefix + NoValueMark() : prefix + overall + QStringLiteral(" мкм "),
-         overall.isEmpty() ? BandNoValueReason(1, s.bandSpan)
+         overall.isEmpty() ? BandNoValueReason(0, s.bandSpan)
                            : (mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
                                        : QStringLiteral("ОУ: максимальное значение (2А)")));
   f.Value(1, overall);

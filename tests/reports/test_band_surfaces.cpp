@@ -882,6 +882,8 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       Numbers bar;
       ReadBar(kRunout, false, bar);
       EXPECT_EQ(bar.max[1], kNone);
+      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[0].toolTip,
+                QStringLiteral("Нет значения: в окне анализа нет кадров записи"));
       // Nor the spread of its revolutions.
       EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[3].text, QStringLiteral("СКО: ?"));
       ASSERT_TRUE(AccountPageValues(true));

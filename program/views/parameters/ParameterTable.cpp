@@ -251,7 +251,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
 QString CellTip(const Column& column) {
   switch (column.cell) {
     case Cell::RunoutBand:
-      return VolumeValueMeasured(VolumeFieldMax(1)) ? QString() : BandNoValueReason(1);
+      return VolumeValueMeasured(VolumeFieldMax(1)) ? QString() : BandNoValueReason(0);
     case Cell::BandMean: {
       const std::int32_t band = std::clamp(column.band, 0, 3);
       return VolumeValueMeasured(VolumeFieldMean(band)) ? QString() : BandNoValueReason(band);

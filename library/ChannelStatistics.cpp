@@ -384,6 +384,14 @@ std::int64_t FindPeak(const double* spectrum, std::int64_t from, std::int64_t to
 // Line index of a frequency: trunc(f / step), saturated to 32 bits.
 std::int64_t LineOf(double freq, double step) { return kelvora::FixLng(freq / step); }
 
+// Line index of a probe set in single precision: the line it names where
+// the quotient lies within a float's precision of a whole line (a probe set
+// to the step reads line 1 although its float may fall a hair under the
+// step), else trunc(f / step).
+std::int64_t ProbeLineOf(float freq, double step) {
+  return kelvora::FixLngNearWhole(static_cast<double>(freq) / step, std::numeric_limits<float>::epsilon());
+}
+
 }  // namespace
 
 KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
@@ -441,7 +449,7 @@ KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, 
       // is about the line nearest it (over a few revolutions it is that one
       // line, and a probe set a little under a harmonic of the rated
       // frequency would read the line below that harmonic).
-      if (LineOf(f, freqStep) <= 0) continue;
+      if (ProbeLineOf(f, freqStep) <= 0) continue;
       const std::int64_t k = kelvora::FixLng(std::floor(f / freqStep + 0.5));
       const std::int64_t e = search(k, j);
       if (e >= 0 && amplitudes[j] > 1.0f) {

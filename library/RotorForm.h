@@ -28,8 +28,15 @@ enum RotorFormCode : std::int32_t {
   kRotorNoSignChange = 4,      // a revolution's EMF never changes sign after its mark
   kRotorTooFewMarks = 5,       // fewer than two reference points
   kRotorTooManyForms = 6,      // more than 99 forms (or 4,096 reference points)
-  kRotorPoleCount = 7,         // pole count of the first revolution outside 1..199
-  kRotorPoleCountsDiffer = 8,  // the revolutions do not all give the same pole count
+  kRotorPoleCount = 7,         // the pole count the revolutions agree on outside 1..199
+  kRotorPoleCountsDiffer = 8,  // no pole count is given by more than half of the revolutions
+};
+// Entries of FormaRotorAccountCounted's count state.
+enum RotorCountEntry : std::int32_t {
+  kRotorFormPoles = 0,       // the poles the form is laid over
+  kRotorLeftOut = 1,         // revolutions left out: their count disagreed with the others'
+  kRotorCountUncertain = 2,  // 1: a half-wave too weak for the count's hysteresis (poles not written)
+  kRotorCountEntries = 3,
 };
 }  // namespace kelvora
 
@@ -44,11 +51,17 @@ enum RotorFormCode : std::int32_t {
 // largest harmonic amplitude; marker level (code, -1 = find it).
 // Each revolution runs from the EMF's sign change at the same place in the
 // pole cycle after its mark to the next one's; its poles are the sign
-// changes (with the pole count's hysteresis) in between. Poles and forms
-// are written only once they fit their tables, poles only when every
-// revolution gives the same count (otherwise kRotorPoleCountsDiffer). A segment
-// shorter than one frame has RMS 0, and a form whose mean RMS is 0 has all
-// its percentages 0. On a code, outputs already written stay as they are.
+// changes (with the pole count's hysteresis, over the coil smoothed across
+// an eighth of a half-wave) in between. The count and the forms come from
+// the revolutions that agree on the count more than half of them give
+// (otherwise kRotorPoleCountsDiffer); the others are left out. A gap
+// between changes of more than twice the revolution's usual one holds
+// half-waves the hysteresis missed (a weak pole): the form is laid over the
+// half-waves the gaps stand for and the count is uncertain, so poles is not
+// written. Poles and forms are written only once they fit their tables. A
+// segment shorter than one frame has RMS 0, and a form whose mean RMS is 0
+// has all its percentages 0. On a code, outputs already written stay as
+// they are.
 KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int16_t* signal,
                                            std::int32_t frames, std::int32_t coilChannel,
                                            const std::int32_t* enabled, const std::int32_t* types,
@@ -57,3 +70,13 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int1
                                            double* meanRms, double* distortion, double* poleMin,
                                            double* poleMax, double* harmAmp, double* harmPhase,
                                            double* harmMax, std::int32_t markerLevel);
+
+// The same with what the count rests on (count state, kRotorCountEntries
+// entries, written with the forms): the poles the form is laid over, the
+// revolutions left out and whether the count is uncertain.
+KELVORA_API std::int32_t FormaRotorAccountCounted(
+    std::int32_t notUsed, const std::int16_t* signal, std::int32_t frames, std::int32_t coilChannel,
+    const std::int32_t* enabled, const std::int32_t* types, std::int32_t rate, std::int32_t* poles,
+    std::int32_t* forms, double* speed, double* poleRms, double* polePercent, double* meanRms,
+    double* distortion, double* poleMin, double* poleMax, double* harmAmp, double* harmPhase, double* harmMax,
+    std::int32_t markerLevel, std::int32_t* countState);

@@ -52,6 +52,16 @@ inline double Fix(double x) { return std::trunc(x); }
 inline double Int(double x) { return std::floor(x); }
 // Truncation toward zero into a Long, saturating.
 inline std::int32_t FixLng(double x) { return SaturateTo<std::int32_t>(std::trunc(x)); }
+// Truncation toward zero into a Long, except that a value within `relative`
+// of a whole number (relative to it) is that number: the quotient of a
+// single-precision value and the step it was set to reads the whole count
+// it names, even where the float fell a hair under it.
+inline std::int32_t FixLngNearWhole(double x, double relative) {
+  const double whole = RoundHalfEven(x);
+  if (std::isfinite(x) && std::fabs(x - whole) <= relative * std::fabs(whole))
+    return SaturateTo<std::int32_t>(whole);
+  return FixLng(x);
+}
 // Floor into a Long, saturating.
 inline std::int32_t IntLng(double x) { return SaturateTo<std::int32_t>(std::floor(x)); }
 

@@ -337,3 +337,5 @@ void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in
 }
 
 bool SpectrumTaken() { return g_spectrumTaken; }
+
+std::int32_t SpectrumRevolutions() { return g_spectrumRevolutions; }

@@ -196,6 +196,9 @@ void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).
 bool SpectrumTaken();
+// The whole revolutions the data model's spectrum was laid over: -1 not
+// over marks, 0 not one of them within the block.
+std::int32_t SpectrumRevolutions();
 
 // The selection the computations get: the part of SelectBegin..SelectEnd
 // inside the view, or (0, 0) when there is no selection or none of it lies

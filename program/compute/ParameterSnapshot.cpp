@@ -58,6 +58,7 @@ ParameterSnapshot TakeParameterSnapshot() {
   std::copy_n(VolumeFieldMax.data(), 4, s.volumeMax.begin());
   std::copy_n(VolumeFieldMean.data(), 4, s.volumeMean.begin());
   s.volumeSko = VolumeFieldSko;
+  s.bandSpan = CurrentBandSpan();
   const std::int32_t n = std::clamp(kelvora::CLng(ParameterValueList(0)), 0, 1000);
   s.valueList.assign(ParameterValueList.data(), ParameterValueList.data() + n + 1);
   s.harmonicAmp = ProbeAmp(0);

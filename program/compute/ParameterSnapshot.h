@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "compute/ChannelStep.h"
+#include "compute/NoValue.h"
 #include "model/ComputedAhead.h"
 
 struct ParameterSnapshot {
@@ -39,6 +40,8 @@ struct ParameterSnapshot {
   std::array<std::int32_t, 4> volumeMax{}, volumeMean{};
   double volumeSko = 0.0;
   std::vector<double> valueList{0.0};
+  // What the band values were computed over (the reason a band has none).
+  BandSpan bandSpan;
   // The first harmonic (double amplitude, phase in degrees).
   float harmonicAmp = 0.0f;
   std::int32_t harmonicPhase = 0;

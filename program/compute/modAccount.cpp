@@ -268,19 +268,38 @@ void AccountChannelMaxima() {
 }
 
 std::int32_t AccountFormaRotor() {
-  return KelvoraCall<decltype(FormaRotorAccount)>(
-      "FormaRotorAccount", std::int32_t{-1}, 0, SignalData.data(), ValidFrameCount(), ActiveChannel,
+  std::array<std::int32_t, kelvora::kRotorCountEntries> count{};
+  const std::int32_t code = KelvoraCall<decltype(FormaRotorAccountCounted)>(
+      "FormaRotorAccountCounted", std::int32_t{-1}, 0, SignalData.data(), ValidFrameCount(), ActiveChannel,
       ChannelOn.data(), ChannelType.data(), FreqDesc, &Polus, &FormaRotorCount, FormaRotorSpeed.data(),
       FormaRotorPoleRms.data(), FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(),
       FormaRotorDistortion.data(), FormaRotorPoleMin.data(), FormaRotorPoleMax.data(),
-      FormaRotorHarmAmp.data(), FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel);
+      FormaRotorHarmAmp.data(), FormaRotorHarmPhase.data(), &FormaRotorHarmMax, OtmetchickLevel,
+      count.data());
+  if (code == 0) {
+    FormaRotorPoles = count[kelvora::kRotorFormPoles];
+    FormaRotorLeftOut = count[kelvora::kRotorLeftOut];
+    FormaRotorCountUncertain = count[kelvora::kRotorCountUncertain] != 0;
+  }
+  return code;
+}
+
+QString FormaRotorCountText() {
+  if (FormaRotorCountUncertain)
+    return QStringLiteral("Число полюсов не определено: полуволна слабее порога счёта (форма по ") +
+           QString::number(FormaRotorPoles) + QStringLiteral(" полюсам, в настройку не записано)");
+  QString text = QStringLiteral("Полюсов: ") + QString::number(FormaRotorPoles);
+  if (FormaRotorLeftOut > 0)
+    text +=
+        QStringLiteral("; не учтено оборотов с другим числом полюсов: ") + QString::number(FormaRotorLeftOut);
+  return text;
 }
 
 QString FormaRotorFailureText(std::int32_t code, bool brief) {
   if (code != kelvora::kRotorPoleCountsDiffer) return {};
   if (brief) return QStringLiteral("Число полюсов различно по оборотам");
   return QStringLiteral(
-             "Форма ротора не построена: в оборотах записи насчитано разное число полюсов "
+             "Форма ротора не построена: ни одно число полюсов не насчитано в большинстве оборотов записи "
              "(проверьте метки отметчика и ЭДС витка).\r\nКоличество полюсов ротора оставлено прежним: %1.")
       .arg(Polus);
 }

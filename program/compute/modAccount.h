@@ -262,9 +262,13 @@ class ChannelMaximaOfRuns {
 // that holds.
 void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegin, std::int32_t viewEnd,
                         const ChannelMaximaInputs& on, const ChannelMaximaInputs& zero);
-// The rotor form of the active channel (FormaRotorAccount): 0, or the
-// library's result code (-1 when the library is missing).
+// The rotor form of the active channel (FormaRotorAccountCounted): 0, or the
+// library's result code (-1 when the library is missing). On 0 also
+// FormaRotorPoles, FormaRotorLeftOut and FormaRotorCountUncertain.
 std::int32_t AccountFormaRotor();
+// What the form's pole count rests on, for the rotor-form windows' status
+// bars: the count, the revolutions left out, or that it is uncertain.
+QString FormaRotorCountText();
 // What a rotor-form result code says beyond "no rotor form": the
 // revolutions' pole counts that differ (the record's pole count then stays
 // as it was), for the windows' status bars (`brief`) and a message box.

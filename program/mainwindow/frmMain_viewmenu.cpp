@@ -34,7 +34,7 @@ void BarSwitch(CommandId id, QWidget* bar) {
 QString FormaRotorPercentTable() {
   QString text;
   const int forms = std::clamp(FormaRotorCount, 0, 99);
-  const int poles = std::clamp(Polus, 0, 199);
+  const int poles = std::clamp(FormaRotorPoles, 0, 199);
   for (int f = 1; f <= forms; ++f) {
     for (int p = 1; p <= poles; ++p) text += DoubleToText(FormaRotorPercent(f, p)) + QLatin1Char('\t');
     text += QStringLiteral("\r\n");

@@ -206,6 +206,8 @@ VbArray<std::int32_t, 1, 32> VertuschkaImpulse;
 VbArray<float, 1, 32> VertuschkaRpm;
 VbArray<float, 1, 32> VertuschkaSpeed;
 std::int32_t FormaRotorCount;
+std::int32_t FormaRotorPoles, FormaRotorLeftOut;
+bool FormaRotorCountUncertain;
 VbArray<double, 0, 99> FormaRotorSpeed;
 VbArray2<double, 0, 99, 0, 199> FormaRotorPoleRms;
 VbArray<double, 0, 99> FormaRotorPoleRmsMean;

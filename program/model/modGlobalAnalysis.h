@@ -52,6 +52,11 @@ extern VbArray<float, 1, 32> VertuschkaSpeed;  // m/s
 
 // Rotor form: forms 1..99 (0 = mean over the forms), poles 1..199
 extern std::int32_t FormaRotorCount;
+// The poles the rotor form is laid over (Polus only when the count is
+// certain), the revolutions left out for a pole count of their own, and
+// whether a half-wave too weak for the count leaves the count uncertain.
+extern std::int32_t FormaRotorPoles, FormaRotorLeftOut;
+extern bool FormaRotorCountUncertain;
 extern VbArray<double, 0, 99> FormaRotorSpeed;
 extern VbArray2<double, 0, 99, 0, 199> FormaRotorPoleRms;
 extern VbArray<double, 0, 99> FormaRotorPoleRmsMean;

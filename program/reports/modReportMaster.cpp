@@ -65,7 +65,7 @@ CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
   if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(ch));
   // The file's own, not the shared text a view drawn meanwhile has written.
   if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RecordRotationText());
-  if (name == QStringLiteral("Количество оборотов")) return CellValue::Long(RevolutionCount());
+  if (name == QStringLiteral("Количество оборотов")) return RevolutionCountValue();
   return CellValue();
 }
 

@@ -71,7 +71,7 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
                                               : AmplitudeText(type, ProbeAmp(k)) + QLatin1Char('/') +
                                                     QString::number(ProbePhase(k));
     PutColumn(book, row, col, caption,
-              ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Text(value) : CellValue());
+              ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Text(value) : NoValueCell());
     book.SetComment(row + 2, col, QStringLiteral("Амплитуда/Фаза"));
   }
   return col;
@@ -91,7 +91,7 @@ int WritePhaseMarker(NewWorkbook& book, int row, int col) {
   // shared rotation text in its own words whenever it is drawn.
   PutColumn(book, row, col, QStringLiteral("n, об/мин"), CellValue::Text(RecordRotationText()));
   book.SetComment(row + 1, col++, QStringLiteral("Частота вращения"));
-  PutColumn(book, row, col, QStringLiteral("N"), CellValue::Long(RevolutionCount()));
+  PutColumn(book, row, col, QStringLiteral("N"), RevolutionCountValue());
   book.SetComment(row + 1, col++, QStringLiteral("Количество оборотов"));
   return col;
 }

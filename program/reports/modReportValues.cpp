@@ -6,6 +6,8 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "compute/ChannelStep.h"
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "model/modFormat.h"
@@ -27,8 +29,10 @@ double OffsetValue(std::int32_t ch) {
   return IsReportChannel(ch) ? RunoutOffset(ch, ChannelZeroCode(ch)) : 0;
 }
 
+CellValue NoValueCell() { return CellValue::Text(NoValueMark()); }
+
 CellValue RunoutBandValue() {
-  if (!VolumeValueMeasured(VolumeFieldMax(1))) return CellValue();
+  if (!VolumeValueMeasured(VolumeFieldMax(1))) return NoValueCell();
   if (VolumeFieldMean(1) > 0)
     return CellValue::Text(QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                            QString::number(VolumeFieldMean(1)));
@@ -48,11 +52,11 @@ QString AmplitudeText(std::int32_t type, double amplitude) {
 }
 
 CellValue VolumeValue(std::int32_t value) {
-  return VolumeValueMeasured(value) ? CellValue::Long(value) : CellValue();
+  return VolumeValueMeasured(value) ? CellValue::Long(value) : NoValueCell();
 }
 
 CellValue VolumeMaxMeanValue(std::int32_t max, std::int32_t mean) {
-  if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) return CellValue();
+  if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) return NoValueCell();
   return CellValue::Text(QString::number(max) + QLatin1Char('/') + QString::number(mean));
 }
 
@@ -62,14 +66,17 @@ CellValue AmplitudeValue(std::int32_t type, double amplitude) {
 }
 
 CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k) {
-  return ProbeValueMeasured(ProbeAmp(k)) ? AmplitudeValue(type, ProbeAmp(k)) : CellValue();
+  return ProbeValueMeasured(ProbeAmp(k)) ? AmplitudeValue(type, ProbeAmp(k)) : NoValueCell();
 }
 
 CellValue ProbePhaseValue(std::int32_t k) {
-  return ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Long(ProbePhase(k)) : CellValue();
+  return ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Long(ProbePhase(k)) : NoValueCell();
 }
 
-std::int32_t RevolutionCount() { return NumberRotor >= 1 ? NumberRotor : NumberRotorRecord; }
+CellValue RevolutionCountValue() {
+  const std::int32_t revolutions = SpectrumRevolutions();
+  return revolutions >= 1 ? CellValue::Long(revolutions) : NoValueCell();
+}
 
 QString RecordRotationText() {
   return PageRotationText(std::max(OtmetchickRpmFirst, 0.0), std::max(OtmetchickRpmLast, 0.0),

@@ -20,14 +20,18 @@ std::int64_t WholeAmplitude(double amplitude);
 // bar and the table show it (RunoutOffset).
 double OffsetValue(std::int32_t ch);
 
+// The cell of a value that was not measured: the mark every surface shows
+// for one (NoValueMark).
+workbook::CellValue NoValueCell();
+
 // Band 1 of a runout channel: "max / mean" as text when the mean is above
-// 0, else the maximum as a number.
+// 0, else the maximum as a number; NoValueCell when it was not measured.
 workbook::CellValue RunoutBandValue();
 
 // A value of VolumeFieldMax / VolumeFieldMean as a whole number; one not
-// measured (a band without a spectrum) as an empty cell.
+// measured (a band without a value) as NoValueCell.
 workbook::CellValue VolumeValue(std::int32_t value);
-// "max/mean" as text; empty when either was not measured.
+// "max/mean" as text; NoValueCell when either was not measured.
 workbook::CellValue VolumeMaxMeanValue(std::int32_t max, std::int32_t mean);
 
 // An amplitude in the form of its channel type: runout and vibration
@@ -39,14 +43,16 @@ QString AmplitudeText(std::int32_t type, double amplitude);
 
 // Entry k of ProbeAmp (0 the first harmonic, 1..64 the probes) in the form
 // of the channel type (AmplitudeValue), and of ProbePhase as a whole
-// number; both an empty cell when the amplitude was not measured (no
+// number; both NoValueCell when the amplitude was not measured (no
 // spectrum).
 workbook::CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k);
 workbook::CellValue ProbePhaseValue(std::int32_t k);
 
-// Whole revolutions of the record: NumberRotor when at least 1, else the
-// record's NumberRotorRecord.
-std::int32_t RevolutionCount();
+// The whole revolutions the values of the channel computed last were read
+// over (the revolutions its spectrum was laid over, from mark to mark of
+// the analysis window of the file in memory); NoValueCell when they were
+// not read over marks or not one revolution fitted the block.
+workbook::CellValue RevolutionCountValue();
 
 // The rotation-speed text of the record in memory, composed from its phase
 // marks as the parameters page composes it.

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "model/modFormat.h"
@@ -119,7 +120,8 @@ void Spread(Filler& f, int panel, std::int32_t number) {
   const bool measured = SpreadMeasured(f.snapshot.volumeSko);
   const QString spread = measured ? Plain(std::floor(f.snapshot.volumeSko)) : QString();
   f.Fill(panel,
-         measured ? QStringLiteral("СКО: ") + spread + QStringLiteral(" мкм") : QStringLiteral("СКО: "),
+         measured ? QStringLiteral("СКО: ") + spread + QStringLiteral(" мкм")
+                  : QStringLiteral("СКО: ") + NoValueMark(),
          QStringLiteral("СКО (среднее квадратическое отклонение)"));
   f.Value(number, spread);
 }
@@ -134,9 +136,10 @@ void Runout(Filler& f, std::int32_t c) {
   const QString overall = !VolumeValueMeasured(max) ? QString()
                           : mean > 0                ? Whole(max) + QStringLiteral(" / ") + Whole(mean)
                                                     : Whole(max);
-  f.Fill(1, overall.isEmpty() ? prefix : prefix + overall + QStringLiteral(" мкм "),
-         mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
-                  : QStringLiteral("ОУ: максимальное значение (2А)"));
+  f.Fill(1, overall.isEmpty() ? prefix + NoValueMark() : prefix + overall + QStringLiteral(" мкм "),
+         overall.isEmpty() ? BandNoValueReason(0, s.bandSpan)
+                           : (mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
+                                       : QStringLiteral("ОУ: максимальное значение (2А)")));
   f.Value(1, overall);
 
   const std::int32_t a = HarmonicAmplitude(s);
@@ -144,7 +147,7 @@ void Runout(Filler& f, std::int32_t c) {
   f.Fill(2,
          HarmonicFound(s) ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") +
                                 Whole(phase) + QStringLiteral("° ")
-                          : QStringLiteral("1 гарм.: ?"),
+                          : QStringLiteral("1 гарм.: ") + NoValueMark(),
          QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
   f.Value(2, HarmonicValue(s, Whole(a)));
   f.Value(3, HarmonicValue(s, Whole(phase)));
@@ -188,10 +191,11 @@ void Level(Filler& f, int panel, int band, const QString& label, const QString& 
   const std::int32_t max = f.snapshot.volumeMax[static_cast<std::size_t>(band)],
                      mean = f.snapshot.volumeMean[static_cast<std::size_t>(band)];
   if (!VolumeValueMeasured(max) || !VolumeValueMeasured(mean)) {
-    // No spectrum, no band value: the label alone, the values empty.
+    // No band value: the label with the mark, the tool tip saying why, the
+    // values for programs outside empty.
     f.Value(2 * band + 1, QString());
     f.Value(2 * band + 2, QString());
-    f.Fill(panel, label, SignalParameterMax ? maxTip : meanTip);
+    f.Fill(panel, label + NoValueMark(), BandNoValueReason(band, f.snapshot.bandSpan));
     return;
   }
   f.Value(2 * band + 1, Whole(max));
@@ -210,7 +214,7 @@ void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& ampli
   f.Fill(panel,
          HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) +
                                          Whole(phase) + QStringLiteral("° ")
-                                   : QStringLiteral("1 гарм.: ?"),
+                                   : QStringLiteral("1 гарм.: ") + NoValueMark(),
          U(t.harmonicTip));
 }
 

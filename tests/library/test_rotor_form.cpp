@@ -6,6 +6,8 @@
 #include <complex>
 #include <cstdint>
 #include <functional>
+#include <random>
+#include <array>
 #include <vector>
 
 #include "Kelvora.h"
@@ -213,34 +215,140 @@ TEST(FormaRotorAccount, PoleCountHoldsWhereverTheMarkFalls) {
       }
 }
 
-// Revolutions that do not give the same number of half-waves (a pole pair's
-// EMF missing in the second, a marker pulse too many in the third) give no
-// pole count: the result says so, and the poles output keeps its value.
-TEST(FormaRotorAccount, RevolutionsThatDisagreeGiveNoPoleCount) {
+// Revolutions without a pole count that more than half of them give (one
+// revolution of 72 poles and one with a pole pair's EMF missing; two of each
+// in turn) give no pole count: the result says so, and the poles output
+// keeps its value.
+TEST(FormaRotorAccount, RevolutionsWithoutAMajorityGiveNoPoleCount) {
   constexpr std::int32_t kPoles = 72, kHalfWave = 100, kCrossing = 1000, kMark = 990;
   constexpr std::int32_t kRevolution = kPoles * kHalfWave;
-  const struct {
-    const char* what;
-    std::function<void(RotorRecord&)> spoil;
-  } cases[] = {
-      {"a pole pair missing",
-       [](RotorRecord& rec) {
-         const std::int32_t from = kCrossing + kRevolution + 20 * kHalfWave;
-         for (std::int32_t f = from; f < from + 2 * kHalfWave; ++f) rec.at(f, kCoil) = 0;
-       }},
-      {"a pulse too many",
-       [](RotorRecord& rec) { rec.marks(kMark + 2 * kRevolution + kRevolution / 2, 1, 1, 4000); }},
-  };
-  for (const auto& c : cases) {
-    RotorRecord rec = PoleRecord(kPoles, kHalfWave, 4, kCrossing, kMark);
+  for (const std::int32_t revolutions : {2, 4}) {
+    RotorRecord rec = PoleRecord(kPoles, kHalfWave, revolutions, kCrossing, kMark);
     RotorResult clean;
-    ASSERT_EQ(Compute(rec, clean), 0) << c.what;
-    ASSERT_EQ(clean.poles, kPoles) << c.what;
-    c.spoil(rec);
+    ASSERT_EQ(Compute(rec, clean), 0) << revolutions;
+    ASSERT_EQ(clean.poles, kPoles) << revolutions;
+    for (std::int32_t r = 1; r < revolutions; r += 2) {
+      const std::int32_t from = kCrossing + r * kRevolution + 20 * kHalfWave;
+      for (std::int32_t f = from; f < from + 2 * kHalfWave; ++f) rec.at(f, kCoil) = 0;
+    }
     RotorResult r;
-    EXPECT_EQ(Compute(rec, r), kelvora::kRotorPoleCountsDiffer) << c.what;
-    EXPECT_EQ(r.poles, -5) << c.what;
+    EXPECT_EQ(Compute(rec, r), kelvora::kRotorPoleCountsDiffer) << revolutions;
+    EXPECT_EQ(r.poles, -5) << revolutions;
   }
+}
+
+namespace {
+
+// A unit of `poles` poles over 6 revolutions, as PoleRecord lays it out,
+// spoilt one way, and the rotor form's count of it.
+enum class Spoil { None, MissingPulse, ExtraPulse, Noise, WeakPole };
+
+struct Counted {
+  int code = -1;
+  RotorResult r;
+  std::array<std::int32_t, kelvora::kRotorCountEntries> state{-5, -5, -5};
+};
+
+Counted CountSpoilt(std::int32_t poles, std::int32_t halfWave, Spoil spoil, std::int32_t offset,
+                    std::uint32_t seed) {
+  constexpr std::int32_t kRevolutions = 6, kCrossing = 1000;
+  const std::int32_t revolution = poles * halfWave;
+  // Noise of a fifth of the EMF's amplitude (1,000 codes).
+  RotorRecord rec = PoleRecord(poles, halfWave, kRevolutions, kCrossing, kCrossing + offset,
+                               spoil == Spoil::Noise ? 200.0 : 0.0, seed);
+  std::mt19937 draw(seed);
+  const std::int32_t which = 1 + static_cast<std::int32_t>(draw() % (kRevolutions - 1));  // a middle mark
+  const std::int32_t mark = kCrossing + offset + which * revolution;
+  switch (spoil) {
+    case Spoil::MissingPulse:
+      for (std::int32_t f = mark; f < mark + 10; ++f) rec.at(f, kMarker) = 0;
+      break;
+    case Spoil::ExtraPulse: {
+      const std::int32_t at = mark + revolution / 4 + static_cast<std::int32_t>(draw() % (revolution / 2));
+      rec.marks(at, 1, 1, 4000);
+      break;
+    }
+    case Spoil::WeakPole: {
+      // One half-wave of every revolution at a fifth of the others' swing.
+      const std::int32_t weak = static_cast<std::int32_t>(draw() % static_cast<std::uint32_t>(poles));
+      for (std::int32_t f = 0; f < rec.frames; ++f) {
+        const std::int32_t q = static_cast<std::int32_t>(std::floor((f - kCrossing) / double(halfWave)));
+        if (((q % poles) + poles) % poles == weak)
+          rec.at(f, kCoil) = static_cast<std::int16_t>(std::lround(0.2 * rec.at(f, kCoil)));
+      }
+      break;
+    }
+    default:
+      break;
+  }
+  Counted c;
+  c.code = FormaRotorAccountCounted(
+      0, rec.codes.data(), rec.frames, kCoil, rec.enabled.data(), rec.types.data(), 1000, &c.r.poles,
+      &c.r.forms, c.r.speed.data(), c.r.rms.data(), c.r.percent.data(), c.r.meanRms.data(),
+      c.r.distortion.data(), c.r.poleMin.data(), c.r.poleMax.data(), c.r.harmAmp.data(), c.r.harmPhase.data(),
+      &c.r.harmMax, -1, c.state.data());
+  return c;
+}
+
+}  // namespace
+
+// Records of 12, 72 and 96 poles with one marker pulse missing or one too
+// many (at a random place), noise of a fifth of the EMF, or one pole whose
+// EMF swings a fifth of the others', the mark falling at random places in
+// the pole cycle. A missing pulse leaves one double revolution out, an
+// extra one the two parts it cuts; the others give the unit's own count
+// and forms at its own speed. A weak pole is too weak for the count's
+// hysteresis: the form is laid over the unit's poles, that pole reads far
+// below the others, and the count is uncertain (not written).
+TEST(FormaRotorAccount, CountComesFromTheRevolutionsThatAgree) {
+  const struct { std::int32_t poles, halfWave; } units[] = {{12, 100}, {72, 100}, {96, 50}};
+  const struct {
+    Spoil spoil;
+    const char* what;
+    std::int32_t forms, leftOut;
+    bool uncertain;
+  } spoils[] = {{Spoil::None, "clean", 6, 0, false},
+                {Spoil::MissingPulse, "a pulse missing", 4, 1, false},
+                {Spoil::ExtraPulse, "a pulse too many", 5, 2, false},
+                {Spoil::Noise, "noise of 20 %", 6, 0, false},
+                {Spoil::WeakPole, "a pole at 20 %", 6, 0, true}};
+  std::mt19937 gen(11205);
+  int wrong = 0;
+  for (const auto& u : units)
+    for (const auto& s : spoils)
+      for (int round = 0; round < 4; ++round) {
+        const std::int32_t offset =
+            -u.halfWave + static_cast<std::int32_t>(gen() % static_cast<std::uint32_t>(2 * u.halfWave + 1));
+        const std::uint32_t seed = gen();
+        const Counted c = CountSpoilt(u.poles, u.halfWave, s.spoil, offset, seed);
+        SCOPED_TRACE(testing::Message()
+                     << u.poles << " poles, " << s.what << ", mark offset " << offset << ", seed " << seed);
+        const bool right = c.code == 0 && c.r.forms == s.forms &&
+                           c.state[kelvora::kRotorFormPoles] == u.poles &&
+                           c.state[kelvora::kRotorLeftOut] == s.leftOut &&
+                           c.state[kelvora::kRotorCountUncertain] == (s.uncertain ? 1 : 0) &&
+                           c.r.poles == (s.uncertain ? -5 : u.poles);
+        EXPECT_TRUE(right) << "code " << c.code << ", " << c.r.forms << " forms, form poles "
+                           << c.state[kelvora::kRotorFormPoles] << ", left out "
+                           << c.state[kelvora::kRotorLeftOut] << ", uncertain "
+                           << c.state[kelvora::kRotorCountUncertain] << ", poles " << c.r.poles;
+        if (!right) {
+          if (++wrong > 10) return;
+          continue;
+        }
+        const double rpm = 1000.0 * 60.0 / (u.poles * u.halfWave);
+        for (int f = 1; f <= c.r.forms; ++f) EXPECT_NEAR(c.r.speed[f], rpm, 0.01 * rpm) << "form " << f;
+        if (s.uncertain) {
+          // The weak pole's RMS is a fifth of the others': about -80 % in the
+          // mean form, every other pole within a few percent of 0 + 80 / P.
+          double lowest = 0.0;
+          for (int p = 1; p <= u.poles; ++p) lowest = std::min(lowest, c.r.pct(0, p));
+          EXPECT_LT(lowest, -60.0);
+        } else {
+          for (int p = 1; p <= u.poles; ++p)
+            EXPECT_NEAR(c.r.pct(0, p), 0.0, s.spoil == Spoil::Noise ? 8.0 : 3.0) << "pole " << p;
+        }
+      }
 }
 
 // The mean form's harmonic phase is the direction of the forms' phases: one

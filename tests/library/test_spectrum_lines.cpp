@@ -185,6 +185,53 @@ TEST(SpectrumLines, SingleTonesReadTheirAmplitudeAndPhaseOnTheirLineAlone) {
   EXPECT_EQ(cases, 3 * 2 * 24);
 }
 
+// A probe set to the first line's frequency (the step) as the single-precision
+// value the probe table holds: over seeded rates from 511 Hz to 200 kHz and
+// windows of 1 to 9 revolutions, with marks and without, it reads the tone on
+// line 1 whether its float lies a hair under the step or over it.
+TEST(SpectrumLines, ProbeSetToTheFirstLineReadsItWhereverItsFloatFalls) {
+  std::mt19937 gen(8103);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int under = 0, cases = 0;
+  for (int round = 0; round < 96; ++round) {
+    const int rate = round == 0 ? 511 : round == 1 ? 200000 : 511 + static_cast<int>(gen() % 199490);
+    const int length = 300 + static_cast<int>(gen() % 69700);
+    const int revolutions = 1 + static_cast<int>(gen() % 9);
+    const bool marked = round % 2 == 0;
+    const int before = 1 + static_cast<int>(gen() % 500), n = before + length + 2;
+    const int w0 = before + 1;
+    const double amplitude = 500.0 + 7000.0 * unit(gen);
+    std::vector<std::int16_t> codes(static_cast<std::size_t>(n) * kCh, 0);
+    for (int f = 1; f <= n; ++f)
+      codes[static_cast<std::size_t>(f - 1) * kCh] =
+          static_cast<std::int16_t>(std::lround(amplitude * std::cos(2.0 * kPi * (f - w0) / length)));
+    std::vector<std::int32_t> marks;
+    int viewBegin = w0, viewEnd = w0 + length - 1;
+    if (marked) {
+      for (int j = 0; j <= revolutions; ++j)
+        marks.push_back(w0 + static_cast<int>(static_cast<long long>(j) * length / revolutions));
+      viewBegin = 1;
+      viewEnd = n;
+    }
+    const Spectrum s(codes, n, rate, viewBegin, viewEnd, marks);
+    const double step = static_cast<double>(rate) / length;
+    ASSERT_DOUBLE_EQ(s.step, step);
+    const float probe = static_cast<float>(step);
+    under += static_cast<double>(probe) < s.step ? 1 : 0;
+    const double rotation = revolutions * step;
+    const Probes p(s, rotation, probe, s.revolutions);
+    const double expected = 2.0 * amplitude;
+    EXPECT_NEAR(p.amplitude[1], expected, 0.01 * expected)
+        << "rate " << rate << " Hz, L " << length << ", R " << revolutions << (marked ? ", marks" : "")
+        << ", probe " << probe << " against step " << s.step;
+    ++cases;
+  }
+  EXPECT_EQ(cases, 96);
+  // The sweep holds floats on both sides of the step.
+  EXPECT_GE(under, 10);
+  EXPECT_LE(under, 86);
+}
+
 // Random codes over windows of many lengths (odd, even with an odd half,
 // smooth, with a large prime factor, powers of two): the copies of the
 // lines are the direct DFT of the window's codes, and the upper half of the

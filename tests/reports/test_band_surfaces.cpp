@@ -4,7 +4,9 @@
 // page, the parameter table, the orbit's first-harmonic ellipse and the
 // three protocols (folder, template and wizard). The same numbers
 // everywhere, the sine's own where the FFT block holds the whole window,
-// and no value at all (never 0) where no spectrum was taken; magnitudes
+// and the one mark of no value ("?", never 0 or a blank) where no spectrum
+// was taken or the span is too short for a band, with the reason in the
+// tool tip; magnitudes
 // for a negative coefficient, its phase turned by 180°; the runout's
 // offset by one rule on every input range; a statistics channel's values
 // on the bar and the page with a coefficient of 0 counted as 1.
@@ -42,17 +44,22 @@ constexpr double kTwoPi = 6.283185307179586;
 constexpr std::int32_t kChannels[] = {1, 4};
 constexpr std::size_t kDisplacement = 0, kRunout = 1;
 
+// The mark every surface shows for a value that was not measured.
+const QString kNone = QStringLiteral("?");
+
 // One channel's numbers as a surface gives them, each as the text of a
-// whole number ("" for a value the surface shows as none); unset where the
-// surface does not show that number.
+// whole number (kNone for a value the surface shows as none); unset where
+// the surface does not show that number.
 struct Numbers {
   std::array<std::optional<QString>, 4> max, mean;  // bands 0 (overall) .. 3
   std::optional<QString> amplitude, phase;          // the first harmonic
   std::optional<QString> offset, offsetOff;         // a runout's "Смещение", begin point taken or not
 };
 
-// The number in a text after its first colon ("" when it holds none).
+// The number in a text after its first colon (kNone where the mark of no
+// value stands there, "" when it holds neither).
 QString NumberIn(const QString& text) {
+  if (text.mid(text.indexOf(QLatin1Char(':')) + 1).trimmed().startsWith(kNone)) return kNone;
   static const QRegularExpression digits(QStringLiteral("-?[0-9][0-9\\s\\x{00A0}]*"));
   const QRegularExpressionMatch m = digits.match(text, text.indexOf(QLatin1Char(':')) + 1);
   if (!m.hasMatch()) return QString();
@@ -86,7 +93,9 @@ void ReadBar(std::size_t kind, bool withMax, Numbers& n) {
     for (std::size_t b = 0; b < 4; ++b) ReadLevel(text(panel++), false, n, b);
   const QStringList harmonic = text(panel).split(QStringLiteral(" / "));
   n.amplitude = NumberIn(harmonic.first());
-  n.phase = harmonic.size() == 2 ? NumberIn(QStringLiteral(":") + harmonic.last()) : QString();
+  n.phase = harmonic.size() == 2   ? NumberIn(QStringLiteral(":") + harmonic.last())
+            : n.amplitude == kNone ? kNone
+                                   : QString();
   if (kind == kRunout) (AccountOffset ? n.offset : n.offsetOff) = NumberIn(text(panel + 1));
 }
 
@@ -105,8 +114,8 @@ void ReadOrbit(Numbers& n) {
   const TraectoriaScene scene = BuildTraectoriaScene(st, 0, drawing::PinnedFont());
   ASSERT_TRUE(scene.pairOk);
   ASSERT_EQ(scene.axesOf.yChannel, ActiveChannel);
-  if (scene.ellipse.isEmpty()) {  // no first harmonic to draw
-    n.amplitude = QString();
+  if (scene.ellipse.isEmpty()) {  // no first harmonic to draw: read as no value
+    n.amplitude = kNone;
     return;
   }
   int top = scene.ellipse[0].y(), bottom = top;
@@ -314,6 +323,8 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
   // The statistics channel's zero code, its bar's six numbers and its page's.
   std::vector<std::int32_t> statisticsZero(kCases);
   std::vector<QStringList> statistics(kCases);
+  // The displacement channel's band tool tips, on the bar and in the table.
+  std::vector<std::array<QString, 4>> barTips(kCases), tableTips(kCases);
 
   // The views, read while each file is the record (during the folder
   // protocol's run).
@@ -326,6 +337,10 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       ActiveChannel = kChannels[kind];
       AccountParameterSnapshot();
       ReadBar(kind, false, s[kBar]);
+      if (kind == kDisplacement) {
+        const ParameterBarRun bar = BuildParameterBar(CurrentParameterSnapshot(), 1200);
+        for (std::size_t b = 1; b <= 3; ++b) barTips[file - 1][b] = bar.panels[b].toolTip.value_or(QString());
+      }
       AccountOffset = false;
       ReadBar(kind, true, s[kBarMax]);
       AccountOffset = true;
@@ -335,8 +350,10 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       AccountChannelParameters(ActiveChannel);
       for (const table::Column& column : table::ColumnSetOf(ChannelType(ActiveChannel))->columns) {
         const QString text = table::CellText(column, ActiveChannel, 1, table::AnalysisRange());
-        if (column.cell == table::Cell::BandMean)
+        if (column.cell == table::Cell::BandMean) {
           s[kTable].mean[static_cast<std::size_t>(column.band)] = text;
+          tableTips[file - 1][static_cast<std::size_t>(column.band)] = table::CellTip(column);
+        }
         if (column.cell == table::Cell::RunoutBand) ReadLevel(QStringLiteral(":") + text, true, s[kTable], 1);
         if (column.cell == table::Cell::HarmonicAmplitude) s[kTable].amplitude = text;
         if (column.cell == table::Cell::HarmonicPhase) s[kTable].phase = text;
@@ -383,7 +400,9 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         displacement.mean[b] = CellNumber(cells, Ref(3 + static_cast<int>(b), row));
       const QStringList probe = CellNumber(cells, Ref(7, row)).split(QLatin1Char('/'));
       shown[i][kDisplacement][kProtokolProbe].amplitude = probe.first();
-      shown[i][kDisplacement][kProtokolProbe].phase = probe.size() == 2 ? probe.last() : QString();
+      shown[i][kDisplacement][kProtokolProbe].phase = probe.size() == 2        ? probe.last()
+                                                      : probe.first() == kNone ? kNone
+                                                                               : QString();
       Numbers& runout = shown[i][kRunout][kProtokol];
       ReadLevel(QStringLiteral(":") + CellNumber(cells, Ref(r, row)), true, runout, 1);
       runout.amplitude = CellNumber(cells, Ref(r + 1, row));
@@ -470,7 +489,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
           if (!got) return;  // the surface does not show it
           SCOPED_TRACE(std::string(kSurfaceNames[s]) + ", " + what);
           ASSERT_TRUE(want);
-          if (tolerance == 0.0 || got->isEmpty() || want->isEmpty()) {
+          if (tolerance == 0.0 || got->isEmpty() || want->isEmpty() || *got == kNone || *want == kNone) {
             EXPECT_EQ(*got, *want);
             return;
           }
@@ -489,8 +508,8 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       // rotation frequency, or none without a spectrum.
       ASSERT_TRUE(all.amplitude && all.phase);
       if (c.harmonic == 0) {
-        EXPECT_TRUE(all.amplitude->isEmpty());
-        EXPECT_TRUE(all.phase->isEmpty());
+        EXPECT_EQ(*all.amplitude, kNone);
+        EXPECT_EQ(*all.phase, kNone);
       } else if (c.harmonic > 0) {
         EXPECT_NEAR(all.amplitude->toDouble(), c.harmonic, 0.02 * c.harmonic);
       }
@@ -523,13 +542,29 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         continue;
       }
       for (std::size_t b = 0; b < 4; ++b) ASSERT_TRUE(all.max[b] && all.mean[b]) << b;
+      // A band without a value says why in its tool tip, on the bar and in
+      // the table: no spectrum ("c"), or a span shorter than the 1 s cycle
+      // of band 1's and band 2's edge (0.128 s in "h", two revolutions of
+      // 0.2 s in "i"); a band with a value has its own tip.
+      for (std::size_t b = 1; b <= 3; ++b) {
+        const bool none = *all.mean[b] == kNone;
+        const QString why = c.swing == 0 ? QStringLiteral("спектр не вычислен")
+                                         : QStringLiteral("короче периода границы полосы");
+        for (const QString& tip : {barTips[i][b], tableTips[i][b]}) {
+          EXPECT_EQ(tip.startsWith(QStringLiteral("Нет значения: ")), none)
+              << "band " << b << ": " << tip.toStdString();
+          if (none) {
+            EXPECT_TRUE(tip.contains(why)) << "band " << b << ": " << tip.toStdString();
+          }
+        }
+      }
       EXPECT_NEAR(all.mean[0]->toDouble(), swing, 0.01 * swing);
       EXPECT_NEAR(all.max[0]->toDouble(), swing, 0.01 * swing);
       if (c.swing == 0) {
         // No spectrum: the bands have no value, the overall level its own.
         for (std::size_t b = 1; b <= 3; ++b) {
-          EXPECT_TRUE(all.mean[b]->isEmpty()) << "band " << b;
-          EXPECT_TRUE(all.max[b]->isEmpty()) << "band " << b;
+          EXPECT_EQ(*all.mean[b], kNone) << "band " << b;
+          EXPECT_EQ(*all.max[b], kNone) << "band " << b;
         }
         continue;
       }
@@ -538,8 +573,8 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         // ask, so they have no value; band 3 (0.483 s) holds under 5 % of
         // the 5 Hz sine over a second, and has no value over less.
         for (std::size_t b = 1; b <= 2; ++b) {
-          EXPECT_TRUE(all.mean[b]->isEmpty()) << "band " << b;
-          EXPECT_TRUE(all.max[b]->isEmpty()) << "band " << b;
+          EXPECT_EQ(*all.mean[b], kNone) << "band " << b;
+          EXPECT_EQ(*all.max[b], kNone) << "band " << b;
         }
         if (c.block >= 1024) {
           EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
@@ -605,8 +640,8 @@ TEST_F(BandSurfacesTest, VelocityAndAccelerationRowsCarryNoBandOfAnotherChannel)
     bool marks;
   } cases[] = {{"v1", true}, {"v2", false}};
   constexpr std::int32_t kVelocity = 2, kAcceleration = 4;
-  const std::array<QString, 4> kLevels[] = {{QStringLiteral("706"), {}, {}, {}},
-                                            {QStringLiteral("999"), {}, {}, {}}};
+  const std::array<QString, 4> kLevels[] = {{QStringLiteral("706"), kNone, kNone, kNone},
+                                            {QStringLiteral("999"), kNone, kNone, kNone}};
   QStringList modes;
   for (const auto& c : cases) {
     Rec r;
@@ -842,7 +877,7 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
            {std::pair{n[s].mean[0], 0.01}, std::pair{n[s].amplitude, 0.02}}) {
         if (!value) continue;  // not shown here
         if (c.swing == 0)
-          EXPECT_TRUE(value->isEmpty()) << value->toStdString();
+          EXPECT_EQ(*value, kNone);
         else
           EXPECT_NEAR(value->toDouble(), c.swing, tolerance * c.swing) << value->toStdString();
       }
@@ -858,15 +893,17 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       AccountParameterSnapshot();
       Numbers bar;
       ReadBar(kRunout, false, bar);
-      EXPECT_EQ(bar.max[1], QString());
+      EXPECT_EQ(bar.max[1], kNone);
+      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[0].toolTip,
+                QStringLiteral("Нет значения: в окне анализа нет кадров записи"));
       // Nor the spread of its revolutions.
-      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[3].text, QStringLiteral("СКО: "));
+      EXPECT_EQ(BuildParameterBar(CurrentParameterSnapshot(), 1200).panels[3].text, QStringLiteral("СКО: ?"));
       ASSERT_TRUE(AccountPageValues(true));
-      EXPECT_EQ(ParametersPageText(false), QString());
+      EXPECT_EQ(ParametersPageText(false), kNone);
       AccountChannelParameters(5);
       for (const table::Column& column : table::ColumnSetOf(0)->columns)
         if (column.cell == table::Cell::RunoutBand || column.cell == table::Cell::Sko) {
-          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), QString())
+          EXPECT_EQ(table::CellText(column, 5, 1, table::AnalysisRange()), kNone)
               << column.header.toStdString();
         }
       continue;

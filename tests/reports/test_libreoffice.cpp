@@ -66,7 +66,7 @@ TEST_F(ReportTest, LibreOfficeReadsTheProtocolsValuesInPlace) {
   EXPECT_EQ(values[2], QStringLiteral("500 / 500"));  // C3
   EXPECT_EQ(values[5], QStringLiteral("42"));         // F3, the offset
   EXPECT_EQ(values[7], QStringLiteral("300,00 об/мин (100%) "));
-  EXPECT_EQ(values[8], QStringLiteral("19"));  // N
+  EXPECT_EQ(values[8], QStringLiteral("18"));  // N, the revolutions the values were read over
   EXPECT_EQ(values[10], QStringLiteral("282"));
   EXPECT_EQ(rows[1][2], QStringLiteral("0-20Гц"));
   EXPECT_EQ(rows[0][78], QStringLiteral("Ток"));

@@ -182,7 +182,7 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
   };
   for (const auto& [ref, text] : texts) EXPECT_EQ(Text(cells, ref), QString::fromUtf8(text)) << ref;
   const std::pair<const char*, double> numbers[] = {
-      {"C3", 42}, {"D3", 19}, {"F3", 282}, {"G3", 282}, {"C4", 83},
+      {"C3", 42}, {"D3", 18}, {"F3", 282}, {"G3", 282}, {"C4", 83},
   };
   for (const auto& [ref, v] : numbers) {
     EXPECT_EQ(Cell(cells, ref)["v"].toDouble(), v) << ref;
@@ -194,6 +194,40 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
   // Every column is as wide as its longest text.
   EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(),
             "{}");
+}
+
+// The wizard's "Количество оборотов" is each file's own: 18 whole
+// revolutions over 4,000 frames (marks at positions 200 to 3,800), 8 over
+// 2,000, the mark of no value without pulses, whatever count the recording
+// setup names (17).
+TEST_F(MasterTest, RevolutionCountIsEachFilesOwn) {
+  const struct {
+    const char* name;
+    int frames;
+    bool pulses;
+  } files[] = {{"a.klv", 4000, true}, {"b.klv", 2000, true}, {"c.klv", 4000, false}};
+  for (const auto& f : files) {
+    Rec r = FourChannels();
+    r.frames = f.frames;
+    r.numberRotorRecord = 17;
+    if (!f.pulses) r.channels[2].code = [](int) { return 0; };
+    Write(QString::fromLatin1(f.name), r);
+  }
+  Step1();
+  for (int k = 0; k < 6; ++k) Then("cmbNext");
+  Then("cmdOK");
+  dialogs::Script::Push(vbOK);  // open the protocol
+  mnuReportMaster_Click();
+  ASSERT_EQ(opened, QStringList{Report()});
+  const QJsonObject cells = openpyxl::Cells(Report());
+  QString column;
+  for (char c = 'B'; c <= 'Z' && column.isEmpty(); ++c)
+    if (Text(cells, QString(QLatin1Char(c)) + QStringLiteral("2")) == QStringLiteral("Количество оборотов"))
+      column = QString(QLatin1Char(c));
+  ASSERT_FALSE(column.isEmpty());
+  EXPECT_EQ(Cell(cells, column + QStringLiteral("3"))["v"].toDouble(), 18.0);
+  EXPECT_EQ(Cell(cells, column + QStringLiteral("4"))["v"].toDouble(), 8.0);
+  EXPECT_EQ(Text(cells, column + QStringLiteral("5")), QStringLiteral("?"));
 }
 
 TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {

@@ -66,14 +66,17 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
   EXPECT_EQ(Cell(cells, "F3")["v"].toDouble(), 42.0);
   EXPECT_EQ(Cell(cells, "F3")["t"].toString(), QStringLiteral("n"));
   // Phase marker on channel 2: marks every 200 frames at 1000 Hz = 300 rpm,
-  // 100 % of the rated 300 rpm; N is the record's own count.
+  // 100 % of the rated 300 rpm; N the whole revolutions the values were
+  // read over, from the first mark inside the view (position 200; the one
+  // at position 0 lies before the view's first frame) to the last (3,800),
+  // not the recording setup's 19.
   EXPECT_EQ(Text(cells, "G2"), QStringLiteral("Отметчик"));
   EXPECT_EQ(Text(cells, "H2"), QStringLiteral("n, об/мин"));
   EXPECT_EQ(Cell(cells, "H2")["c"].toString(), QStringLiteral("Частота вращения"));
   EXPECT_EQ(Text(cells, "H3"), QStringLiteral("300,00 об/мин (100%) "));
   EXPECT_EQ(Text(cells, "I2"), QStringLiteral("N"));
   EXPECT_EQ(Cell(cells, "I2")["c"].toString(), QStringLiteral("Количество оборотов"));
-  EXPECT_EQ(Cell(cells, "I3")["v"].toInt(), 19);
+  EXPECT_EQ(Cell(cells, "I3")["v"].toInt(), 18);
   // Velocity on channel 3: overall mean 800 × 0.5 × 0.707 = 282.8 -> 282.
   EXPECT_EQ(Text(cells, "J2"), QStringLiteral("Виброскорость"));
   EXPECT_EQ(Text(cells, "K2"), QStringLiteral("ОУ"));
@@ -114,7 +117,8 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
   for (const char* ref : {"B7", "B8", "B9", "C9"}) EXPECT_FALSE(cells.contains(ref)) << ref;
 
   // Every column is as wide as its longest text.
-  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(), "{}");
+  EXPECT_EQ(QJsonDocument(openpyxl::NarrowColumns(Report())).toJson(QJsonDocument::Compact).toStdString(),
+            "{}");
 
   // Every written cell is text-formatted.
   for (auto it = cells.begin(); it != cells.end(); ++it) {
@@ -128,6 +132,34 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
   EXPECT_TRUE(last.contains(QStringLiteral("Файл протокола: ") + Report()));
   // The last file that was loaded stays the record.
   EXPECT_EQ(Mode, QStringLiteral("Режим Б"));
+}
+
+// Each file's "N" is the whole revolutions its values were read over, not
+// the count the recording setup names (17 in all three files): marks every
+// 200 frames (the values read from the first inside the view, position
+// 200, on) give 18 revolutions over 4,000 frames and 8 over 2,000; a marker without
+// pulses gives none, shown as the mark of no value.
+TEST_F(ProtocolTest, RevolutionCountIsEachFilesOwn) {
+  const struct {
+    const char* name;
+    int frames;
+    bool pulses;
+  } files[] = {{"a.klv", 4000, true}, {"b.klv", 2000, true}, {"c.klv", 4000, false}};
+  for (const auto& f : files) {
+    Rec r = FourChannels();
+    r.frames = f.frames;
+    r.numberRotorRecord = 17;
+    if (!f.pulses) r.channels[2].code = [](int) { return 0; };
+    Write(QString::fromLatin1(f.name), r);
+  }
+  Run({vbOK /* open it */});
+  ASSERT_TRUE(QFileInfo::exists(Report()));
+  const QJsonObject cells = openpyxl::Cells(Report());
+  EXPECT_EQ(Text(cells, "I2"), QStringLiteral("N"));
+  EXPECT_EQ(Cell(cells, "I3")["v"].toInt(), 18);
+  EXPECT_EQ(Cell(cells, "I6")["v"].toInt(), 8);
+  EXPECT_EQ(Cell(cells, "I6")["t"].toString(), QStringLiteral("n"));
+  EXPECT_EQ(Text(cells, "I9"), QStringLiteral("?"));
 }
 
 TEST_F(ProtocolTest, CancelSavesTheBandsDoneAndSaysSo) {

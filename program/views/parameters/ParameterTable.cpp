@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "compute/modLibrary.h"
@@ -192,7 +193,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
   // Without a spectrum the first harmonic was not measured: no value.
   const bool harmonic = column.cell == Cell::HarmonicAmplitude || column.cell == Cell::HarmonicAmplitude1 ||
                         column.cell == Cell::HarmonicAmplitudeStandard || column.cell == Cell::HarmonicPhase;
-  if (harmonic && !ProbeValueMeasured(ProbeAmp(0))) return QString();
+  if (harmonic && !ProbeValueMeasured(ProbeAmp(0))) return NoValueMark();
   switch (column.cell) {
     case Cell::Text:
       return column.text;
@@ -203,7 +204,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::SensorName:
       return ChannelSensorName(i);
     case Cell::RunoutBand:
-      if (!VolumeValueMeasured(VolumeFieldMax(1))) return QString();
+      if (!VolumeValueMeasured(VolumeFieldMax(1))) return NoValueMark();
       return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
                                           QString::number(VolumeFieldMean(1))
                                     : QString::number(VolumeFieldMax(1));
@@ -218,10 +219,10 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     case Cell::HarmonicPhase:
       return QString::number(ProbePhase(0));
     case Cell::Sko:
-      return SpreadMeasured(VolumeFieldSko) ? QString::number(kelvora::CLng(VolumeFieldSko)) : QString();
+      return SpreadMeasured(VolumeFieldSko) ? QString::number(kelvora::CLng(VolumeFieldSko)) : NoValueMark();
     case Cell::BandMean: {
       const std::int32_t mean = VolumeFieldMean(std::clamp(column.band, 0, 3));
-      return VolumeValueMeasured(mean) ? QString::number(mean) : QString();
+      return VolumeValueMeasured(mean) ? QString::number(mean) : NoValueMark();
     }
     case Cell::ChannelNumber:
       return QString::number(i);
@@ -251,6 +252,19 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
       return FormatPattern(VertuschkaSpeed(i), QStringLiteral("0.000"));
   }
   return QString();
+}
+
+QString CellTip(const Column& column) {
+  switch (column.cell) {
+    case Cell::RunoutBand:
+      return VolumeValueMeasured(VolumeFieldMax(1)) ? QString() : BandNoValueReason(0);
+    case Cell::BandMean: {
+      const std::int32_t band = std::clamp(column.band, 0, 3);
+      return VolumeValueMeasured(VolumeFieldMean(band)) ? QString() : BandNoValueReason(band);
+    }
+    default:
+      return QString();
+  }
 }
 
 }  // namespace table

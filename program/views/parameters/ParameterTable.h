@@ -116,6 +116,9 @@ RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range);
 // it was not taken), else from ChannelMax and ChannelMean.
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
                  const RangeMaxima* maxima = nullptr);
+// The tool tip of a cell whose band value was not measured (why it has
+// none); empty for any other cell.
+QString CellTip(const Column& column);
 
 // A temperature value of a code: ((c × 1.25 / 4^range) − ChannelZero) / Ku
 // / D rounded down, Ku and D (DimensionDivider) of 0 taken as 1.

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
 #include "model/SharedNames.h"
@@ -61,9 +62,8 @@ QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QStr
 // The band parameters: runout shows its 0..20 Hz band (maximum and mean
 // over the revolutions), the vibration types their overall level.
 QString BandText(std::int32_t type) {
-  // A level the computation could not measure (no frame in the window)
-  // shows no number.
-  if (!VolumeValueMeasured(type == 0 ? VolumeFieldMax(1) : VolumeFieldMean(0))) return QString();
+  // A level the computation could not measure shows the mark of no value.
+  if (!VolumeValueMeasured(type == 0 ? VolumeFieldMax(1) : VolumeFieldMean(0))) return NoValueMark();
   if (type == 0) {
     const QString max = QString::number(VolumeFieldMax(1));
     return VolumeFieldMean(1) > 0

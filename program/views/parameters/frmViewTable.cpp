@@ -125,7 +125,7 @@ void frmViewTable::SetFontSize(double points) {
 
 double frmViewTable::FontSize() const { return MSFlexGrid1->font().pointSizeF(); }
 
-void frmViewTable::SetCell(int row, int col, const QString& text) {
+void frmViewTable::SetCell(int row, int col, const QString& text, const QString& tip) {
   QTableWidgetItem* item = MSFlexGrid1->item(row, col);
   if (!item) {
     item = new QTableWidgetItem;
@@ -135,6 +135,7 @@ void frmViewTable::SetCell(int row, int col, const QString& text) {
   // one-line text for the copy.
   item->setText(row == 0 ? table::HeaderText(text) : text);
   item->setData(Qt::UserRole, row == 0 ? QVariant(text) : QVariant());
+  item->setToolTip(tip);
   const bool fixed = row < GridFixedRows || col < GridFixedCols;
   item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
   if (fixed)
@@ -257,10 +258,11 @@ void frmViewTable::BuildData() {
     const table::RangeMaxima maxima =
         type == 7 ? table::AccountRangeMaxima(channel, range) : table::RangeMaxima{};
     const int row = static_cast<int>(r) + 1;
-    for (std::int32_t k = 0; k < GridCols; ++k)
-      SetCell(row, k,
-              table::CellText(set->columns[static_cast<std::size_t>(k)], channel, row, range,
-                              type == 7 ? &maxima : nullptr));
+    for (std::int32_t k = 0; k < GridCols; ++k) {
+      const table::Column& column = set->columns[static_cast<std::size_t>(k)];
+      SetCell(row, k, table::CellText(column, channel, row, range, type == 7 ? &maxima : nullptr),
+              table::CellTip(column));
+    }
   }
   if (set->accountsParameters && activeRow == listed.size()) AccountChannelParameters(active);
   FitColumns(*set, preferred);

@@ -79,5 +79,5 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   // word a line, then the font steps back, and only then names shorten
   // with "…". Sets the header row's height.
   void FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred);
-  void SetCell(int row, int col, const QString& text);
+  void SetCell(int row, int col, const QString& text, const QString& tip = QString());
 };

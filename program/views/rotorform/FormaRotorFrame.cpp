@@ -70,6 +70,10 @@ FormaRotorFrame::FormaRotorFrame(Settings settings, const QFont* pictureFont)
     StatusBar->AddPanel(QString::fromLatin1(p.key), text, KeyedStatusBar::Size::Fixed, p.width);
     StatusBar->SetText(QString::fromLatin1(p.key), text);
   }
+  // What the pole count rests on: revolutions left out, or a count that
+  // is uncertain.
+  StatusBar->AddPanel(QStringLiteral("Poles"), QStringLiteral("Число полюсов ротора"),
+                      KeyedStatusBar::Size::Contents, kPanelWidth / 2);
   StatusBar->RelayOutViewOnRows(this, [this] { FormResize(); });
 
   // The thumb is followed while it is dragged.
@@ -116,6 +120,7 @@ void FormaRotorFrame::InitData() {
   }
   std::int32_t n = HScroll->value();
   PrintToStatusbar(n);
+  StatusBar->SetText(QStringLiteral("Poles"), FormaRotorCountText());
   DrawBackground();
   Build();
 }
@@ -185,6 +190,7 @@ void FormaRotorFrame::OutError(std::int32_t& code) {
   StatusBar->SetText(QStringLiteral("PrPi"), QStringLiteral("№1"));
   StatusBar->SetText(QStringLiteral("NobForm"),
                      reason.isEmpty() ? QStringLiteral("Не данные формы ротора") : reason);
+  StatusBar->SetText(QStringLiteral("Poles"), QString());
   DrawBackground();
 }
 

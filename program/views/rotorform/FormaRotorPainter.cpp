@@ -190,7 +190,7 @@ std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetr
     if (apart(r)) out.push_back({r, t, FormaPolarLabel::Scale});
   }
 
-  const std::int32_t P = Polus;
+  const std::int32_t P = FormaRotorPoles;
   if (P <= 0) return out;
   auto X = [&](double r, double a) { return cx + r * std::cos(a); };
   auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
@@ -256,7 +256,7 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
   for (int i = 6; i >= 0; --i) pen.Circle(cx, cy, CLng(i * s), grid, (i - 5) * z == 0 ? 2 : 1);
 
   const int h0 = pen.TextHeight();
-  const std::int32_t P = Polus;
+  const std::int32_t P = FormaRotorPoles;
   const std::vector<FormaPolarLabel> labels = FormaPolarLabels(state.size, pen.Metrics(), z);
   auto drawLabels = [&](FormaPolarLabel::Kind kind, const QColor& colour) {
     for (const FormaPolarLabel& l : labels)
@@ -389,7 +389,7 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
   if (W < 50 || H < 50) return result;
   Clear(p, state.size, paint);
   result.cleared = true;
-  const std::int32_t P = Polus;
+  const std::int32_t P = FormaRotorPoles;
   if (P <= 0) return result;
   result.scaleRead = true;
   Pen pen(p, paint.font);

@@ -12,7 +12,7 @@ QString FormaRotorReport() {
   const QString tab = QStringLiteral("\t");
   const QString crlf = QStringLiteral("\r\n");
   const int forms = std::clamp<std::int32_t>(FormaRotorCount, 0, kFormaMaxForm);
-  const int poles = std::clamp<std::int32_t>(Polus, 0, kFormaMaxPole);
+  const int poles = std::clamp<std::int32_t>(FormaRotorPoles, 0, kFormaMaxPole);
   auto formHeader = [&](const QString& after) {
     QString t;
     for (int f = 1; f <= forms; ++f) t += QString::number(f) + QStringLiteral("ф") + after;

@@ -475,10 +475,10 @@ TEST_F(ParameterTable, TheCopyHoldsEveryCellTabTerminated) {
   ChannelSensorName(2) = QStringLiteral("AP2035T");
   frmViewTable* w = Open(600);
   w->CopyToClipboard();
-  // The library computes no level for this type: no value, not a 0.
+  // The library computes no level for this type: the mark of no value, not a 0.
   EXPECT_EQ(Clipboard(), QStringLiteral("Тип\tМесто\tНаправление\tОписание\tОУ (СКЗ), м/с2\t\r\n"
-                                        "Виброускорение\tМ1\tВБ\t\t\t\r\n"
-                                        "Виброускорение\tМ2\t\tAP2035T\t\t\r\n"));
+                                        "Виброускорение\tМ1\tВБ\t\t?\t\r\n"
+                                        "Виброускорение\tМ2\t\tAP2035T\t?\t\r\n"));
 }
 
 // The channel parameters a build computes row by row: afterwards the

@@ -40,7 +40,7 @@ inline void ClearRotorResults() {
 
 inline void ResetRotorModel() {
   ClearRotorResults();
-  Polus = 12;
+  Polus = FormaRotorPoles = 12;
   ColorGrid = kGrid;
   ColorBackKitSel = 0;
   Dopusk1 = 5;

@@ -113,7 +113,7 @@ TEST_F(Painters, ZeroFormLiesOnTheZeroRingInBothStyles) {
 }
 
 TEST_F(Painters, RingLabelsFollowTheScaleStep) {
-  Polus = 0;  // rings and labels alone
+  Polus = FormaRotorPoles = 0;  // rings and labels alone
   const PolarLayout g = PolarOf(400);
   const struct {
     std::int32_t z;
@@ -374,7 +374,7 @@ TEST_F(Painters, DiagramMarksValuesCutAtTheScaleAndNamesItsUnit) {
 // those drawn stand a space apart.
 TEST_F(Painters, DiagramPoleNumbersThatWouldRunTogetherAreLeftOut) {
   const int W = 500, H = 300, k = 5, P = 72;
-  Polus = P;
+  Polus = FormaRotorPoles = P;
   DiagramLayout d{TW(QStringLiteral("12345")), H / 2, 0, 0};
   d.s = static_cast<double>(d.Y0 - d.L) / k;
   d.b = (W - 2.0 * d.L) / (P + 0.5);
@@ -515,7 +515,7 @@ TEST_F(Painters, FormsAndPolesBeyondTheArraysDrawOnlyTheScale) {
     EXPECT_EQ(formColours(img), 0);
     EXPECT_TRUE(drawing::ColorAt(img, 0, 0, kGridColor));
   }
-  Polus = 250;
+  Polus = FormaRotorPoles = 250;
   const QImage many[] = {Polar({}, 0), Diagram({}, 0)};
   for (const QImage& img : many) {
     EXPECT_EQ(formColours(img), 0);

@@ -31,7 +31,7 @@ class Report : public ::testing::Test {
 // Two forms of three poles.
 void FillTwoForms() {
   FormaRotorCount = 2;
-  Polus = 3;
+  Polus = FormaRotorPoles = 3;
   const double rms[2][3] = {{100.0, 1234.5, 99.999}, {101.0, 102.0, 103.0}};
   const double pct[3][3] = {{0.5, -0.876, 0.376}, {1.5, -2.25, 0.75}, {-0.5, 0.5, 0.0}};
   for (int f = 1; f <= 2; ++f)
@@ -87,7 +87,7 @@ TEST_F(Report, TwoFormsOfThreePoles) {
 
 TEST_F(Report, NoFormsNoPolesAndMoreThanTheArraysHold) {
   FormaRotorCount = 0;
-  Polus = 0;
+  Polus = FormaRotorPoles = 0;
   const QString empty = FormaRotorReport();
   EXPECT_TRUE(empty.contains(QStringLiteral("Полюс\t\r\nСреднее\t\r\n\r\n")));
   EXPECT_TRUE(empty.contains(QStringLiteral("Полюс\tСредн\tМин\tМакс\tРазбр\r\n\r\n")));
@@ -96,7 +96,7 @@ TEST_F(Report, NoFormsNoPolesAndMoreThanTheArraysHold) {
   // A pole count from the settings beyond the arrays: the report stops at
   // the last pole they hold.
   FormaRotorCount = 1;
-  Polus = 250;
+  Polus = FormaRotorPoles = 250;
   const QString many = FormaRotorReport();
   EXPECT_TRUE(many.contains(QStringLiteral("№199\t")));
   EXPECT_FALSE(many.contains(QStringLiteral("№200")));

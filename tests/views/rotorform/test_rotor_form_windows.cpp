@@ -176,17 +176,29 @@ TEST_F(RotorWindows, FailedComputationShowsTheErrorUntilTheNextSuccess) {
 }
 
 // A 72-pole record whose mark falls on the coil's zero crossing, with noise,
-// gives 72 poles; one whose revolutions give different counts (a pole
-// pair's EMF missing in the second) leaves the record's pole count as it
-// was, and says so: a box from the View menu, the reason in the open
-// windows' status bars on a refresh.
+// gives 72 poles; one whose two revolutions give different counts (a pole
+// pair's EMF missing in the second) has no count most revolutions agree on:
+// it leaves the record's pole count as it was, and says so: a box from the
+// View menu, the reason in the open windows' status bars on a refresh. Of
+// four revolutions with one so spoilt, the three that agree give the form
+// and the count, and the bar says one was left out; a pole too weak for the
+// count shows the form, leaves the pole count as it was and says why.
 TEST_F(RotorWindows, PoleCountsThatDifferBetweenRevolutionsLeaveThePolesAndSaySo) {
   using rotorrecord::PoleRecord;
   constexpr std::int32_t kCrossing = 1000, kRevolution = 7200;
+  auto spoil = [](rotorrecord::RotorRecord& rec) {
+    for (std::int32_t f = kCrossing + kRevolution + 2000; f < kCrossing + kRevolution + 2200; ++f)
+      rec.at(f, rotorrecord::kCoil) = 0;
+  };
   const rotorrecord::RotorRecord onCrossing = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
-  rotorrecord::RotorRecord spoiled = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
-  for (std::int32_t f = kCrossing + kRevolution + 2000; f < kCrossing + kRevolution + 2200; ++f)
-    spoiled.at(f, rotorrecord::kCoil) = 0;
+  rotorrecord::RotorRecord spoiled = PoleRecord(72, 100, 2, kCrossing, kCrossing, 10.0, 7);
+  spoil(spoiled);
+  rotorrecord::RotorRecord oneSpoiled = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
+  spoil(oneSpoiled);
+  rotorrecord::RotorRecord weak = PoleRecord(72, 100, 4, kCrossing, kCrossing, 10.0, 7);
+  for (std::int32_t f = kCrossing; f < weak.frames; ++f)
+    if ((f - kCrossing) / 100 % 72 == 5)
+      weak.at(f, rotorrecord::kCoil) = static_cast<std::int16_t>(weak.at(f, rotorrecord::kCoil) / 5);
   dialogs::Script::ClearShown();
 
   LoadRotorRecord(spoiled);
@@ -197,7 +209,7 @@ TEST_F(RotorWindows, PoleCountsThatDifferBetweenRevolutionsLeaveThePolesAndSaySo
   EXPECT_EQ(Polus, 60);
   ASSERT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
   const dialogs::Shown box = dialogs::Script::ShownDialogs()[0];
-  EXPECT_TRUE(box.text.contains(QStringLiteral("разное число полюсов"))) << box.text.toStdString();
+  EXPECT_TRUE(box.text.contains(QStringLiteral("в большинстве оборотов"))) << box.text.toStdString();
   EXPECT_TRUE(box.text.contains(QStringLiteral("оставлено прежним: 60"))) << box.text.toStdString();
   EXPECT_EQ(box.icon(), vbExclamation);
 
@@ -206,15 +218,33 @@ TEST_F(RotorWindows, PoleCountsThatDifferBetweenRevolutionsLeaveThePolesAndSaySo
   ASSERT_TRUE(ViewFormaRotorLoaded);
   EXPECT_EQ(Polus, 72);
   EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 1u);
+  frmViewFormaRotor* w = frmViewFormaRotor::Instance();
+  EXPECT_EQ(Panel(w, "Poles"), QStringLiteral("Полюсов: 72"));
 
   Polus = 60;
   LoadRotorRecord(spoiled);
   AccountAllAndRefresh(1);
   EXPECT_EQ(Polus, 60);
-  frmViewFormaRotor* w = frmViewFormaRotor::Instance();
   EXPECT_EQ(Panel(w, "Form"), QStringLiteral("Ошибка"));
   EXPECT_EQ(Panel(w, "NobForm"), QStringLiteral("Число полюсов различно по оборотам"));
   EXPECT_FALSE(w->HScroll->isEnabled());
+
+  LoadRotorRecord(oneSpoiled);
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(Polus, 72);
+  EXPECT_EQ(FormaRotorCount, 3);
+  EXPECT_TRUE(w->HScroll->isEnabled());
+  EXPECT_EQ(Panel(w, "Poles"), QStringLiteral("Полюсов: 72; не учтено оборотов с другим числом полюсов: 1"));
+
+  Polus = 60;
+  LoadRotorRecord(weak);
+  AccountAllAndRefresh(1);
+  EXPECT_EQ(Polus, 60);
+  EXPECT_EQ(FormaRotorCount, 4);
+  EXPECT_EQ(FormaRotorPoles, 72);
+  EXPECT_TRUE(w->HScroll->isEnabled());
+  EXPECT_TRUE(Panel(w, "Poles").startsWith(QStringLiteral("Число полюсов не определено")))
+      << Panel(w, "Poles").toStdString();
 }
 
 TEST_F(RotorWindows, LayoutFollowsTheWindow) {

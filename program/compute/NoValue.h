@@ -1,0 +1,30 @@
+// How a value the computations could not measure is shown: one mark on every
+// surface (the parameter bar, the parameter table and page, the reports'
+// cells), and, for the band values, the reason in words for a tool tip.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// The mark of a value that was not measured ("?"), wherever it is shown.
+QString NoValueMark();
+
+// What the band values of the last step were computed over: whether a
+// spectrum was taken, its line step (Hz; the span is its inverse) and the
+// whole revolutions it was laid over (-1 not over marks).
+struct BandSpan {
+  bool spectrumTaken = false;
+  double step = 0.0;
+  std::int32_t revolutions = -1;
+};
+// The span of the band values the data model holds now.
+BandSpan CurrentBandSpan();
+
+// Why band `band` (1: 0-1 Hz, 2: 1-30 Hz, 3: 30-200 Hz) has no value over
+// `span`, in words for the tool tip: no spectrum, or a span shorter than
+// one cycle of the band's lower edge (the slow band's upper one, 1 Hz),
+// with or without marks. Band 0, an overall level measured on the frames
+// themselves (a runout's too), has none only without a frame in the window.
+QString BandNoValueReason(std::int32_t band, const BandSpan& span);
+// The same for the data model's span.
+QString BandNoValueReason(std::int32_t band);

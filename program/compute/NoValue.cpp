@@ -3,18 +3,23 @@
 #include <cmath>
 
 #include "compute/ChannelStep.h"
+#include "VolumeField.h"
+#include "compute/modLibrary.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 
 QString NoValueMark() { return QStringLiteral("?"); }
 
-BandSpan CurrentBandSpan() { return {SpectrumTaken(), StepDesc, SpectrumRevolutions()}; }
+BandSpan CurrentBandSpan() { return {SpectrumTaken(), StepDesc, SpectrumRevolutions(), FreqDesc}; }
 
 namespace {
 
-// The edge whose cycle a band needs over its span (Hz): the lower one, the
-// slow band's upper one.
-double CycleEdge(std::int32_t band) { return band == 3 ? 30.0 : 1.0; }
+// The least span (s) band `band` has a value over at `rate` Hz, as the
+// library decides it; 0 when the library cannot say.
+double LeastSeconds(std::int32_t band, std::int32_t rate) {
+  auto* least = KelvoraExport<decltype(VolumeBandLeastSeconds)>("VolumeBandLeastSeconds");
+  return least != nullptr && rate > 0 ? least(band, rate) : 0.0;
+}
 
 QString Seconds(double s) { return FormatPattern(s, QStringLiteral("0.00")) + QStringLiteral(" с"); }
 
@@ -32,11 +37,12 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
                         : span.revolutions == 0 ? QStringLiteral(", ни один оборот не вошёл в блок БПФ")
                                                 : QStringLiteral(", отметок нет");
   if (band >= 1 && band <= 3) {
-    const double edge = CycleEdge(band), period = 1.0 / edge;
-    if (length < period)
+    // Half a frame of slack: the span and the least are both whole frames.
+    const double least = LeastSeconds(band, span.rate);
+    if (least > 0.0 && length < least - 0.5 / span.rate)
       return head + QStringLiteral("окно ") + Seconds(length) +
-             QStringLiteral(" короче периода границы полосы ") + FormatStandard(edge) +
-             QStringLiteral(" Гц (") + Seconds(period) + QLatin1Char(')') + marks;
+             QStringLiteral(" короче наименьшего для полосы (") + Seconds(least) +
+             QStringLiteral(": отклик фильтра полосы у краев окна и период ее нижней границы)") + marks;
   }
   return head + QStringLiteral("полоса не выделяется по окну ") + Seconds(length) + marks;
 }

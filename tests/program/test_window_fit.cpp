@@ -763,8 +763,8 @@ TEST_F(WindowFit, PolarAndCascadeLabelsAt11pt) {
         sub->resize(size);
         Flush();
         // The generator's poles (the record's header gives its own at the
-        // open), drawn again.
-        Polus = poles;
+        // open) and the form laid over as many, drawn again.
+        Polus = FormaRotorPoles = poles;
         SpicaN = poles / 6;
         dynamic_cast<frmViewFormaRotor*>(sub->widget())->BuildFormaRotor();
         EXPECT_GT(LookAtLabels(sub, QStringLiteral("poles%1-%2x%3-frmViewFormaRotor")

@@ -543,13 +543,12 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       }
       for (std::size_t b = 0; b < 4; ++b) ASSERT_TRUE(all.max[b] && all.mean[b]) << b;
       // A band without a value says why in its tool tip, on the bar and in
-      // the table: no spectrum ("c"), or a span shorter than the 1 s cycle
-      // of band 1's and band 2's edge (0.128 s in "h", two revolutions of
-      // 0.2 s in "i"); a band with a value has its own tip.
+      // the table: no spectrum ("c"), or a span shorter than the least the
+      // band needs; a band with a value has its own tip.
       for (std::size_t b = 1; b <= 3; ++b) {
         const bool none = *all.mean[b] == kNone;
         const QString why = c.swing == 0 ? QStringLiteral("спектр не вычислен")
-                                         : QStringLiteral("короче периода границы полосы");
+                                         : QStringLiteral("короче наименьшего для полосы");
         for (const QString& tip : {barTips[i][b], tableTips[i][b]}) {
           EXPECT_EQ(tip.startsWith(QStringLiteral("Нет значения: ")), none)
               << "band " << b << ": " << tip.toStdString();
@@ -580,8 +579,8 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
           EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
           EXPECT_LT(all.mean[3]->toDouble(), 0.05 * swing);
         } else {
-          EXPECT_TRUE(all.max[3]->isEmpty());
-          EXPECT_TRUE(all.mean[3]->isEmpty());
+          EXPECT_EQ(*all.max[3], kNone);
+          EXPECT_EQ(*all.mean[3], kNone);
         }
         continue;
       }
@@ -884,7 +883,7 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
       // Band 2 asks for a span of 5.5 s; the frames analysed last 2 s at
       // most: no value on any surface.
       if (n[s].mean[2]) {
-        EXPECT_TRUE(n[s].mean[2]->isEmpty()) << n[s].mean[2]->toStdString();
+        EXPECT_EQ(*n[s].mean[2], kNone);
       }
     }
     if (c.swing == 0) {

@@ -21,13 +21,14 @@
 
 namespace {
 
-// 32,768 frames at 1,024 Hz in eight blocks of 4,096 frames. Block k holds
-// 32 whole periods of an 8 Hz sine (128 frames) of 200 + 100 k codes: a
+// 32,768 frames at 512 Hz in eight blocks of 4,096 frames (8 s each, long
+// enough for the band 1-30 Hz to have a value). Block k holds 32 whole
+// periods of a 4 Hz sine (128 frames) of 200 + 100 k codes: a
 // vibration-displacement channel at 1 mV per um reads a double amplitude of
 // 2 x (200 + 100 k) x 1.25 = 500 + 250 k um over the block, overall, in
 // the band 1-30 Hz and as its first harmonic.
 constexpr std::int32_t kFrames = 32768;
-constexpr std::int32_t kRate = 1024;
+constexpr std::int32_t kRate = 512;
 constexpr std::int32_t kBlock = 4096;
 
 double BlockAmplitude(int k) { return 200.0 + 100.0 * k; }
@@ -65,7 +66,7 @@ class BarWindow : public mainfixture::MainWindowTest {
     ViewEnd = kFrames;
     SelectBegin = SelectEnd = 0;
     OtmetchickCount = 0;
-    FreqOneGarmonic = 8.0;
+    FreqOneGarmonic = 4.0;
     StatusFilterConst = true;
     SignalParameterMax = true;
     for (const CommandId id : {mnuSignalStatusBar, mnuSignalStatusBarParameter, mnuSignalControl})

@@ -297,6 +297,24 @@ class ReportTest : public ::testing::Test {
     fx::WriteFile(Path(name).toStdString(), KlvBytes(r));
     return Path(name);
   }
+  // Three records of the four channels whose whole revolutions differ, the
+  // recording setup naming 17 revolutions in each: a.klv 4,000 frames and
+  // b.klv 2,000 with marks every 200 frames, c.klv 4,000 with a marker
+  // channel that holds no pulse.
+  void WriteRevolutionFiles() const {
+    const struct {
+      const char* name;
+      int frames;
+      bool pulses;
+    } files[] = {{"a.klv", 4000, true}, {"b.klv", 2000, true}, {"c.klv", 4000, false}};
+    for (const auto& f : files) {
+      Rec r = FourChannels();
+      r.frames = f.frames;
+      r.numberRotorRecord = 17;
+      if (!f.pulses) r.channels[2].code = [](int) { return 0; };
+      Write(QString::fromLatin1(f.name), r);
+    }
+  }
   QString WriteGarbage(const QString& name) const {
     fx::WriteFile(Path(name).toStdString(), std::vector<std::uint8_t>(600, 0x5A));
     return Path(name);

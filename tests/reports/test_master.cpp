@@ -201,18 +201,7 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
 // 2,000, the mark of no value without pulses, whatever count the recording
 // setup names (17).
 TEST_F(MasterTest, RevolutionCountIsEachFilesOwn) {
-  const struct {
-    const char* name;
-    int frames;
-    bool pulses;
-  } files[] = {{"a.klv", 4000, true}, {"b.klv", 2000, true}, {"c.klv", 4000, false}};
-  for (const auto& f : files) {
-    Rec r = FourChannels();
-    r.frames = f.frames;
-    r.numberRotorRecord = 17;
-    if (!f.pulses) r.channels[2].code = [](int) { return 0; };
-    Write(QString::fromLatin1(f.name), r);
-  }
+  WriteRevolutionFiles();
   Step1();
   for (int k = 0; k < 6; ++k) Then("cmbNext");
   Then("cmdOK");

@@ -140,18 +140,7 @@ TEST_F(ProtocolTest, BandsFollowEachFilesChannelsWithHandWorkedValues) {
 // 200, on) give 18 revolutions over 4,000 frames and 8 over 2,000; a marker without
 // pulses gives none, shown as the mark of no value.
 TEST_F(ProtocolTest, RevolutionCountIsEachFilesOwn) {
-  const struct {
-    const char* name;
-    int frames;
-    bool pulses;
-  } files[] = {{"a.klv", 4000, true}, {"b.klv", 2000, true}, {"c.klv", 4000, false}};
-  for (const auto& f : files) {
-    Rec r = FourChannels();
-    r.frames = f.frames;
-    r.numberRotorRecord = 17;
-    if (!f.pulses) r.channels[2].code = [](int) { return 0; };
-    Write(QString::fromLatin1(f.name), r);
-  }
+  WriteRevolutionFiles();
   Run({vbOK /* open it */});
   ASSERT_TRUE(QFileInfo::exists(Report()));
   const QJsonObject cells = openpyxl::Cells(Report());

@@ -1,16 +1,18 @@
 // Band values against the closed form (each band's own component's
 // peak-to-peak over the span) by seeded sweeps over random signals: rates
 // 511 Hz to 200 kHz, spans under one revolution, of one, two and many
-// revolutions and without marks. The bands' declared response: edges at 1,
-// 30 and 200 Hz, each a transition of 0.6, 6 and 20 Hz centred on it,
-// within 1.2 % of 1 in a band and of 0 outside it beyond the transitions;
-// a band has a value exactly when the span lasts VolumeBandLeastSeconds.
+// revolutions and without marks; noise against the ideal band filter. The
+// bands' declared response: edges at 1, 30 and 200 Hz, each a transition
+// of 0.6, 6 and 20 Hz centred on it, within 1.2 % of 1 in a band and of 0
+// outside it beyond the transitions; a band has a value exactly when the
+// span lasts VolumeBandLeastSeconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -214,6 +216,103 @@ Scene RandomScene(std::mt19937& gen, double longestSeconds) {
     if (kind != 4) s.marks = MarksEvery(period, 1.0 + 0.3 * period * unit(gen), s.n);
     return s;
   }
+}
+
+// A product of complex numbers as written (without std::complex's checks
+// for infinities, which take most of a transform's time).
+std::complex<double> Times(std::complex<double> a, std::complex<double> b) {
+  return {a.real() * b.real() - a.imag() * b.imag(), a.real() * b.imag() + a.imag() * b.real()};
+}
+
+// The test's own transform of a power-of-two length, in place: element k
+// becomes the sum of a[n] e^(-2 pi i kn / size) (e^(+...) when inverse,
+// unscaled), radix 2, each twiddle from its own angle (those of the stage
+// of half-length h at h .. 2h - 1 of the table).
+void Fft(std::vector<std::complex<double>>& a, bool inverse) {
+  const std::size_t size = a.size();
+  for (std::size_t i = 1, j = 0; i < size; ++i) {
+    std::size_t bit = size >> 1;
+    for (; (j & bit) != 0; bit >>= 1) j ^= bit;
+    j ^= bit;
+    if (i < j) std::swap(a[i], a[j]);
+  }
+  std::vector<std::complex<double>> twiddle(std::max<std::size_t>(size, 1));
+  for (std::size_t half = 1; half < size; half <<= 1)
+    for (std::size_t k = 0; k < half; ++k)
+      twiddle[half + k] = std::polar(
+          1.0, (inverse ? kTwoPi : -kTwoPi) * static_cast<double>(k) / static_cast<double>(2 * half));
+  for (std::size_t half = 1; half < size; half <<= 1) {
+    const std::complex<double>* w = twiddle.data() + half;
+    for (std::size_t i = 0; i < size; i += 2 * half)
+      for (std::size_t k = 0; k < half; ++k) {
+        const std::complex<double> u = a[i + k], v = Times(a[i + k + half], w[k]);
+        a[i + k] = u + v;
+        a[i + k + half] = u - v;
+      }
+  }
+}
+
+// The same sums for any length N, by Bluestein's chirp (kn = (k^2 + n^2 -
+// (k - n)^2) / 2): a convolution with the chirp e^(i pi n^2 / N) through
+// three power-of-two transforms (n^2 taken modulo 2N, so that the chirp's
+// angles stay exact).
+std::vector<std::complex<double>> Dft(const std::vector<std::complex<double>>& x, bool inverse) {
+  const std::size_t n = x.size();
+  std::vector<std::complex<double>> out = x;
+  if (std::has_single_bit(n)) {
+    Fft(out, inverse);
+    return out;
+  }
+  const std::size_t size = std::bit_ceil(2 * n - 1);
+  const double sign = inverse ? 1.0 : -1.0;
+  std::vector<std::complex<double>> chirp(n), a(size), b(size);
+  for (std::size_t k = 0; k < n; ++k) {
+    const auto square = static_cast<std::uint64_t>(k) * k % (2 * static_cast<std::uint64_t>(n));
+    chirp[k] = std::polar(1.0, sign * kTwoPi / 2 * static_cast<double>(square) / static_cast<double>(n));
+  }
+  for (std::size_t k = 0; k < n; ++k) {
+    a[k] = x[k] * chirp[k];
+    b[k] = std::conj(chirp[k]);
+    if (k > 0) b[size - k] = b[k];
+  }
+  Fft(a, false);
+  Fft(b, false);
+  for (std::size_t k = 0; k < size; ++k) a[k] = Times(a[k], b[k]);
+  Fft(a, true);
+  for (std::size_t k = 0; k < n; ++k) out[k] = chirp[k] * a[k] / static_cast<double>(size);
+  return out;
+}
+
+// The ideal band b (1..3) of a span of N frames at `rate`, as a circle:
+// the lines of its transform `lines` with lo < k x rate / N <= hi kept
+// whole, all others (the constant line too) left out, rebuilt on a grid of
+// at least 64 points a cycle of its highest line (a peak read between two
+// grid points is low by at most 1 - cos(pi / 64) = 0.12 %), and its
+// peak-to-peak over the frames margin .. N - 1 - margin of the span.
+double IdealSwing(const std::vector<std::complex<double>>& lines, int b, double rate, std::int64_t margin) {
+  const auto n = static_cast<std::int64_t>(lines.size());
+  // Line k lies in the band when lo x N < k x rate <= hi x N (whole numbers,
+  // exact in doubles).
+  const auto top = static_cast<std::int64_t>(std::floor(kEdges[b] * n / rate));
+  const std::size_t size =
+      std::bit_ceil(static_cast<std::size_t>(std::max<std::int64_t>(64 * (top + 1), 256)));
+  std::vector<std::complex<double>> grid(size);
+  for (std::int64_t k = 1; k <= top && k < (n + 1) / 2; ++k)
+    if (static_cast<double>(k) * rate > kEdges[b - 1] * n)
+      grid[static_cast<std::size_t>(k)] = lines[static_cast<std::size_t>(k)];
+  Fft(grid, true);
+  // Grid point j lies at frame j x N / size of the span; a real band is
+  // twice the real part of its positive lines, over N.
+  const double perFrame = static_cast<double>(size) / static_cast<double>(n);
+  const auto from = static_cast<std::size_t>(std::ceil(static_cast<double>(margin) * perFrame));
+  const auto to = static_cast<std::size_t>(std::floor(static_cast<double>(n - 1 - margin) * perFrame));
+  double hi = -1e300, lo = 1e300;
+  for (std::size_t j = from; j <= to; ++j) {
+    const double v = 2.0 * grid[j].real() / static_cast<double>(n);
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return hi - lo;
 }
 
 }  // namespace
@@ -517,4 +616,105 @@ TEST(BandBounds, CasesFromTheField) {
       }
     }
   }
+}
+
+// Noise against the ideal band filter: white Gaussian noise (as good
+// noise over the span as a circle as over a line), and Gaussian noise flat
+// from 0 to 260 Hz (0.45 of the rate below 578 Hz) made periodic over the
+// span (so that the ideal filter of the span as a circle has no jump at
+// the wrap to spread), over spans of 1 to 3 times a band's least span and
+// at most 2^17 frames (bands 1 and 2 up to 10 kHz, band 3 up to 200 kHz).
+// The reference is the ideal band of the span's own transform
+// (IdealSwing, the test's own), read over the same part as the band (the
+// span less the margin its least span states). Bands 2 and 3 read within
+// 10 % of the ideal's peak-to-peak (and one unit: the reading is
+// truncated); band 1 is not held to it.
+//
+// Why 10 %: a band reads x + e, x the ideal band and e the noise through
+// the difference of the two responses, which lies in the edges'
+// transitions only. For a flat spectrum e's energy against x's is the
+// integral of (response - ideal)^2 over the transitions over the band's
+// width: 0.0557 of each transition's width for these low-passes (a
+// straight fall would give 1/12), so eps = sigma_e / sigma_x is
+// sqrt(0.0557 (0.6 + 6) / 29) = 11.3 % for band 2, sqrt(0.0557 (6 + 20) /
+// 170) = 9.2 % for band 3 and sqrt(0.0557 x 0.6 / 1) = 18 % for band 1. A
+// peak-to-peak moves by at most e's own, |pp(x + e) - pp(x)| <= pp(e), and
+// pp(e) / pp(x) = eps x m_e / m_x, m = sqrt(2 ln n) the extreme of n
+// independent values (2 x bandwidth x seconds read) in sigmas: e is
+// narrow (6 Hz about 30 Hz for band 2; 20 and 6 Hz for band 3) and x wide
+// (29 Hz, 170 Hz), so m_e / m_x is 0.78 over the 1 s band 2 reads at its
+// least span and 0.84 over 15 s: about 9 % for band 2, under 9.2 % for
+// band 3. Band 1 has eps 18 % and an e as wide as its own band, over a
+// part read of one to a few of its cycles: 10 % does not bound it (in
+// sweeps like this one it reads 0.65 to 1.3 of the ideal, a fifth of the
+// spans more than 10 % off), so it is left out. Typically a band reads
+// less: e's part along x is the integral of (1 - response) over the
+// transitions' halves within the band over its width (0.091 of each
+// transition's width: -2.1 % for band 2, -1.4 % for band 3), and the rest
+// moves each extreme by about eps sigma_x, the peak-to-peak by about
+// eps / (sqrt(2) m_x), 2 to 3 %. The ideal is read on a grid low by at
+// most 0.12 %.
+TEST(BandBounds, NoiseReadsWithinATenthOfTheIdealBand) {
+  std::mt19937 gen(8811);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::normal_distribution<double> normal(0.0, 1.0);
+  constexpr double kSigma = 5000.0;
+  int compared[4] = {};
+  for (int trial = 0; trial < 24; ++trial) {
+    Scene s;
+    double seconds = 0.0;
+    do {
+      s.rate = kRates[gen() % 7];
+      const int aimed = 1 + static_cast<int>(gen() % 3);
+      seconds = VolumeBandLeastSeconds(aimed, s.rate) * (1.02 + 2.0 * unit(gen));
+    } while (seconds * s.rate > (1 << 17));
+    const bool marked = gen() % 2 == 0;
+    const double period = s.rate / (1.0 + 9.0 * unit(gen));
+    s.n = static_cast<std::int32_t>(seconds * s.rate + (marked ? 2.0 * period : 0.0)) + 16;
+    if (marked) s.marks = MarksEvery(period, 1.0 + 0.9 * period * unit(gen), s.n);
+    // The span the bands are read over, and noise of the chosen kind on it.
+    const Reading span = Read(s, std::vector<std::int16_t>(static_cast<std::size_t>(s.n) * 32, 0));
+    const std::int64_t n = span.points;
+    ASSERT_GT(n, 0);
+    const bool white = gen() % 2 == 0;
+    std::vector<double> noise(static_cast<std::size_t>(n));
+    if (white) {
+      for (double& v : noise) v = kSigma * normal(gen);
+    } else {
+      const double top = std::min(260.0, 0.45 * s.rate);
+      std::vector<std::complex<double>> lines(static_cast<std::size_t>(n));
+      for (std::int64_t k = 1; static_cast<double>(k) * s.rate <= top * n && k < (n + 1) / 2; ++k)
+        lines[static_cast<std::size_t>(k)] = {normal(gen), normal(gen)};
+      const auto rebuilt = Dft(lines, true);
+      double sum = 0.0;
+      for (std::size_t i = 0; i < noise.size(); ++i) {
+        noise[i] = rebuilt[i].real();
+        sum += noise[i] * noise[i];
+      }
+      const double scale = kSigma / std::sqrt(sum / static_cast<double>(n));
+      for (double& v : noise) v *= scale;
+    }
+    const auto codes = Codes(s, {}, [&](std::int32_t f) {
+      std::int64_t i = (f - span.first) % n;
+      if (i < 0) i += n;
+      return std::clamp(noise[static_cast<std::size_t>(i)], -32767.0, 32767.0);
+    });
+    const Reading r = Read(s, codes);
+    ASSERT_EQ(r.points, n);
+    ASSERT_EQ(r.first, span.first);
+    std::vector<std::complex<double>> frames(static_cast<std::size_t>(n));
+    for (std::int64_t i = 0; i < n; ++i)
+      frames[static_cast<std::size_t>(i)] = codes[static_cast<std::size_t>(span.first - 1 + i) * 32];
+    const auto lines = Dft(frames, false);
+    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, " << s.marks.size()
+                                    << " marks, span " << n << " points, " << (white ? "white" : "0-260 Hz"));
+    for (int b = 2; b <= 3; ++b) {
+      if (r.maxV[b] == kNoValue) continue;
+      const double ideal = IdealSwing(lines, b, s.rate, MarginOf(b, s.rate));
+      EXPECT_NEAR(r.maxV[b], ideal, 0.1 * ideal + 1.0) << "band " << b;
+      ++compared[b];
+    }
+  }
+  EXPECT_GT(compared[2], 8);
+  EXPECT_GT(compared[3], 20);
 }

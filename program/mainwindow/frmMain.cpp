@@ -21,6 +21,7 @@
 #include "model/modVersion.h"
 #include "model/modGlobalCore.h"
 #include "datafiles/modFileCommands.h"
+#include "mainwindow/ViewFrameStyle.h"
 #include "mainwindow/frmMain_internal.h"
 
 namespace {
@@ -54,7 +55,9 @@ class MainWindowHost : public MainHost {
   }
   bool AddView(QWidget* view) override {
     if (!g_main || !view) return false;
-    PlaceNewView(g_main->mdiArea->addSubWindow(view));
+    QMdiSubWindow* sub = g_main->mdiArea->addSubWindow(view);
+    sub->setStyle(g_main->viewFrameStyle);
+    PlaceNewView(sub);
     view->show();
     return true;
   }
@@ -99,6 +102,9 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   mdiArea->setObjectName(QStringLiteral("mdiArea"));
   mdiArea->setBackground(QColor(128, 128, 128));
   setCentralWidget(mdiArea);
+  // After the area: the view windows' frames go before their style does.
+  viewFrameStyle = new ViewFrameStyle;
+  viewFrameStyle->setParent(this);
   KeepChildWindowsInside(mdiArea);
 
   BuildMenus();

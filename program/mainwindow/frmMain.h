@@ -18,6 +18,7 @@ class QAction;
 class QIcon;
 class QLineEdit;
 class QMdiArea;
+class QStyle;
 class QMdiSubWindow;
 class QTimer;
 class QToolBar;
@@ -39,6 +40,8 @@ class frmMain : public QMainWindow {
   void BringToFront();
 
   QMdiArea* mdiArea = nullptr;
+  // The style of the view windows' frames (their captions at the left).
+  QStyle* viewFrameStyle = nullptr;
 
   // ---- Menus, toolbars, status bar, enabling, layouts ----------------------
 

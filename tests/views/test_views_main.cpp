@@ -128,4 +128,55 @@ TEST_F(ViewsInMain, CopyHooksFillTheCanvas) {
   frmCopy::Unload();
 }
 
+// Columns of the sub-window's title bar that its caption paints: the bar
+// drawn with the caption against the bar drawn without it.
+std::pair<int, int> CaptionColumns(QMdiSubWindow* sub) {
+  const QRect bar(0, 0, sub->width(), sub->widget()->geometry().top());
+  const QString caption = sub->windowTitle();
+  const QImage with = sub->grab(bar).toImage();
+  sub->setWindowTitle(QStringLiteral(" "));
+  const QImage without = sub->grab(bar).toImage();
+  sub->setWindowTitle(caption);
+  int first = -1, last = -1;
+  for (int x = 0; x < with.width() && x < without.width(); ++x)
+    for (int y = 0; y < with.height() && y < without.height(); ++y)
+      if (with.pixel(x, y) != without.pixel(x, y)) {
+        if (first < 0) first = x;
+        last = x;
+        break;
+      }
+  return {first, last};
+}
+
+// Opened without a record, before any refresh step, each view's window and
+// its frame carry the caption (the orbit's names its pair of directions), and the frame draws it at the left
+// of the bar: a window laid over the right two thirds (a layout's third window, the tip of the day over the
+// middle) leaves it readable.
+TEST_F(ViewsInMain, EachViewHasItsCaptionFromItsLoadAtTheLeftOfItsBar) {
+  SignalDataN = 0;
+  const struct View {
+    CommandId command;
+    const char* tag;
+    QString caption;
+  } views[] = {{mnuViewSpectr, "ViewSpectr", QStringLiteral("Спектр")},
+               {mnuViewTraectoia, "ViewTraectoria", QStringLiteral("Траектория движения вала")}};
+  for (const View& v : views) {
+    SCOPED_TRACE(v.tag);
+    Trigger(v.command);
+    QWidget* view = Host().ActiveView();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(view->property("Tag").toString(), QString::fromLatin1(v.tag));
+    QMdiSubWindow* sub = main->SubWindowOf(view);
+    ASSERT_TRUE(sub);
+    EXPECT_TRUE(view->windowTitle().startsWith(v.caption)) << view->windowTitle().toStdString();
+    EXPECT_EQ(sub->windowTitle(), view->windowTitle());
+    sub->showNormal();
+    sub->resize(960, 300);
+    ASSERT_GT(view->geometry().top(), 0);  // under a title bar
+    const auto [first, last] = CaptionColumns(sub);
+    ASSERT_GE(first, 0);  // the caption is drawn
+    EXPECT_LT(last, sub->width() / 3);
+  }
+}
+
 }  // namespace

@@ -1,6 +1,5 @@
 // A whole file mapped read-only for a reader that checks it before it takes
-// anything from it; unmapped and closed when the object goes. A reader that
-// visits most of the file has all its pages mapped in one go (populate).
+// anything from it, and the parse of such a file with its refusal shown.
 #pragma once
 
 #include <fcntl.h>
@@ -15,8 +14,11 @@
 #include <cstdint>
 #include <optional>
 
-#include "datafiles/modFile.h"
+#include "datafiles/modFileHeaderRead.h"
 
+// The file's bytes, mapped while the object lives (unmapped and closed
+// when it goes); any thread. `populate` maps every page at once, for a
+// reader that visits most of the file.
 class MappedFile {
  public:
   explicit MappedFile(const QString& path, bool populate = false) {
@@ -44,8 +46,10 @@ class MappedFile {
   MappedFile(const MappedFile&) = delete;
   MappedFile& operator=(const MappedFile&) = delete;
 
+  // False: the file could not be opened or mapped; error() says why.
   bool ok() const { return ok_; }
   const QString& error() const { return error_; }
+  // The bytes (nullptr and 0 for an empty or failed file), owned here.
   const std::uint8_t* data() const { return data_; }
   std::size_t size() const { return data_ != nullptr ? size_ : 0; }
 
@@ -60,6 +64,7 @@ class MappedFile {
 // Maps the file at `path` and gives its bytes to `parse`, whose record has
 // an `error` text (empty when the file is good). The refusal of a file that
 // cannot be read or that `parse` refuses is shown; nothing then.
+// User-interface thread (it shows a message box).
 template <class Parse>
 auto ParseMappedFile(const QString& path, bool populate, Parse parse)
     -> std::optional<decltype(parse(nullptr, 0))> {

@@ -1,13 +1,8 @@
-// modFile: opening and saving the program's own data files (extension klv).
-//
-// Opening never touches the record in memory until the whole file has been
-// checked: the header is parsed into a temporary record, tested against the
-// limits of the data model and its samples are loaded into a temporary
-// buffer; only then are the globals replaced. A file that fails any check is
-// refused with a message naming the file and the reason.
-//
-// Saving writes a complete new file next to the target and renames it over
-// the target, so a failed save leaves the old file as it was.
+// modFile: the program's own data files (extension klv) opened, read block
+// by block, and written: header rewrites and the save. Everything here runs
+// on the user-interface thread unless its line says otherwise. Defined by
+// subject in modFileOpen, modFileReadAhead, modFileHeaderRead,
+// modFileBlocks and modFileSave (.cpp).
 #pragma once
 
 #include <QString>
@@ -17,6 +12,8 @@
 #include "core/modResponsive.h"
 #include "model/klvFormat.h"
 #include "model/modVersion.h"
+
+// --- The header and the file of the record in memory ---
 
 // The first 5,238 bytes of the file being opened, read in the version-0
 // layout: signature and version numbers (and the whole header of a
@@ -34,32 +31,31 @@ extern std::int32_t HeaderRecordLength;
 // open command tries another one. The block reads and the header rewrite of
 // a continuous recording use this path only.
 extern QString RecordFilePath;
+
+// --- The open ---
+
 // The record in memory is no file's any more (cleared, or replaced by a
 // measurement in memory): PathFileData and RecordFilePath name nothing and
-// no blocks of a file are counted, so neither the status bar, the file
-// properties, a Save nor a block read goes to the file before.
+// no blocks of a file are counted, so nothing goes to the file before.
 void ForgetRecordFile();
 // Empties the record in memory: zero samples of the length and rate set for
 // recording, every frame counted as recorded, no file behind it, the view
-// over the whole record, no selection, the time of now. A cleared record
-// holds no work, so it counts as saved (DataSave True); the windows showing
-// fields of the record before follow it (RecordReplaced).
+// over the whole record, no selection, the time of now. It counts as saved
+// (DataSave True); the windows showing the record follow it (RecordReplaced).
 void ClearRecordInMemory();
 
-// Opens the data file named by PathFileData into the data model. Returns
-// true when the record was loaded (PathFileData is then RecordFilePath); on
-// false a message has been shown and nothing in memory has changed. The
-// samples are read on a thread of their own while the event loop turns as
-// `readTurn` says (a report's run lets user input through, so that its
-// wait window's Cancel answers while a file is read); a small record that
-// holds user input back is read at once, in about a millisecond.
+// Opens the data file named by PathFileData into the data model, which
+// changes only once the whole file has been checked and read. True: loaded
+// (PathFileData is then RecordFilePath); false: a message has been shown
+// and nothing in memory has changed. The samples are read on a thread of
+// their own while the event loop turns as `readTurn` says; a small record
+// without user input is read on the calling thread.
 bool OpenDataFile(EventTurn readTurn = EventTurn::WithoutUserInput);
-// The start's file read ahead: the samples of the channel-major record file
-// at `path` are read on a worker thread while the main window is built.
-// The open of that file (OpenDataFile) waits for the read and
-// takes its samples instead of reading them again, as long as neither the
-// file nor the record in memory changed in between; otherwise it reads the
-// file itself. Nothing of the data model changes until that open.
+// The start's read ahead: the samples of the channel-major record file at
+// `path` are read on a kept worker thread while the main window is built;
+// the open of that file (OpenDataFile) takes them when neither the file nor
+// the record in memory changed in between, else reads the file itself.
+// Nothing of the data model changes until that open.
 void ReadStartFileAhead(const QString& path);
 // Waits for a read ahead no open took and lets it go with the samples it
 // read.
@@ -67,9 +63,12 @@ void DropStartFileReadAhead();
 // Test aid: waits until a read ahead under way has read its samples.
 void WaitForStartFileReadAhead();
 // Test aid: `observer` runs at the start of every read of a data file's
-// samples (an open's or a block's), on the thread that reads them; an empty
-// function removes it.
+// samples (an open's, a read ahead's or a block's), on the thread that reads
+// them; an empty function removes it. Set it while no read runs.
 void SetSampleReadObserver(std::function<void()> observer);
+
+// --- The header read and applied ---
+
 // Reads the version-20 header of PathFileData into Headline and the
 // globals (after the same checks as OpenDataFile). False: refused, shown.
 bool ReadFileHeader();
@@ -79,13 +78,16 @@ bool ReadFileHeader();
 bool ConvertFileVersion(int version);
 // Applies an already read and checked header of version v.
 void ConvertHeader(const kelvora::klv::KlvHeader& header, int version);
+// The record-level settings to their defaults before a header is read.
+void ResetRecordConfig();
+
+// --- The blocks of a continuous recording ---
+
 // Frames of the continuous record in PathFileData and the block bookkeeping
 // (FileHeaderSize, FileFrames, SignalDataN, SolidBlockCount,
 // SolidBlockCurrent, and the recorded frames of block 1), from
 // HeaderRecordLength and ChannelsOnCount.
 void CountFileFrames();
-// The record-level settings to their defaults before a header is read.
-void ResetRecordConfig();
 // SignalData's frames 1..frames hold the recorded file's frames
 // firstFileFrame + 1.. (as the display during a recording left them), as
 // long as SignalData's revision is still `revision` (0: nothing is held).
@@ -110,6 +112,8 @@ struct RecordedFramesHeld {
 std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::int32_t decimation,
                             const RecordedFramesHeld& inMemory = {});
 
+// --- The header written and the save ---
+
 // Fills Headline from the globals (current version) and sets
 // HeaderRecordLength and FileVersionMajor/Minor/Revision.
 void BuildFileHeader();
@@ -133,18 +137,15 @@ bool WriteRecordedDuration(const QString& path);
 // are (the markers added while the recording in it ran). False, with a
 // message, as above.
 bool WriteMarkerTable(const QString& path);
-// The same two, shown nowhere (the stop of a recording tells all it could
-// not do in one box): the reason the field was not written, empty when it
-// was.
+// The same two, shown nowhere: the reason (for the user) the field was not
+// written, empty when it was.
 QString RecordedDurationNotWritten(const QString& path);
 QString MarkerTableNotWritten(const QString& path);
-// The stored duration a header rewrite of the continuous recording in
-// `path` writes: `duration`, or, where the file holds fewer frames than its
-// header says, the duration the header stores: the rewrite changes no
-// sample, and the recording's own length is not replaced by the length of
-// a file that lost its end.
+// The stored duration (seconds) a header rewrite of the continuous
+// recording in `path` writes: `duration`, or the duration the header
+// stores when the file holds fewer frames than that header says.
 float DurationToRewrite(const QString& path, float duration);
-// The reason (for the user) why a file of Headline and fileLength bytes
+// The reason (for the user) why a file of Headline and `fileLength` bytes
 // would be refused on opening; empty when it would open.
 QString CheckHeaderToWrite(std::int64_t fileLength);
 // Writes the record in memory (ModeRec not 0) to PathFileData: header and
@@ -153,17 +154,3 @@ QString CheckHeaderToWrite(std::int64_t fileLength);
 // written. False: nothing was replaced and a message was shown. The caller
 // marks the data saved (DataSave) only on true.
 bool SaveDataFile();
-
-namespace modfile_detail {
-
-// Reads the header of the given version from a file into a temporary and
-// checks it. On failure `reason` holds the text for the user.
-bool LoadCheckedHeader(const QString& path, int version, kelvora::klv::KlvHeader& header,
-                       kelvora::klv::HeaderFacts& facts, std::int64_t& fileLength, QString& reason);
-// Maps a checked header of any version into the globals (steps shared by
-// ReadFileHeader and the converters of older versions).
-void ApplyHeader(const kelvora::klv::KlvHeader& header, const kelvora::klv::Layout& layout);
-// Shows the refusal of a file.
-void ShowRefusal(const QString& path, const QString& reason);
-
-}  // namespace modfile_detail

@@ -1,0 +1,348 @@
+// The header of the current version built from the data model and written:
+// whole into a new recording's file, field by field into a recording's
+// header, and with the samples as a saved record file.
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
+
+#include "core/modDialogs.h"
+#include "datafiles/modFile.h"
+#include "datafiles/modFileBytes.h"
+#include "datafiles/modFileHeaderRead.h"
+#include "model/modGlobal.h"
+#include "model/modLogRecord.h"
+#include "model/modSystemReason.h"
+#include "model/sampleLayout.h"
+
+namespace klv = kelvora::klv;
+
+namespace {
+
+const QString kTitleSave = QStringLiteral("Сохранение");
+
+void PackChannelMajor(std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels) {
+  samplelayout::PackChannelMajor(SignalData.data(), frames, channels, bytes);
+}
+
+// The marker table of the data model into a header.
+void PutMarkers(klv::KlvHeader& h) {
+  h.MarkerN = MarkerN;
+  const int markers = std::clamp(MarkerN, 0, klv::kMarkers);
+  for (int m = 1; m <= markers; ++m) {
+    const auto i = static_cast<std::size_t>(m - 1);
+    h.MarkerDate[i] = MarkerDate(m);
+    h.MarkerRemark[i] = klv::Fixed(MarkerRemark(m).str().toStdString(), klv::kMarkerRemarkWidth);
+    h.MarkerColor[i] = MarkerColor(m);
+    h.MarkerOn[i] = MarkerOn(m);
+    h.MarkerShift[i] = MarkerShift(m);
+  }
+}
+
+// Writes `fields` of `h` into the header of the current version at the
+// start of `path`, whose other bytes stay as they are. The reason they were
+// not written (the file is no data file of the current version, or the
+// write failed), shown nowhere; empty when they were.
+QString HeaderFieldsNotWritten(const QString& path, const klv::KlvHeader& h,
+                               std::initializer_list<klv::Field> fields) {
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  auto refuse = [](const QString& reason) { return reason.isEmpty() ? QStringLiteral("?") : reason; };
+  std::vector<std::uint8_t> pre;
+  QString error;
+  if (!modfile_detail::ReadBytes(path, 0, klv::kPreambleLength, pre, error)) return refuse(error);
+  klv::Preamble p;
+  if (!klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature ||
+      p.VersionMinor != layout.version)
+    return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
+  const std::vector<std::uint8_t> bytes = klv::SerializeHeader(h, layout);
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite)) return refuse(SystemReason(f.errorString(), path));
+  for (std::size_t k = 0; k < layout.fields.size(); ++k) {
+    if (std::find(fields.begin(), fields.end(), layout.fields[k].field) == fields.end()) continue;
+    const int at = layout.offsets[k];
+    const int size = klv::FieldSize(layout.fields[k]);
+    if (!f.seek(at) || f.write(reinterpret_cast<const char*>(bytes.data()) + at, size) != size)
+      return refuse(SystemReason(f.errorString(), path));
+  }
+  if (!f.flush()) return refuse(SystemReason(f.errorString(), path));
+  return QString();
+}
+
+// The same, with the message `failed` (%1 the path, %2 the reason) shown
+// when the fields were not written. True: written.
+bool RewriteHeaderFields(const QString& path, const klv::KlvHeader& h,
+                         std::initializer_list<klv::Field> fields, const QString& failed) {
+  const QString reason = HeaderFieldsNotWritten(path, h, fields);
+  if (reason.isEmpty()) return true;
+  MsgBox(failed.arg(path, reason), vbCritical, kTitleSave);
+  return false;
+}
+
+constexpr std::initializer_list<klv::Field> kMarkerFields = {
+    klv::Field::MarkerN,     klv::Field::MarkerDate, klv::Field::MarkerRemark,
+    klv::Field::MarkerColor, klv::Field::MarkerOn,   klv::Field::MarkerShift};
+
+}  // namespace
+
+void BuildFileHeader() {
+  HeaderRecordLength = klv::kHeaderLength;
+  klv::KlvHeader& h = Headline;
+  h.Signature = klv::Fixed(klv::kSignature, klv::kSignatureWidth);
+  FileVersionMajor = ProgramVersionMajor();
+  FileVersionMinor = ProgramVersionMinor();
+  FileVersionRevision = ProgramVersionRevision();
+  h.VersionMajor = FileVersionMajor;
+  h.VersionMinor = FileVersionMinor;
+  h.VersionRevision = FileVersionRevision;
+
+  h.Polus = Polus;
+  h.FreqSety = FreqSety;
+  h.NumberRotorRecord = NumberRotorRecord;
+  h.StepDesc = StepDesc;
+  // A record in memory stores the duration of its recorded frames; a
+  // continuous recording the duration of its file.
+  h.SignalDuration = ModeRec == 0
+                         ? static_cast<float>(TimeRecord)
+                         : klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, SignalDataN, TimeRecord);
+  h.FreqDesc = FreqDesc;
+  h.FreqDescR = FreqDescR;
+  h.FreqRotorN = FreqRotorN;
+  h.FreqOneGarmonic = FreqOneGarmonic;
+  h.Station = klv::Fixed(Station.toStdString(), klv::kStationWidth);
+  h.Agregat = Agregat;
+  h.Mode = klv::Fixed(Mode.toStdString(), klv::kModeWidth);
+  h.RecordDateTime = RecordDateTime;
+  h.FirstChannelActive = ActiveChannel;
+  h.Imposition = Imposition ? -1 : 0;
+  h.ViewScan = ViewScan ? -1 : 0;
+  h.BlockSizeFFT = BlockSizeFFT;
+  h.BlockSizeFFTa = BlockSizeFFTa;
+  h.BlockSizeFFTr = BlockSizeFFTr;
+
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    h.ChannelOn[i] = ChannelOn(c);
+    h.ChannelActive[i] = ChannelActive(c);
+    h.ChannelType[i] = ChannelType(c);
+    h.ChannelPlace[i] = klv::Fixed(ChannelPlace(c).toStdString(), klv::kPlaceWidth);
+    h.ChannelDirect[i] = klv::Fixed(ChannelDirect(c).toStdString(), klv::kDirectWidth);
+    h.ChannelKu[i] = ChannelKu(c);
+    h.ChannelZero[i] = ChannelZero(c);
+    h.ChannelF[i] = klv::Fixed(ChannelF(c).toStdString(), klv::kFormulaWidth);
+    h.ChannelKS[i] = ChannelKS(c);
+    h.ChannelColor[i] = ChannelColor(c);
+    h.ChannelVolume[i] = ChannelVolume(c);
+    // Only blanks are stripped from the sensor name, as from every stored text.
+    QString sensor = ChannelSensorName(c);
+    while (sensor.startsWith(u' ')) sensor.remove(0, 1);
+    while (sensor.endsWith(u' ')) sensor.chop(1);
+    h.ChannelSensorName[i] = klv::Fixed(sensor.toStdString(), klv::kSensorNameWidth);
+    h.ChannelY[i] = ChannelY(c);
+    h.ChannelYm[i] = ChannelYm(c);
+    for (int k = 1; k <= klv::kProbeMax; ++k) h.ChannelProbeFreq[i][k - 1] = ChannelProbeFreq(k, c);
+    for (int k = 1; k <= klv::kFilterMax; ++k) h.ChannelFilter[i][k - 1] = ChannelFilter(k, c);
+  }
+
+  h.SignalDataN = SignalDataN;
+  h.ChannelDifferential = ChannelDifferential;
+  h.InputMode = InputMode;
+  h.SynchroAdType = SynchroAdType;
+  h.SynchroAdMode = SynchroAdMode;
+  h.SynchroAdChannel = SynchroAdChannel;
+  h.SynchroAdPorog = SynchroAdPorog;
+  h.ViewStyle = ViewStyle;
+  h.E140SN = klv::Fixed(E140SN.toStdString(), klv::kE140SNWidth);
+  h.ModeRec = ModeRec;
+  h.RecTimeHour = RecTimeHour;
+  h.RecTimeMin = RecTimeMin;
+  h.RecTimeSec = RecTimeSec;
+  h.RecTimeHourCycle = RecTimeHourCycle;
+  h.RecTimeMinCycle = RecTimeMinCycle;
+  h.RecTimeSecCycle = RecTimeSecCycle;
+  h.SolidFileName = klv::Fixed(SolidFileName.toStdString(), klv::kSolidFileNameWidth);
+  h.FreqADC = FreqADC;
+
+  std::array<std::string, klv::kRemarkCount> remarks;
+  for (int i = 0; i < klv::kRemarkCount; ++i) remarks[static_cast<std::size_t>(i)] = Remark(i).toStdString();
+  h.Remark = klv::PackRemarks(remarks);
+
+  PutMarkers(h);
+}
+
+bool WriteFileHeader(const QString& path) {
+  const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
+  // The checks of opening, on the fields alone (a recording's samples come
+  // later): no header is written that opening would refuse.
+  const std::string invalid = klv::ValidateHeaderFields(Headline, layout);
+  if (!invalid.empty()) {
+    MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2.").arg(path, QString::fromStdString(invalid)),
+           vbCritical, kTitleSave);
+    return false;
+  }
+  const std::vector<std::uint8_t> bytes = klv::SerializeHeader(Headline, layout);
+
+  // Only a new (empty) file or a data file of the program gets a header: a
+  // file of any other kind would lose its first bytes. A data file of an
+  // older version has a shorter header with samples right behind it: the
+  // current header written over it would destroy them.
+  const QFileInfo info(path);
+  if (info.exists() && info.size() > 0) {
+    std::vector<std::uint8_t> pre;
+    QString error;
+    klv::Preamble p;
+    if (!info.isFile() || !modfile_detail::ReadBytes(path, 0, 22, pre, error) ||
+        !klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature) {
+      MsgBox(QStringLiteral("Файл %1 не является файлом данных Kelvora: заголовок записи в него не записан.")
+                 .arg(path),
+             vbCritical, kTitleSave);
+      return false;
+    }
+    const klv::Layout* old = klv::LayoutOf(p.VersionMinor);
+    const std::int64_t oldLength = old != nullptr ? old->length : 0;
+    if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
+      MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
+                            "его перезапись испортила бы записанные данные. "
+                            "Сохраните запись в новый файл.")
+                 .arg(path)
+                 .arg(p.VersionMajor)
+                 .arg(p.VersionMinor),
+             vbCritical, kTitleSave);
+      return false;
+    }
+    // Samples lie behind the header: what decides their frame layout stays
+    // as the file has it, or they would be read as other frames.
+    if (info.size() > oldLength) {
+      std::vector<std::uint8_t> head;
+      klv::KlvHeader onDisk;
+      if (!modfile_detail::ReadBytes(path, 0, oldLength, head, error) ||
+          !klv::ParseHeader(head.data(), head.size(), *old, onDisk)) {
+        MsgBox(QStringLiteral("Заголовок файла %1 не прочитан: %2").arg(path, error), vbCritical, kTitleSave);
+        return false;
+      }
+      const std::string change = klv::FrameLayoutChange(onDisk, Headline);
+      if (!change.empty()) {
+        MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2. Записанные в файл отсчеты читались бы "
+                              "неверно; файл оставлен без изменений.")
+                   .arg(path, QString::fromStdString(change)),
+               vbCritical, kTitleSave);
+        return false;
+      }
+    }
+  }
+
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite) || !f.seek(0) ||
+      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
+          static_cast<qint64>(bytes.size()) ||
+      !f.flush()) {
+    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2")
+               .arg(path, SystemReason(f.errorString(), path)),
+           vbCritical, kTitleSave);
+    return false;
+  }
+  RecordFilePath = path;
+  return true;
+}
+
+bool WriteRecordedDuration(const QString& path) {
+  klv::KlvHeader h;
+  h.SignalDuration = static_cast<float>(TimeRecord);
+  return RewriteHeaderFields(
+      path, h, {klv::Field::SignalDuration},
+      QStringLiteral("Продолжительность записи не записана в заголовок файла %1: %2."));
+}
+
+bool WriteMarkerTable(const QString& path) {
+  klv::KlvHeader h;
+  PutMarkers(h);
+  return RewriteHeaderFields(path, h, kMarkerFields,
+                             QStringLiteral("Маркеры не записаны в заголовок файла %1: %2."));
+}
+
+QString RecordedDurationNotWritten(const QString& path) {
+  klv::KlvHeader h;
+  h.SignalDuration = static_cast<float>(TimeRecord);
+  return HeaderFieldsNotWritten(path, h, {klv::Field::SignalDuration});
+}
+
+QString MarkerTableNotWritten(const QString& path) {
+  klv::KlvHeader h;
+  PutMarkers(h);
+  return HeaderFieldsNotWritten(path, h, kMarkerFields);
+}
+
+float DurationToRewrite(const QString& path, float duration) {
+  klv::KlvHeader onDisk;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  QString reason;
+  if (!modfile_detail::LoadCheckedHeader(path, klv::kCurrentVersion, onDisk, facts, fileLength, reason) ||
+      !facts.continuous)
+    return duration;
+  const klv::ContinuousLength length = klv::ContinuousLengthOf(onDisk, facts.channelsOn, fileLength,
+                                                               klv::LayoutOf(klv::kCurrentVersion)->length);
+  return length.isShort ? length.storedSeconds : duration;
+}
+
+QString CheckHeaderToWrite(std::int64_t fileLength) {
+  return QString::fromStdString(
+      klv::ValidateHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion), fileLength));
+}
+
+bool SaveDataFile() {
+  const QString path = PathFileData;
+  // A continuous recording keeps its samples in its own file; only its
+  // header is ever rewritten.
+  if (ModeRec == 0) return false;
+
+  BuildFileHeader();
+  CountChannelsOn();
+  std::vector<int> channels;
+  for (int c = 1; c <= klv::kChannels; ++c)
+    if (ChannelOn(c) == 1) channels.push_back(c);
+  const std::int32_t frames = ValidFrameCount();
+  Headline.SignalDataN = frames;
+
+  const std::size_t sampleBytes = static_cast<std::size_t>(frames) * channels.size() * 2;
+  // Never a file that opening would refuse (no channel on, no frames, a
+  // rate or block size the computations cannot take).
+  const QString invalid = CheckHeaderToWrite(klv::kHeaderLength + static_cast<std::int64_t>(sampleBytes));
+  if (!invalid.isEmpty()) {
+    MsgBox(QStringLiteral("Запись не может быть сохранена: %1.").arg(invalid), vbCritical, kTitleSave);
+    return false;
+  }
+  LogSaveFile();
+  const std::vector<std::uint8_t> header =
+      klv::SerializeHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion));
+  auto* samples = reinterpret_cast<std::uint8_t*>(modfile_detail::Scratch(sampleBytes / 2));
+  PackChannelMajor(samples, frames, channels);
+
+  // A complete new file beside the target, renamed over it at the end: the
+  // old file survives any failure on the way.
+  QSaveFile f(path);
+  bool ok = f.open(QIODevice::WriteOnly);
+  if (ok) {
+    ok = f.write(reinterpret_cast<const char*>(header.data()), static_cast<qint64>(header.size())) ==
+             static_cast<qint64>(header.size()) &&
+         f.write(reinterpret_cast<const char*>(samples), static_cast<qint64>(sampleBytes)) ==
+             static_cast<qint64>(sampleBytes) &&
+         f.flush() && ::fsync(f.handle()) == 0;
+  }
+  const QString why = f.errorString();
+  if (ok)
+    ok = f.commit();
+  else
+    f.cancelWriting();
+  if (!ok) {
+    MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2")
+               .arg(path, SystemReason(f.errorString().isEmpty() ? why : f.errorString(), path)),
+           vbCritical, kTitleSave);
+    return false;
+  }
+  RecordFilePath = path;
+  return true;
+}

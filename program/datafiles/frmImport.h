@@ -1,12 +1,5 @@
 // The channel import window "Импорт": one channel, with its settings and
-// its samples, copied from another data file of the program (the source)
-// into one channel of the record in memory (the destination).
-//
-// A source is accepted only when all its checks pass (a .klv record file of
-// the current version made in memory, a sound header, the record length of
-// the destination); the import reads the channel's samples completely
-// before it changes anything, so a refused or failed import leaves the
-// record in memory as it was.
+// samples, copied from another data file into the record in memory.
 #pragma once
 
 #include <QString>
@@ -18,6 +11,12 @@
 class QListWidget;
 class QPushButton;
 
+// One channel of a source file (a .klv record file of the current version
+// made in memory, with a sound header and the record length of the
+// destination, else refused) into one channel of the record in memory; the
+// channel's samples are read whole before anything changes, so a refused
+// or failed import leaves the record as it was. Owned by the main window;
+// user-interface thread.
 class frmImport : public QWidget, public SingleForm<frmImport> {
   Q_OBJECT
   friend class SingleForm<frmImport>;

@@ -1,8 +1,5 @@
 // The file properties window "Свойства": what is known about the current
-// data file (kind with its icon, system, application, name, folder, the
-// version of the program that wrote it, size, record and modification
-// dates, the module's serial number, the recording mode). The refresh step
-// fills it again while it is open.
+// data file.
 #pragma once
 
 #include <QString>
@@ -17,6 +14,11 @@ class QLineEdit;
 class QPushButton;
 class QPixmap;
 
+// The file's kind with its icon, system, application, name, folder, the
+// version of the program that wrote it, size, record and modification
+// dates, the module's serial number and the recording mode; the refresh step
+// fills it again while it is open. Owned by the main window; user-interface
+// thread.
 class frmViewFileProperty : public QWidget, public SingleForm<frmViewFileProperty, &ViewFilePropertyLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewFileProperty, &ViewFilePropertyLoaded>;

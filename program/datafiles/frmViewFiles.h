@@ -1,8 +1,5 @@
-// The file list panel "Файлы": a small window beside the main window that
-// lists the data files of the current data folder; a double click opens one
-// through the open dispatch. File > "Файлы" shows and hides it, and it keeps
-// its place on the screen in Config|ViewFilesL, ViewFilesT, ViewFilesW and
-// ViewFilesH (twips).
+// The file list panel "Файлы": the data files of the current data folder,
+// beside the main window.
 #pragma once
 
 #include <QString>
@@ -13,6 +10,10 @@
 
 class QListWidget;
 
+// A double click opens a file through the open dispatch; File > "Файлы"
+// shows and hides it. It keeps its place on the screen in
+// Config|ViewFilesL, ViewFilesT, ViewFilesW and ViewFilesH (twips). Owned by
+// the main window; user-interface thread.
 class frmViewFiles : public QWidget, public SingleForm<frmViewFiles, &ViewFilesLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewFiles, &ViewFilesLoaded>;

@@ -1,8 +1,6 @@
 // The File menu: the open dispatch through which every data file enters the
-// program (OpenFile), and the commands Open, Save, Export and Copy; the
-// commands that show a window ("Импорт", "Файлы", "Свойства") are that
-// window's file's. The main window reaches the dispatch through the host seam (MainHost::OpenFile); the
-// commands are served by InstallDatafilesCommands (modDatafilesCommands.h).
+// program (OpenFile), and the commands Open, Save, Export and Copy. All on
+// the user-interface thread.
 #pragma once
 
 #include <QString>

@@ -1,5 +1,5 @@
 // modFileDOR: a file of the older portable monitor ДОРВИ-8 (extension dor)
-// as the record in memory. Such files are only read.
+// read as the record in memory (never written). User-interface thread.
 #pragma once
 
 // Loads the file named by PathFileData as the record in memory, replacing

@@ -1,13 +1,11 @@
-// modFileLastVersion: reading the header versions 0..19 written by earlier
-// program versions. Each converter reads the file named by PathFileData in
-// the layout of its version, checks it, and maps the fields that version
-// holds into the data model exactly as the current reader does; fields the
-// version lacks keep the defaults of ResetRecordConfig or their values.
-// The file on disk is never changed.
+// modFileLastVersion: the header versions 0..19 written by earlier program
+// versions, read from the file named by PathFileData. User-interface thread.
 //
-// All twenty are one routine driven by the table of layouts
-// (ConvertFileVersion, modFile.h); the named entries exist for the callers
-// that think in versions.
+// ConvertFileVersionN() is ConvertFileVersion(N) (modFile.h): the file read
+// in the layout of version N, checked, and the fields that version holds
+// mapped into the data model as the current reader maps them; fields the
+// version lacks keep the defaults of ResetRecordConfig or their values. The
+// file on disk is never changed. False: refused, message shown.
 #pragma once
 
 #include "datafiles/modFile.h"

@@ -1,5 +1,5 @@
 // modFileWave: the record as WAVE sound files (RIFF, 16-bit PCM) and WAVE
-// files as records.
+// files as records. User-interface thread.
 #pragma once
 
 #include <QString>

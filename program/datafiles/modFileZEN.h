@@ -1,5 +1,5 @@
 // modFileZEN: a file of the older measurement system ЗЕНТ-16 (extension
-// zen) as the record in memory. Such files are only read.
+// zen) read as the record in memory (never written). User-interface thread.
 #pragma once
 
 // Loads the file named by PathFileData as the record in memory, replacing

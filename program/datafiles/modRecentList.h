@@ -1,8 +1,6 @@
 // The nine data files used last as the program keeps them (section Recent,
 // values "1" to "9", "1" the newest) and the numbered items of the File
-// menu that show them. The file commands (modFileCommands.h), which put
-// every file opened or saved at the top, stand above it; opening an item
-// is modRecentFiles.h's.
+// menu that show them. User-interface thread.
 #pragma once
 
 #include <QString>

@@ -1,9 +1,6 @@
-// Block navigation of long continuous recordings: the file is cut into
-// blocks of DataNGlobal frames, and one view block of SolidBlockView
-// consecutive file blocks is loaded at a time, keeping every
-// SolidBlockView-th frame (SolidBlockView is the decimation). The eight
-// commands set the block state and load the view block; the main window's
-// menu refresh enables them (RefreshToolbarMainMenuSolidBlock).
+// Block navigation of long continuous recordings: one view block of
+// SolidBlockView file blocks (DataNGlobal frames each) loaded at a time,
+// every SolidBlockView-th frame kept. User-interface thread.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +14,8 @@ std::int32_t LastSolidBlock();
 // decimation that puts the whole file into one view block.
 std::int32_t WholeFileDecimation(std::int32_t blocks);
 
+// The eight commands set the block state and load the view block; the main
+// window's menu refresh enables them (RefreshToolbarMainMenuSolidBlock).
 void mnuViewBlockFirst_Click();
 void mnuViewBlockPrevious_Click();
 void mnuViewBlockNext_Click();
@@ -25,11 +24,9 @@ void mnuViewBlockMin_Click();
 void mnuViewBlockMinus_Click();
 void mnuViewBlockPlus_Click();
 void mnuViewBlockMax_Click();
-// View > "Последний" at the end of a recording to a file: the one call of a
-// command past the command gate (modCommands.h). It runs inside the stop
-// sequence, which keeps the program busy, while the recording still holds
-// the block commands disabled; the stop enables them after this read. The
-// frames the display already holds (`inMemory`) are not read again.
+// View > "Последний" at the end of a recording to a file, called past the
+// command gate by the stop sequence (which enables the block commands after
+// it). The frames the display already holds (`inMemory`) are not read again.
 void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory);
 
 // Loads view block SolidBlockCurrent with decimation SolidBlockView from the

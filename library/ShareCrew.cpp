@@ -1,7 +1,7 @@
 // The library's share crew: a few threads that sleep until a caller posts
 // work, take shares of it through the work's counter, and report back under
-// the crew's lock; started by work, ended by the last acquisition's stop, a
-// quiet spell or the library's unload.
+// the crew's lock; started by work, ended by the last acquisition's stop
+// (which joins them), a quiet spell or the library's unload.
 #include "ShareCrew.h"
 
 #include <pthread.h>
@@ -84,15 +84,15 @@ class ShareCrew {
     ++holds_;
   }
 
-  // The last hold let go ends the threads: those at work end once their
-  // shares are done, the others at once.
+  // The last hold let go ends the threads and joins them before it returns
+  // (after the work of a caller under way).
   void Let() {
+    const std::lock_guard<std::mutex> turn(caller_);
     {
       const std::lock_guard<std::mutex> lock(lock_);
       if (--holds_ > 0) return;
-      ending_ = true;
     }
-    wake_.notify_all();
+    Join();
   }
 
  private:

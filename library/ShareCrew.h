@@ -11,9 +11,10 @@
 //
 // The crew's threads (named kelvora-share) start with the first work that
 // has more than one share. A running acquisition holds them (ShareCrewHold);
-// they end when the last acquisition stops, after a quiet second with no
-// acquisition and no work, and when the library is unloaded or the process
-// exits. Work that comes later starts them again.
+// the last acquisition's stop ends them and has them joined before it
+// returns; they end too after a quiet second with no acquisition and no
+// work, and when the library is unloaded or the process exits. Work that
+// comes later starts them again.
 #pragma once
 
 #include <cstddef>
@@ -22,7 +23,8 @@ namespace kelvora {
 
 // Keeps the crew's threads from a stream's or a recording's start to its
 // stop, whose copies come several times a second; the last hold let go
-// ends them. Take and Let may each be called again: only the first counts.
+// ends them and returns once they are joined (after a copy under way).
+// Take and Let may each be called again: only the first counts.
 class ShareCrewHold {
  public:
   void Take();

@@ -1,12 +1,5 @@
-// Monitoring acquisition: a thread streams blocks from the module into a
-// sliding history; the program copies the history out by polling.
-//
-// The thread and the exports share the history under one mutex, so a copy
-// always sees whole blocks; flags and counters are atomics. The thread
-// corrects each block as it appends it, so the history holds the codes the
-// program receives and a copy (the whole history, several times a second,
-// on the program's interface thread) moves them without arithmetic, shared
-// out with the library's work crew.
+// Monitoring acquisition: the stream's blocks, corrected, into a sliding
+// history under one mutex, which the program copies out by polling.
 #include "Monitoring.h"
 
 #include <algorithm>

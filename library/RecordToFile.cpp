@@ -1,9 +1,5 @@
-// Recording to a data file: a thread reads blocks from the module (double
-// buffered) and appends each one to a write-through file, keeping a ring of
-// the newest frames for display.
-//
-// The thread and the exports share the display ring under one mutex; flags,
-// counters and the byte count are atomics.
+// Recording to a data file: the stream's blocks appended to a write-through
+// file and to a display ring of the newest frames under one mutex.
 #include "RecordToFile.h"
 
 #include <fcntl.h>

@@ -1,7 +1,5 @@
-// The library's share crew: a few threads that sleep until a caller posts
-// work, take shares of it through the work's counter, and report back under
-// the crew's lock; started by work, ended by the last acquisition's stop
-// (which joins them), a quiet spell or the library's unload.
+// The share crew's threads: they sleep until a caller posts work, take its
+// shares through one counter and report back under the crew's lock.
 #include "ShareCrew.h"
 
 #include <pthread.h>
@@ -26,8 +24,7 @@
 namespace kelvora {
 namespace {
 
-// Three threads beside the caller move a 64 MiB history four times as fast
-// as the caller alone; more add little to a copy that memory bounds.
+// Threads beside the caller, at most.
 constexpr std::size_t kMostThreads = 3;
 
 // Outside an acquisition, threads with no work for this long end.

@@ -359,7 +359,7 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   plan.requestTimeoutMs = RequestTimeoutMs(blockWords, adcRateKhz);
   plan.silenceMs = plan.requestTimeoutMs;
   plan.freeRunning = inputMode == 0;
-  plan.blocks = blockCount;
+  plan.blocks = std::max<std::int64_t>(blockCount, 1);  // a count below one records one block
   if (!s.loop.Start(conn.module, conn.handle, plan, s.keeper)) return fail(kErrThread);
   // The crew is there before the stop is registered for the unload, so it
   // is still there when that stop lets it go.

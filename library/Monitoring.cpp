@@ -1,28 +1,19 @@
-// Monitoring acquisition: a thread streams blocks from the module into a
-// sliding history; the program copies the history out by polling.
-//
-// The thread and the exports share the history under one mutex, so a copy
-// always sees whole blocks; flags and counters are atomics. The thread
-// corrects each block as it appends it, so the history holds the codes the
-// program receives and a copy (the whole history, several times a second,
-// on the program's interface thread) moves them without arithmetic, shared
-// out with the library's work crew.
+// Monitoring acquisition: the stream's blocks, corrected, into a sliding
+// history under one mutex, which the program copies out by polling.
 #include "Monitoring.h"
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "AcquisitionReadLoop.h"
 #include "ModuleConnection.h"
-#include "VectorClones.h"
 #include "ShareCrew.h"
+#include "VectorClones.h"
 #include "common/channelrate.h"
 #include "common/rounding.h"
 
@@ -30,17 +21,6 @@ namespace {
 
 using namespace kelvora;
 using namespace kelvora::module;
-
-// Thread status words.
-enum PotokStatus : std::uint16_t {
-  kRunning = 0,
-  kStopAdcFailed = 1,
-  kReadDataFailed = 2,
-  kWaitFailed = 3,
-  kStoppedOnRequest = 5,
-  kStartAdcFailed = 6,
-  kCancelIoFailed = 7,
-};
 
 struct EnabledChannel {
   int channel;  // 0..31
@@ -51,6 +31,18 @@ struct EnabledChannel {
 // the module description): corrected = trunc((code + offset) * scale).
 struct Correction {
   double offset = 0.0, scale = 1.0;
+};
+
+struct MonitorState;
+
+// The stream's blocks into the history.
+class HistoryKeeper final : public BlockSink {
+ public:
+  explicit HistoryKeeper(MonitorState& s) : s_(s) {}
+  bool Keep(const std::int16_t* block) override;
+
+ private:
+  MonitorState& s_;
 };
 
 struct MonitorState {
@@ -79,12 +71,8 @@ struct MonitorState {
   std::atomic<std::int32_t> scrolled{0};
 
   std::atomic<bool> firstBlock{false};
-  std::atomic<bool> stop{false};
-  std::atomic<bool> ended{false};
-  std::atomic<std::uint16_t> status{0};
-  bool freeRunning = true;  // no input synchronisation
-  StreamReads reads;        // outlives the thread: see StreamReads
-  std::thread thread;
+  HistoryKeeper keeper{*this};
+  AcquisitionReadLoop loop;
 };
 
 MonitorState& State() {
@@ -192,75 +180,26 @@ void AppendBlock(MonitorState& s, const std::int16_t* block) {
   if (wasFilling) s.reportedFill.store(s.fill.load());
 }
 
-void ServiceReadThread(MonitorState& s, ILE140* module, LHANDLE handle, double rateKhz) {
-  auto finish = [&](std::uint16_t status) {
-    if (status != kRunning) s.status.store(status);
-    s.ended.store(true);
-  };
-  if (!module->STOP_ADC()) return finish(kStopAdcFailed);
-
-  const std::size_t words = static_cast<std::size_t>(s.nb) * s.n;
-  // How long a block may take before the module counts as silent: the
-  // block's own duration (all its codes at the total rate) plus a second.
-  const std::uint32_t silence = RequestTimeoutMs(static_cast<double>(words), rateKhz);
-  StreamReads& reads = s.reads;
-  reads.Prepare(s.readBuffer.data(), words, RequestTimeoutMs(s.nb, rateKhz));
-  if (!reads.Submit(module, 0)) return finish(kReadDataFailed);
-
-  if (!module->START_ADC()) {
-    s.status.store(kStartAdcFailed);
-  } else {
-    int current = 0;
-    for (;;) {
-      current = 1 - current;
-      if (!reads.Submit(module, current)) {
-        s.status.store(kReadDataFailed);
-        break;
-      }
-      if (s.status.load() != kRunning) break;
-      const int previous = 1 - current;
-      // A stop gives up the block in flight at once: the history keeps the
-      // whole blocks it has.
-      const WaitOutcome got = reads.Wait(handle, previous, silence, s.freeRunning, &s.stop);
-      if (got == WaitOutcome::kStopped) {
-        s.status.store(kStoppedOnRequest);
-        break;
-      }
-      if (got != WaitOutcome::kDone) {
-        s.status.store(kWaitFailed);
-        break;
-      }
-      {
-        const std::int16_t* block = reads.request[previous].Buffer;
-        CorrectBlock(s, block, s.correctedBlock.data());
-        std::lock_guard<std::mutex> lock(s.historyLock);
-        if (s.firstBlock.load()) {
-          PrefillHistory(s, block);
-          s.firstBlock.store(false);
-        }
-        AppendBlock(s, s.correctedBlock.data());
-      }
-      if (s.status.load() != kRunning) break;
-      if (s.stop.load()) {
-        s.status.store(kStoppedOnRequest);
-        break;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+// A block corrected, then appended under the history's lock (the first
+// one prefills the history with its means).
+bool HistoryKeeper::Keep(const std::int16_t* block) {
+  MonitorState& s = s_;
+  CorrectBlock(s, block, s.correctedBlock.data());
+  std::lock_guard<std::mutex> lock(s.historyLock);
+  if (s.firstBlock.load()) {
+    PrefillHistory(s, block);
+    s.firstBlock.store(false);
   }
-  if (!module->STOP_ADC()) s.status.store(kStopAdcFailed);
-  if (!LusbCancelIo(handle)) s.status.store(kCancelIoFailed);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  s.ended.store(true);
+  AppendBlock(s, s.correctedBlock.data());
+  return true;
 }
 
 // Ends a running stream and frees it; 0 or 12.
 std::int32_t StopLocked(MonitorState& s) {
-  s.stop.store(true);
-  if (s.thread.joinable()) s.thread.join();
+  s.loop.Stop();
   // The connection goes only once the driver holds no read of ours.
   Connection& conn = MonitoringConnection();
-  if (conn.IsOpen()) s.reads.Settle(conn.handle);
+  if (conn.IsOpen()) s.loop.Settle(conn.handle);
   const std::int32_t code = Release(conn, kOk);
   {
     std::lock_guard<std::mutex> lock(s.historyLock);
@@ -366,14 +305,11 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
 
   // 1. Fresh stream state.
   s.firstBlock.store(true);
-  s.stop.store(false);
-  s.ended.store(false);
-  s.status.store(kRunning);
+  s.loop.Reset();
   s.fill.store(0);
   s.reportedFill.store(0);
   s.scrolled.store(0);
   s.n = n;
-  s.freeRunning = inputMode == 0;
   s.nh = historyFrames;
   s.nb = blockFrames;
 
@@ -447,14 +383,19 @@ std::int32_t Start(MonitorState& s, std::int32_t n, const std::int32_t* channelO
     return fail(kErrHistoryBuffer);
   }
 
-  // 8. The thread.
-  try {
-    s.thread = std::thread(ServiceReadThread, std::ref(s), conn.module, conn.handle, conn.adc.adcRateKhz);
-  } catch (const std::system_error&) {
-    return fail(kErrThread);
-  }
-  StopAtUnload([] { StopPotok(nullptr); });
+  // 8. The thread. A block may take its own duration (all its codes at the
+  // total rate) plus a second before the module counts as silent.
+  StreamPlan plan;
+  plan.buffer = s.readBuffer.data();
+  plan.words = static_cast<std::size_t>(blockFrames) * static_cast<std::size_t>(n);
+  plan.requestTimeoutMs = RequestTimeoutMs(blockFrames, conn.adc.adcRateKhz);
+  plan.silenceMs = RequestTimeoutMs(static_cast<double>(plan.words), conn.adc.adcRateKhz);
+  plan.freeRunning = inputMode == 0;
+  if (!s.loop.Start(conn.module, conn.handle, plan, s.keeper)) return fail(kErrThread);
+  // The crew is there before the stop is registered for the unload, so it
+  // is still there when that stop lets it go.
   s.crew.Take();
+  StopAtUnload([] { StopPotok(nullptr); });
   return kOk;
 }
 
@@ -471,7 +412,7 @@ KELVORA_API std::int32_t StartPotok(std::int32_t channelCount, const std::int32_
   std::lock_guard<std::mutex> control(s.control);
   // A stream still open is ended first: it would otherwise keep the module
   // and its thread with nothing left to stop them.
-  if (s.thread.joinable() || MonitoringConnection().IsOpen()) StopLocked(s);
+  if (s.loop.Started() || MonitoringConnection().IsOpen()) StopLocked(s);
   return Start(s, channelCount, channelOn, channelVolume, historyFrames, rateHz, blockFrames, inputMode,
                syncType, syncMode, syncChannel, syncThreshold, serialNumber, differential);
 }
@@ -501,10 +442,6 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   if (fill) *fill = s.reportedFill.load();
   if (scrolled) *scrolled = s.scrolled.load();
   // A thread that ended by a failure (the module stopped answering, a read
-  // failed) says so here, as the recording's stop does: its status + 27.
-  if (s.ended.load()) {
-    const std::uint16_t status = s.status.load();
-    if (status != kRunning && status != kStoppedOnRequest) return status + 27;
-  }
-  return 0;
+  // failed) says so here, as the recording's stop does.
+  return s.loop.Ended() ? StatusResultCode(s.loop.Status()) : 0;
 }

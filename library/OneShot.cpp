@@ -70,8 +70,6 @@ std::int32_t BlockingRead(Connection& c, const std::vector<std::uint16_t>& table
 // already and go in unchanged. Numbers are formatted without the locale
 // (always a decimal point), as the module's own tool did.
 
-std::string W(std::string_view utf8) { return Utf8ToCp1251(utf8); }
-
 std::string Fixed(double v, int precision, int width = 0) {
   char buf[64];
   const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, precision);
@@ -104,39 +102,40 @@ std::string Serial(const std::array<char, 16>& s) {
 }
 
 std::string ClockSourceText(unsigned v) {
-  if (v == 0) return W("0 - Внутренние тактовые импульсы");
-  if (v == 1) return W("1 - Внешние тактовые импульсы");
-  return W("2 - Неправильный тип источника тактовых импульсов АЦП");
+  if (v == 0) return Utf8ToCp1251("0 - Внутренние тактовые импульсы");
+  if (v == 1) return Utf8ToCp1251("1 - Внешние тактовые импульсы");
+  return Utf8ToCp1251("2 - Неправильный тип источника тактовых импульсов АЦП");
 }
 
 std::string ClockOutputText(unsigned v) {
-  if (v == 0) return W("0 - Запретить трансляцию тактовых импульсов");
-  if (v == 1) return W("1 - Разрешить трансляцию тактовых импульсов");
-  return W("2 - Неправильное значение трансляции тактовых импульсов");
+  if (v == 0) return Utf8ToCp1251("0 - Запретить трансляцию тактовых импульсов");
+  if (v == 1) return Utf8ToCp1251("1 - Разрешить трансляцию тактовых импульсов");
+  return Utf8ToCp1251("2 - Неправильное значение трансляции тактовых импульсов");
 }
 
 std::string InputModeText(unsigned v) {
   switch (v) {
     case 0:
-      return W("0 - Отсутствие синхронизации ввода");
+      return Utf8ToCp1251("0 - Отсутствие синхронизации ввода");
     case 1:
-      return W("1 - Цифровая синхронизация начала ввода");
+      return Utf8ToCp1251("1 - Цифровая синхронизация начала ввода");
     case 2:
-      return W("2 - Цифровая покадровая синхронизация ввода");
+      return Utf8ToCp1251("2 - Цифровая покадровая синхронизация ввода");
     case 3:
-      return W("3 - Аналоговая синхронизация ввода");
+      return Utf8ToCp1251("3 - Аналоговая синхронизация ввода");
     default:
-      return W("4 - Неправильная синхронизация ввода данных");
+      return Utf8ToCp1251("4 - Неправильная синхронизация ввода данных");
   }
 }
 
 std::string SyncTypeText(unsigned v) {
-  return v == 0 ? W("0 - Аналоговая синхронизация по уровню") : W("1 - Аналоговая синхронизация по переходу");
+  return v == 0 ? Utf8ToCp1251("0 - Аналоговая синхронизация по уровню")
+                : Utf8ToCp1251("1 - Аналоговая синхронизация по переходу");
 }
 
 std::string SyncModeText(unsigned type, unsigned mode) {
-  if (type == 0) return mode == 0 ? W("0 - ВЫШЕ") : W("1 - НИЖЕ");
-  return mode == 0 ? W("0 - СНИЗУ-ВВЕРХ") : W("1 - СВЕРХУ-ВНИЗ");
+  if (type == 0) return mode == 0 ? Utf8ToCp1251("0 - ВЫШЕ") : Utf8ToCp1251("1 - НИЖЕ");
+  return mode == 0 ? Utf8ToCp1251("0 - СНИЗУ-ВВЕРХ") : Utf8ToCp1251("1 - СВЕРХУ-ВНИЗ");
 }
 
 }  // namespace
@@ -224,64 +223,76 @@ KELVORA_API std::int32_t MainInfoE140(char* connection, char* module, char* usbI
   if (code != kOk) return Release(c, code);
 
   const ModuleDescription& d = c.description;
-  const std::string usb = c.usbSpeed == 0
-                              ? W("Модуль работает c USB шиной в режиме Full-Speed Mode (12 Мбит/c) ")
-                              : W("Модуль работает c USB шиной в режиме High-Speed Mode (480 Мбит/c)");
-  PutText(connection, W("Модуль ") + c.name.data() + W(" подключен к виртуальному слоту #") +
-                          std::to_string(c.slot) + "\n" + usb);
+  const std::string usb =
+      c.usbSpeed == 0 ? Utf8ToCp1251("Модуль работает c USB шиной в режиме Full-Speed Mode (12 Мбит/c) ")
+                      : Utf8ToCp1251("Модуль работает c USB шиной в режиме High-Speed Mode (480 Мбит/c)");
+  PutText(connection, Utf8ToCp1251("Модуль ") + c.name.data() +
+                          Utf8ToCp1251(" подключен к виртуальному слоту #") + std::to_string(c.slot) + "\n" +
+                          usb);
   PutText(module,
-          Lines({W("******* Общая информация о модуле *******"), W("Фирма-изготовитель: ") + d.manufacturer,
-                 W("Модуль: ") + d.moduleName, W("Серийный номер: ") + Serial(d.serial),
-                 W("Ревизия: ") + std::string(1, d.revision), W("Комментарий: ") + d.comment}));
+          Lines({Utf8ToCp1251("******* Общая информация о модуле *******"),
+                 Utf8ToCp1251("Фирма-изготовитель: ") + d.manufacturer,
+                 Utf8ToCp1251("Модуль: ") + d.moduleName, Utf8ToCp1251("Серийный номер: ") + Serial(d.serial),
+                 Utf8ToCp1251("Ревизия: ") + std::string(1, d.revision),
+                 Utf8ToCp1251("Комментарий: ") + d.comment}));
   if (d.interfacePresent == 1) {
-    PutText(usbInterface,
-            Lines({W("******* Информация об интерфейсе *******"),
-                   W("Название интерфейса: ") + d.interfaceName, W("Комментарий: ") + d.interfaceComment}));
+    PutText(usbInterface, Lines({Utf8ToCp1251("******* Информация об интерфейсе *******"),
+                                 Utf8ToCp1251("Название интерфейса: ") + d.interfaceName,
+                                 Utf8ToCp1251("Комментарий: ") + d.interfaceComment}));
   }
   if (d.controllerPresent == 1) {
     PutText(
         controller,
-        Lines({W("******* Общая информация об используемом исполнительном устройстве типа микроконтроллер "
-                 "(MCU) *******"),
-               W("Название MCU: ") + d.controllerName,
-               W("Тактовая частота работы MCU: ") + Fixed(d.controllerClockKhz, 3, 8) + W(" кГц"),
-               W("Версия ПО для исполнительного устройства: ") + d.firmwareVersion,
-               W("Дата сборки ПО: ") + d.firmwareDate, W("Производитель ПО: ") + d.firmwareManufacturer,
-               W("Автор ПО: ") + d.firmwareAuthor, W("Комментарий ПО: ") + d.firmwareComment,
-               W("Комментарий: ") + d.controllerComment}));
+        Lines({Utf8ToCp1251(
+                   "******* Общая информация об используемом исполнительном устройстве типа микроконтроллер "
+                   "(MCU) *******"),
+               Utf8ToCp1251("Название MCU: ") + d.controllerName,
+               Utf8ToCp1251("Тактовая частота работы MCU: ") + Fixed(d.controllerClockKhz, 3, 8) +
+                   Utf8ToCp1251(" кГц"),
+               Utf8ToCp1251("Версия ПО для исполнительного устройства: ") + d.firmwareVersion,
+               Utf8ToCp1251("Дата сборки ПО: ") + d.firmwareDate,
+               Utf8ToCp1251("Производитель ПО: ") + d.firmwareManufacturer,
+               Utf8ToCp1251("Автор ПО: ") + d.firmwareAuthor,
+               Utf8ToCp1251("Комментарий ПО: ") + d.firmwareComment,
+               Utf8ToCp1251("Комментарий: ") + d.controllerComment}));
   }
   if (d.adcPresent == 1) {
-    PutText(adc, Lines({W("******* Общая информация об используемом устройстве типа АЦП *******"),
-                        W("Название АЦП: ") + d.adcName,
-                        W("Корректировочные коэффициенты смещения нуля АЦП: ") + Fixed(d.adcOffset[0], 6),
-                        W("Корректировочные коэффициенты масштаба АЦП: ") + Fixed(d.adcScale[0], 6),
-                        W("Комментарий: ") + d.adcComment}));
+    PutText(
+        adc,
+        Lines({Utf8ToCp1251("******* Общая информация об используемом устройстве типа АЦП *******"),
+               Utf8ToCp1251("Название АЦП: ") + d.adcName,
+               Utf8ToCp1251("Корректировочные коэффициенты смещения нуля АЦП: ") + Fixed(d.adcOffset[0], 6),
+               Utf8ToCp1251("Корректировочные коэффициенты масштаба АЦП: ") + Fixed(d.adcScale[0], 6),
+               Utf8ToCp1251("Комментарий: ") + d.adcComment}));
   }
   if (d.dacPresent == 1) {
-    PutText(dac, Lines({W("******* Общая информация об используемом устройстве типа ЦАП *******"),
-                        W("Название ЦАП: ") + d.dacName,
-                        W("Корректировочные коэффициенты смещения нуля ЦАП: ") + Fixed(d.dacOffset[0], 6),
-                        W("Корректировочные коэффициенты масштаба ЦАП: ") + Fixed(d.dacScale[0], 6),
-                        W("Комментарий: ") + d.dacComment}));
+    PutText(
+        dac,
+        Lines({Utf8ToCp1251("******* Общая информация об используемом устройстве типа ЦАП *******"),
+               Utf8ToCp1251("Название ЦАП: ") + d.dacName,
+               Utf8ToCp1251("Корректировочные коэффициенты смещения нуля ЦАП: ") + Fixed(d.dacOffset[0], 6),
+               Utf8ToCp1251("Корректировочные коэффициенты масштаба ЦАП: ") + Fixed(d.dacScale[0], 6),
+               Utf8ToCp1251("Комментарий: ") + d.dacComment}));
   }
 
   std::array<std::uint8_t, kAdcParsBytes> block{};
   if (!c.module->GET_ADC_PARS(block.data())) return Release(c, kErrGetAdcPars);
   const AdcParameters p = DecodeAdcParameters(block.data());
   c.adc = p;
-  PutText(adcParameters,
-          Lines({W("******* Текущие параметры работы АЦП *******"),
-                 W("Источник тактовых импульсов: ") + ClockSourceText(p.clockSource),
-                 W("Трансляция тактовых импульсов: ") + ClockOutputText(p.clockOutput),
-                 W("Режим синхронизации ввода данных: ") + InputModeText(p.inputMode),
-                 W("Тип аналоговой синхронизации: ") + SyncTypeText(p.syncType),
-                 W("Режим аналоговой синхронизации: ") + SyncModeText(p.syncType, p.syncMode),
-                 W("Канал аналоговой синхронизации: ") + std::to_string(p.syncChannel),
-                 W("Порог срабатывания аналоговой синхронизации: ") + std::to_string(p.syncThreshold),
-                 W("Число активных каналов (размер кадра): ") + std::to_string(p.channelCount),
-                 W("Частота работы АЦП: ") + Fixed(p.adcRateKhz, 6) + W(" кГц"),
-                 W("Межкадровая задержка: ") + Fixed(p.interFrameDelayMs, 6) + W(" мс"),
-                 W("Частота кадра: ") + Fixed(p.frameRateHz, 6) + W(" Гц")}));
+  PutText(
+      adcParameters,
+      Lines({Utf8ToCp1251("******* Текущие параметры работы АЦП *******"),
+             Utf8ToCp1251("Источник тактовых импульсов: ") + ClockSourceText(p.clockSource),
+             Utf8ToCp1251("Трансляция тактовых импульсов: ") + ClockOutputText(p.clockOutput),
+             Utf8ToCp1251("Режим синхронизации ввода данных: ") + InputModeText(p.inputMode),
+             Utf8ToCp1251("Тип аналоговой синхронизации: ") + SyncTypeText(p.syncType),
+             Utf8ToCp1251("Режим аналоговой синхронизации: ") + SyncModeText(p.syncType, p.syncMode),
+             Utf8ToCp1251("Канал аналоговой синхронизации: ") + std::to_string(p.syncChannel),
+             Utf8ToCp1251("Порог срабатывания аналоговой синхронизации: ") + std::to_string(p.syncThreshold),
+             Utf8ToCp1251("Число активных каналов (размер кадра): ") + std::to_string(p.channelCount),
+             Utf8ToCp1251("Частота работы АЦП: ") + Fixed(p.adcRateKhz, 6) + Utf8ToCp1251(" кГц"),
+             Utf8ToCp1251("Межкадровая задержка: ") + Fixed(p.interFrameDelayMs, 6) + Utf8ToCp1251(" мс"),
+             Utf8ToCp1251("Частота кадра: ") + Fixed(p.frameRateHz, 6) + Utf8ToCp1251(" Гц")}));
   return Release(c, kOk);
 }
 

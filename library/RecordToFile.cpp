@@ -1,9 +1,5 @@
-// Recording to a data file: a thread reads blocks from the module (double
-// buffered) and appends each one to a write-through file, keeping a ring of
-// the newest frames for display.
-//
-// The thread and the exports share the display ring under one mutex; flags,
-// counters and the byte count are atomics.
+// Recording to a data file: the stream's blocks appended to a write-through
+// file and to a display ring of the newest frames under one mutex.
 #include "RecordToFile.h"
 
 #include <fcntl.h>
@@ -12,41 +8,41 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <mutex>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "AcquisitionReadLoop.h"
 #include "ModuleConnection.h"
-#include "common/channelrate.h"
 #include "ShareCrew.h"
+#include "common/channelrate.h"
 
 namespace {
 
 using namespace kelvora;
 using namespace kelvora::module;
 
-enum RdtfStatus : std::uint16_t {
-  kRunning = 0,
-  kStopAdcFailed = 1,
-  kReadDataFailed = 2,
-  kWaitFailed = 3,
-  kWriteFailed = 4,
-  kStartAdcFailed = 6,
-  kCancelIoFailed = 7,
-};
+struct RecordState;
 
-constexpr std::int32_t kStatusCodeBase = 27;
+// The recording's blocks into the file and the display ring.
+class FileKeeper final : public BlockSink {
+ public:
+  explicit FileKeeper(RecordState& s) : s_(s) {}
+  bool Keep(const std::int16_t* block) override { return Append(block, true); }
+  // The last block goes to the file only.
+  bool KeepLast(const std::int16_t* block) override { return Append(block, false); }
+
+ private:
+  bool Append(const std::int16_t* block, bool shown);
+  RecordState& s_;
+};
 
 struct RecordState {
   std::mutex control;  // one start or stop at a time
   ShareCrewHold crew;  // the share crew's threads, kept while it runs
 
-  std::int32_t h = 0, bw = 0, bc = 0, nd = 0, n = 0;
-  double rateKhz = 0;
+  std::int32_t h = 0, bw = 0, nd = 0, n = 0;
   std::int32_t clearOnWrap = 0;
   std::vector<std::int16_t> readBuffer;  // two blocks of Bw words
   int fd = -1;
@@ -61,14 +57,10 @@ struct RecordState {
 
   std::atomic<double> bytesWritten{0};
   std::atomic<bool> firstBlock{false};
-  std::atomic<bool> stop{false};
-  std::atomic<bool> ended{false};
-  std::atomic<std::uint16_t> status{0};
   std::atomic<std::int32_t> writeError{0};  // errno of the write that failed
   bool releaseFailed = false;               // kept so that a later stop still reports it
-  bool freeRunning = true;                  // no input synchronisation
-  StreamReads reads;                        // outlives the thread: see StreamReads
-  std::thread thread;
+  FileKeeper keeper{*this};
+  AcquisitionReadLoop loop;
 };
 
 RecordState& State() {
@@ -187,90 +179,26 @@ void AppendToRing(RecordState& s, const std::int16_t* block) {
   }
 }
 
-void ServiceRecordThread(RecordState& s, ILE140* module, LHANDLE handle) {
-  if (!module->STOP_ADC()) {
-    s.status.store(kStopAdcFailed);
-    s.ended.store(true);
-    return;
+// Appends a block to the file (the system's error number kept when the
+// write fails), shows it in the display ring when asked, then counts its
+// bytes.
+bool FileKeeper::Append(const std::int16_t* block, bool shown) {
+  RecordState& s = s_;
+  const std::size_t blockBytes = static_cast<std::size_t>(s.bw) * sizeof(std::int16_t);
+  if (!WriteBlock(s.fd, block, blockBytes)) {
+    s.writeError.store(errno);
+    return false;
   }
-  const std::size_t words = static_cast<std::size_t>(s.bw);
-  const std::size_t blockBytes = words * sizeof(std::int16_t);
-  const std::uint32_t timeout = RequestTimeoutMs(s.bw, s.rateKhz);
-  StreamReads& reads = s.reads;
-  reads.Prepare(s.readBuffer.data(), words, timeout);
-  if (!reads.Submit(module, 0)) {
-    s.status.store(kReadDataFailed);
-    s.ended.store(true);
-    return;
-  }
-
-  int current = 0;
-  bool cutShort = false;  // a stop gave up the block in flight
-  if (!module->START_ADC()) {
-    s.status.store(kStartAdcFailed);
-  } else {
-    // 64 bits: a stop sets the counter to the planned count, which may be
-    // the largest 32-bit count, and the pass still adds one.
-    for (std::int64_t pass = 1; pass < s.bc; ++pass) {
-      current = 1 - current;
-      if (!reads.Submit(module, current)) {
-        s.status.store(kReadDataFailed);
-        break;
-      }
-      if (s.status.load() != kRunning) break;
-      const int previous = 1 - current;
-      // A stop gives up a block still in flight at once (and the one
-      // behind it): the file keeps every whole block, and a stop is no
-      // failure.
-      const WaitOutcome got = reads.Wait(handle, previous, timeout, s.freeRunning, &s.stop);
-      if (got == WaitOutcome::kStopped) {
-        cutShort = true;
-        break;
-      }
-      if (got != WaitOutcome::kDone) {
-        s.status.store(kWaitFailed);
-        break;
-      }
-      const std::int16_t* block = reads.request[previous].Buffer;
-      if (!WriteBlock(s.fd, block, blockBytes)) {
-        s.writeError.store(errno);
-        s.status.store(kWriteFailed);
-        break;
-      }
-      {
-        std::lock_guard<std::mutex> lock(s.ringLock);
-        if (s.firstBlock.load()) {
-          PrefillDisplay(s, block);
-          s.firstBlock.store(false);
-        }
-        AppendToRing(s, block);
-      }
-      s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
-      if (s.status.load() != kRunning) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      if (s.stop.load()) pass = s.bc;
+  if (shown) {
+    std::lock_guard<std::mutex> lock(s.ringLock);
+    if (s.firstBlock.load()) {
+      PrefillDisplay(s, block);
+      s.firstBlock.store(false);
     }
-    // The last block submitted: waited for at the end of a planned
-    // recording; after a stop written only when it is complete already. A
-    // block whose wait failed holds no data and is not written.
-    if (s.status.load() == kRunning && !cutShort) {
-      const WaitOutcome got = reads.Wait(handle, current, timeout, s.freeRunning, &s.stop);
-      if (got == WaitOutcome::kFailed) {
-        s.status.store(kWaitFailed);
-      } else if (got == WaitOutcome::kStopped) {
-        // Given up by the stop.
-      } else if (!WriteBlock(s.fd, reads.request[current].Buffer, blockBytes)) {
-        s.writeError.store(errno);
-        s.status.store(kWriteFailed);
-      } else {
-        s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
-      }
-    }
+    AppendToRing(s, block);
   }
-  if (!module->STOP_ADC()) s.status.store(kStopAdcFailed);
-  if (!LusbCancelIo(handle)) s.status.store(kCancelIoFailed);
-  std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  s.ended.store(true);
+  s.bytesWritten.store(s.bytesWritten.load() + static_cast<double>(blockBytes));
+  return true;
 }
 
 void CloseFile(RecordState& s) {
@@ -286,13 +214,11 @@ void FreeBuffers(RecordState& s) {
 }
 
 std::int32_t StopLocked(RecordState& s) {
-  s.stop.store(true);
-  if (s.thread.joinable()) s.thread.join();
-  const std::uint16_t status = s.status.load();
-  std::int32_t code = status != kRunning ? status + kStatusCodeBase : kOk;
+  s.loop.Stop();
+  std::int32_t code = StatusResultCode(s.loop.Status());
   // The connection goes only once the driver holds no read of ours.
   Connection& conn = RecordingConnection();
-  if (conn.IsOpen()) s.reads.Settle(conn.handle);
+  if (conn.IsOpen()) s.loop.Settle(conn.handle);
   if (Release(conn, code) == kErrRelease) s.releaseFailed = true;
   if (s.releaseFailed) code = kErrRelease;
   FreeBuffers(s);
@@ -318,17 +244,12 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
   // 1. Fresh recording state.
   s.h = headerBytes;
   s.bw = blockWords;
-  s.bc = blockCount;
   s.nd = displayFrames;
   s.n = n;
-  s.rateKhz = adcRateKhz;
   s.clearOnWrap = clearOnWrap;
-  s.freeRunning = inputMode == 0;
-  s.status.store(kRunning);
+  s.loop.Reset();
   s.writeError.store(0);
   s.releaseFailed = false;
-  s.stop.store(false);
-  s.ended.store(false);
   s.firstBlock.store(true);
   s.bytesWritten.store(0);
   {
@@ -430,14 +351,20 @@ std::int32_t Start(RecordState& s, const char* fileName, std::int32_t headerByte
     return fail(kErrDisplayBuffer);
   }
 
-  // 8. The thread.
-  try {
-    s.thread = std::thread(ServiceRecordThread, std::ref(s), conn.module, conn.handle);
-  } catch (const std::system_error&) {
-    return fail(kErrThread);
-  }
-  StopAtUnload([] { StopRDTF(); });
+  // 8. The thread: the planned blocks, each given its own duration plus a
+  // second.
+  StreamPlan plan;
+  plan.buffer = s.readBuffer.data();
+  plan.words = static_cast<std::size_t>(blockWords);
+  plan.requestTimeoutMs = RequestTimeoutMs(blockWords, adcRateKhz);
+  plan.silenceMs = plan.requestTimeoutMs;
+  plan.freeRunning = inputMode == 0;
+  plan.blocks = std::max<std::int64_t>(blockCount, 1);  // a count below one records one block
+  if (!s.loop.Start(conn.module, conn.handle, plan, s.keeper)) return fail(kErrThread);
+  // The crew is there before the stop is registered for the unload, so it
+  // is still there when that stop lets it go.
   s.crew.Take();
+  StopAtUnload([] { StopRDTF(); });
   return kOk;
 }
 
@@ -482,7 +409,7 @@ KELVORA_API std::int32_t ReadDataToFile(
   std::lock_guard<std::mutex> control(s.control);
   // A recording still open is ended first (its thread and file would
   // otherwise be lost).
-  if (s.thread.joinable() || RecordingConnection().IsOpen() || s.fd >= 0) StopLocked(s);
+  if (s.loop.Started() || RecordingConnection().IsOpen() || s.fd >= 0) StopLocked(s);
   return Start(s, fileName, headerBytes, blockWords, blockCount, adcRateKhz, channelCount, channelOn,
                channelVolume, inputMode, syncType, syncMode, syncChannel, syncThreshold, serialNumber,
                differential, displayFrames, clearOnWrap);
@@ -496,7 +423,7 @@ KELVORA_API std::int32_t StopRDTF() {
 
 KELVORA_API std::int32_t EndRDTF() {
   RecordState& s = State();
-  if (!s.ended.load()) return 0;
+  if (!s.loop.Ended()) return 0;
   StopRDTF();
   return 1;
 }

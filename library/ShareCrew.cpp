@@ -1,7 +1,5 @@
-// The library's share crew: a few threads that sleep until a caller posts
-// work, take shares of it through the work's counter, and report back under
-// the crew's lock; started by work, ended by the last acquisition's stop, a
-// quiet spell or the library's unload.
+// The share crew's threads: they sleep until a caller posts work, take its
+// shares through one counter and report back under the crew's lock.
 #include "ShareCrew.h"
 
 #include <pthread.h>
@@ -26,8 +24,7 @@
 namespace kelvora {
 namespace {
 
-// Three threads beside the caller move a 64 MiB history four times as fast
-// as the caller alone; more add little to a copy that memory bounds.
+// Threads beside the caller, at most.
 constexpr std::size_t kMostThreads = 3;
 
 // Outside an acquisition, threads with no work for this long end.
@@ -84,15 +81,15 @@ class ShareCrew {
     ++holds_;
   }
 
-  // The last hold let go ends the threads: those at work end once their
-  // shares are done, the others at once.
+  // The last hold let go ends the threads and joins them before it returns
+  // (after the work of a caller under way).
   void Let() {
+    const std::lock_guard<std::mutex> turn(caller_);
     {
       const std::lock_guard<std::mutex> lock(lock_);
       if (--holds_ > 0) return;
-      ending_ = true;
     }
-    wake_.notify_all();
+    Join();
   }
 
  private:

@@ -203,7 +203,9 @@ TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
     EXPECT_GT(ShareCrewThreads(), 0);
   }
   EXPECT_EQ(StopPotok(nullptr), 0);
-  EXPECT_TRUE(PollUntil([] { return ShareCrewThreads() == 0; }));
+  // The stop ends the crew and waits for its threads: none is left the
+  // moment it returns (the quiet second would end them only later).
+  EXPECT_EQ(ShareCrewThreads(), 0);
 }
 
 TEST(Monitoring, TheHistoryIsTheNewestFramesHoweverTheBlocksFallOnIt) {

@@ -98,17 +98,21 @@ TEST(RecordToFile, PlannedBlocksFollowTheHeaderByteForByte) {
 }
 
 TEST(RecordToFile, OnePlannedBlockEndsByItself) {
-  SimModule sim("Pattern=counter\n");
-  TempFile file("one.klv");
-  const auto header = Header(64);
-  file.Write(header);
-  Recording r;
-  r.h = 64;
-  r.bc = 1;
-  ASSERT_EQ(r.Start(file), 0);
-  ASSERT_TRUE(WaitEnded());
-  EXPECT_EQ(StopRDTF(), 0);
-  ExpectHeaderThenCounter(file.Read(), header, 256);
+  // A planned count below one records that one block too.
+  for (const std::int32_t planned : {1, 0, -3}) {
+    SCOPED_TRACE(planned);
+    SimModule sim("Pattern=counter\n");
+    TempFile file("one.klv");
+    const auto header = Header(64);
+    file.Write(header);
+    Recording r;
+    r.h = 64;
+    r.bc = planned;
+    ASSERT_EQ(r.Start(file), 0);
+    ASSERT_TRUE(WaitEnded());
+    EXPECT_EQ(StopRDTF(), 0);
+    ExpectHeaderThenCounter(file.Read(), header, 256);
+  }
 }
 
 TEST(RecordToFile, StopInMidStreamKeepsWholeBlocks) {

@@ -8,7 +8,6 @@
 #include <QTemporaryFile>
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <vector>
 

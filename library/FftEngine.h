@@ -13,6 +13,9 @@
 // The spectrum of a real record has its own transform on half the length
 // (an L/2-point complex transform of the record read as complex pairs, and
 // the split step that separates the spectra of the even and the odd points).
+//
+// Every function may run on several threads at once: the tables are made
+// once and shared, the scratch is each thread's own.
 #pragma once
 
 #include <cstddef>

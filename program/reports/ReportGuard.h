@@ -1,5 +1,6 @@
-// The state of the program while a report runs, held for the report's
-// whole run and given back on every way out (a return, an exception).
+// The state of the program while a report runs, held on the interface
+// thread for the report's whole run and given back on every way out (a
+// return, an exception).
 //
 // It takes the record and the files for the report (RecordHold.h): while
 // another holder runs (a measurement of any kind) it is refused with the one
@@ -7,14 +8,13 @@
 // run.
 //
 // While it lives: ReportActive is True (the file reader shows no notice of
-// its own and leaves the wait window open; no handed-over file is opened),
-// the main window's menu bar, toolbars and views area are disabled, so
+// its own and leaves the wait window open; no handed-over file is opened);
+// the main window's menu bar, toolbars and views area are disabled, and so
 // are the program's menus wherever they pop up (the tray icon's File menu,
-// the views' pop-up menus), and
-// menu shortcuts and files dropped anywhere are ignored, so that nothing
-// replaces the data or starts another report while the wait window lets
-// events through; no window stores a field of the record. When it ends: all of that is undone, ReportActive
-// is False and the wait window, when loaded, is unloaded.
+// the views' pop-up menus); menu shortcuts and files dropped anywhere are
+// ignored; no window stores a field of the record. When it ends all of that
+// is undone, ReportActive is False and the wait window, when loaded, is
+// unloaded.
 #pragma once
 
 #include <QPointer>

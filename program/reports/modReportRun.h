@@ -23,8 +23,8 @@ bool LoadReportFile(const QString& path);
 void ShowReportWait(const QString& text, std::int64_t maximum);
 // Moves the progress bar (never beyond its maximum).
 void SetReportProgress(std::int64_t position);
-// Lets pending window events run (at most every 40 ms: a pass of the event
-// loop costs a repaint); true when the wait window's Cancel was pressed.
+// Lets pending window events run (at most every 40 ms); true when the wait
+// window's Cancel was pressed.
 bool ReportCancelled();
 
 // The channel computations of a report's run: while an object lives,

@@ -2,7 +2,8 @@
 // Workbooks of the reports, written by the program itself (no spreadsheet
 // application): a new workbook with one sheet of text-formatted cells, and
 // a user's template whose tagged cells are filled and saved as a new file.
-// No widgets here.
+// No widgets here; a workbook object is used on one thread at a time (a
+// save may run on a thread of its own).
 
 #include <QByteArray>
 #include <QString>
@@ -13,41 +14,11 @@
 #include <optional>
 #include <utility>
 
+#include "reports/WorkbookCells.h"
+
 namespace workbook {
 
-// One cell's value.
-struct CellValue {
-  enum class Kind { Empty, Text, Long, Double };
-  Kind kind = Kind::Empty;
-  QString text;
-  std::int64_t whole = 0;
-  double real = 0;
-
-  static CellValue Text(const QString& t) {
-    CellValue v;
-    v.kind = Kind::Text;
-    v.text = t;
-    return v;
-  }
-  static CellValue Long(std::int64_t n) {
-    CellValue v;
-    v.kind = Kind::Long;
-    v.whole = n;
-    return v;
-  }
-  static CellValue Double(double x) {
-    CellValue v;
-    v.kind = Kind::Double;
-    v.real = x;
-    return v;
-  }
-};
-
-// "B", 7 -> "$B$7"; columns count from 1.
-QString ColumnLetters(int col);
-QString AbsoluteAddress(int row, int col);
-// "B7" or "$B$7" -> (7, 2); nullopt for anything else.
-std::optional<std::pair<int, int>> ParseAddress(const QString& ref);
+class TemplateSheet;  // WorkbookSheetXml.h
 
 // A new workbook: the first sheet only. Every cell that is set carries the
 // number format "@" (text); numbers stay numbers, texts are never formulas.
@@ -58,9 +29,9 @@ class NewWorkbook {
   void SetComment(int row, int col, const QString& text);
   int CellCount() const { return static_cast<int>(cells_.size()); }
 
-  // Writes the workbook under a temporary name in the target folder, renames
-  // it to `path` (replacing a file there) and opens the result again to see
-  // that it is whole. On failure nothing is left behind and `error` says why.
+  // Writes the workbook at `path`, replacing a file there, through a
+  // temporary in the same folder, and reads it back to see that it is whole.
+  // On failure nothing is left behind and `error` says why.
   bool SaveAs(const QString& path, QString& error) const;
 
  private:
@@ -74,7 +45,8 @@ class NewWorkbook {
 };
 
 // A user's workbook whose cells carry tags in their comments. It is read into
-// memory once; the file itself is never written.
+// memory once; the file itself is never written. Open and OpenBytes read a
+// workbook anew (false, the object empty, with the reason in `error`).
 class TemplateWorkbook {
  public:
   TemplateWorkbook();
@@ -104,13 +76,7 @@ class TemplateWorkbook {
   bool SaveAs(const QString& path, QString& error) const;
 
  private:
-  struct Impl;
-  std::unique_ptr<Impl> d;
+  std::unique_ptr<TemplateSheet> d;
 };
-
-// Limits that keep a hostile template from exhausting memory.
-inline constexpr int kMaxZipEntries = 10000;
-inline constexpr std::int64_t kMaxEntryBytes = 100LL * 1024 * 1024;
-inline constexpr std::int64_t kMaxTotalBytes = 400LL * 1024 * 1024;
 
 }  // namespace workbook

@@ -1,16 +1,7 @@
-// The channel step: one channel's spectrum, band values (the volume field)
-// and first-harmonic and probe values over the analysis window, the one
-// computation behind the parameter bar, the parameter page and table, the
-// orbit and the reports.
-//
-// AccountChannelStep takes everything it reads but the record's codes as a
-// value (ChannelStepInputs, taken from the data model by
-// ChannelStepInputsOf), computes in the spectrum arrays it is given and
-// returns what it computed as a value (ChannelStepResults); it touches no
-// global of the data model, so it may run on a thread of its own.
-// CopyChannelStepToModel is the one function that puts a step's results
-// into the data model, all of them together (MoveChannelStepToModel the
-// same, exchanging arrays where it can).
+// The channel step: one channel's spectrum, band values and first-harmonic
+// and probe values over the analysis window, from inputs taken as a value
+// to results returned as one, and the one writer of those results into the
+// data model (CopyChannelStepToModel). Design: docs/design/compute.md.
 #pragma once
 
 #include <cstdint>
@@ -40,17 +31,13 @@ struct SpectrumArrays {
 // The data model's own arrays (WorkRe .. SpectrAmp).
 SpectrumArrays DataModelSpectrum();
 
-// A channel step run over the record in memory with arrays of its own
-// (ChannelParametersJob) copies its spectrum into the data model's arrays
-// on the calling thread; their pages, untouched until then, would be
-// faulted in there. SpectrumPagesWanted gives how many elements of each
-// array a step over the record in memory writes when more than were made
-// writable before (else 0); MakeSpectrumPagesWritable(elements), which
-// writes nothing (the system's fill) and may run on any thread while
-// another computes into the arrays, makes them writable, and
-// SpectrumPagesMadeWritable(elements) notes that it did.
+// The elements of each data-model spectrum array a step over the record in
+// memory writes, when more than were made writable before (else 0).
 std::int64_t SpectrumPagesWanted();
+// Makes that many elements of each array writable without writing them;
+// any thread, also while another computes into the arrays.
 void MakeSpectrumPagesWritable(std::int64_t elements);
+// Notes that MakeSpectrumPagesWritable(elements) ran (interface thread).
 void SpectrumPagesMadeWritable(std::int64_t elements);
 // The elements of each array a step over the whole of a record of `frames`
 // frames writes (for MakeSpectrumPagesWritable ahead of that record's open).
@@ -116,6 +103,12 @@ ChannelStepInputs ChannelStepInputsOf(std::int32_t channel);
 // (the same record's codes, the same values): a step over either computes
 // the same results. A field added to ChannelStepInputs is compared here.
 bool SameChannelStepInputs(const ChannelStepInputs& a, const ChannelStepInputs& b);
+// The same as a key's comparison of work done ahead (model/ComputedAhead.h).
+struct SameChannelStep {
+  bool operator()(const ChannelStepInputs& a, const ChannelStepInputs& b) const {
+    return SameChannelStepInputs(a, b);
+  }
+};
 
 // What a step computed. Each part that ran gives every one of its values:
 // an entry the library does not write for the channel (a band of a channel

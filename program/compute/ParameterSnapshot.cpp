@@ -1,10 +1,12 @@
 #include "compute/ParameterSnapshot.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
 #include "Kelvora.h"
 #include "common/rounding.h"
+#include "compute/ChannelResults.h"
 #include "compute/RefreshState.h"
 #include "compute/modAccount.h"
 #include "compute/modLibrary.h"
@@ -55,14 +57,16 @@ ParameterSnapshot TakeParameterSnapshot() {
   s.source = SourceNow();
   s.taken = true;
   s.pass = RefreshPassUnderWay();
-  std::copy_n(VolumeFieldMax.data(), 4, s.volumeMax.begin());
-  std::copy_n(VolumeFieldMean.data(), 4, s.volumeMean.begin());
-  s.volumeSko = VolumeFieldSko;
+  // The active channel's results as the data model holds them.
+  const auto own = std::make_unique<ChannelResults>(ModelChannelResults(ActiveChannel));
+  std::copy_n(own->bandMax.data(), 4, s.volumeMax.begin());
+  std::copy_n(own->bandMean.data(), 4, s.volumeMean.begin());
+  s.volumeSko = own->spread;
   s.bandSpan = CurrentBandSpan();
-  const std::int32_t n = std::clamp(kelvora::CLng(ParameterValueList(0)), 0, 1000);
-  s.valueList.assign(ParameterValueList.data(), ParameterValueList.data() + n + 1);
-  s.harmonicAmp = ProbeAmp(0);
-  s.harmonicPhase = ProbePhase(0);
+  const std::int32_t n = std::clamp(kelvora::CLng(own->valueList(0)), 0, 1000);
+  s.valueList.assign(own->valueList.data(), own->valueList.data() + n + 1);
+  s.harmonicAmp = own->probeAmp(0);
+  s.harmonicPhase = own->probePhase(0);
   s.valueMax = SignalValueMax;
   s.valueMin = SignalValueMin;
   s.valueMean = SignalValueMean;
@@ -79,7 +83,7 @@ ParameterSnapshot TakeParameterSnapshot() {
     s.meterSpeed = VertuschkaSpeed(c);
     s.firstCode = CodeAt(c, s.window.begin);
     s.lastCode = CodeAt(c, s.window.end);
-    s.zeroCode = ChannelZeroCode(c);
+    s.zeroCode = own->zeroCode;
   }
   return s;
 }

@@ -1,14 +1,6 @@
 // What the signal view's parameter bar shows, computed together for one
-// window of the record and kept apart from the shared result arrays: the
-// parameter page, the table, the orbit and the reports run the same library
-// computations for other channels and windows, and the bar, its clipboard
-// line and the values for programs outside must not pick those up.
-//
-// The refresh step and AccountActiveChannel compute it with the spectrum
-// and the first-harmonic values of the same pass; the bar only draws it.
-// A bar asked to draw a snapshot that no longer describes the window on
-// screen (the view moved by a resize or a layout switch, a selection set
-// without a refresh) has it computed again first.
+// window of the record and kept as a value the bar only draws (interface
+// thread). Design: docs/design/compute.md.
 #pragma once
 
 #include <array>
@@ -119,14 +111,10 @@ void OfferSignalValues(const SignalValueInputs& in, const RecordStamp& record, c
 // then AccountParameterBar.
 void AccountParameterSnapshot();
 
-// The snapshot AccountParameterSnapshot computes, in three parts for a
-// caller that runs each in a turn of the event loop of its own: the active
-// channel's spectrum; its first-harmonic values, the maxima and the band
-// values; the statistics, kept as the snapshot. Next runs the next part and
-// returns true after the last. A part that finds the window, the channel or
-// the record changed since the part before (input between the turns) runs
-// nothing and returns true: the snapshot is then not current, and the bar
-// computes it whole when it draws.
+// AccountParameterSnapshot in three parts (spectrum; harmonic, maxima and
+// bands; statistics), one per turn of the event loop: Next runs the next
+// part and returns true after the last, or at once when the window, channel
+// or record changed since the part before (the snapshot then not current).
 class ParameterSnapshotParts {
  public:
   bool Next();
@@ -137,10 +125,7 @@ class ParameterSnapshotParts {
 };
 
 // While one lives, a bar asked to draw a snapshot that is not current
-// leaves it as it stands instead of computing it: the refresh step that its
-// owner runs right after computes the snapshot and the bar draws it then
-// (the start lays its views out just before its one step), so that the
-// same window is not computed twice.
+// leaves it to the refresh step its owner runs right after.
 class SnapshotLeftToTheStep {
  public:
   SnapshotLeftToTheStep();

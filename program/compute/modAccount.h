@@ -1,24 +1,19 @@
-// Computations the program runs for the active channel and the record.
-//
-// Each procedure feeds one of the library's computations with the globals
-// of the data model and leaves the results there; none shows a message,
-// traps an error or uses a library result code (but for the rotor form's).
-// The library is reached through modLibrary; when it is missing nothing is
-// computed: the globals keep what they held, but for the channel step's
-// band and probe values, which then read as none (ChannelStep.h).
+// The account computations: each feeds one of the library's computations
+// with the data model's globals and leaves its results there (interface
+// thread); with the library missing the globals keep what they held, but
+// the channel step's band and probe values, which read as none.
 #pragma once
 
 #include <QString>
 #include <array>
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <future>
 #include <memory>
 #include <optional>
-#include <span>
 #include <vector>
 
+#include "compute/ChannelResults.h"
 #include "compute/ChannelStep.h"
 #include "model/ComputedAhead.h"
 
@@ -48,85 +43,11 @@ StepDescRule StepDescOf(std::int32_t n, std::int32_t blockSizeFFT, std::int32_t 
 // and the spectrum arrays come back cleared.
 void AccountSpectrChannel(std::int32_t Channel, bool spectrum);
 
-// The channel step's inputs compared as a key of work done ahead
-// (ComputedAhead.h).
-struct SameChannelStep {
-  bool operator()(const ChannelStepInputs& a, const ChannelStepInputs& b) const {
-    return SameChannelStepInputs(a, b);
-  }
-};
-
 // The whole channel step (ChannelStep.h) for one channel, put into the
-// data model: spectrum, amplitude parameters (VolumeFieldMax,
-// VolumeFieldMean, VolumeFieldSko, ParameterValueList) and probe values
-// (ProbeAmp, ProbePhase, ProbeFreqFound), for the parameter page and table
-// and the reports. The spectrum is always computed: the values never depend
-// on which windows are open.
-void AccountChannelParameters(std::int32_t Channel);
-
-// AccountChannelParameters on a thread of its own, for runs over many
-// large records (the reports), so that the windows keep answering while a
-// channel is computed. Account() takes the channel's inputs from the data
-// model, runs the channel step in spectrum arrays of this object's own
-// while `wait` turns the event loop until `done` holds, and then puts the
-// results into the data model on the calling thread (CopyChannelStepToModel), the
-// spectrum copied in with them: afterwards the data model holds what
-// AccountChannelParameters would have left. Between its turns `wait` may
-// rest in `rest(pause)`, which returns as soon as the computation has
-// ended (at the latest after the pause), so that the caller goes on the
-// moment the result is there. The worker reads only the record's codes,
-// which nothing may change while a run holds this object (the report's
-// guard keeps every command out).
-class ChannelParametersJob {
- public:
-  using Rest = std::function<void(std::chrono::milliseconds pause)>;
-  using Wait = std::function<void(const std::function<bool()>& done, const Rest& rest)>;
-  // `woken`, when given, is called on the worker whenever something the
-  // caller's wait waits for has come (the values it asked for, the end of
-  // a computation it lets end): a wait that sleeps until it is woken
-  // (TurnEventLoopUntilWoken, modResponsive.h) passes its waker.
-  // A channel whose step writes at most `inlineElements` elements of each
-  // spectrum array (a small record: its step takes a few milliseconds, less
-  // than handing it to a worker and taking it back costs on a busy machine)
-  // is computed on the calling thread instead, in the data model's arrays;
-  // `wait` then turns the event loop once before its values are put (the
-  // events that came meanwhile, Cancel included, run first).
-  explicit ChannelParametersJob(std::function<void()> woken = {}, std::int64_t inlineElements = 0);
-  ~ChannelParametersJob();
-  ChannelParametersJob(const ChannelParametersJob&) = delete;
-  ChannelParametersJob& operator=(const ChannelParametersJob&) = delete;
-  // With `ahead` the channels the caller asks for next over the same
-  // record, in that order: one worker computes them one after another
-  // without waiting for the caller, each from the inputs the data model
-  // will hold once the channels before it are put, on sets of arrays of its
-  // own (a few, as the record's size allows), while the windows and the
-  // caller's own work run beside it. A later Account(c) takes c's values
-  // when c is the next one the worker computed and the record and every
-  // input are still the same as it computed from (so they are the values it
-  // would compute); otherwise what was computed ahead is let go and c is
-  // computed anew. A caller that has to wait for c waits until a few
-  // values are there (as many as the worker can compute before it needs a
-  // set given back), so that it takes them together.
-  void Account(std::int32_t Channel, const Wait& wait, std::span<const std::int32_t> ahead);
-  // The same with at most one channel asked for next (none when `next` is
-  // no channel).
-  void Account(std::int32_t Channel, const Wait& wait, std::int32_t next = 0);
-  // Lets a computation begun ahead end (waiting through `wait`) and drops
-  // what was computed ahead: called before anything changes the record in
-  // memory.
-  void Settle(const Wait& wait);
-
- private:
-  struct Run;
-  // Starts a run over `channels` from inputs `first` (the first channel's).
-  void Begin(const ChannelStepInputs& first, std::span<const std::int32_t> channels);
-
-  static constexpr int kSets = 8;
-  std::function<void()> woken_;
-  std::int64_t inlineElements_ = 0;
-  SpectrumBuffers buffers_[kSets];
-  std::shared_ptr<Run> run_;
-};
+// data model (CopyChannelStepToModel): spectrum, band values and probe
+// values. The spectrum is always computed: the values never depend on
+// which windows are open. Returns what it put.
+ChannelResults AccountChannelParameters(std::int32_t Channel);
 
 // The volume-field part of the channel step alone for one channel, over
 // the view and the selection the computations get (AnalysisSelection) and
@@ -135,13 +56,9 @@ class ChannelParametersJob {
 // each entry the library does not write for the channel "no value"). A
 // sensitivity (ChannelKu) of 0 counts as 1 here, for every caller alike.
 void AccountVolumeFieldOf(std::int32_t Channel);
-// Values of that step computed elsewhere (a measurement's refresh step
-// computes them on a worker right after the spectrum): `in`, the inputs the
-// step ran with, and `record`, the record it read. The next
-// AccountVolumeFieldOf whose inputs are the same (the frequencies the probes
-// found aside, which the band values do not read) over the same record,
-// with no spectrum put into the data model's arrays since the offer, puts
-// them instead of computing them; any other drops them.
+// Band values computed elsewhere from `in` over `record`: the next
+// AccountVolumeFieldOf with the same inputs over the same record and
+// spectrum puts them instead of computing them; any other drops them.
 void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r);
 
 // Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
@@ -195,13 +112,9 @@ void AccountActiveParameters();
 // with the same record, view and channels (the parameter bar's, after the
 // step's own) keeps what the first computed.
 void AccountChannelMaxima();
-// Starts those maxima over the record and the view as they are now on a
-// worker; the next AccountChannelMaxima takes them when nothing they are
-// computed from (the record and its revision, the view, the channels that
-// are on, the zero codes) has changed since, and computes them itself
-// otherwise. Nothing may write the record until SettleChannelMaximaAhead
-// has returned, which waits for the worker (the values stay for that
-// next call).
+// Starts those maxima on a worker; the next AccountChannelMaxima takes them
+// while nothing they are computed from has changed. Nothing may write the
+// record until SettleChannelMaximaAhead, which waits for the worker, returns.
 void AccountChannelMaximaAhead();
 void SettleChannelMaximaAhead();
 // Those maxima as the library gives them, for a computation run elsewhere

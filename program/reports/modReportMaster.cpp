@@ -55,17 +55,18 @@ QStringList EntryParameters(int j) {
 
 }  // namespace
 
-CellValue ReportParameterValue(const QString& name, std::int32_t ch) {
+CellValue ReportParameterValue(const QString& name, const ChannelResults& r) {
+  const std::int32_t ch = r.channel;
   static const QStringList bands = ReportParameterNames(1);
   const int band = static_cast<int>(bands.indexOf(name));
-  if (band >= 0) return VolumeValue(band % 2 == 0 ? VolumeFieldMax(band / 2) : VolumeFieldMean(band / 2));
-  if (name == QStringLiteral("0-20 Гц")) return RunoutBandValue();
-  if (name == QStringLiteral("1 гармоника (Амплитуда)")) return ProbeAmplitudeValue(ChannelType(ch), 0);
-  if (name == QStringLiteral("1 гармоника (Фаза)")) return ProbePhaseValue(0);
-  if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(ch));
+  if (band >= 0) return VolumeValue(band % 2 == 0 ? r.bandMax(band / 2) : r.bandMean(band / 2));
+  if (name == QStringLiteral("0-20 Гц")) return RunoutBandValue(r);
+  if (name == QStringLiteral("1 гармоника (Амплитуда)")) return ProbeAmplitudeValue(r, ChannelType(ch), 0);
+  if (name == QStringLiteral("1 гармоника (Фаза)")) return ProbePhaseValue(r, 0);
+  if (name == QStringLiteral("Смещение")) return CellValue::Double(OffsetValue(r));
   // The file's own, not the shared text a view drawn meanwhile has written.
   if (name == QStringLiteral("Частота вращения")) return CellValue::Text(RecordRotationText());
-  if (name == QStringLiteral("Количество оборотов")) return RevolutionCountValue();
+  if (name == QStringLiteral("Количество оборотов")) return RevolutionCountValue(r);
   return CellValue();
 }
 
@@ -153,9 +154,9 @@ void GenerateWizardProtocol() {
         const QStringList names = EntryParameters(j - 1);
         const std::int32_t ch = EntryChannel(entry);
         if (loaded && ch && ChannelOn(ch) == 1 && ChannelEntry(ch) == entry) {
-          AccountReportChannel(ch);
+          const ChannelResults results = AccountReportChannel(ch);
           for (const QString& p : names) {
-            const CellValue v = ReportParameterValue(p, ch);
+            const CellValue v = ReportParameterValue(p, results);
             if (v.kind != CellValue::Kind::Empty) book.Set(row, c, v);
             ++c;
           }

@@ -13,12 +13,13 @@
 namespace workbook {
 struct CellValue;
 }
+struct ChannelResults;
 
 void mnuReportMaster_Click();
 
-// The value of one parameter of channel ch of the record in memory, its
-// parameters computed; an empty value for an unknown name.
-workbook::CellValue ReportParameterValue(const QString& name, std::int32_t ch);
+// The value of one parameter from a channel's results over the record in
+// memory; an empty value for an unknown name.
+workbook::CellValue ReportParameterValue(const QString& name, const ChannelResults& r);
 
 // Writes the protocol of the wizard record (the last part of the command).
 void GenerateWizardProtocol();

@@ -41,33 +41,33 @@ class TagWriter {
   QString tag_;
 };
 
-bool WriteProbes(TagWriter& w, std::int32_t type, QString& error) {
+bool WriteProbes(TagWriter& w, const ChannelResults& r, std::int32_t type, QString& error) {
   for (int k = 1; k <= 7; ++k) {
     const QString n = QString::number(k);
-    if (!w.Put(n + QStringLiteral("А"), ProbeAmplitudeValue(type, k), error) ||
-        !w.Put(n + QStringLiteral("Ф"), ProbePhaseValue(k), error))
+    if (!w.Put(n + QStringLiteral("А"), ProbeAmplitudeValue(r, type, k), error) ||
+        !w.Put(n + QStringLiteral("Ф"), ProbePhaseValue(r, k), error))
       return false;
   }
   return true;
 }
 
-bool WriteRunoutTags(TagWriter& w, std::int32_t ch, QString& error) {
-  return w.Put(QStringLiteral("ОУ"), RunoutBandValue(), error) &&
-         w.Put(QStringLiteral("А"), ProbeAmplitudeValue(0, 0), error) &&
-         w.Put(QStringLiteral("Ф"), ProbePhaseValue(0), error) &&
-         w.Put(QStringLiteral("См"), CellValue::Double(OffsetValue(ch)), error) && WriteProbes(w, 0, error);
+bool WriteRunoutTags(TagWriter& w, const ChannelResults& r, QString& error) {
+  return w.Put(QStringLiteral("ОУ"), RunoutBandValue(r), error) &&
+         w.Put(QStringLiteral("А"), ProbeAmplitudeValue(r, 0, 0), error) &&
+         w.Put(QStringLiteral("Ф"), ProbePhaseValue(r, 0), error) &&
+         w.Put(QStringLiteral("См"), CellValue::Double(OffsetValue(r)), error) && WriteProbes(w, r, 0, error);
 }
 
-bool WriteVibrationTags(TagWriter& w, std::int32_t type, QString& error) {
+bool WriteVibrationTags(TagWriter& w, const ChannelResults& r, std::int32_t type, QString& error) {
   static const char* const kBands[] = {"ОУ", "1Гц", "30Гц", "200Гц"};
   for (int k = 0; k <= 3; ++k)
-    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/С"), VolumeValue(VolumeFieldMean(k)), error))
+    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/С"), VolumeValue(r.bandMean(k)), error))
       return false;
   for (int k = 0; k <= 3; ++k)
-    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/М"), VolumeValue(VolumeFieldMax(k)), error))
+    if (!w.Put(QString::fromUtf8(kBands[k]) + QStringLiteral("/М"), VolumeValue(r.bandMax(k)), error))
       return false;
-  return w.Put(QStringLiteral("А"), ProbeAmplitudeValue(type, 0), error) &&
-         w.Put(QStringLiteral("Ф"), ProbePhaseValue(0), error) && WriteProbes(w, type, error);
+  return w.Put(QStringLiteral("А"), ProbeAmplitudeValue(r, type, 0), error) &&
+         w.Put(QStringLiteral("Ф"), ProbePhaseValue(r, 0), error) && WriteProbes(w, r, type, error);
 }
 
 // The current meters: every switched-on meter is computed (the on-table is
@@ -115,9 +115,9 @@ bool WriteTemplateChannel(TemplateWorkbook& book, std::int32_t ch, QString& erro
     case 1:
     case 14:
     case 15: {
-      AccountReportChannel(ch);
+      const ChannelResults r = AccountReportChannel(ch);
       TagWriter w(book, AttributeTag(ch));
-      return type == 0 ? WriteRunoutTags(w, ch, error) : WriteVibrationTags(w, type, error);
+      return type == 0 ? WriteRunoutTags(w, r, error) : WriteVibrationTags(w, r, type, error);
     }
     case 12: {
       TagWriter w(book, NumberTag(ch));

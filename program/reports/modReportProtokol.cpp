@@ -36,15 +36,16 @@ void PutColumn(NewWorkbook& book, int row, int col, const QString& caption, cons
   book.Set(row + 2, col, value);
 }
 
-int WriteRunoutColumns(NewWorkbook& book, int row, int col, std::int32_t ch) {
-  PutColumn(book, row, col++, QStringLiteral("0-20Гц"), RunoutBandValue());
-  PutColumn(book, row, col++, QStringLiteral("1 гарм.(А)"), ProbeAmplitudeValue(0, 0));
-  PutColumn(book, row, col++, QStringLiteral("1 гарм.(Ф)"), ProbePhaseValue(0));
-  PutColumn(book, row, col++, QStringLiteral("Смещение"), CellValue::Double(OffsetValue(ch)));
+int WriteRunoutColumns(NewWorkbook& book, int row, int col, const ChannelResults& r) {
+  PutColumn(book, row, col++, QStringLiteral("0-20Гц"), RunoutBandValue(r));
+  PutColumn(book, row, col++, QStringLiteral("1 гарм.(А)"), ProbeAmplitudeValue(r, 0, 0));
+  PutColumn(book, row, col++, QStringLiteral("1 гарм.(Ф)"), ProbePhaseValue(r, 0));
+  PutColumn(book, row, col++, QStringLiteral("Смещение"), CellValue::Double(OffsetValue(r)));
   return col;
 }
 
-int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) {
+int WriteVibrationColumns(NewWorkbook& book, int row, int col, const ChannelResults& r) {
+  const std::int32_t ch = r.channel;
   static const char* const kBands[] = {"ОУ", "0-1 Гц", "1-30 Гц", "30-200 Гц"};
   for (int k = 0; k <= 3; ++k) {
     // The overall band's comment begins with a Latin "C", as the protocol
@@ -52,10 +53,10 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
     const QString mean = k == 0 ? QStringLiteral("Cреднее") : QStringLiteral("Среднее");
     if (SignalParameterMax) {
       PutColumn(book, row, col, QString::fromUtf8(kBands[k]),
-                VolumeMaxMeanValue(VolumeFieldMax(k), VolumeFieldMean(k)));
+                VolumeMaxMeanValue(r.bandMax(k), r.bandMean(k)));
       book.SetComment(row + 2, col, QStringLiteral("Максимальное/") + mean);
     } else {
-      PutColumn(book, row, col, QString::fromUtf8(kBands[k]), VolumeValue(VolumeFieldMean(k)));
+      PutColumn(book, row, col, QString::fromUtf8(kBands[k]), VolumeValue(r.bandMean(k)));
       book.SetComment(row + 2, col, mean);
     }
     ++col;
@@ -64,14 +65,14 @@ int WriteVibrationColumns(NewWorkbook& book, int row, int col, std::int32_t ch) 
   for (int k = 1; k <= 64; ++k, ++col) {
     const float set = ChannelProbeFreq(k, ch);
     if (set == -1.0f) continue;
-    const float found = ProbeFreqFound(k, ch);
+    const float found = r.probeFreqFound(k);
     const QString caption =
         (found != 0.0f ? FormatStandard(found) : SingleToText(set)) + QStringLiteral(" Гц");
-    const QString value = ProbeAmp(k) == 0.0f ? QStringLiteral("0/-")
-                                              : AmplitudeText(type, ProbeAmp(k)) + QLatin1Char('/') +
-                                                    QString::number(ProbePhase(k));
+    const QString value = r.probeAmp(k) == 0.0f ? QStringLiteral("0/-")
+                                                : AmplitudeText(type, r.probeAmp(k)) + QLatin1Char('/') +
+                                                      QString::number(r.probePhase(k));
     PutColumn(book, row, col, caption,
-              ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Text(value) : NoValueCell());
+              ProbeValueMeasured(r.probeAmp(k)) ? CellValue::Text(value) : NoValueCell());
     book.SetComment(row + 2, col, QStringLiteral("Амплитуда/Фаза"));
   }
   return col;
@@ -86,12 +87,12 @@ std::vector<std::int32_t> ChannelsOnAfter(std::int32_t ch) {
   return on;
 }
 
-int WritePhaseMarker(NewWorkbook& book, int row, int col) {
+int WritePhaseMarker(NewWorkbook& book, int row, int col, const ChannelResults& r) {
   // Composed from the file's phase marks here: the signal view writes the
   // shared rotation text in its own words whenever it is drawn.
   PutColumn(book, row, col, QStringLiteral("n, об/мин"), CellValue::Text(RecordRotationText()));
   book.SetComment(row + 1, col++, QStringLiteral("Частота вращения"));
-  PutColumn(book, row, col, QStringLiteral("N"), RevolutionCountValue());
+  PutColumn(book, row, col, QStringLiteral("N"), RevolutionCountValue(r));
   book.SetComment(row + 1, col++, QStringLiteral("Количество оборотов"));
   return col;
 }
@@ -103,16 +104,16 @@ int WriteProtocolChannel(NewWorkbook& book, int row, int col, std::int32_t ch) {
   Put(book, row + 1, col, TypeName(ch));
   Put(book, row + 2, col, ChannelDirect(ch));
   ++col;
-  AccountReportChannel(ch, ChannelsOnAfter(ch));
+  const ChannelResults r = AccountReportChannel(ch, ChannelsOnAfter(ch));
   switch (ChannelType(ch)) {
     case 0:
-      return WriteRunoutColumns(book, row, col, ch);
+      return WriteRunoutColumns(book, row, col, r);
     case 1:
     case 14:
     case 15:
-      return WriteVibrationColumns(book, row, col, ch);
+      return WriteVibrationColumns(book, row, col, r);
     case 3:
-      return WritePhaseMarker(book, row, col);
+      return WritePhaseMarker(book, row, col, r);
     default:
       return col;
   }

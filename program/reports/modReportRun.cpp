@@ -18,6 +18,7 @@
 #include "compute/ChannelStep.h"
 #include "core/RecordHold.h"
 #include "core/frmWait.h"
+#include "compute/ChannelParametersJob.h"
 #include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
@@ -135,18 +136,15 @@ ReportComputations::~ReportComputations() {
   g_channelJob.reset();
 }
 
-void AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead) {
-  if (!g_channelJob) {
-    AccountChannelParameters(ch);
-    return;
-  }
+ChannelResults AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead) {
+  if (!g_channelJob) return AccountChannelParameters(ch);
   // The shared spectrum arrays take each channel's spectrum on this
   // thread: their fresh pages are faulted in on a worker first.
   if (const std::int64_t wanted = SpectrumPagesWanted(); wanted > 0) {
     WhileResponsive([wanted] { MakeSpectrumPagesWritable(wanted); }, EventTurn::WithUserInput);
     SpectrumPagesMadeWritable(wanted);
   }
-  g_channelJob->Account(ch, ReportWait, ahead);
+  return g_channelJob->Account(ch, ReportWait, ahead);
 }
 
 std::int32_t AccountReportCurrentMeters() {

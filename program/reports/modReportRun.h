@@ -8,6 +8,8 @@
 #include <functional>
 #include <span>
 
+#include "compute/ChannelResults.h"
+
 // Loads a data file of a report through the open dispatch, as the user's
 // Open does: PathFileData names it, NumberRotor is 0 first (so that the
 // revolution count is the file's own), and after a successful load
@@ -41,13 +43,13 @@ class ReportComputations {
   ReportComputations(const ReportComputations&) = delete;
   ReportComputations& operator=(const ReportComputations&) = delete;
 };
-// A channel's parameters for a report (AccountChannelParameters' values):
-// on the run's thread while a ReportComputations lives, else at once. With
-// `ahead` the channels the caller computes next over the same record, in
-// order, their computations go on meanwhile (ChannelParametersJob); each
-// one's values are taken only when nothing they depend on changed before
-// it is asked for.
-void AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead = {});
+// A channel's results for a report (AccountChannelParameters' values, put
+// into the data model as it puts them): on the run's thread while a
+// ReportComputations lives, else at once. With `ahead` the channels the
+// caller computes next over the same record, in order, their computations
+// go on meanwhile (ChannelParametersJob); each one's values are taken only
+// when nothing they depend on changed before it is asked for.
+ChannelResults AccountReportChannel(std::int32_t ch, std::span<const std::int32_t> ahead = {});
 // The current meters for a report: every switched-on meter of the record,
 // shown in the views or not, over the view and the selection (Vertuschka
 // into VertuschkaImpulse, VertuschkaRpm, VertuschkaSpeed), computed as

@@ -29,14 +29,18 @@ double OffsetValue(std::int32_t ch) {
   return IsReportChannel(ch) ? RunoutOffset(ch, ChannelZeroCode(ch)) : 0;
 }
 
+double OffsetValue(const ChannelResults& r) {
+  return IsReportChannel(r.channel) ? RunoutOffset(r.channel, r.zeroCode) : 0;
+}
+
 CellValue NoValueCell() { return CellValue::Text(NoValueMark()); }
 
-CellValue RunoutBandValue() {
-  if (!VolumeValueMeasured(VolumeFieldMax(1))) return NoValueCell();
-  if (VolumeFieldMean(1) > 0)
-    return CellValue::Text(QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
-                           QString::number(VolumeFieldMean(1)));
-  return CellValue::Long(VolumeFieldMax(1));
+CellValue RunoutBandValue(const ChannelResults& r) {
+  if (!VolumeValueMeasured(r.bandMax(1))) return NoValueCell();
+  if (r.bandMean(1) > 0)
+    return CellValue::Text(QString::number(r.bandMax(1)) + QStringLiteral(" / ") +
+                           QString::number(r.bandMean(1)));
+  return CellValue::Long(r.bandMax(1));
 }
 
 QString AmplitudeText(std::int32_t type, double amplitude) {
@@ -65,17 +69,16 @@ CellValue AmplitudeValue(std::int32_t type, double amplitude) {
   return CellValue::Text(AmplitudeText(type, amplitude));
 }
 
-CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k) {
-  return ProbeValueMeasured(ProbeAmp(k)) ? AmplitudeValue(type, ProbeAmp(k)) : NoValueCell();
+CellValue ProbeAmplitudeValue(const ChannelResults& r, std::int32_t type, std::int32_t k) {
+  return ProbeValueMeasured(r.probeAmp(k)) ? AmplitudeValue(type, r.probeAmp(k)) : NoValueCell();
 }
 
-CellValue ProbePhaseValue(std::int32_t k) {
-  return ProbeValueMeasured(ProbeAmp(k)) ? CellValue::Long(ProbePhase(k)) : NoValueCell();
+CellValue ProbePhaseValue(const ChannelResults& r, std::int32_t k) {
+  return ProbeValueMeasured(r.probeAmp(k)) ? CellValue::Long(r.probePhase(k)) : NoValueCell();
 }
 
-CellValue RevolutionCountValue() {
-  const std::int32_t revolutions = SpectrumRevolutions();
-  return revolutions >= 1 ? CellValue::Long(revolutions) : NoValueCell();
+CellValue RevolutionCountValue(const ChannelResults& r) {
+  return r.revolutions >= 1 ? CellValue::Long(r.revolutions) : NoValueCell();
 }
 
 QString RecordRotationText() {

@@ -1,5 +1,5 @@
-// The values that the reports write, taken from the data model after a
-// channel's parameters were computed, and the texts that name channels.
+// The values that the reports write, taken from a channel's results
+// (ChannelResults) and the channel table, and the texts that name channels.
 // No widgets here.
 #pragma once
 
@@ -7,6 +7,7 @@
 #include <QStringList>
 #include <cstdint>
 
+#include "compute/ChannelResults.h"
 #include "reports/modWorkbook.h"
 
 // A channel number 1..32, else 0.
@@ -17,16 +18,19 @@ bool IsReportChannel(std::int32_t ch);
 std::int64_t WholeAmplitude(double amplitude);
 
 // The offset of a runout channel in µm from its ChannelZeroCode, as the
-// bar and the table show it (RunoutOffset).
+// bar and the table show it (RunoutOffset); the second from the zero code
+// of its results.
 double OffsetValue(std::int32_t ch);
+double OffsetValue(const ChannelResults& r);
 
 // The cell of a value that was not measured: the mark every surface shows
 // for one (NoValueMark).
 workbook::CellValue NoValueCell();
 
-// Band 1 of a runout channel: "max / mean" as text when the mean is above
-// 0, else the maximum as a number; NoValueCell when it was not measured.
-workbook::CellValue RunoutBandValue();
+// Band 1 of a runout channel's results: "max / mean" as text when the mean
+// is above 0, else the maximum as a number; NoValueCell when it was not
+// measured.
+workbook::CellValue RunoutBandValue(const ChannelResults& r);
 
 // A value of VolumeFieldMax / VolumeFieldMean as a whole number; one not
 // measured (a band without a value) as NoValueCell.
@@ -41,18 +45,18 @@ workbook::CellValue AmplitudeValue(std::int32_t type, double amplitude);
 // The same as text (the probe cells of the folder protocol).
 QString AmplitudeText(std::int32_t type, double amplitude);
 
-// Entry k of ProbeAmp (0 the first harmonic, 1..64 the probes) in the form
-// of the channel type (AmplitudeValue), and of ProbePhase as a whole
+// Amplitude k of the results (0 the first harmonic, 1..64 the probes) in
+// the form of the channel type (AmplitudeValue), and its phase as a whole
 // number; both NoValueCell when the amplitude was not measured (no
 // spectrum).
-workbook::CellValue ProbeAmplitudeValue(std::int32_t type, std::int32_t k);
-workbook::CellValue ProbePhaseValue(std::int32_t k);
+workbook::CellValue ProbeAmplitudeValue(const ChannelResults& r, std::int32_t type, std::int32_t k);
+workbook::CellValue ProbePhaseValue(const ChannelResults& r, std::int32_t k);
 
-// The whole revolutions the values of the channel computed last were read
-// over (the revolutions its spectrum was laid over, from mark to mark of
-// the analysis window of the file in memory); NoValueCell when they were
-// not read over marks or not one revolution fitted the block.
-workbook::CellValue RevolutionCountValue();
+// The whole revolutions the results were read over (the revolutions the
+// spectrum was laid over, from mark to mark of the analysis window of the
+// file in memory); NoValueCell when they were not read over marks or not
+// one revolution fitted the block.
+workbook::CellValue RevolutionCountValue(const ChannelResults& r);
 
 // The rotation-speed text of the record in memory, composed from its phase
 // marks as the parameters page composes it.

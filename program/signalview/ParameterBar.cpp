@@ -182,7 +182,8 @@ constexpr VibrationType kAcceleration = {u" м/с2 ", u"ОУ: максималь
                                          u"ОУ: среднее значение (Пик)", u" м/с2 / ",
                                          u"1 гармоника (Пик): амплитуда / фаза"};
 
-QString U(const char16_t* s) { return QString::fromUtf16(s); }
+// A text of the tables above as a QString.
+QString Utf16Text(const char16_t* s) { return QString::fromUtf16(s); }
 
 // One level panel: band `band` of the largest and mean peak-to-peak values, keys
 // 2 band + 1 and 2 band + 2.
@@ -212,18 +213,18 @@ void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& ampli
   f.Value(9, HarmonicValue(f.snapshot, amplitude));
   f.Value(10, HarmonicValue(f.snapshot, Whole(phase)));
   f.Fill(panel,
-         HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + U(t.harmonicUnit) +
+         HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + Utf16Text(t.harmonicUnit) +
                                          Whole(phase) + QStringLiteral("° ")
                                    : QStringLiteral("1 гарм.: ") + NoValueMark(),
-         U(t.harmonicTip));
+         Utf16Text(t.harmonicTip));
 }
 
 void Displacement(Filler& f) {
   static constexpr const char16_t* kLabels[] = {u"ОУ (0-200Гц): ", u"0-1Гц: ", u"1-30Гц: ", u"30-200Гц: "};
   static constexpr const char16_t* kBandNames[] = {u"ОУ", u"НЧ", u"СЧ", u"ВЧ"};
   for (int band = 0; band <= 3; ++band) {
-    const QString name = U(kBandNames[band]);
-    Level(f, band + 1, band, U(kLabels[band]), U(kDisplacement.unit),
+    const QString name = Utf16Text(kBandNames[band]);
+    Level(f, band + 1, band, Utf16Text(kLabels[band]), Utf16Text(kDisplacement.unit),
           name + QStringLiteral(": максимальное / среднее значение (2А)"),
           name + QStringLiteral(": среднее значение (2А)"));
   }
@@ -233,7 +234,8 @@ void Displacement(Filler& f) {
 }
 
 void VelocityOrAcceleration(Filler& f, const VibrationType& t, const QString& amplitude) {
-  Level(f, 1, 0, QStringLiteral("ОУ (0-200Гц): "), U(t.unit), U(t.maxTip), U(t.meanTip));
+  Level(f, 1, 0, QStringLiteral("ОУ (0-200Гц): "), Utf16Text(t.unit), Utf16Text(t.maxTip),
+        Utf16Text(t.meanTip));
   Harmonic(f, 2, t, amplitude);
   f.Share(2);
 }
@@ -318,7 +320,7 @@ void Statistics(Filler& f, std::int32_t c) {
   int panel = 1;
   for (const auto& p : parameters) {
     f.Value(p.number, Plain(p.value));
-    const QString name = U(p.name);
+    const QString name = Utf16Text(p.name);
     f.Fill(panel++,
            name + QStringLiteral(": ") + StatisticText(ChannelType(c), p.value, d) + u' ' + NameValScaleY,
            name, false);

@@ -2,7 +2,7 @@
 // frmViewSignal.OutStatusBarParameter does to the six panels, the active
 // channel's parameter line, the values stored for programs outside
 // (Channel|Ch<n>Parameter<k>) and the clipboard's text, all from one
-// snapshot of the bar's values (core/ParameterSnapshot.h) and the display
+// snapshot of the bar's values (compute/ParameterSnapshot.h) and the display
 // settings. The window applies a run to its bar, the clipboard and the store.
 //
 // Which panels a run fills depends on the active channel's type:
@@ -53,7 +53,7 @@ struct ParameterBarRun {
 };
 
 // The run for a bar `barWidth` wide from a snapshot of the bar's values
-// (core/ParameterSnapshot.h). Writes nothing.
+// (compute/ParameterSnapshot.h). Writes nothing.
 ParameterBarRun BuildParameterBar(const ParameterSnapshot& snapshot, std::int32_t barWidth);
 // The same from the data model's values as they stand.
 ParameterBarRun BuildParameterBar(std::int32_t barWidth);

@@ -1,5 +1,4 @@
 #include "signalview/SignalGeometry.h"
-#include "common/analysiswindow.h"
 #include "common/channeltype.h"
 
 #include <algorithm>
@@ -191,12 +190,6 @@ DragSelection SelectionOfDrag(double x, std::int32_t anchorX, std::int32_t viewB
   s.end = std::min(b, viewEnd);
   if (s.begin > 0) s.center = Nearest((static_cast<double>(s.end) + s.begin) / 2.0);
   return s;
-}
-
-AnalysisWindow AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                                std::int32_t selectEnd) {
-  const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
-  return {w.begin, w.end};
 }
 
 std::int32_t ChannelInBox(double x, double y, const std::function<std::int32_t(int, int)>& pixel,

@@ -177,16 +177,6 @@ struct DragSelection {
 DragSelection SelectionOfDrag(double x, std::int32_t anchorX, std::int32_t viewBegin, std::int32_t viewEnd,
                               std::int32_t width);
 
-// The analysis window B..E of the parameter bar: the selection's part
-// inside the view, else the view (a selection with no frame in the view is
-// no selection).
-struct AnalysisWindow {
-  std::int32_t begin = 0;
-  std::int32_t end = 0;
-};
-AnalysisWindow AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
-                                std::int32_t selectEnd);
-
 // ---- Channel under a point -----------------------------------------------------------
 
 // The channel whose colour is met most often among the pixels of the 17 x 17

@@ -11,6 +11,7 @@
 
 #include "compute/ChannelStep.h"
 #include "compute/ParameterSnapshot.h"
+#include "compute/ChannelParametersJob.h"
 #include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "core/ShownComputations.h"

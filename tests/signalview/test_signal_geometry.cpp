@@ -7,6 +7,7 @@
 #include <cmath>
 #include <vector>
 
+#include "compute/ChannelStep.h"
 #include "model/modFormat.h"
 #include "signalview/SignalGeometry.h"
 
@@ -194,7 +195,7 @@ TEST(SignalGeometry, AnalysisWindow) {
       {1000, 20000, 50, 900, 1000, 20000},  // before the view: no selection
   };
   for (const auto& c : cases) {
-    const AnalysisWindow w = AnalysisWindowOf(c.vb, c.ve, c.sb, c.se);
+    const FrameRange w = ::AnalysisWindowOf(c.vb, c.ve, c.sb, c.se);
     EXPECT_EQ(w.begin, c.b) << c.sb;
     EXPECT_EQ(w.end, c.e) << c.sb;
   }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "common/rounding.h"
 #include "compute/NoValue.h"
@@ -170,7 +171,7 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
   return widths;
 }
 
-RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range) {
+RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range, std::int32_t zeroCode) {
   RangeMaxima out;
   const std::int32_t first = std::max(range.begin, 1), last = std::min(range.end, ValidFrameCount());
   if (!IsChannel(channel) || first > last) return out;
@@ -179,21 +180,30 @@ RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range) {
   decltype(ChannelMax) max{};
   decltype(ChannelMean) mean{};
   decltype(ChannelLast) lastCodes{};
+  decltype(ChannelZeroCode) zero = ChannelZeroCode;
+  zero(channel) = zeroCode;
   auto* signalMax = KelvoraExport<decltype(AccountSignalMax)>("AccountSignalMax");
   if (signalMax == nullptr) return out;
-  signalMax(SignalData.data(), first, last, max.data(), on.data(), ChannelZeroCode.data(), mean.data(),
+  signalMax(SignalData.data(), first, last, max.data(), on.data(), zero.data(), mean.data(),
             lastCodes.data());
   out = {true, max(channel), mean(channel)};
   return out;
 }
 
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
-                 const RangeMaxima* maxima) {
+                 const RangeMaxima* maxima, const ChannelResults* results) {
   const std::int32_t i = channel;
+  std::optional<ChannelResults> model;
+  // The channel's computed values, read only by the cells that show them.
+  auto own = [&]() -> const ChannelResults& {
+    if (results) return *results;
+    if (!model) model = ModelChannelResults(channel);
+    return *model;
+  };
   // Without a spectrum the first harmonic was not measured: no value.
   const bool harmonic = column.cell == Cell::HarmonicAmplitude || column.cell == Cell::HarmonicAmplitude1 ||
                         column.cell == Cell::HarmonicAmplitudeStandard || column.cell == Cell::HarmonicPhase;
-  if (harmonic && !ProbeValueMeasured(ProbeAmp(0))) return NoValueMark();
+  if (harmonic && !ProbeValueMeasured(own().probeAmp(0))) return NoValueMark();
   switch (column.cell) {
     case Cell::Text:
       return column.text;
@@ -203,25 +213,29 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
       return ChannelDirect(i);
     case Cell::SensorName:
       return ChannelSensorName(i);
-    case Cell::RunoutBand:
-      if (!VolumeValueMeasured(VolumeFieldMax(1))) return NoValueMark();
-      return VolumeFieldMean(1) > 0 ? QString::number(VolumeFieldMax(1)) + QStringLiteral(" / ") +
-                                          QString::number(VolumeFieldMean(1))
-                                    : QString::number(VolumeFieldMax(1));
+    case Cell::RunoutBand: {
+      const ChannelResults& r = own();
+      if (!VolumeValueMeasured(r.bandMax(1))) return NoValueMark();
+      return r.bandMean(1) > 0
+                 ? QString::number(r.bandMax(1)) + QStringLiteral(" / ") + QString::number(r.bandMean(1))
+                 : QString::number(r.bandMax(1));
+    }
     case Cell::RunoutOffset:
-      return Floor(RunoutOffset(i, ChannelZeroCode(i)));
+      return Floor(RunoutOffset(i, own().zeroCode));
     case Cell::HarmonicAmplitude:
-      return QString::number(kelvora::CLng(ProbeAmp(0)));
+      return QString::number(kelvora::CLng(own().probeAmp(0)));
     case Cell::HarmonicAmplitude1:
-      return FormatPattern(ProbeAmp(0), QStringLiteral("#.0"));
+      return FormatPattern(own().probeAmp(0), QStringLiteral("#.0"));
     case Cell::HarmonicAmplitudeStandard:
-      return FormatStandard(ProbeAmp(0));
+      return FormatStandard(own().probeAmp(0));
     case Cell::HarmonicPhase:
-      return QString::number(ProbePhase(0));
-    case Cell::Sko:
-      return SpreadMeasured(VolumeFieldSko) ? QString::number(kelvora::CLng(VolumeFieldSko)) : NoValueMark();
+      return QString::number(own().probePhase(0));
+    case Cell::Sko: {
+      const double spread = own().spread;
+      return SpreadMeasured(spread) ? QString::number(kelvora::CLng(spread)) : NoValueMark();
+    }
     case Cell::BandMean: {
-      const std::int32_t mean = VolumeFieldMean(std::clamp(column.band, 0, 3));
+      const std::int32_t mean = own().bandMean(std::clamp(column.band, 0, 3));
       return VolumeValueMeasured(mean) ? QString::number(mean) : NoValueMark();
     }
     case Cell::ChannelNumber:
@@ -254,17 +268,14 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
   return QString();
 }
 
-QString CellTip(const Column& column) {
-  switch (column.cell) {
-    case Cell::RunoutBand:
-      return VolumeValueMeasured(VolumeFieldMax(1)) ? QString() : BandNoValueReason(0);
-    case Cell::BandMean: {
-      const std::int32_t band = std::clamp(column.band, 0, 3);
-      return VolumeValueMeasured(VolumeFieldMean(band)) ? QString() : BandNoValueReason(band);
-    }
-    default:
-      return QString();
-  }
+QString CellTip(const Column& column, const ChannelResults* results) {
+  if (column.cell != Cell::RunoutBand && column.cell != Cell::BandMean) return QString();
+  std::optional<ChannelResults> model;
+  const ChannelResults& r = results ? *results : model.emplace(ModelChannelResults(0));
+  if (column.cell == Cell::RunoutBand)
+    return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0);
+  const std::int32_t band = std::clamp(column.band, 0, 3);
+  return VolumeValueMeasured(r.bandMean(band)) ? QString() : BandNoValueReason(band);
 }
 
 }  // namespace table

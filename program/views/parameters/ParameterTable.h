@@ -1,7 +1,7 @@
 // The parameter table's column sets and cell rules: for each measurement
 // type with a set, the header, design width (twips) and cell rule of every
-// column, and the text of a cell from the globals. Widget-free: the window
-// (frmViewTable) lays the grid out and fills it.
+// column, and the text of a cell from its channel's results and the channel
+// table. Widget-free: the window (frmViewTable) lays the grid out and fills it.
 //
 // Row 0 holds the headers, column 0 is the grid's fixed first column; one
 // row per listed channel follows in ascending channel order.
@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "compute/ChannelResults.h"
 #include "compute/ChannelStep.h"
 
 namespace table {
@@ -99,26 +100,28 @@ bool ShowsName(Cell cell);
 std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vector<int>& whole,
                                  const std::vector<int>& preferred, int avail);
 
-// A channel's largest deviation from its zero code and its mean code over
-// the analysis range, by the library's channel maxima over those frames of
-// the record: a temperature row's maximum and mean, taken over the same
-// frames as its begin and end values. `taken` is false when the range
-// holds no frame of the record or the library is missing.
+// A channel's largest deviation from `zeroCode` and its mean code over the
+// analysis range, by the library's channel maxima over those frames of the
+// record: a temperature row's maximum and mean, taken over the same frames
+// as its begin and end values. `taken` is false when the range holds no
+// frame of the record or the library is missing.
 struct RangeMaxima {
   bool taken = false;
   std::int32_t max = 0;
   float mean = 0.0f;
 };
-RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range);
+RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range, std::int32_t zeroCode);
 
-// The text of one cell of a channel's row (row counted from 1). The
-// temperature maximum and mean come from `maxima` when given (none when
-// it was not taken), else from ChannelMax and ChannelMean.
+// The text of one cell of a channel's row (row counted from 1). The band,
+// harmonic, spread and offset cells read `results` (the channel's), or the
+// data model's (ModelChannelResults) when none is given. The temperature
+// maximum and mean come from `maxima` when given (none when it was not
+// taken), else from ChannelMax and ChannelMean.
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
-                 const RangeMaxima* maxima = nullptr);
-// The tool tip of a cell whose band value was not measured (why it has
-// none); empty for any other cell.
-QString CellTip(const Column& column);
+                 const RangeMaxima* maxima = nullptr, const ChannelResults* results = nullptr);
+// The tool tip of a cell whose band value was not measured in `results`
+// (else the data model's): why it has none; empty for any other cell.
+QString CellTip(const Column& column, const ChannelResults* results = nullptr);
 
 // A temperature value of a code: ((c × 1.25 / 4^range) − ChannelZero) / Ku
 // / D rounded down, Ku and D (DimensionDivider) of 0 taken as 1.

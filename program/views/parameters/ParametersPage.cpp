@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/ChannelResults.h"
 #include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
@@ -61,19 +62,19 @@ QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QStr
 
 // The band parameters: runout shows its 0..20 Hz band (maximum and mean
 // over the revolutions), the vibration types their overall level.
-QString BandText(std::int32_t type) {
+QString BandText(std::int32_t type, const ChannelResults& r) {
   // A level the computation could not measure shows the mark of no value.
-  if (!VolumeValueMeasured(type == 0 ? VolumeFieldMax(1) : VolumeFieldMean(0))) return NoValueMark();
+  if (!VolumeValueMeasured(type == 0 ? r.bandMax(1) : r.bandMean(0))) return NoValueMark();
   if (type == 0) {
-    const QString max = QString::number(VolumeFieldMax(1));
-    return VolumeFieldMean(1) > 0
-               ? max + QStringLiteral(" / ") + QString::number(VolumeFieldMean(1)) + QStringLiteral(" мкм")
+    const QString max = QString::number(r.bandMax(1));
+    return r.bandMean(1) > 0
+               ? max + QStringLiteral(" / ") + QString::number(r.bandMean(1)) + QStringLiteral(" мкм")
                : max + QStringLiteral(" мкм");
   }
   const QString unit = type == 1    ? QStringLiteral(" мкм")
                        : type == 14 ? QStringLiteral(" мм/с")
                                     : QStringLiteral(" м/с2");
-  return QString::number(VolumeFieldMean(0)) + unit;
+  return QString::number(r.bandMean(0)) + unit;
 }
 
 QString TemperatureList() {
@@ -205,7 +206,7 @@ std::optional<QString> ParametersPageText(bool toBuffer) {
   const QString unit = QLatin1Char(' ') + NameValScaleY;
   switch (ActiveKind()) {
     case PageKind::Band:
-      return BandText(ChannelType(ch));
+      return BandText(ChannelType(ch), ModelChannelResults(ch));
     case PageKind::Rotation:
       return RotationText;
     case PageKind::TurnCoil:

@@ -7,9 +7,10 @@
 // Physical values follow the one rule of the program, the code scaled by
 // the channel's input range: (c × 1.25 / 4^range − ChannelZero) / ChannelKu.
 //
-// Computing and writing are apart: AccountPageValues runs the library and
-// core computations the type needs (which rewrite shared results, see
-// below); ParametersPageText only reads the globals.
+// Computing and writing are apart: AccountPageValues runs the computations
+// the type needs, which put the active channel's results into the data
+// model; ParametersPageText only reads them (the band values through
+// ModelChannelResults).
 #pragma once
 
 #include <QString>

@@ -15,7 +15,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "compute/modAccount.h"
+#include "compute/ChannelResults.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
 #include "core/modWindowHelpers.h"
@@ -240,31 +240,26 @@ void frmViewTable::BuildData() {
   std::vector<int> preferred(static_cast<std::size_t>(GridCols));
   for (int k = 0; k < GridCols; ++k)
     preferred[static_cast<std::size_t>(k)] = MSFlexGrid1->isColumnHidden(k) ? 0 : MSFlexGrid1->columnWidth(k);
-  // The rows are written in channel order; the active channel's parameters
-  // are computed last, so that the shared results are its own afterwards.
-  std::vector<std::size_t> order;
-  std::size_t activeRow = listed.size();
-  for (std::size_t r = 0; r < listed.size(); ++r)
-    if (listed[r] == active)
-      activeRow = r;
-    else
-      order.push_back(r);
-  if (activeRow < listed.size()) order.push_back(activeRow);
-  for (const std::size_t r : order) {
+  // Each row's values come with the row; the active channel's are put into
+  // the shared results (computed after the others, so that they are its
+  // own whether it is listed or not), which no other row touches.
+  const std::vector<ChannelResults> results =
+      set->accountsParameters ? AccountChannelResults(listed, active) : std::vector<ChannelResults>{};
+  for (std::size_t r = 0; r < listed.size(); ++r) {
     const std::int32_t channel = listed[r];
-    if (set->accountsParameters) AccountChannelParameters(channel);
+    const ChannelResults* own = results.empty() ? nullptr : &results[r];
     // A temperature row's maximum and mean over the frames of its begin
     // and end values.
     const table::RangeMaxima maxima =
-        type == 7 ? table::AccountRangeMaxima(channel, range) : table::RangeMaxima{};
+        type == 7 ? table::AccountRangeMaxima(channel, range, own ? own->zeroCode : ChannelZeroCode(channel))
+                  : table::RangeMaxima{};
     const int row = static_cast<int>(r) + 1;
     for (std::int32_t k = 0; k < GridCols; ++k) {
       const table::Column& column = set->columns[static_cast<std::size_t>(k)];
-      SetCell(row, k, table::CellText(column, channel, row, range, type == 7 ? &maxima : nullptr),
-              table::CellTip(column));
+      SetCell(row, k, table::CellText(column, channel, row, range, type == 7 ? &maxima : nullptr, own),
+              table::CellTip(column, own));
     }
   }
-  if (set->accountsParameters && activeRow == listed.size()) AccountChannelParameters(active);
   FitColumns(*set, preferred);
   MSFlexGrid1->viewport()->update();
 }

@@ -38,9 +38,9 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   std::int32_t GridFixedRows = 1;
 
   // ---- Public procedures ----
-  // Rebuilds the whole table for the type of the active channel. Afterwards
-  // the shared spectrum, band and harmonic results are the active
-  // channel's again.
+  // Rebuilds the whole table for the type of the active channel, each row
+  // from its channel's results (AccountChannelResults); the shared results
+  // are the active channel's afterwards, and no other row touches them.
   void BuildData();
   // Every cell, row by row, each followed by a tab, each row by CR LF, as
   // plain text on the clipboard.

@@ -2,8 +2,9 @@
 // values, the analysis range of the temperatures, the widths and font by
 // the window's width, the two-line headers and the fit in a half-screen
 // window, the column switches of "Вид", the copy, and the shared results
-// left as the active channel's.
+// left as the active channel's, which no other row touches.
 #include <QAction>
+#include <QByteArray>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QScrollBar>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <functional>
 
+#include "compute/ChannelResults.h"
 #include "compute/modAccount.h"
 #include "parameters_fixture.h"
 #include "support/WindowFit.h"
@@ -513,6 +515,77 @@ TEST_F(ParameterTable, AfterABuildTheSharedResultsAreTheActiveChannels) {
     EXPECT_EQ(w->GridRows, activeShown ? 4 : 3);
     EXPECT_TRUE(results() == own) << "active channel shown " << activeShown;
     frmViewTable::Unload();
+  }
+}
+
+// The shared results as bytes: the band, harmonic and probe values, every
+// channel's zero code and probe frequencies found, and the spectrum.
+QByteArray SharedResultBytes() {
+  QByteArray bytes;
+  auto add = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), qsizetype(n)); };
+  auto addArray = [&](const auto& a) { add(a.data(), a.size() * sizeof(*a.data())); };
+  addArray(ProbeAmp);
+  addArray(ProbePhase);
+  addArray(ProbeFreqFound);
+  addArray(VolumeFieldMax);
+  addArray(VolumeFieldMean);
+  addArray(ParameterValueList);
+  addArray(ChannelZeroCode);
+  const double sko = VolumeFieldSko, step = StepDesc;
+  const std::int32_t counts[] = {SpectrLinesN, SpectrMax, SpectrumTaken() ? 1 : 0, SpectrumRevolutions()};
+  add(&sko, sizeof sko);
+  add(&step, sizeof step);
+  add(counts, sizeof counts);
+  for (const auto* a : {&WorkRe, &WorkIm, &SpectrRe, &SpectrIm}) add(a->data(), 8192 * sizeof(double));
+  add(SpectrAmp.data(), 4096 * sizeof(double));
+  return bytes;
+}
+
+// Each row's values come with the row: a build leaves the shared results
+// byte for byte as the active channel's own computation left them (the
+// other channels' zero codes and probe frequencies included), and every
+// row shows what its own channel's computation gives.
+TEST_F(ParameterTable, TheRowsLeaveTheSharedResultsAsTheActiveChannelLeftThem) {
+  EmptyRecord(8192, 8192);
+  // Each channel has an offset of its own, so a zero code computed for a
+  // row differs from what the shared table held.
+  const struct {
+    int channel;
+    double offset, amplitude, hz;
+  } waves[] = {{1, 300, 400, 8}, {2, -500, 900, 24}, {3, 700, 150, 40}};
+  for (const auto& g : waves)
+    for (std::int32_t f = 1; f <= 8192; ++f)
+      SignalData(g.channel, f) = static_cast<std::int16_t>(
+          std::lround(g.offset + g.amplitude * std::sin(2 * M_PI * g.hz * (f - 1) / 8192.0)));
+  SignalData.MarkAllChanged();
+  Channels(1, {1, 2, 3});
+  StatusFilterConst = true;
+  for (int c : {1, 3}) {
+    ChannelZeroCode(c) = 12345;
+    ChannelProbeFreq(1, c) = 50.0f;
+    ProbeFreqFound(1, c) = 77.0f;
+  }
+  ActiveChannel = 2;
+  const ChannelResults active = AccountChannelParameters(2);
+  const QByteArray before = SharedResultBytes();
+  frmViewTable* w = Open(900);
+  ASSERT_EQ(w->GridRows, 4);
+  EXPECT_TRUE(SharedResultBytes() == before);
+  const ChannelResults shared = ModelChannelResults(2);
+  auto same = [](const auto& a, const auto& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+  EXPECT_TRUE(same(shared.zeroCode, active.zeroCode) && same(shared.revolutions, active.revolutions) &&
+              same(shared.bandMax, active.bandMax) && same(shared.bandMean, active.bandMean) &&
+              same(shared.spread, active.spread) && same(shared.valueList, active.valueList) &&
+              same(shared.probeAmp, active.probeAmp) && same(shared.probePhase, active.probePhase));
+  // Row by row, every value cell as the channel's own computation (run
+  // afterwards, one channel at a time) gives it.
+  const table::ColumnSet* set = table::ColumnSetOf(1);
+  for (int c : {1, 2, 3}) {
+    const ChannelResults own = AccountChannelParameters(c);
+    for (int k = 4; k < w->GridCols; ++k)
+      EXPECT_EQ(w->CellText(c, k), table::CellText(set->columns[static_cast<std::size_t>(k)], c, c,
+                                                   table::AnalysisRange(), nullptr, &own))
+          << c << " " << k;
   }
 }
 

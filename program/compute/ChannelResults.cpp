@@ -1,0 +1,75 @@
+#include "compute/ChannelResults.h"
+
+#include <memory>
+
+#include "VolumeField.h"
+#include "model/SharedNames.h"
+#include "model/modGlobal.h"
+
+ChannelResults ChannelResultsOf(const ChannelStepResults& r) {
+  ChannelResults out;
+  out.channel = r.channel;
+  out.zeroCode = r.zeroCode;
+  out.revolutions = r.spectrumRevolutions;
+  if (r.volumeFieldRan) {
+    out.bandMax = r.fieldMax;
+    out.bandMean = r.fieldMean;
+    out.spread = r.sko;
+    out.valueList = r.valueList;
+  } else {
+    out.bandMax.fill(kelvora::kVolumeNoValue);
+    out.bandMean.fill(kelvora::kVolumeNoValue);
+    out.spread = kelvora::kVolumeNoValue;
+  }
+  if (r.probesRan) {
+    out.probeAmp = r.probeAmp;
+    out.probePhase = r.probePhase;
+    if (IsChannel(r.channel))
+      for (std::int32_t k = 1; k <= 64; ++k) out.probeFreqFound(k) = r.probeFreqFound(k, r.channel);
+  } else {
+    out.probeAmp.fill(kProbeNoValue);
+  }
+  return out;
+}
+
+ChannelResults ModelChannelResults(std::int32_t channel) {
+  ChannelResults out;
+  out.channel = channel;
+  out.zeroCode = IsChannel(channel) ? ChannelZeroCode(channel) : 0;
+  out.revolutions = SpectrumRevolutions();
+  out.bandMax = VolumeFieldMax;
+  out.bandMean = VolumeFieldMean;
+  out.spread = VolumeFieldSko;
+  out.valueList = ParameterValueList;
+  out.probeAmp = ProbeAmp;
+  out.probePhase = ProbePhase;
+  if (IsChannel(channel))
+    for (std::int32_t k = 1; k <= 64; ++k) out.probeFreqFound(k) = ProbeFreqFound(k, channel);
+  return out;
+}
+
+std::vector<ChannelResults> AccountChannelResults(std::span<const std::int32_t> channels, std::int32_t put) {
+  std::vector<ChannelResults> out(channels.size());
+  if (channels.empty() && !IsChannel(put)) return out;
+  // The rows' spectra go into arrays of their own: the data model's keep
+  // the spectrum they hold.
+  static SpectrumBuffers buffers;
+  const auto in =
+      std::make_unique<ChannelStepInputs>(ChannelStepInputsOf(channels.empty() ? put : channels.front()));
+  const ChannelStepExports library = ChannelStepExportsFor(*in);
+  for (std::size_t i = 0; i < channels.size(); ++i) {
+    if (channels[i] == put) continue;
+    in->channel = channels[i];
+    const ChannelStepResults r = AccountChannelStep(*in, library, buffers.Arrays());
+    ApplyChannelStepToInputs(r, *in);
+    out[i] = ChannelResultsOf(r);
+  }
+  if (!IsChannel(put)) return out;
+  in->channel = put;
+  const ChannelStepResults r = AccountChannelStep(*in, library, DataModelSpectrum());
+  CopyChannelStepToModel(r);
+  const ChannelResults own = ChannelResultsOf(r);
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    if (channels[i] == put) out[i] = own;
+  return out;
+}

@@ -1,6 +1,5 @@
 // A whole file mapped read-only for a reader that checks it before it takes
-// anything from it; unmapped and closed when the object goes. A reader that
-// visits most of the file has all its pages mapped in one go (populate).
+// anything from it; unmapped and closed when the object goes.
 #pragma once
 
 #include <fcntl.h>
@@ -19,6 +18,10 @@
 
 class MappedFile {
  public:
+  // `populate`: for a reader that visits most of the file, all its pages are
+  // read in at the mapping (the system's read-ahead of a mapping, which
+  // writes nothing and which every kernel has; the file reads the same
+  // without it).
   explicit MappedFile(const QString& path, bool populate = false) {
     fd_ = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     struct stat st {};

@@ -106,6 +106,14 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
     KELVORA_TEST_TIME_SCALE=4 \
     ctest --output-on-failure --timeout 1800 -j "$(nproc)")
+  # The routes that make pages ready ahead of their writer again, with the
+  # system's fill taken as refused (as before Linux 5.14), so that the host's
+  # kernel does not decide which of the two routes is checked.
+  (cd "$TSAN_DIR" &&
+    TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 suppressions=$TSAN_SUPPRESSIONS" \
+    KELVORA_TEST_TIME_SCALE=4 KELVORA_FORCE_FILL_FALLBACK=1 \
+    ctest --output-on-failure --timeout 1800 -j "$(nproc)" \
+    -R '^(core_page_block|core_refresh|datafiles_sample_layout|acquisition_record_start)$')
 fi
 
 # Fuzzing, bounded: the data-file readers and the channel formulas under

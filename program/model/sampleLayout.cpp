@@ -401,10 +401,11 @@ struct Stretches {
     }
     const std::size_t at = static_cast<std::size_t>(start) * kSlots;
     // Fresh pages get their memory before the frames are written rather
-    // than as the frames' writes, which pass the caches, reach them: a
-    // 64 MiB record's start took 16 ms less CPU so, and by the system's
-    // fill 40 ms less again.
-    PageBlock::FillWritable(signal + at, static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t));
+    // than as the frames' writes, which pass the caches, reach them: by the
+    // system's fill, or where it is refused by a first write (these frames
+    // are this thread's to write).
+    const std::size_t bytes = static_cast<std::size_t>(len) * kSlots * sizeof(std::int16_t);
+    if (!PageBlock::FillWritable(signal + at, bytes)) PageBlock::MakeWritable(signal + at, bytes);
     UnpackTiles(stage, len, kChunkFrames, runs, m, keep + at, signal + at, 0, 1, stream);
     return true;
   }

@@ -14,6 +14,7 @@
 #include <mutex>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -580,10 +581,19 @@ TEST(PageBlockPages, MakingWritableDoesNotHoldUpMappingChanges) {
 // they held, and a range's partly covered end pages are left as they were.
 // Both ways of making pages writable ahead: by a first write of each, and
 // by the system's fill in pieces (a range over several pieces, so that the
-// last one is short).
+// last one is short). The fill is refused only where the system refuses it
+// (asked here directly) or the test run takes it as refused; the pages it
+// refuses stay as they were.
 TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
   const std::size_t page = PageBlock::PageSize();
   const std::size_t pages = (std::size_t{600} << 10) / page + 2;  // over two pieces of the fill
+  bool systemFills = false;
+  {
+    const PageBlock probe(page);
+    constexpr int kPopulateWrite = 23;  // MADV_POPULATE_WRITE, Linux 5.14 on
+    const char* const forced = std::getenv("KELVORA_FORCE_FILL_FALLBACK");
+    systemFills = ::madvise(probe.data(), page, kPopulateWrite) == 0 && (forced == nullptr || forced != std::string("1"));
+  }
   for (const bool fill : {false, true}) {
     SCOPED_TRACE(fill ? "fill" : "first write");
     const PageBlock block(pages * page);  // below the large-page size: small pages
@@ -597,13 +607,15 @@ TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
     ASSERT_FALSE(resident(8));
     // From the middle of the first page to the middle of the last, on
     // another thread.
+    bool filled = true;
     std::thread([&] {
       if (fill)
-        PageBlock::FillWritable(at + 100, (pages - 1) * page);
+        filled = PageBlock::FillWritable(at + 100, (pages - 1) * page);
       else
         PageBlock::MakeWritable(at + 100, (pages - 1) * page);
     }).join();
-    for (std::size_t i = 1; i + 1 < pages; ++i) EXPECT_TRUE(resident(i)) << "page " << i;
+    if (fill) EXPECT_EQ(filled, systemFills);
+    for (std::size_t i = 1; i + 1 < pages; ++i) EXPECT_EQ(resident(i), filled || i == 3) << "page " << i;
     EXPECT_FALSE(resident(0));
     EXPECT_FALSE(resident(pages - 1));
     for (std::size_t i = 0; i < pages * page; ++i)

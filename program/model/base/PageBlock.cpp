@@ -1,3 +1,5 @@
+// Blocks of pages and the page tools: the fill, the exchange, the merge
+// into large pages and their turns at the pages.
 #include "model/base/PageBlock.h"
 
 #include "model/base/KeptWorkers.h"
@@ -11,6 +13,8 @@
 #include <cerrno>
 #include <functional>
 #include <cstdint>
+#include <condition_variable>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -32,35 +36,45 @@ void PageBlock::MakeWritable(void* at, std::size_t bytes) {
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t end = (start + bytes) / page * page;
   if (end <= first) return;
-  // A write of each page as it is (an atomic or of nothing, so that no
-  // value can change), not the system's call that fills a range: that call
-  // holds the process's whole map of memory while it fills (4 MiB took 2-3
-  // ms), and every other thread that maps memory, grows its allocator's heap
-  // or changes a mapping's protection meanwhile waits for it; a first write
-  // locks only the one mapping it falls in. A start's read of a 64 MiB
-  // record so held up the building of the main window (its pictures' and
-  // fonts' threads, 200 heap growths) by 20-30 ms.
+  // An atomic or of nothing, so that no value can change; it locks only the
+  // one mapping it falls in, not the process's whole map as the fill does.
   for (std::uintptr_t p = first; p < end; p += page)
     std::atomic_ref<unsigned char>(*reinterpret_cast<unsigned char*>(p))
         .fetch_or(0, std::memory_order_relaxed);
 }
 
-void PageBlock::FillWritable(void* at, std::size_t bytes) {
-#ifdef MADV_POPULATE_WRITE
+namespace {
+
+#ifndef MADV_POPULATE_WRITE
+constexpr int MADV_POPULATE_WRITE = 23;  // Linux 5.14 on; older headers lack the name
+#endif
+
+// The system's fill taken as refused, as before Linux 5.14, on any system:
+// KELVORA_FORCE_FILL_FALLBACK=1, read once.
+bool FillRefusedByChoice() {
+  static const bool refused = [] {
+    const char* value = std::getenv("KELVORA_FORCE_FILL_FALLBACK");
+    return value != nullptr && std::strcmp(value, "1") == 0;
+  }();
+  return refused;
+}
+
+}  // namespace
+
+bool PageBlock::FillWritable(void* at, std::size_t bytes) {
   const std::size_t page = PageSize();
   const auto start = reinterpret_cast<std::uintptr_t>(at);
   const std::uintptr_t first = (start + page - 1) / page * page;
   const std::uintptr_t end = (start + bytes) / page * page;
+  if (end <= first) return true;
+  if (FillRefusedByChoice()) return false;
   constexpr std::uintptr_t kPiece = std::uintptr_t{256} << 10;
-  std::uintptr_t p = first;
-  // A system without the call (before Linux 5.14) refuses the first piece;
-  // the rest, and any piece refused, is written instead.
-  for (; p < end; p += kPiece)
-    if (::madvise(reinterpret_cast<void*>(p), std::min(kPiece, end - p), MADV_POPULATE_WRITE) != 0) break;
-  if (p < end) MakeWritable(reinterpret_cast<void*>(p), end - p);
-#else
-  MakeWritable(at, bytes);
-#endif
+  // Where the system refuses a piece, nothing is written instead: another
+  // thread may read or write these bytes meanwhile.
+  for (std::uintptr_t p = first; p < end; p += kPiece)
+    if (::madvise(reinterpret_cast<void*>(p), std::min(kPiece, end - p), MADV_POPULATE_WRITE) != 0)
+      return false;
+  return true;
 }
 
 void SetUpProcessAllocator() {
@@ -88,12 +102,57 @@ void* Move(void* from, std::size_t bytes, int flags, void* to) {
   return ::mremap(from, bytes, bytes, flags, to);
 }
 
-// Held by an exchange throughout and by a merge for each large page: a
-// merge never falls between an exchange's two steps.
-std::mutex& MergeLock() {
-  static std::mutex lock;
-  return lock;
+// Whose turn it is at the pages: an exchange holds them throughout (a merge
+// never falls between its two steps), a merge one large page at a time, and
+// a merge takes no further page while an exchange waits.
+struct Turns {
+  std::mutex m;
+  std::condition_variable freed;
+  bool held = false;  // by an exchange or by one large page's merge
+  int exchangesWaiting = 0;
+  long long pagesDone = 0;             // large pages the merges finished
+  long long pagesDoneWhileWaited = 0;  // during the latest exchange's wait
+};
+
+Turns& PageTurns() {
+  static Turns turns;
+  return turns;
 }
+
+// One turn at the pages, from construction to destruction: an exchange's,
+// or a merge's for one large page.
+class PageTurn {
+ public:
+  enum class Of { Exchange, LargePage };
+  explicit PageTurn(Of of) : of_(of) {
+    Turns& t = PageTurns();
+    std::unique_lock lock(t.m);
+    if (of_ == Of::LargePage) {
+      t.freed.wait(lock, [&t] { return !t.held && t.exchangesWaiting == 0; });
+    } else {
+      const long long asked = t.pagesDone;
+      ++t.exchangesWaiting;
+      t.freed.wait(lock, [&t] { return !t.held; });
+      --t.exchangesWaiting;
+      t.pagesDoneWhileWaited = t.pagesDone - asked;
+    }
+    t.held = true;
+  }
+  ~PageTurn() {
+    Turns& t = PageTurns();
+    {
+      const std::lock_guard lock(t.m);
+      t.held = false;
+      if (of_ == Of::LargePage) ++t.pagesDone;
+    }
+    t.freed.notify_all();
+  }
+  PageTurn(const PageTurn&) = delete;
+  PageTurn& operator=(const PageTurn&) = delete;
+
+ private:
+  Of of_;
+};
 
 #ifndef MADV_COLLAPSE
 constexpr int MADV_COLLAPSE = 25;  // Linux 6.1 on; older headers lack the name
@@ -110,7 +169,7 @@ bool PageBlock::MergeIntoLargePages(void* at, std::size_t bytes) {
   // parts, and an exchange moves pages within one part only.
   bool merged = false;
   for (std::uintptr_t p = first; p < end; p += kLargePage) {
-    const std::lock_guard lock(MergeLock());
+    const PageTurn turn(PageTurn::Of::LargePage);
     if (::madvise(reinterpret_cast<void*>(p), kLargePage, MADV_COLLAPSE) == 0)
       merged = true;
     else if (errno == EINVAL)
@@ -171,6 +230,16 @@ void PageBlock::MergeIntoLargePagesAhead(void* at, std::size_t bytes) {
   }
 }
 
+long long PageBlock::LargePagesMergeDone() {
+  const std::lock_guard lock(PageTurns().m);
+  return PageTurns().pagesDone;
+}
+
+long long PageBlock::LargePagesDoneWhileLastExchangeWaited() {
+  const std::lock_guard lock(PageTurns().m);
+  return PageTurns().pagesDoneWhileWaited;
+}
+
 void PageBlock::FailMoves(int first, int last) {
   moves.store(0, std::memory_order_relaxed);
   refusedFirst.store(first, std::memory_order_relaxed);
@@ -214,7 +283,7 @@ PageBlock& PageBlock::operator=(PageBlock&& other) noexcept {
 
 bool PageBlock::Exchange(std::byte* at) {
   if (data_ == nullptr || at == nullptr) return data_ == nullptr;
-  const std::lock_guard merging(MergeLock());
+  const PageTurn turn(PageTurn::Of::Exchange);
   // The pages at `at` move into a room of their own first, leaving their range
   // mapped (empty), so that no other thread's mapping can come between;
   // then this block's pages replace that range in one step. A system that

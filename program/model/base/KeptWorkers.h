@@ -51,6 +51,15 @@ bool StartOnKeptWorker(std::function<void()>& job);
 // need the thread back wait for none to be busy.
 std::size_t BusyKeptWorkers();
 
+// How many kept threads there are, idle or busy (those that left above the
+// ceiling not counted).
+std::size_t KeptWorkerThreads();
+
+// At most this many threads are kept: UsableCores() + 4. A job given while
+// that many are busy gets a thread of its own all the same, which ends
+// with the job.
+std::size_t KeptWorkersCeiling();
+
 // Runs `work` on a kept worker (on the calling thread when none can take it)
 // and gives its future: work's result, or the exception it threw. `ended`,
 // when given, runs on the same thread once the future holds it (a waiter's

@@ -13,6 +13,7 @@
 // Qt Core only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -47,3 +48,12 @@ void WhenWorkerEnded(QObject* context, std::function<bool()> ended, std::functio
 // `help`, when given, is work of the waiter's own for a turn (true when it
 // did some; the loop then does not sleep).
 void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::function<bool()>& help = {});
+
+// Test seams. How many times the interface thread's watch took wakes (any
+// thread); whether a wake was written that the watch has not taken yet;
+// the waits' beat in milliseconds (0: none, the waits then end by events
+// and wakes alone; 40 by default), set on the interface thread between
+// waits.
+std::uint64_t InterfaceWakesTaken();
+bool InterfaceWakePending();
+void SetWaitBeat(int milliseconds);

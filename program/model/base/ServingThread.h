@@ -1,7 +1,6 @@
 // A thread of its own that serves one owner's requests: the owner changes
 // what it asks for under the thread's mutex and wakes it; the thread runs
 // the owner's turn whenever one is due; waiters wait for a turn's outcome.
-//
 // Std only.
 #pragma once
 

@@ -119,7 +119,8 @@ class KeptWorkers {
       job = nullptr;
       lock.lock();
       w.given = false;
-      if (!stop_ && workers_.size() > ceiling_ && Leave(w)) return;
+      if (stop_) return;  // Stop() holds the worker until it joins the thread
+      if (workers_.size() > ceiling_ && Leave(w)) return;
       idle_.push_back(&w);
     }
   }

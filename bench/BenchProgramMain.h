@@ -15,7 +15,7 @@
 #include <QApplication>
 #include <QByteArray>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "model/modLanguage.h"

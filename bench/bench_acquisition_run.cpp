@@ -116,7 +116,7 @@
 #include <utility>
 #include <vector>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "BenchBusyLoad.h"
 #include "BenchEventTiming.h"
 #include "BenchSandbox.h"

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "Kelvora.h"
 #include "common/rounding.h"
 #include "core/modCommands.h"

@@ -15,7 +15,7 @@
 #include <cmath>
 #include <string>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "model/modGlobal.h"

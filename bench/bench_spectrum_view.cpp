@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "BenchSandbox.h"
 #include "PeerRatio.h"
 #include "compute/modAccount.h"

@@ -51,7 +51,7 @@
 #include "BenchProgramMain.h"
 #include "BenchSandbox.h"
 #include "InstallAllSubsystems.h"
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "PeerRatio.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"

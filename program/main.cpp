@@ -8,7 +8,7 @@
 #include <QApplication>
 
 #include "InstallAllSubsystems.h"
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "core/frmStart.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"

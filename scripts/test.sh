@@ -82,7 +82,7 @@ fi
 # (the address sanitizer's run keeps them).
 # Qt is not instrumented: the test executables (and the program) leave Qt's
 # pooled threads and its file lists' file-information thread, which run no
-# code of ours, out of the check (program/core/QtPoolThreads.h), the tests
+# code of ours, out of the check (program/model/base/QtPoolThreads.h), the tests
 # start other programs (openpyxl's read-back, LibreOffice) without forking
 # themselves (tests/support/Spawn.h), and scripts/tsan.supp names the few
 # reports left by the functions that make them (Qt's pool as it ends,

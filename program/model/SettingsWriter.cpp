@@ -68,17 +68,15 @@ Writer::Writer(const QString& path)
       fileName_(BaseName(QFile::encodeName(path))),
       path_(OwnText(path)),
       base_(DeepestExistingFolder(FolderOf(QFile::encodeName(path)))),
-      events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
-  thread_ = std::thread([this] { Run(); });
-}
+      events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
+      serving_("kelvora-store",
+               {[this] { WatchFolder(); },
+                [this] { return !pending_.empty() || flushAsked_ > flushDone_ || lookAsked_ > lookDone_; },
+                [this] { return !pending_.empty(); },  // the changes handed are written first
+                [this](ServingThread::Lock& lock) { Turn(lock); }}) {}
 
 Writer::~Writer() {
-  {
-    const std::lock_guard<std::mutex> guard(mutex_);
-    stop_ = true;
-  }
-  wake_.notify_all();
-  thread_.join();
+  serving_.Stop();
   if (events_ >= 0) ::close(events_);
 }
 
@@ -87,11 +85,11 @@ std::uint64_t Writer::Hand(const QString& key, const std::optional<QString>& val
   if (value) own = OwnText(*value);
   std::uint64_t seq = 0;
   {
-    const std::lock_guard<std::mutex> guard(mutex_);
+    const std::lock_guard<std::mutex> guard(serving_.Mutex());
     pending_.changes.insert(OwnText(key), std::move(own));
     seq = ++handedSeq_;
   }
-  wake_.notify_one();
+  serving_.Wake();
   return seq;
 }
 
@@ -102,41 +100,41 @@ std::uint64_t Writer::HandReplace(const QMap<QString, QString>& values) {
     d.changes.insert(OwnText(it.key()), OwnText(it.value()));
   std::uint64_t seq = 0;
   {
-    const std::lock_guard<std::mutex> guard(mutex_);
+    const std::lock_guard<std::mutex> guard(serving_.Mutex());
     pending_ = std::move(d);
     seq = ++handedSeq_;
   }
-  wake_.notify_one();
+  serving_.Wake();
   return seq;
 }
 
 WriterState Writer::Flush() {
   ObserveWait();
-  std::unique_lock<std::mutex> lock(mutex_);
+  ServingThread::Lock lock(serving_.Mutex());
   const std::uint64_t ticket = ++flushAsked_;
-  wake_.notify_one();
-  done_.wait(lock, [&] { return flushDone_ >= ticket; });
+  serving_.Wake();
+  serving_.WaitTurn(lock, [&] { return flushDone_ >= ticket; });
   return state_;
 }
 
 std::uint64_t Writer::Handed() {
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(serving_.Mutex());
   return handedSeq_;
 }
 
 WriterState Writer::WaitWritten(std::uint64_t seq) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  ServingThread::Lock lock(serving_.Mutex());
   if (triedSeq_ >= seq) return state_;
   lock.unlock();
   ObserveWait();
   lock.lock();
   // Every change handed wakes the worker, so its write-out comes.
-  done_.wait(lock, [&] { return triedSeq_ >= seq; });
+  serving_.WaitTurn(lock, [&] { return triedSeq_ >= seq; });
   return state_;
 }
 
 WriterState Writer::State() {
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(serving_.Mutex());
   return state_;
 }
 
@@ -146,7 +144,7 @@ bool Writer::ShouldLook() {
     return ::poll(&p, 1, 0) > 0;
   };
   if (watched_.load() && !dirty_.load() && !told()) return false;  // nothing happened in the folder
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(serving_.Mutex());
   if (busy_ || !pending_.empty()) return false;
   // What the folder told may have been the worker's own steps, which it has
   // taken from the queue since (under this lock, before it was free): what
@@ -159,26 +157,26 @@ void Writer::Look(bool always) { WaitLook(AskLook(always)); }
 std::uint64_t Writer::AskLook(bool always) {
   std::uint64_t ticket = 0;
   {
-    const std::lock_guard<std::mutex> guard(mutex_);
+    const std::lock_guard<std::mutex> guard(serving_.Mutex());
     ticket = ++lookAsked_;
     if (always) lookAlways_ = true;
   }
-  wake_.notify_one();
+  serving_.Wake();
   return ticket;
 }
 
 void Writer::WaitLook(std::uint64_t ticket) {
-  std::unique_lock<std::mutex> lock(mutex_);
+  ServingThread::Lock lock(serving_.Mutex());
   if (lookDone_ >= ticket) return;
   lock.unlock();
   ObserveWait();
   lock.lock();
-  done_.wait(lock, [&] { return lookDone_ >= ticket; });
+  serving_.WaitTurn(lock, [&] { return lookDone_ >= ticket; });
 }
 
 bool Writer::Collect(std::uint64_t after, TakenIn* out) {
   if (takenInGeneration_.load() <= after) return false;
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(serving_.Mutex());
   out->generation = takenIn_.generation;
   out->writtenSeq = takenIn_.writtenSeq;
   out->values.clear();
@@ -188,72 +186,63 @@ bool Writer::Collect(std::uint64_t after, TakenIn* out) {
 }
 
 void Writer::SetNotifier(QObject* notifier, std::function<void()> announce) {
-  const std::lock_guard<std::mutex> guard(mutex_);
+  const std::lock_guard<std::mutex> guard(serving_.Mutex());
   notifier_ = notifier;
   announce_ = std::move(announce);
 }
 
-void Writer::Run() {
-  WatchFolder();
-  std::unique_lock<std::mutex> lock(mutex_);
-  for (;;) {
-    wake_.wait(lock, [&] {
-      return stop_ || !pending_.empty() || flushAsked_ > flushDone_ || lookAsked_ > lookDone_;
-    });
-    if (stop_ && pending_.empty()) break;
-    const bool writeTurn = !pending_.empty() || flushAsked_ > flushDone_;
-    Delta delta;
-    if (writeTurn) {
-      delta = std::move(retained_);
-      retained_ = Delta();
-      delta.Add(std::move(pending_));
-      pending_ = Delta();
-    }
-    const std::uint64_t handed = handedSeq_;
-    const std::uint64_t asked = flushAsked_;
-    const std::uint64_t looks = lookAsked_;
-    const LookMode mode =
-        lookAlways_ ? LookMode::kRead : (asked > flushDone_ ? LookMode::kStat : LookMode::kIfEvents);
-    lookAlways_ = false;
-    busy_ = true;
-    lock.unlock();
-
-    std::optional<IniMap> found;
-    const int error = delta.empty() ? 0 : WriteOut(delta, &found);
-    LookAtFile(mode, &found);
-    std::optional<QMap<QString, QString>> texts;
-    if (found) texts = TextsOf(*found);
-
-    lock.lock();
-    if (writeTurn) {
-      if (error == 0) {
-        state_.writtenSeq = handed;
-      } else {
-        // Kept for the next write-out, under what is handed later.
-        delta.Add(std::move(retained_));
-        retained_ = std::move(delta);
-        if (state_.error == 0) {
-          ++state_.failures;
-          if (notifier_ && announce_) QMetaObject::invokeMethod(notifier_, announce_, Qt::QueuedConnection);
-        }
-      }
-      state_.error = error;
-      triedSeq_ = handed;
-    }
-    if (texts) {
-      takenIn_.generation += 1;
-      takenIn_.writtenSeq = state_.writtenSeq;
-      takenIn_.values = std::move(*texts);
-      takenInGeneration_.store(takenIn_.generation);
-    }
-    // Our own steps in the folder are all told by now: what the folder
-    // tells from here on is another process's.
-    if (DrainEventsLocked()) dirty_ = true;
-    busy_ = false;
-    flushDone_ = asked;
-    lookDone_ = looks;
-    done_.notify_all();
+void Writer::Turn(ServingThread::Lock& lock) {
+  const bool writeTurn = !pending_.empty() || flushAsked_ > flushDone_;
+  Delta delta;
+  if (writeTurn) {
+    delta = std::move(retained_);
+    retained_ = Delta();
+    delta.Add(std::move(pending_));
+    pending_ = Delta();
   }
+  const std::uint64_t handed = handedSeq_;
+  const std::uint64_t asked = flushAsked_;
+  const std::uint64_t looks = lookAsked_;
+  const LookMode mode =
+      lookAlways_ ? LookMode::kRead : (asked > flushDone_ ? LookMode::kStat : LookMode::kIfEvents);
+  lookAlways_ = false;
+  busy_ = true;
+  lock.unlock();
+
+  std::optional<IniMap> found;
+  const int error = delta.empty() ? 0 : WriteOut(delta, &found);
+  LookAtFile(mode, &found);
+  std::optional<QMap<QString, QString>> texts;
+  if (found) texts = TextsOf(*found);
+
+  lock.lock();
+  if (writeTurn) {
+    if (error == 0) {
+      state_.writtenSeq = handed;
+    } else {
+      // Kept for the next write-out, under what is handed later.
+      delta.Add(std::move(retained_));
+      retained_ = std::move(delta);
+      if (state_.error == 0) {
+        ++state_.failures;
+        if (notifier_ && announce_) QMetaObject::invokeMethod(notifier_, announce_, Qt::QueuedConnection);
+      }
+    }
+    state_.error = error;
+    triedSeq_ = handed;
+  }
+  if (texts) {
+    takenIn_.generation += 1;
+    takenIn_.writtenSeq = state_.writtenSeq;
+    takenIn_.values = std::move(*texts);
+    takenInGeneration_.store(takenIn_.generation);
+  }
+  // Our own steps in the folder are all told by now: what the folder
+  // tells from here on is another process's.
+  if (DrainEventsLocked()) dirty_ = true;
+  busy_ = false;
+  flushDone_ = asked;
+  lookDone_ = looks;
 }
 
 bool Writer::DrainEventsLocked() {
@@ -304,7 +293,7 @@ bool Writer::FolderMissing() {
 void Writer::LookAtFile(LookMode mode, std::optional<IniMap>* found) {
   bool relevant = false;
   {
-    const std::lock_guard<std::mutex> guard(mutex_);
+    const std::lock_guard<std::mutex> guard(serving_.Mutex());
     relevant = DrainEventsLocked() || dirty_;
     dirty_ = false;
   }

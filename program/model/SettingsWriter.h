@@ -10,13 +10,11 @@
 #include <QString>
 
 #include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <optional>
-#include <thread>
 
+#include "model/base/ServingThread.h"
 #include "model/base/SettingsFileSeam.h"
 #include "model/modIniFile.h"
 
@@ -93,7 +91,9 @@ class Writer {
   // file, a stat of the file in any case, or a read whatever the stamp.
   enum class LookMode { kIfEvents, kStat, kRead };
 
-  void Run();
+  // One turn of the worker: the changes handed written out, the file
+  // looked at; under the lock, let go of during the file's work.
+  void Turn(ServingThread::Lock& lock);
   int WriteOut(const Delta& delta, std::optional<IniMap>* found);
   void LookAtFile(LookMode mode, std::optional<IniMap>* found);
   bool DrainEventsLocked();
@@ -104,12 +104,6 @@ class Writer {
   const QByteArray fileName_;  // without the folder, as the folder's events name it
   const QString path_;
   const QByteArray base_;  // the deepest folder on the way to the file that was there at the start
-  // Held to hand values over, never across a file operation: a read or a
-  // change of the interface thread never waits for the file.
-  std::mutex mutex_;
-  std::condition_variable wake_;
-  std::condition_variable done_;
-  bool stop_ = false;
   Delta pending_;
   Delta retained_;  // a failed write-out's changes
   std::uint64_t handedSeq_ = 0;
@@ -137,7 +131,10 @@ class Writer {
   IniMap lastMap_;
   bool lastKnown_ = false;
   bool folderSeen_ = false;
-  std::thread thread_;  // last: starts when everything above is made
+  // The worker; its mutex is held to hand values over, never across a file
+  // operation: a read or a change of the interface thread never waits for
+  // the file. Last: starts when everything above is made.
+  ServingThread serving_;
 };
 
 }  // namespace settings_store

@@ -8,7 +8,7 @@
 #include <QPainter>
 #include <QPen>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 
 namespace {
 

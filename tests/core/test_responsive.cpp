@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <future>
 #include <memory>
 #include <stdexcept>
@@ -90,6 +91,26 @@ TEST(WorkerWake, WhatWaitsForAWorkerRunsOnceItHasEndedAndNotAfterItsContextWent)
   EXPECT_EQ(got, 5);
   EXPECT_EQ(calls, 1);
   EXPECT_FALSE(goneCalled);
+}
+
+// A worker's end wakes the interface thread itself: once the job has
+// ended and its thread is idle again, a wake waits on the loop's
+// descriptor, and a wait with no beat ends by taking it.
+TEST(WorkerWake, AWorkersEndWakesTheLoopWithoutTheBeat) {
+  PrepareInterfaceWake();
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();  // earlier wakes taken
+  ASSERT_FALSE(InterfaceWakePending());
+  SetWaitBeat(0);
+  const std::uint64_t before = InterfaceWakesTaken();
+  auto work = OnKeptWorkerWaking([] { return 5; });
+  work.wait();
+  while (BusyKeptWorkers() > 0) std::this_thread::yield();  // the job's end, wake and all, is over
+  const bool pending = InterfaceWakePending();
+  if (pending) WaitInEventLoop([&] { return InterfaceWakesTaken() > before; }, false);
+  SetWaitBeat(40);
+  ASSERT_TRUE(pending);
+  EXPECT_GT(InterfaceWakesTaken(), before);
+  EXPECT_EQ(work.get(), 5);
 }
 
 // The kept workers' rule: a job's exception reaches whoever waits for its

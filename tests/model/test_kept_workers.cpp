@@ -113,3 +113,27 @@ TEST(AheadItems, ItemsGivenToTheKeptWorkersRunOnceEach) {
     }
   }
 }
+
+// A burst of jobs that all run at once gets a thread each; once they have
+// ended, no more threads are kept than the ceiling, and those kept go on
+// taking jobs.
+TEST(KeptWorkers, NoMoreThreadsAreKeptThanTheCeilingAfterABurst) {
+  const std::size_t burst = KeptWorkersCeiling() + 6;
+  std::promise<void> release;
+  const std::shared_future<void> released = release.get_future().share();
+  std::atomic<std::size_t> running{0};
+  std::vector<std::future<void>> jobs;
+  for (std::size_t i = 0; i < burst; ++i)
+    jobs.push_back(OnKeptWorker([&running, released] {
+      ++running;
+      released.wait();
+    }));
+  while (running.load() < burst) std::this_thread::yield();
+  EXPECT_GT(KeptWorkerThreads(), KeptWorkersCeiling());
+  release.set_value();
+  for (auto& job : jobs) job.wait();
+  while (BusyKeptWorkers() > 0) std::this_thread::yield();
+  EXPECT_LE(KeptWorkerThreads(), KeptWorkersCeiling());
+  EXPECT_GE(KeptWorkersCeiling(), static_cast<std::size_t>(UsableCores()));
+  EXPECT_EQ(OnKeptWorker([] { return 3; }).get(), 3);
+}

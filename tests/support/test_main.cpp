@@ -9,7 +9,7 @@
 #include <QTemporaryDir>
 #include <cstdlib>
 
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 #include "core/modAssociation.h"
 #include "core/modDialogs.h"
 #include "core/modStart.h"

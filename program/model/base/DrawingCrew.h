@@ -1,11 +1,5 @@
-// The drawing crew: the threads the signal view's drawing shares its long
-// runs of work with (the signal pyramid's rebuilds and queries, the
-// painter's strips). Unlike the kept workers (KeptWorkers.h), which take
-// one job each, its helpers take the items of one run together with the
-// caller, and watch for the next run a moment after one instead of going
-// to sleep at once: a drawing pass runs a few short runs in a row.
-//
-// Std only.
+// The drawing crew: the threads that share the items of the signal view's
+// long runs of work with the caller. Std only.
 #pragma once
 
 #include <atomic>
@@ -19,21 +13,11 @@
 #include <thread>
 #include <vector>
 
-// Threads that share the items of a long piece of work with the thread
-// that runs it. Items are taken one at a time, in turn, by whichever thread
-// is free, so a helper the system holds back leaves its share to the
-// others; the caller waits only for items already taken. Started when first
-// asked for, stopped and joined with the crew.
-//
-// A thread put to sleep takes a tenth of a millisecond and more to wake,
-// as long as a short run of work itself: a helper that finished its items
-// watches for the next run until a little while after the run's end (a
-// drawing pass runs a few in a row, with some work of the caller's own
-// between them), and Expect() wakes the helpers ahead of a run soon to
-// come, to watch for it, while the crew is at work (a run ended a moment
-// ago). When the caller had to wait long for a helper
-// that held an item (the system stopped it on a busy machine), the runs that
-// follow are shared with fewer helpers, and with more again after a while.
+// Helper threads that take the items of a run one at a time with its
+// caller; the caller waits only for items already taken. The helpers start
+// with the crew and are joined with it; they watch for the next run a
+// moment after one, and share fewer runs for a while after one of them
+// held a run up (docs/design/model-base.md).
 class DrawingCrew {
  public:
   explicit DrawingCrew(int helpers);

@@ -16,12 +16,21 @@
 
 namespace {
 
+// Threads kept beyond the cores: a run in parallel parts takes every core
+// but its caller's, and a few jobs run beside it (a wait's work, pages made
+// ready ahead, pictures begun ahead).
+constexpr std::size_t kBesideTheParts = 4;
+
+}  // namespace
+
+namespace {
+
 // The kept threads. A job goes to the thread that went idle last: it ran
 // the job before, so its core's caches still hold what that job left (the
 // next channel of a run reads the same record and writes the same arrays).
 class KeptWorkers {
  public:
-  KeptWorkers() = default;
+  explicit KeptWorkers(std::size_t ceiling) : ceiling_(ceiling) {}
   KeptWorkers(const KeptWorkers&) = delete;
   KeptWorkers& operator=(const KeptWorkers&) = delete;
   ~KeptWorkers() { Stop(); }
@@ -29,14 +38,17 @@ class KeptWorkers {
   // Ends the threads once the jobs given have run; the jobs given from now
   // on are left to their callers.
   void Stop() {
-    std::vector<std::thread> threads;
+    std::vector<std::unique_ptr<Worker>> ending;
     {
       const std::lock_guard lock(m_);
       stop_ = true;
-      threads.swap(threads_);
       for (const auto& w : workers_) w->wake.notify_one();
+      ending.swap(workers_);
+      for (auto& w : left_) ending.push_back(std::move(w));
+      left_.clear();
+      idle_.clear();
     }
-    for (auto& t : threads) t.join();
+    for (auto& w : ending) w->thread.join();
   }
 
   std::size_t Busy() {
@@ -44,28 +56,42 @@ class KeptWorkers {
     return workers_.size() - idle_.size();
   }
 
+  std::size_t Threads() {
+    const std::lock_guard lock(m_);
+    return workers_.size();
+  }
+
+  std::size_t Ceiling() const { return ceiling_; }
+
   bool Start(std::function<void()>& job) {
-    std::unique_lock lock(m_);
-    if (stop_) return false;
-    if (idle_.empty()) {
-      auto worker = std::make_unique<Worker>();
-      Worker* w = worker.get();
-      try {
-        workers_.reserve(workers_.size() + 1);
-        threads_.reserve(threads_.size() + 1);
-        threads_.emplace_back([this, w] { Serve(*w); });
-        NameThread(threads_.back(), "kelvora-kept");
-      } catch (const std::system_error&) {
-        return false;
+    std::vector<std::unique_ptr<Worker>> ended;
+    {
+      std::unique_lock lock(m_);
+      if (stop_) return false;
+      ended.swap(left_);
+      if (idle_.empty()) {
+        auto worker = std::make_unique<Worker>();
+        Worker* w = worker.get();
+        try {
+          workers_.reserve(workers_.size() + 1);
+          idle_.reserve(workers_.size() + 1);
+          w->thread = std::thread([this, w] { Serve(*w); });
+        } catch (const std::system_error&) {
+          lock.unlock();
+          JoinAll(ended);
+          return false;
+        }
+        NameThread(w->thread, "kelvora-kept");
+        workers_.push_back(std::move(worker));
+        idle_.push_back(w);
       }
-      workers_.push_back(std::move(worker));
-      idle_.push_back(w);
+      Worker* w = idle_.back();
+      idle_.pop_back();
+      w->job = std::move(job);
+      w->given = true;
+      w->wake.notify_one();
     }
-    Worker* w = idle_.back();
-    idle_.pop_back();
-    w->job = std::move(job);
-    w->given = true;
-    w->wake.notify_one();
+    JoinAll(ended);
     return true;
   }
 
@@ -74,7 +100,12 @@ class KeptWorkers {
     std::condition_variable wake;
     std::function<void()> job;
     bool given = false;  // job holds a job not yet run
+    std::thread thread;
   };
+
+  static void JoinAll(std::vector<std::unique_ptr<Worker>>& ended) {
+    for (auto& w : ended) w->thread.join();
+  }
 
   void Serve(Worker& w) {
     std::unique_lock lock(m_);
@@ -88,19 +119,34 @@ class KeptWorkers {
       job = nullptr;
       lock.lock();
       w.given = false;
+      if (stop_) return;  // Stop() holds the worker until it joins the thread
+      if (workers_.size() > ceiling_ && Leave(w)) return;
       idle_.push_back(&w);
     }
   }
 
+  // Above the ceiling, a worker whose job ended leaves instead of going
+  // idle: its thread ends and is joined by the next Start or by Stop. Under
+  // the mutex.
+  bool Leave(Worker& w) {
+    const auto it = std::find_if(workers_.begin(), workers_.end(),
+                                 [&](const std::unique_ptr<Worker>& kept) { return kept.get() == &w; });
+    if (it == workers_.end()) return false;
+    left_.push_back(std::move(*it));
+    workers_.erase(it);
+    return true;
+  }
+
+  const std::size_t ceiling_;
   std::mutex m_;
-  std::vector<std::unique_ptr<Worker>> workers_;
-  std::vector<Worker*> idle_;  // waiting for a job, the last to go idle at the back
-  std::vector<std::thread> threads_;
+  std::vector<std::unique_ptr<Worker>> workers_;  // kept: idle or running a job
+  std::vector<Worker*> idle_;                     // waiting for a job, the last to go idle at the back
+  std::vector<std::unique_ptr<Worker>> left_;     // left above the ceiling, not joined yet
   bool stop_ = false;
 };
 
 KeptWorkers& Workers() {
-  static KeptWorkers workers;
+  static KeptWorkers workers(KeptWorkersCeiling());
   return workers;
 }
 
@@ -118,6 +164,10 @@ void NameThread(std::thread& thread, const char* name) {
 bool StartOnKeptWorker(std::function<void()>& job) { return Workers().Start(job); }
 
 std::size_t BusyKeptWorkers() { return Workers().Busy(); }
+
+std::size_t KeptWorkerThreads() { return Workers().Threads(); }
+
+std::size_t KeptWorkersCeiling() { return static_cast<std::size_t>(UsableCores()) + kBesideTheParts; }
 
 void StopKeptWorkers() { Workers().Stop(); }
 

@@ -1,18 +1,7 @@
-// The program's thread tools live in this folder: the kept workers here,
-// the drawing crew (DrawingCrew.h), the one way the interface thread waits
-// for a worker (WorkerWake.h).
-//
-// Worker threads kept from one job to the next: starting a thread and
-// giving its stack back at the end cost as much as reading a few megabytes,
-// more than many of the jobs themselves (the work of a responsive wait, a
-// part of a record's read, a report channel's computation).
-//
-// One rule for every job: its result or its exception reaches whoever
-// waits for it (a job never ends the program), and the threads are joined
-// when the program ends. A job whose thread could not be started runs on
-// the calling thread.
-//
-// Std only.
+// Worker threads kept from one job to the next, with the jobs' futures,
+// items begun ahead and parts run side by side. A job's result or
+// exception reaches whoever waits for it; the threads are joined at the
+// program's end. Std only.
 #pragma once
 
 #include <atomic>
@@ -35,9 +24,8 @@
 // thread tool of the program (and the library's crew) sizes itself by.
 using kelvora::UsableCores;
 
-// Names a thread (at most 15 characters), as the system's tools and the
-// tests that count a crew's threads see it: kelvora-kept for the kept
-// workers, kelvora-draw for the drawing crew (DrawingCrew.h).
+// Names a thread (at most 15 characters) for the system's tools and the
+// tests that count threads: kelvora-kept, kelvora-draw, kelvora-store.
 void NameThread(std::thread& thread, const char* name);
 
 // Hands `job` to a kept worker thread: an idle one, or a new one when every
@@ -46,10 +34,18 @@ void NameThread(std::thread& thread, const char* name);
 // functions below wrap theirs so).
 bool StartOnKeptWorker(std::function<void()>& job);
 
-// How many kept threads run a job or have been given one. A job's result
-// reaches its waiter a moment before its thread goes idle again; tests that
-// need the thread back wait for none to be busy.
+// How many kept threads run a job or have been given one (a job's future
+// is ready a moment before its thread is idle again). Any thread.
 std::size_t BusyKeptWorkers();
+
+// How many kept threads there are, idle or busy (those that left above the
+// ceiling not counted).
+std::size_t KeptWorkerThreads();
+
+// At most this many threads are kept: UsableCores() + 4. A job given while
+// that many are busy gets a thread of its own all the same, which ends
+// with the job.
+std::size_t KeptWorkersCeiling();
 
 // Runs `work` on a kept worker (on the calling thread when none can take it)
 // and gives its future: work's result, or the exception it threw. `ended`,
@@ -71,11 +67,9 @@ auto OnKeptWorker(Work&& work, void (*ended)() = nullptr)
   return result;
 }
 
-// Items of work begun ahead of their use on a kept worker, shared with
-// whoever takes them: the taker runs itself the items no worker has begun
-// yet, one at a time, and waits only for those under way. On a busy machine
-// a worker may wait long for a core; the taker then does not wait for it
-// to begin. Taken once.
+// Items of work begun ahead of their use on a kept worker: the taker runs
+// the items no worker has begun yet itself and waits only for those under
+// way. Taken once, by one thread.
 template <class Item>
 class AheadItems {
  public:
@@ -152,10 +146,8 @@ class AheadItems {
 };
 
 // Ends the kept threads (joined, once the jobs given have run); jobs given
-// later run on their callers' threads. The program's end calls it before
-// the exit handlers run: a library's state for each thread that used it
-// (the cryptography library's, used by the workbook's zip writer) is given
-// back as the thread ends, which its exit handler no longer does.
+// later run on their callers' threads. Called at the program's end, before
+// the exit handlers run.
 void StopKeptWorkers();
 
 // Runs work(part) for part = 0..parts - 1 side by side, part 0 on the

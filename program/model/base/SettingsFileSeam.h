@@ -1,6 +1,5 @@
-// The settings store's file, through one seam: every look at the file, read
-// and write-out passes here, so that a test can see which thread does it and
-// make a write-out fail. Only the store's worker (SettingsWriter.h) calls it.
+// The settings store's file operations, through one seam that tests watch
+// and make fail. Called by the store's worker (model/SettingsWriter.h).
 #pragma once
 
 #include <QByteArray>
@@ -23,11 +22,11 @@ struct FileStamp {
   bool operator==(const FileStamp&) const = default;
 };
 
+// The stamp of the file `name` (exists false when it cannot be looked at).
 FileStamp StatFile(const QByteArray& name);
 
-// The whole file through one descriptor, with the stamp of the very file
-// read (taken before reading: a writer that changes it meanwhile leaves a
-// newer stamp, so it is read again). A missing file reads as empty.
+// The whole file through one descriptor, with the stamp taken before the
+// read; a missing file reads as empty with error 0.
 struct FileText {
   int error = 0;  // errno of a failed read; 0 also when there is no file
   QByteArray text;
@@ -37,11 +36,9 @@ struct FileText {
 
 FileText ReadWhole(const QByteArray& name);
 
-// Writes the text to a new file beside the old one, waits until the disk
-// has it, renames it over the old file and syncs the folder: the name
-// always stands for a whole store. 0, or the errno of the step that failed
-// (the old file is then as it was). *stamp is the new file's, taken before
-// the folder is synced.
+// Writes `text` to a new file beside `name`, syncs it, renames it over
+// `name` and syncs the folder. 0, or the errno of the failed step (the old
+// file then stays); *stamp: the new file's.
 int WriteWhole(const QByteArray& name, const QByteArray& text, const FileText& old, FileStamp* stamp);
 
 // Told before the calling thread waits for the worker (a flush, a look):
@@ -53,10 +50,8 @@ QByteArray FolderOf(const QByteArray& name);
 
 }  // namespace settings_store
 
-// Seams for tests: every file operation of the store ("stat", "read",
-// "write") and every wait for its worker ("wait": a flush, a look at the
-// file) calls the observer first, on the thread that does it; a write
-// failure set here makes each write-out fail with that errno (0: none), as
-// a full disk would (the worker keeps the changes for the next write-out).
+// Test seams: the observer is called first, on the calling thread, by
+// every operation ("stat", "read", "write", "wait"); a write failure makes
+// every write-out fail with that errno (0: none). Any thread.
 void SetSettingsFileObserver(std::function<void(const char* operation)> observer);
 void SetSettingsWriteFailure(int errnoValue);

@@ -1,5 +1,6 @@
 #include "model/base/WorkerWake.h"
 
+#include <poll.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
@@ -18,6 +19,11 @@ namespace {
 // The descriptor the workers write: made once and kept for the process's
 // life, so that a worker's late wake never reaches another file.
 std::atomic<int> gWakeFd{-1};
+// The wakes the interface thread's watch has read so far (several written
+// before one read count once).
+std::atomic<std::uint64_t> gWakesTaken{0};
+// The waits' beat in milliseconds (0: none).
+std::atomic<int> gBeatMs{40};
 
 struct Waiter {
   QPointer<QObject> context;
@@ -32,8 +38,9 @@ class InterfaceWake : public QObject {
       : QObject(QCoreApplication::instance()), notifier_(fd, QSocketNotifier::Read, this) {
     connect(&notifier_, &QSocketNotifier::activated, this, [this, fd] {
       std::uint64_t wakes = 0;
-      while (::read(fd, &wakes, sizeof wakes) > 0) {
-      }
+      bool read = false;
+      while (::read(fd, &wakes, sizeof wakes) > 0) read = true;
+      if (read) gWakesTaken.fetch_add(1);
       Check();
     });
   }
@@ -111,7 +118,7 @@ void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::f
   if (done()) return;
   // A turn at least this often, should a wake go amiss.
   QTimer beat;
-  beat.start(40);
+  if (const int ms = gBeatMs.load(); ms > 0) beat.start(ms);
   while (!done()) {
     if (help && help()) {
       QCoreApplication::processEvents(flags, 5);
@@ -120,3 +127,14 @@ void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::f
     QCoreApplication::processEvents(flags | QEventLoop::WaitForMoreEvents);
   }
 }
+
+std::uint64_t InterfaceWakesTaken() { return gWakesTaken.load(); }
+
+bool InterfaceWakePending() {
+  const int fd = gWakeFd.load();
+  if (fd < 0) return false;
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0 && (p.revents & POLLIN) != 0;
+}
+
+void SetWaitBeat(int milliseconds) { gBeatMs.store(milliseconds > 0 ? milliseconds : 0); }

@@ -1,18 +1,9 @@
-// The one way the interface thread waits for a worker: the worker wakes
-// the interface thread's event loop as its job ends, and the loop then
-// checks what it waits for (the job's future, or a state the worker
-// changed). No waiter looks at the work on a clock of its own: a busy
-// machine's other programs keep the cores the work runs on, and the wait
-// ends the moment the work does.
-//
-// The wake is a write to a descriptor the interface thread's event loop
-// watches, which any thread may make at any time without touching a Qt
-// object. The interface thread is the one that asks for wakes
-// (OnKeptWorkerWaking, WhenWorkerEnded, WaitInEventLoop).
-//
-// Qt Core only.
+// The one way the interface thread waits for a worker: the worker's end
+// writes a descriptor the interface thread's event loop watches, and the
+// loop then checks what it waits for. Qt Core only.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <utility>
 
@@ -41,9 +32,17 @@ auto OnKeptWorkerWaking(Work&& work) {
 // `context` is gone. Called on that thread.
 void WhenWorkerEnded(QObject* context, std::function<bool()> ended, std::function<void()> then);
 
-// Turns the event loop until `done` holds, sleeping in it between turns:
-// it wakes for an event (a repaint, a timer, input when `input` lets it
-// through) or a worker's wake, and at least every 40 ms all the same.
-// `help`, when given, is work of the waiter's own for a turn (true when it
-// did some; the loop then does not sleep).
+// On the interface thread: turns the event loop until `done` holds,
+// sleeping between turns until an event (input only when `input`), a
+// worker's wake or the beat (40 ms). `help`, when given, is the waiter's
+// own work for a turn (true when it did some; the loop then does not sleep).
 void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::function<bool()>& help = {});
+
+// Test seams. How many times the interface thread's watch took wakes (any
+// thread); whether a wake was written that the watch has not taken yet;
+// the waits' beat in milliseconds (0: none, the waits then end by events
+// and wakes alone; 40 by default), set on the interface thread between
+// waits.
+std::uint64_t InterfaceWakesTaken();
+bool InterfaceWakePending();
+void SetWaitBeat(int milliseconds);

@@ -1,8 +1,5 @@
-// The program's one clock. Everything that stamps a time (record dates,
-// marker dates, the log, the clock labels) reads Now(); everything that
-// measures an interval (double clicks, kinetic scroll, the sound player's
-// cursor) reads MonotonicMs(). Tests replace either with a function of
-// their own and restore it with an empty one.
+// The program's one clock: Now() for the times it stamps, MonotonicMs()
+// for the intervals it measures; tests put functions of their own in.
 #pragma once
 
 #include <QDateTime>
@@ -14,6 +11,8 @@ QDateTime Now();
 // Milliseconds on a clock that never goes back (not the time of day).
 std::int64_t MonotonicMs();
 
+// Replace Now() or MonotonicMs() with `clock`; an empty one restores the
+// system's. On the interface thread, while no other reads the clock.
 void SetClock(std::function<QDateTime()> clock);
 void SetMonotonicClock(std::function<std::int64_t()> clock);
 

@@ -1,4 +1,4 @@
-#include "core/QtPoolThreads.h"
+#include "model/base/QtPoolThreads.h"
 
 #include <QThreadPool>
 

@@ -58,7 +58,7 @@
 #include "InstallAllSubsystems.h"
 #include "acquisition/acq_fixture.h"
 #include "core/KeyedStatusBar.h"
-#include "core/modWindowHelpers.h"
+#include "core/UnloadViewForms.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "core/RecordHold.h"
 #include "datafiles/modRecentFiles.h"

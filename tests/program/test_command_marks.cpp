@@ -203,8 +203,8 @@ TEST_F(CommandTable, TheCommandsThatChangeTheRecordCarryTheMark) {
   QString a, b;
   // The data folder as it was at first, record a in memory, the signal
   // window open with a selection, every command served enabled (so that
-  // each can run whatever it waits for), its work unsaved (so that the
-  // questions about it are asked).
+  // each can run whatever it waits for), the record as its file holds it
+  // (so that no question about unsaved work stops a command).
   auto fresh = [&] {
     QDir folder(data_.path());
     for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden)) folder.remove(f);
@@ -220,7 +220,7 @@ TEST_F(CommandTable, TheCommandsThatChangeTheRecordCarryTheMark) {
     for (const CommandDef& d : ::CommandTable())
       if (d.kind == CommandKind::Item || d.kind == CommandKind::Element || d.kind == CommandKind::Button)
         SetEnabled(d.id, true, d.index);
-    DataSave = false;
+    DataSave = true;
   };
 
   int changers = 0;
@@ -231,7 +231,11 @@ TEST_F(CommandTable, TheCommandsThatChangeTheRecordCarryTheMark) {
     const QString changed = RunAndSee(*d, data_.path(), b, &ran);
     if (!changed.isEmpty()) {
       ++changers;
-      EXPECT_NE(d->flags & kCmdChangesRecord, 0)
+      // Kept out while a holder holds the record: marked itself, or a
+      // button greyed with the marked command it runs.
+      const HoldRecord hold(RecordHolder::StationaryMode, QString());
+      Flush();
+      EXPECT_TRUE((d->flags & kCmdChangesRecord) != 0 || !Enabled(d->id, d->index))
           << CommandName(*d).toStdString()
           << " changes the record without the mark: " << changed.toStdString();
     } else if (d->flags & kCmdChangesRecord) {

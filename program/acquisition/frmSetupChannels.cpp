@@ -20,9 +20,10 @@
 
 #include "acquisition/SetupChannelsRules.h"
 #include "compute/modAccount.h"
+#include "core/LineEditInput.h"
+#include "core/TextSizes.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "core/ShownComputations.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "acquisition/ChannelTableListing.h"
+#include "core/ActivationWatch.h"
 #include "core/FormHost.h"
-#include "core/modWindowHelpers.h"
 #include "model/VbArray.h"
 #include "model/modGlobalWindows.h"
 

@@ -9,12 +9,12 @@
 #include "acquisition/SetupChannelsRules.h"
 #include "acquisition/frmSetupChannels.h"
 #include "compute/modAccount.h"
+#include "core/TextSizes.h"
 #include "model/modGlobal.h"
 #include "core/modRnd.h"
 #include "core/modServices.h"
 #include "model/modTables.h"
 #include "model/twips.h"
-#include "core/modWindowHelpers.h"
 #include "core/ShownComputations.h"
 
 using namespace setupchannels;

@@ -10,6 +10,7 @@
 #include "Kelvora.h"
 #include "common/cp1251.h"
 #include "common/littleendian.h"
+#include "core/CloseOnEscape.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobalCore.h"
@@ -18,7 +19,6 @@
 #include "core/modServices.h"
 #include "core/modStart.h"
 #include "model/twips.h"
-#include "core/modWindowHelpers.h"
 
 namespace {
 

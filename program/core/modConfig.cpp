@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "compute/modAccount.h"
+#include "core/DataFolder.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -12,10 +12,10 @@
 
 #include "common/littleendian.h"
 #include "compute/modAccount.h"
+#include "core/DataFolder.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/modFileCommands.h"
 #include "model/channelImport.h"

@@ -15,10 +15,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "core/CloseOnEscape.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -16,6 +16,7 @@
 
 #include "compute/ChannelStep.h"
 #include "compute/ParameterSnapshot.h"
+#include "core/DataFolder.h"
 #include "core/PictureBox.h"
 #include "core/RecordHold.h"
 #include "core/WaitCursor.h"
@@ -29,7 +30,6 @@
 #include "core/modRefresh.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileDOR.h"
 #include "datafiles/modFileWave.h"

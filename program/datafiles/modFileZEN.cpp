@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "compute/modAccount.h"
-#include "core/modWindowHelpers.h"
+#include "core/ImportedChannelName.h"
 #include "datafiles/MappedFile.h"
 #include "datafiles/modFile.h"
 #include "model/modGlobal.h"

@@ -13,10 +13,10 @@
 #include <QVBoxLayout>
 #include <cmath>
 
+#include "core/CloseOnEscape.h"
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
 #include "core/modStart.h"
-#include "core/modWindowHelpers.h"
 #include "mainwindow/frmViewValue.h"
 #include "model/modRegistry.h"
 #include "model/modVersion.h"

@@ -11,7 +11,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "core/modWindowHelpers.h"
+#include "core/CloseOnEscape.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 

@@ -6,7 +6,7 @@
 #include <QStringList>
 #include <QVBoxLayout>
 
-#include "core/modWindowHelpers.h"
+#include "core/CloseOnEscape.h"
 
 QString frmLicense::LicenseText() {
   return QStringList{

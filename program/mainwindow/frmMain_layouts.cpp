@@ -10,9 +10,9 @@
 #include <algorithm>
 
 #include "core/FormHost.h"
+#include "core/UnloadViewForms.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "mainwindow/WindowArrange.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"

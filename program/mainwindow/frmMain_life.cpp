@@ -23,6 +23,7 @@
 #include <utility>
 
 #include "compute/ChannelStep.h"
+#include "core/DroppedFiles.h"
 #include "core/FormHost.h"
 #include "compute/ParameterSnapshot.h"
 #include "core/ProgramIcons.h"
@@ -37,7 +38,6 @@
 #include "core/modResponsive.h"
 #include "core/modServices.h"
 #include "core/modStart.h"
-#include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"

@@ -27,6 +27,7 @@
 #include <optional>
 #include <utility>
 
+#include "model/RecordWritePath.h"
 #include "model/modGlobalCore.h"
 
 // The record as a computation read it.

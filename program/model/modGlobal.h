@@ -9,6 +9,8 @@
 //   modGlobalSignalView.h  signal view: read-outs, remarks, markers
 //   modGlobalReports.h     report wizard
 //   modGlobalTools.h       service tools
+//   RecordWritePath.h      what every writer of the record runs after it
+//                          wrote; the record's identity and revision
 #pragma once
 
 #include "model/modGlobalAnalysis.h"
@@ -18,3 +20,4 @@
 #include "model/modGlobalSignalView.h"
 #include "model/modGlobalTools.h"
 #include "model/modGlobalWindows.h"
+#include "model/RecordWritePath.h"

@@ -13,9 +13,9 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include "core/DataFolder.h"
 #include "core/PathComboBox.h"
 #include "core/modDialogs.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modGlobalReports.h"
 #include "reports/modReportRun.h"

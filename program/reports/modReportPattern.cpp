@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "compute/modAccount.h"
+#include "core/DataFolder.h"
 #include "core/modDialogs.h"
 #include "core/modResponsive.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 #include "model/base/modClock.h"
 #include "model/modFormat.h"

@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modWindowHelpers.h"
+#include "core/LineEditInput.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modNumberText.h"

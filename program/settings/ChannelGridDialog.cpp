@@ -12,7 +12,7 @@
 #include <stdexcept>
 
 #include "core/PictureBox.h"
-#include "core/modWindowHelpers.h"
+#include "core/TextSizes.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

@@ -12,11 +12,11 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "core/LineEditInput.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modTables.h"
 #include "settings/modSettingsInput.h"

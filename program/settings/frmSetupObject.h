@@ -20,8 +20,8 @@
 #include <QImage>
 #include <array>
 
+#include "core/ActivationWatch.h"
 #include "core/FormHost.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobalWindows.h"
 
 class QComboBox;

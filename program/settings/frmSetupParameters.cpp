@@ -15,10 +15,11 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "core/LineEditInput.h"
 #include "core/PictureBox.h"
+#include "core/TextSizes.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"

@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/LineEditInput.h"
 #include "core/RecordHold.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "settings/modSettingsInput.h"

@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "core/PictureBox.h"
+#include "core/TextSizes.h"
 #include "core/modDialogs.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "core/PictureBox.h"
+#include "core/TextSizes.h"
 #include "core/modDialogs.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "mainwindow/modLaunchers.h"
 #include "model/SharedNames.h"

@@ -14,12 +14,13 @@
 #include <QTimer>
 #include <QToolButton>
 
+#include "core/BackgroundGradient.h"
+#include "core/DroppedFiles.h"
 #include "core/KeyedStatusBar.h"
 #include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "mainwindow/modLaunchers.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"

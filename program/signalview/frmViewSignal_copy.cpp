@@ -9,10 +9,10 @@
 #include <QPrinter>
 #include <algorithm>
 
+#include "core/CopyHeader.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modCommands.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -14,7 +14,8 @@
 #include <cmath>
 
 #include "common/rounding.h"
-#include "core/modWindowHelpers.h"
+#include "core/LineEditInput.h"
+#include "core/TextSizes.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "core/modWindowHelpers.h"  // SelectAllOnFocus
+#include "core/LineEditInput.h"  // SelectAllOnFocus
 
 class QLineEdit;
 class QPlainTextEdit;

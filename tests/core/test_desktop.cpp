@@ -15,10 +15,10 @@
 #include <cstring>
 
 #include "common/cp1251.h"
+#include "core/DataFolder.h"
 #include "core/modDialogs.h"
 #include "core/modSettingsFile.h"
 #include "core/modStart.h"
-#include "core/modWindowHelpers.h"
 #include "model/modLog.h"
 #include "model/modSystemReason.h"
 

@@ -19,11 +19,17 @@
 #include <cmath>
 #include <vector>
 
+#include "core/BackgroundGradient.h"
+#include "core/CopyHeader.h"
+#include "core/DataFolder.h"
+#include "core/DroppedFiles.h"
 #include "core/FormHost.h"
+#include "core/ImportedChannelName.h"
+#include "core/LineEditInput.h"
 #include "core/PictureBox.h"
+#include "core/UnloadViewForms.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modTables.h"

@@ -19,11 +19,12 @@
 
 #include "InstallAllSubsystems.h"
 #include "compute/ChannelStep.h"
+#include "core/DroppedFiles.h"
 #include "core/PictureBox.h"
+#include "core/UnloadViewForms.h"
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFileCommands.h"
 #include "datafiles/modRecentFiles.h"

@@ -25,7 +25,6 @@
 #include "model/base/modClock.h"
 #include "core/modConfig.h"
 #include "model/modFormat.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/frmImport.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"

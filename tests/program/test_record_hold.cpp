@@ -9,8 +9,8 @@
 #include <cstring>
 
 #include "acquisition/acq_fixture.h"
+#include "core/DroppedFiles.h"
 #include "core/modHost.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/frmViewFiles.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"

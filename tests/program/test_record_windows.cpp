@@ -19,6 +19,7 @@
 #include <string>
 
 #include "acquisition/acq_fixture.h"
+#include "core/DroppedFiles.h"
 #include "program/record_files.h"
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/frmServiceStationaryMode.h"
@@ -31,7 +32,6 @@
 #include "datafiles/modRecentFiles.h"
 #include "datafiles/modSolidBlock.h"
 #include "core/modConfig.h"
-#include "core/modWindowHelpers.h"
 #include "signalview/modSignalEditCommands.h"
 #include "mainwindow/frmEditDateTime.h"
 #include "settings/frmSetupFilter.h"

@@ -9,10 +9,10 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 
+#include "core/CopyHeader.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modHost.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 #include "model/modFormat.h"
 #include "signal_fixture.h"

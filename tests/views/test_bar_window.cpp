@@ -10,7 +10,7 @@
 #include <functional>
 
 #include "core/KeyedStatusBar.h"
-#include "core/modWindowHelpers.h"
+#include "core/UnloadViewForms.h"
 #include "mainwindow/main_fixture.h"
 #include "mainwindow/modLaunchers.h"
 #include "model/modFormat.h"

@@ -10,7 +10,7 @@
 
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
-#include "core/modWindowHelpers.h"
+#include "core/UnloadViewForms.h"
 #include "mainwindow/main_fixture.h"
 #include "common/channeltype.h"
 #include "core/modRefresh.h"

@@ -14,8 +14,8 @@
 #include <set>
 
 #include "acquisition/modAcquisitionCommands.h"
+#include "core/UnloadViewForms.h"
 #include "model/base/modClock.h"
-#include "core/modWindowHelpers.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modDatafilesCommands.h"

@@ -6,10 +6,10 @@
 #include <QMdiSubWindow>
 
 #include "core/PictureBox.h"
+#include "core/UnloadViewForms.h"
 #include "core/frmCopy.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "mainwindow/main_fixture.h"
 #include "views/orbit/frmViewTraectoria.h"
 #include "views/orbit/modOrbitViewCommands.h"

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-#include "core/modWindowHelpers.h"
+#include "core/LineEditInput.h"
 
 namespace plugins {
 

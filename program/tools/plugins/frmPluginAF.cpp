@@ -2,9 +2,9 @@
 
 #include <QPainter>
 
+#include "core/BackgroundGradient.h"
 #include "core/PictureBox.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "tools/plugins/AFPicture.h"
 

@@ -15,8 +15,8 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/TextSizes.h"
 #include "core/modDialogs.h"
-#include "core/modWindowHelpers.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

@@ -13,8 +13,8 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
+#include "core/TextSizes.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

@@ -14,13 +14,13 @@
 #include <QVBoxLayout>
 
 #include "Kelvora.h"
+#include "core/LineEditInput.h"
 #include "core/RecordHold.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "compute/modLibrary.h"
 #include "core/modResponsive.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

@@ -10,7 +10,8 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include "core/modWindowHelpers.h"
+#include "core/LineEditInput.h"
+#include "core/TextSizes.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modNumberText.h"

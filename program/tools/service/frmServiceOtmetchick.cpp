@@ -11,10 +11,10 @@
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
+#include "core/LineEditInput.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "datafiles/modFileCommands.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"

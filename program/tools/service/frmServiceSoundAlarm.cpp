@@ -5,8 +5,8 @@
 #include <QSignalBlocker>
 #include <algorithm>
 
+#include "core/TextSizes.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "core/modWindows.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"

@@ -10,7 +10,6 @@
 #include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/PictureBox.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -14,6 +14,9 @@
 #include <limits>
 
 #include "common/rounding.h"
+#include "core/BackgroundGradient.h"
+#include "core/CopyHeader.h"
+#include "core/DroppedFiles.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
@@ -21,7 +24,6 @@
 #include "core/modCommands.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "core/ShownComputations.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"

@@ -16,9 +16,9 @@
 
 #include "common/rounding.h"
 #include "compute/ChannelResults.h"
+#include "core/TextSizes.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/twips.h"
 #include "views/parameters/ParameterTable.h"

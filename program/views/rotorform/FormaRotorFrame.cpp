@@ -12,12 +12,14 @@
 #include <QStyle>
 #include <algorithm>
 
+#include "core/BackgroundGradient.h"
+#include "core/CopyHeader.h"
+#include "core/DroppedFiles.h"
 #include "core/KeyedStatusBar.h"
 #include "compute/modAccount.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
 #include "core/modHost.h"
-#include "core/modWindowHelpers.h"
 #include "model/modFormat.h"
 #include "model/modGlobalAnalysis.h"
 

@@ -9,8 +9,8 @@
 
 #include "common/rounding.h"
 #include "core/PictureBox.h"
+#include "core/TextSizes.h"
 #include "core/modTolerance.h"
-#include "core/modWindowHelpers.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
 #include "model/modGlobalAnalysis.h"

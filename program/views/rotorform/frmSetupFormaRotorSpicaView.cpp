@@ -6,8 +6,8 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "core/TextSizes.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "model/twips.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "core/PictureBox.h"
-#include "core/modWindowHelpers.h"
+#include "core/TextSizes.h"
 #include "views/modViewText.h"
 #include "views/spectrum/SpectrScene.h"
 

@@ -7,6 +7,9 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include "core/BackgroundGradient.h"
+#include "core/CopyHeader.h"
+#include "core/DroppedFiles.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
 #include "core/frmCopy.h"
@@ -14,7 +17,6 @@
 #include "core/modCommands.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "core/modWindowHelpers.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "views/spectrum/SpectrPainter.h"

@@ -7,9 +7,9 @@
 
 #include "core/PictureBox.h"
 #include "compute/modAccount.h"
+#include "core/UnloadViewForms.h"
 #include "core/modConfig.h"
 #include "core/modRefresh.h"
-#include "core/modWindowHelpers.h"
 #include "mainwindow/main_fixture.h"
 #include "signalview/modSignalViewCommands.h"
 #include "support/DrawingKit.h"

@@ -7,7 +7,7 @@
 #include <QLocale>
 #include <vector>
 
-#include "core/modWindowHelpers.h"
+#include "core/TextSizes.h"
 #include "views/cascade/CascadeState.h"
 
 namespace {

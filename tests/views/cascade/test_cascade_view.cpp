@@ -15,9 +15,9 @@
 
 #include "Kelvora.h"
 #include "cascade_fixture.h"
+#include "core/BackgroundGradient.h"
 #include "core/KeyedStatusBar.h"
 #include "core/frmCopy.h"
-#include "core/modWindowHelpers.h"
 #include "views/cascade/CascadePainter.h"
 #include "views/cascade/CascadeSpectra.h"
 #include "views/cascade/CascadeState.h"

@@ -1,0 +1,264 @@
+// Which commands change the record, found by running them: every command
+// of the command table runs over a record in memory while a holder holds
+// it. The gate keeps out the commands marked as changing the record; every
+// other one runs, with its message boxes at their default answers, its
+// modal dialogs confirmed and its file dialogs handed another data file.
+// Whatever one of them changed (the record's samples, labels, markers,
+// remarks, identity, change log, saved flag or file name, or a file of the
+// data folder) names a command that changes the record without the mark.
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QMenu>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QThread>
+#include <cstring>
+
+#include "InstallAllSubsystems.h"
+#include "acquisition/acq_fixture.h"
+#include "core/RecordHold.h"
+#include "core/UnloadViewForms.h"
+#include "core/modCommands.h"
+#include "core/modDialogs.h"
+#include "core/modHost.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/main_fixture.h"
+#include "model/modGlobal.h"
+#include "program/record_files.h"
+#include "reports/modOpenWithDesktop.h"
+
+namespace {
+
+void Flush() {
+  QCoreApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  QCoreApplication::processEvents();
+}
+
+// The record as the engineer and its file know it, as text, part by part.
+QStringList RecordState(const QString& folder) {
+  FollowRecordFields();
+  QStringList s;
+  s << QStringLiteral("identity %1").arg(RecordIdentity());
+  s << QStringLiteral("fields revision %1").arg(RecordRevision());
+  s << QStringLiteral("change log %1").arg(SignalData.Revision());
+  const std::size_t samples = static_cast<std::size_t>(ValidFrameCount()) * kChannelCount;
+  s << QStringLiteral("samples %1")
+           .arg(QString::fromLatin1(
+               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(SignalData.data()),
+                                                   static_cast<qsizetype>(samples * sizeof(std::int16_t))),
+                                        QCryptographicHash::Md5)
+                   .toHex()));
+  s << QStringLiteral("frames %1, smoothing %2").arg(SignalDataN).arg(SmoothingWindowInSamples);
+  s << QStringLiteral("saved %1, file %2").arg(DataSave).arg(PathFileData);
+  QString markers = QStringLiteral("markers %1:").arg(MarkerN);
+  for (int m = 1; m <= std::clamp(MarkerN, 0, 100); ++m)
+    markers += QStringLiteral(" %1/%2/%3/%4/%5")
+                   .arg(MarkerDate(m), 0, 'g', 17)
+                   .arg(MarkerRemark(m).str())
+                   .arg(MarkerColor(m))
+                   .arg(MarkerOn(m))
+                   .arg(MarkerShift(m));
+  s << markers;
+  QString remarks = QStringLiteral("remarks:");
+  for (int c = 1; c <= kChannelCount; ++c) {
+    remarks += QStringLiteral(" %1").arg(RemarkCount(c));
+    for (int i = 0; i <= std::clamp(RemarkCount(c), 0, 100); ++i)
+      remarks += QStringLiteral("/%1,%2,%3,%4,%5")
+                     .arg(RemarkKind(c, i))
+                     .arg(RemarkSample(1, c, i))
+                     .arg(RemarkSample(2, c, i))
+                     .arg(RemarkOffset(1, c, i))
+                     .arg(RemarkOffset(2, c, i));
+  }
+  s << remarks;
+  QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+  QStringList files;
+  while (it.hasNext()) {
+    const QString p = it.next();
+    QFile f(p);
+    files << QDir(folder).relativeFilePath(p) + QLatin1Char(' ') +
+                 (f.open(QIODevice::ReadOnly)
+                      ? QString::fromLatin1(
+                            QCryptographicHash::hash(f.readAll(), QCryptographicHash::Md5).toHex())
+                      : QStringLiteral("?"));
+  }
+  files.sort();
+  s << QStringLiteral("folder: ") + files.join(QStringLiteral(", "));
+  return s;
+}
+
+// The parts of `after` that differ from `before`.
+QString Differences(const QStringList& before, const QStringList& after) {
+  QStringList out;
+  for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
+    const QString a = i < before.size() ? before[i] : QString(), b = i < after.size() ? after[i] : QString();
+    if (a != b) out << a.left(300) + QStringLiteral(" -> ") + b.left(300);
+  }
+  return out.join(QStringLiteral("; "));
+}
+
+// A modal dialog confirmed: its OK button clicked (or the dialog accepted).
+void Confirm(QDialog* d) {
+  QPointer<QDialog> dialog = d;
+  for (QPushButton* b : d->findChildren<QPushButton*>()) {
+    const QString name = b->objectName(), text = b->text().remove(QLatin1Char('&')).trimmed();
+    if (name == QLatin1String("cmdOK") || name == QLatin1String("cmdOk") || text == QStringLiteral("ОК") ||
+        text == QLatin1String("OK")) {
+      if (b->isEnabled() && b->isVisible()) b->click();
+      break;
+    }
+  }
+  if (dialog && dialog->isVisible()) dialog->accept();
+}
+
+class CommandTable : public mainfixture::MainWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_.isValid());
+    MainWindowTest::SetUp();
+    InstallAllSubsystems();
+    LoadLanguage();
+    main->show();
+    Flush();
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    SetOpenWithDesktopHandler([](const QString&) { return true; });
+    InitDirOpen = data_.path();
+    ReminderConvertFile = false;
+    ReminderFileSave = true;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    Flush();
+  }
+  void TearDown() override {
+    acqfixture::EndAnyRun();
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
+    SetOpenWithDesktopHandler({});
+    MainWindowTest::TearDown();
+    dialogs::Script::Clear();
+  }
+
+  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
+    const QString p = QDir(data_.path()).filePath(QString::fromUtf8(name));
+    fx::WriteFile(p.toStdString(), bytes);
+    return p;
+  }
+
+  QTemporaryDir data_;
+};
+
+// The commands to run: every item, element and button of the table but
+// "Выход", which ends the program, and the measurement's start (F9), which
+// is the holder itself.
+std::vector<const CommandDef*> CommandsToRun() {
+  std::vector<const CommandDef*> list;
+  for (const CommandDef& d : ::CommandTable()) {
+    if (d.kind != CommandKind::Item && d.kind != CommandKind::Element && d.kind != CommandKind::Button)
+      continue;
+    if (d.flags & (kCmdSeparator | kCmdSpacer)) continue;
+    if (d.id == mnuFileExit || d.id == mnuFileRecord || d.id == tbRecord) continue;
+    list.push_back(&d);
+  }
+  return list;
+}
+
+QString CommandName(const CommandDef& d) {
+  return QString::fromLatin1(d.name) + (d.index >= 0 ? QStringLiteral("(%1)").arg(d.index) : QString());
+}
+
+// Runs a command as the user would (the gate included): its message boxes
+// at their default answers, its modal dialog confirmed, its file dialog
+// handed `file`. What it changed, or "".
+QString RunAndSee(const CommandDef& d, const QString& folder, const QString& file, bool* ran) {
+  const QStringList before = RecordState(folder);
+  dialogs::Script::Clear();
+  dialogs::Script::PushModal(Confirm);
+  dialogs::Script::PushText(file);
+  *ran = Trigger(d.id, d.index);
+  Flush();
+  std::function<void(QDialog*)> drive;
+  while (dialogs::Script::NextModal(drive)) {
+  }
+  return Differences(before, RecordState(folder));
+}
+
+// Which commands change the record, found by running each over a fresh
+// copy of it with nothing holding it: each that changed it carries the
+// mark. Then, the record held, every command the gate lets through leaves
+// it as it was.
+TEST_F(CommandTable, TheCommandsThatChangeTheRecordCarryTheMark) {
+  const std::vector<std::uint8_t> aBytes = recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А");
+  const std::vector<std::uint8_t> bBytes = recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б");
+  QString a, b;
+  // The data folder as it was at first, record a in memory, the signal
+  // window open with a selection, every command served enabled (so that
+  // each can run whatever it waits for), the record as its file holds it
+  // (so that no question about unsaved work stops a command).
+  auto fresh = [&] {
+    QDir folder(data_.path());
+    for (const QString& f : folder.entryList(QDir::Files | QDir::Hidden)) folder.remove(f);
+    a = Write("a.klv", aBytes);
+    b = Write("b.klv", bBytes);
+    PathFileData = a;
+    ASSERT_TRUE(Host().OpenFile(a));
+    Flush();
+    if (!Checked(mnuViewSignal)) Trigger(mnuViewSignal);
+    Flush();
+    SelectBegin = 100;
+    SelectEnd = 900;
+    for (const CommandDef& d : ::CommandTable())
+      if (d.kind == CommandKind::Item || d.kind == CommandKind::Element || d.kind == CommandKind::Button)
+        SetEnabled(d.id, true, d.index);
+    DataSave = true;
+  };
+
+  int changers = 0;
+  QStringList quiet;
+  for (const CommandDef* d : CommandsToRun()) {
+    fresh();
+    bool ran = false;
+    const QString changed = RunAndSee(*d, data_.path(), b, &ran);
+    if (!changed.isEmpty()) {
+      ++changers;
+      // Kept out while a holder holds the record: marked itself, or a
+      // button greyed with the marked command it runs.
+      const HoldRecord hold(RecordHolder::StationaryMode, QString());
+      Flush();
+      EXPECT_TRUE((d->flags & kCmdChangesRecord) != 0 || !Enabled(d->id, d->index))
+          << CommandName(*d).toStdString()
+          << " changes the record without the mark: " << changed.toStdString();
+    } else if (d->flags & kCmdChangesRecord) {
+      quiet << CommandName(*d);
+    }
+  }
+  std::printf("%d commands changed the record; marked, changed nothing here: %s\n", changers,
+              qPrintable(quiet.join(QStringLiteral(", "))));
+  EXPECT_GT(changers, 5);
+
+  fresh();
+  const HoldRecord hold(RecordHolder::StationaryMode, QStringLiteral("Стационарный режим"));
+  ASSERT_TRUE(hold.Taken());
+  int ran = 0;
+  for (const CommandDef* d : CommandsToRun()) {
+    bool triggered = false;
+    const QString changed = RunAndSee(*d, data_.path(), b, &triggered);
+    ran += triggered ? 1 : 0;
+    EXPECT_EQ(changed, QString()) << CommandName(*d).toStdString() << " changed the held record";
+    EXPECT_EQ(CurrentRecordHolder(), RecordHolder::StationaryMode) << CommandName(*d).toStdString();
+  }
+  std::printf("%d commands ran over the held record\n", ran);
+  EXPECT_GT(ran, 100);
+}
+
+}  // namespace

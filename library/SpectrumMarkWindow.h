@@ -11,12 +11,12 @@
 // bound); maximum length (the arrays hold at least half of it); n (the record's frames and the
 // arrays' length); signal array; channel (1..32); types [32]; remove mean (non-zero: compute the
 // zero code); FFT size; rate per channel (Hz); sensitivities [32]; mark count, marks; compute
-// (zero: only the window, zero code, step and lines). Out: re/im (n each, the FFT result); reCopy/imCopy (n each, copies of the first `lines`
-// parts); amplitudes (at least n / 2); zero codes [32] (only the channel's entry); frequency step
-// (Hz); number of lines; maximum amplitude; revolutions (may be null): the whole revolutions the
-// spectrum was laid over, its rotation line that line (-1: not over marks; 0: over marks, but not
-// one revolution fitted the block). Arrays and amplitudes come back cleared wherever nothing else
-// is written.
+// (zero: only the window, zero code, step and lines). Out: re/im (n each, the FFT result);
+// reCopy/imCopy (n each, copies of the first `lines` parts); amplitudes (at least n / 2); zero
+// codes [32] (only the channel's entry); frequency step (Hz); number of lines; maximum amplitude;
+// revolutions (may be null): the whole revolutions the spectrum was laid over, its rotation line
+// that line (-1: not over marks; 0: over marks, but not one revolution fitted the block). Arrays
+// and amplitudes come back cleared wherever nothing else is written.
 // The zero code is the mean over the whole mark window. The spectrum covers its whole revolutions
 // (SpanOfSpectrum: from the first mark up to the frame before the last, transformed at their own
 // length, any length), with a shorter block the revolutions from its first mark the block holds;

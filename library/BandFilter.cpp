@@ -61,12 +61,9 @@ Kept& KeptOfThisThread() {
   return kept;
 }
 
-// A low-pass's response sampled this many times finer than its taps ask
-// (a transform of at least this many times its 2 x reach + 1 taps) is read
-// between samples by the cubic through the four nearest: for a response of
-// D taps either side sampled on P points the step is under 2 pi D / P <
-// 0.2 rad of its fastest term, so the cubic misses by under 1e-4 of the
-// taps' sum of magnitudes.
+// A low-pass's response sampled this many times finer than its 2 x reach + 1 taps ask is read
+// between samples by the cubic through the four nearest: a step under 0.2 rad of its fastest term,
+// an error under 1e-4 of the taps' sum of magnitudes.
 constexpr std::int64_t kFineSampling = 16;
 
 // Edge e's response at lines k = 0..count-1 of the circle of `points`,

@@ -1,16 +1,5 @@
-// The band filters of the volume field (library-internal, not exported).
-//
-// A band is the difference of two low-pass filters (the slow band one
-// low-pass). Each low-pass is a windowed sinc: the ideal low-pass at its
-// edge times a Kaiser window (beta 4) of half-length 1.35 / its transition
-// width, so its impulse response is exactly zero beyond that half-length.
-// Its response is within kLowPassRipple of 1 below the edge less half the
-// transition and of 0 above the edge plus half of it, and passes 1/2 at the
-// edge. Applied to the span's spectrum (line k times the response at
-// k x rate / points), it filters the span as a circle; over the span less
-// the half-length at either end that is the plain filter of the span's own
-// frames, with nothing from the wrap. The numbers below are the ones the
-// volume field declares; tests check them against tones.
+// The band filters of the volume field (library-internal): each band the difference of two
+// windowed-sinc low-passes, applied to a span's spectrum lines.
 #pragma once
 
 #include <cstdint>
@@ -19,19 +8,19 @@
 namespace kelvora::bands {
 
 constexpr int kBands = 3;
-// The edges between the bands (Hz): 0..1, 1..30, 30..200.
+// The edges between the bands (Hz): 0..1, 1..30, 30..200; an edge's low-pass passes 1/2 there.
 constexpr double kEdgeHz[kBands] = {1.0, 30.0, 200.0};
 // The width (Hz) over which each edge's low-pass falls from 1 to 0,
 // centred on the edge.
 constexpr double kTransitionHz[kBands] = {0.6, 6.0, 20.0};
-// Ripple of a low-pass outside its transition (measured 0.52 %).
+// A low-pass's ripple outside its transition: within this of 1 below it, of 0 above it.
 constexpr double kLowPassRipple = 0.006;
 // A band's response outside its edges' transitions: within this of 1 in
 // the band, under it elsewhere (two low-passes' ripples).
 constexpr double kBandLeakage = 2.0 * kLowPassRipple;
-// Half-length of a low-pass's impulse response, times its transition width.
+// Half-length of a low-pass's impulse response, times its transition width (zero beyond it).
 constexpr double kHalfLengthTimesWidth = 1.35;
-constexpr double kKaiserBeta = 4.0;
+constexpr double kKaiserBeta = 4.0;  // the Kaiser window's shape
 
 // Frames the low-pass of edge e (0..2) reaches on either side at `rate` Hz:
 // its impulse response is zero beyond them (0 for an edge the rate cannot
@@ -47,12 +36,10 @@ std::int64_t BandMargin(int band, double rate);
 // upper one, 1 Hz) in the part read between. More frames always keep it.
 std::int64_t BandLeastFrames(int band, double rate);
 
-// The response of edge e's low-pass at lines k = 0..points / 2 of a span of
-// `points` frames at `rate` Hz (line k at k x rate / points Hz): exact for
-// the circle of that length, or, for a span 32 times the taps or longer,
-// read from a transform of the taps 16 times finer than they ask (within
-// 1e-4 of their sum of magnitudes). Kept for the last span asked about on
-// this thread; nullptr without the memory for it.
+// The response of edge e's low-pass at lines k = 0..points / 2 of a span of `points` frames at
+// `rate` Hz (line k at k x rate / points Hz): exact for a span under 32 times the taps, else within
+// 1e-4 of the taps' sum of magnitudes.
+// Owned by this thread, valid until its next call; nullptr without the memory for it.
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
 
 }  // namespace kelvora::bands

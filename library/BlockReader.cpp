@@ -1,3 +1,4 @@
+// Reading one block of a continuous record file into the signal array.
 #include "BlockReader.h"
 
 #include <fcntl.h>

@@ -1,10 +1,6 @@
-// Exports: channel statistics (AccountChannelConnect, AccountSignalMax, AccountCodeRunExtremes,
-// AccountSignalMaxOfExtremes, AccountSignalValue, ControlClearance, AccountProbe).
-//
-// They reduce the signal array to a few numbers per channel: the sensor
-// checks after a recording, the per-channel deviation, mean and last value
-// for the views, the physical statistics of one channel, and the spectrum
-// amplitudes and phases at the rotation and probe frequencies.
+// Exports: channel statistics (AccountChannelConnect, ControlClearance, AccountSignalMax,
+// AccountCodeRunExtremes, AccountSignalMaxOfExtremes, AccountSignalValue, AccountProbe): the sensor
+// checks, per-channel deviations, one channel's physical statistics, the probe amplitudes.
 #pragma once
 
 #include <cstdint>
@@ -48,10 +44,8 @@ KELVORA_API std::int32_t AccountSignalMax(const std::int16_t* signal, std::int32
                                           const std::int32_t* zeroCodes, float* mean,
                                           std::int32_t* lastValue);
 
-// The same values gathered from a record read in its file's channel-major
-// layout, a stretch of frames at a time, while the codes are at hand:
-//
-// Over `codes` (at least 1) little-endian codes of each of `runCount` runs,
+// AccountSignalMax's parts gathered from a record in its file's channel-major layout, a stretch
+// at a time: over `codes` (at least 1) little-endian codes of each of `runCount` runs,
 // run k at runs + k * stride bytes holding the codes of channel
 // runChannels[k] (1..32): that channel's largest and smallest code and the
 // sum of its codes into entry channel - 1 of largest, smallest and sums.
@@ -92,23 +86,17 @@ KELVORA_API std::int32_t AccountSignalValue(const std::int16_t* signal, std::int
                                             const std::int32_t* gainCodes, const std::int32_t* zeroCodes,
                                             float* maximum, float* minimum, double* mean, double* rms);
 
-// Spectrum amplitudes and phases of channel (1..32) at the rotation frequency
-// (entry 0) and at the channel's 64 probe frequencies (entries 1..64), for
-// runout, vibration displacement, velocity and acceleration channels only.
-// Each value is the largest amplitude within half the rotation frequency of
-// its line (for the rotation, when the spectrum was taken over whole
-// revolutions from mark to mark, `revolutions` as AccountSpectrFull gave
-// it with the spectrum, the line of those revolutions; else, -1, the rated
-// frequency's line; for a probe the line
-// nearest it, none below the first line); its phase (whole degrees 0..359, the phase lag phi of
-// cos(wt - phi)) and, for a probe, the frequency found are set only when that
-// amplitude exceeds 1.0. Amplitudes are divided by 4^gain code at the end.
-// A rotation frequency below the spectrum's first line (over marks: not one
-// whole revolution in the spectrum) has no value (entry 0 reads
-// kProbeNoValue, phase 0); when it is positive the spectrum spans less than
-// one revolution, and the probes have no value either. A
-// frequency step that is not positive finds nothing; a channel outside
-// 1..32 only clears amplitudes and phases. Returns 0.
+// Spectrum amplitudes and phases of channel (1..32) at the rotation frequency (entry 0) and its 64
+// probe frequencies (entries 1..64), for runout, displacement, velocity and acceleration channels
+// only. Each is the largest amplitude within half the rotation frequency of a line: for the
+// rotation, the line of `revolutions` (as AccountSpectrFull gave it with a spectrum over whole
+// revolutions from mark to mark; else -1: the rated frequency's line); for a probe, the line
+// nearest it (none below the first line). Its phase (whole degrees 0..359, the lag phi of
+// cos(wt - phi)) and, for a probe, the frequency found are set only when that amplitude exceeds
+// 1.0. Amplitudes are divided by 4^gain code at the end. A rotation frequency below the first
+// line (over marks: not one whole revolution) reads kProbeNoValue, phase 0, and, when positive,
+// so do the probes. A frequency step that is not positive finds nothing; a channel outside 1..32
+// only clears amplitudes and phases. Returns 0.
 KELVORA_API std::int32_t AccountProbe(std::int32_t channel, std::int32_t lines, float* amplitudes,
                                       std::int32_t* phases, const float* probeFreqs, float* freqsFound,
                                       const std::int32_t* types, const std::int32_t* gainCodes,

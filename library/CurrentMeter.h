@@ -1,9 +1,5 @@
-// Exports: current meter (Vertuschka).
-//
-// A current meter is a small propeller that gives one electrical pulse per
-// turn; its channel has type 12. The pulses are counted with a two-threshold
-// (hysteresis) detector and turned into the meter's speed and, through the
-// channel's calibration line, into the flow speed.
+// Exports: the current meter (Vertuschka): a propeller's one pulse per turn on a channel of type
+// 12, counted with a two-threshold detector, gives the meter's speed and the flow speed.
 #pragma once
 
 #include <cstdint>

@@ -1,7 +1,5 @@
-// Exports: drawing data (AccountDataBuildSignal, AccountDataBuildSpectr).
-//
-// They turn long records and spectra into one value per pixel column, so the
-// views draw a column with one short line however many samples it covers.
+// Exports: drawing data (AccountDataBuildSignal, AccountDataBuildSpectr): one value per pixel
+// column of a long record or spectrum, in one pass over the codes.
 #pragma once
 
 #include <cstdint>
@@ -19,9 +17,8 @@
 // 0); a current-meter channel (type 12) uses y0 = baseRow, s = scale and
 // offset 0. Columns that no frame reaches keep the start codes
 // -100,000,000 (largest) and 100,000,000 (smallest), converted alike.
-// Frames whose column falls outside 0..width-1 are not counted. One pass,
-// each code read once. width <= 0 or a channel outside 0..31 writes
-// nothing. Returns 0.
+// Frames whose column falls outside 0..width-1 are not counted. width <= 0
+// or a channel outside 0..31 writes nothing. Returns 0.
 KELVORA_API std::int32_t AccountDataBuildSignal(std::int32_t width, std::int32_t baseRow,
                                                 double columnsPerFrame, double scale, std::int32_t channel,
                                                 const std::int16_t* signal, std::int32_t notUsed,

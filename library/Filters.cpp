@@ -1,24 +1,5 @@
-// Frequency-domain filters of the signal array.
-//
-// A channel is transformed, lines are set to zero (or changed), and the
-// inverse transform replaces its codes. The forward transform of a real
-// record is reduced to its positive half (lines 1..H-1 kept, the upper half
-// cleared, line 0 halved); the inverse of that one-sided spectrum, divided
-// by H = L / 2, is the filtered real record again.
-//
-// The channels' codes are taken out of the interleaved signal array a batch
-// of channels at a time (one pass over the array reads them all, one pass
-// writes them back), and each channel is filtered in its own contiguous
-// copy.
-//
-// Transform length: the FFT works on powers of two. When the record (or
-// the length limit) is not one, the channel is processed in consecutive
-// windows of L frames, L the largest power of two within the record and the
-// limit; the frames after the last whole window are taken from a window
-// that ends at the record's last frame (it overlaps the one before and is
-// computed from the original codes). A record of a power-of-two length
-// within the limit is one window. So every frame is filtered and no
-// transform runs on a length it cannot handle.
+// Frequency-domain filters of the signal array: a channel's codes transformed in power-of-two
+// windows, its lines changed, the inverse written back.
 #include "Filters.h"
 
 #include <algorithm>

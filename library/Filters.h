@@ -1,9 +1,9 @@
-// Exports: FFT filters and signal conversion (AccountFilter, FilterSensorBienie, ConvertSignal).
-//
-// A channel is filtered in the frequency domain: its codes are transformed,
-// spectral lines are set to zero and the inverse transform replaces the
-// codes (truncated toward zero, clamped to the 16-bit range). Frames count
-// from 0 here; the work arrays hold at least n doubles each.
+// Exports: frequency-domain filters and conversions of the signal array (AccountFilter,
+// FilterSensorBienie, ConvertSignal). A channel's codes are transformed, its lines changed and the
+// inverse replaces the codes (truncated toward zero, clamped to 16 bits). Frames count from 0; the
+// work arrays re and im hold at least n doubles each and are overwritten. The transform runs over
+// windows of the largest power of two within the record and the limit, the last one ending at the
+// record's last frame, so every frame is filtered.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,5 @@
-// The library's connections to the E14-140 through the driver (libLusbapi).
-//
-// A connection holds what the library keeps while it talks to the module:
-// the interface from CreateLInstance, the device handle, the module name, the
-// USB speed, the description block, an ADC parameter block and the serial
-// number. There are two slots: the monitoring slot (the monitoring stream and
-// every one-shot export) and the recording slot (recording to a file only),
-// so a recording never shares state with the monitoring slot.
-//
-// The parameter and description blocks are decoded and encoded field by
-// field from their little-endian byte layouts.
+// The library's connections to the E14-140 through the driver (libLusbapi): the opening steps,
+// the two connection slots, the parameter and description blocks, the rate limits, the reads.
 #pragma once
 
 #include <array>
@@ -38,6 +29,7 @@ struct AdcParameters {
   double frameRateHz = 0;  // read back only
 };
 
+// The block's bytes and back, field by field, little-endian.
 std::array<std::uint8_t, kAdcParsBytes> EncodeAdcParameters(const AdcParameters& p);
 AdcParameters DecodeAdcParameters(const std::uint8_t* block);
 
@@ -68,6 +60,7 @@ struct ModuleDescription {
   std::string digitalComment;
 };
 
+// The description block's fields, read field by field, little-endian.
 ModuleDescription DecodeModuleDescription(const std::uint8_t* block);
 
 // A control-table word: gain code * 64 + input (0..31), + 32 for a
@@ -91,25 +84,18 @@ std::int32_t CheckRateLimit(char revision, double totalKhz);
 // The highest total ADC rate of a module of this revision letter, Hz.
 std::int64_t RateLimitHz(char revision);
 
-// The total rate (Hz) that a stream of `channels` channels at a per-channel
-// rate of `perChannelHz` programs the module with. The per-channel rate is
-// the total the caller chose shared by the channels and rounded to a whole
-// hertz (ChannelRate), so rate x channels may differ from that total by up
-// to half a hertz a channel: at the top of the revision's range (200,000 Hz
-// over 3 channels is 66,667 Hz a channel, 200,001 Hz again) the module is
-// programmed with the limit itself, whose per-channel rate is the one
-// asked for. Any other request is rate x channels.
+// The total rate (Hz) a stream of `channels` channels at `perChannelHz` each programs the module
+// with: rate x channels, or the revision's limit where that exceeds it and the limit's own
+// per-channel rate (ChannelRate) is the one asked for.
 std::int64_t ProgrammedTotalHz(char revision, std::int32_t perChannelHz, std::int32_t channels);
 
-// The per-channel rate (whole hertz, rounded half to even) at which a module
-// programmed for `channels` channels at a total of `askedTotalHz` runs, from
-// the parameter block it read back: its frame rate. The module runs its
-// converter at a whole divisor of its clock, within its revision's range,
-// so this may differ from the rate asked for. A block without a frame rate
-// gives the rate asked for.
+// The per-channel rate (whole hertz, rounded half to even) a module programmed for `channels`
+// channels at `askedTotalHz` runs at: the frame rate of the block it read back (which may differ
+// from the rate asked for), or, without one, the rate asked for.
 std::int32_t RunningChannelRate(const AdcParameters& readBack, std::int64_t askedTotalHz,
                                 std::int32_t channels);
 
+// What the library keeps while it talks to the module through one slot.
 struct Connection {
   ILE140* module = nullptr;  // owned by the driver; given back with ReleaseLInstance
   LHANDLE handle = kInvalidLHandle;
@@ -124,7 +110,8 @@ struct Connection {
   bool IsOpen() const { return module != nullptr; }
 };
 
-// The two slots.
+// The two slots, made at first use: the monitoring slot (the monitoring stream and every one-shot
+// export) and the recording slot (recording to a file only).
 Connection& MonitoringConnection();
 Connection& RecordingConnection();
 
@@ -155,19 +142,15 @@ enum class WaitOutcome {
   kStopped,  // the stop came first: the read is given up, not failed
 };
 
-// Polls an asynchronous read every 20 ms until it is done. A module that
-// stops answering ends the acquisition instead of hanging it: a
-// free-running module (no input synchronisation) must deliver within
-// `timeoutMs` of the wait's start; a synchronised one may wait for its
-// trigger without limit. Once `stop` is set the wait ends at once: a read
-// that has completed by then is done, any other is given up (kStopped).
+// Polls an asynchronous read every 20 ms until it is done. A free-running module (no input
+// synchronisation) must deliver within `timeoutMs` of the wait's start, else kFailed; a
+// synchronised one may wait for its trigger without limit. Once `stop` (may be null) is set the
+// wait ends: a read completed by then is done, any other is given up (kStopped).
 WaitOutcome WaitRequest(LHANDLE handle, LOverlapped* overlapped, std::uint32_t timeoutMs, bool freeRunning,
                  const std::atomic<bool>* stop);
 
-// The two overlapped reads of a stream, one per half of its read buffer.
-// They belong to the stream's state, not to its thread's stack: a read that
-// the driver still holds (its cancel failed) completes into them, possibly
-// after the thread has ended.
+// The two overlapped reads of a stream, one per half of its read buffer; owned by the stream's
+// state, not its thread, since a read the driver still holds may complete after the thread ends.
 struct StreamReads {
   LOverlapped overlapped[2];
   IoRequestLusbapi request[2];
@@ -187,12 +170,9 @@ struct StreamReads {
 // The read time-out of a block: trunc(frames / rate + 1000) ms, rate in kHz.
 std::uint32_t RequestTimeoutMs(double frames, double rateKhz);
 
-// Has `stop` run once when the library is unloaded or the process exits,
-// however often it is called: a stream whose host ends without stopping it
-// is stopped and its thread joined, instead of the thread's object ending
-// the process (std::terminate). Called once a stream's thread has started:
-// the stop then runs before the stream's state, its connection and the
-// driver's objects, all made before the call, are destroyed.
+// Has `stop` run once when the library is unloaded or the process exits, however often it is
+// registered, before every static object made before the call is destroyed. Called once a
+// stream's thread has started, so a host that ends without stopping it still joins the thread.
 void StopAtUnload(void (*stop)());
 
 }  // namespace kelvora::module

@@ -2,6 +2,7 @@
 //
 // A phase-marker channel (type 3) carries one pulse per rotor revolution.
 // Mark positions are frame indexes counted from 0, ascending, at most 10,000.
+// CutSignal and ShiftSignal share one work buffer of the library: one call at a time.
 #pragma once
 
 #include <cstdint>

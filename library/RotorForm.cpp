@@ -153,10 +153,8 @@ struct CoilLevels {
 // The reference points of the marks from the first pulse at frame `j` on,
 // the pole count read from the coil smoothed over `half` frames either side.
 // The first mark's is the first sign change of the EMF seen after it (dated
-// at its zero crossing). Every later mark's is the crossing in the same
-// direction that lies nearest the same distance after that mark: the same
-// place in the pole cycle for every revolution, also where the mark falls
-// on a crossing and noise decides on which side of it each mark lies.
+// at its zero crossing); every later mark's is the crossing in the same
+// direction that lies nearest the same distance after that mark.
 template <class MarkerAt>
 void FindReferencePoints(ReferencePoints& out, const std::int16_t* signal, std::int32_t coil, std::int64_t n,
                          const MarkerAt& markerAt, std::int32_t level, std::int64_t j, const CoilLevels& c,

@@ -1,9 +1,5 @@
-// Exports: rotor form (FormaRotorAccount).
-//
-// The rotor form comes from the EMF of a turn coil in the air gap: each pole
-// induces one half-wave per revolution. The record is cut into revolutions
-// ("forms") at the phase marks, every revolution into one equal segment per
-// pole, and each pole's RMS EMF is compared with the mean of its revolution.
+// Exports: rotor form (FormaRotorAccount): a turn coil's EMF (one half-wave per pole) cut into
+// revolutions ("forms") at the phase marks, each pole's RMS compared with its form's mean.
 #pragma once
 
 #include <cstdint>
@@ -40,28 +36,22 @@ enum RotorCountEntry : std::int32_t {
 };
 }  // namespace kelvora
 
-// Arguments, in order: (1) not used; signal array; frames N; turn-coil
-// channel (1..32); enabled [32]; types [32]; sampling rate per channel (Hz);
-// poles (out); forms F (out); then the f64 outputs: speed per form [100]
-// (rpm, entry 0 their mean), pole RMS and pole percent [100 x 200] (entry
-// form + 100 * pole), mean RMS per form [100], distortion per form [100],
-// pole minimum and maximum [200], harmonic amplitude and phase [100 x 10]
-// (entry form + 100 * harmonic, entry 100 * harmonic = mean over forms, the
-// phase's the direction of the mean of the forms' unit vectors),
-// largest harmonic amplitude; marker level (code, -1 = find it).
-// Each revolution runs from the EMF's sign change at the same place in the
-// pole cycle after its mark to the next one's; its poles are the sign
-// changes (with the pole count's hysteresis, over the coil smoothed across
-// an eighth of a half-wave) in between. The count and the forms come from
-// the revolutions that agree on the count more than half of them give
-// (otherwise kRotorPoleCountsDiffer); the others are left out. A gap
-// between changes of more than twice the revolution's usual one holds
-// half-waves the hysteresis missed (a weak pole): the form is laid over the
-// half-waves the gaps stand for and the count is uncertain, so poles is not
-// written. Poles and forms are written only once they fit their tables. A
-// segment shorter than one frame has RMS 0, and a form whose mean RMS is 0
-// has all its percentages 0. On a code, outputs already written stay as
-// they are.
+// The rotor form of a turn-coil channel. In: (1) not used; signal array; frames N; coil channel
+// (1..32); enabled, types [32]; rate per channel (Hz); marker level (code, -1 = find it). Out:
+// poles; forms F; speed per form [100] (rpm, entry 0 their mean); pole RMS and pole percent
+// [100 x 200] (entry form + 100 * pole); mean RMS per form [100]; distortion per form [100]; pole
+// minimum and maximum [200]; harmonic amplitude and phase [100 x 10] (entry form + 100 * harmonic;
+// form 0 the mean over the forms, the phase's the direction of the mean of their unit vectors);
+// largest harmonic amplitude.
+// A revolution runs from the coil's sign change at the same place in the pole cycle after its mark
+// to the next one's; its poles are the sign changes between (with the count's hysteresis, the coil
+// smoothed over an eighth of a half-wave). The count and the forms come from the revolutions that
+// agree on the count more than half of them give (else kRotorPoleCountsDiffer); the others are
+// left out. A gap of more than twice the usual one holds half-waves the hysteresis missed: the
+// form is laid over them and the count is uncertain, so poles is not written. Poles and forms are
+// written only once they fit their tables; a segment shorter than a frame has RMS 0; a form of
+// mean RMS 0 has all its percentages 0. Returns a RotorFormCode; on a code other than kRotorOk,
+// outputs already written stay as they are.
 KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int16_t* signal,
                                            std::int32_t frames, std::int32_t coilChannel,
                                            const std::int32_t* enabled, const std::int32_t* types,
@@ -71,9 +61,8 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int1
                                            double* poleMax, double* harmAmp, double* harmPhase,
                                            double* harmMax, std::int32_t markerLevel);
 
-// The same with what the count rests on (count state, kRotorCountEntries
-// entries, written with the forms): the poles the form is laid over, the
-// revolutions left out and whether the count is uncertain.
+// The same, and the count state (kRotorCountEntries entries, written with the forms): the poles
+// the form is laid over, the revolutions left out, whether the count is uncertain.
 KELVORA_API std::int32_t FormaRotorAccountCounted(
     std::int32_t notUsed, const std::int16_t* signal, std::int32_t frames, std::int32_t coilChannel,
     const std::int32_t* enabled, const std::int32_t* types, std::int32_t rate, std::int32_t* poles,

@@ -139,10 +139,7 @@ KELVORA_API std::int32_t AccountSpectrReal(const std::int16_t* signal, std::int3
   const std::int16_t* codes = signal + (channel - 1);
   const std::int64_t last = std::int64_t{first} + points - 1;
   if (first >= 1 && last <= kMaxFrames && half % 4 == 0) {
-    // All inside: the four quarters of the block are read side by side.
-    // One code takes a whole line of the record (all channels of a frame),
-    // and four runs keep more of those lines on their way from memory at
-    // once than one run does.
+    // All inside: the four quarters of the block are read side by side (four streams from memory).
     const std::int16_t* block = codes + (static_cast<std::size_t>(first) - 1) * kChannels;
     const std::size_t quarter = static_cast<std::size_t>(half) / 4;
     for (std::size_t j = 0; j < quarter; ++j)

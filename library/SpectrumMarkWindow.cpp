@@ -1,11 +1,5 @@
-// Spectrum of one channel over a whole number of revolutions.
-//
-// The window runs from the first phase mark to the last one inside the view
-// (or the selection). Its revolutions are the frames from the first mark up
-// to the frame before the last one, transformed at their own length, so the
-// lines lie at the rate over those frames and each harmonic of the rotation
-// on a line of its own: nothing is stretched or interpolated, which would
-// lower every line by the interpolation's response and shift the phases.
+// Spectrum of one channel over a whole number of revolutions: the mark window, the span and
+// layout of its transform, and the one sweep that finishes a real record's spectrum.
 #include "SpectrumMarkWindow.h"
 
 #include <algorithm>
@@ -173,10 +167,8 @@ KELVORA_CLONES bool AllZero(const double* x, std::int64_t count) {
   return bits == 0;
 }
 
-// Sets x[from..to) to 0 (nothing when to <= from). The arrays come back to
-// this call after calls with much the same window, so most of what is to
-// be cleared usually is zero already: it is read first, and only the runs
-// that are not all zero are written (a write also costs reading the line).
+// Sets x[from..to) to 0 (nothing when to <= from), writing only the runs that are not all zero
+// already (most are, after a call with much the same window).
 void ClearRange(double* x, std::int64_t from, std::int64_t to) {
   constexpr std::int64_t kRun = 512;  // doubles, 4 KB
   for (std::int64_t begin = from; begin < to; begin += kRun) {
@@ -216,9 +208,7 @@ std::int64_t SignedSum(const std::int16_t* column, std::int64_t frames, std::int
 
 // Whole pairs of the real transform from the codes of 8 * quarter frames
 // (`from`: the first one's), pairs j + k * quarter for jFrom <= j < jTo
-// and k < 4, and the sum of their codes. The four quarters of the pairs
-// are read side by side: each code takes a whole line of the record, and
-// four runs keep more lines on their way from memory at once than one.
+// and k < 4, and the sum of their codes; the four quarters read side by side.
 std::int64_t ReadPairs(const std::int16_t* from, std::size_t quarter, std::size_t jFrom, std::size_t jTo,
                        double* re, double* im) {
   std::int64_t sum = 0;
@@ -394,10 +384,8 @@ struct Cleared {
   std::int64_t from, to;
 };
 
-// ReadPairs of all 8 * quarter frames from `from` on, and ClearRange of
-// each of `clears`, shared out with the library's crew: both move many
-// megabytes from and to memory, which several cores do faster than one.
-// Returns the sum of the frames' codes.
+// ReadPairs of all 8 * quarter frames from `from` on, and ClearRange of each of `clears`, shared
+// out with the library's crew. Returns the sum of the frames' codes.
 std::int64_t ReadPairsAndClear(const std::int16_t* from, std::size_t quarter, double* re, double* im,
                                const std::vector<Cleared>& clears) {
   constexpr std::size_t kReadShare = 4096;      // pairs of each quarter: 32,768 frames a share
@@ -422,10 +410,8 @@ std::int64_t ReadPairsAndClear(const std::int16_t* from, std::size_t quarter, do
   return sum;
 }
 
-// Windows of at least this many frames go through the shared steps. Each
-// step waits for its last share, which on a busy machine may be a crew
-// thread that has lost its core: a shorter window (a millisecond or less
-// alone) is done sooner by the calling thread alone.
+// Windows of at least this many frames go through the shared steps; a shorter one is done sooner
+// by the calling thread alone.
 constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 18;
 
 // Transforms shorter than this take the complex FFT.

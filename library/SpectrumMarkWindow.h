@@ -1,39 +1,28 @@
-// Exports: spectrum over the mark window (AccountSpectrFull).
-//
-// The spectrum of a channel is taken over a whole number of revolutions:
-// the analysis window runs from the first phase mark to the last one inside
-// the view (or the selection), and the spectrum is the transform of the
-// revolutions between them, at their own length. The window chosen last is
-// kept in the library's state, so the volume-field computation works on
-// the same one.
+// Exports: spectrum over the mark window (AccountSpectrFull): a channel's spectrum over the whole
+// revolutions from the first phase mark to the last inside the view or the selection.
 #pragma once
 
 #include <cstdint>
 
 #include "KelvoraExport.h"
 
-// Spectrum of one channel over the mark window (see SpectrumMarkWindow.cpp
-// for the steps). Arguments, in order: work real/imaginary parts (n each,
-// FFT result), copies of the first `lines` real/imaginary parts (n each),
-// amplitudes (at least n / 2), selection start/end and view start/end
-// (frame positions, 0 = no selection bound), maximum length (the arrays
-// hold at least half of it), n, signal array, channel (1..32), zero
-// codes [32] (only the channel's entry is written), channel types [32],
-// remove mean (non-zero: compute the zero code), FFT size, frequency step
-// (out, Hz), sampling rate per channel (Hz), number of lines (out), maximum
-// amplitude (out), sensitivities [32], mark count, marks, compute (zero:
-// only the window, zero code, step and lines), revolutions (out, may be
-// null): the whole revolutions the spectrum was laid over, so that its
-// rotation line is that line (-1: not over marks; 0: over marks, but not
-// one revolution fitted the block). The zero code is the mean over the
-// whole mark window; the spectrum covers its whole revolutions
-// (SpanOfSpectrum), frames from the first mark up to the one before the
-// last, transformed at their own length (any length): with a block shorter
-// than that, the revolutions from its first mark that the block holds.
-// Without marks it covers the window's frames, or the first block of them.
-// Amplitudes are magnitudes; for a negative sensitivity the copies are
-// negated, so that a line's phase is the phase of the channel's signal
-// (turned by 180 degrees). Returns 0.
+// Spectrum of one channel over the mark window, which it chooses and keeps for this thread
+// (FindMarkWindow). In: selection start/end, view start/end (frame positions, 0 = no selection
+// bound); maximum length (the arrays hold at least half of it); n (the record's frames and the
+// arrays' length); signal array; channel (1..32); types [32]; remove mean (non-zero: compute the
+// zero code); FFT size; rate per channel (Hz); sensitivities [32]; mark count, marks; compute
+// (zero: only the window, zero code, step and lines). Out: re/im (n each, the FFT result);
+// reCopy/imCopy (n each, copies of the first `lines` parts); amplitudes (at least n / 2); zero
+// codes [32] (only the channel's entry); frequency step (Hz); number of lines; maximum amplitude;
+// revolutions (may be null): the whole revolutions the spectrum was laid over, its rotation line
+// that line (-1: not over marks; 0: over marks, but not one revolution fitted the block). Arrays
+// and amplitudes come back cleared wherever nothing else is written.
+// The zero code is the mean over the whole mark window. The spectrum covers its whole revolutions
+// (SpanOfSpectrum: from the first mark up to the frame before the last, transformed at their own
+// length, any length), with a shorter block the revolutions from its first mark the block holds;
+// without marks the window's frames, or the first block of them. Amplitudes are magnitudes; for
+// a negative sensitivity the copies are negated, so a line's phase is that of the channel's
+// signal turned by 180 degrees. Returns 0.
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,
     std::int32_t selectEnd, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t maxLength,

@@ -304,11 +304,9 @@ KELVORA_API std::int32_t AccountVolumeField(
   // with its conjugate it swings 2 A x points.
   const double bandScale = k / static_cast<double>(points);
 
-  // The rebuild runs over a power of two of no fewer points than the span's
-  // frames and of at least 8 a cycle of the top band's highest frequency
-  // (its edge plus half the transition), so that the parabola through the
-  // points at a peak finds it; over a long span (many cycles, whose points
-  // come near every peak) that takes at most twice the points.
+  // The rebuild runs over a power of two of no fewer points than the span's frames and of at least
+  // 8 a cycle of the top band's highest frequency (its edge plus half the transition), at most
+  // twice the points over a long span.
   const double topHz = kelvora::bands::kEdgeHz[2] + 0.5 * kelvora::bands::kTransitionHz[2];
   const std::int64_t topLine = std::min<std::int64_t>(last, static_cast<std::int64_t>(topHz / freqStep) + 1);
   const auto spanPoints =

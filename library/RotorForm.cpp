@@ -296,7 +296,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     std::int32_t* forms, double* speed, double* poleRms, double* polePercent, double* meanRms,
     double* distortion, double* poleMin, double* poleMax, double* harmAmp, double* harmPhase, double* harmMax,
     std::int32_t markerLevel, std::int32_t* countState) {
-  // 1. Channels.
+  // Channels.
   if (coilChannel < 1 || coilChannel > kChannels) return kRotorNotTurnCoil;
   const std::int32_t coil = coilChannel - 1;
   if (types[coil] != kTypeTurnCoil) return kRotorNotTurnCoil;
@@ -311,7 +311,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
   auto markerAt = [&](std::int64_t f) { return CodeAt(signal, f, marker); };
   auto coilAt = [&](std::int64_t f) { return CodeAt(signal, f, coil); };
 
-  // 2. Level and polarity of the marker pulses.
+  // Level and polarity of the marker pulses.
   const Extremes m = ChannelExtremes(signal, n, marker);
   std::int32_t level = markerLevel;
   if (markerLevel == -1) {
@@ -323,7 +323,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
   }
   const bool rising = level > m.mean;
 
-  // 3. The first frame inside a pulse.
+  // The first frame inside a pulse.
   std::int64_t j = 0;
   while (j < n && !(rising ? markerAt(j) > level : markerAt(j) < level)) ++j;
   if (j >= n) return kRotorNoMark;
@@ -451,7 +451,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
   const auto P = static_cast<std::int32_t>(poleCount);
   auto at = [](std::int32_t form, std::int32_t row) { return form + kRotorRow * row; };
 
-  // 8. Speed of every form.
+  // Speed of every form.
   double speedSum = 0.0;
   for (std::int32_t r = 1; r <= F; ++r) {
     const std::int32_t len = end[static_cast<std::size_t>(r)] - begin[static_cast<std::size_t>(r)];
@@ -479,7 +479,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     meanRms[r] = rmsSum / P;
   }
 
-  // 11. Percent deviation of every pole from its form's mean; form 0 = mean.
+  // Percent deviation of every pole from its form's mean; form 0 = mean.
   for (std::int32_t p = 1; p <= P; ++p) {
     double sum = 0.0;
     for (std::int32_t r = 1; r <= F; ++r) {
@@ -491,7 +491,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     polePercent[at(0, p)] = sum / F;
   }
 
-  // 12. Distortion of every form, the average form included.
+  // Distortion of every form, the average form included.
   for (std::int32_t r = 0; r <= F; ++r) {
     double lowest = polePercent[at(r, 1)];
     double highest = lowest;
@@ -502,7 +502,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     distortion[r] = std::max(std::fabs(lowest), std::fabs(highest));
   }
 
-  // 13. Spread of every pole over the forms.
+  // Spread of every pole over the forms.
   for (std::int32_t p = 1; p <= P; ++p) {
     double lowest = polePercent[at(1, p)];
     double highest = lowest;
@@ -514,7 +514,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     poleMax[p] = highest;
   }
 
-  // 14. Harmonics of the form as a staircase around the circumference.
+  // Harmonics of the form as a staircase around the circumference.
   std::array<double, kHarmonicPoints> re{};
   std::array<double, kHarmonicPoints> im{};
   double largest = 0.0;
@@ -536,7 +536,7 @@ KELVORA_API std::int32_t FormaRotorAccountCounted(
     }
   }
 
-  // 15. Largest amplitude; form 0 of every row = the mean over the forms.
+  // Largest amplitude; form 0 of every row = the mean over the forms.
   // The phases are directions: their mean is the direction of the sum of
   // their unit vectors (15 and 345 degrees average to 0, not 180), 0..360
   // degrees; 0 where the vectors cancel.

@@ -236,7 +236,7 @@ KELVORA_API std::int32_t AccountVolumeField(
 
   if (type != kTypeVibroDisplacement) return 0;
 
-  // 3.1-3.2 Vibration displacement over the whole band.
+  // Vibration displacement over the whole band.
   maxValues[0] = FixLng(static_cast<double>(windowSwing) * k);
   if (listed) {
     const PerRevolution per = ListRevolutions(signal, c, frames, rev, k, valueList);
@@ -249,7 +249,7 @@ KELVORA_API std::int32_t AccountVolumeField(
     valueList[0] = 0.0;
   }
 
-  // 3.3 Bands: the spectrum's lines times each band's response, rebuilt by
+  // Bands: the spectrum's lines times each band's response, rebuilt by
   // an inverse transform, read over the span less each band's margin.
   const std::int64_t size = std::max<std::int32_t>(n, 0);
   const std::size_t bytes = static_cast<std::size_t>(size) * sizeof(double);
@@ -379,7 +379,7 @@ KELVORA_API std::int32_t AccountVolumeField(
       }
     }
   }
-  // 3.4 The work arrays are left holding the spectrum again.
+  // The work arrays are left holding the spectrum again.
   leaveSpectrum();
   return 0;
 }

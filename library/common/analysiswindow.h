@@ -1,12 +1,5 @@
-// The frames a view and a selection give to analyse, the one rule that the
-// spectrum, the volume field, the statistics and the program's windows all
-// follow.
-//
-// A selection (start above 0) is analysed over its part inside the view,
-// its ends clipped to the view's; a selection with no frame inside the view
-// (after a zoom or a scroll that left it outside) is no selection, and the
-// view is analysed, as it is without a selection. A selection that starts
-// at the view's first frame is a selection like any other.
+// The frames a view and a selection give to analyse: the one rule the spectrum, the volume field,
+// the statistics and the program's windows all follow.
 #pragma once
 
 #include <algorithm>
@@ -20,8 +13,9 @@ struct AnalysisFrames {
   bool selected = false;  // the frames are a selection's, not the whole view
 };
 
-// Frame positions as the view and the selection give them; a selection end
-// of 0 or below leaves the view's end.
+// Frame positions as the view and the selection give them: a selection (start above 0) clipped to
+// the view, or the view when none of its frames is inside; a selection end of 0 or below leaves
+// the view's end.
 constexpr AnalysisFrames AnalysisFramesOf(std::int32_t viewBegin, std::int32_t viewEnd,
                                           std::int32_t selectBegin, std::int32_t selectEnd) {
   if (selectBegin > 0) {

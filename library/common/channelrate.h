@@ -1,8 +1,5 @@
-// The sampling rate of one channel: the module's total rate (FreqADC)
-// shared by the channels of a frame and thinned by a decimation, as a
-// whole number of hertz rounded half to even. Every rate of a record that
-// follows from FreqADC is this one: the file, the recording, its plan, the
-// blocks read back and the recording setup all show and store the same.
+// The sampling rate of one channel: FreqADC shared by a frame's channels and thinned by a
+// decimation, in whole hertz rounded half to even; every rate that follows from FreqADC is this.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,4 @@
-// The codes of the channel types (ChannelType of the channel table) that the
-// program and the library tell apart by name. The other codes only select a
-// unit, a caption or a row of the type tables.
+// The channel type codes (ChannelType) that the program and the library tell apart by name.
 #pragma once
 
 #include <cstdint>

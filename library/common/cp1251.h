@@ -1,6 +1,5 @@
-// Windows-1251 text: the one-byte Cyrillic code page of the data files, the
-// library's texts and the older import formats. Texts in the program are
-// UTF-8; these functions convert at the file boundary.
+// Windows-1251 text, the one-byte Cyrillic code page of the data files, the library's texts and
+// older imports, converted to and from the program's UTF-8 at the file boundary.
 #pragma once
 
 #include <cstddef>

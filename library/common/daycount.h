@@ -1,7 +1,5 @@
-// Day-count dates: a double counting days since 30 December 1899, the time
-// of day as the fraction. Negative values (before 1899-12-30) keep the
-// platform's rule: the whole part counts days backwards while the fraction
-// still adds time of day (-1.25 is 29 December 1899, 06:00).
+// Day-count dates: days since 30 December 1899 as a double, the time of day as the fraction; below
+// 0 the whole part counts back while the fraction still adds (-1.25 is 29 December 1899, 06:00).
 #pragma once
 
 #include <cstdint>

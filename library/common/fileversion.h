@@ -1,7 +1,5 @@
-// The file version that each of our shared libraries carries in its file:
-// four 16-bit little-endian words (major, minor, revision, build) in an ELF
-// section named ".kelvora_version". The program reads it from the file
-// without loading the library (GetFileVersion).
+// The file version each of our shared libraries carries: four 16-bit little-endian words (major,
+// minor, revision, build) in the ELF section ".kelvora_version", read without loading the library.
 #pragma once
 
 #include <cstdint>

@@ -1,9 +1,5 @@
-// Whole-number conversions as the original platform made them.
-//
-// CInt/CLng round half to even (2.5 -> 2, 3.5 -> 4, -2.5 -> -2); Fix truncates
-// toward zero; Int is the floor. The platform raised an overflow error where
-// a value did not fit; here such values saturate to the type's range and NaN
-// converts to 0, so a bad value never becomes an arbitrary code.
+// Whole-number conversions: CInt/CLng round half to even (2.5 -> 2, -2.5 -> -2), Fix truncates,
+// Int floors; values that do not fit saturate to the type's range and NaN converts to 0.
 #pragma once
 
 #include <cmath>
@@ -52,10 +48,8 @@ inline double Fix(double x) { return std::trunc(x); }
 inline double Int(double x) { return std::floor(x); }
 // Truncation toward zero into a Long, saturating.
 inline std::int32_t FixLng(double x) { return SaturateTo<std::int32_t>(std::trunc(x)); }
-// Truncation toward zero into a Long, except that a value within `relative`
-// of a whole number (relative to it) is that number: the quotient of a
-// single-precision value and the step it was set to reads the whole count
-// it names, even where the float fell a hair under it.
+// Truncation toward zero into a Long, except that a value within `relative` of a whole number
+// (relative to it) is that number (a float's quotient by its step reads the count it names).
 inline std::int32_t FixLngNearWhole(double x, double relative) {
   const double whole = RoundHalfEven(x);
   if (std::isfinite(x) && std::fabs(x - whole) <= relative * std::fabs(whole))

@@ -1,7 +1,5 @@
-// An 8 x 8 transpose of 16-bit values in SSE2 registers, for the code that
-// turns frame-major samples (one frame's channels side by side) into
-// channel-major ones and back. Only where the processor has SSE2; a wider
-// one for AVX2.
+// An 8 x 8 transpose of 16-bit values in SSE2 registers (and two at once for AVX2), turning
+// frame-major samples into channel-major ones and back; only where the processor has them.
 #pragma once
 
 #if defined(__SSE2__)

@@ -1,10 +1,5 @@
-// The driver's exports and the simulated E14-140 behind them.
-//
-// The stream is computed lazily: a started module "has produced" as many
-// frames as its frame rate allows since START_ADC (scaled by the configured
-// clock), and pending reads are filled, in submission order, whenever the
-// caller asks about them. Without a pending read the words wait in the
-// module (an unlimited FIFO), so the simulation itself never loses data.
+// The driver's exports and the simulated E14-140 behind them: the stream is computed when asked
+// about, and words wait in an unlimited FIFO without a pending read, so none is lost.
 #include "E140Simulator.h"
 
 #include <algorithm>
@@ -367,7 +362,7 @@ constexpr std::uint32_t kPending = 1, kDone = 2, kCancelled = 3;
 // Every thread that submits a read is watched: the bounds of its stack and a
 // flag that goes up when it ends. A read record on the stack of a thread that
 // has ended is memory nobody owns any more; each write the module makes into
-// one is counted (a real driver would corrupt memory there).
+// one is counted.
 struct ThreadWatch {
   std::shared_ptr<std::atomic<bool>> ended = std::make_shared<std::atomic<bool>>(false);
   std::uintptr_t stackLo = 0, stackHi = 0;

@@ -1,6 +1,15 @@
-// The simulated E14-140 behind this build of the driver.
-//
-// Set-up: the environment variable KELVORA_E140_SIM names an INI file; when it
+// The simulated E14-140 behind this build of the driver, and what tests and tools may look at on
+// the simulated device.
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+#include "Lusbapi.h"
+
+namespace e140sim {
+
+// The environment variable KELVORA_E140_SIM names an INI file; when it
 // is unset or the file is missing the defaults below apply. The file is read
 // again at every CreateLInstance, so a change takes effect with the next
 // connection. Keys (all optional):
@@ -48,17 +57,6 @@
 //   [Ttl]
 //   In=0x0000            the 16 input lines
 //   Loopback=0           1: the inputs read back the output latch
-//
-// The functions below let tests and tools look at the simulated device.
-#pragma once
-
-#include <array>
-#include <cstdint>
-
-#include "Lusbapi.h"
-
-namespace e140sim {
-
 constexpr const char* kConfigEnv = "KELVORA_E140_SIM";
 
 // Module instances created and not yet released.

@@ -1,14 +1,5 @@
-// The E14-140 module driver interface (libLusbapi.so).
-//
-// The shape follows the module vendor's driver: a version query, an instance
-// factory taking the device name, and a module interface whose methods return
-// a truth value (false = failure). The parameter and description blocks cross
-// this interface as byte blocks with a fixed little-endian layout, so the
-// caller and the driver each read and write them field by field.
-//
-// This build of the driver is backed by a simulated module (see
-// E140Simulator.h); a driver for real hardware can take its place behind the
-// same interface.
+// The E14-140 module driver interface (libLusbapi.so): a version query, an instance factory by
+// device name, and a module interface whose methods return false on failure.
 #pragma once
 
 #include <atomic>
@@ -20,7 +11,8 @@
 // The driver's version as GetDllVersion reports it: major in the high word.
 constexpr std::uint32_t kLusbapiVersion = 0x30004;
 
-// Sizes of the byte blocks exchanged with the module.
+// Sizes of the byte blocks exchanged with the module; each has a fixed little-endian layout, read
+// and written field by field on both sides.
 constexpr std::size_t kAdcParsBytes = 296;
 constexpr std::size_t kModuleDescriptionBytes = 6187;
 constexpr std::size_t kModuleNameBytes = 16;  // room GetModuleName needs

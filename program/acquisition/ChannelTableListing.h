@@ -1,11 +1,5 @@
-// The channel table as a plain text listing for the printer: a bold heading,
-// one line per switched-on channel with its columns padded to the widest
-// value, and the synchronisation block when synchronisation is on.
-//
-// The channel lines come from the channel table as stored (the last Apply or
-// the last loaded file); the differential note and the synchronisation block
-// come from the dialog's controls as they stand, so the caller hands in
-// their texts.
+// The channel table as a plain text listing for the printer: a heading, one padded line per
+// switched-on channel, the synchronisation block when it is on.
 #pragma once
 
 #include <QString>
@@ -27,7 +21,8 @@ struct ListingDialogTexts {
   QString threshold;          // threshold field
 };
 
-// The lines in printing order; an empty text is an empty line.
+// The lines in printing order (an empty text is an empty line): channel lines from the table as
+// stored (last Apply or loaded file), the differential note and synchronisation from `dialog`.
 std::vector<ListingLine> ChannelTableListing(const ListingDialogTexts& dialog);
 
 // Splits a line that is longer than `width` characters at the last blank

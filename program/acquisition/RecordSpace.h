@@ -1,6 +1,5 @@
-// Where a recording to a file goes and how much room the drive has left
-// there: for the start of a recording (modRecord.h) and the status window
-// that follows it (frmStatusFileRecord.h).
+// Where a recording to a file goes and how much room its drive has left (for the start and the
+// status window).
 #pragma once
 
 #include <QString>

@@ -1,9 +1,5 @@
-// The file a recording to a file writes, as its start made it: held open
-// from the start to the stop and known by its device and inode, never by
-// its name. A name may come to stand for another file meanwhile (a file
-// manager renames the recording and puts another file there); the stop
-// finishes the recording's own file through this descriptor and leaves
-// that name alone.
+// The file a recording to a file writes, held open from start to stop and known by device and
+// inode, never by name: the stop finishes this file and leaves a name now standing for another.
 #pragma once
 
 #include <QString>

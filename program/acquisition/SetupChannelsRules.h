@@ -1,11 +1,5 @@
-// The rules of the channel setup dialog that need no window: which fields a
-// row shows for its measurement type and how wide they are, the texts a
-// chosen type puts into the coefficient and zero fields, the eight colour
-// sets, the lists and help texts of the synchronisation tab, and the number
-// texts of the dialog (reading a typed number, writing a begin point).
-//
-// Number texts follow the user's locale as the settings store sees it
-// (SettingsLocale in modNumberText.h).
+// The channel setup dialog's rules that need no window: row fields per type, type defaults, colour
+// sets, the synchronisation lists and texts, number texts (in the settings store's locale).
 #pragma once
 
 #include <QString>

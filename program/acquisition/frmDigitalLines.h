@@ -1,10 +1,5 @@
-// "Цифровые линии" (Service menu): the sixteen digital inputs and outputs
-// of the E14-140. "Чтение" reads the inputs into their boxes, "Запись"
-// writes the output boxes as one pattern, "Высокоимпендансное состояние"
-// switches the output drivers at each click. Each press is one library
-// call that opens the module, does the request and releases it; nothing is
-// kept between presses or stored. A failed call is reported and the boxes
-// keep their states.
+// "Цифровые линии" (Service menu): the E14-140's sixteen digital inputs and outputs: read, write,
+// output drivers' high-impedance switch.
 #pragma once
 
 #include <QDialog>
@@ -17,6 +12,8 @@ class QCheckBox;
 class QGroupBox;
 class QPushButton;
 
+// Each press is one library call (open, request, release); nothing is kept or stored. A failed
+// call is reported and the boxes keep their states.
 class frmDigitalLines : public QDialog, public SingleForm<frmDigitalLines> {
   Q_OBJECT
   friend class SingleForm<frmDigitalLines>;

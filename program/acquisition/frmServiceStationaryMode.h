@@ -1,10 +1,5 @@
-// The stationary mode "Стационарный режим": the library's monitoring stream
-// runs in the background, without the live views of a measurement. While it
-// runs, the window takes each new block of frames into the signal buffer,
-// checks it for overloads and sensor faults and, with the runout filter
-// setting on, filters its runout channels. It opens modal and holds the
-// main window while the mode runs; once stopped the main window can be used
-// beside it. It cannot be closed while the mode runs.
+// "Стационарный режим": the library's monitoring stream in the background without live views; each
+// new block goes into the signal buffer, checked for overloads and faults, runout filtered.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +13,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QTimer;
 
+// Modal, holding the main window while the mode runs; it cannot be closed then.
 class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceStationaryMode> {
   Q_OBJECT
   friend class SingleForm<frmServiceStationaryMode>;

@@ -1,20 +1,5 @@
-// The channel setup dialog "Настройка каналов" (F2): the 32 rows of the
-// channel table on two tabs, the input synchronisation on a third, the
-// differential switch, the colour sets, the gap calibration of the runout
-// sensors and the printout of the table.
-//
-// Modeless, owned by the main window. What is typed into a row reaches the
-// channel table only with "Применить" or "ОК", after every field has passed
-// its check, and only the fields changed in the window. The colour tools
-// and the calibration write ChannelColor, ChannelKu and ChannelKS at once;
-// the dialog keeps a copy of those three and puts back, on "Отмена" and on
-// the close box, what its tools wrote and the record still holds.
-//
-// Files: frmSetupChannels.cpp (layout, load, activation, tabs, closing),
-// _apply.cpp (apply, OK, cancel, reset), _rows.cpp (row enabling, type
-// defaults, colour sets), _synchro.cpp (synchronisation tab, differential
-// switch), _calibration.cpp (gap calibration, zero from the record),
-// _print.cpp (printout).
+// The channel setup dialog "Настройка каналов" (F2): the channel table's 32 rows, synchronisation,
+// differential switch, colour sets, runout gap calibration, printout.
 #pragma once
 
 #include <QDialog>
@@ -38,6 +23,9 @@ class QPushButton;
 class QTabWidget;
 class QWidget;
 
+// Modeless, owned by the main window. Changed fields reach the table only by "Применить"/"ОК" once
+// every field passed its check; the colour tools and calibration write ChannelColor, ChannelKu and
+// ChannelKS at once, and "Отмена" or the close box put back what they wrote that the record holds.
 class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &SetupChannelsLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupChannels, &SetupChannelsLoaded>;
@@ -162,14 +150,14 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   void SetDifferentialTabs(bool differential);
   // The back colour of a row's colour box as a colour value (0xBBGGRR).
   std::int32_t ColorBoxValue(int Index) const;
-  // ReadDataChannels into column `column` of DataChannelsADC with the busy
-  // cursor: 0 or the library's result code (-1 without the library).
+  // ReadDataChannels (each input's mean code over 4,096 frames, ±10 V, 1.25 mV a code) into column
+  // `column` of DataChannelsADC with the busy cursor: 0 or the library's code (-1 without it).
   std::int32_t ReadChannelMeans(int column);
   // The row's stored-channel text of the calibration prompts.
   QString CalibrationChannelText(int Index) const;
-  // The coefficient and begin point of a calibrated row: into the channel
-  // table and the row's fields; false (nothing stored) when the coefficient
-  // is below 0.1 mV/µm. ku receives the coefficient.
+  // The coefficient (voltage change over gap change) and begin point (the mean at the second gap)
+  // of a calibrated row into the channel table and the row's fields; false (nothing stored) when
+  // the coefficient is below 0.1 mV/µm. ku receives the coefficient.
   bool StoreCalibration(int Index, double& ku);
   // After a tool wrote the channel table: what it wrote is the window's own
   // (Cancel takes it back while the record still holds it), and the other

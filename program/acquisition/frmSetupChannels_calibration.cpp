@@ -1,10 +1,5 @@
-// The channel setup dialog: two-point gap calibration of the runout sensors
-// against the module, and the zero of a channel from the record in memory.
-//
-// The calibration reads the mean code of every input twice (4,096 frames on
-// the ±10 V range, 1.25 mV a code), once at each reference gap; the
-// coefficient is the change of voltage over the change of gap and the begin
-// point the mean at the second gap.
+// The channel setup dialog: two-point gap calibration of the runout sensors against the module,
+// and a channel's zero from the record in memory.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>

@@ -1,6 +1,5 @@
-// The recording setup dialog: its controls, the load sequence, the field
-// handlers and the module probe. Apply and the three mode computations are
-// in frmSetupRec_apply.cpp.
+// The recording setup dialog: controls, load, field handlers, module probe (apply and the three
+// mode computations are frmSetupRec_apply.cpp).
 #include "acquisition/frmSetupRec.h"
 
 #include <QAction>

@@ -1,21 +1,5 @@
-// "Настройка измерений" (Setup > F4): the recording settings of the three
-// recording modes, one tab each: continuous recording into a data file,
-// cyclic acquisition into memory, acquisition bound to rotor revolutions.
-//
-// Modeless beside the main window, one at a time. The dialog works on its
-// own copy of the recording settings (Edited()): its fields edit the copy
-// and every read-out follows it at once, while the settings in force, the
-// record in memory, its file and every computation over it stay as they
-// are. Apply and OK check the fields, compute the chosen mode's values into
-// the copy, make it the settings in force, clear the signal in memory,
-// store every setting and refresh the main window and the views. Cancel and
-// the close box drop the copy. While acquisition runs when it opens, the
-// dialog only shows.
-//
-//   frmSetupRec::Show();                 // F4
-//   frmSetupRec* d = frmSetupRec::Instance();
-//   d->SSTab->setCurrentIndex(2);        // handlers run as a user's action would
-//   d->cmdApply->click();
+// "Настройка измерений" (Setup > F4): the recording settings of the three recording modes
+// (continuous to a file, cyclic into memory, bound to rotor revolutions), one tab each.
 #pragma once
 
 #include <QDialog>
@@ -37,6 +21,9 @@ class QSlider;
 class QTabWidget;
 class QToolButton;
 
+// Modeless, one at a time; edits its own copy (Edited()) and leaves the settings in force and the
+// record alone until Apply/OK, which check, compute, store, clear the signal and refresh. Cancel
+// drops the copy. Read-only while acquisition runs.
 class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupRec, &SetupRecLoaded>;
@@ -114,16 +101,12 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // ---- Handlers (a user's action runs them; tests may call them) -------------
 
   void SSTab_Click();
-  // A measurement starts while the window is open: before the start the
-  // window's changes not applied are dropped; after it (whether it started
-  // or not) the window shows the settings again, read-only while the
-  // measurement runs.
+  // A measurement starts while the window is open: unapplied changes are dropped; after it (started
+  // or not) the window shows the settings again, read-only while the measurement runs.
   void BeforeAcquisitionStart();
   void AfterAcquisitionStart();
-  // The measurement has ended (the record command is idle again): a window
-  // left read-only by it shows the settings again, editable. Called on
-  // every change of the record command, after the event that made it;
-  // it waits while a stop is still under way.
+  // The measurement has ended: a window left read-only shows the settings editable again. Called
+  // after every change of the record command; waits while a stop is still under way.
   void AfterAcquisitionEnd();
 
   void cmdOK_Click();

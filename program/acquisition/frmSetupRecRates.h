@@ -1,8 +1,5 @@
-// The numbers behind the recording setup dialog: the module's 32 rate
-// dividers and the slider limits, the longest cycle of the cyclic mode and
-// its buffer, the rotor-bound mode's rates, the size of a continuous
-// recording and the number texts of the dialog's read-outs. No widgets, no
-// globals: the dialog feeds them and shows what comes back.
+// The numbers behind the recording setup dialog (rate dividers, slider limits, cycle and buffer
+// limits, rotor-bound rates, file size, read-out texts); no widgets, no globals.
 #pragma once
 
 #include <QString>

@@ -1,9 +1,5 @@
-// The recording status window "Информация файла данных": a small borderless
-// window with rounded corners beside a recording to a file. Once a second it
-// shows how long the data file has grown, the share of the free disk space
-// it takes (with a bar that turns red from 90 %) and how long the recording
-// has run. It closes itself when the acquisition has stopped; the user can
-// close it with its close picture and drag it by any point.
+// "Информация файла данных": the small borderless status window of a recording to a file (file
+// size, share of the free disk space, run time), refreshed once a second.
 #pragma once
 
 #include <QColor>
@@ -18,6 +14,7 @@ class QFontMetrics;
 class QLabel;
 class QTimer;
 
+// Closes itself when acquisition stops; the bar turns red from 90 % of the free space.
 class frmStatusFileRecord : public QWidget, public SingleForm<frmStatusFileRecord, &StatusFileRecordLoaded> {
   Q_OBJECT
   friend class SingleForm<frmStatusFileRecord, &StatusFileRecordLoaded>;

@@ -1,11 +1,5 @@
-// "Информация АЦП": what the program knows of the connected module, in one
-// read-only text filling the window. For an E14-140 (ADCName "E14") the
-// versions of our library and driver files and the library's seven
-// description texts; for an E-502 ("E502") the first listed device and
-// its information record (modE502.h); for anything else nothing.
-//
-// The text is built once, when the window loads; the command probes the
-// module before (mainwindow/modLaunchers.h, mnuHelpADC_Click).
+// "Информация АЦП": what the program knows of the connected module (E14-140 or E-502) as one
+// read-only text, built once when the window loads.
 #pragma once
 
 #include <QString>

@@ -1,8 +1,5 @@
-// The automatic start countdown "Автоматический запуск измерений": shown
-// modally at the end of the main window's load step when the setting
-// RecordAuto is on. After three seconds, or at once with OK, the automatic
-// start goes ahead (AutoRecordGo True); "Отмена" calls it off (False). The
-// main window then tries the start once a second for ten seconds.
+// "Автоматический запуск измерений": the modal countdown at the end of the main window's load when
+// RecordAuto is on; after 3 s or OK AutoRecordGo is True, "Отмена" sets it False.
 #pragma once
 
 #include <QDialog>

@@ -1,18 +1,5 @@
-// The E-502 module: finding the first one on USB and reading its
-// information record through the vendor's libraries x502api and e502api.
-//
-// The program never acquires through an E-502; it only tells that one is
-// there and shows what it reports (Service > "Информация АЦП"). The two
-// libraries are looked up by their usual names (libx502api.so and
-// libe502api.so, in the system's library search order) at the first
-// detection and the eight functions resolved by name. When a library or a
-// function is missing, no E-502 counts as connected: DetectE502 gives 1
-// without a message and one line goes to the log.
-//
-// The vendor's records are kept as byte arrays and read at fixed offsets;
-// every other byte belongs to the vendor library and passes through as it
-// is. Tests put a function table of their own in place of the libraries
-// (SetE502Api).
+// The E-502 module: finding the first one on USB and reading its information record through the
+// vendor's libraries x502api and e502api, resolved by name at the first detection.
 #pragma once
 
 #include <QString>
@@ -21,8 +8,10 @@
 #include <functional>
 #include <vector>
 
-// A USB device record and the device information record, as the vendor
-// library fills them.
+// Never acquires; a missing library or function counts as no E-502 (DetectE502 gives 1, a log
+// line). Records are byte arrays read at fixed offsets; tests put a table in (SetE502Api).
+
+// A USB device record and the device information record, as the vendor library fills them.
 inline constexpr std::size_t kX502DevRecordBytes = 264;
 inline constexpr std::size_t kX502InfoBytes = 668;
 using X502DevRecord = std::array<std::uint8_t, kX502DevRecordBytes>;

@@ -1,7 +1,5 @@
-// The message for a result code of the library's acquisition and file
-// exports. They share one numbering: 0 is success, every other code names
-// the step that failed (the driver method or the buffer on the second line
-// of the message).
+// The message for a result code of the library's acquisition and file exports: one numbering, 0
+// success, any other code the step that failed.
 #pragma once
 
 #include <QString>
@@ -20,10 +18,8 @@ enum class E140Source {
 // "Неизвестная ошибка!".
 QString ErrorE140Text(std::int32_t code, E140Source source = E140Source::General);
 
-// Writes the code and its message to the log, then shows them in a critical
-// box titled "Kelvora", unless the measurement object's operating mode is
-// "Стационарный режим", where nothing is shown. Returns when the box is
-// closed.
+// Logs the code and its message, then shows them in a critical box titled "Kelvora" (not in the
+// operating mode "Стационарный режим"); returns when the box is closed.
 void OutErrorE140(std::int32_t code, E140Source source = E140Source::General);
 
 // The operating mode in which no box is shown.

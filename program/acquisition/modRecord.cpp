@@ -83,16 +83,10 @@ struct StreamStartTable {
   void KeepSerial() const { std::copy(serial.begin(), serial.end(), SerialBuffer()); }
 };
 
-// Runs the library's start of a stream (`start`, its export already looked
-// up here, on the interface thread) on a kept worker while the event loop
-// turns without user input: opening the module and laying out the
-// library's buffers take a good part of a second, which the window would
-// otherwise freeze for. Meanwhile the worker has the pages that the
-// measurement's first copy and first spectrum write made writable too (no
-// value changes): the signal buffer's first `frames` frames, and the
-// spectrum arrays as far as a spectrum of that many frames reaches, so
-// that those first steps are not where they are faulted in. A missing
-// export gives -1.
+// Runs the library's start of a stream (`start`, looked up here on the interface thread) on a
+// kept worker while the event loop turns without user input; the worker meanwhile faults in the
+// pages of the signal buffer's first `frames` frames and of the spectrum arrays such a spectrum
+// reaches (no value changes). A missing export gives -1.
 template <class Start>
 std::int32_t StartStream(Start* start, std::int32_t frames, const std::function<std::int32_t(Start*)>& call) {
   if (!start) return -1;

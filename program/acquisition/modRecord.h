@@ -1,22 +1,5 @@
-// The run control of a measurement: File > "Пуск измерений" (F9, the main
-// toolbar's Record button, the automatic start), the pump that carries the
-// frames the library acquires into the signal buffer, the stop sequence,
-// and the planned end of a recording to a file.
-//
-// The check mark of mnuFileRecord is the run flag. A start request (mark
-// cleared) does all the starting work; an end request (mark set) only greys
-// the command and clears the mark, and the next tick of the pump finds the
-// cleared mark and runs the stop sequence, which enables the command again.
-//
-// The library's threads fill their own buffers; the pump reads them only
-// through the library's copy calls, which copy under the library's lock.
-// Each tick first asks for the counters alone and copies and refreshes only
-// when a block has arrived, but looks for the end of the acquisition on
-// every tick.
-//
-// Everything here runs on the user-interface thread. One start or stop runs
-// at a time: a call that arrives meanwhile (a timer ticking inside a message
-// box) is ignored.
+// The run control of a measurement: File > "Пуск измерений", the pump carrying the library's frames
+// into the signal buffer, the stop sequence and the planned end of a recording to a file.
 #pragma once
 
 #include <QString>
@@ -27,6 +10,8 @@
 
 class QTimer;
 
+// All on the interface thread; one start or stop at a time (a call meanwhile is ignored). The
+// check mark of mnuFileRecord is the run flag: an end request clears it and the next tick stops.
 // ---- Commands and timers --------------------------------------------------------
 
 // File > "Пуск измерений": starts a measurement when the mark is cleared,
@@ -37,17 +22,12 @@ void mnuFileRecord_Click();
 // turn of the event loop); runs the stop sequence once the mark is cleared.
 void TimerRecord_Timer();
 
-// An open recording setup hands in what it does around a start of
-// acquisition (its changes not applied dropped before, the settings in
-// force shown after), `around(start)` running the start. Without one the
-// start runs alone. (A recording to a file that starts shows its status
-// window, frmStatusFileRecord.h.)
+// An open recording setup hands in what it does around a start of acquisition, `around(start)`
+// running the start (its unapplied changes dropped before, the settings shown after).
 void SetAcquisitionStartAround(void (*around)(const std::function<void()>& start));
 
-// The pump's timer (precise, 1 ms while acquisition runs, else stopped);
-// created on first use, it lives as long as the application. (A recording
-// to a file with a planned duration ends by itself with the planned frames:
-// no clock ends it.)
+// The pump's timer (precise, 1 ms while acquisition runs, else stopped), created on first use and
+// living as long as the application.
 QTimer* RecordTimer();
 
 // True while a start or a stop is under way.

@@ -1,6 +1,5 @@
-// Taking the frames of the library's monitoring stream into the signal
-// buffer, and the runout filter over the buffer: shared by the pump of a
-// measurement in memory and by the stationary mode.
+// The library's monitoring frames taken into the signal buffer, and the runout filter over it
+// (for the pump of a measurement in memory and for the stationary mode).
 #pragma once
 
 #include <cstdint>
@@ -19,23 +18,15 @@ struct MonitorFrames {
 // once the monitoring thread has ended by a failure.
 bool CopyNewMonitorFrames(MonitorFrames& frames);
 
-// Ends the monitoring stream (StopPotok; the windows stay alive while the
-// library waits for its thread) and returns its result. The frames
-// in SignalData are those of the last copy, so SamplesDone takes that
-// copy's scrolled count: the stream may have moved on by a block before it
-// stopped, and the record's time must name the first frame in memory. The
-// frames that copy had filled become the recorded frames, and TimeRecord
-// their duration at FreqDescR.
+// Ends the monitoring stream (StopPotok; windows stay alive while the library waits for its thread)
+// and returns its result. SamplesDone takes the last copy's scrolled count, its filled frames
+// become the recorded ones and TimeRecord their duration at FreqDescR.
 std::int32_t StopMonitorStream(const MonitorFrames& frames);
 
-// A measurement in memory (modes 1 and 2, the stationary mode) has started
-// over the record in memory: the record is one held in memory from now on
-// (a continuous recording's kind becomes cyclic) and names no file, so Save,
-// the file properties and the status bar treat it as the new record it is.
+// A measurement in memory (modes 1 and 2, the stationary mode) has started: the record is held in
+// memory from now on (a continuous kind becomes cyclic) and names no file.
 void TakeRecordInMemory();
 
-// Low-passes every switched-on runout channel of SignalData at 20 Hz
-// (FilterSensorBienie over the recorded frames at FreqDesc; the frames
-// behind them keep their codes). With `notice`
-// the notice window says so meanwhile.
+// Low-passes every switched-on runout channel's recorded frames of SignalData at 20 Hz
+// (FilterSensorBienie at FreqDesc); with `notice` the notice window says so meanwhile.
 void FilterRunoutSignals(bool notice);

@@ -342,11 +342,8 @@ void TimerRecord_Timer() {
       CheckRecordWarnings();
   }
   if (Checked(mnuFileRecord)) {
-    // The refresh step runs at the next turn of the event loop, on its own:
-    // a tick that copies a whole record and a step that analyses and draws
-    // it would otherwise hold the window in one piece. Copies that come
-    // before it runs share it; the stop sequence ends with a step of its
-    // own that answers it.
+    // The refresh step runs at the next turn of the event loop, shared by the copies before it;
+    // the stop sequence ends with a step of its own that answers it.
     if (copied) RequestRefresh(1);
     return;
   }

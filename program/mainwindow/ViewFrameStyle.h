@@ -3,10 +3,8 @@
 
 #include <QProxyStyle>
 
-// The application's style with the caption drawn at the left of a view
-// window's title bar, next to its icon, as wide as the text needs: a window
-// laid under another one (the third window of a layout, the tip of the day)
-// still shows its caption on the part of the bar left free.
+// The application's style with a view window's caption drawn at the left of its title bar, next to
+// its icon, as wide as the text needs.
 class ViewFrameStyle : public QProxyStyle {
  public:
   ViewFrameStyle();

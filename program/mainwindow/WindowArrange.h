@@ -19,9 +19,6 @@ std::vector<QRect> CascadeRects(const QSize& area, int count, int step);
 // top, a third of the signal's width from the left, two thirds as wide and
 // twice as high (to whole pixels, halves to even).
 QRect ThirdWindowRect(const QSize& signal);
-// A child window placed at `placed` while the area was `placedIn`, in the
-// area `now`: along each side where the area is smaller than it was, its
-// edges move in proportion, so that windows that filled the area fill it
-// again and none reaches past it; where the area is as large or larger, it
-// keeps its place.
+// A child window placed at `placed` in an area `placedIn`, fitted to the area `now`: along each
+// side where the area shrank its edges move in proportion; elsewhere it keeps its place.
 QRect FitToArea(const QRect& placed, const QSize& placedIn, const QSize& now);

@@ -1,7 +1,5 @@
-// frmAbout, "О программе": the program's name and version, the library
-// versions the program was built for, the maker's contact lines and links
-// (e-mail, two web sites), each only when the installation gives it. A double click on the picture opens the
-// variables window. Modeless, owned by the main window.
+// frmAbout, "О программе": name, version, library versions and the maker's contacts and links
+// (each only when the installation gives it); modeless, owned by the main window.
 #pragma once
 
 #include <QString>
@@ -27,6 +25,7 @@ struct MakerContacts {
 };
 MakerContacts Maker();
 
+// A double click on the picture opens the variables window.
 class frmAbout : public QWidget, public SingleForm<frmAbout> {
   Q_OBJECT
   friend class SingleForm<frmAbout>;

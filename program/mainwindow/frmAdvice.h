@@ -1,8 +1,4 @@
-// frmAdvice, "Совет дня": one of fifteen usage tips, paged with
-// "< Предыдущий" and "Следующий >". The tip shown last (AdviceN, stored in
-// Config|AdviceN) is shown again next time; "Показывать при запуске"
-// (Advice, Config|Advice) decides whether the window opens at start-up.
-// Modeless, owned by the main window.
+// frmAdvice, "Совет дня": one of fifteen usage tips, paged; modeless, owned by the main window.
 #pragma once
 
 #include <QString>
@@ -16,6 +12,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+// The tip shown last (AdviceN, Config|AdviceN) comes again next time; "Показывать при запуске"
+// (Advice, Config|Advice) decides whether it opens at start-up.
 class frmAdvice : public QWidget, public SingleForm<frmAdvice> {
   Q_OBJECT
   friend class SingleForm<frmAdvice>;

@@ -1,8 +1,5 @@
-// frmEditDateTime, "Дата и время": edits the start date and time of the
-// record in memory (RecordDateTime). The main status bar's date panel opens
-// it modeless, owned by the main window. The marker table edits a marker's
-// moment in a window of its own (EditMoment), which leaves the record's
-// window and the record's moment as they are.
+// frmEditDateTime, "Дата и время": edits the record's start (RecordDateTime), modeless, owned by
+// the main window; EditMoment edits a marker's moment in a modal window of its own.
 #pragma once
 
 #include <QDialog>

@@ -1,7 +1,5 @@
-// frmHelp, "Помощь": shows HelpText, which the opener sets first, in a
-// read-only text box that fills the window with a margin of 8 pixels. The
-// window keeps at least 4000 × 3000 twips: a smaller size springs back.
-// Opened modal by the dialog that owns it (the filter settings' help).
+// frmHelp, "Помощь": HelpText (set by the opener first) read-only, modal over the dialog that owns
+// it; at least 4000 × 3000 twips (a smaller size springs back).
 #pragma once
 
 #include <QDialog>

@@ -132,12 +132,8 @@ QMdiSubWindow* frmMain::SubWindowOf(const QWidget* view) const {
 void frmMain::BuildMenus() {
   CreateCommands();
   OnCommand(mnuFileExit, mnuFileExit_Click);
-  // Every menu of the command table becomes a QMenu carried by the menu's
-  // own action, so that the command's Enabled and Visible apply to the menu
-  // (Action(mnuViewBlock)->setVisible hides the submenu; a view opens its
-  // pop-up menu through Action(mnuSignal)->menu<QMenu*>()). The menus of the
-  // bar follow in table order, submenus sit in their menu at their row, and
-  // the pop-up menus stay off the bar.
+  // Every menu of the command table becomes a QMenu carried by its own action (its Enabled and
+  // Visible apply to the menu); bar menus in table order, submenus at their row, pop-ups off the bar.
   QHash<QString, QMenu*> menus;
   for (const CommandDef& d : CommandTable()) {
     QMenu* owner = menus.value(QString::fromUtf8(d.parent));

@@ -128,10 +128,8 @@ frmMain* MainForm();
 // program's own, or the one given (a data file to open).
 frmMain* LoadMainForm();
 frmMain* LoadMainForm(const QString& commandLine);
-// True from the load step until the start's refresh step has run: it runs
-// once the views have drawn their first pictures and these are on screen,
-// or before the first key, click, wheel turn, drop or close that comes
-// earlier.
+// True from the load step until the start's refresh step has run (once the views' first pictures
+// are on screen, or before an earlier first key, click, wheel turn, drop or close).
 bool StartStepWaiting();
 // Runs that step now when it still waits.
 void FinishStartStep();
@@ -139,10 +137,8 @@ void FinishStartStep();
 // line, else the last file when that option is on) while the main window
 // is built; see ReadStartFileAhead.
 void ReadStartFileAheadOf(const QString& commandLine);
-// Sets the clean-exit flag to 0 while the main window is built: the worker
-// writes it meanwhile, and the load step's settings load waits until it is
-// on the disk before it reads the stored settings. Whether the run before
-// ended badly is taken first.
+// Takes whether the run before ended badly, then sets the clean-exit flag to 0 on a worker while
+// the main window is built; the settings load waits until it is on the disk.
 void MarkRunUnderWay();
 
 // Installs the main window as the program's host (modHost.h): from now on
@@ -241,10 +237,8 @@ void SetViewStyle();
 // SetViewStyle or BeginViewStyle meanwhile ends the steps under way.
 void BeginViewStyle();
 bool ViewStyleStep();
-// A view window a layout step opens, added to the area and not shown yet:
-// put where the layout's arrangement will put it, so that the view is laid
-// out once, at its place (nothing outside a step, or when other windows
-// share the area).
+// A view window a layout step opens (added, not shown yet) put where the arrangement will put it;
+// nothing outside a step or when other windows share the area.
 void PlaceNewView(QMdiSubWindow* sub);
 void mnuViewStyle_Click(int index);
 void mnuWindowArrange_Click(int index);
@@ -272,11 +266,8 @@ void mnuViewColorBack_Click(int index);
 // entry and every owned window show it.
 void SetTaskbarIcon();
 
-// The tray icon: added at the end of the load step with the resting image
-// and the tip "Kelvora v<version>", animated while a measurement runs
-// (TimerIcon), back to the resting image after it, removed when a close
-// request is accepted. Without a notification area nothing shows and
-// nothing is reported.
+// The tray icon (tip "Kelvora v<version>"): added at the end of the load step, animated while a
+// measurement runs (TimerIcon), removed when a close is accepted; silent without a tray.
 void TrayIconAdd();
 void TrayIconRestore();
 void TrayIconDelete();

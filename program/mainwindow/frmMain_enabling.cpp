@@ -1,5 +1,4 @@
-// Command enabling: by the measurement type of the active channel, by the
-// acquisition state (the check mark of File > "Пуск измерений"), and the
+// Command enabling: by the active channel's measurement type, by the acquisition state, and the
 // block group of long records.
 #include <QAction>
 #include <QLineEdit>

@@ -17,10 +17,8 @@ void InstallPopupCommands();
 void InstallLayoutCommands();
 void InstallBackgroundCommands();
 
-// Lays the child windows of `area` out again whenever it becomes smaller
-// than when they were placed (the main status bar took another row, a
-// toolbar grew, the window shrank), so that each keeps its own bars in
-// sight; as it grows back they return to their places.
+// Lays the child windows of `area` out again whenever it becomes smaller than when they were
+// placed (FitToArea); as it grows back they return to their places.
 class QMdiArea;
 void KeepChildWindowsInside(QMdiArea* area);
 

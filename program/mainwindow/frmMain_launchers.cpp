@@ -1,6 +1,5 @@
-// Opening the other subsystems' windows from the menus: the child views,
-// and the launchers with a step of their own (channel setup, the module
-// probe before "Информация АЦП" and "О программе").
+// Opening the other subsystems' windows from the menus: the child views and the launchers with a
+// step of their own (channel setup, the module probe before "Информация АЦП" and "О программе").
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <array>

@@ -1,6 +1,5 @@
-// The main window's life cycle: the load step, the close request, the
-// unload step, resize, drops, the taskbar and tray icons and the timers it
-// starts.
+// The main window's life cycle: load, close request, unload, resize, drops, taskbar and tray icons,
+// and the timers it starts.
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -261,10 +260,8 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   connect(TimerIcon, &QTimer::timeout, this, &frmMain::TimerIcon_Timer);
   connect(TimerRunAutoRecord, &QTimer::timeout, this, &frmMain::TimerRunAutoRecord_Timer);
-  // Queued: a timer's own tick never comes round while its handler runs, and
-  // the hand-over's handler may open a file for long (a continuous file's
-  // block read turns the event loop); run from the event queue, the next
-  // ticks still come and take the paths handed over meanwhile.
+  // Queued, so that the next ticks still come while a handed-over file opens (a continuous
+  // file's block read turns the event loop) and take the paths handed over meanwhile.
   connect(
       TimerFileOpen, &QTimer::timeout, this,
       [] {
@@ -297,14 +294,9 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   if (StartLoaded) frmStart::Unload();
 
-  // The start file's open and the views' layout end with one refresh
-  // step; it runs once the signal view's first picture is on screen, so
-  // that the window shows the record before the computations the views'
-  // bars show; the first input the engineer gives runs it first. The views
-  // laid out here show what that step computes: their parameter bars wait
-  // for it rather than computing the same first (a queued layout's
-  // included). The settings the open stores are stored just before it, or
-  // when the window goes first.
+  // The start file's open and the views' layout end with one refresh step, run once the signal
+  // view's first picture is on screen or at the first input; the views' parameter bars wait for
+  // it. The settings the open stores are stored just before it, or when the window goes first.
   auto waits = std::make_shared<StartWaits>();
   // A file opened has laid the views out for the layout in force already;
   // without one the layout is laid out here.
@@ -336,10 +328,8 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
         if (withStep) afterStep();
       },
       [waits] { waits->StoreConfig(); });
-  // Two turns of the event loop: the first draws the views' pictures and
-  // asks for their pixels on screen, the second shows them, then the step,
-  // once the spectrum arrays it writes are writable: they are faulted in on
-  // a worker from then on (before, they would slow the pictures).
+  // Two turns of the event loop (draw the pictures, show them), then the step, once the spectrum
+  // arrays it writes are writable: a worker faults them in from then on.
   QMetaObject::invokeMethod(
       gate,
       [gate] {
@@ -414,11 +404,8 @@ void MarkRunUnderWay() {
 }
 
 void frmMain::LoadConfig() {
-  // The flag reads 0 from here until the unload step: a run that ends any
-  // other way leads to the countdown at the next start. It is on the disk
-  // before the stored settings are loaded, so that a crash while they are,
-  // or a moment later, still finds it (set while the window was built, or
-  // now).
+  // The flag reads 0 from here until the unload step (any other end leads to the countdown at
+  // the next start); it is on the disk before the stored settings are loaded.
   if (!RunMark().marked) MarkRunUnderWay();
   const RunUnderWay run = std::exchange(RunMark(), RunUnderWay{});
   WaitForSettingsWritten(run.written);

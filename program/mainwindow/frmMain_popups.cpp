@@ -1,6 +1,5 @@
-// The pop-up menus of the views: their items are the views' display
-// options. A click sets the check mark, stores it under the item's key and
-// has the owning view redraw; the views read the marks when they draw.
+// The views' pop-up menus, whose items are the views' display options: a click sets the mark,
+// stores it under the item's key and has the owning view redraw.
 #include <QAction>
 #include <vector>
 

@@ -1,6 +1,5 @@
-// Display options of the views that can be switched from a pop-up menu and
-// from a view's status bar: one procedure each, which sets the check mark,
-// stores it and has the view redraw.
+// The views' display options switched from a pop-up menu or a view's status bar: one procedure
+// each, setting the check mark, storing it and redrawing the view.
 #include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "core/modRefresh.h"

@@ -1,7 +1,5 @@
-// frmViewValue, "Переменные": the current value of one of a fixed list of
-// the program's variables, chosen from (or typed into) the combo box; the
-// name is matched without blanks around it and in any letter case. It
-// changes nothing. Opened modeless and without owner from the about box.
+// frmViewValue, "Переменные": the current value of one of a fixed list of the program's variables
+// (name trimmed, any case); changes nothing. Modeless, no owner, opened from the about box.
 #pragma once
 
 #include <QString>

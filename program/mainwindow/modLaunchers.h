@@ -1,26 +1,5 @@
-// How the main window opens the windows of the other subsystems.
-//
-// The main window sits below the views, settings, tools and reports, so it
-// never names their classes. The subsystem that builds a window serves its
-// command from its own Install function with one of these helpers; until
-// then the command stays disabled.
-//
-// Ways of opening:
-//   owned    LaunchOwned<frmSetupObject>(): modeless, owned by the main
-//            window; loaded when needed, else shown and raised again
-//            (also "activated when open": the same for an owned window).
-//   child    LaunchChild<frmViewSpectr>(): a child window of the main
-//            window's MDI area (the window adds itself with Host().AddView
-//            in its constructor); an open one is only activated.
-//   modal    the subsystem's own handler, through ShowModal (modDialogs.h).
-//
-// Examples (in the owning subsystem's Install function):
-//   OnCommand(mnuSetupObject, [] { LaunchOwned<frmSetupObject>(); });
-//   ServeChildView<frmViewSpectr>(ChildView::Spectr);         // View > "Спектр", layouts
-//   ServeSetupChannels([] { LaunchOwned<frmSetupChannels>(); });
-//   ServeHelpADC([] { LaunchOwned<frmViewInfoADC>(); });
-//   ServeHelpAbout([] { LaunchOwned<frmAbout>(); });
-//   ShowColorProperty = [] { LaunchOwned<frmViewColorProperty>(); };
+// How the main window opens the other subsystems' windows without naming their classes: each
+// subsystem serves its command from its Install function with these helpers (disabled until then).
 #pragma once
 
 #include <QWidget>
@@ -34,11 +13,13 @@
 // raised and activated.
 void ActivateWindow(QWidget* window);
 
+// Modeless, owned by the main window: loaded when needed, else shown and raised again.
 template <class Form>
 Form* LaunchOwned() {
   return Form::Show(Host().Window());
 }
 
+// A child window of the MDI area (it adds itself with Host().AddView); an open one is activated.
 template <class Form>
 Form* LaunchChild() {
   Form* f = Form::Instance();

@@ -1,23 +1,5 @@
-// The per-channel grid of the probe-frequency and filter windows, without
-// widgets: which channels are listed and on which rows, their labels and
-// colours, the cell texts, how a stored value is shown and how a cell text
-// is read back for the chosen input type, the row "Все", clearing and the
-// keys that edit a cell.
-//
-// Rows and columns are numbered as the window shows them: row 0 holds the
-// column captions, row 1 the row "Все", rows 2.. one listed channel each;
-// column 0 the row labels, columns 1..N the stored values 1..N.
-//
-// Stored values are single-precision frequencies in Hz, -1 for "not set"
-// (an empty cell). With harmonic input a cell shows the harmonic number n
-// of n * FreqRotorN / 60 Hz.
-//
-//   ChannelGrid grid(ProbeGridKind());
-//   grid.Build();                                   // rows of the listed channels
-//   grid.OutData(InputType::Harmonic, FreqRotorN);  // cells from ChannelProbeFreq
-//   grid.KeyPress(2, 1, '5');                       // channel row, column 1
-//   ChannelGrid::Reading r = grid.Read(InputType::Harmonic, FreqRotorN);
-//   if (r.ok) grid.Commit(r);                       // ChannelProbeFreq and the cells
+// The per-channel grid of the probe-frequency and filter windows without widgets: listed channels,
+// cell texts, reading cells back for the input type, the row "Все", clearing, editing keys.
 #pragma once
 
 #include <QString>
@@ -57,6 +39,9 @@ QString ChannelLabel(int channel);
 // else, and for a number that does not fit into single precision.
 bool ReadCellNumber(const QString& text, double* value);
 
+// Row 0 captions, row 1 "Все", rows 2.. one listed channel each; column 0 labels, columns 1..N the
+// stored values 1..N: single-precision Hz, -1 for "not set" (empty); harmonic input shows n of
+// n * FreqRotorN / 60 Hz.
 class ChannelGrid {
  public:
   explicit ChannelGrid(GridKind kind);

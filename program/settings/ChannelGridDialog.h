@@ -1,18 +1,5 @@
-// The window part shared by the probe-frequency and filter windows: the
-// grid of one row per channel (MSFlexGrid1) over the widget-free
-// ChannelGrid, the check box "Сохранение настроек как общих", the input type
-// options "Гармоника" / "Частота" and the buttons "Очистка", "Применить",
-// "ОК", "Отмена".
-//
-// The captions are the grid's column header and the row labels its row
-// header, so the current cell never lands on them and they stay in view
-// while the grid scrolls. Cells are edited by keys only (digits, Backspace,
-// Delete on release); the grid's own keys and the mouse move the current
-// cell.
-//
-// The refresh step has an open window fill itself again (Reload): the grid
-// is rebuilt in place from the stored values, the window stays, and the
-// cells the engineer edited and did not apply keep what was typed.
+// The window part shared by the probe-frequency and filter windows: the per-channel grid
+// (MSFlexGrid1) over ChannelGrid, the common-settings box, the input type and the buttons.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QTableWidget;
 
+// Cells are edited by keys only. Reload (the refresh step) rebuilds the grid in place from the
+// stored values; cells edited and not applied keep what was typed.
 class ChannelGridDialog : public QDialog {
   Q_OBJECT
 

@@ -1,8 +1,5 @@
-// The chips of the 64-colour palette, drawn by the program: a round chip
-// of the palette colour (radius 7 pixels) on the dialogs' grey, with a
-// sunken edge of two one-pixel rings (dark grey outside and black inside
-// above and to the left, white below and to the right) and its number in
-// the middle, white on the dark colours and black on the others.
+// The chips of the 64-colour palette drawn by the program: a round chip (radius 7 pixels) with a
+// sunken edge and its number, white on the dark colours, black on the others.
 #pragma once
 
 #include <QImage>

@@ -251,14 +251,8 @@ void frmConfig::cmdOpen_Click() {
   if (RefuseWhileHeld(kTitle)) return;
   const QString path = ConfigPath(name);
   if (!QFileInfo(path).isFile()) return;
-  // A configuration brings settings; the record in memory keeps its own
-  // length, rate, time, view and time markers, and every digit of its
-  // labels. A configuration that describes the samples otherwise (channel
-  // table, measurement object, remarks, rates, recording mode, input mode
-  // or synchronisation) cannot apply to them: the record is then cleared
-  // after a question, or nothing is restored. Analysis settings that the
-  // record's file keeps too are restored over it, and the record then
-  // differs from its file until it is saved.
+  // The record keeps its length, rate, time, view, markers and labels; a configuration whose labels
+  // differ clears it after a question or restores nothing. Header settings restored make it unsaved.
   const bool inMemory = RecordInMemory();
   const RecordOwn record = RecordOwn::Take();
   const RecordLabels labels = RecordLabels::Take();

@@ -1,25 +1,5 @@
-// "Конфигурации" (Setup menu): named copies of all the program's settings.
-// Each configuration is one settings file (the whole store, as settings
-// export writes it) in the folder ConfigFolder, "Configs" beside the
-// settings file; its file name is the configuration's name. Modeless, owned
-// by the main window, one at a time (ConfigLoaded); it stays open after each
-// command.
-//
-// Open checks the chosen file whole and only then replaces every setting,
-// reloads them into the program and rebuilds the main window and the views;
-// a refused or unreadable file changes nothing. A record in memory keeps its
-// samples and labels: a configuration that describes them, or how they were
-// acquired, otherwise clears the record after a question (or restores
-// nothing), compared as the store keeps each value; analysis settings that
-// the record's file keeps too are restored over it, and it is then unsaved. Save writes the store under
-// a name (a name in use is replaced only when the user agrees, and only once
-// the new copy is complete). Rename and Delete work on the chosen file. Every
-// failure is told in a warning titled "Конфигурации" naming the operation
-// and the configuration.
-//
-//   frmConfig* d = frmConfig::Show();
-//   dialogs::Script::PushText("Лето");   // the name asked for
-//   d->cmdSave->click();
+// "Конфигурации" (Setup menu): named copies of all the program's settings, one settings file each
+// in ConfigFolder ("Configs" beside the settings file), named as the configuration.
 #pragma once
 
 #include <QDialog>
@@ -31,6 +11,9 @@
 class QListWidget;
 class QPushButton;
 
+// Modeless, one at a time. Open checks the whole file first (a refused one changes nothing) and
+// clears a record its labels contradict after a question, else restores nothing. Save replaces a
+// name in use only when agreed, once the copy is complete. Failures warn, titled "Конфигурации".
 class frmConfig : public QDialog, public SingleForm<frmConfig, &ConfigLoaded> {
   Q_OBJECT
   friend class SingleForm<frmConfig, &ConfigLoaded>;

@@ -1,23 +1,5 @@
-// "Цвета типа канала": the colour of each of the 17 measurement types,
-// chosen from the 64-colour palette (ColorTypeKit holds the palette index
-// per type). Opened by "Типы" of the general parameters, window-modal over
-// that dialog; one at a time.
-//
-// A click on a type's name or swatch opens the palette beside the list (the
-// dialog widens) for that row; a click on a palette chip gives the type that
-// colour at once in ColorTypeKit and closes the palette. While the palette
-// is open only the selected name and the type swatches answer. "Применить"
-// stores the kit (Config|ColorTypeKit<t>), "ОК" does that and closes,
-// "Сброс" puts the built-in kit into use without storing it; all three
-// rebuild the channel toolbar and run the refresh step without its wait
-// notice. "Отмена", Esc and the close box put back the kit that was in
-// force when the dialog opened (or at its last Apply) and rebuild the
-// channel toolbar when that changes anything.
-//
-//   frmSetupColorType* d = frmSetupColorType::Load(owner);
-//   d->OpenPallete(2);             // row 2: type 1
-//   d->pctSelect_Click(56);        // red
-//   d->cmdApply->click();
+// "Цвета типа канала": the colour of each of the 17 measurement types from the 64-colour palette
+// (ColorTypeKit), window-modal over the general parameters dialog.
 #pragma once
 
 #include <QDialog>
@@ -30,6 +12,8 @@ class QGroupBox;
 class QLabel;
 class QPushButton;
 
+// "Применить"/"ОК" store Config|ColorTypeKit<t>, "Сброс" uses the built-in kit without storing;
+// "Отмена", Esc and the close box put back the kit in force at opening or at the last Apply.
 class frmSetupColorType : public QDialog, public SingleForm<frmSetupColorType> {
   Q_OBJECT
   friend class SingleForm<frmSetupColorType>;

@@ -1,19 +1,13 @@
-// "Фильтр" (Setup > F12, the toolbar's "Filtr"): four filter frequencies of
-// every channel (ChannelFilter: high-pass "ФВЧ", low-pass "ФНЧ", notch
-// "Фикс", band "Тунель") on the per-channel grid. Modeless, owned by the
-// main window, one at a time.
-//
-// Apply stores the grid (a typed 0 stays 0), asks whether the phase marker
-// is to be filtered, stores SaveFilter and the configuration, filters the
-// record in memory in place (again from its already filtered state on
-// every Apply), runs the refresh step, which fills the window again, and
-// marks the data as changed. "?" shows the help text.
+// "Фильтр" (Setup > F12): the four filter frequencies of every channel (ChannelFilter: ФВЧ, ФНЧ,
+// Фикс, Тунель) on the per-channel grid; modeless, one at a time.
 #pragma once
 
 #include "core/FormHost.h"
 #include "model/modGlobalWindows.h"
 #include "settings/ChannelGridDialog.h"
 
+// Apply stores the grid (a typed 0 stays 0), SaveFilter and the configuration, filters the record
+// in memory in place (from its filtered state), runs the refresh step and marks the data changed.
 class frmSetupFilter : public ChannelGridDialog, public SingleForm<frmSetupFilter, &SetupFilterLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupFilter, &SetupFilterLoaded>;

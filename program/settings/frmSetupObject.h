@@ -1,19 +1,5 @@
-// "Описание режима" (Setup menu, F3, and the station, unit and mode panels
-// of the main status bar): the description of the measured object that goes
-// with the record in memory, station, unit number, operating mode and 28
-// remark lines (the last one, the note, on several lines). Modeless, owned
-// by the main window, one at a time (SetupObjectLoaded).
-//
-// Apply and OK take the fields (trimmed; remarks cut to 32 characters, the
-// note to 136), save the configuration, rewrite the status bar, run the
-// refresh step and mark the data in memory unsaved. A unit that is not a
-// number is taken as 0 (none); a number too large for a unit is refused.
-// Each time the dialog becomes active it puts the focus on the field that
-// ObjectFieldToEdit names (1 station, 2 unit, 3 mode).
-//
-//   frmSetupObject* d = frmSetupObject::Show();
-//   d->SetDataText(5, "Нижний бьеф");
-//   d->cmdOK->click();
+// "Описание режима" (Setup > F3): the description of the measured object that goes with the record
+// (station, unit, mode, 28 remark lines); modeless, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -31,6 +17,8 @@ class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 
+// Apply/OK take the fields trimmed (remarks cut to 32 characters, the note to 136), save, refresh
+// and mark the data unsaved; a unit that is not a number is 0, one too large is refused.
 class frmSetupObject : public QDialog, public SingleForm<frmSetupObject, &SetupObjectLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupObject, &SetupObjectLoaded>;

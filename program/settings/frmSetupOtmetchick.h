@@ -1,13 +1,5 @@
-// "Отметчик" (Setup > "Отметчик"): how the phase marks are found on the
-// phase-marker channel. Automatic mode: the library finds the trigger level
-// and direction from the signal, with bounce and noise rejection; manual
-// mode: the level is typed and the direction chosen. Modeless, owned by the
-// main window, one at a time.
-//
-// Apply checks the fields of the mode first and stores nothing unless they
-// all read (a refusal is silent); then it stores the mode and its values
-// under Otmetchick and runs the refresh step. In the automatic mode the
-// level and direction found are shown and kept in the globals only.
+// "Отметчик": how the phase marks are found on the phase-marker channel (automatic: the library
+// finds level and direction; manual: typed level and chosen direction); modeless, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -23,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 
+// Apply stores nothing unless every field of the mode reads (refused silently), then stores under
+// Otmetchick and refreshes; an automatic level and direction found stay in the globals only.
 class frmSetupOtmetchick : public QDialog, public SingleForm<frmSetupOtmetchick, &SetupOtmetchickLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupOtmetchick, &SetupOtmetchickLoaded>;

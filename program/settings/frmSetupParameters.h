@@ -1,21 +1,5 @@
-// "Параметры" (Setup menu): the program's general options on four tabs,
-// "Общие", "Обработка", "Напоминание" and "Цвета": the switches and numbers
-// of section Parameters, the thirteen drawing colours of section Color, and
-// the sampling rate and pole count of the record in memory. Modeless, owned
-// by the main window, one at a time (SetupParametersLoaded).
-//
-// The dialog shows the globals as they are when it loads. Until Apply the
-// edited values live only in its controls (the colours in the swatches);
-// Apply and OK check every field first and change nothing unless all pass,
-// then write the globals and their keys, rebuild the channel toolbar and run
-// the refresh step. Only the shown tab is stored at once
-// (Config|ParametersTab). "Сброс" deletes every stored setting and, when
-// the user agrees, ends the program; "Типы" opens the colours by channel
-// type over this dialog.
-//
-//   frmSetupParameters* d = frmSetupParameters::Show();
-//   d->txtScanTime->setText("500");
-//   d->cmdApply->click();
+// "Параметры" (Setup menu): the general options on four tabs (section Parameters, the thirteen
+// colours of section Color, the record's sampling rate and pole count); modeless, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -32,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 
+// Edits live in the controls until Apply/OK, which check every field and change nothing unless
+// all pass. "Сброс" deletes every stored setting and, when agreed, ends the program.
 class frmSetupParameters : public QDialog, public SingleForm<frmSetupParameters, &SetupParametersLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupParameters, &SetupParametersLoaded>;

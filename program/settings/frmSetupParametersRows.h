@@ -1,6 +1,5 @@
-// The rows of the general parameters dialog: which control shows which
-// global and which key of section Parameters or Color stores it, in the
-// order in which Apply writes them.
+// The general parameters dialog's rows: which control shows which global and which key of section
+// Parameters or Color stores it, in the order Apply writes them.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,5 @@
-// Applying the general parameters: every field is read and checked before
-// anything is written; then the globals and their keys in a fixed order,
-// the channel toolbar and the refresh step.
+// Applying the general parameters: every field read and checked before anything is written, then
+// the globals and keys in a fixed order, the channel toolbar and the refresh step.
 #include <QCheckBox>
 #include <QLineEdit>
 

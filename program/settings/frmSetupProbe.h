@@ -1,20 +1,13 @@
-// "Проверочные частоты" (Setup > F11, the toolbar's "ProbeFreq", a double
-// click on a probe panel of the spectrum view): up to 64 probe frequencies
-// of every channel (ChannelProbeFreq) on the per-channel grid. Modeless,
-// owned by the main window, one at a time.
-//
-// Apply stores the grid (a value of 0 or less clears the probe), the
-// common-settings flag SaveProbe and the configuration, marks the data as
-// changed and runs the refresh step, which fills the window again.
-//
-//   ProbeSelectCol = 3;
-//   ShowSetupProbe();   // the active channel's row, column 3, is current
+// "Проверочные частоты" (Setup > F11): up to 64 probe frequencies of every channel
+// (ChannelProbeFreq) on the per-channel grid; modeless, one at a time.
 #pragma once
 
 #include "core/FormHost.h"
 #include "model/modGlobalWindows.h"
 #include "settings/ChannelGridDialog.h"
 
+// Apply stores the grid (0 or less clears a probe), SaveProbe and the configuration, marks the data
+// changed and refreshes. ProbeSelectCol names the column made current at opening.
 class frmSetupProbe : public ChannelGridDialog, public SingleForm<frmSetupProbe, &SetupProbeLoaded> {
   Q_OBJECT
   friend class SingleForm<frmSetupProbe, &SetupProbeLoaded>;

@@ -1,18 +1,5 @@
-// "Спектральный анализ" (Setup > "Спектральный анализ", the spectrum view's
-// status-bar panel "BlockSizeFFT"): the FFT block sizes for the analysis of
-// a loaded record and for the time of a measurement, and a smoothing
-// window that Apply multiplies into the record in memory. The alpha
-// parameter and the overlap are only kept: greyed fields, moved by their
-// spin bars. Modeless, owned by the main window, one at a time.
-//
-// Apply checks the fields in screen order (a warning box for the first bad
-// one), then stores everything, puts the block size of the measurement
-// state in force, recomputes the line spacing, windows the record and runs
-// the refresh step. A record's samples take one window, once: an Apply over
-// samples the chosen window has multiplied already changes none of them, and
-// one with another window chosen says that the samples are smoothed already
-// (SmoothingWindowInSamples). A stored block size that is no list item shows
-// as an item of its own.
+// "Спектральный анализ": the FFT block sizes for a loaded record and for a measurement, and the
+// smoothing window Apply multiplies into the record in memory; modeless, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -27,6 +14,8 @@ class QLineEdit;
 class QPushButton;
 class QScrollBar;
 
+// Apply checks the fields in screen order (a box for the first bad one) before it stores anything.
+// Samples take one window, once (SmoothingWindowInSamples). Alpha and overlap are only kept.
 class frmSetupSpectrumAnalyser : public QDialog,
                                  public SingleForm<frmSetupSpectrumAnalyser, &SetupSpectrumAnalyserLoaded> {
   Q_OBJECT

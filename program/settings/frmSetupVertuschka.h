@@ -1,17 +1,5 @@
-// "Вертушка" (Setup menu): the switch-on and switch-off levels, in mV, of
-// the pulse detector of the current meters (channels of type 12).
-// Modeless, owned by the main window, one at a time.
-//
-// Both fields accept digits, one decimal comma and a leading sign (the
-// numeric key filter with the field). Apply and OK check them, round them
-// to whole millivolts (a half to the even neighbour), store ImpulseOn and
-// ImpulseOff with their keys Config|ImpulseOn and Config|ImpulseOff and
-// run the refresh step; "Сброс" only puts the factory levels into the
-// fields; "Закрыть", Esc and the close box drop the fields.
-//
-//   frmSetupVertuschka* d = frmSetupVertuschka::Show();
-//   d->txtImpulseOn->setText("3600");
-//   d->cmdApply->click();
+// "Вертушка": the switch-on and switch-off levels (mV) of the current meters' pulse detector
+// (type 12 channels); modeless, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +10,8 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
+// Apply/OK round the levels to whole mV (half to even), store Config|ImpulseOn and ImpulseOff and
+// refresh; "Сброс" only fills in the factory levels; "Закрыть" and Esc drop the fields.
 class frmSetupVertuschka : public QDialog, public SingleForm<frmSetupVertuschka> {
   Q_OBJECT
   friend class SingleForm<frmSetupVertuschka>;

@@ -1,8 +1,5 @@
-// The commands of the analysis settings dialogs: Setup > "Отметчик",
-// "Проверочные частоты" (F11, the toolbar's "ProbeFreq"), "Фильтр" (F12,
-// the toolbar's "Filtr") and "Спектральный анализ", and the spectrum view's
-// ways into the probe-frequency and analyser dialogs
-// (ServicesFromAbove().ShowSetupProbe, ServicesFromAbove().ShowSetupSpectrumAnalyser).
+// The commands of the analysis settings dialogs ("Отметчик", "Проверочные частоты", "Фильтр",
+// "Спектральный анализ") and the spectrum view's ways into two of them.
 #pragma once
 
 void InstallAnalysisSettingsCommands();

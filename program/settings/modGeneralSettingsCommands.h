@@ -1,8 +1,5 @@
-// The Setup menu items of the general settings: "Описание режима" (F3, also
-// the status bar's station, unit and mode panels and the main toolbar's
-// object button), "Параметры", "Вертушка" and "Конфигурации". Each shows its
-// dialog modeless, owned by the main window, or brings the open one to the
-// front.
+// The Setup menu items of the general settings ("Описание режима", "Параметры", "Вертушка",
+// "Конфигурации"): each shows its dialog modeless or brings the open one to the front.
 #pragma once
 
 void InstallGeneralSettingsCommands();

@@ -1,6 +1,5 @@
-// What the general settings dialogs share: control places given in twips,
-// the reading of typed numbers, the trimming and cutting of texts, and the
-// refresh step without its wait notice. User-interface thread only.
+// What the general settings dialogs share: places in twips, typed numbers, trimmed and cut texts,
+// the refresh step without its wait notice. User-interface thread only.
 #pragma once
 
 #include <QString>

@@ -1,14 +1,5 @@
-// The arithmetic of the signal picture, as pure functions: where a frame
-// lies across the picture and where a code lies down it, the zoom and
-// scroll numbers, the time grid and the value scales, the marker
-// positions, the selection band, the cursor sample, the analysis window and
-// the channel under a point. Nothing here reads or writes the data model
-// except where an argument says so; the window and the scene call these
-// with the globals.
-//
-// Coordinates: x grows to the right from 0 at the left edge of the picture,
-// y downwards from 0 at the top. Frames count from 1. "Nearest" takes a
-// double to the nearest whole number, a half to the even neighbour.
+// The arithmetic of the signal picture as pure functions: frame and code positions, zoom and
+// scroll, time grid, value scales, markers, selection, channel under a point.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +8,8 @@
 
 #include "common/rounding.h"
 
+// x grows rightwards from 0 at the picture's left edge, y downwards from 0 at its top; frames
+// count from 1; Nearest rounds half to even. The data model is read only through arguments.
 namespace signalgeo {
 
 inline std::int32_t Nearest(double x) { return kelvora::CLng(x); }
@@ -31,20 +24,15 @@ std::int32_t ScrollMultiplierOf(std::int32_t frames);
 std::int32_t ZoomMaximumOf(std::int32_t frames);
 // Frames in the window at zoom z: frames / 2^z (with its fraction).
 double WindowLengthOf(std::int32_t frames, std::int32_t zoom);
-// Frames per unit of the signal view's scroll bar at zoom z: the
-// multiplier while the window holds at least two of its steps, else 1.
-// Neighbouring positions then never leave a frame between their windows
-// (position 2 starts at twice the step), so every frame can be scrolled
-// into the window at every zoom.
+// Frames per unit of the signal view's scroll bar at zoom z: the multiplier while the window holds
+// at least two of its steps, else 1 (so every frame can be scrolled into view at every zoom).
 std::int32_t ScrollStepOf(std::int32_t frames, std::int32_t zoom);
 // Pixels per frame: 2^z x width / frames (0 without frames).
 double PixelsPerSampleOf(std::int32_t zoom, std::int32_t width, std::int32_t frames);
 
-// The window a scroll position shows: first frame value x multiplier (1 at
-// position 1), last frame nearest(length + first - 1). A window that would
-// run past the record's end, and the window at the bar's last position,
-// end at the last frame with the same length (a fractional length rounded
-// up), so that the record's last frames are always reachable.
+// The window a scroll position shows: first frame value x multiplier (1 at position 1), last
+// nearest(length + first - 1); one past the end, or at the bar's last position, ends at the last
+// frame with the same length (a fractional length rounded up).
 struct ViewWindow {
   std::int32_t begin = 1;
   std::int32_t end = 0;

@@ -62,17 +62,10 @@ void Texts(QPainter& p, const std::vector<SceneText>& texts, int ascent) {
   }
 }
 
-// The pixels of a one-pixel trace written straight into an image: a trace
-// is a polyline of thousands of short segments (a vertical run per column
-// and a step to the next), which the painter's general line drawing takes
-// far longer to draw than the few pixels they cover. Every segment is
-// drawn with both of its end points; vertical and horizontal ones as runs,
-// one across a single column by halves (the first half of its rows in the
-// first column, the rest in the second), any other through the painter.
-// The runs a polyline lays into one column one after another (a compressed
-// trace's run between its column's extremes and the halves of the steps
-// into and out of it) touch, so they are gathered into one and each of
-// their pixels is written once.
+// The pixels of a one-pixel trace written straight into an image, each segment with both end
+// points: vertical and horizontal ones as runs, a step across one column by halves (first half of
+// its rows in the first column), any other through the painter. Touching runs in one column are
+// gathered so each pixel is written once.
 class TraceWriter {
  public:
   // Null when the painter does not draw plainly into an RGB32 image.
@@ -397,11 +390,8 @@ std::vector<std::pair<int, int>> TextColumns(const SignalScene& scene, int width
   return merged;
 }
 
-// Lays the filter notice into an RGB32 `target`, but for the pixels of the
-// frame (drawn over it), from its pixels drawn once (drawing its text lays
-// it out anew each time, which costs more than the rest of the notice).
-// False when the notice drawn cannot be laid in so (a pixel drawn partly);
-// it is then to be drawn.
+// Lays the filter notice, drawn once, into an RGB32 `target` but for the frame's pixels. False
+// (it is then to be drawn) when a pixel of it was drawn partly.
 bool LayInNotice(QImage& target, const SignalScene& scene, int ascent, SignalBackdrop::NoticePixels& n) {
   const FilterNotice& f = scene.filterNotice;
   if (n.image.isNull() || n.notice.box != f.box || n.notice.textAt != f.textAt || n.notice.text != f.text ||
@@ -454,16 +444,11 @@ bool LayInNotice(QImage& target, const SignalScene& scene, int ascent, SignalBac
 // Columns of a strip drawn on a helper thread, about.
 constexpr int kStripColumns = 128;
 
-// The channels and everything over them, over the whole picture, in strips
-// of columns (the pass drawn strip by strip, each clipped to its columns,
-// gives the pixels of one pass over the whole): the strips no channel's
-// text reaches on the drawing crew's threads, each with a painter of its own
-// over the target's pixels and no font, the others here; traces whose
-// points are left to be made, from the rows of the strip's own columns. The
-// filter notice, over everything but the frame, follows over the whole
-// picture (laid in from its pixels kept in `notice`, or drawn with the
-// frame again), and the remarks last. With `backdrop`, each strip's columns
-// are laid in from it first. True when the remark layer drew anything.
+// The channels and everything over them in strips of columns (same pixels as one pass): strips no
+// channel text reaches on the drawing crew's threads (a painter each, no font), the others here,
+// pending traces from each strip's own rows; then the filter notice (from `notice` or drawn) and
+// the remarks over the whole. With `backdrop` each strip is laid in from it first. True when the
+// remark layer drew anything.
 bool PaintOverInStrips(QImage& target, SignalScene& scene, const PaintOptions& options, int ascent,
                        const QImage* backdrop, SignalBackdrop::NoticePixels& notice) {
   const int width = target.width(), height = target.height();

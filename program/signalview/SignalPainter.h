@@ -1,17 +1,5 @@
-// One drawing pass of the signal view: the scene (SignalScene.h) onto any
-// QPainter device, the screen's back buffer, the copy canvas, a test image.
-// A printer gets the picture as an image (the selection band is an
-// inversion, which only the raster engine does).
-//
-//   SignalScene scene = BuildSignalScene(state, font);
-//   QImage image(scene.size, QImage::Format_RGB32);
-//   image.fill(Qt::white);
-//   QPainter p(&image);
-//   PaintSignal(p, scene, PaintOptions{});
-//
-// Lines and texts are drawn without antialiasing, so every trace pixel has
-// exactly its channel's colour (the channel under the mouse is found by
-// that colour). Screen, copy and print differ only in the options.
+// One drawing pass of the signal view: a SignalScene painted onto any QPainter device (the
+// screen's buffer, the copy canvas, a printer's image, a test image).
 #pragma once
 
 #include <QImage>
@@ -36,25 +24,16 @@ struct PaintOptions {
   bool remarks = true;
 };
 
+// Paints `scene` without antialiasing: every trace pixel has exactly its channel's colour (the
+// channel pick reads it). A printer is given the picture as an image.
 void PaintSignal(QPainter& painter, const SignalScene& scene, const PaintOptions& options = PaintOptions{});
 
-// The window's own passes: the background and what lies under the traces
-// (the hatch past the record, the centre, phase and zero lines, the grid
-// and its labels, the markers) are kept as one picture while they stay the
-// same, and laid into the buffer with one copy; the rest is drawn over it
-// as PaintSignal draws it. When only some columns of the one-pixel
-// compressed traces changed (new frames in a window that stays where it
-// is) and nothing else did, the buffer still holding the last pass, only
-// those columns are laid in afresh and drawn. The pixels are those of
-// clearing the buffer and drawing the whole scene.
+// The window's passes: what lies under the traces kept as one picture and laid in with one copy,
+// only the changed trace columns redrawn when nothing else changed. Same pixels as a full pass.
 class SignalBackdrop {
  public:
-  // `target` is the window's buffer (RGB32); `clear` lays the background
-  // on it (the picture box's Cls), whose image and colour are `background`
-  // and `backColor`. The options are the window's: no origin, no background
-  // image of their own.
-  // Points of the scene's traces left to be made are made (strip by strip
-  // when the pass draws in strips).
+  // Paints into the window's RGB32 buffer `target`; `clear` lays the background (`background`,
+  // `backColor`) on it. Options without origin or background; pending trace points are made.
   void Paint(QImage& target, SignalScene& scene, const PaintOptions& options, const QImage& background,
              const QColor& backColor, const std::function<void()>& clear);
   // The next Paint draws the backdrop afresh.

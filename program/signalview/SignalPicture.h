@@ -1,7 +1,5 @@
-// The signal view's picture pctSignal: a PictureBox whose back buffer holds
-// the drawing pass, with the cross-hair, the selection band and the
-// selection's anchor line as inverting overlays. Moving the cross-hair or
-// the band repaints the strips they cover and never redraws a trace.
+// The signal view's picture pctSignal: a PictureBox holding the drawing pass, with the
+// cross-hair, selection band and anchor line as inverting overlays (they never redraw a trace).
 #pragma once
 
 #include <QPoint>

@@ -1,14 +1,5 @@
-// Remarks ("Выноска"): labelled annotations pinned to the traces of the
-// signal view. A point remark shows the value at one frame; an interval
-// remark shows the level difference (kind 0) or the time (kind 1) between
-// two frames. The table (RemarkCount, RemarkKind, RemarkSample,
-// RemarkOffset) lives in the data model, in memory only; the look (six keys
-// of section Config) is read from the store at every drawing.
-//
-// What is drawn, as numbers (RemarkShapeOf), and the layer that paints them
-// over the oscillogram as the last step of every pass (BuildRemarks). The
-// window's procedures AddRemark, RemarkClear, RemarkClearAll are in
-// frmViewSignal_remarks.cpp.
+// Remarks ("Выноска"): labelled annotations on the signal view's traces, their shapes as
+// numbers (RemarkShapeOf) and the pass's last layer that paints them (BuildRemarks).
 #pragma once
 
 #include <QColor>
@@ -22,6 +13,9 @@
 class QFont;
 class QPainter;
 struct SignalScene;
+
+// The remark table lives in the data model, in memory only; the look (six keys of section Config)
+// is read from the store at every drawing. Kind 0 is a level remark, kind 1 a time remark.
 
 // ---- Look ------------------------------------------------------------------------------
 
@@ -108,10 +102,8 @@ bool RemarkShapeOf(std::int32_t ch, std::int32_t i, const RemarkView& view, cons
 
 // ---- Drawing -------------------------------------------------------------------------------
 
-// Every remark of every shown channel, in channel order, later remarks over
-// earlier ones, in the stored look; the text in the scene's font at the
-// remark font size. The signal painter's last layer; false when no shown
-// channel has a remark (nothing drawn).
+// The painter's last layer: every shown channel's remarks in channel order (later over earlier),
+// stored look, scene font at the remark size; false when none was drawn.
 bool BuildRemarks(QPainter& painter, const SignalScene& scene);
 // One remark shape in a look.
 void PaintRemarkShape(QPainter& painter, const RemarkShape& shape, const RemarkSettings& look,

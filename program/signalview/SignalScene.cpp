@@ -26,10 +26,8 @@ const QString kOtmetchickText = QStringLiteral("Порог срабатыван�
 const QString kSynchroText = QStringLiteral("Порог срабатывания синхронизации");
 const QString kFilterText = QStringLiteral("Фильтрация постоянной составляющей");
 
-// The advance of the filter notice's text in a font. Measuring a text lays
-// it out, which costs a pass as much as the rest of its scene: the advance
-// is kept for the font it was measured in (its key, and its height, which
-// follows the resolution it is measured at).
+// The advance of the filter notice's text in a font, kept per thread for the font it was measured
+// in (its key, and its height, which follows the resolution it is measured at).
 std::int32_t FilterTextAdvance(const QFont& font, const QFontMetrics& fm) {
   thread_local QString measured;
   thread_local int measuredHeight = -1;

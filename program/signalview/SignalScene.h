@@ -1,20 +1,5 @@
-// What one drawing pass of the signal view puts on its picture, as numbers:
-// built from the data model, the view's state and the picture's size and
-// font, drawn by PaintSignal (SignalPainter.h) onto the screen's back
-// buffer, the copy canvas, a printer or a test image alike.
-//
-// Layers in drawing order: the band past the last recorded frame, centre
-// line, phase-mark lines, zero line, time grid with its labels, time
-// markers with their texts; then for every shown channel in channel order
-// its value scale, its threshold lines, its trace and its alarm level; the
-// begin point, the record position, the selection band, the filter notice
-// and the frame. Lines run from `from` to `to` with the end point left out,
-// as the strokes of the picture always have been; texts are placed by their
-// top-left corner.
-//
-// Building a scene writes nothing: the state a pass leaves for the mouse
-// and the read-outs (pixel scales, zero lines, the display unit) is set by
-// the window's BuildSignal.
+// What one drawing pass of the signal view puts on its picture, as numbers (layers in drawing
+// order), built from the data model, the view's state and the picture's size and font.
 #pragma once
 
 #include <QFont>
@@ -32,6 +17,7 @@
 struct SignalViewState;
 
 // A pen of the picture: colour of the data model, width, style.
+// Lines run from `from` to `to` with the end point left out.
 struct ScenePen {
   std::int32_t color = 0;
   int width = 1;
@@ -45,7 +31,7 @@ struct SceneStroke {
 };
 
 struct SceneText {
-  QPoint at;  // top-left corner
+  QPoint at;  // top-left corner (texts are placed by it)
   QString text;
   std::int32_t color = 0;
 };
@@ -81,12 +67,9 @@ struct FilterNotice {
   QString text;
 };
 
-// The points of a scene's compressed traces left to be made: a window's
-// pass over a history that scrolled draws its picture in strips, each strip
-// from the rows of its own columns, gathered on the thread that draws it
-// (StripTraceRows), and needs no points. Held: the pyramid's query of the
-// scene's columns and what turns a channel's codes into rows. MakeTraces
-// makes the points, until the pyramid is next updated.
+// The points of a scene's compressed traces left to be made (a pass drawn in strips gathers each
+// strip's rows on its own thread and needs none): the pyramid's query and each channel's row
+// mapping, valid until the pyramid is next updated.
 struct PendingTraces {
   bool pending = false;
   SignalPyramid::Query query;
@@ -157,11 +140,9 @@ enum class ColumnSource { Pyramid, Library };
 // The smallest picture a pass draws into.
 inline constexpr std::int32_t kMinPictureSize = 50;
 
-// The scene of a picture of s.PictureWidth x s.PictureHeight pixels, with
-// the pixels per frame and zero lines the window's BuildSignal has set; a
-// zero line not placed yet lies in the middle, a channel without a scale is
-// drawn at its automatic one. `font` is the picture's (texts are measured
-// with it).
+// The scene of an s.PictureWidth x s.PictureHeight picture in `font` (texts measured in it), with
+// the pixels per frame and zero lines BuildSignal set (unplaced: the middle; no scale: automatic).
+// Writes nothing.
 SignalScene BuildSignalScene(const SignalViewState& s, const QFont& font,
                              ColumnSource source = ColumnSource::Pyramid);
 // The same into a scene of an earlier pass, whose storage it reuses.
@@ -179,6 +160,5 @@ void MakeTraces(SignalScene& scene);
 // scene's points stay to be made).
 void StripTraceRows(const SignalScene& scene, std::int32_t left, std::int32_t right, TraceRowsPart& part);
 // A scene of this state is to be built soon: when its traces' columns will
-// be gathered by the drawing crew, the crew wakes now (a helper takes a
-// tenth of a millisecond and more to wake).
+// be gathered by the drawing crew, the crew wakes now.
 void ExpectSignalScene(const SignalViewState& s);

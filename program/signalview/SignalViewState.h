@@ -1,13 +1,5 @@
-// The signal view's own state, without widgets: the positions and ranges of
-// its sliders and scroll bars, the form-level variables that its drawing,
-// mouse and status-bar procedures share, and the procedures that work on
-// that state and on the shared view state of the data model (ViewBegin,
-// ViewEnd, ScrollMultiplier, ChannelY, ChannelYm, the selection).
-//
-// The window (frmViewSignal) keeps one of these, mirrors the control
-// positions on its widgets and calls the procedures below from its
-// handlers; the tests call them on a state of their own. None of them
-// draws, shows anything or asks for a refresh: their callers do.
+// The signal view's own state without widgets (sliders, scroll bars, form-level variables) and
+// the procedures over it and the model's shared view state; none draws or asks for a refresh.
 #pragma once
 
 #include <QString>
@@ -85,9 +77,7 @@ inline bool ScaleSet(std::int32_t scale) { return scale > 0; }
 
 // ---- Zoom and scroll ----------------------------------------------------------------------
 //
-// The record the view zooms and scrolls over is its recorded frames,
-// N = RecordedFrameCount(): the whole record (zoom 0) ends at the last
-// recorded frame, and the padding behind it is never scrolled to.
+// N = RecordedFrameCount(): zoom 0 ends at the last recorded frame; the padding is never shown.
 
 // "Масштаб: " & 2^z & ":1"
 QString ZoomCaption(std::int32_t zoom);

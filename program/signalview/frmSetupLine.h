@@ -1,9 +1,5 @@
-// "Свойства линий": how one channel's trace is drawn. Its colour, picked
-// from 125 swatches (each component 0, 64, 128, 192 or 255), and its pen
-// width in the signal view and in the spectrum views (1..5 pixels), with a
-// preview strip for each width and the colour's code. Shown modally for
-// channel SetupLineChannel by the channel setup dialog; OK (or a double
-// click on a swatch) writes the channel table in memory, Cancel nothing.
+// "Свойства линий": one channel's trace colour (125 swatches) and pen width (1..5 pixels),
+// modal for SetupLineChannel; OK writes the channel table in memory, Cancel nothing.
 #pragma once
 
 #include <QDialog>

@@ -1,10 +1,5 @@
-// "Настройка вида выносок": the look of the remarks. Five sliders (the
-// fills of the point and time boxes, the colour of lines and text, the line
-// width, the font size) with a preview of both box kinds that follows every
-// move. "Применить" and "ОК" store the values in section Config and redraw
-// the signal view; "Сброс" puts the sliders back to the factory look
-// without storing; "Отмена", Esc and the close box store nothing. Shown
-// modally from "Выноска" > "Настройка".
+// "Настройка вида выносок": the remarks' look (fills, colour, line width, font size), modal;
+// "Применить"/"ОК" store it in section Config and redraw, "Сброс" resets without storing.
 #pragma once
 
 #include <QDialog>

@@ -1,15 +1,5 @@
-// "Цвета": the legend of the overlaid traces. A frameless floating window
-// with one row per shown channel: a short line in the channel's colour and
-// pen width, the channel's description in that colour (the active channel's
-// in bold) and, while the cursor is bound to the signal, the channel's
-// value at the cursor. Half-transparent or opaque on one of four
-// backgrounds (a right click steps through them), rounded corners, dragged
-// by any point; a left click on a row makes that channel active. The close
-// picture at the top right closes it and clears "Окно каналов".
-//
-// Keys of section Config: ColorPropertyTransparency (the step, written at
-// each right click), ViewColorPropertyX and ViewColorPropertyY (the
-// position in twips, written on unload).
+// "Цвета": the floating legend of the overlaid traces (colour, pen, description, value at the
+// cursor); a left click on a row makes that channel active.
 #pragma once
 
 #include <QImage>
@@ -23,6 +13,8 @@
 
 class QLabel;
 
+// Stores Config|ColorPropertyTransparency at each right click and ViewColorPropertyX/Y (twips)
+// on unload. Closing it clears "Окно каналов".
 class frmViewColorProperty : public QWidget,
                              public SingleForm<frmViewColorProperty, &ViewColorPropertyLoaded> {
   Q_OBJECT

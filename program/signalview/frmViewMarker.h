@@ -1,22 +1,5 @@
-// "Маркеры": the time markers in a grid, one row per marker and an empty
-// row after the last. "Добавить" puts a marker at the present moment,
-// "Удалить" and "Очистить" remove one or all after a question; a double
-// click on a cell edits the marker's colour, time, text, visibility or
-// text shift. Every change is stored in section Marker at once, the
-// record counts as changed (its file carries the markers) and the signal
-// view is redrawn. Not modal, resizable; it keeps its rectangle in
-// Config|ViewMarkerX, ViewMarkerY, ViewMarkerW, ViewMarkerH (twips).
-//
-// Grid rows are counted as the marker numbers: row 0 is the header (the
-// table's own header), row i (1..MarkerN) marker i, row MarkerN + 1 the
-// empty one.
-//
-// The marker table is the record's (its file carries it), so nothing
-// changes it while a measurement or a report runs. A marker added during a
-// measurement is taken all the same: it keeps the moment of the click,
-// waits below the table's rows (in italics) and joins the table when the
-// measurement ends (HandOverPendingMarkers). Removing or editing a marker
-// stays refused then, and during a report adding one is refused as well.
+// "Маркеры": the grid of the record's time markers (row i is marker i, a last empty row); add,
+// remove, clear and edit, each stored in section Marker at once and marking the record changed.
 #pragma once
 
 #include <QDialog>
@@ -28,6 +11,8 @@
 class QPushButton;
 class QTableWidget;
 
+// Modeless; keeps its rectangle in Config|ViewMarkerX/Y/W/H (twips). During a measurement a marker
+// added waits (italics) until it ends; removing and editing are refused, adding too during a report.
 class frmViewMarker : public QDialog, public SingleForm<frmViewMarker, &ViewMarkerLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewMarker, &ViewMarkerLoaded>;

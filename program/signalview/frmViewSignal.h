@@ -1,27 +1,5 @@
-// frmViewSignal, "Сигнал": the oscillogram of the record in memory, up to 32
-// channels on one time axis, each around its own zero line at its own
-// scale; a child window of the main window (tag "ViewSignal").
-//
-// Around the picture pctSignal: the zoom slider SliderH and the scale
-// slider SliderV with their plus and minus buttons, the scroll bars HScroll1
-// (the window's position) and VScroll1 (the active channel's zero line),
-// the information bar StatusBar1 and the parameter bar StatusBarParameter.
-// Its options are check marks of the main window's pop-up menu "Сигнал",
-// which a right press on the picture opens.
-//
-// The window's own variables live in State() (SignalViewState.h); the
-// shared view state (ViewBegin, ViewEnd, the selection, ChannelY, ChannelYm)
-// in the data model. BuildSignal sets at once everything a drawing pass
-// leaves behind (pixel scales, zero lines, rotation text, the bars); the
-// pixels themselves are painted once per turn of the event loop, however
-// many times it is called. The cross-hair and the selection band are
-// overlays of the picture and never cost a pass.
-//
-// Files: frmViewSignal.cpp (load, unload, layout, zero lines and scales),
-// frmViewSignal_draw.cpp (the pass), frmViewSignal_zoom.cpp (sliders,
-// scroll bars, kinetic scroll), frmViewSignal_mouse.cpp (cursors,
-// selection, hand drag, channel pick), frmViewSignal_statusbar.cpp (the
-// information bar), frmViewSignal_parameters.cpp (the parameter bar).
+// frmViewSignal, "Сигнал": the oscillogram of the record in memory, up to 32 channels on one
+// time axis; a child window of the main window (tag "ViewSignal").
 #pragma once
 
 #include <QStringList>
@@ -46,6 +24,8 @@ class QTimer;
 class QToolButton;
 class SignalPicture;
 
+// Its own variables are State(); the shared view state is the data model's. BuildSignal sets what
+// a pass leaves at once; pixels are painted once per turn of the event loop.
 class frmViewSignal : public QWidget, public SingleForm<frmViewSignal, &ViewSignalLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewSignal, &ViewSignalLoaded>;

@@ -1,8 +1,5 @@
-// The remark kind chooser "Выноска": asked by AddRemark when a remark is
-// put on a selection. "Уровень" makes a level remark (the level difference
-// of the selection's ends), "Время" (the default button) a time remark;
-// either stores the kind into the new remark's slot and closes the
-// chooser. Closing it otherwise (its close box, Esc) stores nothing.
+// The remark kind chooser "Выноска" asked by AddRemark: "Уровень" or "Время" (default) stores the
+// kind into the new remark's slot; closing it otherwise stores nothing.
 #pragma once
 
 #include <QDialog>

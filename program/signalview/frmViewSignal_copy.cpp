@@ -1,9 +1,5 @@
-// frmViewSignal: the picture for the clipboard and the printer. A header of
-// text blocks (the object, one block per shown channel in its colour, the
-// view's name) and below it the oscillogram, drawn by the signal painter on
-// a plain background with everything the view shows. The view's own
-// picture is never touched: the oscillogram is painted into an image of its
-// own. Heights are the canvas font's real line spacing in pixels.
+// frmViewSignal: the picture for the clipboard and the printer (a header of text blocks over the
+// oscillogram), painted into an image of its own; heights in the canvas font's pixels.
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPrinter>

@@ -1,6 +1,4 @@
-// frmViewSignal: the drawing pass. BuildSignal sets the state the pass
-// leaves behind at once and asks for the pixels, which are painted once per
-// turn of the event loop.
+// frmViewSignal: the drawing pass (state set at once, pixels once per turn of the event loop).
 #include <QMetaObject>
 #include <QPainter>
 #include <algorithm>

@@ -1,9 +1,5 @@
-// frmViewSignal: the mouse on the picture. In hand mode (no cursor checked
-// under "Курсор") a left drag scrolls the window and moves the zero line
-// and a quick release lets the window run on; in the free and tied cursor
-// modes the cross-hair reads the level and a left drag selects a range. In
-// overlay mode a left press makes the channel under the pointer active; a
-// right press opens the pop-up menu "Сигнал".
+// frmViewSignal: the mouse on the picture (hand drag and kinetic scroll, cross-hair, selection,
+// channel pick in overlay mode, the pop-up menu "Сигнал").
 #include <QAction>
 #include <QMenu>
 #include <QTimer>

@@ -1,6 +1,5 @@
-// frmViewSignal: the parameter bar StatusBarParameter above the picture. Six
-// panels without keys of their own (here "1".."6"); what they show comes from
-// ParameterBar.h, this file puts it on the bar, the clipboard and the store.
+// frmViewSignal: the parameter bar StatusBarParameter (panels "1".."6" from ParameterBar.h) on the
+// bar, the clipboard and the store.
 #include <QClipboard>
 #include <QGuiApplication>
 

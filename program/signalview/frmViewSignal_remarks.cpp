@@ -1,5 +1,4 @@
-// frmViewSignal: adding and removing remarks. They are drawn by the pass's
-// last layer (BuildRemarks, SignalRemarks.h).
+// frmViewSignal: adding and removing remarks (drawn by BuildRemarks, SignalRemarks.h).
 #include <algorithm>
 
 #include "core/modCommands.h"

@@ -1,6 +1,4 @@
-// frmViewSignal: the information bar StatusBar1, under the picture: scale,
-// zoom, window, centre, cursor and level, selection, zero line, begin point
-// and frame count. Several panels are buttons.
+// frmViewSignal: the information bar StatusBar1 under the picture, several of its panels buttons.
 #include <algorithm>
 #include <cmath>
 #include <optional>
@@ -20,7 +18,7 @@ using signalgeo::Nearest;
 namespace {
 
 // Time label of a frame, in the view's time form.
-QString T(std::int32_t frame) { return TimeLabelBySample(frame, true); }
+QString FrameTimeLabel(std::int32_t frame) { return TimeLabelBySample(frame, true); }
 
 // The signal editing commands that act on the selection.
 constexpr CommandId kSelectionCommands[] = {mnuSignalDelete, mnuSignalSmoothly, mnuSignalZero,
@@ -40,10 +38,11 @@ void frmViewSignal::OutInfoToStatusBar() {
   bar->SetText(QStringLiteral("Dimension"),
                QStringLiteral("Размерность: ") + QString::number(scale) + u' ' + NameValScaleY + u' ');
   bar->SetText(QStringLiteral("Scale"), ZoomCaption(s.SliderH.Value) + u' ');
-  bar->SetText(QStringLiteral("Window"),
-               QStringLiteral("W: ") + T(ViewBegin) + QStringLiteral(" - ") + T(ViewEnd) + u' ');
+  bar->SetText(QStringLiteral("Window"), QStringLiteral("W: ") + FrameTimeLabel(ViewBegin) +
+                                             QStringLiteral(" - ") + FrameTimeLabel(ViewEnd) + u' ');
   // No centre yet (0) reads as the record's start.
-  bar->SetText(QStringLiteral("Center"), QStringLiteral("F: ") + T(std::max(s.CenterSample, 1)) + u' ');
+  bar->SetText(QStringLiteral("Center"),
+               QStringLiteral("F: ") + FrameTimeLabel(std::max(s.CenterSample, 1)) + u' ');
 
   const bool free = Checked(mnuSignalCursor, 0);
   const bool tied = Checked(mnuSignalCursor, 1);
@@ -70,8 +69,8 @@ void frmViewSignal::OutInfoToStatusBar() {
   if (selection) {
     // The range the selection's values are computed over, whoever set it
     // and whatever view was open when it was made.
-    bar->SetText(QStringLiteral("Select"),
-                 QStringLiteral("S: ") + T(SelectBegin) + QStringLiteral(" - ") + T(SelectEnd) + u' ');
+    bar->SetText(QStringLiteral("Select"), QStringLiteral("S: ") + FrameTimeLabel(SelectBegin) +
+                                               QStringLiteral(" - ") + FrameTimeLabel(SelectEnd) + u' ');
     // A length of time, not a moment of the record.
     const double length = FreqDesc != 0 ? (static_cast<double>(SelectEnd) - SelectBegin) / FreqDesc : 0.0;
     bar->SetText(QStringLiteral("SelectLen"), QStringLiteral("L: ") + TimeSpanLabel(length) + u' ');

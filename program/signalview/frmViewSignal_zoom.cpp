@@ -1,6 +1,4 @@
-// frmViewSignal: zoom and scroll. SliderH halves the window at each step,
-// HScroll1 places it, TimerScroll carries a quick hand drag on, SliderV
-// picks the vertical scale and VScroll1 the zero line.
+// frmViewSignal: zoom and scroll (SliderH, HScroll1, the kinetic TimerScroll, SliderV, VScroll1).
 #include <QTimer>
 
 #include "core/modCommands.h"

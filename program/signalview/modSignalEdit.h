@@ -1,38 +1,21 @@
-// The edits of the record in memory, as procedures over the signal buffer:
-// no windows, no questions, no refresh. The commands of the pop-up menu
-// "Сигнал", of the Setup menu and of the S/V/A buttons
-// (modSignalEditCommands.h) ask, show the busy pointer and refresh around
-// them.
-//
-// Every procedure that changes the record ends with RecordChanged: the data
-// are then unsaved (DataSave = False), the double copy SignalDataR8 holds
-// the same values as the codes (the conversion between displacement,
-// velocity and acceleration starts from it), and the change logs of both
-// buffers name the frames, so the signal view's min/max pyramid rebuilds
-// exactly them.
-//
-// Frames are 1-based and inclusive; a channel is 1..32. Every edit works on
-// the recorded frames (1..RecordedFrameCount()): the frames of a record that
-// were never recorded (the end of a continuous recording's last block, of an
-// import) are neither read as signal nor written, apart from the cut, which
-// moves them with the rest. A range outside the recorded frames changes
-// nothing.
+// The edits of the record in memory as procedures over the signal buffer: no windows, no
+// questions, no refresh (modSignalEditCommands.h adds those).
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
+// Frames are 1-based and inclusive, channels 1..32. Edits touch the recorded frames only (the cut
+// moves the rest along); a range outside them changes nothing. Each change ends with RecordChanged.
 using ChannelList = std::vector<std::int32_t>;
 
 // Channels with ChannelOn exactly 1, ascending.
 ChannelList SwitchedOnChannels();
 
-// What every edit calls after writing SignalData: the record's "record
-// changed" step (modGlobalCore.h) with unsaved data. Frames first..last are
-// marked changed and the double copy is brought in step with the codes;
-// copyToDouble false: the edit wrote SignalDataR8 of `channels` over those
-// frames itself, and those values stay.
+// What every edit calls after writing SignalData: the "record changed" step with unsaved data,
+// frames first..last marked changed and SignalDataR8 brought in step with the codes (copyToDouble
+// false: the edit wrote SignalDataR8 of `channels` itself, and those values stay).
 void RecordChanged(const ChannelList& channels, std::int32_t first, std::int32_t last,
                    bool copyToDouble = true);
 
@@ -77,10 +60,8 @@ void RememberRange(std::int32_t channel, std::int32_t first, std::int32_t last);
 // outside the recorded frames.
 bool PasteMemory(std::int32_t channel, std::int32_t first);
 
-// "Сдвинуть": rotates the channel's recorded frames (R of them) circularly
-// by `angle` degrees of a revolution (-360..360; the revolution is
-// R / (OtmetchickCount + 1) frames) through the library's ShiftSignal. False when the library is
-// missing (nothing changed).
+// "Сдвинуть": rotates the channel's R recorded frames circularly by `angle` degrees (-360..360) of
+// a revolution of R / (OtmetchickCount + 1) frames (ShiftSignal); false without the library.
 bool ShiftChannel(std::int32_t channel, std::int32_t angle);
 // The angle limits of "Сдвинуть".
 inline constexpr std::int32_t kShiftAngleLimit = 360;
@@ -142,12 +123,7 @@ enum class VibroResult {
   NotPowerOfTwo,  // the record's length is no power of two (nothing changed)
   NoLibrary,      // the library's FFT is missing (nothing changed)
 };
-// Converts the active-channel-like `channel` in the frequency domain from
-// its SignalDataR8 values: integration or differentiation up to 200 Hz,
-// everything above removed, the constant component removed with
-// StatusFilterConst on and kept otherwise. SignalDataR8 gets the values,
-// SignalData the codes, ChannelType the new type. The transform takes
-// exactly the R recorded frames (any count; the whole record when all of
-// it was recorded), so the constant removed is theirs; only they are
-// written. A record whose length is no power of two is refused.
+// Integrates or differentiates `channel` from its SignalDataR8 over exactly its R recorded frames
+// up to 200 Hz (above removed; the constant removed with StatusFilterConst on), writing
+// SignalDataR8, SignalData and ChannelType. A record whose length is no power of two is refused.
 VibroResult ConvertVibro(std::int32_t channel, const QString& key);

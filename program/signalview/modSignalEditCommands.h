@@ -1,10 +1,5 @@
-// The commands that edit or convert the record in memory: the pop-up menu
-// "Сигнал" (cut, bridge, zero, remember, paste, shift, zoom to the
-// selection, copy of the values, parameter channel), the Setup menu
-// (smoothing, noise reduction, effective-signal cut-out) and the main
-// toolbar's S, V and A buttons. Each asks its questions through the dialog
-// seam, shows the busy pointer while it works (restored on every way out)
-// and ends with the refresh step; the edits themselves are modSignalEdit.h.
+// The commands that edit or convert the record in memory (pop-up menu "Сигнал", Setup menu, the
+// S/V/A buttons): questions through the dialog seam, busy pointer, then the refresh step.
 #pragma once
 
 #include <QString>

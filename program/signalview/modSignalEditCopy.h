@@ -1,21 +1,13 @@
-// The record's values as text for the clipboard ("Копировать значения"):
-// a heading about the record and its channels, then one line per frame with
-// the values of the copied channels separated by tabs, ready to be pasted
-// into a spreadsheet. Built block by block (1024 frames), so that the
-// command can show progress and take a cancel between blocks.
-//
-// Channels copied: in overlay mode every shown channel (ChannelActive not
-// 0), ascending; otherwise the active channel. The value of a frame is
-// (code − ChannelZeroCode) × 1.25 / ChannelKu (a coefficient of 0 counts as
-// 1), written with up to 15 significant digits, the decimal separator of
-// the number texts and no grouping. Lines end with CR LF, but for the date
-// line, which ends with LF alone.
+// The record's values as tab-separated text for the clipboard ("Копировать значения"), built in
+// blocks of 1024 frames so the command can show progress and take a cancel.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
+// Overlay mode copies every shown channel ascending, else the active one; a value is (code −
+// ChannelZeroCode) × 1.25 / ChannelKu (0 counts as 1), no grouping. Lines end CR LF, the date line LF.
 inline constexpr std::int32_t kCopyBlockFrames = 1024;
 
 // The channels whose values are copied.

@@ -1,9 +1,5 @@
-// The commands and services of the signal view's extras: the remark items
-// of the pop-up menu "Сигнал" ("Выноска" > "Вставить", "Удалить",
-// "Настройка"), View > "Маркеры", the channel legend (shown by "Окно
-// каналов", the overlay mode and the signal view) and the channel line
-// settings dialog (opened by the channel setup's colour boxes). Called once
-// at start, after the main window's commands.
+// The commands and services of the signal view's extras: remark items, View > "Маркеры", the
+// channel legend and the line settings dialog; registered once at start, after the main window's.
 #pragma once
 
 void InstallSignalViewExtrasCommands();

@@ -1,7 +1,5 @@
-// Controls that the tool windows share: a field that selects its whole text
-// when it gets the focus, an up-down control (two arrow buttons that step a
-// whole number within a range) and a text grid whose first rows and columns
-// are fixed titles.
+// Controls the tool windows share: a field selecting its whole text on focus, an up-down control
+// stepping a whole number within a range, a text grid with fixed title rows and columns.
 #pragma once
 
 #include <QString>

@@ -1,19 +1,5 @@
-// The program's sounds: tones of a given pitch and length (the calibration's
-// reading beep, the sound alarm) and the playing of a WAVE file (the sound
-// player).
-//
-//   Tones().Tone(2000, 100);        // returns when the tone has ended
-//   Tones().ToneAsync(3000, 100);   // returns at once; ignored while one plays
-//   Sounds().Play(path);            // stops the last sound, plays this one
-//                                   // (false: no output device)
-//
-// The system's outputs are made on first use and live as long as the
-// application, so a sound started by a window plays on after the window has
-// closed; they play through the sound module (tools/sound/SoundModule.h),
-// loaded from the program's folder on the first sound. Without an audio
-// output device, or without the module, every call returns at once and the
-// first one writes one line to the log. Tests install recording fakes with
-// SetToneOutput / SetSoundPlayer.
+// The program's sounds: tones of a given pitch and length (calibration beep, sound alarm) and the
+// playing of a WAVE file (sound player), through the sound module loaded on the first sound.
 #pragma once
 
 #include <QByteArray>
@@ -22,6 +8,8 @@
 
 #include "tools/sound/SoundOutputs.h"
 
+// Made on first use, they live as long as the application (a sound plays on after its window
+// closes). Without an output device or the module every call returns at once; the first logs once.
 ToneOutput& Tones();
 SoundPlayer& Sounds();
 

@@ -1,8 +1,5 @@
-// Number texts and text placement shared by the analysis views.
-//
-// Numbers are written in the user's locale (QLocale(), the system's unless
-// the program set another), without thousands separators except in the
-// "Standard" form.
+// Number texts and text placement shared by the analysis views: numbers in the user's locale
+// (QLocale()), without thousands separators except in the "Standard" form.
 #pragma once
 
 #include <QString>

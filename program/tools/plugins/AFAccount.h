@@ -1,20 +1,13 @@
-// The amplitude-phase characteristic of one channel against another,
-// without widgets: the analysed range (the selection, else the view) is
-// cut into windows one period of 50 Hz long; in every window the first
-// occurrence of each channel's largest positive code is found, and the
-// window gets the phase shift of the measuring channel's peak against the
-// reference channel's (whole degrees, within ±180 after one correction) and
-// the ratio of the two peaks (whole percent).
-//
-// The two channels are the two shown ones (ChannelActive), the lower
-// number the reference. Peaks are raw ADC codes: neither range, coefficient
-// nor zero of a channel enters.
+// The amplitude-phase characteristic of one channel against another without widgets: per 50-Hz
+// period window of the analysed range, the peaks' phase shift (whole degrees) and ratio (percent).
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <vector>
 
+// The two shown channels, the lower number the reference; peaks are the first largest positive
+// raw codes of each window (no range, coefficient or zero); the shift within ±180 after one fix.
 namespace af {
 
 // The messages drawn instead of the diagram.

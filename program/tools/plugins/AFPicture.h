@@ -1,11 +1,5 @@
-// Drawing of the amplitude-phase characteristic: the dotted grid, the
-// yellow phase scale (left, -180°..+180°) and curve, the blue amplitude
-// scale (right, 0..200 %) and curve, the legend of the two channels and the
-// frame; or a message centred in the picture instead of the diagram.
-//
-// The painter draws onto a picture of AFWidth × AFHeight pixels that is
-// already cleared to its background, in its own font; antialiasing stays
-// off.
+// Drawing of the amplitude-phase characteristic (grid, phase and amplitude scales and curves,
+// legend, frame) or a centred message, onto a cleared AFWidth × AFHeight picture, aliased.
 #pragma once
 
 #include <QPointF>

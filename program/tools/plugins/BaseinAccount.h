@@ -1,13 +1,5 @@
-// The calculation of the current-meter calibration basin, without widgets:
-// the marks of the marker channel, the carriage speed over every interval
-// between two marks, the linear section (the longest run of intervals whose
-// speeds stay within ±BaseR % of a reference interval's), and for every
-// current meter switched on its revolutions over the section and its
-// coefficient A in metres per revolution.
-//
-// Levels are compared with the raw sample codes at 1.25 mV per code; the
-// channel's input range, zero and coefficient do not enter. Everything
-// reads SignalData, SignalDataN and FreqDesc only and shows nothing.
+// The current-meter calibration basin's calculation without widgets: the marks, the carriage speed
+// per interval, the linear section, each meter's revolutions and coefficient A (m per revolution).
 #pragma once
 
 #include <QString>
@@ -15,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+// Levels are raw codes at 1.25 mV per code (no range, zero or coefficient); reads SignalData,
+// SignalDataN and FreqDesc only and shows nothing.
 namespace basein {
 
 // Current meters of the frame (rows 1..5).

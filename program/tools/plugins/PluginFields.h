@@ -1,6 +1,5 @@
-// Small pieces the plug-in windows share: numeric fields that take digits
-// and control keys only and select their whole text when they get the
-// focus, and read-only result fields.
+// Small pieces the plug-in windows share: numeric fields (digits and control keys, whole text
+// selected on focus) and read-only result fields.
 #pragma once
 
 class QLineEdit;

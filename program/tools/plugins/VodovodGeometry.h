@@ -1,14 +1,5 @@
-// The water-conduit velocity picture without widgets: the frame's geometry
-// and its stored settings, the positions of rays, rings and measuring
-// points, the moves of the ray labels, the speed classes and their bounds,
-// the channel number carried in a dot's colour, and the drawing itself into
-// an RGB32 image.
-//
-// Angles are degrees clockwise from the top of the picture. A measuring
-// point is a dot 15 pixels across in its speed class's colour with the
-// channel number in the six low colour bits (two per component); every
-// other colour drawn has those bits clear, so a pixel names the channel
-// whose dot it belongs to, or 0.
+// The water-conduit velocity picture without widgets: frame geometry and stored settings, rays,
+// rings, measuring points, label moves, speed classes, and the drawing into an RGB32 image.
 #pragma once
 
 #include <QPoint>
@@ -20,6 +11,8 @@
 class QFont;
 class QImage;
 
+// Angles in degrees clockwise from the top. A point's dot carries its channel number in the six low
+// colour bits (every other colour has them clear), so a pixel names its dot's channel, or 0.
 namespace vodovod {
 
 // The settings section of the window.

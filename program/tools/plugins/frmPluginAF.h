@@ -1,13 +1,5 @@
-// frmPluginAF, "АФХ - амплитудно-фазовая характеристика": the phase shift
-// (yellow, left scale) and the amplitude ratio (blue, right scale) of the
-// higher of the two shown channels against the lower one, window of 50 Hz
-// by window across the analysed range. A child of the main window's MDI
-// area (Plug-in > "АФХ", layout "Сигнал + АФХ"); at most one.
-//
-// It follows the record through the refresh hooks: the refresh step and the
-// active-channel refresh call BuildAF, the background command
-// AFDrawBackground and then BuildAF. The picture pctAF keeps its drawing in
-// its back buffer over the background gradient.
+// frmPluginAF, "АФХ": the phase shift and amplitude ratio of the higher of the two shown channels
+// against the lower, 50-Hz window by window; a child of the MDI area, at most one.
 #pragma once
 
 #include <QString>
@@ -19,6 +11,7 @@
 
 class PictureBox;
 
+// The refresh step and the active-channel refresh call BuildAF through the refresh hooks.
 class frmPluginAF : public QWidget, public SingleForm<frmPluginAF, &PluginAFLoaded> {
   Q_OBJECT
   friend class SingleForm<frmPluginAF, &PluginAFLoaded>;

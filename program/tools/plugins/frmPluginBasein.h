@@ -1,19 +1,5 @@
-// frmPluginBasein, "Тарировочный бассейн": calibration of up to five
-// hydrometric current meters towed past fixed marks in a calibration
-// basin (Plug-in > "Тарировочный бассейн"; modeless, owned by the main
-// window; one at a time).
-//
-// The settings (section Plugin\Bassein) take effect through Apply or OK;
-// "Расчет" computes on the record in memory with the settings as last
-// loaded or applied and the meters' check boxes as they stand, and shows
-// the interval grid, the linear section and every ticked meter's
-// revolutions and coefficient A. A record that gives no section is refused
-// with a warning; the results then show "-" and the grid is empty.
-//
-//   frmPluginBasein* d = frmPluginBasein::Show(Host().Window());
-//   d->txtLenM->setText("1000");
-//   d->cmdApply->click();
-//   d->cmdAccount->click();
+// frmPluginBasein, "Тарировочный бассейн": calibration of up to five current meters towed past
+// fixed marks; modeless, owned by the main window, one at a time.
 #pragma once
 
 #include <QDialog>
@@ -30,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+// Settings (Plugin\Bassein) take effect by Apply/OK; "Расчет" computes on the record with them. A
+// record giving no section is refused with a warning (results "-", grid empty).
 class frmPluginBasein : public QDialog, public SingleForm<frmPluginBasein> {
   Q_OBJECT
   friend class SingleForm<frmPluginBasein>;

@@ -1,17 +1,5 @@
-// frmPluginVodovod, "Водовод": the flow velocities across a water conduit
-// measured by a frame of current meters (Plug-in > "Водовод"; modeless,
-// without an owner; one at a time).
-//
-// Two pages in one window: the picture pctVodovod (the conduit wall, the
-// rays, the mounting rings, every placed and shown meter as a dot in its
-// speed class's colour with its channel number, the legend of the classes;
-// hovering a dot shows its speed as the tool tip) and, under it, the
-// settings page (diameter, ray count, first ray's angle, radius count, the
-// radius grid and the placement grid). cmdView switches between them.
-// Every accepted edit is stored at once in section Plugin\Vodovod and
-// redraws the picture. The window computes no speeds: it shows
-// VertuschkaSpeed as the refresh step left it, and the refresh step calls
-// BuildPicture through the refresh hooks.
+// frmPluginVodovod, "Водовод": the flow velocities across a water conduit measured by a frame of
+// current meters; modeless, without an owner, one at a time.
 #pragma once
 
 #include <QWidget>
@@ -28,6 +16,8 @@ class QLineEdit;
 class QPushButton;
 class QTableWidget;
 
+// Every accepted edit is stored at once in Plugin\Vodovod and redraws. It computes no speeds: it
+// shows VertuschkaSpeed as the refresh step left it (BuildPicture through the refresh hooks).
 class frmPluginVodovod : public QWidget, public SingleForm<frmPluginVodovod, &PluginVodovodLoaded> {
   Q_OBJECT
   friend class SingleForm<frmPluginVodovod, &PluginVodovodLoaded>;

@@ -1,16 +1,4 @@
-// The arithmetic and texts of the two sensor calibrations, without widgets.
-//
-// Runout sensors: 31 mean levels at gaps of 0, 500, ..., 15,000 µm give 30
-// interval coefficients (mV/µm, cut down to hundredths of their 32-bit
-// value); the longest prefix from 0 µm whose coefficients all lie within the
-// admissible deviation of their mean gives the recommended coefficient.
-//
-// Vibration sensors: a table of 8 frequencies x 6 double amplitudes holds
-// one value per measured cell, the mean peak-to-peak swing in ADC codes
-// divided by the nominal coefficient and rounded down; the conversion
-// coefficient is the mean of value / double amplitude over the filled
-// cells and the spread the difference of the largest and the smallest
-// ratio, in percent.
+// The arithmetic and texts of the runout and vibration sensor calibrations, without widgets.
 #pragma once
 
 #include <QString>
@@ -47,7 +35,8 @@ bool IsDead(float kpr);
 // "Датчик неработает (Ку=0 мВ/мкм)!" with the coefficient's shortest text.
 QString DeadSensorText(float kpr);
 
-// The range search over the first `count` interval coefficients.
+// The range search over the first `count` interval coefficients: the longest prefix from 0 µm
+// whose coefficients all lie within `razbros` % of their mean gives the recommendation.
 struct Recommendation {
   bool found = false;                // some prefix passed (always, when the deviation is not negative)
   float kpr = 0;                     // recommended coefficient, mV/µm
@@ -87,8 +76,8 @@ struct Cell {
   double value = 0;
   double amplitude = 0;
 };
-// Over the cells in the order visited (column by column). A ratio of 0 is a
-// value like any other.
+// Over the cells in the order visited (column by column): the mean of value / double amplitude
+// and the spread of those ratios in percent. A ratio of 0 is a value like any other.
 Result Account(const std::vector<Cell>& cells);
 // "Коэффициент преобразования: ..." and "Разброс: ... %"; empty for no cell.
 QString InfoText(const Result& r);

@@ -1,6 +1,5 @@
-// The arithmetic of the small service tools, without widgets: the limits of
-// the vibration-state evaluation, the angle of the screen ruler, the level
-// check of the sound alarm and the rates and cursor of the sound player.
+// The arithmetic of the small service tools without widgets: evaluation limits, ruler angle, sound
+// alarm level check, sound player rates and cursor.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,5 @@
-// Synthetic signals written into one channel of the record: the pulse train
-// of the artificial phase marker and the waves of the test-signal
-// generator. No widgets; the windows write the results into SignalData and
-// SignalDataR8.
+// Synthetic signals for one channel of the record (the artificial phase marker's pulses, the
+// generator's waves); no widgets, the windows write the results into SignalData and SignalDataR8.
 #pragma once
 
 #include <cstddef>

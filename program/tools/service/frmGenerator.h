@@ -1,13 +1,5 @@
-// frmGenerator, "Генератор" (Service menu): adds a sine or a square wave
-// with a constant component to one channel of the record in memory, or
-// clears that channel. Waves stack until the channel is cleared; both
-// signal buffers follow and the refresh step runs without its notice. The
-// channel table is left alone; the record counts as changed (DataSave
-// False), as after any edit of its samples. While a measurement or a
-// report holds the record, both are refused with the hold's box.
-//
-// The seven values follow the sliders and are saved to section Generator by
-// "Добавить" only. Modeless, owned by the main window, one instance.
+// frmGenerator, "Генератор": adds a sine or square wave with a constant component to one channel of
+// the record in memory, or clears it; modeless, owned by the main window, one instance.
 #pragma once
 
 #include <QDialog>
@@ -22,6 +14,8 @@ class QPushButton;
 class QRadioButton;
 class QSlider;
 
+// Both buffers follow and the record counts as changed; the channel table is left alone. Refused
+// with the hold's box while a measurement or report holds the record. Stored only by "Добавить".
 class frmGenerator : public QDialog, public SingleForm<frmGenerator> {
   Q_OBJECT
   friend class SingleForm<frmGenerator>;

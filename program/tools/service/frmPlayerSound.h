@@ -1,14 +1,5 @@
-// frmPlayerSound, "Проигрыватель" (Service menu): the active channel of the
-// record in memory as sound. A compressed picture shows the whole channel;
-// "Пуск" writes the channel as a WAVE file at the chosen playback rate
-// (Kelvora.wav in the user's data folder), plays it, and moves a cursor
-// across the picture in step with the playing time.
-//
-// The refresh step calls BuildWaveFile while the window is open: it redraws
-// the picture and marks the sound file out of date, so the file is written
-// once per "Пуск", not at every acquisition tick. The chosen rate is kept in
-// Config|FreqDescWaveN. Modeless, owned by the main window, one instance; a
-// sound started here plays on when the window closes.
+// frmPlayerSound, "Проигрыватель": the active channel as sound, written as Kelvora.wav in the user's
+// data folder at "Пуск"; modeless, owned by the main window, one instance.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +15,8 @@ class QLineEdit;
 class QPushButton;
 class QTimer;
 
+// The refresh step only marks the sound file out of date (written once per "Пуск"). The rate is
+// kept in Config|FreqDescWaveN; a sound plays on after the window closes.
 class frmPlayerSound : public QDialog, public SingleForm<frmPlayerSound, &PlayerSoundLoaded> {
   Q_OBJECT
   friend class SingleForm<frmPlayerSound, &PlayerSoundLoaded>;

@@ -1,14 +1,5 @@
-// frmServiceDetectSensor, "Тарировка датчиков биения" (Service menu): the
-// static characteristic of a runout sensor on one input of the module. The
-// operator sets the gap in 31 steps of 500 µm, from 0 to 15,000 µm, and
-// presses "ОК" at each; every press reads the mean level of all inputs once
-// (the window waits for the module) and beeps. From the levels come the
-// coefficient of every interval and the recommended coefficient of the
-// longest range from 0 µm within the admissible deviation. After the last
-// step the report goes to the clipboard by itself.
-//
-// Modeless, owned by the main window, one instance. The sensor name, the
-// remark and the admissible deviation are kept in section Sensor.
+// frmServiceDetectSensor, "Тарировка датчиков биения": a runout sensor's static characteristic over
+// 31 gaps of 500 µm; modeless, owned by the main window, one instance.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +15,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+// Each "ОК" reads all inputs' mean level once (waiting for the module) and beeps; after the last
+// step the report goes to the clipboard. Name, remark and deviation are kept in section Sensor.
 class frmServiceDetectSensor : public QDialog, public SingleForm<frmServiceDetectSensor> {
   Q_OBJECT
   friend class SingleForm<frmServiceDetectSensor>;

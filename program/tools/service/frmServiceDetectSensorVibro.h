@@ -1,16 +1,5 @@
-// frmServiceDetectSensorVibro, "Тарировка датчиков вибрации" (Service menu):
-// a vibration sensor on one input of the module, checked on a vibration
-// stand. For each cell of 8 frequencies x 6 double amplitudes the operator
-// sets the stand as prompted; the window reads the input's mean
-// peak-to-peak swing (waiting for the module under the notice window) and
-// writes the swing in codes over the nominal coefficient into the cell.
-// After every change of the table the conversion coefficient and the spread
-// over the filled cells are shown. "Копировать" puts the report on the
-// clipboard.
-//
-// Modeless, owned by the main window, one instance. The sensor name, the
-// remark, the channel and the nominal coefficient are kept in section
-// Sensor when the window closes.
+// frmServiceDetectSensorVibro, "Тарировка датчиков вибрации": a vibration sensor on a stand over 8
+// frequencies × 6 double amplitudes; modeless, owned by the main window, one instance.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +13,8 @@ class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 
+// Each cell reads the input's mean peak-to-peak swing (waiting under the notice window). Name,
+// remark, channel and nominal coefficient are kept in section Sensor when the window closes.
 class frmServiceDetectSensorVibro : public QDialog, public SingleForm<frmServiceDetectSensorVibro> {
   Q_OBJECT
   friend class SingleForm<frmServiceDetectSensorVibro>;

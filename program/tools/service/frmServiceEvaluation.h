@@ -1,9 +1,5 @@
-// frmServiceEvaluation, "Оценка вибрационного состояния" (Service menu,
-// "Оценка"): the limits between the five grades of the vibration state, from
-// "Отлично" to "Недопустимо", for a kind of structure and a frequency. It
-// reads no signal: the frequency starts as the unit's rotation frequency
-// (FreqRotorN / 60). Nothing is stored. Modeless, owned by the main window,
-// one instance.
+// frmServiceEvaluation, "Оценка вибрационного состояния": the limits of the five vibration grades
+// for a structure and a frequency (starting at FreqRotorN / 60); reads no signal, stores nothing.
 #pragma once
 
 #include <QDialog>

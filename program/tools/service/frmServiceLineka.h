@@ -1,16 +1,5 @@
-// frmServiceLineka, "Линейка" (Service menu): a screen ruler that is only a
-// frame. Its title bar and 4-pixel border are painted here and the inside is
-// cut out of the window's shape, so whatever lies beneath shows through.
-// While the mouse cursor is over the inner width, the title bar (and the
-// window title) show its position as an angle, 0° at the inner left edge to
-// 360° at the right one.
-//
-// Dragging the title bar moves the ruler, dragging a border sizes it (both
-// by the window system). The outer rectangle is kept in section Lineka, in
-// twips, when the ruler closes (the program's shut-down closes it too).
-// The cursor is asked for every 10 ms; where the window system tells the
-// cursor position only over the program's own windows (Wayland), the angle
-// follows only there. Owned by the main window, one instance.
+// frmServiceLineka, "Линейка": a screen ruler that is only a frame, showing the cursor's position
+// over its inner width as an angle (0° left, 360° right); owned by the main window, one instance.
 #pragma once
 
 #include <QPoint>
@@ -23,6 +12,8 @@
 
 class QTimer;
 
+// The outer rectangle is kept in section Lineka (twips) when it closes. The cursor is polled every
+// 10 ms; where the window system tells it only over our own windows (Wayland), only there.
 class frmServiceLineka : public QWidget, public SingleForm<frmServiceLineka, &ServiceLinekaLoaded> {
   Q_OBJECT
   friend class SingleForm<frmServiceLineka, &ServiceLinekaLoaded>;

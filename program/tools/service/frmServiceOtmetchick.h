@@ -1,13 +1,5 @@
-// frmServiceOtmetchick, "Искусственный отметчик" (Service menu): writes a
-// synthetic once-per-revolution pulse train into one channel of the record
-// in memory and makes that channel a phase-marker channel, so the refresh
-// step finds its marks. The record is divided into PeriodN equal periods
-// with one pulse sample (code 8190) per period, the first shifted by ShiftF
-// degrees of a period; every other sample of the channel is 0.
-//
-// "Применить" builds without saving; "ОК" builds and, when that succeeded,
-// saves the six values to section Otmetchick and closes; "Отмена" closes.
-// Modeless, owned by the main window, one instance.
+// frmServiceOtmetchick, "Искусственный отметчик": a synthetic once-per-revolution pulse train in one
+// channel of the record, which becomes a phase-marker channel; modeless, owned, one instance.
 #pragma once
 
 #include <QDialog>
@@ -24,6 +16,8 @@ class QPushButton;
 class QRadioButton;
 class UpDownControl;
 
+// PeriodN periods, one pulse sample (code 8190) each, the first shifted by ShiftF degrees; other
+// samples 0. "Применить" builds; "ОК" builds and, on success, saves to Otmetchick and closes.
 class frmServiceOtmetchick : public QDialog, public SingleForm<frmServiceOtmetchick> {
   Q_OBJECT
   friend class SingleForm<frmServiceOtmetchick>;

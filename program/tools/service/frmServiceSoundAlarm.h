@@ -1,13 +1,5 @@
-// frmServiceSoundAlarm, "Звуковая сигнализация" (Service menu): a level for
-// one channel. While the window is open the signal view draws the level on
-// that channel, and every active-channel refresh checks the channel's value
-// at the right edge of the view: at or above the level a short tone sounds
-// (without waiting; a tone still playing is not started again).
-//
-// The channel and the level live in the data model (SoundAlarmChannel,
-// SoundAlarmLevel) and in section SoundAlarm; the window's position in
-// Config|ViewServiceSoundAlarmX/Y (twips). Modeless, owned by the main
-// window, one instance.
+// frmServiceSoundAlarm, "Звуковая сигнализация": a level for one channel; while open, each
+// active-channel refresh beeps when the value at the view's right edge reaches it.
 #pragma once
 
 #include <QDialog>
@@ -18,6 +10,8 @@
 class QLabel;
 class UpDownControl;
 
+// Channel and level live in SoundAlarmChannel/SoundAlarmLevel and section SoundAlarm, the place in
+// Config|ViewServiceSoundAlarmX/Y (twips). Modeless, owned by the main window, one instance.
 class frmServiceSoundAlarm : public QDialog,
                              public SingleForm<frmServiceSoundAlarm, &ServiceSoundAlarmLoaded> {
   Q_OBJECT

@@ -1,7 +1,5 @@
-// The Service menu's tools: "Тарировка датчиков биения", "Тарировка датчиков
-// вибрации", "Оценка", "Линейка", "Генератор", "Искусственный отметчик",
-// "Проигрыватель" and "Звуковая сигнализация" each open their window
-// (modeless, owned by the main window) or bring the open one to the front.
+// The Service menu's tools: each opens its window (modeless, owned by the main window) or brings the
+// open one to the front.
 #pragma once
 
 // Serves the eight Service items. Called once at start-up.

@@ -1,8 +1,5 @@
-// The sound module: the tone output and the sound player that play through
-// the system's audio (Qt Multimedia), built as a library of their own that
-// modSound loads from the program's folder on the first sound, so that a
-// start of the program does not load the audio libraries. What the module
-// offers and what it takes from the program.
+// The sound module: tone output and sound player through Qt Multimedia, a library of its own that
+// modSound loads on the first sound; what it offers and what it takes from the program.
 #pragma once
 
 #include <QByteArray>

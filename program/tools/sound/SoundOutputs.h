@@ -1,6 +1,5 @@
-// What plays the program's sounds: a tone output and a sound player. The
-// program's sounds (modSound.h) hand them out; the sound module
-// (SoundModule.h) makes the system's.
+// What plays the program's sounds: a tone output and a sound player (modSound.h hands them out,
+// the sound module makes the system's).
 #pragma once
 
 #include <QString>

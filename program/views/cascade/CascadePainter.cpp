@@ -58,18 +58,9 @@ void Segment(QPainter& p, int x1, int y1, int x2, int y2) {
   if (SegmentLine(x1, y1, x2, y2, line)) p.drawLine(line);
 }
 
-// The trace's lines of a build. A pen of one pixel strokes every line on
-// its own, and what it makes of the two lines a trace is mostly built of is
-// plain: a vertical line is the column of pixels from one end to the other,
-// both included; a line to the next column is the column of pixels from its
-// first point up to the row before its last, and its last point. When the
-// painter draws plainly (no transform, clip, blending or antialiasing, an
-// opaque solid pen) on an RGB32 image, those lines are written straight
-// into its pixels where they lie inside it. The others are gathered and
-// given to the painter in one call, which strokes them one by one exactly
-// as a call per line would. A wider pen's stroker outlines the lines of one
-// call together, so its lines are drawn one by one. The store is kept from
-// one build to the next.
+// The trace's lines of a build: on a plain painter over an RGB32 image, vertical lines and lines
+// to the next column are written straight into the pixels the one-pixel pen would stroke; the
+// others go to the painter in one call (one by one for a wider pen). Kept from build to build.
 class TraceLines {
  public:
   TraceLines(QPainter& p, int width) : p_(p), together_(width <= 1) {

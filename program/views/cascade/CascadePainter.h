@@ -1,14 +1,5 @@
-// The cascade picture: the frame, the two axes with their ticks and labels,
-// the N panels one behind the other joined at their corners, and the block
-// spectra, block 0 (the start of the record) in the back panel at the top
-// right and the last block in the front panel at the bottom left.
-//
-// One function draws it on any QPainter device: the window's picture, the
-// copy canvas, a test image. The device is expected to hold the background
-// already; nothing is cleared here. Lines are aliased, in the exact colours
-// of the data model. A line of the frame work and a histogram's bar hold
-// their first point and not their last (a bar of no height draws nothing);
-// the segments of a graph hold both.
+// The cascade picture: frame, axes, the N panels one behind the other and the block spectra
+// (block 0 in the back panel top right, the last in front bottom left), drawn on any QPainter.
 #pragma once
 
 #include <QFont>
@@ -69,6 +60,8 @@ struct CascadePicture {
 CascadePicture CascadePictureOf(const CascadeState& state, const CascadeSpectra& spectra,
                                 std::int32_t gridColor);
 
+// Draws over the background the device holds (nothing cleared), aliased, in the model's exact
+// colours. Frame lines and bars hold their first point, not their last; graph segments hold both.
 void PaintCascade(QPainter& painter, const CascadePicture& picture);
 
 // A value along an axis of the picture, by the box it takes.
@@ -88,12 +81,8 @@ std::vector<CascadeLabel> CascadeAxisLabels(const CascadePicture& picture, const
 void PaintCascadeFrame(QPainter& painter, const CascadePicture& picture);
 void PaintCascadeSpectra(QPainter& painter, const CascadePicture& picture);
 
-// The background and the frame work of the window's picture, kept as an
-// image: a build lays it with one copy and draws only the spectra over it.
-// It is drawn again when anything it shows may have changed: the picture's
-// size, the background (its image or colour), the frame work's numbers
-// (origin, panels, cells, full scale, divider, colours), the font or the
-// number format.
+// The background and frame work of the window's picture, kept as an image laid with one copy;
+// drawn again when its size, background, frame numbers, font or number format may have changed.
 class CascadeBackdrop {
  public:
   // Lays the background and the frame work of `picture` into `target`

@@ -1,14 +1,5 @@
-// The amplitude spectra of the cascade's blocks: the record of one channel
-// cut into N consecutive blocks of BlockLength frames, each transformed
-// through the library's real-input spectrum (AccountSpectrReal) into
-// buffers of the cascade's own. The program's spectrum arrays (SpectrAmp, SpectrMax,
-// SpectrLinesN, StepDesc), its work arrays and SignalDataN are not touched,
-// so the spectrum view and everything else that reads them is undisturbed.
-//
-// A block's transform takes its first P frames, P the largest power of two
-// not above the block length or the FFT block (cascade::BlockPoints); its
-// lines are FreqDesc / P apart. No window is applied and the mean is kept
-// (line 0 is never used).
+// The amplitude spectra of the cascade's blocks (one channel cut into N blocks of BlockLength
+// frames) in buffers of their own; the program's spectrum arrays and SignalDataN are not touched.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +29,9 @@ struct CascadeSpectra {
   std::vector<double> re, im;
 };
 
-// Computes the spectra of the n blocks of blockLength frames of a channel
-// (blocks laid out from frame 1) into `out`, reusing its buffers. False, and
-// `out` empty, when there is nothing to compute: a channel outside 1..32, n
-// below 1, fewer than 2 points, or no library.
+// The spectra of the n blocks of blockLength frames of a channel (from frame 1) into `out`, reusing
+// its buffers: each AccountSpectrReal of the block's first P frames (P the largest power of two
+// not above the block or FFT block length; lines FreqDesc / P apart; no window, the mean kept).
+// False, `out` empty, for a channel outside 1..32, n below 1, fewer than 2 points or no library.
 bool ComputeCascadeSpectra(CascadeSpectra& out, std::int32_t channel, std::int32_t blockLength,
                            std::int32_t n);

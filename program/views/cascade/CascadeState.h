@@ -1,7 +1,5 @@
-// The cascade window's own variables and the rules its picture is built
-// on, as plain numbers: the origin from the stored ratios, the block length,
-// the line spacing of a block and the place of each spectral line on the
-// frequency axis. Nothing here draws or reads a widget.
+// The cascade window's own variables and its picture's rules as plain numbers (origin, block
+// length, line spacing, each line's place on the frequency axis); nothing draws or reads a widget.
 #pragma once
 
 #include <QString>
@@ -52,18 +50,12 @@ bool InOriginArea(const CascadeState& s, double x, double y);
 
 // Frames per block: frames / n rounded (0 for n < 1).
 std::int32_t BlockLengthOf(std::int32_t frames, std::int32_t n);
-// The blocks, of the n blocks of blockLength frames laid out from frame 1,
-// whose transform of `points` frames from the block's start takes recorded
-// frames only (the first `recorded` frames of the record): a block that
-// reaches into the padding behind them would show the spectrum of frames
-// never measured, and is not drawn. The blocks drawn are the first ones,
-// 0..n.
+// How many of the n blocks of blockLength frames (from frame 1) are drawn: the first ones whose
+// transform of `points` frames takes only the first `recorded` frames (0..n).
 std::int32_t RecordedBlocksOf(std::int32_t recorded, std::int32_t blockLength, std::int32_t points,
                               std::int32_t n);
-// The points of each block's transform: the largest power of two not above
-// the block length or the FFT block (a transform of any other length is no
-// Fourier transform); 0 when that is below 2.
-// The spacing of its lines follows (StepDescOf, modAccount.h).
+// The points of each block's transform: the largest power of two not above the block length or
+// the FFT block, 0 when that is below 2; its line spacing follows (StepDescOf, modAccount.h).
 std::int32_t BlockPoints(std::int32_t blockLength, std::int32_t blockSizeFFT);
 
 // Where the lines of a block stand on its panel's frequency axis: 10 cells

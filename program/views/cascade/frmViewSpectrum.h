@@ -1,14 +1,5 @@
-// The cascade window: the record of the active channel cut into 2 to 32
-// consecutive blocks, the amplitude spectrum of each drawn one behind the
-// other, the first block in the back panel at the top right and the last in
-// the front panel at the bottom left. A child of the main window's MDI area
-// (tag "ViewSpectrum"); at most one.
-//
-// The display options are check marks of the main window's pop-up menu
-// "Каскад спектров" (mnuSpectrum), which the window shows on a right click:
-// the information bar (mnuSpectrumStatusBar) and the drawing type
-// (mnuSpectrumViewType, kept in step with SpectrumViewType). The refresh
-// step redraws the window through BuildCascadeSpectrum.
+// The cascade window: the active channel's record cut into 2 to 32 blocks, each block's amplitude
+// spectrum drawn one behind the other; a child of the MDI area (tag "ViewSpectrum"), at most one.
 #pragma once
 
 #include <QIcon>
@@ -27,6 +18,8 @@ class QAction;
 class QPainter;
 class QToolBar;
 
+// Options are check marks of the main window's pop-up "Каскад спектров" (mnuSpectrum); the refresh
+// step redraws it through BuildCascadeSpectrum.
 class frmViewSpectrum : public QWidget, public SingleForm<frmViewSpectrum, &ViewSpectrumLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewSpectrum, &ViewSpectrumLoaded>;

@@ -1,7 +1,5 @@
-// The cascade window's commands: View > "Каскад спектров" (F7) and the
-// toolbar key "Spectrum" open or activate frmViewSpectrum, as do the
-// layouts that hold it. The items of its pop-up menu "Каскад спектров" are
-// the main window's; they reach the window through the refresh hooks.
+// The cascade window's commands: View > "Каскад спектров" (F7), the toolbar key and the layouts
+// open or activate frmViewSpectrum; its pop-up items reach it through the refresh hooks.
 #pragma once
 
 void InstallCascadeViewCommands();

@@ -1,7 +1,5 @@
-// The orbit plot's geometry: which channel of the pair lies on which axis
-// and with what sign, the automatic scale, the conversion of sample codes
-// to micrometres and pixels, and the dart towards an orbit centre that lies
-// off the plot. Numbers only.
+// The orbit plot's geometry as numbers: which channel lies on which axis with what sign, the
+// automatic scale, codes to micrometres and pixels, the dart towards a centre off the plot.
 #pragma once
 
 #include <QPoint>

@@ -1,6 +1,5 @@
-// Draws an orbit scene on any QPainter device: the window's picture, the
-// copy canvas, a printer or a test image. Aliased, in the painter's font;
-// the device holds the background already.
+// Draws an orbit scene on any QPainter device (window, copy canvas, printer, test image): aliased,
+// in the painter's font, over the background the device holds.
 #pragma once
 
 #include <cstdint>

@@ -1,14 +1,5 @@
-// What the orbit plot shows, built from the signal in memory, the window's
-// state and the view options: direction letters, axes and frame, the
-// dotted grid with its labels, the trace of the pair over the orbit window
-// (or the ellipse of their first harmonic), the phase marks, the centre
-// and begin-point crosses and the dart, all in whole pixels, with what the
-// drawing finds for the window (axes, scale, centre).
-//
-// Building it sets NameValScaleY and DimensionDivider for the scale
-// (SetDimensionByScale); the ellipse runs the channel step (ChannelStep.h)
-// of each channel of the pair as a value, the data model's results left
-// as they were.
+// What the orbit plot shows in whole pixels (letters, axes, grid, the pair's trace or first-harmonic
+// ellipse, phase marks, crosses, dart), built from the signal, the window's state and options.
 #pragma once
 
 #include <QFont>
@@ -78,5 +69,7 @@ struct TraectoriaScene {
 
 // The scene for the window state; sliderValue is the scale slider's value
 // (-1 "Авто"); the font measures the labels.
+// Sets NameValScaleY and DimensionDivider (SetDimensionByScale); the ellipse runs the channel step
+// of each channel of the pair as a value, leaving the data model's results as they were.
 TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& state, int sliderValue, const QFont& font,
                                      const TraectoriaSceneOptions& options = {});

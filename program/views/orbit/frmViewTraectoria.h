@@ -1,12 +1,5 @@
-// The orbit window: the path of the shaft centre in the plane of two
-// displacement sensors at one place (the active channel and the next one),
-// with bars that move the origin, bars that choose the sample window, a
-// scale slider, a crosshair and a status bar. A child of the main window's
-// MDI area (tag "ViewTraectoria"); at most one.
-//
-// The display options are check marks of the main window's pop-up menu
-// "Траектория" (mnuTraectoria), shown on a right click. The refresh step
-// redraws the window through BuildTraectoria.
+// The orbit window: the shaft centre's path in the plane of two displacement sensors at one place
+// (the active channel and the next); a child of the MDI area (tag "ViewTraectoria"), at most one.
 #pragma once
 
 #include <QRegion>
@@ -24,6 +17,8 @@ class QScrollBar;
 class QSlider;
 class QTimer;
 
+// Options are check marks of the main window's pop-up "Траектория" (mnuTraectoria); the refresh
+// step redraws it through BuildTraectoria.
 class frmViewTraectoria : public QWidget, public SingleForm<frmViewTraectoria, &ViewTraectoriaLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewTraectoria, &ViewTraectoriaLoaded>;

@@ -1,7 +1,5 @@
-// The orbit view's commands: View > "Траектория" (F8) and the toolbar key
-// "Traectoria" open or activate frmViewTraectoria, as do the layouts that
-// hold it. The pop-up menu "Траектория" is the main window's; its items
-// reach the window through the refresh hooks.
+// The orbit view's commands: View > "Траектория" (F8), the toolbar key and the layouts open or
+// activate frmViewTraectoria; its pop-up items reach it through the refresh hooks.
 #pragma once
 
 void InstallOrbitViewCommands();

@@ -1,15 +1,5 @@
-// The frame the three rotor-form windows share: a picture, the form
-// selector HScroll under it, the scale scroll bar VScroll beside it (not in
-// the spectrum window), a status bar with the panels "Form", "PrPi" and
-// "NobForm", and the public procedures InitData, PrintToStatusbar, the
-// drawing procedure, CopyPicture and OutError.
-//
-// Each window (frmViewFormaRotor, frmViewFormaRotorDiagram,
-// frmViewFormaRotorSpectr) gives the frame its settings: caption, tag,
-// picture, background style, pop-up menu, refresh hooks and its drawing.
-// The frame keeps FormaRotorFrameState in step with its controls and draws
-// through the drawing on the picture's back buffer, or on the copy canvas
-// without the background.
+// The frame the three rotor-form windows share: picture, form selector, scale bar (not in the
+// spectrum window), status bar and their procedures; each window gives it settings and a drawing.
 #pragma once
 
 #include <QString>

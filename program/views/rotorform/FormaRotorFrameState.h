@@ -1,7 +1,5 @@
-// What a rotor-form window knows of itself, apart from its widgets: the
-// form shown, the scale, the picture's size and whether the last
-// computation failed. The drawings read it; the window keeps it in step
-// with its scroll bars and its picture.
+// What a rotor-form window knows of itself apart from its widgets (form, scale, picture size, last
+// computation failed); the drawings read it, the window keeps it in step.
 #pragma once
 
 #include <QSize>

@@ -1,23 +1,5 @@
-// The drawings of the three rotor-form windows: the polar view, the pole
-// diagram and the harmonic spectrum of one form.
-//
-// Each draws the whole picture from the rotor-form results of the data
-// model (FormaRotorPercent, FormaRotorHarmAmp, ...), the window's state
-// (form, scale, size) and the display options that the main window keeps as
-// the check marks of the window's pop-up menu. They draw on any QPainter
-// device: a window's back buffer, the copy canvas, a printer, a test image.
-// Only the options differ: the background laid under the drawing and the
-// font.
-//
-// Drawing rules: antialiasing off, so every line and text has its exact
-// colour; pixel coordinates rounded half to even; texts placed by their top
-// left corner and measured in the given font.
-//
-// A drawing starts by clearing the picture to its background. The size
-// checks come first: a drawing that stops there leaves the device as it was.
-// A form outside the result arrays (0..99) or a pole count above them (199)
-// draws only what needs no results (scale, rings, axes, tolerance marks,
-// spokes, frame).
+// The drawings of the three rotor-form windows (polar view, pole diagram, harmonic spectrum of one
+// form) from the model's rotor-form results, the window's state and options, on any QPainter.
 #pragma once
 
 #include <QColor>
@@ -110,6 +92,10 @@ struct FormaPolarLabel {
 // left out so that they stand apart; each spoke's number (SpicaV, SpicaN,
 // SpicaP, SpicaD) that stands apart from those.
 std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetrics& fm, std::int32_t scale);
+
+// Each clears to its background after the size checks (a stop there leaves the device as it was);
+// aliased, pixels rounded half to even, texts by their top-left corner in the given font. A form
+// outside 0..99 or more than 199 poles draws only what needs no results.
 
 // BuildFormaRotor: the polar plot of form state.form with state.scale
 // percent per ring.

@@ -1,7 +1,5 @@
-// The rotor-form results as tab-separated text for the console: the RMS EMF
-// of every pole per form, the percentages with their spread, the distortion
-// of the forms, their harmonics and the rotation speeds. Forms are the
-// columns (the means last), so the tables paste into a spreadsheet.
+// The rotor-form results as tab-separated text for the console (pole EMF, percentages, distortion,
+// harmonics, speeds), forms as columns and the means last.
 #pragma once
 
 #include <QString>

@@ -1,12 +1,5 @@
-// "Установка спиц ротора": how the rotor's spokes are drawn on the polar
-// view (count, the pole of spoke 1, numbering direction, shown or not).
-// Modeless, owned by the main window.
-//
-// The lists and the check box write SpicaN, SpicaP, SpicaD and SpicaV at
-// once; the next drawing of the polar view shows them. Apply (and OK) store
-// the four values under FormaRotor and redraw the polar view when it is
-// open. "Отмена", Esc and the close box put the four values back as they
-// were at opening (or at the last Apply) and redraw the open polar view.
+// "Установка спиц ротора": how the rotor's spokes are drawn on the polar view; modeless, owned by
+// the main window.
 #pragma once
 
 #include <QDialog>
@@ -19,6 +12,8 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 
+// The controls write SpicaN, SpicaP, SpicaD, SpicaV at once; Apply/OK store them under FormaRotor;
+// "Отмена", Esc and the close box put back the values at opening or the last Apply and redraw.
 class frmSetupFormaRotorSpicaView : public QDialog, public SingleForm<frmSetupFormaRotorSpicaView> {
   Q_OBJECT
   friend class SingleForm<frmSetupFormaRotorSpicaView>;

@@ -1,7 +1,5 @@
-// "Консоль": a child window of the main window that shows a block of
-// report text (white on black, fixed pitch, lines not wrapped), read-only,
-// with a status bar that shows the report's title. OutTextToConsole drives
-// it; every report replaces the one before.
+// "Консоль": a child window showing one report's text read-only (white on black, fixed pitch, not
+// wrapped) with its title; OutTextToConsole drives it, each report replacing the last.
 #pragma once
 
 #include <QString>

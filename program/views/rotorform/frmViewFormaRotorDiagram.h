@@ -1,6 +1,5 @@
-// "Диаграмма формы ротора": one rotor form as a diagram per pole
-// (pctDiagrama), with the form selector and the scale scroll bar of the
-// rotor-form frame.
+// "Диаграмма формы ротора": one rotor form as a diagram per pole (pctDiagrama) in the rotor-form
+// frame.
 #pragma once
 
 #include "core/FormHost.h"

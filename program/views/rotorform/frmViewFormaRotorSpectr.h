@@ -1,6 +1,5 @@
-// "Спектр формы ротора": the harmonics of one rotor form as bars
-// (pctSpectrForms), with the form selector of the rotor-form frame (no
-// scale scroll bar).
+// "Спектр формы ротора": the harmonics of one rotor form as bars (pctSpectrForms) in the rotor-form
+// frame (no scale bar).
 #pragma once
 
 #include "core/FormHost.h"

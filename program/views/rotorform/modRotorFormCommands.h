@@ -1,6 +1,5 @@
-// The rotor-form windows in the main window's menus: View > "Форма ротора",
-// "Диаграмма формы ротора", "Спектр формы ротора" (Ctrl+F5..F7, also the
-// toolbar and the layouts), the pop-up items "Консоль" and "Спицы".
+// The rotor-form windows in the main window's menus (View > Ctrl+F5..F7, toolbar, layouts) and the
+// pop-up items "Консоль" and "Спицы".
 #pragma once
 
 void InstallRotorFormCommands();

@@ -1,11 +1,5 @@
-// The spectrum plot's geometry: the quasi-logarithmic frequency axis, the
-// amplitude scale, the vibration assessment curves and the crosshair's
-// snapping to spectral lines. Numbers only; nothing is drawn here.
-//
-// The frequency axis has N cells (10, 19, 28 or 37): cells 0..9 are 1 Hz
-// wide, then nine cells of 10 Hz, nine of 100 Hz and nine of 1000 Hz. On a
-// plot W pixels wide the first decade takes 10·W / N pixels and each further
-// decade 9·W / N (whole-number products, real quotients).
+// The spectrum plot's geometry as numbers: the quasi-logarithmic frequency axis, the amplitude
+// scale, the assessment curves, the crosshair's snap to lines.
 #pragma once
 
 #include <QPoint>
@@ -13,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+// The axis has N cells (10, 19, 28 or 37): ten of 1 Hz, then nine each of 10, 100 and 1000 Hz; the
+// first decade takes 10·W / N pixels of a plot W wide, each further one 9·W / N.
 namespace spectr {
 
 // The frequency range ScaleSpectr brought into 0..3 (a stored value outside

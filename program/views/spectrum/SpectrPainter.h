@@ -1,7 +1,5 @@
-// Draws a spectrum scene on any QPainter device: the window's picture, the
-// copy canvas, a printer or a test image. Aliased, in the painter's font.
-// The device is expected to hold the background already; nothing is
-// cleared here (SpectrBackdrop clears and keeps it for a window).
+// Draws a spectrum scene on any QPainter device (window, copy canvas, printer, test image): aliased,
+// in the painter's font, over the background the device holds (SpectrBackdrop keeps it for a window).
 #pragma once
 
 #include <QFont>
@@ -30,10 +28,8 @@ std::vector<int> SpectrAmplitudeLabelsShown(const SpectrScene& scene, const QFon
 // pixels a side (for the glyphs' overhang).
 std::vector<QRect> SpectrAxisLabelBoxes(const SpectrScene& scene, const QFontMetrics& fm, int margin);
 
-// The axis labels a scene shows, laid out once in a font: each label's top
-// left corner, its text ready to draw, and its box (the text's advance by
-// the font's height). Measuring the texts is most of what drawing them
-// costs, so a window that redraws often keeps this with its backdrop.
+// The axis labels a scene shows, laid out once in a font (kept with a window's backdrop): each
+// label's top-left corner, its text ready to draw, its box (advance by font height).
 struct SpectrAxisLabelLayout {
   std::vector<QPoint> at;
   std::vector<QStaticText> text;
@@ -59,15 +55,8 @@ struct SpectrBackground {
   bool operator==(const SpectrBackground&) const = default;
 };
 
-// The plot of a window that redraws often. Its backdrop on the background
-// is kept as a picture while the picture's size and format, the background,
-// the font and everything the backdrop is drawn from (colours, grid lines,
-// label texts, harmonic and probe lines, curves) stay as they were, and is
-// drawn afresh otherwise. A drawing over the kept backdrop gives back the
-// backdrop where the last trace lay (the whole picture when anything else
-// has written to it since) and where the labels lie, and draws the new
-// trace with the labels. The pixels are those of clearing the picture and
-// PaintSpectr.
+// The plot of a window that redraws often: the backdrop kept as a picture while everything it is
+// drawn from stays, only the last trace's and labels' pixels given back. Same pixels as PaintSpectr.
 class SpectrBackdrop {
  public:
   // Draws the scene on `target` in `font`: the kept backdrop, or `clear()`

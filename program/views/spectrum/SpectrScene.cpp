@@ -271,14 +271,8 @@ void PerLineTrace(SpectrScene& s, std::int32_t baseline) {
   const double upp = s.unitsPerPixel;
   auto row = [baseline, upp](double a) { return CLng(baseline - a / upp); };
   auto barRow = [baseline, upp](double a) { return CLng(baseline - a / upp - 1.0); };
-  // Where several lines fall into one pixel column, the column's lines are
-  // drawn by the fewest that cover the same pixels: of bars from the
-  // baseline the highest and the lowest; of the polyline the column's first
-  // point, its lowest and highest rows and its last point (the segments
-  // between them cover the rows from the lowest to the highest, as the
-  // segments between all of its points do, the line leaves the first and
-  // reaches the last point in the same direction, and the steps into and out
-  // of the column are the same).
+  // Several lines in one pixel column are drawn by the fewest covering the same pixels: bars by
+  // the highest and lowest; the polyline by its first point, lowest and highest rows, last point.
   ColumnRuns runs(decades);
   std::int32_t x = 0, begin = 0, end = 0;
   if (s.bars) {

@@ -1,12 +1,5 @@
-// What the spectrum plot shows, built from the spectrum arrays, the view
-// options and the plot size: grid columns and rows with their labels, the
-// harmonic and probe lines, the assessment curves and the trace as bars or
-// as one polyline, all in whole pixels. It also carries what the drawing
-// leaves for the crosshair (units per row, pixels per line, the column
-// rows of the compressed method).
-//
-// Building it sets NameValScaleY and DimensionDivider for the chosen scale
-// (SetDimensionByScale), as every drawing of a view does.
+// What the spectrum plot shows in whole pixels (grid, labels, harmonic and probe lines, curves,
+// trace), and what the drawing leaves for the crosshair, built from the spectrum arrays.
 #pragma once
 
 #include <QLine>
@@ -77,6 +70,7 @@ struct SpectrScene {
 };
 
 // The scene for a plot of W × H pixels from the globals.
+// Sets NameValScaleY and DimensionDivider for the chosen scale (SetDimensionByScale).
 SpectrScene BuildSpectrScene(std::int32_t W, std::int32_t H, const SpectrSceneOptions& options = {});
 // The same into a scene kept from an earlier pass, whose storage it reuses.
 void BuildSpectrScene(SpectrScene& scene, std::int32_t W, std::int32_t H,

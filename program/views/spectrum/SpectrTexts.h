@@ -1,6 +1,5 @@
-// The texts of the spectrum window: the crosshair read-out, the panels of
-// the information bar and the probe panels of the parameter bar. Numbers in
-// the user's locale ("Standard": thousands separators and two decimals).
+// The spectrum window's texts (crosshair read-out, information bar, probe panels), numbers in the
+// user's locale.
 #pragma once
 
 #include <QString>

@@ -1,7 +1,5 @@
-// The spectrum window's own variables: plot size, the crosshair, what the
-// last drawing left for the cursor read-out, the read-out texts and the
-// paging of the parameter bar. No widgets: the window owns one, the
-// painter and the read-out read it.
+// The spectrum window's own variables without widgets (plot size, crosshair, read-outs, parameter
+// bar paging); the window owns one, the painter and read-out read it.
 #pragma once
 
 #include <QString>

@@ -1,12 +1,5 @@
-// The spectrum window: the amplitude spectrum of the active channel on a
-// frequency axis of one to four decades, with a parameter bar of probe
-// values at its top and an information bar at its bottom. A child of the
-// main window's MDI area (tag "ViewSpectr"); at most one.
-//
-// The display options are check marks of the main window's pop-up menu
-// "Спектр" (mnuSpectr), which the window shows on a right click and reads
-// wherever it needs them. The refresh step computes the spectrum arrays and
-// calls BuildSpectr and OutStatusBarParameter through the refresh hooks.
+// The spectrum window: the active channel's amplitude spectrum over one to four decades; a child of
+// the MDI area (tag "ViewSpectr"), at most one.
 #pragma once
 
 #include <QPixmap>
@@ -23,6 +16,8 @@ class PictureBox;
 class SpectrBackdrop;
 struct SpectrScene;
 
+// Options are check marks of the main window's pop-up "Спектр" (mnuSpectr); the refresh step calls
+// BuildSpectr and OutStatusBarParameter through the refresh hooks.
 class frmViewSpectr : public QWidget, public SingleForm<frmViewSpectr, &ViewSpectrLoaded> {
   Q_OBJECT
   friend class SingleForm<frmViewSpectr, &ViewSpectrLoaded>;

@@ -1,7 +1,5 @@
-// The spectrum view's commands: View > "Спектр" (F6) and the toolbar key
-// "Spectr" open or activate frmViewSpectr, as do the layouts that hold it.
-// The pop-up menu "Спектр" is the main window's; its items reach the
-// window through the refresh hooks.
+// The spectrum view's commands: View > "Спектр" (F6), the toolbar key and the layouts open or
+// activate frmViewSpectr; its pop-up items reach it through the refresh hooks.
 #pragma once
 
 void InstallSpectrumViewCommands();

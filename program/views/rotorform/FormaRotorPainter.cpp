@@ -192,8 +192,8 @@ std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetr
 
   const std::int32_t P = FormaRotorPoles;
   if (P <= 0) return out;
-  auto X = [&](double r, double a) { return cx + r * std::cos(a); };
-  auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
+  auto PolarX = [&](double r, double a) { return cx + r * std::cos(a); };
+  auto PolarY = [&](double r, double a) { return cy + r * std::sin(a); };
   // The pole numbers outside the plot, pole 1 straight up, clockwise: every
   // pole's or, where they would touch, every second (third, ...) pole's
   // from pole 1 on, the fewest left out.
@@ -201,8 +201,8 @@ std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetr
   for (std::int32_t pole = 1; pole <= P; ++pole) {
     const double a = -kPi / 2 + (pole - 1) * kTwoPi / P;
     const QString t = QString::number(pole);
-    poles.push_back(
-        {box(CLng(X(R0 + w00, a) - w0), CLng(Y(R0 + w00, a) - h0 / 2.0), t), t, FormaPolarLabel::Pole});
+    poles.push_back({box(CLng(PolarX(R0 + w00, a) - w0), CLng(PolarY(R0 + w00, a) - h0 / 2.0), t), t,
+                     FormaPolarLabel::Pole});
   }
   for (std::int32_t every = 1; every <= P; ++every) {
     std::vector<const FormaPolarLabel*> kept;
@@ -225,7 +225,7 @@ std::vector<FormaPolarLabel> FormaPolarLabels(const QSize& size, const QFontMetr
     const double delta = (SpicaD != 0 ? 1.0 : -1.0) * kTwoPi / SpicaN;
     for (std::int32_t k = 1; k <= SpicaN; ++k) {
       const QString t = QString::number(k);
-      const QRect r = box(CLng(X(R0 - w00, phi) - w0), CLng(Y(R0 - w00, phi) - h0 / 2.0), t);
+      const QRect r = box(CLng(PolarX(R0 - w00, phi) - w0), CLng(PolarY(R0 - w00, phi) - h0 / 2.0), t);
       if (apart(r)) out.push_back({r, t, FormaPolarLabel::Spoke});
       phi += delta;
     }
@@ -277,14 +277,14 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     drawScale();
     return result;
   }
-  auto X = [&](double r, double a) { return cx + r * std::cos(a); };
-  auto Y = [&](double r, double a) { return cy + r * std::sin(a); };
+  auto PolarX = [&](double r, double a) { return cx + r * std::cos(a); };
+  auto PolarY = [&](double r, double a) { return cy + r * std::sin(a); };
   auto theta = [&](std::int32_t pole) { return -kPi / 2 + (pole - 1) * kTwoPi / P; };
 
   // Pole axes, pole 1 straight up, numbered clockwise.
   for (std::int32_t pole = 1; pole <= P; ++pole) {
     const double a = theta(pole);
-    pen.Line(cx, cy, CLng(X(R0, a)), CLng(Y(R0, a)), grid, 1);
+    pen.Line(cx, cy, CLng(PolarX(R0, a)), CLng(PolarY(R0, a)), grid, 1);
   }
   drawLabels(FormaPolarLabel::Pole, grid);
 
@@ -305,7 +305,7 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     double phi = (SpicaP - 1) * kTwoPi / P - kPi / 2;
     const double delta = (SpicaD != 0 ? 1.0 : -1.0) * kTwoPi / SpicaN;
     for (std::int32_t k = 1; k <= SpicaN; ++k) {
-      pen.Line(cx, cy, CLng(X(R0, phi)), CLng(Y(R0, phi)), Qt::white, 3);
+      pen.Line(cx, cy, CLng(PolarX(R0, phi)), CLng(PolarY(R0, phi)), Qt::white, 3);
       phi += delta;
     }
     drawLabels(FormaPolarLabel::Spoke, Qt::black);
@@ -334,31 +334,32 @@ FormaPaintResult PaintFormaRotor(QPainter& p, const FormaRotorFrameState& state,
     if (o.stepped) {
       // Each pole a chord across its sector, neighbours joined by radial steps.
       const double half = kPi / P;
-      px = CLng(X(radius(1), theta(1) - half));
-      py = CLng(Y(radius(1), theta(1) - half));
+      px = CLng(PolarX(radius(1), theta(1) - half));
+      py = CLng(PolarY(radius(1), theta(1) - half));
       for (std::int32_t pole = 1; pole <= P; ++pole) {
         const double r = radius(pole);
         const double a1 = theta(pole) - half, a2 = theta(pole) + half;
-        if (pole > 1) lineTo(X(r, a1), Y(r, a1), PoleColor(o.monotone, dev(pole), dev(pole - 1)));
-        lineTo(X(r, a2), Y(r, a2), PoleColor(o.monotone, dev(pole), 0));
-        value(pole, (X(r, a1) + X(r, a2)) / 2, (Y(r, a1) + Y(r, a2)) / 2);
+        if (pole > 1) lineTo(PolarX(r, a1), PolarY(r, a1), PoleColor(o.monotone, dev(pole), dev(pole - 1)));
+        lineTo(PolarX(r, a2), PolarY(r, a2), PoleColor(o.monotone, dev(pole), 0));
+        value(pole, (PolarX(r, a1) + PolarX(r, a2)) / 2, (PolarY(r, a1) + PolarY(r, a2)) / 2);
       }
       last = PoleColor(o.monotone, dev(P), dev(1));
-      lineTo(X(radius(1), theta(1) - half), Y(radius(1), theta(1) - half), last);
+      lineTo(PolarX(radius(1), theta(1) - half), PolarY(radius(1), theta(1) - half), last);
     } else {
       // A polygon through the poles' points, then a dot on each.
-      value(1, X(radius(1), theta(1)), Y(radius(1), theta(1)));
-      px = CLng(X(radius(1), theta(1)));
-      py = CLng(Y(radius(1), theta(1)));
+      value(1, PolarX(radius(1), theta(1)), PolarY(radius(1), theta(1)));
+      px = CLng(PolarX(radius(1), theta(1)));
+      py = CLng(PolarY(radius(1), theta(1)));
       for (std::int32_t pole = 2; pole <= P; ++pole) {
         const double r = radius(pole), a = theta(pole);
-        lineTo(X(r, a), Y(r, a), PoleColor(o.monotone, dev(pole - 1), dev(pole)));
-        value(pole, X(r, a), Y(r, a));
+        lineTo(PolarX(r, a), PolarY(r, a), PoleColor(o.monotone, dev(pole - 1), dev(pole)));
+        value(pole, PolarX(r, a), PolarY(r, a));
       }
-      lineTo(X(radius(1), theta(1)), Y(radius(1), theta(1)), PoleColor(o.monotone, dev(P), dev(1)));
+      lineTo(PolarX(radius(1), theta(1)), PolarY(radius(1), theta(1)), PoleColor(o.monotone, dev(P), dev(1)));
       for (std::int32_t pole = 1; pole <= P; ++pole) {
         last = PoleColor(o.monotone, dev(pole), 0);
-        pen.Circle(CLng(X(radius(pole), theta(pole))), CLng(Y(radius(pole), theta(pole))), 2, last, 3);
+        pen.Circle(CLng(PolarX(radius(pole), theta(pole))), CLng(PolarY(radius(pole), theta(pole))), 2, last,
+                   3);
       }
     }
 

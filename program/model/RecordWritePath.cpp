@@ -111,11 +111,13 @@ void BringDoubleCopyInStepNow() { BringDoubleCopyInStep(KeptDoubles{}); }
 
 }  // namespace
 
-// A channel switched on whose doubles the copy does not hold (it was off
-// when the codes last changed) is taken whole at the copy's next use, as
-// after any change of the record: every writer of the channels on recounts
-// them (CountChannelsOn).
-void DoubleCopyFollowsChannelsOn() {
+// The count of the channels on, and the double copy following them: a
+// channel switched on whose doubles the copy does not hold (it was off when
+// the codes last changed) is taken whole at the copy's next use, as after
+// any change of the record. Every writer of the channels on recounts them
+// here, so the copy's rule has this one caller.
+void CountChannelsOn() {
+  ChannelsOnCount = static_cast<std::int32_t>(std::count(ChannelOn.begin(), ChannelOn.end(), 1));
   if ((ChannelsOnMask() & ~DoubleCopy().channels) != 0)
     SignalDataR8.SyncBeforeNextUse(&BringDoubleCopyInStepNow);
 }

@@ -18,10 +18,6 @@ void ConvertSignalToDouble();
 // length of then. The rest of SignalDataR8 is not touched (no page of it
 // that nothing changed in is written), so a small change costs little.
 void ConvertChangedSignalToDouble();
-// After the channels switched on changed (CountChannelsOn runs it): a
-// channel now on whose doubles the copy does not hold is taken whole at the
-// copy's next use.
-void DoubleCopyFollowsChannelsOn();
 
 // ---------------------------------------------------------------------------
 // The "record changed" step

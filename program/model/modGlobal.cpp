@@ -345,11 +345,6 @@ void ClearObjectData() {
   SignalData.MarkAllChanged();
 }
 
-void CountChannelsOn() {
-  ChannelsOnCount = static_cast<std::int32_t>(std::count(ChannelOn.begin(), ChannelOn.end(), 1));
-  DoubleCopyFollowsChannelsOn();
-}
-
 std::int32_t FindOtmetchickChannel() {
   for (int n = 1; n <= kChannelCount; ++n)
     if (ChannelType(n) == 3 && ChannelOn(n) != 0) return n;

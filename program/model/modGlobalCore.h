@@ -362,7 +362,8 @@ extern std::int32_t TrayIconFrame;
 // Resets the measurement object and the channel table before an older-format
 // file is imported.
 void ClearObjectData();
-// ChannelsOnCount = number of channels whose ChannelOn is exactly 1.
+// ChannelsOnCount = number of channels whose ChannelOn is exactly 1; the
+// double copy then takes a channel newly on whole at its next use.
 void CountChannelsOn();
 // First channel of type 3 (phase marker) that is on (any non-zero); 0 if none.
 std::int32_t FindOtmetchickChannel();

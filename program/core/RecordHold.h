@@ -68,9 +68,8 @@ bool RefuseRecordOpen(const QString& title);
 
 // The holder's own open of a file (a report reading the next file of its
 // list): the first open while the pass lives, while `who` holds the record,
-// goes through and uses the pass up, so that whatever the event loop
-// delivers while that file is read meets the hold again. A pass of a
-// holder that does not hold the record serves nobody.
+// goes through and uses the pass up. A pass of a holder that does not hold
+// the record serves nobody.
 class HolderOpens {
  public:
   explicit HolderOpens(RecordHolder who = RecordHolder::Report);

@@ -76,10 +76,10 @@ void Dispose(QWidget* w);
 void FollowRecord(QWidget* window, std::function<void()> follow);
 
 // ---- The fields a window loaded from the record ------------------------------
-// A window notes its fields once loaded (TakeLoaded) and stores only those
-// the engineer changed since (Changed: against what it loaded, not the
-// record now). A field is a named line edit, text edit, list, check box,
-// option button, spin box or slider of the window.
+// A window notes its fields once loaded, and again once stored (TakeLoaded),
+// and stores only those the engineer changed since (Changed: against what it
+// loaded, not the record now). A field is a named line edit, text edit,
+// list, check box, option button, spin box or slider of the window.
 
 // What a field shows: the text of a line edit, text edit or list (the item
 // shown), the state of a check box or option button, a spin box's or

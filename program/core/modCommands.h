@@ -9,8 +9,9 @@
 // The main window builds its menus and toolbars from the table; a menu's
 // action carries its QMenu (Action(mnuSignal)->menu<QMenu*>()). Subsystems
 // serve their commands (OnCommand) at start; a command nobody serves stays
-// disabled. Interface thread only. Radio groups are kept by hand (SetRadio)
-// and may have no item checked.
+// disabled. Check marks other code reads as shared state (mnuFileRecord, the
+// pop-up menus' view options) are read with Checked(). Interface thread only.
+// Radio groups are kept by hand (SetRadio) and may have no item checked.
 #pragma once
 
 #include <QString>

@@ -1,6 +1,6 @@
 // The form host: one instance of a window at a time, loaded on demand, with
-// the open flag of the data model (ViewSignalLoaded, WaitLoaded, ...) kept
-// true exactly while the window exists.
+// the data model's open flag (ViewSignalLoaded, ...) true exactly while the
+// window exists. Interface thread only.
 //
 //   class frmSetupProbe : public QDialog, public SingleForm<frmSetupProbe, &SetupProbeLoaded> {
 //     friend class SingleForm<frmSetupProbe, &SetupProbeLoaded>;
@@ -11,13 +11,10 @@
 //   if (SetupProbeLoaded) frmSetupProbe::Instance()->...;
 //   frmSetupProbe::Unload();        // the unload event: the destructor
 //
-// Load creates the window with its owner (the main window unless another
-// one is given) and sets the flag; the window's destructor clears it, so a
-// window that the user closes (Qt::WA_DeleteOnClose) clears its flag too.
-// Unload takes the window out at once: the flag is False and Instance() is
-// nullptr on return, and a Load right after creates a new window even when
-// the old one is still being deleted (it is deleted later when Unload runs
-// inside one of its own handlers).
+// Load creates the window with its owner (the main window unless given) and
+// sets the flag; the destructor clears it (a user's close too). Unload takes
+// the window out at once: flag false, Instance() nullptr, and a Load right
+// after makes a new window while the old one may still await deletion.
 #pragma once
 
 #include <QPointer>
@@ -32,9 +29,8 @@
 
 namespace formhost {
 
-// The loaded forms by open flag, so that a procedure can unload a window it
-// knows only by its flag (the layout commands unload the views in a fixed
-// order of flags).
+// The loaded forms by open flag, for code that knows a window only by its
+// flag (the layout commands).
 void RegisterUnloader(const bool* flag, std::function<void()> unload);
 // Unloads the window of that flag when one is loaded; false when none was.
 bool UnloadByFlag(const bool* flag);
@@ -42,15 +38,11 @@ bool UnloadByFlag(const bool* flag);
 // The owner of a window that was given none: the main window, or nullptr.
 inline QWidget* DefaultOwner(QWidget* owner) { return owner ? owner : Host().Window(); }
 
-// Makes a freshly built top-level window one the window manager keeps with
-// `owner` (the main window unless another is given): a window without a
-// parent gets the owner as parent, and a plain window (Qt::Window) becomes
-// a dialog-type window, the kind a window manager keeps above its owner and
-// minimises with it (tool windows and dialogs already are). Child widgets,
-// windows never shown on screen and windows without an owner are left as
-// they are. A window that has not been placed by the time it is first shown
-// (dialogs included) opens centred over its owner's window, whatever window
-// is active then. Load runs this for every window it builds.
+// Makes a freshly built top-level window one the window manager keeps above
+// `owner` and minimises with it (parent = owner; Qt::Window becomes a dialog
+// type); child widgets, windows never shown and ownerless windows are left
+// as they are. One not placed by its first show opens centred over its
+// owner. Load runs this for every window it builds.
 void OwnWindow(QWidget* w, QWidget* owner);
 
 // Where a window of this size opens over its owner's frame: centred on it,
@@ -84,15 +76,14 @@ void Dispose(QWidget* w);
 void FollowRecord(QWidget* window, std::function<void()> follow);
 
 // ---- The fields a window loaded from the record ------------------------------
-// A window notes what its fields show once it has loaded them (TakeLoaded),
-// stores only the fields the engineer changed since (Changed), compared with
-// what it loaded and never with the record as it is now, and notes them
-// again once it has stored them. A field is a named line edit, text edit,
+// A window notes its fields once loaded, and again once stored (TakeLoaded),
+// and stores only those the engineer changed since (Changed: against what it
+// loaded, not the record now). A field is a named line edit, text edit,
 // list, check box, option button, spin box or slider of the window.
 
-// What a field shows: the text of a line edit, a text edit or a list (the
-// item shown: lists of two windows may hold other items), the state of a check box or an option
-// button, the value of a spin box or a slider.
+// What a field shows: the text of a line edit, text edit or list (the item
+// shown), the state of a check box or option button, a spin box's or
+// slider's value.
 QVariant FieldValue(const QWidget* field);
 void SetFieldValue(QWidget* field, const QVariant& value);
 // What every field of `window` shows now is what it was loaded with.
@@ -224,8 +215,8 @@ class SingleForm {
   }
 
  private:
-  // Whether the window has an open flag (a comparison of types, not of the
-  // flag's address, which the compiler knows is never null).
+  // Whether the window has an open flag (compared as types: see
+  // docs/design/core.md).
   static constexpr bool kHasFlag =
       !std::is_same_v<std::integral_constant<bool*, LoadedFlag>, std::integral_constant<bool*, nullptr>>;
   static void SetFlag(bool v) {

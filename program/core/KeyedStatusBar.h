@@ -1,27 +1,14 @@
-// A status bar of keyed panels, the main window's and the views' alike.
+// A status bar of keyed panels ("DateTime", "FileData"), the main window's
+// and the views' alike. Interface thread only.
 //
-// Each panel is addressed by its key ("DateTime", "FileData"); it has a text,
-// a tool tip, a visible and an enabled state, a bevel (sunken, raised or
-// none) and a size rule: a fixed width, its contents' width with a minimum,
-// or a spring that takes the width the other panels leave. A click on a
-// visible, enabled panel is reported with its key, the mouse button and the
-// keyboard modifiers; a disabled panel reports nothing.
-//
-// A panel shows its whole text: a value (a number with its unit, a time, a
-// phase) is never cut. Only a free text (a path, a name the user typed:
-// SetFreeText, or any panel given an elide mode) may shorten. When one row
-// cannot hold the panels at their texts' widths, the bar takes a second row
-// (or more): the panels flow into rows in their order, and heightForWidth()
-// and sizeHint() answer the height of the rows; RowsChanged tells a window
-// that places the bar by hand to lay itself out again. Within a row the
-// springs take what is left, and the free texts shorten, the widest first,
-// when the row is still too narrow. A fixed panel keeps its width unless
-// its text needs more (a free text elides instead).
-// A panel still too narrow for its text (alone wider than the bar, or a free
-// text) shows it elided, and its label's tool tip then carries the whole
-// text under the panel's own tip; Text() and ToolTip() always answer the
-// whole text and the tip as set. Each label carries the properties
-// "readOut", "freeText" and "elided" (bool) for code that walks the widgets.
+// A value (a number with its unit, a time, a phase) is never cut: when one
+// row cannot hold the panels at their texts' widths, they flow into more
+// rows (heightForWidth, RowsChanged). Only a free text (SetFreeText or an
+// elide mode) shortens, the widest first; a panel still too narrow shows its
+// text elided with the whole text in its label's tool tip. Text() and
+// ToolTip() answer as set. Labels carry the bool properties "readOut",
+// "freeText" and "elided". Clicks on a visible, enabled panel are reported
+// with its key (PanelClick). Layout rules: docs/design/core.md.
 //
 //   auto* bar = new KeyedStatusBar(this);
 //   bar->AddPanel("DateTime", "Дата и время", KeyedStatusBar::Size::Contents, 7);
@@ -46,7 +33,7 @@ class KeyedStatusBar : public QWidget {
  public:
   enum class Bevel { Sunken, Raised, None };
   enum class Size {
-    Fixed,     // the panel's width, as set
+    Fixed,     // the panel's width, as set (wider when a value's text needs it)
     Contents,  // as wide as its text, never below its width
     Spring,    // the width the others leave (at least its width)
   };
@@ -118,17 +105,14 @@ class KeyedStatusBar : public QWidget {
   bool HasPicture(const QString& key) const;
 
   // ---- The bar in a view ----------------------------------------------------------
-  // Every view lays its bars out through these two, so that a bar that
-  // takes another row (or gives one up) always moves the view's contents.
+  // Every view lays its bars out through these two.
   enum class Edge { Top, Bottom };
   // Places the bar along the top or bottom edge of its parent, from x = 0,
   // `width` wide and as high as its rows at that width; a bar not `shown`
   // stays where it is. Returns the height the bar takes (0 when not shown).
   int PlaceInView(Edge edge, int width, bool shown = true);
-  // The view's own layout step, run again from the event queue whenever the
-  // bar's rows change (a text grew or shrank): once for every change made
-  // before it runs, in this bar or another bar of the same view, as it lays
-  // the view out for the rows as they are then.
+  // The view's own layout step, run again from the event queue once for all
+  // row changes of the view's bars made before it runs.
   void RelayOutViewOnRows(QObject* view, std::function<void()> relayout);
 
   // How many times the panels were laid out (tests).

@@ -1,11 +1,7 @@
-// The picture every view draws into.
-//
-// It holds an RGB32 back buffer the size of the widget (one image pixel per
-// widget pixel). The owner paints into Buffer() with its own QPainter and
-// calls Refresh(); the widget shows the buffer and, on top of it, the
-// overlays (cross-hair, selection band, rubber lines), which are painted on
-// every repaint and never touch the buffer, so moving a cross-hair repaints
-// without redrawing a trace.
+// The picture every view draws into: an RGB32 back buffer one pixel per
+// widget pixel, which the owner paints into (Buffer(), then Refresh()), and
+// overlays (cross-hair, band, rubber lines) painted over it on each repaint,
+// never into it. Interface thread only; why: docs/design/core.md.
 //
 //   pic->Cls();                                   // back to the background
 //   QPainter p(&pic->Buffer());                   // no antialiasing: traces keep
@@ -19,15 +15,11 @@
 //     p.drawLine(crossX, 0, crossX, pic->height() - 1);       // is gone again
 //   }, PictureBox::OverlayMode::Xor);
 //
-// A fresh QPainter on the buffer draws lines and shapes without
-// antialiasing; do not turn it on.
-//
-// Refresh() requests are coalesced: any number of them in one turn of the
-// event loop give one repaint. RepaintNow() repaints at once.
-//
-// Input is handed to the owner through signals (positions in the widget's
-// pixels, which are the buffer's pixels). A change of size re-creates the
-// buffer, clears it to the background and emits Resized; the owner redraws.
+// Draw without antialiasing (a fresh QPainter does): a pixel read finds the
+// channel by its exact colour. Refresh() requests of one turn of the event
+// loop give one repaint; RepaintNow() repaints at once. Input comes as
+// signals in the widget's (= the buffer's) pixels; a new size re-creates and
+// clears the buffer and emits Resized, and the owner redraws.
 #pragma once
 
 #include <QColor>
@@ -99,15 +91,11 @@ class PictureBox : public QWidget {
   void Cls();
 
   // ---- Overlays ----
-  // Overlays are painted in the order they were added, clipped to the area
-  // being repainted (an overlay paints; it does not add or remove overlays).
-  // The returned id removes the overlay again. Adding or
-  // removing one requests a repaint; when what an overlay draws changes, the
-  // owner calls Refresh (with the old and new areas, or the whole widget).
-  // An overlay given its area is painted only where that area meets the
-  // repaint, and the rest of the picture is shown as drawn, without a copy
-  // to paint on (a picture whose cross-hair and band are off is shown in
-  // one copy); one without an area may paint anywhere.
+  // Overlays paint in the order added, clipped to the repaint (an overlay
+  // does not add or remove overlays); the id removes it. Adding or removing
+  // one repaints; when what it draws changes, the owner calls Refresh (old
+  // and new areas). One given an area paints only there (the rest is shown
+  // without a copy); one without an area may paint anywhere.
   int AddOverlay(Overlay paint, OverlayMode mode = OverlayMode::Normal, OverlayArea area = {});
   void RemoveOverlay(int id);
   void ClearOverlays();
@@ -165,10 +153,8 @@ class PictureBox : public QWidget {
     OverlayArea area;
   };
 
-  // A widget that is not shown gets its resize event only when it is shown:
-  // until then the buffer follows the size here, so an owner can draw
-  // before the first show (and tests can render without showing).
-  // True when it made the buffer anew (filled with the background).
+  // Keeps the buffer at the widget's size before the first show too; true
+  // when it made the buffer anew (filled with the background).
   bool SyncBuffer() const;
   void FillBackground() const;
 

@@ -1,28 +1,7 @@
-// The one holder of the record: while a measurement of any kind (cyclic,
-// continuous to memory, to a file, the stationary mode) or a report runs,
-// the record in memory and the data files belong to it alone. A holder
-// takes them when it starts and gives them back when it ends; a start while
-// another holds them is refused with the one refusal box. Everything else
-// that would change the record (its samples, its labels, the file it names,
-// another record in its place) or open or write a data file reads the same
-// state here and is refused with that box meanwhile. The holder's own work
-// does not come here: the measurement writes its stream, its file and its
-// stop directly, and the report opens the files it reads through the open
-// dispatch with a pass that serves the report alone (HolderOpens).
-//
-// Where it is read:
-//   - the command gate (modCommands.h): every command whose table row is
-//     marked kCmdChangesRecord, by every route (menu, toolbar, key, pop-up
-//     item, the tray's menu, timer), before its handler runs; a command
-//     greyed while the record is held says which holder holds it;
-//   - the starts: "Пуск измерений", the stationary mode, a report;
-//   - the open dispatch (OpenFile, modFileCommands.h) that every data file
-//     enters the record through, whatever route handed it the path;
-//   - GiveUpRecordFor, the step before the record is given up for a file,
-//     which every open route takes before its unsaved-data question;
-//   - the windows that store fields of the record (RefuseWhileHeld,
-//     RecordOrigin::CheckBeforeStore in FormHost.h) and the tool windows
-//     that write its samples or read the module.
+// The one holder of the record: while a measurement of any kind or a report
+// runs, the record in memory and the data files belong to it alone; every
+// other change or open of them is refused with the one refusal box. Where the
+// hold is read: docs/design/core.md.
 #pragma once
 
 #include <QString>
@@ -89,9 +68,8 @@ bool RefuseRecordOpen(const QString& title);
 
 // The holder's own open of a file (a report reading the next file of its
 // list): the first open while the pass lives, while `who` holds the record,
-// goes through and uses the pass up, so that whatever the event loop
-// delivers while that file is read meets the hold again. A pass of a
-// holder that does not hold the record serves nobody.
+// goes through and uses the pass up. A pass of a holder that does not hold
+// the record serves nobody.
 class HolderOpens {
  public:
   explicit HolderOpens(RecordHolder who = RecordHolder::Report);

@@ -2,9 +2,6 @@
 // receives a view's picture before it goes to the clipboard or the printer
 // (the views' CopyPicture procedures size it and draw onto it), and the
 // product stamp written into its top right corner.
-//
-// It lives in core because the file commands (below the main window) and
-// every view (above it) use it.
 #pragma once
 
 #include <QWidget>

@@ -2,9 +2,6 @@
 // the very first start) the start-up shows it modally before any stored
 // setting is loaded. OK, or 30 seconds of waiting, starts with the stored
 // settings; "Отмена" first returns the store to its factory settings.
-//
-// It lives in core because the start-up below every settings window needs
-// it.
 #pragma once
 
 #include <QDialog>

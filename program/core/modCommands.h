@@ -6,15 +6,12 @@
 // name_index (mnuViewColorBack_3). Toolbar buttons are named by their key
 // (Record, Open, BlockFirst), their ids by tb + key (tbRecord).
 //
-// The main window builds its menu bar, pop-up menus and toolbars from the
-// table; a menu's action then carries its QMenu, so a view opens its pop-up
-// menu with Action(mnuSignal)->menu<QMenu*>(). Each subsystem connects the
-// commands it serves (OnCommand) when the program starts. A command nobody serves stays disabled. Check marks
-// that other code reads as shared state (mnuFileRecord while acquisition runs, the view options of the pop-up
-// menus) are read here, with Checked().
-//
-// Radio groups are kept by hand (SetRadio): a group may end up with no item
-// checked, which an exclusive QActionGroup would not allow.
+// The main window builds its menus and toolbars from the table; a menu's
+// action carries its QMenu (Action(mnuSignal)->menu<QMenu*>()). Subsystems
+// serve their commands (OnCommand) at start; a command nobody serves stays
+// disabled. Check marks other code reads as shared state (mnuFileRecord, the
+// pop-up menus' view options) are read with Checked(). Interface thread only.
+// Radio groups are kept by hand (SetRadio) and may have no item checked.
 #pragma once
 
 #include <QString>
@@ -78,9 +75,8 @@ struct CommandDef {
 };
 
 // What runs before every command a menu item, a button or a key runs
-// (nothing until one is handed in): the data files' layer hands in the end
-// of an open whose last parts wait in the event loop, so that a command
-// acts on the record with the views and the settings it was opened with.
+// (nothing until one is handed in; the data files' layer hands in the end of
+// an open whose last parts wait in the event loop).
 void SetBeforeCommand(void (*before)());
 
 // The table.
@@ -129,19 +125,12 @@ void OnCommandIndex(CommandId id, std::function<void(int)> handler);
 // True when something serves the command.
 bool Served(CommandId id);
 // ---- The gate ----------------------------------------------------------------------
-// Every route to a command passes one gate. A command runs only while it is
-// served and enabled (as its menu item or button would). The user's routes
-// (menus, toolbars, keys, status-bar panels, pop-up items) run it whenever
-// it is enabled: a sequence that turns the event loop holds the user's
-// input back itself where it must. A timer's tick runs it only while
-// the program is not busy (ProgramBusy), and otherwise leaves it to the
-// timer's next turn, so that no command runs inside another one. A command
-// marked kCmdChangesRecord or kCmdIdleOnly is greyed while anything holds
-// the record (RecordHold.h), its tips saying which holder; one marked
-// kCmdChangesRecord that is reached all the same meets the hold before its
-// handler and is refused with the hold's box, by every route. The one call past the
-// gate is the read of a recording's last block at its end
-// (ReadLastBlockOfRecording, modSolidBlock.h), the measurement's own.
+// Every route to a command passes one gate: it runs only while served and
+// enabled; a timer's route only while the program is not busy (ProgramBusy;
+// else the timer's next turn). A kCmdChangesRecord command reached while the
+// record is held is refused with the hold's box, by every route. The one call
+// past the gate: ReadLastBlockOfRecording (modSolidBlock.h). Reasons:
+// docs/design/core.md.
 enum class CommandRoute { User, Timer };
 
 // The route's half of the gate: always open to the user, open to a timer

@@ -2,6 +2,7 @@
 // questions, takes input and picks files. In normal runs these are the
 // usual modal Qt dialogs; tests switch on the script, which answers from a
 // queue and records what was shown, so no test ever waits on a window.
+// Interface thread only.
 #pragma once
 
 #include <QString>
@@ -16,8 +17,8 @@ class QMessageBox;
 class QPrinter;
 class QWidget;
 
-// Buttons, icons and answers, numbered as the original platform numbered
-// them (a style is buttons + icon + default button).
+// Buttons, icons and answers by their customary numbers (a style is
+// buttons + icon + default button).
 enum MsgBoxStyle : int {
   vbOKOnly = 0,
   vbOKCancel = 1,

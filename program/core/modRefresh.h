@@ -1,28 +1,17 @@
-// The refresh step: after anything that the views show has changed (a file
-// was opened, a block read, new frames arrived, a setting applied, the
-// signal edited, the active channel or the view range changed), it runs the
-// library computations that the open windows need and has every open window
-// that shows data rebuild itself, in a fixed order.
+// The refresh step: after anything the views show has changed, runs the
+// library computations the open windows need and has every open window that
+// shows data rebuild itself (refresh hooks, modViewHooks.h; a window not
+// there is skipped), in a fixed order. Interface thread only.
 //
-// What it computes depends only on the window-open flags, the check marks of
-// "Пуск измерений", "Сканирование каналов" and the two parameter bars, the
-// type of the active channel and its argument. Windows are rebuilt through
-// the refresh hooks (modViewHooks.h); a window that is not there is skipped.
-// A step (and AccountActiveChannel) over another picture than the one
-// before, another record revision (RecordRevision: another record, a
-// converted or relabelled channel) or another active channel, first has the
-// views' cross-hair read-outs leave (their forget hooks).
-//
-// The step never runs inside itself: a refresh asked for while it runs (by
-// a window it rebuilds, say) runs once, right after it. Callers that fire
-// many requests in a row (scrolling, zooming, dragging, acquisition ticks)
-// use RequestRefresh: the requests of one turn of the event loop run the
-// step once. A requested step runs in pieces, one a turn of the event loop
-// (the computations in three, then each window in the fixed order), so
-// that no piece holds the loop for long; the computations of a step all
-// see one copy of the record (a measurement's pump copies nothing between
-// them: RefreshComputing); the requests that come meanwhile run one step
-// after it.
+// What it computes follows only the window-open flags, the marks of "Пуск
+// измерений", "Сканирование каналов" and the two parameter bars, and the
+// active channel's type and argument. A step over another picture, record
+// revision (RecordRevision) or active channel first runs the views' forget
+// hooks (their cross-hair read-outs leave). The step never runs inside
+// itself: a refresh asked for meanwhile runs once, right after it. A
+// requested step runs in pieces, one a turn of the event loop, and all its
+// computations see one copy of the record (RefreshComputing); why:
+// docs/design/core.md.
 #pragma once
 
 #include <cstdint>
@@ -48,8 +37,7 @@ void RequestRefresh(std::int32_t RefreshMode);
 void AccountActiveChannel();
 
 // Asks for a step from its first piece: a requested step under way stops
-// where it is (its request joins this one), so that no step goes on with
-// pieces computed over a record that has been replaced since.
+// where it is and its request joins this one (after the record is replaced).
 void RestartRefresh(std::int32_t RefreshMode);
 
 // True while a full refresh step (RefreshMode 1) has been asked for and has
@@ -57,9 +45,8 @@ void RestartRefresh(std::int32_t RefreshMode);
 bool FullRefreshWaiting();
 
 // While one lives and a full step waits (FullRefreshWaiting), the views
-// leave the pictures and the active channel's analyses they were asked for
-// (or compute as they open) to that step, which draws and computes them
-// all: an open lays its views out in the turns just before its step.
+// leave their pictures and the active channel's analyses to that step (an
+// open lays its views out in the turns just before its step).
 class ViewsWaitForTheStep {
  public:
   ViewsWaitForTheStep();
@@ -78,16 +65,10 @@ void FlushRefresh();
 // included.
 bool RefreshRunning();
 
-// True between the computation pieces of a requested step (the active
-// channel's spectrum computed, its parameters, the maxima or the parameter
-// bar still to come), unless a RefreshHold holds the step, and while a
-// worker computes the step's spectrum and the passes over the record that
-// follow it (the maxima, the bar's band values and statistics: a requested
-// step computes them so while a measurement runs, and its pieces put what
-// the worker computed): a measurement's pump then copies no new frames into
-// the record, so that every computation of the step sees the copy the
-// first one saw. Never for more than the turns of the event loop the pieces
-// take.
+// True between the computation pieces of a requested step (unless a
+// RefreshHold holds it) and while a worker computes the step's spectrum and
+// the passes after it: a measurement's pump then copies no new frames into
+// the record. Never longer than the turns the pieces take.
 bool RefreshComputing();
 
 // Waits until no computation of a requested step reads the record on a

@@ -1,19 +1,9 @@
 // Blocking work that keeps the windows alive: the work runs on a thread of
-// its own while the calling (user-interface) thread turns its event loop.
-// Windows repaint, notices show, timers tick; keys and mouse clicks wait
-// until the work is done, as they would behind a busy window, unless the
-// caller lets user input through (a report, whose guard keeps every command
-// out and whose wait window's Cancel answers meanwhile). For a call that
-// touches nothing the event loop's handlers use (a library stop, a file
-// read into a buffer of its own, a workbook written out).
-//
-// Every sequence that turns the event loop before it ends (a start or stop
-// of a measurement, a tick of its pump, a block read, a report, a wait
-// loop) marks the program busy meanwhile. ProgramBusy() is the one answer
-// to "is the program busy": the command gate (modCommands.h) holds a
-// timer's command back while it holds, and the timer tries again at its
-// next tick, so that no command runs inside another one. The gate stands
-// above this file: it notes here the one mark of its that this file reads.
+// its own while the calling (interface) thread turns its event loop; user
+// input waits unless the caller lets it through. For work that touches
+// nothing the event loop's handlers use. Also the busy marks: ProgramBusy()
+// is the one answer to "is the program busy" (the command gate reads it).
+// Why: docs/design/core.md.
 #pragma once
 
 #include <chrono>

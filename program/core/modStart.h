@@ -1,14 +1,8 @@
 // Program start: the single-instance hand-over, the library version check
-// and the start proper.
-//
-// Single instance. The copies of the program that share one settings file
-// (SettingsFilePath) are one program: the first holds a lock file and a
-// local socket server named after that settings file for its whole run. A
-// second start finds the lock held, asks the first copy over the socket to
-// come to the front, hands it the data file named on its command line
-// through Config|PathFileToOpen (which the running copy polls), and ends
-// without a window (and without a log line, unless it had to write over a
-// path handed over before it that the running copy never took).
+// and the start proper. Copies sharing one settings file (SettingsFilePath)
+// are one program: a second copy brings the first to the front, hands it its
+// command line's file (Config|PathFileToOpen) and ends without a window. How:
+// docs/design/core.md.
 #pragma once
 
 #include <QString>
@@ -52,20 +46,13 @@ void StartProgram();
 bool LoadQtTranslations();
 
 // Numbers in the C library's convention (a point before the decimals)
-// whatever the user's locale: the application takes the whole C locale from
-// the environment when it is built, and what the C library formats goes
-// into files (the workbook writer's margins, widths and cell values) whose
-// formats know only the point. Qt's own locale, which the numbers shown to
-// the engineer follow, is left as it is. Call right after the application
-// is built.
+// whatever the user's locale; Qt's own locale (the numbers shown to the
+// engineer) is left as it is. Call right after the application is built.
 void UseCNumericConvention();
 
-// The platform plug-in the program asks Qt for, decided before the
-// application is built from the session's environment: under a Wayland
-// session that also offers an X display (XWayland) "xcb", since the program
-// places its own windows and follows the cursor over the whole screen, which
-// only X11 allows; "" (Qt's own choice) otherwise, and always when the user
-// chose a platform in QT_QPA_PLATFORM.
+// The platform plug-in the program asks Qt for, from the session's
+// environment: "xcb" under a Wayland session that also offers an X display;
+// "" (Qt's own choice) otherwise, and always when QT_QPA_PLATFORM is set.
 QByteArray ChoosePlatform(const QByteArray& waylandDisplay, const QByteArray& display,
                           const QByteArray& qpaPlatform);
 // Sets QT_QPA_PLATFORM to ChoosePlatform's answer for this process's

@@ -1,10 +1,6 @@
-// The checks of a source file for the channel import (one channel of
-// another data file copied into the record in memory) and the place of a
-// channel's samples in it, on plain bytes (tests, fuzzing).
-//
-// Only record files of the current header version made in memory
-// (channel-major samples) are sources: a continuous recording stores its
-// frames interleaved and its stored length says nothing about the file.
+// The checks of a source file for the channel import (one channel of another data file copied
+// into the record in memory) and the place of its samples, on plain bytes. Only channel-major
+// record files of the current header version are sources.
 #pragma once
 
 #include <cstddef>

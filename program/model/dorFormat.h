@@ -4,9 +4,8 @@
 // records of 1,885 bytes with 1,024 8-bit samples each, and a trailer with
 // the station and the channels' types and coefficients.
 //
-// The whole file is checked and turned into a finished record here, on
-// plain bytes (tests, fuzzing); nothing of the program's globals is
-// touched, so a refused file leaves the record in memory as it was.
+// The whole file is checked and turned into a finished record on plain bytes; no program global
+// is touched, so a refused file leaves the record in memory as it was.
 #pragma once
 
 #include <array>

@@ -3,9 +3,8 @@
 // last byte is also the first byte of the first channel block, then one
 // block per channel with 8-bit samples.
 //
-// The whole file is checked and turned into a finished record here, on
-// plain bytes (tests, fuzzing); nothing of the program's globals is
-// touched, so a refused file leaves the record in memory as it was.
+// The whole file is checked and turned into a finished record on plain bytes; no program global
+// is touched, so a refused file leaves the record in memory as it was.
 #pragma once
 
 #include <array>

@@ -1,7 +1,7 @@
 // The text layout of the configuration store's file, read and written by
 // our own code (registered with QSettings as the store's format).
 //
-// Layout (the one the store has always had):
+// Layout:
 //
 //   [Config]
 //   Station=Северная, ГЭС

@@ -27,8 +27,8 @@ std::uint64_t NumberLocaleChanges();
 // A number text as described above. False (and *value untouched) when the
 // text is empty, not a number, or not finite.
 bool TextToDouble(const QString& text, double* value);
-// A whole number: a number text rounded half to even, which must fit into
-// 32 bits ("True"/"False" give -1/0 as the original platform converted them).
+// A whole number: a number text rounded half to even, which must fit into 32 bits
+// ("True"/"False" give -1/0).
 bool TextToLong(const QString& text, std::int32_t* value);
 // The same into 16 bits.
 bool TextToInteger(const QString& text, std::int16_t* value);

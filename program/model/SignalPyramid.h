@@ -1,10 +1,5 @@
 // A min/max pyramid over the 32 channels of a signal buffer: levels 1..5 hold each channel's
 // extremes per block of 16^k frames, so a compressed trace costs a few reads per column.
-//
-// Frames and channels count from 1 (a query's first..last are ViewBegin..ViewEnd). A query gives
-// exactly the column pairs AccountDataBuildSignal gives; frames beyond the built part are read raw.
-// Only the user-interface thread uses a pyramid (long work is shared out to the drawing crew and
-// waited for); it never changes the data model.
 #pragma once
 
 #include <array>
@@ -22,6 +17,11 @@
 
 #include "model/base/DrawingCrew.h"
 #include "model/modGlobalCore.h"
+
+// Frames and channels count from 1 (a query's first..last are ViewBegin..ViewEnd). A query gives
+// exactly the column pairs AccountDataBuildSignal gives; frames beyond the built part are read raw.
+// Only the user-interface thread uses a pyramid (long work is shared out to the drawing crew and
+// waited for); it never changes the data model.
 
 // Start codes of a column no frame reaches.
 inline constexpr std::int32_t kColumnStartLargest = -100000000;

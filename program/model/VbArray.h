@@ -1,10 +1,5 @@
 // Fixed arrays with inclusive lower and upper bounds, indexed as the program counts (channels
 // 1..32, spectrum bins 0..N). Indexes are checked by assert in debug builds only.
-//
-// VbArray<T, Lo, Hi>: one dimension, element i at data()[i - Lo].
-// VbArray2<T, Lo1, Hi1, Lo2, Hi2>: two dimensions, the FIRST index varying
-// fastest in memory: element (i, j) at data()[(i - Lo1) + (Hi1 - Lo1 + 1) * (j - Lo2)].
-// The computation library receives that layout by a pointer to the first element: it never changes.
 #pragma once
 
 #include <algorithm>
@@ -17,6 +12,11 @@
 #include <vector>
 
 #include "model/base/PageBlock.h"
+
+// VbArray<T, Lo, Hi>: one dimension, element i at data()[i - Lo].
+// VbArray2<T, Lo1, Hi1, Lo2, Hi2>: two dimensions, the FIRST index varying
+// fastest in memory: element (i, j) at data()[(i - Lo1) + (Hi1 - Lo1 + 1) * (j - Lo2)].
+// The computation library receives that layout by a pointer to the first element: it never changes.
 
 namespace vbarray_detail {
 

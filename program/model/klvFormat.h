@@ -1,9 +1,5 @@
 // The klv data file: one header record followed by the raw int16 samples of the enabled
 // channels; the byte layout of all 21 header versions, on plain bytes (no program globals).
-//
-// Every header version is described by one ordered list of fields; offsets
-// follow from the field sizes (little-endian, packed without gaps). The
-// version-20 record is the superset that older versions are read into.
 #pragma once
 
 #include <array>
@@ -12,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Every header version is described by one ordered list of fields; offsets
+// follow from the field sizes (little-endian, packed without gaps). The
+// version-20 record is the superset that older versions are read into.
 
 namespace kelvora::klv {
 

@@ -1,6 +1,16 @@
 // The configuration store: every persistent setting of the program, kept as text in one INI file
 // of the application Kelvora (QSettings over our own reader and writer, modIniFile.h).
-//
+#pragma once
+
+#include <QLocale>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "model/base/SettingsFileSeam.h"
+#include "model/modNumberText.h"
+
 // Layout of the file:
 //  - each section is an INI group ([Config], [Channel], [Signal], ...); the
 //    two plug-in sections "Plugin\Bassein" and "Plugin\Vodovod" are groups
@@ -31,16 +41,6 @@
 //
 // All access comes from the user-interface thread, which keeps the values and never waits for
 // the file: the store's own worker thread alone reads and writes it.
-#pragma once
-
-#include <QLocale>
-#include <QMap>
-#include <QString>
-#include <cstdint>
-#include <functional>
-
-#include "model/base/SettingsFileSeam.h"
-#include "model/modNumberText.h"
 
 // Name of the application whose settings the store holds.
 inline constexpr const char* kSettingsAppName = "Kelvora";

@@ -1,17 +1,17 @@
 // Reordering of samples between the channel-major sample part of a record
 // file and the frame-major signal buffer.
-//
-// The file stores the enabled channels one after another: `frames`
-// little-endian int16 codes of the lowest enabled channel, then `frames` codes
-// of the next one, and so on. The signal buffer holds 32 codes per frame
-// (frame f, channel c at (f - 1) * 32 + c - 1). The routines touch only the slots of the listed
-// channels; large records are reordered by a few threads at once. Std and POSIX only (no Qt).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The file stores the enabled channels one after another: `frames`
+// little-endian int16 codes of the lowest enabled channel, then `frames` codes
+// of the next one, and so on. The signal buffer holds 32 codes per frame
+// (frame f, channel c at (f - 1) * 32 + c - 1). The routines touch only the slots of the listed
+// channels; large records are reordered by a few threads at once. Std and POSIX only (no Qt).
 
 namespace samplelayout {
 

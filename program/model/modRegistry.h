@@ -29,15 +29,13 @@
 //    reads back as the same Double (up to 17 significant digits), a Single
 //    is cut to at most 7;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
-//    anything else True), so the factory defaults "1" and "0" work;
+//    anything else True);
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
 //  - Colour: a Long, red in the low byte.
 //
 // The typed readers never fail: a missing key and a stored text that does
 // not convert to the key's type both read as the default the caller passes.
-// Numbers are accepted in the user's locale, with a decimal point, and with a
-// decimal comma (the factory defaults are written "83,3", "0,124", ...),
-// whatever the locale is; group separators are never accepted.
+// Numbers are read as modNumberText.h reads them (locale, point or comma, no group separators).
 //
 // All access comes from the user-interface thread, which keeps the values and never waits for
 // the file: the store's own worker thread alone reads and writes it.

@@ -18,10 +18,8 @@ void SignalChangeLog::Push(const Entry& e) {
   if (count_ < kKept) ++count_;
 }
 
-// A write joins the last entry (an acquisition appending block after block)
-// so that a long run of appends stays one range; not once a reader has been
-// given a revision inside the entry, which then would see the run's earlier
-// frames as changed again.
+// A write joins the last entry (a run of appends stays one range), but not once a reader has
+// been given a revision inside it.
 SignalChangeLog::Entry* SignalChangeLog::Joinable() {
   if (count_ == 0) return nullptr;
   Entry& prev = ring_[(next_ + kKept - 1) % kKept];

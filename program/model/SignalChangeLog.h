@@ -1,14 +1,5 @@
-// Which frames of a signal buffer were written, and when: a revision number
-// that every write raises, and the frame range of each recent write, so a
-// cache (the signal view's min/max pyramid, a spectrum kept for the same
-// data) rebuilds only what changed since it last looked.
-//
-// Every writer of SignalData and SignalDataR8 marks what it wrote: opening a
-// file, reading a block, an import, the acquisition copy, the edits and the
-// generators. A writer that replaces the whole record marks it all. The
-// monitoring history, whose frames move toward the start as new ones come,
-// marks the move and the new frames; a reader that can follow a move (the
-// pyramid) asks ScrolledSince, every other reader takes a move as "whole".
+// Which frames of a signal buffer were written, and when: a revision that every write raises and
+// the frame range of each recent write. Every writer of the buffer marks what it wrote.
 #pragma once
 
 #include <array>
@@ -26,9 +17,8 @@ class SignalChangeLog {
     std::int32_t shift = 0;
   };
 
-  // Starts at revision 1, so a reader that starts at 0 sees "whole". The
-  // revisions handed out are noted: a write never joins an entry that a
-  // reader may already have seen part of.
+  // The revision now; starts at 1, so a reader starting at 0 sees "whole". A write never joins
+  // an entry a reader may already have seen part of.
   std::uint64_t Revision() const {
     handedOut_ = revision_;
     return revision_;
@@ -42,12 +32,10 @@ class SignalChangeLog {
   // first..last (as they are now) were written.
   void MarkScrolled(std::int32_t shift, std::int32_t first, std::int32_t last);
 
-  // The union of what changed after revision `since` up to now; a move
-  // counts as every frame changed.
+  // The union of what changed after revision `since` up to now; a move counts as "whole".
   Range ChangedSince(std::uint64_t since) const;
-  // The same, a move given as the sum of the shifts, the frames written
-  // before it moved with it (those moved out of the buffer's front left
-  // out).
+  // The same for a reader that follows moves: a move given as the sum of the shifts, the frames
+  // written before it moved with it (those moved out of the buffer's front left out).
   Range ScrolledSince(std::uint64_t since) const;
 
  private:

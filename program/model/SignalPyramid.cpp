@@ -317,20 +317,10 @@ void WriteTile(const std::int16_t* tile, const bool* empty, std::size_t count, s
 // Rounds a non-negative exact quotient up.
 std::int64_t CeilDiv(std::int64_t n, std::int64_t d) { return n / d + (n % d != 0 ? 1 : 0); }
 
-// The frames of each column as AccountDataBuildSignal assigns them: column c
-// takes frames starts[c]..starts[c + 1] - 1 (counted from 0), an empty range
-// when no frame falls into it.
-//
-// The library places frame first + j at x_j, the sum of j steps d added one
-// by one in double precision, and stops at the first x_j >= width. Walking
-// j one at a time would cost as much as reading the frames, so the walk goes
-// by runs: while x and x + d stay in one binade [2^(e-1), 2^e), every sum is
-// rounded to the same grid of u = 2^(e-53), and from the second sum of the
-// binade on each step adds the same multiple of u (a tie in the rounding
-// leaves an even multiple, after which the tie breaks the same way every
-// time). Within a run x_j is known in closed form, so the first j of each
-// column follows from one integer division; a binade needs at most three
-// steps taken one by one.
+// The frames of each column as AccountDataBuildSignal assigns them: column c takes frames
+// starts[c]..starts[c + 1] - 1 (counted from 0), an empty range when no frame falls into it.
+// The sums x_j are walked by runs within one binade, where each step adds the same multiple of
+// u = 2^(e-53), so the first j of each column is one integer division (see the design note).
 void ColumnStarts(const SignalColumns& sc, std::vector<std::int64_t>& starts) {
   const std::int32_t width = sc.width;
   starts.assign(static_cast<std::size_t>(width) + 1, 0);

@@ -1,45 +1,5 @@
-// A min/max pyramid over the 32 channels of a signal buffer, so the signal
-// view draws a compressed trace from a few precomputed block extremes per
-// column instead of streaming the whole record once per channel.
-//
-// Level k (1..5) holds, for every block of 16^k frames, the largest and the
-// smallest code of each channel; levels 1..4 also hold, for every block, the
-// extremes from the start of its parent block up to it (prefix) and from it
-// to the parent's end (suffix), so the part of a column's range that runs
-// into or out of a parent block costs one read instead of up to 15. The
-// levels are built in one pass over the interleaved record and kept up to
-// date through the buffer's change log: Update() does nothing while the
-// revision is the same, rebuilds only the blocks over a changed frame range
-// (an edit, an acquisition block appended) and everything when the whole
-// buffer was replaced.
-//
-// The monitoring history scrolls: its frames move toward the start as new
-// ones come behind them. The blocks are therefore laid over positions that
-// run on with the history (frame f of the buffer is position origin + f),
-// each level held as a ring of the blocks the buffer fills and a few more,
-// so that a scroll only moves the origin and builds the new frames' blocks. Blocks
-// that reach past the frames in the buffer hold extremes of frames gone,
-// and prefix and suffix entries of parents that reach past them extremes of
-// some frames only: a query reads an entry only when every frame it covers
-// lies in the query's range, so neither is ever read.
-//
-// A query places frames into columns exactly as AccountDataBuildSignal does
-// (x starts at 0 and grows by columnsPerFrame frame by frame in double
-// precision, the column is x cut to a whole number, frames outside the
-// columns are not counted, columns no frame reaches keep the start codes
-// -100,000,000 / 100,000,000), and takes each column's extremes from the
-// blocks inside its frame range plus the raw frames at its edges. Its cost
-// grows with the number of columns, not with the frames they cover. Frames
-// beyond the built part (SignalDataN) are read raw from the buffer, as the
-// library reads them.
-//
-// Frames and channels are counted from 1 here, as everywhere in the program:
-// the frames first..last of a query are ViewBegin..ViewEnd, where the
-// library is given ViewBegin - 1..ViewEnd - 1.
-//
-// Only the user-interface thread uses a pyramid (a long rebuild or query
-// shares its work out to the drawing crew's helper threads, and waits for
-// them); it never changes the data model.
+// A min/max pyramid over the 32 channels of a signal buffer: levels 1..5 hold each channel's
+// extremes per block of 16^k frames, so a compressed trace costs a few reads per column.
 #pragma once
 
 #include <array>
@@ -58,12 +18,18 @@
 #include "model/base/DrawingCrew.h"
 #include "model/modGlobalCore.h"
 
+// Frames and channels count from 1 (a query's first..last are ViewBegin..ViewEnd). A query gives
+// exactly the column pairs AccountDataBuildSignal gives; frames beyond the built part are read raw.
+// Only the user-interface thread uses a pyramid (long work is shared out to the drawing crew and
+// waited for); it never changes the data model.
+
 // Start codes of a column no frame reaches.
 inline constexpr std::int32_t kColumnStartLargest = -100000000;
 inline constexpr std::int32_t kColumnStartSmallest = 100000000;
 
-// Which frames go into which column: frames first..last (1-based, both
-// included), `width` columns, x growing by `columnsPerFrame` per frame.
+// Which frames go into which column: frames first..last (1-based, both included), `width`
+// columns; x starts at 0 and grows by `columnsPerFrame` per frame in double precision, the
+// column is x cut to a whole number, frames past the last column are not counted.
 struct SignalColumns {
   std::int32_t first = 1;
   std::int32_t last = 0;
@@ -101,9 +67,9 @@ class SignalPyramid {
   SignalPyramid(const SignalPyramid&) = delete;
   SignalPyramid& operator=(const SignalPyramid&) = delete;
 
-  // Brings the levels up to date with the buffer's first `validFrames`
-  // frames (limited to 0..DataNGlobal). Returns false, at once, when
-  // neither the buffer's revision nor the frame count changed.
+  // Brings the levels up to date with the buffer's first `validFrames` frames (limited to
+  // 0..DataNGlobal), rebuilding only the blocks over what the change log names (a scroll moves
+  // the origin and builds the new frames). False, at once, when neither revision nor count changed.
   bool Update(std::int32_t validFrames);
   // The same for SignalDataN frames.
   bool Update() { return Update(ValidFrameCount()); }
@@ -119,21 +85,17 @@ class SignalPyramid {
   // library's pair layout. width <= 0 or a channel outside 1..32 writes
   // nothing. Call Update() first.
   void ColumnCodes(const SignalColumns& columns, std::int32_t channel, std::int32_t* pairs) const;
-  // Several channels in one sweep: pairs[n - 1] receives channel n; channels
-  // whose pointer is null are skipped. `done`, when given, is called with
-  // runs of columns (first, count) as soon as their pairs of every channel
-  // are written, on the thread that wrote them (a long query shares its
-  // columns out to helper threads): what is made of the pairs next is made
-  // while they are still in that thread's cache. Runs never overlap.
+  // Several channels in one sweep: pairs[n - 1] receives channel n (null pointers skipped).
+  // `done`, when given, gets each run of columns (first, count, never overlapping) once every
+  // channel's pairs of it are written, on the thread that wrote them (a helper in a long query).
   using ColumnsDone = std::function<void(std::int32_t first, std::int32_t count)>;
   void ColumnCodes(const SignalColumns& columns, const std::array<std::int32_t*, kChannelCount>& pairs,
                    const ColumnsDone& done = {}) const;
   // A query of these columns is coming: when it will share its columns out
   // to the drawing crew, the crew wakes now.
   void ExpectQuery(const SignalColumns& columns) const;
-  // A query whose columns' frames are placed once and whose codes are then
-  // gathered part by part, on any threads (each part's pairs where the
-  // thread that uses them wants them), while the pyramid is not updated.
+  // A query whose columns' frames are placed once and whose codes are then gathered part by part,
+  // on any threads, while the pyramid is not updated.
   class Query {
    public:
     std::int32_t Width() const { return columns_.width; }
@@ -177,12 +139,10 @@ class SignalPyramid {
   std::int32_t frames_ = 0;
   std::int64_t origin_ = 0;  // the position of the buffer's first frame
   bool scrolled_ = false;
-  // Level k at index k - 1, per block the 32 largest codes, then the 32
-  // smallest: the block's own extremes, and (levels 1..4) the prefix and
-  // suffix extremes within its parent. Block b of level k sits at b modulo
-  // 16^(5 - k) + 16 (level 5: modulo 2), so the 16 children of a parent
-  // stay side by side. Sized at once (pages no record reached are never
-  // touched) and aligned to cache lines.
+  // Level k at index k - 1, per block the 32 largest codes, then the 32 smallest: the block's own
+  // extremes and (levels 1..4) the prefix and suffix extremes within its parent. Block b of
+  // level k sits at b modulo 16^(5 - k) + 16 (level 5: modulo 2), children side by side. Sized
+  // at once (untouched pages stay unmapped), aligned to cache lines.
   struct FreeAligned {
     void operator()(std::int16_t* p) const;
   };

@@ -1,14 +1,5 @@
-// Fixed arrays with inclusive lower and upper bounds, indexed the way the
-// rest of the program counts (channels 1..32, spectrum bins 0..N, ...).
-//
-// VbArray<T, Lo, Hi>: one dimension, element i at data()[i - Lo].
-// VbArray2<T, Lo1, Hi1, Lo2, Hi2>: two dimensions, the FIRST index varying
-// fastest in memory: element (i, j) at data()[(i - Lo1) + (Hi1 - Lo1 + 1) * (j - Lo2)].
-// That layout is what the computation library receives as a pointer to the
-// first element, so it must never change.
-//
-// Indexes are checked with assert in debug builds only; the hot loops of the
-// views and computations index these arrays directly.
+// Fixed arrays with inclusive lower and upper bounds, indexed as the program counts (channels
+// 1..32, spectrum bins 0..N). Indexes are checked by assert in debug builds only.
 #pragma once
 
 #include <algorithm>
@@ -22,13 +13,15 @@
 
 #include "model/base/PageBlock.h"
 
+// VbArray<T, Lo, Hi>: one dimension, element i at data()[i - Lo].
+// VbArray2<T, Lo1, Hi1, Lo2, Hi2>: two dimensions, the FIRST index varying
+// fastest in memory: element (i, j) at data()[(i - Lo1) + (Hi1 - Lo1 + 1) * (j - Lo2)].
+// The computation library receives that layout by a pointer to the first element: it never changes.
+
 namespace vbarray_detail {
 
-// N numbers in pages of their own (PageBlock), for the arrays of 2 MiB and
-// more: they start on a large page and ask for large pages, so the parts
-// never written are read from the system's one shared page of zeros, a
-// fault per 2 MiB instead of per 4 KiB (a spectrum's work arrays are mostly
-// such zeros, and are checked for them).
+// N numbers in pages of their own (PageBlock, large pages asked for), for the arrays of 2 MiB
+// and more; parts never written read as zeros.
 template <typename T, std::size_t N>
 class PagedArray {
  public:

@@ -1,10 +1,5 @@
-// The checks of a source file for the channel import (one channel of
-// another data file copied into the record in memory) and the place of a
-// channel's samples in it, on plain bytes (tests, fuzzing).
-//
-// Only record files of the current header version made in memory
-// (channel-major samples) are sources: a continuous recording stores its
-// frames interleaved and its stored length says nothing about the file.
+// The checks of a source file for the channel import (one channel of another data file copied
+// into the record in memory) and the place of its samples, on plain bytes.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +29,8 @@ struct Source {
 };
 
 // Checks a source file: `data` holds its first `size` bytes (the whole
-// header when the file is that long), `fileLength` is its length.
+// header when the file is that long), `fileLength` is its length. Only
+// channel-major record files of the current header version are sources.
 Source CheckSource(const std::uint8_t* data, std::size_t size, std::int64_t fileLength);
 
 // Byte offset of the samples of channel s (1..32) in a checked source:

@@ -1,12 +1,5 @@
-// Files of the older portable vibration monitor ДОРВИ-8 (extension dor), as
-// the program imports them: a header record of 557 bytes whose last byte
-// is also the first byte of the first channel record, up to seven channel
-// records of 1,885 bytes with 1,024 8-bit samples each, and a trailer with
-// the station and the channels' types and coefficients.
-//
-// The whole file is checked and turned into a finished record here, on
-// plain bytes (tests, fuzzing); nothing of the program's globals is
-// touched, so a refused file leaves the record in memory as it was.
+// Files of the older portable vibration monitor ДОРВИ-8 (extension dor), as the program imports
+// them.
 #pragma once
 
 #include <array>
@@ -14,6 +7,13 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A header record of 557 bytes whose last byte is also the first byte of the first channel
+// record, up to seven channel records of 1,885 bytes with 1,024 8-bit samples each, and a
+// trailer with the station and the channels' types and coefficients.
+//
+// The whole file is checked and turned into a finished record on plain bytes; no program global
+// is touched, so a refused file leaves the record in memory as it was.
 
 namespace kelvora::dor {
 

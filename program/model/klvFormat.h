@@ -1,11 +1,5 @@
-// The klv data file: one header record followed by the raw int16 samples of
-// the enabled channels. This layer knows the byte layout of all 21 header
-// versions and nothing of the program's globals, so it can be exercised on
-// its own (tests, fuzzing).
-//
-// Every header version is described by one ordered list of fields; offsets
-// follow from the field sizes (little-endian, packed without gaps). The
-// version-20 record is the superset that older versions are read into.
+// The klv data file: one header record followed by the raw int16 samples of the enabled
+// channels; the byte layout of all 21 header versions, on plain bytes (no program globals).
 #pragma once
 
 #include <array>
@@ -14,6 +8,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+// Every header version is described by one ordered list of fields; offsets
+// follow from the field sizes (little-endian, packed without gaps). The
+// version-20 record is the superset that older versions are read into.
 
 namespace kelvora::klv {
 
@@ -295,10 +293,8 @@ std::int32_t RecordedBlockFrames(double fileFrames, std::int32_t frames, std::in
 // recorded: round(duration x rate) when that is 1..frames - 1, else every
 // frame (files that said nothing of it, and records recorded whole).
 std::int32_t RecordedFramesOf(float duration, std::int32_t rate, std::int32_t frames);
-// The first build of the program (the header's VersionRevision, written by
-// every save) whose SignalDuration of a record says how many of its frames
-// were recorded. Earlier writers stored there whatever duration the last
-// record before had left, so their files keep every frame.
+// The first build of the program (the header's VersionRevision, written by every save) whose
+// SignalDuration says how many of the record's frames were recorded; older files keep every frame.
 constexpr std::int32_t kRecordedCountRevision = 674;
 // Whether SignalDuration of a header tells the recorded frames: a header of
 // the current version written by build kRecordedCountRevision or later.

@@ -1,16 +1,5 @@
-// Formatting and unit helpers: time of day and durations, time labels of
-// signal positions, the unit and divider of a vertical scale, the unit of a
-// measurement type, time-grid steps, byte sizes, the spectrum range caption,
-// the polar form of an orbit point, the live-view refresh block and a date
-// advanced by an elapsed time.
-//
-// Dates are day counts (days since 1899-12-30, fraction = time of day; the
-// range and the reading of the clock are modNumberText's). None
-// of these functions shows a message; all run on the user-interface thread.
-//
-// A text helper given a value it cannot stand for (NaN, an infinity, a
-// time beyond 10^12 s, a byte count beyond 10^18, a date outside the years
-// 100 to 9999) returns kNoValue ("-") instead of a number.
+// Formatting and unit helpers: times, durations and time labels, scale and type units, grid
+// steps, byte sizes, the spectrum range caption, polar form, refresh block, date arithmetic.
 #pragma once
 
 #include <QDateTime>
@@ -19,6 +8,14 @@
 
 // The day counts' range, the current date and DayCountOf.
 #include "model/modNumberText.h"
+
+// Dates are day counts (days since 1899-12-30, fraction = time of day; the
+// range and the reading of the clock are modNumberText's). None
+// of these functions shows a message; all run on the user-interface thread.
+//
+// A text helper given a value it cannot stand for (NaN, an infinity, a
+// time beyond 10^12 s, a byte count beyond 10^18, a date outside the years
+// 100 to 9999) returns kNoValue ("-") instead of a number.
 
 // The text of a value that cannot be shown.
 inline const QString kNoValue = QStringLiteral("-");

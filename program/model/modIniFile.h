@@ -1,7 +1,13 @@
 // The text layout of the configuration store's file, read and written by
 // our own code (registered with QSettings as the store's format).
-//
-// Layout (the one the store has always had):
+#pragma once
+
+#include <QByteArray>
+#include <QMap>
+#include <QString>
+#include <QVariant>
+
+// Layout:
 //
 //   [Config]
 //   Station=Северная, ГЭС
@@ -34,12 +40,6 @@
 //   row read back as the one character).
 // - A key whose name has an empty level ("\x", "x\" under [General], "a\\b")
 //   reads back as such after a write, like any other key.
-#pragma once
-
-#include <QByteArray>
-#include <QMap>
-#include <QString>
-#include <QVariant>
 
 // Full key ("Section/Key", "Plugin/Bassein/LenM") to its text.
 using IniMap = QMap<QString, QVariant>;

@@ -1,12 +1,6 @@
 // The usage log Kelvora.log: one line per event (program start and end,
 // files opened and saved, measurements started, channel setups applied),
 // only ever appended, never read by the program.
-//
-// A record is "<date>, <time>, <event>" and ends with CR LF; the date is
-// written dd.MM.yyyy and the time HH:mm:ss ("12.12.2026, 09:41:07, On"),
-// taken from the program's clock (modClock.h).
-// The file is Windows-1251 text. Numbers in records use the user's decimal
-// separator (the same text the configuration store writes).
 #pragma once
 
 #include <QDateTime>
@@ -14,6 +8,12 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// A record is "<date>, <time>, <event>" and ends with CR LF; the date is
+// written dd.MM.yyyy and the time HH:mm:ss ("12.12.2026, 09:41:07, On"),
+// taken from the program's clock (modClock.h).
+// The file is Windows-1251 text. Numbers in records use the user's decimal
+// separator (the same text the configuration store writes).
 
 // The log file: Kelvora.log in the folder named by the environment variable
 // KELVORA_LOG_DIR when that is set; else beside the program when the

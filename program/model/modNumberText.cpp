@@ -53,8 +53,8 @@ void ShortestDigits(T v, int maxDigits, std::string* digits, int* exponent) {
   *digits = d;
 }
 
-// The number as the original platform printed it: plain decimal notation
-// while the exponent lies in -4..plainDigits-1, else d.dddE+XX; C form.
+// The number's written form: plain decimal notation while the exponent lies in
+// -4..plainDigits-1, else d.dddE+XX; C form.
 template <typename T>
 std::string NumberCText(T v, int maxDigits, int plainDigits) {
   if (!std::isfinite(v)) return v != v ? "NaN" : (v > 0 ? "Inf" : "-Inf");
@@ -311,9 +311,8 @@ double DayCountOf(const QDateTime& dt) {
 }
 
 double CurrentDateTime() {
-  // The clock is read to the whole second, as the platform's Now did: record
-  // start times, marker dates and the clock labels built from them then stay
-  // on whole seconds instead of rounding a stray fraction into the label.
+  // Read to the whole second, so record start times, marker dates and their clock labels stay
+  // on whole seconds.
   const QDateTime now = Now();
   const QTime t = now.time();
   return DayCountOf(QDateTime(now.date(), QTime(t.hour(), t.minute(), t.second())));

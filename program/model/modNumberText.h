@@ -1,6 +1,12 @@
 // Number and date texts as the program writes and reads them: in the
 // settings store, in the fields of its windows and in its exports.
-//
+#pragma once
+
+#include <QDateTime>
+#include <QLocale>
+#include <QString>
+#include <cstdint>
+
 // Numbers are written in the user's locale (its decimal separator), in the
 // shortest form that gives the value back (a Single cut to at most 7
 // significant digits, a Double as shown to at most 15); plain decimals up to
@@ -8,12 +14,6 @@
 // They are read in the user's locale, with a decimal point, and with a
 // decimal comma (the factory defaults are written "83,3", "0,124", ...),
 // whatever the locale is; group separators are never accepted.
-#pragma once
-
-#include <QDateTime>
-#include <QLocale>
-#include <QString>
-#include <cstdint>
 
 // The locale whose decimal separator written numbers use and which reads
 // them first: the default locale (the system's unless a test set another)
@@ -27,8 +27,8 @@ std::uint64_t NumberLocaleChanges();
 // A number text as described above. False (and *value untouched) when the
 // text is empty, not a number, or not finite.
 bool TextToDouble(const QString& text, double* value);
-// A whole number: a number text rounded half to even, which must fit into
-// 32 bits ("True"/"False" give -1/0 as the original platform converted them).
+// A whole number: a number text rounded half to even, which must fit into 32 bits
+// ("True"/"False" give -1/0).
 bool TextToLong(const QString& text, std::int32_t* value);
 // The same into 16 bits.
 bool TextToInteger(const QString& text, std::int16_t* value);

@@ -1,8 +1,16 @@
-// The configuration store: every persistent setting of the program, kept as
-// text in one INI file of the application Kelvora (QSettings, with the file
-// read and written by our own code, modIniFile.h: a value's text is kept
-// whole, commas and semicolons included, quoted or not).
-//
+// The configuration store: every persistent setting of the program, kept as text in one INI file
+// of the application Kelvora (QSettings over our own reader and writer, modIniFile.h).
+#pragma once
+
+#include <QLocale>
+#include <QMap>
+#include <QString>
+#include <cstdint>
+#include <functional>
+
+#include "model/base/SettingsFileSeam.h"
+#include "model/modNumberText.h"
+
 // Layout of the file:
 //  - each section is an INI group ([Config], [Channel], [Signal], ...); the
 //    two plug-in sections "Plugin\Bassein" and "Plugin\Vodovod" are groups
@@ -21,31 +29,16 @@
 //    reads back as the same Double (up to 17 significant digits), a Single
 //    is cut to at most 7;
 //  - Boolean: "True" or "False"; read back also from a number (0 is False,
-//    anything else True), so the factory defaults "1" and "0" work;
+//    anything else True);
 //  - Date: "dd.MM.yyyy HH:mm:ss" (see SaveSettingDate);
 //  - Colour: a Long, red in the low byte.
 //
 // The typed readers never fail: a missing key and a stored text that does
 // not convert to the key's type both read as the default the caller passes.
-// Numbers are accepted in the user's locale, with a decimal point, and with a
-// decimal comma (the factory defaults are written "83,3", "0,124", ...),
-// whatever the locale is; group separators are never accepted.
+// Numbers are read as modNumberText.h reads them (locale, point or comma, no group separators).
 //
-// All access comes from the user-interface thread, which keeps the values
-// and never touches the file: it hands every changed value to the store's
-// own worker thread and goes on, and the worker alone stats, locks, reads
-// and writes the file (see FlushSettings), so neither a change nor a read
-// waits for the file or the disk.
-#pragma once
-
-#include <QLocale>
-#include <QMap>
-#include <QString>
-#include <cstdint>
-#include <functional>
-
-#include "model/base/SettingsFileSeam.h"
-#include "model/modNumberText.h"
+// All access comes from the user-interface thread, which keeps the values and never waits for
+// the file: the store's own worker thread alone reads and writes it.
 
 // Name of the application whose settings the store holds.
 inline constexpr const char* kSettingsAppName = "Kelvora";
@@ -83,44 +76,25 @@ QMap<QString, QString> AllSettings();
 // them) and writes the file out at once (waiting for it).
 void ReplaceAllSettings(const QMap<QString, QString>& values);
 
-// How values reach the file: the worker takes the changes handed to it,
-// and under the file's lock (the lock file beside it, which every writer
-// of the file takes) reads the file as it is now, lays the changes over it
-// and writes the result to a new file, waits until the disk has it,
-// renames it over the old file and syncs the folder: the file is always a
-// whole, recent store, and a value another process wrote is never written
-// over with one we did not change. The worker watches the file's folder:
-// when it told of another process's change, the next read (the first of a
-// batch) has the worker read the file (its file is told apart from ours by
-// its identity and times, and by its text) and takes the parsed values
-// over; the file's values stand, except ours not written out yet. While
-// the worker writes out our changes, reads do not wait for it: what it
-// finds of another process's is taken over at a later read. The folder of
-// the file is made at the first write-out; once there, a removed folder is
-// not made again (such a write-out fails as for a missing folder).
+// Values reach the file under the lock file beside it, laid over the file as it is now and
+// renamed into place: the file is always whole, and another process's values are never written
+// over with ones we did not change; another process's changes are taken in at a later read. The
+// folder is made at the first write-out only. A failed write-out leaves the old file and keeps
+// the changes for the next; the run's first failure is told once through the reporter
+// (SetSettingsFailureReporter), the system's words go to the log.
 //
-// A write-out that fails (no access, no space, a read-only disk, a file
-// where the folder should be) leaves the old file as it was and keeps the
-// changes for the next write-out; the first failure of a run is told once,
-// through the reporter (SetSettingsFailureReporter), with the reason, and
-// the system's words go to the log.
-//
-// Waits until every change made so far is in the file and on the disk (or
-// its write-out failed), then takes in another process's changes. A process
-// that hands a value to another process (the single-instance hand-over)
-// calls this before it signals or exits; the application's end does too.
+// Waits until every change made so far is in the file and on the disk (or its write-out failed),
+// then takes in another process's changes. Called before handing a value to another process
+// (the single-instance hand-over) and at the application's end.
 void FlushSettings();
 // The same for a writer that must know whether its values reached the file:
 // false, with the reason in *error (in Russian, with the file's path), when
 // the file could not be written (the values stay in the store for this run).
 bool FlushSettingsChecked(QString* error);
 
-// A mark of every change made so far, and the wait for them alone: it
-// returns once each change made before the mark is in the file and on the
-// disk, or its write-out failed (then kept for the next one, as ever).
-// Changes made after the mark are not waited for, and the file is not
-// looked at for another process's changes. The interface thread goes on
-// between the two while the worker writes.
+// A mark of every change made so far, and the wait for them alone: returns once each change
+// before the mark is in the file and on the disk, or its write-out failed. Later changes are not
+// waited for, and the file is not looked at for another process's changes.
 struct SettingsMark {
   std::uint64_t store = 0;  // the store the changes were made in (a new file path is a new store)
   std::uint64_t change = 0;
@@ -135,21 +109,14 @@ void SetSettingsFailureReporter(std::function<void(const QString& message)> repo
 // The seams for tests, SetSettingsFileObserver and SetSettingsWriteFailure,
 // are the file seam's (SettingsFileSeam.h).
 
-// After the user had every setting deleted and the program is closing, the
-// windows that save their state on the way out must not fill the emptied
-// store again. While writes are held, SaveSetting and the typed writes store
-// nothing, except the clean-exit mark Config|GoodRun, which tells the next
-// start that this one ended normally. Deletions and reads work as ever.
+// While writes are held (every setting deleted and the program closing), SaveSetting and the
+// typed writes store nothing but the clean-exit mark Config|GoodRun; deletions and reads work.
 void HoldSettingWrites(bool hold);
 bool SettingWritesHeld();
 
-// A run of many reads and writes, such as loading or saving the whole
-// configuration. While one is open the store takes in another process's
-// writes once, at the first access, instead of at every key, and finds the
-// file the store is for once (a change of the settings' location applies
-// from the next access after the batch); the next batch or single access
-// looks again. Batches nest; everything else
-// (values, the file, its write-out) is as without one.
+// A run of many reads and writes (loading or saving the whole configuration): while one is open
+// the store looks for another process's writes and for its file's location once, at the first
+// access. Batches nest; values and write-out are as without one.
 class SettingsBatch {
  public:
   SettingsBatch();
@@ -158,13 +125,10 @@ class SettingsBatch {
   SettingsBatch& operator=(const SettingsBatch&) = delete;
 };
 
-// When the values of a section may last have changed: a count that grows
-// with every write or deletion in that section (through this module), and
-// with every change of the whole store (another process's writes taken in,
-// a clear, a replacement, another file, another number locale). A caller
-// that wrote a run of values and later finds the stamps of their sections
-// not past the count it took after writing knows the store still holds
-// them as it wrote them.
+// When the values of a section may last have changed: a count that grows with every write or
+// deletion in that section and with every change of the whole store (another process's writes,
+// a clear, a replacement, another file or number locale). A section whose stamp is not past the
+// count taken after writing still holds the values as written.
 std::uint64_t SettingsSectionStamp(const QString& section);
 std::uint64_t SettingsStamp();  // the count now
 

@@ -1,17 +1,15 @@
-// The constant vocabulary of the system: measurement-type names, input
-// ranges, vertical scale steps, the 64-colour palette with its names, the
-// default colours of every type and channel, sensor places, measuring
-// directions, operating modes, stations and the background gradients.
-//
-// InitTables builds them once at start-up, before the configuration is
-// loaded. The lists count from 0 and keep their highest index in the
-// companion Long ending in N.
+// The constant vocabulary of the system: type names, input ranges, scale steps, the palette and
+// default colours, sensor places, directions, operating modes, stations, background gradients.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
 #include "model/VbArray.h"
+
+// InitTables builds them once at start-up, before the configuration is
+// loaded. The lists count from 0 and keep their highest index in the
+// companion Long ending in N.
 
 extern VbArray<std::int32_t, 0, 17> ScaleSteps;  // 1-2-5 series, base unit of the type
 extern std::int32_t ScaleStepsN;

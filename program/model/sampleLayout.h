@@ -1,22 +1,17 @@
 // Reordering of samples between the channel-major sample part of a record
 // file and the frame-major signal buffer.
-//
-// The file stores the enabled channels one after another: `frames`
-// little-endian int16 codes of the lowest enabled channel, then `frames` codes
-// of the next one, and so on. The signal buffer holds 32 codes per frame
-// (frame f, channel c at (f - 1) * 32 + c - 1). The routines here move whole
-// blocks of frames at a time so that a 64 MiB record is reordered at close to
-// memory speed (large records by a few threads at once); they touch only the
-// slots of the listed channels.
-//
-// Std and POSIX only (no Qt): used by the data-file code of the program and
-// testable alone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+// The file stores the enabled channels one after another: `frames`
+// little-endian int16 codes of the lowest enabled channel, then `frames` codes
+// of the next one, and so on. The signal buffer holds 32 codes per frame
+// (frame f, channel c at (f - 1) * 32 + c - 1). The routines touch only the slots of the listed
+// channels; large records are reordered by a few threads at once. Std and POSIX only (no Qt).
 
 namespace samplelayout {
 
@@ -32,15 +27,9 @@ constexpr int kSlots = 32;  // codes in one frame of the signal buffer
 void UnpackChannelMajor(const std::uint8_t* bytes, std::int32_t frames, const std::vector<int>& channels,
                         std::int16_t* signal);
 
-// Reading a channel-major sample part straight into frames: the file is
-// taken kChunkFrames frames at a time, each stored channel's codes of that
-// stretch read into a staging area and stored into frames while they are
-// still in the cache. Large records are shared out over a few threads, each
-// taking the next stretch left; their frames are written past the caches.
-// A stretch is long enough that each read's fixed few microseconds are
-// small beside its copy, and short enough that a thread's staging area (1
-// MiB for 32 channels) stays in its core's own cache and costs few fresh
-// pages: a start's three staging areas of 4 MiB took 12 ms of page faults.
+// Frames of one stretch: a channel-major sample part is read into frames a stretch at a time
+// (each stored channel's codes through a staging area, 1 MiB for 32 channels), large records
+// shared out over a few threads, each taking the next stretch left.
 constexpr std::int32_t kChunkFrames = 16384;
 
 struct ReadResult {

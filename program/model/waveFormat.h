@@ -1,7 +1,5 @@
-// WAVE (RIFF, uncompressed PCM) as the program reads and writes it: the
-// 44-byte header, and the samples of an imported file spread over a record
-// of a power-of-two length. No globals here, so the parser can be tested
-// and fuzzed on plain bytes.
+// WAVE (RIFF, uncompressed PCM) as the program reads and writes it: the 44-byte header, and an
+// imported file's samples spread over a record of a power-of-two length; plain bytes, no globals.
 #pragma once
 
 #include <cstddef>

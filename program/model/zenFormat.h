@@ -1,11 +1,5 @@
-// Files of the older multichannel measurement system ЗЕНТ-16 (extension
-// zen), as the program imports them: a header record of 1,417 bytes whose
-// last byte is also the first byte of the first channel block, then one
-// block per channel with 8-bit samples.
-//
-// The whole file is checked and turned into a finished record here, on
-// plain bytes (tests, fuzzing); nothing of the program's globals is
-// touched, so a refused file leaves the record in memory as it was.
+// Files of the older multichannel measurement system ЗЕНТ-16 (extension zen), as the program
+// imports them.
 #pragma once
 
 #include <array>
@@ -13,6 +7,12 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+
+// A header record of 1,417 bytes whose last byte is also the first byte of the first channel
+// block, then one block per channel with 8-bit samples.
+//
+// The whole file is checked and turned into a finished record on plain bytes; no program global
+// is touched, so a refused file leaves the record in memory as it was.
 
 namespace kelvora::zen {
 

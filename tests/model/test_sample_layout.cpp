@@ -614,7 +614,9 @@ TEST(PageBlockPages, MadeWritableAheadKeepTheirValues) {
       else
         PageBlock::MakeWritable(at + 100, (pages - 1) * page);
     }).join();
-    if (fill) EXPECT_EQ(filled, systemFills);
+    if (fill) {
+      EXPECT_EQ(filled, systemFills);
+    }
     for (std::size_t i = 1; i + 1 < pages; ++i) EXPECT_EQ(resident(i), filled || i == 3) << "page " << i;
     EXPECT_FALSE(resident(0));
     EXPECT_FALSE(resident(pages - 1));

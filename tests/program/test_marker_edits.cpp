@@ -142,8 +142,9 @@ TEST_F(MarkerEdits, EveryEditOfTheMarkerTableIsUnsavedWork) {
       EXPECT_EQ(DataSave, !changed);
       EXPECT_EQ(UnsavedRecordToAskAbout(), changed);
       // An edit is stored as well.
-      if (changed)
+      if (changed) {
         EXPECT_EQ(GetSetting(QStringLiteral("Marker"), QStringLiteral("MarkerN")), QString::number(MarkerN));
+      }
       if (!changed || !edited.insert(route.name).second) continue;
 
       const auto after = MarkerTable();

@@ -542,8 +542,9 @@ class Routes : public mainfixture::MainWindowTest {
       // views' pop-ups), are off as the menu bar is.
       for (const CommandDef& d : CommandTable())
         if (d.kind == CommandKind::Menu && !*d.parent)
-          if (QMenu* menu = Action(d.id)->menu<QMenu*>())
+          if (QMenu* menu = Action(d.id)->menu<QMenu*>()) {
             EXPECT_FALSE(menu->isEnabled()) << d.name << " during the report";
+          }
       walker.WalkOpenWindows();
       walker.WalkMainWindow();
       walker.WalkTrayFileMenu();

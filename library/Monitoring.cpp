@@ -445,3 +445,5 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
   // failed) says so here, as the recording's stop does.
   return s.loop.Ended() ? StatusResultCode(s.loop.Status()) : 0;
 }
+
+KELVORA_API void HoldShareCrewExits(std::int32_t hold) { HoldCrewExits(hold != 0); }

@@ -44,3 +44,9 @@ KELVORA_API std::int32_t StopPotok(std::int32_t* scrolled);
 // once the thread has ended by a failure, its status + 27 (28 STOP_ADC,
 // 29 ReadData, 30 waiting for a read, 33 START_ADC, 34 CancelIo).
 KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill, std::int32_t* scrolled);
+
+// Test aid, while `hold` is not 0: a thread of the library's share crew
+// (kelvora-share) that ends lives on until the stop or the next work joins
+// it, so that a stop that only tells the crew to end returns with its
+// threads still there.
+KELVORA_API void HoldShareCrewExits(std::int32_t hold);

@@ -81,6 +81,14 @@ class ShareCrew {
     ++holds_;
   }
 
+  void HoldExits(bool hold) {
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      holdExits_ = hold;
+    }
+    wake_.notify_all();
+  }
+
   // The last hold let go ends the threads and joins them before it returns
   // (after the work of a caller under way).
   void Let() {
@@ -127,10 +135,19 @@ class ShareCrew {
     {
       const std::lock_guard<std::mutex> lock(lock_);
       ending_ = true;
+      joining_ = true;
     }
     wake_.notify_all();
     for (std::thread& t : threads_) t.join();
     threads_.clear();
+    const std::lock_guard<std::mutex> lock(lock_);
+    joining_ = false;
+  }
+
+  // Under the crew's lock, as a thread ends: while exits are held (a test
+  // aid), it ends only once it is being joined.
+  void Exit(std::unique_lock<std::mutex>& lock) {
+    wake_.wait(lock, [this] { return joining_ || !holdExits_; });
   }
 
   // `seen`: the works posted before the thread was started.
@@ -138,13 +155,13 @@ class ShareCrew {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
       const bool posted = wake_.wait_for(lock, kQuiet, [&] { return ending_ || (open_ && posted_ != seen); });
-      if (ending_) return;
+      if (ending_) return Exit(lock);
       if (!posted) {
         if (holds_ > 0) continue;
         // A quiet spell outside an acquisition: the whole crew ends.
         ending_ = true;
         wake_.notify_all();
-        return;
+        return Exit(lock);
       }
       seen = posted_;
       ++inside_;
@@ -163,6 +180,8 @@ class ShareCrew {
   std::mutex lock_;    // guards what follows but the counter and the threads
   std::condition_variable wake_, done_;
   bool ending_ = false;       // the threads end (they are joined at the next work)
+  bool joining_ = false;      // the caller's turn joins the threads now
+  bool holdExits_ = false;    // test aid: a thread ends only once it is joined
   int holds_ = 0;             // acquisitions running
   bool open_ = false;         // posted work whose shares are not all taken
   std::uint64_t posted_ = 0;  // works posted so far
@@ -202,6 +221,8 @@ std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void*
 }
 
 std::size_t CrewThreads() { return KeptCrew().Threads(); }
+
+void HoldCrewExits(bool hold) { KeptCrew().HoldExits(hold); }
 
 void CopyShare(void* to, const void* from, std::size_t bytes) {
 #if defined(__SSE2__)

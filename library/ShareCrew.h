@@ -43,6 +43,11 @@ std::size_t ShareOut(std::size_t shares, Work& work) {
 // than the usable cores, at most three.
 std::size_t CrewThreads();
 
+// Test aid, while `hold`: a thread of the crew that ends lives on until it
+// is joined, so that an end that does not wait for the threads returns
+// with them still there.
+void HoldCrewExits(bool hold);
+
 // Copies `bytes` from `from` to `to` (not overlapping) for a share of a
 // copy into the signal array, with stores that go around the caches where
 // the processor has them. What it wrote is seen by other threads as a plain

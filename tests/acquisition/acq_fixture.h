@@ -34,6 +34,7 @@
 #include "model/modRegistry.h"
 #include "model/modTables.h"
 #include "library/e140_sim_fixture.h"
+#include "support/TestWaits.h"
 
 namespace acqfixture {
 
@@ -61,22 +62,16 @@ inline void SetChannels(int n) {
 inline void FlushDeletes() { QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); }
 
 // Turns the event loop until the refresh step a pump tick asked for has run
-// (it runs a piece a turn, and waits for the spectrum a worker computes).
+// (it runs a piece a turn, and waits for the spectrum a worker computes);
+// the test fails where it has not within WaitBound().
 inline void TurnUntilRefreshed() {
   QCoreApplication::processEvents();
-  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  const auto end = std::chrono::steady_clock::now() + WaitBound();
   while (RefreshRunning() && std::chrono::steady_clock::now() < end) {
     QCoreApplication::processEvents();
     if (RefreshRunning()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
-}
-
-// Sanitizer runs slow the module's threads several times over: they give a
-// whole-number scale for the waits in KELVORA_TEST_TIME_SCALE (1 when unset).
-inline int TestTimeScale() {
-  const char* text = std::getenv("KELVORA_TEST_TIME_SCALE");
-  const int scale = text ? std::atoi(text) : 1;
-  return scale >= 1 && scale <= 100 ? scale : 1;
+  if (RefreshRunning()) ADD_FAILURE() << "the refresh step has not run to its end";
 }
 
 // Runs ticks (the pump's, or `tick`) until `done` holds (at most about `ms`

@@ -15,6 +15,8 @@
 #include "core/modResponsive.h"
 #include "model/base/KeptWorkers.h"
 #include "model/base/WorkerWake.h"
+#include "support/EventLoopWaits.h"
+#include "support/TestWaits.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ int WorksOnThisThread() {
 TEST(ResponsiveWait, WorkerThreadsAreKeptFromOneWaitToTheNext) {
   int most = 0;
   for (int i = 0; i < 5; ++i) {
-    while (BusyKeptWorkers() > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(SpinUntil([] { return BusyKeptWorkers() == 0; }));
     most = std::max(most, WhileResponsive([] { return WorksOnThisThread(); }));
   }
   EXPECT_GE(most, 2);
@@ -46,10 +48,7 @@ TEST(ResponsiveWait, AWaitInsideAnotherGetsAThreadOfItsOwn) {
   int inner = 0;
   QTimer::singleShot(0, [&] { inner = WhileResponsive([&] { return innerRan = true, 7; }); });
   const bool outer = WhileResponsive([&] {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while (!innerRan && std::chrono::steady_clock::now() < until)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return innerRan.load();
+    return SpinUntil([&] { return innerRan.load(); });
   });
   EXPECT_TRUE(outer);
   EXPECT_EQ(inner, 7);
@@ -63,7 +62,9 @@ TEST(ResponsiveWait, AWorksExceptionReachesTheCaller) {
 
 // The one way the interface thread waits for a worker: the worker's end
 // wakes the loop, which then calls what waits for it, once; nothing is
-// called for a waiter whose context went first.
+// called for a waiter whose context went first. The wake itself checks the
+// waiters: once the loop has taken the wake of both workers' ends, the
+// waiter has run (the waits' beat turns the loop, but checks no waiter).
 TEST(WorkerWake, WhatWaitsForAWorkerRunsOnceItHasEndedAndNotAfterItsContextWent) {
   std::promise<void> release;
   std::shared_future<void> released = release.get_future().share();
@@ -85,7 +86,12 @@ TEST(WorkerWake, WhatWaitsForAWorkerRunsOnceItHasEndedAndNotAfterItsContextWent)
   EXPECT_EQ(calls, 0);
   goneContext.reset();
   release.set_value();
-  TurnEventLoopUntil([&] { return calls > 0; });
+  // Both ends, their wakes written, and none taken yet: the loop has not
+  // turned since.
+  ASSERT_TRUE(SpinUntil([] { return BusyKeptWorkers() == 0; }));
+  const std::uint64_t before = InterfaceWakesTaken();
+  ASSERT_TRUE(TurnEventLoopUntilWithin([&] { return InterfaceWakesTaken() > before; }));
+  EXPECT_EQ(calls, 1) << "the wake was taken without a look at what waits for the worker";
   gone.wait();
   for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
   EXPECT_EQ(got, 5);
@@ -95,21 +101,36 @@ TEST(WorkerWake, WhatWaitsForAWorkerRunsOnceItHasEndedAndNotAfterItsContextWent)
 
 // A worker's end wakes the interface thread itself: once the job has
 // ended and its thread is idle again, a wake waits on the loop's
-// descriptor, and a wait with no beat ends by taking it.
+// descriptor, and a wait with no beat ends by taking it, calling what
+// waits for the worker as it takes it.
 TEST(WorkerWake, AWorkersEndWakesTheLoopWithoutTheBeat) {
   PrepareInterfaceWake();
   for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();  // earlier wakes taken
   ASSERT_FALSE(InterfaceWakePending());
   SetWaitBeat(0);
+  std::promise<void> release;
+  std::shared_future<void> released = release.get_future().share();
+  auto work = OnKeptWorkerWaking([released] {
+    released.wait();
+    return 5;
+  });
+  QObject context;
+  int calls = 0;
+  WhenWorkerEnded(
+      &context, [&] { return work.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+      [&] { ++calls; });
+  for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();  // the waiter's first look
   const std::uint64_t before = InterfaceWakesTaken();
-  auto work = OnKeptWorkerWaking([] { return 5; });
+  release.set_value();
   work.wait();
-  while (BusyKeptWorkers() > 0) std::this_thread::yield();  // the job's end, wake and all, is over
+  // The job's end, wake and all, is over.
+  ASSERT_TRUE(SpinUntil([] { return BusyKeptWorkers() == 0; }));
   const bool pending = InterfaceWakePending();
-  if (pending) WaitInEventLoop([&] { return InterfaceWakesTaken() > before; }, false);
+  const bool taken = pending && TurnEventLoopUntilWithin([&] { return InterfaceWakesTaken() > before; });
   SetWaitBeat(40);
   ASSERT_TRUE(pending);
-  EXPECT_GT(InterfaceWakesTaken(), before);
+  EXPECT_TRUE(taken);
+  EXPECT_EQ(calls, 1);
   EXPECT_EQ(work.get(), 5);
 }
 

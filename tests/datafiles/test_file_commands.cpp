@@ -26,6 +26,7 @@
 #include "legacy_fixture.h"
 #include "model/modLog.h"
 #include "model/waveFormat.h"
+#include "support/EventLoopWaits.h"
 
 namespace {
 
@@ -532,7 +533,7 @@ TEST_F(FilesTest, AHandedOverPathWaitsForASequenceThatTurnsTheEventLoop) {
     TimerFileOpen_Timer();
     ticked = true;
   });
-  TurnEventLoopUntil([&ticked] { return ticked; });
+  ASSERT_TRUE(TurnEventLoopUntilWithin([&ticked] { return ticked; }));
   EXPECT_TRUE(PathFileData.isEmpty());
   EXPECT_EQ(GetSetting("Config", "PathFileToOpen", "x"), "");  // taken, waiting in the queue
   TimerFileOpen_Timer();
@@ -563,7 +564,7 @@ TEST_F(FilesTest, PathsHandedOverDuringAHandedOverOpenOpenAfterIt) {
         TimerFileOpen_Timer();
         ticked = true;
       });
-      TurnEventLoopUntil([&ticked] { return ticked; });
+      ASSERT_TRUE(TurnEventLoopUntilWithin([&ticked] { return ticked; }));
     }
   });
   ASSERT_EQ(HandOverFile(first), first);

@@ -8,13 +8,15 @@
 #include <string>
 #include <thread>
 
-// Polls `done` until it holds, for at most a minute. Callers wait only for
-// states that stay once reached (a count that only grows, a thread that has
-// ended, a stream the module holds still), so a busy machine makes the wait
-// longer, never wrong.
+#include "support/TestWaits.h"
+
+// Polls `done` until it holds, for at most WaitBound() (a minute times the
+// run's scale). Callers wait only for states that stay once reached (a
+// count that only grows, a thread that has ended, a stream the module holds
+// still), so a busy machine makes the wait longer, never wrong.
 template <class Done>
 bool PollUntil(Done done) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  const auto end = std::chrono::steady_clock::now() + WaitBound();
   while (!done()) {
     if (std::chrono::steady_clock::now() >= end) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -202,10 +202,16 @@ TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
   if (kelvora::UsableCores() > 1) {
     EXPECT_GT(ShareCrewThreads(), 0);
   }
+  // The crew's threads, told to end, live on until they are joined: a stop
+  // that only told them would return with them still there, however soon
+  // they would have ended.
+  HoldShareCrewExits(1);
   EXPECT_EQ(StopPotok(nullptr), 0);
+  const int left = ShareCrewThreads();
+  HoldShareCrewExits(0);
   // The stop ends the crew and waits for its threads: none is left the
   // moment it returns (the quiet second would end them only later).
-  EXPECT_EQ(ShareCrewThreads(), 0);
+  EXPECT_EQ(left, 0);
 }
 
 TEST(Monitoring, TheHistoryIsTheNewestFramesHoweverTheBlocksFallOnIt) {

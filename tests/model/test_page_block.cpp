@@ -18,7 +18,10 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 
 // A record put in place while a 64 MiB record is merged into large pages:
 // the merge takes no further page once the exchange has asked, so at most
-// the page under way finishes while the exchange waits.
+// the page under way finishes while the exchange waits. The turns are held
+// at the pages' ends, so that the merge comes back for its next page while
+// the exchange still waits (a merge that took that page would finish it,
+// and every page after it, during the wait), however the threads run.
 TEST(PageBlockTurns, AnExchangeWaitsForAtMostTheLargePageUnderWay) {
   {
     PageBlock probe(3 * kLargePage);
@@ -29,14 +32,15 @@ TEST(PageBlockTurns, AnExchangeWaitsForAtMostTheLargePageUnderWay) {
   PageBlock record(std::size_t{64} << 20);  // small pages, written whole
   std::memset(record.data(), 7, record.size());
   const long long before = PageBlock::LargePagesMergeDone();
+  PageBlock::HoldTurnsAtPageEnds(true);
   std::thread merge([&] { PageBlock::MergeIntoLargePages(record.data(), record.size()); });
-  // The merge under way: its first page done.
-  while (PageBlock::LargePagesMergeDone() == before) std::this_thread::yield();
   const std::size_t page = PageBlock::PageSize();
   PageBlock incoming(2 * page), inPlace(2 * page);
   incoming.data()[0] = std::byte{9};
-  ASSERT_TRUE(incoming.Exchange(inPlace.data()));
+  const bool exchanged = incoming.Exchange(inPlace.data());
+  PageBlock::HoldTurnsAtPageEnds(false);
   merge.join();
+  ASSERT_TRUE(exchanged);
   EXPECT_EQ(inPlace.data()[0], std::byte{9});
   EXPECT_LE(PageBlock::LargePagesDoneWhileLastExchangeWaited(), 1)
       << "of " << PageBlock::LargePagesMergeDone() - before << " pages merged";

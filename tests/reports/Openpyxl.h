@@ -14,9 +14,8 @@
 
 namespace openpyxl {
 
-// Runs a python script with the given arguments; fails the test on an error.
-// However long a busy machine makes it take (the run's own time limit ends
-// a script that never finishes).
+// Runs a python script with the given arguments; fails the test on an error,
+// and on a script still running at the run's bound (RunProgram).
 inline QByteArray Run(const QString& script, const QStringList& args = {}) {
   const testsupport::ProgramRun p = testsupport::RunProgram(QStringLiteral("/usr/bin/python3"),
                                                             QStringList{QStringLiteral("-c"), script} + args);
@@ -24,6 +23,7 @@ inline QByteArray Run(const QString& script, const QStringList& args = {}) {
     ADD_FAILURE() << "python did not run";
     return {};
   }
+  if (p.timedOut) ADD_FAILURE() << "python did not end within its bound";
   if (p.exitCode != 0) ADD_FAILURE() << "python failed: " << p.err.toStdString();
   return p.out;
 }

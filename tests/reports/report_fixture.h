@@ -35,6 +35,7 @@
 #include "model/modTables.h"
 #include "reports/modOpenWithDesktop.h"
 #include "reports/modReportRun.h"
+#include "support/TestWaits.h"
 
 namespace reporttest {
 
@@ -209,7 +210,7 @@ class CancelDuringChannel {
 
 // Presses the wait window's Cancel with a click that the event loop
 // delivers while a report reads the samples of the file it loads after the
-// `afterOpen`-th; the read waits (up to a minute) until the click was
+// `afterOpen`-th; the read waits (up to WaitBound()) until the click was
 // handled. `answered`: it was handled while the read was under way, so the
 // window answered while the file was read. The read asks for the click
 // through an atomic flag that a timer of the interface thread watches, not
@@ -231,7 +232,7 @@ class CancelDuringRead {
       asked_ = true;
       // A read on the interface thread: the click can come only after it.
       if (QThread::currentThread() == qApp->thread()) return;
-      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+      const auto until = std::chrono::steady_clock::now() + WaitBound();
       while (!handled_ && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       answered = handled_.load();

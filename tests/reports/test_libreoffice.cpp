@@ -55,6 +55,7 @@ TEST_F(ReportTest, LibreOfficeReadsTheProtocolsValuesInPlace) {
                                         QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
                                         QStringLiteral("--outdir"), profile.path(), report});
   ASSERT_TRUE(p.started);
+  ASSERT_FALSE(p.timedOut) << "LibreOffice did not end within its bound";
   const QString csv = QDir(profile.path()).filePath(QStringLiteral("Report.csv"));
   ASSERT_TRUE(QFileInfo::exists(csv)) << p.err.toStdString();
 

@@ -1,5 +1,7 @@
 #include "support/Spawn.h"
 
+#include "support/TestWaits.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -7,7 +9,10 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -41,12 +46,19 @@ ProgramRun RunProgram(const QString& program, const QStringList& args) {
   if (spawned == 0) {
     run.started = true;
     // Both pipes read until the program closes them (a full pipe would
-    // stop it).
+    // stop it), within the run's bound: past it the program is ended.
+    const auto end = std::chrono::steady_clock::now() + WaitBound(kRunBound);
     pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
     QByteArray* into[2] = {&run.out, &run.err};
     int open = 2;
     while (open > 0) {
-      if (::poll(fds, 2, -1) < 0) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        ::kill(pid, SIGKILL);
+        run.timedOut = true;
+        break;
+      }
+      if (::poll(fds, 2, static_cast<int>(std::min<long long>(left.count(), 1000))) < 0) {
         if (errno == EINTR) continue;
         break;
       }

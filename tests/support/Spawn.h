@@ -9,17 +9,23 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 namespace testsupport {
 
 struct ProgramRun {
-  bool started = false;  // false: the program could not be started
-  int exitCode = -1;     // -1 when it did not end by exiting
+  bool started = false;   // false: the program could not be started
+  bool timedOut = false;  // ended by the test at the run's bound
+  int exitCode = -1;      // -1 when it did not end by exiting
   QByteArray out, err;
 };
 
+// A run's bound before the run's scale (WaitBound, TestWaits.h).
+constexpr std::chrono::minutes kRunBound{5};
+
 // Runs `program` (a path) with `args` in the test's environment until it
-// ends, its standard output and error read.
+// ends, its standard output and error read; a program still running at
+// WaitBound(kRunBound) is killed (timedOut, exitCode -1).
 ProgramRun RunProgram(const QString& program, const QStringList& args);
 
 }  // namespace testsupport

@@ -110,8 +110,14 @@ struct Turns {
   std::condition_variable freed;
   bool held = false;  // by an exchange or by one large page's merge
   int exchangesWaiting = 0;
+  long long pagesAsked = 0;            // large pages the merges asked a turn for
   long long pagesDone = 0;             // large pages the merges finished
   long long pagesDoneWhileWaited = 0;  // during the latest exchange's wait
+  long long mergesEnded = 0;
+  // Test aid (HoldTurnsAtPageEnds): a merge keeps its page's turn until an
+  // exchange waits, and a waiting exchange takes its turn only once a merge
+  // has asked for its next page's turn (or a merge has ended).
+  bool holdAtPageEnds = false;
 };
 
 Turns& PageTurns() {
@@ -128,11 +134,16 @@ class PageTurn {
     Turns& t = PageTurns();
     std::unique_lock lock(t.m);
     if (of_ == Of::LargePage) {
+      ++t.pagesAsked;
+      if (t.holdAtPageEnds) t.freed.notify_all();  // an exchange held for this ask
       t.freed.wait(lock, [&t] { return !t.held && t.exchangesWaiting == 0; });
     } else {
-      const long long asked = t.pagesDone;
+      const long long asked = t.pagesDone, ended = t.mergesEnded;
       ++t.exchangesWaiting;
-      t.freed.wait(lock, [&t] { return !t.held; });
+      if (t.holdAtPageEnds) t.freed.notify_all();  // a merge held for a waiting exchange
+      t.freed.wait(lock, [&t, ended] {
+        return !t.held && (!t.holdAtPageEnds || t.pagesAsked > t.pagesDone || t.mergesEnded != ended);
+      });
       --t.exchangesWaiting;
       t.pagesDoneWhileWaited = t.pagesDone - asked;
     }
@@ -141,7 +152,9 @@ class PageTurn {
   ~PageTurn() {
     Turns& t = PageTurns();
     {
-      const std::lock_guard lock(t.m);
+      std::unique_lock lock(t.m);
+      if (of_ == Of::LargePage && t.holdAtPageEnds)
+        t.freed.wait(lock, [&t] { return t.exchangesWaiting > 0 || !t.holdAtPageEnds; });
       t.held = false;
       if (of_ == Of::LargePage) ++t.pagesDone;
     }
@@ -175,6 +188,12 @@ bool PageBlock::MergeIntoLargePages(void* at, std::size_t bytes) {
     else if (errno == EINVAL)
       break;  // a system without the call
   }
+  Turns& t = PageTurns();
+  {
+    const std::lock_guard lock(t.m);
+    ++t.mergesEnded;
+  }
+  t.freed.notify_all();
   return merged;
 }
 
@@ -238,6 +257,14 @@ long long PageBlock::LargePagesMergeDone() {
 long long PageBlock::LargePagesDoneWhileLastExchangeWaited() {
   const std::lock_guard lock(PageTurns().m);
   return PageTurns().pagesDoneWhileWaited;
+}
+
+void PageBlock::HoldTurnsAtPageEnds(bool hold) {
+  {
+    const std::lock_guard lock(PageTurns().m);
+    PageTurns().holdAtPageEnds = hold;
+  }
+  PageTurns().freed.notify_all();
 }
 
 void PageBlock::FailMoves(int first, int last) {

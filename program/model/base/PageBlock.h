@@ -69,6 +69,12 @@ class PageBlock {
   // for its turn.
   static long long LargePagesMergeDone();
   static long long LargePagesDoneWhileLastExchangeWaited();
+  // Test aid, while `hold`: a merge keeps each large page's turn until an
+  // exchange waits for the pages, and a waiting exchange takes its turn
+  // only once the merge has asked for its next page (or none runs), so
+  // that which of them goes first follows from their order, not from the
+  // threads' timing. Off: as without it.
+  static void HoldTurnsAtPageEnds(bool hold);
 
  private:
   std::byte* data_ = nullptr;

@@ -1,5 +1,7 @@
-// The driver's exports and the simulated E14-140 behind them: the stream is computed when asked
-// about, and words wait in an unlimited FIFO without a pending read, so none is lost.
+// The driver's exports and the simulated E14-140 behind them: the device, its connections and
+// their stream. The stream is computed when asked about, and words wait in an unlimited FIFO
+// without a pending read, so none is lost. The set-up file: E140SimConfig.cpp; the inputs'
+// signals: E140SimInputs.cpp.
 #include "E140Simulator.h"
 
 #include <algorithm>
@@ -9,18 +11,18 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <pthread.h>
 
+#include "E140SimConfig.h"
+#include "E140SimInputs.h"
 #include "common/fileversion.h"
 #include "common/littleendian.h"
 
@@ -29,188 +31,15 @@ KELVORA_DECLARE_FILE_VERSION(3, 4, 0, 2);
 namespace {
 
 using Clock = std::chrono::steady_clock;
+using e140sim::Config;
+using e140sim::InputCode;
+using e140sim::Lower;
 
-constexpr double kPi = 3.14159265358979323846;
+// The set-up the file KELVORA_E140_SIM names gives, read again at every
+// connection.
+Config LoadConfig() { return e140sim::LoadConfig(std::getenv(e140sim::kConfigEnv)); }
+
 constexpr double kControllerClockKhz = 16000.0;  // the ADC rate is a whole divisor of it
-constexpr int kCodeMin = -8192;                  // 14-bit converter
-constexpr int kCodeMax = 8191;
-
-// ---------------------------------------------------------------------------
-// Configuration
-
-enum class TermKind { kDc, kSine, kSquare, kNoise, kMarker };
-
-struct Term {
-  TermKind kind = TermKind::kDc;
-  double a = 0, f = 0, p = 0, w = 0;  // amplitude V, frequency Hz, phase rad, width/duty
-};
-
-struct Config {
-  int slot = 0;  // -1: no slot answers
-  std::string name = "E140";
-  char revision = 'B';
-  std::string serial = "E140SIM00001";
-  std::uint8_t usbSpeed = 1;
-  std::uint32_t dllVersion = kLusbapiVersion;
-  bool dac = true;
-  double clock = 1.0;  // 0 = instant
-  bool counter = false;
-  std::array<double, 4> adcOffset{-2.5, -1.75, 0.5, 1.25};
-  std::array<double, 4> adcScale{1.0021, 1.0017, 0.9986, 0.9978};
-  std::array<double, 4> dacOffset{0.5, 0, 0, 0};
-  std::array<double, 4> dacScale{0.9995, 1, 1, 1};
-  std::array<std::vector<Term>, 32> inputs;
-  std::map<std::string, long> failFrom;  // method -> first failing call
-  long hangReadFrom = 0;
-  std::uint16_t ttlIn = 0;
-  bool ttlLoopback = false;
-};
-
-std::string Trim(const std::string& s) {
-  const auto b = s.find_first_not_of(" \t\r\n");
-  if (b == std::string::npos) return {};
-  const auto e = s.find_last_not_of(" \t\r\n");
-  return s.substr(b, e - b + 1);
-}
-
-std::string Lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-long ParseLong(const std::string& s, long fallback) {
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 0);
-  return end == s.c_str() ? fallback : v;
-}
-
-double ParseDouble(const std::string& s, double fallback) {
-  std::istringstream in(s);
-  in.imbue(std::locale::classic());
-  double v = 0;
-  return (in >> v) ? v : fallback;
-}
-
-std::vector<double> ParseNumbers(const std::string& s) {
-  std::istringstream in(s);
-  in.imbue(std::locale::classic());
-  std::vector<double> out;
-  double v = 0;
-  while (in >> v) out.push_back(v);
-  return out;
-}
-
-std::vector<Term> ParseGenerator(const std::string& text) {
-  std::vector<Term> terms;
-  std::stringstream all(text);
-  std::string part;
-  while (std::getline(all, part, ';')) {
-    std::istringstream in(part);
-    in.imbue(std::locale::classic());
-    std::string kind;
-    if (!(in >> kind)) continue;
-    kind = Lower(kind);
-    std::vector<double> v;
-    double x = 0;
-    while (in >> x) v.push_back(x);
-    auto at = [&](std::size_t i, double d) { return i < v.size() ? v[i] : d; };
-    Term t;
-    if (kind == "dc") {
-      t = {TermKind::kDc, at(0, 0), 0, 0, 0};
-    } else if (kind == "sine") {
-      t = {TermKind::kSine, at(0, 0), at(1, 0), at(2, 0) * kPi / 180, 0};
-    } else if (kind == "square") {
-      t = {TermKind::kSquare, at(0, 0), at(1, 0), 0, at(2, 0.5)};
-    } else if (kind == "noise") {
-      t = {TermKind::kNoise, at(0, 0), 0, 0, 0};
-    } else if (kind == "marker") {
-      t = {TermKind::kMarker, at(0, 5), at(1, 1.39), at(3, 0) * kPi / 180, at(2, 0.02)};
-    } else {
-      continue;
-    }
-    terms.push_back(t);
-  }
-  return terms;
-}
-
-// What a person without hardware sees: a hydro-generator unit turning at
-// 1.39 Hz (36 pole pairs on a 50 Hz grid) with a phase marker, shaft runout
-// at two bearings, bracket and cover vibration, pressure pulsation, a turn
-// coil and the stator voltage.
-void DefaultInputs(std::array<std::vector<Term>, 32>& in) {
-  const char* defaults[32] = {
-      "marker 5 1.39 0.02",
-      "dc -1.5; sine 0.6 1.39 0; sine 0.12 2.78 40; noise 0.004",
-      "dc -1.4; sine 0.6 1.39 90; sine 0.12 2.78 130; noise 0.004",
-      "dc -1.2; sine 0.35 1.39 20; sine 0.05 4.17 10; noise 0.004",
-      "dc -1.1; sine 0.35 1.39 110; sine 0.05 4.17 100; noise 0.004",
-      "sine 0.25 1.39 30; sine 0.08 2.78 0; sine 0.04 100 0; noise 0.01",
-      "sine 0.15 1.39 60; sine 0.06 100 0; noise 0.01",
-      "sine 0.1 1.39 0; sine 0.08 19.46 0; sine 0.03 38.92 0; noise 0.02",
-      "dc 2; sine 0.05 1.39 0; sine 0.03 19.46 45; noise 0.01",
-      "sine 2 50.04 0; sine 0.1 1.39 0; noise 0.005",
-      "sine 3 50 0; sine 0.1 150 0; noise 0.005",
-  };
-  for (int i = 0; i < 32; ++i) {
-    in[i] = ParseGenerator(i < 11 && defaults[i] ? defaults[i] : "dc 0.003; noise 0.002");
-  }
-}
-
-Config LoadConfig() {
-  Config c;
-  DefaultInputs(c.inputs);
-  const char* path = std::getenv(e140sim::kConfigEnv);
-  if (!path || !*path) return c;
-  std::ifstream file(path);
-  if (!file) return c;
-  std::string line, section;
-  while (std::getline(file, line)) {
-    line = Trim(line);
-    if (line.empty() || line[0] == ';' || line[0] == '#') continue;
-    if (line.front() == '[') {
-      section = Lower(Trim(line.substr(1, line.find(']') - 1)));
-      continue;
-    }
-    const auto eq = line.find('=');
-    if (eq == std::string::npos) continue;
-    const std::string key = Trim(line.substr(0, eq));
-    const std::string lkey = Lower(key);
-    const std::string value = Trim(line.substr(eq + 1));
-    if (section == "module") {
-      if (lkey == "slot") c.slot = Lower(value) == "none" ? -1 : static_cast<int>(ParseLong(value, 0));
-      if (lkey == "name") c.name = value;
-      if (lkey == "revision" && !value.empty()) c.revision = value[0];
-      if (lkey == "serial") c.serial = value.substr(0, 16);
-      if (lkey == "usbspeed") c.usbSpeed = static_cast<std::uint8_t>(ParseLong(value, 1));
-      if (lkey == "dllversion") c.dllVersion = static_cast<std::uint32_t>(ParseLong(value, kLusbapiVersion));
-      if (lkey == "dac") c.dac = ParseLong(value, 1) != 0;
-      if (lkey == "clock") c.clock = std::max(0.0, ParseDouble(value, 1.0));
-      if (lkey == "pattern") c.counter = Lower(value) == "counter";
-    } else if (section == "corrections") {
-      const auto v = ParseNumbers(value);
-      std::array<double, 4>* target = lkey == "adcoffset"   ? &c.adcOffset
-                                      : lkey == "adcscale"  ? &c.adcScale
-                                      : lkey == "dacoffset" ? &c.dacOffset
-                                      : lkey == "dacscale"  ? &c.dacScale
-                                                            : nullptr;
-      if (target)
-        for (std::size_t i = 0; i < 4 && i < v.size(); ++i) (*target)[i] = v[i];
-    } else if (section == "inputs") {
-      if (lkey.rfind("in", 0) == 0) {
-        const long i = ParseLong(lkey.substr(2), -1);
-        if (i >= 0 && i < 32) c.inputs[i] = ParseGenerator(value);
-      }
-    } else if (section == "fail") {
-      c.failFrom[key] = ParseLong(value, 0);
-    } else if (section == "hang") {
-      if (lkey == "readdata") c.hangReadFrom = ParseLong(value, 0);
-    } else if (section == "ttl") {
-      if (lkey == "in") c.ttlIn = static_cast<std::uint16_t>(ParseLong(value, 0));
-      if (lkey == "loopback") c.ttlLoopback = ParseLong(value, 0) != 0;
-    }
-  }
-  return c;
-}
 
 // ---------------------------------------------------------------------------
 // Byte-block writers (little-endian, field by field)
@@ -289,53 +118,6 @@ void BuildDescription(const Config& c, std::uint8_t* b) {
   PutU16(b, 5927, 16);
   PutU16(b, 5929, 16);
   PutText(b, 5931, 256, "Simulated digital lines");
-}
-
-// ---------------------------------------------------------------------------
-// Signals
-
-// A repeatable pseudo-random value in [0, 1) for (frame, input).
-double Hash01(std::uint64_t frame, std::uint64_t input, std::uint64_t salt) {
-  std::uint64_t x = frame * 0x9E3779B97F4A7C15ULL ^ (input + 1) * 0xC2B2AE3D27D4EB4FULL ^ salt;
-  x ^= x >> 33;
-  x *= 0xFF51AFD7ED558CCDULL;
-  x ^= x >> 33;
-  x *= 0xC4CEB9FE1A85EC53ULL;
-  x ^= x >> 33;
-  return static_cast<double>(x >> 11) * (1.0 / 9007199254740992.0);
-}
-
-double InputVolts(const std::vector<Term>& terms, int input, std::uint64_t frame, double t) {
-  double v = 0;
-  for (const Term& term : terms) {
-    switch (term.kind) {
-      case TermKind::kDc:
-        v += term.a;
-        break;
-      case TermKind::kSine:
-        v += term.a * std::sin(2 * kPi * term.f * t + term.p);
-        break;
-      case TermKind::kSquare: {
-        const double ph = term.f * t - std::floor(term.f * t);
-        v += ph < term.w ? term.a : -term.a;
-        break;
-      }
-      case TermKind::kNoise: {
-        // Sum of four uniforms: close to normal, unit variance after scaling.
-        double s = 0;
-        for (int k = 0; k < 4; ++k) s += Hash01(frame, static_cast<std::uint64_t>(input), k);
-        v += term.a * (s - 2.0) * 1.7320508075688772;
-        break;
-      }
-      case TermKind::kMarker: {
-        const double x = term.f * t + term.p / (2 * kPi);
-        const double ph = x - std::floor(x);
-        if (ph < term.w) v += term.a;
-        break;
-      }
-    }
-  }
-  return v;
 }
 
 // ---------------------------------------------------------------------------
@@ -690,13 +472,7 @@ class SimE140 final : public ILE140 {
       const int input = cw & 31;
       const int gain = (cw >> 6) & 3;
       const double t = static_cast<double>(frame) / adc_.frameHz;
-      const double volts = InputVolts(cfg_.inputs[input], input, frame, t);
-      // Ideal code at this gain, then the converter's own offset and scale,
-      // which the description's corrections undo.
-      static constexpr double kCodesPerVolt[4] = {800.0, 3200.0, 12800.0, 51200.0};
-      const double ideal = volts * kCodesPerVolt[gain];
-      const double raw = ideal / cfg_.adcScale[gain] - cfg_.adcOffset[gain];
-      out[i] = static_cast<std::int16_t>(std::clamp<long long>(std::llround(raw), kCodeMin, kCodeMax));
+      out[i] = InputCode(cfg_, input, gain, frame, t);
     }
   }
 

@@ -25,10 +25,6 @@ std::int64_t WholeAmplitude(double amplitude) {
   return static_cast<std::int64_t>(std::clamp(r, -9.0e18, 9.0e18));
 }
 
-double OffsetValue(std::int32_t ch) {
-  return IsReportChannel(ch) ? RunoutOffset(ch, ChannelZeroCode(ch)) : 0;
-}
-
 double OffsetValue(const ChannelResults& r) {
   return IsReportChannel(r.channel) ? RunoutOffset(r.channel, r.zeroCode) : 0;
 }

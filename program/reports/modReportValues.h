@@ -17,10 +17,8 @@ bool IsReportChannel(std::int32_t ch);
 // neighbour; any size (amplitudes beyond 16 bits stay whole numbers).
 std::int64_t WholeAmplitude(double amplitude);
 
-// The offset of a runout channel in µm from its ChannelZeroCode, as the
-// bar and the table show it (RunoutOffset); the second from the zero code
-// of its results.
-double OffsetValue(std::int32_t ch);
+// The offset of a runout channel in µm from the zero code of its results,
+// as the bar and the table show it (RunoutOffset).
 double OffsetValue(const ChannelResults& r);
 
 // The cell of a value that was not measured: the mark every surface shows

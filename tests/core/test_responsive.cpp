@@ -47,9 +47,7 @@ TEST(ResponsiveWait, AWaitInsideAnotherGetsAThreadOfItsOwn) {
   std::atomic<bool> innerRan{false};
   int inner = 0;
   QTimer::singleShot(0, [&] { inner = WhileResponsive([&] { return innerRan = true, 7; }); });
-  const bool outer = WhileResponsive([&] {
-    return SpinUntil([&] { return innerRan.load(); });
-  });
+  const bool outer = WhileResponsive([&] { return SpinUntil([&] { return innerRan.load(); }); });
   EXPECT_TRUE(outer);
   EXPECT_EQ(inner, 7);
 }

@@ -39,11 +39,14 @@ TEST(ReportValues, OffsetIsRoundedDownAndAZeroCoefficientCountsAsOne) {
       {-101, 20, 0.0f, true, -152},  // Ku 0 as 1: -151.25
   };
   for (const Case& c : cases) {
-    ChannelZeroCode(4) = c.zeroCode;
+    ChannelResults r;
+    r.channel = 4;
+    r.zeroCode = c.zeroCode;
+    ChannelZeroCode(4) = c.zeroCode + 1000;  // the shared zero code is not the results'
     ChannelKS(4) = c.ks;
     ChannelKu(4) = c.ku;
     AccountOffset = c.accountOffset;
-    EXPECT_EQ(OffsetValue(4), c.offset) << c.zeroCode << " " << c.ku;
+    EXPECT_EQ(OffsetValue(r), c.offset) << c.zeroCode << " " << c.ku;
   }
   AccountOffset = true;
 }

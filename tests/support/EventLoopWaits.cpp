@@ -2,7 +2,8 @@
 
 #include <QTimer>
 
-bool TurnEventLoopUntilWithin(const std::function<bool()>& done, std::chrono::milliseconds base, EventTurn turn) {
+bool TurnEventLoopUntilWithin(const std::function<bool()>& done, std::chrono::milliseconds base,
+                              EventTurn turn) {
   bool expired = false;
   QTimer bound;
   bound.setSingleShot(true);

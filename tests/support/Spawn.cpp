@@ -52,7 +52,8 @@ ProgramRun RunProgram(const QString& program, const QStringList& args) {
     QByteArray* into[2] = {&run.out, &run.err};
     int open = 2;
     while (open > 0) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
       if (left.count() <= 0) {
         ::kill(pid, SIGKILL);
         run.timedOut = true;

@@ -17,6 +17,7 @@
 #include "core/ShownComputations.h"
 #include "model/modGlobal.h"
 #include "refresh_fixture.h"
+#include "support/TestWaits.h"
 
 TEST(AccountStepDesc, RateOverTheShorterOfBlockAndRecord) {
   const struct {
@@ -200,7 +201,7 @@ TEST_F(ActiveChannel_, TheReportsComputationLeavesWhatTheChannelStepLeaves) {
     BlockSizeFFT = refreshtest::kFrames;
     ChannelParametersJob job;
     job.Account(5, [](const std::function<bool()>& done, const ChannelParametersJob::Rest&) {
-      while (!done()) std::this_thread::yield();
+      ASSERT_TRUE(SpinUntil(done));
     });
     EXPECT_EQ(StepDesc, 1.0);
     EXPECT_EQ(SpectrLinesN, refreshtest::kFrames / 2);

@@ -19,6 +19,7 @@
 
 #include "ShareCrew.h"
 #include "poll_until.h"
+#include "support/TestWaits.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST(WorkCrew, ACallerFindingTheCrewBusyRunsItsSharesItself) {
       letGo.store(true);
   };
   std::thread firstCaller([&] { ShareOut(first.runs.size(), held); });
-  while (!started.load()) std::this_thread::yield();
+  EXPECT_TRUE(SpinUntil([&] { return started.load(); }));
 
   Tally second(200);
   const std::thread::id caller = std::this_thread::get_id();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "model/base/KeptWorkers.h"
+#include "support/TestWaits.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ TEST(AheadItems, AnItemAWorkerIsInIsWaitedForAndTheRestRunOnTheTaker) {
     begun.get_future().wait();  // the worker is in item 0 and stays there
     std::thread release([&] {
       // Once the taker has run the other three, item 0 may end.
-      while (runs[3].load() == 0) std::this_thread::yield();
+      EXPECT_TRUE(SpinUntil([&] { return runs[3].load() != 0; }));
       finish.set_value();
     });
     if (throws)
@@ -128,11 +129,11 @@ TEST(KeptWorkers, NoMoreThreadsAreKeptThanTheCeilingAfterABurst) {
       ++running;
       released.wait();
     }));
-  while (running.load() < burst) std::this_thread::yield();
+  ASSERT_TRUE(SpinUntil([&] { return running.load() >= burst; }));
   EXPECT_GT(KeptWorkerThreads(), KeptWorkersCeiling());
   release.set_value();
   for (auto& job : jobs) job.wait();
-  while (BusyKeptWorkers() > 0) std::this_thread::yield();
+  ASSERT_TRUE(SpinUntil([] { return BusyKeptWorkers() == 0; }));
   EXPECT_LE(KeptWorkerThreads(), KeptWorkersCeiling());
   EXPECT_GE(KeptWorkersCeiling(), static_cast<std::size_t>(UsableCores()));
   EXPECT_EQ(OnKeptWorker([] { return 3; }).get(), 3);

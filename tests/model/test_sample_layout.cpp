@@ -32,6 +32,7 @@
 #include "model/base/PageBlock.h"
 #include "model/modGlobal.h"
 #include "model/sampleLayout.h"
+#include "support/TestWaits.h"
 
 namespace {
 
@@ -277,7 +278,7 @@ class HeldRead {
     sl::SetStretchObserver([this, other](std::int32_t stretch) {
       if (std::this_thread::get_id() == reader_.load()) {
         if (stretch == 0) published_.count_down();
-        while (!released_.load()) std::this_thread::yield();
+        if (!SpinUntil([this] { return released_.load(); })) ADD_FAILURE() << "the read was never released";
       } else {
         other(stretch);
       }

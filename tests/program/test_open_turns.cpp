@@ -36,6 +36,7 @@
 #include "signalview/SignalPicture.h"
 #include "signalview/frmViewSignal.h"
 #include "views/spectrum/frmViewSpectr.h"
+#include "support/EventLoopWaits.h"
 
 namespace {
 
@@ -98,14 +99,15 @@ class OpenTurns : public mainfixture::MainWindowTest {
   // Until the open has ended: the window paints again and a refresh step
   // begun after the command has run.
   void Settle(std::uint64_t passesBefore) {
-    while (!(main->updatesEnabled() && RefreshPasses() > passesBefore && !RefreshRunning()))
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(ProcessEventsUntilWithin([&] {
+      return main->updatesEnabled() && RefreshPasses() > passesBefore && !RefreshRunning();
+    })) << "the open has not ended";
     Flush();
   }
   // Until the window paints again and no refresh step runs.
   void Idle() {
-    while (!(main->updatesEnabled() && !RefreshRunning()))
-      QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    EXPECT_TRUE(ProcessEventsUntilWithin([&] { return main->updatesEnabled() && !RefreshRunning(); }))
+        << "the window has not come to rest";
     Flush();
   }
   std::vector<QMdiSubWindow*> Views() const {
@@ -229,8 +231,7 @@ TEST_F(OpenTurns, TheSpectrumPagesTheStepWritesAreMadeWritableOnAWorkerBeforeIt)
             SpectrumPagesOfWholeRecord(recordfiles::kFrames));
   std::int64_t wantedAtTheStep = -1;
   const std::uint64_t before = OpenByMenu(longer);
-  while (!(RefreshPasses() > before || RefreshRunning()))
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  ASSERT_TRUE(ProcessEventsUntilWithin([&] { return RefreshPasses() > before || RefreshRunning(); }));
   wantedAtTheStep = SpectrumPagesWanted();
   Settle(before);
   EXPECT_EQ(PathFileData, longer);

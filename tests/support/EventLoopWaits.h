@@ -14,3 +14,9 @@
 [[nodiscard]] bool TurnEventLoopUntilWithin(const std::function<bool()>& done,
                                             std::chrono::milliseconds base = std::chrono::minutes(1),
                                             EventTurn turn = EventTurn::WithoutUserInput);
+
+// Delivers the events as they come (QCoreApplication::processEvents,
+// sleeping until the next one), outside any sequence, until `done` holds,
+// within WaitBound(base): false when the bound passed first.
+[[nodiscard]] bool ProcessEventsUntilWithin(const std::function<bool()>& done,
+                                            std::chrono::milliseconds base = std::chrono::minutes(1));

@@ -411,7 +411,6 @@ void ShowOpenedRecord(OpenEnd end) {
 
 }  // namespace
 
-
 void FinishOpen() { OpenTail::Finish(); }
 
 bool OpenPending() { return OpenTail::Pending(); }

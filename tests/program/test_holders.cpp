@@ -71,7 +71,8 @@ State Store() {
   for (auto& [name, value] : holderwalk::StoreState({QStringLiteral("Config/Record")})) {
     const QString key = name.mid(6);
     if (key.startsWith(QLatin1String("Recent/"), Qt::CaseInsensitive) ||
-        key.startsWith(QLatin1String("Channel/Active")) || key.startsWith(QLatin1String("Channel/ChannelY")) ||
+        key.startsWith(QLatin1String("Channel/Active")) ||
+        key.startsWith(QLatin1String("Channel/ChannelY")) ||
         key.contains(QLatin1String("Window"), Qt::CaseInsensitive) ||
         key.endsWith(QLatin1String("Left"), Qt::CaseInsensitive) ||
         key.endsWith(QLatin1String("Top"), Qt::CaseInsensitive) ||
@@ -86,12 +87,21 @@ State Store() {
 // The store's keys of the set-up: the channel table and synchronisation,
 // and the recording settings.
 State SetupStore() {
-  static const QStringList config = {
-      QStringLiteral("ModeRec"),    QStringLiteral("FreqADC"),           QStringLiteral("FreqDescR"),
-      QStringLiteral("TimeRefresh"), QStringLiteral("Polus"),            QStringLiteral("FreqSety"),
-      QStringLiteral("NumberRotorRecord"), QStringLiteral("FreqRotorN"), QStringLiteral("SolidFileName"),
-      QStringLiteral("RecTimeHour"), QStringLiteral("RecTimeMin"),       QStringLiteral("RecTimeSec"),
-      QStringLiteral("RecTimeHourCycle"), QStringLiteral("RecTimeMinCycle"), QStringLiteral("RecTimeSecCycle")};
+  static const QStringList config = {QStringLiteral("ModeRec"),
+                                     QStringLiteral("FreqADC"),
+                                     QStringLiteral("FreqDescR"),
+                                     QStringLiteral("TimeRefresh"),
+                                     QStringLiteral("Polus"),
+                                     QStringLiteral("FreqSety"),
+                                     QStringLiteral("NumberRotorRecord"),
+                                     QStringLiteral("FreqRotorN"),
+                                     QStringLiteral("SolidFileName"),
+                                     QStringLiteral("RecTimeHour"),
+                                     QStringLiteral("RecTimeMin"),
+                                     QStringLiteral("RecTimeSec"),
+                                     QStringLiteral("RecTimeHourCycle"),
+                                     QStringLiteral("RecTimeMinCycle"),
+                                     QStringLiteral("RecTimeSecCycle")};
   State s;
   for (auto& [name, value] : holderwalk::StoreState()) {
     const QString key = name.mid(6);
@@ -191,7 +201,7 @@ ws = wb.active
 ws["B2"].comment = Comment("Kelvora/x/Виброперемещение/a/b/ОУ/С", "x")
 wb.save(sys.argv[1])
 )PY"),
-                            {templatePath});
+                {templatePath});
   const ScopedClock clock([] { return QDateTime(QDate(2026, 12, 13), QTime(10, 20, 30)); });
 
   // Each file's samples, as an ordinary open reads them.
@@ -254,6 +264,7 @@ wb.save(sys.argv[1])
     Trigger(mnuFileSave);
     Flush();
     dialogs::Script::SetResponder({});
+    EXPECT_FALSE(proposed.isEmpty()) << route.toStdString() << "\n  no save after the report";
     if (samplesOf.count(proposed)) {
       EXPECT_EQ(samplesOf[proposed], inMemory)
           << route.toStdString() << "\n  a save proposes " << proposed.toStdString()
@@ -276,9 +287,9 @@ wb.save(sys.argv[1])
       FlushSettings();
       const State opened = Record() + holderwalk::SetupState() + Store();
       const QString whole = Differences(opened, after);
-      EXPECT_TRUE(whole.isEmpty()) << route.toStdString() << "\n  neither the engineer's record: "
-                                   << mine.toStdString() << "\n  nor wholly " << file.toStdString() << ": "
-                                   << whole.toStdString();
+      EXPECT_TRUE(whole.isEmpty()) << route.toStdString()
+                                   << "\n  neither the engineer's record: " << mine.toStdString()
+                                   << "\n  nor wholly " << file.toStdString() << ": " << whole.toStdString();
     }
     return r.cancelled;
   };
@@ -402,14 +413,17 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
       mode->cmdStartStop_Click();
       ASSERT_TRUE(mode->Running()) << (Boxes().empty() ? "" : Boxes().back().toStdString());
       // Frames of the stream (the counter steps by 4 a frame) in the record.
-      ASSERT_TRUE(TickUntil([] { return static_cast<std::uint16_t>(SignalData(1, 1024) - SignalData(1, 1023)) == 4; },
-                            60000,
-                            [&] {
-                              if (mode) mode->Timer1_Timer();
-                            }));
+      ASSERT_TRUE(TickUntil(
+          [] { return static_cast<std::uint16_t>(SignalData(1, 1024) - SignalData(1, 1023)) == 4; }, 60000,
+          [&] {
+            if (mode) mode->Timer1_Timer();
+          }));
       mode->cmdStartStop_Click();
       ASSERT_FALSE(mode->Running());
       mode->close();
+      // Its record is one in memory, which a save writes whole.
+      EXPECT_NE(ModeRec, 0);
+      EXPECT_FALSE(DataSave);
     }
     Flush();
     EXPECT_EQ(CurrentRecordHolder(), RecordHolder::None);
@@ -422,7 +436,8 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
       // as after any open of a file).
       for (State* s : {&before, &after})
         for (auto& [name, value] : *s)
-          if (name == QLatin1String("F4 rates")) value.replace(QRegularExpression(QStringLiteral("length \\d+")), {});
+          if (name == QLatin1String("F4 rates"))
+            value.replace(QRegularExpression(QStringLiteral("length \\d+")), {});
     }
     const QString changed = Differences(before, after);
     EXPECT_TRUE(changed.isEmpty()) << h.what << ": " << changed.toStdString();

@@ -34,15 +34,18 @@ QString ChannelTable() {
   QStringList out;
   for (int c = 1; c <= kChannelCount; ++c)
     out << QStringLiteral("%1:%2/%3/%4/%5/%6/%7/%8/%9")
-               .arg(c)
-               .arg(ChannelOn(c))
-               .arg(ChannelType(c))
-               .arg(ChannelPlace(c), ChannelDirect(c))
-               .arg(ChannelVolume(c))
-               .arg(static_cast<double>(ChannelKu(c)), 0, 'g', 9)
-               .arg(static_cast<double>(ChannelZero(c)), 0, 'g', 9)
-               .arg(ChannelSensorName(c)) +
-               QStringLiteral("/%1/%2/%3").arg(ChannelF(c)).arg(static_cast<double>(ChannelKS(c))).arg(ChannelColor(c));
+                   .arg(c)
+                   .arg(ChannelOn(c))
+                   .arg(ChannelType(c))
+                   .arg(ChannelPlace(c), ChannelDirect(c))
+                   .arg(ChannelVolume(c))
+                   .arg(static_cast<double>(ChannelKu(c)), 0, 'g', 9)
+                   .arg(static_cast<double>(ChannelZero(c)), 0, 'g', 9)
+                   .arg(ChannelSensorName(c)) +
+               QStringLiteral("/%1/%2/%3")
+                   .arg(ChannelF(c))
+                   .arg(static_cast<double>(ChannelKS(c)))
+                   .arg(ChannelColor(c));
   return out.join(QLatin1Char(' '));
 }
 
@@ -67,9 +70,9 @@ bool IsCancelButton(const QAbstractButton* b) {
 
 bool IsForwardButton(const QAbstractButton* b) {
   const QString name = b->objectName(), text = b->text().remove(QLatin1Char('&')).trimmed();
-  return name == QLatin1String("cmbNext") || name == QLatin1String("cmdNext") || name == QLatin1String("cmdOK") ||
-         name == QLatin1String("cmdOk") || text == QStringLiteral("Далее >") || text == QLatin1String("OK") ||
-         text == QStringLiteral("ОК");
+  return name == QLatin1String("cmbNext") || name == QLatin1String("cmdNext") ||
+         name == QLatin1String("cmdOK") || name == QLatin1String("cmdOk") ||
+         text == QStringLiteral("Далее >") || text == QLatin1String("OK") || text == QStringLiteral("ОК");
 }
 
 // The answers a box offers: the one that goes on, the one that cancels (0
@@ -177,7 +180,8 @@ State StoreState(const QStringList& skip) {
   State s;
   const QMap<QString, QString> all = AllSettings();
   for (auto it = all.begin(); it != all.end(); ++it)
-    if (!skip.contains(it.key(), Qt::CaseInsensitive)) s.emplace_back(QStringLiteral("store ") + it.key(), it.value());
+    if (!skip.contains(it.key(), Qt::CaseInsensitive))
+      s.emplace_back(QStringLiteral("store ") + it.key(), it.value());
   return s;
 }
 
@@ -208,8 +212,9 @@ QString Part(const State& s, const QString& name) {
 
 bool StepWalk::Answer(const dialogs::Shown& shown, dialogs::Answer& answer, QDialog* dialog, int cancelAt,
                       Run& run) {
-  const QString what = shown.kind == dialogs::Kind::Modal ? shown.text : shown.title + QStringLiteral(": ") +
-                                                                             shown.text.left(60);
+  const QString what = shown.kind == dialogs::Kind::Modal
+                           ? shown.text
+                           : shown.title + QStringLiteral(": ") + shown.text.left(60);
   if (dialog) {
     QAbstractButton* cancel = nullptr;
     QAbstractButton* forward = nullptr;
@@ -276,10 +281,9 @@ bool StepWalk::Answer(const dialogs::Shown& shown, dialogs::Answer& answer, QDia
 StepWalk::Run StepWalk::RunCancellingAt(int cancelAt, const std::function<void()>& command) {
   Run run;
   dialogs::Script::Clear();
-  dialogs::Script::SetResponder(
-      [&](const dialogs::Shown& shown, dialogs::Answer& answer, QDialog* dialog) {
-        return Answer(shown, answer, dialog, cancelAt, run);
-      });
+  dialogs::Script::SetResponder([&](const dialogs::Shown& shown, dialogs::Answer& answer, QDialog* dialog) {
+    return Answer(shown, answer, dialog, cancelAt, run);
+  });
   command();
   QCoreApplication::processEvents();
   dialogs::Script::SetResponder({});

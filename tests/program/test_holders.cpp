@@ -173,7 +173,6 @@ class Holders : public mainfixture::MainWindowTest {
   std::map<QString, std::vector<std::uint8_t>> files_ = {
       {QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А")},
       {QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 2.5, "Станция Б")},
-      {QStringLiteral("c.klv"), std::vector<std::uint8_t>(300, 0x41)},
   };
   QTemporaryDir data_;
 };
@@ -224,15 +223,17 @@ wb.save(sys.argv[1])
   };
 
   int runs = 0, cancels = 0, wholeFile = 0, ownRecord = 0;
-  // One run: the engineer's record (the folder's second file) open and
-  // saved, the report run by `run`; then the record, the set-up and the
-  // store checked, and a save with the name it proposes.
+  // The engineer's record: as its file holds it, or with unsaved work.
+  bool saved = true;
+  // One run: the engineer's record (the file b.klv) open, the report run
+  // by `run`; then the record, the set-up and the store checked, and a
+  // save with the name it proposes.
   auto check = [&](const QString& what, const std::function<StepWalk::Run()>& run) -> bool {
     WriteFolder();
     PathFileData = Path(QStringLiteral("b.klv"));
     EXPECT_TRUE(Host().OpenFile(PathFileData));
     Flush();
-    DataSave = true;
+    DataSave = saved;
     SaveConfigReg();
     FlushSettings();
     const State before = Record() + holderwalk::SetupState() + Store();
@@ -280,6 +281,9 @@ wb.save(sys.argv[1])
       const QString file = holderwalk::Part(after, QStringLiteral("record's file"));
       EXPECT_EQ(QFileInfo(file).absolutePath(), QFileInfo(data_.path()).absoluteFilePath())
           << route.toStdString() << "\n  the record names " << file.toStdString();
+      // An open keeps the saved flag of the record before it: the flag the
+      // engineer's record had.
+      DataSave = saved;
       PathFileData = file;
       EXPECT_TRUE(Host().OpenFile(file)) << route.toStdString();
       Flush();
@@ -296,32 +300,45 @@ wb.save(sys.argv[1])
 
   const std::vector<const CommandDef*> reports = ReportCommands();
   ASSERT_GE(reports.size(), 3u);
-  for (const CommandDef* d : reports) {
-    const QString name = QString::fromLatin1(d->name);
-    int steps = 0;
-    for (int k = 0; k < 60; ++k) {
-      bool cancelled = false;
-      check(name + QStringLiteral(" step %1").arg(k), [&] {
-        const StepWalk::Run r = walk.RunCancellingAt(k, [&] { Trigger(d->id); });
-        cancelled = r.cancelled;
-        steps = std::max(steps, r.steps);
-        return r;
-      });
-      if (!cancelled) break;  // run to its end: every step was cancelled once
+  // Two folders: a file no reader takes last (the wizard's first file is
+  // read), or first (the first read of every report fails), the second
+  // with the engineer's record holding unsaved work (each report asks).
+  const std::vector<std::uint8_t> unreadable(300, 0x41);
+  for (const bool unreadableFirst : {false, true}) {
+    files_.erase(QStringLiteral("0.klv"));
+    files_.erase(QStringLiteral("c.klv"));
+    files_[unreadableFirst ? QStringLiteral("0.klv") : QStringLiteral("c.klv")] = unreadable;
+    saved = !unreadableFirst;
+    for (const CommandDef* d : reports) {
+      const QString name =
+          QString::fromLatin1(d->name) +
+          (unreadableFirst ? QStringLiteral(" (0.klv unreadable, unsaved work)") : QString());
+      int steps = 0;
+      for (int k = 0; k < 60; ++k) {
+        bool cancelled = false;
+        check(name + QStringLiteral(" step %1").arg(k), [&] {
+          const StepWalk::Run r = walk.RunCancellingAt(k, [&] { Trigger(d->id); });
+          cancelled = r.cancelled;
+          steps = std::max(steps, r.steps);
+          return r;
+        });
+        if (!cancelled) break;  // run to its end: every step was cancelled once
+      }
+      int waits = 0;
+      for (int j = 0; j < 10; ++j) {
+        bool cancelled = false;
+        check(name + QStringLiteral(" wait window after %1 files").arg(j), [&] {
+          const StepWalk::Run r = walk.RunCancellingWaitAfter(j, [&] { Trigger(d->id); });
+          cancelled = r.cancelled;
+          return r;
+        });
+        if (!cancelled) break;
+        ++waits;
+      }
+      std::printf("%s: %d steps that cancel, the wait window cancelled at %d points\n", qPrintable(name),
+                  steps, waits);
+      EXPECT_GT(steps, 0) << d->name;
     }
-    int waits = 0;
-    for (int j = 0; j < 10; ++j) {
-      bool cancelled = false;
-      check(name + QStringLiteral(" wait window after %1 files").arg(j), [&] {
-        const StepWalk::Run r = walk.RunCancellingWaitAfter(j, [&] { Trigger(d->id); });
-        cancelled = r.cancelled;
-        return r;
-      });
-      if (!cancelled) break;
-      ++waits;
-    }
-    std::printf("%s: %d steps that cancel, the wait window cancelled at %d points\n", d->name, steps, waits);
-    EXPECT_GT(steps, 0) << d->name;
   }
   // Refused: a report started while another holder holds the record
   // changes nothing.

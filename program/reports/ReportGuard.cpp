@@ -88,7 +88,10 @@ void ReportGuard::GiveRecordBack() {
   if (RecordIdentity() == identity_) {
     // The engineer's record: what a report wrote over it (a file it could
     // not read named, the count set for the next file) is put back.
-    PathFileData = pathFileData_;
+    if (PathFileData != pathFileData_) {
+      PathFileData = pathFileData_;
+      Host().RefreshStatusBar();
+    }
     RotationText = rotationText_;
     NumberRotor = numberRotor_;
     return;

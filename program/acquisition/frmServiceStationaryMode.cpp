@@ -21,6 +21,7 @@
 #include "core/modRefresh.h"
 #include "core/ShownComputations.h"
 #include "model/modFormat.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
@@ -119,18 +120,24 @@ void frmServiceStationaryMode::Start() {
     return;
   }
   CountChannelsOn();
+  rateAsked_ = FreqDescR;
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
       ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
       std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
       std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
   if (rc != 0) {
+    FreqDescR = rateAsked_;
     hold_.reset();
     if (rc > 0) OutErrorE140(rc);
     return;
   }
   frames_ = MonitorFrames{};
+  // The record becomes one in memory; the set-up stays as the engineer
+  // left it (its kind, the rate asked for), given back at the stop.
+  setupKind_ = SetupModeRec();
   TakeRecordInMemory();
+  KeepSetupModeRec(setupKind_);
   // Every frame of the buffer is the stream's.
   SetSignalDataNRecorded(SignalDataN);
   FreqDesc = FreqDescR;
@@ -163,6 +170,10 @@ void frmServiceStationaryMode::Stopped() {
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
   RecordReplaced(DataSaveAfter::Unsaved);
+  // The set-up as the mode found it: the next start, the recording set-up
+  // and the store ask for what the engineer set, not for the mode's record.
+  FreqDescR = rateAsked_;
+  KeepSetupModeRec(setupKind_);
   // The record and the files are free again once the stream is the record.
   hold_.reset();
   AccountAllAndRefresh(1);

@@ -49,6 +49,10 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
   bool inTick_ = false;
   // The mode's hold on the record, from its start to its stop.
   std::optional<HoldRecord> hold_;
+  // The set-up as the mode found it: its recording kind and the rate asked
+  // for (the library writes back the rate it programmed).
+  std::int32_t setupKind_ = 1;
+  std::int32_t rateAsked_ = 0;
 };
 
 // Service > "Стационарный режим": the window, modal until a stop; once open

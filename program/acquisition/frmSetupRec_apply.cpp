@@ -24,6 +24,7 @@
 #include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
 #include "model/modFormat.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
@@ -66,7 +67,7 @@ void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvide
 std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
 
 void frmSetupRec::TakeValues() {
-  Edit = Values{ModeRec,          FreqADC,         FreqDescR,       SignalDataN,       BlockSizeRealTime,
+  Edit = Values{SetupModeRec(),   FreqADC,         FreqDescR,       SignalDataN,       BlockSizeRealTime,
                 TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
                 RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
 }

@@ -33,6 +33,7 @@
 #include "model/SharedNames.h"
 #include "model/base/PageBlock.h"
 #include "model/modFormat.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modLog.h"
@@ -245,7 +246,9 @@ void StartMeasurement(Attempt& attempt) {
   for (int c = 1; c <= kChannelCount; ++c) RemarkCount(c) = 0;
 
   const QString previousPath = PathFileData;
-  const std::int32_t mode = ModeRec;
+  // The kind the set-up asks for, which the record in memory may not be
+  // (the stationary mode's record is one in memory).
+  const std::int32_t mode = SetupModeRec();
   if (mode == 0) {
     const QString path = RecordingFilePath(InitDirOpen, SolidFileName);
     if (QFileInfo::exists(path)) {
@@ -258,6 +261,10 @@ void StartMeasurement(Attempt& attempt) {
     PathFileData = path;
   }
 
+  // The measurement's record is of the set-up's kind from its start (a
+  // recording's header says so); a refused start leaves the kind as it was.
+  const std::int32_t kindBefore = ModeRec;
+  ModeRec = mode;
   SelectBegin = 0;
   SelectEnd = 0;
   BlockSizeFFT = BlockSizeFFTr;
@@ -269,6 +276,7 @@ void StartMeasurement(Attempt& attempt) {
   const std::int32_t rc = mode == 0 ? StartRecordingToFile(created) : StartMonitoring();
   if (rc != 0) {
     if (rc > 0) OutErrorE140(rc);
+    ModeRec = kindBefore;
     if (mode == 0) {
       // Refused: a file of ours holds the header alone. The data file in
       // memory is the one before again.

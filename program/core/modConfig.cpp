@@ -15,6 +15,7 @@
 #include "core/modViewHooks.h"
 #include "model/SharedNames.h"
 #include "model/modFormat.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "model/modTables.h"
@@ -586,7 +587,7 @@ void ConfigValues(Put& put) {
   for (const IntegerKey& k : kSynchroKeys) put.Long(kSynchro, {k.key}, *k.var);
 
   put.Long(kConfig, {"ViewStyle"}, ViewStyle);
-  put.Long(kConfig, {"ModeRec"}, ModeRec);
+  put.Long(kConfig, {"ModeRec"}, SetupModeRec());
   put.Long(kConfig, {"FreqADC"}, FreqADC);
   put.Text(kConfig, {"SolidFileName"}, SolidFileName);
   for (const LongKey& k : kRecTimes) put.Long(kConfig, {k.key}, *k.var);

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QPrinter>
 #include <deque>
+#include <utility>
 
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -26,6 +27,8 @@ struct ScriptState {
   std::deque<std::function<void(QDialog*)>> modals;
   std::vector<dialogs::Shown> shown;
   int unanswered = 0;
+  dialogs::Script::Responder responder;
+  bool recordWaits = false;  // the last dialog recorded waits for its answer
 };
 
 ScriptState& DialogScript() {
@@ -110,18 +113,38 @@ void Script::PushModal(std::function<void(QDialog*)> drive) {
   DialogScript().modals.push_back(std::move(drive));
 }
 bool Script::NextModal(std::function<void(QDialog*)>& drive) {
-  if (DialogScript().modals.empty()) return false;
-  drive = std::move(DialogScript().modals.front());
-  DialogScript().modals.pop_front();
+  ScriptState& st = DialogScript();
+  const bool waits = std::exchange(st.recordWaits, false);
+  if (st.modals.empty()) {
+    // A dialog being shown that no queued drive takes: the responder's.
+    if (!waits || !st.responder) return false;
+    drive = [responder = st.responder, shown = st.shown.back()](QDialog* d) {
+      Answer unused;
+      responder(shown, unused, d);
+    };
+    return true;
+  }
+  drive = std::move(st.modals.front());
+  st.modals.pop_front();
   return true;
 }
 bool Script::Next(Answer& a) {
-  if (DialogScript().answers.empty()) return false;
-  a = DialogScript().answers.front();
-  DialogScript().answers.pop_front();
+  ScriptState& st = DialogScript();
+  const bool waits = std::exchange(st.recordWaits, false);
+  if (st.answers.empty()) {
+    if (!waits || !st.responder) return false;
+    const Responder responder = st.responder;
+    return responder(st.shown.back(), a, nullptr);
+  }
+  a = st.answers.front();
+  st.answers.pop_front();
   return true;
 }
-void Script::Record(const Shown& s) { DialogScript().shown.push_back(s); }
+void Script::Record(const Shown& s) {
+  DialogScript().shown.push_back(s);
+  DialogScript().recordWaits = true;
+}
+void Script::SetResponder(Responder responder) { DialogScript().responder = std::move(responder); }
 void Script::NoteUnanswered() { ++DialogScript().unanswered; }
 
 }  // namespace dialogs

@@ -158,6 +158,12 @@ class Script {
   static void ClearShown();
   // Unanswered dialogs got their default; a test may check there were none.
   static int Unanswered();
+  // What answers a dialog being shown that the queues above have nothing
+  // for: it fills the answer of a box, input, file or colour dialog
+  // (`dialog` null) or drives the modal `dialog`; false leaves a box
+  // unanswered. An empty function removes it; Enable and Disable do too.
+  using Responder = std::function<bool(const Shown& shown, Answer& answer, QDialog* dialog)>;
+  static void SetResponder(Responder responder);
 
   // Used by the seam.
   static bool Next(Answer& a);

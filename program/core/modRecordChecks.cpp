@@ -10,6 +10,7 @@
 #include "core/modDialogs.h"
 #include "compute/modLibrary.h"
 #include "model/VbArray.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -79,7 +80,7 @@ void CheckSamplingFrequency() { CheckSamplingFrequency(FreqDescR); }
 void CheckSamplingFrequency(std::int32_t freqDescR) { WarnLowRates(freqDescR, QString()); }
 
 std::int32_t StartChannelRate() {
-  return ModeRec == 0 ? kelvora::ChannelRate(FreqADC, std::max(ChannelsOnCount, 1)) : FreqDescR;
+  return SetupModeRec() == 0 ? kelvora::ChannelRate(FreqADC, std::max(ChannelsOnCount, 1)) : FreqDescR;
 }
 
 void CheckChannelSetSamplingFrequency() {

@@ -35,6 +35,7 @@
 #include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
 #include "datafiles/modRecentList.h"
+#include "model/RecordWritePath.h"
 #include "model/SharedNames.h"
 #include "model/base/KeptWorkers.h"
 #include "model/base/WorkerWake.h"
@@ -49,6 +50,8 @@ namespace {
 
 // What the file list hands in (SetFileListFollow).
 void (*gFileListFollow)() = nullptr;
+// The record the last whole open left in memory (RecordIdentity), 0 before any.
+std::uint64_t g_wholeIdentity = 0;
 
 const QString kOpenFilter = QStringLiteral(
     "Все поддерживаемые типы (*.dor *.zen *.klv *.wav);;Kelvora (*.klv);;ЗЕНТ-16 (*.zen);;"
@@ -352,42 +355,14 @@ class OpenTail : public QObject {
 
 }  // namespace
 
-void FinishOpen() { OpenTail::Finish(); }
+namespace {
 
-bool OpenPending() { return OpenTail::Pending(); }
-
-bool OpenFile(EventTurn readTurn) { return OpenFile(readTurn, OpenEnd::Now); }
-
-bool OpenFile(EventTurn readTurn, OpenEnd end) {
-  // While a measurement or a report holds the record, no route puts a file
-  // in its place (the report's own reads come with the holder's pass).
-  if (RefuseRecordOpen(QStringLiteral("Открыть"))) {
-    PathFileData = RecordFilePath;
-    return false;
-  }
-  FinishOpen();
-  WaitCursor busy;
-  AddNewRecentFile();
-  LogOpenFile();
-  const QString kind = FileKind(PathFileData);
-  bool loaded = false;
-  if (kind == QLatin1String("zen"))
-    loaded = ImportFileZen();
-  else if (kind == QLatin1String("dor"))
-    loaded = ImportFileDor();
-  else if (kind == QLatin1String("wav"))
-    loaded = ImportWave();
-  else if (kind == QLatin1String("klv"))
-    loaded = OpenDataFile(readTurn);
-  else
-    MsgBox(MessageText(42), vbExclamation, MessageText(5));
-  if (!loaded) {
-    // Nothing was read: the record, the views and the settings stay, and
-    // the path names the record's own file again.
-    PathFileData = RecordFilePath;
-    if (WarningLoaded) frmWarning::Unload();
-    return false;
-  }
+// The record a data file's reader has just put in memory, shown as the
+// file's: RecordFilePath and PathFileData name it; then the phase marks, the
+// whole record in view without a selection, the menus, toolbars, overlay
+// mode and window layout of the file, the folder of the file dialogs, the
+// configuration saved and the refresh step.
+void ShowOpenedRecord(OpenEnd end) {
   RecordFilePath = PathFileData;
 
   // The signal view's scales fit the channel maxima: they are computed
@@ -425,14 +400,66 @@ bool OpenFile(EventTurn readTurn, OpenEnd end) {
   InitDirOpen = PathFileData;
   SettleChannelMaximaAhead();
   if (ViewFilesLoaded && gFileListFollow != nullptr) gFileListFollow();
+  g_wholeIdentity = RecordIdentity();
   if (end == OpenEnd::InTurns) {
     OpenTail::Start();
-    return true;
+    return;
   }
   SaveConfigReg();
   AccountAllAndRefresh(1);
+}
+
+}  // namespace
+
+void FinishOpen() { OpenTail::Finish(); }
+
+bool OpenPending() { return OpenTail::Pending(); }
+
+bool OpenFile(EventTurn readTurn) { return OpenFile(readTurn, OpenEnd::Now); }
+
+bool OpenFile(EventTurn readTurn, OpenEnd end) {
+  // While a measurement or a report holds the record, no route puts a file
+  // in its place (the report's own reads come with the holder's pass).
+  if (RefuseRecordOpen(QStringLiteral("Открыть"))) {
+    PathFileData = RecordFilePath;
+    return false;
+  }
+  FinishOpen();
+  WaitCursor busy;
+  AddNewRecentFile();
+  LogOpenFile();
+  const QString kind = FileKind(PathFileData);
+  bool loaded = false;
+  if (kind == QLatin1String("zen"))
+    loaded = ImportFileZen();
+  else if (kind == QLatin1String("dor"))
+    loaded = ImportFileDor();
+  else if (kind == QLatin1String("wav"))
+    loaded = ImportWave();
+  else if (kind == QLatin1String("klv"))
+    loaded = OpenDataFile(readTurn);
+  else
+    MsgBox(MessageText(42), vbExclamation, MessageText(5));
+  if (!loaded) {
+    // Nothing was read: the record, the views and the settings stay, and
+    // the path names the record's own file again.
+    PathFileData = RecordFilePath;
+    if (WarningLoaded) frmWarning::Unload();
+    return false;
+  }
+  RecordFilePath = PathFileData;
+  ShowOpenedRecord(end);
   return true;
 }
+
+void ShowRecordOfItsFile() {
+  FinishOpen();
+  if (RecordFilePath.isEmpty()) return;
+  PathFileData = RecordFilePath;
+  ShowOpenedRecord(OpenEnd::Now);
+}
+
+bool RecordOpenedWhole() { return g_wholeIdentity != 0 && g_wholeIdentity == RecordIdentity(); }
 
 void mnuFileOpen_Click() {
   if (!GiveUpRecordFor(QStringLiteral("Открыть"))) return;

@@ -40,6 +40,15 @@ bool OpenFile(EventTurn readTurn = EventTurn::WithoutUserInput);
 enum class OpenEnd { Now, InTurns };
 bool OpenFile(EventTurn readTurn, OpenEnd end);
 
+// The record in memory is the file that RecordFilePath names, read by the
+// data file reader alone (the report wizard's first file): the rest of an
+// open (as OpenFile after its read, all of it now) makes it that file's on
+// screen too. Nothing when the record names no file.
+void ShowRecordOfItsFile();
+// True while the record in memory is the one the last whole open left
+// (OpenFile or ShowRecordOfItsFile; RecordIdentity unchanged since).
+bool RecordOpenedWhole();
+
 // Runs now whatever an open left to the event loop (nothing when none
 // did). Every command runs it first (SetBeforeCommand), and so do every
 // open and the main window's close, before their own work.

@@ -12,6 +12,8 @@
 #include "core/frmWait.h"
 #include "core/modCommands.h"
 #include "core/modHost.h"
+#include "datafiles/modFileCommands.h"
+#include "model/RecordWritePath.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -37,6 +39,10 @@ class ReportEventFilter : public QObject {
 
 ReportGuard::ReportGuard() : hold_(QStringLiteral("Отчет")) {
   if (!hold_.Taken()) return;
+  identity_ = RecordIdentity();
+  pathFileData_ = PathFileData;
+  rotationText_ = RotationText;
+  numberRotor_ = NumberRotor;
   ReportActive = true;
   // The program's menus, wherever they pop up (the tray icon's File menu,
   // the views' pop-ups), as the menu bar.
@@ -69,10 +75,27 @@ ReportGuard::ReportGuard() : hold_(QStringLiteral("Отчет")) {
 
 ReportGuard::~ReportGuard() {
   if (!hold_.Taken()) return;
+  GiveRecordBack();
   if (qApp) qApp->removeEventFilter(filter_.get());
   for (const QPointer<QWidget>& w : disabled_)
     if (w) w->setEnabled(true);
   if (dropTarget_) dropTarget_->setAcceptDrops(true);
   if (WaitLoaded) frmWait::Unload();
   ReportActive = false;
+}
+
+void ReportGuard::GiveRecordBack() {
+  if (RecordIdentity() == identity_) {
+    // The engineer's record: what a report wrote over it (a file it could
+    // not read named, the count set for the next file) is put back.
+    if (PathFileData != pathFileData_) {
+      PathFileData = pathFileData_;
+      Host().RefreshStatusBar();
+    }
+    RotationText = rotationText_;
+    NumberRotor = numberRotor_;
+    return;
+  }
+  // A file of the report's folder is the record now: wholly that file's.
+  if (!RecordOpenedWhole()) ShowRecordOfItsFile();
 }

@@ -15,10 +15,20 @@
 // ignored; no window stores a field of the record. When it ends all of that
 // is undone, ReportActive is False and the wait window, when loaded, is
 // unloaded.
+//
+// It gives the record back, however the report ends (finished, cancelled at
+// any step, failed): when no file of the report took the record's place,
+// the engineer's record with the fields a report writes over it put back
+// (its file name, revolution count and rotation text); otherwise the report
+// file in memory as a whole open leaves it (the views, the status bar and
+// the name a save proposes all name it), completed here when only its
+// reader ran.
 #pragma once
 
 #include <QPointer>
+#include <QString>
 #include <QWidget>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -40,4 +50,10 @@ class ReportGuard {
   std::vector<QPointer<QWidget>> disabled_;
   QPointer<QWidget> dropTarget_;
   std::unique_ptr<QObject> filter_;
+  // The record as the report took it.
+  std::uint64_t identity_ = 0;
+  QString pathFileData_, rotationText_;
+  std::int32_t numberRotor_ = 0;
+
+  void GiveRecordBack();
 };

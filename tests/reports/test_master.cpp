@@ -14,6 +14,7 @@
 #include <QTreeView>
 
 #include "core/PathComboBox.h"
+#include "datafiles/modFile.h"
 #include "model/modGlobalReports.h"
 #include "report_fixture.h"
 #include "reports/frmReport01Files.h"
@@ -259,7 +260,14 @@ TEST_F(MasterTest, BackStepsFollowTheCommandsPath) {
   EXPECT_EQ(Steps(), (QStringList{s1, s2, s1, s2, s3, e1, e2, e1, s3, e1, e2, s5, e1}));
   EXPECT_EQ(dialogs::Script::Unanswered(), 0);
   EXPECT_FALSE(QFileInfo::exists(Report()));
-  EXPECT_EQ(host.opened, 0);
+  // Cancelled after its second step read the first file: that file is the
+  // record wholly (the rest of its open ran once, when the wizard ended),
+  // and a save proposes its name.
+  EXPECT_EQ(host.opened, 1);
+  const QString a = QDir(dir.path()).filePath(QStringLiteral("a.klv"));
+  EXPECT_EQ(PathFileData, a);
+  EXPECT_EQ(RecordFilePath, a);
+  EXPECT_EQ(InitDirOpen, a);
 }
 
 // Step 1 opens on the data folder: the drive list shows the home folder

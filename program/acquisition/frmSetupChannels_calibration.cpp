@@ -58,6 +58,7 @@ bool ReadingFailed(std::int32_t code) {
 }  // namespace
 
 std::int32_t frmSetupChannels::ReadChannelMeans(int column) {
+  if (RefuseModuleConnection(kCalibrationTitle)) return -1;
   auto* read = KelvoraExport<decltype(ReadDataChannels)>("ReadDataChannels");
   if (!read) return -1;
   setCursor(Qt::WaitCursor);

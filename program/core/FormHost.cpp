@@ -210,13 +210,18 @@ void Dispose(QWidget* w) {
   // of visible windows; the object itself goes when control is back in the
   // event loop, which is safe whoever called (one of its own slots too).
   // A view inside the main window's multi-document area goes with its frame.
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->hide();
-    frame->deleteLater();
-    return;
-  }
-  w->hide();
-  w->deleteLater();
+  QWidget* gone = w;
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
+  gone->hide();
+  // While a question is pending, the code that asked it (a window's own,
+  // perhaps this one's) runs on when it is answered: a deletion asked for
+  // inside the question's event loop would be carried out in that loop.
+  // It is asked for once the last question has ended, so the window goes
+  // only when control is back in the outer event loop.
+  const QPointer<QWidget> later = gone;
+  dialogs::AfterQuestions([later] {
+    if (later) later->deleteLater();
+  });
 }
 
 void FollowRecord(QWidget* window, std::function<void()> follow) {

@@ -26,6 +26,8 @@ struct ScriptState {
   std::deque<std::function<void(QDialog*)>> modals;
   std::vector<dialogs::Shown> shown;
   int unanswered = 0;
+  std::function<void(const dialogs::Shown&)> whileUp;
+  bool inWhileUp = false;
 };
 
 ScriptState& DialogScript() {
@@ -85,11 +87,42 @@ namespace dialogs {
 
 namespace {
 int g_pending = 0;
+
+std::vector<std::function<void()>>& AfterQuestionsWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
 }  // namespace
 
 bool QuestionPending() { return g_pending > 0; }
 PendingQuestion::PendingQuestion() { ++g_pending; }
-PendingQuestion::~PendingQuestion() { --g_pending; }
+PendingQuestion::~PendingQuestion() {
+  if (--g_pending > 0) return;
+  std::vector<std::function<void()>> work;
+  work.swap(AfterQuestionsWork());
+  for (const auto& w : work) w();
+}
+
+bool QuestionUp() { return QuestionPending() || QApplication::activeModalWidget() != nullptr; }
+
+bool RefuseWhileQuestionUp(const QString& title) {
+  if (!QuestionUp()) return false;
+  MsgBox(QStringLiteral("Открыт вопрос или окно, которое ждет ответа: команда не выполнена. Ответьте на "
+                        "него и повторите команду."),
+         vbExclamation, title);
+  return true;
+}
+
+void AfterQuestions(std::function<void()> work) {
+  if (!work) return;
+  if (!QuestionPending()) {
+    work();
+    return;
+  }
+  AfterQuestionsWork().push_back(std::move(work));
+}
+
+void Script::SetWhileUp(std::function<void(const Shown&)> during) { DialogScript().whileUp = std::move(during); }
 
 void Script::Enable() {
   DialogScript() = ScriptState{};
@@ -121,7 +154,18 @@ bool Script::Next(Answer& a) {
   DialogScript().answers.pop_front();
   return true;
 }
-void Script::Record(const Shown& s) { DialogScript().shown.push_back(s); }
+void Script::Record(const Shown& s) {
+  ScriptState& st = DialogScript();
+  st.shown.push_back(s);
+  if (!st.whileUp || st.inWhileUp) return;
+  // The user's other routes while this one is up.
+  const Shown up = s;
+  const std::function<void(const Shown&)> during = st.whileUp;
+  const PendingQuestion waiting;
+  st.inWhileUp = true;
+  during(up);
+  DialogScript().inWhileUp = false;
+}
 void Script::NoteUnanswered() { ++DialogScript().unanswered; }
 
 }  // namespace dialogs

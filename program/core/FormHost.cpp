@@ -213,11 +213,15 @@ void Dispose(QWidget* w) {
   QWidget* gone = w;
   if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
   gone->hide();
-  // While a question is pending, the code that asked it (a window's own,
-  // perhaps this one's) runs on when it is answered: a deletion asked for
-  // inside the question's event loop would be carried out in that loop.
-  // It is asked for once the last question has ended, so the window goes
-  // only when control is back in the outer event loop.
+  // A window that asked a question still pending has its own code waiting
+  // for the answer: a deletion asked for inside the question's event loop
+  // would be carried out in that loop, under that code. It is asked for
+  // once the last question has ended, so the window goes only when control
+  // is back in the outer event loop.
+  if (!dialogs::AskingFrom(gone)) {
+    gone->deleteLater();
+    return;
+  }
   const QPointer<QWidget> later = gone;
   dialogs::AfterQuestions([later] {
     if (later) later->deleteLater();

@@ -144,7 +144,9 @@ void AfterQuestions(std::function<void()> work) {
   AfterQuestionsWork().push_back(std::move(work));
 }
 
-void Script::SetWhileUp(std::function<void(const Shown&)> during) { DialogScript().whileUp = std::move(during); }
+void Script::SetWhileUp(std::function<void(const Shown&)> during) {
+  DialogScript().whileUp = std::move(during);
+}
 
 void Script::Enable() {
   DialogScript() = ScriptState{};

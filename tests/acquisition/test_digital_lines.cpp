@@ -159,7 +159,8 @@ TEST_F(DigitalLines, RefusedWhileAMeasurementHoldsTheModule) {
   ASSERT_EQ(shown.size(), 3u);
   for (const dialogs::Shown& box : shown) {
     EXPECT_EQ(box.title, QStringLiteral("Цифровые линии"));
-    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение: модуль АЦП занят"))) << box.text.toStdString();
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение: модуль АЦП занят")))
+        << box.text.toStdString();
   }
   RecordingActive = 0;
   EXPECT_EQ(measurement.Stop(), 0);  // the stream was still there to stop

@@ -95,7 +95,8 @@ class QuestionRoutes : public mainfixture::MainWindowTest {
 }  // namespace
 
 TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
-  const QString a = Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
   const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
   PathFileData = a;
   ASSERT_TRUE(Host().OpenFile(a));
@@ -121,7 +122,8 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
     const bool there = asking && frmSetupChannels::Instance() == asking && asking->isVisible();
     return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + PathFileData +
            QStringLiteral(" | record %1 samples %2").arg(RecordIdentity()).arg(SignalData.Revision()) +
-           QStringLiteral(" | asking window %1").arg(there ? QStringLiteral("there") : QStringLiteral("gone"));
+           QStringLiteral(" | asking window %1")
+               .arg(there ? QStringLiteral("there") : QStringLiteral("gone"));
   };
 
   int questions = 0;
@@ -156,7 +158,8 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
   ASSERT_TRUE(asking);
   asking->cmdSetKu(1)->click();
   dialogs::Script::SetWhileUp({});
-  std::printf("while the calibration's questions were up: %s\n", qPrintable(routewalk::Describe(walker.counts)));
+  std::printf("while the calibration's questions were up: %s\n",
+              qPrintable(routewalk::Describe(walker.counts)));
   for (const QString& c : walker.changes) ADD_FAILURE() << "changed by " << c.toStdString();
   EXPECT_EQ(questions, 2);
   EXPECT_GT(walker.counts.tray, 0);
@@ -198,7 +201,8 @@ TEST_F(QuestionRoutes, AWindowClosedUnderItsQuestionOutlivesItsCodeAndSaysSo) {
   EXPECT_FLOAT_EQ(ChannelKu(1), 5);
   const auto& shown = dialogs::Script::ShownDialogs();
   ASSERT_FALSE(shown.empty());
-  EXPECT_TRUE(shown.back().text.contains(QStringLiteral("калибровка прервана"))) << shown.back().text.toStdString();
+  EXPECT_TRUE(shown.back().text.contains(QStringLiteral("калибровка прервана")))
+      << shown.back().text.toStdString();
   Flush();
   EXPECT_FALSE(asking);  // gone once control was back in the event loop
 }

@@ -460,8 +460,8 @@ class Routes : public mainfixture::MainWindowTest {
       return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +
              QStringLiteral(" | measuring %1").arg(Checked(mnuFileRecord) ? 1 : 0) +
              QStringLiteral(" | streams %1").arg(e140sim::LiveInstances()) +
-             QStringLiteral(" | module connections %1").arg(e140sim::InstancesMade()) + QStringLiteral(" | folder: ") +
-             FolderText(data_.path());
+             QStringLiteral(" | module connections %1").arg(e140sim::InstancesMade()) +
+             QStringLiteral(" | folder: ") + FolderText(data_.path());
     };
     // The mode's window is the sequence itself (its one button its stop);
     // the windows behind it take no input while it holds the program.

@@ -103,11 +103,11 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
   Flush();
   ClearanceBegin = 1000;
   ClearanceEnd = 2000;
-  // 2,000 codes at the first gap, 400 at the second: 2 mV/µm.
-  Level(2000);
+  // The level at the second gap, set as the second reading begins.
   int reads = 0;
-  SetExportCallObserver([this, &reads](const char* name) {
-    if (std::string(name) == "ReadDataChannels" && ++reads == 2) Level(400);
+  double second = 0;
+  SetExportCallObserver([this, &reads, &second](const char* name) {
+    if (std::string(name) == "ReadDataChannels" && ++reads == 2) Level(second);
   });
 
   frmSetupChannels* d = frmSetupChannels::Show();
@@ -115,7 +115,7 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
   const QPointer<frmSetupChannels> asking = d;
   const std::uint64_t identity = RecordIdentity();
   const std::uint64_t samples = SignalData.Revision();
-  const std::string labels = recordfiles::Labels();
+  std::string labels;
 
   routewalk::Walker walker(main, b, routewalk::LeftOut{}, [this] { main->TrayIcon_Click(Qt::RightButton); });
   walker.watch = [&] {
@@ -140,11 +140,9 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
         EXPECT_FALSE(RunCommand(c.id, c.index, CommandRoute::Timer)) << c.name;
       }
     }
-    // A file dropped on every window, and one handed over.
-    for (QWidget* w : OpenWindows(main)) {
-      (void)w;
-      OpenDroppedFile(QStringList{b});
-    }
+    // A file dropped on a view (every window's drop ends in the same step),
+    // and one handed over by a second copy.
+    OpenDroppedFile(QStringList{b});
     SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), b);
     TimerFileOpen_Timer();
     Flush();
@@ -154,26 +152,53 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
     EXPECT_EQ(SignalData.Revision(), samples);
     EXPECT_EQ(recordfiles::Labels(), labels);
   });
-  // The questions take their default, OK.
-  ASSERT_TRUE(asking);
-  asking->cmdSetKu(1)->click();
-  dialogs::Script::SetWhileUp({});
-  std::printf("while the calibration's questions were up: %s\n",
-              qPrintable(routewalk::Describe(walker.counts)));
-  for (const QString& c : walker.changes) ADD_FAILURE() << "changed by " << c.toStdString();
-  EXPECT_EQ(questions, 2);
-  EXPECT_GT(walker.counts.tray, 0);
-  EXPECT_GT(walker.counts.commands, 0);
 
-  // The calibration went on to its end over the window that asked.
-  ASSERT_TRUE(asking);
-  EXPECT_EQ(frmSetupChannels::Instance(), asking.data());
-  EXPECT_EQ(reads, 2);
-  EXPECT_FLOAT_EQ(ChannelKu(1), 2);
-  EXPECT_FLOAT_EQ(ChannelKS(1), 400);
-  EXPECT_EQ(asking->txtKu(1)->text(), QStringLiteral("2"));
-  EXPECT_EQ(PathFileData, a);
-  EXPECT_EQ(RecordIdentity(), identity);
+  // The calibration of one channel ("..." beside its coefficient), and of
+  // every runout channel at once ("Настройка", channel 1 made a runout
+  // channel in the window); the questions take their default, OK.
+  // 2,000 codes at the first gap and 400 at the second over 1,000 µm:
+  // 2 mV/µm; 3,000 and 600: 3 mV/µm.
+  const struct {
+    const char* name;
+    double first, second;
+    float ku;
+    std::function<void()> start;
+  } calibrations[] = {
+      {"one channel", 2000, 400, 2, [&] { asking->cmdSetKu(1)->click(); }},
+      {"every runout channel", 3000, 600, 3,
+       [&] {
+         asking->cmbChannel(1)->setCurrentIndex(0);
+         asking->cmdSetup->click();
+       }},
+  };
+  for (const auto& calibration : calibrations) {
+    SCOPED_TRACE(calibration.name);
+    ASSERT_TRUE(asking);
+    Level(calibration.first);
+    second = calibration.second;
+    reads = 0;
+    questions = 0;
+    labels = recordfiles::Labels();
+    calibration.start();
+    std::printf("while the questions of the calibration of %s were up: %s\n", calibration.name,
+                qPrintable(routewalk::Describe(walker.counts)));
+    for (const QString& c : walker.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+    walker.changes.clear();
+    EXPECT_EQ(questions, 2);
+    EXPECT_GT(walker.counts.tray, 0);
+    EXPECT_GT(walker.counts.commands, 0);
+
+    // The calibration went on to its end over the window that asked.
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(frmSetupChannels::Instance(), asking.data());
+    EXPECT_EQ(reads, 2);
+    EXPECT_FLOAT_EQ(ChannelKu(1), calibration.ku);
+    EXPECT_FLOAT_EQ(ChannelKS(1), static_cast<float>(calibration.second));
+    EXPECT_EQ(asking->txtKu(1)->text(), QString::number(calibration.ku));
+    EXPECT_EQ(PathFileData, a);
+    EXPECT_EQ(RecordIdentity(), identity);
+  }
+  dialogs::Script::SetWhileUp({});
 }
 
 // A window unloaded while one of its questions is up stays alive until its

@@ -16,6 +16,8 @@
 #include "model/modRegistry.h"
 
 int main(int argc, char** argv) {
+  // This thread is Qt's main thread whatever thread starts next.
+  ClaimQtMainThread();
   SetUpProcessAllocator();
   PreferX11UnderWayland();
   // The settings file is read while the application object is made.

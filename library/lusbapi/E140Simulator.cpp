@@ -137,6 +137,7 @@ Device& TheDevice() {
 
 std::mutex gInstancesMu;
 std::set<const void*> gInstances;
+long gInstancesMade = 0;  // under gInstancesMu
 thread_local std::uint32_t tLastError = 0;
 
 constexpr std::uint32_t kPending = 1, kDone = 2, kCancelled = 3;
@@ -182,6 +183,7 @@ class SimE140 final : public ILE140 {
     UpdateFrameRate();
     std::lock_guard<std::mutex> lock(gInstancesMu);
     gInstances.insert(this);
+    ++gInstancesMade;
   }
 
   bool OpenLDevice(std::uint16_t virtualSlot) override {
@@ -544,6 +546,11 @@ namespace e140sim {
 int LiveInstances() {
   std::lock_guard<std::mutex> lock(gInstancesMu);
   return static_cast<int>(gInstances.size());
+}
+
+long InstancesMade() {
+  std::lock_guard<std::mutex> lock(gInstancesMu);
+  return gInstancesMade;
 }
 
 TtlState Ttl() {

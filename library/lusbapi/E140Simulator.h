@@ -62,6 +62,9 @@ constexpr const char* kConfigEnv = "KELVORA_E140_SIM";
 // Module instances created and not yet released.
 __attribute__((visibility("default"))) int LiveInstances();
 
+// Module instances created since the process began (each one connection).
+__attribute__((visibility("default"))) long InstancesMade();
+
 // The digital outputs as the device holds them (they survive a connection).
 struct TtlState {
   bool outputsEnabled = false;

@@ -5,10 +5,12 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QSignalBlocker>
 
 #include "Kelvora.h"
 #include "compute/modLibrary.h"
 #include "acquisition/modError.h"
+#include "core/RecordHold.h"
 #include "core/modServices.h"
 #include "model/twips.h"
 
@@ -98,6 +100,12 @@ frmDigitalLines::frmDigitalLines(QWidget* owner)
 frmDigitalLines::~frmDigitalLines() = default;
 
 void frmDigitalLines::chkDigitalLinesEnable_Click() {
+  if (RefuseModuleConnection(windowTitle())) {
+    // Nothing was sent: the switch shows what it showed before.
+    const QSignalBlocker quiet(chkDigitalLinesEnable);
+    chkDigitalLinesEnable->setChecked(!chkDigitalLinesEnable->isChecked());
+    return;
+  }
   const std::int32_t flag = chkDigitalLinesEnable->isChecked() ? -1 : 0;
   auto* enable = KelvoraExport<decltype(DigitalLinesEnableTtlOut)>("DigitalLinesEnableTtlOut");
   if (!enable) return;
@@ -106,6 +114,7 @@ void frmDigitalLines::chkDigitalLinesEnable_Click() {
 }
 
 void frmDigitalLines::cmdRead_Click() {
+  if (RefuseModuleConnection(windowTitle())) return;
   auto* read = KelvoraExport<decltype(DigitalLinesTtlIn)>("DigitalLinesTtlIn");
   if (!read) return;
   std::int32_t lines = 0;
@@ -125,6 +134,7 @@ std::int32_t frmDigitalLines::OutputPattern() const {
 }
 
 void frmDigitalLines::cmdRecord_Click() {
+  if (RefuseModuleConnection(windowTitle())) return;
   auto* write = KelvoraExport<decltype(DigitalLinesTtlOut)>("DigitalLinesTtlOut");
   if (!write) return;
   const std::int32_t rc = write(OutputPattern());

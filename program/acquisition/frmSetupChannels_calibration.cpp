@@ -47,6 +47,16 @@ QString GapPrompt(bool first, const QString& tail) {
          QStringLiteral(" мкм, между валом и ") + tail;
 }
 
+// The window that asked was closed while its question was up (its code runs
+// on over a window the engineer no longer has): the calibration stops, and
+// says so.
+bool ClosedWhileAsking(const frmSetupChannels* asking) {
+  if (frmSetupChannels::Instance() == asking) return false;
+  MsgBox(QStringLiteral("Окно «Настройка каналов» закрыто: калибровка прервана, коэффициенты не изменены."),
+         vbExclamation, kCalibrationTitle);
+  return true;
+}
+
 // A failed reading: the library's message, and the calibration stops.
 bool ReadingFailed(std::int32_t code) {
   if (code == 0) return false;
@@ -58,6 +68,7 @@ bool ReadingFailed(std::int32_t code) {
 }  // namespace
 
 std::int32_t frmSetupChannels::ReadChannelMeans(int column) {
+  if (RefuseModuleConnection(kCalibrationTitle)) return -1;
   auto* read = KelvoraExport<decltype(ReadDataChannels)>("ReadDataChannels");
   if (!read) return -1;
   setCursor(Qt::WaitCursor);
@@ -93,9 +104,9 @@ void frmSetupChannels::cmdSetKu_Click(int Index) {
   if (RefuseWhileHeld(kCalibrationTitle) || !GapsDiffer()) return;
   const QString channel = CalibrationChannelText(Index);
   const QString tail = QStringLiteral("датчиком биения,") + channel;
-  if (!AskGap(GapPrompt(true, tail), vbInformation)) return;
+  if (!AskGap(GapPrompt(true, tail), vbInformation) || ClosedWhileAsking(this)) return;
   if (ReadingFailed(ReadChannelMeans(1))) return;
-  if (!AskGap(GapPrompt(false, tail), vbInformation)) return;
+  if (!AskGap(GapPrompt(false, tail), vbInformation) || ClosedWhileAsking(this)) return;
   if (ReadingFailed(ReadChannelMeans(2))) return;
   double ku = 0;
   if (StoreCalibration(Index, ku)) {
@@ -128,9 +139,9 @@ void frmSetupChannels::cmdSetup_Click() {
   }
   list.back() = QLatin1Char('.');
   const QString tail = QStringLiteral("ВСЕМИ датчиками биения:") + list;
-  if (!AskGap(GapPrompt(true, tail), vbInformation)) return;
+  if (!AskGap(GapPrompt(true, tail), vbInformation) || ClosedWhileAsking(this)) return;
   if (ReadingFailed(ReadChannelMeans(1))) return;
-  if (!AskGap(GapPrompt(false, tail), 0)) return;
+  if (!AskGap(GapPrompt(false, tail), 0) || ClosedWhileAsking(this)) return;
   if (ReadingFailed(ReadChannelMeans(2))) return;
   for (int n = 1; n <= kChannelCount; ++n) {
     if (!runout(n)) continue;

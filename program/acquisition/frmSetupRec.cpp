@@ -537,6 +537,8 @@ void frmSetupRec::SetReadOnly(bool readOnly) {
 }
 
 void frmSetupRec::ProbeModule() {
+  // While anything holds the module the window works from what is known.
+  if (RefuseModuleConnection(QString())) return;
   auto* read = KelvoraExport<decltype(ReadRevisionADC)>("ReadRevisionADC");
   char revision = 0;
   char serial[16] = {};

@@ -142,7 +142,10 @@ QString frmViewInfoADC::InfoE140Text() {
        kCrLf;
   std::vector<std::vector<std::uint8_t>> buffers(kInfoBuffers,
                                                  std::vector<std::uint8_t>(kInfoBufferBytes, 0));
-  auto* info = KelvoraExport<decltype(MainInfoE140)>("MainInfoE140");
+  // During a measurement the module is the stream's.
+  auto* info = RefuseModuleConnection(QStringLiteral("Информация АЦП"))
+                   ? nullptr
+                   : KelvoraExport<decltype(MainInfoE140)>("MainInfoE140");
   std::int32_t rc = -1;
   if (info) {
     auto at = [&](int i) { return reinterpret_cast<char*>(buffers[static_cast<std::size_t>(i)].data()); };

@@ -18,6 +18,8 @@ void OpenDroppedFile(const QStringList& paths) {
   // While a measurement or a report holds the record, a drop puts nothing
   // in its place: refused as File > "Открыть" is, under its caption.
   if (RefuseRecordChange(QStringLiteral("Открыть"))) return;
+  // Nor while a window waits for an answer.
+  if (dialogs::RefuseWhileQuestionUp(QStringLiteral("Открыть"))) return;
   if (paths.size() >= 2) {
     MsgBox(MessageText(43), vbExclamation, QStringLiteral("DragDrop"));
     return;

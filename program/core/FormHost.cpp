@@ -210,13 +210,22 @@ void Dispose(QWidget* w) {
   // of visible windows; the object itself goes when control is back in the
   // event loop, which is safe whoever called (one of its own slots too).
   // A view inside the main window's multi-document area goes with its frame.
-  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) {
-    frame->hide();
-    frame->deleteLater();
+  QWidget* gone = w;
+  if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
+  gone->hide();
+  // A window that asked a question still pending has its own code waiting
+  // for the answer: a deletion asked for inside the question's event loop
+  // would be carried out in that loop, under that code. It is asked for
+  // once the last question has ended, so the window goes only when control
+  // is back in the outer event loop.
+  if (!dialogs::AskingFrom(gone)) {
+    gone->deleteLater();
     return;
   }
-  w->hide();
-  w->deleteLater();
+  const QPointer<QWidget> later = gone;
+  dialogs::AfterQuestions([later] {
+    if (later) later->deleteLater();
+  });
 }
 
 void FollowRecord(QWidget* window, std::function<void()> follow) {

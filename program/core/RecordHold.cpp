@@ -118,6 +118,14 @@ bool RefuseRecordChange(const QString& title) {
   return true;
 }
 
+bool RefuseModuleConnection(const QString& title) {
+  if (CurrentRecordHolder() == RecordHolder::None) return false;
+  if (!title.isEmpty())
+    ShowHeld(title, QStringLiteral("модуль АЦП занят, связь с ним не открыта, команда не выполнена"),
+             QStringLiteral("Повторите ее"));
+  return true;
+}
+
 bool RefuseRecordOpen(const QString& title) {
   const RecordHolder who = CurrentRecordHolder();
   if (who != RecordHolder::None && OpenPass() == who) {

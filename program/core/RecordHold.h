@@ -61,6 +61,14 @@ bool RefuseWhileHeld(const QString& title, HeldBy by = HeldBy::MeasurementOrRepo
 // command). No pass opens it.
 bool RefuseRecordChange(const QString& title);
 
+// The module belongs to the holder: a window's own connection to the module
+// (a one-shot read, the module's information, the digital lines, a
+// calibration) is made only while nothing holds the record; the
+// measurement's stream has the module. True (refused) while anything holds
+// it, after the one refusal box titled `title` (no box when `title` is
+// empty). Every connection a window makes by itself asks here first.
+bool RefuseModuleConnection(const QString& title);
+
 // The open dispatch's step: RefuseRecordChange, except that a HolderOpens
 // pass of the holder that holds the record now lets that holder's next
 // open through (and is used up by it).

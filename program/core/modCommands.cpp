@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/RecordHold.h"
+#include "core/modDialogs.h"
 #include "core/modResponsive.h"
 
 namespace {
@@ -156,8 +157,19 @@ bool HoldRefuses(CommandId id, int index) {
   return d && (d->flags & kCmdChangesRecord) != 0 && RefuseRecordChange(RefusalTitle(*d));
 }
 
+// While a question or a modal window is up, nothing from outside it
+// replaces the record, starts a holder or closes a window: the command
+// that would is refused (the tray icon's menu pops up over a modal box).
+bool QuestionRefuses(CommandId id, int index) {
+  const CommandDef* d = FindCommand(id, index);
+  if (!d) return false;
+  const bool marked = (d->flags & (kCmdChangesRecord | kCmdIdleOnly)) != 0 ||
+                      ((d->flags & kCmdStartsHolder) != 0 && CurrentRecordHolder() == RecordHolder::None);
+  return marked && dialogs::RefuseWhileQuestionUp(RefusalTitle(*d));
+}
+
 void Run(CommandId id, int index) {
-  if (HoldRefuses(id, index)) return;
+  if (HoldRefuses(id, index) || QuestionRefuses(id, index)) return;
   if (gBeforeCommand) gBeforeCommand();
   Registry& g = Reg();
   if (g.indexHandler[id])

@@ -57,6 +57,9 @@ enum CommandFlag : int {
   // runs only while nothing holds the record: greyed by the gate meanwhile
   // (as a kCmdChangesRecord command is)
   kCmdIdleOnly = 256,
+  // starts a holder of the record when nothing holds it (its stop is not
+  // one): refused, as the two marks above are, while a question is up
+  kCmdStartsHolder = 512,
 };
 
 // One row of the table, in table order.
@@ -128,7 +131,10 @@ bool Served(CommandId id);
 // Every route to a command passes one gate: it runs only while served and
 // enabled; a timer's route only while the program is not busy (ProgramBusy;
 // else the timer's next turn). A kCmdChangesRecord command reached while the
-// record is held is refused with the hold's box, by every route. The one call
+// record is held is refused with the hold's box, by every route; while a
+// question or a modal window is up (dialogs::QuestionUp), a command marked
+// kCmdChangesRecord or kCmdIdleOnly, and a start of kCmdStartsHolder, is
+// refused with the question's box (a timer's route waits). The one call
 // past the gate: ReadLastBlockOfRecording (modSolidBlock.h). Reasons:
 // docs/design/core.md.
 enum class CommandRoute { User, Timer };

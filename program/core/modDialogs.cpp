@@ -29,6 +29,8 @@ struct ScriptState {
   int unanswered = 0;
   dialogs::Script::Responder responder;
   bool recordWaits = false;  // the last dialog recorded waits for its answer
+  std::function<void(const dialogs::Shown&)> whileUp;
+  bool inWhileUp = false;
 };
 
 ScriptState& DialogScript() {
@@ -88,11 +90,66 @@ namespace dialogs {
 
 namespace {
 int g_pending = 0;
+
+std::vector<std::function<void()>>& AfterQuestionsWork() {
+  static std::vector<std::function<void()>> work;
+  return work;
+}
+
+// The window a pending question belongs to, and the widget that had the
+// focus as it was asked (whose handler asks), innermost last.
+struct Asker {
+  QPointer<QWidget> owner, focus;
+};
+std::vector<Asker>& Askers() {
+  static std::vector<Asker> askers;
+  return askers;
+}
 }  // namespace
 
 bool QuestionPending() { return g_pending > 0; }
-PendingQuestion::PendingQuestion() { ++g_pending; }
-PendingQuestion::~PendingQuestion() { --g_pending; }
+PendingQuestion::PendingQuestion() {
+  ++g_pending;
+  Askers().push_back({BoxOwner(), QApplication::focusWidget()});
+}
+PendingQuestion::~PendingQuestion() {
+  if (!Askers().empty()) Askers().pop_back();
+  if (--g_pending > 0) return;
+  std::vector<std::function<void()>> work;
+  work.swap(AfterQuestionsWork());
+  for (const auto& w : work) w();
+}
+
+bool AskingFrom(const QWidget* window) {
+  if (!window) return false;
+  for (const Asker& a : Askers())
+    for (const QWidget* w : {a.owner.data(), a.focus.data()})
+      if (w && (w == window || window->isAncestorOf(w))) return true;
+  return false;
+}
+
+bool QuestionUp() { return QuestionPending() || QApplication::activeModalWidget() != nullptr; }
+
+bool RefuseWhileQuestionUp(const QString& title) {
+  if (!QuestionUp()) return false;
+  MsgBox(QStringLiteral("Открыт вопрос или окно, которое ждет ответа: команда не выполнена. Ответьте на "
+                        "него и повторите команду."),
+         vbExclamation, title);
+  return true;
+}
+
+void AfterQuestions(std::function<void()> work) {
+  if (!work) return;
+  if (!QuestionPending()) {
+    work();
+    return;
+  }
+  AfterQuestionsWork().push_back(std::move(work));
+}
+
+void Script::SetWhileUp(std::function<void(const Shown&)> during) {
+  DialogScript().whileUp = std::move(during);
+}
 
 void Script::Enable() {
   DialogScript() = ScriptState{};
@@ -141,8 +198,18 @@ bool Script::Next(Answer& a) {
   return true;
 }
 void Script::Record(const Shown& s) {
-  DialogScript().shown.push_back(s);
-  DialogScript().recordWaits = true;
+  ScriptState& st = DialogScript();
+  st.shown.push_back(s);
+  st.recordWaits = true;
+  if (!st.whileUp || st.inWhileUp) return;
+  // The user's other routes while this one is up.
+  const Shown up = s;
+  const std::function<void(const Shown&)> during = st.whileUp;
+  const PendingQuestion waiting;
+  st.inWhileUp = true;
+  during(up);
+  DialogScript().inWhileUp = false;
+  DialogScript().recordWaits = true;  // the boxes shown meanwhile took theirs
 }
 void Script::SetResponder(Responder responder) { DialogScript().responder = std::move(responder); }
 void Script::NoteUnanswered() { ++DialogScript().unanswered; }

@@ -117,6 +117,20 @@ class PendingQuestion {
   PendingQuestion& operator=(const PendingQuestion&) = delete;
 };
 
+// A question is pending or a modal window is up: nothing from outside it
+// (the tray icon's menu, a timer, a drop, a handed-over file) replaces the
+// record, starts a holder or closes a window meanwhile.
+bool QuestionUp();
+// QuestionUp(); then a box titled `title` says that the command was not
+// run and waits for the answer. True: refused.
+bool RefuseWhileQuestionUp(const QString& title);
+// A pending question was asked from `window` or from a widget inside it
+// (the window the box belongs to, or the widget that had the focus).
+bool AskingFrom(const QWidget* window);
+// Runs `work` once no question is pending any more: at once when none is,
+// else as the last pending one ends (its nested event loop has ended).
+void AfterQuestions(std::function<void()> work);
+
 // One dialog as it was shown.
 struct Shown {
   Kind kind = Kind::MessageBox;
@@ -153,6 +167,11 @@ class Script {
   // rejected at once and counted as unanswered.
   static void PushModal(std::function<void(QDialog*)> drive);
   static void Clear();
+  // What the user does elsewhere while each scripted box or dialog is up,
+  // before it is answered: `during` runs with the question pending (a box
+  // it brings up itself is answered without it). Empty: nothing. Cleared
+  // by Enable and Disable.
+  static void SetWhileUp(std::function<void(const Shown&)> during);
 
   static const std::vector<Shown>& ShownDialogs();
   static void ClearShown();

@@ -1,5 +1,7 @@
 #include "core/modResponsive.h"
 
+#include "core/modDialogs.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -35,8 +37,7 @@ bool ProgramBusy() {
   // carries the sensor warnings, which stay up as long as they hold and
   // keep no command waiting: the channel scan goes on under them.
   const bool notice = WarningLoaded && !measuring;
-  return SequenceUnderWay() || stopPending || notice || ReportActive || WaitLoaded ||
-         QApplication::activeModalWidget() != nullptr;
+  return SequenceUnderWay() || stopPending || notice || ReportActive || WaitLoaded || dialogs::QuestionUp();
 }
 
 bool MeasurementOrWorkUnderWay() { return MeasurementMarked() || RecordingActive != 0 || ProgramBusy(); }

@@ -12,6 +12,7 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/frmMain_internal.h"
 #include "mainwindow/modLaunchers.h"
+#include "core/RecordHold.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 
@@ -129,6 +130,7 @@ void ServeHelpADC(std::function<void()> show) {
 }
 
 void mnuHelpADC_Click() {
+  if (RefuseModuleConnection(QStringLiteral("Информация АЦП"))) return;
   std::int32_t rc = ProbeE14();
   if (rc == 0) {
     ADCName = QStringLiteral("E14");
@@ -148,6 +150,8 @@ void ServeHelpAbout(std::function<void()> show) {
 }
 
 void mnuHelpAbout_Click() {
-  if (ProbeE14() != 0 && ReminderDetectADC) WarnNoModule();
+  // While a measurement holds the module its start has found it: the box
+  // shows what that found, with no connection of its own.
+  if (!RefuseModuleConnection(QString()) && ProbeE14() != 0 && ReminderDetectADC) WarnNoModule();
   if (g_helpAbout) g_helpAbout();
 }

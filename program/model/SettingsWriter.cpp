@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QLockFile>
 #include <QMetaObject>
+#include <QThread>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
@@ -63,6 +64,11 @@ void Delta::Add(Delta&& later) {
   for (auto it = later.changes.begin(); it != later.changes.end(); ++it) changes.insert(it.key(), it.value());
 }
 
+bool StoreThreadAsksQtFirst() {
+  static const bool asks = qEnvironmentVariableIsSet("KELVORA_TEST_STORE_THREAD_FIRST");
+  return asks;
+}
+
 Writer::Writer(const QString& path)
     : name_(QFile::encodeName(path)),
       fileName_(BaseName(QFile::encodeName(path))),
@@ -70,7 +76,10 @@ Writer::Writer(const QString& path)
       base_(DeepestExistingFolder(FolderOf(QFile::encodeName(path)))),
       events_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC)),
       serving_("kelvora-store",
-               {[this] { WatchFolder(); },
+               {[this] {
+                  if (StoreThreadAsksQtFirst()) (void)QThread::currentThread();
+                  WatchFolder();
+                },
                 [this] { return !pending_.empty() || flushAsked_ > flushDone_ || lookAsked_ > lookDone_; },
                 [this] { return !pending_.empty(); },  // the changes handed are written first
                 [this](ServingThread::Lock& lock) { Turn(lock); }}) {}

@@ -45,6 +45,11 @@ struct TakenIn {
   QMap<QString, QString> values;
 };
 
+// A test's way to force the start's race: with the environment variable
+// KELVORA_TEST_STORE_THREAD_FIRST set, the worker asks Qt for its thread
+// before anything else, and BeginSettingsRead waits until it has.
+bool StoreThreadAsksQtFirst();
+
 class Writer {
  public:
   explicit Writer(const QString& path);

@@ -17,6 +17,7 @@
 
 #include "common/rounding.h"
 #include "model/SettingsWriter.h"
+#include "model/base/QtPoolThreads.h"
 #include "model/modSystemReason.h"
 
 using settings_store::TakenIn;
@@ -291,9 +292,14 @@ Store& Ready(bool look) {
 }  // namespace
 
 void BeginSettingsRead() {
+  // Before the application object, this thread is made Qt's main thread
+  // before the store's worker can ask Qt anything.
+  if (!QCoreApplication::instance()) ClaimQtMainThread();
   Store& s = SettingsStore();
   const QString path = SettingsFilePath();
   if (!s.writer || path != s.path) MakeStore(s, path);
+  // The worker's first turn comes after its first step.
+  if (settings_store::StoreThreadAsksQtFirst() && s.firstLook != 0) s.writer->WaitLook(s.firstLook);
 }
 
 namespace {

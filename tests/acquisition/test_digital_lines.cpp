@@ -1,6 +1,6 @@
 // The digital lines dialog against the simulated E14-140: the input word
 // into the boxes, the output boxes onto the module's lines, the driver
-// switch, a missing module, and the dialog while a measurement runs.
+// switch, a missing module, and the dialog refused while a measurement holds the module.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
@@ -14,7 +14,9 @@
 #include "acquisition/measurement_fixture.h"
 #include <QRegularExpression>
 
+#include "core/RecordHold.h"
 #include "core/modDialogs.h"
+#include "model/modGlobal.h"
 #include "library/e140_sim_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -130,19 +132,42 @@ TEST_F(DigitalLines, FailedWriteIsReportedForTheLines) {
   EXPECT_TRUE(dialogs::Script::ShownDialogs().back().text.contains(QStringLiteral("TTL_OUT")));
 }
 
-TEST_F(DigitalLines, WhileAMeasurementRuns) {
+// The module belongs to the measurement: with the dialog opened before the
+// start, "Чтение", "Запись" and the driver switch each meet the one refusal
+// box and open no connection of their own beside the stream; the boxes and
+// the module's lines stay as they were. After the stop they work again.
+TEST_F(DigitalLines, RefusedWhileAMeasurementHoldsTheModule) {
   SimModule sim("Clock=1\n[Ttl]\nIn=0x0003\n");
+  frmDigitalLines* d = frmDigitalLines::Show();
   RunningMeasurement measurement;
   ASSERT_TRUE(measurement.Running());
-  ASSERT_EQ(e140sim::LiveInstances(), 1);
-  frmDigitalLines* d = frmDigitalLines::Show();
+  RecordingActive = 1;  // the program's run, as its start marks it
+  ASSERT_EQ(CurrentRecordHolder(), RecordHolder::Measurement);
+  const long made = e140sim::InstancesMade();
+  dialogs::Script::ClearShown();
   d->cmdRead->click();
-  EXPECT_EQ(InputWord(d), 3u);
   d->chkCnannelOut[1]->setChecked(true);
   d->cmdRecord->click();
-  EXPECT_EQ(e140sim::Ttl().outputs, 2);
+  QTest::mouseClick(d->chkDigitalLinesEnable, Qt::LeftButton);
+  EXPECT_EQ(e140sim::InstancesMade(), made);
   EXPECT_EQ(e140sim::LiveInstances(), 1);
-  EXPECT_TRUE(ReportedCodes().empty());
+  EXPECT_EQ(InputWord(d), 0u);
+  EXPECT_EQ(e140sim::Ttl().outputs, 0);
+  EXPECT_FALSE(e140sim::Ttl().outputsEnabled);
+  EXPECT_FALSE(d->chkDigitalLinesEnable->isChecked());  // nothing was sent
+  const auto& shown = dialogs::Script::ShownDialogs();
+  ASSERT_EQ(shown.size(), 3u);
+  for (const dialogs::Shown& box : shown) {
+    EXPECT_EQ(box.title, QStringLiteral("Цифровые линии"));
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("Идет измерение: модуль АЦП занят")))
+        << box.text.toStdString();
+  }
+  RecordingActive = 0;
   EXPECT_EQ(measurement.Stop(), 0);  // the stream was still there to stop
   EXPECT_EQ(e140sim::LiveInstances(), 0);
+  d->cmdRead->click();
+  EXPECT_EQ(InputWord(d), 3u);
+  d->cmdRecord->click();
+  EXPECT_EQ(e140sim::Ttl().outputs, 2);
+  EXPECT_EQ(dialogs::Script::ShownDialogs().size(), 3u);
 }

@@ -340,7 +340,8 @@ class Routes : public mainfixture::MainWindowTest {
         for (int c = 2; c <= 4; ++c)
           wrong += static_cast<std::uint16_t>(SignalData(c, f) - SignalData(1, f)) == c - 1 ? 0 : 1;
       return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +
-             QStringLiteral(" | frames not of the stream: %1 | folder: ").arg(wrong) +
+             QStringLiteral(" | frames not of the stream: %1").arg(wrong) +
+             QStringLiteral(" | module connections %1 | folder: ").arg(e140sim::InstancesMade()) +
              FolderText(data_.path(), recording);
     };
 
@@ -458,8 +459,9 @@ class Routes : public mainfixture::MainWindowTest {
     walker.watch = [this] {
       return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + RecordFilePath +
              QStringLiteral(" | measuring %1").arg(Checked(mnuFileRecord) ? 1 : 0) +
-             QStringLiteral(" | streams %1").arg(e140sim::LiveInstances()) + QStringLiteral(" | folder: ") +
-             FolderText(data_.path());
+             QStringLiteral(" | streams %1").arg(e140sim::LiveInstances()) +
+             QStringLiteral(" | module connections %1").arg(e140sim::InstancesMade()) +
+             QStringLiteral(" | folder: ") + FolderText(data_.path());
     };
     // The mode's window is the sequence itself (its one button its stop);
     // the windows behind it take no input while it holds the program.

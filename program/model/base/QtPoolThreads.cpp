@@ -1,6 +1,11 @@
 #include "model/base/QtPoolThreads.h"
 
+#include <QThread>
 #include <QThreadPool>
+
+// The first thread that asks Qt for its own thread object becomes Qt's main
+// thread.
+void ClaimQtMainThread() { (void)QThread::currentThread(); }
 
 void KeepQtPoolToOneThread() { QThreadPool::globalInstance()->setMaxThreadCount(1); }
 

@@ -2,6 +2,13 @@
 // sanitizer's check (no code of ours runs on it). Qt Core only.
 #pragma once
 
+// Makes the calling thread Qt's main thread, the one the application
+// object and every window live on, unless Qt knows its main thread already.
+// Qt takes the first thread that asks it anything for its main thread, so
+// this is the first call of main(), before any thread of ours is started,
+// and the settings store makes it again before it starts its worker.
+void ClaimQtMainThread();
+
 // Keeps Qt's global thread pool to one thread. Called once on the
 // interface thread, right after the application object is made, before
 // anything is painted.

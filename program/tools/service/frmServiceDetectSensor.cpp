@@ -175,7 +175,7 @@ void frmServiceDetectSensor::cmdOK_Click() {
   if (s < 0 || s >= runout::kSteps || n < 1) return;
   // The module is read on a connection of its own: never beside a
   // measurement's stream (nor while a report holds the program).
-  if (RefuseRecordChange(windowTitle())) return;
+  if (RefuseModuleConnection(windowTitle())) return;
   const std::int32_t code = ReadLevels();
   StepLevel[static_cast<std::size_t>(s)] = kelvora::CInt(DataChannelsADC(n, 1));
   if (code != 0) {

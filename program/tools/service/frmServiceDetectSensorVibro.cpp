@@ -192,7 +192,7 @@ void frmServiceDetectSensorVibro::AccountVibro() {
 void frmServiceDetectSensorVibro::MeasureCell(int r, int c) {
   // The module is read on a connection of its own: never beside a
   // measurement's stream (nor while a report holds the program).
-  if (RefuseRecordChange(windowTitle())) return;
+  if (RefuseModuleConnection(windowTitle())) return;
   const QString prompt = QStringLiteral("Установите:") + kCrLf + QStringLiteral("Частота: ") +
                          CellText(MSFlexGrid, r, 0) + QStringLiteral(" Гц") + kCrLf +
                          QStringLiteral("Амплитуда (2А): ") + CellText(MSFlexGrid, 0, c) +

@@ -1,0 +1,233 @@
+// While a window's question is up, nothing replaces the record or closes the
+// window that asked. "Настройка каналов" runs the gap calibration of a
+// runout channel against the simulated module; while each of its two
+// questions is up, every route the user has is tried: the tray icon's File
+// menu (which pops up over a modal box), every command of the command table
+// by the user's route and by a timer's, the main window's status panels,
+// drops, Enter and Esc, a file dropped on every window, and a file handed
+// over by a second copy. No route may change the record (its labels,
+// samples, file name, identity) or take the asking window away; then the
+// calibration ends as it would have without them.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include "InstallAllSubsystems.h"
+#include "acquisition/acq_fixture.h"
+#include "acquisition/frmSetupChannels.h"
+#include "compute/modLibrary.h"
+#include "core/DroppedFiles.h"
+#include "core/UnloadViewForms.h"
+#include "core/modDialogs.h"
+#include "datafiles/modRecentFiles.h"
+#include "mainwindow/frmMain.h"
+#include "mainwindow/main_fixture.h"
+#include "model/modLanguage.h"
+#include "model/modRegistry.h"
+#include "program/record_files.h"
+#include "support/RouteWalker.h"
+
+using routewalk::Flush;
+using routewalk::OpenWindows;
+
+namespace {
+
+class QuestionRoutes : public mainfixture::MainWindowTest {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(data_.isValid());
+    MainWindowTest::SetUp();
+    InstallAllSubsystems();
+    LoadLanguage();
+    main->resize(frmMain::kFirstSize);
+    main->show();
+    Flush();
+    dialogs::Script::Clear();
+    dialogs::Script::ClearShown();
+    InitDirOpen = data_.path();
+    ReminderConvertFile = false;
+    ReminderFileSave = true;
+    DataSave = true;
+    for (QWidget* w : OpenWindows(main))
+      if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) w->close();
+    Flush();
+    ini_ = QDir(data_.path()).filePath(QStringLiteral("e140.ini"));
+    qputenv("KELVORA_E140_SIM", ini_.toLocal8Bit());
+  }
+  void TearDown() override {
+    dialogs::Script::SetWhileUp({});
+    SetExportCallObserver(nullptr);
+    qunsetenv("KELVORA_E140_SIM");
+    std::function<void(QDialog*)> drive;
+    while (dialogs::Script::NextModal(drive)) {
+    }
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    UnloadViewForms();
+    Flush();
+    MainWindowTest::TearDown();
+    dialogs::Script::Clear();
+  }
+
+  QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) const {
+    const QString path = QDir(data_.path()).filePath(name);
+    fx::WriteFile(path.toStdString(), bytes);
+    return path;
+  }
+  // Input 0 (channel 1) at `codes`, every other input at 0 V, 1.25 mV a code.
+  void Level(double codes) const {
+    QFile f(ini_);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QTextStream s(&f);
+    s << "[Module]\nClock=0\n[Corrections]\nAdcOffset=0 0 0 0\nAdcScale=1 1 1 1\n[Inputs]\nIn0=dc "
+      << QString::number(codes * 0.00125, 'g', 12) << "\n";
+  }
+
+  QTemporaryDir data_;
+  QString ini_;
+};
+
+}  // namespace
+
+TEST_F(QuestionRoutes, NoRouteReplacesTheRecordOrClosesTheWindowThatAsks) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+  ClearanceBegin = 1000;
+  ClearanceEnd = 2000;
+  // The level at the second gap, set as the second reading begins.
+  int reads = 0;
+  double second = 0;
+  SetExportCallObserver([this, &reads, &second](const char* name) {
+    if (std::string(name) == "ReadDataChannels" && ++reads == 2) Level(second);
+  });
+
+  frmSetupChannels* d = frmSetupChannels::Show();
+  Flush();
+  const QPointer<frmSetupChannels> asking = d;
+  const std::uint64_t identity = RecordIdentity();
+  const std::uint64_t samples = SignalData.Revision();
+  std::string labels;
+
+  routewalk::Walker walker(main, b, routewalk::LeftOut{}, [this] { main->TrayIcon_Click(Qt::RightButton); });
+  walker.watch = [&] {
+    const bool there = asking && frmSetupChannels::Instance() == asking && asking->isVisible();
+    return QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + PathFileData +
+           QStringLiteral(" | record %1 samples %2").arg(RecordIdentity()).arg(SignalData.Revision()) +
+           QStringLiteral(" | asking window %1")
+               .arg(there ? QStringLiteral("there") : QStringLiteral("gone"));
+  };
+
+  int questions = 0;
+  dialogs::Script::SetWhileUp([&](const dialogs::Shown& s) {
+    if (s.kind != dialogs::Kind::MessageBox || !s.text.startsWith(QStringLiteral("Установите"))) return;
+    ++questions;
+    walker.Restart();
+    walker.WalkTrayFileMenu();
+    walker.RunEveryCommand(/*before=*/false, /*walk=*/false);
+    walker.WalkMainWindow();
+    // A timer's route to every command waits while the question is up.
+    for (const CommandDef& c : CommandTable()) {
+      if (c.kind == CommandKind::Item || c.kind == CommandKind::Element || c.kind == CommandKind::Button) {
+        EXPECT_FALSE(RunCommand(c.id, c.index, CommandRoute::Timer)) << c.name;
+      }
+    }
+    // A file dropped on a view (every window's drop ends in the same step),
+    // and one handed over by a second copy.
+    OpenDroppedFile(QStringList{b});
+    SaveSetting(QStringLiteral("Config"), QStringLiteral("PathFileToOpen"), b);
+    TimerFileOpen_Timer();
+    Flush();
+    EXPECT_TRUE(asking && frmSetupChannels::Instance() == asking && asking->isVisible());
+    EXPECT_EQ(PathFileData, a);
+    EXPECT_EQ(RecordIdentity(), identity);
+    EXPECT_EQ(SignalData.Revision(), samples);
+    EXPECT_EQ(recordfiles::Labels(), labels);
+  });
+
+  // The calibration of one channel ("..." beside its coefficient), and of
+  // every runout channel at once ("Настройка", channel 1 made a runout
+  // channel in the window); the questions take their default, OK.
+  // 2,000 codes at the first gap and 400 at the second over 1,000 µm:
+  // 2 mV/µm; 3,000 and 600: 3 mV/µm.
+  const struct {
+    const char* name;
+    double first, second;
+    float ku;
+    std::function<void()> start;
+  } calibrations[] = {
+      {"one channel", 2000, 400, 2, [&] { asking->cmdSetKu(1)->click(); }},
+      {"every runout channel", 3000, 600, 3,
+       [&] {
+         asking->cmbChannel(1)->setCurrentIndex(0);
+         asking->cmdSetup->click();
+       }},
+  };
+  for (const auto& calibration : calibrations) {
+    SCOPED_TRACE(calibration.name);
+    ASSERT_TRUE(asking);
+    Level(calibration.first);
+    second = calibration.second;
+    reads = 0;
+    questions = 0;
+    labels = recordfiles::Labels();
+    calibration.start();
+    std::printf("while the questions of the calibration of %s were up: %s\n", calibration.name,
+                qPrintable(routewalk::Describe(walker.counts)));
+    for (const QString& c : walker.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+    walker.changes.clear();
+    EXPECT_EQ(questions, 2);
+    EXPECT_GT(walker.counts.tray, 0);
+    EXPECT_GT(walker.counts.commands, 0);
+
+    // The calibration went on to its end over the window that asked.
+    ASSERT_TRUE(asking);
+    EXPECT_EQ(frmSetupChannels::Instance(), asking.data());
+    EXPECT_EQ(reads, 2);
+    EXPECT_FLOAT_EQ(ChannelKu(1), calibration.ku);
+    EXPECT_FLOAT_EQ(ChannelKS(1), static_cast<float>(calibration.second));
+    EXPECT_EQ(asking->txtKu(1)->text(), QString::number(calibration.ku));
+    EXPECT_EQ(PathFileData, a);
+    EXPECT_EQ(RecordIdentity(), identity);
+  }
+  dialogs::Script::SetWhileUp({});
+}
+
+// A window unloaded while one of its questions is up stays alive until its
+// own code has returned to the event loop, and its calibration stops with a
+// word instead of going on over a window the engineer no longer has.
+TEST_F(QuestionRoutes, AWindowClosedUnderItsQuestionOutlivesItsCodeAndSaysSo) {
+  ClearanceBegin = 1000;
+  ClearanceEnd = 2000;
+  Level(2000);
+  ChannelKu(1) = 5;
+  frmSetupChannels* d = frmSetupChannels::Show();
+  const QPointer<frmSetupChannels> asking = d;
+  int questions = 0;
+  dialogs::Script::SetWhileUp([&](const dialogs::Shown& s) {
+    if (!s.text.startsWith(QStringLiteral("Установите"))) return;
+    ++questions;
+    frmSetupChannels::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(asking);  // not while its question is up
+  });
+  dialogs::Script::ClearShown();
+  asking->cmdSetKu(1)->click();
+  dialogs::Script::SetWhileUp({});
+  EXPECT_EQ(questions, 1);
+  EXPECT_FLOAT_EQ(ChannelKu(1), 5);
+  const auto& shown = dialogs::Script::ShownDialogs();
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(shown.back().text.contains(QStringLiteral("калибровка прервана")))
+      << shown.back().text.toStdString();
+  Flush();
+  EXPECT_FALSE(asking);  // gone once control was back in the event loop
+}

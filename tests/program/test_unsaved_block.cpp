@@ -195,17 +195,17 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
   PathFileData = other;
   ASSERT_TRUE(Host().OpenFile(other));
   ASSERT_TRUE(recordkinds::Make(Kind::BlockInNoFile, data_.path(), QString()));
-  ASSERT_FALSE(DataSave);
+  EXPECT_FALSE(DataSave) << "the block in no file counts as saved";
 
-  int ran = 0, asked = 0;
-  QStringList dropped;
+  int ran = 0;
+  QStringList dropped, askedBy;
   QStringList before = recordkinds::State();
   for (const CommandDef* d : recordkinds::CommandsToRun()) {
     dialogs::Script::ClearShown();
     const bool triggered = recordkinds::RunAsUser(*d, other);
     ran += triggered ? 1 : 0;
     acqfixture::EndAnyRun();
-    if (recordkinds::Shown().contains(MessageText(6))) ++asked;
+    if (recordkinds::Shown().contains(MessageText(6))) askedBy << recordkinds::CommandName(*d);
     const QString changed = recordkinds::Differences(before, recordkinds::State());
     // An edit of the block's samples keeps it the same record, unsaved.
     const QStringList now = recordkinds::State();
@@ -217,7 +217,8 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
       before = recordkinds::State();
     }
   }
-  std::printf("%d commands ran over the block in no file, %d asked about unsaved data\n", ran, asked);
+  std::printf("%d commands ran over the block in no file; asked about unsaved data: %s\n", ran,
+              qPrintable(askedBy.join(QStringLiteral(", "))));
   EXPECT_GT(ran, 100);
   EXPECT_TRUE(dropped.isEmpty()) << dropped.join(QStringLiteral("\n")).toStdString();
 

@@ -30,6 +30,7 @@
 
 #include "InstallAllSubsystems.h"
 #include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmSetupRec.h"
 #include "core/DroppedFiles.h"
 #include "core/UnloadViewForms.h"
 #include "datafiles/frmImport.h"
@@ -267,6 +268,13 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
          TimerFileOpen_Timer();
        }},
       {"F9", [] { Trigger(mnuFileRecord); }},
+      {"\"Настройка измерений\" OK",
+       [] {
+         frmSetupRec* d = frmSetupRec::Show();
+         d->cmdOK->click();
+         recordkinds::detail::Flush();
+         frmSetupRec::Unload();
+       }},
       {"the main window's close", [this] { main->close(); }},
   };
   for (const Route& r : routes) {

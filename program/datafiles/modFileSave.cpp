@@ -349,6 +349,10 @@ bool RecordIsContinuousFileBlock() {
   return ModeRec == 0 && SolidFrameChannels > 0 && !RecordFilePath.isEmpty();
 }
 
+bool RecordIsBlockInNoFile() {
+  return ModeRec == 0 && RecordFilePath.isEmpty() && PathFileData.isEmpty() && SolidBlockCount <= 0;
+}
+
 QString CheckHeaderToWrite(std::int64_t fileLength) {
   return QString::fromStdString(
       klv::ValidateHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion), fileLength));

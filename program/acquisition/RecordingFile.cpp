@@ -79,7 +79,8 @@ bool RecordingFile::IsThisFile(const QString& path) const {
   struct stat named {};
   const QByteArray encoded = QFile::encodeName(path);
   return ::lstat(encoded.constData(), &named) == 0 && S_ISREG(named.st_mode) &&
-         static_cast<std::uint64_t>(named.st_dev) == device_ && static_cast<std::uint64_t>(named.st_ino) == inode_;
+         static_cast<std::uint64_t>(named.st_dev) == device_ &&
+         static_cast<std::uint64_t>(named.st_ino) == inode_;
 }
 
 std::int64_t RecordingFile::Size() const {

@@ -386,7 +386,7 @@ void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
   std::int32_t rc = 0;
-  QString box;  // the stop's one message, when it has one
+  QString box;                 // the stop's one message, when it has one
   bool blockInNoFile = false;  // a recording's frames in memory that no file holds
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.

@@ -170,10 +170,11 @@ QString CheckHeaderToWrite(std::int64_t fileLength);
 // RecordFilePath: its samples are that file's, and Save rewrites the file's
 // header. A continuous recording's block that no file holds is not.
 bool RecordIsContinuousFileBlock();
-// Whether the record in memory is of a continuous recording and names no
-// file and no block of one (its file was deleted while it ran, or nothing
-// was ever read): Save writes it as a record in memory.
-bool RecordIsBlockInNoFile();
+// Whether the record in memory is of a continuous recording whose block no
+// recording's file holds (its file was deleted while it ran), or one that
+// Save wrote so before: Save writes it as a record in memory into a file
+// the engineer names.
+bool ContinuousRecordSavesAsNewFile();
 // Writes the record in memory (not a continuous recording's block in its
 // file; a block no file holds is written as a record in memory) to
 // PathFileData: header and channel-major samples, through a temporary file

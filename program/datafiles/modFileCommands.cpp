@@ -116,8 +116,9 @@ void RewriteRecordHeader() {
     return;
   }
   QStringList lines;
-  lines << QStringLiteral("Заголовок файла непрерывной записи %1 записан, но не все изменения записи "
-                          "могут быть сохранены в этот файл: отсчеты в файле остаются прежними.")
+  lines << QStringLiteral(
+               "Заголовок файла непрерывной записи %1 записан, но не все изменения записи "
+               "могут быть сохранены в этот файл: отсчеты в файле остаются прежними.")
                .arg(path);
   if (!kept.types.isEmpty())
     lines << QStringLiteral("Не записано в файл, что означают его отсчеты: %1.")
@@ -127,8 +128,9 @@ void RewriteRecordHeader() {
                  .arg(kept.channels.join(QStringLiteral(", ")));
   else if (samplesKept)
     lines << QStringLiteral("Измененные в памяти отсчеты в файл не записаны.");
-  lines << QStringLiteral("Эти изменения остаются только в памяти и пропадут при чтении другого блока "
-                          "или файла.");
+  lines << QStringLiteral(
+      "Эти изменения остаются только в памяти и пропадут при чтении другого блока "
+      "или файла.");
   // The record keeps its saved flag: what stays in memory is not saved.
   MsgBox(lines.join(QStringLiteral("\r\n")), vbExclamation, MessageText(11));
 }

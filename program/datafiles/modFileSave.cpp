@@ -349,8 +349,9 @@ bool RecordIsContinuousFileBlock() {
   return ModeRec == 0 && SolidFrameChannels > 0 && !RecordFilePath.isEmpty();
 }
 
-bool RecordIsBlockInNoFile() {
-  return ModeRec == 0 && RecordFilePath.isEmpty() && PathFileData.isEmpty() && SolidBlockCount <= 0;
+bool ContinuousRecordSavesAsNewFile() {
+  return ModeRec == 0 && !RecordIsContinuousFileBlock() && SolidBlockCount <= 0 &&
+         RecordFilePath == PathFileData;
 }
 
 QString CheckHeaderToWrite(std::int64_t fileLength) {

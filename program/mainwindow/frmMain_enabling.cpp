@@ -118,7 +118,7 @@ void RefreshToolbarMainMenuSolidBlock() {
   if (ModeRec != 0) {
     save = !running;
     shown = false;
-  } else if (!running && RecordIsBlockInNoFile()) {
+  } else if (!running && ContinuousRecordSavesAsNewFile()) {
     // A continuous recording's block that no file holds is saved as a
     // record in memory.
     save = true;

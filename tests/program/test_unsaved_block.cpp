@@ -65,7 +65,8 @@ klv::KlvHeader HeaderOnDisk(const QString& path) {
   }
   const QByteArray bytes = f.read(klv::kHeaderLength);
   EXPECT_TRUE(klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion), h))
+                               static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion),
+                               h))
       << path.toStdString();
   return h;
 }
@@ -165,6 +166,20 @@ TEST_F(UnsavedBlock, ARecordingWhoseFileWasDeletedLeavesUnsavedWorkThatSaveWrite
   EXPECT_TRUE(DataSave);
   EXPECT_EQ(PathFileData, saved);
   EXPECT_EQ(ModeRec, 0) << "the recording set-up changed";
+
+  // Another marker: unsaved again, and Save writes it over the same file
+  // once the engineer agrees to replace it.
+  frmViewMarker::Load()->cmdAdd_Click();
+  recordkinds::detail::Flush();
+  EXPECT_FALSE(DataSave);
+  RefreshToolbarMainMenu();
+  ASSERT_TRUE(Enabled(mnuFileSave));
+  dialogs::Script::Clear();
+  dialogs::Script::PushText(saved);
+  dialogs::Script::Push(vbOK);  // "Файл с таким именем уже существует. Заменить?"
+  ASSERT_TRUE(Trigger(mnuFileSave));
+  recordkinds::detail::Flush();
+  EXPECT_TRUE(DataSave);
   const std::int32_t markers = MarkerN;
 
   // The saved file holds the block: its frames, its markers.
@@ -226,10 +241,10 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
   // The main window's own routes and the tray's File menu, walked.
   dialogs::Script::Clear();
   const QStringList start = recordkinds::State();
-  routewalk::Walker walker(
-      main, other, routewalk::LeftOut{[](CommandId, bool) -> const char* { return nullptr; },
-                                      [](const QString&, const QString&) { return false; }},
-      [this] { main->TrayIcon_Click(Qt::RightButton); });
+  routewalk::Walker walker(main, other,
+                           routewalk::LeftOut{[](CommandId, bool) -> const char* { return nullptr; },
+                                              [](const QString&, const QString&) { return false; }},
+                           [this] { main->TrayIcon_Click(Qt::RightButton); });
   walker.watch = [] {
     const QStringList s = recordkinds::State();
     return QStringList{s[0], s[1], s[2], s[4]}.join(QStringLiteral("; "));
@@ -301,7 +316,8 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
 // after each kind's making says whether a file holds the record. (The
 // reports run over the block in no file only: over a file they run whole.)
 TEST_F(UnsavedBlock, EachHolderOverEachKindOfRecordAsksWhereUnsavedWorkWouldGo) {
-  const QString file = Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString file =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
   struct Holder {
     const char* name;
     bool measures;  // a measurement holder (the reports run over a block in no file only)
@@ -503,7 +519,8 @@ TEST_F(UnsavedBlock, AHeaderRewriteWritesTheEngineersLabelsAndNeverWhatTheSample
   dialogs::Script::Clear();
   dialogs::Script::ClearShown();
   mnuFileSave_Click();
-  EXPECT_TRUE(recordkinds::Shown().isEmpty()) << recordkinds::Shown().join(QStringLiteral(" // ")).toStdString();
+  EXPECT_TRUE(recordkinds::Shown().isEmpty())
+      << recordkinds::Shown().join(QStringLiteral(" // ")).toStdString();
   const klv::KlvHeader now = HeaderOnDisk(path);
   EXPECT_EQ(klv::Text(now.ChannelPlace[0]), "Подпятник");
   EXPECT_EQ(klv::Text(now.ChannelDirect[0]), "ВБ");
@@ -531,7 +548,8 @@ TEST_F(UnsavedBlock, AMarkerSavedIntoARecordingLeavesNothingToAskAbout) {
   EXPECT_EQ(HeaderOnDisk(recording).MarkerN, MarkerN);
   EXPECT_GE(MarkerN, 1);
   EXPECT_TRUE(DataSave);
-  const QString other = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  const QString other =
+      Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
   dialogs::Script::PushText(other);
   ASSERT_TRUE(Trigger(mnuFileOpen));
   recordkinds::detail::Flush();

@@ -30,7 +30,6 @@
 
 namespace recordkinds {
 
-
 enum class Kind { FileRecord, ContinuousBlock, BlockInNoFile };
 inline constexpr Kind kKinds[] = {Kind::FileRecord, Kind::ContinuousBlock, Kind::BlockInNoFile};
 const char* Name(Kind kind);

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <QDir>
 #include <QFile>
+#include <QStringList>
 #include <QFileInfo>
 
 namespace {
@@ -60,11 +62,34 @@ QString RecordingFile::MovedTo() const {
   target[n] = '\0';
   // The name is the file's only when it still names it (a deleted file's
   // link ends in " (deleted)", and names nothing of the kind).
+  if (IsThisFile(QFile::decodeName(QByteArray(target, static_cast<int>(n)))))
+    return QFile::decodeName(QByteArray(target, static_cast<int>(n)));
+  // The kernel keeps the name the file was opened by, removed or not:
+  // another name of it may stand in its folder (a link made before).
+  const QDir folder = QFileInfo(name_).absoluteDir();
+  const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name);
+  for (const QString& entry : names) {
+    const QString path = folder.filePath(entry);
+    if (IsThisFile(path)) return path;
+  }
+  return QString();
+}
+
+bool RecordingFile::IsThisFile(const QString& path) const {
   struct stat named {};
-  if (::stat(target, &named) != 0 || static_cast<std::uint64_t>(named.st_dev) != device_ ||
-      static_cast<std::uint64_t>(named.st_ino) != inode_)
-    return QString();
-  return QFile::decodeName(QByteArray(target, static_cast<int>(n)));
+  const QByteArray encoded = QFile::encodeName(path);
+  return ::lstat(encoded.constData(), &named) == 0 && S_ISREG(named.st_mode) &&
+         static_cast<std::uint64_t>(named.st_dev) == device_ &&
+         static_cast<std::uint64_t>(named.st_ino) == inode_;
+}
+
+std::int64_t RecordingFile::Size() const {
+  if (fd_ < 0) {
+    const QFileInfo info(name_);
+    return info.isFile() ? info.size() : -1;
+  }
+  struct stat own {};
+  return ::fstat(fd_, &own) == 0 ? static_cast<std::int64_t>(own.st_size) : -1;
 }
 
 QString RecordingFile::Access() const { return fd_ >= 0 ? DescriptorPath(fd_) : name_; }

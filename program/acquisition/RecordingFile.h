@@ -29,8 +29,13 @@ class RecordingFile {
   // a file of that name exists, else as gone.
   Where Locate() const;
   // The name the system knows the kept file by now (a moved file's new
-  // name), empty when the file is gone or its name cannot be told.
+  // name), else another name of the same file (device and inode) in the
+  // folder it was created in (a link made to it before its own name was
+  // removed); empty when the file is gone or no name of it can be told.
   QString MovedTo() const;
+  // The kept file's length in bytes now (of the file at its name when
+  // nothing is kept); -1 when it cannot be told.
+  std::int64_t Size() const;
   // A path that reaches the kept file itself, whatever its name is now
   // (the name it was created under when nothing is kept).
   QString Access() const;
@@ -38,6 +43,10 @@ class RecordingFile {
   const QString& Name() const { return name_; }
 
  private:
+  // Whether `path` names the kept file itself (a regular file, not a link
+  // to it).
+  bool IsThisFile(const QString& path) const;
+
   int fd_ = -1;
   QString name_;
   std::uint64_t device_ = 0, inode_ = 0;

@@ -194,8 +194,10 @@ QString LibraryResultLine(std::int32_t rc, std::int32_t writeError) {
 // by the name it has now (by none when it was deleted). A name that no
 // longer is the recording's file is left alone. Returns the text of the
 // stop's one box (the library's result `rc` in it), empty when nothing is
-// to be said.
-QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeError) {
+// to be said. `inNoFile`: the record in memory holds recorded frames that
+// no file the record names holds (its file was deleted, or went where no
+// name of it can be told).
+QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeError, bool& inNoFile) {
   RecordingFile& kept = s.kept;
   using Where = RecordingFile::Where;
   const Where where = kept.Locate();
@@ -203,6 +205,10 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   const QString movedTo = where == Where::Moved ? kept.MovedTo() : QString();
   const QString access = where == Where::AtItsName ? name : kept.Access();
   const bool reachable = where != Where::Gone || kept.Kept();
+  inNoFile = false;
+  QStringList lines;
+  if (rc != 0) lines << LibraryResultLine(rc, writeError);
+
   QStringList lacks;
 
   // While the stop reads and writes it, the record names the file by the
@@ -210,6 +216,31 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   PathFileData = RecordFilePath = access;
   FileHeaderSize = s.fileHeader;
   SolidFrameChannels = s.frameChannels;
+  // A recording that holds no whole frame (a disk with room for the header
+  // alone, a trigger that never came) recorded nothing: the record is the
+  // empty one the block reader gives, and its header-only file, which no
+  // open would take, goes as a refused start's does.
+  const QString named = where == Where::AtItsName ? name : movedTo;
+  const std::int64_t size = kept.Size();
+  if (!named.isEmpty() && size >= 0 && s.frameChannels > 0 &&
+      (size - s.fileHeader) / 2 / s.frameChannels < 1) {
+    DataSave = true;
+    QString unreadable;
+    if (IsCurrentDataFile(access, unreadable)) LoadLastBlock();
+    HandOverPendingMarkers();
+    kept.Let();
+    const bool removed = QFile::remove(named);
+    ForgetRecordFile();
+    RefreshStatusBar();
+    lines << (removed ? QStringLiteral("Запись не содержит ни одного целого кадра: ничего не записано, файл "
+                                       "записи %1 удален.")
+                            .arg(named)
+                      : QStringLiteral("Запись не содержит ни одного целого кадра: ничего не записано. Файл "
+                                       "записи %1 содержит только заголовок и не удален.")
+                            .arg(named));
+    return lines.join(QLatin1Char('\n'));
+  }
+
   // A deleted file gets nothing written: no one can open it any more.
   const bool alive = where != Where::Gone;
   if (alive) {
@@ -243,18 +274,18 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
     if (!markers.isEmpty()) lacks << QStringLiteral("маркеры не записаны (%1)").arg(markers);
   }
 
-  // The record names the file by its name now, or by none.
-  if (where == Where::AtItsName)
+  // The record names the file by its name now, or by none: what it holds
+  // then is in no file.
+  if (where == Where::AtItsName) {
     PathFileData = RecordFilePath = name;
-  else if (!movedTo.isEmpty())
+  } else if (!movedTo.isEmpty()) {
     PathFileData = RecordFilePath = movedTo;
-  else
+  } else {
     ForgetRecordFile();
+    inNoFile = readable ? FileFrames >= 1 : !s.fresh;
+  }
   kept.Let();
   RefreshStatusBar();
-
-  QStringList lines;
-  if (rc != 0) lines << LibraryResultLine(rc, writeError);
   // A file where it was, with all it should hold, after a failure that
   // was no write of it: the library's result alone.
   if (where == Where::AtItsName && lacks.isEmpty() && rc != 31) return lines.join(QLatin1Char('\n'));
@@ -267,8 +298,9 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
                  "Файл записи %1 удален во время записи: записанные в него кадры потеряны вместе с "
                  "ним.%2%3")
                  .arg(name, other,
-                      readable ? QStringLiteral(
-                                     " В памяти остался последний блок записи, ни в одном файле его нет.")
+                      inNoFile ? QStringLiteral(
+                                     " В памяти остался последний блок записи, ни в одном файле его нет: "
+                                     "сохранить его в файл можно командой \u00ABСохранить\u00BB.")
                                : QString());
   } else if (where == Where::Moved) {
     lines << (movedTo.isEmpty()
@@ -354,7 +386,8 @@ void record_detail::StopSequence() {
   RunState& s = Run();
   BusyScope busy(s.busy);
   std::int32_t rc = 0;
-  QString box;  // the stop's one message, when it has one
+  QString box;                 // the stop's one message, when it has one
+  bool blockInNoFile = false;  // a recording's frames in memory that no file holds
   // The sequence ends with a refresh of its own: the steps asked for on the
   // way (the last block's, a view's) wait for it.
   std::optional<RefreshHold> hold(std::in_place);
@@ -378,7 +411,7 @@ void record_detail::StopSequence() {
       SetEnabled(mnuViewStatusFile, false);
       // The recording's own file, as its start kept it: the trim, the last
       // block, the duration and the markers go to it alone.
-      box = FinishRecordingFile(s, rc, writeError);
+      box = FinishRecordingFile(s, rc, writeError, blockInNoFile);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.
@@ -408,8 +441,8 @@ void record_detail::StopSequence() {
     RecordPosition = 0;
     BlockSizeFFT = BlockSizeFFTa;
     // A measurement in memory leaves unsaved data; a recording to a file is
-    // that file's.
-    RecordReplaced(s.mode != 0 ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
+    // that file's, unless no file holds what it left in memory.
+    RecordReplaced(s.mode != 0 || blockInNoFile ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
   }
   hold.reset();
   AccountAllAndRefresh(1);

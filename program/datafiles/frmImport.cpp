@@ -286,6 +286,7 @@ void frmImport::cmdOK_Click() {
   CountChannelsOn();
   // The record now differs from its file, and so does its channel table.
   RecordChanged(1, n, DataSaveAfter::Unsaved);
+  MarkChannelSamplesReplaced(d);
   importing_ = true;
   RecordRelabelled();
   importing_ = false;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 #include <functional>
 
@@ -145,11 +146,39 @@ QString MarkerTableNotWritten(const QString& path);
 // recording in `path` writes: `duration`, or the duration the header
 // stores when the file holds fewer frames than that header says.
 float DurationToRewrite(const QString& path, float duration);
+// What a header rewrite of a continuous recording (File > Save) leaves in
+// memory only: the channels whose label in memory says something other of
+// the samples than the file's header does.
+struct HeaderRewriteKept {
+  QStringList types;     // "канал 3: тип" entries, one a channel
+  QStringList channels;  // channels given new samples in memory (ChannelSamplesReplaced)
+  bool Empty() const { return types.isEmpty() && channels.isEmpty(); }
+};
+// Fills Headline for the header rewrite of the continuous recording in
+// `path`, whose samples stay as they are: BuildFileHeader, then from the
+// header on disk what says what those samples are (each channel's type,
+// and so its unit, and its input range), and the whole description of a
+// channel given new samples in memory. The engineer's own labels (object,
+// places, directions, coefficients, sensor names, remarks, markers, the
+// analysis settings) come from memory. False (`reason` set): the header on
+// disk does not read as a continuous recording of the current version.
+bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& reason);
 // The reason (for the user) why a file of Headline and `fileLength` bytes
 // would be refused on opening; empty when it would open.
 QString CheckHeaderToWrite(std::int64_t fileLength);
-// Writes the record in memory (ModeRec not 0) to PathFileData: header and
-// channel-major samples, through a temporary file renamed over the target.
+// Whether the record in memory is a block of the continuous recording in
+// RecordFilePath: its samples are that file's, and Save rewrites the file's
+// header. A continuous recording's block that no file holds is not.
+bool RecordIsContinuousFileBlock();
+// Whether the record in memory is of a continuous recording whose block no
+// recording's file holds (its file was deleted while it ran), or one that
+// Save wrote so before: Save writes it as a record in memory into a file
+// the engineer names.
+bool ContinuousRecordSavesAsNewFile();
+// Writes the record in memory (not a continuous recording's block in its
+// file; a block no file holds is written as a record in memory) to
+// PathFileData: header and channel-major samples, through a temporary file
+// renamed over the target.
 // A record that opening would refuse (no channel on, no frames, ...) is not
 // written. False: nothing was replaced and a message was shown. The caller
 // marks the data saved (DataSave) only on true.

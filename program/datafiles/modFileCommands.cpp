@@ -93,11 +93,18 @@ void OutPathFileData() {
 
 // File > Save of a continuous recording: its header rewritten in place, so
 // that edited settings, remarks and markers reach the file. Only the file
-// that holds the record is written, and only with a header that opens.
+// that holds the record is written, and only with a header that opens and
+// that still says what the samples on disk are. A rewrite that took every
+// edit of the record to the file marks it saved; what stays in memory only
+// is said in one box, and the record stays unsaved.
 void RewriteRecordHeader() {
   const QString path = RecordFilePath;
   if (path.isEmpty()) return;
-  BuildFileHeader();
+  HeaderRewriteKept kept;
+  QString unread;
+  // A file that does not read as a recording of the current version gets
+  // the header that the writer then refuses with its own reason.
+  if (!BuildRewriteHeader(path, kept, unread)) BuildFileHeader();
   Headline.SignalDuration = DurationToRewrite(path, Headline.SignalDuration);
   const QString invalid = CheckHeaderToWrite(QFileInfo(path).size());
   if (!invalid.isEmpty()) {
@@ -105,7 +112,30 @@ void RewriteRecordHeader() {
            MessageText(11));
     return;
   }
-  WriteFileHeader(path);
+  if (!WriteFileHeader(path)) return;
+  const bool samplesKept = !SamplesAsReplaced();
+  if (kept.Empty() && !samplesKept) {
+    DataSave = true;
+    return;
+  }
+  QStringList lines;
+  lines << QStringLiteral(
+               "Заголовок файла непрерывной записи %1 записан, но не все изменения записи "
+               "могут быть сохранены в этот файл: отсчеты в файле остаются прежними.")
+               .arg(path);
+  if (!kept.types.isEmpty())
+    lines << QStringLiteral("Не записано в файл, что означают его отсчеты: %1.")
+                 .arg(kept.types.join(QStringLiteral("; ")));
+  if (!kept.channels.isEmpty())
+    lines << QStringLiteral("Каналы с новыми отсчетами в памяти (%1) описаны в файле, как прежде.")
+                 .arg(kept.channels.join(QStringLiteral(", ")));
+  else if (samplesKept)
+    lines << QStringLiteral("Измененные в памяти отсчеты в файл не записаны.");
+  lines << QStringLiteral(
+      "Эти изменения остаются только в памяти и пропадут при чтении другого блока "
+      "или файла.");
+  // The record keeps its saved flag: what stays in memory is not saved.
+  MsgBox(lines.join(QStringLiteral("\r\n")), vbExclamation, MessageText(11));
 }
 
 }  // namespace
@@ -472,7 +502,7 @@ void mnuFileOpen_Click() {
 
 void mnuFileSave_Click() {
   ResetDirSearch();
-  if (ModeRec == 0) {
+  if (RecordIsContinuousFileBlock()) {
     RewriteRecordHeader();
     return;
   }

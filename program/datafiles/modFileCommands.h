@@ -65,10 +65,13 @@ void SayEditStaysInMemory(const QString& title);
 // File > "Открыть ...": the unsaved-data question where it applies, then
 // the open dialog and the dispatch.
 void mnuFileOpen_Click();
-// File > "Сохранить ...": a continuous recording gets its header rewritten
-// in place; a record in memory is saved through the save dialog into a
-// .klv file (an existing one replaced only after the question, and only
-// once the new one is complete). DataSave becomes True only on success.
+// File > "Сохранить ...": a continuous recording's block in its file gets
+// the file's header rewritten in place (the record saved once every edit
+// reached the file; what stays in memory is said in one box); any other
+// record, a continuous recording's block that no file holds included, is
+// saved through the save dialog into a .klv file (an existing one replaced
+// only after the question, and only once the new one is complete).
+// DataSave becomes True only on success.
 void mnuFileSave_Click();
 // File > "Экспорт": the record in memory as a WAVE file (.wav) chosen in
 // the export dialog. PathFileData keeps naming the record's own file.

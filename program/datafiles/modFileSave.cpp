@@ -17,6 +17,7 @@
 #include "model/modGlobal.h"
 #include "model/modLogRecord.h"
 #include "model/modSystemReason.h"
+#include "model/modTables.h"
 #include "model/sampleLayout.h"
 
 namespace klv = kelvora::klv;
@@ -288,6 +289,71 @@ float DurationToRewrite(const QString& path, float duration) {
   return length.isShort ? length.storedSeconds : duration;
 }
 
+namespace {
+
+// A channel type as the engineer reads it.
+QString TypeText(std::int32_t type) {
+  if (type >= 0 && type <= 16 && !ChannelTypeNames(type).isEmpty())
+    return QStringLiteral("\u00AB%1\u00BB").arg(ChannelTypeNames(type));
+  return QString::number(type);
+}
+
+}  // namespace
+
+bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& reason) {
+  kept = {};
+  klv::KlvHeader onDisk;
+  klv::HeaderFacts facts;
+  std::int64_t fileLength = 0;
+  if (!modfile_detail::LoadCheckedHeader(path, klv::kCurrentVersion, onDisk, facts, fileLength, reason))
+    return false;
+  if (!facts.continuous) {
+    reason = QStringLiteral("это не файл непрерывной записи");
+    return false;
+  }
+  BuildFileHeader();
+  klv::KlvHeader& h = Headline;
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    if (onDisk.ChannelOn[i] != 1) continue;
+    if (ChannelSamplesReplaced(c)) {
+      // New samples in memory, described anew: the file's channel keeps its
+      // own description whole.
+      h.ChannelType[i] = onDisk.ChannelType[i];
+      h.ChannelKu[i] = onDisk.ChannelKu[i];
+      h.ChannelZero[i] = onDisk.ChannelZero[i];
+      h.ChannelKS[i] = onDisk.ChannelKS[i];
+      h.ChannelVolume[i] = onDisk.ChannelVolume[i];
+      h.ChannelPlace[i] = onDisk.ChannelPlace[i];
+      h.ChannelDirect[i] = onDisk.ChannelDirect[i];
+      h.ChannelSensorName[i] = onDisk.ChannelSensorName[i];
+      h.ChannelF[i] = onDisk.ChannelF[i];
+      kept.channels << QString::number(c);
+      continue;
+    }
+    // What the codes on disk are stays as the file says: the type (and with
+    // it the unit) and the input range.
+    if (h.ChannelType[i] != onDisk.ChannelType[i])
+      kept.types << QStringLiteral("канал %1: тип %2 (в файле %3)")
+                        .arg(c)
+                        .arg(TypeText(h.ChannelType[i]), TypeText(onDisk.ChannelType[i]));
+    else if (h.ChannelVolume[i] != onDisk.ChannelVolume[i])
+      kept.types << QStringLiteral("канал %1: диапазон входа").arg(c);
+    h.ChannelType[i] = onDisk.ChannelType[i];
+    h.ChannelVolume[i] = onDisk.ChannelVolume[i];
+  }
+  return true;
+}
+
+bool RecordIsContinuousFileBlock() {
+  return ModeRec == 0 && SolidFrameChannels > 0 && !RecordFilePath.isEmpty();
+}
+
+bool ContinuousRecordSavesAsNewFile() {
+  return ModeRec == 0 && !RecordIsContinuousFileBlock() && SolidBlockCount <= 0 &&
+         RecordFilePath == PathFileData;
+}
+
 QString CheckHeaderToWrite(std::int64_t fileLength) {
   return QString::fromStdString(
       klv::ValidateHeader(Headline, *klv::LayoutOf(klv::kCurrentVersion), fileLength));
@@ -297,7 +363,7 @@ bool SaveDataFile() {
   const QString path = PathFileData;
   // A continuous recording keeps its samples in its own file; only its
   // header is ever rewritten.
-  if (ModeRec == 0) return false;
+  if (RecordIsContinuousFileBlock()) return false;
 
   BuildFileHeader();
   CountChannelsOn();
@@ -306,6 +372,15 @@ bool SaveDataFile() {
     if (ChannelOn(c) == 1) channels.push_back(c);
   const std::int32_t frames = ValidFrameCount();
   Headline.SignalDataN = frames;
+  if (ModeRec == 0) {
+    // A block of a continuous recording that no file holds (its file was
+    // deleted while it ran) is written as what it now is: a record in
+    // memory of its frames, channel after channel.
+    Headline.ModeRec = 1;
+    Headline.SignalDuration =
+        klv::StoredDurationOf(RecordedFrameCount(), FreqDesc, frames,
+                              FreqDesc > 0 ? static_cast<double>(frames) / FreqDesc : TimeRecord);
+  }
 
   const std::size_t sampleBytes = static_cast<std::size_t>(frames) * channels.size() * 2;
   // Never a file that opening would refuse (no channel on, no frames, a

@@ -8,6 +8,7 @@
 #include "core/KeyedStatusBar.h"
 #include "core/RecordHold.h"
 #include "core/modCommands.h"
+#include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 #include "model/modGlobal.h"
 
@@ -117,6 +118,12 @@ void RefreshToolbarMainMenuSolidBlock() {
   if (ModeRec != 0) {
     save = !running;
     shown = false;
+  } else if (!running && ContinuousRecordSavesAsNewFile()) {
+    // A continuous recording's block that no file holds is saved as a
+    // record in memory.
+    save = true;
+    block = QStringLiteral("1");
+    scale = QStringLiteral("1:1");
   } else if (running) {
     block = QString::number(SolidBlockCurrent);
     scale = QStringLiteral("1:1");

@@ -244,12 +244,38 @@ std::uint64_t RecordIdentity() { return CurrentRecordIdentity(); }
 
 std::uint64_t RecordRevision() { return CurrentRecordRevision(); }
 
+namespace {
+
+// The change log's revision when the record last took another's place, and
+// the channels given new samples since.
+struct SinceReplaced {
+  std::uint64_t samples = 0;
+  std::uint32_t replacedChannels = 0;
+};
+SinceReplaced& Since() {
+  static SinceReplaced since;
+  return since;
+}
+
+}  // namespace
+
 void RecordReplaced(DataSaveAfter after) {
   SmoothingWindowInSamples = 0;
   SignalData.MergeWrittenIntoLargePages(SignalDataN);
   RecordChanged(after);
+  Since() = {SignalData.Revision(), 0};
   ++CurrentRecordIdentity();
   TellFollowers(nullptr);
+}
+
+bool SamplesAsReplaced() { return SignalData.Revision() == Since().samples; }
+
+void MarkChannelSamplesReplaced(std::int32_t channel) {
+  if (channel >= 1 && channel <= kChannelCount) Since().replacedChannels |= 1u << (channel - 1);
+}
+
+bool ChannelSamplesReplaced(std::int32_t channel) {
+  return channel >= 1 && channel <= kChannelCount && (Since().replacedChannels >> (channel - 1) & 1u) != 0;
 }
 
 void RecordRelabelled() { TellFollowers(nullptr); }

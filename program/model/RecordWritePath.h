@@ -68,6 +68,21 @@ void RecordReplaced(DataSaveAfter after);
 // After a writer that changed fields of the record in memory in place: the
 // windows that show them follow at once, whatever changed.
 void RecordRelabelled();
+
+// ---------------------------------------------------------------------------
+// The record against the file it was read from
+
+// Whether the samples in memory are still those the record had when it last
+// took another record's place (an open, a block read, the end of a
+// measurement): no writer has changed a sample since.
+bool SamplesAsReplaced();
+// After a writer that put new samples into `channel` and described them
+// anew (a conversion to another quantity, a computed parameter channel, an
+// import from another file): that channel's labels in memory describe
+// those samples, not the ones its file holds. Forgotten when another
+// record takes the place of this one.
+void MarkChannelSamplesReplaced(std::int32_t channel);
+bool ChannelSamplesReplaced(std::int32_t channel);
 // The one step that every change of a record field reaches (the refresh
 // step runs it first; writers may run it sooner): when a field differs from
 // what the windows were last told, the revision goes up and the windows

@@ -279,6 +279,7 @@ void WriteParameterChannel(std::int32_t target, std::int32_t source, const Param
   const std::int32_t n = std::min(RecordedFrameCount(), static_cast<std::int32_t>(p.codes.size()));
   for (std::int32_t i = 1; i <= n; ++i) SignalData(target, i) = p.codes[static_cast<std::size_t>(i - 1)];
   RecordChanged({target}, 1, n);
+  MarkChannelSamplesReplaced(target);
 }
 
 // ---- Displacement, velocity, acceleration ----------------------------------------------------------------
@@ -377,5 +378,6 @@ VibroResult ConvertVibro(std::int32_t channel, const QString& key) {
   }
   ChannelType(channel) = target;
   RecordChanged({channel}, 1, n, false);
+  MarkChannelSamplesReplaced(channel);
   return clipped ? VibroResult::Clipped : VibroResult::Done;
 }

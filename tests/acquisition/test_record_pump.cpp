@@ -305,7 +305,16 @@ TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
     EXPECT_EQ(RecordingActive, 0) << mode;
     EXPECT_TRUE(Enabled(mnuFileRecord)) << mode;
     EXPECT_EQ(e140sim::LiveInstances(), 0) << mode;
-    EXPECT_TRUE(Boxes().empty()) << mode;
+    if (mode == 0) {
+      // Nothing was recorded: the one box says so, and the header-only
+      // file, which no open takes, is gone.
+      ASSERT_EQ(Boxes().size(), 1u);
+      EXPECT_TRUE(Boxes()[0].contains(QStringLiteral("ничего не записано"))) << Boxes()[0].toStdString();
+      EXPECT_FALSE(QFile::exists(DataFile()));
+      EXPECT_TRUE(PathFileData.isEmpty());
+    } else {
+      EXPECT_TRUE(Boxes().empty()) << mode;
+    }
   }
 }
 

@@ -514,6 +514,8 @@ TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
     EXPECT_EQ(shown, QStringLiteral("10667"));
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord));
+    // A recording that holds no whole frame leaves no file behind.
+    ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; }));
     EndAndStop();
     const QString path = dir.filePath(QStringLiteral("stored.klv"));
     if (mode == 1) {

@@ -768,6 +768,7 @@ TEST_F(SetupChannelsTest, LongTextsShowTheirStart) {
     EXPECT_TRUE(showsStart(e)) << name.toStdString() << " caret " << e->cursorPosition();
   }
   EXPECT_GE(longFields, 4 * 3);
+  drawing::SaveScreenshot(d, QStringLiteral("frmSetupChannels_long_texts"));
   EXPECT_TRUE(showsStart(d->cmbPlace(1)->lineEdit()));
   // Focus: the whole text selected, its start still in view.
   d->activateWindow();

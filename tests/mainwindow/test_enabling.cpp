@@ -11,6 +11,7 @@
 
 #include "core/KeyedStatusBar.h"
 #include "main_fixture.h"
+#include "support/DrawingKit.h"
 
 namespace {
 
@@ -270,6 +271,10 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
     EXPECT_TRUE(bar->MessageLabel()->isVisible());
     EXPECT_EQ(bar->MessageLabel()->geometry(), bar->rect().adjusted(1, 1, -1, -1));
     EXPECT_EQ(bar->Text(QStringLiteral("DateTime")), dateTime);  // the panel keeps its text
+    if (a == Action(mnuFileOpen)) {
+      drawing::SaveScreenshot(menu, QStringLiteral("menu-file-greyed"));
+      drawing::SaveScreenshot(main, QStringLiteral("main-statusbar-reason"));
+    }
   };
 
   // The menu bar's greyed titles ("Отчет").

@@ -468,7 +468,8 @@ TEST_F(Painters, DiagramPoleNumbersStandClearOfThePoles) {
           }
           ++forms;
           if (P == 24 && variant == 2 && size.width() == 500)
-            drawing::SaveScreenshot(img, QStringLiteral("diagram-numbers-%1").arg(QString::fromLatin1(fontName)));
+            drawing::SaveScreenshot(img,
+                                    QStringLiteral("diagram-numbers-%1").arg(QString::fromLatin1(fontName)));
           for (const FormaDiagramPole& q : poles) {
             if (q.numberBox.isNull()) continue;
             ++numbers;

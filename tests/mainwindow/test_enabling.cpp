@@ -10,6 +10,7 @@
 #include <QToolTip>
 
 #include "core/KeyedStatusBar.h"
+#include "model/modTables.h"
 #include "main_fixture.h"
 #include "support/DrawingKit.h"
 
@@ -288,46 +289,55 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
   EXPECT_FALSE(Action(mnuReport)->isEnabled());
   EXPECT_GE(greyed, 1);
 
-  // Every menu under the window and every greyed item in it.
+  // Every menu under the window and every greyed item in it: each says why.
   const QList<QMenu*> menus = main->findChildren<QMenu*>();
   ASSERT_GE(menus.size(), 30);
-  greyed = 0;
-  for (QMenu* menu : menus) {
-    SCOPED_TRACE(menu->objectName().toStdString());
-    EXPECT_TRUE(menu->toolTipsVisible());
-    bool opened = false;
-    for (QAction* a : menu->actions()) {
-      if (!a->isVisible() || a->isSeparator() || a->isEnabled()) continue;
-      if (a->statusTip().isEmpty()) continue;  // greyed for the channel's type: no hold to name
-      if (!opened) {
-        menu->popup(main->mapToGlobal(QPoint(40, 40)));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
-        opened = true;
+  auto walkMenus = [&] {
+    int said = 0;
+    for (QMenu* menu : menus) {
+      SCOPED_TRACE(menu->objectName().toStdString());
+      EXPECT_TRUE(menu->toolTipsVisible());
+      bool opened = false;
+      for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator() || a->isEnabled()) continue;
+        // The parameter table's "Вид" waits for the table's first build; its
+        // pop-up shows only over the built table.
+        if (a == Action(mnuTableView)) continue;
+        EXPECT_FALSE(a->statusTip().isEmpty()) << "greyed without a reason: " << qPrintable(a->objectName());
+        if (a->statusTip().isEmpty()) continue;
+        if (!opened) {
+          menu->popup(main->mapToGlobal(QPoint(40, 40)));
+          if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << "the menu did not show";
+          opened = true;
+        }
+        ++said;
+        expectReason(menu, a, menu->actionGeometry(a),
+                     menu->objectName() + QLatin1Char('/') + a->objectName());
+        // On an item that can run, or off the menu, the reason goes.
+        for (QAction* other : menu->actions())
+          if (other->isVisible() && other->isEnabled() && !other->isSeparator()) {
+            EXPECT_EQ(hover(menu, menu->actionGeometry(other).center()), QString())
+                << qPrintable(other->objectName());
+            break;
+          }
+        EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
+        EXPECT_EQ(hover(menu, QPoint(menu->width() + 30, menu->height() + 30)), QString());
       }
-      ++greyed;
-      expectReason(menu, a, menu->actionGeometry(a), menu->objectName() + QLatin1Char('/') + a->objectName());
-      // On an item that can run, or off the menu, the reason goes.
-      for (QAction* other : menu->actions())
-        if (other->isVisible() && other->isEnabled() && !other->isSeparator()) {
-          EXPECT_EQ(hover(menu, menu->actionGeometry(other).center()), QString())
-              << qPrintable(other->objectName());
-          break;
-        }
-      EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
-      EXPECT_EQ(hover(menu, QPoint(menu->width() + 30, menu->height() + 30)), QString());
+      if (opened) {
+        // Closed under the pointer: the reason goes with it.
+        for (QAction* a : menu->actions())
+          if (a->isVisible() && !a->isEnabled() && !a->statusTip().isEmpty()) {
+            EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
+            break;
+          }
+        menu->hide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->Message(), QString());
+      }
     }
-    if (opened) {
-      // Closed under the pointer: the reason goes with it.
-      for (QAction* a : menu->actions())
-        if (a->isVisible() && !a->isEnabled() && !a->statusTip().isEmpty()) {
-          EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
-          break;
-        }
-      menu->hide();
-      QCoreApplication::processEvents();
-      EXPECT_EQ(bar->Message(), QString());
-    }
-  }
+    return said;
+  };
+  greyed = walkMenus();
   // The file menu's open, save and recent files, the service menu's tools,
   // the signal pop-up's edits: more than a few.
   EXPECT_GE(greyed, 20);
@@ -341,7 +351,8 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
   ASSERT_NE(open, nullptr);
   QEvent enter(QEvent::Enter);
   QCoreApplication::sendEvent(open, &enter);
-  EXPECT_EQ(bar->Message(), Action(tbOpen)->statusTip());
+  EXPECT_TRUE(bar->Message().startsWith(QStringLiteral("Идет измерение: ")));
+  EXPECT_EQ(bar->Message(), Action(mnuFileOpen)->statusTip());
   QEvent leave(QEvent::Leave);
   QCoreApplication::sendEvent(open, &leave);
   EXPECT_EQ(bar->Message(), QString());
@@ -351,6 +362,32 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
   RefreshToolbarMainMenu();
   EXPECT_TRUE(Action(mnuReport)->isEnabled());
   EXPECT_EQ(ToolTipShownAt(menuBar, menuBar->actionGeometry(Action(mnuReport)).center()), QString());
+  EXPECT_TRUE(Action(mnuFileOpen)->statusTip().isEmpty());
+
+  // A pressure channel active: the views it has none of are greyed, each
+  // saying so, in the menus and on the toolbar.
+  ChannelType(1) = 6;
+  RefreshToolbarMainMenu();
+  const QString notForType =
+      QStringLiteral("Недоступно для активного канала 1: тип \u00AB%1\u00BB").arg(ChannelTypeNames(6));
+  for (const CommandId id :
+       {mnuViewSpectr, mnuViewSpectrum, mnuViewTraectoia, mnuViewFormaRotor, mnuViewParameters}) {
+    EXPECT_FALSE(Action(id)->isEnabled()) << FindCommand(id)->name;
+    EXPECT_EQ(Action(id)->statusTip(), notForType) << FindCommand(id)->name;
+  }
+  EXPECT_GE(walkMenus(), 5);
+  EXPECT_EQ(Action(tbSpectr)->toolTip(), notForType);
+  QWidget* spectr = main->ToolbarMain->widgetForAction(Action(tbSpectr));
+  ASSERT_NE(spectr, nullptr);
+  QCoreApplication::sendEvent(spectr, &enter);
+  EXPECT_EQ(bar->Message(), notForType);
+  QCoreApplication::sendEvent(spectr, &leave);
+  // A voltage channel has them: enabled, their own tips again.
+  ChannelType(1) = 5;
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Action(mnuViewSpectr)->isEnabled());
+  EXPECT_TRUE(Action(mnuViewSpectr)->statusTip().isEmpty());
+  EXPECT_EQ(Action(tbSpectr)->toolTip(), QString::fromUtf8(FindCommand(tbSpectr)->caption));
 }
 
 TEST_F(Enabling, IdempotentAndScanMarkFollowsTheFile) {

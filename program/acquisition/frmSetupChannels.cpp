@@ -460,6 +460,9 @@ void frmSetupChannels::Form_Load() {
   ImageCombo1->setCurrentIndex(k >= 1 && k <= ImageCombo1->count() ? k - 1 : -1);
 
   cmdReset->setEnabled(editable);
+  // A text longer than its field opens at its start ("Крестовина верхняя",
+  // not "овина верхняя"): a loaded text leaves the caret at its end.
+  for (QLineEdit* e : findChildren<QLineEdit*>()) e->setCursorPosition(0);
   FormLoading = false;
 }
 
@@ -544,11 +547,16 @@ std::int32_t frmSetupChannels::ColorBoxValue(int Index) const {
 bool frmSetupChannels::eventFilter(QObject* watched, QEvent* event) {
   if (event->type() == QEvent::FocusIn) {
     if (auto* e = qobject_cast<QLineEdit*>(watched)) {
-      e->selectAll();
+      // The whole text, the caret at its start, so that a long one still
+      // shows its beginning.
+      const auto selectFromStart = [](QLineEdit* field) {
+        field->setSelection(static_cast<int>(field->text().size()), -static_cast<int>(field->text().size()));
+      };
+      selectFromStart(e);
       // A click that brought the focus would place the caret: select again
       // once it has.
-      QTimer::singleShot(0, e, [e] {
-        if (e->hasFocus()) e->selectAll();
+      QTimer::singleShot(0, e, [e, selectFromStart] {
+        if (e->hasFocus()) selectFromStart(e);
       });
     }
   }

@@ -18,3 +18,11 @@ class ActivationWatch {
  private:
   bool returning_ = false;
 };
+
+// A window shown over its owner while the owner is still taking the focus
+// over from a window that went before (the start window at the program's
+// start: the window manager hands the focus on in its own time): when the
+// owner becomes active before the engineer has given it a key or a click,
+// the window takes the focus back, once, so that its keys (Escape) reach
+// it. Nothing when the window has no owner.
+void KeepFocusOverOwner(QWidget* window);

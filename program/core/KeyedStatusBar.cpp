@@ -526,6 +526,36 @@ bool KeyedStatusBar::event(QEvent* event) {
 void KeyedStatusBar::resizeEvent(QResizeEvent* event) {
   QWidget::resizeEvent(event);
   Arrange();
+  PlaceMessage();
+}
+
+void KeyedStatusBar::ShowMessage(const QString& text) {
+  if (text == message_) return;
+  message_ = text;
+  if (!messageLabel_) {
+    if (message_.isEmpty()) return;
+    messageLabel_ = new QLabel(this);
+    messageLabel_->setObjectName(QStringLiteral("StatusMessage"));
+    messageLabel_->setTextFormat(Qt::PlainText);
+    messageLabel_->setMargin(1);
+    messageLabel_->setAutoFillBackground(true);
+    messageLabel_->setProperty("freeText", true);
+    ApplyBevel(messageLabel_, Bevel::Sunken);
+  }
+  PlaceMessage();
+  messageLabel_->setVisible(!message_.isEmpty());
+  if (!message_.isEmpty()) messageLabel_->raise();
+}
+
+void KeyedStatusBar::PlaceMessage() {
+  if (!messageLabel_) return;
+  messageLabel_->setGeometry(rect().adjusted(margin_, margin_, -margin_, -margin_));
+  const int room = std::max(0, messageLabel_->contentsRect().width() - 2 * messageLabel_->margin());
+  const QString shown = messageLabel_->fontMetrics().elidedText(message_, Qt::ElideRight, room);
+  messageLabel_->setText(shown);
+  const bool elided = shown != message_;
+  messageLabel_->setProperty("elided", elided);
+  messageLabel_->setToolTip(elided ? message_ : QString());
 }
 
 void KeyedStatusBar::ApplyBevel(QLabel* label, Bevel bevel) {

@@ -115,6 +115,16 @@ class KeyedStatusBar : public QWidget {
   // row changes of the view's bars made before it runs.
   void RelayOutViewOnRows(QObject* view, std::function<void()> relayout);
 
+  // ---- A passing message -----------------------------------------------------------
+  // A text laid over the panels while it stands, as a status tip: the reason
+  // a greyed command cannot run while the pointer rests on it. The panels
+  // keep their texts and show again when it is cleared (an empty text). A
+  // text longer than the bar is elided, whole in the label's tool tip.
+  void ShowMessage(const QString& text);
+  QString Message() const { return message_; }
+  // The label that shows it, nullptr before the first message (tests).
+  QLabel* MessageLabel() const { return messageLabel_; }
+
   // How many times the panels were laid out (tests).
   int Arrangements() const { return arrangements_; }
 
@@ -179,6 +189,8 @@ class KeyedStatusBar : public QWidget {
   void Settle() const;
   void ShowText(PanelData& p, int width);
   static void ApplyBevel(QLabel* label, Bevel bevel);
+  // Lays the message over the bar and elides it to its width.
+  void PlaceMessage();
 
   std::vector<PanelData> panels_;
   int margin_ = 1;
@@ -188,4 +200,6 @@ class KeyedStatusBar : public QWidget {
   int rows_ = 1;               // the rows at the last arrangement
   bool arrangeLater_ = false;  // hidden since a change that wants arranging
   int arrangements_ = 0;
+  QString message_;
+  QLabel* messageLabel_ = nullptr;  // created with the first message
 };

@@ -47,6 +47,10 @@ struct Registry {
   // What the command's owner last asked for its enabled state (by row);
   // the gate greys it while the record is held (HeldGreys).
   std::vector<char> wanted;
+  // Why its owner keeps it greyed, when it said, and whether the gate's
+  // reason stands in its tips now (by row).
+  std::vector<QString> why;
+  std::vector<char> tipped;
   std::array<std::function<void()>, kCommandCount> handler;
   std::array<std::function<void(int)>, kCommandCount> indexHandler;
 
@@ -106,21 +110,25 @@ void RestoreTips(QAction* a, const CommandDef& d) {
 }
 
 // Puts a row's action into the state its owner asked for, greyed while the
-// hold concerns it; a command greyed for the hold says why in its status
-// tip and tool tip.
+// hold concerns it; a greyed command says why in its status tip and tool
+// tip: the hold's reason, else the one its owner gave.
 void ApplyEnabled(int r) {
   Registry& g = Reg();
-  QAction* a = g.actions[static_cast<std::size_t>(r)];
+  const auto row = static_cast<std::size_t>(r);
+  QAction* a = g.actions[row];
   if (!a) return;
-  const CommandDef& d = g.table[static_cast<std::size_t>(r)];
+  const CommandDef& d = g.table[row];
   const bool held = HeldGreys(d);
-  a->setEnabled(g.wanted[static_cast<std::size_t>(r)] != 0 && !held);
-  if (held) {
-    const QString why = HeldCommandReason();
+  const bool wanted = g.wanted[row] != 0;
+  a->setEnabled(wanted && !held);
+  const QString why = held ? HeldCommandReason() : !wanted ? g.why[row] : QString();
+  if (!why.isEmpty()) {
     a->setStatusTip(why);
     a->setToolTip(why);
-  } else if ((d.flags & (kCmdChangesRecord | kCmdIdleOnly)) != 0 && !a->statusTip().isEmpty()) {
+    g.tipped[row] = 1;
+  } else if (g.tipped[row]) {
     RestoreTips(a, d);
+    g.tipped[row] = 0;
   }
 }
 
@@ -220,6 +228,8 @@ void CreateCommands() {
   g.owner->setObjectName(QStringLiteral("Commands"));
   g.actions.resize(g.table.size());
   g.wanted.assign(g.table.size(), 0);
+  g.why.assign(g.table.size(), QString());
+  g.tipped.assign(g.table.size(), 0);
   for (std::size_t r = 0; r < g.table.size(); ++r) {
     const CommandDef& d = g.table[r];
     auto* a = new QAction(g.owner.get());
@@ -310,6 +320,14 @@ void SetEnabled(CommandId id, bool enabled, int index) {
     return;
   }
   if (Action(id, index)) Want(RowOf(id, index), enabled);
+}
+
+void SetEnabledWhy(CommandId id, bool enabled, const QString& why) {
+  const int r = RowOf(id, -1);
+  if (r < 0) return;
+  CreateCommands();
+  Reg().why[static_cast<std::size_t>(r)] = why;
+  SetEnabled(id, enabled);
 }
 
 void OnCommand(CommandId id, std::function<void()> handler) {

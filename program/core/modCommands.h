@@ -119,6 +119,12 @@ bool Enabled(CommandId id, int index = -1);
 // stays greyed, its status tip and tool tip saying which holder holds the
 // record; when the hold ends it takes the state last asked for here.
 void SetEnabled(CommandId id, bool enabled, int index = -1);
+// SetEnabled with the reason the command is greyed while its owner keeps it
+// so (the active channel's type does not serve it): its status tip and tool
+// tip say `why` while it is greyed and nothing holds the record (the hold's
+// reason comes first); enabled again, or given no reason, its tips are its
+// own again.
+void SetEnabledWhy(CommandId id, bool enabled, const QString& why);
 
 // Connects what a command does. For an array the handler gets the element's
 // index. A command becomes enabled when it is served (unless its row says

@@ -13,6 +13,7 @@
 #include <QTimer>
 
 #include "core/KeyedStatusBar.h"
+#include "core/MenuReasons.h"
 #include "core/ProgramIcons.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
@@ -108,6 +109,8 @@ frmMain::frmMain(QWidget* parent) : QMainWindow(parent) {
   KeepChildWindowsInside(mdiArea);
 
   BuildMenus();
+  // Every menu says why a greyed item cannot run, as the toolbar does.
+  ShowReasonsInMenus(this);
   BuildToolbars();
   BuildStatusBar();
   BuildWindowMenu();

@@ -98,6 +98,9 @@ class frmMain : public QMainWindow {
   QMenu* createPopupMenu() override { return nullptr; }
 
  protected:
+  // A status tip (a toolbar button's or a greyed menu item's reason, sent as
+  // the pointer rests on it) stands on the status bar over its panels.
+  bool event(QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void resizeEvent(QResizeEvent* event) override;
   void changeEvent(QEvent* event) override;

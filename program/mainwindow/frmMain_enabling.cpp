@@ -11,6 +11,7 @@
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 #include "model/modGlobal.h"
+#include "model/modTables.h"
 
 namespace {
 
@@ -48,18 +49,26 @@ constexpr TypeRow kTypeRows[17] = {
 
 void SetButtonVisible(CommandId id, bool visible) { Action(id)->setVisible(visible); }
 
-void ApplyTypeRow(const TypeRow& r) {
-  SetEnabled(mnuSignalOtmetchick, r.otmetchick == On);
+void ApplyTypeRow(std::int32_t type, const TypeRow& r) {
+  // A command the type does not serve says so while it is greyed.
+  const QString notForType = QStringLiteral("Недоступно для активного канала %1: тип \u00AB%2\u00BB")
+                                 .arg(ActiveChannel)
+                                 .arg(ChannelTypeNames(type));
+  const QString noPair = QStringLiteral(
+                             "Траектория строится по паре каналов: активный канал %1 и канал %2 "
+                             "не образуют пару")
+                             .arg(ActiveChannel)
+                             .arg(ActiveChannel + 1);
+  SetEnabledWhy(mnuSignalOtmetchick, r.otmetchick == On, notForType);
   // The toolbar buttons follow their menu items.
-  SetEnabled(mnuViewSpectr, r.spectr == On);
-  SetEnabled(mnuViewSpectrum, r.cascade == On);
+  SetEnabledWhy(mnuViewSpectr, r.spectr == On, notForType);
+  SetEnabledWhy(mnuViewSpectrum, r.cascade == On, notForType);
   const bool orbit = r.orbit == Pair ? IsOrbitPair(ActiveChannel) : r.orbit == On;
-  SetEnabled(mnuViewTraectoia, orbit);
-  SetEnabled(mnuViewFormaRotor, r.rotor == On);
-  SetEnabled(mnuViewFormaRotorDiagram, r.rotor == On);
-  SetEnabled(mnuViewFormaRotorSpectr, r.rotor == On);
-  SetEnabled(mnuViewParameters, r.parameters == On);
-  SetEnabled(mnuViewTable, r.parameters == On);
+  SetEnabledWhy(mnuViewTraectoia, orbit, r.orbit == Pair ? noPair : notForType);
+  for (const CommandId id : {mnuViewFormaRotor, mnuViewFormaRotorDiagram, mnuViewFormaRotorSpectr})
+    SetEnabledWhy(id, r.rotor == On, notForType);
+  SetEnabledWhy(mnuViewParameters, r.parameters == On, notForType);
+  SetEnabledWhy(mnuViewTable, r.parameters == On, notForType);
   const bool shown = r.sva == Sva::Shown;
   for (const CommandId id : {tbS, tbV, tbA, tbSeparatorSVA}) SetButtonVisible(id, shown);
   if (r.sva != Sva::Hidden) {
@@ -78,7 +87,7 @@ void RefreshToolbarMainMenu() {
   if (Checked(mnuViewScan) != ViewScan) mnuViewScan_Click();
 
   const std::int32_t t = ActiveChannel >= 1 && ActiveChannel <= 32 ? ChannelType(ActiveChannel) : -1;
-  if (t >= 0 && t <= 16) ApplyTypeRow(kTypeRows[t]);
+  if (t >= 0 && t <= 16) ApplyTypeRow(t, kTypeRows[t]);
 
   // The holder may have changed (a stop that has run to its end).
   NoteRecordHolderMayHaveChanged();
@@ -144,14 +153,26 @@ void RefreshToolbarMainMenuSolidBlock() {
   }
 
   SetEnabled(mnuFileSave, save);
-  SetEnabled(mnuViewBlockFirst, firstPrev);
-  SetEnabled(mnuViewBlockPrevious, firstPrev);
-  SetEnabled(mnuViewBlockNext, nextLast);
-  SetEnabled(mnuViewBlockLast, nextLast);
-  SetEnabled(mnuViewBlockMin, minMinus);
-  SetEnabled(mnuViewBlockMinus, minMinus);
-  SetEnabled(mnuViewBlockPlus, plusMax);
-  SetEnabled(mnuViewBlockMax, plusMax);
+  // Why a block command is greyed (a measurement's hold says its own).
+  const QString oneBlock = ModeRec != 0 ? QStringLiteral("Запись не разбита на блоки")
+                                        : QStringLiteral("Запись умещается в один блок");
+  const bool blocks = ModeRec == 0 && !running && SolidBlockCount > 1;
+  const QString first = blocks ? QStringLiteral("Показан первый блок") : oneBlock;
+  const QString lastShown = blocks ? QStringLiteral("Показан последний блок") : oneBlock;
+  const QString whole = blocks ? QStringLiteral("Вся запись уже показана одним блоком") : oneBlock;
+  const QString finest = blocks ? QStringLiteral("Показ уже в масштабе 1:1") : oneBlock;
+  SetEnabledWhy(mnuViewBlockFirst, firstPrev, first);
+  SetEnabledWhy(mnuViewBlockPrevious, firstPrev, first);
+  SetEnabledWhy(mnuViewBlockNext, nextLast, q > 1 ? lastShown : whole);
+  SetEnabledWhy(mnuViewBlockLast, nextLast, q > 1 ? lastShown : whole);
+  if (q <= 1 && blocks) {
+    SetEnabledWhy(mnuViewBlockFirst, firstPrev, whole);
+    SetEnabledWhy(mnuViewBlockPrevious, firstPrev, whole);
+  }
+  SetEnabledWhy(mnuViewBlockMin, minMinus, whole);
+  SetEnabledWhy(mnuViewBlockMinus, minMinus, whole);
+  SetEnabledWhy(mnuViewBlockPlus, plusMax, finest);
+  SetEnabledWhy(mnuViewBlockMax, plusMax, finest);
 
   Action(mnuViewBlock)->setVisible(shown);
   Action(mnuViewStatusFile)->setVisible(shown);

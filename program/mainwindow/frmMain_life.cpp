@@ -286,7 +286,11 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
 
   LoadConfig();
 
-  for (CommandId id : kSignalEditCommands) SetEnabled(id, false);
+  for (CommandId id : kSignalEditCommands)
+    SetEnabledWhy(id, false, QStringLiteral("Нет выделенного участка сигнала"));
+  SetEnabledWhy(mnuSignalRemarkAdd, false,
+                QStringLiteral("Выноска ставится у привязанного к сигналу курсора"));
+  SetEnabledWhy(mnuSignalRemarkClear, false, QStringLiteral("У активного канала нет выносок"));
 
   if (ServicesFromAbove().ReadRecentFile) ServicesFromAbove().ReadRecentFile();
   Host().RefreshToolbarChannels();

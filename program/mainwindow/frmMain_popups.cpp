@@ -177,10 +177,10 @@ void InstallPopupCommands() {
   static bool linked = false;
   for (const CommandId id : kCopyItems) {
     OnCommand(id, [] { RunCommand(mnuFileCopy); });
-    SetEnabled(id, Enabled(mnuFileCopy));
-    if (!linked)
-      QObject::connect(Action(mnuFileCopy), &QAction::changed, Action(id),
-                       [id] { SetEnabled(id, Enabled(mnuFileCopy)); });
+    // Greyed with File > "Копировать", for its reason.
+    const auto follow = [id] { SetEnabledWhy(id, Enabled(mnuFileCopy), Action(mnuFileCopy)->statusTip()); };
+    follow();
+    if (!linked) QObject::connect(Action(mnuFileCopy), &QAction::changed, Action(id), follow);
   }
   linked = true;
 }

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMdiArea>
+#include <QStatusTipEvent>
 #include <QVBoxLayout>
 #include <cmath>
 
@@ -114,6 +115,14 @@ void frmMain::BuildStatusBar() {
   column->addWidget(mdiArea, 1);
   column->addWidget(StatusBar);
   setCentralWidget(central);
+}
+
+bool frmMain::event(QEvent* event) {
+  if (event->type() == QEvent::StatusTip) {
+    if (StatusBar) StatusBar->ShowMessage(static_cast<QStatusTipEvent*>(event)->tip());
+    return true;
+  }
+  return QMainWindow::event(event);
 }
 
 void RefreshStatusBar() {

@@ -473,10 +473,12 @@ void InstallToolbarCommands() {
     QAction* m = Action(menu, index);
     QAction* b = Action(button);
     b->setEnabled(m->isEnabled());
-    // The button follows its item, and says why when the hold greys it.
+    // The button follows its item, and says why when the item is greyed with
+    // a reason: in its tool tip and on the status bar.
     if (!linked)
       QObject::connect(m, &QAction::changed, b, [m, b, button] {
         b->setEnabled(m->isEnabled());
+        b->setStatusTip(m->statusTip());
         if (const CommandDef* d = FindCommand(button); d && !b->isCheckable())
           b->setToolTip(m->statusTip().isEmpty() ? QString::fromUtf8(d->caption) : m->statusTip());
       });

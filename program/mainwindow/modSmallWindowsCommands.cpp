@@ -1,5 +1,6 @@
 #include "mainwindow/modSmallWindowsCommands.h"
 
+#include "core/ActivationWatch.h"
 #include "core/modCommands.h"
 #include "core/modServices.h"
 #include "model/modGlobal.h"
@@ -12,7 +13,9 @@
 #include "mainwindow/modLaunchers.h"
 
 void InstallSmallWindowsCommands() {
-  ServicesFromAbove().ShowAdvice = [] { LaunchOwned<frmAdvice>(); };
+  // The tip of the day at the start: the start window's going may hand the
+  // focus to the main window after the tip came up; the tip takes it back.
+  ServicesFromAbove().ShowAdvice = [] { KeepFocusOverOwner(LaunchOwned<frmAdvice>()); };
   ServicesFromAbove().ShowAbout = [] { LaunchOwned<frmAbout>(); };
   ServicesFromAbove().ShowHelp = [](QWidget* owner) { frmHelp::ShowFor(owner); };
   ShowEditDateTime = [] { LaunchOwned<frmEditDateTime>(); };

@@ -41,7 +41,7 @@ void frmViewSignal::AddRemark() {
 
 void frmViewSignal::RemarkClear() {
   if (CheckChannelNumber(ActiveChannel)) RemarkCount(ActiveChannel) = 0;
-  SetEnabled(mnuSignalRemarkClear, false);
+  SetEnabledWhy(mnuSignalRemarkClear, false, QStringLiteral("У активного канала нет выносок"));
   BuildSignal();
 }
 

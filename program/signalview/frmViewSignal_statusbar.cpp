@@ -61,7 +61,8 @@ void frmViewSignal::OutInfoToStatusBar() {
     bar->SetText(QStringLiteral("Level"), QStringLiteral("V: - "));
   }
   // Remarks are added at the tied cursor only.
-  SetEnabled(mnuSignalRemarkAdd, tied);
+  SetEnabledWhy(mnuSignalRemarkAdd, tied,
+                QStringLiteral("Выноска ставится у привязанного к сигналу курсора"));
 
   const bool selection = SelectBegin >= 1;
   bar->SetPanelEnabled(QStringLiteral("Select"), selection);
@@ -78,7 +79,8 @@ void frmViewSignal::OutInfoToStatusBar() {
     bar->SetText(QStringLiteral("Select"), QStringLiteral("S: - "));
     bar->SetText(QStringLiteral("SelectLen"), QStringLiteral("L: - "));
   }
-  for (const CommandId id : kSelectionCommands) SetEnabled(id, selection);
+  for (const CommandId id : kSelectionCommands)
+    SetEnabledWhy(id, selection, QStringLiteral("Нет выделенного участка сигнала"));
 
   bar->SetText(QStringLiteral("Y0"),
                QStringLiteral("Y0: ") +

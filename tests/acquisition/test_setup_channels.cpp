@@ -737,6 +737,54 @@ TEST_F(SetupChannelsTest, FieldsSelectTheirTextOnFocus) {
   }
 }
 
+// A text longer than its field opens at its start, in every field of the
+// window (the place and direction lists' own fields among them), and a
+// field that takes the focus selects its whole text with its start in view.
+TEST_F(SetupChannelsTest, LongTextsShowTheirStart) {
+  const QString longText = QStringLiteral("Крестовина верхняя, подшипник генератора со стороны турбины");
+  for (int n = 1; n <= 4; ++n) {
+    ChannelPlace(n) = longText;
+    ChannelDirect(n) = longText;
+    ChannelSensorName(n) = longText;
+  }
+  ChannelF(4) = QStringLiteral("x*2+0.5*x*x-0.25*x*x*x+0.125*x*x*x*x-0.0625*x*x*x*x*x");
+  frmSetupChannels* d = Open();
+  d->grab();  // laid out and painted: each field has scrolled to its caret
+  // The caret's left edge in the field when the text's first character
+  // stands at the field's left: the first character shows.
+  const auto showsStart = [](QLineEdit* e) {
+    e->grab();
+    return e->cursorPosition() == 0 &&
+           e->inputMethodQuery(Qt::ImCursorRectangle).toRect().left() <= e->contentsRect().left() + 6;
+  };
+  int longFields = 0;
+  for (QLineEdit* e : d->findChildren<QLineEdit*>()) {
+    if (!e->isVisibleTo(d) || e->text().isEmpty()) continue;
+    if (e->fontMetrics().horizontalAdvance(e->text()) <= e->width()) continue;
+    ++longFields;
+    const QString name = e->parentWidget() && qobject_cast<QComboBox*>(e->parentWidget())
+                             ? e->parentWidget()->objectName()
+                             : e->objectName();
+    EXPECT_TRUE(showsStart(e)) << name.toStdString() << " caret " << e->cursorPosition();
+  }
+  EXPECT_GE(longFields, 4 * 3);
+  drawing::SaveScreenshot(d, QStringLiteral("frmSetupChannels_long_texts"));
+  EXPECT_TRUE(showsStart(d->cmbPlace(1)->lineEdit()));
+  // Focus: the whole text selected, its start still in view.
+  d->activateWindow();
+  for (QLineEdit* e : {d->txtSensorName(2), d->txtF(4)}) {
+    e->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(e->selectedText(), e->text()) << e->objectName().toStdString();
+    EXPECT_TRUE(showsStart(e)) << e->objectName().toStdString();
+  }
+  // The status bar's place panel opens the dialog on the place field.
+  ActiveChannel = 3;
+  ChannelFieldToEdit = 2;
+  d->Form_Activate();
+  EXPECT_TRUE(showsStart(d->cmbPlace(3)->lineEdit()));
+}
+
 TEST_F(SetupChannelsTest, ActivationFocusesTheFieldAskedFor) {
   ActiveChannel = 2;
   frmSetupChannels* d = Open();

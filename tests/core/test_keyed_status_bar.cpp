@@ -138,6 +138,45 @@ TEST_F(KeyedBar, ClicksCarryKeyButtonAndModifiers) {
   EXPECT_EQ(doubles[0][0].toString(), "Fixed");
 }
 
+// A passing message stands over the panels, whole or elided with its whole
+// text in the tip, and follows the bar's size; cleared, the panels show
+// again with their texts and places as before.
+TEST_F(KeyedBar, APassingMessageStandsOverThePanelsAndGoes) {
+  bar->SetText("Text", "value 12,5 мкм");
+  QCoreApplication::processEvents();
+  const QRect place = bar->PanelGeometry("Text");
+  EXPECT_EQ(bar->MessageLabel(), nullptr);
+  bar->ShowMessage(QString());  // nothing to clear: no label made
+  EXPECT_EQ(bar->MessageLabel(), nullptr);
+  const QString reason = QStringLiteral("Идет измерение: команда доступна после остановки измерения");
+  bar->ShowMessage(reason);
+  QLabel* message = bar->MessageLabel();
+  ASSERT_NE(message, nullptr);
+  EXPECT_EQ(bar->Message(), reason);
+  EXPECT_TRUE(message->isVisible());
+  EXPECT_EQ(message->text(), reason);
+  EXPECT_EQ(message->geometry(), bar->rect().adjusted(1, 1, -1, -1));
+  EXPECT_TRUE(message->geometry().contains(place));
+  EXPECT_EQ(bar->Text("Text"), "value 12,5 мкм");
+  EXPECT_EQ(bar->PanelGeometry("Text"), place);
+  // Too long for a narrow bar: elided, the whole text in the tip.
+  bar->resize(120, 24);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(message->geometry(), bar->rect().adjusted(1, 1, -1, -1));
+  EXPECT_TRUE(message->text().endsWith(QChar(0x2026)));
+  EXPECT_EQ(message->toolTip(), reason);
+  EXPECT_TRUE(message->property("elided").toBool());
+  bar->resize(600, 24);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(message->text(), reason);
+  EXPECT_EQ(message->toolTip(), QString());
+  bar->ShowMessage(QString());
+  EXPECT_FALSE(message->isVisible());
+  EXPECT_EQ(bar->Message(), QString());
+  EXPECT_TRUE(bar->Panel("Text")->isVisible());
+  EXPECT_EQ(bar->PanelGeometry("Text"), place);
+}
+
 TEST_F(KeyedBar, PictureBeforeTheText) {
   bar->SetText("Text", "FFT: 65536 ");
   const int plain = bar->Panel("Text")->sizeHint().width();

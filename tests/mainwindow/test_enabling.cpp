@@ -1,9 +1,18 @@
 // Command enabling by the active channel's type and by the acquisition
 // state, and the block group of long records.
+#include <QHelpEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QTest>
+#include <QToolBar>
+#include <QToolTip>
 
 #include "core/KeyedStatusBar.h"
+#include "model/modTables.h"
 #include "main_fixture.h"
+#include "support/DrawingKit.h"
 
 namespace {
 
@@ -203,6 +212,182 @@ TEST_F(Enabling, AcquisitionLock) {
     EXPECT_TRUE(Enabled(mnuServiceLineka));
     EXPECT_TRUE(Enabled(mnuSetupObject));
   }
+}
+
+// The pointer at the middle of a menu's or the menu bar's entry: its tool
+// tip as the menu shows it (empty when none shows).
+QString ToolTipShownAt(QWidget* menu, const QPoint& at) {
+  // A tip asked to hide lingers a moment: a stand-in shows first, which
+  // the menu's own tip replaces at once.
+  const QString standIn = QStringLiteral("(no tip)");
+  QToolTip::showText(menu->mapToGlobal(at), standIn, menu);
+  QHelpEvent help(QEvent::ToolTip, at, menu->mapToGlobal(at));
+  QCoreApplication::sendEvent(menu, &help);
+  const QString shown = QToolTip::isVisible() ? QToolTip::text() : QString();
+  QToolTip::hideText();
+  return shown == standIn ? QString() : shown;
+}
+
+// A measurement greys the commands that need the record: wherever such an
+// item is met (every menu of the window, walked: the bar's titles, their
+// menus and submenus, the views' pop-ups, the tray's menu), its tool tip
+// shows the reason and resting the pointer on it puts the reason on the
+// status bar over its panels, which come back as the pointer moves on.
+TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
+  for (QAction* a : ArrayActions(mnuFileRecentFile)) a->setVisible(true);
+  RecordDateTime = 45000.5;
+  SetChecked(mnuFileRecord, true);
+  RefreshToolbarMainMenu();
+  RefreshStatusBar();
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  KeyedStatusBar* bar = main->StatusBar;
+  const QString dateTime = bar->Text(QStringLiteral("DateTime"));
+  ASSERT_FALSE(dateTime.isEmpty());
+
+  // Every command the hold concerns is greyed with its reason.
+  int concerned = 0;
+  for (const CommandDef& d : CommandTable()) {
+    if ((d.flags & (kCmdChangesRecord | kCmdIdleOnly)) == 0 || d.kind == CommandKind::Array) continue;
+    QAction* a = d.kind == CommandKind::Element ? Action(d.id, d.index) : Action(d.id);
+    ++concerned;
+    EXPECT_FALSE(a->isEnabled()) << d.name;
+    EXPECT_TRUE(a->statusTip().startsWith(QStringLiteral("Идет измерение: "))) << d.name;
+  }
+  ASSERT_GT(concerned, 20);
+
+  // Whether the pointer resting at `at` in `menu` says `reason` on the
+  // status bar, the panels kept beneath.
+  auto hover = [&](QWidget* menu, const QPoint& at) {
+    QTest::mouseMove(menu, at);
+    QCoreApplication::processEvents();
+    return bar->Message();
+  };
+  auto expectReason = [&](QWidget* menu, QAction* a, const QRect& box, const QString& where) {
+    SCOPED_TRACE(where.toStdString());
+    const QString reason = a->statusTip();
+    EXPECT_EQ(ToolTipShownAt(menu, box.center()), reason);
+    EXPECT_EQ(hover(menu, box.center()), reason);
+    ASSERT_NE(bar->MessageLabel(), nullptr);
+    EXPECT_TRUE(bar->MessageLabel()->isVisible());
+    EXPECT_EQ(bar->MessageLabel()->geometry(), bar->rect().adjusted(1, 1, -1, -1));
+    EXPECT_EQ(bar->Text(QStringLiteral("DateTime")), dateTime);  // the panel keeps its text
+    if (a == Action(mnuFileOpen)) {
+      drawing::SaveScreenshot(menu, QStringLiteral("menu-file-greyed"));
+      drawing::SaveScreenshot(main, QStringLiteral("main-statusbar-reason"));
+    }
+  };
+
+  // The menu bar's greyed titles ("Отчет").
+  int greyed = 0;
+  QMenuBar* menuBar = main->menuBar();
+  for (QAction* a : menuBar->actions()) {
+    if (!a->isVisible() || a->isEnabled()) continue;
+    ++greyed;
+    expectReason(menuBar, a, menuBar->actionGeometry(a), a->text());
+  }
+  EXPECT_FALSE(Action(mnuReport)->isEnabled());
+  EXPECT_GE(greyed, 1);
+
+  // Every menu under the window and every greyed item in it: each says why.
+  const QList<QMenu*> menus = main->findChildren<QMenu*>();
+  ASSERT_GE(menus.size(), 30);
+  auto walkMenus = [&] {
+    int said = 0;
+    for (QMenu* menu : menus) {
+      SCOPED_TRACE(menu->objectName().toStdString());
+      EXPECT_TRUE(menu->toolTipsVisible());
+      bool opened = false;
+      for (QAction* a : menu->actions()) {
+        if (!a->isVisible() || a->isSeparator() || a->isEnabled()) continue;
+        // The parameter table's "Вид" waits for the table's first build; its
+        // pop-up shows only over the built table.
+        if (a == Action(mnuTableView)) continue;
+        EXPECT_FALSE(a->statusTip().isEmpty()) << "greyed without a reason: " << qPrintable(a->objectName());
+        if (a->statusTip().isEmpty()) continue;
+        if (!opened) {
+          menu->popup(main->mapToGlobal(QPoint(40, 40)));
+          if (!QTest::qWaitForWindowExposed(menu)) ADD_FAILURE() << "the menu did not show";
+          opened = true;
+        }
+        ++said;
+        expectReason(menu, a, menu->actionGeometry(a),
+                     menu->objectName() + QLatin1Char('/') + a->objectName());
+        // On an item that can run, or off the menu, the reason goes.
+        for (QAction* other : menu->actions())
+          if (other->isVisible() && other->isEnabled() && !other->isSeparator()) {
+            EXPECT_EQ(hover(menu, menu->actionGeometry(other).center()), QString())
+                << qPrintable(other->objectName());
+            break;
+          }
+        EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
+        EXPECT_EQ(hover(menu, QPoint(menu->width() + 30, menu->height() + 30)), QString());
+      }
+      if (opened) {
+        // Closed under the pointer: the reason goes with it.
+        for (QAction* a : menu->actions())
+          if (a->isVisible() && !a->isEnabled() && !a->statusTip().isEmpty()) {
+            EXPECT_EQ(hover(menu, menu->actionGeometry(a).center()), a->statusTip());
+            break;
+          }
+        menu->hide();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(bar->Message(), QString());
+      }
+    }
+    return said;
+  };
+  greyed = walkMenus();
+  // The file menu's open, save and recent files, the service menu's tools,
+  // the signal pop-up's edits: more than a few.
+  EXPECT_GE(greyed, 20);
+  for (const CommandId id : {mnuFileOpen, mnuFileSave, mnuReportMaster, mnuSignalShift})
+    EXPECT_TRUE(Action(id)->statusTip().startsWith(QStringLiteral("Идет измерение: ")))
+        << FindCommand(id)->name;
+  EXPECT_FALSE(bar->MessageLabel()->isVisible());
+
+  // The toolbar's greyed buttons speak on the same status bar.
+  QWidget* open = main->ToolbarMain->widgetForAction(Action(tbOpen));
+  ASSERT_NE(open, nullptr);
+  QEvent enter(QEvent::Enter);
+  QCoreApplication::sendEvent(open, &enter);
+  EXPECT_TRUE(bar->Message().startsWith(QStringLiteral("Идет измерение: ")));
+  EXPECT_EQ(bar->Message(), Action(mnuFileOpen)->statusTip());
+  QEvent leave(QEvent::Leave);
+  QCoreApplication::sendEvent(open, &leave);
+  EXPECT_EQ(bar->Message(), QString());
+
+  // Idle again: nothing greyed for the hold, nothing said.
+  SetChecked(mnuFileRecord, false);
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Action(mnuReport)->isEnabled());
+  EXPECT_EQ(ToolTipShownAt(menuBar, menuBar->actionGeometry(Action(mnuReport)).center()), QString());
+  EXPECT_TRUE(Action(mnuFileOpen)->statusTip().isEmpty());
+
+  // A pressure channel active: the views it has none of are greyed, each
+  // saying so, in the menus and on the toolbar.
+  ChannelType(1) = 6;
+  RefreshToolbarMainMenu();
+  const QString notForType =
+      QStringLiteral("Недоступно для активного канала 1: тип \u00AB%1\u00BB").arg(ChannelTypeNames(6));
+  for (const CommandId id :
+       {mnuViewSpectr, mnuViewSpectrum, mnuViewTraectoia, mnuViewFormaRotor, mnuViewParameters}) {
+    EXPECT_FALSE(Action(id)->isEnabled()) << FindCommand(id)->name;
+    EXPECT_EQ(Action(id)->statusTip(), notForType) << FindCommand(id)->name;
+  }
+  EXPECT_GE(walkMenus(), 5);
+  EXPECT_EQ(Action(tbSpectr)->toolTip(), notForType);
+  QWidget* spectr = main->ToolbarMain->widgetForAction(Action(tbSpectr));
+  ASSERT_NE(spectr, nullptr);
+  QCoreApplication::sendEvent(spectr, &enter);
+  EXPECT_EQ(bar->Message(), notForType);
+  QCoreApplication::sendEvent(spectr, &leave);
+  // A voltage channel has them: enabled, their own tips again.
+  ChannelType(1) = 5;
+  RefreshToolbarMainMenu();
+  EXPECT_TRUE(Action(mnuViewSpectr)->isEnabled());
+  EXPECT_TRUE(Action(mnuViewSpectr)->statusTip().isEmpty());
+  EXPECT_EQ(Action(tbSpectr)->toolTip(), QString::fromUtf8(FindCommand(tbSpectr)->caption));
 }
 
 TEST_F(Enabling, IdempotentAndScanMarkFollowsTheFile) {

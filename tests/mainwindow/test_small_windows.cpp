@@ -7,7 +7,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -339,6 +341,95 @@ TEST_F(SmallWindows, InformationWindowsCloseOnEscape) {
     if (QWidget* left = c.instance()) left->close();
     Flush();
   }
+}
+
+// The windows of the "?" menu, walked: each opened from its item closes on
+// Escape pressed where its focus is, as a dialog does.
+TEST_F(SmallWindows, HelpMenuWindowsCloseOnEscapeWhereTheFocusIs) {
+  main->show();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+  QMenu* help = Action(mnuHelp)->menu<QMenu*>();
+  ASSERT_NE(help, nullptr);
+  int windows = 0;
+  for (QAction* item : help->actions()) {
+    if (item->isSeparator() || !item->isVisible() || !item->isEnabled()) continue;
+    SCOPED_TRACE(item->objectName().toStdString());
+    const QWidgetList before = QApplication::topLevelWidgets();
+    item->trigger();
+    Flush();
+    QPointer<QWidget> opened;
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (w->isVisible() && w != main && !before.contains(w) && w->parentWidget() == main) opened = w;
+    if (!opened)
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w != main && w->parentWidget() == main) opened = w;
+    ASSERT_TRUE(opened) << "no window";
+    ++windows;
+    ASSERT_TRUE(QTest::qWaitFor([&opened] {
+      opened->activateWindow();
+      return QApplication::activeWindow() == opened;
+    }));
+    QWidget* focus = QApplication::focusWidget();
+    QTest::keyClick(focus && opened->isAncestorOf(focus) ? focus : opened.data(), Qt::Key_Escape);
+    Flush();
+    EXPECT_TRUE(!opened || !opened->isVisible()) << qPrintable(opened->objectName());
+    if (opened) opened->close();
+    Flush();
+  }
+  EXPECT_EQ(windows, 3);
+}
+
+// The tip of the day comes up at the start while the start window goes:
+// the window manager may hand the focus on to the main window after the
+// tip has come up. The tip takes it back, so that Escape closes it; once
+// the engineer has turned to the main window, the main window keeps it.
+TEST_F(SmallWindows, TipOfTheDayAtTheStartKeepsTheKeys) {
+  main->show();
+  QWidget start;  // a stand-in for the start window
+  start.show();
+  ASSERT_TRUE(QTest::qWaitFor([&start] {
+    start.activateWindow();
+    return QApplication::activeWindow() == &start;
+  }));
+  ServicesFromAbove().ShowAdvice();
+  QPointer<frmAdvice> tip = frmAdvice::Instance();
+  ASSERT_TRUE(tip);
+  ASSERT_TRUE(QTest::qWaitFor([&tip] { return QApplication::activeWindow() == tip; }));
+  // The hand-over, after the tip: the main window is activated.
+  struct Activations : QObject {
+    int count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      if (e->type() == QEvent::WindowActivate) ++count;
+      return false;
+    }
+  } activations;
+  main->installEventFilter(&activations);
+  start.hide();
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([&activations] { return activations.count > 0; }));
+  main->removeEventFilter(&activations);
+  ASSERT_TRUE(QTest::qWaitFor([&tip] { return QApplication::activeWindow() == tip; }))
+      << "the main window kept the focus";
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus && tip->isAncestorOf(focus));
+  QTest::keyClick(focus, Qt::Key_Escape);
+  Flush();
+  EXPECT_FALSE(tip);
+
+  // Turned to the main window first: it keeps the focus.
+  ServicesFromAbove().ShowAdvice();
+  tip = frmAdvice::Instance();
+  ASSERT_TRUE(tip);
+  ASSERT_TRUE(QTest::qWaitFor([&tip] { return QApplication::activeWindow() == tip; }));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), main->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(main, &press);
+  main->activateWindow();
+  ASSERT_TRUE(QTest::qWaitFor([this] { return QApplication::activeWindow() == main; }));
+  Flush();
+  EXPECT_EQ(QApplication::activeWindow(), main);
+  EXPECT_TRUE(tip && tip->isVisible());
 }
 
 TEST_F(SmallWindows, LicenceOpensOnce) {

@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QString>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <vector>
 
@@ -402,7 +403,6 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
   const int Y0 = H / 2;
   const double s = static_cast<double>(Y0 - L) / k;
   const int dy = CLng(k * s);
-  auto Yv = [&](double v) { return ClampDiagramValue(CLng(Y0 - v * s), Y0, s, k); };
 
   // Scale: both axes, one line per percent labelled in both margins.
   pen.Line(L, Y0 - dy, L, Y0 + dy, grid, 1);
@@ -440,69 +440,34 @@ FormaPaintResult PaintFormaRotorDiagram(QPainter& p, const FormaRotorFrameState&
     }
   }
 
-  int frameWidth = 1;
-  if (FormaResultsReadable(f, P)) {
-    // Half a pitch per bar, half a pitch between them and at both ends.
-    const double b = (W - 2.0 * L) / (P + 0.5);
-    const bool spread = o.extended && f == 0;
-    auto dev = [&](std::int32_t pole) { return FormaRotorPercent(f, pole); };
-    int px = 0, py = 0;
-    if (!o.bars) {
-      px = CLng(L + 3 * b / 4);
-      py = Yv(dev(1));
-      frameWidth = 2;
+  const int frameWidth = o.bars || !FormaResultsReadable(f, P) ? 1 : 2;
+  const std::vector<FormaDiagramPole> poles = FormaDiagramPoles(state.size, pen.Metrics(), state, o);
+  auto dev = [&](std::size_t i) { return poles[i].deviation; };
+  for (std::size_t i = 0; i < poles.size(); ++i) {
+    const FormaDiagramPole& q = poles[i];
+    const QColor c = PoleColor(o.monotone, q.deviation, 0);
+    if (!q.arrow.empty()) pen.Triangle(q.arrow[1], q.arrow[2], q.arrow[0], c);
+    if (o.bars) {
+      pen.Box(q.mark.left(), q.mark.top(), q.mark.right(), q.mark.bottom(), c, &c);
+      if (!q.spread.isNull())
+        pen.Box(q.spread.left(), q.spread.top(), q.spread.right(), q.spread.bottom(), grid, nullptr);
+    } else {
+      if (i > 0)
+        pen.Line(poles[i - 1].x, poles[i - 1].y, q.x, q.y, PoleColor(o.monotone, dev(i - 1), dev(i)), 2);
+      pen.Circle(q.x, q.y, 2, c, 2, &c);
+      const std::pair<QRect, double> dots[] = {{q.spreadHigh, FormaRotorPoleMax(q.pole)},
+                                               {q.spreadLow, FormaRotorPoleMin(q.pole)}};
+      for (const auto& [dot, v] : dots) {
+        if (dot.isNull()) continue;
+        const QColor cv = PoleColor(o.monotone, v, 0);
+        pen.Circle(dot.center().x(), dot.center().y(), 2, cv, 2, &cv);
+      }
     }
-    double x0 = L + b / 2;
-    std::vector<QString> numbers;
-    std::vector<int> lefts, widths;
-    for (std::int32_t pole = 1; pole <= P; ++pole) {
-      const double d = dev(pole);
-      const int y = Yv(d);
-      const QColor c = PoleColor(o.monotone, d, 0);
-      const double xc = x0 + b / 4;
-      // A value beyond the scale: a small arrow past the scale's end says
-      // that its bar (or dot) is cut there.
-      if (const int cut = FormaDiagramCut(d, Y0, s, k); cut != 0) {
-        const int half = std::max(2, CLng(b / 4));
-        const int x = CLng(xc);
-        const int base = y - cut * 2;
-        pen.Triangle({x - half, base}, {x + half, base}, {x, base - cut * (half + 1)}, c);
-      }
-      if (o.bars) {
-        pen.Box(CLng(x0), Y0, CLng(x0 + b / 2), y, c, &c);
-        if (spread)
-          pen.Box(CLng(x0), Yv(FormaRotorPoleMax(pole)), CLng(x0 + b / 2), Yv(FormaRotorPoleMin(pole)), grid,
-                  nullptr);
-      } else {
-        const int x = CLng(xc);
-        if (pole > 1) pen.Line(px, py, x, y, PoleColor(o.monotone, dev(pole - 1), d), 2);
-        px = x;
-        py = y;
-        pen.Circle(x, y, 2, c, 2, &c);
-        if (spread) {
-          const double hi = FormaRotorPoleMax(pole), lo = FormaRotorPoleMin(pole);
-          const QColor chi = PoleColor(o.monotone, hi, 0), clo = PoleColor(o.monotone, lo, 0);
-          pen.Circle(x, Yv(hi), 2, chi, 2, &chi);
-          pen.Circle(x, Yv(lo), 2, clo, 2, &clo);
-        }
-      }
-      if (o.values) {
-        const QString t = FormatStandard(d);
-        const int yv = spread ? Yv(FormaRotorPoleMin(pole)) : y;
-        pen.Text(CLng(x0 + b / 2 - pen.TextWidth(t + QStringLiteral("  ")) / 2.0),
-                 CLng(yv - pen.TextHeight() / 2.0), t, grid);
-      }
-      numbers.push_back(QString::number(pole));
-      widths.push_back(pen.TextWidth(numbers.back()));
-      lefts.push_back(CLng(xc - widths.back() / 2.0));
-      x0 += b;
-    }
-    // The pole numbers on the zero line; a number that would run into the
-    // one before it is left out.
-    for (const int i : SpacedLabels(lefts, widths, pen.TextWidth(QStringLiteral(" "))))
-      pen.Text(lefts[static_cast<std::size_t>(i)], CLng(Y0 - pen.TextHeight() / 2.0),
-               numbers[static_cast<std::size_t>(i)], grid);
+    if (!q.valueText.isEmpty()) pen.Text(q.valueBox.left(), q.valueBox.top(), q.valueText, grid);
   }
+  // The pole numbers beside the zero line, over everything but the frame.
+  for (const FormaDiagramPole& q : poles)
+    if (!q.numberBox.isNull()) pen.Text(q.numberBox.left(), q.numberBox.top(), QString::number(q.pole), grid);
 
   pen.Frame(W, H, grid, frameWidth);
   return result;
@@ -516,6 +481,130 @@ int FormaDiagramCut(double v, std::int32_t Y0, double s, std::int32_t k) {
   if (raw < held) return 1;
   if (raw > held) return -1;
   return 0;
+}
+
+namespace {
+
+// A box between two corners (either order), both included.
+QRect Corners(int x1, int y1, int x2, int y2) {
+  return QRect(QPoint(std::min(x1, x2), std::min(y1, y2)), QPoint(std::max(x1, x2), std::max(y1, y2)));
+}
+
+// What a dot of the diagram covers: radius 2 with a two-pixel pen.
+QRect DotBox(int x, int y) { return QRect(x - 3, y - 3, 7, 7); }
+
+QRect ArrowBox(const std::vector<QPoint>& arrow) {
+  if (arrow.empty()) return {};
+  int l = arrow[0].x(), r = l, t = arrow[0].y(), b = t;
+  for (const QPoint& q : arrow) {
+    l = std::min(l, q.x());
+    r = std::max(r, q.x());
+    t = std::min(t, q.y());
+    b = std::max(b, q.y());
+  }
+  return QRect(QPoint(l, t), QPoint(r, b));
+}
+
+// Where a pole's number `width` pixels wide from `left` stands: the nearest
+// place beside the zero line Y0 (below it first) that none of `drawn`
+// crosses and that lies inside the picture's `height`; centred on the
+// zero line when there is none.
+QRect NumberPlace(const std::vector<QRect>& drawn, int left, int width, int textHeight, int Y0, int height) {
+  std::vector<QRect> under;
+  for (const QRect& r : drawn)
+    if (!r.isNull() && r.right() >= left && r.left() < left + width) under.push_back(r);
+  const auto freeAt = [&](int top) {
+    const QRect box(left, top, width, textHeight);
+    if (top < 1 || box.bottom() > height - 2) return false;
+    return std::none_of(under.begin(), under.end(), [&](const QRect& r) { return r.intersects(box); });
+  };
+  std::vector<int> tops = {Y0 + 1, Y0 - textHeight};
+  for (const QRect& r : under) {
+    if (r.bottom() + 2 > Y0) tops.push_back(r.bottom() + 2);
+    if (r.top() - 1 - textHeight < Y0) tops.push_back(r.top() - 1 - textHeight);
+  }
+  // The distance from the zero line to the nearer edge; below wins a tie.
+  const auto distance = [&](int top) {
+    return top > Y0 ? 2 * (top - Y0) : 2 * (Y0 - (top + textHeight - 1)) + 1;
+  };
+  int best = INT_MIN;
+  for (const int top : tops)
+    if (freeAt(top) && (best == INT_MIN || distance(top) < distance(best))) best = top;
+  if (best == INT_MIN) best = CLng(Y0 - textHeight / 2.0);
+  return QRect(left, best, width, textHeight);
+}
+
+}  // namespace
+
+std::vector<FormaDiagramPole> FormaDiagramPoles(const QSize& size, const QFontMetrics& fm,
+                                                const FormaRotorFrameState& state,
+                                                const FormaRotorDiagramOptions& o) {
+  std::vector<FormaDiagramPole> poles;
+  const int W = size.width();
+  const int H = size.height();
+  const std::int32_t P = FormaRotorPoles;
+  const std::int32_t f = state.form;
+  if (W < 50 || H < 50 || P <= 0 || !FormaResultsReadable(f, P)) return poles;
+  const std::int32_t k = state.scale <= 0 ? 1 : state.scale;
+  const int L = fm.horizontalAdvance(QStringLiteral("12345"));
+  const int Y0 = H / 2;
+  const double s = static_cast<double>(Y0 - L) / k;
+  auto Yv = [&](double v) { return ClampDiagramValue(CLng(Y0 - v * s), Y0, s, k); };
+  const int TH = fm.height();
+  // Half a pitch per bar, half a pitch between them and at both ends.
+  const double b = (W - 2.0 * L) / (P + 0.5);
+  const bool spread = o.extended && f == 0;
+  // A cut arrow: a quarter pitch to each side, and at least a third of a
+  // line of text; at least half a line long.
+  const int half = std::max(CLng(b / 4), CLng(TH / 3.0));
+  const int length = std::max(half + 1, CLng(TH / 2.0));
+  double x0 = L + b / 2;
+  std::vector<int> lefts, widths;
+  for (std::int32_t pole = 1; pole <= P; ++pole) {
+    FormaDiagramPole q;
+    q.pole = pole;
+    q.deviation = FormaRotorPercent(f, pole);
+    q.y = Yv(q.deviation);
+    const double xc = x0 + b / 4;
+    q.x = CLng(xc);
+    if (const int cut = FormaDiagramCut(q.deviation, Y0, s, k); cut != 0) {
+      const int base = q.y - cut * 2;
+      q.arrow = {{q.x, base - cut * length}, {q.x - half, base}, {q.x + half, base}};
+    }
+    if (o.bars) {
+      q.mark = Corners(CLng(x0), Y0, CLng(x0 + b / 2), q.y);
+      if (spread)
+        q.spread =
+            Corners(CLng(x0), Yv(FormaRotorPoleMax(pole)), CLng(x0 + b / 2), Yv(FormaRotorPoleMin(pole)));
+    } else {
+      q.mark = DotBox(q.x, q.y);
+      if (spread) {
+        q.spreadHigh = DotBox(q.x, Yv(FormaRotorPoleMax(pole)));
+        q.spreadLow = DotBox(q.x, Yv(FormaRotorPoleMin(pole)));
+      }
+    }
+    if (o.values) {
+      q.valueText = FormatStandard(q.deviation);
+      const int yv = spread ? Yv(FormaRotorPoleMin(pole)) : q.y;
+      q.valueBox = QRect(CLng(x0 + b / 2 - fm.horizontalAdvance(q.valueText + QStringLiteral("  ")) / 2.0),
+                         CLng(yv - TH / 2.0), fm.horizontalAdvance(q.valueText), TH);
+    }
+    widths.push_back(fm.horizontalAdvance(QString::number(pole)));
+    lefts.push_back(CLng(xc - widths.back() / 2.0));
+    poles.push_back(q);
+    x0 += b;
+  }
+  std::vector<QRect> drawn;
+  for (const FormaDiagramPole& q : poles)
+    for (const QRect& r : {q.mark, q.spread, q.spreadHigh, q.spreadLow, ArrowBox(q.arrow), q.valueBox})
+      if (!r.isNull()) drawn.push_back(r);
+  // The numbers that stand a blank apart; one that would run into the one
+  // before it is left out.
+  for (const int i : SpacedLabels(lefts, widths, fm.horizontalAdvance(QStringLiteral(" ")))) {
+    const auto n = static_cast<std::size_t>(i);
+    poles[n].numberBox = NumberPlace(drawn, lefts[n], widths[n], TH, Y0, H);
+  }
+  return poles;
 }
 
 // ---- Harmonic spectrum ------------------------------------------------------------------------

@@ -77,6 +77,40 @@ QString FormaDiagramUnit();
 // drawn where it lies.
 int FormaDiagramCut(double v, std::int32_t Y0, double s, std::int32_t k);
 
+// Where the pole diagram (PaintFormaRotorDiagram) puts one pole, in pixels
+// of the picture, boxes with both corners included.
+struct FormaDiagramPole {
+  std::int32_t pole = 0;
+  double deviation = 0;  // percent of the form's mean
+  int x = 0;             // the pole's centre
+  int y = 0;             // the row of its value, held within the scale
+  // The bar from the zero line to the value ("Гистограмма"), or the dot on
+  // the value ("Диаграмма").
+  QRect mark;
+  // The spread of the average form ("Расширенная"), its box or its two
+  // dots; null boxes when not drawn.
+  QRect spread, spreadHigh, spreadLow;
+  // A value beyond the scale: the arrow past the scale's end, pointing
+  // away from the zero line (tip first); empty when the value is drawn
+  // where it lies. Its size follows the font: legible at any text size.
+  std::vector<QPoint> arrow;
+  // "Значения": the value's text and its box; an empty text when not shown.
+  QString valueText;
+  QRect valueBox;
+  // The pole's number beside the zero line; a null box when it is left out
+  // (it would run into the number before it).
+  QRect numberBox;
+};
+// The poles of the pole diagram in a picture of `size` in a font of metrics
+// `fm`, as PaintFormaRotorDiagram draws them (empty when it draws no pole).
+// Each number shown stands on the zero line's side that no drawing of the
+// poles under it reaches (below a bar that rises, above one that falls),
+// else just past those drawings on the side where they end nearer the
+// zero line: no bar, dot, spread, arrow or value crosses it.
+std::vector<FormaDiagramPole> FormaDiagramPoles(const QSize& size, const QFontMetrics& fm,
+                                                const FormaRotorFrameState& state,
+                                                const FormaRotorDiagramOptions& o);
+
 // A text of the polar plot's frame work, by the box it takes.
 struct FormaPolarLabel {
   QRect box;

@@ -2,8 +2,11 @@
 // diagram and the harmonic spectrum, from hand-set results and from the
 // program's computation over a synthetic turn-coil record.
 #include <QFontMetrics>
+#include <QPainter>
+#include <QPolygon>
 #include <cmath>
 #include <functional>
+#include <random>
 
 #include "common/rounding.h"
 #include "model/modFormat.h"
@@ -380,7 +383,7 @@ TEST_F(Painters, DiagramPoleNumbersThatWouldRunTogetherAreLeftOut) {
   d.b = (W - 2.0 * d.L) / (P + 0.5);
   ASSERT_LT(d.b, TW(QStringLiteral("1")) + TW(QStringLiteral(" ")));
   const QImage img = Diagram(FormaRotorDiagramOptions{});
-  const int top = CLng(d.Y0 - TH() / 2.0);
+  const int top = d.Y0 + 1;  // a form of no deviation: every number just under the zero line
   auto left = [&](int p) { return CLng(d.Left(p) + d.b / 4 - TW(QString::number(p)) / 2.0); };
   EXPECT_TRUE(TextAt(img, left(1), top, QStringLiteral("1"), kGridColor, font));
   EXPECT_FALSE(TextAt(img, left(2), top, QStringLiteral("2"), kGridColor, font));
@@ -393,6 +396,106 @@ TEST_F(Painters, DiagramPoleNumbersThatWouldRunTogetherAreLeftOut) {
     end = left(p) + TW(n);
   }
   EXPECT_GT(shown, 10);
+}
+
+// The pole numbers beside the zero line stand clear of every drawing of the
+// poles (bars, dots, spreads, cut arrows, values) at the diagram's own font
+// and at 9 and 11 pt, over seeded random forms of many pole counts and
+// picture sizes: the boxes the painter draws by do not meet, and no pixel of
+// a pole's colour falls inside a number's box. A number stands by the zero
+// line where nothing of its poles reaches; the cut arrows grow with the font.
+TEST_F(Painters, DiagramPoleNumbersStandClearOfThePoles) {
+  std::mt19937 random(9611);
+  // The diagram's own font (its texts' pixels read exactly without
+  // smoothing), and the pinned font at the pixel sizes of 9 and 11 pt.
+  QFont own = FormaRotorDiagramFont();
+  own.setStyleStrategy(QFont::NoAntialias);
+  const std::pair<const char*, QFont> fonts[] = {
+      {"diagram font", own}, {"9 pt", drawing::PinnedFont(12)}, {"11 pt", drawing::PinnedFont(15)}};
+  const QSize sizes[] = {{500, 300}, {360, 220}, {900, 420}};
+  const std::int32_t poleCounts[] = {6, 12, 24, 40, 72, 96};
+  int numbers = 0, forms = 0;
+  for (const auto& [fontName, diagramFont] : fonts) {
+    const QFontMetrics fm(diagramFont);
+    for (const QSize size : sizes)
+      for (const std::int32_t P : poleCounts)
+        for (int variant = 0; variant < 8; ++variant) {
+          Polus = FormaRotorPoles = P;
+          const std::int32_t k = 2 + variant % 4;
+          std::uniform_real_distribution<double> dev(-(k + 3.0), k + 3.0);
+          for (std::int32_t p = 1; p <= P; ++p) {
+            FormaRotorPercent(0, p) = variant == 0 ? std::abs(dev(random)) : dev(random);
+            FormaRotorPoleMax(p) = FormaRotorPercent(0, p) + std::abs(dev(random)) / 3;
+            FormaRotorPoleMin(p) = FormaRotorPercent(0, p) - std::abs(dev(random)) / 3;
+          }
+          FormaRotorDiagramOptions o;
+          o.bars = variant % 2 == 0 || variant == 1;
+          o.values = variant >= 6;
+          o.extended = variant == 5 || variant == 7;
+          o.monotone = true;  // every drawing of a pole in cyan
+          SCOPED_TRACE(testing::Message() << fontName << ' ' << size.width() << 'x' << size.height() << ", "
+                                          << P << " poles, k " << k << ", variant " << variant);
+          FormaRotorFrameState state;
+          state.form = 0;
+          state.scale = k;
+          state.size = size;
+          const std::vector<FormaDiagramPole> poles = FormaDiagramPoles(size, fm, state, o);
+          ASSERT_EQ(poles.size(), static_cast<std::size_t>(P));
+          const int Y0 = size.height() / 2;
+          std::vector<QRect> drawn;
+          for (const FormaDiagramPole& q : poles) {
+            std::vector<QRect> boxes = {q.mark, q.spread, q.spreadHigh, q.spreadLow, q.valueBox};
+            if (!q.arrow.empty()) {
+              QPolygon arrow;
+              for (const QPoint& corner : q.arrow) arrow << corner;
+              const QRect box = arrow.boundingRect();
+              // Legible: at least half a line long and two thirds of one wide.
+              EXPECT_GE(box.height(), fm.height() / 2) << q.pole;
+              EXPECT_GE(box.width(), 2 * fm.height() / 3) << q.pole;
+              boxes.push_back(box);
+            }
+            for (const QRect& r : boxes)
+              if (!r.isNull()) drawn.push_back(r);
+          }
+          QImage img(size, QImage::Format_RGB32);
+          img.fill(kSentinel);
+          {
+            FormaRotorPaintOptions paint;
+            paint.backColor = kBack;
+            paint.font = diagramFont;
+            QPainter painter(&img);
+            PaintFormaRotorDiagram(painter, state, o, paint);
+          }
+          ++forms;
+          if (P == 24 && variant == 2 && size.width() == 500)
+            drawing::SaveScreenshot(img,
+                                    QStringLiteral("diagram-numbers-%1").arg(QString::fromLatin1(fontName)));
+          for (const FormaDiagramPole& q : poles) {
+            if (q.numberBox.isNull()) continue;
+            ++numbers;
+            const QRect& n = q.numberBox;
+            for (const QRect& r : drawn) {
+              EXPECT_FALSE(r.intersects(n)) << "number " << q.pole << " meets a pole's drawing";
+            }
+            // The bars, arrows and dots are cyan; the polyline's joins cross
+            // anything and are left to the boxes above.
+            if (o.bars) {
+              EXPECT_EQ(drawing::CountColor(img, n, kCyan), 0) << "number " << q.pole;
+              // The number itself, read from the pixels (a few a form: each
+              // reading renders a whole picture).
+              if (q.pole <= 3) {
+                EXPECT_TRUE(TextAt(img, n.left(), n.top(), QString::number(q.pole), kGridColor, diagramFont));
+              }
+            }
+            // All of a bar's poles up: every number just under the zero line.
+            if (variant == 0) {
+              EXPECT_EQ(n.top(), Y0 + 1) << q.pole;
+            }
+          }
+        }
+  }
+  EXPECT_GT(forms, 400);
+  EXPECT_GT(numbers, 5000);
 }
 
 TEST_F(Painters, DiagramToleranceLinesAndSpread) {

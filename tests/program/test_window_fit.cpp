@@ -31,6 +31,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,6 +43,7 @@
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
+#include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modRefresh.h"
 #include "mainwindow/frmMain.h"
@@ -63,9 +65,14 @@
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
+#include "support/TestScreen.h"
 #include "support/WindowFit.h"
 
 namespace {
+
+// The smallest screen the program is made for.
+constexpr QSize kSmallScreen{1024, 768};
+const testscreen::Ask smallScreen(kSmallScreen.width(), kSmallScreen.height());
 
 constexpr int kNoView = -1;
 
@@ -179,6 +186,26 @@ reporttest::Rec SmallRecord() {
   channel(11, 1, "Крестовина", "Радиальное", reporttest::Square(0, 500));
   channel(12, 4, "Статор", "-", reporttest::Square(0, 700));
   channel(16, 10, "Ток", "-", reporttest::Square(0, 100));
+  return r;
+}
+
+// The same record with the longer places and directions engineers type
+// (the channel windows' rows and captions name them).
+reporttest::Rec LongNamesRecord() {
+  reporttest::Rec r = SmallRecord();
+  const char* const places[] = {"Крестовина верхняя", "Крышка турбины", "Подпятник"};
+  const char* const directs[] = {"Горизонтальное", "Вертикальное", "Радиальное"};
+  int i = 0;
+  for (auto& [n, c] : r.channels) {
+    if (c.place == QStringLiteral("Вал")) continue;
+    c.place = QString::fromUtf8(places[i % 3]);
+    c.direct = QString::fromUtf8(directs[i % 3]);
+    ++i;
+  }
+  // The orbit pair stays one place, its two directions.
+  r.channels[kOrbitPair].place = r.channels[kOrbitPair + 1].place = QString::fromUtf8(places[0]);
+  r.channels[kOrbitPair].direct = QStringLiteral("ВБ");
+  r.channels[kOrbitPair + 1].direct = QStringLiteral("ЛБ");
   return r;
 }
 
@@ -319,6 +346,10 @@ class WindowFit : public mainfixture::MainWindowTest {
     if (w->layout()) w->layout()->activate();
     QCoreApplication::processEvents();
     for (fit::Offender& o : fit::Check(w, name)) found_.push_back(o);
+    if (onScreen_)
+      for (fit::Offender& o :
+           fit::CheckOnScreen(w, name, w->isWindow() ? w->screen()->availableGeometry() : QRect()))
+        found_.push_back(o);
     // The status panels that hold a value (every panel of a keyed bar that
     // is not a free text), for the count in the report.
     for (const QLabel* l : w->findChildren<QLabel*>())
@@ -456,6 +487,24 @@ class WindowFit : public mainfixture::MainWindowTest {
 
   // Opens each window of the menus, looks at it and closes it again.
   void MenuWindowsFit() {
+    // On the small screen: the main window at the size the program gives
+    // it there at the first start, every window it opens held by the screen
+    // with every control in reach.
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
+    onScreen_ = true;
+    main->resize(frmMain::kFirstSize);
+    formhost::FitToScreen(main);
+    Flush();
+    const QString path = QDir(files_.path()).filePath(QStringLiteral("long names.klv"));
+    fx::WriteFile(path.toStdString(), reporttest::KlvBytes(LongNamesRecord()));
+    dialogs::Script::Clear();
+    dialogs::Script::PushText(path);
+    Trigger(mnuFileOpen);
+    Flush();
+    ASSERT_EQ(PathFileData, path);
+    dialogs::Script::Clear();
+    if (Checked(mnuViewScan)) Trigger(mnuViewScan);
+    ASSERT_FALSE(ViewScan);
     Look(main, QStringLiteral("frmMain"));
     for (const Opener& op : MenuWindows()) {
       const QString command = CommandName(op.id, op.index);
@@ -505,6 +554,7 @@ class WindowFit : public mainfixture::MainWindowTest {
       }
       EXPECT_GT(seen, 0) << command.toStdString() << " opened no window"
                          << (Enabled(op.id, op.index) ? "" : " (disabled)");
+      LookAtArea(command);
       DropModalDrives();
       dialogs::Script::Clear();
       for (QWidget* w : Windows())
@@ -570,6 +620,7 @@ class WindowFit : public mainfixture::MainWindowTest {
   }
 
   Size size_ = Size::Default;
+  bool onScreen_ = false;  // windows are looked at on the screen too
   ShownSizes shownSizes_;
   QTemporaryDir files_;
   std::vector<fit::Offender> found_;

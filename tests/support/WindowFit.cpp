@@ -473,13 +473,16 @@ std::vector<Offender> Check(QWidget* window, const QString& windowName) {
 namespace {
 
 // The frame a window manager puts around the window: the frame the platform
-// reports, at least a border and a title bar of the style's height.
+// reports, or before there is one a border and a title bar of the style's
+// height (as the program allows for).
 QMargins FrameOnScreen(const QWidget* w) {
   const QRect inner = w->geometry(), outer = w->frameGeometry();
+  if (outer != inner)
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
   const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
   const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-  return QMargins(std::max(inner.left() - outer.left(), border), std::max(inner.top() - outer.top(), border + title),
-                  std::max(outer.right() - inner.right(), border), std::max(outer.bottom() - inner.bottom(), border));
+  return QMargins(border, border + title, border, border);
 }
 
 // A control the engineer works: a button, or anything that takes the focus.

@@ -44,8 +44,9 @@ struct Offender {
 std::vector<Offender> Check(QWidget* window, const QString& windowName);
 
 // Whether a top-level window fits `screen` (the free area of its screen,
-// in global coordinates) with its frame, a window manager's border and
-// title bar allowed for, and every control in it can be reached: each
+// in global coordinates) with its frame (before the platform gives it one,
+// a window manager's border and title bar), and every control in it can be
+// reached: each
 // visible button and each control that takes the focus lies whole inside
 // its parents, or inside a scroll area that scrolls to it, and inside the
 // part of the window the screen shows (a window larger than the screen

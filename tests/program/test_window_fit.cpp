@@ -156,6 +156,62 @@ const std::vector<Opener>& MenuWindows() {
   return openers;
 }
 
+// Commands the walk over the rest of the table does not run, with the
+// reason.
+bool LeftOutOfTheWalk(CommandId id) {
+  switch (id) {
+    case mnuFileExit:  // ends the program
+    case mnuFileRecord:
+    case tbRecord:  // starts a measurement (its window: RecordingStatusAt11pt)
+    case mnuReportProtokol:
+    case mnuReportPattern:  // a report over a folder's files: a sequence of its own
+    case mnuViewChannel:    // the active channel: the walk sets it for each command
+    case mnuViewScan:
+    case tbScan:        // channel scanning would move the active channel under the walk
+    case mnuViewStyle:  // a layout of views: LayoutsFit looks at each
+      return true;
+    default:
+      break;
+  }
+  // The channel toolbar's buttons choose the active channel too.
+  const CommandDef* d = FindCommand(id);
+  return d && d->kind == CommandKind::Button && QLatin1String(d->name).startsWith(QLatin1String("Ch"));
+}
+
+// The view a pop-up menu belongs to (opened first, with a channel of its
+// kind active), found from the command's top menu.
+struct PopupView {
+  int view = kNoView;
+  int channel = 1;
+};
+PopupView PopupViewOf(const CommandDef& d) {
+  // An element's menu is its array's.
+  const CommandDef* top = &d;
+  if (d.kind == CommandKind::Element)
+    if (const CommandDef* array = FindCommand(d.id); array && array->kind == CommandKind::Array) top = array;
+  for (int depth = 0; depth < 8 && top->parent[0] != '\0'; ++depth) {
+    const CommandDef* up = FindCommand(CommandByName(QLatin1String(top->parent)));
+    if (!up) break;
+    top = up;
+  }
+  if (!(top->flags & kCmdPopup)) return {};
+  static const std::pair<CommandId, PopupView> views[] = {
+      {mnuSignal, {mnuViewSignal, 1}},
+      {mnuSpectr, {mnuViewSpectr, kVelocity}},
+      {mnuSpectrum, {mnuViewSpectrum, kVelocity}},
+      {mnuTraectoria, {mnuViewTraectoia, kOrbitPair}},
+      {mnuFormaRotorDiagrams, {mnuViewFormaRotorDiagram, kTurnCoil}},
+      {mnuFormaRotorS, {mnuViewFormaRotor, kTurnCoil}},
+      {mnuFormaRotorSpectrs, {mnuViewFormaRotorSpectr, kTurnCoil}},
+      {mnuParameters, {mnuViewParameters, kVelocity}},
+      {mnuTable, {mnuViewTable, kVelocity}},
+  };
+  for (const auto& [menu, view] : views)
+    if (top->id == menu) return view;
+  ADD_FAILURE() << "no view for the pop-up menu " << top->name;
+  return {};
+}
+
 QString CommandName(CommandId id, int index) {
   const CommandDef* d = FindCommand(id, index);
   if (!d) return QStringLiteral("?");
@@ -485,6 +541,68 @@ class WindowFit : public mainfixture::MainWindowTest {
     EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
 
+  // Opens the window of a command (its view first for a pop-up item, with
+  // its channel active), looks at every window that appeared and closes
+  // them; the number of windows seen. `again`: a window item whose check
+  // mark was set by the store (and so closed its window) runs once more.
+  int OpenAndLook(const Opener& op, bool again) {
+    const QString command = CommandName(op.id, op.index);
+    Trigger(mnuViewChannel, op.channel);
+    Flush();
+    Flush();
+    if (op.view != kNoView) {
+      Trigger(static_cast<CommandId>(op.view));
+      Flush();
+    }
+    std::vector<QPointer<QWidget>> before;
+    for (QWidget* w : Windows()) before.emplace_back(w);
+    int seen = 0;
+    dialogs::Script::Clear();
+    // A modal window is looked at while it is up, then rejected.
+    auto drive = [&](QDialog* d) {
+      ++seen;
+      Flush();
+      LookAtShownSize(d, command + QStringLiteral("-") + WindowName(d));
+      Look(d, command + QStringLiteral("-") + WindowName(d));
+      LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
+      d->reject();
+    };
+    dialogs::Script::PushModal(drive);
+    if (op.prepare) op.prepare();
+    Trigger(op.id, op.index);
+    Flush();
+    // A window item with a check mark that was set (by the store) has
+    // just closed its window: once more opens it.
+    if (again && Action(op.id, op.index)->isCheckable() && !Checked(op.id, op.index)) {
+      Trigger(op.id, op.index);
+      Flush();
+    }
+    for (QWidget* w : Windows()) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      ++seen;
+      LookAtShownSize(w, command + QStringLiteral("-") + WindowName(w));
+      Look(w, command + QStringLiteral("-") + WindowName(w));
+      LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
+      // The channel grids show other captions for input in hertz.
+      if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
+          hertz && !hertz->isChecked()) {
+        hertz->click();
+        Flush();
+        Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
+      }
+    }
+    LookAtArea(command);
+    DropModalDrives();
+    dialogs::Script::Clear();
+    for (QWidget* w : Windows())
+      if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))
+        w->close();
+    Flush();
+    UnloadViewForms();
+    Flush();
+    return seen;
+  }
+
   // Opens each window of the menus, looks at it and closes it again.
   void MenuWindowsFit() {
     // On the small screen: the main window at the size the program gives
@@ -507,63 +625,39 @@ class WindowFit : public mainfixture::MainWindowTest {
     ASSERT_FALSE(ViewScan);
     Look(main, QStringLiteral("frmMain"));
     for (const Opener& op : MenuWindows()) {
-      const QString command = CommandName(op.id, op.index);
-      Trigger(mnuViewChannel, op.channel);
-      Flush();
-      Flush();
-      if (op.view != kNoView) {
-        Trigger(static_cast<CommandId>(op.view));
-        Flush();
-      }
-      std::vector<QPointer<QWidget>> before;
-      for (QWidget* w : Windows()) before.emplace_back(w);
-      int seen = 0;
-      dialogs::Script::Clear();
-      // A modal window is looked at while it is up, then rejected.
-      auto drive = [&](QDialog* d) {
-        ++seen;
-        Flush();
-        LookAtShownSize(d, command + QStringLiteral("-") + WindowName(d));
-        Look(d, command + QStringLiteral("-") + WindowName(d));
-        LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
-        d->reject();
-      };
-      dialogs::Script::PushModal(drive);
-      if (op.prepare) op.prepare();
-      Trigger(op.id, op.index);
-      Flush();
-      // A window item with a check mark that was set (by the store) has
-      // just closed its window: once more opens it.
-      if (Action(op.id, op.index)->isCheckable() && !Checked(op.id, op.index)) {
-        Trigger(op.id, op.index);
-        Flush();
-      }
-      for (QWidget* w : Windows()) {
-        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
-        ++seen;
-        LookAtShownSize(w, command + QStringLiteral("-") + WindowName(w));
-        Look(w, command + QStringLiteral("-") + WindowName(w));
-        LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
-        // The channel grids show other captions for input in hertz.
-        if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
-            hertz && !hertz->isChecked()) {
-          hertz->click();
-          Flush();
-          Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
-        }
-      }
-      EXPECT_GT(seen, 0) << command.toStdString() << " opened no window"
+      const int seen = OpenAndLook(op, /*again=*/true);
+      EXPECT_GT(seen, 0) << CommandName(op.id, op.index).toStdString() << " opened no window"
                          << (Enabled(op.id, op.index) ? "" : " (disabled)");
-      LookAtArea(command);
-      DropModalDrives();
-      dialogs::Script::Clear();
-      for (QWidget* w : Windows())
-        if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))
-          w->close();
-      Flush();
-      UnloadViewForms();
-      Flush();
     }
+    // Every other command of the menus, the views' pop-up menus and the
+    // toolbars, run once: a window it opens is looked at the same way (a
+    // command that opens a window and is missing above is found here), and
+    // an option it switched is switched back.
+    int others = 0, opened = 0;
+    for (const CommandDef& d : CommandTable()) {
+      if (d.kind != CommandKind::Item && d.kind != CommandKind::Element && d.kind != CommandKind::Button)
+        continue;
+      if (d.flags & (kCmdSeparator | kCmdSpacer)) continue;
+      const int index = d.kind == CommandKind::Element ? d.index : -1;
+      if (LeftOutOfTheWalk(d.id) || std::any_of(MenuWindows().begin(), MenuWindows().end(),
+                                                [&](const Opener& op) { return op.id == d.id; }))
+        continue;
+      Opener op{d.id, index, kNoView};
+      const PopupView popup = PopupViewOf(d);
+      op.view = popup.view;
+      op.channel = popup.channel;
+      const bool checked = Action(d.id, index) && Checked(d.id, index);
+      ++others;
+      opened += OpenAndLook(op, /*again=*/false) > 0 ? 1 : 0;
+      if (Action(d.id, index) && Checked(d.id, index) != checked) {
+        Trigger(d.id, index);
+        Flush();
+        UnloadViewForms();
+        Flush();
+      }
+    }
+    std::printf("%d other commands run, %d of them opened a window\n", others, opened);
+    EXPECT_GT(others, 100);
     Report();
   }
 

@@ -89,7 +89,8 @@ QSize VisibleSize(const QWidget* w, const QWidget* window) {
   QRect r = w->rect();
   const QWidget* child = w;
   for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
-    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && p == area->viewport())
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        area && p == area->viewport())
       break;
     r = QRect(child->mapTo(p, r.topLeft()), r.size()) & p->rect();
     if (r.isEmpty()) return QSize(0, 0);
@@ -540,7 +541,8 @@ std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, 
     };
     const QWidget* child = c;
     for (const QWidget* p = c->parentWidget(); p; child = p, p = p->parentWidget()) {
-      if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget()); area && p == area->viewport()) {
+      if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+          area && p == area->viewport()) {
         // The area scrolls each way its scroll bar may show; the control
         // comes into sight as far as the viewport holds it.
         r = QRect(child->mapTo(p, r.topLeft()), r.size());
@@ -576,7 +578,8 @@ std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, 
     QString text;
     if (const auto* b = qobject_cast<const QAbstractButton*>(c)) text = ShownButtonText(b->text());
     add(NameOf(c), text, std::max(lostWidth, lostHeight),
-        (r.isEmpty() ? QStringLiteral("out of reach, cut by ") : QStringLiteral("partly out of reach, cut by ")) +
+        (r.isEmpty() ? QStringLiteral("out of reach, cut by ")
+                     : QStringLiteral("partly out of reach, cut by ")) +
             cutBy);
   }
   return found;

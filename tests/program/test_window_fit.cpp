@@ -65,6 +65,7 @@
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
+#include "support/RouteWalker.h"
 #include "support/TestScreen.h"
 #include "support/WindowFit.h"
 
@@ -603,11 +604,10 @@ class WindowFit : public mainfixture::MainWindowTest {
     return seen;
   }
 
-  // Opens each window of the menus, looks at it and closes it again.
-  void MenuWindowsFit() {
-    // On the small screen: the main window at the size the program gives
-    // it there at the first start, every window it opens held by the screen
-    // with every control in reach.
+  // On the small screen: the main window at the size the program gives it
+  // there at the first start, with the record of long names; every window
+  // looked at from now on is held by the screen with every control in reach.
+  void OnTheSmallScreen() {
     ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
     onScreen_ = true;
     main->resize(frmMain::kFirstSize);
@@ -623,6 +623,11 @@ class WindowFit : public mainfixture::MainWindowTest {
     dialogs::Script::Clear();
     if (Checked(mnuViewScan)) Trigger(mnuViewScan);
     ASSERT_FALSE(ViewScan);
+  }
+
+  // Opens each window of the menus, looks at it and closes it again.
+  void MenuWindowsFit() {
+    ASSERT_NO_FATAL_FAILURE(OnTheSmallScreen());
     Look(main, QStringLiteral("frmMain"));
     for (const Opener& op : MenuWindows()) {
       const int seen = OpenAndLook(op, /*again=*/true);
@@ -658,6 +663,39 @@ class WindowFit : public mainfixture::MainWindowTest {
     }
     std::printf("%d other commands run, %d of them opened a window\n", others, opened);
     EXPECT_GT(others, 100);
+    Report();
+  }
+
+  // Every window a user reaches from the main window (the route walk:
+  // every command, then every button, item and key of every window it
+  // opens, two levels down) fits the small screen with every control in
+  // reach.
+  void RoutesFit() {
+    ASSERT_NO_FATAL_FAILURE(OnTheSmallScreen());
+    routewalk::LeftOut leftOut;
+    leftOut.command = [](CommandId id, bool) -> const char* {
+      switch (id) {
+        case mnuFileExit:
+          return "ends the program";
+        case mnuFileRecord:
+        case tbRecord:
+          return "starts a measurement";
+        case mnuReportProtokol:
+        case mnuReportPattern:
+          return "a report over a folder's files";
+        default:
+          return nullptr;
+      }
+    };
+    frmMain* m = main;
+    routewalk::Walker walker(m, PathFileData, leftOut, [m] { m->TrayIcon_Click(Qt::RightButton); });
+    walker.onWalk = [&](QWidget* w, const QString& name) {
+      QWidget* frame = w;
+      if (auto* sub = main->SubWindowOf(w)) frame = sub;
+      Look(frame, QStringLiteral("walk-") + name);
+    };
+    walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+    std::printf("%s\n", qPrintable(routewalk::Describe(walker.counts)));
     Report();
   }
 
@@ -967,6 +1005,16 @@ TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
 TEST_F(WindowFit, MenuWindowsAt11pt) {
   Start(Size::Large);
   MenuWindowsFit();
+}
+
+TEST_F(WindowFit, EveryWindowTheRoutesReachAtDefaultFont) {
+  Start(Size::Default);
+  RoutesFit();
+}
+
+TEST_F(WindowFit, EveryWindowTheRoutesReachAt11pt) {
+  Start(Size::Large);
+  RoutesFit();
 }
 
 TEST_F(WindowFit, LayoutsAtDefaultFont) {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QLayout>
 #include <QScrollBar>
 #include <QStyle>
 #include <algorithm>
@@ -17,6 +18,16 @@ ScreenScrollArea::ScreenScrollArea(QWidget* parent, std::function<QSize()> room)
 void ScreenScrollArea::setWidget(QWidget* contents) {
   QScrollArea::setWidget(contents);
   contents->installEventFilter(this);
+  // Polished and laid out now, not at their first showing: contents that
+  // stay hidden a while (a tab not shown) have the size they will show at,
+  // and a change meanwhile asks for a layout, which this area follows.
+  contents->ensurePolished();
+  for (QWidget* part : contents->findChildren<QWidget*>())
+    if (QLayout* layout = part->layout()) {
+      part->installEventFilter(this);
+      layout->activate();
+    }
+  if (QLayout* layout = contents->layout()) layout->activate();
   updateGeometry();
 }
 
@@ -56,6 +67,16 @@ QSize ScreenScrollArea::minimumSizeHint() const {
 }
 
 bool ScreenScrollArea::eventFilter(QObject* watched, QEvent* event) {
+  // A part of hidden contents (a cell of a tab not shown) is not laid out
+  // by its own request: laid out here, its size reaches the contents'.
+  if (event->type() == QEvent::LayoutRequest && watched != widget() && watched->isWidgetType()) {
+    auto* part = static_cast<QWidget*>(watched);
+    if (!part->isVisible() && part->layout()) {
+      part->layout()->activate();
+      part->updateGeometry();
+    }
+    return QScrollArea::eventFilter(watched, event);
+  }
   if (watched == widget() && event->type() == QEvent::LayoutRequest) {
     // The window lays this area out anew, and the area its contents: at
     // their new size, or their scroll bars.

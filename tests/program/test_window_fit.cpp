@@ -317,15 +317,27 @@ class WindowFit : public mainfixture::MainWindowTest {
   }
 
   // Each page of the window's tab controls in turn, then the page it had.
+  // On the small screen a window keeps its width from page to page (a page
+  // shown the first time does not widen it).
   void LookAtTabs(QWidget* w, const QString& name) {
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
       if (!tabs->isVisibleTo(w)) continue;
       const int shown = tabs->currentIndex();
+      const int width = w->width();
       for (int i = 0; i < tabs->count(); ++i) {
         if (i == shown || !tabs->isTabEnabled(i)) continue;
         tabs->setCurrentIndex(i);
         Flush();
         Look(w, name + QStringLiteral("-tab%1").arg(i));
+        if (onScreen_ && w->isWindow() && w->width() != width) {
+          fit::Offender o;
+          o.window = name + QStringLiteral("-tab%1").arg(i);
+          o.control = WindowName(w);
+          o.text = QStringLiteral("%1 -> %2").arg(width).arg(w->width());
+          o.missing = std::abs(w->width() - width);
+          o.what = QStringLiteral("width changed with the page");
+          found_.push_back(o);
+        }
       }
       tabs->setCurrentIndex(shown);
       Flush();

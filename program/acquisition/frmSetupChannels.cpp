@@ -20,7 +20,9 @@
 
 #include "acquisition/SetupChannelsRules.h"
 #include "compute/modAccount.h"
+#include "core/FormHost.h"
 #include "core/LineEditInput.h"
+#include "core/ScreenScrollArea.h"
 #include "core/TextSizes.h"
 #include "core/modHost.h"
 #include "core/modRefresh.h"
@@ -179,7 +181,20 @@ void frmSetupChannels::BuildChannelTab(int first) {
   grid->setColumnStretch(10, 1);
   for (int r = 0; r < 16; ++r) BuildRow(grid, r + 1, first + r);
   grid->setRowStretch(17, 1);
-  SSTab1->addTab(page, first == 1 ? QStringLiteral("Каналы 1-16") : QStringLiteral("Каналы 17-32"));
+  // The rows scroll sideways where the screen cannot hold them (long places
+  // and directions, a large font); the buttons below stay in sight.
+  auto* rows = Named(new ScreenScrollArea(SSTab1,
+                                          [this] {
+                                            // The window's margins and the tab control's frame.
+                                            constexpr int kAround = 2 * 6 + 2 * 6;
+                                            return QSize(formhost::ClientRoomOnScreen(this).width() - kAround,
+                                                         QWIDGETSIZE_MAX);
+                                          }),
+                     first == 1 ? "scrChannels1" : "scrChannels17");
+  // Its lists hold their longest names: the rows are never squeezed.
+  page->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Minimum);
+  rows->setWidget(page);
+  SSTab1->addTab(rows, first == 1 ? QStringLiteral("Каналы 1-16") : QStringLiteral("Каналы 17-32"));
 }
 
 void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {

@@ -131,20 +131,40 @@ QRect ScreenArea(const QWidget* window) {
 
 void StandInScreenArea(const QRect& area) { StoodInArea() = area; }
 
+namespace {
+
+// The frame around a window's client area: the window manager's once
+// framed, before that the frame a window manager is likely to add.
+QMargins FrameOf(const QWidget* window) {
+  const QRect inner = window->geometry();
+  QRect outer = window->frameGeometry();
+  if (outer == inner) {
+    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+    outer = inner.adjusted(-border, -border - title, border, border);
+  }
+  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom());
+}
+
+}  // namespace
+
+QSize ClientRoomOnScreen(const QWidget* window) {
+  if (!window) return {};
+  const QWidget* top = window->window();
+  const QRect area = ScreenArea(top);
+  if (area.isEmpty()) return {};
+  const QMargins frame = FrameOf(top);
+  return area.size().shrunkBy(frame).expandedTo(QSize(1, 1));
+}
+
 void FitToScreen(QWidget* window) {
   if (!window || !window->isWindow()) return;
   const QRect area = ScreenArea(window);
   if (area.isEmpty()) return;
   const QRect inner = window->geometry();
-  QRect outer = window->frameGeometry();
-  if (outer == inner) {
-    // Not framed yet: the frame a window manager is likely to add.
-    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    outer = inner.adjusted(-border, -border - title, border, border);
-  }
-  const QMargins frame(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                       outer.bottom() - inner.bottom());
+  const QMargins frame = FrameOf(window);
+  const QRect outer = inner.marginsAdded(frame);
   const QRect fitted = FittedFrame(outer, area);
   if (fitted.size() != outer.size()) window->resize(fitted.marginsRemoved(frame).size());
   // A window not shown yet is placed when it is shown.

@@ -64,6 +64,9 @@ void FitToScreen(QWidget* window);
 // test stands in for it (an empty rectangle: the screen's own again).
 QRect ScreenArea(const QWidget* window);
 void StandInScreenArea(const QRect& area);
+// The client area a window may take on that free area: less its frame (the
+// window manager's once framed, before that a border and a title bar).
+QSize ClientRoomOnScreen(const QWidget* window);
 
 // Closes a window now or, when called from inside one of its own handlers
 // (the event loop is inside it), as soon as control returns there.

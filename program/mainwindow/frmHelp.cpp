@@ -23,6 +23,8 @@ frmHelp::frmHelp(QWidget* owner)
   txtHelp = new QPlainTextEdit(this);
   txtHelp->setObjectName(QStringLiteral("txtHelp"));
   txtHelp->setReadOnly(true);
+  // A reading pane: its scroll bar says the text reads on below.
+  txtHelp->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   resize(480, 360);
 
   // Form_Load

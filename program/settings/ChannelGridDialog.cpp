@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "core/FormHost.h"
 #include "core/PictureBox.h"
 #include "core/TextSizes.h"
 #include "model/SharedNames.h"
@@ -174,6 +175,9 @@ void ChannelGridDialog::LayOut() {
   constexpr int kWidestGrid = 1100;
   int width = Px(sizes_.gridWidth) + (labelWidth - Px(sizes_.labelWidth));
   if (allColumns <= kWidestGrid) width = std::max(width, allColumns);
+  // No wider than the screen holds the window: the columns scroll.
+  if (const QSize room = formhost::ClientRoomOnScreen(this); room.isValid())
+    width = std::max(std::min(width, room.width() - 2 * Px(kMarginTwips)), labelWidth + columnWidth + frame);
   int height =
       Px(sizes_.heightExtra) + std::max(Px(grid_.RowCount() * kRowTwips), rowHeight * grid_.RowCount());
   const int needed = rowHeight * grid_.RowCount() + frame;

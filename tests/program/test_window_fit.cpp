@@ -1,15 +1,23 @@
 // Every window the menus open, in the real main window with a small record
-// loaded, on a 1280 x 800 screen: at its default size, and the views in each
-// window layout (the parameter table with the columns of each measurement
-// type), at the default font (9 pt) and at 11 pt, every page of their tab
-// controls. Every label, button, check box, group title,
-// read-only text box, table header, table cell and status panel shows its
-// whole text, none below the window's bottom: a status panel that holds a value never shortens,
-// tool tip or not; only a free text (a path, a name) may shorten with "…"
-// and keep its whole text in its tool tip (WindowFit.h). Offenders are printed by
+// loaded: at its default size, and the views in each window layout (the
+// parameter table with the columns of each measurement type), at the
+// default font (9 pt) and at 11 pt, every page of their tab controls. Every
+// label, button, check box, group title, read-only text box, table header,
+// table cell and status panel shows its whole text, none below the window's
+// bottom: a status panel that holds a value never shortens, tool tip or
+// not; only a free text (a path, a name) may shorten with "…" and keep its
+// whole text in its tool tip (WindowFit.h). Offenders are printed by
 // window, control and missing pixels; screenshots of every window of the
 // run go to <build>/screenshots/fit, with the record (small.klv) to look at
 // the same windows in the program.
+//
+// The screen is the smallest the program is made for, 1024 x 768. The menu
+// walk (the windows of the list, then every other command of the table)
+// and the route walk (every command, then every button, item and key of
+// each window it opens) look at each window over a record of long names on
+// that screen too: its frame fits the screen's free area, and every button
+// and every control that takes the focus is in sight or in a scroll area
+// that scrolls to it (fit::CheckOnScreen).
 //
 // Each top-level window has, once the event loop has turned, the size it
 // went on the screen with (a window that grows after the window manager has
@@ -18,7 +26,7 @@
 // their pictures (the signal, the spectrum, the orbit, the cascade, the
 // rotor form) stand whole inside them and apart from each other.
 //
-// The four cases (two fonts, menu windows and layouts) run as separate
+// The cases (two fonts; menu windows, routes and layouts) run as separate
 // tests, so that ctest runs them side by side.
 #include <QAction>
 #include <QApplication>
@@ -31,6 +39,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QRadioButton>
+#include <QScreen>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -42,6 +51,7 @@
 #include "InstallAllSubsystems.h"
 #include "core/KeyedStatusBar.h"
 #include "core/PictureBox.h"
+#include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modRefresh.h"
 #include "mainwindow/frmMain.h"
@@ -63,124 +73,18 @@
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
+#include "support/RouteWalker.h"
+#include "support/TestScreen.h"
 #include "support/WindowFit.h"
+#include "window_fit_routes.h"
 
 namespace {
 
-constexpr int kNoView = -1;
+using namespace windowfit;
 
-// A menu command that opens a window; pop-up items need their view open.
-struct Opener {
-  CommandId id;
-  int index;                           // the element of an array, -1 for an item
-  int view;                            // the View menu item that opens the view first, or kNoView
-  int channel = 1;                     // the active channel (the views' commands follow its type)
-  std::function<void()> prepare = {};  // what the command finds set (a mode)
-};
-
-// Channels of the record (SmallRecord): an orbit pair and a turn coil.
-constexpr int kOrbitPair = 1, kVelocity = 5, kTurnCoil = 12;
-// A channel of each measurement type with a parameter table of its own:
-// runout, velocity, acceleration, the accelerometer, temperature, the
-// current meter and displacement.
-constexpr int kTableChannels[] = {1, 5, 6, 7, 9, 10, 11};
-
-const std::vector<Opener>& MenuWindows() {
-  static const std::vector<Opener> openers = {
-      // File
-      {mnuFileFiles, -1, kNoView},
-      {mnuFileProperty, -1, kNoView},
-      {mnuFileImport, -1, kNoView},
-      // View
-      {mnuViewSignal, -1, kNoView},
-      {mnuViewSpectr, -1, kNoView},
-      {mnuViewSpectrum, -1, kNoView},
-      {mnuViewTraectoia, -1, kNoView, kOrbitPair},
-      {mnuViewFormaRotor, -1, kNoView, kTurnCoil},
-      {mnuViewFormaRotorDiagram, -1, kNoView, kTurnCoil},
-      {mnuViewFormaRotorSpectr, -1, kNoView, kTurnCoil},
-      {mnuViewParameters, -1, kNoView, kVelocity},
-      {mnuViewTable, -1, kNoView, kVelocity},
-      {mnuViewMarker, -1, kNoView},
-      // Report
-      {mnuReportMaster, -1, kNoView},
-      // Setup
-      {mnuSetupChannels, -1, kNoView},
-      {mnuSetupObject, -1, kNoView},
-      {mnuSetupRecord, -1, kNoView},
-      // Opened on the page of continuous recording: its text box takes the
-      // height of its text once shown.
-      {mnuSetupRecord, -1, kNoView, 1, [] { ModeRec = 0; }},
-      {mnuSetupCheckF, -1, kNoView},
-      {mnuSetupFiltr, -1, kNoView},
-      {mnuSetupSpectrumAnalyser, -1, kNoView},
-      {mnuSetupOtmetchick, -1, kNoView},
-      {mnuSetupVertuschka, -1, kNoView},
-      {mnuSetupConfigs, -1, kNoView},
-      {mnuSetupParameters, -1, kNoView},
-      // Service
-      {mnuServiceLineka, -1, kNoView},
-      {mnuServiceEvaluation, -1, kNoView},
-      {mnuServiceDetectSensorIVP, -1, kNoView},
-      {mnuServiceDetectSensor, -1, kNoView},
-      {mnuServiceOtm, -1, kNoView},
-      {mnuHelpADC, -1, kNoView},
-      {mnuServiceDigitalLines, -1, kNoView},
-      {mnuServiceGenerator, -1, kNoView},
-      {mnuServicePlayerSound, -1, kNoView},
-      {mnuServiceStationaryMode, -1, kNoView},
-      {mnuServiceSoundAlarm, -1, kNoView},
-      // Plug-ins
-      {mnuPluginAF, -1, kNoView},
-      {mnuPluginBasein, -1, kNoView},
-      {mnuPluginVodovod, -1, kNoView},
-      // Help
-      {mnuHelpAdvice, -1, kNoView},
-      {mnuHelpLicense, -1, kNoView},
-      {mnuHelpAbout, -1, kNoView},
-      // The views' pop-up menus
-      {mnuSignalViewColorProperty, -1, mnuViewSignal},
-      {mnuSignalRemarkSetup, -1, mnuViewSignal},
-      {mnuFormRotorSpica, -1, mnuViewFormaRotor, kTurnCoil},
-      {mnuFormaConsole, -1, mnuViewFormaRotor, kTurnCoil},
-      {mnuFormaRotorDiagramConsole, -1, mnuViewFormaRotorDiagram, kTurnCoil},
-      {mnuSpectrFormsConsole, -1, mnuViewFormaRotorSpectr, kTurnCoil},
-  };
-  return openers;
-}
-
-QString CommandName(CommandId id, int index) {
-  const CommandDef* d = FindCommand(id, index);
-  if (!d) return QStringLiteral("?");
-  return index < 0 ? QString::fromLatin1(d->name) : QStringLiteral("%1_%2").arg(d->name).arg(index);
-}
-
-// A small record: runout, phase marker, the vibration channels of each kind
-// and a current, with places and directions.
-reporttest::Rec SmallRecord() {
-  using reporttest::Chan;
-  reporttest::Rec r;
-  auto channel = [&](int n, int type, const char* place, const char* direct, std::function<int(int)> code) {
-    Chan c;
-    c.type = type;
-    c.place = QString::fromUtf8(place);
-    c.direct = QString::fromUtf8(direct);
-    c.code = std::move(code);
-    r.channels[n] = c;
-  };
-  channel(1, 0, "ВГП", "ВБ", reporttest::Square(101, 601));
-  channel(2, 0, "ВГП", "ЛБ", reporttest::Square(-50, 400));
-  channel(3, 3, "Вал", "-", reporttest::Mark);
-  channel(5, 14, "НГП", "ВБ", reporttest::Square(0, 400));
-  channel(6, 15, "НГП", "ЛБ", reporttest::Square(0, 300));
-  channel(7, 16, "Крышка", "Осевое", reporttest::Square(0, 200));
-  channel(9, 7, "Подпятник", "-", reporttest::Square(0, 300));
-  channel(10, 12, "Водовод", "-", reporttest::Square(0, 200));
-  channel(11, 1, "Крестовина", "Радиальное", reporttest::Square(0, 500));
-  channel(12, 4, "Статор", "-", reporttest::Square(0, 700));
-  channel(16, 10, "Ток", "-", reporttest::Square(0, 100));
-  return r;
-}
+// The smallest screen the program is made for.
+constexpr QSize kSmallScreen{1024, 768};
+const testscreen::Ask smallScreen(kSmallScreen.width(), kSmallScreen.height());
 
 // The size each window had when it went on the screen (its native window
 // shown), to compare with its size once the event loop has turned: a window
@@ -319,6 +223,10 @@ class WindowFit : public mainfixture::MainWindowTest {
     if (w->layout()) w->layout()->activate();
     QCoreApplication::processEvents();
     for (fit::Offender& o : fit::Check(w, name)) found_.push_back(o);
+    if (onScreen_)
+      for (fit::Offender& o :
+           fit::CheckOnScreen(w, name, w->isWindow() ? w->screen()->availableGeometry() : QRect()))
+        found_.push_back(o);
     // The status panels that hold a value (every panel of a keyed bar that
     // is not a free text), for the count in the report.
     for (const QLabel* l : w->findChildren<QLabel*>())
@@ -409,15 +317,27 @@ class WindowFit : public mainfixture::MainWindowTest {
   }
 
   // Each page of the window's tab controls in turn, then the page it had.
+  // On the small screen a window keeps its width from page to page (a page
+  // shown the first time does not widen it).
   void LookAtTabs(QWidget* w, const QString& name) {
     for (QTabWidget* tabs : w->findChildren<QTabWidget*>()) {
       if (!tabs->isVisibleTo(w)) continue;
       const int shown = tabs->currentIndex();
+      const int width = w->width();
       for (int i = 0; i < tabs->count(); ++i) {
         if (i == shown || !tabs->isTabEnabled(i)) continue;
         tabs->setCurrentIndex(i);
         Flush();
         Look(w, name + QStringLiteral("-tab%1").arg(i));
+        if (onScreen_ && w->isWindow() && w->width() != width) {
+          fit::Offender o;
+          o.window = name + QStringLiteral("-tab%1").arg(i);
+          o.control = WindowName(w);
+          o.text = QStringLiteral("%1 -> %2").arg(width).arg(w->width());
+          o.missing = std::abs(w->width() - width);
+          o.what = QStringLiteral("width changed with the page");
+          found_.push_back(o);
+        }
       }
       tabs->setCurrentIndex(shown);
       Flush();
@@ -454,66 +374,160 @@ class WindowFit : public mainfixture::MainWindowTest {
     EXPECT_TRUE(found_.empty()) << fit::Describe(found_);
   }
 
-  // Opens each window of the menus, looks at it and closes it again.
-  void MenuWindowsFit() {
-    Look(main, QStringLiteral("frmMain"));
-    for (const Opener& op : MenuWindows()) {
-      const QString command = CommandName(op.id, op.index);
-      Trigger(mnuViewChannel, op.channel);
-      Flush();
-      Flush();
-      if (op.view != kNoView) {
-        Trigger(static_cast<CommandId>(op.view));
-        Flush();
-      }
-      std::vector<QPointer<QWidget>> before;
-      for (QWidget* w : Windows()) before.emplace_back(w);
-      int seen = 0;
-      dialogs::Script::Clear();
-      // A modal window is looked at while it is up, then rejected.
-      auto drive = [&](QDialog* d) {
-        ++seen;
-        Flush();
-        LookAtShownSize(d, command + QStringLiteral("-") + WindowName(d));
-        Look(d, command + QStringLiteral("-") + WindowName(d));
-        LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
-        d->reject();
-      };
-      dialogs::Script::PushModal(drive);
-      if (op.prepare) op.prepare();
-      Trigger(op.id, op.index);
-      Flush();
-      // A window item with a check mark that was set (by the store) has
-      // just closed its window: once more opens it.
-      if (Action(op.id, op.index)->isCheckable() && !Checked(op.id, op.index)) {
-        Trigger(op.id, op.index);
-        Flush();
-      }
-      for (QWidget* w : Windows()) {
-        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
-        ++seen;
-        LookAtShownSize(w, command + QStringLiteral("-") + WindowName(w));
-        Look(w, command + QStringLiteral("-") + WindowName(w));
-        LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
-        // The channel grids show other captions for input in hertz.
-        if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
-            hertz && !hertz->isChecked()) {
-          hertz->click();
-          Flush();
-          Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
-        }
-      }
-      EXPECT_GT(seen, 0) << command.toStdString() << " opened no window"
-                         << (Enabled(op.id, op.index) ? "" : " (disabled)");
-      DropModalDrives();
-      dialogs::Script::Clear();
-      for (QWidget* w : Windows())
-        if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))
-          w->close();
-      Flush();
-      UnloadViewForms();
+  // Opens the window of a command (its view first for a pop-up item, with
+  // its channel active), looks at every window that appeared and closes
+  // them; the number of windows seen. `again`: a window item whose check
+  // mark was set by the store (and so closed its window) runs once more.
+  int OpenAndLook(const Opener& op, bool again) {
+    const QString command = CommandName(op.id, op.index);
+    Trigger(mnuViewChannel, op.channel);
+    Flush();
+    Flush();
+    if (op.view != kNoView) {
+      Trigger(static_cast<CommandId>(op.view));
       Flush();
     }
+    std::vector<QPointer<QWidget>> before;
+    for (QWidget* w : Windows()) before.emplace_back(w);
+    int seen = 0;
+    dialogs::Script::Clear();
+    // A modal window is looked at while it is up, then rejected.
+    auto drive = [&](QDialog* d) {
+      ++seen;
+      Flush();
+      LookAtShownSize(d, command + QStringLiteral("-") + WindowName(d));
+      Look(d, command + QStringLiteral("-") + WindowName(d));
+      LookAtTabs(d, command + QStringLiteral("-") + WindowName(d));
+      d->reject();
+    };
+    dialogs::Script::PushModal(drive);
+    if (op.prepare) op.prepare();
+    Trigger(op.id, op.index);
+    Flush();
+    // A window item with a check mark that was set (by the store) has
+    // just closed its window: once more opens it.
+    if (again && Action(op.id, op.index)->isCheckable() && !Checked(op.id, op.index)) {
+      Trigger(op.id, op.index);
+      Flush();
+    }
+    for (QWidget* w : Windows()) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      ++seen;
+      LookAtShownSize(w, command + QStringLiteral("-") + WindowName(w));
+      Look(w, command + QStringLiteral("-") + WindowName(w));
+      LookAtTabs(w, command + QStringLiteral("-") + WindowName(w));
+      // The channel grids show other captions for input in hertz.
+      if (auto* hertz = w->findChild<QRadioButton*>(QStringLiteral("optType_1"));
+          hertz && !hertz->isChecked()) {
+        hertz->click();
+        Flush();
+        Look(w, command + QStringLiteral("-") + WindowName(w) + QStringLiteral("-optType_1"));
+      }
+    }
+    LookAtArea(command);
+    DropModalDrives();
+    dialogs::Script::Clear();
+    for (QWidget* w : Windows())
+      if (std::find(before.begin(), before.end(), w) == before.end() && !qobject_cast<QMdiSubWindow*>(w))
+        w->close();
+    Flush();
+    UnloadViewForms();
+    Flush();
+    return seen;
+  }
+
+  // On the small screen: the main window at the size the program gives it
+  // there at the first start, with the record of long names; every window
+  // looked at from now on is held by the screen with every control in reach.
+  void OnTheSmallScreen() {
+    ASSERT_EQ(QGuiApplication::primaryScreen()->availableGeometry().size(), kSmallScreen);
+    onScreen_ = true;
+    main->resize(frmMain::kFirstSize);
+    formhost::FitToScreen(main);
+    Flush();
+    const QString path = QDir(files_.path()).filePath(QStringLiteral("long names.klv"));
+    fx::WriteFile(path.toStdString(), reporttest::KlvBytes(LongNamesRecord()));
+    dialogs::Script::Clear();
+    dialogs::Script::PushText(path);
+    Trigger(mnuFileOpen);
+    Flush();
+    ASSERT_EQ(PathFileData, path);
+    dialogs::Script::Clear();
+    if (Checked(mnuViewScan)) Trigger(mnuViewScan);
+    ASSERT_FALSE(ViewScan);
+  }
+
+  // Opens each window of the menus, looks at it and closes it again.
+  void MenuWindowsFit() {
+    ASSERT_NO_FATAL_FAILURE(OnTheSmallScreen());
+    Look(main, QStringLiteral("frmMain"));
+    for (const Opener& op : MenuWindows()) {
+      const int seen = OpenAndLook(op, /*again=*/true);
+      EXPECT_GT(seen, 0) << CommandName(op.id, op.index).toStdString() << " opened no window"
+                         << (Enabled(op.id, op.index) ? "" : " (disabled)");
+    }
+    // Every other command of the menus, the views' pop-up menus and the
+    // toolbars, run once: a window it opens is looked at the same way (a
+    // command that opens a window and is missing above is found here), and
+    // an option it switched is switched back.
+    int others = 0, opened = 0;
+    for (const CommandDef& d : CommandTable()) {
+      if (d.kind != CommandKind::Item && d.kind != CommandKind::Element && d.kind != CommandKind::Button)
+        continue;
+      if (d.flags & (kCmdSeparator | kCmdSpacer)) continue;
+      const int index = d.kind == CommandKind::Element ? d.index : -1;
+      if (LeftOutOfTheWalk(d.id) || std::any_of(MenuWindows().begin(), MenuWindows().end(),
+                                                [&](const Opener& op) { return op.id == d.id; }))
+        continue;
+      Opener op{d.id, index, kNoView};
+      const PopupView popup = PopupViewOf(d);
+      op.view = popup.view;
+      op.channel = popup.channel;
+      const bool checked = Action(d.id, index) && Checked(d.id, index);
+      ++others;
+      opened += OpenAndLook(op, /*again=*/false) > 0 ? 1 : 0;
+      if (Action(d.id, index) && Checked(d.id, index) != checked) {
+        Trigger(d.id, index);
+        Flush();
+        UnloadViewForms();
+        Flush();
+      }
+    }
+    std::printf("%d other commands run, %d of them opened a window\n", others, opened);
+    EXPECT_GT(others, 100);
+    Report();
+  }
+
+  // Every window a user reaches from the main window (the route walk:
+  // every command, then every button, item and key of every window it
+  // opens, two levels down) fits the small screen with every control in
+  // reach.
+  void RoutesFit() {
+    ASSERT_NO_FATAL_FAILURE(OnTheSmallScreen());
+    routewalk::LeftOut leftOut;
+    leftOut.command = [](CommandId id, bool) -> const char* {
+      switch (id) {
+        case mnuFileExit:
+          return "ends the program";
+        case mnuFileRecord:
+        case tbRecord:
+          return "starts a measurement";
+        case mnuReportProtokol:
+        case mnuReportPattern:
+          return "a report over a folder's files";
+        default:
+          return nullptr;
+      }
+    };
+    frmMain* m = main;
+    routewalk::Walker walker(m, PathFileData, leftOut, [m] { m->TrayIcon_Click(Qt::RightButton); });
+    walker.onWalk = [&](QWidget* w, const QString& name) {
+      QWidget* frame = w;
+      if (auto* sub = main->SubWindowOf(w)) frame = sub;
+      Look(frame, QStringLiteral("walk-") + name);
+    };
+    walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+    std::printf("%s\n", qPrintable(routewalk::Describe(walker.counts)));
     Report();
   }
 
@@ -570,6 +584,7 @@ class WindowFit : public mainfixture::MainWindowTest {
   }
 
   Size size_ = Size::Default;
+  bool onScreen_ = false;  // windows are looked at on the screen too
   ShownSizes shownSizes_;
   QTemporaryDir files_;
   std::vector<fit::Offender> found_;
@@ -822,6 +837,16 @@ TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
 TEST_F(WindowFit, MenuWindowsAt11pt) {
   Start(Size::Large);
   MenuWindowsFit();
+}
+
+TEST_F(WindowFit, EveryWindowTheRoutesReachAtDefaultFont) {
+  Start(Size::Default);
+  RoutesFit();
+}
+
+TEST_F(WindowFit, EveryWindowTheRoutesReachAt11pt) {
+  Start(Size::Large);
+  RoutesFit();
 }
 
 TEST_F(WindowFit, LayoutsAtDefaultFont) {

@@ -319,6 +319,7 @@ void Walker::Walk(QWidget* w, int depth, Opener opener) {
   walked_.emplace_back(w);
   ++counts.windows;
   counts.windowNames.insert(name);
+  if (onWalk) onWalk(w, name);
   QPointer<QWidget> window = w;
   std::vector<Target> targets = Targets(w);
   int reopened = 0;

@@ -81,6 +81,9 @@ class Walker {
   // The sequence's own windows (the wizard's steps while it runs): their
   // buttons are the sequence itself, not a route into it.
   std::set<QString> own;
+  // Called with every window as the walk comes to it (a modal one while it
+  // is up), before anything in it is pressed.
+  std::function<void(QWidget* window, const QString& name)> onWalk;
 
   // Runs every command of the table, except those left out, each window it
   // opens walked (when `walk`) and left open.

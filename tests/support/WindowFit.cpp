@@ -89,7 +89,9 @@ QSize VisibleSize(const QWidget* w, const QWidget* window) {
   QRect r = w->rect();
   const QWidget* child = w;
   for (const QWidget* p = w->parentWidget(); p; child = p, p = p->parentWidget()) {
-    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p); area && child == area->viewport()) break;
+    if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+        area && p == area->viewport())
+      break;
     r = QRect(child->mapTo(p, r.topLeft()), r.size()) & p->rect();
     if (r.isEmpty()) return QSize(0, 0);
     if (p == window) break;
@@ -467,6 +469,120 @@ std::vector<Offender> Check(QWidget* window, const QString& windowName) {
   if (!window) return {};
   window->ensurePolished();
   return Checker(window, windowName).Run();
+}
+
+namespace {
+
+// The frame a window manager puts around the window: the frame the platform
+// reports, or before there is one a border and a title bar of the style's
+// height (as the program allows for).
+QMargins FrameOnScreen(const QWidget* w) {
+  const QRect inner = w->geometry(), outer = w->frameGeometry();
+  if (outer != inner)
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
+  const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
+  return QMargins(border, border + title, border, border);
+}
+
+// A control the engineer works: a button, or anything that takes the focus.
+bool IsControl(const QWidget* w) {
+  if (qobject_cast<const QAbstractButton*>(w)) return true;
+  return w->focusPolicy() != Qt::NoFocus;
+}
+
+}  // namespace
+
+std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen) {
+  std::vector<Offender> found;
+  if (!window) return found;
+  auto add = [&](const QString& control, const QString& text, int missing, const QString& what) {
+    Offender o;
+    o.window = windowName;
+    o.control = control;
+    o.text = text;
+    o.missing = std::max(1, missing);
+    o.what = what;
+    found.push_back(o);
+  };
+  // The part of the window (its own coordinates) that the screen shows.
+  QRect shown = window->rect();
+  if (window->isWindow() && !screen.isEmpty()) {
+    const QMargins frame = FrameOnScreen(window);
+    const QSize outer = window->size().grownBy(frame);
+    if (outer.width() > screen.width())
+      add(NameOf(window), window->windowTitle(), outer.width() - screen.width(),
+          QStringLiteral("window wider than the screen (%1 px with its frame)").arg(outer.width()));
+    if (outer.height() > screen.height())
+      add(NameOf(window), window->windowTitle(), outer.height() - screen.height(),
+          QStringLiteral("window taller than the screen (%1 px with its frame)").arg(outer.height()));
+    shown &= QRect(0, 0, screen.width() - frame.left() - frame.right(),
+                   screen.height() - frame.top() - frame.bottom());
+  }
+  for (QWidget* c : window->findChildren<QWidget*>()) {
+    if (!c->isVisibleTo(window) || !IsControl(c) || c->width() <= 0 || c->height() <= 0) continue;
+    // Not in a window of its own (a child window of the area is looked at
+    // on its own).
+    bool own = true;
+    for (const QWidget* p = c; p && p != window; p = p->parentWidget())
+      if (p->isWindow() || qobject_cast<const QMdiSubWindow*>(p)) own = false;
+    if (!own) continue;
+    // What of it can be brought into sight: clipped by each parent up to
+    // the window; inside a scroll area, whatever the area scrolls to.
+    QRect r = c->rect();
+    int lostWidth = 0, lostHeight = 0;
+    QString cutBy;
+    auto lose = [&](const QRect& was, const QRect& kept, const QString& by) {
+      if (kept.size() == was.size()) return;
+      lostWidth += was.width() - kept.width();
+      lostHeight += was.height() - kept.height();
+      if (cutBy.isEmpty()) cutBy = by;
+    };
+    const QWidget* child = c;
+    for (const QWidget* p = c->parentWidget(); p; child = p, p = p->parentWidget()) {
+      if (auto* area = qobject_cast<const QAbstractScrollArea*>(p->parentWidget());
+          area && p == area->viewport()) {
+        // The area scrolls each way its scroll bar may show; the control
+        // comes into sight as far as the viewport holds it.
+        r = QRect(child->mapTo(p, r.topLeft()), r.size());
+        const QRect viewport = p->rect();
+        QRect v = viewport;
+        if (area->horizontalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+          v.setLeft(std::min(v.left(), r.left()));
+          v.setRight(std::max(v.right(), r.right()));
+        }
+        if (area->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff) {
+          v.setTop(std::min(v.top(), r.top()));
+          v.setBottom(std::max(v.bottom(), r.bottom()));
+        }
+        const QRect seen = r & v;
+        lose(r, seen, NameOf(area));
+        r = QRect(viewport.topLeft(), seen.size().boundedTo(viewport.size()));
+        if (r.isEmpty()) break;
+        continue;
+      }
+      const QRect mapped(child->mapTo(p, r.topLeft()), r.size());
+      if (p != window) {
+        r = mapped & p->rect();
+        lose(mapped, r, NameOf(p));
+      } else {
+        const QRect inWindow = mapped & p->rect();
+        lose(mapped, inWindow, QStringLiteral("the window"));
+        r = inWindow & shown;
+        lose(inWindow, r, QStringLiteral("the screen"));
+      }
+      if (r.isEmpty() || p == window) break;
+    }
+    if (lostWidth <= 0 && lostHeight <= 0 && !r.isEmpty()) continue;
+    QString text;
+    if (const auto* b = qobject_cast<const QAbstractButton*>(c)) text = ShownButtonText(b->text());
+    add(NameOf(c), text, std::max(lostWidth, lostHeight),
+        (r.isEmpty() ? QStringLiteral("out of reach, cut by ")
+                     : QStringLiteral("partly out of reach, cut by ")) +
+            cutBy);
+  }
+  return found;
 }
 
 std::string Describe(const std::vector<Offender>& offenders) {

@@ -20,6 +20,7 @@
 // application's style.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <string>
 #include <vector>
@@ -41,6 +42,17 @@ struct Offender {
 
 // Every offender among the visible controls under `window`.
 std::vector<Offender> Check(QWidget* window, const QString& windowName);
+
+// Whether a top-level window fits `screen` (the free area of its screen,
+// in global coordinates) with its frame (before the platform gives it one,
+// a window manager's border and title bar), and every control in it can be
+// reached: each
+// visible button and each control that takes the focus lies whole inside
+// its parents, or inside a scroll area that scrolls to it, and inside the
+// part of the window the screen shows (a window larger than the screen
+// placed at its top-left corner). A child window of the main window's area
+// (an empty `screen`) is looked at inside itself only.
+std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen);
 
 // One line an offender: window, control, missing pixels, what, text.
 std::string Describe(const std::vector<Offender>& offenders);

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QSize>
 #include <QTemporaryDir>
 #include <cstdlib>
 
@@ -14,6 +15,7 @@
 #include "core/modDialogs.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
+#include "support/TestScreen.h"
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -37,6 +39,21 @@ int main(int argc, char** argv) {
   // application as the user's.
   const QByteArray testLocale = qgetenv("KELVORA_TEST_LOCALE");
   if (!testLocale.isEmpty()) qputenv("LC_ALL", testLocale);
+  // A screen of the size the executable asked for (the offscreen platform's
+  // configuration file), one screen at 96 dpi; its windows get no frame
+  // from the platform, so that the program allows for a window manager's.
+  if (const QSize screen = testscreen::Asked(); screen.isValid()) {
+    QFile config(settingsDir.filePath(QStringLiteral("screen.json")));
+    if (config.open(QIODevice::WriteOnly))
+      config.write(QStringLiteral("{\"screens\": [{\"name\": \"test\", \"x\": 0, \"y\": 0, "
+                                  "\"width\": %1, \"height\": %2, \"logicalDpi\": 96, "
+                                  "\"logicalBaseDpi\": 96, \"dpr\": 1}], \"windowFrameMargins\": false}")
+                       .arg(screen.width())
+                       .arg(screen.height())
+                       .toUtf8());
+    config.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(config.fileName()));
+  }
   QApplication app(argc, argv);
   const QtPoolThreadsLeftOut qtPool;  // under the thread sanitizer
   UseCNumericConvention();            // as the program does

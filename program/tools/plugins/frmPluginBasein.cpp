@@ -15,6 +15,8 @@
 #include <cmath>
 
 #include "common/rounding.h"
+#include "core/FormHost.h"
+#include "core/ScreenScrollArea.h"
 #include "core/TextSizes.h"
 #include "core/modDialogs.h"
 #include "model/modFormat.h"
@@ -69,6 +71,9 @@ void FillChannelList(QComboBox* list, std::int32_t channel) {
   for (int n = 1; n <= kChannelCount; ++n) list->addItem(kEntryPrefix + QString::number(n));
   list->setCurrentIndex(channel - 1);
   list->setToolTip(QStringLiteral("Номер канала"));
+  // Its longest entry shows whole however narrow the window's contents are
+  // laid out: no narrower than its size hint.
+  list->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
 }
 
 }  // namespace
@@ -227,11 +232,22 @@ void frmPluginBasein::BuildControls() {
   right->addWidget(carriage);
   right->addWidget(section);
   right->addStretch(1);
-  auto* columns = new QHBoxLayout;
+  // The settings and results scroll where the screen cannot hold them (a
+  // large font); the buttons below stay in sight.
+  auto* body = new QWidget(this);
+  auto* columns = new QHBoxLayout(body);
+  columns->setContentsMargins(0, 0, 0, 0);
   columns->addLayout(left);
   columns->addLayout(right, 1);
   auto* all = new QVBoxLayout(this);
-  all->addLayout(columns);
+  auto* area = new ScreenScrollArea(this, [this, all, buttons] {
+    const QMargins m = all->contentsMargins();
+    return formhost::ClientRoomOnScreen(this) -
+           QSize(m.left() + m.right(), m.top() + m.bottom() + all->spacing() + buttons->sizeHint().height());
+  });
+  area->setObjectName(QStringLiteral("scrBody"));
+  area->setWidget(body);
+  all->addWidget(area, 1);
   all->addLayout(buttons);
 }
 

@@ -1,15 +1,18 @@
 // The calibration basin's window: the settings it loads and stores, Apply's
 // checks with their messages and focus, Reset, the check boxes, and a
 // calculation on a written record shown in its fields and grid.
+#include <QAbstractScrollArea>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QTest>
 
+#include "core/FormHost.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
 #include "tools/plugins/basein_fixture.h"
@@ -265,11 +268,48 @@ TEST_F(BaseinWindow, CalculationFillsTheFieldsAndTheGrid) {
     const QColor expected = j == 2 ? QColor(255, 0, 0) : QColor(0, 255, 0);
     for (int row = 0; row < 4; ++row) EXPECT_EQ(g->item(row, j)->background().color(), expected) << j;
   }
+  // Laid out as the event loop lays it out (its contents scroll where the
+  // screen is too small for them).
+  QCoreApplication::processEvents();
   d->resize(d->sizeHint());
   drawing::SaveScreenshot(d, QStringLiteral("frmPluginBasein"));
   // Every text of the grid (and of the window) shows whole.
   const std::vector<fit::Offender> cut = fit::Check(d, QStringLiteral("frmPluginBasein"));
   EXPECT_TRUE(cut.empty()) << fit::Describe(cut);
+}
+
+// On a screen narrower than the window's contents (a large font, a small
+// screen) the window keeps inside it with its frame: the settings and
+// results scroll, every control can be brought into sight and the buttons
+// stay in it; on a screen that holds them there is nothing to scroll.
+TEST_F(BaseinWindow, ContentsScrollOnAScreenTooSmallForThem) {
+  Flat(5000);
+  Marks(100, {600, 600, 500, 600, 600, 600, 300});
+  for (std::int32_t f : {750, 850, 950, 1050, 1150, 1250}) Drop(2, f);
+  struct Case {
+    QRect screen;
+    bool scrolls;
+  };
+  for (const Case& c : {Case{QRect(0, 0, 700, 500), true}, Case{QRect(0, 0, 1600, 1200), false}}) {
+    SCOPED_TRACE(c.screen.width());
+    formhost::StandInScreenArea(c.screen);
+    frmPluginBasein* d = Open();
+    d->cmdAccount->click();
+    QCoreApplication::processEvents();
+    const std::vector<fit::Offender> off = fit::CheckOnScreen(d, QStringLiteral("frmPluginBasein"), c.screen);
+    EXPECT_TRUE(off.empty()) << fit::Describe(off);
+    const std::vector<fit::Offender> cut = fit::Check(d, QStringLiteral("frmPluginBasein"));
+    EXPECT_TRUE(cut.empty()) << fit::Describe(cut);
+    auto* body = d->findChild<QAbstractScrollArea*>(QStringLiteral("scrBody"));
+    ASSERT_TRUE(body);
+    EXPECT_EQ(body->horizontalScrollBar()->maximum() > 0, c.scrolls);
+    for (QPushButton* b : {d->cmdAccount, d->cmdReset, d->cmdApply, d->cmdOK, d->cmdClose})
+      EXPECT_TRUE(d->rect().contains(QRect(b->mapTo(d, QPoint(0, 0)), b->size()))) << b->text().toStdString();
+    if (c.scrolls) drawing::SaveScreenshot(d, QStringLiteral("frmPluginBasein-small-screen"));
+    formhost::StandInScreenArea(QRect());
+    frmPluginBasein::Unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }
 
 TEST_F(BaseinWindow, DeviationEqualToTheSpreadIsRed) {

@@ -1,0 +1,10 @@
+#include "support/TestScreen.h"
+
+namespace testscreen {
+
+QSize& Asked() {
+  static QSize size;
+  return size;
+}
+
+}  // namespace testscreen

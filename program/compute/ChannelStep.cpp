@@ -213,6 +213,8 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   r.spectrumTaken = in.spectrumTaken;
   r.spectrumRevolutions = in.spectrumRevolutions;
   r.spectrMax = in.spectrMax;
+  r.gain = in.gain.data()[c];
+  r.rate = in.freqDesc;
   const bool frames = WindowHasFrames(in);
 
   if (in.spectrum) {
@@ -273,11 +275,18 @@ std::uint64_t g_spectrumPuts = 0;
 
 std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
 
+void PutChannelOwnResults(const ChannelStepResults& r) {
+  if (!IsChannel(r.channel)) return;
+  if (r.spectrumRan) ChannelZeroCode(r.channel) = r.zeroCode;
+  if (r.probesRan)
+    for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
+}
+
 void CopyChannelStepToModel(const ChannelStepResults& r) {
   if (!IsChannel(r.channel)) return;
+  PutChannelOwnResults(r);
   if (r.spectrumRan) {
     ++g_spectrumPuts;
-    ChannelZeroCode(r.channel) = r.zeroCode;
     StepDesc = r.stepDesc;
     SpectrLinesN = r.lines;
     SpectrMax = r.spectrMax;
@@ -303,7 +312,6 @@ void CopyChannelStepToModel(const ChannelStepResults& r) {
   if (r.probesRan) {
     ProbeAmp = r.probeAmp;
     ProbePhase = r.probePhase;
-    for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
   }
 }
 

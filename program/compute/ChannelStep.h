@@ -142,6 +142,10 @@ struct ChannelStepResults {
   decltype(ProbeAmp) probeAmp{};
   decltype(ProbePhase) probePhase{};
   decltype(ProbeFreqFound) probeFreqFound{};
+  // The channel's gain code the amplitudes were divided by, and the rate
+  // the record was sampled at (Hz).
+  std::int32_t gain = 0;
+  std::int32_t rate = 0;
 };
 
 // The library's exports of the parts a step runs, looked up through
@@ -170,6 +174,12 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void CopyChannelStepToModel(const ChannelStepResults& r);
+// Puts only what the data model keeps per channel, r's channel's own
+// entries: its ChannelZeroCode (the spectrum part) and its row of
+// ProbeFreqFound (the probes part). The single-valued results (the spectrum
+// arrays and description, the band, harmonic and probe values) stay as they
+// are. CopyChannelStepToModel puts these too.
+void PutChannelOwnResults(const ChannelStepResults& r);
 // The same for a step that ran over `buffers`' arrays: when it wrote every
 // element of them (a record of the largest size), the buffers and the data
 // model exchange their arrays instead of copying them, which leaves the

@@ -37,7 +37,9 @@ ChannelResults ChannelResultsOf(const ChannelStepResults& r) {
 
 bool HarmonicMeasured(const ChannelResults& r) { return HarmonicMeasured(r.probeAmp(0), r.gain); }
 
-QString HarmonicNoValueReason(const ChannelResults& r) { return HarmonicNoValueReason(r.probeAmp(0), r.gain); }
+QString HarmonicNoValueReason(const ChannelResults& r) {
+  return HarmonicNoValueReason(r.probeAmp(0), r.gain);
+}
 
 ChannelResults ModelChannelResults(std::int32_t channel) {
   ChannelResults out;

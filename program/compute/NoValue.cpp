@@ -20,10 +20,12 @@ bool HarmonicMeasured(float amplitude, std::int32_t gainCode) {
 QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
   if (HarmonicMeasured(amplitude, gainCode)) return QString();
   if (amplitude == kProbeNoValue || !std::isfinite(amplitude))
-    return QStringLiteral("Нет значения: в спектре нет линии оборотной частоты (спектр не вычислен "
-                          "или окно анализа короче оборота)");
-  return QStringLiteral("Нет значения: линия 1 гармоники в спектре не выше 1,0, фаза при такой амплитуде "
-                        "не измеряется");
+    return QStringLiteral(
+        "Нет значения: в спектре нет линии оборотной частоты (спектр не вычислен "
+        "или окно анализа короче оборота)");
+  return QStringLiteral(
+      "Нет значения: линия 1 гармоники в спектре не выше 1,0, фаза при такой амплитуде "
+      "не измеряется");
 }
 
 BandSpan CurrentBandSpan() { return {SpectrumTaken(), StepDesc, SpectrumRevolutions(), FreqDesc}; }

@@ -140,7 +140,8 @@ ZeroCodeInputs ZeroCodeInputsNow() {
   in.removeMean = StatusFilterConst;
   std::copy_n(ChannelOn.data(), kChannelCount, in.on.begin());
   std::copy_n(ChannelType.data(), kChannelCount, in.type.begin());
-  const std::int32_t marks = std::clamp<std::int32_t>(OtmetchickCount, 0, static_cast<std::int32_t>(OtmetchickPos.size()));
+  const std::int32_t marks =
+      std::clamp<std::int32_t>(OtmetchickCount, 0, static_cast<std::int32_t>(OtmetchickPos.size()));
   in.marks.assign(OtmetchickPos.data(), OtmetchickPos.data() + marks);
   return in;
 }

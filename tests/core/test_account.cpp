@@ -392,7 +392,8 @@ TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
       for (std::int32_t f = 2; f <= 65; ++f) sum += SignalData(5, f);
       const std::int64_t zero = sum / 64;
       std::int64_t max = 0;
-      for (std::int32_t f = 1; f <= 64; ++f) max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - zero));
+      for (std::int32_t f = 1; f <= 64; ++f)
+        max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - zero));
       EXPECT_EQ(ChannelZeroCode(5), zero);
       EXPECT_EQ(ChannelMax(5), max);
     }

@@ -196,7 +196,8 @@ TEST_F(RefreshStep, TheMaximaAreComputedOncePerPassForTheSameView) {
       // on (2..65), truncated; the maximum its largest distance over 1..64.
       std::int64_t sum = 0, max = 0;
       for (std::int32_t f = 2; f <= 65; ++f) sum += SignalData(5, f);
-      for (std::int32_t f = 1; f <= 64; ++f) max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - sum / 64));
+      for (std::int32_t f = 1; f <= 64; ++f)
+        max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - sum / 64));
       EXPECT_EQ(ChannelMax(5), max);
     }
   }

@@ -77,8 +77,8 @@ TEST(ZeroCodes, EveryChannelsIsItsOwnSpectrumsOverRandomWindows) {
     for (int c = 0; c < kCh; ++c) {
       const int offset = uniform(-6000, 6000), swing = uniform(0, 1500);
       for (int f = 0; f < frames; ++f)
-        signal[static_cast<std::size_t>(f) * kCh + c] = static_cast<std::int16_t>(
-            std::clamp(offset + uniform(-swing, swing), -8000, 8000));
+        signal[static_cast<std::size_t>(f) * kCh + c] =
+            static_cast<std::int16_t>(std::clamp(offset + uniform(-swing, swing), -8000, 8000));
       enabled[c] = uniform(0, 3) == 0 ? 0 : 1;
       types[c] = uniform(0, 16);
     }
@@ -98,8 +98,8 @@ TEST(ZeroCodes, EveryChannelsIsItsOwnSpectrumsOverRandomWindows) {
                      static_cast<std::int32_t>(marks.size()), marks.data(), zero);
     for (int c = 1; c <= kCh; ++c) {
       const std::int32_t want = enabled[c - 1] == 0 ? -777
-                                                    : SpectrumZeroCode(signal, frames, c, types, removeMean, selB,
-                                                                       selE, viewB, viewE, marks);
+                                                    : SpectrumZeroCode(signal, frames, c, types, removeMean,
+                                                                       selB, selE, viewB, viewE, marks);
       if (zero[c - 1] != want) ++wrong;
       EXPECT_EQ(zero[c - 1], want) << "round " << round << ", channel " << c << ", frames " << frames
                                    << ", view " << viewB << ".." << viewE << ", selection " << selB << ".."

@@ -149,7 +149,8 @@ TEST(ReportValues, FirstHarmonicAtOrBelowItsMeasuredLevelIsNoValueWithTheReason)
         r.probeAmp(0) = amplitude;
         r.probePhase(0) = 77;
         const bool measured = amplitude != kProbeNoValue && amplitude * std::pow(4.0, gain) > 1.0;
-        SCOPED_TRACE(testing::Message() << "amplitude " << amplitude << ", gain " << gain << ", type " << type);
+        SCOPED_TRACE(testing::Message()
+                     << "amplitude " << amplitude << ", gain " << gain << ", type " << type);
         const CellValue a = ProbeAmplitudeValue(r, type, 0), p = ProbePhaseValue(r, 0);
         if (measured) {
           EXPECT_NE(a.text, QStringLiteral("?"));
@@ -173,7 +174,8 @@ TEST(ReportValues, FirstHarmonicAtOrBelowItsMeasuredLevelIsNoValueWithTheReason)
   ASSERT_TRUE(book.SaveAs(path, error)) << error.toStdString();
   const QJsonObject cells = openpyxl::Cells(path);
   for (const auto& [at, note] : notes) {
-    EXPECT_EQ(cells.value(QStringLiteral("A%1").arg(at)).toObject().value(QStringLiteral("c")).toString(), note);
+    EXPECT_EQ(cells.value(QStringLiteral("A%1").arg(at)).toObject().value(QStringLiteral("c")).toString(),
+              note);
     EXPECT_EQ(cells.value(QStringLiteral("B%1").arg(at)).toObject().value(QStringLiteral("c")).toString(),
               QStringLiteral("Фаза\n") + note);
   }

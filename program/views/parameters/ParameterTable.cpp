@@ -274,14 +274,14 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
 
 QString CellTip(const Column& column, std::int32_t channel, const ChannelResults* results) {
   const bool harmonic = IsHarmonic(column.cell);
-  if (!harmonic && column.cell != Cell::RunoutBand && column.cell != Cell::BandMean && column.cell != Cell::Sko)
+  if (!harmonic && column.cell != Cell::RunoutBand && column.cell != Cell::BandMean &&
+      column.cell != Cell::Sko)
     return QString();
   std::optional<ChannelResults> model;
   const ChannelResults& r = results ? *results : model.emplace(ModelChannelResults(channel));
   if (harmonic) return HarmonicNoValueReason(r);
   // The reason is the row's own: its channel's span, not the active one's.
-  if (column.cell == Cell::Sko)
-    return SpreadMeasured(r.spread) ? QString() : BandNoValueReason(0, r.span);
+  if (column.cell == Cell::Sko) return SpreadMeasured(r.spread) ? QString() : BandNoValueReason(0, r.span);
   // A runout's band is read on the frames themselves, as the overall level.
   if (column.cell == Cell::RunoutBand)
     return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0, r.span);

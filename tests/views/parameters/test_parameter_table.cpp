@@ -663,8 +663,9 @@ TEST_F(ParameterTable, EveryChannelsMaximumIsReadAgainstItsOwnZeroCode) {
   auto write = [](int record) {
     for (int c = 1; c <= 32; ++c)
       for (std::int32_t f = 1; f <= 8192; ++f)
-        SignalData(c, f) = static_cast<std::int16_t>(std::lround(
-            (record * 97 + 31 * c) % 1400 - 700 + (20 + 5 * c) * std::sin(2 * M_PI * (c % 7 + 1) * (f - 1) / 8192.0)));
+        SignalData(c, f) = static_cast<std::int16_t>(
+            std::lround((record * 97 + 31 * c) % 1400 - 700 +
+                        (20 + 5 * c) * std::sin(2 * M_PI * (c % 7 + 1) * (f - 1) / 8192.0)));
     SignalData.MarkAllChanged();
   };
   for (int record : {1, 2}) {
@@ -696,17 +697,20 @@ TEST_F(ParameterTable, EveryNoValueCellKeepsItsReasonThroughTheWidthFit) {
         // where no channel has a line above 1.0.
         for (int c = 1; c <= 3; ++c)
           for (std::int32_t f = 1; f <= 8192; ++f)
-            SignalData(c, f) = static_cast<std::int16_t>(std::lround(3 * std::sin(2 * M_PI * 3 * (f - 1) / 8192.0)));
+            SignalData(c, f) =
+                static_cast<std::int16_t>(std::lround(3 * std::sin(2 * M_PI * 3 * (f - 1) / 8192.0)));
         SignalData.MarkAllChanged();
         FreqOneGarmonic = 8.0;
         if (!spectrum) BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 0;
         Channels(type, {1, 2, 3});
         ChannelSensorName(2) = QStringLiteral("Датчик с длинным названием");
         frmViewTable* w = Open(width);
-        SCOPED_TRACE(testing::Message() << "type " << type << ", spectrum " << spectrum << ", width " << width);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << type << ", spectrum " << spectrum << ", width " << width);
         ASSERT_EQ(w->GridRows, 4);
         const table::ColumnSet* set = table::ColumnSetOf(type);
-        const std::vector<ChannelResults> own = AccountChannelResults(table::ListedChannels(type), ActiveChannel);
+        const std::vector<ChannelResults> own =
+            AccountChannelResults(table::ListedChannels(type), ActiveChannel);
         for (int r = 1; r < w->GridRows; ++r)
           for (int k = 0; k < w->GridCols; ++k) {
             const QTableWidgetItem* item = w->MSFlexGrid1->item(r, k);
@@ -716,7 +720,8 @@ TEST_F(ParameterTable, EveryNoValueCellKeepsItsReasonThroughTheWidthFit) {
             const table::Column& column = set->columns[static_cast<std::size_t>(k)];
             const QString reason = table::CellTip(column, r, &own[static_cast<std::size_t>(r - 1)]);
             EXPECT_TRUE(reason.startsWith(QStringLiteral("Нет значения: "))) << r << " " << k;
-            EXPECT_TRUE(item->toolTip().contains(reason)) << r << " " << k << ": " << item->toolTip().toStdString();
+            EXPECT_TRUE(item->toolTip().contains(reason))
+                << r << " " << k << ": " << item->toolTip().toStdString();
           }
         frmViewTable::Unload();
       }

@@ -42,6 +42,12 @@ QString HarmonicNoValueReason(const ChannelResults& r) {
 }
 
 ChannelResults ModelChannelResults(std::int32_t channel) {
+  // Values another channel's step or a step over another record left are
+  // not this channel's: its own are computed now instead.
+  if (IsChannel(channel) && !ModelResultsAreOf(channel)) {
+    const std::int32_t own[] = {channel};
+    return AccountChannelResults(own, 0).front();
+  }
   ChannelResults out;
   out.channel = channel;
   out.zeroCode = IsChannel(channel) ? ChannelZeroCode(channel) : 0;

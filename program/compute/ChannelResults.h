@@ -52,8 +52,10 @@ QString HarmonicNoValueReason(const ChannelResults& r);
 ChannelResults ChannelResultsOf(const ChannelStepResults& r);
 
 // The results the data model holds (the active channel's, written by
-// CopyChannelStepToModel), with `channel`'s zero code and gain code.
-// Interface thread.
+// CopyChannelStepToModel), with `channel`'s zero code and gain code, when
+// they are `channel`'s own over the record in memory (ModelResultsAreOf);
+// otherwise `channel`'s own computed now (AccountChannelResults: the
+// single-valued results stay as they are). Interface thread.
 ChannelResults ModelChannelResults(std::int32_t channel);
 
 // The whole channel step of each of `channels` over the span the data

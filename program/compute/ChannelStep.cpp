@@ -271,7 +271,18 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
 
 namespace {
 std::uint64_t g_spectrumPuts = 0;
+
+// Whose the data model's single-valued results are: the channel a part was
+// last put for (0: none yet) and the record it was computed over.
+struct ResultsOwner {
+  std::int32_t channel = 0;
+  RecordStamp record;
+  bool Of(std::int32_t c) const { return channel == 0 || (channel == c && record == RecordStamp::Now()); }
+};
+ResultsOwner g_fieldOwner, g_probesOwner;
 }  // namespace
+
+bool ModelResultsAreOf(std::int32_t channel) { return g_fieldOwner.Of(channel) && g_probesOwner.Of(channel); }
 
 std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
 
@@ -304,12 +315,14 @@ void CopyChannelStepToModel(const ChannelStepResults& r) {
     }
   }
   if (r.volumeFieldRan) {
+    g_fieldOwner = {r.channel, RecordStamp::Now()};
     VolumeFieldMax = r.fieldMax;
     VolumeFieldMean = r.fieldMean;
     VolumeFieldSko = r.sko;
     ParameterValueList = r.valueList;
   }
   if (r.probesRan) {
+    g_probesOwner = {r.channel, RecordStamp::Now()};
     ProbeAmp = r.probeAmp;
     ProbePhase = r.probePhase;
   }

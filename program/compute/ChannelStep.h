@@ -10,6 +10,7 @@
 #include "ChannelStatistics.h"
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
+#include "model/ComputedAhead.h"
 #include "model/modGlobal.h"
 
 // An amplitude of ProbeAmp that was not measured (ProbeValueMeasured,
@@ -195,6 +196,12 @@ std::uint64_t SpectrumPuts();
 // its largest amplitude, r's channel's zero code and row of
 // ProbeFreqFound).
 void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in);
+
+// Whether the data model's band values and its first-harmonic and probe
+// values are `channel`'s own over the record in memory: each part put for
+// it by CopyChannelStepToModel while the record was as it is now. Values no
+// step has put yet (set outside the steps) count as anyone's.
+bool ModelResultsAreOf(std::int32_t channel);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

@@ -647,6 +647,56 @@ TEST_F(ParameterTable, TheRowsPutEachChannelsOwnValuesAndLeaveTheSharedResultsTh
   }
 }
 
+// A cell that reads the data model's results (no row results given) reads
+// its own channel's over the record in memory: never what another
+// channel's computation left there, nor what one over the record before
+// left. Every listed channel's every value cell, after each other
+// channel's computation, over two records (the second written in place of
+// the first with nothing computed since).
+TEST_F(ParameterTable, NoCellReadsAnotherChannelsOrAnotherRecordsResults) {
+  EmptyRecord(8192, 8192);
+  Channels(1, {1, 2, 3});
+  FreqOneGarmonic = 8.0;
+  const struct {
+    int channel;
+    double amplitude, hz;
+  } waves[] = {{1, 400, 8}, {2, 900, 24}, {3, 150, 40}};
+  const table::ColumnSet* set = table::ColumnSetOf(1);
+  // Every value cell of channel c read from the data model, as its own
+  // computation over the record in memory gives it.
+  auto readsItsOwn = [set](std::int32_t c) {
+    const std::int32_t only[] = {c};
+    const ChannelResults own = AccountChannelResults(only, 0).front();
+    for (int k = 4; k < static_cast<int>(set->columns.size()); ++k) {
+      const table::Column& column = set->columns[static_cast<std::size_t>(k)];
+      EXPECT_EQ(table::CellText(column, c, 1, table::AnalysisRange()),
+                table::CellText(column, c, 1, table::AnalysisRange(), nullptr, &own))
+          << column.header.toStdString();
+    }
+  };
+  for (const int record : {1, 2}) {
+    // Channel 1's results over the record before in the data model.
+    if (record == 2) AccountChannelParameters(1);
+    for (const auto& g : waves)
+      for (std::int32_t f = 1; f <= 8192; ++f)
+        SignalData(g.channel, f) = static_cast<std::int16_t>(
+            std::lround(record * g.amplitude * std::sin(2 * M_PI * g.hz * (f - 1) / 8192.0) +
+                        record * 0.3 * g.amplitude * std::sin(2 * M_PI * 8 * (f - 1) / 8192.0)));
+    SignalData.MarkAllChanged();
+    RecordReplaced(DataSaveAfter::Kept);
+    if (record == 2) {
+      SCOPED_TRACE("channel 1 after its own over the record before");
+      readsItsOwn(1);
+    }
+    for (const std::int32_t c : table::ListedChannels(1))
+      for (const std::int32_t other : table::ListedChannels(1)) {
+        SCOPED_TRACE(testing::Message() << "record " << record << ", channel " << c << " after " << other);
+        AccountChannelParameters(other);
+        readsItsOwn(c);
+      }
+  }
+}
+
 // The maxima the signal view scales and reads each channel by are taken
 // against that channel's own zero code over the record in memory, for
 // every channel that is on: after another record takes the place of one

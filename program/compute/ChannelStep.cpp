@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "common/analysiswindow.h"
@@ -282,7 +283,15 @@ struct ResultsOwner {
 ResultsOwner g_fieldOwner, g_probesOwner;
 }  // namespace
 
-bool ModelResultsAreOf(std::int32_t channel) { return g_fieldOwner.Of(channel) && g_probesOwner.Of(channel); }
+bool HasProbeValues(std::int32_t type) {
+  static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+bool ModelResultsAreOf(std::int32_t channel) {
+  const bool probes = IsChannel(channel) && HasProbeValues(ChannelType(channel));
+  return g_fieldOwner.Of(channel) && (!probes || g_probesOwner.Of(channel));
+}
 
 std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
 

@@ -200,8 +200,13 @@ void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in
 // Whether the data model's band values and its first-harmonic and probe
 // values are `channel`'s own over the record in memory: each part put for
 // it by CopyChannelStepToModel while the record was as it is now. Values no
-// step has put yet (set outside the steps) count as anyone's.
+// step has put yet (set outside the steps) count as anyone's, and so do the
+// probe values for a channel whose type has none (HasProbeValues).
 bool ModelResultsAreOf(std::int32_t channel);
+// Whether the spectrum of a channel of `type` gives first-harmonic and
+// probe values that the windows show (the refresh step computes them for
+// the active channel of such a type).
+bool HasProbeValues(std::int32_t type);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

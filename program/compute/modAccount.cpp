@@ -30,12 +30,6 @@ namespace {
 // The measurement type of the active channel; -1 when no channel is active.
 std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(ActiveChannel) : -1; }
 
-// Types whose spectrum gives first-harmonic and probe values.
-bool HasProbes(std::int32_t type) {
-  static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-}
-
 // The probes part of the channel step for the channel, over the spectrum
 // the data model's arrays hold.
 void AccountProbeChannel(std::int32_t channel) {
@@ -108,7 +102,7 @@ void AccountPhaseMarks() {
 
 void AccountActiveParameters() {
   const std::int32_t type = ActiveType();
-  if (HasProbes(type))
+  if (HasProbeValues(type))
     AccountProbeChannel(ActiveChannel);
   else if (type == kelvora::kTypeCurrentMeter)
     AccountCurrentMeter();

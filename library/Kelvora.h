@@ -15,6 +15,6 @@
 #include "PhaseMarks.h"
 #include "ChannelStatistics.h"
 #include "VolumeField.h"
-#include "RotorForm.h"
+#include "RotorForm.h"  // FormaRotorAccount returns 9 (kRotorPoleCountUncertain), never 0, with the pole count unwritten
 #include "CurrentMeter.h"
 #include "DrawingData.h"

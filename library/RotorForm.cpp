@@ -285,9 +285,13 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int1
                                            double* poleMax, double* harmAmp, double* harmPhase,
                                            double* harmMax, std::int32_t markerLevel) {
   std::array<std::int32_t, kRotorCountEntries> countState{};
-  return FormaRotorAccountCounted(notUsed, signal, frames, coilChannel, enabled, types, rate, poles, forms,
-                                  speed, poleRms, polePercent, meanRms, distortion, poleMin, poleMax, harmAmp,
-                                  harmPhase, harmMax, markerLevel, countState.data());
+  const std::int32_t code = FormaRotorAccountCounted(
+      notUsed, signal, frames, coilChannel, enabled, types, rate, poles, forms, speed, poleRms, polePercent,
+      meanRms, distortion, poleMin, poleMax, harmAmp, harmPhase, harmMax, markerLevel, countState.data());
+  // This export has no count state to say the count is uncertain: its 0
+  // would tell its caller that poles holds the count, which was not written.
+  if (code == kRotorOk && countState[kRotorCountUncertain] != 0) return kRotorPoleCountUncertain;
+  return code;
 }
 
 KELVORA_API std::int32_t FormaRotorAccountCounted(

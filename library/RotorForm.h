@@ -26,6 +26,9 @@ enum RotorFormCode : std::int32_t {
   kRotorTooManyForms = 6,      // more than 99 forms (or 4,096 reference points)
   kRotorPoleCount = 7,         // the pole count the revolutions agree on outside 1..199
   kRotorPoleCountsDiffer = 8,  // no pole count is given by more than half of the revolutions
+  // FormaRotorAccount only: the forms are written but the pole count is uncertain and not written
+  // (FormaRotorAccountCounted returns kRotorOk then, with kRotorCountUncertain set).
+  kRotorPoleCountUncertain = 9,
 };
 // Entries of FormaRotorAccountCounted's count state.
 enum RotorCountEntry : std::int32_t {
@@ -51,7 +54,8 @@ enum RotorCountEntry : std::int32_t {
 // form is laid over them and the count is uncertain, so poles is not written. Poles and forms are
 // written only once they fit their tables; a segment shorter than a frame has RMS 0; a form of
 // mean RMS 0 has all its percentages 0. Returns a RotorFormCode; on a code other than kRotorOk,
-// outputs already written stay as they are.
+// outputs already written stay as they are. kRotorOk means every output is written: where the
+// count is uncertain this export returns kRotorPoleCountUncertain (every output but poles written).
 KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int16_t* signal,
                                            std::int32_t frames, std::int32_t coilChannel,
                                            const std::int32_t* enabled, const std::int32_t* types,
@@ -62,7 +66,8 @@ KELVORA_API std::int32_t FormaRotorAccount(std::int32_t notUsed, const std::int1
                                            double* harmMax, std::int32_t markerLevel);
 
 // The same, and the count state (kRotorCountEntries entries, written with the forms): the poles
-// the form is laid over, the revolutions left out, whether the count is uncertain.
+// the form is laid over, the revolutions left out, whether the count is uncertain. An uncertain
+// count returns kRotorOk here (the count state says it), poles not written.
 KELVORA_API std::int32_t FormaRotorAccountCounted(
     std::int32_t notUsed, const std::int16_t* signal, std::int32_t frames, std::int32_t coilChannel,
     const std::int32_t* enabled, const std::int32_t* types, std::int32_t rate, std::int32_t* poles,

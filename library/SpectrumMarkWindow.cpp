@@ -3,6 +3,7 @@
 #include "SpectrumMarkWindow.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -418,6 +419,44 @@ constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 18;
 constexpr std::int64_t kRealMinLength = 16;
 
 }  // namespace
+
+KELVORA_API std::int32_t AccountZeroCodes(std::int32_t selectBegin, std::int32_t selectEnd,
+                                          std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t n,
+                                          const std::int16_t* signal, const std::int32_t* enabled,
+                                          const std::int32_t* types, std::uint8_t removeMean,
+                                          std::int32_t markCount, const std::int32_t* marks,
+                                          std::int32_t* zeroCodes) {
+  if (enabled == nullptr || zeroCodes == nullptr) return 0;
+  kelvora::FindMarkWindow(viewBegin, viewEnd, selectBegin, selectEnd, markCount, marks);
+  const kelvora::MarkWindow& window = kelvora::CurrentMarkWindow();
+  const std::int64_t frames = std::min<std::int64_t>(n, kMaxFrames);
+  // The frames of the mean as AccountSpectrFull reads them: the window
+  // shifted on by one, reads clamped to the record's frames 1..frames.
+  const std::int64_t from = std::int64_t{window.begin} + 1, to = std::int64_t{window.end} + 1;
+  const bool frame = signal != nullptr && frames >= 1 && to >= from;
+  std::array<std::int64_t, kChannels> sums{};
+  if (frame && removeMean != 0) {
+    // Reads before frame 1 read frame 1, reads beyond the record its last.
+    const std::int64_t inFrom = std::clamp<std::int64_t>(from, 1, frames + 1);
+    const std::int64_t inTo = std::clamp<std::int64_t>(to, 0, frames);
+    const std::int64_t below = std::max<std::int64_t>(std::min<std::int64_t>(to, 0) - from + 1, 0);
+    const std::int64_t above = std::max<std::int64_t>(to - std::max<std::int64_t>(from, frames + 1) + 1, 0);
+    for (std::int64_t f = inFrom; f <= inTo; ++f) {
+      const std::int16_t* row = signal + (f - 1) * kChannels;
+      for (std::int32_t c = 0; c < kChannels; ++c) sums[static_cast<std::size_t>(c)] += row[c];
+    }
+    for (std::int32_t c = 0; c < kChannels; ++c) {
+      sums[static_cast<std::size_t>(c)] += below * signal[c] + above * signal[(frames - 1) * kChannels + c];
+    }
+  }
+  for (std::int32_t c = 0; c < kChannels; ++c) {
+    if (enabled[c] == 0) continue;
+    const std::int32_t type = types != nullptr ? types[c] : 0;
+    const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frame;
+    zeroCodes[c] = mean ? static_cast<std::int32_t>(sums[static_cast<std::size_t>(c)] / (to - from + 1)) : 0;
+  }
+  return 0;
+}
 
 KELVORA_API std::int32_t AccountSpectrFull(
     double* re, double* im, double* reCopy, double* imCopy, double* amplitude, std::int32_t selectBegin,

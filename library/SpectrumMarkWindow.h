@@ -31,6 +31,17 @@ KELVORA_API std::int32_t AccountSpectrFull(
     std::int32_t rate, std::int32_t* lines, std::int32_t* maximum, const float* sensitivities,
     std::int32_t markCount, const std::int32_t* marks, std::uint8_t compute, std::int32_t* revolutions);
 
+// The zero codes of every enabled channel, each as AccountSpectrFull gives its channel's: the
+// mean code over the mark window (0 without remove mean, for a type that keeps its mean, or over
+// no frame), all channels in one pass over the frames. In: as AccountSpectrFull's of the same
+// names, enabled flags [32]. Out: zero codes [32], the enabled channels' entries only. Returns 0.
+KELVORA_API std::int32_t AccountZeroCodes(std::int32_t selectBegin, std::int32_t selectEnd,
+                                          std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t n,
+                                          const std::int16_t* signal, const std::int32_t* enabled,
+                                          const std::int32_t* types, std::uint8_t removeMean,
+                                          std::int32_t markCount, const std::int32_t* marks,
+                                          std::int32_t* zeroCodes);
+
 namespace kelvora {
 
 // The window that the last FindMarkWindow call chose.

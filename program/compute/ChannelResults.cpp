@@ -11,6 +11,9 @@ ChannelResults ChannelResultsOf(const ChannelStepResults& r) {
   out.channel = r.channel;
   out.zeroCode = r.zeroCode;
   out.revolutions = r.spectrumRevolutions;
+  out.gain = r.gain;
+  out.span = {r.spectrumTaken, r.stepDesc, r.spectrumRevolutions, r.rate};
+  out.record = RecordStamp::Now();
   if (r.volumeFieldRan) {
     out.bandMax = r.fieldMax;
     out.bandMean = r.fieldMean;
@@ -32,11 +35,26 @@ ChannelResults ChannelResultsOf(const ChannelStepResults& r) {
   return out;
 }
 
+bool HarmonicMeasured(const ChannelResults& r) { return HarmonicMeasured(r.probeAmp(0), r.gain); }
+
+QString HarmonicNoValueReason(const ChannelResults& r) {
+  return HarmonicNoValueReason(r.probeAmp(0), r.gain);
+}
+
 ChannelResults ModelChannelResults(std::int32_t channel) {
+  // Values another channel's step or a step over another record left are
+  // not this channel's: its own are computed now instead.
+  if (IsChannel(channel) && !ModelResultsAreOf(channel)) {
+    const std::int32_t own[] = {channel};
+    return AccountChannelResults(own, 0).front();
+  }
   ChannelResults out;
   out.channel = channel;
   out.zeroCode = IsChannel(channel) ? ChannelZeroCode(channel) : 0;
   out.revolutions = SpectrumRevolutions();
+  out.gain = IsChannel(channel) ? ChannelVolume(channel) : 0;
+  out.span = CurrentBandSpan();
+  out.record = RecordStamp::Now();
   out.bandMax = VolumeFieldMax;
   out.bandMean = VolumeFieldMean;
   out.spread = VolumeFieldSko;
@@ -62,6 +80,7 @@ std::vector<ChannelResults> AccountChannelResults(std::span<const std::int32_t> 
     in->channel = channels[i];
     const ChannelStepResults r = AccountChannelStep(*in, library, buffers.Arrays());
     ApplyChannelStepToInputs(r, *in);
+    PutChannelOwnResults(r);
     out[i] = ChannelResultsOf(r);
   }
   if (!IsChannel(put)) return out;

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "compute/ChannelStep.h"
+#include "compute/NoValue.h"
+#include "model/ComputedAhead.h"
 
 // What the channel step computed for one channel over one span. An entry
 // that was not measured reads kVolumeNoValue (bands, spread) or
@@ -33,13 +35,27 @@ struct ChannelResults {
   decltype(ProbePhase) probePhase{};
   // The probe frequencies found, Hz (the channel's row of ProbeFreqFound).
   VbArray<float, 1, 64> probeFreqFound{};
+  // The channel's gain code the amplitudes were divided by (whether the
+  // first harmonic was measured: HarmonicMeasured, NoValue.h).
+  std::int32_t gain = 0;
+  // What the channel's band values were computed over (why a band has no
+  // value: BandNoValueReason), and the record they were computed from.
+  BandSpan span;
+  RecordStamp record;
 };
+
+// Whether the first harmonic of `r` was measured, and why not (NoValue.h).
+bool HarmonicMeasured(const ChannelResults& r);
+QString HarmonicNoValueReason(const ChannelResults& r);
 
 // The values of a step; a part that did not run reads as not measured.
 ChannelResults ChannelResultsOf(const ChannelStepResults& r);
 
 // The results the data model holds (the active channel's, written by
-// CopyChannelStepToModel), with `channel`'s zero code. Interface thread.
+// CopyChannelStepToModel), with `channel`'s zero code and gain code, when
+// they are `channel`'s own over the record in memory (ModelResultsAreOf);
+// otherwise `channel`'s own computed now (AccountChannelResults: the
+// single-valued results stay as they are). Interface thread.
 ChannelResults ModelChannelResults(std::int32_t channel);
 
 // The whole channel step of each of `channels` over the span the data
@@ -49,6 +65,8 @@ ChannelResults ModelChannelResults(std::int32_t channel);
 // function's own and nothing of the data model changes, but for `put` (a
 // channel, else nothing): it is computed after the others and its results
 // are put into the data model (CopyChannelStepToModel), as
-// AccountChannelParameters(put) after them would. Element i of the result
-// belongs to channels[i]. Interface thread.
+// AccountChannelParameters(put) after them would. What the data model keeps
+// per channel (each channel's zero code and row of the probe frequencies
+// found) takes every channel's own value (PutChannelOwnResults). Element i
+// of the result belongs to channels[i]. Interface thread.
 std::vector<ChannelResults> AccountChannelResults(std::span<const std::int32_t> channels, std::int32_t put);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <iterator>
 #include <type_traits>
 
 #include "common/analysiswindow.h"
@@ -213,6 +214,8 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   r.spectrumTaken = in.spectrumTaken;
   r.spectrumRevolutions = in.spectrumRevolutions;
   r.spectrMax = in.spectrMax;
+  r.gain = in.gain.data()[c];
+  r.rate = in.freqDesc;
   const bool frames = WindowHasFrames(in);
 
   if (in.spectrum) {
@@ -269,15 +272,41 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
 
 namespace {
 std::uint64_t g_spectrumPuts = 0;
+
+// Whose the data model's single-valued results are: the channel a part was
+// last put for (0: none yet) and the record it was computed over.
+struct ResultsOwner {
+  std::int32_t channel = 0;
+  RecordStamp record;
+  bool Of(std::int32_t c) const { return channel == 0 || (channel == c && record == RecordStamp::Now()); }
+};
+ResultsOwner g_fieldOwner, g_probesOwner;
 }  // namespace
+
+bool HasProbeValues(std::int32_t type) {
+  static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
+  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
+}
+
+bool ModelResultsAreOf(std::int32_t channel) {
+  const bool probes = IsChannel(channel) && HasProbeValues(ChannelType(channel));
+  return g_fieldOwner.Of(channel) && (!probes || g_probesOwner.Of(channel));
+}
 
 std::uint64_t SpectrumPuts() { return g_spectrumPuts; }
 
+void PutChannelOwnResults(const ChannelStepResults& r) {
+  if (!IsChannel(r.channel)) return;
+  if (r.spectrumRan) ChannelZeroCode(r.channel) = r.zeroCode;
+  if (r.probesRan)
+    for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
+}
+
 void CopyChannelStepToModel(const ChannelStepResults& r) {
   if (!IsChannel(r.channel)) return;
+  PutChannelOwnResults(r);
   if (r.spectrumRan) {
     ++g_spectrumPuts;
-    ChannelZeroCode(r.channel) = r.zeroCode;
     StepDesc = r.stepDesc;
     SpectrLinesN = r.lines;
     SpectrMax = r.spectrMax;
@@ -295,15 +324,16 @@ void CopyChannelStepToModel(const ChannelStepResults& r) {
     }
   }
   if (r.volumeFieldRan) {
+    g_fieldOwner = {r.channel, RecordStamp::Now()};
     VolumeFieldMax = r.fieldMax;
     VolumeFieldMean = r.fieldMean;
     VolumeFieldSko = r.sko;
     ParameterValueList = r.valueList;
   }
   if (r.probesRan) {
+    g_probesOwner = {r.channel, RecordStamp::Now()};
     ProbeAmp = r.probeAmp;
     ProbePhase = r.probePhase;
-    for (std::int32_t k = 1; k <= 64; ++k) ProbeFreqFound(k, r.channel) = r.probeFreqFound(k, r.channel);
   }
 }
 

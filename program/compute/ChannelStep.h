@@ -10,6 +10,7 @@
 #include "ChannelStatistics.h"
 #include "SpectrumMarkWindow.h"
 #include "VolumeField.h"
+#include "model/ComputedAhead.h"
 #include "model/modGlobal.h"
 
 // An amplitude of ProbeAmp that was not measured (ProbeValueMeasured,
@@ -142,6 +143,10 @@ struct ChannelStepResults {
   decltype(ProbeAmp) probeAmp{};
   decltype(ProbePhase) probePhase{};
   decltype(ProbeFreqFound) probeFreqFound{};
+  // The channel's gain code the amplitudes were divided by, and the rate
+  // the record was sampled at (Hz).
+  std::int32_t gain = 0;
+  std::int32_t rate = 0;
 };
 
 // The library's exports of the parts a step runs, looked up through
@@ -170,6 +175,12 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Spectru
 // VolumeFieldSko and ParameterValueList; ProbeAmp, ProbePhase and the
 // channel's row of ProbeFreqFound.
 void CopyChannelStepToModel(const ChannelStepResults& r);
+// Puts only what the data model keeps per channel, r's channel's own
+// entries: its ChannelZeroCode (the spectrum part) and its row of
+// ProbeFreqFound (the probes part). The single-valued results (the spectrum
+// arrays and description, the band, harmonic and probe values) stay as they
+// are. CopyChannelStepToModel puts these too.
+void PutChannelOwnResults(const ChannelStepResults& r);
 // The same for a step that ran over `buffers`' arrays: when it wrote every
 // element of them (a record of the largest size), the buffers and the data
 // model exchange their arrays instead of copying them, which leaves the
@@ -185,6 +196,17 @@ std::uint64_t SpectrumPuts();
 // its largest amplitude, r's channel's zero code and row of
 // ProbeFreqFound).
 void ApplyChannelStepToInputs(const ChannelStepResults& r, ChannelStepInputs& in);
+
+// Whether the data model's band values and its first-harmonic and probe
+// values are `channel`'s own over the record in memory: each part put for
+// it by CopyChannelStepToModel while the record was as it is now. Values no
+// step has put yet (set outside the steps) count as anyone's, and so do the
+// probe values for a channel whose type has none (HasProbeValues).
+bool ModelResultsAreOf(std::int32_t channel);
+// Whether the spectrum of a channel of `type` gives first-harmonic and
+// probe values that the windows show (the refresh step computes them for
+// the active channel of such a type).
+bool HasProbeValues(std::int32_t type);
 
 // Whether the data model's spectrum arrays hold a spectrum of the channel
 // last put (lines computed over a window long enough for them).

@@ -1,5 +1,6 @@
 #include "compute/NoValue.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "compute/ChannelStep.h"
@@ -9,6 +10,23 @@
 #include "model/modGlobal.h"
 
 QString NoValueMark() { return QStringLiteral("?"); }
+
+bool HarmonicMeasured(float amplitude, std::int32_t gainCode) {
+  // The division by a power of two is undone exactly.
+  return amplitude != kProbeNoValue && std::isfinite(amplitude) &&
+         std::ldexp(static_cast<double>(amplitude), 2 * std::clamp(gainCode, 0, 15)) > 1.0;
+}
+
+QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
+  if (HarmonicMeasured(amplitude, gainCode)) return QString();
+  if (amplitude == kProbeNoValue || !std::isfinite(amplitude))
+    return QStringLiteral(
+        "Нет значения: в спектре нет линии оборотной частоты (спектр не вычислен "
+        "или окно анализа короче оборота)");
+  return QStringLiteral(
+      "Нет значения: линия 1 гармоники в спектре не выше 1,0, фаза при такой амплитуде "
+      "не измеряется");
+}
 
 BandSpan CurrentBandSpan() { return {SpectrumTaken(), StepDesc, SpectrumRevolutions(), FreqDesc}; }
 

@@ -9,6 +9,16 @@
 // The mark of a value that was not measured ("?"), wherever it is shown.
 QString NoValueMark();
 
+// Whether the first harmonic (`amplitude`, entry 0 of ProbeAmp, divided by
+// 4^gainCode) was measured: its line was found in a spectrum and stood
+// above 1.0 before that division, the level from which the phase is
+// measured. At or below it neither the amplitude nor the phase has a
+// value on any surface (the phase was never measured).
+bool HarmonicMeasured(float amplitude, std::int32_t gainCode);
+// Why the first harmonic has no value, in words for a tool tip or a cell
+// comment; empty when it was measured.
+QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode);
+
 // What the band values of the last step were computed over: whether a
 // spectrum was taken, its line step (Hz; the span is its inverse), the
 // whole revolutions it was laid over (-1 not over marks) and the rate (Hz)

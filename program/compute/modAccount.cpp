@@ -30,18 +30,18 @@ namespace {
 // The measurement type of the active channel; -1 when no channel is active.
 std::int32_t ActiveType() { return IsChannel(ActiveChannel) ? ChannelType(ActiveChannel) : -1; }
 
-// Types whose spectrum gives first-harmonic and probe values.
-bool HasProbes(std::int32_t type) {
-  static constexpr std::int32_t kTypes[] = {0, 1, 2, 4, 5, 6, 8, 9, 10, 11, 14, 15};
-  return std::find(std::begin(kTypes), std::end(kTypes), type) != std::end(kTypes);
-}
-
 // The probes part of the channel step for the channel, over the spectrum
 // the data model's arrays hold.
 void AccountProbeChannel(std::int32_t channel) {
   ChannelStepInputs in = ChannelStepInputsOf(channel);
   in.spectrum = in.volumeField = false;
   CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
+}
+
+// The zero codes AccountChannelZeroCodes wrote last.
+std::array<std::int32_t, kChannelCount>& LastZeroCodes() {
+  static std::array<std::int32_t, kChannelCount> codes{};
+  return codes;
 }
 
 void AccountCurrentMeter() {
@@ -102,10 +102,65 @@ void AccountPhaseMarks() {
 
 void AccountActiveParameters() {
   const std::int32_t type = ActiveType();
-  if (HasProbes(type))
+  if (HasProbeValues(type))
     AccountProbeChannel(ActiveChannel);
   else if (type == kelvora::kTypeCurrentMeter)
     AccountCurrentMeter();
+}
+
+namespace {
+
+// What the zero codes were last computed from.
+struct ZeroCodeInputs {
+  RecordStamp record;
+  const std::int16_t* codes = nullptr;
+  std::int32_t frames = 0, viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
+  bool removeMean = false;
+  std::array<std::int32_t, kChannelCount> on{}, type{};
+  std::vector<std::int32_t> marks;
+  bool operator==(const ZeroCodeInputs&) const = default;
+};
+
+ZeroCodeInputs ZeroCodeInputsNow() {
+  ZeroCodeInputs in;
+  in.record = RecordStamp::Now();
+  in.codes = SignalData.data();
+  in.frames = ValidFrameCount();
+  in.viewBegin = ViewBegin;
+  in.viewEnd = ViewEnd;
+  const FrameRange selection = AnalysisSelection();
+  in.selectBegin = selection.begin;
+  in.selectEnd = selection.end;
+  in.removeMean = StatusFilterConst;
+  std::copy_n(ChannelOn.data(), kChannelCount, in.on.begin());
+  std::copy_n(ChannelType.data(), kChannelCount, in.type.begin());
+  const std::int32_t marks =
+      std::clamp<std::int32_t>(OtmetchickCount, 0, static_cast<std::int32_t>(OtmetchickPos.size()));
+  in.marks.assign(OtmetchickPos.data(), OtmetchickPos.data() + marks);
+  return in;
+}
+
+}  // namespace
+
+void AccountChannelZeroCodes() {
+  static std::optional<ZeroCodeInputs> last;
+  ZeroCodeInputs now = ZeroCodeInputsNow();
+  // The codes written last time stand while nothing they came from changed
+  // and no step put another value meanwhile.
+  if (last && *last == now) {
+    bool kept = true;
+    for (std::int32_t c = 1; c <= kChannelCount && kept; ++c)
+      kept = ChannelOn(c) == 0 || ChannelZeroCode(c) == LastZeroCodes()[static_cast<std::size_t>(c - 1)];
+    if (kept) return;
+  }
+  last.reset();
+  auto* zeroCodes = KelvoraExport<decltype(AccountZeroCodes)>("AccountZeroCodes");
+  if (zeroCodes == nullptr) return;
+  zeroCodes(now.selectBegin, now.selectEnd, now.viewBegin, now.viewEnd, now.frames, now.codes,
+            ChannelOn.data(), ChannelType.data(), static_cast<std::uint8_t>(now.removeMean ? 1 : 0),
+            static_cast<std::int32_t>(now.marks.size()), now.marks.data(), ChannelZeroCode.data());
+  std::copy_n(ChannelZeroCode.data(), kChannelCount, LastZeroCodes().begin());
+  last = std::move(now);
 }
 
 namespace {
@@ -216,6 +271,7 @@ void OfferChannelMaxima(const ChannelMaximaValues& values, std::int32_t viewBegi
 
 void AccountChannelMaximaAhead() {
   SettleChannelMaximaAhead();
+  AccountChannelZeroCodes();
   const MaximaInputs now = MaximaInputsNow();
   if (PendingMaxima().Holds(now)) return;  // those stand
   const ChannelMaximaComputation compute = ChannelMaximaComputer();
@@ -242,6 +298,7 @@ void AccountChannelMaxima() {
     }
   };
   static std::optional<Inputs> last;
+  AccountChannelZeroCodes();
   Inputs now;
   now.pass = RefreshPassUnderWay();
   if (now.pass != 0) {

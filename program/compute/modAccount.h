@@ -107,8 +107,15 @@ void AccountPhaseMarks();
 // or its current-meter values (Vertuschka), chosen by its type; nothing for
 // the phase marker, temperature, parameter and accelerometer types.
 void AccountActiveParameters();
+// The zero code (ChannelZeroCode) of every channel that is on, each the
+// value its own channel step gives over the analysis window of the record
+// in memory, all in one pass over the record. Computed again only when the
+// record, the window, the marks or the channels' types or switches changed
+// since. Interface thread.
+void AccountChannelZeroCodes();
 // The per-channel maxima, means and last values over the view
-// (AccountSignalMax). Inside one pass of the refresh step a second call
+// (AccountSignalMax), against every channel's own zero code
+// (AccountChannelZeroCodes first). Inside one pass of the refresh step a second call
 // with the same record, view and channels (the parameter bar's, after the
 // step's own) keeps what the first computed.
 void AccountChannelMaxima();

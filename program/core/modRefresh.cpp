@@ -145,6 +145,9 @@ bool BeforeSpectrum(std::int32_t mode) {
                                     QString());
   if (!ViewSignalLoaded && !ViewSpectrLoaded && !ViewTraectoriaLoaded) return false;
   AccountPhaseMarks();
+  // Every channel's own zero code over this window: the signal view places,
+  // scales and reads each channel by it, and the maxima read against it.
+  AccountChannelZeroCodes();
   // With the orbit view the partner's zero code first, so that the
   // spectrum arrays end up holding the active channel's spectrum.
   if (ViewTraectoriaLoaded)

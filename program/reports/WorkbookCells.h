@@ -18,6 +18,9 @@ struct CellValue {
   QString text;
   std::int64_t whole = 0;
   double real = 0;
+  // What the cell's comment adds about its value (why it has none); a new
+  // workbook writes it after the cell's own comment.
+  QString note;
 
   static CellValue Text(const QString& t) {
     CellValue v;

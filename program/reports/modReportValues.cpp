@@ -65,12 +65,30 @@ CellValue AmplitudeValue(std::int32_t type, double amplitude) {
   return CellValue::Text(AmplitudeText(type, amplitude));
 }
 
+namespace {
+
+// Whether amplitude k was measured: the first harmonic by the rule of every
+// surface (HarmonicMeasured), a probe when it was searched for.
+bool AmplitudeMeasured(const ChannelResults& r, std::int32_t k) {
+  return k == 0 ? HarmonicMeasured(r) : ProbeValueMeasured(r.probeAmp(k));
+}
+
+// The mark of no value, the first harmonic's with its reason in the cell's
+// comment.
+CellValue NoAmplitudeCell(const ChannelResults& r, std::int32_t k) {
+  CellValue v = NoValueCell();
+  if (k == 0) v.note = HarmonicNoValueReason(r);
+  return v;
+}
+
+}  // namespace
+
 CellValue ProbeAmplitudeValue(const ChannelResults& r, std::int32_t type, std::int32_t k) {
-  return ProbeValueMeasured(r.probeAmp(k)) ? AmplitudeValue(type, r.probeAmp(k)) : NoValueCell();
+  return AmplitudeMeasured(r, k) ? AmplitudeValue(type, r.probeAmp(k)) : NoAmplitudeCell(r, k);
 }
 
 CellValue ProbePhaseValue(const ChannelResults& r, std::int32_t k) {
-  return ProbeValueMeasured(r.probeAmp(k)) ? CellValue::Long(r.probePhase(k)) : NoValueCell();
+  return AmplitudeMeasured(r, k) ? CellValue::Long(r.probePhase(k)) : NoAmplitudeCell(r, k);
 }
 
 CellValue RevolutionCountValue(const ChannelResults& r) {

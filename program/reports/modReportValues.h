@@ -46,7 +46,8 @@ QString AmplitudeText(std::int32_t type, double amplitude);
 // Amplitude k of the results (0 the first harmonic, 1..64 the probes) in
 // the form of the channel type (AmplitudeValue), and its phase as a whole
 // number; both NoValueCell when the amplitude was not measured (no
-// spectrum).
+// spectrum; the first harmonic also at or below the level its phase is
+// measured from, HarmonicMeasured, with the reason as the cell's note).
 workbook::CellValue ProbeAmplitudeValue(const ChannelResults& r, std::int32_t type, std::int32_t k);
 workbook::CellValue ProbePhaseValue(const ChannelResults& r, std::int32_t k);
 

@@ -128,7 +128,12 @@ bool NewWorkbook::SaveAs(const QString& path, QString& error) const {
           break;
       }
     }
-    if (cell.hasComment) notes.push_back({{at.first - 1, at.second - 1}, cell.comment});
+    const QString& note = cell.hasValue ? cell.value.note : QString();
+    if (cell.hasComment || !note.isEmpty())
+      notes.push_back({{at.first - 1, at.second - 1},
+                       !cell.hasComment ? note
+                       : note.isEmpty() ? cell.comment
+                                        : cell.comment + QLatin1Char('\n') + note});
     if (e != LXW_NO_ERROR && failed == LXW_NO_ERROR) failed = e;
   }
   const lxw_error closed = lib.workbook_close(wb);

@@ -107,11 +107,16 @@ class Filler {
 // The first-harmonic amplitude as a whole number (half to even). A 32-bit
 // number, so that an amplitude beyond 32,767 shows as itself.
 std::int32_t HarmonicAmplitude(const ParameterSnapshot& s) { return kelvora::CLng(s.harmonicAmp); }
-bool HarmonicFound(const ParameterSnapshot& s) { return s.harmonicAmp > 1.0f; }
+// Whether the first harmonic was measured (the rule of every surface:
+// HarmonicMeasured), and the panel's tip: `tip`, or why it has no value.
+bool HarmonicFound(const ParameterSnapshot& s) { return HarmonicMeasured(s.harmonicAmp, s.source.volume); }
+QString HarmonicTip(const ParameterSnapshot& s, const QString& tip) {
+  return HarmonicFound(s) ? tip : HarmonicNoValueReason(s.harmonicAmp, s.source.volume);
+}
 // A text of the first harmonic for programs outside; none when it was not
-// measured (no spectrum).
+// measured.
 QString HarmonicValue(const ParameterSnapshot& s, const QString& text) {
-  return ProbeValueMeasured(s.harmonicAmp) ? text : QString();
+  return HarmonicFound(s) ? text : QString();
 }
 
 // The spread of the per-revolution values, rounded down: panel `panel`,
@@ -148,7 +153,7 @@ void Runout(Filler& f, std::int32_t c) {
          HarmonicFound(s) ? QStringLiteral("1 гарм.: ") + Whole(a) + QStringLiteral(" мкм / ") +
                                 Whole(phase) + QStringLiteral("° ")
                           : QStringLiteral("1 гарм.: ") + NoValueMark(),
-         QStringLiteral("Усредненная амплитуда 1 гармоники (2А)"));
+         HarmonicTip(s, QStringLiteral("Усредненная амплитуда 1 гармоники (2А)")));
   f.Value(2, HarmonicValue(s, Whole(a)));
   f.Value(3, HarmonicValue(s, Whole(phase)));
 
@@ -216,7 +221,7 @@ void Harmonic(Filler& f, int panel, const VibrationType& t, const QString& ampli
          HarmonicFound(f.snapshot) ? QStringLiteral("1 гарм.: ") + amplitude + Utf16Text(t.harmonicUnit) +
                                          Whole(phase) + QStringLiteral("° ")
                                    : QStringLiteral("1 гарм.: ") + NoValueMark(),
-         Utf16Text(t.harmonicTip));
+         HarmonicTip(f.snapshot, Utf16Text(t.harmonicTip)));
 }
 
 void Displacement(Filler& f) {

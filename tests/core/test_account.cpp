@@ -145,7 +145,9 @@ TEST_F(ActiveChannel_, RecomputesAndRebuildsTheWindowsThatShowIt) {
   AccountActiveChannel();
   // The signal view's parameter bar from the same spectrum: the maxima and
   // the band values, before the bar draws them.
-  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe", "AccountSignalMax", "AccountVolumeField"}));
+  // The maxima read every channel's own zero code, all computed in one pass.
+  EXPECT_EQ(calls, (Names{"AccountSpectrFull", "AccountProbe", "AccountZeroCodes", "AccountSignalMax",
+                          "AccountVolumeField"}));
   EXPECT_EQ(rebuilt, (Names{"SpectrBuildSpectr", "SpectrOutStatusBarParameter", "SignalOutStatusBarParameter",
                             "ParametersOutData(1)", "TableBuildData", "SpectrumBuildCascadeSpectrum",
                             "TraectoriaBuildTraectoria", "AFBuildAF", "SoundAlarmRefreshData"}));
@@ -347,17 +349,19 @@ TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
   } cases[] = {
       {"nothing", [] {}, 400},
       {"record written", [] { refreshtest::WriteSine(5, 16.0, 200.0, 100); }, 200},
-      // Frames 1..64: an eighth of a period, up to 400 sin(2 pi 63 / 512).
-      {"view narrowed", [] { ViewEnd = 64; }, 279},
-      {"zero code moved", [] { ChannelZeroCode(5) = 0; }, 500},
+      // Frames 1..64: an eighth of a period, up to 100 + 400 sin(2 pi 63 /
+      // 512), read against the channel's mean over those frames (-1: worked
+      // from the record below).
+      {"view narrowed", [] { ViewEnd = 64; }, -1},
+      // The mean no longer removed: every zero code moves to 0.
+      {"zero code moved", [] { StatusFilterConst = false; }, 500},
       {"channel 6 off", [] { ChannelOn(6) = 0; }, 400},
   };
   const auto before = [] {
     refreshtest::WriteSine(5, 16.0, 400.0, 100);
     ViewEnd = refreshtest::kFrames;
     ChannelOn(6) = 1;
-    ChannelZeroCode(5) = 100;
-    ChannelZeroCode(6) = -200;
+    StatusFilterConst = true;
   };
   const auto cleared = [] {
     ChannelMax.fill(-7);
@@ -379,7 +383,21 @@ TEST_F(ActiveChannel_, MaximaComputedAheadCountOnlyOverTheSameInputs) {
     c.change();
     AccountChannelMaxima();
     const std::vector<double> ahead = values();
-    EXPECT_NEAR(ChannelMax(5), c.max5, 2);
+    if (c.max5 >= 0) {
+      EXPECT_NEAR(ChannelMax(5), c.max5, 2);
+    } else {
+      // The zero code is the mean code over the view's frames, read one
+      // frame on (frames 2..65), truncated; the maximum the largest
+      // distance from it over frames 1..64.
+      std::int64_t sum = 0;
+      for (std::int32_t f = 2; f <= 65; ++f) sum += SignalData(5, f);
+      const std::int64_t zero = sum / 64;
+      std::int64_t max = 0;
+      for (std::int32_t f = 1; f <= 64; ++f)
+        max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - zero));
+      EXPECT_EQ(ChannelZeroCode(5), zero);
+      EXPECT_EQ(ChannelMax(5), max);
+    }
     cleared();
     AccountChannelMaxima();  // nothing ahead: computed here
     EXPECT_TRUE(ahead == values());
@@ -403,9 +421,11 @@ TEST_F(ActiveChannel_, ValuesComputedAheadAreTakenOnlyOverTheSameInputsAndRecord
       {"nothing", [] {}, true, true, true},
       {"view begin", [] { ViewBegin = 2; }, false, false, false},
       {"view end", [] { ViewEnd = refreshtest::kFrames / 2; }, false, false, false},
-      {"selection", [] { SelectBegin = 10, SelectEnd = 200; }, true, false, false},
+      // The zero codes are the means over the frames analysed: a selection
+      // moves them, and the maxima read against them.
+      {"selection", [] { SelectBegin = 10, SelectEnd = 200; }, false, false, false},
       {"another channel off", [] { ChannelOn(6) = 0; }, false, true, true},
-      {"zero code", [] { ChannelZeroCode(5) = 101; }, false, false, false},
+      {"zero code", [] { StatusFilterConst = false; }, false, false, false},
       {"sensitivity", [] { ChannelKu(5) = 2.0f; }, true, false, false},
       {"gain", [] { ChannelVolume(5) = 1; }, true, false, false},
       {"zero offset", [] { ChannelZero(5) = 3.0f; }, true, true, false},
@@ -419,7 +439,8 @@ TEST_F(ActiveChannel_, ValuesComputedAheadAreTakenOnlyOverTheSameInputsAndRecord
     ViewEnd = refreshtest::kFrames;
     SelectBegin = SelectEnd = 0;
     ChannelOn(6) = 1;
-    ChannelZeroCode(5) = 100;
+    StatusFilterConst = true;
+    AccountChannelZeroCodes();  // every channel's own, as the maxima take them
     ChannelKu(5) = 1.0f;
     ChannelVolume(5) = 0;
     ChannelZero(5) = 0.0f;

@@ -10,6 +10,7 @@
 #include <thread>
 #include <type_traits>
 
+#include "compute/ChannelResults.h"
 #include "compute/ChannelStep.h"
 #include "compute/ParameterSnapshot.h"
 #include "compute/modAccount.h"
@@ -30,7 +31,7 @@ void RunRequestedSteps() {
 }
 
 TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
-  const Names marksAndSpectrum{"Otmetchick", "AccountSpectrFull"};
+  const Names marksAndSpectrum{"Otmetchick", "AccountZeroCodes", "AccountSpectrFull"};
   const struct Case {
     const char* what;
     std::vector<bool*> open;
@@ -46,7 +47,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
        5,
        1,
        0,
-       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+       {"Otmetchick", "AccountZeroCodes", "AccountSpectrFull", "AccountSignalMax"}},
       {"spectrum view", {&ViewSpectrLoaded}, false, false, 5, 1, 0, marksAndSpectrum},
       {"orbit view: partner and active",
        {&ViewTraectoriaLoaded},
@@ -55,7 +56,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
        5,
        1,
        0,
-       {"Otmetchick", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
+       {"Otmetchick", "AccountZeroCodes", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
       {"orbit view, channel 32: no partner",
        {&ViewTraectoriaLoaded},
        false,
@@ -63,7 +64,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
        32,
        1,
        0,
-       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+       {"Otmetchick", "AccountZeroCodes", "AccountSpectrFull", "AccountSignalMax"}},
       {"orbit view, channel 16 differential: no partner",
        {&ViewTraectoriaLoaded},
        false,
@@ -71,7 +72,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
        16,
        1,
        1,
-       {"Otmetchick", "AccountSpectrFull", "AccountSignalMax"}},
+       {"Otmetchick", "AccountZeroCodes", "AccountSpectrFull", "AccountSignalMax"}},
       {"orbit view, channel 16: partner 17",
        {&ViewTraectoriaLoaded},
        false,
@@ -79,7 +80,7 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
        16,
        1,
        0,
-       {"Otmetchick", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
+       {"Otmetchick", "AccountZeroCodes", "AccountSpectrFull", "AccountSpectrFull", "AccountSignalMax"}},
       {"signal bar alone, runout", {}, true, false, 5, 0, 0, {"AccountProbe"}},
       {"spectrum bar alone, vibration velocity", {}, false, true, 5, 14, 0, {"AccountProbe"}},
       {"signal bar alone, current meter", {}, true, false, 5, 12, 0, {"Vertuschka"}},
@@ -114,6 +115,9 @@ TEST_F(RefreshStep, ComputationsFollowTheOpenWindowsAndBars) {
     ActiveChannel = c.active;
     ChannelType(c.active) = c.type;
     ChannelDifferential = c.differential;
+    // Each case over a record just written: the zero codes of a record the
+    // case before already read stand, and are not computed again.
+    SignalData.MarkAllChanged();
     calls.clear();
     AccountAllAndRefresh(0);
     EXPECT_EQ(calls, c.calls);
@@ -136,7 +140,20 @@ TEST_F(RefreshStep, ResultsLandInTheGlobalsTheViewsRead) {
   EXPECT_NEAR(ChannelZeroCode(5), 100, 1);
   // Largest deviation from the zero code over the view: the amplitude.
   EXPECT_NEAR(ChannelMax(5), 400, 2);
-  EXPECT_EQ(ChannelZeroCode(6), -999);  // only the active channel's spectrum was taken
+  // Only the active channel's spectrum was taken, but every channel that is
+  // on has its own zero code over the record and the view, which the signal
+  // view places, scales and reads it by: channel 6 is 800 codes about -200,
+  // and each is what its own channel step gives.
+  EXPECT_NEAR(ChannelZeroCode(6), -200, 1);
+  decltype(ChannelZeroCode) after = ChannelZeroCode;
+  int on = 0;
+  for (std::int32_t c = 1; c <= 32; ++c) {
+    if (ChannelOn(c) == 0) continue;
+    ++on;
+    const std::int32_t channel[] = {c};
+    EXPECT_EQ(after(c), AccountChannelResults(channel, 0).front().zeroCode) << c;
+  }
+  EXPECT_GE(on, 2);
 }
 
 TEST_F(RefreshStep, TheMaximaAreComputedOncePerPassForTheSameView) {
@@ -152,15 +169,18 @@ TEST_F(RefreshStep, TheMaximaAreComputedOncePerPassForTheSameView) {
     std::int32_t channel5;  // ChannelMax(5) after the pass
   } cases[] = {
       {"same view", [] {}, 1, 400},
-      // Frames 1..64: an eighth of a period, up to 400 sin(2 pi 63 / 512).
-      {"view narrowed", [] { ViewEnd = 64; }, 2, 279},
+      // Frames 1..64: an eighth of a period, read against the channel's
+      // mean over them (-1: worked from the record below).
+      {"view narrowed", [] { ViewEnd = 64; }, 2, -1},
       {"record written", [] { refreshtest::WriteSine(5, 16.0, 200.0, 100); }, 2, 200},
-      {"zero codes moved", [] { ChannelZeroCode(5) = 0; }, 2, 500},
+      // The mean no longer removed: the zero codes move to 0.
+      {"zero codes moved", [] { StatusFilterConst = false; }, 2, 500},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     refreshtest::WriteSine(5, 16.0, 400.0, 100);
     ViewEnd = refreshtest::kFrames;
+    StatusFilterConst = true;
     QObject bar;
     RegisterViewHook(ViewHook::SignalBuildSignal, &bar, [&](int) {
       c.between();
@@ -169,7 +189,17 @@ TEST_F(RefreshStep, TheMaximaAreComputedOncePerPassForTheSameView) {
     calls.clear();
     AccountAllAndRefresh(0);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "AccountSignalMax"), c.computed);
-    EXPECT_NEAR(ChannelMax(5), c.channel5, 2);
+    if (c.channel5 >= 0) {
+      EXPECT_NEAR(ChannelMax(5), c.channel5, 2);
+    } else {
+      // The zero code: the mean code over the view's frames read one frame
+      // on (2..65), truncated; the maximum its largest distance over 1..64.
+      std::int64_t sum = 0, max = 0;
+      for (std::int32_t f = 2; f <= 65; ++f) sum += SignalData(5, f);
+      for (std::int32_t f = 1; f <= 64; ++f)
+        max = std::max<std::int64_t>(max, std::abs(SignalData(5, f) - sum / 64));
+      EXPECT_EQ(ChannelMax(5), max);
+    }
   }
   // Outside the step every call computes.
   calls.clear();

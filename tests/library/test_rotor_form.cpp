@@ -247,6 +247,9 @@ struct Counted {
   int code = -1;
   RotorResult r;
   std::array<std::int32_t, kelvora::kRotorCountEntries> state{-5, -5, -5};
+  // The old export over the same record, into outputs of its own.
+  int oldCode = -1;
+  RotorResult old;
 };
 
 Counted CountSpoilt(std::int32_t poles, std::int32_t halfWave, Spoil spoil, std::int32_t offset,
@@ -287,6 +290,7 @@ Counted CountSpoilt(std::int32_t poles, std::int32_t halfWave, Spoil spoil, std:
       &c.r.forms, c.r.speed.data(), c.r.rms.data(), c.r.percent.data(), c.r.meanRms.data(),
       c.r.distortion.data(), c.r.poleMin.data(), c.r.poleMax.data(), c.r.harmAmp.data(), c.r.harmPhase.data(),
       &c.r.harmMax, -1, c.state.data());
+  c.oldCode = Compute(rec, c.old);
   return c;
 }
 
@@ -299,7 +303,8 @@ Counted CountSpoilt(std::int32_t poles, std::int32_t halfWave, Spoil spoil, std:
 // extra one the two parts it cuts; the others give the unit's own count
 // and forms at its own speed. A weak pole is too weak for the count's
 // hysteresis: the form is laid over the unit's poles, that pole reads far
-// below the others, and the count is uncertain (not written).
+// below the others, and the count is uncertain (not written): the old
+// export, which cannot say so, returns its own code for it instead of 0.
 TEST(FormaRotorAccount, CountComesFromTheRevolutionsThatAgree) {
   const struct { std::int32_t poles, halfWave; } units[] = {{12, 100}, {72, 100}, {96, 50}};
   const struct {
@@ -328,6 +333,12 @@ TEST(FormaRotorAccount, CountComesFromTheRevolutionsThatAgree) {
                            c.state[kelvora::kRotorLeftOut] == s.leftOut &&
                            c.state[kelvora::kRotorCountUncertain] == (s.uncertain ? 1 : 0) &&
                            c.r.poles == (s.uncertain ? -5 : u.poles);
+        // The old export has no count state: 0 only where it wrote the
+        // count, the uncertain code where it did not; the forms alike.
+        EXPECT_EQ(c.oldCode, s.uncertain ? kelvora::kRotorPoleCountUncertain : 0);
+        EXPECT_EQ(c.old.poles, c.r.poles);
+        EXPECT_EQ(c.old.forms, c.r.forms);
+        EXPECT_EQ(c.old.percent, c.r.percent);
         EXPECT_TRUE(right) << "code " << c.code << ", " << c.r.forms << " forms, form poles "
                            << c.state[kelvora::kRotorFormPoles] << ", left out "
                            << c.state[kelvora::kRotorLeftOut] << ", uncertain "

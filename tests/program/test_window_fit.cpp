@@ -86,6 +86,14 @@ using namespace windowfit;
 constexpr QSize kSmallScreen{1024, 768};
 const testscreen::Ask smallScreen(kSmallScreen.width(), kSmallScreen.height());
 
+// Whether the parameter table shortened a cell: its tool tip then begins
+// with the whole text (a reason the cell carries may follow it; a "?"
+// carries its reason alone).
+bool Shortened(const QTableWidgetItem& item) {
+  const QString tip = item.toolTip();
+  return !tip.isEmpty() && (tip == item.text() || tip.startsWith(item.text() + QLatin1Char('\n')));
+}
+
 // The size each window had when it went on the screen (its native window
 // shown), to compare with its size once the event loop has turned: a window
 // that grows after the window manager has placed it is placed at the wrong
@@ -566,7 +574,7 @@ class WindowFit : public mainfixture::MainWindowTest {
             for (int r = 0; r < table->rowCount(); ++r)
               for (int c = 0; c < table->columnCount(); ++c)
                 if (const QTableWidgetItem* item = table->item(r, c);
-                    item && !table->isColumnHidden(c) && !item->toolTip().isEmpty()) {
+                    item && !table->isColumnHidden(c) && Shortened(*item)) {
                   fit::Offender o;
                   o.window = QStringLiteral("layout%1-frmViewTable-channel%2").arg(style).arg(channel);
                   o.control = QStringLiteral("MSFlexGrid1[%1,%2]").arg(r).arg(c);
@@ -635,7 +643,7 @@ TEST_F(WindowFit, ParameterTableOfAVibrationRecordAt11pt) {
     for (int row = 0; row < table->rowCount(); ++row)
       for (int col = 0; col < table->columnCount(); ++col)
         if (const QTableWidgetItem* item = table->item(row, col);
-            item && !table->isColumnHidden(col) && !item->toolTip().isEmpty()) {
+            item && !table->isColumnHidden(col) && Shortened(*item)) {
           fit::Offender o;
           o.window = QStringLiteral("vibration-frmViewTable");
           o.control = QStringLiteral("MSFlexGrid1[%1,%2]").arg(row).arg(col);

@@ -352,7 +352,7 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         const QString text = table::CellText(column, ActiveChannel, 1, table::AnalysisRange());
         if (column.cell == table::Cell::BandMean) {
           s[kTable].mean[static_cast<std::size_t>(column.band)] = text;
-          tableTips[file - 1][static_cast<std::size_t>(column.band)] = table::CellTip(column);
+          tableTips[file - 1][static_cast<std::size_t>(column.band)] = table::CellTip(column, ActiveChannel);
         }
         if (column.cell == table::Cell::RunoutBand) ReadLevel(QStringLiteral(":") + text, true, s[kTable], 1);
         if (column.cell == table::Cell::HarmonicAmplitude) s[kTable].amplitude = text;

@@ -1,4 +1,10 @@
+#include <QJsonObject>
 #include <QProgressBar>
+#include <QTemporaryDir>
+#include <cmath>
+
+#include "Openpyxl.h"
+#include "compute/ChannelStep.h"
 
 #include "core/frmWait.h"
 #include "report_fixture.h"
@@ -6,6 +12,7 @@
 #include "reports/modReportValues.h"
 
 using namespace reporttest;
+using workbook::CellValue;
 
 namespace {
 
@@ -118,6 +125,63 @@ TEST(ReportValues, ProgressBeyondTheBarsRangeIsScaled) {
   SetReportProgress(7'000'000'000LL);
   EXPECT_EQ(bar->value(), bar->maximum());
   frmWait::Unload();
+}
+
+}  // namespace
+
+namespace {
+
+// The first harmonic's cells over amplitudes about the level its phase is
+// measured from (1.0 before the gain's division) on every input range and
+// every type with a harmonic: a number and its phase above it, the mark of
+// no value in both at or below it and where none was measured, with the
+// reason as the cell's note; and the note written as the cell's comment,
+// after a comment of the cell's own.
+TEST(ReportValues, FirstHarmonicAtOrBelowItsMeasuredLevelIsNoValueWithTheReason) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("Report.xlsx"));
+  workbook::NewWorkbook book;
+  std::vector<std::pair<int, QString>> notes;  // the rows written with a note, and the note
+  int row = 0;
+  for (const float amplitude : {kProbeNoValue, 0.0f, 0.01f, 0.25f, 0.5f, 0.9f, 1.0f, 1.001f, 2.5f, 70.0f})
+    for (const std::int32_t gain : {0, 1, 2, 3})
+      for (const std::int32_t type : {0, 1, 14, 15}) {
+        ChannelResults r;
+        r.channel = 4;
+        r.gain = gain;
+        r.probeAmp(0) = amplitude;
+        r.probePhase(0) = 77;
+        const bool measured = amplitude != kProbeNoValue && amplitude * std::pow(4.0, gain) > 1.0;
+        SCOPED_TRACE(testing::Message()
+                     << "amplitude " << amplitude << ", gain " << gain << ", type " << type);
+        const CellValue a = ProbeAmplitudeValue(r, type, 0), p = ProbePhaseValue(r, 0);
+        if (measured) {
+          EXPECT_NE(a.text, QStringLiteral("?"));
+          EXPECT_EQ(p.kind, CellValue::Kind::Long);
+          EXPECT_EQ(p.whole, 77);
+          EXPECT_TRUE(a.note.isEmpty() && p.note.isEmpty());
+          continue;
+        }
+        EXPECT_EQ(a.text, QStringLiteral("?"));
+        EXPECT_EQ(p.text, QStringLiteral("?"));
+        EXPECT_TRUE(a.note.startsWith(QStringLiteral("Нет значения: ")));
+        EXPECT_EQ(p.note, a.note);
+        ++row;
+        book.Set(row, 1, a);
+        book.Set(row, 2, p);
+        book.SetComment(row, 2, QStringLiteral("Фаза"));
+        notes.emplace_back(row, a.note);
+      }
+  ASSERT_FALSE(notes.empty());
+  QString error;
+  ASSERT_TRUE(book.SaveAs(path, error)) << error.toStdString();
+  const QJsonObject cells = openpyxl::Cells(path);
+  for (const auto& [at, note] : notes) {
+    EXPECT_EQ(cells.value(QStringLiteral("A%1").arg(at)).toObject().value(QStringLiteral("c")).toString(),
+              note);
+    EXPECT_EQ(cells.value(QStringLiteral("B%1").arg(at)).toObject().value(QStringLiteral("c")).toString(),
+              QStringLiteral("Фаза\n") + note);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/KeyedStatusBar.h"
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
@@ -222,16 +223,24 @@ TEST_F(ParameterBarTexts, Runout) {
                                                      {4, QStringLiteral("312")},
                                                      {5, QStringLiteral("1")}}));
 
-  // No mean (no revolutions): the maximum alone; an amplitude of 1 or less
-  // shows "?" but is stored all the same.
+  // No mean (no revolutions): the maximum alone. A line of 1.0 or less
+  // before the gain's division (here 4: input range 1) has no phase
+  // measured: "?" with the reason in the tip, nothing stored, amplitude and
+  // phase alike; above it both stand.
   VolumeFieldMean(1) = 0;
-  ProbeAmp(0) = 1.0f;
+  ProbeAmp(0) = 0.25f;
   run = BuildParameterBar(1000);
   EXPECT_EQ(Text(run, 1), QStringLiteral("ОУ (0-20Гц): 43 мкм "));
   EXPECT_EQ(Tip(run, 1), QStringLiteral("ОУ: максимальное значение (2А)"));
   EXPECT_EQ(ValueOf(run, 1), QStringLiteral("43"));
   EXPECT_EQ(Text(run, 2), QStringLiteral("1 гарм.: ?"));
-  EXPECT_EQ(ValueOf(run, 2), QStringLiteral("1"));
+  EXPECT_EQ(Tip(run, 2), HarmonicNoValueReason(0.25f, 1));
+  EXPECT_TRUE(Tip(run, 2).startsWith(QStringLiteral("Нет значения: ")));
+  EXPECT_EQ(ValueOf(run, 2), QString());
+  EXPECT_EQ(ValueOf(run, 3), QString());
+  ProbeAmp(0) = 0.3f;
+  run = BuildParameterBar(1000);
+  EXPECT_EQ(Text(run, 2), QStringLiteral("1 гарм.: 0 мкм / 123° "));
   EXPECT_EQ(ValueOf(run, 3), QStringLiteral("123"));
 
   // Amplitudes: half to even, and beyond 32,767 as themselves.
@@ -351,16 +360,20 @@ TEST_F(ParameterBarTexts, Vibration) {
   const struct {
     std::int32_t type;
     float amplitude;
-    const char16_t *overall, *overallTip, *harmonic, *harmonicTip, *value9;
+    const char16_t *overall, *overallTip, *harmonic, *harmonicTip, *value9, *value10;
   } cases[] = {
       {14, 12.34f, u"ОУ (0-200Гц): 35 / 30 мм/с ", u"ОУ: максимальное / среднее значение (СКЗ)",
-       u"1 гарм.: 12,3 мм/с / 45° ", u"1 гармоника: амплитуда (СКЗ) / фаза", u"12,3"},
+       u"1 гарм.: 12,3 мм/с / 45° ", u"1 гармоника: амплитуда (СКЗ) / фаза", u"12,3", u"45"},
       {15, 12.3456f, u"ОУ (0-200Гц): 35 / 30 м/с2 ", u"ОУ: максимальное / среднее значение (Пик)",
-       u"1 гарм.: 12,35 м/с2 / 45° ", u"1 гармоника (Пик): амплитуда / фаза", u"12,35"},
+       u"1 гарм.: 12,35 м/с2 / 45° ", u"1 гармоника (Пик): амплитуда / фаза", u"12,35", u"45"},
       {15, 1234.5f, u"ОУ (0-200Гц): 35 / 30 м/с2 ", u"ОУ: максимальное / среднее значение (Пик)",
-       u"1 гарм.: 1\u00A0234,50 м/с2 / 45° ", u"1 гармоника (Пик): амплитуда / фаза", u"1\u00A0234,50"},
+       u"1 гарм.: 1\u00A0234,50 м/с2 / 45° ", u"1 гармоника (Пик): амплитуда / фаза", u"1\u00A0234,50",
+       u"45"},
+      // At or below 1.0 no phase was measured: neither number, the reason in the tip.
       {14, 0.5f, u"ОУ (0-200Гц): 35 / 30 мм/с ", u"ОУ: максимальное / среднее значение (СКЗ)", u"1 гарм.: ?",
-       u"1 гармоника: амплитуда (СКЗ) / фаза", u",5"},
+       nullptr, u"", u""},
+      {15, 1.0f, u"ОУ (0-200Гц): 35 / 30 м/с2 ", u"ОУ: максимальное / среднее значение (Пик)", u"1 гарм.: ?",
+       nullptr, u"", u""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.type);
@@ -370,12 +383,14 @@ TEST_F(ParameterBarTexts, Vibration) {
     EXPECT_EQ(Text(run, 1), QString::fromUtf16(c.overall));
     EXPECT_EQ(Tip(run, 1), QString::fromUtf16(c.overallTip));
     EXPECT_EQ(Text(run, 2), QString::fromUtf16(c.harmonic));
-    EXPECT_EQ(Tip(run, 2), QString::fromUtf16(c.harmonicTip));
+    EXPECT_EQ(Tip(run, 2), c.harmonicTip ? QString::fromUtf16(c.harmonicTip)
+                                         : HarmonicNoValueReason(c.amplitude, ChannelVolume(1)));
+    EXPECT_FALSE(Tip(run, 2).isEmpty());
     EXPECT_EQ(run.line, Text(run, 1) + kSpaces + Text(run, 2));
     EXPECT_EQ(run.values, (std::vector<ParameterValue>{{1, QStringLiteral("35")},
                                                        {2, QStringLiteral("30")},
                                                        {9, QString::fromUtf16(c.value9)},
-                                                       {10, QStringLiteral("45")}}));
+                                                       {10, QString::fromUtf16(c.value10)}}));
     EXPECT_EQ(Visibility(run), "110000");
     EXPECT_EQ(run.panels[0].width, 300);
   }

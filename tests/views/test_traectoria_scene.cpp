@@ -131,6 +131,23 @@ TEST_F(OrbitFixture, EllipseOfKnownRadiiBothWays) {
   }
 }
 
+// The first harmonic's ellipse needs a first harmonic measured on both
+// axes: a line of 1.0 or less has no phase measured (a sensitivity of
+// 1,000 mV per µm makes 100 codes a quarter of a micrometre), and the
+// ellipse is not drawn, as without a spectrum.
+TEST_F(OrbitFixture, NoEllipseWithoutAFirstHarmonicMeasuredOnBothAxes) {
+  Record(100.0, 100.0);
+  SetChecked(mnuTraectoriaFirstGarmonic, true);
+  for (const std::int32_t weak : {0, 1, 2}) {
+    SCOPED_TRACE(weak);
+    ChannelKu(1) = weak == 1 ? 1000.0f : 1.25f;
+    ChannelKu(2) = weak == 2 ? 1000.0f : 1.25f;
+    ChannelZeroCode(1) = ChannelZeroCode(2) = 0;
+    const TraectoriaScene scene = Build(Square());
+    EXPECT_EQ(scene.ellipse.isEmpty(), weak != 0);
+  }
+}
+
 // The trace and the first harmonic's ellipse in the same physical units on
 // every input range: 4,000 codes on X and 2,000 on Y are 4,000 / 4^range and
 // 2,000 / 4^range µm at 1.25 mV per µm, drawn at a scale that makes X's

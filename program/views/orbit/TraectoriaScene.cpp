@@ -5,8 +5,10 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "common/rounding.h"
+#include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modCommands.h"
 #include "model/SharedNames.h"
@@ -133,15 +135,15 @@ void Ellipse(TraectoriaScene& s, const TraectoriaViewState& st) {
     ChannelStepInputs in = ChannelStepInputsOf(channel);
     in.volumeField = false;
     const ChannelStepResults r = AccountChannelStep(in, buffers.Arrays());
-    return std::pair{r.probeAmp(0), r.probePhase(0)};
+    return std::tuple{r.probeAmp(0), r.probePhase(0), HarmonicMeasured(r.probeAmp(0), r.gain)};
   };
-  const auto [ampX, phaseX] = firstHarmonic(X);
-  const auto [ampY, phaseY] = firstHarmonic(Y);
-  const bool both = ProbeValueMeasured(ampX) && ProbeValueMeasured(ampY);
+  const auto [ampX, phaseX, measuredX] = firstHarmonic(X);
+  const auto [ampY, phaseY, measuredY] = firstHarmonic(Y);
   const double ax = CLng(ampX), phx = phaseX;
   const double ay = CLng(ampY), phy = phaseY;
-  // Without a spectrum there is no first harmonic to draw.
-  if (!both) return;
+  // Without a first harmonic measured on both axes (no spectrum, or a line
+  // too weak for its phase to be measured) there is none to draw.
+  if (!measuredX || !measuredY) return;
   const double kx = s.axesOf.sx / s.micronsPerPixel, ky = s.axesOf.sy / s.micronsPerPixel;
   auto point = [&](double theta) {
     return QPoint(CLng(ax * std::cos((phx + 90.0) / 180.0 * kPi + theta) * kx / 2.0 + st.OriginX),

@@ -143,6 +143,11 @@ QString HeaderWords(const QString& header) {
   return text;
 }
 
+bool IsHarmonic(Cell cell) {
+  return cell == Cell::HarmonicAmplitude || cell == Cell::HarmonicAmplitude1 ||
+         cell == Cell::HarmonicAmplitudeStandard || cell == Cell::HarmonicPhase;
+}
+
 bool ShowsName(Cell cell) {
   return cell == Cell::Text || cell == Cell::Place || cell == Cell::Direct || cell == Cell::SensorName;
 }
@@ -200,10 +205,9 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
     if (!model) model = ModelChannelResults(channel);
     return *model;
   };
-  // Without a spectrum the first harmonic was not measured: no value.
-  const bool harmonic = column.cell == Cell::HarmonicAmplitude || column.cell == Cell::HarmonicAmplitude1 ||
-                        column.cell == Cell::HarmonicAmplitudeStandard || column.cell == Cell::HarmonicPhase;
-  if (harmonic && !ProbeValueMeasured(own().probeAmp(0))) return NoValueMark();
+  // A first harmonic that was not measured (no spectrum, or a line too
+  // weak for its phase to be measured): no value, amplitude and phase alike.
+  if (IsHarmonic(column.cell) && !HarmonicMeasured(own())) return NoValueMark();
   switch (column.cell) {
     case Cell::Text:
       return column.text;
@@ -268,14 +272,21 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
   return QString();
 }
 
-QString CellTip(const Column& column, const ChannelResults* results) {
-  if (column.cell != Cell::RunoutBand && column.cell != Cell::BandMean) return QString();
+QString CellTip(const Column& column, std::int32_t channel, const ChannelResults* results) {
+  const bool harmonic = IsHarmonic(column.cell);
+  if (!harmonic && column.cell != Cell::RunoutBand && column.cell != Cell::BandMean &&
+      column.cell != Cell::Sko)
+    return QString();
   std::optional<ChannelResults> model;
-  const ChannelResults& r = results ? *results : model.emplace(ModelChannelResults(0));
+  const ChannelResults& r = results ? *results : model.emplace(ModelChannelResults(channel));
+  if (harmonic) return HarmonicNoValueReason(r);
+  // The reason is the row's own: its channel's span, not the active one's.
+  if (column.cell == Cell::Sko) return SpreadMeasured(r.spread) ? QString() : BandNoValueReason(0, r.span);
+  // A runout's band is read on the frames themselves, as the overall level.
   if (column.cell == Cell::RunoutBand)
-    return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0);
+    return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0, r.span);
   const std::int32_t band = std::clamp(column.band, 0, 3);
-  return VolumeValueMeasured(r.bandMean(band)) ? QString() : BandNoValueReason(band);
+  return VolumeValueMeasured(r.bandMean(band)) ? QString() : BandNoValueReason(band, r.span);
 }
 
 }  // namespace table

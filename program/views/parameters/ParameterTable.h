@@ -88,6 +88,8 @@ QString HeaderWords(const QString& header);
 // name): a text that shortens with "…" when the window cannot hold it,
 // before any value does.
 bool ShowsName(Cell cell);
+// Whether a column shows the first harmonic (its amplitude or its phase).
+bool IsHarmonic(Cell cell);
 
 // The widths (pixels) of columns that share `avail` pixels. Each column
 // has three widths, each at least the one before: its least (a name
@@ -119,9 +121,10 @@ RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range, st
 // taken), else from ChannelMax and ChannelMean.
 QString CellText(const Column& column, std::int32_t channel, std::int32_t row, const FrameRange& range,
                  const RangeMaxima* maxima = nullptr, const ChannelResults* results = nullptr);
-// The tool tip of a cell whose band value was not measured in `results`
-// (else the data model's): why it has none; empty for any other cell.
-QString CellTip(const Column& column, const ChannelResults* results = nullptr);
+// The tool tip of a cell of `channel`'s row whose value was not measured in
+// `results` (else the data model's): why it has none, from the channel's
+// own results; empty for any other cell.
+QString CellTip(const Column& column, std::int32_t channel, const ChannelResults* results = nullptr);
 
 // A temperature value of a code: ((c × 1.25 / 4^range) − ChannelZero) / Ku
 // / D rounded down, Ku and D (DimensionDivider) of 0 taken as 1.

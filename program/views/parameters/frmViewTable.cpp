@@ -31,6 +31,17 @@ constexpr std::int32_t kResetWidthTwips = 1000;
 // Twips a column takes besides its design width (its grid line and margins).
 constexpr std::int32_t kColumnExtraTwips = 17;
 constexpr int kMenuColumns = 11;  // mnuTableViewCol 0..10
+// The role of a cell's own tip (why it has no value), which the width fit
+// keeps beside the whole text of a shortened cell.
+constexpr int kOwnTipRole = Qt::UserRole + 1;
+
+// A cell's tool tip: the whole text where the column shortens it, and the
+// cell's own tip (a reason), each on lines of their own.
+QString CellToolTip(const QString& whole, const QString& own) {
+  if (whole.isEmpty()) return own;
+  if (own.isEmpty()) return whole;
+  return whole + QLatin1Char('\n') + own;
+}
 
 // The grid's style: a cell's text one pixel from its grid lines (the
 // style's own margin is two pixels more a side), so that more columns
@@ -135,6 +146,7 @@ void frmViewTable::SetCell(int row, int col, const QString& text, const QString&
   // one-line text for the copy.
   item->setText(row == 0 ? table::HeaderText(text) : text);
   item->setData(Qt::UserRole, row == 0 ? QVariant(text) : QVariant());
+  item->setData(kOwnTipRole, tip.isEmpty() ? QVariant() : QVariant(tip));
   item->setToolTip(tip);
   const bool fixed = row < GridFixedRows || col < GridFixedCols;
   item->setFlags(fixed ? Qt::ItemIsEnabled : Qt::ItemIsEnabled | Qt::ItemIsSelectable);
@@ -257,7 +269,7 @@ void frmViewTable::BuildData() {
     for (std::int32_t k = 0; k < GridCols; ++k) {
       const table::Column& column = set->columns[static_cast<std::size_t>(k)];
       SetCell(row, k, table::CellText(column, channel, row, range, type == 7 ? &maxima : nullptr, own),
-              table::CellTip(column, own));
+              table::CellTip(column, channel, own));
     }
   }
   FitColumns(*set, preferred);
@@ -337,11 +349,14 @@ void frmViewTable::FitColumns(const table::ColumnSet& set, const std::vector<int
     const int width = widths[static_cast<std::size_t>(k)];
     if (width == 0) continue;
     MSFlexGrid1->setColumnWidth(k, width);
-    // A shortened name keeps its whole text in the tool tip.
+    // A shortened name keeps its whole text in the tool tip, and every
+    // cell its own tip (the reason a "?" has no value).
     for (int r = 0; r < GridRows; ++r)
-      if (QTableWidgetItem* item = MSFlexGrid1->item(r, k))
-        item->setToolTip(ColumnWidthForTexts(MSFlexGrid1, {item->text()}, 0) > width ? item->text()
-                                                                                     : QString());
+      if (QTableWidgetItem* item = MSFlexGrid1->item(r, k)) {
+        const bool shortened = ColumnWidthForTexts(MSFlexGrid1, {item->text()}, 0) > width;
+        item->setToolTip(
+            CellToolTip(shortened ? item->text() : QString(), item->data(kOwnTipRole).toString()));
+      }
   }
 }
 

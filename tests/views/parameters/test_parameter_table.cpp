@@ -15,6 +15,7 @@
 
 #include "compute/ChannelResults.h"
 #include "compute/modAccount.h"
+#include "model/RecordWritePath.h"
 #include "parameters_fixture.h"
 #include "support/WindowFit.h"
 #include "views/parameters/ParameterTable.h"
@@ -161,10 +162,41 @@ TEST_F(ParameterTable, CellsFromHandWorkedValues) {
        "10"},
       {"amplitude 2.5", {"", 0, Cell::HarmonicAmplitude}, [] { ProbeAmp(0) = 2.5f; }, "2"},
       {"amplitude 3.5", {"", 0, Cell::HarmonicAmplitude}, [] { ProbeAmp(0) = 3.5f; }, "4"},
-      {"amplitude .5", {"", 0, Cell::HarmonicAmplitude1}, [] { ProbeAmp(0) = 0.5f; }, ",5"},
+      // On input range 1 an amplitude of .5 is a line of 2 before the gain's
+      // division: its phase was measured.
+      {"amplitude .5",
+       {"", 0, Cell::HarmonicAmplitude1},
+       [] {
+         ProbeAmp(0) = 0.5f;
+         ChannelVolume(1) = 1;
+       },
+       ",5"},
+      // A line of 1.0 or less has no phase measured: amplitude and phase "?".
+      {"amplitude .7", {"", 0, Cell::HarmonicAmplitude1}, [] { ProbeAmp(0) = 0.7f; }, "?"},
+      {"amplitude 1", {"", 0, Cell::HarmonicAmplitude}, [] { ProbeAmp(0) = 1.0f; }, "?"},
+      {"phase of amplitude 1",
+       {"", 0, Cell::HarmonicPhase},
+       [] {
+         ProbeAmp(0) = 1.0f;
+         ProbePhase(0) = 37;
+       },
+       "?"},
+      {"amplitude .25 on range 1",
+       {"", 0, Cell::HarmonicAmplitudeStandard},
+       [] {
+         ProbeAmp(0) = 0.25f;
+         ChannelVolume(1) = 1;
+       },
+       "?"},
       {"amplitude 12.25", {"", 0, Cell::HarmonicAmplitude1}, [] { ProbeAmp(0) = 12.25f; }, "12,3"},
       {"amplitude standard", {"", 0, Cell::HarmonicAmplitudeStandard}, [] { ProbeAmp(0) = 12.5f; }, "12,50"},
-      {"phase", {"", 0, Cell::HarmonicPhase}, [] { ProbePhase(0) = 37; }, "37"},
+      {"phase",
+       {"", 0, Cell::HarmonicPhase},
+       [] {
+         ProbeAmp(0) = 2.0f;
+         ProbePhase(0) = 37;
+       },
+       "37"},
       {"sko", {"", 0, Cell::Sko}, [] { VolumeFieldSko = 6.5; }, "6"},
       {"band 3", {"", 0, Cell::BandMean, {}, 3}, [] { VolumeFieldMean(3) = 9; }, "9"},
       {"coefficient A", {"", 0, Cell::CoefficientA}, [] { ChannelKu(1) = 0.124f; }, "0,124"},
@@ -204,6 +236,11 @@ TEST_F(ParameterTable, CellsFromHandWorkedValues) {
     SetUp();
     c.set();
     EXPECT_EQ(table::CellText(c.column, 1, 1, {}), QString::fromUtf8(c.text)) << c.what;
+    // A first harmonic without a value says why.
+    if (table::IsHarmonic(c.column.cell)) {
+      EXPECT_EQ(table::CellTip(c.column, 1).isEmpty(), QString::fromUtf8(c.text) != QStringLiteral("?"))
+          << c.what;
+    }
   }
 }
 
@@ -518,19 +555,17 @@ TEST_F(ParameterTable, AfterABuildTheSharedResultsAreTheActiveChannels) {
   }
 }
 
-// The shared results as bytes: the band, harmonic and probe values, every
-// channel's zero code and probe frequencies found, and the spectrum.
+// The single-valued shared results as bytes: the band, harmonic and probe
+// values, and the spectrum with its description.
 QByteArray SharedResultBytes() {
   QByteArray bytes;
   auto add = [&](const void* p, std::size_t n) { bytes.append(static_cast<const char*>(p), qsizetype(n)); };
   auto addArray = [&](const auto& a) { add(a.data(), a.size() * sizeof(*a.data())); };
   addArray(ProbeAmp);
   addArray(ProbePhase);
-  addArray(ProbeFreqFound);
   addArray(VolumeFieldMax);
   addArray(VolumeFieldMean);
   addArray(ParameterValueList);
-  addArray(ChannelZeroCode);
   const double sko = VolumeFieldSko, step = StepDesc;
   const std::int32_t counts[] = {SpectrLinesN, SpectrMax, SpectrumTaken() ? 1 : 0, SpectrumRevolutions()};
   add(&sko, sizeof sko);
@@ -541,14 +576,17 @@ QByteArray SharedResultBytes() {
   return bytes;
 }
 
-// Each row's values come with the row: a build leaves the shared results
-// byte for byte as the active channel's own computation left them (the
-// other channels' zero codes and probe frequencies included), and every
-// row shows what its own channel's computation gives.
-TEST_F(ParameterTable, TheRowsLeaveTheSharedResultsAsTheActiveChannelLeftThem) {
+// Each row's values come with the row: a build leaves the single-valued
+// shared results byte for byte as the active channel's own computation left
+// them; what the data model keeps per channel takes every listed channel's
+// own value (its zero code and the probe frequencies it found, where stale
+// values of another record stood), and every row shows what its own
+// channel's computation gives.
+TEST_F(ParameterTable, TheRowsPutEachChannelsOwnValuesAndLeaveTheSharedResultsTheActiveChannels) {
   EmptyRecord(8192, 8192);
-  // Each channel has an offset of its own, so a zero code computed for a
-  // row differs from what the shared table held.
+  // Each channel has an offset of its own (over whole cycles its mean) and
+  // a tone its probe 1 is set on, so a zero code or a frequency found of a
+  // row differs from what the shared tables held.
   const struct {
     int channel;
     double offset, amplitude, hz;
@@ -560,13 +598,17 @@ TEST_F(ParameterTable, TheRowsLeaveTheSharedResultsAsTheActiveChannelLeftThem) {
   SignalData.MarkAllChanged();
   Channels(1, {1, 2, 3});
   StatusFilterConst = true;
-  for (int c : {1, 3}) {
-    ChannelZeroCode(c) = 12345;
-    ChannelProbeFreq(1, c) = 50.0f;
-    ProbeFreqFound(1, c) = 77.0f;
+  for (const auto& g : waves) {
+    ChannelZeroCode(g.channel) = 12345;
+    ChannelProbeFreq(1, g.channel) = static_cast<float>(g.hz) + 0.3f;
+    ProbeFreqFound(1, g.channel) = 77.0f;
   }
   ActiveChannel = 2;
   const ChannelResults active = AccountChannelParameters(2);
+  for (int c : {1, 3}) {
+    ChannelZeroCode(c) = 12345;
+    ProbeFreqFound(1, c) = 77.0f;
+  }
   const QByteArray before = SharedResultBytes();
   frmViewTable* w = Open(900);
   ASSERT_EQ(w->GridRows, 4);
@@ -577,16 +619,164 @@ TEST_F(ParameterTable, TheRowsLeaveTheSharedResultsAsTheActiveChannelLeftThem) {
               same(shared.bandMax, active.bandMax) && same(shared.bandMean, active.bandMean) &&
               same(shared.spread, active.spread) && same(shared.valueList, active.valueList) &&
               same(shared.probeAmp, active.probeAmp) && same(shared.probePhase, active.probePhase));
+  // Every listed channel's own zero code (its offset: whole cycles of its
+  // tone) and probe frequency found (its tone's line, 1 Hz apart), as the
+  // table left them.
+  const std::vector<std::int32_t> listed = table::ListedChannels(1);
+  ASSERT_EQ(listed.size(), std::size(waves));
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    const std::int32_t c = listed[i];
+    SCOPED_TRACE(c);
+    EXPECT_NEAR(ChannelZeroCode(c), waves[i].offset, 1.0);
+    EXPECT_FLOAT_EQ(ProbeFreqFound(1, c), static_cast<float>(waves[i].hz));
+  }
   // Row by row, every value cell as the channel's own computation (run
-  // afterwards, one channel at a time) gives it.
+  // afterwards, one channel at a time) gives it, with the zero code and
+  // the frequency found the table left.
   const table::ColumnSet* set = table::ColumnSetOf(1);
   for (int c : {1, 2, 3}) {
+    const std::int32_t zero = ChannelZeroCode(c);
+    const float found = ProbeFreqFound(1, c);
     const ChannelResults own = AccountChannelParameters(c);
+    EXPECT_EQ(own.zeroCode, zero);
+    EXPECT_EQ(own.probeFreqFound(1), found);
     for (int k = 4; k < w->GridCols; ++k)
       EXPECT_EQ(w->CellText(c, k), table::CellText(set->columns[static_cast<std::size_t>(k)], c, c,
                                                    table::AnalysisRange(), nullptr, &own))
           << c << " " << k;
   }
+}
+
+// A cell that reads the data model's results (no row results given) reads
+// its own channel's over the record in memory: never what another
+// channel's computation left there, nor what one over the record before
+// left. Every listed channel's every value cell, after each other
+// channel's computation, over two records (the second written in place of
+// the first with nothing computed since).
+TEST_F(ParameterTable, NoCellReadsAnotherChannelsOrAnotherRecordsResults) {
+  EmptyRecord(8192, 8192);
+  Channels(1, {1, 2, 3});
+  FreqOneGarmonic = 8.0;
+  const struct {
+    int channel;
+    double amplitude, hz;
+  } waves[] = {{1, 400, 8}, {2, 900, 24}, {3, 150, 40}};
+  const table::ColumnSet* set = table::ColumnSetOf(1);
+  // Every value cell of channel c read from the data model, as its own
+  // computation over the record in memory gives it.
+  auto readsItsOwn = [set](std::int32_t c) {
+    const std::int32_t only[] = {c};
+    const ChannelResults own = AccountChannelResults(only, 0).front();
+    for (int k = 4; k < static_cast<int>(set->columns.size()); ++k) {
+      const table::Column& column = set->columns[static_cast<std::size_t>(k)];
+      EXPECT_EQ(table::CellText(column, c, 1, table::AnalysisRange()),
+                table::CellText(column, c, 1, table::AnalysisRange(), nullptr, &own))
+          << column.header.toStdString();
+    }
+  };
+  for (const int record : {1, 2}) {
+    // Channel 1's results over the record before in the data model.
+    if (record == 2) AccountChannelParameters(1);
+    for (const auto& g : waves)
+      for (std::int32_t f = 1; f <= 8192; ++f)
+        SignalData(g.channel, f) = static_cast<std::int16_t>(
+            std::lround(record * g.amplitude * std::sin(2 * M_PI * g.hz * (f - 1) / 8192.0) +
+                        record * 0.3 * g.amplitude * std::sin(2 * M_PI * 8 * (f - 1) / 8192.0)));
+    SignalData.MarkAllChanged();
+    RecordReplaced(DataSaveAfter::Kept);
+    if (record == 2) {
+      SCOPED_TRACE("channel 1 after its own over the record before");
+      readsItsOwn(1);
+    }
+    for (const std::int32_t c : table::ListedChannels(1))
+      for (const std::int32_t other : table::ListedChannels(1)) {
+        SCOPED_TRACE(testing::Message() << "record " << record << ", channel " << c << " after " << other);
+        AccountChannelParameters(other);
+        readsItsOwn(c);
+      }
+  }
+}
+
+// The maxima the signal view scales and reads each channel by are taken
+// against that channel's own zero code over the record in memory, for
+// every channel that is on: after another record takes the place of one
+// whose zero codes were computed (and of zero codes no record gives), each
+// channel's zero code is its offset and its maximum its own swing.
+TEST_F(ParameterTable, EveryChannelsMaximumIsReadAgainstItsOwnZeroCode) {
+  EmptyRecord(8192, 8192);
+  StatusFilterConst = true;
+  for (int c = 1; c <= 32; ++c) {
+    ChannelOn(c) = 1;
+    ChannelType(c) = c % 3 == 0 ? 0 : 1;
+    ChannelZeroCode(c) = 12345;
+  }
+  auto write = [](int record) {
+    for (int c = 1; c <= 32; ++c)
+      for (std::int32_t f = 1; f <= 8192; ++f)
+        SignalData(c, f) = static_cast<std::int16_t>(
+            std::lround((record * 97 + 31 * c) % 1400 - 700 +
+                        (20 + 5 * c) * std::sin(2 * M_PI * (c % 7 + 1) * (f - 1) / 8192.0)));
+    SignalData.MarkAllChanged();
+  };
+  for (int record : {1, 2}) {
+    SCOPED_TRACE(record);
+    write(record);
+    RecordReplaced(DataSaveAfter::Kept);
+    AccountChannelMaxima();
+    for (int c = 1; c <= 32; ++c) {
+      const double offset = (record * 97 + 31 * c) % 1400 - 700, swing = 20 + 5 * c;
+      EXPECT_NEAR(ChannelZeroCode(c), offset, 1.0) << c;
+      EXPECT_NEAR(ChannelMax(c), swing, 2.0) << c;
+    }
+  }
+}
+
+// Every "?" of the table keeps its reason in its tool tip through the
+// width fit, whatever the window's width shortens: every cell of every row
+// of the sets with values, in windows from a half screen to a narrow one,
+// over a record without a spectrum (FFT block "Нет") and over one whose
+// channels' first harmonic is too weak for its phase to be measured.
+TEST_F(ParameterTable, EveryNoValueCellKeepsItsReasonThroughTheWidthFit) {
+  int marks = 0;
+  for (const std::int32_t type : {0, 1, 14, 15})
+    for (const bool spectrum : {false, true})
+      for (const int width : {900, 500, 250}) {
+        SetUp();
+        EmptyRecord(8192, 8192);
+        // A tone at 3 Hz of a few codes, a rated first harmonic at 8 Hz
+        // where no channel has a line above 1.0.
+        for (int c = 1; c <= 3; ++c)
+          for (std::int32_t f = 1; f <= 8192; ++f)
+            SignalData(c, f) =
+                static_cast<std::int16_t>(std::lround(3 * std::sin(2 * M_PI * 3 * (f - 1) / 8192.0)));
+        SignalData.MarkAllChanged();
+        FreqOneGarmonic = 8.0;
+        if (!spectrum) BlockSizeFFT = BlockSizeFFTa = BlockSizeFFTr = 0;
+        Channels(type, {1, 2, 3});
+        ChannelSensorName(2) = QStringLiteral("Датчик с длинным названием");
+        frmViewTable* w = Open(width);
+        SCOPED_TRACE(testing::Message()
+                     << "type " << type << ", spectrum " << spectrum << ", width " << width);
+        ASSERT_EQ(w->GridRows, 4);
+        const table::ColumnSet* set = table::ColumnSetOf(type);
+        const std::vector<ChannelResults> own =
+            AccountChannelResults(table::ListedChannels(type), ActiveChannel);
+        for (int r = 1; r < w->GridRows; ++r)
+          for (int k = 0; k < w->GridCols; ++k) {
+            const QTableWidgetItem* item = w->MSFlexGrid1->item(r, k);
+            ASSERT_TRUE(item);
+            if (item->text() != QStringLiteral("?")) continue;
+            ++marks;
+            const table::Column& column = set->columns[static_cast<std::size_t>(k)];
+            const QString reason = table::CellTip(column, r, &own[static_cast<std::size_t>(r - 1)]);
+            EXPECT_TRUE(reason.startsWith(QStringLiteral("Нет значения: "))) << r << " " << k;
+            EXPECT_TRUE(item->toolTip().contains(reason))
+                << r << " " << k << ": " << item->toolTip().toStdString();
+          }
+        frmViewTable::Unload();
+      }
+  // Every harmonic cell of every row of both records at the least.
+  EXPECT_GE(marks, 4 * 2 * 3 * 3 * 2);
 }
 
 // For a person to look at: the vibration set of three channels.

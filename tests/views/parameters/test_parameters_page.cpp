@@ -192,7 +192,8 @@ TEST_F(ParametersPage, ValueGoesWithItsUnitOnEveryScale) {
       EmptyRecord(16, 1000);
       for (std::int32_t f = 1; f <= 16; ++f) SignalData(1, f) = 400;
       SignalData.MarkAllChanged();
-      ChannelZeroCode(1) = 0;
+      // The mean kept: the channel's own zero code is 0.
+      StatusFilterConst = false;
       ChannelType(1) = c.type;
       ChannelKu(1) = 2;
       ChannelLast(1) = ChannelMax(1) = 400;
@@ -371,7 +372,8 @@ TEST_F(ParametersPage, TheClipboardHoldsTheFourHeaderLinesBeforeThePage) {
                            "Режим: Холостой ход\r\n"));
   RecordDateTime = DayCountOf(QDateTime(QDate(2024, 3, 12), QTime(0, 0)));
   ChannelType(1) = 5;
-  EmptyRecord(16, 16);  // the current value: the last code of the view, 8
+  StatusFilterConst = false;  // the mean kept: the channel's zero code is 0
+  EmptyRecord(16, 16);        // the current value: the last code of the view, 8
   SignalData(1, 16) = 8;
   SignalData.MarkAllChanged();
   w->CopyToBuffer();

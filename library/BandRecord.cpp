@@ -57,39 +57,28 @@ std::vector<double> AliasTaps(double rate, std::int64_t d, double pass) {
   return h;
 }
 
-// Sample t of x (n samples), beyond the ends mirrored through the end sample (a straight line
-// carries on straight).
-double Mirrored(const std::vector<double>& x, std::int64_t t) {
-  const auto n = static_cast<std::int64_t>(x.size());
-  if (t < 0) {
-    const std::int64_t k = std::min(-t, n - 1);
-    return 2.0 * x[0] - x[static_cast<std::size_t>(k)];
-  }
-  if (t >= n) {
-    const std::int64_t k = std::min(t - (n - 1), n - 1);
-    return 2.0 * x[static_cast<std::size_t>(n - 1)] - x[static_cast<std::size_t>(n - 1 - k)];
-  }
-  return x[static_cast<std::size_t>(t)];
-}
+std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std::int64_t count);
 
-// Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1).
+// Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1);
+// beyond x's ends the low-pass reads x carried on by the prediction.
 std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass) {
+  if (d == 1) return x;
   const auto n = static_cast<std::int64_t>(x.size());
   const std::int64_t count = (n - 1) / d + 1;
   std::vector<double> out(static_cast<std::size_t>(count));
-  if (d == 1) return x;
   const std::vector<double> h = AliasTaps(rate, d, pass);
   const auto reach = static_cast<std::int64_t>(h.size()) - 1;
+  const std::int64_t fit = std::max<std::int64_t>(2 * reach, 8 * kPredictionOrder);
+  const std::vector<double> after = Predict(x, fit, reach);
+  const std::vector<double> before = Predict(std::vector<double>(x.rbegin(), x.rend()), fit, reach);
+  std::vector<double> wide(static_cast<std::size_t>(n + 2 * reach));
+  std::copy(before.rbegin(), before.rend(), wide.begin());
+  std::copy(x.begin(), x.end(), wide.begin() + reach);
+  std::copy(after.begin(), after.end(), wide.begin() + reach + n);
   for (std::int64_t j = 0; j < count; ++j) {
-    const std::int64_t t = j * d;
-    double s = h[0] * x[static_cast<std::size_t>(t)];
-    if (t - reach >= 0 && t + reach < n) {
-      const double* p = x.data() + t;
-      for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
-    } else {
-      for (std::int64_t m = 1; m <= reach; ++m)
-        s += h[static_cast<std::size_t>(m)] * (Mirrored(x, t + m) + Mirrored(x, t - m));
-    }
+    const double* p = wide.data() + reach + j * d;
+    double s = h[0] * p[0];
+    for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
     out[static_cast<std::size_t>(j)] = s;
   }
   return out;
@@ -261,6 +250,11 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
     std::fill(out.begin(), out.end(), n > 0 ? x.back() : 0.0);
     return out;
   }
+  // The prediction carries on the departures from the modelled points' mean.
+  double mean = 0.0;
+  for (const double v : tail) mean += v;
+  mean /= static_cast<double>(fit);
+  for (double& v : tail) v -= mean;
   const std::vector<double> a = BurgCoefficients(tail, order);
   std::vector<double> run(tail.end() - order, tail.end());
   run.resize(static_cast<std::size_t>(order + count));
@@ -269,7 +263,7 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
     const auto at = static_cast<std::size_t>(order + s);
     for (int i = 1; i <= order; ++i) v -= a[static_cast<std::size_t>(i)] * run[at - static_cast<std::size_t>(i)];
     run[at] = v;
-    out[static_cast<std::size_t>(s)] = v;
+    out[static_cast<std::size_t>(s)] = v + mean;
   }
   return out;
 }

@@ -310,3 +310,18 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
 }
 
 }  // namespace
+namespace {
+TEST(BandDebug, Probe) {
+  for (double hz : {0.5, 10.0, 100.0}) {
+    Record r;
+    r.rate = 512;
+    r.n = 4096;
+    r.parts.push_back({BandOf(hz), [=](double t) { return 400.0 * std::cos(kTwoPi * hz * t); }});
+    Fill(r);
+    for (auto v : {std::pair{1, 4096}, std::pair{1000, 3000}, std::pair{1, 600}, std::pair{3500, 4096}}) {
+      const Reading g = Read(r, v.first, v.second);
+      printf("%g Hz view %d..%d: %d %d %d\n", hz, v.first, v.second, g.maxV[1], g.maxV[2], g.maxV[3]);
+    }
+  }
+}
+}  // namespace

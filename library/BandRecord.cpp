@@ -145,11 +145,10 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
   if (j1 < j0) return out;
   const auto h = static_cast<std::size_t>(harmonics);
   std::vector<std::complex<double>> sum(h + 1, 0.0), step(h + 1), z(h + 1);
-  // Over two revolutions or more each point is weighted by a Hann window over the revolutions:
+  // Each point is weighted by a Hann window over the revolutions (two or more):
   // a periodic signal's lines come out exact (the window moves a line only to its neighbours,
   // which are not the rotation's), and a tone that is not locked leaks into them 1/k^3 instead of
   // 1/k (k its distance in lines), so the rest stays a few tones the prediction carries on.
-  const bool hann = revolutions >= 2;
   double weights = 0.0;
   const double angle = -2.0 * kPi * static_cast<double>(d) / out.period;
   for (std::int64_t j = j0; j <= j1;) {
@@ -166,7 +165,7 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
     }
     for (; j <= end; ++j) {
       const double w =
-          hann ? 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length) : 1.0;
+          0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length);
       weights += w;
       const double v = w * xd[static_cast<std::size_t>(j)];
       for (std::size_t k = 1; k <= h; ++k) {
@@ -359,7 +358,7 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   out->frames = frames;
   std::int64_t first = 0, last = 0, revolutions = 0;
   const bool turning = RecordRevolutions(frames, markCount, marks, &first, &last, &revolutions);
-  for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate, turning);
+  for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
   if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
 
   // The rest below the top band, a few hundred points a second.
@@ -369,7 +368,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
-  if (turning) locked = LockedLines(rest, d, rate, first, last, revolutions);
+  // One revolution cannot tell what is locked from what is not: the lines are split from two on.
+  if (turning && revolutions >= 2) locked = LockedLines(rest, d, rate, first, last, revolutions);
   if (locked.any)
     for (std::int64_t j = 0; j < count; ++j)
       rest[static_cast<std::size_t>(j)] -= locked.At(kBands, static_cast<double>(j * d));
@@ -424,8 +424,7 @@ std::int64_t RecordBands::PointAtOrAfter(int b, double frame) const {
   return static_cast<std::int64_t>(std::ceil(frame * perFrame[b] - 1e-9));
 }
 
-std::int64_t LeastRecordFrames(int band, double rate, bool wholeRevolution) {
-  if (band == 1 && wholeRevolution) return 2;
+std::int64_t LeastRecordFrames(int band, double rate) {
   const double lower = band == 0 ? kEdgeHz[0] : kEdgeHz[band - 1];
   return static_cast<std::int64_t>(std::ceil(rate / lower));
 }

@@ -12,7 +12,7 @@ namespace kelvora::bands {
 
 // The three bands of a record, in codes, each on a grid of its own from frame 0.
 // A band is the sum of the record's rotation-locked part in it (the lines at whole multiples of
-// the rotation over the record's whole revolutions, split at the edges exactly) and the band
+// the rotation over the record's whole revolutions, two or more, split at the edges exactly) and the band
 // filter's output of the rest, decimated to a rate of the band's own (a few hundred points a
 // second for bands 2 and 3, a dozen for band 1) and extended beyond the record's ends there by
 // linear prediction (Burg's method).
@@ -35,8 +35,8 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
                                                  const std::int32_t* marks);
 
 // The fewest frames a record needs for band b (0..2) to have a value at `rate`: one cycle of the
-// band's lower edge (band 1: of 1 Hz); band 2 also from one whole revolution of the record on.
-std::int64_t LeastRecordFrames(int band, double rate, bool wholeRevolution);
+// band's lower edge (band 1: of 1 Hz), below which it cannot be told from the band under it.
+std::int64_t LeastRecordFrames(int band, double rate);
 
 // The peak-to-peak of a band over grid points from..to (inclusive), its extremes moved to the
 // top of the parabola through them and their neighbours.

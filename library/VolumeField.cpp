@@ -240,5 +240,5 @@ KELVORA_API std::int32_t AccountVolumeField(
 KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate) {
   if (band < 1 || band > kBands || rate <= 0) return 0.0;
   const double r = static_cast<double>(rate);
-  return static_cast<double>(kelvora::bands::LeastRecordFrames(band - 1, r, false)) / r;
+  return static_cast<double>(kelvora::bands::LeastRecordFrames(band - 1, r)) / r;
 }

@@ -234,8 +234,8 @@ TEST(BandRecord, WideningTheViewNeverTakesAValueAway) {
       b1 = std::min(r.n, b1 + static_cast<std::int32_t>(unit(gen) * 3000));
     }
   }
-  // A record of 0.5 s without marks has no slow or middle band (a cycle of their lower edge, 1 Hz,
-  // does not fit) but has the top one; one whole revolution gives the middle band a value.
+  // A record of 0.5 s has no slow or middle band (a cycle of their lower edge, 1 Hz, does not fit)
+  // but has the top one.
   Record r;
   r.rate = 2000;
   r.n = 1000;
@@ -245,10 +245,7 @@ TEST(BandRecord, WideningTheViewNeverTakesAValueAway) {
   EXPECT_EQ(got.maxV[1], kelvora::kVolumeNoValue);
   EXPECT_EQ(got.maxV[2], kelvora::kVolumeNoValue);
   EXPECT_NEAR(got.maxV[3], 0.0, 20.0);
-  r.marks = {100, 600};
-  const Reading turning = Read(r, 1, r.n);
-  EXPECT_EQ(turning.maxV[1], kelvora::kVolumeNoValue);
-  EXPECT_NEAR(turning.maxV[2], 2000.0, 40.0);
+
   EXPECT_NEAR(VolumeBandLeastSeconds(1, 2000), 1.0, 1e-9);
   EXPECT_NEAR(VolumeBandLeastSeconds(3, 2000), 1.0 / 30.0, 1e-3);
 }
@@ -309,19 +306,4 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
   }
 }
 
-}  // namespace
-namespace {
-TEST(BandDebug, Probe) {
-  for (double hz : {0.5, 10.0, 100.0}) {
-    Record r;
-    r.rate = 512;
-    r.n = 4096;
-    r.parts.push_back({BandOf(hz), [=](double t) { return 400.0 * std::cos(kTwoPi * hz * t); }});
-    Fill(r);
-    for (auto v : {std::pair{1, 4096}, std::pair{1000, 3000}, std::pair{1, 600}, std::pair{3500, 4096}}) {
-      const Reading g = Read(r, v.first, v.second);
-      printf("%g Hz view %d..%d: %d %d %d\n", hz, v.first, v.second, g.maxV[1], g.maxV[2], g.maxV[3]);
-    }
-  }
-}
 }  // namespace

@@ -297,7 +297,7 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
   const std::int64_t extend = reach + 2;
-  const std::int64_t fit = std::max<std::int64_t>(2 * extend, 8 * kPredictionOrder);
+  const std::int64_t fit = std::max<std::int64_t>(extend, 8 * kPredictionOrder);
   const std::vector<double> after = Predict(x, fit, extend);
   const std::vector<double> reversed(x.rbegin(), x.rend());
   const std::vector<double> before = Predict(reversed, fit, extend);

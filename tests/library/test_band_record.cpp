@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <random>
 #include <vector>
@@ -73,9 +74,10 @@ Reading Read(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd) {
   return out;
 }
 
-// Peak-to-peak of band b's parts over times t0..t1, from a grid of 200 points a cycle of 200 Hz.
+// Peak-to-peak of band b's parts over times t0..t1, from a grid of 100 points a cycle of 200 Hz (a
+// peak between grid points is missed by at most 1 - cos(pi / 100) = 0.05 %).
 double ClosedSwing(const Record& r, int b, double t0, double t1) {
-  const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 40000.0)) + 2;
+  const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
   double hi = -1e300, lo = 1e300;
   bool any = false;
   for (std::int64_t i = 0; i <= steps; ++i) {
@@ -113,8 +115,12 @@ void SteadyUnit(Record& r, double hz, std::mt19937& gen) {
 // Every band reads its parts within `rel` of their closed swing over the record (and 1 unit, the
 // truncation) of their closed swing over the view, and at most `rel` of the others' largest swing
 // plus 1 when it has none, maxima over the view; band 1's mean over the view's thirds as well.
+// The largest error met, in parts of the bound's scale (printed by the sweeps).
+double g_largest = 0.0, g_slow = 0.0;  // g_slow: the ropes' and drifts' records
+
 void ExpectBands(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd, double rel, const char* what,
                  int from = 1, bool slowMean = false) {
+  double& worst = from == 1 ? g_slow : g_largest;
   const Reading got = Read(r, viewBegin, viewEnd);
   const double t0 = (viewBegin - 1.0) / r.rate, t1 = (viewEnd - 1.0) / r.rate;
   double largest = 0.0;
@@ -126,12 +132,14 @@ void ExpectBands(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd, 
   for (int b = from; b <= 3; ++b) {
     ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what << " band " << b;
     const double bound = whole[b] > 0.0 ? rel * whole[b] + 1.0 : rel * largest + 1.0;
+    worst = std::max(worst, std::fabs(got.maxV[b] - closed[b]) / (whole[b] > 0.0 ? whole[b] : largest));
     EXPECT_NEAR(got.maxV[b], closed[b], bound) << what << " band " << b << " view " << viewBegin << ".." << viewEnd;
   }
   if (slowMean) {
     double sum = 0.0;
     for (int s = 0; s < 3; ++s) sum += ClosedSwing(r, 1, t0 + s * (t1 - t0) / 3, t0 + (s + 1) * (t1 - t0) / 3);
     EXPECT_NEAR(got.meanV[1], sum / 3.0, rel * whole[1] + 1.0) << what << " band 1's mean";
+    worst = std::max(worst, std::fabs(got.meanV[1] - sum / 3.0) / whole[1]);
   }
 }
 
@@ -172,6 +180,8 @@ TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
           // A band without a harmonic: within 0.5 % of the other's swing.
           const double bound = 0.005 * (closed > 0.0 ? closed : largest) + 1.0;
           ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << kind.name;
+          g_largest = std::max(g_largest, std::fabs(got.maxV[b] - closed) / (closed > 0.0 ? closed : largest));
+          g_largest = std::max(g_largest, std::fabs(got.meanV[b] - closed) / (closed > 0.0 ? closed : largest));
           EXPECT_NEAR(got.maxV[b], closed, bound) << kind.name << " rpm " << rpm << " band " << b
                                                                  << " revolutions " << revs;
           EXPECT_NEAR(got.meanV[b], closed, bound) << kind.name << " rpm " << rpm << " band " << b
@@ -182,6 +192,8 @@ TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
     }
   }
   EXPECT_GT(checked, 150);
+  std::printf("largest error of a steady unit: %.3f %% of the closed swing\n", 100.0 * g_largest);
+  g_largest = 0.0;
 }
 
 // A line on an edge belongs to the band the spectrum's lines give it: exactly 30 Hz to band 2,
@@ -304,6 +316,9 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
     ExpectBands(r, 1, edge, rel, "first seconds", from);
     ExpectBands(r, r.n - edge, r.n, rel, "last seconds", from);
   }
+  std::printf("largest error of what is not locked: %.3f %% of its swing over the record (ropes and drifts: %.3f %%)\n",
+              100.0 * g_largest, 100.0 * g_slow);
+  g_largest = g_slow = 0.0;
 }
 
 }  // namespace

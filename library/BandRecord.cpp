@@ -39,17 +39,17 @@ std::vector<double> AliasTaps(double rate, std::int64_t d, double pass) {
   const double cutoff = 0.5 * (pass + stop) / rate;  // cycles a frame
   const double width = (stop - pass) / rate;
   const double beta = 0.1102 * (kAliasStopDb - 8.7);
-  const auto reach = static_cast<std::int64_t>(
-      std::ceil((kAliasStopDb - 7.95) / (2.285 * 2.0 * kPi * width) / 2.0));
+  const auto reach =
+      static_cast<std::int64_t>(std::ceil((kAliasStopDb - 7.95) / (2.285 * 2.0 * kPi * width) / 2.0));
   std::vector<double> h(static_cast<std::size_t>(reach + 1));
   const double norm = 1.0 / BesselI0(beta);
   double sum = 0.0;
   for (std::int64_t m = 0; m <= reach; ++m) {
     const double u = static_cast<double>(m) / static_cast<double>(reach + 1);
     const double w = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - u * u))) * norm;
-    const double s = m == 0 ? 2.0 * cutoff
-                            : std::sin(2.0 * kPi * cutoff * static_cast<double>(m)) /
-                                  (kPi * static_cast<double>(m));
+    const double s =
+        m == 0 ? 2.0 * cutoff
+               : std::sin(2.0 * kPi * cutoff * static_cast<double>(m)) / (kPi * static_cast<double>(m));
     h[static_cast<std::size_t>(m)] = s * w;
     sum += m == 0 ? h[0] : 2.0 * h[static_cast<std::size_t>(m)];
   }
@@ -164,13 +164,14 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
       step[k] = step[k - 1] * turn;
     }
     for (; j <= end; ++j) {
-      const double w =
-          0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length);
+      const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length);
       weights += w;
       const double v = w * xd[static_cast<std::size_t>(j)];
+      // Products written out (std::complex's own checks for infinities cost more than the sums).
       for (std::size_t k = 1; k <= h; ++k) {
-        sum[k] += v * z[k];
-        z[k] *= step[k];
+        const double zr = z[k].real(), zi = z[k].imag(), sr = step[k].real(), si = step[k].imag();
+        sum[k] += std::complex<double>(v * zr, v * zi);
+        z[k] = std::complex<double>(zr * sr - zi * si, zr * si + zi * sr);
       }
     }
   }
@@ -260,7 +261,8 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
   for (std::int64_t s = 0; s < count; ++s) {
     double v = 0.0;
     const auto at = static_cast<std::size_t>(order + s);
-    for (int i = 1; i <= order; ++i) v -= a[static_cast<std::size_t>(i)] * run[at - static_cast<std::size_t>(i)];
+    for (int i = 1; i <= order; ++i)
+      v -= a[static_cast<std::size_t>(i)] * run[at - static_cast<std::size_t>(i)];
     run[at] = v;
     out[static_cast<std::size_t>(s)] = v + mean;
   }
@@ -324,7 +326,8 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   }
   // Lines 1 .. points/2 - 1 times the band's response, with their conjugates, in a circle `up`
   // times longer: the band comes back real, `up` points to each of the rest's.
-  std::vector<double> lineRe(static_cast<std::size_t>(points / 2)), lineIm(static_cast<std::size_t>(points / 2));
+  std::vector<double> lineRe(static_cast<std::size_t>(points / 2)),
+      lineIm(static_cast<std::size_t>(points / 2));
   for (std::int64_t k = 1; k < points / 2; ++k) {
     const auto i = static_cast<std::size_t>(k);
     const double r = upper[i] - (b > 0 ? lower[i] : 0.0);
@@ -345,7 +348,8 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   band.resize(static_cast<std::size_t>(gridPoints));
   const double norm = 1.0 / static_cast<double>(points);
   for (std::int64_t g = 0; g < gridPoints; ++g)
-    band[static_cast<std::size_t>(g)] = static_cast<float>(re[static_cast<std::size_t>(up * extend + g)] * norm);
+    band[static_cast<std::size_t>(g)] =
+        static_cast<float>(re[static_cast<std::size_t>(up * extend + g)] * norm);
   *perFrame = static_cast<double>(up) / static_cast<double>(perPoint);
   return true;
 }
@@ -394,8 +398,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::int64_t perPoint = d;
   for (int b = kBands - 1; b >= 0; --b) {
     if (b < kBands - 1) {
-      const std::int64_t more = std::max<std::int64_t>(
-          1, static_cast<std::int64_t>(std::floor(tierRate / kTierRateFloor[b])));
+      const std::int64_t more =
+          std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(tierRate / kTierRateFloor[b])));
       tier = Decimate(tier, more, tierRate, kTierPass[b]);
       tierRate /= static_cast<double>(more);
       perPoint *= more;

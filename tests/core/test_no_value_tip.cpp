@@ -32,7 +32,8 @@ TEST(BandNoValueTip, NamesTheViewAndTheRecordNeverAnotherSpan) {
     EXPECT_FALSE(tip.contains(QStringLiteral("оборот")));
   }
   // Without a spectrum the bands say so, whatever the record.
-  EXPECT_TRUE(BandNoValueReason(3, BandSpan{false, 800, 1000, 2000}).contains(QStringLiteral("спектр не вычислен")));
+  EXPECT_TRUE(
+      BandNoValueReason(3, BandSpan{false, 800, 1000, 2000}).contains(QStringLiteral("спектр не вычислен")));
   // The overall level only lacks a value without a frame.
   EXPECT_EQ(BandNoValueReason(0, span), QStringLiteral("Нет значения: в окне анализа нет кадров записи"));
   // A band whose record is long enough names the view alone.

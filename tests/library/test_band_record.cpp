@@ -69,8 +69,8 @@ Reading Read(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd) {
   std::array<double, 1002> list{};
   double sko = 0.0;
   AccountVolumeField(1, ku.data(), gain.data(), types.data(), viewBegin, viewEnd, 0, 0, r.codes.data(),
-                     out.maxV.data(), out.meanV.data(), &sko, r.n, workRe.data(), workIm.data(), reCopy.data(),
-                     imCopy.data(), step, lines, 0.0, 1 << 20, count, marks, list.data());
+                     out.maxV.data(), out.meanV.data(), &sko, r.n, workRe.data(), workIm.data(),
+                     reCopy.data(), imCopy.data(), step, lines, 0.0, 1 << 20, count, marks, list.data());
   return out;
 }
 
@@ -109,7 +109,8 @@ void SteadyUnit(Record& r, double hz, std::mt19937& gen) {
     r.parts.push_back({BandOf(f), [=](double t) { return amp * std::sin(kTwoPi * f * t + phase); }});
   }
   const double period = r.rate / hz;
-  for (double m = period * unit(gen); m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  for (double m = period * unit(gen); m < r.n; m += period)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
 }
 
 // Every band reads its parts within `rel` of their closed swing over the record (and 1 unit, the
@@ -133,11 +134,13 @@ void ExpectBands(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd, 
     ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what << " band " << b;
     const double bound = whole[b] > 0.0 ? rel * whole[b] + 1.0 : rel * largest + 1.0;
     worst = std::max(worst, std::fabs(got.maxV[b] - closed[b]) / (whole[b] > 0.0 ? whole[b] : largest));
-    EXPECT_NEAR(got.maxV[b], closed[b], bound) << what << " band " << b << " view " << viewBegin << ".." << viewEnd;
+    EXPECT_NEAR(got.maxV[b], closed[b], bound)
+        << what << " band " << b << " view " << viewBegin << ".." << viewEnd;
   }
   if (slowMean) {
     double sum = 0.0;
-    for (int s = 0; s < 3; ++s) sum += ClosedSwing(r, 1, t0 + s * (t1 - t0) / 3, t0 + (s + 1) * (t1 - t0) / 3);
+    for (int s = 0; s < 3; ++s)
+      sum += ClosedSwing(r, 1, t0 + s * (t1 - t0) / 3, t0 + (s + 1) * (t1 - t0) / 3);
     EXPECT_NEAR(got.meanV[1], sum / 3.0, rel * whole[1] + 1.0) << what << " band 1's mean";
     worst = std::max(worst, std::fabs(got.meanV[1] - sum / 3.0) / whole[1]);
   }
@@ -180,12 +183,14 @@ TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
           // A band without a harmonic: within 0.5 % of the other's swing.
           const double bound = 0.005 * (closed > 0.0 ? closed : largest) + 1.0;
           ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << kind.name;
-          g_largest = std::max(g_largest, std::fabs(got.maxV[b] - closed) / (closed > 0.0 ? closed : largest));
-          g_largest = std::max(g_largest, std::fabs(got.meanV[b] - closed) / (closed > 0.0 ? closed : largest));
-          EXPECT_NEAR(got.maxV[b], closed, bound) << kind.name << " rpm " << rpm << " band " << b
-                                                                 << " revolutions " << revs;
-          EXPECT_NEAR(got.meanV[b], closed, bound) << kind.name << " rpm " << rpm << " band " << b
-                                                                  << " revolutions " << revs;
+          g_largest =
+              std::max(g_largest, std::fabs(got.maxV[b] - closed) / (closed > 0.0 ? closed : largest));
+          g_largest =
+              std::max(g_largest, std::fabs(got.meanV[b] - closed) / (closed > 0.0 ? closed : largest));
+          EXPECT_NEAR(got.maxV[b], closed, bound)
+              << kind.name << " rpm " << rpm << " band " << b << " revolutions " << revs;
+          EXPECT_NEAR(got.meanV[b], closed, bound)
+              << kind.name << " rpm " << rpm << " band " << b << " revolutions " << revs;
           ++checked;
         }
       }
@@ -205,8 +210,8 @@ TEST(BandRecord, ALineOnAnEdgeKeepsItsBand) {
     int harmonic;
     int band;
   };
-  for (const Case c : {Case{18000, 7.5, 4, 2}, Case{16000, 8.0, 25, 3}, Case{2400, 1.0, 1, 1},
-                       Case{6000, 10.0, 3, 2}}) {
+  for (const Case c :
+       {Case{18000, 7.5, 4, 2}, Case{16000, 8.0, 25, 3}, Case{2400, 1.0, 1, 1}, Case{6000, 10.0, 3, 2}}) {
     Record r;
     r.rate = c.rate;
     r.n = 32768;
@@ -316,8 +321,10 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
     ExpectBands(r, 1, edge, rel, "first seconds", from);
     ExpectBands(r, r.n - edge, r.n, rel, "last seconds", from);
   }
-  std::printf("largest error of what is not locked: %.3f %% of its swing over the record (ropes and drifts: %.3f %%)\n",
-              100.0 * g_largest, 100.0 * g_slow);
+  std::printf(
+      "largest error of what is not locked: %.3f %% of its swing over the record (ropes and drifts: %.3f "
+      "%%)\n",
+      100.0 * g_largest, 100.0 * g_slow);
   g_largest = g_slow = 0.0;
 }
 

@@ -209,9 +209,11 @@ KELVORA_API std::int32_t AccountVolumeField(
   const kelvora::AnalysisFrames seen = kelvora::AnalysisFramesOf(viewBegin, viewEnd, selectBegin, selectEnd);
   // Not one frame of the record in view: nothing to read.
   if (seen.end < 1 || seen.begin > frames || seen.end < seen.begin) return 0;
-  const double from = std::clamp<double>(static_cast<double>(seen.begin) - 1.0, 0.0, static_cast<double>(frames - 1));
-  const double to = std::clamp<double>(static_cast<double>(seen.end) - 1.0, from, static_cast<double>(frames - 1));
-    for (int b = 0; b < kBands; ++b) {
+  const double from =
+      std::clamp<double>(static_cast<double>(seen.begin) - 1.0, 0.0, static_cast<double>(frames - 1));
+  const double to =
+      std::clamp<double>(static_cast<double>(seen.end) - 1.0, from, static_cast<double>(frames - 1));
+  for (int b = 0; b < kBands; ++b) {
     if (!record->valued[b]) continue;
     const std::vector<float>& y = record->band[b];
     const std::int64_t g0 = record->PointAtOrAfter(b, from);

@@ -37,9 +37,9 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
   if (band == 0) return head + QStringLiteral("в окне анализа нет кадров записи");
   if (!span.spectrumTaken)
     return head + QStringLiteral("спектр не вычислен (блок БПФ не задан или окно короче блока)");
-  const QString view = span.rate > 0 ? QStringLiteral("окно ") +
-                                           Seconds(static_cast<double>(span.viewFrames) / span.rate)
-                                     : QStringLiteral("окно");
+  const QString view =
+      span.rate > 0 ? QStringLiteral("окно ") + Seconds(static_cast<double>(span.viewFrames) / span.rate)
+                    : QStringLiteral("окно");
   if (band >= 1 && band <= 3 && span.rate > 0) {
     // Half a frame of slack: the record and the least are both whole frames.
     const double least = LeastSeconds(band, span.rate);

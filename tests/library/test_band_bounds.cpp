@@ -418,7 +418,8 @@ TEST(BandBounds, TonesInATransitionNeverReadMoreThanTheirSwing) {
       const double length = s.marks.back() - s.marks.front();
       const double revolutions = static_cast<double>(s.marks.size() - 1);
       const double line = hz * length / s.rate;  // in lines of the record's revolutions
-      if (std::fabs(line - revolutions * std::round(line / revolutions)) < 2.0) limit = 1.05 * tone.swing + 1.0;
+      if (std::fabs(line - revolutions * std::round(line / revolutions)) < 2.0)
+        limit = 1.05 * tone.swing + 1.0;
     }
     for (int b = 1; b <= 3; ++b) {
       if (r.maxV[b] != kNoValue) {
@@ -455,9 +456,9 @@ TEST(BandBounds, SumsOfTonesReadNoMoreThanTheirOwnPartAndTheLeakage) {
       Scene in = s;
       if (!Inside(in, b)) continue;
       const Reading r = Read(in, codes);
-      SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, view " << in.viewBegin
-                                      << ".." << in.viewEnd << ", tones " << tones[0].hz << ", " << tones[1].hz
-                                      << " Hz ...");
+      SCOPED_TRACE(testing::Message()
+                   << "rate " << s.rate << ", " << s.n << " frames, view " << in.viewBegin << ".."
+                   << in.viewEnd << ", tones " << tones[0].hz << ", " << tones[1].hz << " Hz ...");
       if (r.maxV[b] == kNoValue) continue;
       std::vector<Tone> own;
       double leak = 0.0;

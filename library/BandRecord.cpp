@@ -136,7 +136,10 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
   Locked out;
   const auto length = static_cast<double>(last - first);
   const auto r = static_cast<double>(revolutions);
-  const auto harmonics = static_cast<std::int64_t>(std::floor(kLockedTopHz * length / (r * rate)));
+  // Lines up to 212 Hz, and below half the rate of the points they are estimated from (a line
+  // above it is an alias of one below).
+  const double top = std::min(kLockedTopHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
+  const auto harmonics = static_cast<std::int64_t>(std::floor(top * length / (r * rate)));
   if (harmonics < 1) return out;
   out.origin = static_cast<double>(first);
   out.period = length / r;
@@ -207,10 +210,19 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
 }
 
 // Burg's estimate of the prediction coefficients a[1..order] (a[0] = 1) of x.
+// The order is the one of least final prediction error (Akaike's FPE, the error power times
+// (n + m + 1) / (n - m - 1)) up to `order`: a longer model than the signal asks fits its noise,
+// and its extra poles near the unit circle carry that on.
 std::vector<double> BurgCoefficients(const std::vector<double>& x, int order) {
   const auto n = static_cast<std::int64_t>(x.size());
   std::vector<double> a(static_cast<std::size_t>(order) + 1, 0.0);
   a[0] = 1.0;
+  std::vector<double> best = a;
+  double power = 0.0;
+  for (const double v : x) power += v * v;
+  power /= static_cast<double>(std::max<std::int64_t>(n, 1));
+  const auto nd = static_cast<double>(n);
+  double bestError = power;  // FPE of order 0
   std::vector<double> f(x), b(x);
   for (int m = 0; m < order; ++m) {
     double num = 0.0, den = 0.0;
@@ -234,8 +246,16 @@ std::vector<double> BurgCoefficients(const std::vector<double>& x, int order) {
       f[u] = fi;
       b[u] = bi;
     }
+    power *= 1.0 - k * k;
+    const double m1 = static_cast<double>(m + 1);
+    if (nd - m1 - 1.0 <= 0.0) break;
+    const double error = power * (nd + m1 + 1.0) / (nd - m1 - 1.0);
+    if (error < bestError) {
+      bestError = error;
+      best = a;
+    }
   }
-  return a;
+  return best;
 }
 
 // `count` points that carry on after the end of x (its last `fit` points model the prediction).
@@ -298,11 +318,21 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   const auto count = static_cast<std::int64_t>(x.size());
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
-  const std::int64_t extend = reach + 2;
-  const std::int64_t fit = std::max<std::int64_t>(extend, 8 * kPredictionOrder);
-  const std::vector<double> after = Predict(x, fit, extend);
+  const std::int64_t reached = reach + 2;
+  // Past the reach the prediction fades to 0 over a taper as long, so the circle of the
+  // transform has no jump whose ripple the finer grid would carry into the record.
+  const std::int64_t taper = std::max<std::int64_t>(reached, 16);
+  const std::int64_t extend = reached + taper;
+  const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
+  std::vector<double> after = Predict(x, fit, extend);
   const std::vector<double> reversed(x.rbegin(), x.rend());
-  const std::vector<double> before = Predict(reversed, fit, extend);
+  std::vector<double> before = Predict(reversed, fit, extend);
+  for (std::int64_t s = reached; s < extend; ++s) {
+    const double w =
+        0.5 + 0.5 * std::cos(kPi * static_cast<double>(s - reached + 1) / static_cast<double>(taper + 1));
+    after[static_cast<std::size_t>(s)] *= w;
+    before[static_cast<std::size_t>(s)] *= w;
+  }
   const auto points =
       static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
   std::int64_t up = 1;

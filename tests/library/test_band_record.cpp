@@ -329,3 +329,36 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// Below 420 Hz a channel the top band reaches half the rate: a tone near it (0.40 to 0.49 of the
+// rate) reads its swing there, never more than 1 % above it, over the whole record and its
+// first and last seconds, with marks or without.
+TEST(BandRecord, ATopToneBelow420HzReadsNoMoreThanItsSwing) {
+  std::mt19937 gen(6);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 16; ++trial) {
+    Record r;
+    r.rate = 300 + static_cast<std::int32_t>(119.0 * unit(gen));
+    r.n = r.rate * 20;
+    const double hz = r.rate * (0.40 + 0.09 * unit(gen)), amp = 500.0 + 1500.0 * unit(gen),
+                 phase = kTwoPi * unit(gen);
+    r.parts.push_back({3, [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
+    if (trial % 2 == 1)
+      for (double m = 3.0; m < r.n; m += r.rate / 2.3)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.rate}, std::pair{r.n - r.rate, r.n}}) {
+      const Reading got = Read(r, b0, b1);
+      SCOPED_TRACE(testing::Message() << r.rate << " Hz, tone " << hz << ", " << r.marks.size()
+                                      << " marks, view " << b0 << ".." << b1);
+      ASSERT_NE(got.maxV[3], kelvora::kVolumeNoValue);
+      EXPECT_LE(got.maxV[3], 1.01 * 2.0 * amp + 1.0);
+      EXPECT_GE(got.maxV[3], 0.97 * 2.0 * amp);
+      EXPECT_LT(got.maxV[2], 0.02 * 2.0 * amp + 1.0);
+    }
+  }
+}
+
+}  // namespace

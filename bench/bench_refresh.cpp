@@ -135,8 +135,10 @@ BENCHMARK(BM_RefreshStep)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 // iterations repeat one span, as refreshes of one view do. Counters (best of
 // a few runs each): bands_ms, the band step's share (the call less the same
 // call on a velocity channel, which reads the swings only); new_span_ms, the
-// call when its span differs from the last call's (the band filters' lines
-// made anew for it, as after a scroll).
+// call when its span differs from the last call's (as after a scroll: the
+// record's bands are read over the new view, not made again); record_ms, the
+// call on a record whose active channel changed (the record's bands made
+// anew).
 double TimeVolumeField() {
   const auto t0 = Clock::now();
   AccountVolumeField(ActiveChannel, ChannelKu.data(), ChannelVolume.data(), ChannelType.data(), ViewBegin,
@@ -167,9 +169,17 @@ void BM_VolumeFieldBands(benchmark::State& state) {
     newSpan = std::min(newSpan, TimeVolumeField());
   }
   ViewEnd = viewEnd;
+  MarksAndSpectrum();
+  double record = 1e9;
+  for (int i = 0; i < 3; ++i) {
+    SignalData(ActiveChannel, 1 + i) += 1;  // a record the bands were not made for
+    record = std::min(record, TimeVolumeField());
+  }
+  for (int i = 0; i < 3; ++i) SignalData(ActiveChannel, 1 + i) -= 1;
   for (int b = 0; b <= 3; ++b) state.counters["band" + std::to_string(b)] = values[b];
   state.counters["bands_ms"] = (whole - swings) * 1e3;
   state.counters["new_span_ms"] = newSpan * 1e3;
+  state.counters["record_ms"] = record * 1e3;
   BlockSizeFFT = DataNGlobal;
 }
 

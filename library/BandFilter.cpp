@@ -163,16 +163,6 @@ std::int64_t EdgeReach(int edge, double rate) {
   return static_cast<std::int64_t>(std::floor(HalfLength(edge, rate)));
 }
 
-std::int64_t BandMargin(int band, double rate) {
-  const std::int64_t upper = EdgeReach(band, rate);
-  return band == 0 ? upper : std::max(upper, EdgeReach(band - 1, rate));
-}
-
-std::int64_t BandLeastFrames(int band, double rate) {
-  const double lower = band == 0 ? kEdgeHz[0] : kEdgeHz[band - 1];
-  return 2 * BandMargin(band, rate) + static_cast<std::int64_t>(std::ceil(rate / lower));
-}
-
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate) {
   if (edge < 0 || edge >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
   Kept& kept = KeptOfThisThread();

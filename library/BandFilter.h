@@ -1,5 +1,5 @@
 // The band filters of the volume field (library-internal): each band the difference of two
-// windowed-sinc low-passes, applied to a span's spectrum lines.
+// windowed-sinc low-passes, applied through the transform of a stretch of points.
 #pragma once
 
 #include <cstdint>
@@ -26,15 +26,6 @@ constexpr double kKaiserBeta = 4.0;  // the Kaiser window's shape
 // its impulse response is zero beyond them (0 for an edge the rate cannot
 // hold, whose low-pass passes everything).
 std::int64_t EdgeReach(int edge, double rate);
-
-// Frames band b (0..2) leaves unread at either end of the span: the larger
-// reach of its two edges.
-std::int64_t BandMargin(int band, double rate);
-
-// The fewest frames a span needs for band b (0..2) to have a value: twice
-// its margin and one whole cycle of its lower edge (the slow band: of its
-// upper one, 1 Hz) in the part read between. More frames always keep it.
-std::int64_t BandLeastFrames(int band, double rate);
 
 // The response of edge e's low-pass at lines k = 0..points / 2 of a span of `points` frames at
 // `rate` Hz (line k at k x rate / points Hz): exact for a span under 32 times the taps, else within

@@ -12,7 +12,7 @@ ChannelResults ChannelResultsOf(const ChannelStepResults& r) {
   out.zeroCode = r.zeroCode;
   out.revolutions = r.spectrumRevolutions;
   out.gain = r.gain;
-  out.span = {r.spectrumTaken, r.stepDesc, r.spectrumRevolutions, r.rate};
+  out.span = {r.spectrumTaken, r.viewFrames, r.recordFrames, r.rate};
   out.record = RecordStamp::Now();
   if (r.volumeFieldRan) {
     out.bandMax = r.fieldMax;

@@ -216,6 +216,10 @@ ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const Channel
   r.spectrMax = in.spectrMax;
   r.gain = in.gain.data()[c];
   r.rate = in.freqDesc;
+  const kelvora::AnalysisFrames seen =
+      kelvora::AnalysisFramesOf(in.viewBegin, in.viewEnd, in.selectBegin, in.selectEnd);
+  r.viewFrames = std::max<std::int64_t>(std::int64_t{seen.end} - seen.begin + 1, 0);
+  r.recordFrames = in.frames;
   const bool frames = WindowHasFrames(in);
 
   if (in.spectrum) {

@@ -147,6 +147,9 @@ struct ChannelStepResults {
   // the record was sampled at (Hz).
   std::int32_t gain = 0;
   std::int32_t rate = 0;
+  // The frames the bands read (the view, or the selection's part in it)
+  // and the record's valid frames, their context.
+  std::int64_t viewFrames = 0, recordFrames = 0;
 };
 
 // The library's exports of the parts a step runs, looked up through

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "compute/ChannelStep.h"
+#include "common/analysiswindow.h"
 #include "VolumeField.h"
 #include "compute/modLibrary.h"
 #include "model/modFormat.h"
@@ -28,7 +29,11 @@ QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
       "не измеряется");
 }
 
-BandSpan CurrentBandSpan() { return {SpectrumTaken(), StepDesc, SpectrumRevolutions(), FreqDesc}; }
+BandSpan CurrentBandSpan() {
+  const kelvora::AnalysisFrames seen = kelvora::AnalysisFramesOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const std::int64_t view = std::max<std::int64_t>(std::int64_t{seen.end} - seen.begin + 1, 0);
+  return {SpectrumTaken(), view, ValidFrameCount(), FreqDesc};
+}
 
 namespace {
 
@@ -47,22 +52,21 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
   const QString head = QStringLiteral("Нет значения: ");
   // The overall level is measured on the frames themselves.
   if (band == 0) return head + QStringLiteral("в окне анализа нет кадров записи");
-  if (!span.spectrumTaken || !(span.step > 0.0) || !std::isfinite(span.step))
+  if (!span.spectrumTaken)
     return head + QStringLiteral("спектр не вычислен (блок БПФ не задан или окно короче блока)");
-  const double length = 1.0 / span.step;
-  const QString marks = span.revolutions >= 1
-                            ? QStringLiteral(", оборотов в окне: ") + QString::number(span.revolutions)
-                        : span.revolutions == 0 ? QStringLiteral(", ни один оборот не вошёл в блок БПФ")
-                                                : QStringLiteral(", отметок нет");
-  if (band >= 1 && band <= 3) {
-    // Half a frame of slack: the span and the least are both whole frames.
+  const QString view =
+      span.rate > 0 ? QStringLiteral("окно ") + Seconds(static_cast<double>(span.viewFrames) / span.rate)
+                    : QStringLiteral("окно");
+  if (band >= 1 && band <= 3 && span.rate > 0) {
+    // Half a frame of slack: the record and the least are both whole frames.
     const double least = LeastSeconds(band, span.rate);
-    if (least > 0.0 && length < least - 0.5 / span.rate)
-      return head + QStringLiteral("окно ") + Seconds(length) +
-             QStringLiteral(" короче наименьшего для полосы (") + Seconds(least) +
-             QStringLiteral(": отклик фильтра полосы у краев окна и период ее нижней границы)") + marks;
+    const double record = static_cast<double>(span.recordFrames) / span.rate;
+    if (least > 0.0 && record < least - 0.5 / span.rate)
+      return head + view + QStringLiteral(": вся запись (") + Seconds(record) +
+             QStringLiteral(") короче наименьшей для полосы (") + Seconds(least) +
+             QStringLiteral(": период ее нижней границы)");
   }
-  return head + QStringLiteral("полоса не выделяется по окну ") + Seconds(length) + marks;
+  return head + QStringLiteral("полоса не выделяется по ") + view;
 }
 
 QString BandNoValueReason(std::int32_t band) { return BandNoValueReason(band, CurrentBandSpan()); }

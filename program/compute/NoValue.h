@@ -19,24 +19,25 @@ bool HarmonicMeasured(float amplitude, std::int32_t gainCode);
 // comment; empty when it was measured.
 QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode);
 
-// What the band values of the last step were computed over: whether a
-// spectrum was taken, its line step (Hz; the span is its inverse), the
-// whole revolutions it was laid over (-1 not over marks) and the rate (Hz)
-// the record was sampled at.
+// What the band values of the last step were read over: whether a spectrum
+// was taken, the frames of the view (or of the selection's part in it) that
+// every band reads, the record's frames (the bands' context) and the rate
+// (Hz) the record was sampled at.
 struct BandSpan {
   bool spectrumTaken = false;
-  double step = 0.0;
-  std::int32_t revolutions = -1;
+  std::int64_t viewFrames = 0;
+  std::int64_t recordFrames = 0;
   std::int32_t rate = 0;
 };
 // The span of the band values the data model holds now.
 BandSpan CurrentBandSpan();
 
 // Why band `band` (1: 0-1 Hz, 2: 1-30 Hz, 3: 30-200 Hz) has no value over
-// `span`, in words for the tool tip: no spectrum, or a span shorter than
-// the least the band needs (the library's VolumeBandLeastSeconds: the
-// band filter's reach at both ends and a whole cycle of its lower edge). Band 0, an overall level measured on
-// the frames themselves (a runout's too), has none only without a frame in the window.
+// `span`, in words for the tool tip: no spectrum, or a record shorter than
+// the least the band needs (the library's VolumeBandLeastSeconds: a cycle of
+// its lower edge). It names the view the engineer sees, never another span.
+// Band 0, an overall level measured on the frames themselves (a runout's
+// too), has none only without a frame in the window.
 QString BandNoValueReason(std::int32_t band, const BandSpan& span);
 // The same for the data model's span.
 QString BandNoValueReason(std::int32_t band);

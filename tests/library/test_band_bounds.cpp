@@ -4,8 +4,9 @@
 // revolutions and without marks; noise against the ideal band filter. The
 // bands' declared response: edges at 1, 30 and 200 Hz, each a transition
 // of 0.6, 6 and 20 Hz centred on it, within 1.2 % of 1 in a band and of 0
-// outside it beyond the transitions; a band has a value exactly when the
-// span lasts VolumeBandLeastSeconds.
+// outside it beyond the transitions. A band reads every frame of the view
+// and has a value exactly when a spectrum was taken and the record lasts
+// VolumeBandLeastSeconds (a cycle of the band's lower edge).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -54,7 +55,8 @@ struct Scene {
 struct Reading {
   std::array<std::int32_t, 4> maxV{}, meanV{};
   double step = 0.0;
-  std::int64_t first = 1, points = 0;  // the span: frames first .. first + points - 1
+  std::int64_t first = 1, points = 0;          // the view read: frames first .. first + points - 1
+  std::int64_t spanFirst = 1, spanPoints = 0;  // the spectrum's span, likewise
 };
 
 // Codes of channel 1 (of 32): the tones at frame f (counted from 1) at
@@ -97,21 +99,24 @@ Reading Read(const Scene& s, const std::vector<std::int16_t>& codes) {
   AccountVolumeField(1, ku.data(), gain.data(), types.data(), s.viewBegin, viewEnd, 0, 0, codes.data(),
                      r.maxV.data(), r.meanV.data(), &sko, s.n, workRe.data(), workIm.data(), reCopy.data(),
                      imCopy.data(), r.step, lines, 0.0, s.block, count, marks, list.data());
-  // The span: from the window's first mark (or the view's start) over the
-  // points the step is the rate over.
-  r.first = s.viewBegin;
+  // The spectrum's span: from the window's first mark (or the view's start)
+  // over the points the step is the rate over; the bands read the view.
+  r.spanFirst = s.viewBegin;
   for (const std::int32_t m : s.marks)
     if (m >= s.viewBegin && m < viewEnd) {
-      r.first = m;
+      r.spanFirst = m;
       break;
     }
-  r.points = r.step > 0.0 ? std::llround(s.rate / r.step) : 0;
+  r.spanPoints = r.step > 0.0 ? std::llround(s.rate / r.step) : 0;
+  r.first = s.viewBegin;
+  r.points = r.step > 0.0 ? viewEnd - s.viewBegin + 1 : 0;
   return r;
 }
 
-// Whether band b has a value over the span by the stated rule.
+// Whether band b has a value by the stated rule: a spectrum, and a record
+// of the least length.
 bool RuleGivesValue(int b, const Scene& s, const Reading& r) {
-  return static_cast<double>(r.points) >= VolumeBandLeastSeconds(b, s.rate) * s.rate - 1e-6;
+  return r.step > 0.0 && static_cast<double>(s.n) >= VolumeBandLeastSeconds(b, s.rate) * s.rate - 1e-6;
 }
 
 // Peak-to-peak of one tone over times t0..t1: its whole swing once they
@@ -150,11 +155,26 @@ double ClosedSwing(const std::vector<Tone>& tones, const Scene& s, const Reading
   return hi - lo;
 }
 
-// Frames band b leaves unread at either end, from the least span the rule
-// states: twice them and one cycle of the band's lower edge (band 1: 1 Hz).
-std::int64_t MarginOf(int b, std::int32_t rate) {
-  const double cycle = std::ceil(rate / (b == 3 ? 30.0 : 1.0));
-  return std::llround((VolumeBandLeastSeconds(b, rate) * rate - cycle) / 2.0);
+// The view reads every frame; the margins below only keep a view inside
+// the record.
+std::int64_t MarginOf(int, std::int32_t) { return 0; }
+
+// The reach of band b's filter (its edges' windowed sincs: 1.35 / transition
+// width) in frames: 2.25 s for bands 1 and 2, 0.225 s for band 3.
+std::int64_t ReachOf(int b, std::int32_t rate) {
+  return static_cast<std::int64_t>(std::ceil((b == 3 ? 0.225 : 2.25) * rate));
+}
+
+// The scene with its view inside the record by band b's reach at either
+// end (the record around it is the band filter's whole context there), where
+// that view still holds a cycle of the band's lower edge; false otherwise.
+bool Inside(Scene& s, int b) {
+  const std::int64_t reach = ReachOf(b, s.rate);
+  const double cycle = std::ceil(s.rate / (b == 3 ? 30.0 : 1.0));
+  if (static_cast<double>(s.n - 2 * reach) < cycle) return false;
+  s.viewBegin = static_cast<std::int32_t>(1 + reach);
+  s.viewEnd = static_cast<std::int32_t>(s.n - reach);
+  return true;
 }
 
 // A band's mean for one tone as its reading takes it: band 1 the mean
@@ -320,9 +340,8 @@ double IdealSwing(const std::vector<std::complex<double>>& lines, int b, double 
 // A steady tone further than half a transition from every edge reads
 // within 3 % of its swing in its own band and under 5 % of it in the
 // others (maxima and means alike), or has no value, exactly where the
-// span is shorter than the rule asks. The slow band's tone makes a whole
-// cycle over the part read (the span less 2.25 s at either end): a slower
-// component is read over that part only.
+// record is shorter than the rule asks. The slow band's tone makes a whole
+// cycle over the view.
 TEST(BandBounds, SteadyTonesReadInTheirBandOnly) {
   std::mt19937 gen(20261216);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -338,12 +357,16 @@ TEST(BandBounds, SteadyTonesReadInTheirBandOnly) {
     hi = std::min(hi, 0.45 * s.rate);
     if (hi <= lo) continue;
     const Tone tone{lo + (hi - lo) * unit(gen), 200.0 + 5000.0 * unit(gen), kTwoPi * unit(gen)};
-    const Reading r = Read(s, Codes(s, {tone}));
-    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, block " << s.block
-                                    << ", " << s.marks.size() << " marks, span " << r.points
-                                    << " points, tone " << tone.hz << " Hz of " << tone.swing);
+    const auto codes = Codes(s, {tone});
+    const Reading whole = Read(s, codes);
     for (int b = 1; b <= 3; ++b) {
-      EXPECT_EQ(r.maxV[b] != kNoValue, RuleGivesValue(b, s, r)) << "band " << b;
+      EXPECT_EQ(whole.maxV[b] != kNoValue, RuleGivesValue(b, s, whole)) << "band " << b;
+      Scene in = s;
+      if (!Inside(in, b)) continue;
+      const Reading r = Read(in, codes);
+      SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, block " << s.block
+                                      << ", " << s.marks.size() << " marks, view " << in.viewBegin << ".."
+                                      << in.viewEnd << ", tone " << tone.hz << " Hz of " << tone.swing);
       if (r.maxV[b] == kNoValue) {
         EXPECT_EQ(r.meanV[b], kNoValue);
         continue;
@@ -351,7 +374,7 @@ TEST(BandBounds, SteadyTonesReadInTheirBandOnly) {
       ++shown[b];
       if (b == band) {
         EXPECT_NEAR(r.maxV[b], tone.swing, 0.03 * tone.swing + 1.0) << "band " << b;
-        EXPECT_NEAR(r.meanV[b], ExpectedMean(tone, b, s, r), 0.03 * tone.swing + 1.0)
+        EXPECT_NEAR(r.meanV[b], ExpectedMean(tone, b, in, r), 0.03 * tone.swing + 1.0)
             << "band " << b << " mean";
       } else {
         EXPECT_LT(r.maxV[b], 0.05 * tone.swing + 1.0) << "band " << b;
@@ -368,7 +391,11 @@ TEST(BandBounds, SteadyTonesReadInTheirBandOnly) {
 
 // A tone within an edge's transition: no band reads more than its swing,
 // and the two bands beside the edge together (the root of their sum of
-// squares) do not either.
+// squares) do not either. A tone the record cannot tell from a line of the
+// rotation (within two lines of one over the record's whole revolutions,
+// the main lobe of the window they are estimated under) is read as that
+// line, split at the edge as the spectrum's lines are: it reads within 5 %
+// of its swing.
 TEST(BandBounds, TonesInATransitionNeverReadMoreThanTheirSwing) {
   std::mt19937 gen(1630);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -379,11 +406,21 @@ TEST(BandBounds, TonesInATransitionNeverReadMoreThanTheirSwing) {
     const double hz = kEdges[edge] + (unit(gen) - 0.5) * kTransition[edge];
     if (hz >= 0.45 * s.rate) continue;
     const Tone tone{hz, 200.0 + 5000.0 * unit(gen), kTwoPi * unit(gen)};
-    const Reading r = Read(s, Codes(s, {tone}));
+    // Inside the record by the reach of the bands beside the edge.
+    Scene in = s;
+    if (!Inside(in, edge == 3 ? 3 : 2)) continue;
+    const Reading r = Read(in, Codes(s, {tone}));
     SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, block " << s.block
                                     << ", span " << r.points << " points, tone " << hz << " Hz of "
                                     << tone.swing);
-    const double limit = 1.01 * tone.swing + 1.0;
+    double limit = 1.01 * tone.swing + 1.0;
+    if (s.marks.size() >= 3) {
+      const double length = s.marks.back() - s.marks.front();
+      const double revolutions = static_cast<double>(s.marks.size() - 1);
+      const double line = hz * length / s.rate;  // in lines of the record's revolutions
+      if (std::fabs(line - revolutions * std::round(line / revolutions)) < 2.0)
+        limit = 1.05 * tone.swing + 1.0;
+    }
     for (int b = 1; b <= 3; ++b) {
       if (r.maxV[b] != kNoValue) {
         EXPECT_LE(r.maxV[b], limit) << "band " << b;
@@ -414,10 +451,14 @@ TEST(BandBounds, SumsOfTonesReadNoMoreThanTheirOwnPartAndTheLeakage) {
       t = {std::exp(std::log(0.05) + (std::log(top) - std::log(0.05)) * unit(gen)),
            100.0 + 3000.0 * unit(gen), kTwoPi * unit(gen)};
     }
-    const Reading r = Read(s, Codes(s, tones));
-    SCOPED_TRACE(testing::Message() << "rate " << s.rate << ", " << s.n << " frames, span " << r.points
-                                    << " points, tones " << tones[0].hz << ", " << tones[1].hz << " Hz ...");
+    const auto codes = Codes(s, tones);
     for (int b = 1; b <= 3; ++b) {
+      Scene in = s;
+      if (!Inside(in, b)) continue;
+      const Reading r = Read(in, codes);
+      SCOPED_TRACE(testing::Message()
+                   << "rate " << s.rate << ", " << s.n << " frames, view " << in.viewBegin << ".."
+                   << in.viewEnd << ", tones " << tones[0].hz << ", " << tones[1].hz << " Hz ...");
       if (r.maxV[b] == kNoValue) continue;
       std::vector<Tone> own;
       double leak = 0.0;
@@ -427,7 +468,7 @@ TEST(BandBounds, SumsOfTonesReadNoMoreThanTheirOwnPartAndTheLeakage) {
         else
           leak += t.swing * (InTransitionOf(t.hz, b) ? 1.0 : kLeakage);
       }
-      const double closed = ClosedSwing(own, s, r);
+      const double closed = ClosedSwing(own, in, r);
       EXPECT_LE(r.maxV[b], 1.05 * closed + leak + 2.0) << "band " << b << ", own part " << closed;
       ++checked;
     }
@@ -497,16 +538,16 @@ TEST(BandBounds, SmallChangesMoveReadingsLittle) {
   EXPECT_GT(compared, 40);
 }
 
-// "No value" is a rule of the span's length alone: walking a view's end
-// over a record, once a band has a value every longer span has one, and
-// the length it starts at is VolumeBandLeastSeconds (under 6 s for bands
-// 1 and 2, under 0.6 s for band 3, at every rate).
-TEST(BandBounds, NoValueOnlyBelowALeastSpan) {
+// "No value" is a rule of the record's length alone: a band has a value
+// over every view of a record of VolumeBandLeastSeconds or more (a cycle
+// of its lower edge: 1 s for bands 1 and 2, 1/30 s for band 3, at every
+// rate) and over none of a shorter one; lengthening the record or widening
+// the view never takes a value away.
+TEST(BandBounds, NoValueOnlyBelowALeastRecord) {
   for (int band = 1; band <= 3; ++band) {
     for (const std::int32_t rate : kRates) {
       const double least = VolumeBandLeastSeconds(band, rate);
-      EXPECT_GT(least, 0.0);
-      EXPECT_LT(least, band == 3 ? 0.6 : 6.0);
+      EXPECT_NEAR(least, band == 3 ? 1.0 / 30.0 : 1.0, 1.0 / rate);
     }
   }
   EXPECT_EQ(VolumeBandLeastSeconds(0, 1000), 0.0);
@@ -516,23 +557,31 @@ TEST(BandBounds, NoValueOnlyBelowALeastSpan) {
   for (int trial = 0; trial < 6; ++trial) {
     Scene s;
     s.rate = kRates[trial % 5];
-    s.n = s.rate * 9;
     const std::vector<Tone> tones = {{0.2 + 0.7 * unit(gen), 1000.0, 1.0},
                                      {1.5 + 25.0 * unit(gen), 3000.0 * unit(gen), 2.0},
                                      {35.0 + 150.0 * unit(gen), 2000.0 * unit(gen), 0.5}};
-    const auto codes = Codes(s, tones);
     bool had[4] = {};
-    for (double seconds = 0.25; seconds <= 9.0; seconds += 0.25) {
-      s.viewEnd = static_cast<std::int32_t>(seconds * s.rate);
-      const Reading r = Read(s, codes);
-      for (int b = 1; b <= 3; ++b) {
-        const bool has = r.maxV[b] != kNoValue;
-        EXPECT_EQ(has, RuleGivesValue(b, s, r)) << "band " << b << " at " << seconds << " s";
-        if (had[b]) {
-          EXPECT_TRUE(has) << "band " << b << " lost its value at " << seconds << " s";
+    for (double seconds = 0.02; seconds <= 3.0; seconds *= 1.4) {
+      s.n = static_cast<std::int32_t>(seconds * s.rate);
+      if (s.n < 16) continue;
+      const auto codes = Codes(s, tones);
+      bool widened[4] = {};
+      for (std::int32_t begin = s.n / 2; begin >= 1; begin = begin / 2) {
+        s.viewBegin = begin;
+        const Reading r = Read(s, codes);
+        for (int b = 1; b <= 3; ++b) {
+          const bool has = r.maxV[b] != kNoValue;
+          EXPECT_EQ(has, RuleGivesValue(b, s, r)) << "band " << b << " at " << seconds << " s";
+          // (A view of 16 frames or fewer has no spectrum at all.)
+          if ((had[b] && begin == 1) || widened[b]) {
+            EXPECT_TRUE(has) << "band " << b << " lost its value at " << seconds << " s";
+          }
+          widened[b] = widened[b] || has;
         }
-        had[b] = had[b] || has;
+        if (begin == 1) break;
       }
+      s.viewBegin = 1;
+      for (int b = 1; b <= 3; ++b) had[b] = had[b] || widened[b];
     }
     for (int b = 1; b <= 3; ++b) EXPECT_TRUE(had[b]) << "band " << b;
   }
@@ -543,10 +592,10 @@ TEST(BandBounds, NoValueOnlyBelowALeastSpan) {
 // band 3's top edge: half of it or so, never more than it); 201 Hz with
 // marks does not jump with 30 of 12.3 Hz or noise of 4 codes beside it;
 // 30.25 Hz of 4,000 over 2 s at 10 kHz reads at most 4,000 in bands 2 and
-// 3 together; a slow unit (1.39 Hz of 4,000 with 800 of 2.78 Hz) has no
-// slow or middle band over a 2-s window, and over 12 s reads its middle
-// band whole; 0.4 Hz of 1,000 beside 12.3 Hz of 3,000 keeps band 2 within
-// 3 % of 3,000 once it has a value, the view's end moved by 0.07 s or not.
+// 3 together; a slow unit (1.39 Hz of 4,000 with 800 of 2.78 Hz) reads its
+// middle band over a 2-s view and over 12 s, and nothing in the slow band;
+// 0.4 Hz of 1,000 beside 12.3 Hz of 3,000 keeps band 2 within 3 % of 3,000,
+// the view's end moved by 0.07 s or not.
 TEST(BandBounds, CasesFromTheField) {
   for (const double hz : {200.0, 200.2}) {
     for (const std::int32_t rate : {2000, 10000, 25000}) {
@@ -580,9 +629,9 @@ TEST(BandBounds, CasesFromTheField) {
     s.rate = 10000;
     s.n = 20000;
     const Reading r = Read(s, Codes(s, {{30.25, 4000.0, 0.2}}));
-    EXPECT_EQ(r.maxV[2], kNoValue);
+    ASSERT_NE(r.maxV[2], kNoValue);
     ASSERT_NE(r.maxV[3], kNoValue);
-    EXPECT_LE(r.maxV[3], 4040);
+    EXPECT_LE(std::hypot(r.maxV[2], r.maxV[3]), 4040);
   }
   {
     Scene s;
@@ -592,8 +641,9 @@ TEST(BandBounds, CasesFromTheField) {
     const auto codes = Codes(s, unit);
     s.viewEnd = 4000;
     const Reading two = Read(s, codes);
-    EXPECT_EQ(two.maxV[1], kNoValue);
-    EXPECT_EQ(two.maxV[2], kNoValue);
+    ASSERT_NE(two.maxV[2], kNoValue);
+    EXPECT_NEAR(two.maxV[2], ClosedSwing(unit, s, two), 0.03 * 4800.0);
+    EXPECT_LT(two.maxV[1], 0.05 * 4800.0);
     s.viewEnd = 0;
     const Reading twelve = Read(s, codes);
     ASSERT_NE(twelve.maxV[2], kNoValue);
@@ -608,9 +658,8 @@ TEST(BandBounds, CasesFromTheField) {
     for (double seconds = 1.9; seconds <= 12.0; seconds += 0.07) {
       s.viewEnd = static_cast<std::int32_t>(seconds * s.rate);
       const Reading r = Read(s, codes);
-      if (r.maxV[2] != kNoValue) {
-        EXPECT_NEAR(r.maxV[2], 3000.0, 90.0) << seconds << " s";
-      }
+      ASSERT_NE(r.maxV[2], kNoValue);
+      EXPECT_NEAR(r.maxV[2], 3000.0, 90.0) << seconds << " s";
       if (r.maxV[1] != kNoValue) {
         EXPECT_LE(r.maxV[1], 1000.0 * 1.03 + 0.012 * 3000.0) << seconds << " s";
       }
@@ -622,11 +671,11 @@ TEST(BandBounds, CasesFromTheField) {
 // noise over the span as a circle as over a line), and Gaussian noise flat
 // from 0 to 260 Hz (0.45 of the rate below 578 Hz) made periodic over the
 // span (so that the ideal filter of the span as a circle has no jump at
-// the wrap to spread), over spans of 1 to 3 times a band's least span and
+// the wrap to spread), over spans of 0.5 to 1.5 s (band 3) or 5 to 15 s and
 // at most 2^17 frames (bands 1 and 2 up to 10 kHz, band 3 up to 200 kHz).
 // The reference is the ideal band of the span's own transform
-// (IdealSwing, the test's own), read over the same part as the band (the
-// span less the margin its least span states). Bands 2 and 3 read within
+// (IdealSwing, the test's own), read over the same frames as the band (the
+// view is the span; the record around it repeats the noise). Bands 2 and 3 read within
 // 10 % of the ideal's peak-to-peak (and one unit: the reading is
 // truncated); band 1 is not held to it.
 //
@@ -666,15 +715,19 @@ TEST(BandBounds, NoiseReadsWithinATenthOfTheIdealBand) {
     do {
       s.rate = kRates[gen() % 7];
       const int aimed = 1 + static_cast<int>(gen() % 3);
-      seconds = VolumeBandLeastSeconds(aimed, s.rate) * (1.02 + 2.0 * unit(gen));
+      seconds = (aimed == 3 ? 0.5 : 5.0) * (1.02 + 2.0 * unit(gen));
     } while (seconds * s.rate > (1 << 17));
     const bool marked = gen() % 2 == 0;
     const double period = s.rate / (1.0 + 9.0 * unit(gen));
     s.n = static_cast<std::int32_t>(seconds * s.rate + (marked ? 2.0 * period : 0.0)) + 16;
     if (marked) s.marks = MarksEvery(period, 1.0 + 0.9 * period * unit(gen), s.n);
     // The span the bands are read over, and noise of the chosen kind on it.
-    const Reading span = Read(s, std::vector<std::int16_t>(static_cast<std::size_t>(s.n) * 32, 0));
-    const std::int64_t n = span.points;
+    Reading span = Read(s, std::vector<std::int16_t>(static_cast<std::size_t>(s.n) * 32, 0));
+    const std::int64_t n = span.spanPoints;
+    span.first = span.spanFirst;
+    // The view is the span itself.
+    s.viewBegin = static_cast<std::int32_t>(span.first);
+    s.viewEnd = static_cast<std::int32_t>(span.first + n - 1);
     ASSERT_GT(n, 0);
     const bool white = gen() % 2 == 0;
     std::vector<double> noise(static_cast<std::size_t>(n));
@@ -701,7 +754,6 @@ TEST(BandBounds, NoiseReadsWithinATenthOfTheIdealBand) {
     });
     const Reading r = Read(s, codes);
     ASSERT_EQ(r.points, n);
-    ASSERT_EQ(r.first, span.first);
     std::vector<std::complex<double>> frames(static_cast<std::size_t>(n));
     for (std::int64_t i = 0; i < n; ++i)
       frames[static_cast<std::size_t>(i)] = codes[static_cast<std::size_t>(span.first - 1 + i) * 32];

@@ -88,17 +88,14 @@ bool InTransition(double hz) {
   return false;
 }
 
-// Frames band b leaves unread at either end of its span, from the least
-// span the rule states: twice them and one cycle of the band's lower edge
-// (band 1: 1 Hz).
-std::int64_t MarginOf(int b, double rate) {
-  const double cycle = std::ceil(rate / (b == 3 ? 30.0 : 1.0));
-  return std::llround((VolumeBandLeastSeconds(b, static_cast<std::int32_t>(rate)) * rate - cycle) / 2.0);
-}
+// Frames band b leaves unread at either end of what it reads: none (every
+// frame of the view is read).
+std::int64_t MarginOf(int, double) { return 0; }
 
-// True when the span of `points` frames has a value in band b by the rule.
-bool HasValue(int b, double rate, std::int64_t points) {
-  return static_cast<double>(points) >=
+// True when a record of `frames` frames has a value in band b by the rule
+// (a cycle of the band's lower edge).
+bool HasValue(int b, double rate, std::int64_t frames) {
+  return static_cast<double>(frames) >=
          VolumeBandLeastSeconds(b, static_cast<std::int32_t>(rate)) * rate - 1e-6;
 }
 
@@ -227,8 +224,8 @@ TEST(BandValues, OneToneAtATimeOverWindowsBlocksAndMarks) {
         EXPECT_NEAR(peakHz, hz, step * 1.0001);
         if (LinesFromEdges(hz, step) < 2.0 || InTransition(hz)) continue;
         // A band over a span shorter than the rule asks has no value.
-        const auto points = static_cast<std::int64_t>(std::llround(s.rate / step));
-        EXPECT_EQ(maxV[band] != kelvora::kVolumeNoValue, HasValue(band, s.rate, points)) << "band " << band;
+        const std::int64_t points = length;
+        EXPECT_EQ(maxV[band] != kelvora::kVolumeNoValue, HasValue(band, s.rate, s.n)) << "band " << band;
         if (maxV[band] == kelvora::kVolumeNoValue) continue;
         // A slow tone the part read holds less than a cycle of reads its
         // swing there, less than its whole swing.
@@ -380,9 +377,9 @@ TEST(BandValues, SingleTonesAwayFromTheEdgesStayInTheirBand) {
     // One revolution: a whole-cycle tone reads its whole swing, maximum and
     // mean alike.
     const double tolerance = 0.03;
-    const auto points = static_cast<std::int64_t>(std::llround(c.rate / r.step));
+    const std::int64_t points = w.w1 - w.w0 + 1;
     for (int b = 1; b <= 3; ++b) {
-      EXPECT_EQ(r.maxV[b] != kelvora::kVolumeNoValue, HasValue(b, c.rate, points)) << "band " << b;
+      EXPECT_EQ(r.maxV[b] != kelvora::kVolumeNoValue, HasValue(b, c.rate, c.n)) << "band " << b;
       if (r.maxV[b] == kelvora::kVolumeNoValue) {
         EXPECT_EQ(r.meanV[b], kelvora::kVolumeNoValue) << "band " << b;
         continue;
@@ -514,10 +511,10 @@ TEST(FirstHarmonic, OverWholeRevolutionsWhateverTheBlock) {
     EXPECT_NEAR(h.probe, 2.0 * c.probeAmplitude, 0.02 * 2.0 * c.probeAmplitude);
     EXPECT_LE(PhaseDistance(h.probePhase, c.probePhaseDeg), 2.0) << h.probePhase;
     if (c.rotationHz == 3.8 && c.block == 1024) {
-      // A block of one revolution (a quarter of a second) is far shorter
-      // than the 1-30 Hz band asks: no value there, never a made-up one.
-      EXPECT_EQ(h.maxV[2], kelvora::kVolumeNoValue);
-      EXPECT_EQ(h.meanV[2], kelvora::kVolumeNoValue);
+      // A block of one revolution (a quarter of a second): the bands read
+      // every frame of the view whatever the block.
+      EXPECT_NE(h.maxV[2], kelvora::kVolumeNoValue);
+      EXPECT_NE(h.meanV[2], kelvora::kVolumeNoValue);
     }
     ++measured;
   }
@@ -669,7 +666,7 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
     const double hi = std::min(kBandEdges[band] - 4.0 * step, 0.45 * rate);
     if (hi <= lo) continue;
     const double hz = lo + (hi - lo) * unit(gen);
-    if (InTransition(hz) || (band == 1 && hz * (rate / step - 2.0 * MarginOf(1, rate)) < rate)) continue;
+    if (InTransition(hz) || (band == 1 && hz * n < rate)) continue;
     const double amplitude = 500.0 + 2500.0 * unit(gen), phase = kTwoPi * unit(gen);
     const auto codes =
         Record(n, rate, [&](double t) { return amplitude * std::sin(kTwoPi * hz * t + phase); });
@@ -678,9 +675,8 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
                                     << " Hz, tone " << hz << " Hz of " << amplitude);
     const Measured r = Measure(codes, n, rate, 1, n, block, marks);
     Judge(r, band, 2.0 * amplitude, 0.03, 0.05, verdict);
-    const auto points = static_cast<std::int64_t>(std::llround(rate / step));
     for (int b = 1; b <= 3; ++b) {
-      if (!HasValue(b, rate, points)) {
+      if (!HasValue(b, rate, n)) {
         EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
       } else {
         ++resolvedBands;
@@ -695,12 +691,10 @@ TEST(BandValues, EveryBandReadsItsToneOrShowsNoValue) {
   EXPECT_GT(resolvedBands, 150);
 }
 
-// A signal that is not steady reads in its band over the part read (the
-// span less the band's margin at either end: what lies within the margins
-// cannot be told from the wrap of a steady tone), within 5 % of its swing
-// there: a 20-Hz burst in the first or last tenth of that part, and a 12-Hz
-// run-up from 0 to 2,000 codes over the window. Over a span shorter than
-// the band asks it has no value.
+// A signal that is not steady reads in its band over every frame of the
+// view, within 5 % of its swing there: a 20-Hz burst in the record's first
+// or last tenth, and a 12-Hz run-up from 0 to 2,000 codes over the
+// revolutions. Over a record shorter than the band asks it has no value.
 TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
   struct Case {
     std::int32_t rate;
@@ -722,14 +716,13 @@ TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
       const double w0 = marks.empty() ? 0.0 : (marks.front() - 1.0) / c.rate;
       const std::int64_t points = marks.empty() ? n : marks.back() - marks.front();
       const double length = static_cast<double>(points) / c.rate;
-      const double margin = static_cast<double>(MarginOf(2, c.rate)) / c.rate;
-      const double r0 = w0 + margin, r1 = w0 + length - margin;
+      const double r0 = 0.0, r1 = (n - 1.0) / c.rate;  // the view: the whole record
       for (int which = 0; which < 3; ++which) {
         auto value = [&](double t) {
           if (which == 2)
             return 2000.0 * std::clamp((t - w0) / length, 0.0, 1.0) * std::sin(kTwoPi * 12.0 * t + 0.4);
           const double u = (t - r0) / (r1 - r0);  // 0..1 over the part read
-          const bool inside = which == 0 ? u >= 0.0 && u < 0.1 : u >= 0.9 && u < 1.0;
+          const bool inside = which == 0 ? u >= 0.0 && u < 0.1 : u >= 0.9 && u <= 1.0;
           return inside ? 2000.0 * std::sin(kTwoPi * 20.0 * t + 1.1) : 0.0;
         };
         const auto codes = Record(n, c.rate, value);
@@ -746,7 +739,7 @@ TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
                          : which == 1 ? "burst last"
                                       : "run-up"));
         const Measured r = Measure(codes, n, c.rate, 1, n, 1 << 20, marks);
-        if (!HasValue(2, c.rate, points)) {
+        if (!HasValue(2, c.rate, n)) {
           EXPECT_EQ(r.maxV[2], kelvora::kVolumeNoValue);
           continue;
         }
@@ -759,28 +752,24 @@ TEST(BandValues, BurstsAtTheEndsAndARunUpReadInTheirBand) {
 }
 
 // Cases named by hand: a 27.5-Hz rotation of 2,000 codes at 10,000 Hz
-// (within the 30-Hz edge's transition) is no band's value over a block of
-// 256 frames (less than a revolution) or over the two revolutions a block
-// of 1,024 holds (far shorter than any band asks), and over 65,536 frames
-// reads mostly in band 2, the two bands together never more than its
-// swing; a 4.54-Hz rotation with 48.05 Hz beside it has no band values over
-// one revolution rather than the other tone's leak, and reads each in its
-// band over thirty; 150 Hz of 2,000 codes at 511 Hz over 32,767 frames
+// (within the 30-Hz edge's transition) reads mostly in band 2, the two
+// bands together never more than its swing, whatever the FFT block (256
+// frames, less than a revolution; 1,024; 65,536); a 4.54-Hz rotation with
+// 48.05 Hz beside it reads each in its band over one revolution and over
+// thirty; 150 Hz of 2,000 codes at 511 Hz over 32,767 frames
 // reads 4,000 in band 3.
 TEST(BandValues, ShortBlocksShowNoValueAndLongOddRecordsKeepBand3) {
   {
     const std::int32_t n = 70000, rate = 10000;
     const auto codes = Record(n, rate, [](double t) { return 2000.0 * std::sin(kTwoPi * 27.5 * t); });
-    for (const std::int32_t block : {256, 1024}) {
-      const Measured r = Measure(codes, n, rate, 1, n, block, MarksEvery(rate / 27.5, 1.0, n));
-      for (int b = 1; b <= 3; ++b) EXPECT_EQ(r.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    for (const std::int32_t block : {256, 1024, 65536}) {
+      const Measured whole = Measure(codes, n, rate, 1, n, block, MarksEvery(rate / 27.5, 1.0, n));
+      ASSERT_NE(whole.maxV[2], kelvora::kVolumeNoValue);
+      ASSERT_NE(whole.maxV[3], kelvora::kVolumeNoValue);
+      EXPECT_GT(whole.maxV[2], whole.maxV[3]);
+      EXPECT_LE(std::hypot(whole.maxV[2], whole.maxV[3]), 1.01 * 4000.0);
+      EXPECT_LT(whole.maxV[1], 0.05 * 4000.0);
     }
-    const Measured whole = Measure(codes, n, rate, 1, n, 65536, MarksEvery(rate / 27.5, 1.0, n));
-    ASSERT_NE(whole.maxV[2], kelvora::kVolumeNoValue);
-    ASSERT_NE(whole.maxV[3], kelvora::kVolumeNoValue);
-    EXPECT_GT(whole.maxV[2], whole.maxV[3]);
-    EXPECT_LE(std::hypot(whole.maxV[2], whole.maxV[3]), 1.01 * 4000.0);
-    EXPECT_LT(whole.maxV[1], 0.05 * 4000.0);
   }
   {
     const std::int32_t n = 50000, rate = 5000;
@@ -789,7 +778,8 @@ TEST(BandValues, ShortBlocksShowNoValueAndLongOddRecordsKeepBand3) {
     });
     const auto marks = MarksEvery(rate / 4.54, 1.0, n);
     const Measured one = Measure(codes, n, rate, marks[2] - 50, marks[3] + 50, 1 << 20, marks);
-    for (int b = 1; b <= 3; ++b) EXPECT_EQ(one.maxV[b], kelvora::kVolumeNoValue) << "band " << b;
+    EXPECT_NEAR(one.maxV[2], 3000.0, 0.03 * 3000.0);
+    EXPECT_NEAR(one.maxV[3], 2829.0, 0.03 * 2829.0);
     const Measured thirty = Measure(codes, n, rate, marks[2] - 50, marks[32] + 50, 1 << 20, marks);
     EXPECT_NEAR(thirty.maxV[2], 3000.0, 0.03 * 3000.0);
     EXPECT_NEAR(thirty.maxV[3], 2829.0, 0.03 * 2829.0);

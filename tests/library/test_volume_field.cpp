@@ -150,12 +150,12 @@ TEST(AccountVolumeField, DisplacementBandsFromTheSpectrum) {
   EXPECT_NEAR(fd.meanV[2], 800, 8);
   EXPECT_EQ(fd.meanV[2], fd.maxV[2]);
   EXPECT_LE(fd.meanV[3], 0.012 * 800);
-  // Over a span shorter than a band asks, the band has no value: 1,024
-  // frames at 512 Hz (2 s) hold band 3 only.
-  ASSERT_EQ(fd.run(1, 1, 1024, {}, 0.5, 512, 1024), 0);
-  EXPECT_EQ(fd.maxV[1], kelvora::kVolumeNoValue);
-  EXPECT_EQ(fd.maxV[2], kelvora::kVolumeNoValue);
-  EXPECT_NE(fd.maxV[3], kelvora::kVolumeNoValue);
+  // Views of 2 s and 0.5 s of the 8-s record: the record holds a cycle of
+  // each band's lower edge, so every band has a value over every view.
+  for (const std::int32_t frames : {1024, 256}) {
+    ASSERT_EQ(fd.run(1, 1, frames, {}, 512.0 / frames, frames / 2, frames), 0);
+    for (int b = 1; b <= 3; ++b) EXPECT_NE(fd.maxV[b], kelvora::kVolumeNoValue) << frames << " band " << b;
+  }
 }
 
 // A line inside each band shows in that band only, the others holding no
@@ -228,8 +228,8 @@ std::pair<std::int64_t, std::int64_t> WindowOf(const BandCase& c, const std::vec
 
 // Three sines of known peak-to-peak value, one in each band (3,000 near
 // 0.5 Hz, 2,000 near 10 Hz, 4,000 near 40 Hz, each a whole number of
-// cycles over the analysis window, or over the FFT block when that is
-// shorter), through the spectrum as the program
+// cycles over the analysis window, whatever the FFT block), through the
+// spectrum as the program
 // takes it and the band values over the same window: the values are the
 // sines' whatever the record's length, the window, the marks or the rate
 // (a whole-file view decimated 1:8 runs at an eighth of the rate).
@@ -259,7 +259,7 @@ TEST(AccountVolumeField, BandValuesOfSinesOverEveryWindow) {
     std::vector<std::int32_t> marks;
     for (std::int32_t m = 1; c.markEvery > 0 && m <= c.n; m += c.markEvery) marks.push_back(m);
     const auto [w0, w1] = WindowOf(c, marks);
-    const double length = static_cast<double>(std::min<std::int64_t>(w1 - w0 + 1, c.fftSize));
+    const double length = static_cast<double>(w1 - w0 + 1);
     codes.assign(static_cast<std::size_t>(c.n) * 32, 0);
     double cycles[3];
     for (int b = 0; b < 3; ++b) cycles[b] = std::round(kHz[b] * length / c.rate);
@@ -282,17 +282,17 @@ TEST(AccountVolumeField, BandValuesOfSinesOverEveryWindow) {
     AccountVolumeField(1, ku.data(), gain.data(), types.data(), c.viewBegin, c.viewEnd, 0, 0, codes.data(),
                        maxV.data(), meanV.data(), &sko, c.n, workRe.data(), workIm.data(), reCopy.data(),
                        imCopy.data(), step, lines, 0.0, c.fftSize, markCount, markData, list.data());
-    // A band has a value over a span of at least VolumeBandLeastSeconds;
-    // the slow band's sine reads whole where the part read (the span less
-    // 2.25 s at either end) holds a cycle of it, and never more.
-    const double seconds = length / c.rate;
+    // A band has a value over a record of at least VolumeBandLeastSeconds;
+    // the slow band's sine reads whole where the view holds a cycle of it,
+    // and never more.
+    const double seconds = static_cast<double>(c.n) / c.rate;
     for (int b = 1; b <= 3; ++b) {
       const double expected = 2.0 * kAmplitude[b - 1];
       if (seconds < VolumeBandLeastSeconds(b, c.rate) - 1e-9) {
         EXPECT_EQ(maxV[b], kelvora::kVolumeNoValue) << "band " << b;
         continue;
       }
-      if (b == 1 && (seconds - 4.5) * cycles[0] / seconds < 1.0) {
+      if (b == 1 && cycles[0] < 1.0) {
         EXPECT_LE(maxV[b], 1.015 * expected) << "band " << b;
       } else {
         EXPECT_NEAR(maxV[b], expected, 0.015 * expected) << "band " << b;

@@ -543,12 +543,12 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
       }
       for (std::size_t b = 0; b < 4; ++b) ASSERT_TRUE(all.max[b] && all.mean[b]) << b;
       // A band without a value says why in its tool tip, on the bar and in
-      // the table: no spectrum ("c"), or a span shorter than the least the
-      // band needs; a band with a value has its own tip.
+      // the table: no spectrum ("c"; the 8-s record is longer than any band
+      // needs); a band with a value has its own tip.
       for (std::size_t b = 1; b <= 3; ++b) {
         const bool none = *all.mean[b] == kNone;
-        const QString why = c.swing == 0 ? QStringLiteral("спектр не вычислен")
-                                         : QStringLiteral("короче наименьшего для полосы");
+        EXPECT_EQ(none, c.swing == 0) << "band " << b;
+        const QString why = QStringLiteral("спектр не вычислен");
         for (const QString& tip : {barTips[i][b], tableTips[i][b]}) {
           EXPECT_EQ(tip.startsWith(QStringLiteral("Нет значения: ")), none)
               << "band " << b << ": " << tip.toStdString();
@@ -567,30 +567,15 @@ TEST_F(BandSurfacesTest, EverySurfaceShowsTheSameBandValuesAndFirstHarmonic) {
         }
         continue;
       }
-      if (c.block < 8192) {
-        // A span of a second or less: shorter than the 5.5 s bands 1 and 2
-        // ask, so they have no value; band 3 (0.483 s) holds under 5 % of
-        // the 5 Hz sine over a second, and has no value over less.
-        for (std::size_t b = 1; b <= 2; ++b) {
-          EXPECT_EQ(*all.mean[b], kNone) << "band " << b;
-          EXPECT_EQ(*all.max[b], kNone) << "band " << b;
-        }
-        if (c.block >= 1024) {
-          EXPECT_LT(all.max[3]->toDouble(), 0.05 * swing);
-          EXPECT_LT(all.mean[3]->toDouble(), 0.05 * swing);
-        } else {
-          EXPECT_EQ(*all.max[3], kNone);
-          EXPECT_EQ(*all.mean[3], kNone);
-        }
-        continue;
-      }
+      // Whatever the FFT block, the bands read every frame of the view: the
+      // 5-Hz sine in band 2, under 1 % of it in the others.
+      EXPECT_LT(all.max[1]->toDouble(), 0.01 * swing + 1.0);
+      EXPECT_LT(all.max[3]->toDouble(), 0.01 * swing + 1.0);
       const double band2 = all.mean[2]->toDouble();
       EXPECT_GT(band2, all.mean[1]->toDouble());
       EXPECT_GT(band2, all.mean[3]->toDouble());
-      if (c.swing > 0) {
-        EXPECT_NEAR(band2, c.swing, 0.02 * c.swing);
-        EXPECT_NEAR(all.max[2]->toDouble(), c.swing, 0.02 * c.swing);
-      }
+      EXPECT_NEAR(band2, swing, 0.02 * swing);
+      EXPECT_NEAR(all.max[2]->toDouble(), swing, 0.02 * swing);
     }
 
   // The statistics channel, every value with a coefficient of 0 counted as
@@ -880,10 +865,14 @@ TEST_F(BandSurfacesTest, EverySurfaceAnalysesTheSameFramesOfASelection) {
         else
           EXPECT_NEAR(value->toDouble(), c.swing, tolerance * c.swing) << value->toStdString();
       }
-      // Band 2 asks for a span of 5.5 s; the frames analysed last 2 s at
-      // most: no value on any surface.
+      // Band 2 reads every frame analysed (the 4-s record holds the second
+      // it needs): the tone's swing there, the record around them its
+      // context; no value without a frame.
       if (n[s].mean[2]) {
-        EXPECT_EQ(*n[s].mean[2], kNone);
+        if (c.swing == 0)
+          EXPECT_EQ(*n[s].mean[2], kNone);
+        else
+          EXPECT_NEAR(n[s].mean[2]->toDouble(), c.swing, 0.05 * c.swing) << n[s].mean[2]->toStdString();
       }
     }
     if (c.swing == 0) {

@@ -1,0 +1,531 @@
+// The volume field's bands over a whole record: the rotation-locked lines split at the band
+// edges, the rest decimated, extended at the record's ends by Burg's linear prediction and passed
+// through the band filters, all rebuilt on a grid fine enough to read a peak between its points.
+#include "BandRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+#include <cstring>
+#include <mutex>
+#include <new>
+
+#include "FftEngine.h"
+#include "SampleScale.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The anti-alias low-pass of the decimation: its stop band's attenuation (dB) and Kaiser shape.
+constexpr double kAliasStopDb = 80.0;
+
+double BesselI0(double x) {
+  const double q = 0.25 * x * x;
+  double term = 1.0, sum = 1.0;
+  for (int k = 1; k < 300 && term > 1e-17 * sum; ++k) {
+    term *= q / (static_cast<double>(k) * static_cast<double>(k));
+    sum += term;
+  }
+  return sum;
+}
+
+// The anti-alias taps h[0..reach] (h[-m] = h[m]) of a decimation from `rate` to `rate` / d:
+// pass to `pass` Hz, stop from the decimated rate less it, taps summing to 1 (a straight line
+// passes unchanged).
+std::vector<double> AliasTaps(double rate, std::int64_t d, double pass) {
+  const double low = rate / static_cast<double>(d);
+  const double stop = low - pass;
+  const double cutoff = 0.5 * (pass + stop) / rate;  // cycles a frame
+  const double width = (stop - pass) / rate;
+  const double beta = 0.1102 * (kAliasStopDb - 8.7);
+  const auto reach =
+      static_cast<std::int64_t>(std::ceil((kAliasStopDb - 7.95) / (2.285 * 2.0 * kPi * width) / 2.0));
+  std::vector<double> h(static_cast<std::size_t>(reach + 1));
+  const double norm = 1.0 / BesselI0(beta);
+  double sum = 0.0;
+  for (std::int64_t m = 0; m <= reach; ++m) {
+    const double u = static_cast<double>(m) / static_cast<double>(reach + 1);
+    const double w = BesselI0(beta * std::sqrt(std::max(0.0, 1.0 - u * u))) * norm;
+    const double s =
+        m == 0 ? 2.0 * cutoff
+               : std::sin(2.0 * kPi * cutoff * static_cast<double>(m)) / (kPi * static_cast<double>(m));
+    h[static_cast<std::size_t>(m)] = s * w;
+    sum += m == 0 ? h[0] : 2.0 * h[static_cast<std::size_t>(m)];
+  }
+  for (double& v : h) v /= sum;
+  return h;
+}
+
+std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std::int64_t count);
+
+// Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1);
+// beyond x's ends the low-pass reads x carried on by the prediction.
+std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass) {
+  if (d == 1) return x;
+  const auto n = static_cast<std::int64_t>(x.size());
+  const std::int64_t count = (n - 1) / d + 1;
+  std::vector<double> out(static_cast<std::size_t>(count));
+  const std::vector<double> h = AliasTaps(rate, d, pass);
+  const auto reach = static_cast<std::int64_t>(h.size()) - 1;
+  const std::int64_t fit = std::max<std::int64_t>(2 * reach, 8 * kPredictionOrder);
+  const std::vector<double> after = Predict(x, fit, reach);
+  const std::vector<double> before = Predict(std::vector<double>(x.rbegin(), x.rend()), fit, reach);
+  std::vector<double> wide(static_cast<std::size_t>(n + 2 * reach));
+  std::copy(before.rbegin(), before.rend(), wide.begin());
+  std::copy(x.begin(), x.end(), wide.begin() + reach);
+  std::copy(after.begin(), after.end(), wide.begin() + reach + n);
+  for (std::int64_t j = 0; j < count; ++j) {
+    const double* p = wide.data() + reach + j * d;
+    double s = h[0] * p[0];
+    for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
+    out[static_cast<std::size_t>(j)] = s;
+  }
+  return out;
+}
+
+// The rotation-locked part: one period of each band's lines (and of all of them) on a table,
+// read at any frame position by the cubic through the four nearest table points.
+struct Locked {
+  bool any = false;
+  double origin = 0.0;  // frame of the first mark
+  double period = 0.0;  // frames a revolution
+  std::int64_t size = 0;
+  std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
+  double At(int which, double frame) const {
+    double phase = (frame - origin) / period;
+    phase -= std::floor(phase);
+    const double u = phase * static_cast<double>(size);
+    auto j = static_cast<std::int64_t>(std::floor(u));
+    const double t = u - static_cast<double>(j);
+    const std::vector<double>& y = table[which];
+    auto at = [&](std::int64_t i) { return y[static_cast<std::size_t>(((i % size) + size) % size)]; };
+    const double p0 = at(j - 1), p1 = at(j), p2 = at(j + 1), p3 = at(j + 2);
+    return -t * (t - 1.0) * (t - 2.0) / 6.0 * p0 + (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0 * p1 -
+           (t + 1.0) * t * (t - 2.0) / 2.0 * p2 + (t + 1.0) * t * (t - 1.0) / 6.0 * p3;
+  }
+};
+
+// The record's whole revolutions: its first and last mark inside it.
+bool RecordRevolutions(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks,
+                       std::int64_t* first, std::int64_t* last, std::int64_t* count) {
+  if (marks == nullptr || markCount < 2) return false;
+  std::int64_t lo = -1, hi = -1, n = 0;
+  std::int64_t previous = -1;
+  for (std::int32_t i = 0; i < markCount; ++i) {
+    const std::int64_t m = marks[i];
+    if (m < 0 || m >= frames || m <= previous) continue;
+    if (lo < 0) lo = m;
+    hi = m;
+    previous = m;
+    ++n;
+  }
+  if (n < 2 || hi <= lo) return false;
+  *first = lo;
+  *last = hi;
+  *count = n - 1;
+  return true;
+}
+
+// The locked lines of the decimated record xd (point j at frame j x d) over its whole
+// revolutions: harmonic h's coefficient from the points inside them, each standing for an equal
+// share of their length. A line belongs to the band whose edges hold its frequency as whole
+// numbers compare (h x R x rate against edge x L: a line on an edge is the lower band's).
+Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, std::int64_t first,
+                   std::int64_t last, std::int64_t revolutions) {
+  Locked out;
+  const auto length = static_cast<double>(last - first);
+  const auto r = static_cast<double>(revolutions);
+  // Lines up to 212 Hz, and below half the rate of the points they are estimated from (a line
+  // above it is an alias of one below).
+  const double top = std::min(kLockedTopHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
+  const auto harmonics = static_cast<std::int64_t>(std::floor(top * length / (r * rate)));
+  if (harmonics < 1) return out;
+  out.origin = static_cast<double>(first);
+  out.period = length / r;
+  const std::int64_t j0 = (first + d - 1) / d;
+  const std::int64_t j1 = (last - 1) / d;  // points inside [first, last)
+  if (j1 < j0) return out;
+  const auto h = static_cast<std::size_t>(harmonics);
+  std::vector<std::complex<double>> sum(h + 1, 0.0), step(h + 1), z(h + 1);
+  // Each point is weighted by a Hann window over the revolutions (two or more):
+  // a periodic signal's lines come out exact (the window moves a line only to its neighbours,
+  // which are not the rotation's), and a tone that is not locked leaks into them 1/k^3 instead of
+  // 1/k (k its distance in lines), so the rest stays a few tones the prediction carries on.
+  double weights = 0.0;
+  const double angle = -2.0 * kPi * static_cast<double>(d) / out.period;
+  for (std::int64_t j = j0; j <= j1;) {
+    // A block of points from a fresh start, so the rotations do not drift.
+    const std::int64_t end = std::min(j1, j + 4095);
+    const double phase = -2.0 * kPi * (static_cast<double>(j * d) - out.origin) / out.period;
+    const std::complex<double> base(std::cos(phase), std::sin(phase));
+    const std::complex<double> turn(std::cos(angle), std::sin(angle));
+    z[1] = base;
+    step[1] = turn;
+    for (std::size_t k = 2; k <= h; ++k) {
+      z[k] = z[k - 1] * base;
+      step[k] = step[k - 1] * turn;
+    }
+    for (; j <= end; ++j) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length);
+      weights += w;
+      const double v = w * xd[static_cast<std::size_t>(j)];
+      // Products written out (std::complex's own checks for infinities cost more than the sums).
+      for (std::size_t k = 1; k <= h; ++k) {
+        const double zr = z[k].real(), zi = z[k].imag(), sr = step[k].real(), si = step[k].imag();
+        sum[k] += std::complex<double>(v * zr, v * zi);
+        z[k] = std::complex<double>(zr * sr - zi * si, zr * si + zi * sr);
+      }
+    }
+  }
+  if (!(weights > 0.0)) return out;
+  const double scale = 2.0 / weights;
+  std::int64_t size = 64;
+  while (size < 32 * (harmonics + 1)) size *= 2;
+  out.size = size;
+  std::vector<double> re(static_cast<std::size_t>(size)), im(static_cast<std::size_t>(size));
+  for (int which = 0; which <= kBands; ++which) {
+    std::fill(re.begin(), re.end(), 0.0);
+    std::fill(im.begin(), im.end(), 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      // The band of line k: h x R x rate <= edge x L, in whole numbers when they are.
+      const double lhs = static_cast<double>(k) * r * rate;
+      int band = kBands;
+      for (int b = 0; b < kBands; ++b)
+        if (lhs <= kEdgeHz[b] * length) {
+          band = b;
+          break;
+        }
+      if (which < kBands && band != which) continue;
+      const std::complex<double> c = sum[static_cast<std::size_t>(k)] * scale;
+      re[static_cast<std::size_t>(k)] = c.real();
+      im[static_cast<std::size_t>(k)] = c.imag();
+    }
+    // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
+    fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
+    out.table[which] = re;
+  }
+  out.any = true;
+  return out;
+}
+
+// Burg's estimate of the prediction coefficients a[1..order] (a[0] = 1) of x.
+// The order is the one of least final prediction error (Akaike's FPE, the error power times
+// (n + m + 1) / (n - m - 1)) up to `order`: a longer model than the signal asks fits its noise,
+// and its extra poles near the unit circle carry that on.
+std::vector<double> BurgCoefficients(const std::vector<double>& x, int order) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double> a(static_cast<std::size_t>(order) + 1, 0.0);
+  a[0] = 1.0;
+  std::vector<double> best = a;
+  double power = 0.0;
+  for (const double v : x) power += v * v;
+  power /= static_cast<double>(std::max<std::int64_t>(n, 1));
+  const auto nd = static_cast<double>(n);
+  double bestError = power;  // FPE of order 0
+  std::vector<double> f(x), b(x);
+  for (int m = 0; m < order; ++m) {
+    double num = 0.0, den = 0.0;
+    for (std::int64_t i = m + 1; i < n; ++i) {
+      num += f[static_cast<std::size_t>(i)] * b[static_cast<std::size_t>(i - 1)];
+      den += f[static_cast<std::size_t>(i)] * f[static_cast<std::size_t>(i)] +
+             b[static_cast<std::size_t>(i - 1)] * b[static_cast<std::size_t>(i - 1)];
+    }
+    if (!(den > 0.0)) break;
+    const double k = -2.0 * num / den;
+    for (int i = 0; i <= (m + 1) / 2; ++i) {
+      const auto lo = static_cast<std::size_t>(i), hi = static_cast<std::size_t>(m + 1 - i);
+      const double t1 = a[lo] + k * a[hi], t2 = a[hi] + k * a[lo];
+      a[lo] = t1;
+      a[hi] = t2;
+    }
+    for (std::int64_t i = n - 1; i > m; --i) {
+      const auto u = static_cast<std::size_t>(i);
+      const double fi = f[u] + k * b[u - 1];
+      const double bi = b[u - 1] + k * f[u];
+      f[u] = fi;
+      b[u] = bi;
+    }
+    power *= 1.0 - k * k;
+    const double m1 = static_cast<double>(m + 1);
+    if (nd - m1 - 1.0 <= 0.0) break;
+    const double error = power * (nd + m1 + 1.0) / (nd - m1 - 1.0);
+    if (error < bestError) {
+      bestError = error;
+      best = a;
+    }
+  }
+  return best;
+}
+
+// `count` points that carry on after the end of x (its last `fit` points model the prediction).
+std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std::int64_t count) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  fit = std::min(fit, n);
+  // An order of at most a sixth of the points modelled: a longer one fits their noise.
+  const int order = static_cast<int>(std::min<std::int64_t>(kPredictionOrder, fit / 6));
+  std::vector<double> tail(x.end() - fit, x.end());
+  std::vector<double> out(static_cast<std::size_t>(count), 0.0);
+  if (order < 1) {
+    std::fill(out.begin(), out.end(), n > 0 ? x.back() : 0.0);
+    return out;
+  }
+  // The prediction carries on the departures from the modelled points' mean.
+  double mean = 0.0;
+  for (const double v : tail) mean += v;
+  mean /= static_cast<double>(fit);
+  for (double& v : tail) v -= mean;
+  const std::vector<double> a = BurgCoefficients(tail, order);
+  std::vector<double> run(tail.end() - order, tail.end());
+  run.resize(static_cast<std::size_t>(order + count));
+  for (std::int64_t s = 0; s < count; ++s) {
+    double v = 0.0;
+    const auto at = static_cast<std::size_t>(order + s);
+    for (int i = 1; i <= order; ++i)
+      v -= a[static_cast<std::size_t>(i)] * run[at - static_cast<std::size_t>(i)];
+    run[at] = v;
+    out[static_cast<std::size_t>(s)] = v + mean;
+  }
+  return out;
+}
+
+struct Kept {
+  std::mutex lock;
+  std::shared_ptr<const RecordBands> bands;
+  std::vector<std::int16_t> codes;
+  std::vector<std::int32_t> marks;
+  double rate = 0.0;
+};
+Kept& TheKept() {
+  static Kept kept;
+  return kept;
+}
+
+// Each band is read from the rest at a rate of its own: at least this many points a second
+// (a whole cycle of its top edge's transition eight times over), passing to the second value (Hz).
+constexpr double kTierRateFloor[kBands] = {12.0, 110.0, kDecimatedRateFloor};
+constexpr double kTierPass[kBands] = {1.6, 36.0, kLockedTopHz};
+// The rebuilt grid of each band: at least this many points a second (16 a cycle of its top edge
+// and more), so a peak read between grid points by the parabola is off by under 0.1 %.
+constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
+
+// Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
+// both ends by the prediction over the reach of the band's edges, passed through the band's
+// filter and rebuilt `up` times finer; the grid points over frames 0..frames-1 into `band`, point
+// g at frame g x perPoint / up.
+bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t perPoint, std::int64_t frames,
+                 std::vector<float>& band, double* perFrame) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  std::int64_t reach = EdgeReach(b, rate);
+  if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
+  const std::int64_t reached = reach + 2;
+  // Past the reach the prediction fades to 0 over a taper as long, so the circle of the
+  // transform has no jump whose ripple the finer grid would carry into the record.
+  const std::int64_t taper = std::max<std::int64_t>(reached, 16);
+  const std::int64_t extend = reached + taper;
+  const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
+  std::vector<double> after = Predict(x, fit, extend);
+  const std::vector<double> reversed(x.rbegin(), x.rend());
+  std::vector<double> before = Predict(reversed, fit, extend);
+  for (std::int64_t s = reached; s < extend; ++s) {
+    const double w =
+        0.5 + 0.5 * std::cos(kPi * static_cast<double>(s - reached + 1) / static_cast<double>(taper + 1));
+    after[static_cast<std::size_t>(s)] *= w;
+    before[static_cast<std::size_t>(s)] *= w;
+  }
+  const auto points =
+      static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
+  std::int64_t up = 1;
+  while (rate * static_cast<double>(up) < kGridRateFloor[b]) up *= 2;
+  const std::int64_t grid = points * up;
+  std::vector<double> re(static_cast<std::size_t>(grid), 0.0), im(static_cast<std::size_t>(grid), 0.0);
+  for (std::int64_t s = 0; s < extend; ++s)
+    re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
+  std::memcpy(re.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
+  for (std::int64_t s = 0; s < extend; ++s)
+    re[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
+  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), false);
+  const std::vector<double>* high = LowPassLines(b, points, rate);
+  if (high == nullptr) return false;
+  const std::vector<double> upper(*high);
+  std::vector<double> lower;
+  if (b > 0) {
+    const std::vector<double>* low = LowPassLines(b - 1, points, rate);
+    if (low == nullptr) return false;
+    lower = *low;
+  }
+  // Lines 1 .. points/2 - 1 times the band's response, with their conjugates, in a circle `up`
+  // times longer: the band comes back real, `up` points to each of the rest's.
+  std::vector<double> lineRe(static_cast<std::size_t>(points / 2)),
+      lineIm(static_cast<std::size_t>(points / 2));
+  for (std::int64_t k = 1; k < points / 2; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    const double r = upper[i] - (b > 0 ? lower[i] : 0.0);
+    lineRe[i] = re[i] * r;
+    lineIm[i] = im[i] * r;
+  }
+  std::fill(re.begin(), re.end(), 0.0);
+  std::fill(im.begin(), im.end(), 0.0);
+  for (std::int64_t k = 1; k < points / 2; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    re[i] = lineRe[i];
+    im[i] = lineIm[i];
+    re[static_cast<std::size_t>(grid - k)] = lineRe[i];
+    im[static_cast<std::size_t>(grid - k)] = -lineIm[i];
+  }
+  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(grid), true);
+  const std::int64_t gridPoints = (frames - 1) * up / perPoint + 1;
+  band.resize(static_cast<std::size_t>(gridPoints));
+  const double norm = 1.0 / static_cast<double>(points);
+  for (std::int64_t g = 0; g < gridPoints; ++g)
+    band[static_cast<std::size_t>(g)] =
+        static_cast<float>(re[static_cast<std::size_t>(up * extend + g)] * norm);
+  *perFrame = static_cast<double>(up) / static_cast<double>(perPoint);
+  return true;
+}
+
+std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std::int32_t markCount,
+                                  const std::int32_t* marks) {
+  auto out = std::make_shared<RecordBands>();
+  const auto frames = static_cast<std::int64_t>(x.size());
+  out->rate = rate;
+  out->frames = frames;
+  std::int64_t first = 0, last = 0, revolutions = 0;
+  const bool turning = RecordRevolutions(frames, markCount, marks, &first, &last, &revolutions);
+  for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
+  if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
+
+  // The rest below the top band, a few hundred points a second.
+  const std::int64_t d =
+      std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
+  const double low = rate / static_cast<double>(d);
+  std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
+  const auto count = static_cast<std::int64_t>(rest.size());
+  Locked locked;
+  // One revolution cannot tell what is locked from what is not: the lines are split from two on.
+  if (turning && revolutions >= 2) locked = LockedLines(rest, d, rate, first, last, revolutions);
+  if (locked.any)
+    for (std::int64_t j = 0; j < count; ++j)
+      rest[static_cast<std::size_t>(j)] -= locked.At(kBands, static_cast<double>(j * d));
+  // Its straight line (least squares) is band 1's; the prediction carries the rest on.
+  const double mj = 0.5 * static_cast<double>(count - 1);
+  double my = 0.0;
+  for (const double v : rest) my += v;
+  my /= static_cast<double>(count);
+  double sxy = 0.0, sxx = 0.0;
+  for (std::int64_t j = 0; j < count; ++j) {
+    const double dj = static_cast<double>(j) - mj;
+    sxy += dj * (rest[static_cast<std::size_t>(j)] - my);
+    sxx += dj * dj;
+  }
+  const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
+  for (std::int64_t j = 0; j < count; ++j)
+    rest[static_cast<std::size_t>(j)] -= my + slope * (static_cast<double>(j) - mj);
+
+  // Band 3 from the rest itself, band 2 and band 1 each from it decimated further.
+  std::vector<double> tier = std::move(rest);
+  double tierRate = low;
+  std::int64_t perPoint = d;
+  for (int b = kBands - 1; b >= 0; --b) {
+    if (b < kBands - 1) {
+      const std::int64_t more =
+          std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(tierRate / kTierRateFloor[b])));
+      tier = Decimate(tier, more, tierRate, kTierPass[b]);
+      tierRate /= static_cast<double>(more);
+      perPoint *= more;
+    }
+    if (!out->valued[b]) continue;
+    double perFrame = 0.0;
+    if (!RebuildBand(b, tier, tierRate, perPoint, frames, out->band[b], &perFrame)) return nullptr;
+    out->perFrame[b] = perFrame;
+    std::vector<float>& y = out->band[b];
+    for (std::size_t g = 0; g < y.size(); ++g) {
+      const double frame = static_cast<double>(g) / perFrame;
+      double v = y[g];
+      if (locked.any) v += locked.At(b, frame);
+      if (b == 0) v += slope * frame / static_cast<double>(d);
+      y[g] = static_cast<float>(v);
+    }
+  }
+  return out;
+}
+}  // namespace
+
+std::int64_t RecordBands::PointAtOrBefore(int b, double frame) const {
+  return static_cast<std::int64_t>(std::floor(frame * perFrame[b] + 1e-9));
+}
+std::int64_t RecordBands::PointAtOrAfter(int b, double frame) const {
+  return static_cast<std::int64_t>(std::ceil(frame * perFrame[b] - 1e-9));
+}
+
+std::int64_t LeastRecordFrames(int band, double rate) {
+  const double lower = band == 0 ? kEdgeHz[0] : kEdgeHz[band - 1];
+  return static_cast<std::int64_t>(std::ceil(rate / lower));
+}
+
+double SwingOver(const std::vector<float>& y, std::int64_t from, std::int64_t to) {
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min<std::int64_t>(to, static_cast<std::int64_t>(y.size()) - 1);
+  if (to <= from) return 0.0;
+  std::int64_t top = from, bottom = from;
+  for (std::int64_t i = from + 1; i <= to; ++i) {
+    if (y[static_cast<std::size_t>(i)] > y[static_cast<std::size_t>(top)]) top = i;
+    if (y[static_cast<std::size_t>(i)] < y[static_cast<std::size_t>(bottom)]) bottom = i;
+  }
+  auto vertex = [&](std::int64_t i) {
+    const double b = y[static_cast<std::size_t>(i)];
+    if (i <= from || i >= to) return b;
+    const double a = y[static_cast<std::size_t>(i - 1)], c = y[static_cast<std::size_t>(i + 1)];
+    const double curve = a - 2.0 * b + c;
+    if (curve == 0.0) return b;
+    const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+    return b - 0.25 * (a - c) * p;
+  };
+  return vertex(top) - vertex(bottom);
+}
+
+std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std::int32_t c,
+                                                 std::int64_t frames, double rate, std::int32_t markCount,
+                                                 const std::int32_t* marks) {
+  if (signal == nullptr || frames < 2 || !(rate > 0.0)) return nullptr;
+  std::vector<std::int32_t> kept;
+  if (marks != nullptr && markCount > 0) kept.assign(marks, marks + markCount);
+  Kept& store = TheKept();
+  {
+    std::lock_guard<std::mutex> hold(store.lock);
+    if (store.bands != nullptr && store.rate == rate && store.marks == kept &&
+        static_cast<std::int64_t>(store.codes.size()) == frames) {
+      bool same = true;
+      for (std::int64_t f = 0; f < frames && same; ++f)
+        same = store.codes[static_cast<std::size_t>(f)] == kelvora::scale::CodeAt(signal, f, c);
+      if (same) return store.bands;
+    }
+  }
+  std::vector<std::int16_t> codes;
+  std::vector<double> x;
+  try {
+    codes.resize(static_cast<std::size_t>(frames));
+    x.resize(static_cast<std::size_t>(frames));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (std::int64_t f = 0; f < frames; ++f) {
+    codes[static_cast<std::size_t>(f)] = static_cast<std::int16_t>(kelvora::scale::CodeAt(signal, f, c));
+    x[static_cast<std::size_t>(f)] = codes[static_cast<std::size_t>(f)];
+  }
+  std::shared_ptr<const RecordBands> made;
+  try {
+    made = Make(x, rate, markCount, marks);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  if (made == nullptr) return nullptr;
+  std::lock_guard<std::mutex> hold(store.lock);
+  store.bands = made;
+  store.codes = std::move(codes);
+  store.marks = std::move(kept);
+  store.rate = rate;
+  return made;
+}
+
+}  // namespace kelvora::bands

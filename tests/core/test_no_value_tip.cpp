@@ -1,0 +1,43 @@
+// The tool tip of a band value the computations could not give: it names
+// the view the engineer sees and why (no spectrum, or a record shorter than
+// a cycle of the band's lower edge), never a span the bands did not read.
+#include <gtest/gtest.h>
+
+#include <QRegularExpression>
+
+#include "compute/NoValue.h"
+
+namespace {
+
+// True when `tip` names `seconds` with either decimal separator.
+bool Names(const QString& tip, const char* seconds) {
+  QString pattern = QString::fromLatin1(seconds);
+  pattern.replace(QLatin1Char('.'), QStringLiteral("[.,]"));
+  return tip.contains(QRegularExpression(pattern + QStringLiteral(" с")));
+}
+
+}  // namespace
+
+TEST(BandNoValueTip, NamesTheViewAndTheRecordNeverAnotherSpan) {
+  // A record of 0.5 s at 2,000 Hz viewed from 0.1 s to its end: bands 1
+  // and 2 need a second of record, band 3 a thirtieth.
+  const BandSpan span{true, 800, 1000, 2000};
+  for (const int band : {1, 2}) {
+    const QString tip = BandNoValueReason(band, span);
+    SCOPED_TRACE(tip.toStdString());
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Нет значения: окно ")));
+    EXPECT_TRUE(Names(tip, "0.40"));  // the view
+    EXPECT_TRUE(Names(tip, "0.50"));  // the record, the reason
+    EXPECT_TRUE(Names(tip, "1.00"));  // the least record
+    EXPECT_FALSE(tip.contains(QStringLiteral("оборот")));
+  }
+  // Without a spectrum the bands say so, whatever the record.
+  EXPECT_TRUE(
+      BandNoValueReason(3, BandSpan{false, 800, 1000, 2000}).contains(QStringLiteral("спектр не вычислен")));
+  // The overall level only lacks a value without a frame.
+  EXPECT_EQ(BandNoValueReason(0, span), QStringLiteral("Нет значения: в окне анализа нет кадров записи"));
+  // A band whose record is long enough names the view alone.
+  const QString other = BandNoValueReason(3, span);
+  EXPECT_TRUE(Names(other, "0.40")) << other.toStdString();
+  EXPECT_FALSE(Names(other, "0.50")) << other.toStdString();
+}

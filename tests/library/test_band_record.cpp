@@ -1,0 +1,364 @@
+// Band values over every frame of the view, against closed forms, by seeded sweeps: steady units
+// of 83-750 rpm with harmonics on the factory record (2,677 Hz x 32,768), the first measurement
+// (18,182 Hz x 32,768) and 32 revolutions in 32,768 frames, over views of 1 to 16 revolutions and
+// the whole record; harmonics on the bands' edges; bursts, run-ups, ropes, drifts and tones that
+// are not locked to the rotation, inside the record and at its ends.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[4] = {0.0, 1.0, 30.0, 200.0};
+
+// A component of the signal: its value at time t (s) and the band (1..3) it lies in.
+struct Part {
+  int band = 0;
+  std::function<double(double)> at;
+};
+
+struct Record {
+  std::int32_t rate = 0, n = 0;
+  std::vector<std::int32_t> marks;
+  std::vector<Part> parts;
+  std::vector<std::int16_t> codes;
+};
+
+void Fill(Record& r) {
+  r.codes.assign(static_cast<std::size_t>(r.n) * 32, 0);
+  for (std::int32_t f = 0; f < r.n; ++f) {
+    const double t = static_cast<double>(f) / r.rate;
+    double v = 0.0;
+    for (const Part& p : r.parts) v += p.at(t);
+    r.codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
+  }
+}
+
+struct Reading {
+  std::array<std::int32_t, 4> maxV{}, meanV{};
+};
+
+// The spectrum over the mark window, then the volume field (displacement, one unit a code), over
+// frame positions viewBegin..viewEnd (counted from 1).
+Reading Read(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd) {
+  const std::size_t room = static_cast<std::size_t>(std::max(r.n, 1 << 16));
+  std::vector<double> re(room), im(room), reCopy(room), imCopy(room), workRe(room), workIm(room),
+      amplitude(room / 2);
+  std::array<float, 32> ku{};
+  ku.fill(1.25f);
+  std::array<std::int32_t, 32> gain{}, types{}, zero{};
+  types[0] = 1;
+  Reading out;
+  double step = 0.0;
+  std::int32_t lines = 0, maximum = 0, revolutions = 0;
+  const auto count = static_cast<std::int32_t>(r.marks.size());
+  const std::int32_t* marks = r.marks.empty() ? nullptr : r.marks.data();
+  AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, viewBegin,
+                    viewEnd, 1 << 20, r.n, r.codes.data(), 1, zero.data(), types.data(), 1, 1 << 20, &step,
+                    r.rate, &lines, &maximum, ku.data(), count, marks, 1, &revolutions);
+  std::array<double, 1002> list{};
+  double sko = 0.0;
+  AccountVolumeField(1, ku.data(), gain.data(), types.data(), viewBegin, viewEnd, 0, 0, r.codes.data(),
+                     out.maxV.data(), out.meanV.data(), &sko, r.n, workRe.data(), workIm.data(),
+                     reCopy.data(), imCopy.data(), step, lines, 0.0, 1 << 20, count, marks, list.data());
+  return out;
+}
+
+// Peak-to-peak of band b's parts over times t0..t1, from a grid of 100 points a cycle of 200 Hz (a
+// peak between grid points is missed by at most 1 - cos(pi / 100) = 0.05 %).
+double ClosedSwing(const Record& r, int b, double t0, double t1) {
+  const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
+  double hi = -1e300, lo = 1e300;
+  bool any = false;
+  for (std::int64_t i = 0; i <= steps; ++i) {
+    const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+    double v = 0.0;
+    for (const Part& p : r.parts)
+      if (p.band == b) {
+        v += p.at(t);
+        any = true;
+      }
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+  }
+  return any ? hi - lo : 0.0;
+}
+
+int BandOf(double hz) {
+  for (int b = 1; b <= 3; ++b)
+    if (hz <= kEdges[b]) return b;
+  return 0;
+}
+
+// A steady unit: harmonics 1..6 of `hz` (the first the largest), marks at every revolution.
+void SteadyUnit(Record& r, double hz, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int h = 1; h <= 6; ++h) {
+    const double amp = (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen));
+    const double phase = kTwoPi * unit(gen), f = h * hz;
+    r.parts.push_back({BandOf(f), [=](double t) { return amp * std::sin(kTwoPi * f * t + phase); }});
+  }
+  const double period = r.rate / hz;
+  for (double m = period * unit(gen); m < r.n; m += period)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
+
+// Every band reads its parts within `rel` of their closed swing over the record (and 1 unit, the
+// truncation) of their closed swing over the view, and at most `rel` of the others' largest swing
+// plus 1 when it has none, maxima over the view; band 1's mean over the view's thirds as well.
+// The largest error met, in parts of the bound's scale (printed by the sweeps).
+double g_largest = 0.0, g_slow = 0.0;  // g_slow: the ropes' and drifts' records
+
+void ExpectBands(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd, double rel, const char* what,
+                 int from = 1, bool slowMean = false) {
+  double& worst = from == 1 ? g_slow : g_largest;
+  const Reading got = Read(r, viewBegin, viewEnd);
+  const double t0 = (viewBegin - 1.0) / r.rate, t1 = (viewEnd - 1.0) / r.rate;
+  double largest = 0.0;
+  std::array<double, 4> closed{}, whole{};
+  for (int b = 1; b <= 3; ++b) {
+    closed[b] = ClosedSwing(r, b, t0, t1);
+    largest = std::max(largest, whole[b] = ClosedSwing(r, b, 0.0, (r.n - 1.0) / r.rate));
+  }
+  for (int b = from; b <= 3; ++b) {
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what << " band " << b;
+    const double bound = whole[b] > 0.0 ? rel * whole[b] + 1.0 : rel * largest + 1.0;
+    worst = std::max(worst, std::fabs(got.maxV[b] - closed[b]) / (whole[b] > 0.0 ? whole[b] : largest));
+    EXPECT_NEAR(got.maxV[b], closed[b], bound)
+        << what << " band " << b << " view " << viewBegin << ".." << viewEnd;
+  }
+  if (slowMean) {
+    double sum = 0.0;
+    for (int s = 0; s < 3; ++s)
+      sum += ClosedSwing(r, 1, t0 + s * (t1 - t0) / 3, t0 + (s + 1) * (t1 - t0) / 3);
+    EXPECT_NEAR(got.meanV[1], sum / 3.0, rel * whole[1] + 1.0) << what << " band 1's mean";
+    worst = std::max(worst, std::fabs(got.meanV[1] - sum / 3.0) / whole[1]);
+  }
+}
+
+struct RecordKind {
+  const char* name;
+  std::int32_t rate;  // 0: 32 revolutions in the record
+  std::int32_t n;
+};
+constexpr RecordKind kKinds[] = {{"factory record", 2677, 32768},
+                                 {"first measurement", 18182, 32768},
+                                 {"32 revolutions in 32,768 frames", 0, 32768}};
+
+// Steady units of 83-750 rpm with harmonics: every view of 1 to 16 whole revolutions and the
+// whole record reads bands 2 and 3 within 0.5 % of the closed form, maxima and means.
+TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
+  std::mt19937 gen(94);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int checked = 0;
+  for (const RecordKind& kind : kKinds) {
+    for (int trial = 0; trial < 8; ++trial) {
+      Record r;
+      const double rpm = 83.0 + (750.0 - 83.0) * unit(gen);
+      const double hz = rpm / 60.0;
+      r.n = kind.n;
+      r.rate = kind.rate > 0 ? kind.rate : static_cast<std::int32_t>(std::lround(hz * kind.n / 32.0));
+      SteadyUnit(r, hz, gen);
+      Fill(r);
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      for (int v = 0; v < 4; ++v) {
+        const int revs = v == 3 ? marks - 1 : std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 16));
+        const int first = static_cast<int>(unit(gen) * (marks - revs));
+        const std::int32_t b0 = r.marks[static_cast<std::size_t>(first)] + 1;
+        const std::int32_t b1 = r.marks[static_cast<std::size_t>(first + revs)] + 1;
+        const Reading got = Read(r, b0, b1);
+        const double largest = std::max(ClosedSwing(r, 2, 0.0, 1.0 / hz), ClosedSwing(r, 3, 0.0, 1.0 / hz));
+        for (int b = 2; b <= 3; ++b) {
+          const double closed = ClosedSwing(r, b, 0.0, 1.0 / hz);  // one whole revolution
+          // A band without a harmonic: within 0.5 % of the other's swing.
+          const double bound = 0.005 * (closed > 0.0 ? closed : largest) + 1.0;
+          ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << kind.name;
+          g_largest =
+              std::max(g_largest, std::fabs(got.maxV[b] - closed) / (closed > 0.0 ? closed : largest));
+          g_largest =
+              std::max(g_largest, std::fabs(got.meanV[b] - closed) / (closed > 0.0 ? closed : largest));
+          EXPECT_NEAR(got.maxV[b], closed, bound)
+              << kind.name << " rpm " << rpm << " band " << b << " revolutions " << revs;
+          EXPECT_NEAR(got.meanV[b], closed, bound)
+              << kind.name << " rpm " << rpm << " band " << b << " revolutions " << revs;
+          ++checked;
+        }
+      }
+    }
+  }
+  EXPECT_GT(checked, 150);
+  std::printf("largest error of a steady unit: %.3f %% of the closed swing\n", 100.0 * g_largest);
+  g_largest = 0.0;
+}
+
+// A line on an edge belongs to the band the spectrum's lines give it: exactly 30 Hz to band 2,
+// exactly 200 Hz to band 3, exactly 1 Hz to band 1.
+TEST(BandRecord, ALineOnAnEdgeKeepsItsBand) {
+  struct Case {
+    std::int32_t rate;
+    double hz;  // the rotation
+    int harmonic;
+    int band;
+  };
+  for (const Case c :
+       {Case{18000, 7.5, 4, 2}, Case{16000, 8.0, 25, 3}, Case{2400, 1.0, 1, 1}, Case{6000, 10.0, 3, 2}}) {
+    Record r;
+    r.rate = c.rate;
+    r.n = 32768;
+    const double f = c.hz * c.harmonic;
+    r.parts.push_back({c.band, [=](double t) { return 2000.0 * std::sin(kTwoPi * f * t + 0.3); }});
+    const auto period = static_cast<std::int32_t>(std::lround(c.rate / c.hz));
+    for (std::int32_t m = 17; m < r.n; m += period) r.marks.push_back(m);
+    Fill(r);
+    for (const int revs : {1, 3}) {
+      const Reading got = Read(r, r.marks[1] + 1, r.marks[static_cast<std::size_t>(1 + revs)] + 1);
+      for (int b = 1; b <= 3; ++b)
+        EXPECT_NEAR(got.maxV[b], b == c.band ? 4000.0 : 0.0, 20.0) << f << " Hz band " << b;
+    }
+  }
+}
+
+// Widening the view never turns a value into "?", and every view of a record that holds a band's
+// least has a value; "?" only for a record shorter than a cycle of the band's lower edge.
+TEST(BandRecord, WideningTheViewNeverTakesAValueAway) {
+  std::mt19937 gen(96);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 6; ++trial) {
+    Record r;
+    r.rate = trial % 2 == 0 ? 2677 : 18182;
+    r.n = 32768;
+    SteadyUnit(r, (83.0 + 600.0 * unit(gen)) / 60.0, gen);
+    Fill(r);
+    std::int32_t b0 = 1 + static_cast<std::int32_t>(unit(gen) * (r.n - 400)), b1 = b0 + 50;
+    std::array<bool, 4> had{};
+    while (b1 < r.n || b0 > 1) {
+      const Reading got = Read(r, b0, b1);
+      for (int b = 1; b <= 3; ++b) {
+        EXPECT_NE(got.maxV[b], kelvora::kVolumeNoValue) << "band " << b << " view " << b0 << ".." << b1;
+        had[b] = had[b] || got.maxV[b] != kelvora::kVolumeNoValue;
+      }
+      b0 = std::max(1, b0 - static_cast<std::int32_t>(unit(gen) * 3000));
+      b1 = std::min(r.n, b1 + static_cast<std::int32_t>(unit(gen) * 3000));
+    }
+  }
+  // A record of 0.5 s has no slow or middle band (a cycle of their lower edge, 1 Hz, does not fit)
+  // but has the top one.
+  Record r;
+  r.rate = 2000;
+  r.n = 1000;
+  r.parts.push_back({2, [](double t) { return 1000.0 * std::sin(kTwoPi * 12.0 * t); }});
+  Fill(r);
+  const Reading got = Read(r, 1, r.n);
+  EXPECT_EQ(got.maxV[1], kelvora::kVolumeNoValue);
+  EXPECT_EQ(got.maxV[2], kelvora::kVolumeNoValue);
+  EXPECT_NEAR(got.maxV[3], 0.0, 20.0);
+
+  EXPECT_NEAR(VolumeBandLeastSeconds(1, 2000), 1.0, 1e-9);
+  EXPECT_NEAR(VolumeBandLeastSeconds(3, 2000), 1.0 / 30.0, 1e-3);
+}
+
+// What is not locked to the rotation, beside a steady unit, anywhere in the view and at the
+// record's own ends: a burst (an 8-Hz or 100-Hz tone under a smooth one-second envelope), a
+// run-up of a tone over the record's last or first 2 s, a draft-tube rope of 0.375 Hz and a slow
+// drift (band 1, maximum and mean), and steady tones at 19.46 Hz and 100.3 Hz: every band within 2 %
+// of the closed swing of its parts (of the largest band's swing where it has none).
+TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
+  std::mt19937 gen(88);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 12; ++trial) {
+    const int kind = trial % 6;
+    Record r;
+    r.rate = trial % 2 == 0 ? 2677 : 18182;
+    r.n = 32768;
+    const double seconds = static_cast<double>(r.n) / r.rate;
+    SteadyUnit(r, 83.0 / 60.0 + unit(gen) * 2.0, gen);
+    const double place = kind < 2 ? (unit(gen) < 0.5 ? 0.3 : seconds - 0.3) : seconds * unit(gen);
+    switch (kind) {
+      case 0:
+      case 2: {
+        const double f = kind == 0 ? 8.0 : 100.0, amp = 1000.0;
+        r.parts.push_back({BandOf(f), [=](double t) {
+                             const double u = (t - place) / 0.4;
+                             return amp * std::exp(-u * u) * std::sin(kTwoPi * f * t);
+                           }});
+        break;
+      }
+      case 1: {
+        const bool atEnd = place > seconds / 2;
+        r.parts.push_back({2, [=](double t) {
+                             const double u = atEnd ? (t - (seconds - 2.0)) / 2.0 : (2.0 - t) / 2.0;
+                             return 700.0 * std::clamp(u, 0.0, 1.0) * std::sin(kTwoPi * 9.0 * t);
+                           }});
+        break;
+      }
+      case 3:
+        r.parts.push_back({1, [](double t) { return 50.0 * std::sin(kTwoPi * 0.375 * t + 1.0); }});
+        break;
+      case 4:
+        r.parts.push_back({1, [=](double t) { return 300.0 * t / seconds; }});
+        break;
+      default:
+        r.parts.push_back({2, [](double t) { return 400.0 * std::sin(kTwoPi * 19.46 * t); }});
+        r.parts.push_back({3, [](double t) { return 300.0 * std::sin(kTwoPi * 100.3 * t + 2.0); }});
+        break;
+    }
+    Fill(r);
+    // The whole record, its first and last seconds, and a view about the place.
+    const std::int32_t edge = std::min(2 * r.rate, r.n / 3);
+    const int from = kind >= 3 && kind <= 4 ? 1 : 2;
+    const double rel = from == 1 ? 0.05 : 0.02;
+    ExpectBands(r, 1, r.n, rel, "whole", from, from == 1);
+    ExpectBands(r, 1, edge, rel, "first seconds", from);
+    ExpectBands(r, r.n - edge, r.n, rel, "last seconds", from);
+  }
+  std::printf(
+      "largest error of what is not locked: %.3f %% of its swing over the record (ropes and drifts: %.3f "
+      "%%)\n",
+      100.0 * g_largest, 100.0 * g_slow);
+  g_largest = g_slow = 0.0;
+}
+
+}  // namespace
+
+namespace {
+
+// Below 420 Hz a channel the top band reaches half the rate: a tone near it (0.40 to 0.49 of the
+// rate) reads its swing there, never more than 1 % above it, over the whole record and its
+// first and last seconds, with marks or without.
+TEST(BandRecord, ATopToneBelow420HzReadsNoMoreThanItsSwing) {
+  std::mt19937 gen(6);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (int trial = 0; trial < 16; ++trial) {
+    Record r;
+    r.rate = 300 + static_cast<std::int32_t>(119.0 * unit(gen));
+    r.n = r.rate * 20;
+    const double hz = r.rate * (0.40 + 0.09 * unit(gen)), amp = 500.0 + 1500.0 * unit(gen),
+                 phase = kTwoPi * unit(gen);
+    r.parts.push_back({3, [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
+    if (trial % 2 == 1)
+      for (double m = 3.0; m < r.n; m += r.rate / 2.3)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.rate}, std::pair{r.n - r.rate, r.n}}) {
+      const Reading got = Read(r, b0, b1);
+      SCOPED_TRACE(testing::Message() << r.rate << " Hz, tone " << hz << ", " << r.marks.size()
+                                      << " marks, view " << b0 << ".." << b1);
+      ASSERT_NE(got.maxV[3], kelvora::kVolumeNoValue);
+      EXPECT_LE(got.maxV[3], 1.01 * 2.0 * amp + 1.0);
+      EXPECT_GE(got.maxV[3], 0.97 * 2.0 * amp);
+      EXPECT_LT(got.maxV[2], 0.02 * 2.0 * amp + 1.0);
+    }
+  }
+}
+
+}  // namespace

@@ -130,7 +130,16 @@ class BarWindow : public mainfixture::MainWindowTest {
   static void ExpectBlock(frmViewSignal* v, int k) {
     SCOPED_TRACE(k);
     const double d = DoubleAmplitude(k);
-    for (const std::int32_t number : {1, 5, 9}) EXPECT_NEAR(Stored(number), d, 3) << number;
+    // The band 1-30 Hz reads the view with the record around it as its
+    // filter's context, and the sine's amplitude steps by 250 um at the
+    // blocks' edges: the band's part of a 4 Hz sine whose envelope steps
+    // by D lacks the envelope's lines of 3-5 Hz (they fall below 1 Hz), so
+    // its swing near the step differs from the block's by at most
+    // (Si(10 pi t) - Si(6 pi t)) / pi x D <= 0.158 D (at t = 1/16 s). The
+    // overall level and the first harmonic read the view alone.
+    const double envelopeStep = DoubleAmplitude(1) - DoubleAmplitude(0);
+    for (const std::int32_t number : {1, 5, 9})
+      EXPECT_NEAR(Stored(number), d, number == 5 ? 3.0 + 0.158 * envelopeStep : 3.0) << number;
     const KeyedStatusBar* bar = v->StatusBarParameter;
     EXPECT_TRUE(bar->Text(QStringLiteral("1"))
                     .startsWith(QStringLiteral("ОУ (0-200Гц): ") +

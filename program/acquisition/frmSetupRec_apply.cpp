@@ -67,7 +67,9 @@ void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvide
 std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
 
 void frmSetupRec::TakeValues() {
-  Edit = Values{SetupModeRec(),   FreqADC,         FreqDescR,       SignalDataN,       BlockSizeRealTime,
+  // The set-up, not the labels of the record a measurement left in memory.
+  const RecordingSetup setup = Setup();
+  Edit = Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
                 TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
                 RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
 }
@@ -88,6 +90,8 @@ void frmSetupRec::PutValues() const {
   RecTimeSecCycle = Edit.RecTimeSecCycle;
   SolidFileName = Edit.SolidFileName;
   InitDirOpen = Edit.InitDirOpen;
+  // The globals are the set-up now.
+  EndKeptSetup();
 }
 
 // ---- Rotor-bound mode ------------------------------------------------------------

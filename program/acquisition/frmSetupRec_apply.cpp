@@ -69,9 +69,10 @@ std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOn
 void frmSetupRec::TakeValues() {
   // The set-up, not the labels of the record a measurement left in memory.
   const RecordingSetup setup = Setup();
-  Edit = Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
-                TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
-                RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
+  Edit =
+      Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
+             TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
+             RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
 }
 
 void frmSetupRec::PutValues() const {

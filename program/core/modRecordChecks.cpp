@@ -81,7 +81,8 @@ void CheckSamplingFrequency(std::int32_t freqDescR) { WarnLowRates(freqDescR, QS
 
 std::int32_t StartChannelRate() {
   const RecordingSetup setup = Setup();
-  return setup.modeRec == 0 ? kelvora::ChannelRate(setup.freqADC, std::max(ChannelsOnCount, 1)) : setup.freqDescR;
+  return setup.modeRec == 0 ? kelvora::ChannelRate(setup.freqADC, std::max(ChannelsOnCount, 1))
+                            : setup.freqDescR;
 }
 
 void CheckChannelSetSamplingFrequency() {

@@ -8,8 +8,15 @@ namespace {
 struct Kept {
   bool set = false;
   RecordingSetup setup;
+  RecordingSetup record;       // the globals when it was kept: the record's labels
   std::uint64_t identity = 0;  // the record it was kept for
 };
+
+// The set-up's value of one field: the kept one while the global still
+// holds the record's label; a global written since is the set-up's.
+std::int32_t Field(std::int32_t global, std::int32_t record, std::int32_t setup) {
+  return global == record ? setup : global;
+}
 
 Kept& KeptSetup() {
   static Kept k;
@@ -32,7 +39,13 @@ void RecordingSetup::PutInGlobals() const {
 
 RecordingSetup Setup() {
   const Kept& k = KeptSetup();
-  return k.set && k.identity == RecordIdentity() ? k.setup : RecordingSetup::FromGlobals();
+  const RecordingSetup now = RecordingSetup::FromGlobals();
+  if (!k.set || k.identity != RecordIdentity()) return now;
+  return RecordingSetup{Field(now.modeRec, k.record.modeRec, k.setup.modeRec),
+                        Field(now.freqADC, k.record.freqADC, k.setup.freqADC),
+                        Field(now.freqDescR, k.record.freqDescR, k.setup.freqDescR),
+                        Field(now.signalDataN, k.record.signalDataN, k.setup.signalDataN),
+                        Field(now.blockSizeRealTime, k.record.blockSizeRealTime, k.setup.blockSizeRealTime)};
 }
 
 std::int32_t SetupModeRec() { return Setup().modeRec; }
@@ -43,7 +56,8 @@ std::int32_t SetupBlockSizeRealTime() { return Setup().blockSizeRealTime; }
 
 void KeepSetup(const RecordingSetup& setup) {
   Kept& k = KeptSetup();
-  k.set = !(setup == RecordingSetup::FromGlobals());
+  k.record = RecordingSetup::FromGlobals();
+  k.set = !(setup == k.record);
   k.setup = setup;
   k.identity = RecordIdentity();
 }

@@ -37,7 +37,9 @@ std::int32_t SetupBlockSizeRealTime();
 // Keeps `setup` as the set-up for as long as the record in memory now stays
 // (RecordIdentity); nothing is kept when the globals hold it. Another record
 // in its place (an open, an import, a block read) ends it: the globals are
-// the set-up again. A holder calls it once its record is in memory.
+// the set-up again. A global written since (the set-up changed by a route
+// that writes the globals) is the set-up's value of that field. A holder
+// calls it once its record is in memory.
 void KeepSetup(const RecordingSetup& setup);
 // Only the kind (the rest as the globals hold it).
 void KeepSetupModeRec(std::int32_t kind);

@@ -314,9 +314,6 @@ void frmConfig::cmdSave_Click() {
       AskToDiscard(QStringLiteral("Конфигурация с таким названием уже существует, заменить её?"), kTitle,
                    vbOKCancel) != vbOK)
     return;
-  // The store holds the set-up in force (not the labels of a record a
-  // measurement left in memory).
-  SaveConfigReg();
   // The new copy is written beside the old one and takes its place only
   // when complete.
   QString reason;

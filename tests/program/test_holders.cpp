@@ -11,6 +11,7 @@
 // "Настройка измерений", the kind the next "Пуск измерений" starts) and the
 // settings store are as before.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
@@ -25,6 +26,7 @@
 #include "InstallAllSubsystems.h"
 #include "acquisition/acq_fixture.h"
 #include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmSetupChannels.h"
 #include "acquisition/frmSetupRec.h"
 #include "model/modIniFile.h"
 #include "settings/frmConfig.h"
@@ -90,21 +92,14 @@ State Store() {
 // and the recording settings (of the store, or of `all`: a named
 // configuration's keys).
 State SetupStore(const QMap<QString, QString>& all = AllSettings()) {
-  static const QStringList config = {QStringLiteral("ModeRec"),
-                                     QStringLiteral("FreqADC"),
-                                     QStringLiteral("FreqDescR"),
-                                     QStringLiteral("TimeRefresh"),
-                                     QStringLiteral("Polus"),
-                                     QStringLiteral("FreqSety"),
-                                     QStringLiteral("NumberRotorRecord"),
-                                     QStringLiteral("FreqRotorN"),
-                                     QStringLiteral("SolidFileName"),
-                                     QStringLiteral("RecTimeHour"),
-                                     QStringLiteral("RecTimeMin"),
-                                     QStringLiteral("RecTimeSec"),
-                                     QStringLiteral("RecTimeHourCycle"),
-                                     QStringLiteral("RecTimeMinCycle"),
-                                     QStringLiteral("RecTimeSecCycle")};
+  static const QStringList config = {QStringLiteral("ModeRec"),         QStringLiteral("FreqADC"),
+                                     QStringLiteral("FreqDescR"),       QStringLiteral("SignalDataN"),
+                                     QStringLiteral("TimeRefresh"),     QStringLiteral("Polus"),
+                                     QStringLiteral("FreqSety"),        QStringLiteral("NumberRotorRecord"),
+                                     QStringLiteral("FreqRotorN"),      QStringLiteral("SolidFileName"),
+                                     QStringLiteral("RecTimeHour"),     QStringLiteral("RecTimeMin"),
+                                     QStringLiteral("RecTimeSec"),      QStringLiteral("RecTimeHourCycle"),
+                                     QStringLiteral("RecTimeMinCycle"), QStringLiteral("RecTimeSecCycle")};
   State s;
   for (auto it = all.begin(); it != all.end(); ++it) {
     const QString name = QStringLiteral("store ") + it.key(), value = it.value();
@@ -517,8 +512,8 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     const QString changed = Differences(before, after);
     EXPECT_TRUE(changed.isEmpty()) << h.what << ": " << changed.toStdString();
     // A named configuration saved now keeps the set-up.
-    const QString configured =
-        Differences(storeBefore, SetupStore(SavedConfiguration(QStringLiteral("После %1").arg(&h - holders))));
+    const QString configured = Differences(
+        storeBefore, SetupStore(SavedConfiguration(QStringLiteral("После %1").arg(&h - holders))));
     EXPECT_TRUE(configured.isEmpty()) << h.what << ", the named configuration: " << configured.toStdString();
 
     // The next start records as the set-up says: into a new file of the
@@ -551,6 +546,65 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
     Flush();
   }
+}
+
+// The record the stationary mode left, cleared by "Настройка каналов" (a
+// channel switched off over a record no file holds, the question answered
+// yes): the empty record is one of the engineer's set-up, not of the
+// mode's record.
+TEST_F(Holders, ARecordAHolderLeftClearedByTheChannelSetUpLeavesTheSetUp) {
+  WriteFolder();
+  PathFileData = Path(QStringLiteral("b.klv"));
+  ASSERT_TRUE(Host().OpenFile(PathFileData));
+  Flush();
+  MeasurementSetup(0, 7000);
+  InitDirOpen = data_.path();
+  SaveConfigReg();
+  FlushSettings();
+  const State before = holderwalk::SetupState();
+  {
+    SimModule sim(SimClock(1) + kCounter);
+    mnuServiceStationaryMode_Click();
+    QPointer<frmServiceStationaryMode> mode = frmServiceStationaryMode::Instance();
+    ASSERT_TRUE(mode);
+    mode->cmdStartStop_Click();
+    ASSERT_TRUE(mode->Running());
+    ASSERT_TRUE(TickUntil(
+        [] { return static_cast<std::uint16_t>(SignalData(1, 1024) - SignalData(1, 1023)) == 4; }, 60000,
+        [&] {
+          if (mode) mode->Timer1_Timer();
+        }));
+    mode->cmdStartStop_Click();
+    ASSERT_FALSE(mode->Running());
+    mode->close();
+    Flush();
+  }
+  ASSERT_NE(FreqDescR, 7000) << "the mode's record runs at the module's rate";
+  frmSetupChannels* d = frmSetupChannels::Show();
+  ASSERT_TRUE(d);
+  d->chkChannel(4)->click();
+  dialogs::Script::Clear();
+  int asked = 0;
+  dialogs::Script::SetResponder([&](const dialogs::Shown& s, dialogs::Answer& a, QDialog*) {
+    ++asked;
+    a.button = (s.style & 7) == vbOKCancel ? vbOK : vbYes;
+    return true;
+  });
+  d->cmdOK->click();
+  dialogs::Script::SetResponder({});
+  Flush();
+  EXPECT_GT(asked, 0) << "the record in memory is unsaved work";
+  EXPECT_EQ(ChannelOn(4), 0);
+  const State after = holderwalk::SetupState();
+  for (const QString& part : {QStringLiteral("F4 kind"), QStringLiteral("F4 rates")})
+    EXPECT_EQ(holderwalk::Part(after, part).toStdString(), holderwalk::Part(before, part).toStdString());
+  EXPECT_EQ(ModeRec, 0);
+  EXPECT_EQ(FreqDescR, 7000);
+  EXPECT_EQ(SignalDataN, kSetupFrames);
+  SaveConfigReg();
+  FlushSettings();
+  EXPECT_EQ(GetSetting("Config", "FreqDescR").toStdString(), "7000");
+  EXPECT_EQ(GetSetting("Config", "ModeRec").toStdString(), "0");
 }
 
 }  // namespace

@@ -62,12 +62,6 @@ void KeepSetup(const RecordingSetup& setup) {
   k.identity = RecordIdentity();
 }
 
-void KeepSetupModeRec(std::int32_t kind) {
-  RecordingSetup s = Setup();
-  s.modeRec = kind;
-  KeepSetup(s);
-}
-
 void PutSetupInGlobals() {
   Setup().PutInGlobals();
   EndKeptSetup();

@@ -41,8 +41,6 @@ std::int32_t SetupBlockSizeRealTime();
 // that writes the globals) is the set-up's value of that field. A holder
 // calls it once its record is in memory.
 void KeepSetup(const RecordingSetup& setup);
-// Only the kind (the rest as the globals hold it).
-void KeepSetupModeRec(std::int32_t kind);
 // The globals take the set-up's values (the record's own go) and nothing is
 // kept any more: before a measurement starts over the set-up, and before
 // the record is cleared to an empty one of the set-up.

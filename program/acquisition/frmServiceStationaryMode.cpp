@@ -120,24 +120,33 @@ void frmServiceStationaryMode::Start() {
     return;
   }
   CountChannelsOn();
-  rateAsked_ = FreqDescR;
+  // The stream runs as the set-up says (the record in memory may be
+  // described otherwise: a recording's last block, a measurement's rate).
+  setup_ = Setup();
+  const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
+  setup_.PutInGlobals();
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
       ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
       std::int32_t{SynchroAdType}, std::int32_t{SynchroAdMode}, std::int32_t{SynchroAdChannel},
       std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
   if (rc != 0) {
-    FreqDescR = rateAsked_;
+    recordLabels.PutInGlobals();
+    KeepSetup(setup_);
     hold_.reset();
     if (rc > 0) OutErrorE140(rc);
     return;
   }
   frames_ = MonitorFrames{};
-  // The record becomes one in memory; the set-up stays as the engineer
-  // left it (its kind, the rate asked for), given back at the stop.
-  setupKind_ = SetupModeRec();
+  // The record becomes one in memory at the rate the module runs; the
+  // set-up stays as the engineer left it (its kind, the rate asked for),
+  // given back at the stop.
   TakeRecordInMemory();
-  KeepSetupModeRec(setupKind_);
+  KeepSetup(setup_);
+  if (ViewBegin < 1 || ViewEnd > SignalDataN || ViewBegin > ViewEnd) {
+    ViewBegin = 1;
+    ViewEnd = SignalDataN;
+  }
   // Every frame of the buffer is the stream's.
   SetSignalDataNRecorded(SignalDataN);
   FreqDesc = FreqDescR;
@@ -172,8 +181,7 @@ void frmServiceStationaryMode::Stopped() {
   RecordReplaced(DataSaveAfter::Unsaved);
   // The set-up as the mode found it: the next start, the recording set-up
   // and the store ask for what the engineer set, not for the mode's record.
-  FreqDescR = rateAsked_;
-  KeepSetupModeRec(setupKind_);
+  KeepSetup(setup_);
   // The record and the files are free again once the stream is the record.
   hold_.reset();
   AccountAllAndRefresh(1);

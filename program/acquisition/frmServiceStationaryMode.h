@@ -8,6 +8,7 @@
 #include "acquisition/modRecordFrames.h"
 #include "core/FormHost.h"
 #include "core/RecordHold.h"
+#include "model/SetupModeRec.h"
 
 class QPlainTextEdit;
 class QPushButton;
@@ -49,10 +50,9 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
   bool inTick_ = false;
   // The mode's hold on the record, from its start to its stop.
   std::optional<HoldRecord> hold_;
-  // The set-up as the mode found it: its recording kind and the rate asked
-  // for (the library writes back the rate it programmed).
-  std::int32_t setupKind_ = 1;
-  std::int32_t rateAsked_ = 0;
+  // The engineer's set-up, given back at the stop: the record the mode
+  // leaves is described by what the stream ran at.
+  RecordingSetup setup_;
 };
 
 // Service > "Стационарный режим": the window, modal until a stop; once open

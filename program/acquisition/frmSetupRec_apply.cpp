@@ -67,9 +67,12 @@ void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvide
 std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
 
 void frmSetupRec::TakeValues() {
-  Edit = Values{SetupModeRec(),   FreqADC,         FreqDescR,       SignalDataN,       BlockSizeRealTime,
-                TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
-                RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
+  // The set-up, not the labels of the record a measurement left in memory.
+  const RecordingSetup setup = Setup();
+  Edit =
+      Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
+             TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
+             RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
 }
 
 void frmSetupRec::PutValues() const {
@@ -88,6 +91,8 @@ void frmSetupRec::PutValues() const {
   RecTimeSecCycle = Edit.RecTimeSecCycle;
   SolidFileName = Edit.SolidFileName;
   InitDirOpen = Edit.InitDirOpen;
+  // The globals are the set-up now.
+  EndKeptSetup();
 }
 
 // ---- Rotor-bound mode ------------------------------------------------------------

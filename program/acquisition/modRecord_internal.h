@@ -7,6 +7,7 @@
 #include "acquisition/RecordingFile.h"
 #include "acquisition/modRecordFrames.h"
 #include "model/modGlobalCore.h"
+#include "model/SetupModeRec.h"
 
 namespace record_detail {
 
@@ -39,6 +40,9 @@ struct RunState {
   bool checkPending = false;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
+  // The set-up the measurement started with, the set-up again once it has
+  // stopped (its record is described by what it recorded).
+  RecordingSetup setup;
 };
 
 RunState& Run();

@@ -504,6 +504,8 @@ void LoadConfigReg() {
   FreqMaxADC = GetSettingLong(kConfig, QStringLiteral("FreqMaxADC"), 100000);
   ImpulseOn = GetSettingLong(kConfig, QStringLiteral("ImpulseOn"), 3500);
   ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
+  // The globals hold the stored set-up now.
+  EndKeptSetup();
 }
 
 bool StoredFileLastLoad() {
@@ -548,7 +550,7 @@ void ConfigValues(Put& put) {
   put.Long(kConfig, {"NumberRotorRecord"}, NumberRotorRecord);
   put.Double(kConfig, {"StepDesc"}, StepDesc);
   put.Long(kConfig, {"FreqDesc"}, FreqDesc);
-  put.Long(kConfig, {"FreqDescR"}, FreqDescR);
+  put.Long(kConfig, {"FreqDescR"}, SetupFreqDescR());
   put.Double(kConfig, {"FreqOneGarmonic"}, FreqOneGarmonic);
   put.Text(kConfig, {"Station"}, Station);
   put.Long(kConfig, {"Agregat"}, Agregat);
@@ -582,13 +584,13 @@ void ConfigValues(Put& put) {
   for (int i = 0; i <= 27; ++i) put.Text(kRemark, {"Remark", i}, Remark(i));
 
   put.Long(kChannel, {"ChannelDifferential"}, ChannelDifferential);
-  put.Long(kConfig, {"SignalDataN"}, SignalDataN);
+  put.Long(kConfig, {"SignalDataN"}, SetupSignalDataN());
 
   for (const IntegerKey& k : kSynchroKeys) put.Long(kSynchro, {k.key}, *k.var);
 
   put.Long(kConfig, {"ViewStyle"}, ViewStyle);
   put.Long(kConfig, {"ModeRec"}, SetupModeRec());
-  put.Long(kConfig, {"FreqADC"}, FreqADC);
+  put.Long(kConfig, {"FreqADC"}, SetupFreqADC());
   put.Text(kConfig, {"SolidFileName"}, SolidFileName);
   for (const LongKey& k : kRecTimes) put.Long(kConfig, {k.key}, *k.var);
   put.Double(kConfig, {"FreqRotorN"}, FreqRotorN);

@@ -75,12 +75,14 @@ void WarnLowRates(std::int32_t freqDescR, const QString& hint);
 
 }  // namespace
 
-void CheckSamplingFrequency() { CheckSamplingFrequency(FreqDescR); }
+void CheckSamplingFrequency() { CheckSamplingFrequency(SetupFreqDescR()); }
 
 void CheckSamplingFrequency(std::int32_t freqDescR) { WarnLowRates(freqDescR, QString()); }
 
 std::int32_t StartChannelRate() {
-  return SetupModeRec() == 0 ? kelvora::ChannelRate(FreqADC, std::max(ChannelsOnCount, 1)) : FreqDescR;
+  const RecordingSetup setup = Setup();
+  return setup.modeRec == 0 ? kelvora::ChannelRate(setup.freqADC, std::max(ChannelsOnCount, 1))
+                            : setup.freqDescR;
 }
 
 void CheckChannelSetSamplingFrequency() {

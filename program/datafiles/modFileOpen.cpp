@@ -16,6 +16,7 @@
 #include "datafiles/modFileBytes.h"
 #include "datafiles/modFileHeaderRead.h"
 #include "datafiles/modFileReadAhead.h"
+#include "model/SetupModeRec.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modSystemReason.h"
@@ -61,6 +62,9 @@ void ForgetRecordFile() {
 }
 
 void ClearRecordInMemory() {
+  // The empty record is one of the set-up: a measurement's record in memory
+  // was described by its own rates and length.
+  PutSetupInGlobals();
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();
   ForgetRecordFile();

@@ -17,6 +17,7 @@
 #include "core/modRefresh.h"
 #include "core/modSettingsFile.h"
 #include "datafiles/modFile.h"
+#include "model/SetupModeRec.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
@@ -276,6 +277,9 @@ void frmConfig::cmdOpen_Click() {
   }
   LoadConfigReg();
   if (keep) {
+    // The configuration's recording set-up is the set-up from now on, the
+    // record keeps its own length and rates.
+    const RecordingSetup setup = RecordingSetup::FromGlobals();
     labels.PutBack();
     CountChannelsOn();
     if (settings.SameAsGlobals())
@@ -285,6 +289,7 @@ void frmConfig::cmdOpen_Click() {
     record.PutBack();
     // The store's markers are whatever the marker window last wrote.
     if (inMemory) markers.PutBack();
+    KeepSetup(setup);
   } else {
     ClearRecordInMemory();  // an empty record of the restored settings
   }

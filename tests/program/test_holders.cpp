@@ -11,12 +11,12 @@
 // "Настройка измерений", the kind the next "Пуск измерений" starts) and the
 // settings store are as before.
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <cstdio>
 #include <map>
@@ -26,6 +26,10 @@
 #include "InstallAllSubsystems.h"
 #include "acquisition/acq_fixture.h"
 #include "acquisition/frmServiceStationaryMode.h"
+#include "acquisition/frmSetupChannels.h"
+#include "acquisition/frmSetupRec.h"
+#include "model/modIniFile.h"
+#include "settings/frmConfig.h"
 #include "core/RecordHold.h"
 #include "core/UnloadViewForms.h"
 #include "core/modCommands.h"
@@ -85,26 +89,21 @@ State Store() {
 }
 
 // The store's keys of the set-up: the channel table and synchronisation,
-// and the recording settings.
-State SetupStore() {
-  static const QStringList config = {QStringLiteral("ModeRec"),
-                                     QStringLiteral("FreqADC"),
-                                     QStringLiteral("FreqDescR"),
-                                     QStringLiteral("TimeRefresh"),
-                                     QStringLiteral("Polus"),
-                                     QStringLiteral("FreqSety"),
-                                     QStringLiteral("NumberRotorRecord"),
-                                     QStringLiteral("FreqRotorN"),
-                                     QStringLiteral("SolidFileName"),
-                                     QStringLiteral("RecTimeHour"),
-                                     QStringLiteral("RecTimeMin"),
-                                     QStringLiteral("RecTimeSec"),
-                                     QStringLiteral("RecTimeHourCycle"),
-                                     QStringLiteral("RecTimeMinCycle"),
-                                     QStringLiteral("RecTimeSecCycle")};
+// and the recording settings (of the store, or of `all`: a named
+// configuration's keys).
+State SetupStore(const QMap<QString, QString>& all = AllSettings()) {
+  static const QStringList config = {QStringLiteral("ModeRec"),         QStringLiteral("FreqADC"),
+                                     QStringLiteral("FreqDescR"),       QStringLiteral("SignalDataN"),
+                                     QStringLiteral("TimeRefresh"),     QStringLiteral("Polus"),
+                                     QStringLiteral("FreqSety"),        QStringLiteral("NumberRotorRecord"),
+                                     QStringLiteral("FreqRotorN"),      QStringLiteral("SolidFileName"),
+                                     QStringLiteral("RecTimeHour"),     QStringLiteral("RecTimeMin"),
+                                     QStringLiteral("RecTimeSec"),      QStringLiteral("RecTimeHourCycle"),
+                                     QStringLiteral("RecTimeMinCycle"), QStringLiteral("RecTimeSecCycle")};
   State s;
-  for (auto& [name, value] : holderwalk::StoreState()) {
-    const QString key = name.mid(6);
+  for (auto it = all.begin(); it != all.end(); ++it) {
+    const QString name = QStringLiteral("store ") + it.key(), value = it.value();
+    const QString key = it.key();
     const QString section = key.section(QLatin1Char('/'), 0, 0), item = key.section(QLatin1Char('/'), 1);
     // The signal view's own scale and zero line and the line widths are the
     // views' settings, not the channel table's.
@@ -364,19 +363,23 @@ wb.save(sys.argv[1])
 
 // ---- Measurements and the stationary mode ---------------------------------------------------------
 
-// The set-up of a measurement: channels 1..4 at 1,000 Hz of the module's
-// counter, recording to a file (kind 0) or in memory.
-void MeasurementSetup(std::int32_t kind) {
+// The set-up's length of a cycle: longer than any block a short recording
+// leaves in memory.
+constexpr std::int32_t kSetupFrames = 16384;
+
+// The set-up of a measurement: channels 1..4 of the module's counter at
+// `rate` Hz a channel, recording to a file (kind 0) or in memory.
+void MeasurementSetup(std::int32_t kind, std::int32_t rate) {
   SetChannels(4);
   ChannelDifferential = 0;
   InputMode = SynchroAdType = SynchroAdMode = 0;
   SynchroAdChannel = 0;
   SynchroAdPorog = 0;
   ModeRec = kind;
-  FreqADC = 4000;
-  FreqDescR = 1000;
-  FreqDesc = 1000;
-  SignalDataN = 4096;
+  FreqADC = 4 * rate;
+  FreqDescR = rate;
+  FreqDesc = rate;
+  SignalDataN = kSetupFrames;
   BlockSizeRealTime = 512;
   TimeRefresh = 0.5f;
   SolidFileName = QStringLiteral("Запись");
@@ -387,21 +390,67 @@ void MeasurementSetup(std::int32_t kind) {
   ViewScan = false;
 }
 
+// A named configuration saved with "Конфигурации" > "Сохранить" under
+// `name`: its keys as the file holds them.
+QMap<QString, QString> SavedConfiguration(const QString& name) {
+  frmConfig* d = frmConfig::Show();
+  QCoreApplication::processEvents();
+  dialogs::Script::PushText(name);
+  d->cmdSave->click();
+  const QString path = d->ConfigPath(name);
+  frmConfig::Unload();
+  QFile f(path);
+  QMap<QString, QString> keys;
+  if (!f.open(QIODevice::ReadOnly)) return keys;
+  QByteArray text = f.readAll();
+  text = text.mid(text.indexOf('\n') + 1);  // the signature line
+  IniMap map;
+  ParseIniText(text, map);
+  for (auto it = map.begin(); it != map.end(); ++it) keys.insert(it.key(), it.value().toString());
+  return keys;
+}
+
+// What "Настройка измерений" (F4) shows when it opens: the tab, the
+// rates, the length of a cycle.
+State F4Shows() {
+  frmSetupRec::Show();
+  frmSetupRec* d = frmSetupRec::Instance();
+  State s;
+  if (!d) return s;
+  const frmSetupRec::Values& v = d->Edited();
+  s.emplace_back(QStringLiteral("F4 shows"), QStringLiteral("tab %1, ADC %2, %3 Hz a channel, cycle %4 (%5)")
+                                                 .arg(d->SSTab->currentIndex())
+                                                 .arg(v.FreqADC)
+                                                 .arg(v.FreqDescR)
+                                                 .arg(v.SignalDataN)
+                                                 .arg(d->lblBuf3->text()));
+  d->cmdCancel->click();
+  Flush();
+  return s;
+}
+
 // Each holder of the module, ended: a measurement into memory, a recording
-// to a file, and the stationary mode over a set-up of each kind. Then the
-// set-up, the store's set-up and the kind the next "Пуск измерений"
-// records are as before it.
+// to a file, and the stationary mode over a set-up of each kind, at a rate
+// the module runs exactly and at one it runs a little otherwise. Then the
+// whole set-up (as the globals give it and as F4 shows it), the store's
+// set-up and what the next "Пуск измерений" records (its kind, its length,
+// the rate it asks for) are as before it, while the record the holder left
+// is described by its own samples.
 TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
   enum class Holder { Measurement, Stationary };
   const struct {
     const char* what;
     Holder holder;
     std::int32_t kind;
+    std::int32_t rate;
   } holders[] = {
-      {"measurement into memory", Holder::Measurement, 1},
-      {"recording to a file", Holder::Measurement, 0},
-      {"stationary mode, set up to record to a file", Holder::Stationary, 0},
-      {"stationary mode, set up to measure into memory", Holder::Stationary, 1},
+      {"measurement into memory", Holder::Measurement, 1, 1000},
+      // 28,000 Hz in all: the converter runs at 16 MHz / 571.
+      {"measurement into memory at a rate the module runs otherwise", Holder::Measurement, 1, 7000},
+      {"recording to a file", Holder::Measurement, 0, 1000},
+      {"stationary mode, set up to record to a file", Holder::Stationary, 0, 1000},
+      {"stationary mode, set up to measure into memory", Holder::Stationary, 1, 1000},
+      {"stationary mode at a rate the module runs otherwise", Holder::Stationary, 1, 7000},
   };
   for (const auto& h : holders) {
     SCOPED_TRACE(h.what);
@@ -409,11 +458,15 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     PathFileData = Path(QStringLiteral("b.klv"));
     ASSERT_TRUE(Host().OpenFile(PathFileData));
     Flush();
-    MeasurementSetup(h.kind);
+    MeasurementSetup(h.kind, h.rate);
     InitDirOpen = data_.path();
     SaveConfigReg();
     FlushSettings();
-    State before = holderwalk::SetupState() + SetupStore();
+    const State storeBefore = SetupStore();
+    const State before = holderwalk::SetupState() + storeBefore + F4Shows();
+    // The rate the stream ran at, which the next start asking for the same
+    // rate runs at again.
+    std::int32_t ranAt = 0;
     SimModule sim(SimClock(1) + kCounter);
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
@@ -421,6 +474,7 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
       ASSERT_TRUE(Trigger(mnuFileRecord));
       ASSERT_TRUE(Checked(mnuFileRecord)) << (Boxes().empty() ? "" : Boxes().back().toStdString());
       ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+      ranAt = FreqDescR;
       EndAndStop();
       ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
     } else {
@@ -429,6 +483,7 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
       ASSERT_TRUE(mode);
       mode->cmdStartStop_Click();
       ASSERT_TRUE(mode->Running()) << (Boxes().empty() ? "" : Boxes().back().toStdString());
+      ranAt = FreqDescR;
       // Frames of the stream (the counter steps by 4 a frame) in the record.
       ASSERT_TRUE(TickUntil(
           [] { return static_cast<std::uint16_t>(SignalData(1, 1024) - SignalData(1, 1023)) == 4; }, 60000,
@@ -444,20 +499,22 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     }
     Flush();
     EXPECT_EQ(CurrentRecordHolder(), RecordHolder::None);
+    // The record the holder left is described by its samples: the rate
+    // the stream ran at, its own length.
+    EXPECT_EQ(FreqDesc, ranAt);
+    EXPECT_EQ(FreqDescR, ranAt);
+    if (h.holder == Holder::Measurement && h.kind == 0) {
+      EXPECT_LT(SignalDataN, kSetupFrames) << "the recording's last block";
+    }
     SaveConfigReg();
     FlushSettings();
-    State after = holderwalk::SetupState() + SetupStore();
-    if (h.holder == Holder::Measurement && h.kind == 0) {
-      // Left out: a recording leaves its file's last block in memory, whose
-      // length is the record's length (the set-up's cyclic length shares it,
-      // as after any open of a file).
-      for (State* s : {&before, &after})
-        for (auto& [name, value] : *s)
-          if (name == QLatin1String("F4 rates"))
-            value.replace(QRegularExpression(QStringLiteral("length \\d+")), {});
-    }
+    const State after = holderwalk::SetupState() + SetupStore() + F4Shows();
     const QString changed = Differences(before, after);
     EXPECT_TRUE(changed.isEmpty()) << h.what << ": " << changed.toStdString();
+    // A named configuration saved now keeps the set-up.
+    const QString configured = Differences(
+        storeBefore, SetupStore(SavedConfiguration(QStringLiteral("После %1").arg(&h - holders))));
+    EXPECT_TRUE(configured.isEmpty()) << h.what << ", the named configuration: " << configured.toStdString();
 
     // The next start records as the set-up says: into a new file of the
     // data folder, or into memory.
@@ -477,6 +534,10 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     ASSERT_TRUE(Checked(mnuFileRecord)) << (Boxes().empty() ? "" : Boxes().back().toStdString());
     ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
     EXPECT_EQ(ModeRec, h.kind);
+    if (h.kind != 0) {
+      EXPECT_EQ(SignalDataN, kSetupFrames) << "the history of the next measurement";
+    }
+    EXPECT_EQ(FreqDescR, ranAt) << "the next measurement asks for another rate";
     const QStringList filesDuring = QDir(data_.path()).entryList(QDir::Files);
     EXPECT_EQ(filesDuring.size(), filesBefore.size() + (h.kind == 0 ? 1 : 0))
         << filesDuring.join(QLatin1Char(' ')).toStdString();
@@ -485,6 +546,65 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
     Flush();
   }
+}
+
+// The record the stationary mode left, cleared by "Настройка каналов" (a
+// channel switched off over a record no file holds, the question answered
+// yes): the empty record is one of the engineer's set-up, not of the
+// mode's record.
+TEST_F(Holders, ARecordAHolderLeftClearedByTheChannelSetUpLeavesTheSetUp) {
+  WriteFolder();
+  PathFileData = Path(QStringLiteral("b.klv"));
+  ASSERT_TRUE(Host().OpenFile(PathFileData));
+  Flush();
+  MeasurementSetup(0, 7000);
+  InitDirOpen = data_.path();
+  SaveConfigReg();
+  FlushSettings();
+  const State before = holderwalk::SetupState();
+  {
+    SimModule sim(SimClock(1) + kCounter);
+    mnuServiceStationaryMode_Click();
+    QPointer<frmServiceStationaryMode> mode = frmServiceStationaryMode::Instance();
+    ASSERT_TRUE(mode);
+    mode->cmdStartStop_Click();
+    ASSERT_TRUE(mode->Running());
+    ASSERT_TRUE(TickUntil(
+        [] { return static_cast<std::uint16_t>(SignalData(1, 1024) - SignalData(1, 1023)) == 4; }, 60000,
+        [&] {
+          if (mode) mode->Timer1_Timer();
+        }));
+    mode->cmdStartStop_Click();
+    ASSERT_FALSE(mode->Running());
+    mode->close();
+    Flush();
+  }
+  ASSERT_NE(FreqDescR, 7000) << "the mode's record runs at the module's rate";
+  frmSetupChannels* d = frmSetupChannels::Show();
+  ASSERT_TRUE(d);
+  d->chkChannel(4)->click();
+  dialogs::Script::Clear();
+  int asked = 0;
+  dialogs::Script::SetResponder([&](const dialogs::Shown& s, dialogs::Answer& a, QDialog*) {
+    ++asked;
+    a.button = (s.style & 7) == vbOKCancel ? vbOK : vbYes;
+    return true;
+  });
+  d->cmdOK->click();
+  dialogs::Script::SetResponder({});
+  Flush();
+  EXPECT_GT(asked, 0) << "the record in memory is unsaved work";
+  EXPECT_EQ(ChannelOn(4), 0);
+  const State after = holderwalk::SetupState();
+  for (const QString& part : {QStringLiteral("F4 kind"), QStringLiteral("F4 rates")})
+    EXPECT_EQ(holderwalk::Part(after, part).toStdString(), holderwalk::Part(before, part).toStdString());
+  EXPECT_EQ(ModeRec, 0);
+  EXPECT_EQ(FreqDescR, 7000);
+  EXPECT_EQ(SignalDataN, kSetupFrames);
+  SaveConfigReg();
+  FlushSettings();
+  EXPECT_EQ(GetSetting("Config", "FreqDescR").toStdString(), "7000");
+  EXPECT_EQ(GetSetting("Config", "ModeRec").toStdString(), "0");
 }
 
 }  // namespace

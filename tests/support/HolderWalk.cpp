@@ -152,13 +152,14 @@ State SetupState() {
                                                   .arg(SynchroAdMode)
                                                   .arg(SynchroAdChannel)
                                                   .arg(SynchroAdPorog));
-  s.emplace_back(QStringLiteral("F4 kind"), QString::number(SetupModeRec()));
+  const RecordingSetup setup = Setup();
+  s.emplace_back(QStringLiteral("F4 kind"), QString::number(setup.modeRec));
   s.emplace_back(QStringLiteral("F4 rates"),
                  QStringLiteral("ADC %1, asked %2, length %3, block %4, refresh %5")
-                     .arg(FreqADC)
-                     .arg(FreqDescR)
-                     .arg(SignalDataN)
-                     .arg(BlockSizeRealTime)
+                     .arg(setup.freqADC)
+                     .arg(setup.freqDescR)
+                     .arg(setup.signalDataN)
+                     .arg(setup.blockSizeRealTime)
                      .arg(static_cast<double>(TimeRefresh)));
   s.emplace_back(QStringLiteral("F4 rotor"), QStringLiteral("poles %1, %2 Hz, %3 revolutions, %4 rpm")
                                                  .arg(Polus)

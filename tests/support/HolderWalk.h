@@ -36,7 +36,8 @@ using State = std::vector<std::pair<QString, QString>>;
 State RecordState(QWidget* main);
 // The set-up: the channel table and synchronisation ("Настройка каналов",
 // F2) and the recording settings ("Настройка измерений", F4, with the
-// recording kind it shows and "Пуск измерений" starts).
+// recording kind, rates and length it shows and "Пуск измерений" starts,
+// which a record a holder left in memory need not share).
 State SetupState();
 // The settings store, every key (a key in `skip`, "Section/Key", left out).
 State StoreState(const QStringList& skip = {});

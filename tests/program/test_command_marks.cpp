@@ -30,14 +30,13 @@
 #include "model/modGlobal.h"
 #include "program/record_files.h"
 #include "reports/modOpenWithDesktop.h"
+#include "support/RecordKinds.h"
+#include "support/ScriptedMain.h"
+
+using recordkinds::CommandName;
+using scriptedmain::Flush;
 
 namespace {
-
-void Flush() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
 
 // The record as the engineer and its file know it, as text, part by part.
 QStringList RecordState(const QString& folder) {
@@ -46,13 +45,7 @@ QStringList RecordState(const QString& folder) {
   s << QStringLiteral("identity %1").arg(RecordIdentity());
   s << QStringLiteral("fields revision %1").arg(RecordRevision());
   s << QStringLiteral("change log %1").arg(SignalData.Revision());
-  const std::size_t samples = static_cast<std::size_t>(ValidFrameCount()) * kChannelCount;
-  s << QStringLiteral("samples %1")
-           .arg(QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(SignalData.data()),
-                                                   static_cast<qsizetype>(samples * sizeof(std::int16_t))),
-                                        QCryptographicHash::Md5)
-                   .toHex()));
+  s << QStringLiteral("samples %1").arg(recordkinds::SamplesDigest());
   s << QStringLiteral("frames %1, smoothing %2").arg(SignalDataN).arg(SmoothingWindowInSamples);
   s << QStringLiteral("saved %1, file %2").arg(DataSave).arg(PathFileData);
   QString markers = QStringLiteral("markers %1:").arg(MarkerN);
@@ -92,58 +85,21 @@ QStringList RecordState(const QString& folder) {
   return s;
 }
 
-// The parts of `after` that differ from `before`.
-QString Differences(const QStringList& before, const QStringList& after) {
-  QStringList out;
-  for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
-    const QString a = i < before.size() ? before[i] : QString(), b = i < after.size() ? after[i] : QString();
-    if (a != b) out << a.left(300) + QStringLiteral(" -> ") + b.left(300);
-  }
-  return out.join(QStringLiteral("; "));
-}
-
-// A modal dialog confirmed: its OK button clicked (or the dialog accepted).
-void Confirm(QDialog* d) {
-  QPointer<QDialog> dialog = d;
-  for (QPushButton* b : d->findChildren<QPushButton*>()) {
-    const QString name = b->objectName(), text = b->text().remove(QLatin1Char('&')).trimmed();
-    if (name == QLatin1String("cmdOK") || name == QLatin1String("cmdOk") || text == QStringLiteral("ОК") ||
-        text == QLatin1String("OK")) {
-      if (b->isEnabled() && b->isVisible()) b->click();
-      break;
-    }
-  }
-  if (dialog && dialog->isVisible()) dialog->accept();
-}
-
 class CommandTable : public mainfixture::MainWindowTest {
  protected:
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
     MainWindowTest::SetUp();
-    InstallAllSubsystems();
-    LoadLanguage();
-    main->show();
-    Flush();
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
+    scriptedmain::Start(main, false);
     SetOpenWithDesktopHandler([](const QString&) { return true; });
-    InitDirOpen = data_.path();
-    ReminderConvertFile = false;
-    ReminderFileSave = true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    scriptedmain::ScriptedSettings(data_.path());
+    scriptedmain::CloseOtherWindows(main);
     Flush();
   }
   void TearDown() override {
     acqfixture::EndAnyRun();
-    std::function<void(QDialog*)> drive;
-    while (dialogs::Script::NextModal(drive)) {
-    }
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    UnloadViewForms();
-    Flush();
+    scriptedmain::DrainModals();
+    scriptedmain::CloseAndUnload(main);
     SetOpenWithDesktopHandler({});
     MainWindowTest::TearDown();
     dialogs::Script::Clear();
@@ -162,19 +118,9 @@ class CommandTable : public mainfixture::MainWindowTest {
 // "Выход", which ends the program, and the measurement's start (F9), which
 // is the holder itself.
 std::vector<const CommandDef*> CommandsToRun() {
-  std::vector<const CommandDef*> list;
-  for (const CommandDef& d : ::CommandTable()) {
-    if (d.kind != CommandKind::Item && d.kind != CommandKind::Element && d.kind != CommandKind::Button)
-      continue;
-    if (d.flags & (kCmdSeparator | kCmdSpacer)) continue;
-    if (d.id == mnuFileExit || d.id == mnuFileRecord || d.id == tbRecord) continue;
-    list.push_back(&d);
-  }
+  std::vector<const CommandDef*> list = recordkinds::CommandsToRun();
+  std::erase_if(list, [](const CommandDef* d) { return d->id == mnuFileRecord || d->id == tbRecord; });
   return list;
-}
-
-QString CommandName(const CommandDef& d) {
-  return QString::fromLatin1(d.name) + (d.index >= 0 ? QStringLiteral("(%1)").arg(d.index) : QString());
 }
 
 // Runs a command as the user would (the gate included): its message boxes
@@ -183,14 +129,12 @@ QString CommandName(const CommandDef& d) {
 QString RunAndSee(const CommandDef& d, const QString& folder, const QString& file, bool* ran) {
   const QStringList before = RecordState(folder);
   dialogs::Script::Clear();
-  dialogs::Script::PushModal(Confirm);
+  dialogs::Script::PushModal(recordkinds::Confirm);
   dialogs::Script::PushText(file);
   *ran = Trigger(d.id, d.index);
   Flush();
-  std::function<void(QDialog*)> drive;
-  while (dialogs::Script::NextModal(drive)) {
-  }
-  return Differences(before, RecordState(folder));
+  scriptedmain::DrainModals();
+  return recordkinds::Differences(before, RecordState(folder), 300);
 }
 
 // Which commands change the record, found by running each over a fresh

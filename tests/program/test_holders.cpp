@@ -47,19 +47,16 @@
 #include "reports/frmReport01Files.h"
 #include "reports/modOpenWithDesktop.h"
 #include "support/HolderWalk.h"
+#include "support/RecordKinds.h"
+#include "support/ScriptedMain.h"
 
 using namespace acqfixture;
 using holderwalk::Differences;
 using holderwalk::State;
 using holderwalk::StepWalk;
+using scriptedmain::Flush;
 
 namespace {
-
-void Flush() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
 
 State operator+(State a, const State& b) {
   a.insert(a.end(), b.begin(), b.end());
@@ -121,32 +118,18 @@ class Holders : public mainfixture::MainWindowTest {
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
     MainWindowTest::SetUp();
-    InstallAllSubsystems();
-    LoadLanguage();
-    main->resize(frmMain::kFirstSize);
-    main->show();
-    Flush();
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
+    scriptedmain::Start(main, true);
     SetOpenWithDesktopHandler([](const QString&) { return true; });
-    InitDirOpen = data_.path();
-    ReminderConvertFile = false;
-    ReminderFileSave = true;
+    scriptedmain::ScriptedSettings(data_.path());
     DataSave = true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
+    scriptedmain::CloseOtherWindows(main);
     Flush();
   }
   void TearDown() override {
     dialogs::Script::SetResponder({});
     EndAnyRun();
-    std::function<void(QDialog*)> drive;
-    while (dialogs::Script::NextModal(drive)) {
-    }
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    UnloadViewForms();
-    Flush();
+    scriptedmain::DrainModals();
+    scriptedmain::CloseAndUnload(main);
     SetOpenWithDesktopHandler({});
     MainWindowTest::TearDown();
     dialogs::Script::Clear();
@@ -367,27 +350,16 @@ wb.save(sys.argv[1])
 // leaves in memory.
 constexpr std::int32_t kSetupFrames = 16384;
 
-// The set-up of a measurement: channels 1..4 of the module's counter at
-// `rate` Hz a channel, recording to a file (kind 0) or in memory.
+// The set-up of a measurement (recordkinds::MeasurementSetup) at `rate` Hz
+// a channel of the module's counter, recording to a file (kind 0) or in
+// memory, with nothing unsaved.
 void MeasurementSetup(std::int32_t kind, std::int32_t rate) {
-  SetChannels(4);
-  ChannelDifferential = 0;
-  InputMode = SynchroAdType = SynchroAdMode = 0;
-  SynchroAdChannel = 0;
-  SynchroAdPorog = 0;
-  ModeRec = kind;
+  recordkinds::MeasurementSetup(kind);
   FreqADC = 4 * rate;
   FreqDescR = rate;
   FreqDesc = rate;
   SignalDataN = kSetupFrames;
-  BlockSizeRealTime = 512;
-  TimeRefresh = 0.5f;
-  SolidFileName = QStringLiteral("Запись");
-  SolidClerData = 0;
-  RecTimeHour = RecTimeMin = RecTimeSec = 0;
-  ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = false;
   DataSave = true;
-  ViewScan = false;
 }
 
 // A named configuration saved with "Конфигурации" > "Сохранить" under

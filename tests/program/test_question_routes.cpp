@@ -31,6 +31,7 @@
 #include "model/modRegistry.h"
 #include "program/record_files.h"
 #include "support/RouteWalker.h"
+#include "support/ScriptedMain.h"
 
 using routewalk::Flush;
 using routewalk::OpenWindows;
@@ -42,16 +43,8 @@ class QuestionRoutes : public mainfixture::MainWindowTest {
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
     MainWindowTest::SetUp();
-    InstallAllSubsystems();
-    LoadLanguage();
-    main->resize(frmMain::kFirstSize);
-    main->show();
-    Flush();
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
-    InitDirOpen = data_.path();
-    ReminderConvertFile = false;
-    ReminderFileSave = true;
+    scriptedmain::Start(main, true);
+    scriptedmain::ScriptedSettings(data_.path());
     DataSave = true;
     for (QWidget* w : OpenWindows(main))
       if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) w->close();
@@ -63,13 +56,8 @@ class QuestionRoutes : public mainfixture::MainWindowTest {
     dialogs::Script::SetWhileUp({});
     SetExportCallObserver(nullptr);
     qunsetenv("KELVORA_E140_SIM");
-    std::function<void(QDialog*)> drive;
-    while (dialogs::Script::NextModal(drive)) {
-    }
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    UnloadViewForms();
-    Flush();
+    scriptedmain::DrainModals();
+    scriptedmain::CloseAndUnload(main);
     MainWindowTest::TearDown();
     dialogs::Script::Clear();
   }

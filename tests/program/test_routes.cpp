@@ -74,7 +74,9 @@
 #include "reports/modReportMaster.h"
 #include "reports/modReportPattern.h"
 #include "reports/modReportProtokol.h"
+#include "support/RecordKinds.h"
 #include "support/RouteWalker.h"
+#include "support/ScriptedMain.h"
 
 using namespace acqfixture;
 using routewalk::Describe;
@@ -220,20 +222,12 @@ class Routes : public mainfixture::MainWindowTest {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     SetSettingsLocale(QLocale(QLocale::Russian, QLocale::Russia));
     MainWindowTest::SetUp();
-    InstallAllSubsystems();
-    LoadLanguage();
-    main->resize(frmMain::kFirstSize);
-    main->show();
-    Flush();
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
+    scriptedmain::Start(main, true);
     SetOpenWithDesktopHandler([this](const QString& p) {
       opened_.push_back(p);
       return true;
     });
-    InitDirOpen = data_.path();
-    ReminderConvertFile = false;
-    ReminderFileSave = true;
+    scriptedmain::ScriptedSettings(data_.path());
     DataSave = true;
     ReportActive = false;
     // Windows the start may have opened (the tip of the day) are closed.
@@ -243,13 +237,8 @@ class Routes : public mainfixture::MainWindowTest {
   }
   void TearDown() override {
     EndAnyRun();
-    std::function<void(QDialog*)> drive;
-    while (dialogs::Script::NextModal(drive)) {
-    }
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    UnloadViewForms();
-    Flush();
+    scriptedmain::DrainModals();
+    scriptedmain::CloseAndUnload(main);
     SetOpenWithDesktopHandler({});
     MainWindowTest::TearDown();
     dialogs::Script::Clear();
@@ -283,27 +272,11 @@ class Routes : public mainfixture::MainWindowTest {
     for (const QString& c : w.changes) ADD_FAILURE() << "changed by " << c.toStdString();
   }
 
-  // The measurement's set-up: channels 1..4 at 1,000 Hz, the module
-  // streaming its counter at real time.
+  // The measurement's set-up (recordkinds::MeasurementSetup), with nothing
+  // unsaved.
   static void MeasurementSetup(std::int32_t modeRec) {
-    SetChannels(4);
-    ChannelDifferential = 0;
-    InputMode = SynchroAdType = SynchroAdMode = 0;
-    SynchroAdChannel = 0;
-    SynchroAdPorog = 0;
-    ModeRec = modeRec;
-    FreqADC = 4000;
-    FreqDescR = 1000;
-    FreqDesc = 1000;
-    SignalDataN = 4096;
-    BlockSizeRealTime = 512;
-    TimeRefresh = 0.5f;
-    SolidFileName = QStringLiteral("Запись");
-    SolidClerData = 0;
-    RecTimeHour = RecTimeMin = RecTimeSec = 0;
-    ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = false;
+    recordkinds::MeasurementSetup(modeRec);
     DataSave = true;
-    ViewScan = false;
   }
 
   // A measurement (cyclic, or a recording to a file) with every route tried

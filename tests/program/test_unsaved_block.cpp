@@ -47,6 +47,7 @@
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCommands.h"
 #include "support/RecordKinds.h"
+#include "support/ScriptedMain.h"
 #include "support/RouteWalker.h"
 
 using recordkinds::Kind;
@@ -81,32 +82,19 @@ class UnsavedBlock : public mainfixture::MainWindowTest {
   void SetUp() override {
     ASSERT_TRUE(data_.isValid());
     MainWindowTest::SetUp();
-    InstallAllSubsystems();
-    LoadLanguage();
-    main->show();
-    recordkinds::detail::Flush();
-    dialogs::Script::Clear();
-    dialogs::Script::ClearShown();
+    scriptedmain::Start(main, false);
     SetOpenWithDesktopHandler([](const QString&) { return true; });
-    InitDirOpen = data_.path();
-    ReminderConvertFile = false;
-    ReminderFileSave = true;
+    scriptedmain::ScriptedSettings(data_.path());
     DataSave = true;
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    recordkinds::detail::Flush();
+    scriptedmain::CloseOtherWindows(main);
+    scriptedmain::Flush();
   }
   void TearDown() override {
     acqfixture::EndAnyRun();
-    std::function<void(QDialog*)> drive;
-    while (dialogs::Script::NextModal(drive)) {
-    }
+    scriptedmain::DrainModals();
     frmImport::Unload();
     frmServiceStationaryMode::Unload();
-    for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != main && w->isVisible() && !qobject_cast<QMenu*>(w)) w->close();
-    UnloadViewForms();
-    recordkinds::detail::Flush();
+    scriptedmain::CloseAndUnload(main);
     SetOpenWithDesktopHandler({});
     SetRecordFileRoom(-1);
     MainWindowTest::TearDown();
@@ -145,7 +133,7 @@ TEST_F(UnsavedBlock, ARecordingWhoseFileWasDeletedLeavesUnsavedWorkThatSaveWrite
 
   // A marker edit leaves it unsaved (it never becomes "saved" on its own).
   frmViewMarker::Load()->cmdAdd_Click();
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   EXPECT_FALSE(DataSave);
 
   // File > Save asks for a name and writes the block there.
@@ -161,7 +149,7 @@ TEST_F(UnsavedBlock, ARecordingWhoseFileWasDeletedLeavesUnsavedWorkThatSaveWrite
   RefreshToolbarMainMenu();
   ASSERT_TRUE(Enabled(mnuFileSave)) << "File > Save is not offered for the block in no file";
   ASSERT_TRUE(Trigger(mnuFileSave));
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   ASSERT_TRUE(QFileInfo::exists(saved)) << "File > Save wrote nothing";
   EXPECT_TRUE(DataSave);
   EXPECT_EQ(PathFileData, saved);
@@ -170,7 +158,7 @@ TEST_F(UnsavedBlock, ARecordingWhoseFileWasDeletedLeavesUnsavedWorkThatSaveWrite
   // Another marker: unsaved again, and Save writes it over the same file
   // once the engineer agrees to replace it.
   frmViewMarker::Load()->cmdAdd_Click();
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   EXPECT_FALSE(DataSave);
   RefreshToolbarMainMenu();
   ASSERT_TRUE(Enabled(mnuFileSave));
@@ -178,7 +166,7 @@ TEST_F(UnsavedBlock, ARecordingWhoseFileWasDeletedLeavesUnsavedWorkThatSaveWrite
   dialogs::Script::PushText(saved);
   dialogs::Script::Push(vbOK);  // "Файл с таким именем уже существует. Заменить?"
   ASSERT_TRUE(Trigger(mnuFileSave));
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   EXPECT_TRUE(DataSave);
   const std::int32_t markers = MarkerN;
 
@@ -287,7 +275,7 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
        [] {
          frmSetupRec* d = frmSetupRec::Show();
          d->cmdOK->click();
-         recordkinds::detail::Flush();
+         scriptedmain::Flush();
          frmSetupRec::Unload();
        }},
       {"the main window's close", [this] { main->close(); }},
@@ -298,7 +286,7 @@ TEST_F(UnsavedBlock, EveryRouteThatWouldDropABlockInNoFileAsksFirst) {
     dialogs::Script::ClearShown();
     const QStringList s0 = recordkinds::State();
     r.run();
-    recordkinds::detail::Flush();
+    scriptedmain::Flush();
     acqfixture::EndAnyRun();
     const QStringList shown = recordkinds::Shown();
     EXPECT_TRUE(shown.contains(MessageText(6)) || shown.contains(MessageText(2)))
@@ -353,13 +341,13 @@ TEST_F(UnsavedBlock, EachHolderOverEachKindOfRecordAsksWhereUnsavedWorkWouldGo) 
       dialogs::Script::ClearShown();
       SimModule sim(acqfixture::SimClock(4) + acqfixture::kCounter);
       h.start();
-      recordkinds::detail::Flush();
+      scriptedmain::Flush();
       std::function<void(QDialog*)> drive;
       while (dialogs::Script::NextModal(drive)) {
       }
       acqfixture::EndAnyRun();
       frmServiceStationaryMode::Unload();
-      recordkinds::detail::Flush();
+      scriptedmain::Flush();
       const QStringList shown = recordkinds::Shown();
       if (kind == Kind::BlockInNoFile) {
         // A measurement asks; a report that ends before it reads a file
@@ -514,7 +502,7 @@ TEST_F(UnsavedBlock, AHeaderRewriteWritesTheEngineersLabelsAndNeverWhatTheSample
   Station = QStringLiteral("Станция Ж");
   MarkRecordUnsaved();
   frmViewMarker::Load()->cmdAdd_Click();
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   ASSERT_FALSE(DataSave);
   dialogs::Script::Clear();
   dialogs::Script::ClearShown();
@@ -540,7 +528,7 @@ TEST_F(UnsavedBlock, AMarkerSavedIntoARecordingLeavesNothingToAskAbout) {
   const QString recording = RecordFilePath;
   ASSERT_FALSE(recording.isEmpty());
   frmViewMarker::Load()->cmdAdd_Click();
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   EXPECT_FALSE(DataSave);
   dialogs::Script::Clear();
   dialogs::Script::ClearShown();
@@ -552,7 +540,7 @@ TEST_F(UnsavedBlock, AMarkerSavedIntoARecordingLeavesNothingToAskAbout) {
       Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
   dialogs::Script::PushText(other);
   ASSERT_TRUE(Trigger(mnuFileOpen));
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   EXPECT_FALSE(recordkinds::Shown().contains(MessageText(6)))
       << recordkinds::Shown().join(QStringLiteral(" // ")).toStdString();
   EXPECT_EQ(RecordFilePath, other);
@@ -578,7 +566,7 @@ TEST_F(UnsavedBlock, AStopNamesTheFileFoundUnderAnotherNameInItsFolder) {
   dialogs::Script::ClearShown();
   EndAndStop();
   ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   const QStringList shown = recordkinds::Shown();
   ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" // ")).toStdString();
   EXPECT_TRUE(shown[0].contains(linked)) << shown[0].toStdString();
@@ -604,7 +592,7 @@ TEST_F(UnsavedBlock, AStopThatRecordedNothingSaysSoAndRemovesItsHeaderOnlyFile) 
   const QString file = PathFileData;
   dialogs::Script::ClearShown();
   ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
-  recordkinds::detail::Flush();
+  scriptedmain::Flush();
   const QStringList shown = recordkinds::Shown();
   ASSERT_EQ(shown.size(), 1) << shown.join(QStringLiteral(" // ")).toStdString();
   EXPECT_TRUE(shown[0].contains(QStringLiteral("ничего не записано"))) << shown[0].toStdString();

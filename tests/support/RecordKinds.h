@@ -27,6 +27,7 @@
 #include "core/modHost.h"
 #include "datafiles/modFile.h"
 #include "model/modGlobal.h"
+#include "support/ScriptedMain.h"
 
 namespace recordkinds {
 
@@ -34,9 +35,12 @@ enum class Kind { FileRecord, ContinuousBlock, BlockInNoFile };
 inline constexpr Kind kKinds[] = {Kind::FileRecord, Kind::ContinuousBlock, Kind::BlockInNoFile};
 const char* Name(Kind kind);
 
-// The set-up of a recording: channels 1..4 at 1,000 Hz each, in blocks of
-// 512 frames, into `folder` under the name "Запись" (`modeRec` 0) or in
-// memory.
+// The set-up of a measurement: channels 1..4 at 1,000 Hz each of the
+// module streaming at real time, in blocks of 512 frames, recorded under the
+// name "Запись" (`modeRec` 0) or in memory. The saved flag, the beat filter
+// and the file dialogs' folder stay as they are.
+void MeasurementSetup(int modeRec);
+// The same with the beat filter off, recording into `folder`.
 void MeasurementSetup(int modeRec, const QString& folder);
 
 // Makes a record of `kind`: `file` (a record file) opened, or a recording
@@ -50,13 +54,18 @@ bool Make(Kind kind, const QString& folder, const QString& file);
 // identity, the saved flag, the file it names, its samples, and the
 // recording set-up's mode.
 QStringList State();
-// The parts of `after` that differ from `before`, "" when none.
-QString Differences(const QStringList& before, const QStringList& after);
+// The parts of `after` that differ from `before`, each side cut to `width`
+// characters, "" when none.
+QString Differences(const QStringList& before, const QStringList& after, qsizetype width = 200);
+// The digest of the record's samples in memory (its valid frames).
+QString SamplesDigest();
 
 // Every command of the table a user can give but "Выход" (the main
 // window's close is a route of its own).
 std::vector<const CommandDef*> CommandsToRun();
 QString CommandName(const CommandDef& d);
+// A modal dialog confirmed: its OK button clicked (or the dialog accepted).
+void Confirm(QDialog* d);
 // Runs a command as the user would (the gate included): its message boxes
 // at their default answers, its modal dialogs confirmed, its file dialogs
 // handed `file` (cancelled over unsaved work, whose question comes first).
@@ -70,15 +79,6 @@ QStringList Shown();
 
 namespace recordkinds {
 
-namespace detail {
-
-inline void Flush() {
-  QCoreApplication::processEvents();
-  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  QCoreApplication::processEvents();
-}
-
-// A modal dialog confirmed: its OK button clicked (or the dialog accepted).
 inline void Confirm(QDialog* d) {
   QPointer<QDialog> dialog = d;
   for (QPushButton* b : d->findChildren<QPushButton*>()) {
@@ -92,8 +92,6 @@ inline void Confirm(QDialog* d) {
   if (dialog && dialog->isVisible()) dialog->accept();
 }
 
-}  // namespace detail
-
 inline const char* Name(Kind kind) {
   switch (kind) {
     case Kind::FileRecord:
@@ -106,7 +104,7 @@ inline const char* Name(Kind kind) {
   return "?";
 }
 
-inline void MeasurementSetup(int modeRec, const QString& folder) {
+inline void MeasurementSetup(int modeRec) {
   acqfixture::SetChannels(4);
   ChannelDifferential = 0;
   InputMode = SynchroAdType = SynchroAdMode = 0;
@@ -123,8 +121,12 @@ inline void MeasurementSetup(int modeRec, const QString& folder) {
   SolidClerData = 0;
   RecTimeHour = RecTimeMin = RecTimeSec = 0;
   ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = false;
-  StatusFilterBienie = false;
   ViewScan = false;
+}
+
+inline void MeasurementSetup(int modeRec, const QString& folder) {
+  MeasurementSetup(modeRec);
+  StatusFilterBienie = false;
   InitDirOpen = folder;
 }
 
@@ -136,7 +138,7 @@ inline bool Make(Kind kind, const QString& folder, const QString& file) {
     DataSave = true;
     PathFileData = file;
     const bool opened = Host().OpenFile(file);
-    detail::Flush();
+    scriptedmain::Flush();
     EXPECT_TRUE(opened) << file.toStdString();
     return opened;
   }
@@ -160,7 +162,7 @@ inline bool Make(Kind kind, const QString& folder, const QString& file) {
   }
   EndAndStop();
   const bool stopped = TickUntil([] { return RecordingActive == 0; });
-  detail::Flush();
+  scriptedmain::Flush();
   EXPECT_TRUE(stopped);
   return stopped;
 }
@@ -170,23 +172,25 @@ inline QStringList State() {
   s << QStringLiteral("identity %1").arg(RecordIdentity());
   s << QStringLiteral("saved %1").arg(DataSave);
   s << QStringLiteral("file %1 / %2").arg(PathFileData, RecordFilePath);
-  const std::size_t samples = static_cast<std::size_t>(ValidFrameCount()) * kChannelCount;
-  s << QStringLiteral("samples %1 of %2 frames")
-           .arg(QString::fromLatin1(
-               QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(SignalData.data()),
-                                                   static_cast<qsizetype>(samples * sizeof(std::int16_t))),
-                                        QCryptographicHash::Md5)
-                   .toHex()))
-           .arg(ValidFrameCount());
+  s << QStringLiteral("samples %1 of %2 frames").arg(SamplesDigest()).arg(ValidFrameCount());
   s << QStringLiteral("set-up mode %1").arg(ModeRec);
   return s;
 }
 
-inline QString Differences(const QStringList& before, const QStringList& after) {
+inline QString SamplesDigest() {
+  const std::size_t samples = static_cast<std::size_t>(ValidFrameCount()) * kChannelCount;
+  return QString::fromLatin1(
+      QCryptographicHash::hash(QByteArray(reinterpret_cast<const char*>(SignalData.data()),
+                                          static_cast<qsizetype>(samples * sizeof(std::int16_t))),
+                               QCryptographicHash::Md5)
+          .toHex());
+}
+
+inline QString Differences(const QStringList& before, const QStringList& after, qsizetype width) {
   QStringList out;
   for (qsizetype i = 0; i < std::max(before.size(), after.size()); ++i) {
     const QString a = i < before.size() ? before[i] : QString(), b = i < after.size() ? after[i] : QString();
-    if (a != b) out << a.left(200) + QStringLiteral(" -> ") + b.left(200);
+    if (a != b) out << a.left(width) + QStringLiteral(" -> ") + b.left(width);
   }
   return out.join(QStringLiteral("; "));
 }
@@ -209,18 +213,16 @@ inline QString CommandName(const CommandDef& d) {
 
 inline bool RunAsUser(const CommandDef& d, const QString& file) {
   dialogs::Script::Clear();
-  dialogs::Script::PushModal(detail::Confirm);
+  dialogs::Script::PushModal(Confirm);
   // Message boxes and file dialogs share the script's answers: a file
   // handed over ahead would answer the first question with its first
   // button. The file is handed to the file dialog only once no question
   // stands before it.
   if (!UnsavedRecordToAskAbout()) dialogs::Script::PushText(file);
   const bool ran = Trigger(d.id, d.index);
-  detail::Flush();
-  std::function<void(QDialog*)> drive;
-  while (dialogs::Script::NextModal(drive)) {
-  }
-  detail::Flush();
+  scriptedmain::Flush();
+  scriptedmain::DrainModals();
+  scriptedmain::Flush();
   return ran;
 }
 

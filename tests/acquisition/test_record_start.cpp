@@ -500,7 +500,10 @@ TEST_F(RecordStart, TheTopRateTheSetupOffersStartsEveryMeasurement) {
 // 10,666.67 Hz) is stored as the setup shows it, by a measurement in memory
 // and by a recording to a file alike.
 TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
-  SimModule sim(SimClock(1) + kCounter);
+  // The module at its own pace: the recording waits for a whole block, and
+  // a clock slowed by the run's time scale would outlast the library's
+  // wait for a read (its result 30).
+  SimModule sim(kCounter);
   FreqMaxADC = 100000;
   RecTimeHourCycle = RecTimeMinCycle = 0;
   RecTimeSecCycle = 1;

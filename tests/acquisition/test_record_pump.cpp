@@ -217,7 +217,11 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   const std::uint64_t wrapCopy = SignalData.Revision();
   // After the wrap the ring was cleared: it holds the blocks since, from its
   // start, and zeros behind them.
-  ASSERT_TRUE(TickUntil([] { return RecordPosition > 0 && RecordPosition < kDisplayBlock; }));
+  // (A copy after the wrap's own: the wrap leaves the sweep position where
+  // the last lap left it, which may already lie inside the block.)
+  ASSERT_TRUE(TickUntil([wrapCopy] {
+    return RecordPosition > 0 && RecordPosition < kDisplayBlock && SignalData.ChangedSince(wrapCopy).changed;
+  }));
   ASSERT_NO_FATAL_FAILURE(ExpectBlockInMemory(RecordPosition, 2, 1));
   // The copies after the one that found the wrap changed the lap's frames
   // up to the sweep position, not the whole record (unless a lap more came).

@@ -289,12 +289,19 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
   return out;
 }
 
-struct Kept {
-  std::mutex lock;
+// The bands last made for each channel, known again by a digest of the channel's codes (the
+// record's samples, not a copy of them), its rate and its marks: a view read over a table of
+// channels finds each one's bands made.
+struct KeptChannel {
   std::shared_ptr<const RecordBands> bands;
-  std::vector<std::int16_t> codes;
+  std::uint64_t digest = 0;
+  std::int64_t frames = 0;
   std::vector<std::int32_t> marks;
   double rate = 0.0;
+};
+struct Kept {
+  std::mutex lock;
+  KeptChannel channel[32];
 };
 Kept& TheKept() {
   static Kept kept;
@@ -490,29 +497,27 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
   if (signal == nullptr || frames < 2 || !(rate > 0.0)) return nullptr;
   std::vector<std::int32_t> kept;
   if (marks != nullptr && markCount > 0) kept.assign(marks, marks + markCount);
+  if (c < 0 || c >= 32) return nullptr;
+  // FNV-1a over the channel's codes.
+  std::uint64_t digest = 0xcbf29ce484222325ull;
+  for (std::int64_t f = 0; f < frames; ++f)
+    digest = (digest ^ static_cast<std::uint16_t>(kelvora::scale::CodeAt(signal, f, c))) * 0x100000001b3ull;
   Kept& store = TheKept();
+  KeptChannel& slot = store.channel[c];
   {
     std::lock_guard<std::mutex> hold(store.lock);
-    if (store.bands != nullptr && store.rate == rate && store.marks == kept &&
-        static_cast<std::int64_t>(store.codes.size()) == frames) {
-      bool same = true;
-      for (std::int64_t f = 0; f < frames && same; ++f)
-        same = store.codes[static_cast<std::size_t>(f)] == kelvora::scale::CodeAt(signal, f, c);
-      if (same) return store.bands;
-    }
+    if (slot.bands != nullptr && slot.rate == rate && slot.marks == kept && slot.frames == frames &&
+        slot.digest == digest)
+      return slot.bands;
   }
-  std::vector<std::int16_t> codes;
   std::vector<double> x;
   try {
-    codes.resize(static_cast<std::size_t>(frames));
     x.resize(static_cast<std::size_t>(frames));
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  for (std::int64_t f = 0; f < frames; ++f) {
-    codes[static_cast<std::size_t>(f)] = static_cast<std::int16_t>(kelvora::scale::CodeAt(signal, f, c));
-    x[static_cast<std::size_t>(f)] = codes[static_cast<std::size_t>(f)];
-  }
+  for (std::int64_t f = 0; f < frames; ++f)
+    x[static_cast<std::size_t>(f)] = kelvora::scale::CodeAt(signal, f, c);
   std::shared_ptr<const RecordBands> made;
   try {
     made = Make(x, rate, markCount, marks);
@@ -521,10 +526,11 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
   }
   if (made == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(store.lock);
-  store.bands = made;
-  store.codes = std::move(codes);
-  store.marks = std::move(kept);
-  store.rate = rate;
+  slot.bands = made;
+  slot.digest = digest;
+  slot.frames = frames;
+  slot.marks = std::move(kept);
+  slot.rate = rate;
   return made;
 }
 

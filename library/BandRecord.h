@@ -28,8 +28,8 @@ struct RecordBands {
 };
 
 // The record bands of channel c (0..31) of `signal` (`frames` frames at `rate` Hz) with its phase
-// marks; the last ones made are kept and handed back while the record, the channel, the rate and
-// the marks are the same. nullptr without the memory for them.
+// marks; the last ones made for each channel are kept and handed back while its codes (known by a
+// digest), the rate and the marks are the same. nullptr without the memory for them.
 std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std::int32_t c,
                                                  std::int64_t frames, double rate, std::int32_t markCount,
                                                  const std::int32_t* marks);

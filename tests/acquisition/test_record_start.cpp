@@ -24,6 +24,7 @@
 #include <QTabWidget>
 #include "datafiles/modFile.h"
 #include "model/klvFormat.h"
+#include "model/SetupModeRec.h"
 
 using namespace acqfixture;
 
@@ -185,6 +186,17 @@ TEST_F(RecordStart, OverwriteQuestionComesBeforeAnyWrite) {
 }
 
 // ---- A successful start --------------------------------------------------------------------
+
+// A holder of this test leaves its record 8,192 frames long with the
+// fixture's set-up of 4,096 kept aside, as a recording stopped after 8,192
+// frames does. The next test writes 8,192 as its own set-up: it must get
+// it, not the set-up kept for this test's record.
+TEST_F(RecordStart, ASetUpKeptForOneTestsRecordStaysInThatTest) {
+  const RecordingSetup setup = RecordingSetup::FromGlobals();
+  SignalDataN = 8192;
+  KeepSetup(setup);
+  EXPECT_EQ(SetupSignalDataN(), 4096);
+}
 
 TEST_F(RecordStart, MonitoringStartTakesTheRateTheLibraryProgrammed) {
   SimModule sim(kCounter);

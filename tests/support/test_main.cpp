@@ -15,7 +15,20 @@
 #include "core/modDialogs.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
+#include "model/SetupModeRec.h"
 #include "support/TestScreen.h"
+
+namespace {
+
+// A test writes the recording set-up's globals as its own set-up. A set-up
+// that a holder of an earlier test kept aside for that test's record is
+// not carried into it: kept, it would read a global the test wrote with
+// the value the earlier record happened to have as that record's label.
+class EachTestHasItsOwnSetup : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { EndKeptSetup(); }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
   qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -65,6 +78,7 @@ int main(int argc, char** argv) {
   SetDesktopDatabaseUpdates(false);
   RegisterFileType(false);
   ::testing::InitGoogleTest(&argc, argv);
+  ::testing::UnitTest::GetInstance()->listeners().Append(new EachTestHasItsOwnSetup);  // gtest owns it
   const int failed = RUN_ALL_TESTS();
   StopKeptWorkers();  // as the program does
   return failed;

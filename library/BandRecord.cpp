@@ -106,7 +106,7 @@ struct Locked {
   }
 };
 
-// The record's whole revolutions: its first and last mark inside it.
+// The record's whole revolutions: from its first to its last mark inside it.
 bool RecordRevolutions(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks,
                        std::int64_t* first, std::int64_t* last, std::int64_t* count) {
   if (marks == nullptr || markCount < 2) return false;
@@ -124,6 +124,18 @@ bool RecordRevolutions(std::int64_t frames, std::int32_t markCount, const std::i
   *first = lo;
   *last = hi;
   *count = n - 1;
+  // Two marks, one revolution between them: a record that holds two revolutions of that length
+  // (a slow unit on a short record, its marks falling near its middle) has its two whole
+  // revolutions across a mark, as a steady unit turns them: back from the last mark as far as
+  // the record goes.
+  if (*count == 1) {
+    const std::int64_t period = hi - lo;
+    if (2 * period <= frames) {
+      *first = std::max<std::int64_t>(0, hi - 2 * period);
+      *last = *first + 2 * period;
+      *count = 2;
+    }
+  }
   return true;
 }
 

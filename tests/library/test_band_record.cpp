@@ -156,15 +156,18 @@ constexpr RecordKind kKinds[] = {{"factory record", 2677, 32768},
                                  {"32 revolutions in 32,768 frames", 0, 32768}};
 
 // Steady units of 83-750 rpm with harmonics: every view of 1 to 16 whole revolutions and the
-// whole record reads bands 2 and 3 within 0.5 % of the closed form, maxima and means.
+// whole record reads bands 2 and 3 within 0.5 % of the closed form, maxima and means, and band 1
+// (no harmonic below 1 Hz) within 0.5 % of the others' swing. The trials past the eighth are slow
+// units on the first measurement's 1.8 s, where the marks may hold one revolution between them.
 TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
   std::mt19937 gen(94);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   int checked = 0;
   for (const RecordKind& kind : kKinds) {
-    for (int trial = 0; trial < 8; ++trial) {
+    const bool shortRecord = kind.rate == 18182;
+    for (int trial = 0; trial < (shortRecord ? 16 : 8); ++trial) {
       Record r;
-      const double rpm = 83.0 + (750.0 - 83.0) * unit(gen);
+      const double rpm = trial < 8 ? 83.0 + (750.0 - 83.0) * unit(gen) : 83.0 + (100.0 - 83.0) * unit(gen);
       const double hz = rpm / 60.0;
       r.n = kind.n;
       r.rate = kind.rate > 0 ? kind.rate : static_cast<std::int32_t>(std::lround(hz * kind.n / 32.0));
@@ -178,7 +181,7 @@ TEST(BandRecord, SteadyUnitsReadExactlyFromOneRevolution) {
         const std::int32_t b1 = r.marks[static_cast<std::size_t>(first + revs)] + 1;
         const Reading got = Read(r, b0, b1);
         const double largest = std::max(ClosedSwing(r, 2, 0.0, 1.0 / hz), ClosedSwing(r, 3, 0.0, 1.0 / hz));
-        for (int b = 2; b <= 3; ++b) {
+        for (int b = 1; b <= 3; ++b) {
           const double closed = ClosedSwing(r, b, 0.0, 1.0 / hz);  // one whole revolution
           // A band without a harmonic: within 0.5 % of the other's swing.
           const double bound = 0.005 * (closed > 0.0 ? closed : largest) + 1.0;

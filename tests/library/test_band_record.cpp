@@ -328,6 +328,74 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
   g_largest = g_slow = 0.0;
 }
 
+// A burst that starts or stops right at the record's own ends: a tone under a Hann envelope of
+// D seconds (its lines within 2 / D of the tone, inside its band and clear of the edges'
+// transitions) whose envelope reaches 0 k frames before the record's last frame (k = 0: on the
+// last frame itself), or k frames after its first, or that is still on there, risen over D / 2.
+// Over the whole record and over the 2 s at that end, every band reads the burst's band within
+// 2 % of its swing and the other bands under 2 % of it: the band filters' ripple (1.2 %) and
+// the prediction, which carries on what the record's last frames hold, within the rest.
+// A cut (an envelope that jumps) within the last few points of a band's own grid is not bound
+// here: its bands then hang on what follows the record, which the record does not hold.
+TEST(BandRecord, BurstsAtTheRecordsVeryEndsReadWithinTwoPercent) {
+  struct Tone {
+    double hz, seconds;  // the tone and its envelope's length D
+  };
+  constexpr Tone kTones[] = {{0.4, 8.0}, {8.0, 1.0}, {19.46, 1.0}, {100.3, 1.0}};
+  constexpr std::int32_t kFramesFromTheEnd[] = {0, 1, 2, 5, 10, 50, 200, 1000, -1};  // -1: still on
+  std::mt19937 gen(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst = 0.0;
+  int checked = 0;
+  for (const std::int32_t rate : {2677, 18182}) {
+    for (const Tone tone : kTones) {
+      const double seconds = (32768 - 1.0) / rate;
+      if (tone.seconds > 0.7 * seconds) continue;  // a burst of band 1 only in the factory record
+      for (const bool atEnd : {true, false}) {
+        for (const std::int32_t k : kFramesFromTheEnd) {
+          Record r;
+          r.rate = rate;
+          r.n = 32768;
+          const double d = tone.seconds, hz = tone.hz, amp = 800.0 + 400.0 * unit(gen),
+                       phase = kTwoPi * unit(gen);
+          // Where the envelope is 0 next to the record's end, counted into the record from it.
+          const double near = k >= 0 ? k / static_cast<double>(rate) : -0.5 * d;
+          r.parts.push_back({BandOf(hz), [=](double t) {
+                               const double s = (atEnd ? seconds - t : t) - near;
+                               if (s < 0.0 || s > d) return 0.0;
+                               const double w =
+                                   k < 0 && s < 0.5 * d ? 1.0 : 0.5 - 0.5 * std::cos(kTwoPi * s / d);
+                               return amp * w * std::sin(kTwoPi * hz * t + phase);
+                             }});
+          Fill(r);
+          const double swing = ClosedSwing(r, BandOf(hz), 0.0, seconds);
+          const std::int32_t edge = std::min(2 * r.rate, r.n / 3);
+          for (const auto& [b0, b1] :
+               {std::pair{1, r.n}, atEnd ? std::pair{r.n - edge, r.n} : std::pair{1, edge}}) {
+            const Reading got = Read(r, b0, b1);
+            const double t0 = (b0 - 1.0) / rate, t1 = (b1 - 1.0) / rate;
+            for (int b = 1; b <= 3; ++b) {
+              ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue);
+              const double closed = ClosedSwing(r, b, t0, t1);
+              worst = std::max(worst, std::fabs(got.maxV[b] - closed) / swing);
+              EXPECT_NEAR(got.maxV[b], closed, 0.02 * swing + 1.0)
+                  << rate << " Hz, " << hz << "-Hz burst "
+                  << (k < 0   ? "on"
+                      : atEnd ? "ending"
+                              : "starting")
+                  << " " << std::max(k, 0) << " frames from the record's " << (atEnd ? "end" : "start")
+                  << ", band " << b << ", view " << b0 << ".." << b1;
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 2 * 9 * 3 * (4 + 3));
+  std::printf("largest error of a burst at the record's ends: %.3f %% of its swing\n", 100.0 * worst);
+}
+
 }  // namespace
 
 namespace {

@@ -2,13 +2,15 @@
 // of 83-750 rpm with harmonics on the factory record (2,677 Hz x 32,768), the first measurement
 // (18,182 Hz x 32,768) and 32 revolutions in 32,768 frames, over views of 1 to 16 revolutions and
 // the whole record; harmonics on the bands' edges; bursts, run-ups, ropes, drifts and tones that
-// are not locked to the rotation, inside the record and at its ends.
+// are not locked to the rotation, inside the record and at its ends; bursts cut off abruptly
+// against the declared band filters applied to them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <complex>
 #include <cstdio>
 #include <functional>
 #include <random>
@@ -329,6 +331,185 @@ TEST(BandRecord, WhatIsNotLockedReadsWithinTwoPercentAtTheEnds) {
       "%%)\n",
       100.0 * g_largest, 100.0 * g_slow);
   g_largest = g_slow = 0.0;
+}
+
+// A burst that starts or stops right at the record's own ends: a tone under a Hann envelope of
+// D seconds (its lines within 2 / D of the tone, inside its band and clear of the edges'
+// transitions) whose envelope reaches 0 k frames before the record's last frame (k = 0: on the
+// last frame itself), or k frames after its first, or that is still on there, risen over D / 2.
+// Over the whole record and over the 2 s at that end, every band reads the burst's band within
+// 2 % of its swing and the other bands under 2 % of it: the band filters' ripple (1.2 %) and
+// the prediction, which carries on what the record's last frames hold, within the rest.
+// An envelope that jumps is bound below from half a second before the end on: nearer the end
+// its bands hang on what follows the record, which the record does not hold.
+TEST(BandRecord, BurstsAtTheRecordsVeryEndsReadWithinTwoPercent) {
+  struct Tone {
+    double hz, seconds;  // the tone and its envelope's length D
+  };
+  constexpr Tone kTones[] = {{0.4, 8.0}, {8.0, 1.0}, {19.46, 1.0}, {100.3, 1.0}};
+  constexpr std::int32_t kFramesFromTheEnd[] = {0, 1, 2, 5, 10, 50, 200, 1000, -1};  // -1: still on
+  std::mt19937 gen(41);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst = 0.0;
+  int checked = 0;
+  for (const std::int32_t rate : {2677, 18182}) {
+    for (const Tone tone : kTones) {
+      const double seconds = (32768 - 1.0) / rate;
+      if (tone.seconds > 0.7 * seconds) continue;  // a burst of band 1 only in the factory record
+      for (const bool atEnd : {true, false}) {
+        for (const std::int32_t k : kFramesFromTheEnd) {
+          Record r;
+          r.rate = rate;
+          r.n = 32768;
+          const double d = tone.seconds, hz = tone.hz, amp = 800.0 + 400.0 * unit(gen),
+                       phase = kTwoPi * unit(gen);
+          // Where the envelope is 0 next to the record's end, counted into the record from it.
+          const double near = k >= 0 ? k / static_cast<double>(rate) : -0.5 * d;
+          r.parts.push_back({BandOf(hz), [=](double t) {
+                               const double s = (atEnd ? seconds - t : t) - near;
+                               if (s < 0.0 || s > d) return 0.0;
+                               const double w =
+                                   k < 0 && s < 0.5 * d ? 1.0 : 0.5 - 0.5 * std::cos(kTwoPi * s / d);
+                               return amp * w * std::sin(kTwoPi * hz * t + phase);
+                             }});
+          Fill(r);
+          const double swing = ClosedSwing(r, BandOf(hz), 0.0, seconds);
+          const std::int32_t edge = std::min(2 * r.rate, r.n / 3);
+          for (const auto& [b0, b1] :
+               {std::pair{1, r.n}, atEnd ? std::pair{r.n - edge, r.n} : std::pair{1, edge}}) {
+            const Reading got = Read(r, b0, b1);
+            const double t0 = (b0 - 1.0) / rate, t1 = (b1 - 1.0) / rate;
+            for (int b = 1; b <= 3; ++b) {
+              ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue);
+              const double closed = ClosedSwing(r, b, t0, t1);
+              worst = std::max(worst, std::fabs(got.maxV[b] - closed) / swing);
+              EXPECT_NEAR(got.maxV[b], closed, 0.02 * swing + 1.0)
+                  << rate << " Hz, " << hz << "-Hz burst "
+                  << (k < 0   ? "on"
+                      : atEnd ? "ending"
+                              : "starting")
+                  << " " << std::max(k, 0) << " frames from the record's " << (atEnd ? "end" : "start")
+                  << ", band " << b << ", view " << b0 << ".." << b1;
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 2 * 9 * 3 * (4 + 3));
+  std::printf("largest error of a burst at the record's ends: %.3f %% of its swing\n", 100.0 * worst);
+}
+
+// The band filters' declared low-pass of edge e (1, 30, 200 Hz; a Kaiser-windowed sinc of beta 4
+// falling over 0.6, 6, 20 Hz, zero beyond 1.35 / that width seconds) at `rate`, its taps summed
+// against e^(-i w m) from the far left: sums[j] = the sum over m = -reach .. j - reach.
+struct LowPassSums {
+  std::int64_t reach = 0;
+  std::vector<std::complex<double>> sums;
+};
+LowPassSums SumsOfLowPass(int e, double rate, double w) {
+  constexpr double kEdge[3] = {1.0, 30.0, 200.0}, kWidth[3] = {0.6, 6.0, 20.0};
+  auto i0 = [](double x) {
+    double term = 1.0, sum = 1.0;
+    for (int k = 1; k < 300 && term > 1e-17 * sum; ++k) {
+      term *= 0.25 * x * x / (static_cast<double>(k) * k);
+      sum += term;
+    }
+    return sum;
+  };
+  LowPassSums out;
+  const double half = 1.35 / kWidth[e] * rate, fc = kEdge[e] / rate;
+  out.reach = static_cast<std::int64_t>(std::floor(half));
+  out.sums.resize(static_cast<std::size_t>(2 * out.reach + 1));
+  std::complex<double> sum = 0.0;
+  for (std::int64_t m = -out.reach; m <= out.reach; ++m) {
+    const double u = static_cast<double>(m) / half;
+    const double h = (m == 0 ? 2.0 * fc : std::sin(kTwoPi * fc * m) / (kTwoPi / 2.0 * m)) *
+                     i0(4.0 * std::sqrt(std::max(0.0, 1.0 - u * u))) / i0(4.0);
+    sum += h * std::polar(1.0, -w * static_cast<double>(m));
+    out.sums[static_cast<std::size_t>(m + out.reach)] = sum;
+  }
+  return out;
+}
+
+// A burst cut off abruptly (a rectangular envelope: its cut spreads over every band) ending 0.5 s
+// or 0.8 s before the record's last frame, or starting as long after its first, on the factory
+// record and the first measurement: over the whole record and the 2 s at that end, every band
+// reads what the band filters make of the burst (the declared low-passes applied to it, the
+// record's own signal: nothing before it or after it) within 2 % of the burst's swing.
+TEST(BandRecord, AnAbruptCutHalfASecondFromTheEndReadsAsTheBandFiltersGiveIt) {
+  struct Tone {
+    double hz, seconds;  // the tone and its burst's length
+  };
+  constexpr Tone kTones[] = {{0.5, 6.0}, {8.0, 1.0}, {19.46, 1.0}, {100.3, 1.0}};
+  std::mt19937 gen(43);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  double worst = 0.0;
+  int checked = 0;
+  for (const std::int32_t rate : {2677, 18182}) {
+    const std::int32_t n = 32768;
+    for (const Tone tone : kTones) {
+      // The first measurement's 1.8 s: bursts of 0.3 s, none of band 1.
+      const double d = rate > 10000 ? 0.3 : tone.seconds;
+      if (rate > 10000 && tone.hz < 1.0) continue;
+      for (const bool atEnd : {true, false}) {
+        for (const double away : {0.5, 0.8}) {
+          const double amp = 800.0 + 400.0 * unit(gen), phase = kTwoPi * unit(gen);
+          const std::int64_t length = std::lround(d * rate), gap = std::lround(away * rate);
+          const std::int64_t on = atEnd ? n - 1 - gap - length : gap, off = on + length;  // frames on..off
+          Record r;
+          r.rate = rate;
+          r.n = n;
+          const double w = kTwoPi * tone.hz / rate;  // radians a frame
+          r.parts.push_back({BandOf(tone.hz), [=](double t) {
+                               const double f = t * rate;
+                               return f >= on - 1e-6 && f <= off + 1e-6 ? amp * std::sin(w * f + phase) : 0.0;
+                             }});
+          Fill(r);
+          // Band b at frame f: the sum over the burst's frames g of (low-pass b - low-pass b - 1)[f - g].
+          LowPassSums lows[3];
+          for (int e = 0; e < 3; ++e) lows[e] = SumsOfLowPass(e, rate, w);
+          auto lowAt = [&](const LowPassSums& s, std::int64_t f) {
+            const std::int64_t lo = std::max(-s.reach, f - off), hi = std::min(s.reach, f - on);
+            if (hi < lo) return 0.0;
+            std::complex<double> sum = s.sums[static_cast<std::size_t>(hi + s.reach)];
+            if (lo > -s.reach) sum -= s.sums[static_cast<std::size_t>(lo - 1 + s.reach)];
+            return amp * (std::polar(1.0, w * static_cast<double>(f) + phase) * sum).imag();
+          };
+          const std::int32_t edge = std::min(2 * rate, n / 3);
+          for (const auto& [b0, b1] :
+               {std::pair{1, n}, atEnd ? std::pair{n - edge, n} : std::pair{1, edge}}) {
+            const Reading got = Read(r, b0, b1);
+            for (int b = 0; b < 3; ++b) {
+              std::vector<double> y;
+              for (std::int64_t f = b0 - 1; f <= b1 - 1; ++f)
+                y.push_back(lowAt(lows[b], f) - (b > 0 ? lowAt(lows[b - 1], f) : 0.0));
+              // The extremes moved to the top of the parabola through them and their neighbours.
+              auto vertex = [&](std::size_t i) {
+                if (i == 0 || i + 1 == y.size()) return y[i];
+                const double a = y[i - 1], c = y[i + 1], curve = a - 2.0 * y[i] + c;
+                return curve == 0.0 ? y[i] : y[i] - 0.125 * (a - c) * (a - c) / curve;
+              };
+              const auto [lo, hi] = std::minmax_element(y.begin(), y.end());
+              const double band = vertex(static_cast<std::size_t>(hi - y.begin())) -
+                                  vertex(static_cast<std::size_t>(lo - y.begin()));
+              ASSERT_NE(got.maxV[b + 1], kelvora::kVolumeNoValue);
+              worst = std::max(worst, std::fabs(got.maxV[b + 1] - band) / (2.0 * amp));
+              EXPECT_NEAR(got.maxV[b + 1], band, 0.02 * 2.0 * amp + 1.0)
+                  << rate << " Hz, " << tone.hz << "-Hz burst " << (atEnd ? "ending " : "starting ") << away
+                  << " s from the record's " << (atEnd ? "end" : "start") << ", band " << b + 1 << ", view "
+                  << b0 << ".." << b1;
+              ++checked;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(checked, 2 * 2 * 2 * 3 * (4 + 3));
+  std::printf("largest error of an abrupt cut half a second from an end: %.3f %% of its swing\n",
+              100.0 * worst);
 }
 
 }  // namespace

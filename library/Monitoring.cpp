@@ -447,3 +447,5 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
 }
 
 KELVORA_API void HoldShareCrewExits(std::int32_t hold) { HoldCrewExits(hold != 0); }
+
+KELVORA_API std::int32_t ShareCrewThreadsRunning() { return CrewThreadsRunning(); }

@@ -50,3 +50,7 @@ KELVORA_API std::int32_t CopySignalData(std::int16_t* signal, std::int32_t* fill
 // it, so that a stop that only tells the crew to end returns with its
 // threads still there.
 KELVORA_API void HoldShareCrewExits(std::int32_t hold);
+
+// Test aid: the share crew's threads that have started and not yet left
+// their work loop. A stop that joins the crew returns with none.
+KELVORA_API std::int32_t ShareCrewThreadsRunning();

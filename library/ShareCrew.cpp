@@ -81,6 +81,11 @@ class ShareCrew {
     ++holds_;
   }
 
+  int Running() {
+    const std::lock_guard<std::mutex> lock(lock_);
+    return running_;
+  }
+
   void HoldExits(bool hold) {
     {
       const std::lock_guard<std::mutex> lock(lock_);
@@ -148,11 +153,13 @@ class ShareCrew {
   // aid), it ends only once it is being joined.
   void Exit(std::unique_lock<std::mutex>& lock) {
     wake_.wait(lock, [this] { return joining_ || !holdExits_; });
+    --running_;
   }
 
   // `seen`: the works posted before the thread was started.
   void Serve(std::uint64_t seen) {
     std::unique_lock<std::mutex> lock(lock_);
+    ++running_;
     for (;;) {
       const bool posted = wake_.wait_for(lock, kQuiet, [&] { return ending_ || (open_ && posted_ != seen); });
       if (ending_) return Exit(lock);
@@ -186,6 +193,7 @@ class ShareCrew {
   bool open_ = false;         // posted work whose shares are not all taken
   std::uint64_t posted_ = 0;  // works posted so far
   int inside_ = 0;            // threads of the crew at the posted work
+  int running_ = 0;           // threads started and not yet past their exit
   void (*work_)(void*, std::size_t) = nullptr;
   void* context_ = nullptr;
   std::size_t shares_ = 0;
@@ -223,6 +231,8 @@ std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void*
 std::size_t CrewThreads() { return KeptCrew().Threads(); }
 
 void HoldCrewExits(bool hold) { KeptCrew().HoldExits(hold); }
+
+int CrewThreadsRunning() { return KeptCrew().Running(); }
 
 void CopyShare(void* to, const void* from, std::size_t bytes) {
 #if defined(__SSE2__)

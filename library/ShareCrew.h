@@ -48,6 +48,10 @@ std::size_t CrewThreads();
 // with them still there.
 void HoldCrewExits(bool hold);
 
+// Test aid: the crew's threads that have started and not yet left their
+// work loop (a thread told to end under held exits is still counted).
+int CrewThreadsRunning();
+
 // Copies `bytes` from `from` to `to` (not overlapping) for a share of a
 // copy into the signal array, with stores that go around the caches where
 // the processor has them. What it wrote is seen by other threads as a plain

@@ -205,9 +205,11 @@ TEST(Monitoring, NoThreadOfTheShareCrewOutlivesTheStop) {
   // The crew's threads, told to end, live on until they are joined: a stop
   // that only told them would return with them still there, however soon
   // they would have ended.
+  // They are counted by the crew itself as they leave their loop: a thread
+  // that was joined may still be listed by the system for a moment.
   HoldShareCrewExits(1);
   EXPECT_EQ(StopPotok(nullptr), 0);
-  const int left = ShareCrewThreads();
+  const int left = ShareCrewThreadsRunning();
   HoldShareCrewExits(0);
   // The stop ends the crew and waits for its threads: none is left the
   // moment it returns (the quiet second would end them only later).

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "Kelvora.h"
+#include "volume_field_read.h"
 
 namespace {
 
@@ -76,29 +77,14 @@ std::vector<std::int16_t> Codes(const Scene& s, const std::vector<Tone>& tones) 
   return Codes(s, tones, [](std::int32_t) { return 0.0; });
 }
 
-// The spectrum over the mark window, then the volume field (displacement,
-// one unit a code).
 Reading Read(const Scene& s, const std::vector<std::int16_t>& codes) {
-  const std::size_t room = static_cast<std::size_t>(std::max(s.n, 1 << 16));
-  std::vector<double> re(room), im(room), reCopy(room), imCopy(room), workRe(room), workIm(room),
-      amplitude(room / 2);
-  std::array<float, 32> ku{};
-  ku.fill(1.25f);
-  std::array<std::int32_t, 32> gain{}, types{}, zero{};
-  types[0] = 1;
-  Reading r;
-  std::int32_t lines = 0, maximum = 0, revolutions = 0;
-  const auto count = static_cast<std::int32_t>(s.marks.size());
-  const std::int32_t* marks = s.marks.empty() ? nullptr : s.marks.data();
   const std::int32_t viewEnd = s.viewEnd > 0 ? s.viewEnd : s.n;
-  AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, s.viewBegin,
-                    viewEnd, 1 << 20, s.n, codes.data(), 1, zero.data(), types.data(), 1, s.block, &r.step,
-                    s.rate, &lines, &maximum, ku.data(), count, marks, 1, &revolutions);
-  std::array<double, 1002> list{};
-  double sko = 0.0;
-  AccountVolumeField(1, ku.data(), gain.data(), types.data(), s.viewBegin, viewEnd, 0, 0, codes.data(),
-                     r.maxV.data(), r.meanV.data(), &sko, s.n, workRe.data(), workIm.data(), reCopy.data(),
-                     imCopy.data(), r.step, lines, 0.0, s.block, count, marks, list.data());
+  const volumeread::Field field =
+      volumeread::Read(codes.data(), s.n, s.rate, s.marks, s.viewBegin, viewEnd, s.block);
+  Reading r;
+  r.maxV = field.maxV;
+  r.meanV = field.meanV;
+  r.step = field.step;
   // The spectrum's span: from the window's first mark (or the view's start)
   // over the points the step is the rate over; the bands read the view.
   r.spanFirst = s.viewBegin;

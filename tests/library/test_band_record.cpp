@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Kelvora.h"
+#include "volume_field_read.h"
 
 namespace {
 
@@ -46,34 +47,10 @@ void Fill(Record& r) {
   }
 }
 
-struct Reading {
-  std::array<std::int32_t, 4> maxV{}, meanV{};
-};
+using Reading = volumeread::Field;
 
-// The spectrum over the mark window, then the volume field (displacement, one unit a code), over
-// frame positions viewBegin..viewEnd (counted from 1).
 Reading Read(const Record& r, std::int32_t viewBegin, std::int32_t viewEnd) {
-  const std::size_t room = static_cast<std::size_t>(std::max(r.n, 1 << 16));
-  std::vector<double> re(room), im(room), reCopy(room), imCopy(room), workRe(room), workIm(room),
-      amplitude(room / 2);
-  std::array<float, 32> ku{};
-  ku.fill(1.25f);
-  std::array<std::int32_t, 32> gain{}, types{}, zero{};
-  types[0] = 1;
-  Reading out;
-  double step = 0.0;
-  std::int32_t lines = 0, maximum = 0, revolutions = 0;
-  const auto count = static_cast<std::int32_t>(r.marks.size());
-  const std::int32_t* marks = r.marks.empty() ? nullptr : r.marks.data();
-  AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, viewBegin,
-                    viewEnd, 1 << 20, r.n, r.codes.data(), 1, zero.data(), types.data(), 1, 1 << 20, &step,
-                    r.rate, &lines, &maximum, ku.data(), count, marks, 1, &revolutions);
-  std::array<double, 1002> list{};
-  double sko = 0.0;
-  AccountVolumeField(1, ku.data(), gain.data(), types.data(), viewBegin, viewEnd, 0, 0, r.codes.data(),
-                     out.maxV.data(), out.meanV.data(), &sko, r.n, workRe.data(), workIm.data(),
-                     reCopy.data(), imCopy.data(), step, lines, 0.0, 1 << 20, count, marks, list.data());
-  return out;
+  return volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, viewBegin, viewEnd, 1 << 20);
 }
 
 // Peak-to-peak of band b's parts over times t0..t1, from a grid of 100 points a cycle of 200 Hz (a

@@ -121,20 +121,33 @@ FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::i
 }
 
 FrameRange AnalysisSelection() {
-  const kelvora::AnalysisFrames w = kelvora::AnalysisFramesOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const RecordedWindow r = RecordedWindowNow();
+  const kelvora::AnalysisFrames w =
+      kelvora::AnalysisFramesOf(r.viewBegin, r.viewEnd, r.selectBegin, r.selectEnd);
   if (!w.selected) return {0, 0};
   return {w.begin, w.end};
+}
+
+FrameRange AnalysedView() {
+  const RecordedWindow r = RecordedWindowNow();
+  return {r.viewBegin, r.viewEnd};
+}
+
+FrameRange AnalysisWindowNow() {
+  const RecordedWindow r = RecordedWindowNow();
+  return AnalysisWindowOf(r.viewBegin, r.viewEnd, r.selectBegin, r.selectEnd);
 }
 
 ChannelStepInputs ChannelStepInputsOf(std::int32_t channel) {
   ChannelStepInputs in;
   in.channel = channel;
-  in.viewBegin = ViewBegin;
-  in.viewEnd = ViewEnd;
+  const RecordedWindow record = RecordedWindowNow();
+  in.viewBegin = record.viewBegin;
+  in.viewEnd = record.viewEnd;
   const FrameRange selection = AnalysisSelection();
   in.selectBegin = selection.begin;
   in.selectEnd = selection.end;
-  in.frames = ValidFrameCount();
+  in.frames = record.frames;
   in.blockSizeFFT = BlockSizeFFT;
   in.freqDesc = FreqDesc;
   in.freqRotorN = FreqRotorN;

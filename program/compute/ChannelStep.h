@@ -75,7 +75,7 @@ struct ChannelStepInputs {
   // The view and the selection the computations get (the selection as
   // AnalysisSelection gives it).
   std::int32_t viewBegin = 0, viewEnd = 0, selectBegin = 0, selectEnd = 0;
-  std::int32_t frames = 0;  // the record's valid frames
+  std::int32_t frames = 0;  // the record's recorded frames (RecordedFrameCount)
   std::int32_t blockSizeFFT = 0, freqDesc = 0;
   double freqRotorN = 0.0, freqOneGarmonic = 0.0;
   bool removeMean = false;
@@ -148,7 +148,7 @@ struct ChannelStepResults {
   std::int32_t gain = 0;
   std::int32_t rate = 0;
   // The frames the bands read (the view, or the selection's part in it)
-  // and the record's valid frames, their context.
+  // and the record's recorded frames, their context.
   std::int64_t viewFrames = 0, recordFrames = 0;
 };
 
@@ -220,12 +220,19 @@ std::int32_t SpectrumRevolutions();
 
 // The selection the computations get: the part of SelectBegin..SelectEnd
 // inside the view, or (0, 0) when there is no selection or none of it lies
-// in the view.
+// in the view; view and selection first brought inside the recorded frames
+// (RecordedWindowNow, model/modGlobalCore.h).
 struct FrameRange {
   std::int32_t begin = 0;
   std::int32_t end = 0;
 };
 FrameRange AnalysisSelection();
+// The view the computations get: ViewBegin..ViewEnd inside the recorded
+// frames (RecordedWindowNow).
+FrameRange AnalysedView();
+// The frames the computations analyse now: AnalysisWindowOf the view and
+// the selection inside the recorded frames.
+FrameRange AnalysisWindowNow();
 // The frames B..E analysed for a view and a selection: the selection's part
 // inside the view, else the view.
 FrameRange AnalysisWindowOf(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,

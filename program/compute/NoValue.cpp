@@ -30,9 +30,9 @@ QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
 }
 
 BandSpan CurrentBandSpan() {
-  const kelvora::AnalysisFrames seen = kelvora::AnalysisFramesOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const FrameRange seen = AnalysisWindowNow();
   const std::int64_t view = std::max<std::int64_t>(std::int64_t{seen.end} - seen.begin + 1, 0);
-  return {SpectrumTaken(), view, ValidFrameCount(), FreqDesc};
+  return {SpectrumTaken(), view, RecordedFrameCount(), FreqDesc};
 }
 
 namespace {

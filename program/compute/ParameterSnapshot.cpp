@@ -32,7 +32,7 @@ ParameterSnapshot::Source SourceNow() {
   s.viewEnd = ViewEnd;
   s.selectBegin = SelectBegin;
   s.selectEnd = SelectEnd;
-  s.frames = ValidFrameCount();
+  s.frames = RecordedFrameCount();
   s.rate = FreqDesc;
   s.blockSizeFFT = BlockSizeFFT;
   s.freqRotorN = FreqRotorN;
@@ -71,7 +71,7 @@ ParameterSnapshot TakeParameterSnapshot() {
   s.valueMin = SignalValueMin;
   s.valueMean = SignalValueMean;
   s.valueRms = SignalValueRms;
-  s.window = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  s.window = AnalysisWindowNow();
   s.marks = OtmetchickCount;
   s.rpmFirst = OtmetchickRpmFirst;
   s.rpmLast = OtmetchickRpmLast;
@@ -136,11 +136,11 @@ bool TakeSignalValuesAhead() {
 }  // namespace
 
 void AccountParameterBarValues() {
-  const FrameRange selection = AnalysisSelection();
+  const FrameRange view = AnalysedView(), selection = AnalysisSelection();
   if (DimensionDivider == 0) DimensionDivider = 1;
   if (IsBarChannel(ActiveChannel) && StatisticsType(ChannelType(ActiveChannel)) && !TakeSignalValuesAhead())
     KelvoraCall<decltype(AccountSignalValue)>(
-        "AccountSignalValue", 0, SignalData.data(), ActiveChannel, ViewBegin, ViewEnd, selection.begin,
+        "AccountSignalValue", 0, SignalData.data(), ActiveChannel, view.begin, view.end, selection.begin,
         selection.end, ChannelKu.data(), ChannelZero.data(), ChannelVolume.data(), ChannelZeroCode.data(),
         &SignalValueMax, &SignalValueMin, &SignalValueMean, &SignalValueRms);
   StoredSnapshot() = TakeParameterSnapshot();
@@ -150,8 +150,9 @@ SignalValueInputs SignalValueInputsNow() {
   SignalValueInputs in;
   in.signal = SignalData.data();
   in.channel = ActiveChannel;
-  in.viewBegin = ViewBegin;
-  in.viewEnd = ViewEnd;
+  const FrameRange view = AnalysedView();
+  in.viewBegin = view.begin;
+  in.viewEnd = view.end;
   const FrameRange selection = AnalysisSelection();
   in.selectBegin = selection.begin;
   in.selectEnd = selection.end;

@@ -48,10 +48,10 @@ void AccountCurrentMeter() {
   // The pulse thresholds in millivolts, as ADC codes.
   const std::int32_t high = kelvora::CLng(ImpulseOn / 1.25);
   const std::int32_t low = kelvora::CLng(ImpulseOff / 1.25);
-  const FrameRange selection = AnalysisSelection();
+  const FrameRange view = AnalysedView(), selection = AnalysisSelection();
   KelvoraCall<decltype(Vertuschka)>(
       "Vertuschka", 0, SignalData.data(), ChannelOn.data(), ChannelActive.data(), ChannelType.data(),
-      ChannelKu.data(), ChannelZero.data(), FreqDesc, ViewBegin, ViewEnd, selection.begin, selection.end,
+      ChannelKu.data(), ChannelZero.data(), FreqDesc, view.begin, view.end, selection.begin, selection.end,
       VertuschkaImpulse.data(), VertuschkaRpm.data(), VertuschkaSpeed.data(), high, low);
 }
 
@@ -91,12 +91,12 @@ void AccountPhaseMarks() {
   // Marks, level and direction from the recorded frames: frames never
   // recorded are no signal of the marker.
   const std::int32_t frames = RecordedFrameCount();
-  const FrameRange selection = AnalysisSelection();
+  const FrameRange view = AnalysedView(), selection = AnalysisSelection();
   KelvoraCall<decltype(Otmetchick)>(
       "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
       OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
       &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto, &OtmetchickLevel,
-      &OtmetchickDirect, ViewBegin, ViewEnd, selection.begin, selection.end, OtmetchickDrebezg,
+      &OtmetchickDirect, view.begin, view.end, selection.begin, selection.end, OtmetchickDrebezg,
       OtmetchickNoise, frames);
 }
 
@@ -125,9 +125,10 @@ ZeroCodeInputs ZeroCodeInputsNow() {
   ZeroCodeInputs in;
   in.record = RecordStamp::Now();
   in.codes = SignalData.data();
-  in.frames = ValidFrameCount();
-  in.viewBegin = ViewBegin;
-  in.viewEnd = ViewEnd;
+  in.frames = RecordedFrameCount();
+  const FrameRange view = AnalysedView();
+  in.viewBegin = view.begin;
+  in.viewEnd = view.end;
   const FrameRange selection = AnalysisSelection();
   in.selectBegin = selection.begin;
   in.selectEnd = selection.end;
@@ -177,8 +178,9 @@ struct MaximaInputs {
 MaximaInputs MaximaInputsNow() {
   MaximaInputs in;
   in.signal = SignalData.data();
-  in.viewBegin = ViewBegin;
-  in.viewEnd = ViewEnd;
+  const FrameRange view = AnalysedView();
+  in.viewBegin = view.begin;
+  in.viewEnd = view.end;
   std::copy_n(ChannelOn.data(), kChannelCount, in.on.begin());
   std::copy_n(ChannelZeroCode.data(), kChannelCount, in.zero.begin());
   return in;
@@ -303,8 +305,9 @@ void AccountChannelMaxima() {
   now.pass = RefreshPassUnderWay();
   if (now.pass != 0) {
     now.revision = SignalData.Revision();
-    now.viewBegin = ViewBegin;
-    now.viewEnd = ViewEnd;
+    const FrameRange view = AnalysedView();
+    now.viewBegin = view.begin;
+    now.viewEnd = view.end;
     std::copy_n(ChannelOn.data(), kChannelCount, now.on.begin());
     std::copy_n(ChannelZeroCode.data(), kChannelCount, now.zero.begin());
     if (last && last->Same(now)) return;
@@ -314,7 +317,8 @@ void AccountChannelMaxima() {
     if (now.pass != 0) last = now;
     return;
   }
-  KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), ViewBegin, ViewEnd,
+  const FrameRange view = AnalysedView();
+  KelvoraCall<decltype(AccountSignalMax)>("AccountSignalMax", 0, SignalData.data(), view.begin, view.end,
                                           ChannelMax.data(), ChannelOn.data(), ChannelZeroCode.data(),
                                           ChannelMean.data(), ChannelLast.data());
   if (now.pass != 0) last = now;
@@ -323,7 +327,7 @@ void AccountChannelMaxima() {
 std::int32_t AccountFormaRotor() {
   std::array<std::int32_t, kelvora::kRotorCountEntries> count{};
   const std::int32_t code = KelvoraCall<decltype(FormaRotorAccountCounted)>(
-      "FormaRotorAccountCounted", std::int32_t{-1}, 0, SignalData.data(), ValidFrameCount(), ActiveChannel,
+      "FormaRotorAccountCounted", std::int32_t{-1}, 0, SignalData.data(), RecordedFrameCount(), ActiveChannel,
       ChannelOn.data(), ChannelType.data(), FreqDesc, &Polus, &FormaRotorCount, FormaRotorSpeed.data(),
       FormaRotorPoleRms.data(), FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(),
       FormaRotorDistortion.data(), FormaRotorPoleMin.data(), FormaRotorPoleMax.data(),

@@ -283,29 +283,55 @@ namespace {
 std::int32_t RecordedCountFor = -1;
 }  // namespace
 
+namespace {
+// Brings a selection inside frames 1..last: one past the last frame is
+// dropped, one reaching past it shortened.
+void SelectionInside(std::int32_t& begin, std::int32_t& end, std::int32_t last) {
+  if (begin > last) {
+    begin = 0;
+    end = 0;
+  } else if (begin > 0 && end > last) {
+    end = last;
+  }
+}
+
+// A view wholly past frame `last` moves back with its length.
+void ViewBackWithItsLength(std::int32_t& begin, std::int32_t& end, std::int32_t last) {
+  const std::int32_t length = end - std::min(begin, end);
+  end = last;
+  begin = std::max(1, last - length);
+}
+}  // namespace
+
 void SetSignalDataNRecorded(std::int32_t frames) {
   const std::int32_t n = ValidFrameCount();
   SignalDataNRecorded = std::clamp(frames, std::min(1, n), n);
   RecordedCountFor = SignalDataN;
   const std::int32_t last = SignalDataNRecorded;
   if (last < 1) return;
-  if (ViewEnd > last) {
-    const std::int32_t length = ViewEnd - std::min(ViewBegin, ViewEnd);
-    ViewEnd = last;
-    ViewBegin = std::max(1, last - length);
-  }
-  if (SelectBegin > last) {
-    SelectBegin = 0;
-    SelectEnd = 0;
-  } else if (SelectBegin > 0 && SelectEnd > last) {
-    SelectEnd = last;
-  }
+  if (ViewEnd > last) ViewBackWithItsLength(ViewBegin, ViewEnd, last);
+  SelectionInside(SelectBegin, SelectEnd, last);
 }
 
 std::int32_t RecordedFrameCount() {
   const std::int32_t n = ValidFrameCount();
   if (RecordedCountFor != SignalDataN || SignalDataNRecorded < 1 || SignalDataNRecorded > n) return n;
   return SignalDataNRecorded;
+}
+
+RecordedWindow RecordedWindowNow() {
+  RecordedWindow w{RecordedFrameCount(), ViewBegin, ViewEnd, SelectBegin, SelectEnd};
+  const std::int32_t last = w.frames;
+  if (last < 1) return w;
+  if (w.viewEnd > last) {
+    // The part of the view inside the record, or the view moved back.
+    if (w.viewBegin <= last)
+      w.viewEnd = last;
+    else
+      ViewBackWithItsLength(w.viewBegin, w.viewEnd, last);
+  }
+  SelectionInside(w.selectBegin, w.selectEnd, last);
+  return w;
 }
 
 void MatchRecordDuration() {

@@ -408,6 +408,20 @@ void SetSignalDataNRecorded(std::int32_t frames);
 // a record whose length changed without a count of its own counts as
 // recorded throughout.
 std::int32_t RecordedFrameCount();
+// The record as every computation over it reads it (bands, spectra,
+// statistics, marks, maxima, the reports, the rotor form): its recorded
+// frames 1..RecordedFrameCount() and the view and the selection brought
+// inside them, so that what the buffer holds after the record is never read
+// as signal, context or mark. A view reaching past the last recorded frame
+// ends there (one wholly past it moves back with its length, as
+// SetSignalDataNRecorded moves it); a selection past it is shortened or,
+// wholly past, dropped. The globals themselves are left as they are.
+struct RecordedWindow {
+  std::int32_t frames = 0;  // RecordedFrameCount()
+  std::int32_t viewBegin = 0, viewEnd = 0;
+  std::int32_t selectBegin = 0, selectEnd = 0;  // selectBegin 0: no selection
+};
+RecordedWindow RecordedWindowNow();
 // After an edit that changed the rate (FreqDesc) or the length of the record
 // in memory: its duration (TimeRecord, the SignalDuration a save writes)
 // becomes its recorded frames over its rate. A continuous recording's

@@ -160,7 +160,7 @@ std::int32_t AccountReportCurrentMeters() {
     decltype(ChannelType) type = ChannelType;
     decltype(ChannelKu) slope = ChannelKu;
     decltype(ChannelZero) offset = ChannelZero;
-    std::int32_t rate = FreqDesc, viewBegin = ViewBegin, viewEnd = ViewEnd;
+    std::int32_t rate = FreqDesc, viewBegin = AnalysedView().begin, viewEnd = AnalysedView().end;
     std::int32_t selectBegin = AnalysisSelection().begin, selectEnd = AnalysisSelection().end;
     decltype(VertuschkaImpulse) impulse = VertuschkaImpulse;
     decltype(VertuschkaRpm) rpm = VertuschkaRpm;

@@ -168,12 +168,12 @@ bool frmSetupOtmetchick::ApplyOtmetchick() {
       // The level and direction found over the recorded frames; a failure
       // (no marker channel, two, too small a swing) leaves them as they were.
       const std::int32_t frames = RecordedFrameCount();
-      const FrameRange selection = AnalysisSelection();
+      const FrameRange view = AnalysedView(), selection = AnalysisSelection();
       KelvoraCall<decltype(Otmetchick)>(
           "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
           OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
           &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, 1, &OtmetchickLevel,
-          &OtmetchickDirect, ViewBegin, ViewEnd, selection.begin, selection.end, OtmetchickDrebezg,
+          &OtmetchickDirect, view.begin, view.end, selection.begin, selection.end, OtmetchickDrebezg,
           OtmetchickNoise, frames);
       txtOtmetchickLevel->setText(QString::number(OtmetchickLevel));
       optOtmetchick[OtmetchickDirect == 1 ? 0 : 1]->setChecked(true);

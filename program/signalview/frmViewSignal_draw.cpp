@@ -42,9 +42,9 @@ struct PhaseMarkSearch {
     in.automatic = OtmetchickAuto;
     in.level = OtmetchickLevel;
     in.direct = OtmetchickDirect;
-    in.viewBegin = ViewBegin;
-    in.viewEnd = ViewEnd;
-    const FrameRange selection = AnalysisSelection();
+    const FrameRange view = AnalysedView(), selection = AnalysisSelection();
+    in.viewBegin = view.begin;
+    in.viewEnd = view.end;
     in.selectBegin = selection.begin;
     in.selectEnd = selection.end;
     in.dead = OtmetchickDrebezg;
@@ -67,7 +67,7 @@ struct PhaseMarkSearch {
         "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
         OtmetchickPos.data(), OtmetchickRpm.data(), FreqDesc, FreqRotorN, &OtmetchickRpmFirst,
         &OtmetchickRpmLast, &OtmetchickPercentFirst, &OtmetchickPercentLast, OtmetchickAuto, &OtmetchickLevel,
-        &OtmetchickDirect, ViewBegin, ViewEnd, in.selectBegin, in.selectEnd, OtmetchickDrebezg,
+        &OtmetchickDirect, in.viewBegin, in.viewEnd, in.selectBegin, in.selectEnd, OtmetchickDrebezg,
         OtmetchickNoise, RecordPosition);
     Save();
     // What the next pass will find, the level and polarity the search set

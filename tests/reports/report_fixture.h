@@ -29,6 +29,7 @@
 #include "core/modHost.h"
 #include "compute/modLibrary.h"
 #include "datafiles/modFile.h"
+#include "model/klvFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
@@ -59,6 +60,9 @@ struct Rec {
   QString mode = QStringLiteral("Режим А");
   int frames = 4000;
   int rate = 1000;
+  // The frames recorded of `frames` (stored as the header's duration, the
+  // rest of the buffer not recorded); 0: all of them.
+  int recorded = 0;
   int numberRotorRecord = 19;
   int differential = 0;
   int blockSizeFFT = 4096;
@@ -95,6 +99,10 @@ inline std::vector<std::uint8_t> KlvBytes(const Rec& r) {
   x.num["FreqOneGarmonic"] = {r.ratedHz};
   x.num["NumberRotorRecord"] = {static_cast<double>(r.numberRotorRecord)};
   x.num["SignalDataN"] = {static_cast<double>(r.frames)};
+  if (r.recorded > 0) {
+    x.num["VersionRevision"] = {static_cast<double>(kelvora::klv::kRecordedCountRevision)};
+    x.num["SignalDuration"] = {static_cast<double>(r.recorded) / r.rate};
+  }
   x.num["ChannelDifferential"] = {static_cast<double>(r.differential)};
   x.num["ViewStyle"] = {static_cast<double>(r.viewStyle)};
   x.num["ViewScan"] = {r.scanning ? 1.0 : 0.0};

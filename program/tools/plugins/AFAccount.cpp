@@ -10,7 +10,7 @@ namespace af {
 
 QString AccountAF(AFState& s) {
   // The frames every computation of the window takes.
-  const FrameRange window = AnalysisWindowOf(ViewBegin, ViewEnd, SelectBegin, SelectEnd);
+  const FrameRange window = AnalysisWindowNow();
   const std::int32_t begin = window.begin;
   const std::int32_t end = window.end;
 

@@ -14,7 +14,7 @@ namespace {
 // The frames first..last cut to the record in memory.
 void CutToRecord(std::int32_t& first, std::int32_t& last) {
   if (first < 1) first = 1;
-  const std::int32_t n = ValidFrameCount();
+  const std::int32_t n = RecordedFrameCount();
   if (last > n) last = n;
 }
 
@@ -146,7 +146,7 @@ Result AccountBasein(const Settings& s) {
   MarkLevelCode(s.LevelOn, &markOn);
   MarkLevelCode(s.LevelOff, &markOff);
   bool more = false;
-  r.MetkaPos = FindMarks(s.MetkaChannel, markOn, markOff, ValidFrameCount(), kMaxMarks, &more);
+  r.MetkaPos = FindMarks(s.MetkaChannel, markOn, markOff, RecordedFrameCount(), kMaxMarks, &more);
   if (more) {
     r.refusal = Refusal::TooManyMarks;
     return r;

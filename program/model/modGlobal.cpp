@@ -281,9 +281,7 @@ std::int32_t ValidFrameCount() { return std::clamp<std::int32_t>(SignalDataN, 0,
 namespace {
 // The SignalDataN that SignalDataNRecorded was set for.
 std::int32_t RecordedCountFor = -1;
-}  // namespace
 
-namespace {
 // Brings a selection inside frames 1..last: one past the last frame is
 // dropped, one reaching past it shortened.
 void SelectionInside(std::int32_t& begin, std::int32_t& end, std::int32_t last) {
@@ -295,7 +293,7 @@ void SelectionInside(std::int32_t& begin, std::int32_t& end, std::int32_t last) 
   }
 }
 
-// A view wholly past frame `last` moves back with its length.
+// A view reaching past frame `last` ends there, moved back with its length.
 void ViewBackWithItsLength(std::int32_t& begin, std::int32_t& end, std::int32_t last) {
   const std::int32_t length = end - std::min(begin, end);
   end = last;

@@ -321,13 +321,9 @@ RecordedWindow RecordedWindowNow() {
   RecordedWindow w{RecordedFrameCount(), ViewBegin, ViewEnd, SelectBegin, SelectEnd};
   const std::int32_t last = w.frames;
   if (last < 1) return w;
-  if (w.viewEnd > last) {
-    // The part of the view inside the record, or the view moved back.
-    if (w.viewBegin <= last)
-      w.viewEnd = last;
-    else
-      ViewBackWithItsLength(w.viewBegin, w.viewEnd, last);
-  }
+  // The part of the view inside the record; a view with no frame of it
+  // stays as it is, read as no frame.
+  if (w.viewEnd > last && w.viewBegin <= last) w.viewEnd = last;
   SelectionInside(w.selectBegin, w.selectEnd, last);
   return w;
 }

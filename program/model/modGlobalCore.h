@@ -413,9 +413,9 @@ std::int32_t RecordedFrameCount();
 // frames 1..RecordedFrameCount() and the view and the selection brought
 // inside them, so that what the buffer holds after the record is never read
 // as signal, context or mark. A view reaching past the last recorded frame
-// ends there (one wholly past it moves back with its length, as
-// SetSignalDataNRecorded moves it); a selection past it is shortened or,
-// wholly past, dropped. The globals themselves are left as they are.
+// ends there (one with no recorded frame stays as it is: the computations
+// find no frame in it); a selection past it is shortened or, wholly past,
+// dropped. The globals themselves are left as they are.
 struct RecordedWindow {
   std::int32_t frames = 0;  // RecordedFrameCount()
   std::int32_t viewBegin = 0, viewEnd = 0;

@@ -224,7 +224,7 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   const std::int64_t size = kept.Size();
   if (!named.isEmpty() && size >= 0 && s.frameChannels > 0 &&
       (size - s.fileHeader) / 2 / s.frameChannels < 1) {
-    DataSave = true;
+    SetDataSave(true);
     QString unreadable;
     if (IsCurrentDataFile(access, unreadable)) LoadLastBlock();
     HandOverPendingMarkers();
@@ -250,7 +250,7 @@ QString FinishRecordingFile(RunState& s, std::int32_t rc, std::int32_t writeErro
   }
   // The file holds the recording: its last block is read without a
   // question about the record before it, once its header reads as one.
-  DataSave = true;
+  SetDataSave(true);
   // (A recording that holds no whole frame yet, a trigger that never came,
   // has no block to read: the block reader gives the empty record.)
   QString unreadable;

@@ -101,8 +101,10 @@ struct RecordedFramesHeld {
 // Loads frames 1..SignalDataN of the continuous recording in `path` from
 // file block `firstBlock` (1-based) with decimation `decimation` into
 // SignalData. The file's header is read and checked first (it gives the
-// frame layout on disk); each channel that is on takes its codes when the
-// file holds them and reads 0 otherwise. The frames of the block that the
+// frame layout on disk). Once the block is read, the channel table is the
+// file's (DescribeChannelsAsFile in modFileBlocks.h): each channel the file
+// records is on, described as the file describes it, and takes its codes; a
+// channel made in memory goes off. The frames of the block that the
 // file holds become the recorded frames (SetSignalDataNRecorded); the
 // channel count and the rate (FreqDesc, FreqDescR) become the file's frame
 // width and its FreqADC shared by it at the decimation. Returns 0;
@@ -152,13 +154,18 @@ float DurationToRewrite(const QString& path, float duration);
 struct HeaderRewriteKept {
   QStringList types;     // "канал 3: тип" entries, one a channel
   QStringList channels;  // channels given new samples in memory (ChannelSamplesReplaced)
-  bool Empty() const { return types.isEmpty() && channels.isEmpty(); }
+  QStringList rates;     // a rate in memory other than the one of the block's samples
+  bool Empty() const { return types.isEmpty() && channels.isEmpty() && rates.isEmpty(); }
 };
 // Fills Headline for the header rewrite of the continuous recording in
 // `path`, whose samples stay as they are: BuildFileHeader, then from the
-// header on disk what says what those samples are (each channel's type,
+// header on disk what says what those samples are (the rates, the stored
+// duration of its whole frames at their rate, the recording mode,
+// length, differential inputs, planned times and name, each channel's type,
 // and so its unit, and its input range), and the whole description of a
-// channel given new samples in memory. The engineer's own labels (object,
+// channel given new samples in memory. A rate in memory other than the
+// block's (FreqADC shared by the file's channels at the view's decimation)
+// is a relabel the file cannot take: it is listed in `kept`. The engineer's own labels (object,
 // places, directions, coefficients, sensor names, remarks, markers, the
 // analysis settings) come from memory. False (`reason` set): the header on
 // disk does not read as a continuous recording of the current version.

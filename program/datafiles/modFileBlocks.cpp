@@ -14,6 +14,7 @@
 #include "common/channelrate.h"
 #include "compute/modLibrary.h"
 #include "core/modDialogs.h"
+#include "core/modHost.h"
 #include "core/modServices.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileBytes.h"
@@ -114,6 +115,50 @@ void StoreBlock(const std::int16_t* block, std::int32_t frames, const klv::KlvHe
   }
 }
 
+bool DescribeChannelsAsFile(const klv::KlvHeader& header, const klv::Layout& layout) {
+  using klv::Field;
+  bool tableChanged = false;
+  for (int c = 1; c <= klv::kChannels; ++c) {
+    const auto i = static_cast<std::size_t>(c - 1);
+    if (header.ChannelOn[i] != 1) {
+      // A channel made in memory (a parameter channel, an import into a
+      // channel the recording has not) has no samples in the file.
+      if (ChannelOn(c) == 1) {
+        ChannelOn(c) = 0;
+        ChannelActive(c) = 0;
+        tableChanged = true;
+      }
+      continue;
+    }
+    if (ChannelOn(c) != 1) tableChanged = true;
+    ChannelOn(c) = 1;
+    ChannelType(c) = header.ChannelType[i];
+    ChannelPlace(c) = QString::fromStdString(klv::Text(header.ChannelPlace[i]));
+    ChannelDirect(c) = QString::fromStdString(klv::Text(header.ChannelDirect[i]));
+    // A phase-marker channel always converts codes at 1.25 mV per unit.
+    ChannelKu(c) = ChannelType(c) == 3 ? 1.25f : header.ChannelKu[i];
+    if (layout.Has(Field::ChannelZero))
+      ChannelZero(c) = header.ChannelZero[i];
+    else if (layout.Has(Field::ChannelZeroMv))
+      ChannelZero(c) = static_cast<float>(header.ChannelZeroMv[i]);
+    if (layout.Has(Field::ChannelF)) ChannelF(c) = QString::fromStdString(klv::Text(header.ChannelF[i]));
+    if (layout.Has(Field::ChannelKS)) ChannelKS(c) = header.ChannelKS[i];
+    if (layout.Has(Field::ChannelVolume)) ChannelVolume(c) = header.ChannelVolume[i];
+    if (layout.Has(Field::ChannelSensorName))
+      ChannelSensorName(c) = QString::fromStdString(klv::Text(header.ChannelSensorName[i]));
+  }
+  if (ActiveChannel < 1 || ActiveChannel > klv::kChannels || ChannelOn(ActiveChannel) != 1) {
+    for (int c = 1; c <= klv::kChannels; ++c)
+      if (ChannelOn(c) == 1) {
+        ActiveChannel = c;
+        ChannelActive(c) = 1;
+        break;
+      }
+    tableChanged = true;
+  }
+  return tableChanged;
+}
+
 void ShowBlockReadError(const QString& path, std::int32_t rc, const QString& title) {
   if (rc > 0 && ServicesFromAbove().OutErrorE140) {
     std::int32_t code = rc;
@@ -182,6 +227,9 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
       return rc;
     }
   }
+  // The samples read are the file's: so is what says what they are.
+  const bool tableChanged = modfile_detail::DescribeChannelsAsFile(header, layout);
+  CountChannelsOn();
   if (stretches > 0) modfile_detail::StoreBlock(block, stretches * stretch, header, layout, held);
   if (noted >= 0) {
     ClearFrames(held + stretches * stretch + 1, frames);
@@ -195,5 +243,11 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   ChannelsOnCount = SolidFrameChannels = facts.channelsOn;
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordReplaced(DataSaveAfter::Held);
+  // The commands follow the channels' types as the file gives them.
+  if (tableChanged) {
+    Host().RefreshToolbarChannels();
+    Host().RefreshStatusBar();
+  }
+  Host().RefreshToolbarMainMenu();
   return 0;
 }

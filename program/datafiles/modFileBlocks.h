@@ -26,6 +26,14 @@ std::int32_t ReadBlock(const QString& path, const kelvora::klv::KlvHeader& heade
 // header holds it, and reads 0 otherwise.
 void StoreBlock(const std::int16_t* block, std::int32_t frames, const kelvora::klv::KlvHeader& header,
                 const kelvora::klv::Layout& layout, std::int32_t at = 0);
+// After a block read: every channel the file records is on and described
+// as the file describes it (type, and with it the unit, coefficient, zero,
+// input range, place, direction, sensor name, formula); a channel on in
+// memory that the file does not record (a parameter channel, an import into
+// a channel the recording has not) goes off; an active channel that went
+// off gives way to the first channel on. True when the channel table (the
+// channels on or the active one) changed.
+bool DescribeChannelsAsFile(const kelvora::klv::KlvHeader& header, const kelvora::klv::Layout& layout);
 // Shows a failed block read of `path` with the reader's code `rc` (-1: the
 // library is missing) in a box titled `title`: the acquisition's message
 // for the code when that is installed, else a message of its own.

@@ -115,7 +115,7 @@ void RewriteRecordHeader() {
   if (!WriteFileHeader(path)) return;
   const bool samplesKept = !SamplesAsReplaced();
   if (kept.Empty() && !samplesKept) {
-    DataSave = true;
+    SetDataSave(true);
     return;
   }
   QStringList lines;
@@ -123,6 +123,9 @@ void RewriteRecordHeader() {
                "Заголовок файла непрерывной записи %1 записан, но не все изменения записи "
                "могут быть сохранены в этот файл: отсчеты в файле остаются прежними.")
                .arg(path);
+  if (!kept.rates.isEmpty())
+    lines << QStringLiteral("Не записано в файл, с какой частотой взяты его отсчеты: %1.")
+                 .arg(kept.rates.join(QStringLiteral("; ")));
   if (!kept.types.isEmpty())
     lines << QStringLiteral("Не записано в файл, что означают его отсчеты: %1.")
                  .arg(kept.types.join(QStringLiteral("; ")));
@@ -518,7 +521,7 @@ void mnuFileSave_Click() {
   }
   AddNewRecentFile();
   OutPathFileData();
-  DataSave = true;
+  SetDataSave(true);
 }
 
 void mnuFileExport_Click() {

@@ -7,9 +7,11 @@
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <vector>
 
+#include "common/channelrate.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileBytes.h"
@@ -313,6 +315,32 @@ bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& r
   }
   BuildFileHeader();
   klv::KlvHeader& h = Headline;
+  // At what rate and in what frames the samples on disk were taken is the
+  // file's: never a rate of memory (a relabel, a decimated view's rate) nor
+  // the recording set-up's values.
+  const std::int32_t blockRate =
+      kelvora::ChannelRate(onDisk.FreqADC, facts.channelsOn, std::max(SolidBlockView, 1));
+  const std::int32_t fileRate = kelvora::ChannelRate(onDisk.FreqADC, facts.channelsOn);
+  if (FreqDesc != blockRate)
+    kept.rates << QStringLiteral("частота дискретизации %1 Гц (в файле %2 Гц)").arg(FreqDesc).arg(fileRate);
+  // The duration of the whole frames on disk at their rate.
+  const double frames =
+      klv::CountFrames(fileLength, klv::LayoutOf(klv::kCurrentVersion)->length, facts.channelsOn).frames;
+  if (fileRate > 0) h.SignalDuration = static_cast<float>(std::floor(std::max(frames, 0.0)) / fileRate);
+  h.FreqADC = onDisk.FreqADC;
+  h.FreqDesc = onDisk.FreqDesc;
+  h.FreqDescR = onDisk.FreqDescR;
+  h.StepDesc = onDisk.StepDesc;
+  h.ModeRec = onDisk.ModeRec;
+  h.SignalDataN = onDisk.SignalDataN;
+  h.ChannelDifferential = onDisk.ChannelDifferential;
+  h.RecTimeHour = onDisk.RecTimeHour;
+  h.RecTimeMin = onDisk.RecTimeMin;
+  h.RecTimeSec = onDisk.RecTimeSec;
+  h.RecTimeHourCycle = onDisk.RecTimeHourCycle;
+  h.RecTimeMinCycle = onDisk.RecTimeMinCycle;
+  h.RecTimeSecCycle = onDisk.RecTimeSecCycle;
+  h.SolidFileName = onDisk.SolidFileName;
   for (int c = 1; c <= klv::kChannels; ++c) {
     const auto i = static_cast<std::size_t>(c - 1);
     if (onDisk.ChannelOn[i] != 1) continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "common/channeltype.h"
 #include "common/rounding.h"
 #include "core/frmWarning.h"
 #include "core/modDialogs.h"
@@ -57,29 +56,9 @@ void SubReadSolidBlock(const RecordedFramesHeld& inMemory) {
   if (frmWarning* notice = frmWarning::Instance())
     notice->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(), QString());
 
-  // Parameter channels are computed, not recorded: they go off.
-  bool anyParameter = false;
-  bool activeOff = false;
-  for (int c = 1; c <= kChannelCount; ++c) {
-    if (ChannelType(c) != kelvora::kTypeParameter) continue;
-    anyParameter = true;
-    if (c == ActiveChannel) activeOff = true;
-    ChannelOn(c) = 0;
-  }
-  if (activeOff)
-    for (int c = 1; c <= kChannelCount; ++c)
-      if (ChannelOn(c) == 1) {
-        ActiveChannel = c;
-        ChannelActive(c) = 1;
-        break;
-      }
-  if (anyParameter) {
-    Host().RefreshToolbarChannels();
-    Host().RefreshStatusBar();
-  }
-
-  // The block's rate and frame width come from its file (LoadSolidBlock):
-  // a channel made in memory is no column of it.
+  // The block's rate, frame width and channel table come from its file
+  // (LoadSolidBlock): a channel made in memory is no column of it and goes
+  // off, a channel the file records is described as the file describes it.
   Host().RefreshToolbarMainMenu();
 
   const std::int64_t firstBlock = static_cast<std::int64_t>(SolidBlockCurrent - 1) * View() + 1;

@@ -31,9 +31,11 @@ void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory);
 
 // Loads view block SolidBlockCurrent with decimation SolidBlockView from the
 // recording's file, under the notice "Подождите, идет чтение данных ...":
-// the parameter channels (type 13) are switched off first, the decimated
-// rate becomes FreqDesc and FreqDescR, the block group is refreshed, and
-// after a good read the refresh step runs. A failed read is reported and
+// the block group is refreshed; after a good read every channel the file
+// records is on and described as the file describes it, a channel made in
+// memory (a parameter channel, an import into a channel the file has not)
+// is off, the decimated rate is FreqDesc and FreqDescR, and the refresh step
+// runs. A failed read is reported and
 // leaves the samples as they were. The frames SignalData holds already
 // (`inMemory`, modFile.h) are not read again.
 void SubReadSolidBlock(const RecordedFramesHeld& inMemory = {});

@@ -170,6 +170,13 @@ void InstallMainWindowCommands();
 // (frmMain_enabling.cpp).
 void RefreshToolbarMainMenu();
 void RefreshToolbarMainMenuSolidBlock();
+// File > Save, its toolbar button, Ctrl+S and the status bar's "FileData"
+// panel: enabled for a record made in memory, a continuous recording's
+// block in no file, and a block in its file with unsaved edits (DataSave
+// False), never while a measurement runs; greyed with the reason otherwise.
+// The one owner of Save's enabling: the menu refresh runs it, and so does
+// every write of the saved flag (SetDataSave), whatever the route.
+void RefreshSaveCommand();
 
 // Toolbars (frmMain_toolbars.cpp).
 void ToolbarMain_ButtonClick(const QString& key);

@@ -114,6 +114,25 @@ void RefreshToolbarMainMenu() {
   }
 }
 
+void RefreshSaveCommand() {
+  bool save = false;
+  QString why;
+  if (Running()) {
+    why = QStringLiteral("Идет измерение: запись сохраняется после его остановки");
+  } else if (ModeRec != 0 || ContinuousRecordSavesAsNewFile()) {
+    // A record made in memory, and a continuous recording's block that no
+    // file holds, are saved into a file the engineer names.
+    save = true;
+  } else if (RecordIsContinuousFileBlock()) {
+    // A block of a recording in its file: its edits go to the file's header.
+    save = !DataSave;
+    why = QStringLiteral("Нечего сохранять: запись уже в своем файле");
+  } else {
+    why = QStringLiteral("Нечего сохранять: блок непрерывной записи не связан с файлом записи");
+  }
+  SetEnabledWhy(mnuFileSave, save, why);
+}
+
 void RefreshToolbarMainMenuSolidBlock() {
   const bool running = Running();
   const std::int32_t view = SolidBlockView > 0 ? SolidBlockView : 1;
@@ -121,16 +140,12 @@ void RefreshToolbarMainMenuSolidBlock() {
   const std::int32_t last =
       q == std::floor(q) ? static_cast<std::int32_t>(q) : static_cast<std::int32_t>(std::floor(q)) + 1;
 
-  bool save = false, shown = true, firstPrev = false, nextLast = false, minMinus = false, plusMax = false;
+  bool shown = true, firstPrev = false, nextLast = false, minMinus = false, plusMax = false;
   QString block, scale;
   bool blockOn = false, scaleOn = false;
   if (ModeRec != 0) {
-    save = !running;
     shown = false;
   } else if (!running && ContinuousRecordSavesAsNewFile()) {
-    // A continuous recording's block that no file holds is saved as a
-    // record in memory.
-    save = true;
     block = QStringLiteral("1");
     scale = QStringLiteral("1:1");
   } else if (running) {
@@ -152,7 +167,7 @@ void RefreshToolbarMainMenuSolidBlock() {
     }
   }
 
-  SetEnabled(mnuFileSave, save);
+  RefreshSaveCommand();
   // Why a block command is greyed (a measurement's hold says its own).
   const QString oneBlock = ModeRec != 0 ? QStringLiteral("Запись не разбита на блоки")
                                         : QStringLiteral("Запись умещается в один блок");

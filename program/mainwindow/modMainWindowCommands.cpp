@@ -15,4 +15,6 @@ void InstallMainWindowCommands() {
   // Core selects a channel the way the channel toolbar does.
   SetSelectActiveChannelHandler([](std::int32_t ch) { SelectActiveChannel(ch); });
   ServicesFromAbove().OutPathFileDataToStatusBar = OutPathFileDataToStatusBar;
+  // Save follows the saved flag the moment any route writes it.
+  SetDataSaveHandler(&RefreshSaveCommand);
 }

@@ -136,8 +136,8 @@ void ConvertChangedSignalToDouble() { BringDoubleCopyInStep(KeptDoubles{}); }
 namespace {
 
 void ApplyDataSave(DataSaveAfter after) {
-  if (after == DataSaveAfter::Unsaved) DataSave = false;
-  if (after == DataSaveAfter::Held) DataSave = true;
+  if (after == DataSaveAfter::Unsaved) SetDataSave(false);
+  if (after == DataSaveAfter::Held) SetDataSave(true);
   if (after == DataSaveAfter::Changed) MarkRecordUnsaved();
 }
 

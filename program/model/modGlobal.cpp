@@ -436,6 +436,17 @@ bool IsOrbitPair(std::int32_t n) {
 
 bool UnsavedRecordToAskAbout() { return !DataSave && ReminderFileSave; }
 
+namespace {
+void (*gDataSaveHandler)() = nullptr;
+}  // namespace
+
+void SetDataSave(bool saved) {
+  DataSave = saved;
+  if (gDataSaveHandler != nullptr) gDataSaveHandler();
+}
+
+void SetDataSaveHandler(void (*handler)()) { gDataSaveHandler = handler; }
+
 void MarkRecordUnsaved() {
-  if (!PathFileData.isEmpty()) DataSave = false;
+  if (!PathFileData.isEmpty()) SetDataSave(false);
 }

@@ -312,6 +312,13 @@ bool UnsavedRecordToAskAbout();
 // nothing unsaved in it (the empty record of the start, a cleared one) has
 // nothing to lose: it stays saved.
 void MarkRecordUnsaved();
+// Writes the saved flag. Every writer of DataSave in the program writes it
+// here (MarkRecordUnsaved and the record's write path included), and the
+// handler runs after each write, whatever the route: the main window's
+// enabling of File > Save follows the flag the moment it changes.
+void SetDataSave(bool saved);
+// Installed by the main window (and only there); nullptr removes it.
+void SetDataSaveHandler(void (*handler)());
 extern std::int32_t SolidBlockCount;
 extern std::int32_t SolidBlockCurrent;
 extern std::int32_t SolidBlockView;

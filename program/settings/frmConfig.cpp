@@ -285,7 +285,7 @@ void frmConfig::cmdOpen_Click() {
     if (settings.SameAsGlobals())
       settings.PutBack();  // every digit the record had
     else if (inMemory)
-      DataSave = false;  // the record now differs from its file
+      SetDataSave(false);  // the record now differs from its file
     record.PutBack();
     // The store's markers are whatever the marker window last wrote.
     if (inMemory) markers.PutBack();

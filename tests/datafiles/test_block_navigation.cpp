@@ -159,7 +159,11 @@ TEST_F(FilesTest, CommandsMoveAndDecimateAFileAbove4GiB) {
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
 }
 
-TEST_F(FilesTest, ParameterChannelsGoOffAndTheOthersKeepTheirOwnSamples) {
+// A block read gives the channels the file's table: a parameter channel
+// made in memory (channel 5, which the file has not) goes off and gives the
+// active channel up; a channel the file records stays on whatever its type
+// (channel 2, stored as parameters), and every channel keeps its own samples.
+TEST_F(FilesTest, ParameterChannelsMadeInMemoryGoOffAndTheRecordedOnesKeepTheirOwnSamples) {
   // Channels 1, 2 (parameters, type 13) and 3 recorded; 5,000 frames.
   auto b = ContinuousHeader({1, 2, 3}, [](fx::Values& x) {
     x.num["ChannelType"][1] = 13;
@@ -170,21 +174,34 @@ TEST_F(FilesTest, ParameterChannelsGoOffAndTheOthersKeepTheirOwnSamples) {
   ASSERT_TRUE(OpenFile());
   ASSERT_EQ(ChannelOn(2), 1);
   ASSERT_EQ(ActiveChannel, 2);
+  // A parameter channel computed into channel 5, now the active one.
+  ChannelOn(5) = 1;
+  ChannelType(5) = 13;
+  ChannelActive(2) = 0;
+  ChannelActive(5) = 1;
+  ActiveChannel = 5;
+  CountChannelsOn();
   host.calls.clear();
   mnuViewBlockFirst_Click();
-  EXPECT_EQ(ChannelOn(2), 0);
+  EXPECT_EQ(ChannelOn(5), 0);
+  EXPECT_EQ(ChannelOn(2), 1);
+  EXPECT_EQ(ChannelType(2), 13);
   EXPECT_EQ(ActiveChannel, 1);
   EXPECT_EQ(ChannelActive(1), 1);
   EXPECT_EQ(ChannelsOnCount, 3);  // the frame width of the file
   EXPECT_EQ(FreqDesc, 10667);     // 32,000 / 3 rounded
   for (int f = 1; f <= 5000; ++f) {
     ASSERT_EQ(SignalData(1, f), fx::Code(1, f)) << f;
+    ASSERT_EQ(SignalData(2, f), fx::Code(2, f)) << f;
     ASSERT_EQ(SignalData(3, f), fx::Code(3, f)) << f;
   }
-  ASSERT_GE(host.calls.size(), 3u);
-  EXPECT_EQ(host.calls[0], "RefreshToolbarChannels");
-  EXPECT_EQ(host.calls[1], "RefreshStatusBar");
-  EXPECT_EQ(host.calls[2], "RefreshToolbarMainMenu");
+  // The block group before the read; the channel toolbar, the status bar
+  // and the commands after it.
+  ASSERT_GE(host.calls.size(), 4u);
+  EXPECT_EQ(host.calls[0], "RefreshToolbarMainMenu");
+  EXPECT_EQ(host.calls[1], "RefreshToolbarChannels");
+  EXPECT_EQ(host.calls[2], "RefreshStatusBar");
+  EXPECT_EQ(host.calls[3], "RefreshToolbarMainMenu");
 }
 
 TEST_F(FilesTest, DifferentialChannelsAbove16ReadZeroNotTheLastRecord) {

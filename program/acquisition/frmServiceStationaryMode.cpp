@@ -16,6 +16,7 @@
 #include "core/TextSizes.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
+#include "core/modHost.h"
 #include "compute/modLibrary.h"
 #include "core/modRecordChecks.h"
 #include "core/modRefresh.h"
@@ -122,9 +123,8 @@ void frmServiceStationaryMode::Start() {
   CountChannelsOn();
   // The stream runs as the set-up says (the record in memory may be
   // described otherwise: a recording's last block, a measurement's rate).
-  setup_ = Setup();
   const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
-  setup_.PutInGlobals();
+  PutSetupInGlobals();
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
       ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
@@ -132,17 +132,14 @@ void frmServiceStationaryMode::Start() {
       std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
   if (rc != 0) {
     recordLabels.PutInGlobals();
-    KeepSetup(setup_);
     hold_.reset();
     if (rc > 0) OutErrorE140(rc);
     return;
   }
   frames_ = MonitorFrames{};
   // The record becomes one in memory at the rate the module runs; the
-  // set-up stays as the engineer left it (its kind, the rate asked for),
-  // given back at the stop.
+  // set-up stays as the engineer left it (its kind, the rate asked for).
   TakeRecordInMemory();
-  KeepSetup(setup_);
   if (ViewBegin < 1 || ViewEnd > SignalDataN || ViewBegin > ViewEnd) {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
@@ -179,9 +176,8 @@ void frmServiceStationaryMode::Stopped() {
   if (FreqDescR > 0) RecordDateTime += static_cast<double>(SamplesDone) / FreqDescR / 86400.0;
   SamplesDone = 0;
   RecordReplaced(DataSaveAfter::Unsaved);
-  // The set-up as the mode found it: the next start, the recording set-up
-  // and the store ask for what the engineer set, not for the mode's record.
-  KeepSetup(setup_);
+  // The status bar names the record's time, the mode's now.
+  Host().RefreshStatusBar();
   // The record and the files are free again once the stream is the record.
   hold_.reset();
   AccountAllAndRefresh(1);

@@ -50,9 +50,6 @@ class frmServiceStationaryMode : public QDialog, public SingleForm<frmServiceSta
   bool inTick_ = false;
   // The mode's hold on the record, from its start to its stop.
   std::optional<HoldRecord> hold_;
-  // The engineer's set-up, given back at the stop: the record the mode
-  // leaves is described by what the stream ran at.
-  RecordingSetup setup_;
 };
 
 // Service > "Стационарный режим": the window, modal until a stop; once open

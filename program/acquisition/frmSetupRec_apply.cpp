@@ -67,7 +67,7 @@ void frmSetupRec::SetDiskSpaceProvider(DiskSpaceProvider provider) { DiskProvide
 std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOnCount : 1; }
 
 void frmSetupRec::TakeValues() {
-  // The set-up, not the labels of the record a measurement left in memory.
+  // The set-up, not the labels of the record in memory.
   const RecordingSetup setup = Setup();
   Edit =
       Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
@@ -76,11 +76,8 @@ void frmSetupRec::TakeValues() {
 }
 
 void frmSetupRec::PutValues() const {
-  ModeRec = Edit.ModeRec;
-  FreqADC = Edit.FreqADC;
-  FreqDescR = Edit.FreqDescR;
-  SignalDataN = Edit.SignalDataN;
-  BlockSizeRealTime = Edit.BlockSizeRealTime;
+  SetSetup(
+      RecordingSetup{Edit.ModeRec, Edit.FreqADC, Edit.FreqDescR, Edit.SignalDataN, Edit.BlockSizeRealTime});
   TimeRefresh = Edit.TimeRefresh;
   Polus = Edit.Polus;
   FreqSety = Edit.FreqSety;
@@ -91,8 +88,6 @@ void frmSetupRec::PutValues() const {
   RecTimeSecCycle = Edit.RecTimeSecCycle;
   SolidFileName = Edit.SolidFileName;
   InitDirOpen = Edit.InitDirOpen;
-  // The globals are the set-up now.
-  EndKeptSetup();
 }
 
 // ---- Rotor-bound mode ------------------------------------------------------------
@@ -253,7 +248,7 @@ bool frmSetupRec::ApplySteps() {
   // 6.-13.
   const WaitCursor hourglass;
   PutValues();
-  if (ModeRec == 0) {
+  if (Edit.ModeRec == 0) {
     RecTimeHour = cmbRecTimeHour->currentText().toInt();
     RecTimeMin = cmbRecTimeMin->currentText().toInt();
     RecTimeSec = cmbRecTimeSec->currentText().toInt();

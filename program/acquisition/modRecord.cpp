@@ -264,9 +264,8 @@ void StartMeasurement(Attempt& attempt) {
   // The measurement's record is of the set-up's kind, rates and length from
   // its start (a recording's header says so); a refused start leaves the
   // record's labels as they were.
-  const RecordingSetup setup = Setup();
   const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
-  setup.PutInGlobals();
+  PutSetupInGlobals();
   SelectBegin = 0;
   SelectEnd = 0;
   BlockSizeFFT = BlockSizeFFTr;
@@ -279,7 +278,6 @@ void StartMeasurement(Attempt& attempt) {
   if (rc != 0) {
     if (rc > 0) OutErrorE140(rc);
     recordLabels.PutInGlobals();
-    KeepSetup(setup);
     if (mode == 0) {
       // Refused: a file of ours holds the header alone. The data file in
       // memory is the one before again.
@@ -294,7 +292,6 @@ void StartMeasurement(Attempt& attempt) {
   if (mode != 0) TakeRecordInMemory();
   RunState& s = Run();
   s.mode = mode;
-  s.setup = setup;
   s.fresh = true;
   s.checkPending = false;
   s.monitor = MonitorFrames{};
@@ -317,9 +314,6 @@ void StartMeasurement(Attempt& attempt) {
   ActivateElements(false);
   RecordTimer()->start(1);
   if (frmMain* m = MainForm()) m->TimerIcon->start(100);
-  // The set-up stays the engineer's while the measurement's record is
-  // described by what the module runs at.
-  KeepSetup(setup);
   SaveSetting(kConfig, QStringLiteral("Record"), QStringLiteral("1"));
   attempt.Started();
 }

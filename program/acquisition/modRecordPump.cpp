@@ -424,9 +424,6 @@ void record_detail::StopSequence() {
       HandOverPendingMarkers();
       if (rc != 0) box = MessageText(39) + QString::number(rc);
     }
-    // The record in memory is the measurement's, described by what it
-    // recorded; the set-up is the one it started with.
-    KeepSetup(s.setup);
   }
   if (!box.isEmpty()) MsgBox(box, vbCritical + vbOKOnly, QStringLiteral("Kelvora"));
 
@@ -446,7 +443,6 @@ void record_detail::StopSequence() {
     // A measurement in memory leaves unsaved data; a recording to a file is
     // that file's, unless no file holds what it left in memory.
     RecordReplaced(s.mode != 0 || blockInNoFile ? DataSaveAfter::Unsaved : DataSaveAfter::Held);
-    KeepSetup(s.setup);
   }
   hold.reset();
   AccountAllAndRefresh(1);

@@ -40,9 +40,6 @@ struct RunState {
   bool checkPending = false;
   // A measurement in memory: the counters of the last copy of the history.
   MonitorFrames monitor;
-  // The set-up the measurement started with, the set-up again once it has
-  // stopped (its record is described by what it recorded).
-  RecordingSetup setup;
 };
 
 RunState& Run();

@@ -286,8 +286,7 @@ void ReadObject() {
   NumberRotorRecord = GetSettingLong(kConfig, QStringLiteral("NumberRotorRecord"), 17);
 }
 
-// How the record's samples were acquired: the rate asked for, the
-// module's rate and the recording mode.
+// The recording set-up's rate asked for, module's rate and kind.
 void ReadAcquisition() {
   FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
   FreqADC = GetSettingLong(kConfig, QStringLiteral("FreqADC"), 32000);
@@ -504,8 +503,8 @@ void LoadConfigReg() {
   FreqMaxADC = GetSettingLong(kConfig, QStringLiteral("FreqMaxADC"), 100000);
   ImpulseOn = GetSettingLong(kConfig, QStringLiteral("ImpulseOn"), 3500);
   ImpulseOff = GetSettingLong(kConfig, QStringLiteral("ImpulseOff"), 1000);
-  // The globals hold the stored set-up now.
-  EndKeptSetup();
+  // The store holds the recording set-up: the globals just read are it.
+  SetSetup(RecordingSetup::FromGlobals());
 }
 
 bool StoredFileLastLoad() {
@@ -520,7 +519,6 @@ void LoadRecordLabels() {
   ReadChannelDifferential();
   ReadObject();
   ReadRemarks();
-  ReadAcquisition();
   ReadSynchro();
 }
 

@@ -35,9 +35,10 @@ void LoadConfigReg();
 // Type, Place, Direct, Ku, Zero, Volume, SensorName, F and KS,
 // ChannelDifferential (ChannelsOnCount recounted), the measurement object
 // (Station, Agregat, Mode, Polus, FreqSety, FreqRotorN, FreqOneGarmonic,
-// NumberRotorRecord), the 28 remarks, FreqDescR, FreqADC, ModeRec, and the
-// input mode and synchronisation (InputMode, SynchroAdType, SynchroAdMode,
-// SynchroAdChannel, SynchroAdPorog).
+// NumberRotorRecord), the 28 remarks, and the input mode and
+// synchronisation (InputMode, SynchroAdType, SynchroAdMode,
+// SynchroAdChannel, SynchroAdPorog). The kind, rates and length are the
+// recording set-up's in the store (LoadConfigReg), not the record's.
 void LoadRecordLabels();
 // The "open the last file at the start" option (FileLastLoad) as the store
 // holds it, read as LoadConfigReg reads it, before that load.

@@ -84,9 +84,12 @@ struct RecordOwn {
                blockSizeFFTa = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
   QString e140sn;
+  // Its kind, rates and length, whose names the set-up's share.
+  RecordingSetup kind;
 
   static RecordOwn Take() {
     RecordOwn r;
+    r.kind = RecordingSetup::FromGlobals();
     r.frames = SignalDataN;
     r.rate = FreqDesc;
     r.viewBegin = ViewBegin;
@@ -106,6 +109,7 @@ struct RecordOwn {
   // force, and the frequency step follows it.
   void PutBack() const {
     if (BlockSizeFFTa == blockSizeFFTa) BlockSizeFFT = blockSizeFFT;
+    kind.PutInGlobals();
     SignalDataN = frames;
     FreqDesc = rate;
     ViewBegin = viewBegin;
@@ -119,16 +123,16 @@ struct RecordOwn {
   }
 };
 
-// What says what the record's samples are and how they were acquired
-// (LoadRecordLabels reads it from the store): the channel table with the
-// formulas and reference codes, the measurement object, the remarks, the
-// rate asked for, the module's rate, the recording mode, the input mode and
-// the synchronisation.
+// What says what the record's samples are (LoadRecordLabels reads it from
+// the store): the channel table with the formulas and reference codes, the
+// measurement object, the remarks, the input mode and the synchronisation.
+// The store's kind, rates and length are the recording set-up, which a
+// configuration sets whatever record is in memory.
 auto LabelGlobals() {
   return std::tie(ChannelOn, ChannelType, ChannelPlace, ChannelDirect, ChannelKu, ChannelZero, ChannelVolume,
                   ChannelSensorName, ChannelF, ChannelKS, ChannelDifferential, Station, Agregat, Mode, Polus,
-                  FreqSety, FreqRotorN, FreqOneGarmonic, NumberRotorRecord, Remark, FreqDescR, FreqADC,
-                  ModeRec, InputMode, SynchroAdType, SynchroAdMode, SynchroAdChannel, SynchroAdPorog);
+                  FreqSety, FreqRotorN, FreqOneGarmonic, NumberRotorRecord, Remark, InputMode, SynchroAdType,
+                  SynchroAdMode, SynchroAdChannel, SynchroAdPorog);
 }
 // The analysis and view settings that the record's file header keeps
 // beside its labels and a configuration holds: the FFT blocks for the
@@ -268,18 +272,18 @@ void frmConfig::cmdOpen_Click() {
   }
   const bool keep = StoreLabelsAre(labels);
   if (!keep && inMemory &&
-      AskToDiscard(QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
-                                  "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
-                                  "очищена. Продолжить?"),
-                   kTitle) != vbYes) {
+      AskToDiscard(
+          QStringLiteral("Конфигурация описывает каналы, объект измерения, примечания, частоты, режим "
+                         "регистрации или синхронизацию иначе, чем запись в памяти. Запись будет "
+                         "очищена. Продолжить?"),
+          kTitle) != vbYes) {
     ReplaceAllSettings(before);
     return;
   }
+  // The configuration's recording set-up is the set-up from now on.
   LoadConfigReg();
   if (keep) {
-    // The configuration's recording set-up is the set-up from now on, the
-    // record keeps its own length and rates.
-    const RecordingSetup setup = RecordingSetup::FromGlobals();
+    // The record keeps its own kind, rates and length.
     labels.PutBack();
     CountChannelsOn();
     if (settings.SameAsGlobals())
@@ -289,7 +293,6 @@ void frmConfig::cmdOpen_Click() {
     record.PutBack();
     // The store's markers are whatever the marker window last wrote.
     if (inMemory) markers.PutBack();
-    KeepSetup(setup);
   } else {
     ClearRecordInMemory();  // an empty record of the restored settings
   }

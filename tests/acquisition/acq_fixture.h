@@ -27,6 +27,7 @@
 #include "core/frmWarning.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "core/modRefresh.h"
 #include "model/modLanguage.h"
@@ -48,6 +49,10 @@ inline std::int16_t CounterCode(std::uint64_t word) {
 }
 
 // Channels 1..n on (type 5, range 0), the rest off.
+// The kind, rates and length the test wrote into the globals become the
+// recording set-up, as "Настройка измерений" applied leaves them.
+inline void TakeGlobalsAsSetup() { SetSetup(RecordingSetup::FromGlobals()); }
+
 inline void SetChannels(int n) {
   for (int c = 1; c <= 32; ++c) {
     ChannelOn(c) = c <= n ? 1 : 0;
@@ -146,6 +151,7 @@ class AcquisitionTest : public ::testing::Test {
     FreqDesc = 1000;
     SignalDataN = 4096;
     BlockSizeRealTime = 512;
+    SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, its empty record in memory
     TimeRefresh = 0.5f;
     InitDirOpen = dir.path();
     SolidFileName = QStringLiteral("Test");

@@ -22,6 +22,7 @@
 #include "core/modDialogs.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
@@ -71,6 +72,7 @@ inline void ResetChannelTable() {
   FreqDescR = 100000;
   FreqDescGoodBienie = FreqDescGoodVibro = FreqDescGoodVitok = 1000;
   SignalDataN = 0;
+  SetSetup(RecordingSetup::FromGlobals());
   DataSave = true;
   ChannelFieldToEdit = 0;
 }

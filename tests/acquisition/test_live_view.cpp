@@ -35,6 +35,7 @@ TEST_F(LiveView, TheSignalViewFollowsAMeasurementInMemory) {
   ChannelKu(1) = 1;
   AutoY0 = true;  // zero lines and scales follow the signal
   SignalDataN = 4096;
+  TakeGlobalsAsSetup();
   for (std::int32_t f = 1; f <= SignalDataN; ++f) SignalData(1, f) = 0;
   SignalData.MarkAllChanged();
   frmViewSignal* v = frmViewSignal::Show();
@@ -74,6 +75,7 @@ TEST_F(LiveView, TheFirstRefreshOfAMeasurementComputesOverTheWindowTheViewShows)
   SimModule sim("[Corrections]\nAdcOffset=0 0 0 0\nAdcScale=1 1 1 1\n[Inputs]\nIn0=sine 2 2\n");
   SetChannels(3);
   SignalDataN = 4096;
+  TakeGlobalsAsSetup();
   SetSignalDataNRecorded(1024);
   ViewBegin = 1;
   ViewEnd = 1024;

@@ -88,6 +88,7 @@ class RecordChangedStep : public AcquisitionTest {
     FillRecognisableRecord();
     ModeRec = 1;
     FreqDesc = FreqDescR = 512;
+    TakeGlobalsAsSetup();
     ActiveChannel = 1;
     SelectBegin = 100;
     SelectEnd = 300;
@@ -211,6 +212,7 @@ TEST_F(RecordChangedStep, EveryWriterLeavesTheDoubleCopyInStepAndDataSaveAsItsRu
          SetChannels(2);
          ModeRec = 0;
          FreqADC = 200000;
+         TakeGlobalsAsSetup();
          Trigger(mnuFileRecord);
          ASSERT_TRUE(Checked(mnuFileRecord));
          ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; }));
@@ -350,6 +352,7 @@ TEST_F(RecordChangedStep, ASmallChangeRewritesOnlyItsFrames) {
   for (std::int32_t f = 1; f <= 8192; ++f) SignalData(7, f) = static_cast<std::int16_t>(f % 1000);
   ChannelOn(7) = 1;
   SignalDataN = 8192;
+  TakeGlobalsAsSetup();
   for (std::int32_t f = 4097; f <= 8192; ++f)
     for (int c = 1; c <= 3; ++c) SignalData(c, f) = static_cast<std::int16_t>(c - f);
   RecordChanged(DataSaveAfter::Kept);
@@ -371,6 +374,7 @@ TEST_F(RecordChangedStep, AFileHandedOverDuringAStopOpensAfterIt) {
   SimModule sim(kCounter);
   SetChannels(3);
   FreqDescR = 3000;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));

@@ -62,6 +62,7 @@ TEST_F(RecordPump, MeasurementInMemoryHoldsConsecutiveFrames) {
   SetChannels(3);
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   // Filling: the frames so far follow one another from the stream's start.
@@ -90,6 +91,7 @@ TEST_F(RecordPump, AScrollingHistoryMovesTheFramesItKeeps) {
   SetChannels(3);
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
+  TakeGlobalsAsSetup();
   SignalPyramid kept(SignalData);
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
@@ -125,6 +127,7 @@ TEST_F(RecordPump, AScrollingHistoryMovesTheFramesItKeeps) {
 TEST_F(RecordPump, StopOfAMeasurementInMemory) {
   SimModule sim(kCounter);
   FreqDescR = 1000;
+  TakeGlobalsAsSetup();
   const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
   ScopedClock clock([&] { return start; });
   DataSave = true;
@@ -161,6 +164,7 @@ TEST_F(RecordPump, AStopBeforeTheHistoryFilledKeepsOnlyTheStreamedFrames) {
   // ones hold the library's seed, not the measurement.
   SimModule sim(SimClock(8) + kCounter);
   SignalDataN = 65536;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2048; }));
   EndAndStop();
@@ -187,6 +191,7 @@ TEST_F(RecordPump, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
   // that stands first in memory.
   SimModule sim(kCounter);
   FreqDescR = 1000;
+  TakeGlobalsAsSetup();
   const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
   ScopedClock clock([&] { return start; });
   Trigger(mnuFileRecord);
@@ -204,6 +209,7 @@ TEST_F(RecordPump, RecordingToAFileWrapsTheDisplayAndShowsTheLastBlock) {
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 200000;  // 262,144-word blocks: the ring of 2 x 1,048,576 codes holds 8
+  TakeGlobalsAsSetup();
   SolidClerData = 1;
   DataSave = true;
   Trigger(mnuFileRecord);
@@ -271,6 +277,7 @@ TEST_P(PumpFailures, EndTheMeasurementWithTheirCode) {
   SimModule sim(kCounter + c.ini);
   ModeRec = c.mode;
   FreqADC = 1000;  // 1,024-word blocks: a silent module times out after about a second
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
@@ -301,6 +308,7 @@ TEST_F(RecordPump, AStopReturnsWhenTheTriggerNeverComes) {
     dialogs::Script::ClearShown();
     ModeRec = mode;
     FreqADC = 1000;
+    TakeGlobalsAsSetup();
     InputMode = 1;
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord)) << mode;
@@ -330,6 +338,7 @@ TEST_F(RecordPump, AStopInMidBlockKeepsEveryWholeBlockOfTheFile) {
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 32000;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 3 * 16384 + 100; }));
@@ -361,6 +370,7 @@ TEST_F(RecordPump, TheStopReadsOnlyTheFramesTheDisplayHasNotShown) {
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 32000;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 5 * 16384; }));
@@ -389,6 +399,7 @@ TEST_F(RecordPump, TheWindowsStayAliveWhileTheStopWaitsForTheLibrary) {
     dialogs::Script::ClearShown();
     ModeRec = mode;
     FreqADC = 32000;
+    TakeGlobalsAsSetup();
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord)) << mode;
     ASSERT_TRUE(TickUntil([] { return RecordPosition > 0; })) << mode;
@@ -490,6 +501,7 @@ TEST_F(RecordPump, ARecordingToAFileStoresItsOwnDuration) {
   SetChannels(2);
   ModeRec = 0;
   FreqADC = 32000;
+  TakeGlobalsAsSetup();
   TimeRecord = 335.54;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 2 * 16384; }));
@@ -515,6 +527,7 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   SetChannels(1);
   ModeRec = 0;
   FreqADC = 32000;
+  TakeGlobalsAsSetup();
   RecTimeSec = 3;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
@@ -566,6 +579,7 @@ TEST_F(RecordPump, TheSimulatedUnitsRotorFormCountsItsSeventyTwoPoles) {
     ChannelType(10) = 4;  // turn coil
     ModeRec = 0;
     FreqADC = 200000;
+    TakeGlobalsAsSetup();
     RecTimeSec = 4;  // 400,000 frames at 100,000 Hz: five revolutions
     Polus = 48;
     dialogs::Script::Push(vbOK);  // the file of the unit before is there
@@ -602,6 +616,7 @@ TEST(PlannedRecord, WordsOfThePlannedDuration) {
     RecTimeMin = c.m;
     RecTimeSec = c.s;
     FreqADC = c.freqADC;
+    TakeGlobalsAsSetup();
     SetChannels(c.channels);
     EXPECT_EQ(PlannedRecordWords(), c.words) << c.h << ":" << c.m << ":" << c.s;
   }
@@ -613,6 +628,7 @@ TEST_F(RecordPump, FilterAfterTheStopWhenTheSettingIsOn) {
   SetChannels(2);
   ChannelType(1) = 0;  // runout: filtered
   FreqDescR = 2000;
+  TakeGlobalsAsSetup();
   StatusFilterBienie = true;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return SamplesDone > 0; }));

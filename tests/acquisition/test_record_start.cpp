@@ -12,6 +12,7 @@
 #include <string>
 
 #include "acq_fixture.h"
+#include "support/EachTest.h"
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupRec.h"
 #include "acquisition/frmSetupRecRates.h"
@@ -87,6 +88,7 @@ TEST_F(RecordStart, MonitorBlockStaysWithinTheHistory) {
   for (const auto& [block, history, frames] : cases) {
     BlockSizeRealTime = block;
     SignalDataN = history;
+    TakeGlobalsAsSetup();
     EXPECT_EQ(MonitorBlockFrames(), frames) << block << " " << history;
   }
 }
@@ -99,6 +101,7 @@ TEST_F(RecordStart, NoModuleShowsTheBoxAndChangesNothingElse) {
     dialogs::Script::ClearShown();
     ModeRec = mode;
     PathFileData = QStringLiteral("/data/before.klv");
+    TakeGlobalsAsSetup();
     Action(tbRecord)->setChecked(true);  // pressed by the click
     Trigger(mnuFileRecord);
     ASSERT_EQ(Boxes().size(), 1u);
@@ -124,6 +127,7 @@ TEST_F(RecordStart, UnsavedDataIsAskedAboutBeforeEveryStart) {
   // Modes 1 and 2 ask; No keeps everything idle.
   for (const std::int32_t mode : {1, 2}) {
     ModeRec = mode;
+    TakeGlobalsAsSetup();
     dialogs::Script::ClearShown();
     dialogs::Script::Push(vbNo);
     Trigger(mnuFileRecord);
@@ -143,6 +147,7 @@ TEST_F(RecordStart, UnsavedDataIsAskedAboutBeforeEveryStart) {
   ModeRec = 0;
   FreqADC = 1000;
   DataSave = false;
+  TakeGlobalsAsSetup();
   dialogs::Script::ClearShown();
   dialogs::Script::Push(vbNo);
   Trigger(mnuFileRecord);
@@ -161,6 +166,7 @@ TEST_F(RecordStart, OverwriteQuestionComesBeforeAnyWrite) {
   SimModule sim(kCounter);
   ModeRec = 0;
   FreqADC = 1000;
+  TakeGlobalsAsSetup();
   const QString path = DataFile();
   QFile f(path);
   ASSERT_TRUE(f.open(QIODevice::WriteOnly));
@@ -187,15 +193,32 @@ TEST_F(RecordStart, OverwriteQuestionComesBeforeAnyWrite) {
 
 // ---- A successful start --------------------------------------------------------------------
 
-// A holder of this test leaves its record 8,192 frames long with the
-// fixture's set-up of 4,096 kept aside, as a recording stopped after 8,192
-// frames does. The next test writes 8,192 as its own set-up: it must get
-// it, not the set-up kept for this test's record.
-TEST_F(RecordStart, ASetUpKeptForOneTestsRecordStaysInThatTest) {
-  const RecordingSetup setup = RecordingSetup::FromGlobals();
+// The set-up one test applies stays in that test: the next test in the
+// same process starts with the factory set-up, as one in a process of its
+// own does. Here the test runner's start of a test is run between two
+// halves of this one, so that it fails in a process of its own as well.
+TEST_F(RecordStart, ASetUpAppliedInOneTestStaysInThatTest) {
+  const std::string name =
+      std::string(::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name()) + "." +
+      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  ASSERT_EQ(eachtest::LastBegun(), name) << "the test runner begins no test with its own set-up";
+  // An earlier test's: a recording's block length, a rate of its own.
+  SetSetup(RecordingSetup{0, 5000, 1250, 8192, 256});
+  eachtest::Begin(name + " (the next test)");
+  EXPECT_TRUE(::Setup() == FactorySetup());
+  eachtest::Begin(name);
+  // What the next test then writes as its set-up is what it starts with.
+  SimModule sim(kCounter);
+  SetChannels(4);
+  ModeRec = 1;
+  FreqDescR = 2000;
   SignalDataN = 8192;
-  KeepSetup(setup);
-  EXPECT_EQ(SetupSignalDataN(), 4096);
+  TakeGlobalsAsSetup();
+  Trigger(mnuFileRecord);
+  ASSERT_TRUE(Checked(mnuFileRecord));
+  EXPECT_EQ(SignalDataN, 8192);
+  EXPECT_EQ(FreqDescR, 2000);
+  EndAndStop();
 }
 
 TEST_F(RecordStart, MonitoringStartTakesTheRateTheLibraryProgrammed) {
@@ -205,6 +228,7 @@ TEST_F(RecordStart, MonitoringStartTakesTheRateTheLibraryProgrammed) {
   FreqDesc = 5;  // the record in memory had another rate
   SignalDataN = 8192;
   DataSave = true;
+  TakeGlobalsAsSetup();
   const QDateTime start(QDate(2026, 3, 4), QTime(10, 20, 30));
   ScopedClock clock([&] { return start; });
   Trigger(mnuFileRecord);
@@ -258,6 +282,7 @@ TEST_F(RecordStart, RecordingToAFileStartsWithTheModulesSerialInItsHeader) {
   ModeRec = 0;
   FreqADC = 1000;
   E140SN = QStringLiteral("?");
+  TakeGlobalsAsSetup();
   std::vector<std::string> calls;
   SetExportCallObserver([&](const char* name) { calls.emplace_back(name); });
   Trigger(mnuFileRecord);
@@ -292,6 +317,7 @@ TEST_F(RecordStart, ARecordingUnderNoFftBlockOpensAgain) {
   SimModule sim(kCounter);
   ModeRec = 0;
   FreqADC = 3000;
+  TakeGlobalsAsSetup();
   BlockSizeFFTa = BlockSizeFFTr = 0;
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
@@ -314,6 +340,7 @@ TEST_F(RecordStart, AHeaderThatWouldNotOpenIsNotWritten) {
   SimModule sim(kCounter);
   ModeRec = 0;
   Polus = 0;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(Boxes()[0].contains(QStringLiteral("полюсов"))) << Boxes()[0].toStdString();
@@ -326,6 +353,7 @@ TEST_F(RecordStart, RefusedRecordingStartRestoresTheDataFile) {
   SimModule sim(kCounter + "[Fail]\nSET_ADC_PARS=1\n");
   ModeRec = 0;
   PathFileData = dir.filePath(QStringLiteral("earlier.klv"));
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_EQ(Boxes()[0], ErrorE140Text(10));
@@ -343,6 +371,7 @@ TEST_F(RecordStart, RefusedMonitoringStartShowsTheCode) {
   SimModule sim("Revision=A\n");
   SetChannels(4);
   FreqDescR = 60000;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_EQ(Boxes().size(), 1u);
   EXPECT_TRUE(Boxes()[0].startsWith(QStringLiteral("Error #18\r\n")));
@@ -366,6 +395,7 @@ TEST_F(RecordStart, TheRecordCarriesTheRateTheModuleRuns) {
     FreqDescR = 99379;
     SignalDataN = 65536;
     BlockSizeRealTime = 4096;
+    TakeGlobalsAsSetup();
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord));
     ASSERT_TRUE(TickUntil([] { return RecordPosition >= 65536; }));
@@ -393,6 +423,7 @@ TEST_F(RecordStart, TheRecordCarriesTheRateTheModuleRuns) {
     SetChannels(2);
     ModeRec = 0;
     FreqADC = r.freqADC;
+    TakeGlobalsAsSetup();
     PathFileData.clear();
     DataSave = true;
     dialogs::Script::ClearShown();
@@ -548,6 +579,7 @@ TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
 TEST_F(RecordStart, ABlockSizeOfNothingStillStarts) {
   SimModule sim(kCounter);
   BlockSizeRealTime = 0;  // the library would refuse a block of no frames
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   EXPECT_TRUE(Checked(mnuFileRecord));
   EXPECT_TRUE(Boxes().empty());
@@ -584,6 +616,7 @@ TEST_F(RecordStart, AnOpenRecordingSetupTurnsReadOnlyAndKeepsTheSettingsInForce)
   SimModule sim(kCounter);
   ModeRec = 1;
   DataSave = true;
+  TakeGlobalsAsSetup();
   frmSetupRec* d = frmSetupRec::Show();
   ASSERT_TRUE(d->cmdOK->isEnabled());
   // A change not applied: the rotor-bound tab (the window's own mode).
@@ -613,6 +646,7 @@ TEST_F(RecordStart, AnOpenRecordingSetupIsEditableAgainOnceTheMeasurementEnds) {
   SimModule sim(kCounter);
   ModeRec = 1;
   DataSave = true;
+  TakeGlobalsAsSetup();
   frmSetupRec* d = frmSetupRec::Show();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
@@ -672,6 +706,7 @@ TEST_F(RecordStart, TheWindowsStayAliveWhileTheLibraryStarts) {
   // input): a timer keeps ticking.
   SimModule sim(SimClock(8) + kCounter);
   ModeRec = 0;
+  TakeGlobalsAsSetup();
   QTimer beat;
   int beats = 0;
   QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });

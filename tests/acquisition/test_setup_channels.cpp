@@ -297,6 +297,7 @@ TEST_F(SetupChannelsTest, ApplyRefreshesTheViewsAndKeepsTheDialog) {
 
 TEST_F(SetupChannelsTest, SamplingRateWarningsDoNotStopApply) {
   FreqDescR = 500;
+  SetSetup(RecordingSetup::FromGlobals());
   frmSetupChannels* d = Open();
   d->cmdApply->click();
   // Runout and vibration channels are on.

@@ -27,6 +27,7 @@
 
 #include "acquisition/frmSetupRec.h"
 #include "acquisition/frmSetupRecRates.h"
+#include "model/SetupModeRec.h"
 #include "core/modCommands.h"
 #include "core/modDialogs.h"
 #include "core/modViewHooks.h"
@@ -95,7 +96,9 @@ class SetupRec : public ::testing::Test {
     QLocale::setDefault(QLocale::c());
   }
 
+  // The window over the set-up the test wrote into the globals.
   frmSetupRec* Open() {
+    SetSetup(RecordingSetup::FromGlobals());
     frmSetupRec* d = frmSetupRec::Show();
     QCoreApplication::processEvents();
     return d;

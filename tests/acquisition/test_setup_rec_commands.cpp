@@ -27,6 +27,7 @@ TEST(SetupRecCommands, OpenTheirWindows) {
   InstallSetupRecCommands();
   SimModule sim("Revision=B\n");
   ReminderDetectADC = true;
+  RecTimeSecCycle = 5;  // the cycle of the factory set-up, as the settings' load reads it
   dialogs::Script::ClearShown();
 
   Trigger(mnuSetupRecord);

@@ -138,6 +138,7 @@ TEST_F(Stationary, AMeasurementOverAContinuousRecordIsARecordInMemory) {
   ModeRec = 0;
   PathFileData = RecordFilePath = QStringLiteral("/nowhere/recording.klv");
   DataSave = true;
+  TakeGlobalsAsSetup();
   ReminderFileSave = true;
   w->cmdStartStop->click();
   ASSERT_EQ(w->cmdStartStop->text(), QStringLiteral("Стоп"));
@@ -159,6 +160,7 @@ TEST_F(Stationary, EachNewBlockIsTakenCheckedAndFilteredOnce) {
   StatusFilterBienie = true;
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
+  TakeGlobalsAsSetup();
   w->cmdStartStop->click();
   ASSERT_TRUE(w->Running());
   // The first block is there before the first tick (a tick before it takes
@@ -213,6 +215,7 @@ TEST_F(Stationary, TheStoppedRecordIsStampedWithItsFirstFrameInMemory) {
   SimModule sim(kCounter);
   SetChannels(2);
   FreqDescR = 1000;
+  TakeGlobalsAsSetup();
   const QDateTime start(QDate(2026, 1, 2), QTime(8, 0, 0));
   ScopedClock clock([&] { return start; });
   w->cmdStartStop->click();
@@ -234,6 +237,7 @@ TEST_F(Stationary, TheStreamFillsTheWholeRecord) {
   SignalDataN = 4096;
   SetSignalDataNRecorded(1000);
   BlockSizeRealTime = 512;
+  TakeGlobalsAsSetup();
   w->cmdStartStop->click();
   ASSERT_TRUE(w->Running());
   EXPECT_EQ(RecordedFrameCount(), 4096);

@@ -82,6 +82,7 @@ class AutoStart : public mainfixture::MainWindowTest {
     SignalDataN = 4096;
     BlockSizeRealTime = 512;
     DataSave = true;
+    TakeGlobalsAsSetup();
     AutoRecordGo = true;
     AutoRecordTicks = 0;
   }

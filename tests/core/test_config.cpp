@@ -24,6 +24,7 @@
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "model/modTables.h"
+#include "model/SetupModeRec.h"
 
 using configtest::Config;
 using configtest::kChannel;
@@ -400,6 +401,7 @@ TEST_F(Config, SaveThenLoadGivesBackEveryGlobalWritten) {
   ViewStyle = 7;
   ModeRec = 2;
   FreqADC = 64000;
+  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, the record its empty one
   SolidFileName = QStringLiteral("Запись 1");
   RecTimeHour = 1;
   RecTimeMin = 2;

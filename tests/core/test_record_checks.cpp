@@ -6,6 +6,7 @@
 #include "core/modDialogs.h"
 #include "core/modRecordChecks.h"
 #include "model/modGlobal.h"
+#include "model/SetupModeRec.h"
 
 namespace {
 
@@ -121,6 +122,7 @@ TEST_F(RecordChecks, SamplingRateBoxesPerKindInOrder) {
   FreqDescGoodVibro = 2000;
   FreqDescGoodVitok = 10000;
   FreqDescR = 800;
+  SetSetup(RecordingSetup::FromGlobals());
   const struct {
     const char* what;
     std::vector<std::pair<int, int>> on;  // channel, type
@@ -155,6 +157,7 @@ TEST_F(RecordChecks, SamplingRateBoxesPerKindInOrder) {
   }
   // A rate equal to the lowest one is enough.
   FreqDescR = 10000;
+  SetSetup(RecordingSetup::FromGlobals());
   dialogs::Script::ClearShown();
   CheckSamplingFrequency();
   EXPECT_TRUE(dialogs::Script::ShownDialogs().empty());
@@ -170,6 +173,7 @@ TEST_F(RecordChecks, ChannelSetRateIsTheNextMeasurementsRate) {
   FreqDescGoodVitok = 10000;
   FreqADC = 32000;
   FreqDescR = 2677;  // the record's rate in memory
+  SetSetup(RecordingSetup::FromGlobals());
   for (int n = 1; n <= 32; ++n) {
     ChannelOn(n) = n <= 11 ? 1 : 0;
     ChannelType(n) = n == 10 ? 4 : 5;
@@ -195,6 +199,7 @@ TEST_F(RecordChecks, ChannelSetRateIsTheNextMeasurementsRate) {
   };
   for (const auto& c : cases) {
     ModeRec = c.mode;
+    SetSetup(RecordingSetup::FromGlobals());
     EXPECT_EQ(StartChannelRate(), c.rate) << c.mode;
     dialogs::Script::ClearShown();
     CheckChannelSetSamplingFrequency();
@@ -206,6 +211,7 @@ TEST_F(RecordChecks, ChannelSetRateIsTheNextMeasurementsRate) {
   // 200000 Hz shared by 20 channels is enough for a turn coil; by 21 not.
   ModeRec = 0;
   FreqADC = 200000;
+  SetSetup(RecordingSetup::FromGlobals());
   for (const int on : {20, 21}) {
     for (int n = 1; n <= 32; ++n) ChannelOn(n) = n <= on ? 1 : 0;
     CountChannelsOn();
@@ -215,6 +221,7 @@ TEST_F(RecordChecks, ChannelSetRateIsTheNextMeasurementsRate) {
   }
   ModeRec = 1;
   FreqADC = 32000;
+  SetSetup(RecordingSetup::FromGlobals());
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QListWidget>
 #include <QMenu>
 #include <QTemporaryDir>
 #include <cstdio>
@@ -28,6 +29,7 @@
 #include "acquisition/frmServiceStationaryMode.h"
 #include "acquisition/frmSetupChannels.h"
 #include "acquisition/frmSetupRec.h"
+#include "settings/frmSetupParameters.h"
 #include "model/modIniFile.h"
 #include "settings/frmConfig.h"
 #include "core/RecordHold.h"
@@ -41,6 +43,7 @@
 #include "mainwindow/main_fixture.h"
 #include "model/SetupModeRec.h"
 #include "model/base/modClock.h"
+#include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modRegistry.h"
 #include "program/record_files.h"
@@ -359,6 +362,8 @@ void MeasurementSetup(std::int32_t kind, std::int32_t rate) {
   FreqDescR = rate;
   FreqDesc = rate;
   SignalDataN = kSetupFrames;
+  BlockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, rate);  // as the store reads it again
+  acqfixture::TakeGlobalsAsSetup();  // as "Настройка измерений" applied leaves it
   DataSave = true;
 }
 
@@ -380,6 +385,24 @@ QMap<QString, QString> SavedConfiguration(const QString& name) {
   ParseIniText(text, map);
   for (auto it = map.begin(); it != map.end(); ++it) keys.insert(it.key(), it.value().toString());
   return keys;
+}
+
+// The named configuration `name` restored with "Конфигурации" >
+// "Открыть": the boxes it showed.
+QStringList RestoredConfiguration(const QString& name) {
+  frmConfig* d = frmConfig::Show();
+  QCoreApplication::processEvents();
+  const QList<QListWidgetItem*> items = d->lstConfig->findItems(name, Qt::MatchExactly);
+  if (items.size() != 1) return {QStringLiteral("(no configuration %1)").arg(name)};
+  items.front()->setSelected(true);
+  dialogs::Script::Clear();
+  dialogs::Script::ClearShown();
+  d->cmdOpen->click();
+  frmConfig::Unload();
+  Flush();
+  QStringList shown;
+  for (const QString& b : Boxes()) shown << b;
+  return shown;
 }
 
 // What "Настройка измерений" (F4) shows when it opens: the tab, the
@@ -407,7 +430,11 @@ State F4Shows() {
 // whole set-up (as the globals give it and as F4 shows it), the store's
 // set-up and what the next "Пуск измерений" records (its kind, its length,
 // the rate it asks for) are as before it, while the record the holder left
-// is described by its own samples.
+// is described by its own samples. After each holder a named configuration
+// saved and restored at once asks nothing and leaves the record, and a
+// "Параметры" rate relabels the record alone: the set-up stays whole; over
+// the stationary mode's record of a "to a file" set-up, "Циклический сбор"
+// chosen in F4 has the next start measure into memory.
 TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
   enum class Holder { Measurement, Stationary };
   const struct {
@@ -487,6 +514,44 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     const QString configured = Differences(
         storeBefore, SetupStore(SavedConfiguration(QStringLiteral("После %1").arg(&h - holders))));
     EXPECT_TRUE(configured.isEmpty()) << h.what << ", the named configuration: " << configured.toStdString();
+    // Restored at once, it asks nothing and leaves the record as it is.
+    const State record = Record();
+    const QStringList asked = RestoredConfiguration(QStringLiteral("После %1").arg(&h - holders));
+    EXPECT_TRUE(asked.isEmpty()) << h.what << ", the configuration restored asks: "
+                                 << asked.join(QLatin1Char('|')).toStdString();
+    const QString recordChanged = Differences(record, Record());
+    EXPECT_TRUE(recordChanged.isEmpty())
+        << h.what << ", the configuration restored: " << recordChanged.toStdString();
+    // A "Параметры" rate relabels the record alone.
+    frmSetupParameters::Show()->txtFreqDesc->setText(QString::number(ranAt / 2));
+    frmSetupParameters::Instance()->cmdOK_Click();
+    Flush();
+    EXPECT_EQ(FreqDesc, ranAt / 2) << "the record relabelled";
+    SaveConfigReg();
+    FlushSettings();
+    const QString afterAll = Differences(before, holderwalk::SetupState() + SetupStore() + F4Shows());
+    EXPECT_TRUE(afterAll.isEmpty()) << h.what << ", after a configuration and a rate relabel: "
+                                    << afterAll.toStdString();
+    // Over the stationary mode's record of a "to a file" set-up, the
+    // engineer chooses "Циклический сбор" in F4: the next start measures
+    // into memory.
+    std::int32_t nextKind = h.kind;
+    if (h.holder == Holder::Stationary && h.kind == 0) {
+      frmSetupRec* f4 = frmSetupRec::Show();
+      QCoreApplication::processEvents();
+      f4->SSTab->setCurrentIndex(1);
+      // A cycle of 16 s at 1,000 Hz a channel: the set-up's length again.
+      f4->cmbRecTimeSecCycle->setCurrentIndex(f4->cmbRecTimeSecCycle->findText(QStringLiteral("16")));
+      dialogs::Script::SetResponder([](const dialogs::Shown&, dialogs::Answer& a, QDialog*) {
+        a.button = vbYes;
+        return true;
+      });
+      f4->cmdOK->click();
+      dialogs::Script::SetResponder({});
+      Flush();
+      ASSERT_FALSE(SetupRecLoaded) << (Boxes().empty() ? "" : Boxes().back().toStdString());
+      nextKind = 1;
+    }
 
     // The next start records as the set-up says: into a new file of the
     // data folder, or into memory.
@@ -505,15 +570,15 @@ TEST_F(Holders, EachMeasurementHolderGivesBackTheSetUpAndTheStore) {
     ASSERT_TRUE(started);
     ASSERT_TRUE(Checked(mnuFileRecord)) << (Boxes().empty() ? "" : Boxes().back().toStdString());
     ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
-    EXPECT_EQ(ModeRec, h.kind);
-    if (h.kind != 0) {
+    EXPECT_EQ(ModeRec, nextKind);
+    if (nextKind != 0) {
       EXPECT_EQ(SignalDataN, kSetupFrames) << "the history of the next measurement";
     }
     EXPECT_EQ(FreqDescR, ranAt) << "the next measurement asks for another rate";
     const QStringList filesDuring = QDir(data_.path()).entryList(QDir::Files);
-    EXPECT_EQ(filesDuring.size(), filesBefore.size() + (h.kind == 0 ? 1 : 0))
+    EXPECT_EQ(filesDuring.size(), filesBefore.size() + (nextKind == 0 ? 1 : 0))
         << filesDuring.join(QLatin1Char(' ')).toStdString();
-    EXPECT_EQ(RecordFilePath.isEmpty(), h.kind != 0) << RecordFilePath.toStdString();
+    EXPECT_EQ(RecordFilePath.isEmpty(), nextKind != 0) << RecordFilePath.toStdString();
     EndAndStop();
     ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
     Flush();

@@ -18,6 +18,7 @@
 #include "mainwindow/modLaunchers.h"
 #include "model/modRegistry.h"
 #include "program/record_files.h"
+#include "model/SetupModeRec.h"
 
 using namespace acqfixture;
 using namespace recordfiles;
@@ -186,6 +187,7 @@ TEST_F(MarkerEdits, AMarkerThatJoinsAFilesRecordAfterARefusedStartIsUnsavedWork)
   if (HasFatalFailure()) return;
   SetChannels(4);
   FreqDescR = 60000;  // 240 kHz in all: more than a revision "A" module takes
+  SetSetup(RecordingSetup::FromGlobals());
   SimModule sim("Revision=A\n");
   SetExportCallObserver([](const char* name) {
     if (std::string(name) == "StartPotok") frmViewMarker::Instance()->cmdAdd_Click();

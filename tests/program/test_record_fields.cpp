@@ -42,6 +42,7 @@
 #include "signalview/frmViewMarker.h"
 #include "signalview/modSignalEdit.h"
 #include "signalview/modSignalEditCommands.h"
+#include "model/SetupModeRec.h"
 
 using namespace acqfixture;
 using namespace recordfiles;
@@ -524,6 +525,7 @@ TEST_F(RecordFields, AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop) {
     ASSERT_TRUE(Open(r));
     SetChannels(4);
     ModeRec = mode;
+    SetSetup(RecordingSetup::FromGlobals());  // the set-up applied: the record's rates, this kind
     frmViewMarker* w = frmViewMarker::Show();
     const std::int32_t n = MarkerN;  // the record's markers
     ASSERT_LT(n, 100);
@@ -586,6 +588,7 @@ TEST_F(RecordFields, AMarkerAddedDuringAStartTheModuleRefusesIsKept) {
   ASSERT_TRUE(Open(r));
   SetChannels(4);
   FreqDescR = 60000;  // 240 kHz in all: more than a revision "A" module takes
+  SetSetup(RecordingSetup::FromGlobals());
   frmViewMarker* w = frmViewMarker::Show();
   const std::int32_t n = MarkerN;
   SimModule sim("Revision=A\n");

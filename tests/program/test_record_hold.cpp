@@ -93,6 +93,7 @@ class RecordHold : public AcquisitionTest {
     ModeRec = mode;
     FreqADC = 32000;
     FreqDescR = FreqDesc = 1000;
+    acqfixture::TakeGlobalsAsSetup();
     RecTimeSec = mode == 0 ? 3 : 0;
     InitDirOpen = b;  // the list shows the data folder
     frmViewFiles::Show();

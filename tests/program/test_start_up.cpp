@@ -205,16 +205,17 @@ TEST_F(StartUp, TheSettingsTheOpenStoresAreStoredWhetherTheStepRunsOrTheWindowGo
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     PrepareLastFile(files_);
-    DeleteSetting(kConfig, QStringLiteral("SignalDataN"));
+    DeleteSetting(kConfig, QStringLiteral("FreqDesc"));
     main = LoadMainForm();
     ASSERT_EQ(SignalDataN, reporttest::Rec{}.frames);  // the record's length, not the store's default
+    ASSERT_EQ(FreqDesc, reporttest::Rec{}.rate);       // the record's rate, which the store keeps
     if (c.windowGoesFirst) {
       delete main;
       main = nullptr;
     } else {
       TurnUntilStarted();
     }
-    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("SignalDataN"), -1), reporttest::Rec{}.frames);
+    EXPECT_EQ(GetSettingLong(kConfig, QStringLiteral("FreqDesc"), -1), reporttest::Rec{}.rate);
     delete main;
     main = nullptr;
     QCoreApplication::processEvents();

@@ -21,6 +21,8 @@
 #include "settings/modSettingsInput.h"
 #include "settings_fixture.h"
 #include "support/DrawingKit.h"
+#include "model/SetupModeRec.h"
+#include "model/modFormat.h"
 
 using namespace settingstest;
 
@@ -273,10 +275,6 @@ TEST_F(NamedConfigs, ARestoreThatRelabelsTheRecordAsksThenClearsIt) {
       {"Примечание", "Remark", "Remark5", "после ремонта"},
       {"Формула", "Channel", "F2", "K1*2"},
       {"Опорный код", "Channel", "KS1", "3000"},
-      {"Частота записи", "Config", "FreqDescR", "2000"},
-      {"Режим записи", "Config", "ModeRec", "2"},
-      {"Непрерывная запись", "Config", "ModeRec", "0"},
-      {"Частота АЦП", "Config", "FreqADC", "16000"},
       {"Вход", "Synchro", "InputMode", "1"},
       {"Тип синхронизации", "Synchro", "SynchroAdType", "1"},
       {"Режим синхронизации", "Synchro", "SynchroAdMode", "1"},
@@ -463,6 +461,57 @@ TEST_F(NamedConfigs, TheRecordsOwnConfigurationRestoresWithoutAQuestion) {
     }
 }
 
+// The recording set-up a configuration holds (the kind, the rates, the
+// length of a cycle) is the set-up's, not the record's: restored over a
+// record of a file, saved or unsaved, it asks nothing and leaves the record
+// as it is, and "Настройка измерений", the store and the next start take it.
+TEST_F(NamedConfigs, ARestoredRecordingSetUpLeavesTheRecordAsItIs) {
+  const struct {
+    const char* name;
+    const char* section;
+    const char* key;
+    const char* value;
+    std::int32_t RecordingSetup::*field;
+  } cases[] = {
+      {"Частота записи", "Config", "FreqDescR", "2000", &RecordingSetup::freqDescR},
+      {"Режим записи", "Config", "ModeRec", "2", &RecordingSetup::modeRec},
+      {"Непрерывная запись", "Config", "ModeRec", "0", &RecordingSetup::modeRec},
+      {"Частота АЦП", "Config", "FreqADC", "16000", &RecordingSetup::freqADC},
+      {"Длина цикла", "Config", "SignalDataN", "65536", &RecordingSetup::signalDataN},
+  };
+  frmConfig* d = Open();
+  const auto describe = [] { FillRecognisableRecord(); };
+  describe();
+  SaveConfigReg();
+  const QMap<QString, QString> store = AllSettings();
+  SaveOneKeyChanged(d, cases, store);
+  for (const bool saved : {true, false})
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (saved ? ", saved" : ", unsaved"));
+      RecordOfStore(store, describe);
+      MakeRecord();
+      DataSave = saved;
+      const RecordingSetup before = ::Setup();
+      const auto record = RecordItself();
+      Select(d, QString::fromUtf8(c.name));
+      dialogs::Script::ClearShown();
+      d->cmdOpen->click();
+      EXPECT_TRUE(Shown().empty()) << (Shown().empty() ? "" : Shown()[0].text.toStdString());
+      EXPECT_TRUE(record == RecordItself());
+      EXPECT_EQ(DataSave, saved);
+      RecordingSetup expected = before;
+      expected.*c.field = QString::fromLatin1(c.value).toInt();
+      if (c.field == &RecordingSetup::freqDescR)
+        expected.blockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, 2000);
+      EXPECT_TRUE(::Setup() == expected)
+          << ::Setup().freqDescR << " " << ::Setup().modeRec << " " << ::Setup().freqADC << " "
+          << ::Setup().signalDataN << " " << ::Setup().blockSizeRealTime;
+      SaveConfigReg();
+      EXPECT_EQ(GetSetting(QStringLiteral("Config"), QString::fromLatin1(c.key)),
+                QString::fromLatin1(c.value));
+    }
+}
+
 // A configuration of a continuous recording cannot apply to a record in
 // memory (nor the reverse): the record is asked about, unsaved or saved; No
 // leaves store, settings and record as they were, Yes clears the record.
@@ -513,8 +562,9 @@ TEST_F(NamedConfigs, OpenOfAnotherRecordingKindAsksThenClearsTheRecord) {
 }
 
 // A continuous record is read from its file block by block with the
-// module's rate and the channels recorded: a configuration that keeps both
-// leaves the record, one that changes either clears it after a question.
+// module's rate of its header and the channels recorded: a configuration
+// of another rate sets the set-up and leaves the record, one that changes
+// the channels clears it after a question.
 TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
   const struct {
     const char* name;
@@ -522,7 +572,7 @@ TEST_F(NamedConfigs, AContinuousRecordStaysOnlyWhileItsBlocksReadAsRecorded) {
     const char* channel3;  // Channel|Channel3
     bool kept;
   } cases[] = {
-      {"Та же", "32000", "1", true}, {"Частота", "16000", "1", false}, {"Каналы", "32000", "0", false}};
+      {"Та же", "32000", "1", true}, {"Частота", "16000", "1", true}, {"Каналы", "32000", "0", false}};
   constexpr std::int32_t kFilled = 70000;  // beyond either length
   frmConfig* d = Open();
   for (const auto& c : cases) {
@@ -558,9 +608,10 @@ TEST_F(NamedConfigs, AClearedRecordIsWholeAtTheSameLength) {
   SaveSetting(QStringLiteral("Config"), QStringLiteral("ModeRec"), QStringLiteral("0"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("FreqADC"), QStringLiteral("16000"));
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SignalDataN"), QStringLiteral("65536"));
+  SaveSetting(QStringLiteral("Channel"), QStringLiteral("Channel3"), QStringLiteral("0"));
   Save(d, QStringLiteral("Частота"));
   DeleteSetting();
-  LoadConfigReg();  // FreqADC 32000
+  LoadConfigReg();  // FreqADC 32000, every channel on
   MakeRecord(65536);
   ModeRec = 0;
   DataSave = true;

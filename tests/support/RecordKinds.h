@@ -26,6 +26,7 @@
 #include "core/modDialogs.h"
 #include "core/modHost.h"
 #include "datafiles/modFile.h"
+#include "model/SetupModeRec.h"
 #include "model/modGlobal.h"
 #include "support/ScriptedMain.h"
 
@@ -116,6 +117,7 @@ inline void MeasurementSetup(int modeRec) {
   FreqDesc = 1000;
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
+  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied
   TimeRefresh = 0.5f;
   SolidFileName = QStringLiteral("Запись");
   SolidClerData = 0;

@@ -15,17 +15,17 @@
 #include "core/modDialogs.h"
 #include "core/modStart.h"
 #include "model/base/KeptWorkers.h"
-#include "model/SetupModeRec.h"
+#include "support/EachTest.h"
 #include "support/TestScreen.h"
 
 namespace {
 
-// A test writes the recording set-up's globals as its own set-up. A set-up
-// that a holder of an earlier test kept aside for that test's record is
-// not carried into it: kept, it would read a global the test wrote with
-// the value the earlier record happened to have as that record's label.
+// The recording set-up an earlier test applied is not carried into the
+// next: each test starts with the factory set-up, as in a process of its own.
 class EachTestHasItsOwnSetup : public ::testing::EmptyTestEventListener {
-  void OnTestStart(const ::testing::TestInfo&) override { EndKeptSetup(); }
+  void OnTestStart(const ::testing::TestInfo& test) override {
+    eachtest::Begin(std::string(test.test_suite_name()) + "." + test.name());
+  }
 };
 
 }  // namespace

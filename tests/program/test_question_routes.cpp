@@ -16,12 +16,14 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <set>
 
 #include "InstallAllSubsystems.h"
 #include "acquisition/acq_fixture.h"
 #include "acquisition/frmSetupChannels.h"
 #include "compute/modLibrary.h"
 #include "core/DroppedFiles.h"
+#include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modDialogs.h"
 #include "datafiles/modRecentFiles.h"
@@ -218,4 +220,107 @@ TEST_F(QuestionRoutes, AWindowClosedUnderItsQuestionOutlivesItsCodeAndSaysSo) {
       << shown.back().text.toStdString();
   Flush();
   EXPECT_FALSE(asking);  // gone once control was back in the event loop
+}
+
+namespace {
+
+// The deletion of one window (`target`) carried out while a question of
+// the dialog seam is pending: noted and held back, so that a run that finds
+// it fails without going on under a deleted window.
+class DeletionUnderQuestion : public QObject {
+ public:
+  DeletionUnderQuestion() { qApp->installEventFilter(this); }
+  ~DeletionUnderQuestion() override {
+    qApp->removeEventFilter(this);
+    for (const QPointer<QObject>& o : held_)
+      if (o) o->deleteLater();
+  }
+  QPointer<QObject> target;
+  QString name;
+  QStringList found;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::DeferredDelete || !dialogs::QuestionPending() || !target ||
+        watched != target)
+      return false;
+    found << name;
+    held_.emplace_back(watched);
+    return true;
+  }
+
+ private:
+  std::vector<QPointer<QObject>> held_;
+};
+
+}  // namespace
+
+// A window whose code waits in one of its questions is not deleted under
+// it, whichever window is active. Every window the commands open is walked
+// (every control, key, drop and panel), the main window made the active
+// one before each press; while each question a press brings up is up, the
+// window pressed in is closed as the form host closes a window (as a stop
+// that replaces the record closes the windows that follow it), and the
+// deletions asked for are carried out. The window must outlive the
+// question, and be gone once its code has returned.
+TEST_F(QuestionRoutes, AWindowOutlivesItsQuestionWhicheverWindowIsActive) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+
+  routewalk::LeftOut out;
+  out.command = [](CommandId id, bool) -> const char* {
+    switch (id) {
+      case mnuFileExit:
+        return "ends the program";
+      case mnuFileRecord:
+      case tbRecord:
+        return "a measurement is a sequence of its own";
+      case mnuReportMaster:
+      case mnuReportProtokol:
+      case mnuReportPattern:
+        return "a report is a sequence of its own";
+      default:
+        return nullptr;
+    }
+  };
+  routewalk::Walker walker(main, b, out, [this] { main->TrayIcon_Click(Qt::RightButton); });
+  walker.beforePress = [this](QWidget*) { QApplication::setActiveWindow(main); };
+
+  DeletionUnderQuestion deletion;
+  std::set<QString> asked;
+  std::vector<std::pair<QPointer<QWidget>, QString>> closed;
+  dialogs::Script::SetWhileUp([&](const dialogs::Shown&) {
+    QWidget* w = walker.pressing;
+    // A modal dialog the walk drives belongs to the code that showed it.
+    if (!w || !w->isVisible() || walker.Driving(w)) return;
+    asked.insert(routewalk::WindowName(w));
+    const QString name = routewalk::WindowName(w);
+    closed.emplace_back(w, name);
+    // The window goes with its frame inside the main window.
+    QWidget* gone = w;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
+    deletion.target = gone;
+    deletion.name = name;
+    formhost::Dispose(w);
+    // What the question's own event loop would carry out meanwhile.
+    QCoreApplication::sendPostedEvents(gone, QEvent::DeferredDelete);
+    deletion.target = nullptr;
+  });
+  walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+  dialogs::Script::SetWhileUp({});
+  Flush();
+
+  QStringList names(asked.begin(), asked.end());
+  std::printf("%s\n  closed under their questions: %zu times, windows: %s\n",
+              qPrintable(routewalk::Describe(walker.counts)), closed.size(),
+              qPrintable(names.join(QStringLiteral(", "))));
+  for (const QString& w : deletion.found) ADD_FAILURE() << w.toStdString() << " deleted under its question";
+  EXPECT_GE(asked.size(), 5u);
+  EXPECT_TRUE(asked.count(QStringLiteral("frmSetupParameters")));
+  for (const auto& [w, name] : closed)
+    EXPECT_FALSE(w) << name.toStdString() << " not deleted once its question had ended";
 }

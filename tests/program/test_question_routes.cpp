@@ -16,6 +16,8 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+#include <QFileInfo>
 #include <set>
 
 #include "InstallAllSubsystems.h"
@@ -26,6 +28,7 @@
 #include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modDialogs.h"
+#include "datafiles/modFile.h"
 #include "datafiles/modRecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
@@ -323,4 +326,103 @@ TEST_F(QuestionRoutes, AWindowOutlivesItsQuestionWhicheverWindowIsActive) {
   EXPECT_TRUE(asked.count(QStringLiteral("frmSetupParameters")));
   for (const auto& [w, name] : closed)
     EXPECT_FALSE(w) << name.toStdString() << " not deleted once its question had ended";
+}
+
+// The program's own modal windows that wait outside the dialog seam (the
+// wait window of "Копировать значения" while the values are gathered, the
+// stationary mode's window, ...) hold the program as a question does. Every
+// command of the table runs over a record shown in its signal view;
+// whenever a modal window is up outside a question (during the command's
+// run or after it), every command by the user's route, the tray icon's
+// File menu and the main window's routes are tried, a file dialog answering
+// with the data file not in memory. No route may change the record.
+TEST_F(QuestionRoutes, NoRouteReplacesTheRecordUnderAModalWindowOfTheProgram) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+  // The engineer goes on over unsaved work, and picks the other file.
+  dialogs::Script::SetResponder([&](const dialogs::Shown& shown, dialogs::Answer& answer, QDialog*) {
+    if (shown.kind == dialogs::Kind::MessageBox && shown.text == MessageText(6)) {
+      answer.button = vbYes;
+      return true;
+    }
+    if (shown.kind != dialogs::Kind::OpenFile && shown.kind != dialogs::Kind::OpenFiles) return false;
+    answer.text = QFileInfo(RecordFilePath) == QFileInfo(a) ? b : a;
+    return true;
+  });
+
+  routewalk::LeftOut out;
+  out.command = [](CommandId id, bool) -> const char* {
+    switch (id) {
+      case mnuFileExit:
+        return "ends the program";
+      case mnuFileRecord:
+      case tbRecord:
+        return "a measurement is a sequence of its own";
+      case mnuReportMaster:
+      case mnuReportProtokol:
+      case mnuReportPattern:
+        return "a report is a sequence of its own";
+      default:
+        return nullptr;
+    }
+  };
+  auto tray = [this] { main->TrayIcon_Click(Qt::RightButton); };
+  routewalk::Walker commands(main, b, out, tray);
+  routewalk::Walker under(main, b, out, tray);
+  // The record as the routes tried under the modal window left it; once a
+  // route has closed that window (a second copy ends the first one's wait)
+  // the routes after it meet no modal window and are not judged.
+  QPointer<QWidget> up;
+  QString lastUp;
+  int triedUp = 0;
+  under.watch = [&] {
+    if (!up || !up->isVisible()) return lastUp;
+    ++triedUp;
+    lastUp = QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + PathFileData +
+             QStringLiteral(" | record %1 samples %2").arg(RecordIdentity()).arg(SignalData.Revision());
+    return lastUp;
+  };
+
+  std::set<QString> modal;
+  bool inside = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || inside || dialogs::QuestionPending() || commands.Driving(m)) return;
+    const QString name = routewalk::WindowName(m);
+    if (modal.count(name)) return;
+    const QPointer<QWidget> window = m;
+    inside = true;
+    modal.insert(name);
+    up = window;
+    under.Restart();
+    under.WalkTrayFileMenu();
+    under.RunEveryCommand(/*before=*/false, /*walk=*/false);
+    under.WalkMainWindow();
+    // The window is closed as its user would, for the commands after.
+    if (auto* d = qobject_cast<QDialog*>(window.data()))
+      d->reject();
+    else if (window)
+      window->close();
+    up = nullptr;
+    inside = false;
+  });
+  poll.start(0);
+  commands.RunEveryCommand(/*before=*/false, /*walk=*/false);
+  poll.stop();
+  dialogs::Script::SetResponder({});
+  Flush();
+
+  QStringList names(modal.begin(), modal.end());
+  std::printf("under the modal windows %s: %s\n", qPrintable(names.join(QStringLiteral(", "))),
+              qPrintable(routewalk::Describe(under.counts)));
+  for (const QString& c : under.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+  EXPECT_TRUE(modal.count(QStringLiteral("frmWait")));  // "Копировать значения"
+  std::printf("  routes tried while a modal window was up: %d\n", triedUp);
+  EXPECT_GT(triedUp, 100);
+  EXPECT_GT(under.counts.tray, 0);
 }

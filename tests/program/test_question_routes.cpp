@@ -9,6 +9,12 @@
 // samples, file name, identity) or take the asking window away; then the
 // calibration ends as it would have without them.
 #include <QApplication>
+#include <QAbstractButton>
+#include <QColor>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -425,4 +431,90 @@ TEST_F(QuestionRoutes, NoRouteReplacesTheRecordUnderAModalWindowOfTheProgram) {
   std::printf("  routes tried while a modal window was up: %d\n", triedUp);
   EXPECT_GT(triedUp, 100);
   EXPECT_GT(under.counts.tray, 0);
+}
+
+// A file dropped on a question while it is up (the only window that takes
+// drops then: the toolkit refuses a drag over the windows behind a modal
+// one) is refused with the one refusal box, not ignored. Each kind of
+// question the dialog seam shows, shown for real.
+TEST_F(QuestionRoutes, AFileDroppedOnAQuestionIsRefusedWithTheBox) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+  const std::uint64_t identity = RecordIdentity();
+
+  const QString question = QStringLiteral("Вопрос, на который еще не ответили");
+  const struct {
+    const char* kind;
+    std::function<void()> ask;
+  } questions[] = {
+      {"message box", [&] { MsgBox(question, vbYesNo + vbQuestion, QStringLiteral("Вопрос")); }},
+      {"input box", [&] { InputBox(question, QStringLiteral("Вопрос")); }},
+      {"file dialog",
+       [&] { GetOpenFileName(QStringLiteral("Вопрос"), data_.path(), QStringLiteral("Файлы (*.klv)")); }},
+      {"colour chooser",
+       [&] {
+         QColor c(Qt::red);
+         ChooseColor(c, QStringLiteral("Вопрос"));
+       }},
+      {"modal window",
+       [&] {
+         QDialog d(main);
+         d.setObjectName(QStringLiteral("frmQuestion"));
+         ShowModal(&d);
+       }},
+  };
+
+  // The refusal boxes, answered as they come.
+  QStringList refusals;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->text() == question || box->buttons().isEmpty()) return;
+    refusals << box->windowTitle() + QStringLiteral(": ") + box->text();
+    box->buttons().first()->click();
+  });
+  answer.start(5);
+
+  dialogs::Script::Disable();
+  for (const auto& q : questions) {
+    SCOPED_TRACE(q.kind);
+    const qsizetype before = refusals.size();
+    bool dropped = false;
+    QTimer drop;
+    QObject::connect(&drop, &QTimer::timeout, [&] {
+      QWidget* up = QApplication::activeModalWidget();
+      auto* box = qobject_cast<QMessageBox*>(up);
+      if (!up || dropped || (box && box->text() != question)) return;
+      dropped = true;
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(b)});
+      const QPoint at = up->rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(up, &enter);
+      EXPECT_TRUE(enter.isAccepted());
+      QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(up, &dropEvent);
+      // The question is then answered.
+      if (box)
+        box->buttons().last()->click();
+      else if (auto* d = qobject_cast<QDialog*>(up))
+        d->reject();
+    });
+    drop.start(5);
+    q.ask();
+    drop.stop();
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(refusals.size(), before + 1) << refusals.join(QStringLiteral(" // ")).toStdString();
+    EXPECT_EQ(RecordIdentity(), identity);
+    EXPECT_EQ(PathFileData, a);
+  }
+  dialogs::Script::Enable();
+  answer.stop();
+  for (const QString& r : refusals)
+    EXPECT_TRUE(r.startsWith(QStringLiteral("Открыть: Открыт вопрос или окно, которое ждет ответа")))
+        << r.toStdString();
 }

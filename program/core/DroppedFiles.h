@@ -15,3 +15,11 @@ class QMimeData;
 // ignored.
 void OpenDroppedFile(const QMimeData* data);
 void OpenDroppedFile(const QStringList& paths);
+
+// While a modal window is up (a question, a window that holds the program)
+// the toolkit refuses a drag over every window behind it before any of them
+// sees it; the modal window itself takes a dropped data file and hands it to
+// OpenDroppedFile, which refuses it with the one refusal box, rather than
+// ignoring it. A part of it that takes drops of its own (a text field)
+// keeps them. For the whole program; a second call does nothing.
+void RefuseDropsOnModalWindows();

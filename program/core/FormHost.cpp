@@ -233,15 +233,15 @@ void Dispose(QWidget* w) {
   QWidget* gone = w;
   if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
   gone->hide();
-  // A window that asked a question still pending has its own code waiting
-  // for the answer: a deletion asked for inside the question's event loop
-  // would be carried out in that loop, under that code. It is asked for
-  // once the last question has ended, so the window goes only when control
-  // is back in the outer event loop.
-  if (!dialogs::AskingFrom(gone)) {
-    gone->deleteLater();
-    return;
-  }
+  // While any question is pending, the code of some window may wait in it
+  // for the answer: the window the box belongs to, or one whose handler asked
+  // while another window was active (a button pressed, then the main window
+  // clicked; a box of the main window asked for a window's handler). Which
+  // window's code waits cannot be told from the boxes, so no window is
+  // deleted until the last question has ended: a deletion asked for inside
+  // the question's event loop would be carried out there, under that code.
+  // Once the questions have ended, the window goes when control is back in
+  // the outer event loop.
   const QPointer<QWidget> later = gone;
   dialogs::AfterQuestions([later] {
     if (later) later->deleteLater();

@@ -68,8 +68,9 @@ void StandInScreenArea(const QRect& area);
 // window manager's once framed, before that a border and a title bar).
 QSize ClientRoomOnScreen(const QWidget* window);
 
-// Closes a window now or, when called from inside one of its own handlers
-// (the event loop is inside it), as soon as control returns there.
+// Hides a window at once; deletes it once control is back in the event
+// loop and no question of the dialog seam is pending (one of the windows,
+// whichever is active, may have its code waiting in that question).
 void Dispose(QWidget* w);
 
 // A loaded window whose fields come from the record in memory: when another

@@ -119,10 +119,18 @@ bool RefuseRecordChange(const QString& title) {
 }
 
 bool RefuseModuleConnection(const QString& title) {
-  if (CurrentRecordHolder() == RecordHolder::None) return false;
-  if (!title.isEmpty())
-    ShowHeld(title, QStringLiteral("модуль АЦП занят, связь с ним не открыта, команда не выполнена"),
-             QStringLiteral("Повторите ее"));
+  const RecordHolder who = CurrentRecordHolder();
+  if (who == RecordHolder::None) return false;
+  if (title.isEmpty()) return true;
+  // A measurement's stream has the module; a report does not use it but
+  // holds the record and the files, and a window's own reading waits
+  // until it has ended.
+  ShowHeld(title,
+           who == RecordHolder::Report
+               ? QStringLiteral("запись в памяти и файлы данных заняты, связь с модулем АЦП не открыта, "
+                                "команда не выполнена")
+               : QStringLiteral("модуль АЦП занят, связь с ним не открыта, команда не выполнена"),
+           QStringLiteral("Повторите ее"));
   return true;
 }
 

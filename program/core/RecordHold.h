@@ -66,7 +66,10 @@ bool RefuseRecordChange(const QString& title);
 // calibration) is made only while nothing holds the record; the
 // measurement's stream has the module. True (refused) while anything holds
 // it, after the one refusal box titled `title` (no box when `title` is
-// empty). Every connection a window makes by itself asks here first.
+// empty), which names the holder: the module busy under a measurement or
+// the stationary mode, the record and the files under a report (which does
+// not use the module). Every connection a window makes by itself asks here
+// first.
 bool RefuseModuleConnection(const QString& title);
 
 // The open dispatch's step: RefuseRecordChange, except that a HolderOpens

@@ -95,37 +95,15 @@ std::vector<std::function<void()>>& AfterQuestionsWork() {
   static std::vector<std::function<void()>> work;
   return work;
 }
-
-// The window a pending question belongs to, and the widget that had the
-// focus as it was asked (whose handler asks), innermost last.
-struct Asker {
-  QPointer<QWidget> owner, focus;
-};
-std::vector<Asker>& Askers() {
-  static std::vector<Asker> askers;
-  return askers;
-}
 }  // namespace
 
 bool QuestionPending() { return g_pending > 0; }
-PendingQuestion::PendingQuestion() {
-  ++g_pending;
-  Askers().push_back({BoxOwner(), QApplication::focusWidget()});
-}
+PendingQuestion::PendingQuestion() { ++g_pending; }
 PendingQuestion::~PendingQuestion() {
-  if (!Askers().empty()) Askers().pop_back();
   if (--g_pending > 0) return;
   std::vector<std::function<void()>> work;
   work.swap(AfterQuestionsWork());
   for (const auto& w : work) w();
-}
-
-bool AskingFrom(const QWidget* window) {
-  if (!window) return false;
-  for (const Asker& a : Askers())
-    for (const QWidget* w : {a.owner.data(), a.focus.data()})
-      if (w && (w == window || window->isAncestorOf(w))) return true;
-  return false;
 }
 
 bool QuestionUp() { return QuestionPending() || QApplication::activeModalWidget() != nullptr; }

@@ -124,9 +124,6 @@ bool QuestionUp();
 // QuestionUp(); then a box titled `title` says that the command was not
 // run and waits for the answer. True: refused.
 bool RefuseWhileQuestionUp(const QString& title);
-// A pending question was asked from `window` or from a widget inside it
-// (the window the box belongs to, or the widget that had the focus).
-bool AskingFrom(const QWidget* window);
 // Runs `work` once no question is pending any more: at once when none is,
 // else as the last pending one ends (its nested event loop has ended).
 void AfterQuestions(std::function<void()> work);

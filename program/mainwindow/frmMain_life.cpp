@@ -269,6 +269,9 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
       },
       Qt::QueuedConnection);
   setAcceptDrops(true);
+  // A file dropped while a question or a modal window is up lands on that
+  // window, the only one that takes drops then: refused with the box.
+  RefuseDropsOnModalWindows();
   // F1, as the tip of the day lists the keys: the program's help.
   connect(new QShortcut(QKeySequence(Qt::Key_F1), this), &QShortcut::activated, this,
           [] { ShowProgramHelp(); });

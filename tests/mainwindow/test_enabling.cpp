@@ -344,7 +344,8 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
   for (const CommandId id : {mnuFileOpen, mnuFileSave, mnuReportMaster, mnuSignalShift})
     EXPECT_TRUE(Action(id)->statusTip().startsWith(QStringLiteral("Идет измерение: ")))
         << FindCommand(id)->name;
-  EXPECT_FALSE(bar->MessageLabel()->isVisible());
+  // No message stands (none may ever have been shown).
+  EXPECT_TRUE(!bar->MessageLabel() || !bar->MessageLabel()->isVisible());
 
   // The toolbar's greyed buttons speak on the same status bar.
   QWidget* open = main->ToolbarMain->widgetForAction(Action(tbOpen));

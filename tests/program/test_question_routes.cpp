@@ -9,6 +9,12 @@
 // samples, file name, identity) or take the asking window away; then the
 // calibration ends as it would have without them.
 #include <QApplication>
+#include <QAbstractButton>
+#include <QColor>
+#include <QDropEvent>
+#include <QUrl>
+#include <QMimeData>
+#include <QMessageBox>
 #include <QDir>
 #include <QFile>
 #include <QMdiSubWindow>
@@ -16,14 +22,19 @@
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QTimer>
+#include <QFileInfo>
+#include <set>
 
 #include "InstallAllSubsystems.h"
 #include "acquisition/acq_fixture.h"
 #include "acquisition/frmSetupChannels.h"
 #include "compute/modLibrary.h"
 #include "core/DroppedFiles.h"
+#include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modDialogs.h"
+#include "datafiles/modFile.h"
 #include "datafiles/modRecentFiles.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
@@ -218,4 +229,292 @@ TEST_F(QuestionRoutes, AWindowClosedUnderItsQuestionOutlivesItsCodeAndSaysSo) {
       << shown.back().text.toStdString();
   Flush();
   EXPECT_FALSE(asking);  // gone once control was back in the event loop
+}
+
+namespace {
+
+// The deletion of one window (`target`) carried out while a question of
+// the dialog seam is pending: noted and held back, so that a run that finds
+// it fails without going on under a deleted window.
+class DeletionUnderQuestion : public QObject {
+ public:
+  DeletionUnderQuestion() { qApp->installEventFilter(this); }
+  ~DeletionUnderQuestion() override {
+    qApp->removeEventFilter(this);
+    for (const QPointer<QObject>& o : held_)
+      if (o) o->deleteLater();
+  }
+  QPointer<QObject> target;
+  QString name;
+  QStringList found;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::DeferredDelete || !dialogs::QuestionPending() || !target ||
+        watched != target)
+      return false;
+    found << name;
+    held_.emplace_back(watched);
+    return true;
+  }
+
+ private:
+  std::vector<QPointer<QObject>> held_;
+};
+
+}  // namespace
+
+// A window whose code waits in one of its questions is not deleted under
+// it, whichever window is active. Every window the commands open is walked
+// (every control, key, drop and panel), the main window made the active
+// one before each press; while each question a press brings up is up, the
+// window pressed in is closed as the form host closes a window (as a stop
+// that replaces the record closes the windows that follow it), and the
+// deletions asked for are carried out. The window must outlive the
+// question, and be gone once its code has returned.
+TEST_F(QuestionRoutes, AWindowOutlivesItsQuestionWhicheverWindowIsActive) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+
+  routewalk::LeftOut out;
+  out.command = [](CommandId id, bool) -> const char* {
+    switch (id) {
+      case mnuFileExit:
+        return "ends the program";
+      case mnuFileRecord:
+      case tbRecord:
+        return "a measurement is a sequence of its own";
+      case mnuReportMaster:
+      case mnuReportProtokol:
+      case mnuReportPattern:
+        return "a report is a sequence of its own";
+      default:
+        return nullptr;
+    }
+  };
+  routewalk::Walker walker(main, b, out, [this] { main->TrayIcon_Click(Qt::RightButton); });
+  walker.beforePress = [this](QWidget*) { QApplication::setActiveWindow(main); };
+
+  DeletionUnderQuestion deletion;
+  std::set<QString> asked;
+  std::vector<std::pair<QPointer<QWidget>, QString>> closed;
+  dialogs::Script::SetWhileUp([&](const dialogs::Shown&) {
+    QWidget* w = walker.pressing;
+    // A modal dialog the walk drives belongs to the code that showed it.
+    if (!w || !w->isVisible() || walker.Driving(w)) return;
+    asked.insert(routewalk::WindowName(w));
+    const QString name = routewalk::WindowName(w);
+    closed.emplace_back(w, name);
+    // The window goes with its frame inside the main window.
+    QWidget* gone = w;
+    if (auto* frame = qobject_cast<QMdiSubWindow*>(w->parentWidget())) gone = frame;
+    deletion.target = gone;
+    deletion.name = name;
+    formhost::Dispose(w);
+    // What the question's own event loop would carry out meanwhile.
+    QCoreApplication::sendPostedEvents(gone, QEvent::DeferredDelete);
+    deletion.target = nullptr;
+  });
+  walker.RunEveryCommand(/*before=*/false, /*walk=*/true);
+  dialogs::Script::SetWhileUp({});
+  Flush();
+
+  QStringList names(asked.begin(), asked.end());
+  std::printf("%s\n  closed under their questions: %zu times, windows: %s\n",
+              qPrintable(routewalk::Describe(walker.counts)), closed.size(),
+              qPrintable(names.join(QStringLiteral(", "))));
+  for (const QString& w : deletion.found) ADD_FAILURE() << w.toStdString() << " deleted under its question";
+  EXPECT_GE(asked.size(), 5u);
+  EXPECT_TRUE(asked.count(QStringLiteral("frmSetupParameters")));
+  for (const auto& [w, name] : closed)
+    EXPECT_FALSE(w) << name.toStdString() << " not deleted once its question had ended";
+}
+
+// The program's own modal windows that wait outside the dialog seam (the
+// wait window of "Копировать значения" while the values are gathered, the
+// stationary mode's window, ...) hold the program as a question does. Every
+// command of the table runs over a record shown in its signal view;
+// whenever a modal window is up outside a question (during the command's
+// run or after it), every command by the user's route, the tray icon's
+// File menu and the main window's routes are tried, a file dialog answering
+// with the data file not in memory. No route may change the record.
+TEST_F(QuestionRoutes, NoRouteReplacesTheRecordUnderAModalWindowOfTheProgram) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+  // The engineer goes on over unsaved work, and picks the other file.
+  dialogs::Script::SetResponder([&](const dialogs::Shown& shown, dialogs::Answer& answer, QDialog*) {
+    if (shown.kind == dialogs::Kind::MessageBox && shown.text == MessageText(6)) {
+      answer.button = vbYes;
+      return true;
+    }
+    if (shown.kind != dialogs::Kind::OpenFile && shown.kind != dialogs::Kind::OpenFiles) return false;
+    answer.text = QFileInfo(RecordFilePath) == QFileInfo(a) ? b : a;
+    return true;
+  });
+
+  routewalk::LeftOut out;
+  out.command = [](CommandId id, bool) -> const char* {
+    switch (id) {
+      case mnuFileExit:
+        return "ends the program";
+      case mnuFileRecord:
+      case tbRecord:
+        return "a measurement is a sequence of its own";
+      case mnuReportMaster:
+      case mnuReportProtokol:
+      case mnuReportPattern:
+        return "a report is a sequence of its own";
+      default:
+        return nullptr;
+    }
+  };
+  auto tray = [this] { main->TrayIcon_Click(Qt::RightButton); };
+  routewalk::Walker commands(main, b, out, tray);
+  routewalk::Walker under(main, b, out, tray);
+  // The record as the routes tried under the modal window left it; once a
+  // route has closed that window (a second copy ends the first one's wait)
+  // the routes after it meet no modal window and are not judged.
+  QPointer<QWidget> up;
+  QString lastUp;
+  int triedUp = 0;
+  under.watch = [&] {
+    if (!up || !up->isVisible()) return lastUp;
+    ++triedUp;
+    lastUp = QString::fromStdString(recordfiles::Labels()) + QStringLiteral(" | file ") + PathFileData +
+             QStringLiteral(" | record %1 samples %2").arg(RecordIdentity()).arg(SignalData.Revision());
+    return lastUp;
+  };
+
+  std::set<QString> modal;
+  bool inside = false;
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [&] {
+    QWidget* m = QApplication::activeModalWidget();
+    if (!m || inside || dialogs::QuestionPending() || commands.Driving(m)) return;
+    const QString name = routewalk::WindowName(m);
+    if (modal.count(name)) return;
+    const QPointer<QWidget> window = m;
+    inside = true;
+    modal.insert(name);
+    up = window;
+    under.Restart();
+    under.WalkTrayFileMenu();
+    under.RunEveryCommand(/*before=*/false, /*walk=*/false);
+    under.WalkMainWindow();
+    // The window is closed as its user would, for the commands after.
+    if (auto* d = qobject_cast<QDialog*>(window.data()))
+      d->reject();
+    else if (window)
+      window->close();
+    up = nullptr;
+    inside = false;
+  });
+  poll.start(0);
+  commands.RunEveryCommand(/*before=*/false, /*walk=*/false);
+  poll.stop();
+  dialogs::Script::SetResponder({});
+  Flush();
+
+  QStringList names(modal.begin(), modal.end());
+  std::printf("under the modal windows %s: %s\n", qPrintable(names.join(QStringLiteral(", "))),
+              qPrintable(routewalk::Describe(under.counts)));
+  for (const QString& c : under.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+  EXPECT_TRUE(modal.count(QStringLiteral("frmWait")));  // "Копировать значения"
+  std::printf("  routes tried while a modal window was up: %d\n", triedUp);
+  EXPECT_GT(triedUp, 100);
+  EXPECT_GT(under.counts.tray, 0);
+}
+
+// A file dropped on a question while it is up (the only window that takes
+// drops then: the toolkit refuses a drag over the windows behind a modal
+// one) is refused with the one refusal box, not ignored. Each kind of
+// question the dialog seam shows, shown for real.
+TEST_F(QuestionRoutes, AFileDroppedOnAQuestionIsRefusedWithTheBox) {
+  const QString a =
+      Write(QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А"));
+  const QString b = Write(QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 7.5, "Станция Б"));
+  PathFileData = a;
+  ASSERT_TRUE(Host().OpenFile(a));
+  Flush();
+  const std::uint64_t identity = RecordIdentity();
+
+  const QString question = QStringLiteral("Вопрос, на который еще не ответили");
+  const struct {
+    const char* kind;
+    std::function<void()> ask;
+  } questions[] = {
+      {"message box", [&] { MsgBox(question, vbYesNo + vbQuestion, QStringLiteral("Вопрос")); }},
+      {"input box", [&] { InputBox(question, QStringLiteral("Вопрос")); }},
+      {"file dialog",
+       [&] { GetOpenFileName(QStringLiteral("Вопрос"), data_.path(), QStringLiteral("Файлы (*.klv)")); }},
+      {"colour chooser",
+       [&] {
+         QColor c(Qt::red);
+         ChooseColor(c, QStringLiteral("Вопрос"));
+       }},
+      {"modal window",
+       [&] {
+         QDialog d(main);
+         d.setObjectName(QStringLiteral("frmQuestion"));
+         ShowModal(&d);
+       }},
+  };
+
+  // The refusal boxes, answered as they come.
+  QStringList refusals;
+  QTimer answer;
+  QObject::connect(&answer, &QTimer::timeout, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box || box->text() == question || box->buttons().isEmpty()) return;
+    refusals << box->windowTitle() + QStringLiteral(": ") + box->text();
+    box->buttons().first()->click();
+  });
+  answer.start(5);
+
+  dialogs::Script::Disable();
+  for (const auto& q : questions) {
+    SCOPED_TRACE(q.kind);
+    const qsizetype before = refusals.size();
+    bool dropped = false;
+    QTimer drop;
+    QObject::connect(&drop, &QTimer::timeout, [&] {
+      QWidget* up = QApplication::activeModalWidget();
+      auto* box = qobject_cast<QMessageBox*>(up);
+      if (!up || dropped || (box && box->text() != question)) return;
+      dropped = true;
+      QMimeData data;
+      data.setUrls({QUrl::fromLocalFile(b)});
+      const QPoint at = up->rect().center();
+      QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(up, &enter);
+      EXPECT_TRUE(enter.isAccepted());
+      QDropEvent dropEvent(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+      QCoreApplication::sendEvent(up, &dropEvent);
+      // The question is then answered.
+      if (box)
+        box->buttons().last()->click();
+      else if (auto* d = qobject_cast<QDialog*>(up))
+        d->reject();
+    });
+    drop.start(5);
+    q.ask();
+    drop.stop();
+    EXPECT_TRUE(dropped);
+    EXPECT_EQ(refusals.size(), before + 1) << refusals.join(QStringLiteral(" // ")).toStdString();
+    EXPECT_EQ(RecordIdentity(), identity);
+    EXPECT_EQ(PathFileData, a);
+  }
+  dialogs::Script::Enable();
+  answer.stop();
+  for (const QString& r : refusals)
+    EXPECT_TRUE(r.startsWith(QStringLiteral("Открыть: Открыт вопрос или окно, которое ждет ответа")))
+        << r.toStdString();
 }

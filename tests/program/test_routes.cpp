@@ -234,8 +234,14 @@ class Routes : public mainfixture::MainWindowTest {
     for (QWidget* w : OpenWindows(main))
       if (!qobject_cast<QMdiSubWindow*>(w->parentWidget())) w->close();
     Flush();
+    dialogs::Script::SetWhileUp([this](const dialogs::Shown& s) {
+      const RecordHolder holder = CurrentRecordHolder();
+      if (s.kind == dialogs::Kind::MessageBox && holder != RecordHolder::None)
+        held_.push_back({s.title, s.text, holder});
+    });
   }
   void TearDown() override {
+    dialogs::Script::SetWhileUp({});
     EndAnyRun();
     scriptedmain::DrainModals();
     scriptedmain::CloseAndUnload(main);
@@ -258,8 +264,9 @@ class Routes : public mainfixture::MainWindowTest {
     return Walker(m, dropFile, LeftOutOf(sequence), [m] { m->TrayIcon_Click(Qt::RightButton); });
   }
 
-  static void Report(const char* sequence, const Walker& w, Sequence kind) {
+  void Report(const char* sequence, const Walker& w, Sequence kind) const {
     std::printf("%s: %s\n", sequence, qPrintable(Describe(w.counts)));
+    ExpectRefusalsNameTheHolder();
     for (const LeftOutCommand& c : LeftOutCommands())
       if (c.beforeToo || LeftOutDuring(c, kind))
         std::printf("  left out: %s%s (%s)\n", FindCommand(c.id)->name,
@@ -270,6 +277,46 @@ class Routes : public mainfixture::MainWindowTest {
     for (const QString& b : w.blocking_)
       ADD_FAILURE() << b.toStdString() << " waited outside the dialog seam";
     for (const QString& c : w.changes) ADD_FAILURE() << "changed by " << c.toStdString();
+  }
+
+  // A box shown while a holder held the record, and that holder.
+  struct HeldBox {
+    QString title, text;
+    RecordHolder holder;
+  };
+
+  // Every refusal the walk met while a holder held the record (a box that
+  // says a command, a start or a window's values were not carried out)
+  // names that holder, in the words its refusals begin with; a refusal
+  // under a report, which does not use the module, does not call the
+  // module busy.
+  void ExpectRefusalsNameTheHolder() const {
+    const struct {
+      RecordHolder holder;
+      const char* words;
+      bool hasModule;
+    } holders[] = {{RecordHolder::Measurement, "Идет измерение: ", true},
+                   {RecordHolder::StationaryMode, "Идет измерение в стационарном режиме: ", true},
+                   {RecordHolder::Report, "Идет формирование отчета: ", false}};
+    std::map<QString, int> refused;
+    for (const HeldBox& b : held_) {
+      if (!b.text.contains(QStringLiteral("не выполнен")) && !b.text.contains(QStringLiteral("не применен")))
+        continue;
+      ++refused[b.title];
+      for (const auto& h : holders) {
+        if (h.holder != b.holder) continue;
+        EXPECT_TRUE(b.text.startsWith(QString::fromUtf8(h.words)))
+            << b.title.toStdString() << ": " << b.text.toStdString() << " (held by " << h.words << ")";
+        if (!h.hasModule) {
+          EXPECT_FALSE(b.text.contains(QStringLiteral("модуль АЦП занят")))
+              << b.title.toStdString() << ": " << b.text.toStdString();
+        }
+      }
+    }
+    QStringList titles;
+    for (const auto& [title, n] : refused) titles << QStringLiteral("%1 %2").arg(title).arg(n);
+    std::printf("  refusals while held: %s\n", qPrintable(titles.join(QStringLiteral(", "))));
+    EXPECT_FALSE(refused.empty());
   }
 
   // The measurement's set-up (recordkinds::MeasurementSetup), with nothing
@@ -638,6 +685,7 @@ wb.save(sys.argv[1])
 
   QTemporaryDir data_;
   QStringList opened_;
+  std::vector<HeldBox> held_;
 };
 
 TEST_F(Routes, CyclicMeasurement) { MeasureWithEveryRoute(1); }

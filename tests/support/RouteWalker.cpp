@@ -237,6 +237,10 @@ std::vector<QPointer<QWidget>> Walker::Known() const {
   return v;
 }
 
+bool Walker::Driving(const QWidget* w) const {
+  return std::any_of(driving_.begin(), driving_.end(), [w](const QPointer<QWidget>& d) { return d == w; });
+}
+
 Walker::Opener Walker::FindOpener(QWidget* w) const {
   const auto it = openers_.find(WindowName(w));
   return it == openers_.end() ? Opener{} : it->second;
@@ -298,7 +302,9 @@ void Walker::Press(const QString& route, const std::function<bool()>& press, int
                    int* counter) {
   dialogs::Script::PushModal([this, depth, walkModal](QDialog* d) {
     QPointer<QDialog> p = d;
+    driving_.emplace_back(d);
     if (walkModal && depth < kMaxDepth) Walk(d, depth + 1, Opener{});
+    driving_.pop_back();
     if (p) p->reject();
   });
   const int level = level_;
@@ -366,6 +372,14 @@ void Walker::Apply(const Target& t, QWidget* window, int depth) {
     route += QStringLiteral(" %1 \"%2\"").arg(t.object->objectName(), text);
   }
   const std::vector<QPointer<QWidget>> known = Known();
+  // The window pressed in, for the press's length.
+  struct Pressing {
+    Walker& walker;
+    QPointer<QWidget> was;
+    ~Pressing() { walker.pressing = was; }
+  } pressingNow{*this, pressing};
+  pressing = window;
+  if (beforePress) beforePress(window);
   switch (t.kind) {
     case Kind::Enter:
     case Kind::Esc: {

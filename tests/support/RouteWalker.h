@@ -84,6 +84,14 @@ class Walker {
   // Called with every window as the walk comes to it (a modal one while it
   // is up), before anything in it is pressed.
   std::function<void(QWidget* window, const QString& name)> onWalk;
+  // Called with a window before each press in it (a control, a key, a drop,
+  // a panel).
+  std::function<void(QWidget* window)> beforePress;
+  // The window a press is pressing in now (the innermost), or null.
+  QPointer<QWidget> pressing;
+  // Whether the walk drives `w` now as a modal dialog run through the
+  // dialog seam (the code that showed it owns it).
+  bool Driving(const QWidget* w) const;
 
   // Runs every command of the table, except those left out, each window it
   // opens walked (when `walk`) and left open.
@@ -144,7 +152,8 @@ class Walker {
   LeftOut leftOut_;
   std::function<void()> trayRightClick_;
   std::vector<QPointer<QWidget>> walked_;
-  std::map<QString, Opener> openers_;  // the command that opened each window first
+  std::vector<QPointer<QWidget>> driving_;  // the modal dialogs driven now
+  std::map<QString, Opener> openers_;       // the command that opened each window first
   QTimer watch_;
   int level_ = 0;             // the event loops running as the press began
   QString seen_, reference_;  // the watched text after the last press, and as the walk began

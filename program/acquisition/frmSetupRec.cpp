@@ -179,12 +179,13 @@ class SelectOnFocus : public QObject {
   std::function<bool()> when_;
 };
 
-// The frame "Частота АЦП" of a slider tab: the slider, the total rate and
-// the rate of a channel (lblFreqADC<n>, lblFreqChannel<n>), and the note of
-// a set-up rate the slider has no position for (lblFreqOwn<n>, hidden).
-QGroupBox* RateGroup(QWidget* tab, const char* n, QSlider*& slider, QLabel*& rate, QLabel*& channel,
-                     QLabel*& own) {
-  auto* box = new QGroupBox(QStringLiteral("Частота АЦП"), tab);
+const QString kRateFrame = QStringLiteral("Частота АЦП");
+
+// The frame "Частота АЦП" of a slider tab (fraFreqADC<n>): the slider, the
+// total rate and the rate of a channel (lblFreqADC<n>, lblFreqChannel<n>).
+QGroupBox* RateGroup(QWidget* tab, const char* n, QSlider*& slider, QLabel*& rate, QLabel*& channel) {
+  auto* box = new QGroupBox(kRateFrame, tab);
+  box->setObjectName(QStringLiteral("fraFreqADC%1").arg(QLatin1String(n)));
   slider = RateSlider(box);
   rate = ReadOut(box, QStringLiteral("lblFreqADC%1").arg(QLatin1String(n)),
                  QStringLiteral("Частота работы АЦП, Гц"));
@@ -196,11 +197,6 @@ QGroupBox* RateGroup(QWidget* tab, const char* n, QSlider*& slider, QLabel*& rat
   g->addWidget(rate, 1, 1);
   g->addWidget(new QLabel(QStringLiteral("Частота канала"), box), 2, 0);
   g->addWidget(channel, 2, 1);
-  own = new QLabel(box);
-  own->setObjectName(QStringLiteral("lblFreqOwn%1").arg(QLatin1String(n)));
-  own->setWordWrap(true);
-  own->hide();
-  g->addWidget(own, 3, 0, 1, 2);
   return box;
 }
 
@@ -279,7 +275,7 @@ void frmSetupRec::BuildControls() {
   // ---- Tab 0: continuous recording ----
   auto* tab0 = new QWidget;
   {
-    QGroupBox* rate = RateGroup(tab0, "2", sldFreqSolid, lblFreqADC2, lblFreqChannel2, lblFreqOwn2);
+    QGroupBox* rate = fraFreqADC2 = RateGroup(tab0, "2", sldFreqSolid, lblFreqADC2, lblFreqChannel2);
     sldFreqSolid->setObjectName(QStringLiteral("sldFreqSolid"));
     QGroupBox* duration = TimeGroup(tab0, QStringLiteral("Продолжительность сбора"), "",
                                     {&cmbRecTimeHour, &cmbRecTimeMin, &cmbRecTimeSec});
@@ -314,7 +310,7 @@ void frmSetupRec::BuildControls() {
   // ---- Tab 1: cyclic acquisition ----
   auto* tab1 = new QWidget;
   {
-    QGroupBox* rate = RateGroup(tab1, "3", sldFreqCycle, lblFreqADC3, lblFreqChannel3, lblFreqOwn3);
+    QGroupBox* rate = fraFreqADC3 = RateGroup(tab1, "3", sldFreqCycle, lblFreqADC3, lblFreqChannel3);
     sldFreqCycle->setObjectName(QStringLiteral("sldFreqCycle"));
     QGroupBox* duration = TimeGroup(tab1, QStringLiteral("Продолжительность цикла"), "Cycle",
                                     {&cmbRecTimeHourCycle, &cmbRecTimeMinCycle, &cmbRecTimeSecCycle});
@@ -404,7 +400,7 @@ void frmSetupRec::BuildControls() {
 
   // ---- Handlers ----
   connect(SSTab, &QTabWidget::currentChanged, this, [this] { SSTab_Click(); });
-  RatePlaces = {RatePlace{sldFreqSolid, lblFreqOwn2}, RatePlace{sldFreqCycle, lblFreqOwn3}};
+  RatePlaces = {RatePlace{sldFreqSolid, fraFreqADC2}, RatePlace{sldFreqCycle, fraFreqADC3}};
   connect(sldFreqSolid, &QSlider::valueChanged, this, [this] {
     SliderMoved(RatePlaces[0]);
     sldFreqSolid_Change();
@@ -464,11 +460,19 @@ void frmSetupRec::PlaceSlider(RatePlace& place) {
     place.slider->setMinimum(minimum);
   }
   place.slider->setValue(position);
-  place.note->setVisible(place.ownAt >= 0);
-  if (place.ownAt >= 0)
-    place.note->setText(QStringLiteral("Частота настройки %1 Гц — не из шкалы; ползунок на ближайшей: %2 Гц")
-                            .arg(FormatPattern(SetupRate, QStringLiteral("### ###")),
-                                 FormatPattern(setuprec::RateAt(position), QStringLiteral("### ###"))));
+  // The set-up's rate is in the read-outs; the frame says it is none of the slider's, and its tip
+  // where the slider stands.
+  const auto hz = [](std::int32_t rate) {
+    return FormatPattern(rate, QStringLiteral("### ###")).replace(u' ', QChar(0xA0)) +
+           QStringLiteral("\u00A0Гц");
+  };
+  place.frame->setTitle(place.ownAt >= 0 ? kRateFrame + QStringLiteral(" (не из шкалы)") : kRateFrame);
+  place.frame->setToolTip(place.ownAt < 0
+                              ? QString()
+                              : QStringLiteral("Частоты настройки, %1, нет на шкале: ползунок стоит на "
+                                               "ближайшей, %2. Пока он не сдвинут, применяется "
+                                               "частота настройки.")
+                                    .arg(hz(SetupRate), hz(setuprec::RateAt(position))));
 }
 
 std::int32_t frmSetupRec::SliderRate(const RatePlace& place) const {
@@ -480,7 +484,8 @@ void frmSetupRec::SliderMoved(RatePlace& place) {
   if (place.ownAt < 0 || place.slider->value() == place.ownAt) return;
   // Moved by the engineer: the slider's own rates from now on.
   place.ownAt = -1;
-  place.note->hide();
+  place.frame->setTitle(kRateFrame);
+  place.frame->setToolTip(QString());
 }
 
 void frmSetupRec::Form_Load() {

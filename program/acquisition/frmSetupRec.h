@@ -13,6 +13,7 @@
 #include "model/modGlobalWindows.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,7 +38,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   QSlider* sldFreqSolid = nullptr;
   QLabel* lblFreqADC2 = nullptr;
   QLabel* lblFreqChannel2 = nullptr;
-  QLabel* lblFreqOwn2 = nullptr;  // shown while the set-up's rate is none of the slider's
+  QGroupBox* fraFreqADC2 = nullptr;  // "Частота АЦП"; says so while the set-up's rate is none of the slider's
   QComboBox* cmbRecTimeHour = nullptr;
   QComboBox* cmbRecTimeMin = nullptr;
   QComboBox* cmbRecTimeSec = nullptr;
@@ -51,7 +52,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   QSlider* sldFreqCycle = nullptr;
   QLabel* lblFreqADC3 = nullptr;
   QLabel* lblFreqChannel3 = nullptr;
-  QLabel* lblFreqOwn3 = nullptr;
+  QGroupBox* fraFreqADC3 = nullptr;
   QComboBox* cmbRecTimeHourCycle = nullptr;
   QComboBox* cmbRecTimeMinCycle = nullptr;
   QComboBox* cmbRecTimeSecCycle = nullptr;
@@ -199,7 +200,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // slider opens at the nearest position and gives the set-up's own rate until it is moved.
   struct RatePlace {
     QSlider* slider = nullptr;
-    QLabel* note = nullptr;
+    QGroupBox* frame = nullptr;
     int ownAt = -1;  // the position that stands for the set-up's rate; -1 once moved or when none
   };
   std::array<RatePlace, 2> RatePlaces{};  // the continuous and the cyclic slider

@@ -1,6 +1,6 @@
 // "Настройка измерений" opens with the set-up it finds: the module's whole range on the rate
 // sliders from the first opening, a set-up rate that no slider position gives (one the module
-// rounds, one between two positions) shown as it is beside the nearest position, and Cancel that
+// rounds, one between two positions) shown as it is at the nearest position, and Cancel that
 // leaves the set-up as it was without a question. Expected texts are built by hand: digits grouped
 // by three, the channel rate the total over the channels rounded half to even.
 #include <gtest/gtest.h>
@@ -165,11 +165,11 @@ TEST_F(SetupRecRatePlace, TheFirstOpeningOffersTheModulesWholeRange) {
   }
 }
 
-// Every set-up rate opens as it is, in either slider mode: the slider sits at the nearest position
-// the module allows, the read-outs show the set-up's own total and channel rate, a rate off the
-// scale is said with the position's beside it; and Cancel leaves the set-up, the store and the
-// record alone and asks nothing, whatever cycle the set-up holds (none, a short one, one longer
-// than the buffer holds).
+// Every set-up rate opens as it is, in every mode: each slider sits at the nearest position the
+// module allows, the read-outs of the mode's tab show the set-up's own total and channel rate, a
+// rate off the scale is said by the rate frame (its tip naming both rates); and Cancel leaves the
+// set-up, the store and the record alone and asks nothing, whatever cycle the set-up holds (none,
+// a short one, one longer than the rate allows).
 TEST_F(SetupRecRatePlace, EverySetupRateOpensAsItIsAndCancelAsksNothing) {
   SimModule module("Revision=B\n");
   struct Rate {

@@ -179,10 +179,13 @@ class SelectOnFocus : public QObject {
   std::function<bool()> when_;
 };
 
-// The frame "Частота АЦП" of a slider tab: the slider, the total rate and
-// the rate of a channel (lblFreqADC<n>, lblFreqChannel<n>).
+const QString kRateFrame = QStringLiteral("Частота АЦП");
+
+// The frame "Частота АЦП" of a slider tab (fraFreqADC<n>): the slider, the
+// total rate and the rate of a channel (lblFreqADC<n>, lblFreqChannel<n>).
 QGroupBox* RateGroup(QWidget* tab, const char* n, QSlider*& slider, QLabel*& rate, QLabel*& channel) {
-  auto* box = new QGroupBox(QStringLiteral("Частота АЦП"), tab);
+  auto* box = new QGroupBox(kRateFrame, tab);
+  box->setObjectName(QStringLiteral("fraFreqADC%1").arg(QLatin1String(n)));
   slider = RateSlider(box);
   rate = ReadOut(box, QStringLiteral("lblFreqADC%1").arg(QLatin1String(n)),
                  QStringLiteral("Частота работы АЦП, Гц"));
@@ -272,7 +275,7 @@ void frmSetupRec::BuildControls() {
   // ---- Tab 0: continuous recording ----
   auto* tab0 = new QWidget;
   {
-    QGroupBox* rate = RateGroup(tab0, "2", sldFreqSolid, lblFreqADC2, lblFreqChannel2);
+    QGroupBox* rate = fraFreqADC2 = RateGroup(tab0, "2", sldFreqSolid, lblFreqADC2, lblFreqChannel2);
     sldFreqSolid->setObjectName(QStringLiteral("sldFreqSolid"));
     QGroupBox* duration = TimeGroup(tab0, QStringLiteral("Продолжительность сбора"), "",
                                     {&cmbRecTimeHour, &cmbRecTimeMin, &cmbRecTimeSec});
@@ -307,7 +310,7 @@ void frmSetupRec::BuildControls() {
   // ---- Tab 1: cyclic acquisition ----
   auto* tab1 = new QWidget;
   {
-    QGroupBox* rate = RateGroup(tab1, "3", sldFreqCycle, lblFreqADC3, lblFreqChannel3);
+    QGroupBox* rate = fraFreqADC3 = RateGroup(tab1, "3", sldFreqCycle, lblFreqADC3, lblFreqChannel3);
     sldFreqCycle->setObjectName(QStringLiteral("sldFreqCycle"));
     QGroupBox* duration = TimeGroup(tab1, QStringLiteral("Продолжительность цикла"), "Cycle",
                                     {&cmbRecTimeHourCycle, &cmbRecTimeMinCycle, &cmbRecTimeSecCycle});
@@ -397,8 +400,15 @@ void frmSetupRec::BuildControls() {
 
   // ---- Handlers ----
   connect(SSTab, &QTabWidget::currentChanged, this, [this] { SSTab_Click(); });
-  connect(sldFreqSolid, &QSlider::valueChanged, this, [this] { sldFreqSolid_Change(); });
-  connect(sldFreqCycle, &QSlider::valueChanged, this, [this] { sldFreqCycle_Change(); });
+  RatePlaces = {RatePlace{sldFreqSolid, fraFreqADC2}, RatePlace{sldFreqCycle, fraFreqADC3}};
+  connect(sldFreqSolid, &QSlider::valueChanged, this, [this] {
+    SliderMoved(RatePlaces[0]);
+    sldFreqSolid_Change();
+  });
+  connect(sldFreqCycle, &QSlider::valueChanged, this, [this] {
+    SliderMoved(RatePlaces[1]);
+    sldFreqCycle_Change();
+  });
   const std::pair<QComboBox*, void (frmSetupRec::*)()> lists[] = {
       {cmbRecTimeHour, &frmSetupRec::cmbRecTimeHour_Click},
       {cmbRecTimeMin, &frmSetupRec::cmbRecTimeMin_Click},
@@ -439,24 +449,58 @@ void frmSetupRec::FillTimeList(QComboBox* list, int last, std::int32_t shown) {
   list->setCurrentIndex(shown >= 0 && shown <= last ? shown : -1);
 }
 
+void frmSetupRec::PlaceSlider(RatePlace& place) {
+  int minimum = setuprec::SliderMinimum(FreqMaxADC);
+  // A set-up at the highest rate opens there whatever the module allows; Apply tells whether it may run.
+  if (SetupRate == setuprec::RateAt(0)) minimum = 0;
+  const int position = setuprec::PositionOfRate(SetupRate, minimum);
+  place.ownAt = setuprec::RateAt(position) == SetupRate ? -1 : position;
+  {
+    const QSignalBlocker quiet(place.slider);
+    place.slider->setMinimum(minimum);
+  }
+  place.slider->setValue(position);
+  // The set-up's rate is in the read-outs; the frame says it is none of the slider's, and its tip
+  // where the slider stands.
+  const auto hz = [](std::int32_t rate) {
+    return FormatPattern(rate, QStringLiteral("### ###")).replace(u' ', QChar(0xA0)) +
+           QStringLiteral("\u00A0Гц");
+  };
+  place.frame->setTitle(place.ownAt >= 0 ? kRateFrame + QStringLiteral(" (не из шкалы)") : kRateFrame);
+  place.frame->setToolTip(place.ownAt < 0
+                              ? QString()
+                              : QStringLiteral("Частоты настройки, %1, нет на шкале: ползунок стоит на "
+                                               "ближайшей, %2. Пока он не сдвинут, применяется "
+                                               "частота настройки.")
+                                    .arg(hz(SetupRate), hz(setuprec::RateAt(position))));
+}
+
+std::int32_t frmSetupRec::SliderRate(const RatePlace& place) const {
+  const int position = place.slider->value();
+  return place.ownAt >= 0 && position == place.ownAt ? SetupRate : setuprec::RateAt(position);
+}
+
+void frmSetupRec::SliderMoved(RatePlace& place) {
+  if (place.ownAt < 0 || place.slider->value() == place.ownAt) return;
+  // Moved by the engineer: the slider's own rates from now on.
+  place.ownAt = -1;
+  place.frame->setTitle(kRateFrame);
+  place.frame->setToolTip(QString());
+}
+
 void frmSetupRec::Form_Load() {
   // 1. The window's values: the settings in force.
   const bool running = AcquisitionRunning();
+  Loading = true;
   TakeValues();
+  SetupRate = Edit.FreqADC;
   FormReady = false;
 
+  // The module first, so that the sliders open with its whole range.
+  if (!running) ProbeModule();
+
   // 2. The continuous mode's slider.
-  auto placeSlider = [this](QSlider* s) {
-    int minimum = setuprec::SliderMinimum(FreqMaxADC);
-    int position = setuprec::PositionOfRate(Edit.FreqADC);
-    if (Edit.FreqADC == setuprec::RateAt(0)) minimum = position = 0;
-    {
-      const QSignalBlocker quiet(s);
-      s->setMinimum(minimum);
-    }
-    s->setValue(position);
-  };
-  placeSlider(sldFreqSolid);
+  PlaceSlider(RatePlaces[0]);
 
   // 3. The data folder: a path that names a file loses the file name; a
   // folder that is not there opens at the home folder.
@@ -481,7 +525,7 @@ void frmSetupRec::Form_Load() {
   FillTimeList(cmbRecTimeHourCycle, 24, Edit.RecTimeHourCycle);
   FillTimeList(cmbRecTimeMinCycle, 59, Edit.RecTimeMinCycle);
   FillTimeList(cmbRecTimeSecCycle, 59, Edit.RecTimeSecCycle);
-  placeSlider(sldFreqCycle);
+  PlaceSlider(RatePlaces[1]);
   txtInformation3->setPlainText(kInfoCyclic);
   lblBuf3->setText(FormatPattern(Edit.SignalDataN, QStringLiteral("### ### ###")));
   FormReady = false;
@@ -518,9 +562,9 @@ void frmSetupRec::Form_Load() {
   else
     SSTab->setCurrentIndex(tab);
 
-  // 16.-17. The module, or the read-only state during acquisition.
-  if (!running) ProbeModule();
+  // 17. The read-only state during acquisition.
   SetReadOnly(running);
+  Loading = false;
   // The measurement that runs keeps its settings: what the load computed
   // for the read-outs is not the window's.
   if (running) TakeValues();
@@ -549,8 +593,7 @@ void frmSetupRec::ProbeModule() {
   }
   for (int i = 0; i < 16; ++i) ModuleSerialBytes(i) = static_cast<std::uint8_t>(serial[i]);
   ModuleSerialBytes(16) = 0;
-  if (revision == 'A') FreqMaxADC = 100000;
-  if (revision == 'B') FreqMaxADC = 200000;
+  if (const std::int32_t top = setuprec::TopRateOfRevision(revision); top > 0) FreqMaxADC = top;
 }
 
 void frmSetupRec::BeforeAcquisitionStart() { TakeValues(); }
@@ -606,7 +649,7 @@ void frmSetupRec::ShowSliderRate(QSlider* slider, QLabel* rateLabel, QLabel* cha
 
 void frmSetupRec::sldFreqSolid_Change() {
   if (Edit.ModeRec != 0) return;
-  Edit.FreqADC = setuprec::RateAt(sldFreqSolid->value());
+  Edit.FreqADC = SliderRate(RatePlaces[0]);
   ShowSliderRate(sldFreqSolid, lblFreqADC2, lblFreqChannel2,
                  kelvora::ChannelRate(Edit.FreqADC, ChannelsOn()));
   OutInfoRecord2();
@@ -616,7 +659,7 @@ void frmSetupRec::sldFreqSolid_Scroll() { sldFreqSolid_Change(); }
 
 void frmSetupRec::sldFreqCycle_Change() {
   if (Edit.ModeRec != 1) return;
-  Edit.FreqADC = setuprec::RateAt(sldFreqCycle->value());
+  Edit.FreqADC = SliderRate(RatePlaces[1]);
   Edit.FreqDescR = kelvora::ChannelRate(Edit.FreqADC, ChannelsOn());
   ShowSliderRate(sldFreqCycle, lblFreqADC3, lblFreqChannel3, Edit.FreqDescR);
 

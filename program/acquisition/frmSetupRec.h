@@ -13,6 +13,7 @@
 #include "model/modGlobalWindows.h"
 
 class QComboBox;
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
@@ -37,6 +38,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   QSlider* sldFreqSolid = nullptr;
   QLabel* lblFreqADC2 = nullptr;
   QLabel* lblFreqChannel2 = nullptr;
+  QGroupBox* fraFreqADC2 = nullptr;  // "Частота АЦП"; says so while the set-up's rate is none of the slider's
   QComboBox* cmbRecTimeHour = nullptr;
   QComboBox* cmbRecTimeMin = nullptr;
   QComboBox* cmbRecTimeSec = nullptr;
@@ -50,6 +52,7 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   QSlider* sldFreqCycle = nullptr;
   QLabel* lblFreqADC3 = nullptr;
   QLabel* lblFreqChannel3 = nullptr;
+  QGroupBox* fraFreqADC3 = nullptr;
   QComboBox* cmbRecTimeHourCycle = nullptr;
   QComboBox* cmbRecTimeMinCycle = nullptr;
   QComboBox* cmbRecTimeSecCycle = nullptr;
@@ -141,8 +144,8 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   // recording that fits, and the size of the planned file.
   void OutInfoRecord2();
   // Cyclic tab: the cycle from its lists and the smallest buffer that holds
-  // it; false (with a message for a cycle under 1 s or too large a buffer)
-  // when refused.
+  // it; false (with a message for a cycle under 1 s or too large a buffer,
+  // but none while the window loads) when refused.
   bool AccountBufferMin();
 
   // ---- Disk space ---------------------------------------------------------------
@@ -188,5 +191,22 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
   void ProbeModule();
   void SetReadOnly(bool readOnly);
   bool ReadOnly = false;  // set by SetReadOnly
+  // True while the load fills the window: it shows the set-up as it is, and the cyclic buffer's
+  // refusals wait for the engineer's own change or Apply.
+  bool Loading = false;
   void ShowSliderRate(QSlider* slider, QLabel* rateLabel, QLabel* channelLabel, std::int32_t channelRate);
+
+  // A set-up rate that no slider position gives (one read from a file or a configuration): each
+  // slider opens at the nearest position and gives the set-up's own rate until it is moved.
+  struct RatePlace {
+    QSlider* slider = nullptr;
+    QGroupBox* frame = nullptr;
+    int ownAt = -1;  // the position that stands for the set-up's rate; -1 once moved or when none
+  };
+  std::array<RatePlace, 2> RatePlaces{};  // the continuous and the cyclic slider
+  std::int32_t SetupRate = 0;             // the set-up's rate as loaded
+  void PlaceSlider(RatePlace& place);
+  // The rate a slider gives now.
+  std::int32_t SliderRate(const RatePlace& place) const;
+  void SliderMoved(RatePlace& place);
 };

@@ -1,7 +1,9 @@
 #include "acquisition/frmSetupRecRates.h"
 
 #include <QLocale>
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cmath>
 
 #include "common/rounding.h"
@@ -29,10 +31,23 @@ std::int32_t RateAt(int position) {
 
 int SliderMinimum(std::int32_t freqMaxADC) { return freqMaxADC == 100000 ? 1 : 0; }
 
-int PositionOfRate(std::int32_t freqADC) {
-  for (int p = 0; p < kPositions; ++p)
-    if (RateAt(p) == freqADC) return p;
-  return 1;
+int PositionOfRate(std::int32_t freqADC, int minimum) {
+  const int first = std::clamp(minimum, 0, kPositions - 1);
+  int nearest = first;
+  for (int p = first; p < kPositions; ++p) {
+    const std::int64_t off = std::llabs(std::int64_t{RateAt(p)} - freqADC);
+    const std::int64_t best = std::llabs(std::int64_t{RateAt(nearest)} - freqADC);
+    // The positions run from the highest rate down: a tie goes to the later, lower one.
+    if (off <= best) nearest = p;
+    if (off == 0) break;
+  }
+  return nearest;
+}
+
+std::int32_t TopRateOfRevision(char revision) {
+  if (revision == 'A') return 100000;
+  if (revision == 'B') return 200000;
+  return 0;
 }
 
 CycleLimits CycleLimitsFor(std::int32_t freqADC) {

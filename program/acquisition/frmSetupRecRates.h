@@ -26,8 +26,11 @@ std::int32_t RateAt(int position);
 // The lowest slider position that can be chosen: 1 when the module allows
 // 100000 Hz (position 0 is 200000 Hz), else 0.
 int SliderMinimum(std::int32_t freqMaxADC);
-// The position of a total rate; a rate that no divider gives is position 1.
-int PositionOfRate(std::int32_t freqADC);
+// The position of a total rate from `minimum` on: the one whose rate it is, else the one whose
+// rate lies nearest (of two as near, the lower rate).
+int PositionOfRate(std::int32_t freqADC, int minimum = 0);
+// The revision letter's highest total rate: "A" 100000 Hz, "B" 200000 Hz, 0 for another letter.
+std::int32_t TopRateOfRevision(char revision);
 
 // ---- Cyclic mode ----------------------------------------------------------------
 

@@ -161,13 +161,14 @@ bool frmSetupRec::AccountBufferMin() {
   Edit.RecTimeSecCycle = s;
   const std::int64_t cycle = 3600LL * h + 60LL * m + s;
   if (cycle < 1) {
-    MsgBox(QStringLiteral("Продолжительность цикла записи не может быть меньше одной секунды!"), vbCritical,
-           kErrorTitle);
+    if (!Loading)
+      MsgBox(QStringLiteral("Продолжительность цикла записи не может быть меньше одной секунды!"), vbCritical,
+             kErrorTitle);
     return false;
   }
   const std::optional<std::int32_t> buffer = setuprec::BufferForSamples(std::int64_t{Edit.FreqDescR} * cycle);
   if (!buffer) {
-    MsgBox(QStringLiteral("Недопустимо большой буфер!"), vbCritical, kErrorTitle);
+    if (!Loading) MsgBox(QStringLiteral("Недопустимо большой буфер!"), vbCritical, kErrorTitle);
     return false;
   }
   Edit.SignalDataN = *buffer;

@@ -120,18 +120,25 @@ class SetupRec : public ::testing::Test {
 // ---- Sliders, lists, read-outs ------------------------------------------------------
 
 TEST_F(SetupRec, SliderPlacesAtLoad) {
+  // The module's revision tells the highest rate (A: 100000 Hz, B: 200000 Hz) before the sliders
+  // are placed; a rate no position gives sits at the nearest and stays the set-up's.
   struct Case {
-    std::int32_t freqADC, freqMax, mode;
+    std::int32_t freqADC;
+    const char* module;
+    std::int32_t mode;
     int minimum, position;
     std::int32_t freqAfter;  // FreqADC once the current mode's slider has run
   } cases[] = {
-      {32000, 100000, 0, 1, 6, 32000},   {122, 100000, 1, 1, 31, 122},
-      {32001, 100000, 1, 1, 1, 100000},  {32001, 100000, 2, 1, 1, 32001},  // no slider in mode 2
-      {200000, 100000, 0, 0, 0, 200000}, {100000, 200000, 1, 0, 1, 100000},
+      {32000, "Revision=A\n", 0, 1, 6, 32000},   {122, "Revision=A\n", 1, 1, 31, 122},
+      {32001, "Revision=A\n", 1, 1, 6, 32001},   {32001, "Revision=A\n", 2, 1, 6, 32001},
+      {200000, "Revision=A\n", 0, 0, 0, 200000}, {100000, "Revision=B\n", 1, 0, 1, 100000},
+      {100000, "Slot=none\n", 1, 1, 1, 100000},
   };
   for (const Case& c : cases) {
+    SimModule module(c.module);
+    ReminderDetectADC = false;
     FreqADC = c.freqADC;
-    FreqMaxADC = c.freqMax;
+    FreqMaxADC = 100000;  // as a start of the program reads it
     ModeRec = c.mode;
     frmSetupRec* d = Open();
     for (QSlider* s : {d->sldFreqSolid, d->sldFreqCycle}) {
@@ -475,8 +482,8 @@ TEST_F(SetupRec, ModuleProbe) {
     dialogs::Script::ClearShown();
     frmSetupRec* d = Open();
     EXPECT_EQ(FreqMaxADC, c.maxAfter) << c.ini;
-    // The sliders took their lower limit before the probe.
-    EXPECT_EQ(d->sldFreqCycle->minimum(), c.maxBefore == 100000 ? 1 : 0);
+    // The sliders open with the range the probe found.
+    EXPECT_EQ(d->sldFreqCycle->minimum(), c.maxAfter == 100000 ? 1 : 0);
     ASSERT_EQ(Shown().size(), c.box ? 1u : 0u) << c.ini;
     if (c.box) {
       EXPECT_EQ(Shown()[0].text, MessageText(1));
@@ -489,11 +496,11 @@ TEST_F(SetupRec, ModuleProbe) {
     }
     Close();
   }
-  // A revision B module lowers the sliders' limit from the next load on.
+  // A revision B module opens the sliders' whole range at the first load already.
   FreqMaxADC = 100000;
   {
     SimModule module("Revision=B\n");
-    EXPECT_EQ(Open()->sldFreqSolid->minimum(), 1);
+    EXPECT_EQ(Open()->sldFreqSolid->minimum(), 0);
     Close();
     EXPECT_EQ(Open()->sldFreqSolid->minimum(), 0);
   }

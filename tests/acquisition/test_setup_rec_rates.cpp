@@ -29,12 +29,18 @@ TEST(SetupRecRates, SliderPositions) {
   EXPECT_EQ(RateAt(-1), 0);
   EXPECT_EQ(RateAt(32), 0);
 
-  // A rate no divider gives sits at position 1.
+  // A rate no divider gives sits at the nearest one's position (of two as
+  // near, the lower rate's), from the lowest position that can be chosen on.
   struct Back {
     std::int32_t rate;
-    int position;
-  } back[] = {{32000, 6}, {122, 31}, {200000, 0}, {32001, 1}, {0, 1}, {121, 1}};
-  for (const Back& b : back) EXPECT_EQ(PositionOfRate(b.rate), b.position) << b.rate;
+    int minimum, position;
+  } back[] = {{32000, 0, 6},  {122, 0, 31},   {200000, 0, 0}, {200000, 1, 1}, {32001, 1, 6},
+              {28000, 1, 7},  {28016, 0, 7},  {28500, 0, 7},  {28499, 0, 7},  {28501, 0, 6},
+              {150000, 0, 1}, {150001, 0, 0}, {250000, 0, 0}, {250000, 1, 1}, {0, 0, 31},
+              {121, 1, 31},   {123, 0, 31},   {124, 0, 30},   {-5, 0, 31},    {7004, 0, 13}};
+  for (const Back& b : back) EXPECT_EQ(PositionOfRate(b.rate, b.minimum), b.position) << b.rate;
+  for (char letter : {'A', 'B', 'C', '\0'})
+    EXPECT_EQ(TopRateOfRevision(letter), letter == 'A' ? 100000 : letter == 'B' ? 200000 : 0);
 
   EXPECT_EQ(SliderMinimum(100000), 1);
   EXPECT_EQ(SliderMinimum(200000), 0);

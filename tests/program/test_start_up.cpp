@@ -11,8 +11,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QSlider>
+#include <QTabWidget>
+#include <QTest>
 #include <QTemporaryDir>
 #include <condition_variable>
 #include <functional>
@@ -23,6 +27,7 @@
 
 #include "../reports/report_fixture.h"
 #include "InstallAllSubsystems.h"
+#include "acquisition/frmSetupRec.h"
 #include "core/KeyedStatusBar.h"
 #include "compute/ParameterSnapshot.h"
 #include "compute/modAccount.h"
@@ -30,6 +35,7 @@
 #include "compute/modLibrary.h"
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
+#include "library/e140_sim_fixture.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "signalview/SignalPicture.h"
@@ -399,4 +405,29 @@ TEST_F(StartUp, TheWorkbookAudioAndNetworkLibrariesAreNotLoadedByTheStart) {
   for (const char* library : {"/libzip.so", "/libxlsxwriter.so", "/libQt6Multimedia.so",
                               "/libKelvoraSound.so", "/libQt6Network.so"})
     EXPECT_FALSE(mapped.contains(library)) << library;
+}
+
+// A start's first "Настройка измерений" on a revision B module offers the module's whole range:
+// the rate slider's end (End) is 200000 Hz in either slider mode, as in every later opening.
+TEST_F(StartUp, TheFirstRecordingSetupOffersTheModulesWholeRange) {
+  SimModule module("Revision=B\n");
+  main = LoadMainForm();
+  TurnUntilStarted();
+  for (int opening = 1; opening <= 2; ++opening) {
+    Trigger(mnuSetupRecord);
+    QCoreApplication::processEvents();
+    frmSetupRec* d = frmSetupRec::Instance();
+    ASSERT_NE(d, nullptr);
+    for (int tab : {0, 1}) {
+      SCOPED_TRACE(testing::Message() << "opening " << opening << ", tab " << tab);
+      d->SSTab->setCurrentIndex(tab);
+      QSlider* slider = tab == 0 ? d->sldFreqSolid : d->sldFreqCycle;
+      slider->setFocus();
+      QTest::keyClick(slider, Qt::Key_End);
+      EXPECT_EQ((tab == 0 ? d->lblFreqADC2 : d->lblFreqADC3)->text(), QStringLiteral("200 000 Гц"));
+    }
+    d->cmdCancel->click();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  }
 }

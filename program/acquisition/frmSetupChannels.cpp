@@ -220,6 +220,9 @@ void frmSetupChannels::BuildRow(QGridLayout* grid, int row, int n) {
     c->setInsertPolicy(QComboBox::NoInsert);
     c->setSizeAdjustPolicy(QComboBox::AdjustToContents);
   }
+  // The place's tip is the whole place, which the field may show only in
+  // part, as it is typed or chosen.
+  connect(cmbPlace(n), &QComboBox::editTextChanged, this, [this, n] { ShowPlaceTip(n); });
   cmbVolume(n) = Named(new QComboBox(page), "cmbVolume", n);
   cmbVolume(n)->setMinimumWidth(kColumnWidth[5]);
   cmbVolume(n)->setSizeAdjustPolicy(QComboBox::AdjustToContents);
@@ -417,7 +420,7 @@ void frmSetupChannels::Form_Load() {
     for (int i = 0; i <= PlaceNamesN; ++i) cmbPlace(n)->addItem(PlaceNames(i));
     cmbPlace(n)->setCurrentIndex(-1);
     cmbPlace(n)->setEditText(ChannelPlace(n));
-    cmbPlace(n)->setToolTip(QStringLiteral("Место расположения канала"));
+    ShowPlaceTip(n);
     for (int i = 0; i <= DirectNamesN; ++i) cmbDirect(n)->addItem(DirectNames(i));
     cmbDirect(n)->setCurrentIndex(-1);
     cmbDirect(n)->setEditText(ChannelDirect(n));
@@ -511,6 +514,11 @@ void frmSetupChannels::Form_Activate() {
   }
   if (field) field->setFocus(Qt::OtherFocusReason);
   ChannelFieldToEdit = 0;
+}
+
+void frmSetupChannels::ShowPlaceTip(int n) {
+  const QString place = cmbPlace(n)->currentText().trimmed();
+  cmbPlace(n)->setToolTip(place.isEmpty() ? QStringLiteral("Место расположения канала") : place);
 }
 
 // ---- Tabs --------------------------------------------------------------------------------

@@ -148,6 +148,9 @@ class frmSetupChannels : public QDialog, public SingleForm<frmSetupChannels, &Se
   void PaintChannelRow(int Index);
   void RestoreChannelValues();
   void SetDifferentialTabs(bool differential);
+  // Channel n's place field's tip: the whole place, or what the field is
+  // for while it is empty.
+  void ShowPlaceTip(int n);
   // The back colour of a row's colour box as a colour value (0xBBGGRR).
   std::int32_t ColorBoxValue(int Index) const;
   // ReadDataChannels (each input's mean code over 4,096 frames, ±10 V, 1.25 mV a code) into column

@@ -51,9 +51,22 @@ void SettleLayout(QWidget* window) {
   }
 }
 
+QMargins& StoodInFrame() {
+  static QMargins frame;
+  return frame;
+}
+
+// Whether a window has its window manager's frame (or, shown, the one a
+// test stands in for it).
+bool Framed(const QWidget* window) {
+  return window->frameGeometry() != window->geometry() || (window->isVisible() && !StoodInFrame().isNull());
+}
+
 // Places its window centred over the owner when it is first shown without
-// having been placed, then goes. Either way the window first takes the
-// size its controls ask for (SettleLayout).
+// having been placed. Either way the window first takes the size its
+// controls ask for (SettleLayout), and once the window manager has framed
+// it, the real frame is fitted into the free area (the frame guessed before
+// may be smaller than the one it got); then it goes.
 class CentreOnFirstShow : public QObject {
  public:
   CentreOnFirstShow(QWidget* window, QWidget* owner) : QObject(window), window_(window), owner_(owner) {
@@ -62,26 +75,40 @@ class CentreOnFirstShow : public QObject {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
-    if (watched != window_ || event->type() != QEvent::Show) return false;
-    SettleLayout(window_);
-    if (!window_->testAttribute(Qt::WA_Moved) && owner_) {
-      const QWidget* top = owner_->window();
-      const QRect free = ScreenArea(top);
-      QSize frame = window_->frameGeometry().size();
-      // Not framed yet: the owner's decoration stands for the one it gets.
-      if (window_->frameGeometry() == window_->geometry() && top->isVisible() &&
-          !window_->windowFlags().testFlag(Qt::FramelessWindowHint))
-        frame += top->frameGeometry().size() - top->geometry().size();
-      window_->move(CentredPlace(top->isVisible() ? top->frameGeometry() : QRect(), frame, free));
+    if (watched != window_) return false;
+    const QEvent::Type type = event->type();
+    if (type == QEvent::Show && !shown_) {
+      shown_ = true;
+      SettleLayout(window_);
+      if (!window_->testAttribute(Qt::WA_Moved) && owner_) {
+        const QWidget* top = owner_->window();
+        const QRect free = ScreenArea(top);
+        const QSize frame = window_->windowFlags().testFlag(Qt::FramelessWindowHint)
+                                ? window_->size()
+                                : window_->size().grownBy(FrameOf(window_));
+        window_->move(CentredPlace(top->isVisible() ? top->frameGeometry() : QRect(), frame, free));
+      }
+      FitOnceFramed();
+    } else if (shown_ && (type == QEvent::Move || type == QEvent::Resize)) {
+      FitOnceFramed();
     }
-    window_->removeEventFilter(this);
-    deleteLater();
     return false;
+  }
+
+ private:
+  // The window manager frames a window after its first showing: then its
+  // frame is fitted into the free area, once.
+  void FitOnceFramed() {
+    if (!Framed(window_)) return;
+    window_->removeEventFilter(this);
+    FitToScreen(window_);
+    deleteLater();
   }
 
  private:
   QWidget* window_;
   QPointer<QWidget> owner_;
+  bool shown_ = false;
 };
 
 }  // namespace
@@ -131,23 +158,32 @@ QRect ScreenArea(const QWidget* window) {
 
 void StandInScreenArea(const QRect& area) { StoodInArea() = area; }
 
-namespace {
+void StandInWindowFrame(const QMargins& frame) { StoodInFrame() = frame; }
 
-// The frame around a window's client area: the window manager's once
-// framed, before that the frame a window manager is likely to add.
 QMargins FrameOf(const QWidget* window) {
-  const QRect inner = window->geometry();
-  QRect outer = window->frameGeometry();
-  if (outer == inner) {
-    const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
-    const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
-    outer = inner.adjusted(-border, -border - title, border, border);
+  const QRect inner = window->geometry(), outer = window->frameGeometry();
+  if (outer != inner)
+    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                    outer.bottom() - inner.bottom());
+  // A window the window manager does not frame.
+  const Qt::WindowType type = window->windowType();
+  if (window->windowFlags().testFlag(Qt::FramelessWindowHint) || type == Qt::Popup || type == Qt::ToolTip ||
+      type == Qt::SplashScreen)
+    return QMargins();
+  if (Framed(window)) return StoodInFrame();
+  // Not framed yet: a border and a title bar, or the owner's frame where a
+  // side of it is larger (a window manager frames its windows alike).
+  const int border = window->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, window);
+  const int title = window->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, window);
+  QMargins m(border, border + title, border, border);
+  const QWidget* owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+  if (owner && owner != window && Framed(owner)) {
+    const QMargins o = FrameOf(owner);
+    m = QMargins(std::max(m.left(), o.left()), std::max(m.top(), o.top()), std::max(m.right(), o.right()),
+                 std::max(m.bottom(), o.bottom()));
   }
-  return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom());
+  return m;
 }
-
-}  // namespace
 
 QSize ClientRoomOnScreen(const QWidget* window) {
   if (!window) return {};
@@ -162,9 +198,10 @@ void FitToScreen(QWidget* window) {
   if (!window || !window->isWindow()) return;
   const QRect area = ScreenArea(window);
   if (area.isEmpty()) return;
-  const QRect inner = window->geometry();
+  // The frame stands where the window's place is (move() places the frame;
+  // a window not framed yet gets its frame there).
   const QMargins frame = FrameOf(window);
-  const QRect outer = inner.marginsAdded(frame);
+  const QRect outer(window->pos(), window->size().grownBy(frame));
   const QRect fitted = FittedFrame(outer, area);
   if (fitted.size() != outer.size()) window->resize(fitted.marginsRemoved(frame).size());
   // A window not shown yet is placed when it is shown.

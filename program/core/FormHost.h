@@ -65,8 +65,17 @@ void FitToScreen(QWidget* window);
 QRect ScreenArea(const QWidget* window);
 void StandInScreenArea(const QRect& area);
 // The client area a window may take on that free area: less its frame (the
-// window manager's once framed, before that a border and a title bar).
+// window manager's once framed, before that a border and a title bar, or
+// its owner's frame where that is larger).
 QSize ClientRoomOnScreen(const QWidget* window);
+// The frame a window manager gives a window, which a test stands in for a
+// window it shows (the offscreen screen frames none); FrameOf takes it for
+// every window not framed otherwise. Null margins: none stood in.
+void StandInWindowFrame(const QMargins& frame);
+// A top-level window's frame: the window manager's once framed (or the one
+// stood in for it), before that the larger of its owner's frame and a
+// border and a title bar.
+QMargins FrameOf(const QWidget* window);
 
 // Hides a window at once; deletes it once control is back in the event
 // loop and no question of the dialog seam is pending (one of the windows,

@@ -12,11 +12,13 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QHelpEvent>
+#include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QStatusTipEvent>
+#include <QToolButton>
 #include <QToolTip>
 #include <QWidget>
 
@@ -63,8 +65,21 @@ class MenuReasonFilter : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override {
     const QEvent::Type type = event->type();
     if (type != QEvent::Polish && type != QEvent::MouseMove && type != QEvent::ToolTip &&
-        type != QEvent::Leave && type != QEvent::Hide)
+        type != QEvent::Leave && type != QEvent::Hide && type != QEvent::Enter)
       return false;
+    if (auto* button = qobject_cast<QToolButton*>(watched)) {
+      // A toolbar button says its status tip as the pointer enters it; the
+      // reason then follows its command while the pointer rests there.
+      if (!Under(button, window_)) return false;
+      if (type == QEvent::Enter && button->defaultAction()) {
+        Follow(button->defaultAction(), false);
+        said_ = !button->statusTip().isEmpty();  // the button says it itself
+      } else if ((type == QEvent::Leave || type == QEvent::Hide) && followed_ == button->defaultAction()) {
+        Follow(nullptr, false);
+        said_ = false;  // the button clears it itself
+      }
+      return false;
+    }
     auto* menu = qobject_cast<QMenu*>(watched);
     auto* bar = menu ? nullptr : qobject_cast<QMenuBar*>(watched);
     if ((!menu && !bar) || !Under(static_cast<QWidget*>(watched), window_)) return false;
@@ -80,7 +95,7 @@ class MenuReasonFilter : public QObject {
         static_cast<QObject*>(widget)->event(event);
         const QAction* a = GreyedWithReason(widget, static_cast<QMouseEvent*>(event)->position().toPoint());
         if (a)
-          Say(a->statusTip());
+          Say(a);
         else
           Clear();
         return true;  // delivered above
@@ -95,6 +110,8 @@ class MenuReasonFilter : public QObject {
         QToolTip::showText(help->globalPos(), a->toolTip(), bar, ActionRect(bar, a));
         return true;
       }
+      case QEvent::Enter:
+        return false;
       default:  // Leave, Hide
         Clear();
         return false;
@@ -102,22 +119,53 @@ class MenuReasonFilter : public QObject {
   }
 
  private:
-  void Say(const QString& tip) {
+  void Say(const QAction* a) {
+    Follow(a, true);
+    Send(a->statusTip());
+  }
+
+  void Clear() {
+    Follow(nullptr, false);
+    if (!said_) return;
+    said_ = false;
+    Send(QString());
+  }
+
+  void Send(const QString& tip) {
     if (!window_) return;
-    said_ = true;
+    said_ = !tip.isEmpty();
     QStatusTipEvent e(tip);
     QCoreApplication::sendEvent(window_, &e);
   }
 
-  void Clear() {
-    if (!said_ || !window_) return;
-    said_ = false;
-    QStatusTipEvent e{QString()};
-    QCoreApplication::sendEvent(window_, &e);
+  // The command whose status tip stands on the status line (`greyedOnly`:
+  // a menu's item, said only while greyed; else a toolbar button, which
+  // says its tip enabled or not). When the command changes meanwhile (the
+  // scan has moved the active channel on, a hold began or ended), the line
+  // says its new tip.
+  void Follow(const QAction* a, bool greyedOnly) {
+    if (a == followed_) {
+      greyedOnly_ = greyedOnly;
+      return;
+    }
+    QObject::disconnect(followedChange_);
+    followed_ = a;
+    greyedOnly_ = greyedOnly;
+    if (!a) return;
+    followedChange_ = QObject::connect(a, &QAction::changed, this, [this] {
+      const QAction* now = followed_;
+      if (!now) return;
+      const QString tip = greyedOnly_ && now->isEnabled() ? QString() : now->statusTip();
+      if (tip.isEmpty() && !said_) return;
+      Send(tip);
+    });
   }
 
   QPointer<QWidget> window_;
   bool said_ = false;  // a reason stands on the status line
+  QPointer<const QAction> followed_;
+  bool greyedOnly_ = false;
+  QMetaObject::Connection followedChange_;
 };
 
 }  // namespace
@@ -126,4 +174,26 @@ void ShowReasonsInMenus(QWidget* window) {
   if (!window || window->property(kWatched).toBool()) return;
   window->setProperty(kWatched, true);
   new MenuReasonFilter(window);
+}
+
+void ShowReasonsInSystemMenu(QMdiSubWindow* sub) {
+  QMenu* menu = sub ? sub->systemMenu() : nullptr;
+  if (!menu) return;
+  // Qt's items in their order: restore, move, size, minimise, maximise
+  // (then "stay on top" and close, never greyed).
+  static const char16_t* const kWhy[] = {u"Окно уже в обычном размере", u"Развернутое окно не перемещается",
+                                         u"Размер меняется только у окна в обычном размере",
+                                         u"Окно уже свернуто", u"Окно уже развернуто"};
+  std::size_t k = 0;
+  for (QAction* a : menu->actions()) {
+    if (a->isSeparator()) continue;
+    if (k == std::size(kWhy)) break;
+    const QString why = QString::fromUtf16(kWhy[k++]);
+    auto follow = [a, why] {
+      a->setStatusTip(a->isEnabled() ? QString() : why);
+      a->setToolTip(a->isEnabled() ? QString() : why);
+    };
+    follow();
+    QObject::connect(a, &QAction::enabledChanged, a, follow);
+  }
 }

@@ -2,6 +2,7 @@
 // its toolbar button does. Interface thread only.
 #pragma once
 
+class QMdiSubWindow;
 class QWidget;
 
 // Every menu of `window`: the menu bar's titles and every QMenu under the
@@ -12,3 +13,8 @@ class QWidget;
 // cleared again as the pointer leaves it or the menu closes. The window
 // shows status tips on its status line.
 void ShowReasonsInMenus(QWidget* window);
+
+// A child window's own system menu (its "Восстановить", "Переместить",
+// "Размер", "Свернуть", "Развернуть", which Qt greys by the window's state)
+// says why an item is greyed, following each change of the state.
+void ShowReasonsInSystemMenu(QMdiSubWindow* sub);

@@ -1,5 +1,8 @@
 #include "core/RecordHold.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "core/modDialogs.h"
 #include "core/modResponsive.h"
 
@@ -18,14 +21,19 @@ RecordHolder& OpenPass() {
   return who;
 }
 
-void (*gHolderHook)(RecordHolder) = nullptr;
+std::vector<void (*)(RecordHolder)>& HolderHooks() {
+  static std::vector<void (*)(RecordHolder)> hooks;
+  return hooks;
+}
 RecordHolder gLastTold = RecordHolder::None;
 
 void TellHolder() {
   const RecordHolder now = CurrentRecordHolder();
   if (now == gLastTold) return;
   gLastTold = now;
-  if (gHolderHook) gHolderHook(now);
+  // A copy: a hook may add another.
+  const std::vector<void (*)(RecordHolder)> hooks = HolderHooks();
+  for (void (*hook)(RecordHolder) : hooks) hook(now);
 }
 
 // Who holds the record, as the boxes and tips say it.
@@ -153,7 +161,10 @@ QString HeldCommandReason() {
       .arg(HolderWords(who), AfterWords(who));
 }
 
-void OnRecordHolderChanged(void (*hook)(RecordHolder)) { gHolderHook = hook; }
+void OnRecordHolderChanged(void (*hook)(RecordHolder)) {
+  std::vector<void (*)(RecordHolder)>& hooks = HolderHooks();
+  if (hook && std::find(hooks.begin(), hooks.end(), hook) == hooks.end()) hooks.push_back(hook);
+}
 
 void NoteRecordHolderMayHaveChanged() { TellHolder(); }
 

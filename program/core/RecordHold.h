@@ -94,7 +94,9 @@ class HolderOpens {
 QString HeldCommandReason();
 
 // Called with the new holder each time the holder changes (the command
-// gate greys and explains its commands). One hook; a later call replaces it.
+// gate greys and explains its commands; the main window's status bar
+// greys the record's panels). Every hook added is called, in the order
+// added; a hook added twice is called once.
 void OnRecordHolderChanged(void (*hook)(RecordHolder));
 // The measurement's mark or run changed: the hook hears of a new holder.
 void NoteRecordHolderMayHaveChanged();

@@ -322,12 +322,18 @@ void SetEnabled(CommandId id, bool enabled, int index) {
   if (Action(id, index)) Want(RowOf(id, index), enabled);
 }
 
-void SetEnabledWhy(CommandId id, bool enabled, const QString& why) {
-  const int r = RowOf(id, -1);
-  if (r < 0) return;
+void SetEnabledWhy(CommandId id, bool enabled, const QString& why, int index) {
+  if (id < 0 || id >= kCommandCount) return;
   CreateCommands();
-  Reg().why[static_cast<std::size_t>(r)] = why;
-  SetEnabled(id, enabled);
+  Registry& g = Reg();
+  if (index < 0 && !g.elements[id].empty()) {
+    for (const int e : g.elements[id]) g.why[static_cast<std::size_t>(e)] = why;
+  } else {
+    const int r = RowOf(id, index);
+    if (r < 0) return;
+    g.why[static_cast<std::size_t>(r)] = why;
+  }
+  SetEnabled(id, enabled, index);
 }
 
 void OnCommand(CommandId id, std::function<void()> handler) {

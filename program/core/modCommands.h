@@ -123,8 +123,10 @@ void SetEnabled(CommandId id, bool enabled, int index = -1);
 // so (the active channel's type does not serve it): its status tip and tool
 // tip say `why` while it is greyed and nothing holds the record (the hold's
 // reason comes first); enabled again, or given no reason, its tips are its
-// own again.
-void SetEnabledWhy(CommandId id, bool enabled, const QString& why);
+// own again. The reason stays with the command until another is given, so a
+// later SetEnabled(id, false) says it too. For an array, element `index`
+// (every element when -1).
+void SetEnabledWhy(CommandId id, bool enabled, const QString& why, int index = -1);
 
 // Connects what a command does. For an array the handler gets the element's
 // index. A command becomes enabled when it is served (unless its row says

@@ -251,7 +251,7 @@ void SwitchImpositionOn() {
   AccountAllAndRefresh(1);
   if (Checked(mnuSignalViewColorProperty) && ServicesFromAbove().ShowViewColorProperty)
     ServicesFromAbove().ShowViewColorProperty();
-  SetEnabled(mnuSignalViewColorProperty, true);
+  FollowImpositionInColorProperty();
 }
 
 // What says what channel n's samples are.
@@ -384,7 +384,7 @@ void ReadViewOptions() {
   } else {
     // The mark follows the store, whatever an earlier load left on it.
     SetChecked(mnuViewImposition, false);
-    SetEnabled(mnuSignalViewColorProperty, false);
+    FollowImpositionInColorProperty();
   }
   ViewScan = GetSettingBool(kConfig, QStringLiteral("ViewScan"), false);
 }
@@ -481,6 +481,12 @@ void ReadMarkers() {
 }
 
 }  // namespace
+
+void FollowImpositionInColorProperty() {
+  SetEnabledWhy(mnuSignalViewColorProperty, Imposition,
+                QStringLiteral("Окно каналов показывается при наложении сигналов (Вид > \u00ABНаложение "
+                               "сигналов\u00BB)"));
+}
 
 void LoadConfigReg() {
   const SettingsBatch batch;

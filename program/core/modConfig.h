@@ -75,5 +75,9 @@ void ResetConfigReg();
 // Deletes Channel|Ch<n>Parameter<k> for n, k = 1..32.
 void DeleteChannelParameterKeys();
 
+// The signal pop-up's "Окно каналов" follows the overlay (Imposition): open
+// while signals are overlaid, greyed otherwise with the reason.
+void FollowImpositionInColorProperty();
+
 // The names of the store's sections, as the store knows them ("Plugin\\Bassein").
 const QStringList& ConfigSectionNames();

@@ -58,6 +58,7 @@ class MainWindowHost : public MainHost {
     if (!g_main || !view) return false;
     QMdiSubWindow* sub = g_main->mdiArea->addSubWindow(view);
     sub->setStyle(g_main->viewFrameStyle);
+    ShowReasonsInSystemMenu(sub);
     PlaceNewView(sub);
     view->show();
     return true;

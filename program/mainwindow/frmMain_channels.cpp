@@ -57,17 +57,20 @@ void RefreshToolbarChannels() {
                            : QString();
     QAction* button = Action(ChannelButton(i));
     QAction* item = Action(mnuViewChannel, i);
+    // A channel that is off is shown greyed (unless off channels are
+    // hidden), saying so.
+    const QString off = QStringLiteral("Канал %1 выключен: включите его в «Настройке каналов» (F2)").arg(i);
     if (VisibleChannels) {
       button->setVisible(on);
-      SetEnabled(ChannelButton(i), on);
+      SetEnabledWhy(ChannelButton(i), on, off);
       item->setVisible(on);
     } else {
       button->setVisible(true);
-      SetEnabled(ChannelButton(i), on);
+      SetEnabledWhy(ChannelButton(i), on, off);
       item->setVisible(true);
-      SetEnabled(mnuViewChannel, on, i);
+      SetEnabledWhy(mnuViewChannel, on, off, i);
     }
-    button->setToolTip(tip);
+    if (on) button->setToolTip(tip);
     // A type or colour outside its table leaves the picture as it was.
     if (const int image = ChannelImageIndex(i); image > 0) button->setIcon(ImageList2Icon(image));
     if (ChannelActive(i) == 1) {

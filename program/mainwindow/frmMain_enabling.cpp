@@ -10,6 +10,7 @@
 #include "core/modCommands.h"
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
+#include "mainwindow/frmMain_internal.h"
 #include "model/modGlobal.h"
 #include "model/modTables.h"
 
@@ -72,15 +73,34 @@ void ApplyTypeRow(std::int32_t type, const TypeRow& r) {
   const bool shown = r.sva == Sva::Shown;
   for (const CommandId id : {tbS, tbV, tbA, tbSeparatorSVA}) SetButtonVisible(id, shown);
   if (r.sva != Sva::Hidden) {
-    SetEnabled(tbS, r.s);
-    SetEnabled(tbV, r.v);
-    SetEnabled(tbA, r.a);
+    // A conversion to the kind the channel already measures has nothing to do.
+    const QString already = QStringLiteral("Активный канал %1 уже имеет тип \u00AB%2\u00BB")
+                                .arg(ActiveChannel)
+                                .arg(ChannelTypeNames(type));
+    SetEnabledWhy(tbS, r.s, already);
+    SetEnabledWhy(tbV, r.v, already);
+    SetEnabledWhy(tbA, r.a, already);
   }
 }
 
 bool Running() { return Checked(mnuFileRecord); }
 
+// The record's panels are greyed while anything holds the record; the
+// hold's hook calls this at every change of the holder.
+void ShowHolderOnStatusBar(RecordHolder who) {
+  if (frmMain* m = MainForm()) {
+    const bool idle = who == RecordHolder::None;
+    m->StatusBar->SetPanelEnabled(QStringLiteral("DateTime"), idle);
+    m->StatusBar->SetPanelEnabled(QStringLiteral("FileData"), idle);
+  }
+}
+
 }  // namespace
+
+void FollowHolderOnStatusBar() {
+  OnRecordHolderChanged(ShowHolderOnStatusBar);
+  ShowHolderOnStatusBar(CurrentRecordHolder());
+}
 
 void RefreshToolbarMainMenu() {
   // A data file may have switched scanning on or off.
@@ -106,12 +126,7 @@ void RefreshToolbarMainMenu() {
        {mnuFileExit, mnuReport, mnuSetupReAccount, mnuSetupConfigs, mnuServiceDetectSensor,
         mnuServiceDetectSensorIVP, mnuServiceOtm, mnuHelpADC, mnuServiceDigitalLines, mnuServicePlayerSound})
     SetEnabled(id, true);
-  const bool idle = CurrentRecordHolder() == RecordHolder::None;
-  if (frmMain* m = MainForm()) {
-    m->StatusBar->SetPanelEnabled(QStringLiteral("DateTime"), idle);
-    m->StatusBar->SetPanelEnabled(QStringLiteral("FileData"), idle);
-    m->ToolbarMain->update();
-  }
+  if (frmMain* m = MainForm()) m->ToolbarMain->update();
 }
 
 void RefreshSaveCommand() {

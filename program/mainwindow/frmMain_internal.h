@@ -16,6 +16,9 @@ void InstallViewOptionCommands();
 void InstallPopupCommands();
 void InstallLayoutCommands();
 void InstallBackgroundCommands();
+// The record's panels of the status bar (its date and its file) follow the
+// holder of the record from now on, greyed while anything holds it.
+void FollowHolderOnStatusBar();
 
 // Lays the child windows of `area` out again whenever it becomes smaller than when they were
 // placed (FitToArea); as it grows back they return to their places.

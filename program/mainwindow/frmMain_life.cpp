@@ -294,6 +294,12 @@ void frmMain::MDIForm_Load(const QString& commandLine) {
   SetEnabledWhy(mnuSignalRemarkAdd, false,
                 QStringLiteral("Выноска ставится у привязанного к сигналу курсора"));
   SetEnabledWhy(mnuSignalRemarkClear, false, QStringLiteral("У активного канала нет выносок"));
+  // Open only while their owner has something to show; the reason stays with
+  // them through their owners' later greying.
+  SetEnabledWhy(mnuViewStatusFile, false,
+                QStringLiteral("Информация файла данных показывается во время записи в файл"));
+  SetEnabledWhy(mnuTableView, false,
+                QStringLiteral("Таблица не построена: нет каналов, параметры которых она показывает"));
 
   if (ServicesFromAbove().ReadRecentFile) ServicesFromAbove().ReadRecentFile();
   Host().RefreshToolbarChannels();

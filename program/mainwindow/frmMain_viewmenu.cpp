@@ -11,6 +11,7 @@
 #include "core/FormHost.h"
 #include "core/KeyedStatusBar.h"
 #include "core/modCommands.h"
+#include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "model/modGlobal.h"
 #include "compute/modAccount.h"
@@ -116,11 +117,10 @@ void mnuViewImposition_Click() {
   AccountAllAndRefresh(1);
   if (Imposition) {
     if (Checked(mnuSignalViewColorProperty) && ShowColorProperty) ShowColorProperty();
-    SetEnabled(mnuSignalViewColorProperty, true);
   } else {
     formhost::UnloadByFlag(&ViewColorPropertyLoaded);
-    SetEnabled(mnuSignalViewColorProperty, false);
   }
+  FollowImpositionInColorProperty();
 }
 
 void mnuViewScan_Click() {
@@ -128,6 +128,9 @@ void mnuViewScan_Click() {
     SetChecked(mnuViewImposition, false);
     Imposition = false;
     SaveMark(mnuViewImposition);
+    // The channel legend goes with the overlay, as the overlay's own switch takes it.
+    formhost::UnloadByFlag(&ViewColorPropertyLoaded);
+    FollowImpositionInColorProperty();
   }
   SetChecked(mnuViewScan, !Checked(mnuViewScan));
   ViewScan = Checked(mnuViewScan);

@@ -12,6 +12,7 @@ void InstallMainWindowCommands() {
   InstallPopupCommands();
   InstallLayoutCommands();
   InstallBackgroundCommands();
+  FollowHolderOnStatusBar();
   // Core selects a channel the way the channel toolbar does.
   SetSelectActiveChannelHandler([](std::int32_t ch) { SelectActiveChannel(ch); });
   ServicesFromAbove().OutPathFileDataToStatusBar = OutPathFileDataToStatusBar;

@@ -10,6 +10,7 @@
 #include "model/modFormula.h"
 #include "model/modGlobal.h"
 #include "model/modNumberText.h"
+#include "model/modTables.h"
 #include "mainwindow/frmMain.h"
 #include "signalview/frmViewSignal.h"
 
@@ -23,6 +24,28 @@ QString FrameTimeLabel(std::int32_t frame) { return TimeLabelBySample(frame, tru
 // The signal editing commands that act on the selection.
 constexpr CommandId kSelectionCommands[] = {mnuSignalDelete, mnuSignalSmoothly, mnuSignalZero,
                                             mnuSignalMemory, mnuSignalPaste};
+
+// Why channel `a` has no begin point to show ("" when it has one): only a
+// runout channel's signal keeps its initial offset, and only while neither
+// the offset's accounting nor the constant's filter takes it away.
+QString BeginPointReason(std::int32_t a) {
+  if (ChannelType(a) != kelvora::kTypeRunout) {
+    const std::int32_t t = ChannelType(a);
+    return QStringLiteral(
+               "Начальная точка есть только у канала биения: активный канал %1 имеет тип \u00AB%2\u00BB")
+        .arg(a)
+        .arg(t >= 0 && t <= 16 ? ChannelTypeNames(t) : QString::number(t));
+  }
+  if (AccountOffset)
+    return QStringLiteral(
+        "Начальная точка не показывается: включено \u00ABУчитывать начальное смещение в сигналах биения "
+        "вала\u00BB (Настройка > Параметры > Обработка)");
+  if (StatusFilterConst)
+    return QStringLiteral(
+        "Начальная точка не показывается: включена \u00ABФильтрация постоянной составляющей в "
+        "сигналах\u00BB (Настройка > Параметры > Обработка)");
+  return QString();
+}
 
 }  // namespace
 
@@ -96,8 +119,9 @@ void frmViewSignal::OutInfoToStatusBar() {
     bar->SetText(QStringLiteral("BeginPoint"), QStringLiteral("BP: - "));
   }
   bar->SetPanelEnabled(QStringLiteral("BeginPoint"), beginPoint);
-  SetEnabled(mnuSignalBeginPoint, beginPoint);
-  SetEnabled(mnuTraectoriaBeginPoint, beginPoint);
+  const QString noBeginPoint = BeginPointReason(a);
+  SetEnabledWhy(mnuSignalBeginPoint, beginPoint, noBeginPoint);
+  SetEnabledWhy(mnuTraectoriaBeginPoint, beginPoint, noBeginPoint);
 
   bar->SetText(QStringLiteral("SignalDataN"),
                QStringLiteral("N: ") + QString::number(std::int64_t{ViewEnd} - ViewBegin + 1) + u' ');

@@ -786,6 +786,23 @@ TEST_F(SetupChannelsTest, LongTextsShowTheirStart) {
   EXPECT_TRUE(showsStart(d->cmbPlace(3)->lineEdit()));
 }
 
+// A place field's tip is the whole place, as loaded, typed or chosen; an
+// empty field says what it is for.
+TEST_F(SetupChannelsTest, ThePlaceFieldsTipIsTheWholePlace) {
+  const QString longText = QStringLiteral("Крестовина верхняя, подшипник генератора со стороны турбины");
+  ChannelPlace(1) = longText;
+  ChannelPlace(2).clear();
+  frmSetupChannels* d = Open();
+  EXPECT_EQ(d->cmbPlace(1)->toolTip(), longText);
+  EXPECT_EQ(d->cmbPlace(2)->toolTip(), QStringLiteral("Место расположения канала"));
+  d->cmbPlace(1)->setEditText(longText + QStringLiteral(", стойка 2"));
+  EXPECT_EQ(d->cmbPlace(1)->toolTip(), longText + QStringLiteral(", стойка 2"));
+  d->cmbPlace(2)->setCurrentIndex(1);
+  EXPECT_EQ(d->cmbPlace(2)->toolTip(), d->cmbPlace(2)->itemText(1));
+  d->cmbPlace(1)->setEditText(QString());
+  EXPECT_EQ(d->cmbPlace(1)->toolTip(), QStringLiteral("Место расположения канала"));
+}
+
 TEST_F(SetupChannelsTest, ActivationFocusesTheFieldAskedFor) {
   ActiveChannel = 2;
   frmSetupChannels* d = Open();

@@ -391,6 +391,64 @@ TEST_F(Enabling, MenusSayWhyAGreyedCommandCannotRun) {
   EXPECT_EQ(Action(tbSpectr)->toolTip(), QString::fromUtf8(FindCommand(tbSpectr)->caption));
 }
 
+// With the channels scanned, the reason standing on the status bar (the
+// pointer resting on a greyed item or button) is the one of the channel
+// now active, and goes when the command becomes open.
+TEST_F(Enabling, TheReasonOnTheStatusBarFollowsTheScannedChannel) {
+  for (int c = 1; c <= 4; ++c) ChannelType(c) = 6;  // pressure: no spectrum
+  ChannelType(3) = 5;                               // voltage: a spectrum
+  SelectActiveChannel(1);
+  main->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+  KeyedStatusBar* bar = main->StatusBar;
+  auto reasonFor = [](int channel) {
+    return QStringLiteral("Недоступно для активного канала %1: тип \u00AB%2\u00BB")
+        .arg(channel)
+        .arg(ChannelTypeNames(6));
+  };
+
+  QMenu* view = Action(mnuView)->menu();
+  ASSERT_NE(view, nullptr);
+  view->popup(main->mapToGlobal(QPoint(40, 40)));
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(view));
+  QTest::mouseMove(view, view->actionGeometry(Action(mnuViewSpectr)).center());
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), reasonFor(1));
+  TimerScan_Timer();  // the scan's next channel
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ActiveChannel, 2);
+  EXPECT_EQ(bar->Message(), reasonFor(2));
+  TimerScan_Timer();  // a channel with a spectrum: nothing to say
+  QCoreApplication::processEvents();
+  ASSERT_EQ(ActiveChannel, 3);
+  EXPECT_EQ(bar->Message(), QString());
+  TimerScan_Timer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), reasonFor(4));
+  view->hide();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), QString());
+
+  // The toolbar's button, the same.
+  SelectActiveChannel(1);
+  QWidget* spectr = main->ToolbarMain->widgetForAction(Action(tbSpectr));
+  ASSERT_NE(spectr, nullptr);
+  QEvent enter(QEvent::Enter), leave(QEvent::Leave);
+  QCoreApplication::sendEvent(spectr, &enter);
+  EXPECT_EQ(bar->Message(), reasonFor(1));
+  TimerScan_Timer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), reasonFor(2));
+  TimerScan_Timer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), QString());
+  TimerScan_Timer();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(bar->Message(), reasonFor(4));
+  QCoreApplication::sendEvent(spectr, &leave);
+  EXPECT_EQ(bar->Message(), QString());
+}
+
 TEST_F(Enabling, IdempotentAndScanMarkFollowsTheFile) {
   ViewScan = true;  // a file header switched scanning on
   RefreshToolbarMainMenu();

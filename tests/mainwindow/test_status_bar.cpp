@@ -6,6 +6,7 @@
 #include <QToolBar>
 
 #include "core/KeyedStatusBar.h"
+#include "core/RecordHold.h"
 #include "main_fixture.h"
 #include "mainwindow/modLaunchers.h"
 #include "support/DrawingKit.h"
@@ -176,9 +177,9 @@ TEST_F(MainStatusBar, ClicksOpenTheEditors) {
                           "FreqRotor", "FileData"})
     QTest::mouseClick(main->StatusBar->Panel(key), Qt::LeftButton);
   QTest::mouseClick(main->StatusBar->Panel("Station"), Qt::RightButton);  // only the left button
-  const std::vector<std::string> expected = {"date",       "object 1",   "object 2",   "object 3",
-                                             "channels 1", "channels 2", "channels 3", "channels 4",
-                                             "otmetchick"};
+  const std::vector<std::string> expected = {"date",       "object 1",   "object 2",
+                                             "object 3",   "channels 1", "channels 2",
+                                             "channels 3", "channels 4", "otmetchick"};
   EXPECT_EQ(ran, expected);
   // A record in memory: the panel saves.
   ran.clear();
@@ -233,4 +234,39 @@ TEST_F(MainStatusBar, Screenshot) {
     drawing::SaveScreenshot(menu, name);
     menu->hide();
   }
+}
+
+// The record's panels (its date and its file) are greyed while anything
+// holds the record and come back as the holder lets go, however it ends: a
+// report or the stationary mode ending, a measurement whose run is let go
+// after the last refresh of the window (an abandoned start), with no
+// refresh of the window after.
+TEST_F(MainStatusBar, TheRecordsPanelsFollowTheHolder) {
+  auto panels = [&] {
+    return std::make_pair(bar()->PanelEnabled(QStringLiteral("DateTime")),
+                          bar()->PanelEnabled(QStringLiteral("FileData")));
+  };
+  const auto on = std::make_pair(true, true), off = std::make_pair(false, false);
+  ASSERT_EQ(panels(), on);
+  for (const RecordHolder who : {RecordHolder::Report, RecordHolder::StationaryMode}) {
+    {
+      const HoldRecord hold(who, QString());
+      ASSERT_TRUE(hold.Taken());
+      EXPECT_EQ(panels(), off);
+      RefreshToolbarMainMenu();
+      EXPECT_EQ(panels(), off);
+    }
+    EXPECT_EQ(panels(), on);
+  }
+  // A measurement: the mark, then the run; the mark cleared and the window
+  // refreshed while the run still holds; the run let go last.
+  SetChecked(mnuFileRecord, true);
+  RecordingActive = 1;
+  EXPECT_EQ(panels(), off);
+  SetChecked(mnuFileRecord, false);
+  RefreshToolbarMainMenu();
+  EXPECT_EQ(panels(), off);
+  RecordingActive = 0;
+  NoteRecordHolderMayHaveChanged();
+  EXPECT_EQ(panels(), on);
 }

@@ -233,7 +233,7 @@ class WindowFit : public mainfixture::MainWindowTest {
     for (fit::Offender& o : fit::Check(w, name)) found_.push_back(o);
     if (onScreen_)
       for (fit::Offender& o :
-           fit::CheckOnScreen(w, name, w->isWindow() ? w->screen()->availableGeometry() : QRect()))
+           fit::CheckOnScreen(w, name, w->isWindow() ? formhost::ScreenArea(w) : QRect(), placed_))
         found_.push_back(o);
     // The status panels that hold a value (every panel of a keyed bar that
     // is not a free text), for the count in the report.
@@ -593,6 +593,7 @@ class WindowFit : public mainfixture::MainWindowTest {
 
   Size size_ = Size::Default;
   bool onScreen_ = false;  // windows are looked at on the screen too
+  bool placed_ = false;    // and where they are placed on it, in their frames
   ShownSizes shownSizes_;
   QTemporaryDir files_;
   std::vector<fit::Offender> found_;
@@ -844,6 +845,27 @@ TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
 
 TEST_F(WindowFit, MenuWindowsAt11pt) {
   Start(Size::Large);
+  MenuWindowsFit();
+}
+
+// In a window manager's frame, which the offscreen screen does not draw (a
+// border of 4 px and a title bar of 30, more than Qt's own guess of a
+// frame), on a screen whose free area a panel of 32 px makes lower: every
+// window the menus open lies whole inside the free area once framed, with
+// every control in reach.
+TEST_F(WindowFit, MenuWindowsInAWindowManagersFrameAt11pt) {
+  struct StoodIn {
+    StoodIn() {
+      formhost::StandInScreenArea(QRect(QPoint(0, 0), kSmallScreen - QSize(0, 32)));
+      formhost::StandInWindowFrame(QMargins(4, 30, 4, 4));
+    }
+    ~StoodIn() {
+      formhost::StandInWindowFrame(QMargins());
+      formhost::StandInScreenArea(QRect());
+    }
+  } stoodIn;
+  Start(Size::Large);
+  placed_ = true;
   MenuWindowsFit();
 }
 

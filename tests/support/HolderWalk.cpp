@@ -135,8 +135,10 @@ State RecordState(QWidget* main) {
       for (int i = 0; i < bar->Count(); ++i) {
         const QString key = bar->Key(i);
         s.emplace_back(QStringLiteral("status ") + key,
-                       bar->PanelVisible(key) ? bar->Text(key) + QStringLiteral(" | ") + bar->ToolTip(key)
-                                              : QStringLiteral("(hidden)"));
+                       bar->PanelVisible(key)
+                           ? bar->Text(key) + QStringLiteral(" | ") + bar->ToolTip(key) +
+                                 (bar->PanelEnabled(key) ? QString() : QStringLiteral(" (greyed)"))
+                           : QStringLiteral("(hidden)"));
       }
     }
   return s;

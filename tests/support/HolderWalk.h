@@ -32,7 +32,7 @@ using State = std::vector<std::pair<QString, QString>>;
 // (rates, length, the channel table, the object, remarks, markers, kind),
 // its saved flag, the file it names (PathFileData, RecordFilePath), the
 // name a save proposes (InitDirOpen) and every panel of the main window's
-// status bar (`main`; none when null).
+// status bar, its text, tip and greying (`main`; none when null).
 State RecordState(QWidget* main);
 // The set-up: the channel table and synchronisation ("Настройка каналов",
 // F2) and the recording settings ("Настройка измерений", F4, with the

@@ -29,6 +29,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "core/FormHost.h"
+
 namespace fit {
 
 namespace {
@@ -476,15 +478,7 @@ namespace {
 // The frame a window manager puts around the window: the frame the platform
 // reports, or before there is one a border and a title bar of the style's
 // height (as the program allows for).
-QMargins FrameOnScreen(const QWidget* w) {
-  const QRect inner = w->geometry(), outer = w->frameGeometry();
-  if (outer != inner)
-    return QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                    outer.bottom() - inner.bottom());
-  const int border = w->style()->pixelMetric(QStyle::PM_MdiSubWindowFrameWidth, nullptr, w);
-  const int title = w->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, w);
-  return QMargins(border, border + title, border, border);
-}
+QMargins FrameOnScreen(const QWidget* w) { return formhost::FrameOf(w); }
 
 // A control the engineer works: a button, or anything that takes the focus.
 bool IsControl(const QWidget* w) {
@@ -494,7 +488,8 @@ bool IsControl(const QWidget* w) {
 
 }  // namespace
 
-std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen) {
+std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen,
+                                    bool placed) {
   std::vector<Offender> found;
   if (!window) return found;
   auto add = [&](const QString& control, const QString& text, int missing, const QString& what) {
@@ -519,6 +514,22 @@ std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, 
           QStringLiteral("window taller than the screen (%1 px with its frame)").arg(outer.height()));
     shown &= QRect(0, 0, screen.width() - frame.left() - frame.right(),
                    screen.height() - frame.top() - frame.bottom());
+    // The frame stands at the window's place (move() places the frame).
+    const QRect outerPlace(window->pos(), outer);
+    if (placed && window->isVisible() && !screen.contains(outerPlace)) {
+      const int below = outerPlace.bottom() - screen.bottom(), right = outerPlace.right() - screen.right();
+      const int above = screen.top() - outerPlace.top(), left = screen.left() - outerPlace.left();
+      add(NameOf(window), window->windowTitle(), std::max({below, right, above, left}),
+          QStringLiteral("window placed past the screen's free area (frame %1,%2 %3x%4 on %5,%6 %7x%8)")
+              .arg(outerPlace.x())
+              .arg(outerPlace.y())
+              .arg(outerPlace.width())
+              .arg(outerPlace.height())
+              .arg(screen.x())
+              .arg(screen.y())
+              .arg(screen.width())
+              .arg(screen.height()));
+    }
   }
   for (QWidget* c : window->findChildren<QWidget*>()) {
     if (!c->isVisibleTo(window) || !IsControl(c) || c->width() <= 0 || c->height() <= 0) continue;

@@ -51,8 +51,12 @@ std::vector<Offender> Check(QWidget* window, const QString& windowName);
 // its parents, or inside a scroll area that scrolls to it, and inside the
 // part of the window the screen shows (a window larger than the screen
 // placed at its top-left corner). A child window of the main window's area
-// (an empty `screen`) is looked at inside itself only.
-std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen);
+// (an empty `screen`) is looked at inside itself only. With `placed`, the
+// window's place too: its frame lies inside `screen` (a window manager's
+// frame stood in, formhost::StandInWindowFrame, where the platform frames
+// none).
+std::vector<Offender> CheckOnScreen(QWidget* window, const QString& windowName, const QRect& screen,
+                                    bool placed = false);
 
 // One line an offender: window, control, missing pixels, what, text.
 std::string Describe(const std::vector<Offender>& offenders);

@@ -101,6 +101,7 @@ frmViewSpectrum::frmViewSpectrum(QWidget* /*owner*/)
 
   // The load step.
   State.SpectrumCount = 4;
+  ShowCountButtons();
   FindSpectrDataMax();
   OutCaption();
 
@@ -266,18 +267,28 @@ void frmViewSpectrum::Toolbar_ButtonClick(const QString& key) {
   std::int32_t& n = State.SpectrumCount;
   if (key == QLatin1String("Plus")) {
     if (n < cascade::kMostSpectra) n *= 2;
-    if (n >= cascade::kMostSpectra) Plus->setEnabled(false);
-    Minus->setEnabled(true);
   } else if (key == QLatin1String("Minus")) {
     if (n > cascade::kFewestSpectra) n /= 2;
-    Plus->setEnabled(true);
-    if (n <= cascade::kFewestSpectra) Minus->setEnabled(false);
   } else {
     return;
   }
+  ShowCountButtons();
   OutCaption();
   FindSpectrDataMax();
   BuildCascadeSpectrum();
+}
+
+void frmViewSpectrum::ShowCountButtons() {
+  const std::int32_t n = State.SpectrumCount;
+  auto show = [](QAction* button, bool enabled, const QString& tip, const QString& why) {
+    button->setEnabled(enabled);
+    button->setStatusTip(enabled ? QString() : why);
+    button->setToolTip(enabled ? tip : why);
+  };
+  show(Plus, n < cascade::kMostSpectra, QStringLiteral("Увеличение количества спектров"),
+       QStringLiteral("Показано наибольшее количество спектров: %1").arg(cascade::kMostSpectra));
+  show(Minus, n > cascade::kFewestSpectra, QStringLiteral("Уменьшение количества  спектров"),
+       QStringLiteral("Показано наименьшее количество спектров: %1").arg(cascade::kFewestSpectra));
 }
 
 void frmViewSpectrum::StatusBar1_PanelClick(const QString& key) {

@@ -64,6 +64,8 @@ class frmViewSpectrum : public QWidget, public SingleForm<frmViewSpectrum, &View
   void pctSpectrum_MouseMove(Qt::MouseButtons buttons, QPoint pos);
   // "Plus" doubles N up to 32, "Minus" halves it down to 2.
   void Toolbar_ButtonClick(const QString& key);
+  // "Plus" and "Minus" follow N: greyed at its end, saying so.
+  void ShowCountButtons();
   // "TypeDiagram" switches between histogram and graph.
   void StatusBar1_PanelClick(const QString& key);
 

@@ -204,6 +204,30 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
   return out;
 }
 
+// The line through marks v against their revolutions n (least squares): the frame of
+// revolution 0 and the frames a revolution.
+bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int64_t>& n, double* origin,
+                 double* period) {
+  const auto count = static_cast<double>(v.size());
+  double mc = 0.0, mm = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    mc += static_cast<double>(n[i]);
+    mm += static_cast<double>(v[i] - v[0]);
+  }
+  mc /= count;
+  mm /= count;
+  double scc = 0.0, scm = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double dc = static_cast<double>(n[i]) - mc;
+    scc += dc * dc;
+    scm += dc * (static_cast<double>(v[i] - v[0]) - mm);
+  }
+  if (!(scc > 0.0) || !(scm > 0.0)) return false;
+  *period = scm / scc;
+  *origin = static_cast<double>(v[0]) + mm - *period * mc;
+  return true;
+}
+
 }  // namespace
 
 Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks) {
@@ -230,26 +254,42 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
     }
   }
   if (bestKept.size() < 2) return out;
-  // The line through the kept marks against their revolutions (least squares).
-  const auto n = static_cast<double>(bestKept.size());
-  double mc = 0.0, mm = 0.0;
-  for (std::size_t i = 0; i < bestKept.size(); ++i) {
-    mc += static_cast<double>(bestCounts[i]);
-    mm += static_cast<double>(bestKept[i] - bestKept[0]);
+  double origin = 0.0, period = 0.0;
+  if (!LineThrough(bestKept, bestCounts, &origin, &period)) return out;
+  // A walk keeps a doubled pulse that falls near a revolution in place of the true mark after it:
+  // each revolution takes again the mark nearest the line, within a tenth of a revolution of it,
+  // and the line is drawn again through them (twice). A unit whose marks stray further from one
+  // revolution keeps the walk's.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::int64_t> near, turns;
+    std::vector<double> miss;
+    for (const std::int64_t m : v) {
+      const double n = std::round((static_cast<double>(m) - origin) / period);
+      const double r = std::fabs(static_cast<double>(m) - origin - n * period);
+      if (r > 0.1 * period) continue;
+      if (!turns.empty() && turns.back() == static_cast<std::int64_t>(n)) {
+        if (r < miss.back()) {
+          near.back() = m;
+          miss.back() = r;
+        }
+        continue;
+      }
+      near.push_back(m);
+      turns.push_back(static_cast<std::int64_t>(n));
+      miss.push_back(r);
+    }
+    if (near.size() < 2 || 2 * near.size() < bestKept.size()) break;
+    double o = 0.0, p = 0.0;
+    if (!LineThrough(near, turns, &o, &p)) break;
+    origin = o;
+    period = p;
+    bestCounts = turns;
+    for (std::int64_t& n : bestCounts) n -= turns.front();
   }
-  mc /= n;
-  mm /= n;
-  double scc = 0.0, scm = 0.0;
-  for (std::size_t i = 0; i < bestKept.size(); ++i) {
-    const double dc = static_cast<double>(bestCounts[i]) - mc;
-    scc += dc * dc;
-    scm += dc * (static_cast<double>(bestKept[i] - bestKept[0]) - mm);
-  }
-  if (!(scc > 0.0)) return out;
-  out.period = scm / scc;
-  out.origin = static_cast<double>(bestKept[0]) + mm - out.period * mc;
+  out.origin = origin;
+  out.period = period;
   out.spanned = static_cast<double>(bestCounts.back());
-  out.found = out.period > 0.0;
+  out.found = true;
   return out;
 }
 

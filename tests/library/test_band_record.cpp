@@ -667,4 +667,124 @@ TEST(BandRecord, AMissingOrExtraMarkMovesNoBandByOnePercent) {
               worst.where.c_str());
 }
 
+// A draft-tube rope (0.2-0.35 of the rotation, clear of the 1-Hz edge's transition, a swing of 0.3-1 of the first
+// harmonic's) beside steady units of 83-180 rpm on the first measurement's 1.8 s: band 1 within
+// 5 % of the rope's closed swing over the whole record and over views of two revolutions or more
+// between marks, bands 2 and 3 within 2 % of the rope's swing of their lines' closed swing.
+TEST(BandRecord, ARopeOnTheFirstMeasurementReadsWithinFivePercent) {
+  std::mt19937 gen(61);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst rope, leak;
+  for (int trial = 0; trial < 10; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double hz = (83.0 + 97.0 * unit(gen)) / 60.0;
+    SteadyUnit(r, hz, gen);
+    const double ropeHz = std::min(0.65, hz * (0.2 + 0.15 * unit(gen)));  // clear of the 1-Hz edge
+    const double amp = 0.5 * ClosedSwing(r, 2, 0.0, 1.0 / hz) * (0.3 + 0.7 * unit(gen)),
+                 phase = kTwoPi * unit(gen);
+    r.parts.push_back({1, [=](double t) { return amp * std::sin(kTwoPi * ropeHz * t + phase); }});
+    Fill(r);
+    const auto marks = static_cast<int>(r.marks.size());
+    std::vector<std::pair<std::int32_t, std::int32_t>> views = {{1, r.n}};
+    for (int v = 0; v < 2 && marks >= 3; ++v) {
+      const int revs = std::min(marks - 1, 2 + static_cast<int>(unit(gen) * (marks - 2)));
+      const int first = static_cast<int>(unit(gen) * (marks - revs));
+      views.emplace_back(r.marks[static_cast<std::size_t>(first)] + 1,
+                         r.marks[static_cast<std::size_t>(first + revs)] + 1);
+    }
+    for (const auto& [b0, b1] : views) {
+      const Reading got = Read(r, b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      const std::string what = std::to_string(60.0 * hz) + " rpm, a " + std::to_string(ropeHz) +
+                               "-Hz rope, view " + std::to_string(b0) + ".." + std::to_string(b1);
+      const double closed = ClosedSwing(r, 1, t0, t1);
+      rope.Note(std::fabs(got.maxV[1] - closed) / closed, what);
+      EXPECT_NEAR(got.maxV[1], closed, 0.05 * closed + 1.0) << what << " band 1";
+      for (int b = 2; b <= 3; ++b) {
+        const double lines = ClosedSwing(r, b, t0, t1);
+        leak.Note(std::fabs(got.maxV[b] - lines) / (2.0 * amp), what + " band " + std::to_string(b));
+        EXPECT_NEAR(got.maxV[b], lines, 0.02 * 2.0 * amp + 1.0) << what << " band " << b;
+      }
+    }
+  }
+  std::printf(
+      "ropes on 1.8 s: band 1 within %.3f %% (%s); bands 2 and 3 within %.3f %% of the rope's swing (%s)\n",
+      100.0 * rope.share, rope.where.c_str(), 100.0 * leak.share, leak.where.c_str());
+}
+
+// The band filters' two low-passes of an edge are one's complement of the other: a tone that is
+// not locked (marks of a unit turning beside it, its lines absent) inside an edge's transition
+// (0.7-1.3, 27-33, 190-210 Hz), on records of 1 to 12 s at 2-20 kHz, reads at most 1.05 times its
+// swing as the root of the squares of its two bands, and never more than its swing in either.
+TEST(BandRecord, AToneInATransitionReadsNoMoreThanItsSwingOverItsTwoBands) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 24; ++trial) {
+    Record r;
+    const double seconds = 1.0 + 11.0 * unit(gen);
+    const int edge = trial % 3;                // 0, 1, 2: the 1, 30 and 200 Hz edges
+    if (edge == 0 && seconds < 3.0) continue;  // a cycle of 0.7 Hz needs the record's room
+    r.rate = 2000 + static_cast<std::int32_t>(18000.0 * unit(gen));
+    r.n = static_cast<std::int32_t>(seconds * r.rate);
+    constexpr double kCentre[3] = {1.0, 30.0, 200.0}, kWidth[3] = {0.6, 6.0, 20.0};
+    const double hz = kCentre[edge] + kWidth[edge] * (unit(gen) - 0.5), amp = 1000.0 + 3000.0 * unit(gen);
+    r.parts.push_back({0, [=](double t) { return amp * std::sin(kTwoPi * hz * t + 0.7); }});
+    const double turn = (83.0 + 600.0 * unit(gen)) / 60.0;
+    for (double m = r.rate / turn * unit(gen); m < r.n; m += r.rate / turn)
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    const Reading got = Read(r, 1, r.n);
+    const double lo = got.maxV[edge + 1], hi = edge < 2 ? got.maxV[edge + 2] : 0.0;
+    const double share = std::hypot(lo, hi) / (2.0 * amp);
+    const std::string what = std::to_string(hz) + "-Hz tone over " + std::to_string(seconds) + " s at " +
+                             std::to_string(r.rate) + " Hz, " + std::to_string(r.marks.size()) + " marks";
+    worst.Note(share, what);
+    EXPECT_LE(share, 1.05) << what << ": bands " << lo << " and " << hi;
+    EXPECT_LE(std::max(lo, hi), 1.01 * 2.0 * amp + 1.0) << what;
+  }
+  std::printf("a tone in a transition: its two bands at most %.3f of its swing (%s)\n", worst.share,
+              worst.where.c_str());
+}
+
+// Low rates: a tone at 0.40-0.49 of a rate of 122-419 Hz a channel (under the 200-Hz edge's
+// transition) reads band 3 within 2 % of its swing over the whole record and its first and last
+// seconds, with marks or without; a tone beyond 210 Hz (at 0.49 of a rate of 440-470 Hz and
+// under) is not in band 3.
+TEST(BandRecord, AToneNearHalfALowRateReadsWithinTwoPercent) {
+  std::mt19937 gen(122);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 20; ++trial) {
+    Record r;
+    const bool beyond = trial >= 16;
+    r.rate = beyond ? 440 + static_cast<std::int32_t>(30.0 * unit(gen))
+                    : 122 + static_cast<std::int32_t>(297.0 * unit(gen));
+    r.n = r.rate * 12;
+    const double hz = beyond ? 211.0 + (0.49 * r.rate - 211.0) * unit(gen)
+                             : std::min(189.0, r.rate * (0.40 + 0.09 * unit(gen)));
+    const double amp = 500.0 + 1500.0 * unit(gen), phase = kTwoPi * unit(gen);
+    r.parts.push_back({beyond ? 0 : 3, [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
+    if (trial % 2 == 1)
+      for (double m = 3.0; m < r.n; m += r.rate / 2.3)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.rate}, std::pair{r.n - r.rate, r.n}}) {
+      const Reading got = Read(r, b0, b1);
+      const std::string what = std::to_string(hz) + "-Hz tone at " + std::to_string(r.rate) + " Hz, " +
+                               std::to_string(r.marks.size()) + " marks, view " + std::to_string(b0) + ".." +
+                               std::to_string(b1);
+      ASSERT_NE(got.maxV[3], kelvora::kVolumeNoValue) << what;
+      const double expected = beyond ? 0.0 : 2.0 * amp;
+      worst.Note(std::fabs(got.maxV[3] - expected) / (2.0 * amp), what);
+      EXPECT_NEAR(got.maxV[3], expected, 0.02 * 2.0 * amp + 1.0) << what;
+      EXPECT_LT(got.maxV[2], 0.02 * 2.0 * amp + 1.0) << what;
+    }
+  }
+  std::printf("a tone near half a low rate: band 3 within %.3f %% of its swing (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
 }  // namespace

@@ -333,20 +333,14 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   if (locked.any)
     for (std::int64_t j = 0; j < count; ++j)
       rest[static_cast<std::size_t>(j)] -= locked.At(kBands, static_cast<double>(j * d));
-  // Its straight line (least squares) is band 1's; the prediction carries the rest on.
-  const double mj = 0.5 * static_cast<double>(count - 1);
+  // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
+  // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
+  // much longer than the rope's cycle, that cost band 2 a fifth of the rope's swing), and a drift
+  // it carries on as the line it is.
   double my = 0.0;
   for (const double v : rest) my += v;
   my /= static_cast<double>(count);
-  double sxy = 0.0, sxx = 0.0;
-  for (std::int64_t j = 0; j < count; ++j) {
-    const double dj = static_cast<double>(j) - mj;
-    sxy += dj * (rest[static_cast<std::size_t>(j)] - my);
-    sxx += dj * dj;
-  }
-  const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
-  for (std::int64_t j = 0; j < count; ++j)
-    rest[static_cast<std::size_t>(j)] -= my + slope * (static_cast<double>(j) - mj);
+  for (double& v : rest) v -= my;
 
   // Band 3 from the rest itself, band 2 and band 1 each from it decimated further.
   std::vector<double> tier = std::move(rest);
@@ -369,7 +363,6 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
       const double frame = static_cast<double>(g) / perFrame;
       double v = y[g];
       if (locked.any) v += locked.At(b, frame);
-      if (b == 0) v += slope * frame / static_cast<double>(d);
       y[g] = static_cast<float>(v);
     }
   }

@@ -667,23 +667,21 @@ TEST(BandRecord, AMissingOrExtraMarkMovesNoBandByOnePercent) {
               worst.where.c_str());
 }
 
-// A draft-tube rope (0.2-0.35 of the rotation, clear of the 1-Hz edge's transition, a swing of 0.3-1 of the first
-// harmonic's) beside steady units of 83-180 rpm on the first measurement's 1.8 s: band 1 within
-// 5 % of the rope's closed swing over the whole record and over views of two revolutions or more
+// A draft-tube rope (0.2-0.35 of the rotation, at most 0.6 Hz: clear of the 1-Hz edge's transition, a swing
+// of 0.3-1 of the first harmonic's) beside steady units of 83-180 rpm on the first measurement's 1.8 s: band
+// 1 within 5 % of the rope's closed swing over the whole record and over views of two revolutions or more
 // between marks, bands 2 and 3 within 2 % of the rope's swing of their lines' closed swing.
-// Not met yet (band 1 up to 8 %, band 2 up to 23 % of the rope's swing): the slow band's filter
-// reaches 2.25 s each side, past the whole record, so the prediction at its ends decides it.
-TEST(BandRecord, DISABLED_ARopeOnTheFirstMeasurementReadsWithinFivePercent) {
+TEST(BandRecord, ARopeOnTheFirstMeasurementReadsWithinFivePercent) {
   std::mt19937 gen(61);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst rope, leak;
-  for (int trial = 0; trial < 10; ++trial) {
+  for (int trial = 0; trial < 16; ++trial) {
     Record r;
     r.rate = 18182;
     r.n = 32768;
     const double hz = (83.0 + 97.0 * unit(gen)) / 60.0;
     SteadyUnit(r, hz, gen);
-    const double ropeHz = std::min(0.65, hz * (0.2 + 0.15 * unit(gen)));  // clear of the 1-Hz edge
+    const double ropeHz = std::min(0.6, hz * (0.2 + 0.15 * unit(gen)));  // clear of the 1-Hz edge
     const double amp = 0.5 * ClosedSwing(r, 2, 0.0, 1.0 / hz) * (0.3 + 0.7 * unit(gen)),
                  phase = kTwoPi * unit(gen);
     r.parts.push_back({1, [=](double t) { return amp * std::sin(kTwoPi * ropeHz * t + phase); }});

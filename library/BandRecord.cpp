@@ -246,9 +246,12 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
   const std::int64_t reached = reach + 2;
-  // Past the reach the prediction fades to 0 over a taper as long, so the circle of the
+  // Past the reach the prediction fades to 0 over a taper at least as long, so the circle of the
   // transform has no jump whose ripple the finer grid would carry into the record.
-  const std::int64_t taper = std::max<std::int64_t>(reached, 16);
+  // The taper spreads a tone's line over about 2 / taper of the tier's rate: 256 points keep a tone
+  // at 0.49 of it (the top band at a low rate) below half the rate, where the finer grid's zeros
+  // would cut its fade off and ring back into the record (8 % over a tone's swing with 16).
+  const std::int64_t taper = std::max<std::int64_t>(reached, 256);
   const std::int64_t extend = reached + taper;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
   std::vector<double> after = Predict(x, fit, extend);

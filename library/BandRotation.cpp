@@ -228,6 +228,80 @@ bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int6
   return true;
 }
 
+// Half sums of line k over the record's two halves, each under a Hann weight of its own: the
+// sum of w v e^(-i k theta) of v = x less its mean, less `lessAll` (the fitted lines) and plus line k
+// when that is given.
+void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
+              std::size_t k, const std::vector<double>* lessAll, std::complex<double> sums[2]) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  const std::int64_t half = count / 2;
+  const double angle = -2.0 * kPi * static_cast<double>(k) * static_cast<double>(d) / fitted.period;
+  const std::complex<double> c = fitted.lines[k];
+  for (int h = 0; h < 2; ++h) {
+    const std::int64_t from = h * half, to = h == 0 ? half : count;
+    std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
+    for (std::int64_t j = from; j < to; ++j) {
+      if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
+        z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
+                                (static_cast<double>(j * d) - fitted.origin) / fitted.period);
+      double v = x[static_cast<std::size_t>(j)] - mean;
+      if (lessAll != nullptr) v += (c * std::conj(z)).real() - (*lessAll)[static_cast<std::size_t>(j)];
+      sum += HannAt(j - from, to - from) * v * z;
+      z *= step;
+    }
+    sums[h] = sum;
+  }
+}
+
+// A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
+// that line and would go wholly to one band while what is left of it goes through the filters:
+// its bands would then read more than its swing. A line in a transition whose phase moves
+// between the record's halves by more than a quarter of the record's resolution (a tone a
+// quarter of 1 / T or more off the line) is left to the filters, which split it as they split any
+// tone; a line of the rotation keeps its phase.
+void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, bool joint,
+                     RotationLines& fitted) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  const double seconds = static_cast<double>(count * d) / rate;
+  // Lines of 1 % of the largest or more: a smaller one's phase is the rest's noise.
+  double largest = 0.0;
+  for (const std::complex<double>& c : fitted.lines) largest = std::max(largest, std::abs(c));
+  std::vector<std::size_t> inside;
+  for (std::size_t k = 1; k < fitted.lines.size(); ++k) {
+    const double hz = static_cast<double>(k) * rate / fitted.period;
+    for (int b = 0; b < kBands; ++b)
+      if (std::fabs(hz - kEdgeHz[b]) < 0.5 * kTransitionHz[b] &&
+          std::abs(fitted.lines[k]) >= 0.01 * largest && largest > 0.0)
+        inside.push_back(k);
+  }
+  if (inside.empty() || count < 8) return;
+  // In a short record the other lines are taken out first (their leakage into a half is not small).
+  std::vector<double> all;
+  if (joint) {
+    all.assign(static_cast<std::size_t>(count), 0.0);
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
+      double v = 0.0;
+      for (std::size_t k = 1; k < fitted.lines.size(); ++k)
+        if (std::abs(fitted.lines[k]) > 0.0)
+          v += (fitted.lines[k] * std::polar(1.0, static_cast<double>(k) * theta)).real();
+      all[static_cast<std::size_t>(j)] = v;
+    }
+  }
+  double mean = 0.0;
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(count);
+  std::vector<std::size_t> stray;
+  for (const std::size_t k : inside) {
+    std::complex<double> sums[2];
+    HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    if (!(std::abs(sums[0]) > 0.0) || !(std::abs(sums[1]) > 0.0)) continue;
+    const double off = std::arg(sums[1] * std::conj(sums[0])) / (2.0 * kPi * 0.5 * seconds);  // Hz
+    if (std::fabs(off) > 0.25 / seconds) stray.push_back(k);
+  }
+  for (const std::size_t k : stray) fitted.lines[k] = 0.0;
+}
+
 }  // namespace
 
 Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks) {
@@ -350,6 +424,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   out.lines = std::move(last.lines);
   for (std::size_t k = 1; k < out.lines.size(); ++k)
     if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
+  LeaveStrayLines(x, d, rate, joint, out);
   out.any = true;
   return out;
 }

@@ -722,7 +722,7 @@ TEST(BandRecord, AToneInATransitionReadsNoMoreThanItsSwingOverItsTwoBands) {
   std::mt19937 gen(7);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst worst;
-  for (int trial = 0; trial < 24; ++trial) {
+  for (int trial = 0; trial < 48; ++trial) {
     Record r;
     const double seconds = 1.0 + 11.0 * unit(gen);
     const int edge = trial % 3;                // 0, 1, 2: the 1, 30 and 200 Hz edges
@@ -732,7 +732,13 @@ TEST(BandRecord, AToneInATransitionReadsNoMoreThanItsSwingOverItsTwoBands) {
     constexpr double kCentre[3] = {1.0, 30.0, 200.0}, kWidth[3] = {0.6, 6.0, 20.0};
     const double hz = kCentre[edge] + kWidth[edge] * (unit(gen) - 0.5), amp = 1000.0 + 3000.0 * unit(gen);
     r.parts.push_back({0, [=](double t) { return amp * std::sin(kTwoPi * hz * t + 0.7); }});
-    const double turn = (83.0 + 600.0 * unit(gen)) / 60.0;
+    // The rotation: one of its lines within 1 / T of the tone in half the trials (where the tone
+    // is read as that line's if anywhere), anywhere in the others.
+    double turn = (83.0 + 600.0 * unit(gen)) / 60.0;
+    if (trial % 2 == 0) {
+      const double k = std::max(1.0, std::round(hz / turn));
+      turn = (hz + (2.0 * unit(gen) - 1.0) / seconds) / k;
+    }
     for (double m = r.rate / turn * unit(gen); m < r.n; m += r.rate / turn)
       r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
     Fill(r);

@@ -755,8 +755,8 @@ TEST(BandRecord, AToneInATransitionReadsNoMoreThanItsSwingOverItsTwoBands) {
               worst.where.c_str());
 }
 
-// Low rates: a tone at 0.44-0.49 of a rate of 122-419 Hz a channel (drawn evenly in its logarithm;
-// records of 12-20 s) (under the 200-Hz edge's
+// Low rates: a tone at 0.44-0.49 of a rate of 122-419 Hz a channel (the rate drawn evenly in its
+// logarithm; half the tones at 0.48-0.49; records of 12-20 s) (under the 200-Hz edge's
 // transition) reads band 3 within 2 % of its swing over the whole record and its first and last
 // seconds, with marks or without; a tone beyond 210 Hz (at 0.49 of a rate of 440-470 Hz and
 // under) is not in band 3.
@@ -770,8 +770,10 @@ TEST(BandRecord, AToneNearHalfALowRateReadsWithinTwoPercent) {
     r.rate = static_cast<std::int32_t>(beyond ? 440.0 + 30.0 * unit(gen)
                                               : 122.0 * std::pow(419.0 / 122.0, unit(gen)));
     r.n = r.rate * (12 + static_cast<std::int32_t>(8.0 * unit(gen)));
-    const double hz = beyond ? 211.0 + (0.49 * r.rate - 211.0) * unit(gen)
-                             : std::min(189.0, r.rate * (0.44 + 0.05 * unit(gen)));
+    const double hz =
+        beyond
+            ? 211.0 + (0.49 * r.rate - 211.0) * unit(gen)
+            : std::min(189.0, r.rate * (trial % 2 == 0 ? 0.48 + 0.01 * unit(gen) : 0.44 + 0.05 * unit(gen)));
     const double amp = 500.0 + 1500.0 * unit(gen), phase = kTwoPi * unit(gen);
     r.parts.push_back({beyond ? 0 : 3, [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
     if (trial % 2 == 1)

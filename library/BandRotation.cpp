@@ -19,7 +19,7 @@ constexpr double kJointBelowRevolutions = 16.0;
 constexpr int kSlowDegree = 2;
 constexpr int kSlowTerms = kSlowDegree + 1;
 // The period is refined by the lines holding the most of the record's energy: this many of them.
-constexpr std::size_t kRefiningLines = 16;
+constexpr std::size_t kRefiningLines = 8;
 
 // The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
 // `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
@@ -49,23 +49,17 @@ double HannAt(std::int64_t j, std::int64_t count) {
 
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
-Fit Separate(const std::vector<double>& x, std::int64_t d, double origin, double period,
+// wx: the points less their weighted mean, times their weight; weights: the weights' sum.
+Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, double origin, double period,
              std::int64_t harmonics, const std::vector<std::int64_t>& which) {
   Fit out;
-  const auto count = static_cast<std::int64_t>(x.size());
+  const auto count = static_cast<std::int64_t>(wx.size());
   std::vector<std::int64_t> ks = which;
   if (ks.empty())
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
   std::vector<std::complex<double>> sum(h, 0.0), z(h), step(h);
-  double weights = 0.0, mean = 0.0;
-  for (std::int64_t j = 0; j < count; ++j) {
-    const double w = HannAt(j, count);
-    weights += w;
-    mean += w * x[static_cast<std::size_t>(j)];
-  }
   if (!(weights > 0.0)) return out;
-  mean /= weights;
   const double angle = 2.0 * kPi * static_cast<double>(d) / period;
   for (std::int64_t j = 0; j < count;) {
     // A block from a fresh start, so the rotations do not drift.
@@ -77,7 +71,7 @@ Fit Separate(const std::vector<double>& x, std::int64_t d, double origin, double
       step[i] = std::polar(1.0, k * angle);
     }
     for (; j < end; ++j) {
-      const double v = HannAt(j, count) * (x[static_cast<std::size_t>(j)] - mean);
+      const double v = wx[static_cast<std::size_t>(j)];
       for (std::size_t i = 0; i < h; ++i) {
         const double zr = z[i].real(), zi = z[i].imag(), sr = step[i].real(), si = step[i].imag();
         sum[i] = std::complex<double>(sum[i].real() + v * zr, sum[i].imag() + v * zi);
@@ -378,13 +372,29 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   if (harmonics < 1) return out;
   const double revolutions = static_cast<double>(count * d) / p0;
   const bool joint = revolutions < kJointBelowRevolutions;
+  // A long record's points weighted once for every trial.
+  std::vector<double> wx;
+  double weights = 0.0;
+  if (!joint) {
+    double mean = 0.0;
+    wx.resize(static_cast<std::size_t>(count));
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double w = HannAt(j, count);
+      wx[static_cast<std::size_t>(j)] = w;
+      weights += w;
+      mean += w * x[static_cast<std::size_t>(j)];
+    }
+    mean /= weights;
+    for (std::int64_t j = 0; j < count; ++j)
+      wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+  }
   auto fit = [&](double period, const std::vector<std::int64_t>& which) {
     return joint ? Joint(x, d, revolution.origin, period, harmonics)
-                 : Separate(x, d, revolution.origin, period, harmonics, which);
+                 : Separate(wx, weights, d, revolution.origin, period, harmonics, which);
   };
   // The marks sit on whole frames: their period is good to about a frame over the revolutions
   // they span. Refined to the period whose lines hold the most energy: a parabola through three
-  // trials about the best so far, three times, each a quarter as wide.
+  // trials about the best so far, twice, the second a quarter as wide.
   Fit first = fit(p0, {});
   if (!first.ok) return out;
   std::vector<std::int64_t> strongest;
@@ -398,7 +408,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       strongest.push_back(weight[i].second);
   }
   double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
-  for (int round = 0; round < 3; ++round) {
+  for (int round = 0; round < 2; ++round) {
     const Fit lo = fit(1.0 / (nu - step), strongest), mid = fit(1.0 / nu, strongest),
               hi = fit(1.0 / (nu + step), strongest);
     if (!lo.ok || !mid.ok || !hi.ok) break;

@@ -14,17 +14,6 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// The modified Bessel function I0 by its power series (x up to a few tens).
-double BesselI0(double x) {
-  const double q = 0.25 * x * x;
-  double term = 1.0, sum = 1.0;
-  for (int k = 1; k < 200 && term > 1e-17 * sum; ++k) {
-    term *= q / (static_cast<double>(k) * static_cast<double>(k));
-    sum += term;
-  }
-  return sum;
-}
-
 // True when the rate holds edge e's whole transition below half the rate.
 bool Holds(int edge, double rate) { return kEdgeHz[edge] + 0.5 * kTransitionHz[edge] < 0.5 * rate; }
 
@@ -157,6 +146,17 @@ bool MakeLines(Kept& kept, int a, int b) {
 }
 
 }  // namespace
+
+// The modified Bessel function I0 by its power series (x up to a few tens).
+double BesselI0(double x) {
+  const double q = 0.25 * x * x;
+  double term = 1.0, sum = 1.0;
+  for (int k = 1; k < 300 && term > 1e-17 * sum; ++k) {
+    term *= q / (static_cast<double>(k) * static_cast<double>(k));
+    sum += term;
+  }
+  return sum;
+}
 
 std::int64_t EdgeReach(int edge, double rate) {
   if (!Holds(edge, rate)) return 0;

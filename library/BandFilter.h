@@ -22,6 +22,9 @@ constexpr double kBandLeakage = 2.0 * kLowPassRipple;
 constexpr double kHalfLengthTimesWidth = 1.35;
 constexpr double kKaiserBeta = 4.0;  // the Kaiser window's shape
 
+// The modified Bessel function I0 (the Kaiser windows' shape), x up to a few tens.
+double BesselI0(double x);
+
 // Frames the low-pass of edge e (0..2) reaches on either side at `rate` Hz:
 // its impulse response is zero beyond them (0 for an edge the rate cannot
 // hold, whose low-pass passes everything).

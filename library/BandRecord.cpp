@@ -10,6 +10,7 @@
 #include <mutex>
 #include <new>
 
+#include "BandRotation.h"
 #include "FftEngine.h"
 #include "SampleScale.h"
 
@@ -19,16 +20,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The anti-alias low-pass of the decimation: its stop band's attenuation (dB) and Kaiser shape.
 constexpr double kAliasStopDb = 80.0;
-
-double BesselI0(double x) {
-  const double q = 0.25 * x * x;
-  double term = 1.0, sum = 1.0;
-  for (int k = 1; k < 300 && term > 1e-17 * sum; ++k) {
-    term *= q / (static_cast<double>(k) * static_cast<double>(k));
-    sum += term;
-  }
-  return sum;
-}
 
 // The anti-alias taps h[0..reach] (h[-m] = h[m]) of a decimation from `rate` to `rate` / d:
 // pass to `pass` Hz, stop from the decimated rate less it, taps summing to 1 (a straight line
@@ -106,92 +97,16 @@ struct Locked {
   }
 };
 
-// The record's whole revolutions: from its first to its last mark inside it.
-bool RecordRevolutions(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks,
-                       std::int64_t* first, std::int64_t* last, std::int64_t* count) {
-  if (marks == nullptr || markCount < 2) return false;
-  std::int64_t lo = -1, hi = -1, n = 0;
-  std::int64_t previous = -1;
-  for (std::int32_t i = 0; i < markCount; ++i) {
-    const std::int64_t m = marks[i];
-    if (m < 0 || m >= frames || m <= previous) continue;
-    if (lo < 0) lo = m;
-    hi = m;
-    previous = m;
-    ++n;
-  }
-  if (n < 2 || hi <= lo) return false;
-  *first = lo;
-  *last = hi;
-  *count = n - 1;
-  // Two marks, one revolution between them: a record that holds two revolutions of that length
-  // (a slow unit on a short record, its marks falling near its middle) has its two whole
-  // revolutions across a mark, as a steady unit turns them: back from the last mark as far as
-  // the record goes.
-  if (*count == 1) {
-    const std::int64_t period = hi - lo;
-    if (2 * period <= frames) {
-      *first = std::max<std::int64_t>(0, hi - 2 * period);
-      *last = *first + 2 * period;
-      *count = 2;
-    }
-  }
-  return true;
-}
-
-// The locked lines of the decimated record xd (point j at frame j x d) over its whole
-// revolutions: harmonic h's coefficient from the points inside them, each standing for an equal
-// share of their length. A line belongs to the band whose edges hold its frequency as whole
-// numbers compare (h x R x rate against edge x L: a line on an edge is the lower band's).
-Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, std::int64_t first,
-                   std::int64_t last, std::int64_t revolutions) {
+// The rotation-locked part of the decimated record xd (point j at frame j x d): the rotation's
+// lines over the whole record (BandRotation.h), each wholly in the band its frequency is in.
+Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, const Revolution& revolution) {
   Locked out;
-  const auto length = static_cast<double>(last - first);
-  const auto r = static_cast<double>(revolutions);
-  // Lines up to 212 Hz, and below half the rate of the points they are estimated from (a line
-  // above it is an alias of one below).
-  const double top = std::min(kLockedTopHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
-  const auto harmonics = static_cast<std::int64_t>(std::floor(top * length / (r * rate)));
+  const RotationLines fitted = FitRotationLines(xd, d, rate, revolution, kLockedTopHz);
+  if (!fitted.any) return out;
+  const auto harmonics = static_cast<std::int64_t>(fitted.lines.size()) - 1;
   if (harmonics < 1) return out;
-  out.origin = static_cast<double>(first);
-  out.period = length / r;
-  const std::int64_t j0 = (first + d - 1) / d;
-  const std::int64_t j1 = (last - 1) / d;  // points inside [first, last)
-  if (j1 < j0) return out;
-  const auto h = static_cast<std::size_t>(harmonics);
-  std::vector<std::complex<double>> sum(h + 1, 0.0), step(h + 1), z(h + 1);
-  // Each point is weighted by a Hann window over the revolutions (two or more):
-  // a periodic signal's lines come out exact (the window moves a line only to its neighbours,
-  // which are not the rotation's), and a tone that is not locked leaks into them 1/k^3 instead of
-  // 1/k (k its distance in lines), so the rest stays a few tones the prediction carries on.
-  double weights = 0.0;
-  const double angle = -2.0 * kPi * static_cast<double>(d) / out.period;
-  for (std::int64_t j = j0; j <= j1;) {
-    // A block of points from a fresh start, so the rotations do not drift.
-    const std::int64_t end = std::min(j1, j + 4095);
-    const double phase = -2.0 * kPi * (static_cast<double>(j * d) - out.origin) / out.period;
-    const std::complex<double> base(std::cos(phase), std::sin(phase));
-    const std::complex<double> turn(std::cos(angle), std::sin(angle));
-    z[1] = base;
-    step[1] = turn;
-    for (std::size_t k = 2; k <= h; ++k) {
-      z[k] = z[k - 1] * base;
-      step[k] = step[k - 1] * turn;
-    }
-    for (; j <= end; ++j) {
-      const double w = 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j * d) - out.origin) / length);
-      weights += w;
-      const double v = w * xd[static_cast<std::size_t>(j)];
-      // Products written out (std::complex's own checks for infinities cost more than the sums).
-      for (std::size_t k = 1; k <= h; ++k) {
-        const double zr = z[k].real(), zi = z[k].imag(), sr = step[k].real(), si = step[k].imag();
-        sum[k] += std::complex<double>(v * zr, v * zi);
-        z[k] = std::complex<double>(zr * sr - zi * si, zr * si + zi * sr);
-      }
-    }
-  }
-  if (!(weights > 0.0)) return out;
-  const double scale = 2.0 / weights;
+  out.origin = fitted.origin;
+  out.period = fitted.period;
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
@@ -200,20 +115,13 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, s
     std::fill(re.begin(), re.end(), 0.0);
     std::fill(im.begin(), im.end(), 0.0);
     for (std::int64_t k = 1; k <= harmonics; ++k) {
-      // The band of line k: h x R x rate <= edge x L, in whole numbers when they are.
-      const double lhs = static_cast<double>(k) * r * rate;
-      int band = kBands;
-      for (int b = 0; b < kBands; ++b)
-        if (lhs <= kEdgeHz[b] * length) {
-          band = b;
-          break;
-        }
+      const int band = BandOfLine(static_cast<double>(k) * rate / fitted.period);
       if (which < kBands && band != which) continue;
-      const std::complex<double> c = sum[static_cast<std::size_t>(k)] * scale;
+      const std::complex<double> c = fitted.lines[static_cast<std::size_t>(k)];
+      // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
       re[static_cast<std::size_t>(k)] = c.real();
       im[static_cast<std::size_t>(k)] = c.imag();
     }
-    // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
     fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
     out.table[which] = re;
   }
@@ -338,9 +246,12 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
   const std::int64_t reached = reach + 2;
-  // Past the reach the prediction fades to 0 over a taper as long, so the circle of the
+  // Past the reach the prediction fades to 0 over a taper at least as long, so the circle of the
   // transform has no jump whose ripple the finer grid would carry into the record.
-  const std::int64_t taper = std::max<std::int64_t>(reached, 16);
+  // The taper spreads a tone's line over about 2 / taper of the tier's rate: 256 points keep a tone
+  // at 0.49 of it (the top band at a low rate) below half the rate, where the finer grid's zeros
+  // would cut its fade off and ring back into the record (8 % over a tone's swing with 16).
+  const std::int64_t taper = std::max<std::int64_t>(reached, 256);
   const std::int64_t extend = reached + taper;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
   std::vector<double> after = Predict(x, fit, extend);
@@ -409,8 +320,7 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   const auto frames = static_cast<std::int64_t>(x.size());
   out->rate = rate;
   out->frames = frames;
-  std::int64_t first = 0, last = 0, revolutions = 0;
-  const bool turning = RecordRevolutions(frames, markCount, marks, &first, &last, &revolutions);
+  const Revolution revolution = RevolutionOfMarks(frames, markCount, marks);
   for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
   if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
 
@@ -421,25 +331,19 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
-  // One revolution cannot tell what is locked from what is not: the lines are split from two on.
-  if (turning && revolutions >= 2) locked = LockedLines(rest, d, rate, first, last, revolutions);
+  // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
+  if (revolution.found) locked = LockedLines(rest, d, rate, revolution);
   if (locked.any)
     for (std::int64_t j = 0; j < count; ++j)
       rest[static_cast<std::size_t>(j)] -= locked.At(kBands, static_cast<double>(j * d));
-  // Its straight line (least squares) is band 1's; the prediction carries the rest on.
-  const double mj = 0.5 * static_cast<double>(count - 1);
+  // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
+  // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
+  // much longer than the rope's cycle, that cost band 2 a fifth of the rope's swing), and a drift
+  // it carries on as the line it is.
   double my = 0.0;
   for (const double v : rest) my += v;
   my /= static_cast<double>(count);
-  double sxy = 0.0, sxx = 0.0;
-  for (std::int64_t j = 0; j < count; ++j) {
-    const double dj = static_cast<double>(j) - mj;
-    sxy += dj * (rest[static_cast<std::size_t>(j)] - my);
-    sxx += dj * dj;
-  }
-  const double slope = sxx > 0.0 ? sxy / sxx : 0.0;
-  for (std::int64_t j = 0; j < count; ++j)
-    rest[static_cast<std::size_t>(j)] -= my + slope * (static_cast<double>(j) - mj);
+  for (double& v : rest) v -= my;
 
   // Band 3 from the rest itself, band 2 and band 1 each from it decimated further.
   std::vector<double> tier = std::move(rest);
@@ -462,7 +366,6 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
       const double frame = static_cast<double>(g) / perFrame;
       double v = y[g];
       if (locked.any) v += locked.At(b, frame);
-      if (b == 0) v += slope * frame / static_cast<double>(d);
       y[g] = static_cast<float>(v);
     }
   }

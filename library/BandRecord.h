@@ -11,8 +11,8 @@
 namespace kelvora::bands {
 
 // The three bands of a record, in codes, each on a grid of its own from frame 0.
-// A band is the sum of the record's rotation-locked part in it (the lines at whole multiples of
-// the rotation over the record's whole revolutions, two or more, split at the edges exactly) and the band
+// A band is the sum of the record's rotation-locked part in it (the rotation's lines fitted over
+// the whole record from two marks on, BandRotation.h, each wholly in its band) and the band
 // filter's output of the rest, decimated to a rate of the band's own (a few hundred points a
 // second for bands 2 and 3, a dozen for band 1) and extended beyond the record's ends there by
 // linear prediction (Burg's method).

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <functional>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "Kelvora.h"
@@ -520,6 +521,279 @@ TEST(BandRecord, ATopToneBelow420HzReadsNoMoreThanItsSwing) {
       EXPECT_LT(got.maxV[2], 0.02 * 2.0 * amp + 1.0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The largest error a sweep met, in parts of its bound's scale, and where.
+struct Worst {
+  double share = 0.0;
+  std::string where;
+  void Note(double v, const std::string& at) {
+    if (v > share) {
+      share = v;
+      where = at;
+    }
+  }
+};
+
+// A synchronous unit of `pairs` pole pairs at 50 Hz (3,000 / pairs rpm, the rotation 50 / pairs Hz):
+// its first harmonic, the lines on and beside the edges (k / pairs x 50 Hz: 4 x pairs is 200 Hz
+// exactly, 3 x pairs / 5 is 30 Hz when whole, pairs / 50 is 1 Hz), each of a random swing and
+// phase, and marks on whole frames, one a revolution, from a random phase.
+void SynchronousUnit(Record& r, int pairs, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<int> ks = {1, 2};
+  for (const double edge : {1.0, 30.0, 200.0}) {
+    const int on = static_cast<int>(std::lround(edge * pairs / 50.0));
+    for (int k = on - 1; k <= on + 1; ++k)
+      if (k >= 1 && k * 50.0 / pairs <= 211.0 && std::find(ks.begin(), ks.end(), k) == ks.end())
+        ks.push_back(k);
+  }
+  for (const int k : ks) {
+    const double hz = 50.0 * k / pairs;  // exact on an edge
+    const double amp = (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), phase = kTwoPi * unit(gen);
+    r.parts.push_back({BandOf(hz), [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
+  }
+  const double period = r.rate * pairs / 50.0;
+  for (double m = period * unit(gen); m < r.n; m += period)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
+
+// The record kinds of a day: the factory record, the first measurement and the tip of the day's
+// setting (32 revolutions in 32,768 frames).
+std::int32_t RateOf(const RecordKind& kind, double hz) {
+  return kind.rate > 0 ? kind.rate : static_cast<std::int32_t>(std::lround(hz * kind.n / 32.0));
+}
+
+// Every band of a steady unit over a view between marks: within `rel` of its closed swing over
+// the view (of the largest band's where it has none) and one unit of truncation.
+void ExpectUnitBands(const Record& r, std::int32_t b0, std::int32_t b1, double rel, Worst& worst,
+                     const std::string& what) {
+  const Reading got = Read(r, b0, b1);
+  const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+  std::array<double, 4> closed{};
+  double largest = 0.0;
+  for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = ClosedSwing(r, b, t0, t1));
+  for (int b = 1; b <= 3; ++b) {
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what;
+    const double scale = closed[b] > 0.0 ? closed[b] : largest;
+    worst.Note(
+        std::fabs(got.maxV[b] - closed[b]) / scale,
+        what + " band " + std::to_string(b) + " view " + std::to_string(b0) + ".." + std::to_string(b1));
+    EXPECT_NEAR(got.maxV[b], closed[b], rel * scale + 1.0)
+        << what << " band " << b << " view " << b0 << ".." << b1;
+  }
+}
+
+// Synchronous units of 60-750 rpm (4 to 50 pole pairs) with lines exactly on and beside the
+// 1, 30 and 200 Hz edges, marks on whole frames, on the three record kinds: every band within 1 %
+// over the whole record and over views of 1 to 8 revolutions between marks; a slow unit on the
+// 1.8-s record, whose marks may hold a single revolution between them, within 3 %.
+TEST(BandRecord, SynchronousUnitsReadEveryBandWithinOnePercent) {
+  std::mt19937 gen(99);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, slow;
+  for (const RecordKind& kind : kKinds) {
+    for (int trial = 0; trial < 8; ++trial) {
+      const int pairs = trial == 0   ? 4
+                        : trial == 1 ? 50
+                        : trial == 2 ? 5
+                                     : 4 + static_cast<int>(unit(gen) * 47);
+      Record r;
+      r.n = kind.n;
+      r.rate = RateOf(kind, 50.0 / pairs);
+      SynchronousUnit(r, pairs, gen);
+      Fill(r);
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      ASSERT_GE(marks, 2) << kind.name << " " << pairs << " pole pairs";
+      const bool fewTurns = marks < 4;
+      const std::string what = std::string(kind.name) + ", " + std::to_string(3000 / pairs) + " rpm";
+      ExpectUnitBands(r, 1, r.n, fewTurns ? 0.03 : 0.01, fewTurns ? slow : worst, what);
+      for (int v = 0; v < 2; ++v) {
+        const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 8));
+        const int first = static_cast<int>(unit(gen) * (marks - revs));
+        ExpectUnitBands(r, r.marks[static_cast<std::size_t>(first)] + 1,
+                        r.marks[static_cast<std::size_t>(first + revs)] + 1, fewTurns ? 0.03 : 0.01,
+                        fewTurns ? slow : worst, what);
+      }
+    }
+  }
+  std::printf(
+      "synchronous units: largest error %.3f %% (%s); with one or two revolutions between marks %.3f %% "
+      "(%s)\n",
+      100.0 * worst.share, worst.where.c_str(), 100.0 * slow.share, slow.where.c_str());
+}
+
+// A tachometer pulse lost or doubled: steady units of 83-750 rpm (synchronous and not) on the
+// three record kinds with one mark taken out or one put in at a random place: every band within
+// 1 % over the whole record and a view of 2 to 8 revolutions.
+TEST(BandRecord, AMissingOrExtraMarkMovesNoBandByOnePercent) {
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (const RecordKind& kind : kKinds) {
+    for (int trial = 0; trial < 8; ++trial) {
+      Record r;
+      r.n = kind.n;
+      const int pairs = 4 + static_cast<int>(unit(gen) * 32);
+      r.rate = RateOf(kind, 50.0 / pairs);
+      SynchronousUnit(r, pairs, gen);
+      Fill(r);
+      if (r.marks.size() < 6) continue;
+      const auto at = 1 + static_cast<std::size_t>(unit(gen) * static_cast<double>(r.marks.size() - 2));
+      const std::vector<std::int32_t> truth = r.marks;
+      if (trial % 2 == 0) {
+        r.marks.erase(r.marks.begin() + static_cast<std::ptrdiff_t>(at));
+      } else {
+        const auto extra = static_cast<std::int32_t>(r.marks[at - 1] + (0.05 + 0.9 * unit(gen)) *
+                                                                           (r.marks[at] - r.marks[at - 1]));
+        r.marks.insert(r.marks.begin() + static_cast<std::ptrdiff_t>(at), extra);
+      }
+      const std::string what = std::string(kind.name) +
+                               (trial % 2 == 0 ? ", a mark lost" : ", a mark doubled") + ", " +
+                               std::to_string(3000 / pairs) + " rpm";
+      ExpectUnitBands(r, 1, r.n, 0.01, worst, what);
+      const auto marks = static_cast<int>(truth.size());
+      const int revs = 2 + static_cast<int>(unit(gen) * 6);
+      const int first = static_cast<int>(unit(gen) * (marks - revs));
+      ExpectUnitBands(r, truth[static_cast<std::size_t>(first)] + 1,
+                      truth[static_cast<std::size_t>(first + revs)] + 1, 0.01, worst, what);
+    }
+  }
+  std::printf("a mark lost or doubled: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A draft-tube rope (0.2-0.35 of the rotation, at most 0.6 Hz: clear of the 1-Hz edge's transition, a swing
+// of 0.3-1 of the first harmonic's) beside steady units of 83-180 rpm on the first measurement's 1.8 s: band
+// 1 within 5 % of the rope's closed swing over the whole record and over views of two revolutions or more
+// between marks, bands 2 and 3 within 2 % of the rope's swing of their lines' closed swing.
+TEST(BandRecord, ARopeOnTheFirstMeasurementReadsWithinFivePercent) {
+  std::mt19937 gen(61);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst rope, leak;
+  for (int trial = 0; trial < 16; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double hz = (83.0 + 97.0 * unit(gen)) / 60.0;
+    SteadyUnit(r, hz, gen);
+    const double ropeHz = std::min(0.6, hz * (0.2 + 0.15 * unit(gen)));  // clear of the 1-Hz edge
+    const double amp = 0.5 * ClosedSwing(r, 2, 0.0, 1.0 / hz) * (0.3 + 0.7 * unit(gen)),
+                 phase = kTwoPi * unit(gen);
+    r.parts.push_back({1, [=](double t) { return amp * std::sin(kTwoPi * ropeHz * t + phase); }});
+    Fill(r);
+    const auto marks = static_cast<int>(r.marks.size());
+    std::vector<std::pair<std::int32_t, std::int32_t>> views = {{1, r.n}};
+    for (int v = 0; v < 2 && marks >= 3; ++v) {
+      const int revs = std::min(marks - 1, 2 + static_cast<int>(unit(gen) * (marks - 2)));
+      const int first = static_cast<int>(unit(gen) * (marks - revs));
+      views.emplace_back(r.marks[static_cast<std::size_t>(first)] + 1,
+                         r.marks[static_cast<std::size_t>(first + revs)] + 1);
+    }
+    for (const auto& [b0, b1] : views) {
+      const Reading got = Read(r, b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      const std::string what = std::to_string(60.0 * hz) + " rpm, a " + std::to_string(ropeHz) +
+                               "-Hz rope, view " + std::to_string(b0) + ".." + std::to_string(b1);
+      const double closed = ClosedSwing(r, 1, t0, t1);
+      rope.Note(std::fabs(got.maxV[1] - closed) / closed, what);
+      EXPECT_NEAR(got.maxV[1], closed, 0.05 * closed + 1.0) << what << " band 1";
+      for (int b = 2; b <= 3; ++b) {
+        const double lines = ClosedSwing(r, b, t0, t1);
+        leak.Note(std::fabs(got.maxV[b] - lines) / (2.0 * amp), what + " band " + std::to_string(b));
+        EXPECT_NEAR(got.maxV[b], lines, 0.02 * 2.0 * amp + 1.0) << what << " band " << b;
+      }
+    }
+  }
+  std::printf(
+      "ropes on 1.8 s: band 1 within %.3f %% (%s); bands 2 and 3 within %.3f %% of the rope's swing (%s)\n",
+      100.0 * rope.share, rope.where.c_str(), 100.0 * leak.share, leak.where.c_str());
+}
+
+// The band filters' two low-passes of an edge are one's complement of the other: a tone that is
+// not locked (marks of a unit turning beside it, its lines absent) inside an edge's transition
+// (0.7-1.3, 27-33, 190-210 Hz), on records of 1 to 12 s at 2-20 kHz, reads at most 1.05 times its
+// swing as the root of the squares of its two bands, and never more than its swing in either.
+TEST(BandRecord, AToneInATransitionReadsNoMoreThanItsSwingOverItsTwoBands) {
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 48; ++trial) {
+    Record r;
+    const double seconds = 1.0 + 11.0 * unit(gen);
+    const int edge = trial % 3;                // 0, 1, 2: the 1, 30 and 200 Hz edges
+    if (edge == 0 && seconds < 3.0) continue;  // a cycle of 0.7 Hz needs the record's room
+    r.rate = 2000 + static_cast<std::int32_t>(18000.0 * unit(gen));
+    r.n = static_cast<std::int32_t>(seconds * r.rate);
+    constexpr double kCentre[3] = {1.0, 30.0, 200.0}, kWidth[3] = {0.6, 6.0, 20.0};
+    const double hz = kCentre[edge] + kWidth[edge] * (unit(gen) - 0.5), amp = 1000.0 + 3000.0 * unit(gen);
+    r.parts.push_back({0, [=](double t) { return amp * std::sin(kTwoPi * hz * t + 0.7); }});
+    // The rotation: one of its lines within 1 / T of the tone in half the trials (where the tone
+    // is read as that line's if anywhere), anywhere in the others.
+    double turn = (83.0 + 600.0 * unit(gen)) / 60.0;
+    if (trial % 2 == 0) {
+      const double k = std::max(1.0, std::round(hz / turn));
+      turn = (hz + (2.0 * unit(gen) - 1.0) / seconds) / k;
+    }
+    for (double m = r.rate / turn * unit(gen); m < r.n; m += r.rate / turn)
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    const Reading got = Read(r, 1, r.n);
+    const double lo = got.maxV[edge + 1], hi = edge < 2 ? got.maxV[edge + 2] : 0.0;
+    const double share = std::hypot(lo, hi) / (2.0 * amp);
+    const std::string what = std::to_string(hz) + "-Hz tone over " + std::to_string(seconds) + " s at " +
+                             std::to_string(r.rate) + " Hz, " + std::to_string(r.marks.size()) + " marks";
+    worst.Note(share, what);
+    EXPECT_LE(share, 1.05) << what << ": bands " << lo << " and " << hi;
+    EXPECT_LE(std::max(lo, hi), 1.01 * 2.0 * amp + 1.0) << what;
+  }
+  std::printf("a tone in a transition: its two bands at most %.3f of its swing (%s)\n", worst.share,
+              worst.where.c_str());
+}
+
+// Low rates: a tone at 0.44-0.49 of a rate of 122-419 Hz a channel (the rate drawn evenly in its
+// logarithm; half the tones at 0.48-0.49; records of 12-20 s) (under the 200-Hz edge's
+// transition) reads band 3 within 2 % of its swing over the whole record and its first and last
+// seconds, with marks or without; a tone beyond 210 Hz (at 0.49 of a rate of 440-470 Hz and
+// under) is not in band 3.
+TEST(BandRecord, AToneNearHalfALowRateReadsWithinTwoPercent) {
+  std::mt19937 gen(122);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 40; ++trial) {
+    Record r;
+    const bool beyond = trial >= 32;
+    r.rate = static_cast<std::int32_t>(beyond ? 440.0 + 30.0 * unit(gen)
+                                              : 122.0 * std::pow(419.0 / 122.0, unit(gen)));
+    r.n = r.rate * (12 + static_cast<std::int32_t>(8.0 * unit(gen)));
+    const double hz =
+        beyond
+            ? 211.0 + (0.49 * r.rate - 211.0) * unit(gen)
+            : std::min(189.0, r.rate * (trial % 2 == 0 ? 0.48 + 0.01 * unit(gen) : 0.44 + 0.05 * unit(gen)));
+    const double amp = 500.0 + 1500.0 * unit(gen), phase = kTwoPi * unit(gen);
+    r.parts.push_back({beyond ? 0 : 3, [=](double t) { return amp * std::sin(kTwoPi * hz * t + phase); }});
+    if (trial % 2 == 1)
+      for (double m = 3.0; m < r.n; m += r.rate / 2.3)
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.rate}, std::pair{r.n - r.rate, r.n}}) {
+      const Reading got = Read(r, b0, b1);
+      const std::string what = std::to_string(hz) + "-Hz tone at " + std::to_string(r.rate) + " Hz, " +
+                               std::to_string(r.marks.size()) + " marks, view " + std::to_string(b0) + ".." +
+                               std::to_string(b1);
+      ASSERT_NE(got.maxV[3], kelvora::kVolumeNoValue) << what;
+      const double expected = beyond ? 0.0 : 2.0 * amp;
+      worst.Note(std::fabs(got.maxV[3] - expected) / (2.0 * amp), what);
+      EXPECT_NEAR(got.maxV[3], expected, 0.02 * 2.0 * amp + 1.0) << what;
+      EXPECT_LT(got.maxV[2], 0.02 * 2.0 * amp + 1.0) << what;
+    }
+  }
+  std::printf("a tone near half a low rate: band 3 within %.3f %% of its swing (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,448 @@
+// The rotation of a record: the revolution from the marks' spacing, refined by the record, and
+// the rotation's lines fitted over the whole record.
+#include "BandRotation.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BandFilter.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// A record of this many revolutions or more has its lines read one by one under the Hann weight
+// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
+// one has them fitted all at once.
+constexpr double kJointBelowRevolutions = 16.0;
+// The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
+constexpr int kSlowDegree = 2;
+constexpr int kSlowTerms = kSlowDegree + 1;
+// The period is refined by the lines holding the most of the record's energy: this many of them.
+constexpr std::size_t kRefiningLines = 8;
+
+// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
+// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
+void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
+               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
+  kept.assign(1, v[start]);
+  counts.assign(1, 0);
+  for (std::size_t i = start + 1; i < v.size(); ++i) {
+    const auto gap = static_cast<double>(v[i] - kept.back());
+    const double turns = std::round(gap / spacing);
+    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
+    kept.push_back(v[i]);
+    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+  }
+}
+
+// What the fit of one period gives: the energy of the record its lines hold, and the lines.
+struct Fit {
+  bool ok = false;
+  double energy = 0.0;
+  std::vector<std::complex<double>> lines;
+};
+
+double HannAt(std::int64_t j, std::int64_t count) {
+  return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
+}
+
+// Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
+// weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
+// wx: the points less their weighted mean, times their weight; weights: the weights' sum.
+Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, double origin, double period,
+             std::int64_t harmonics, const std::vector<std::int64_t>& which) {
+  Fit out;
+  const auto count = static_cast<std::int64_t>(wx.size());
+  std::vector<std::int64_t> ks = which;
+  if (ks.empty())
+    for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
+  const std::size_t h = ks.size();
+  std::vector<std::complex<double>> sum(h, 0.0), z(h), step(h);
+  if (!(weights > 0.0)) return out;
+  const double angle = 2.0 * kPi * static_cast<double>(d) / period;
+  for (std::int64_t j = 0; j < count;) {
+    // A block from a fresh start, so the rotations do not drift.
+    const std::int64_t end = std::min(count, j + 4096);
+    const double phase = 2.0 * kPi * (static_cast<double>(j * d) - origin) / period;
+    for (std::size_t i = 0; i < h; ++i) {
+      const auto k = static_cast<double>(ks[i]);
+      z[i] = std::polar(1.0, k * phase);
+      step[i] = std::polar(1.0, k * angle);
+    }
+    for (; j < end; ++j) {
+      const double v = wx[static_cast<std::size_t>(j)];
+      for (std::size_t i = 0; i < h; ++i) {
+        const double zr = z[i].real(), zi = z[i].imag(), sr = step[i].real(), si = step[i].imag();
+        sum[i] = std::complex<double>(sum[i].real() + v * zr, sum[i].imag() + v * zi);
+        z[i] = std::complex<double>(zr * sr - zi * si, zr * si + zi * sr);
+      }
+    }
+  }
+  out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+  for (std::size_t i = 0; i < h; ++i) {
+    out.energy += std::norm(sum[i]);
+    out.lines[static_cast<std::size_t>(ks[i])] = 2.0 * std::conj(sum[i]) / weights;
+  }
+  out.ok = true;
+  return out;
+}
+
+// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
+bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      double s = g[i * n + j];
+      for (std::size_t k = 0; k < j; ++k) s -= g[i * n + k] * g[j * n + k];
+      if (i == j) {
+        if (!(s > 0.0)) return false;
+        g[i * n + i] = std::sqrt(s);
+      } else {
+        g[i * n + j] = s / g[j * n + j];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    double s = b[i];
+    for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
+    b[i] = s / g[i * n + i];
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
+    b[i] = s / g[i * n + i];
+  }
+  return true;
+}
+
+// Lines 1..harmonics of period `period` and a quadratic, fitted at once by weighted least squares
+// over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
+// the weighted sum of squares the fit holds.
+Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period,
+          std::int64_t harmonics) {
+  Fit out;
+  const auto count = static_cast<std::int64_t>(x.size());
+  const auto h = static_cast<std::size_t>(harmonics);
+  // D[m] = sum w e^(i m theta), m = 0..2h; Q[p][k] = sum w t^p e^(i k theta); B[k] = sum w x e^(i k theta).
+  std::vector<std::complex<double>> D(2 * h + 1, 0.0), Q1(h + 1, 0.0), Q2(h + 1, 0.0), B(h + 1, 0.0);
+  double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
+  const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
+  for (std::int64_t j = 0; j < count; ++j) {
+    const double w = HannAt(j, count), t = static_cast<double>(j) / half - 1.0;
+    const double xv = x[static_cast<std::size_t>(j)];
+    const double wx = w * xv, w1 = w * t, w2 = w1 * t;
+    double power = w;
+    for (double& m : moments) {
+      m += power;
+      power *= t;
+    }
+    slow[0] += wx;
+    slow[1] += wx * t;
+    slow[2] += wx * t * t;
+    const std::complex<double> z1 =
+        std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
+    double pr = 1.0, pi = 0.0;
+    const double zr = z1.real(), zi = z1.imag();
+    for (std::size_t k = 1; k <= 2 * h; ++k) {
+      const double nr = pr * zr - pi * zi;
+      pi = pr * zi + pi * zr;
+      pr = nr;
+      D[k] = std::complex<double>(D[k].real() + w * pr, D[k].imag() + w * pi);
+      if (k <= h) {
+        Q1[k] = std::complex<double>(Q1[k].real() + w1 * pr, Q1[k].imag() + w1 * pi);
+        Q2[k] = std::complex<double>(Q2[k].real() + w2 * pr, Q2[k].imag() + w2 * pi);
+        B[k] = std::complex<double>(B[k].real() + wx * pr, B[k].imag() + wx * pi);
+      }
+    }
+  }
+  D[0] = moments[0];
+  const std::size_t n = kSlowTerms + 2 * h;
+  std::vector<double> g(n * n, 0.0), b(n, 0.0);
+  auto a = [&](std::size_t k) { return kSlowTerms + k - 1; };      // cos k theta
+  auto s = [&](std::size_t k) { return kSlowTerms + h + k - 1; };  // sin k theta
+  auto set = [&](std::size_t i, std::size_t j, double v) { g[i * n + j] = g[j * n + i] = v; };
+  for (std::size_t p = 0; p < kSlowTerms; ++p) {
+    for (std::size_t q = 0; q < kSlowTerms; ++q) set(p, q, moments[p + q]);
+    for (std::size_t k = 1; k <= h; ++k) {
+      const std::complex<double> c = p == 0 ? D[k] : p == 1 ? Q1[k] : Q2[k];
+      set(p, a(k), c.real());
+      set(p, s(k), c.imag());
+    }
+    b[p] = slow[p];
+  }
+  auto imD = [&](std::int64_t m) {
+    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
+  };
+  for (std::size_t j = 1; j <= h; ++j) {
+    for (std::size_t k = 1; k <= j; ++k) {
+      const double dm = D[j - k].real(), dp = D[j + k].real();
+      set(a(j), a(k), 0.5 * (dm + dp));
+      set(s(j), s(k), 0.5 * (dm - dp));
+    }
+    for (std::size_t k = 1; k <= h; ++k)
+      set(a(j), s(k),
+          0.5 * (D[j + k].imag() - imD(static_cast<std::int64_t>(j) - static_cast<std::int64_t>(k))));
+    b[a(j)] = B[j].real();
+    b[s(j)] = B[j].imag();
+  }
+  // A touch of ridge keeps a record of barely one revolution solvable.
+  double top = 0.0;
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, g[i * n + i]);
+  for (std::size_t i = 0; i < n; ++i) g[i * n + i] += 1e-12 * top;
+  const std::vector<double> rhs = b;
+  if (!SolveInPlace(g, b, n)) return out;
+  out.lines.assign(h + 1, 0.0);
+  for (std::size_t k = 1; k <= h; ++k) out.lines[k] = std::complex<double>(b[a(k)], -b[s(k)]);
+  for (std::size_t i = 0; i < n; ++i) out.energy += rhs[i] * b[i];
+  out.ok = true;
+  return out;
+}
+
+// The line through marks v against their revolutions n (least squares): the frame of
+// revolution 0 and the frames a revolution.
+bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int64_t>& n, double* origin,
+                 double* period) {
+  const auto count = static_cast<double>(v.size());
+  double mc = 0.0, mm = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    mc += static_cast<double>(n[i]);
+    mm += static_cast<double>(v[i] - v[0]);
+  }
+  mc /= count;
+  mm /= count;
+  double scc = 0.0, scm = 0.0;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const double dc = static_cast<double>(n[i]) - mc;
+    scc += dc * dc;
+    scm += dc * (static_cast<double>(v[i] - v[0]) - mm);
+  }
+  if (!(scc > 0.0) || !(scm > 0.0)) return false;
+  *period = scm / scc;
+  *origin = static_cast<double>(v[0]) + mm - *period * mc;
+  return true;
+}
+
+// Half sums of line k over the record's two halves, each under a Hann weight of its own: the
+// sum of w v e^(-i k theta) of v = x less its mean, less `lessAll` (the fitted lines) and plus line k
+// when that is given.
+void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
+              std::size_t k, const std::vector<double>* lessAll, std::complex<double> sums[2]) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  const std::int64_t half = count / 2;
+  const double angle = -2.0 * kPi * static_cast<double>(k) * static_cast<double>(d) / fitted.period;
+  const std::complex<double> c = fitted.lines[k];
+  for (int h = 0; h < 2; ++h) {
+    const std::int64_t from = h * half, to = h == 0 ? half : count;
+    std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
+    for (std::int64_t j = from; j < to; ++j) {
+      if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
+        z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
+                                (static_cast<double>(j * d) - fitted.origin) / fitted.period);
+      double v = x[static_cast<std::size_t>(j)] - mean;
+      if (lessAll != nullptr) v += (c * std::conj(z)).real() - (*lessAll)[static_cast<std::size_t>(j)];
+      sum += HannAt(j - from, to - from) * v * z;
+      z *= step;
+    }
+    sums[h] = sum;
+  }
+}
+
+// A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
+// that line and would go wholly to one band while what is left of it goes through the filters:
+// its bands would then read more than its swing. A line in a transition whose phase moves
+// between the record's halves by more than a quarter of the record's resolution (a tone a
+// quarter of 1 / T or more off the line) is left to the filters, which split it as they split any
+// tone; a line of the rotation keeps its phase.
+void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, bool joint,
+                     RotationLines& fitted) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  const double seconds = static_cast<double>(count * d) / rate;
+  // Lines of 1 % of the largest or more: a smaller one's phase is the rest's noise.
+  double largest = 0.0;
+  for (const std::complex<double>& c : fitted.lines) largest = std::max(largest, std::abs(c));
+  std::vector<std::size_t> inside;
+  for (std::size_t k = 1; k < fitted.lines.size(); ++k) {
+    const double hz = static_cast<double>(k) * rate / fitted.period;
+    for (int b = 0; b < kBands; ++b)
+      if (std::fabs(hz - kEdgeHz[b]) < 0.5 * kTransitionHz[b] &&
+          std::abs(fitted.lines[k]) >= 0.01 * largest && largest > 0.0)
+        inside.push_back(k);
+  }
+  if (inside.empty() || count < 8) return;
+  // In a short record the other lines are taken out first (their leakage into a half is not small).
+  std::vector<double> all;
+  if (joint) {
+    all.assign(static_cast<std::size_t>(count), 0.0);
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
+      double v = 0.0;
+      for (std::size_t k = 1; k < fitted.lines.size(); ++k)
+        if (std::abs(fitted.lines[k]) > 0.0)
+          v += (fitted.lines[k] * std::polar(1.0, static_cast<double>(k) * theta)).real();
+      all[static_cast<std::size_t>(j)] = v;
+    }
+  }
+  double mean = 0.0;
+  for (const double v : x) mean += v;
+  mean /= static_cast<double>(count);
+  std::vector<std::size_t> stray;
+  for (const std::size_t k : inside) {
+    std::complex<double> sums[2];
+    HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    if (!(std::abs(sums[0]) > 0.0) || !(std::abs(sums[1]) > 0.0)) continue;
+    const double off = std::arg(sums[1] * std::conj(sums[0])) / (2.0 * kPi * 0.5 * seconds);  // Hz
+    if (std::fabs(off) > 0.25 / seconds) stray.push_back(k);
+  }
+  for (const std::size_t k : stray) fitted.lines[k] = 0.0;
+}
+
+}  // namespace
+
+Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks) {
+  Revolution out;
+  if (marks == nullptr || markCount < 2) return out;
+  std::vector<std::int64_t> v;
+  for (std::int32_t i = 0; i < markCount; ++i) {
+    const std::int64_t m = marks[i];
+    if (m >= 0 && m < frames && (v.empty() || m > v.back())) v.push_back(m);
+  }
+  if (v.size() < 2) return out;
+  std::vector<std::int64_t> gaps;
+  for (std::size_t i = 1; i < v.size(); ++i) gaps.push_back(v[i] - v[i - 1]);
+  std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+  const auto spacing = static_cast<double>(gaps[gaps.size() / 2]);
+  // Walked from each of the first three marks (one of them may be a doubled pulse): the walk
+  // keeping the most marks.
+  std::vector<std::int64_t> kept, counts, bestKept, bestCounts;
+  for (std::size_t start = 0; start < std::min<std::size_t>(3, v.size() - 1); ++start) {
+    WalkMarks(v, start, spacing, kept, counts);
+    if (kept.size() > bestKept.size()) {
+      bestKept = kept;
+      bestCounts = counts;
+    }
+  }
+  if (bestKept.size() < 2) return out;
+  double origin = 0.0, period = 0.0;
+  if (!LineThrough(bestKept, bestCounts, &origin, &period)) return out;
+  // A walk keeps a doubled pulse that falls near a revolution in place of the true mark after it:
+  // each revolution takes again the mark nearest the line, within a tenth of a revolution of it,
+  // and the line is drawn again through them (twice). A unit whose marks stray further from one
+  // revolution keeps the walk's.
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<std::int64_t> near, turns;
+    std::vector<double> miss;
+    for (const std::int64_t m : v) {
+      const double n = std::round((static_cast<double>(m) - origin) / period);
+      const double r = std::fabs(static_cast<double>(m) - origin - n * period);
+      if (r > 0.1 * period) continue;
+      if (!turns.empty() && turns.back() == static_cast<std::int64_t>(n)) {
+        if (r < miss.back()) {
+          near.back() = m;
+          miss.back() = r;
+        }
+        continue;
+      }
+      near.push_back(m);
+      turns.push_back(static_cast<std::int64_t>(n));
+      miss.push_back(r);
+    }
+    if (near.size() < 2 || 2 * near.size() < bestKept.size()) break;
+    double o = 0.0, p = 0.0;
+    if (!LineThrough(near, turns, &o, &p)) break;
+    origin = o;
+    period = p;
+    bestCounts = turns;
+    for (std::int64_t& n : bestCounts) n -= turns.front();
+  }
+  out.origin = origin;
+  out.period = period;
+  out.spanned = static_cast<double>(bestCounts.back());
+  out.found = true;
+  return out;
+}
+
+RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
+                               Revolution revolution, double topHz) {
+  RotationLines out;
+  const auto count = static_cast<std::int64_t>(x.size());
+  if (!revolution.found || count < 2) return out;
+  const double top = std::min(topHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
+  const double p0 = revolution.period;
+  const auto harmonics = static_cast<std::int64_t>(std::floor(top * p0 / rate));
+  if (harmonics < 1) return out;
+  const double revolutions = static_cast<double>(count * d) / p0;
+  const bool joint = revolutions < kJointBelowRevolutions;
+  // A long record's points weighted once for every trial.
+  std::vector<double> wx;
+  double weights = 0.0;
+  if (!joint) {
+    double mean = 0.0;
+    wx.resize(static_cast<std::size_t>(count));
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double w = HannAt(j, count);
+      wx[static_cast<std::size_t>(j)] = w;
+      weights += w;
+      mean += w * x[static_cast<std::size_t>(j)];
+    }
+    mean /= weights;
+    for (std::int64_t j = 0; j < count; ++j)
+      wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+  }
+  auto fit = [&](double period, const std::vector<std::int64_t>& which) {
+    return joint ? Joint(x, d, revolution.origin, period, harmonics)
+                 : Separate(wx, weights, d, revolution.origin, period, harmonics, which);
+  };
+  // The marks sit on whole frames: their period is good to about a frame over the revolutions
+  // they span. Refined to the period whose lines hold the most energy: a parabola through three
+  // trials about the best so far, twice, the second a quarter as wide.
+  Fit first = fit(p0, {});
+  if (!first.ok) return out;
+  std::vector<std::int64_t> strongest;
+  if (!joint) {
+    std::vector<std::pair<double, std::int64_t>> weight;
+    for (std::int64_t k = 1; k <= harmonics; ++k)
+      weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
+                          k);
+    std::sort(weight.rbegin(), weight.rend());
+    for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
+      strongest.push_back(weight[i].second);
+  }
+  double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
+  for (int round = 0; round < 2; ++round) {
+    const Fit lo = fit(1.0 / (nu - step), strongest), mid = fit(1.0 / nu, strongest),
+              hi = fit(1.0 / (nu + step), strongest);
+    if (!lo.ok || !mid.ok || !hi.ok) break;
+    const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
+    double move = 0.0;
+    if (curve < 0.0)
+      move = std::clamp(0.5 * step * (lo.energy - hi.energy) / curve, -2.0 * step, 2.0 * step);
+    else
+      move = lo.energy > hi.energy ? (lo.energy > mid.energy ? -step : 0.0)
+                                   : (hi.energy > mid.energy ? step : 0.0);
+    nu += move;
+    step *= 0.25;
+  }
+  const double period = 1.0 / nu;
+  Fit last = fit(period, {});
+  out.period = period;
+  if (!last.ok) {
+    last = std::move(first);
+    out.period = p0;
+  }
+  // Lines above the top at the refined period are dropped (the count was set by the marks').
+  out.origin = revolution.origin;
+  out.lines = std::move(last.lines);
+  for (std::size_t k = 1; k < out.lines.size(); ++k)
+    if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
+  LeaveStrayLines(x, d, rate, joint, out);
+  out.any = true;
+  return out;
+}
+
+int BandOfLine(double hz) {
+  for (int b = 0; b < kBands; ++b)
+    if (hz <= kEdgeHz[b] * (1.0 + kEdgeTolerance)) return b;
+  return kBands;
+}
+
+}  // namespace kelvora::bands

@@ -1,0 +1,48 @@
+// The rotation of a record for its volume-field bands (library-internal): the revolution read
+// from the marks' own spacing and refined past their whole frames by the record itself, and the
+// rotation's lines fitted jointly over the whole record.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <vector>
+
+namespace kelvora::bands {
+
+// The revolution the marks give: a mark's frame `origin` and the frames a revolution (not whole).
+struct Revolution {
+  bool found = false;
+  double origin = 0.0;
+  double period = 0.0;
+  double spanned = 0.0;  // revolutions between the first and last kept marks
+};
+
+// The revolution of the marks inside frames 0..frames-1: their median spacing, a mark closer
+// than a quarter of it to the revolution the others give dropped (a doubled pulse) and a gap of
+// several revolutions counted as that many (a lost pulse), then the line through the kept marks
+// against their revolution counts. Not found with fewer than two marks.
+Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks);
+
+// The rotation's lines of x (point j at frame j x d, `rate` frames a second) up to `topHz`:
+// line k (1..) is Re(lines[k] e^(i 2 pi k (frame - origin) / period)). The period is the marks'
+// refined to the one whose lines hold the most of the record's energy; the lines are the least
+// squares fit of all of them at once (with a quadratic for what is slow) over every point of the
+// record, Hann-weighted, so a periodic signal is fitted exactly from one whole revolution on.
+struct RotationLines {
+  bool any = false;
+  double origin = 0.0;
+  double period = 0.0;
+  std::vector<std::complex<double>> lines;  // [0] unused
+};
+RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
+                               Revolution revolution, double topHz);
+
+// A line within this share of its frequency of an edge counts as on it: the precision to which a
+// record's rotation is read.
+constexpr double kEdgeTolerance = 2e-4;
+
+// The band (0..2) a line at `hz` belongs to: the lowest whose upper edge holds it, a line on an
+// edge (within kEdgeTolerance) the lower band's; 3 above the top edge.
+int BandOfLine(double hz);
+
+}  // namespace kelvora::bands

@@ -3,7 +3,9 @@
 // (18,182 Hz x 32,768) and 32 revolutions in 32,768 frames, over views of 1 to 16 revolutions and
 // the whole record; harmonics on the bands' edges; bursts, run-ups, ropes, drifts and tones that
 // are not locked to the rotation, inside the record and at its ends; bursts cut off abruptly
-// against the declared band filters applied to them.
+// against the declared band filters applied to them; synchronous units of 60-750 rpm with lines on
+// and beside the edges, a mark lost or doubled, ropes on the first measurement, tones in an edge's
+// transition and tones near half a low rate.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -183,4 +183,6 @@ const std::vector<double>* LowPassLines(int edge, std::int64_t points, double ra
   return &kept.lines[edge];
 }
 
+void ReleaseLowPassLines() { KeptOfThisThread() = Kept{}; }
+
 }  // namespace kelvora::bands

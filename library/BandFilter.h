@@ -33,4 +33,7 @@ std::int64_t EdgeReach(int edge, double rate);
 // Owned by this thread, valid until its next call; nullptr without the memory for it.
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
 
+// Gives back what LowPassLines keeps for this thread (the lines and their room).
+void ReleaseLowPassLines();
+
 }  // namespace kelvora::bands

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "FftEngine.h"
@@ -301,45 +300,29 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
   return out;
 }
 
-// The bands last made for each channel, known again by a digest of the channel's codes (the
-// record's samples, not a copy of them), its rate and its marks: a view read over a table of
-// channels finds each one's bands made.
-struct KeptChannel {
-  std::shared_ptr<const RecordBands> bands;
-  std::uint64_t digest = 0;
-  std::int64_t frames = 0;
-  std::vector<std::int32_t> marks;
-  double rate = 0.0;
-};
-struct Kept {
-  std::mutex lock;
-  KeptChannel channel[32];
-};
-Kept& TheKept() {
-  static Kept kept;
-  return kept;
-}
-
 // Each band is read from the rest at a rate of its own: at least this many points a second
-// (a whole cycle of its top edge's transition eight times over), passing to the second value (Hz).
+// (above twice the band's top: band 3's 210 Hz with its anti-alias filter's transition), passing
+// to the second value (Hz). The band is kept at that rate.
 constexpr double kTierRateFloor[kBands] = {12.0, 110.0, kDecimatedRateFloor};
 constexpr double kTierPass[kBands] = {1.6, 36.0, kLockedTopHz};
-// The rebuilt grid of each band: at least this many points a second (16 a cycle of its top edge
-// and more), so a peak read between grid points by the parabola is off by under 0.1 %.
+// The highest frequency each band holds (Hz): its upper edge's transition's end.
+constexpr double kBandTopHz[kBands] = {1.3, 33.0, 210.0};
+// The finer grid each band is read on: at least this many points a second (16 a cycle of its top
+// edge and more), so a peak read between grid points by the parabola is off by under 0.1 %.
 constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
 
 // Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
-// both ends by the prediction over the reach of the band's edges, passed through the band's
-// filter and rebuilt `up` times finer; the grid points over frames 0..frames-1 into `band`, point
-// g at frame g x perPoint / up.
-bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t perPoint, std::int64_t frames,
-                 std::vector<float>& band, double* perFrame) {
+// both ends by the prediction over the reach of the band's edges and passed through the band's
+// filter; its points over the record and `*lead` more on either side into `band` (point j at
+// frame (j - lead) x perPoint).
+bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<double>& band,
+                std::int64_t* lead) {
   const auto count = static_cast<std::int64_t>(x.size());
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
   const std::int64_t reached = reach + 2;
   // Past the reach the prediction fades to 0 over a taper as long, so the circle of the
-  // transform has no jump whose ripple the finer grid would carry into the record.
+  // transform has no jump whose ripple would reach the record.
   const std::int64_t taper = std::max<std::int64_t>(reached, 16);
   const std::int64_t extend = reached + taper;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
@@ -354,10 +337,7 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   }
   const auto points =
       static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
-  std::int64_t up = 1;
-  while (rate * static_cast<double>(up) < kGridRateFloor[b]) up *= 2;
-  const std::int64_t grid = points * up;
-  std::vector<double> re(static_cast<std::size_t>(grid), 0.0), im(static_cast<std::size_t>(grid), 0.0);
+  std::vector<double> re(static_cast<std::size_t>(points), 0.0), im(static_cast<std::size_t>(points), 0.0);
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
   std::memcpy(re.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
@@ -366,40 +346,37 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), false);
   const std::vector<double>* high = LowPassLines(b, points, rate);
   if (high == nullptr) return false;
-  const std::vector<double> upper(*high);
-  std::vector<double> lower;
+  const std::vector<double>* low = nullptr;
   if (b > 0) {
-    const std::vector<double>* low = LowPassLines(b - 1, points, rate);
+    const std::vector<double> upper(*high);
+    low = LowPassLines(b - 1, points, rate);
     if (low == nullptr) return false;
-    lower = *low;
+    // Lines 1 .. points/2 - 1 times the band's response, with their conjugates: the band comes
+    // back real. Line 0 and the middle line are left out.
+    for (std::int64_t k = 1; k < points / 2; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const double r = upper[i] - (*low)[i];
+      re[i] *= r;
+      im[i] *= r;
+    }
+  } else {
+    for (std::int64_t k = 1; k < points / 2; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      re[i] *= (*high)[i];
+      im[i] *= (*high)[i];
+    }
   }
-  // Lines 1 .. points/2 - 1 times the band's response, with their conjugates, in a circle `up`
-  // times longer: the band comes back real, `up` points to each of the rest's.
-  std::vector<double> lineRe(static_cast<std::size_t>(points / 2)),
-      lineIm(static_cast<std::size_t>(points / 2));
+  re[0] = im[0] = 0.0;
+  re[static_cast<std::size_t>(points / 2)] = im[static_cast<std::size_t>(points / 2)] = 0.0;
   for (std::int64_t k = 1; k < points / 2; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    const double r = upper[i] - (b > 0 ? lower[i] : 0.0);
-    lineRe[i] = re[i] * r;
-    lineIm[i] = im[i] * r;
+    re[static_cast<std::size_t>(points - k)] = re[static_cast<std::size_t>(k)];
+    im[static_cast<std::size_t>(points - k)] = -im[static_cast<std::size_t>(k)];
   }
-  std::fill(re.begin(), re.end(), 0.0);
-  std::fill(im.begin(), im.end(), 0.0);
-  for (std::int64_t k = 1; k < points / 2; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    re[i] = lineRe[i];
-    im[i] = lineIm[i];
-    re[static_cast<std::size_t>(grid - k)] = lineRe[i];
-    im[static_cast<std::size_t>(grid - k)] = -lineIm[i];
-  }
-  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(grid), true);
-  const std::int64_t gridPoints = (frames - 1) * up / perPoint + 1;
-  band.resize(static_cast<std::size_t>(gridPoints));
+  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), true);
+  *lead = extend;
+  band.resize(static_cast<std::size_t>(count + 2 * extend));
   const double norm = 1.0 / static_cast<double>(points);
-  for (std::int64_t g = 0; g < gridPoints; ++g)
-    band[static_cast<std::size_t>(g)] =
-        static_cast<float>(re[static_cast<std::size_t>(up * extend + g)] * norm);
-  *perFrame = static_cast<double>(up) / static_cast<double>(perPoint);
+  for (std::size_t j = 0; j < band.size(); ++j) band[j] = re[j] * norm;
   return true;
 }
 
@@ -454,27 +431,35 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
       perPoint *= more;
     }
     if (!out->valued[b]) continue;
-    double perFrame = 0.0;
-    if (!RebuildBand(b, tier, tierRate, perPoint, frames, out->band[b], &perFrame)) return nullptr;
-    out->perFrame[b] = perFrame;
-    std::vector<float>& y = out->band[b];
-    for (std::size_t g = 0; g < y.size(); ++g) {
-      const double frame = static_cast<double>(g) / perFrame;
-      double v = y[g];
+    std::vector<double> y;
+    std::int64_t lead = 0;
+    if (!FilterBand(b, tier, tierRate, y, &lead)) return nullptr;
+    for (std::size_t j = 0; j < y.size(); ++j) {
+      const double frame = static_cast<double>((static_cast<std::int64_t>(j) - lead) * perPoint);
+      double v = y[j];
       if (locked.any) v += locked.At(b, frame);
       if (b == 0) v += slope * frame / static_cast<double>(d);
-      y[g] = static_cast<float>(v);
+      y[j] = v;
     }
+    if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], kGridRateFloor[b]))
+      return nullptr;
   }
+  ReleaseLowPassLines();
   return out;
 }
 }  // namespace
 
 std::int64_t RecordBands::PointAtOrBefore(int b, double frame) const {
-  return static_cast<std::int64_t>(std::floor(frame * perFrame[b] + 1e-9));
+  return static_cast<std::int64_t>(std::floor(frame * grid[b].FinePerFrame() + 1e-9));
 }
 std::int64_t RecordBands::PointAtOrAfter(int b, double frame) const {
-  return static_cast<std::int64_t>(std::ceil(frame * perFrame[b] - 1e-9));
+  return static_cast<std::int64_t>(std::ceil(frame * grid[b].FinePerFrame() - 1e-9));
+}
+
+std::size_t RecordBands::Bytes() const {
+  std::size_t bytes = sizeof(RecordBands);
+  for (const BandGrid& g : grid) bytes += g.Bytes();
+  return bytes;
 }
 
 std::int64_t LeastRecordFrames(int band, double rate) {
@@ -482,68 +467,14 @@ std::int64_t LeastRecordFrames(int band, double rate) {
   return static_cast<std::int64_t>(std::ceil(rate / lower));
 }
 
-double SwingOver(const std::vector<float>& y, std::int64_t from, std::int64_t to) {
-  from = std::max<std::int64_t>(from, 0);
-  to = std::min<std::int64_t>(to, static_cast<std::int64_t>(y.size()) - 1);
-  if (to <= from) return 0.0;
-  std::int64_t top = from, bottom = from;
-  for (std::int64_t i = from + 1; i <= to; ++i) {
-    if (y[static_cast<std::size_t>(i)] > y[static_cast<std::size_t>(top)]) top = i;
-    if (y[static_cast<std::size_t>(i)] < y[static_cast<std::size_t>(bottom)]) bottom = i;
-  }
-  auto vertex = [&](std::int64_t i) {
-    const double b = y[static_cast<std::size_t>(i)];
-    if (i <= from || i >= to) return b;
-    const double a = y[static_cast<std::size_t>(i - 1)], c = y[static_cast<std::size_t>(i + 1)];
-    const double curve = a - 2.0 * b + c;
-    if (curve == 0.0) return b;
-    const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
-    return b - 0.25 * (a - c) * p;
-  };
-  return vertex(top) - vertex(bottom);
-}
-
-std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std::int32_t c,
-                                                 std::int64_t frames, double rate, std::int32_t markCount,
-                                                 const std::int32_t* marks) {
-  if (signal == nullptr || frames < 2 || !(rate > 0.0)) return nullptr;
-  std::vector<std::int32_t> kept;
-  if (marks != nullptr && markCount > 0) kept.assign(marks, marks + markCount);
-  if (c < 0 || c >= 32) return nullptr;
-  // FNV-1a over the channel's codes.
-  std::uint64_t digest = 0xcbf29ce484222325ull;
-  for (std::int64_t f = 0; f < frames; ++f)
-    digest = (digest ^ static_cast<std::uint16_t>(kelvora::scale::CodeAt(signal, f, c))) * 0x100000001b3ull;
-  Kept& store = TheKept();
-  KeptChannel& slot = store.channel[c];
-  {
-    std::lock_guard<std::mutex> hold(store.lock);
-    if (slot.bands != nullptr && slot.rate == rate && slot.marks == kept && slot.frames == frames &&
-        slot.digest == digest)
-      return slot.bands;
-  }
-  std::vector<double> x;
+std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
+                                                   std::int32_t markCount, const std::int32_t* marks) {
   try {
-    x.resize(static_cast<std::size_t>(frames));
+    return Make(x, rate, markCount, marks);
   } catch (const std::bad_alloc&) {
+    ReleaseLowPassLines();
     return nullptr;
   }
-  for (std::int64_t f = 0; f < frames; ++f)
-    x[static_cast<std::size_t>(f)] = kelvora::scale::CodeAt(signal, f, c);
-  std::shared_ptr<const RecordBands> made;
-  try {
-    made = Make(x, rate, markCount, marks);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  if (made == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(store.lock);
-  slot.bands = made;
-  slot.digest = digest;
-  slot.frames = frames;
-  slot.marks = std::move(kept);
-  slot.rate = rate;
-  return made;
 }
 
 }  // namespace kelvora::bands

@@ -9,9 +9,12 @@
 // peak resident over that same baseline; rss_after_mib, the resident left after the record went
 // (every channel's codes changed and one row read over the new record, so what was kept for the
 // old record is no longer wanted; where the library has a call that forgets a record, it is made).
+// bands_kept_mib: what the library says it keeps for the record's bands after the first pass
+// (where it says it; -1 where it does not).
 // Each figure is from one pass: the first pass cannot be repeated on one record.
 #include <benchmark/benchmark.h>
 
+#include <dlfcn.h>
 #include <malloc.h>
 
 #include <chrono>
@@ -106,6 +109,13 @@ double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32
   return Seconds(t0, Clock::now());
 }
 
+// The library's own count of the bytes its band store keeps, where it has one.
+double BandsKeptMib() {
+  using Kept = std::int64_t (*)();
+  const auto kept = reinterpret_cast<Kept>(dlsym(RTLD_DEFAULT, "VolumeBandBytesKept"));
+  return kept != nullptr ? static_cast<double>(kept()) / (1024.0 * 1024.0) : -1.0;
+}
+
 void BM_TableBands(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   Record r;
@@ -116,11 +126,12 @@ void BM_TableBands(benchmark::State& state) {
     reset << "5";
   }
   const double rss0 = StatusMib("VmRSS");
-  double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0;
+  double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
     first = Table(r, 1, kFrames, band);
     kept = StatusMib("VmRSS") - rss0;
+    bands = BandsKeptMib();
     peak = StatusMib("VmHWM") - rss0;
     const std::int32_t oneLess = r.marks[r.marks.size() - 2];
     view = Table(r, 1, oneLess, band);
@@ -137,6 +148,7 @@ void BM_TableBands(benchmark::State& state) {
   state.counters["rss_kept_mib"] = kept;
   state.counters["peak_mib"] = peak;
   state.counters["rss_after_mib"] = after;
+  state.counters["bands_kept_mib"] = bands;
   for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
 }
 

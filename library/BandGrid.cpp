@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <limits>
 #include <new>
 
@@ -16,6 +17,10 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr std::int64_t kBlock = 256;
 // The largest stored value's code (16 bits with room for the interpolation's overshoot).
 constexpr double kTopCode = 30000.0;
+// Every grid made gets an identity of its own (the fine points a thread keeps are known by it).
+std::atomic<std::uint64_t> g_gridIdentities{0};
+// Fine points made at a time for the reads of part of a block.
+constexpr std::int64_t kNearRun = 64 * kBlock;
 // The narrowest transition of the interpolation, as a share of the stored points' rate.
 constexpr double kLeastTransition = 0.04;
 
@@ -65,14 +70,23 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
       for (std::size_t k = 0; k < t.size(); ++k) h[k] = static_cast<float>(t[k] / sum);
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
+    identity_ = ++g_gridIdentities;
     const std::int64_t blocks = (fineCount_ + kBlock - 1) / kBlock;
     blockTop_.resize(static_cast<std::size_t>(blocks));
     blockBottom_.resize(static_cast<std::size_t>(blocks));
-    const std::int64_t none = std::numeric_limits<std::int64_t>::max() / 4;
-    for (std::int64_t b = 0; b < blocks; ++b) {
-      const Extremes e = Scan(b * kBlock, std::min(fineCount_ - 1, (b + 1) * kBlock - 1), -none, none);
-      blockTop_[static_cast<std::size_t>(b)] = static_cast<float>(e.top);
-      blockBottom_[static_cast<std::size_t>(b)] = static_cast<float>(e.bottom);
+    // The blocks' extremes, a run of blocks' fine points at a time.
+    constexpr std::int64_t kRun = 64;
+    std::vector<float> fine;
+    for (std::int64_t b0 = 0; b0 < blocks; b0 += kRun) {
+      const std::int64_t b1 = std::min(blocks, b0 + kRun) - 1;
+      const std::int64_t first = b0 * kBlock - 1, last = std::min(fineCount_ - 1, (b1 + 1) * kBlock - 1) + 1;
+      const std::int64_t base = FineRange(first, last, fine);
+      for (std::int64_t b = b0; b <= b1; ++b) {
+        const Extremes e =
+            Scan(fine.data(), base, b * kBlock, std::min(fineCount_ - 1, (b + 1) * kBlock - 1), first, last);
+        blockTop_[static_cast<std::size_t>(b)] = static_cast<float>(e.top);
+        blockBottom_[static_cast<std::size_t>(b)] = static_cast<float>(e.bottom);
+      }
     }
   } catch (const std::bad_alloc&) {
     return false;
@@ -80,40 +94,47 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
   return true;
 }
 
-double BandGrid::At(std::int64_t g) const {
-  const std::int64_t i = g >= 0 ? g / up_ : -((-g + up_ - 1) / up_);
-  const std::int64_t p = g - i * up_;
-  const std::int16_t* s = stored_.data() + lead_ + i;
-  if (p == 0) return static_cast<double>(*s) * quantum_;
-  const float* h = taps_.data() + (p - 1) * 2 * reach_;
-  double v = 0.0;
-  for (std::int64_t k = -reach_ + 1; k <= reach_; ++k) v += static_cast<double>(h[k + reach_ - 1]) * s[k];
-  return v * quantum_;
+namespace {
+// Stored point (counted from frame 0) of fine point g, rounded down.
+std::int64_t Below(std::int64_t g, std::int64_t up) { return g >= 0 ? g / up : -((-g + up - 1) / up); }
+}  // namespace
+
+std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vector<float>& fine) const {
+  const std::int64_t i0 = Below(first, up_), i1 = Below(last, up_);
+  const std::int64_t m = i1 - i0 + 1;
+  fine.resize(static_cast<std::size_t>(m * up_));
+  const auto q = static_cast<float>(quantum_);
+  if (up_ == 1) {
+    for (std::int64_t j = 0; j < m; ++j)
+      fine[static_cast<std::size_t>(j)] =
+          static_cast<float>(stored_[static_cast<std::size_t>(lead_ + i0 + j)]) * q;
+    return i0;
+  }
+  // The stored points the phases read, and each phase's sums over them (a tap at a time, so the
+  // sums run side by side).
+  std::vector<float> points(static_cast<std::size_t>(m + 2 * reach_));
+  const std::int16_t* s = stored_.data() + lead_ + i0 - reach_ + 1;
+  for (std::size_t j = 0; j < points.size(); ++j) points[j] = static_cast<float>(s[j]);
+  std::vector<float> sum(static_cast<std::size_t>(m));
+  for (std::int64_t j = 0; j < m; ++j)
+    fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)] * q;
+  for (std::int64_t p = 1; p < up_; ++p) {
+    const float* h = taps_.data() + (p - 1) * 2 * reach_;
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    float* out = sum.data();
+    for (std::int64_t k = 0; k < 2 * reach_; ++k) {
+      const float hk = h[k];
+      const float* x = points.data() + k;
+      for (std::int64_t j = 0; j < m; ++j) out[j] += hk * x[j];
+    }
+    for (std::int64_t j = 0; j < m; ++j) fine[static_cast<std::size_t>(j * up_ + p)] = out[j] * q;
+  }
+  return i0 * up_;
 }
 
-BandGrid::Extremes BandGrid::Scan(std::int64_t from, std::int64_t to, std::int64_t lo,
-                                  std::int64_t hi) const {
-  // The fine points from-1 .. to+1, a stored point's phases at a time.
-  const std::int64_t first = from - 1, last = to + 1;
-  const std::int64_t i0 = first >= 0 ? first / up_ : -((-first + up_ - 1) / up_);
-  const std::int64_t i1 = last >= 0 ? last / up_ : -((-last + up_ - 1) / up_);
-  std::vector<float> points(static_cast<std::size_t>(i1 - i0 + 2 * reach_ + 1));
-  for (std::int64_t i = i0 - reach_; i <= i1 + reach_; ++i)
-    points[static_cast<std::size_t>(i - i0 + reach_)] = stored_[static_cast<std::size_t>(lead_ + i)];
-  std::vector<double> fine(static_cast<std::size_t>((i1 - i0 + 1) * up_));
-  for (std::int64_t i = i0; i <= i1; ++i) {
-    const float* s = points.data() + (i - i0 + reach_);
-    double* out = fine.data() + (i - i0) * up_;
-    out[0] = static_cast<double>(*s) * quantum_;
-    for (std::int64_t p = 1; p < up_; ++p) {
-      const float* h = taps_.data() + (p - 1) * 2 * reach_;
-      const float* x = s - reach_ + 1;
-      float v = 0.0f;
-      for (std::int64_t k = 0; k < 2 * reach_; ++k) v += h[k] * x[k];
-      out[p] = static_cast<double>(v) * quantum_;
-    }
-  }
-  auto at = [&](std::int64_t g) { return fine[static_cast<std::size_t>(g - i0 * up_)]; };
+BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int64_t from, std::int64_t to,
+                                  std::int64_t lo, std::int64_t hi) {
+  auto at = [&](std::int64_t g) { return static_cast<double>(fine[g - base]); };
   Extremes e{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   for (std::int64_t g = from; g <= to; ++g) {
     const double b = at(g);
@@ -121,11 +142,12 @@ BandGrid::Extremes BandGrid::Scan(std::int64_t from, std::int64_t to, std::int64
     if (g > lo && g < hi) {
       const double a = at(g - 1), c = at(g + 1);
       const double curve = a - 2.0 * b + c;
-      if (curve != 0.0 && ((b >= a && b >= c) || (b <= a && b <= c))) {
+      const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
+      if (curve != 0.0 && (peak || trough)) {
         const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
         const double vertex = b - 0.25 * (a - c) * p;
-        if (b >= a && b >= c) top = vertex;
-        if (b <= a && b <= c) bottom = vertex;
+        if (peak) top = vertex;
+        if (trough) bottom = vertex;
       }
     }
     e.top = std::max(e.top, top);
@@ -151,12 +173,41 @@ double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
       continue;
     }
     const std::int64_t stop = std::min(to, end);
-    const Extremes e = Scan(g, stop, from, to);
+    std::int64_t base = 0;
+    const float* fine = Near(g - 1, stop + 1, &base);
+    const Extremes e = Scan(fine, base, g, stop, from, to);
     top = std::max(top, e.top);
     bottom = std::min(bottom, e.bottom);
     g = stop + 1;
   }
   return top - bottom;
+}
+
+namespace {
+// The fine points of the last run of blocks read on this thread: views read one after another
+// (a view's revolutions in turn) find theirs made.
+struct NearRun {
+  std::uint64_t grid = 0;  // the grid's identity (0: none)
+  std::int64_t base = 0, last = -1;
+  std::vector<float> fine;
+};
+NearRun& NearOfThisThread() {
+  thread_local NearRun run;
+  return run;
+}
+}  // namespace
+
+const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t* base) const {
+  NearRun& run = NearOfThisThread();
+  if (run.grid != identity_ || first < run.base || last > run.last) {
+    // A run of blocks from `first` on (as far as the grid's points reach), at least to `last`.
+    const std::int64_t end = std::max(last, std::min(fineCount_, first + kNearRun));
+    run.base = FineRange(first, end, run.fine);
+    run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
+    run.grid = identity_;
+  }
+  *base = run.base;
+  return run.fine.data();
 }
 
 std::size_t BandGrid::Bytes() const {

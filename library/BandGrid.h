@@ -24,8 +24,6 @@ class BandGrid {
   // g / FinePerFrame()).
   double FinePerFrame() const { return static_cast<double>(up_) / static_cast<double>(perPoint_); }
   std::int64_t FineCount() const { return fineCount_; }
-  // The band at fine point g (0..FineCount()-1, or up to the interpolation's reach beyond).
-  double At(std::int64_t g) const;
   // The peak-to-peak over fine points from..to (inclusive): a point above (below) both its
   // neighbours inside the range is moved to the top of the parabola through the three.
   double Swing(std::int64_t from, std::int64_t to) const;
@@ -36,9 +34,19 @@ class BandGrid {
   struct Extremes {
     double top, bottom;
   };
-  // The extremes of fine points from..to as Swing reads them, neighbours read from lo..hi.
-  Extremes Scan(std::int64_t from, std::int64_t to, std::int64_t lo, std::int64_t hi) const;
+  // Fine points first..last (within the interpolation's reach of the record) into `fine`, from
+  // fine point `base` (returned) on.
+  std::int64_t FineRange(std::int64_t first, std::int64_t last, std::vector<float>& fine) const;
+  // The extremes of fine points from..to of `fine` (from fine point `base` on) as Swing reads
+  // them, a point's neighbours read only inside lo..hi.
+  static Extremes Scan(const float* fine, std::int64_t base, std::int64_t from, std::int64_t to,
+                       std::int64_t lo, std::int64_t hi);
 
+  // The fine points first..last among those last made on this thread (made anew when they are
+  // not), counted from fine point *base.
+  const float* Near(std::int64_t first, std::int64_t last, std::int64_t* base) const;
+
+  std::uint64_t identity_ = 0;  // one of its own each Make
   std::vector<std::int16_t> stored_;
   double quantum_ = 1.0;
   std::int64_t lead_ = 0;

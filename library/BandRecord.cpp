@@ -58,6 +58,15 @@ std::vector<double> AliasTaps(double rate, std::int64_t d, double pass) {
 
 std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std::int64_t count);
 
+// `count` points that carry x on before its start (point s at frame -1 - s): the prediction of
+// x's first `fit` points read backwards.
+std::vector<double> PredictBefore(const std::vector<double>& x, std::int64_t fit, std::int64_t count) {
+  const std::int64_t used = std::min<std::int64_t>(fit, static_cast<std::int64_t>(x.size()));
+  std::vector<double> head(x.begin(), x.begin() + used);
+  std::reverse(head.begin(), head.end());
+  return Predict(head, fit, count);
+}
+
 // Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1);
 // beyond x's ends the low-pass reads x carried on by the prediction.
 std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass) {
@@ -69,15 +78,25 @@ std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, doubl
   const auto reach = static_cast<std::int64_t>(h.size()) - 1;
   const std::int64_t fit = std::max<std::int64_t>(2 * reach, 8 * kPredictionOrder);
   const std::vector<double> after = Predict(x, fit, reach);
-  const std::vector<double> before = Predict(std::vector<double>(x.rbegin(), x.rend()), fit, reach);
-  std::vector<double> wide(static_cast<std::size_t>(n + 2 * reach));
-  std::copy(before.rbegin(), before.rend(), wide.begin());
-  std::copy(x.begin(), x.end(), wide.begin() + reach);
-  std::copy(after.begin(), after.end(), wide.begin() + reach + n);
+  const std::vector<double> before = PredictBefore(x, fit, reach);
+  auto value = [&](std::int64_t i) {
+    if (i < 0) return before[static_cast<std::size_t>(-1 - i)];
+    if (i >= n) return after[static_cast<std::size_t>(i - n)];
+    return x[static_cast<std::size_t>(i)];
+  };
   for (std::int64_t j = 0; j < count; ++j) {
-    const double* p = wide.data() + reach + j * d;
-    double s = h[0] * p[0];
-    for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
+    const std::int64_t at = j * d;
+    double s;
+    if (at - reach >= 0 && at + reach < n) {
+      const double* p = x.data() + at;
+      s = h[0] * p[0];
+      for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
+    } else {
+      // Near an end the points read run on into the prediction.
+      s = h[0] * value(at);
+      for (std::int64_t m = 1; m <= reach; ++m)
+        s += h[static_cast<std::size_t>(m)] * (value(at + m) + value(at - m));
+    }
     out[static_cast<std::size_t>(j)] = s;
   }
   return out;
@@ -305,11 +324,22 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
 // to the second value (Hz). The band is kept at that rate.
 constexpr double kTierRateFloor[kBands] = {12.0, 110.0, kDecimatedRateFloor};
 constexpr double kTierPass[kBands] = {1.6, 36.0, kLockedTopHz};
+// The least rate of a halved record (Hz): above twice the top band's 210 Hz with its anti-alias
+// filter's transition (from 212 Hz to the halved rate less 212).
+constexpr double kHalvedRateFloor = 440.0;
 // The highest frequency each band holds (Hz): its upper edge's transition's end.
 constexpr double kBandTopHz[kBands] = {1.3, 33.0, 210.0};
 // The finer grid each band is read on: at least this many points a second (16 a cycle of its top
 // edge and more), so a peak read between grid points by the parabola is off by under 0.1 %.
 constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
+
+struct Room {
+  std::vector<double> re, im;
+};
+Room& RoomOfThisThread() {
+  thread_local Room room;
+  return room;
+}
 
 // Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
 // both ends by the prediction over the reach of the band's edges and passed through the band's
@@ -327,8 +357,7 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   const std::int64_t extend = reached + taper;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
   std::vector<double> after = Predict(x, fit, extend);
-  const std::vector<double> reversed(x.rbegin(), x.rend());
-  std::vector<double> before = Predict(reversed, fit, extend);
+  std::vector<double> before = PredictBefore(x, fit, extend);
   for (std::int64_t s = reached; s < extend; ++s) {
     const double w =
         0.5 + 0.5 * std::cos(kPi * static_cast<double>(s - reached + 1) / static_cast<double>(taper + 1));
@@ -337,7 +366,15 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   }
   const auto points =
       static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
-  std::vector<double> re(static_cast<std::size_t>(points), 0.0), im(static_cast<std::size_t>(points), 0.0);
+  // The transform's room is kept on this thread from one channel to the next (fresh pages cost
+  // more than the transforms); the store gives it back with the record.
+  Room& room = RoomOfThisThread();
+  std::vector<double>& re = room.re;
+  std::vector<double>& im = room.im;
+  re.resize(static_cast<std::size_t>(points));
+  im.resize(static_cast<std::size_t>(points));
+  std::fill(im.begin(), im.end(), 0.0);
+  std::fill(re.begin() + extend + count + extend, re.end(), 0.0);
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
   std::memcpy(re.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
@@ -348,7 +385,8 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   if (high == nullptr) return false;
   const std::vector<double>* low = nullptr;
   if (b > 0) {
-    const std::vector<double> upper(*high);
+    // Both edges' lines stay in place: they are kept for the same points and rate.
+    const std::vector<double>& upper = *high;
     low = LowPassLines(b - 1, points, rate);
     if (low == nullptr) return false;
     // Lines 1 .. points/2 - 1 times the band's response, with their conjugates: the band comes
@@ -391,9 +429,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
   if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
 
-  // The rest below the top band, a few hundred points a second.
-  const std::int64_t d =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
+  // The rest below the top band, a few hundred points a second; a record under twice that rate
+  // is halved while the halves hold the top band (kept at the record's own rate its bands would
+  // be larger than its samples).
+  std::int64_t d = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
+  if (d == 1 && rate >= 2.0 * kHalvedRateFloor) d = 2;
   const double low = rate / static_cast<double>(d);
   std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
   const auto count = static_cast<std::int64_t>(rest.size());
@@ -444,7 +484,6 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
     if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], kGridRateFloor[b]))
       return nullptr;
   }
-  ReleaseLowPassLines();
   return out;
 }
 }  // namespace
@@ -472,9 +511,14 @@ std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x,
   try {
     return Make(x, rate, markCount, marks);
   } catch (const std::bad_alloc&) {
-    ReleaseLowPassLines();
+    ReleaseBandRoom();
     return nullptr;
   }
+}
+
+void ReleaseBandRoom() {
+  RoomOfThisThread() = Room{};
+  ReleaseLowPassLines();
 }
 
 }  // namespace kelvora::bands

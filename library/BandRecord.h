@@ -37,6 +37,10 @@ struct RecordBands {
 std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
                                                    std::int32_t markCount, const std::int32_t* marks);
 
+// Gives back the room the making keeps on this thread from one channel to the next (the
+// transforms' and the band filters' lines).
+void ReleaseBandRoom();
+
 // The fewest frames a record needs for band b (0..2) to have a value at `rate`: one cycle of the
 // band's lower edge (band 1: of 1 Hz), below which it cannot be told from the band under it.
 std::int64_t LeastRecordFrames(int band, double rate);
@@ -44,7 +48,7 @@ std::int64_t LeastRecordFrames(int band, double rate);
 // Order of the linear prediction that extends the record at its ends.
 constexpr int kPredictionOrder = 40;
 // The least rate of the decimated rest (Hz): the bands need what lies below 212 Hz.
-constexpr double kDecimatedRateFloor = 500.0;
+constexpr double kDecimatedRateFloor = 560.0;
 // Rotation-locked lines are taken up to this frequency (Hz), past the top band's transition.
 constexpr double kLockedTopHz = 212.0;
 

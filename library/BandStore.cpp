@@ -42,9 +42,13 @@ void TakeAll(Kept& kept, std::vector<std::shared_ptr<const RecordBands>>& out) {
   for (auto& b : kept.bands) b.reset();
 }
 
-// The large blocks the making and the bands freed go back to the system: the allocator keeps
-// blocks it once mapped on its heap, and a record of another length would not reuse them.
-void GiveBackToTheSystem() { malloc_trim(0); }
+// The large blocks the bands and their making freed go back to the system when the record goes:
+// the allocator keeps blocks it once mapped on its heap (while the record stays they serve the
+// next channel's making; a record of another length would not reuse them).
+void GiveBackToTheSystem() {
+  ReleaseBandRoom();
+  malloc_trim(0);
+}
 
 }  // namespace
 
@@ -72,7 +76,10 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
       kept.marks = markList;
     }
   }
-  gone.clear();
+  if (!gone.empty()) {
+    gone.clear();
+    GiveBackToTheSystem();
+  }
   std::vector<double> x;
   try {
     x.resize(static_cast<std::size_t>(frames));
@@ -83,7 +90,6 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
     x[static_cast<std::size_t>(f)] = kelvora::scale::CodeAt(signal, f, c);
   std::shared_ptr<const RecordBands> made = MakeRecordBands(x, rate, markCount, marks);
   x = std::vector<double>();
-  GiveBackToTheSystem();
   if (made == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(kept.lock);
   // Kept only while the store is still of this record (another thread may have moved it on).

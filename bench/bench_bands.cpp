@@ -4,11 +4,13 @@
 //
 // Counters: first_s, the 32 rows' first pass over a record none of them was read over;
 // view_s, the same 32 rows over another view (a revolution less at the end), the record unchanged;
-// again_s, the first view again; rss_kept_mib, the resident memory the first pass left (over
+// again_s, the first view again; first_cpu_s, view_cpu_s, again_cpu_s, the calling thread's CPU
+// time in each (the spectrum shares its transform with the library's crew, whose threads' time is
+// not in it); rss_kept_mib, the resident memory the first pass left (over
 // the resident before it, the record's own buffer counted in neither); peak_mib, the process's
 // peak resident over that same baseline; rss_after_mib, the resident left after the record went
 // (every channel's codes changed and one row read over the new record, so what was kept for the
-// old record is no longer wanted; where the library has a call that forgets a record, it is made).
+// old record is no longer wanted).
 // bands_kept_mib: what the library says it keeps for the record's bands after the first pass
 // (where it says it; -1 where it does not).
 // Each figure is from one pass: the first pass cannot be repeated on one record.
@@ -18,6 +20,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -103,9 +106,20 @@ void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t v
   for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
 }
 
-double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band) {
+// The calling thread's own CPU time (s): on a busy machine, what the rows cost it without the
+// waits for a core.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The 32 rows; their wall time, and the calling thread's CPU time into *cpu.
+double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band, double* cpu) {
   const auto t0 = Clock::now();
+  const double c0 = ThreadCpu();
   for (std::int32_t c = 1; c <= kCh; ++c) Row(r, c, viewBegin, viewEnd, band);
+  *cpu = ThreadCpu() - c0;
   return Seconds(t0, Clock::now());
 }
 
@@ -126,16 +140,17 @@ void BM_TableBands(benchmark::State& state) {
     reset << "5";
   }
   const double rss0 = StatusMib("VmRSS");
+  double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0;
   double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
-    first = Table(r, 1, kFrames, band);
+    first = Table(r, 1, kFrames, band, &firstCpu);
     kept = StatusMib("VmRSS") - rss0;
     bands = BandsKeptMib();
     peak = StatusMib("VmHWM") - rss0;
     const std::int32_t oneLess = r.marks[r.marks.size() - 2];
-    view = Table(r, 1, oneLess, band);
-    again = Table(r, 1, kFrames, band);
+    view = Table(r, 1, oneLess, band, &viewCpu);
+    again = Table(r, 1, kFrames, band, &againCpu);
   }
   // The record goes: another record's codes in the same buffer, one row read over it.
   Fill(r, rate, 7);
@@ -144,6 +159,9 @@ void BM_TableBands(benchmark::State& state) {
   after = StatusMib("VmRSS") - rss0;
   state.counters["first_s"] = first;
   state.counters["view_s"] = view;
+  state.counters["first_cpu_s"] = firstCpu;
+  state.counters["view_cpu_s"] = viewCpu;
+  state.counters["again_cpu_s"] = againCpu;
   state.counters["again_s"] = again;
   state.counters["rss_kept_mib"] = kept;
   state.counters["peak_mib"] = peak;

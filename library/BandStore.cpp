@@ -27,11 +27,23 @@ Kept& TheKept() {
   return kept;
 }
 
-// FNV-1a over channel c's codes.
-std::uint64_t Digest(const std::int16_t* signal, std::int32_t c, std::int64_t frames) {
+// The channel's codes as numbers, kept on this thread from one channel to the next (fresh pages
+// cost more than the pass over them); given back with the record.
+std::vector<double>& CodesOfThisThread() {
+  thread_local std::vector<double> codes;
+  return codes;
+}
+
+// Channel c's codes into x, and their digest (FNV-1a), in one pass over the record.
+std::uint64_t ReadChannel(const std::int16_t* signal, std::int32_t c, std::int64_t frames,
+                          std::vector<double>& x) {
+  x.resize(static_cast<std::size_t>(frames));
   std::uint64_t digest = 0xcbf29ce484222325ull;
-  for (std::int64_t f = 0; f < frames; ++f)
-    digest = (digest ^ static_cast<std::uint16_t>(kelvora::scale::CodeAt(signal, f, c))) * 0x100000001b3ull;
+  for (std::int64_t f = 0; f < frames; ++f) {
+    const std::int32_t code = kelvora::scale::CodeAt(signal, f, c);
+    x[static_cast<std::size_t>(f)] = code;
+    digest = (digest ^ static_cast<std::uint16_t>(code)) * 0x100000001b3ull;
+  }
   return digest;
 }
 
@@ -62,7 +74,13 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
-  const std::uint64_t digest = Digest(signal, c, frames);
+  std::vector<double>& x = CodesOfThisThread();
+  std::uint64_t digest = 0;
+  try {
+    digest = ReadChannel(signal, c, frames, x);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
   Kept& kept = TheKept();
   std::vector<std::shared_ptr<const RecordBands>> gone;
   {
@@ -80,16 +98,7 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
     gone.clear();
     GiveBackToTheSystem();
   }
-  std::vector<double> x;
-  try {
-    x.resize(static_cast<std::size_t>(frames));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  for (std::int64_t f = 0; f < frames; ++f)
-    x[static_cast<std::size_t>(f)] = kelvora::scale::CodeAt(signal, f, c);
   std::shared_ptr<const RecordBands> made = MakeRecordBands(x, rate, markCount, marks);
-  x = std::vector<double>();
   if (made == nullptr) return nullptr;
   std::lock_guard<std::mutex> hold(kept.lock);
   // Kept only while the store is still of this record (another thread may have moved it on).
@@ -98,20 +107,6 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
     kept.digest[c] = digest;
   }
   return made;
-}
-
-void ForgetRecordBands() {
-  std::vector<std::shared_ptr<const RecordBands>> gone;
-  {
-    Kept& kept = TheKept();
-    std::lock_guard<std::mutex> hold(kept.lock);
-    TakeAll(kept, gone);
-    kept.frames = 0;
-    kept.rate = 0.0;
-    kept.marks.clear();
-  }
-  gone.clear();
-  GiveBackToTheSystem();
 }
 
 std::size_t KeptRecordBandBytes() {

@@ -19,9 +19,6 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
                                                  std::int64_t frames, double rate, std::int32_t markCount,
                                                  const std::int32_t* marks);
 
-// Gives back every channel's kept bands (and the memory the making left to the process).
-void ForgetRecordBands();
-
 // Bytes kept for all channels.
 std::size_t KeptRecordBandBytes();
 

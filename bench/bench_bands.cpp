@@ -6,7 +6,8 @@
 // view_s, the same 32 rows over another view (a revolution less at the end), the record unchanged;
 // again_s, the first view again; first_cpu_s, view_cpu_s, again_cpu_s, the calling thread's CPU
 // time in each (the spectrum shares its transform with the library's crew, whose threads' time is
-// not in it); rss_kept_mib, the resident memory the first pass left (over
+// not in it); first_field_cpu_s, view_field_cpu_s, that time in the volume field calls alone
+// (the bands; the spectrum left out); rss_kept_mib, the resident memory the first pass left (over
 // the resident before it, the record's own buffer counted in neither); peak_mib, the process's
 // peak resident over that same baseline; rss_after_mib, the resident left after the record went
 // (every channel's codes changed and one row read over the new record, so what was kept for the
@@ -88,6 +89,17 @@ void Fill(Record& r, std::int32_t rate, int salt) {
   r.valueList.assign(2048, 0.0);
 }
 
+// The calling thread's own CPU time (s): on a busy machine, what the rows cost it without the
+// waits for a core.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The calling thread's CPU time in the volume field calls (the bands), summed over rows.
+double g_fieldCpu = 0.0;
+
 // One row: the channel's spectrum over the view, then its volume field.
 void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band) {
   double step = 0.0;
@@ -99,25 +111,20 @@ void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t v
                     r.marks.data(), 1, &revolutions);
   std::int32_t maxValues[4] = {}, meanValues[4] = {};
   double deviation = 0.0;
+  const double c0 = ThreadCpu();
   AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), viewBegin, viewEnd, 0,
                      0, r.signal.data(), maxValues, meanValues, &deviation, kFrames, r.re.data(), r.im.data(),
                      r.reCopy.data(), r.imCopy.data(), step, lines, 480.0, kFrames, marks, r.marks.data(),
                      r.valueList.data());
+  g_fieldCpu += ThreadCpu() - c0;
   for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-}
-
-// The calling thread's own CPU time (s): on a busy machine, what the rows cost it without the
-// waits for a core.
-double ThreadCpu() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 // The 32 rows; their wall time, and the calling thread's CPU time into *cpu.
 double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band, double* cpu) {
   const auto t0 = Clock::now();
   const double c0 = ThreadCpu();
+  g_fieldCpu = 0.0;
   for (std::int32_t c = 1; c <= kCh; ++c) Row(r, c, viewBegin, viewEnd, band);
   *cpu = ThreadCpu() - c0;
   return Seconds(t0, Clock::now());
@@ -140,16 +147,18 @@ void BM_TableBands(benchmark::State& state) {
     reset << "5";
   }
   const double rss0 = StatusMib("VmRSS");
-  double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0;
+  double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0, firstField = 0.0, viewField = 0.0;
   double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
     first = Table(r, 1, kFrames, band, &firstCpu);
+    firstField = g_fieldCpu;
     kept = StatusMib("VmRSS") - rss0;
     bands = BandsKeptMib();
     peak = StatusMib("VmHWM") - rss0;
     const std::int32_t oneLess = r.marks[r.marks.size() - 2];
     view = Table(r, 1, oneLess, band, &viewCpu);
+    viewField = g_fieldCpu;
     again = Table(r, 1, kFrames, band, &againCpu);
   }
   // The record goes: another record's codes in the same buffer, one row read over it.
@@ -162,6 +171,8 @@ void BM_TableBands(benchmark::State& state) {
   state.counters["first_cpu_s"] = firstCpu;
   state.counters["view_cpu_s"] = viewCpu;
   state.counters["again_cpu_s"] = againCpu;
+  state.counters["first_field_cpu_s"] = firstField;
+  state.counters["view_field_cpu_s"] = viewField;
   state.counters["again_s"] = again;
   state.counters["rss_kept_mib"] = kept;
   state.counters["peak_mib"] = peak;

@@ -369,18 +369,21 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   // The transform's room is kept on this thread from one channel to the next (fresh pages cost
   // more than the transforms); the store gives it back with the record.
   Room& room = RoomOfThisThread();
-  std::vector<double>& re = room.re;
-  std::vector<double>& im = room.im;
-  re.resize(static_cast<std::size_t>(points));
-  im.resize(static_cast<std::size_t>(points));
-  std::fill(im.begin(), im.end(), 0.0);
-  std::fill(re.begin() + extend + count + extend, re.end(), 0.0);
+  // Grown, never shrunk: a band of a smaller span uses its first points.
+  if (room.re.size() < static_cast<std::size_t>(points)) {
+    room.re.resize(static_cast<std::size_t>(points));
+    room.im.resize(static_cast<std::size_t>(points));
+  }
+  double* re = room.re.data();
+  double* im = room.im.data();
+  std::fill(im, im + points, 0.0);
+  std::fill(re + extend + count + extend, re + points, 0.0);
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
-  std::memcpy(re.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
+  std::memcpy(re + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
-  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), false);
+  fft::Transform(re, im, static_cast<std::size_t>(points), false);
   const std::vector<double>* high = LowPassLines(b, points, rate);
   if (high == nullptr) return false;
   const std::vector<double>* low = nullptr;
@@ -410,7 +413,7 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
     re[static_cast<std::size_t>(points - k)] = re[static_cast<std::size_t>(k)];
     im[static_cast<std::size_t>(points - k)] = -im[static_cast<std::size_t>(k)];
   }
-  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), true);
+  fft::Transform(re, im, static_cast<std::size_t>(points), true);
   *lead = extend;
   band.resize(static_cast<std::size_t>(count + 2 * extend));
   const double norm = 1.0 / static_cast<double>(points);

@@ -336,6 +336,8 @@ constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
 struct Room {
   std::vector<double> re, im;
 };
+// Transforms of at least this many points share their steps with the library's crew.
+constexpr std::int64_t kSharedTransform = std::int64_t{1} << 18;
 Room& RoomOfThisThread() {
   thread_local Room room;
   return room;
@@ -383,7 +385,11 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   std::memcpy(re + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
-  fft::Transform(re, im, static_cast<std::size_t>(points), false);
+  // A long tier's transforms go in shares to the library's crew (the same bits).
+  fft::Shape forward;
+  forward.imaginaryZero = true;
+  forward.shared = points >= kSharedTransform;
+  fft::Transform(re, im, static_cast<std::size_t>(points), false, forward);
   const std::vector<double>* high = LowPassLines(b, points, rate);
   if (high == nullptr) return false;
   const std::vector<double>* low = nullptr;
@@ -413,7 +419,10 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
     re[static_cast<std::size_t>(points - k)] = re[static_cast<std::size_t>(k)];
     im[static_cast<std::size_t>(points - k)] = -im[static_cast<std::size_t>(k)];
   }
-  fft::Transform(re, im, static_cast<std::size_t>(points), true);
+  fft::Shape inverse;
+  inverse.imaginaryUnused = true;
+  inverse.shared = points >= kSharedTransform;
+  fft::Transform(re, im, static_cast<std::size_t>(points), true, inverse);
   *lead = extend;
   band.resize(static_cast<std::size_t>(count + 2 * extend));
   const double norm = 1.0 / static_cast<double>(points);

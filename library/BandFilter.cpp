@@ -45,8 +45,15 @@ struct Kept {
   // than the transforms themselves).
   std::vector<double> re, im, fineRe, fineIm;
 };
-Kept& KeptOfThisThread() {
-  thread_local Kept kept;
+// The responses of the last spans on this thread, one a band's rate (a record's bands are read
+// at three rates, each the same for every channel of the record), the last used first.
+constexpr int kKeptSpans = kBands;
+struct KeptSpans {
+  Kept span[kKeptSpans];
+  int order[kKeptSpans] = {0, 1, 2};  // most recently used first
+};
+KeptSpans& KeptOfThisThread() {
+  thread_local KeptSpans kept;
   return kept;
 }
 
@@ -165,7 +172,18 @@ std::int64_t EdgeReach(int edge, double rate) {
 
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate) {
   if (edge < 0 || edge >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
-  Kept& kept = KeptOfThisThread();
+  KeptSpans& spans = KeptOfThisThread();
+  int at = kKeptSpans - 1;  // the one used least recently, unless one is of this span
+  for (int i = 0; i < kKeptSpans; ++i) {
+    const Kept& k = spans.span[spans.order[i]];
+    if (k.points == points && k.rate == rate) {
+      at = i;
+      break;
+    }
+  }
+  const int slot = spans.order[at];
+  std::rotate(spans.order, spans.order + at, spans.order + at + 1);
+  Kept& kept = spans.span[slot];
   if (kept.points != points || kept.rate != rate) {
     kept.points = points;
     kept.rate = rate;
@@ -182,5 +200,7 @@ const std::vector<double>* LowPassLines(int edge, std::int64_t points, double ra
   }
   return &kept.lines[edge];
 }
+
+void ReleaseLowPassLines() { KeptOfThisThread() = KeptSpans{}; }
 
 }  // namespace kelvora::bands

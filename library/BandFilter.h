@@ -33,7 +33,11 @@ std::int64_t EdgeReach(int edge, double rate);
 // The response of edge e's low-pass at lines k = 0..points / 2 of a span of `points` frames at
 // `rate` Hz (line k at k x rate / points Hz): exact for a span under 32 times the taps, else within
 // 1e-4 of the taps' sum of magnitudes.
-// Owned by this thread, valid until its next call; nullptr without the memory for it.
+// Owned by this thread, valid until its call for a third other span or rate; nullptr without the
+// memory for it.
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
+
+// Gives back what LowPassLines keeps for this thread (the lines and their room).
+void ReleaseLowPassLines();
 
 }  // namespace kelvora::bands

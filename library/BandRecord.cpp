@@ -7,7 +7,6 @@
 #include <cmath>
 #include <complex>
 #include <cstring>
-#include <mutex>
 #include <new>
 
 #include "BandRotation.h"
@@ -50,6 +49,15 @@ std::vector<double> AliasTaps(double rate, std::int64_t d, double pass) {
 
 std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std::int64_t count);
 
+// `count` points that carry x on before its start (point s at frame -1 - s): the prediction of
+// x's first `fit` points read backwards.
+std::vector<double> PredictBefore(const std::vector<double>& x, std::int64_t fit, std::int64_t count) {
+  const std::int64_t used = std::min<std::int64_t>(fit, static_cast<std::int64_t>(x.size()));
+  std::vector<double> head(x.begin(), x.begin() + used);
+  std::reverse(head.begin(), head.end());
+  return Predict(head, fit, count);
+}
+
 // Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1);
 // beyond x's ends the low-pass reads x carried on by the prediction.
 std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass) {
@@ -61,15 +69,25 @@ std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, doubl
   const auto reach = static_cast<std::int64_t>(h.size()) - 1;
   const std::int64_t fit = std::max<std::int64_t>(2 * reach, 8 * kPredictionOrder);
   const std::vector<double> after = Predict(x, fit, reach);
-  const std::vector<double> before = Predict(std::vector<double>(x.rbegin(), x.rend()), fit, reach);
-  std::vector<double> wide(static_cast<std::size_t>(n + 2 * reach));
-  std::copy(before.rbegin(), before.rend(), wide.begin());
-  std::copy(x.begin(), x.end(), wide.begin() + reach);
-  std::copy(after.begin(), after.end(), wide.begin() + reach + n);
+  const std::vector<double> before = PredictBefore(x, fit, reach);
+  auto value = [&](std::int64_t i) {
+    if (i < 0) return before[static_cast<std::size_t>(-1 - i)];
+    if (i >= n) return after[static_cast<std::size_t>(i - n)];
+    return x[static_cast<std::size_t>(i)];
+  };
   for (std::int64_t j = 0; j < count; ++j) {
-    const double* p = wide.data() + reach + j * d;
-    double s = h[0] * p[0];
-    for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
+    const std::int64_t at = j * d;
+    double s;
+    if (at - reach >= 0 && at + reach < n) {
+      const double* p = x.data() + at;
+      s = h[0] * p[0];
+      for (std::int64_t m = 1; m <= reach; ++m) s += h[static_cast<std::size_t>(m)] * (p[m] + p[-m]);
+    } else {
+      // Near an end the points read run on into the prediction.
+      s = h[0] * value(at);
+      for (std::int64_t m = 1; m <= reach; ++m)
+        s += h[static_cast<std::size_t>(m)] * (value(at + m) + value(at - m));
+    }
     out[static_cast<std::size_t>(j)] = s;
   }
   return out;
@@ -209,45 +227,42 @@ std::vector<double> Predict(const std::vector<double>& x, std::int64_t fit, std:
   return out;
 }
 
-// The bands last made for each channel, known again by a digest of the channel's codes (the
-// record's samples, not a copy of them), its rate and its marks: a view read over a table of
-// channels finds each one's bands made.
-struct KeptChannel {
-  std::shared_ptr<const RecordBands> bands;
-  std::uint64_t digest = 0;
-  std::int64_t frames = 0;
-  std::vector<std::int32_t> marks;
-  double rate = 0.0;
-};
-struct Kept {
-  std::mutex lock;
-  KeptChannel channel[32];
-};
-Kept& TheKept() {
-  static Kept kept;
-  return kept;
-}
-
 // Each band is read from the rest at a rate of its own: at least this many points a second
-// (a whole cycle of its top edge's transition eight times over), passing to the second value (Hz).
+// (above twice the band's top: band 3's 210 Hz with its anti-alias filter's transition), passing
+// to the second value (Hz). The band is kept at that rate.
 constexpr double kTierRateFloor[kBands] = {12.0, 110.0, kDecimatedRateFloor};
 constexpr double kTierPass[kBands] = {1.6, 36.0, kLockedTopHz};
-// The rebuilt grid of each band: at least this many points a second (16 a cycle of its top edge
-// and more), so a peak read between grid points by the parabola is off by under 0.1 %.
+// The least rate of a halved record (Hz): above twice the top band's 210 Hz with its anti-alias
+// filter's transition (from 212 Hz to the halved rate less 212).
+constexpr double kHalvedRateFloor = 440.0;
+// The highest frequency each band holds (Hz): its upper edge's transition's end.
+constexpr double kBandTopHz[kBands] = {1.3, 33.0, 210.0};
+// The finer grid each band is read on: at least this many points a second (16 a cycle of its top
+// edge and more), so a peak read between grid points by the parabola is off by under 0.1 %.
 constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
 
+struct Room {
+  std::vector<double> re, im;
+};
+// Transforms of at least this many points share their steps with the library's crew.
+constexpr std::int64_t kSharedTransform = std::int64_t{1} << 18;
+Room& RoomOfThisThread() {
+  thread_local Room room;
+  return room;
+}
+
 // Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
-// both ends by the prediction over the reach of the band's edges, passed through the band's
-// filter and rebuilt `up` times finer; the grid points over frames 0..frames-1 into `band`, point
-// g at frame g x perPoint / up.
-bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t perPoint, std::int64_t frames,
-                 std::vector<float>& band, double* perFrame) {
+// both ends by the prediction over the reach of the band's edges and passed through the band's
+// filter; its points over the record and `*lead` more on either side into `band` (point j at
+// frame (j - lead) x perPoint).
+bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<double>& band,
+                std::int64_t* lead) {
   const auto count = static_cast<std::int64_t>(x.size());
   std::int64_t reach = EdgeReach(b, rate);
   if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
   const std::int64_t reached = reach + 2;
   // Past the reach the prediction fades to 0 over a taper at least as long, so the circle of the
-  // transform has no jump whose ripple the finer grid would carry into the record.
+  // transform has no jump whose ripple would reach the record.
   // The taper spreads a tone's line over about 2 / taper of the tier's rate: 256 points keep a tone
   // at 0.49 of it (the top band at a low rate) below half the rate, where the finer grid's zeros
   // would cut its fade off and ring back into the record (8 % over a tone's swing with 16).
@@ -255,8 +270,7 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   const std::int64_t extend = reached + taper;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
   std::vector<double> after = Predict(x, fit, extend);
-  const std::vector<double> reversed(x.rbegin(), x.rend());
-  std::vector<double> before = Predict(reversed, fit, extend);
+  std::vector<double> before = PredictBefore(x, fit, extend);
   for (std::int64_t s = reached; s < extend; ++s) {
     const double w =
         0.5 + 0.5 * std::cos(kPi * static_cast<double>(s - reached + 1) / static_cast<double>(taper + 1));
@@ -265,52 +279,65 @@ bool RebuildBand(int b, const std::vector<double>& x, double rate, std::int64_t 
   }
   const auto points =
       static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
-  std::int64_t up = 1;
-  while (rate * static_cast<double>(up) < kGridRateFloor[b]) up *= 2;
-  const std::int64_t grid = points * up;
-  std::vector<double> re(static_cast<std::size_t>(grid), 0.0), im(static_cast<std::size_t>(grid), 0.0);
+  // The transform's room is kept on this thread from one channel to the next (fresh pages cost
+  // more than the transforms); the store gives it back with the record.
+  Room& room = RoomOfThisThread();
+  // Grown, never shrunk: a band of a smaller span uses its first points.
+  if (room.re.size() < static_cast<std::size_t>(points)) {
+    room.re.resize(static_cast<std::size_t>(points));
+    room.im.resize(static_cast<std::size_t>(points));
+  }
+  double* re = room.re.data();
+  double* im = room.im.data();
+  std::fill(im, im + points, 0.0);
+  std::fill(re + extend + count + extend, re + points, 0.0);
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
-  std::memcpy(re.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
+  std::memcpy(re + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
   for (std::int64_t s = 0; s < extend; ++s)
     re[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
-  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(points), false);
+  // A long tier's transforms go in shares to the library's crew (the same bits).
+  fft::Shape forward;
+  forward.imaginaryZero = true;
+  forward.shared = points >= kSharedTransform;
+  fft::Transform(re, im, static_cast<std::size_t>(points), false, forward);
   const std::vector<double>* high = LowPassLines(b, points, rate);
   if (high == nullptr) return false;
-  const std::vector<double> upper(*high);
-  std::vector<double> lower;
+  const std::vector<double>* low = nullptr;
   if (b > 0) {
-    const std::vector<double>* low = LowPassLines(b - 1, points, rate);
+    // Both edges' lines stay in place: they are kept for the same points and rate.
+    const std::vector<double>& upper = *high;
+    low = LowPassLines(b - 1, points, rate);
     if (low == nullptr) return false;
-    lower = *low;
+    // Lines 1 .. points/2 - 1 times the band's response, with their conjugates: the band comes
+    // back real. Line 0 and the middle line are left out.
+    for (std::int64_t k = 1; k < points / 2; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const double r = upper[i] - (*low)[i];
+      re[i] *= r;
+      im[i] *= r;
+    }
+  } else {
+    for (std::int64_t k = 1; k < points / 2; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      re[i] *= (*high)[i];
+      im[i] *= (*high)[i];
+    }
   }
-  // Lines 1 .. points/2 - 1 times the band's response, with their conjugates, in a circle `up`
-  // times longer: the band comes back real, `up` points to each of the rest's.
-  std::vector<double> lineRe(static_cast<std::size_t>(points / 2)),
-      lineIm(static_cast<std::size_t>(points / 2));
+  re[0] = im[0] = 0.0;
+  re[static_cast<std::size_t>(points / 2)] = im[static_cast<std::size_t>(points / 2)] = 0.0;
   for (std::int64_t k = 1; k < points / 2; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    const double r = upper[i] - (b > 0 ? lower[i] : 0.0);
-    lineRe[i] = re[i] * r;
-    lineIm[i] = im[i] * r;
+    re[static_cast<std::size_t>(points - k)] = re[static_cast<std::size_t>(k)];
+    im[static_cast<std::size_t>(points - k)] = -im[static_cast<std::size_t>(k)];
   }
-  std::fill(re.begin(), re.end(), 0.0);
-  std::fill(im.begin(), im.end(), 0.0);
-  for (std::int64_t k = 1; k < points / 2; ++k) {
-    const auto i = static_cast<std::size_t>(k);
-    re[i] = lineRe[i];
-    im[i] = lineIm[i];
-    re[static_cast<std::size_t>(grid - k)] = lineRe[i];
-    im[static_cast<std::size_t>(grid - k)] = -lineIm[i];
-  }
-  fft::Transform(re.data(), im.data(), static_cast<std::size_t>(grid), true);
-  const std::int64_t gridPoints = (frames - 1) * up / perPoint + 1;
-  band.resize(static_cast<std::size_t>(gridPoints));
+  fft::Shape inverse;
+  inverse.imaginaryUnused = true;
+  inverse.shared = points >= kSharedTransform;
+  fft::Transform(re, im, static_cast<std::size_t>(points), true, inverse);
+  *lead = extend;
+  band.resize(static_cast<std::size_t>(count + 2 * extend));
   const double norm = 1.0 / static_cast<double>(points);
-  for (std::int64_t g = 0; g < gridPoints; ++g)
-    band[static_cast<std::size_t>(g)] =
-        static_cast<float>(re[static_cast<std::size_t>(up * extend + g)] * norm);
-  *perFrame = static_cast<double>(up) / static_cast<double>(perPoint);
+  for (std::size_t j = 0; j < band.size(); ++j) band[j] = re[j] * norm;
   return true;
 }
 
@@ -324,9 +351,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
   if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
 
-  // The rest below the top band, a few hundred points a second.
-  const std::int64_t d =
-      std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
+  // The rest below the top band, a few hundred points a second; a record under twice that rate
+  // is halved while the halves hold the top band (kept at the record's own rate its bands would
+  // be larger than its samples).
+  std::int64_t d = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
+  if (d == 1 && rate >= 2.0 * kHalvedRateFloor) d = 2;
   const double low = rate / static_cast<double>(d);
   std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
   const auto count = static_cast<std::int64_t>(rest.size());
@@ -358,26 +387,33 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
       perPoint *= more;
     }
     if (!out->valued[b]) continue;
-    double perFrame = 0.0;
-    if (!RebuildBand(b, tier, tierRate, perPoint, frames, out->band[b], &perFrame)) return nullptr;
-    out->perFrame[b] = perFrame;
-    std::vector<float>& y = out->band[b];
-    for (std::size_t g = 0; g < y.size(); ++g) {
-      const double frame = static_cast<double>(g) / perFrame;
-      double v = y[g];
+    std::vector<double> y;
+    std::int64_t lead = 0;
+    if (!FilterBand(b, tier, tierRate, y, &lead)) return nullptr;
+    for (std::size_t j = 0; j < y.size(); ++j) {
+      const double frame = static_cast<double>((static_cast<std::int64_t>(j) - lead) * perPoint);
+      double v = y[j];
       if (locked.any) v += locked.At(b, frame);
-      y[g] = static_cast<float>(v);
+      y[j] = v;
     }
+    if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], kGridRateFloor[b]))
+      return nullptr;
   }
   return out;
 }
 }  // namespace
 
 std::int64_t RecordBands::PointAtOrBefore(int b, double frame) const {
-  return static_cast<std::int64_t>(std::floor(frame * perFrame[b] + 1e-9));
+  return static_cast<std::int64_t>(std::floor(frame * grid[b].FinePerFrame() + 1e-9));
 }
 std::int64_t RecordBands::PointAtOrAfter(int b, double frame) const {
-  return static_cast<std::int64_t>(std::ceil(frame * perFrame[b] - 1e-9));
+  return static_cast<std::int64_t>(std::ceil(frame * grid[b].FinePerFrame() - 1e-9));
+}
+
+std::size_t RecordBands::Bytes() const {
+  std::size_t bytes = sizeof(RecordBands);
+  for (const BandGrid& g : grid) bytes += g.Bytes();
+  return bytes;
 }
 
 std::int64_t LeastRecordFrames(int band, double rate) {
@@ -385,68 +421,19 @@ std::int64_t LeastRecordFrames(int band, double rate) {
   return static_cast<std::int64_t>(std::ceil(rate / lower));
 }
 
-double SwingOver(const std::vector<float>& y, std::int64_t from, std::int64_t to) {
-  from = std::max<std::int64_t>(from, 0);
-  to = std::min<std::int64_t>(to, static_cast<std::int64_t>(y.size()) - 1);
-  if (to <= from) return 0.0;
-  std::int64_t top = from, bottom = from;
-  for (std::int64_t i = from + 1; i <= to; ++i) {
-    if (y[static_cast<std::size_t>(i)] > y[static_cast<std::size_t>(top)]) top = i;
-    if (y[static_cast<std::size_t>(i)] < y[static_cast<std::size_t>(bottom)]) bottom = i;
+std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
+                                                   std::int32_t markCount, const std::int32_t* marks) {
+  try {
+    return Make(x, rate, markCount, marks);
+  } catch (const std::bad_alloc&) {
+    ReleaseBandRoom();
+    return nullptr;
   }
-  auto vertex = [&](std::int64_t i) {
-    const double b = y[static_cast<std::size_t>(i)];
-    if (i <= from || i >= to) return b;
-    const double a = y[static_cast<std::size_t>(i - 1)], c = y[static_cast<std::size_t>(i + 1)];
-    const double curve = a - 2.0 * b + c;
-    if (curve == 0.0) return b;
-    const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
-    return b - 0.25 * (a - c) * p;
-  };
-  return vertex(top) - vertex(bottom);
 }
 
-std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std::int32_t c,
-                                                 std::int64_t frames, double rate, std::int32_t markCount,
-                                                 const std::int32_t* marks) {
-  if (signal == nullptr || frames < 2 || !(rate > 0.0)) return nullptr;
-  std::vector<std::int32_t> kept;
-  if (marks != nullptr && markCount > 0) kept.assign(marks, marks + markCount);
-  if (c < 0 || c >= 32) return nullptr;
-  // FNV-1a over the channel's codes.
-  std::uint64_t digest = 0xcbf29ce484222325ull;
-  for (std::int64_t f = 0; f < frames; ++f)
-    digest = (digest ^ static_cast<std::uint16_t>(kelvora::scale::CodeAt(signal, f, c))) * 0x100000001b3ull;
-  Kept& store = TheKept();
-  KeptChannel& slot = store.channel[c];
-  {
-    std::lock_guard<std::mutex> hold(store.lock);
-    if (slot.bands != nullptr && slot.rate == rate && slot.marks == kept && slot.frames == frames &&
-        slot.digest == digest)
-      return slot.bands;
-  }
-  std::vector<double> x;
-  try {
-    x.resize(static_cast<std::size_t>(frames));
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  for (std::int64_t f = 0; f < frames; ++f)
-    x[static_cast<std::size_t>(f)] = kelvora::scale::CodeAt(signal, f, c);
-  std::shared_ptr<const RecordBands> made;
-  try {
-    made = Make(x, rate, markCount, marks);
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
-  if (made == nullptr) return nullptr;
-  std::lock_guard<std::mutex> hold(store.lock);
-  slot.bands = made;
-  slot.digest = digest;
-  slot.frames = frames;
-  slot.marks = std::move(kept);
-  slot.rate = rate;
-  return made;
+void ReleaseBandRoom() {
+  RoomOfThisThread() = Room{};
+  ReleaseLowPassLines();
 }
 
 }  // namespace kelvora::bands

@@ -418,6 +418,18 @@ constexpr std::int64_t kSharedMinLength = std::int64_t{1} << 18;
 // Transforms shorter than this take the complex FFT.
 constexpr std::int64_t kRealMinLength = 16;
 
+// Whether a channel's zero code is its mean code: remove mean asked, a type that does not keep
+// its mean, and a frame in the mark window.
+bool ZeroCodeIsMean(std::uint8_t removeMean, std::int32_t type, bool windowHasFrames) {
+  return removeMean != 0 && !kelvora::KeepsMean(type) && windowHasFrames;
+}
+
+// The zero code: the mean of the window's `count` codes (their sum `sum`, truncated toward zero)
+// when it is the mean, else 0.
+std::int32_t ZeroCode(bool isMean, std::int64_t sum, std::int64_t count) {
+  return isMean ? static_cast<std::int32_t>(sum / count) : 0;
+}
+
 }  // namespace
 
 KELVORA_API std::int32_t AccountZeroCodes(std::int32_t selectBegin, std::int32_t selectEnd,
@@ -452,8 +464,8 @@ KELVORA_API std::int32_t AccountZeroCodes(std::int32_t selectBegin, std::int32_t
   for (std::int32_t c = 0; c < kChannels; ++c) {
     if (enabled[c] == 0) continue;
     const std::int32_t type = types != nullptr ? types[c] : 0;
-    const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frame;
-    zeroCodes[c] = mean ? static_cast<std::int32_t>(sums[static_cast<std::size_t>(c)] / (to - from + 1)) : 0;
+    zeroCodes[c] =
+        ZeroCode(ZeroCodeIsMean(removeMean, type, frame), sums[static_cast<std::size_t>(c)], to - from + 1);
   }
   return 0;
 }
@@ -506,7 +518,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
   // from 0 (that is, the window shifted on by one frame), reads clamped to
   // the record, the sum kept in 64 bits. An empty window or record gives 0.
   const std::int32_t type = types != nullptr ? types[ch] : 0;
-  const bool mean = removeMean != 0 && !kelvora::KeepsMean(type) && frames >= 1 && meanTo >= meanFrom;
+  const bool mean = ZeroCodeIsMean(removeMean, type, frames >= 1 && meanTo >= meanFrom);
 
   // The frames transformed: the span's, one for one, at their own length
   // (any length), or the first block of them when the FFT size is shorter.
@@ -548,7 +560,7 @@ KELVORA_API std::int32_t AccountSpectrFull(
   } else if (mean || wanted > 0) {
     sum = ReadWindow(signal + ch, frames, w0, wanted, packed, mean, meanFrom + 1, meanTo + 1, re, im);
   }
-  const std::int32_t zero = mean ? static_cast<std::int32_t>(sum / (meanTo - meanFrom + 1)) : 0;
+  const std::int32_t zero = ZeroCode(mean, sum, meanTo - meanFrom + 1);
   if (zeroCodes != nullptr) zeroCodes[ch] = zero;
 
   if (!copies) {

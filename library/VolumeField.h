@@ -45,3 +45,7 @@ KELVORA_API std::int32_t AccountVolumeField(
 // one cycle of its lower edge (band 1: of 1 Hz); every longer record has one over every view.
 // 0 for a band or rate out of range.
 KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate);
+
+// Bytes the volume field keeps for the channels' record bands (the bands of one record, each
+// channel's made at its first read and given back when another record is read). A test aid.
+KELVORA_API std::int64_t VolumeBandBytesKept();

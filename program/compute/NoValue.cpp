@@ -54,9 +54,11 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
   if (band == 0) return head + QStringLiteral("в окне анализа нет кадров записи");
   if (!span.spectrumTaken)
     return head + QStringLiteral("спектр не вычислен (блок БПФ не задан или окно короче блока)");
-  const QString view =
-      span.rate > 0 ? QStringLiteral("окно ") + Seconds(static_cast<double>(span.viewFrames) / span.rate)
-                    : QStringLiteral("окно");
+  // The view in the nominative (the tip's head) and after "по" (the last words).
+  const QString seconds =
+      span.rate > 0 ? QStringLiteral(" ") + Seconds(static_cast<double>(span.viewFrames) / span.rate)
+                    : QString();
+  const QString view = QStringLiteral("окно") + seconds;
   if (band >= 1 && band <= 3 && span.rate > 0) {
     // Half a frame of slack: the record and the least are both whole frames.
     const double least = LeastSeconds(band, span.rate);
@@ -66,7 +68,17 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
              QStringLiteral(") короче наименьшей для полосы (") + Seconds(least) +
              QStringLiteral(": период ее нижней границы)");
   }
-  return head + QStringLiteral("полоса не выделяется по ") + view;
+  return head + QStringLiteral("полоса не выделяется по окну") + seconds;
+}
+
+QString BandNoValueReason(std::int32_t band, const BandSpan& span, std::int32_t type) {
+  // Velocity and acceleration channels have their overall level only: the bands are a
+  // displacement's.
+  if (band >= 1 && band <= 3 && (type == 14 || type == 15))
+    return QStringLiteral("Нет значения: у канала ") +
+           (type == 14 ? QStringLiteral("виброскорости") : QStringLiteral("виброускорения")) +
+           QStringLiteral(" полосы частот не выделяются, они вычисляются только для виброперемещения");
+  return BandNoValueReason(band, span);
 }
 
 QString BandNoValueReason(std::int32_t band) { return BandNoValueReason(band, CurrentBandSpan()); }

@@ -39,5 +39,8 @@ BandSpan CurrentBandSpan();
 // Band 0, an overall level measured on the frames themselves (a runout's
 // too), has none only without a frame in the window.
 QString BandNoValueReason(std::int32_t band, const BandSpan& span);
+// The same for a channel of measurement type `type`: a velocity (14) or
+// acceleration (15) channel has no bands, whatever the span.
+QString BandNoValueReason(std::int32_t band, const BandSpan& span, std::int32_t type);
 // The same for the data model's span.
 QString BandNoValueReason(std::int32_t band);

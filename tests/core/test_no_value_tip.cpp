@@ -41,3 +41,25 @@ TEST(BandNoValueTip, NamesTheViewAndTheRecordNeverAnotherSpan) {
   EXPECT_TRUE(Names(other, "0.40")) << other.toStdString();
   EXPECT_FALSE(Names(other, "0.50")) << other.toStdString();
 }
+
+TEST(BandNoValueTip, AVelocityOrAccelerationRowNamesItsTypeNotTheWindow) {
+  // A long record with a spectrum: a displacement's band would have a value; the rows of the
+  // other types have no bands at all, and their tip says that, not the window.
+  const BandSpan span{true, 8000, 100000, 2000};
+  for (const std::int32_t type : {14, 15}) {
+    for (const int band : {1, 2, 3}) {
+      const QString tip = BandNoValueReason(band, span, type);
+      SCOPED_TRACE(tip.toStdString());
+      EXPECT_TRUE(tip.startsWith(QStringLiteral("Нет значения: у канала ")));
+      EXPECT_TRUE(
+          tip.contains(type == 14 ? QStringLiteral("виброскорости") : QStringLiteral("виброускорения")));
+      EXPECT_FALSE(tip.contains(QStringLiteral("окн")));
+    }
+    // Their overall level is read on the frames, as every type's.
+    EXPECT_EQ(BandNoValueReason(0, span, type), BandNoValueReason(0, span));
+  }
+  // A displacement's band without another reason names the window after "по" in its case.
+  const QString tip = BandNoValueReason(3, span, 1);
+  EXPECT_TRUE(tip.contains(QStringLiteral("по окну "))) << tip.toStdString();
+  EXPECT_FALSE(tip.contains(QStringLiteral("по окно"))) << tip.toStdString();
+}

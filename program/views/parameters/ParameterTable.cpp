@@ -286,7 +286,8 @@ QString CellTip(const Column& column, std::int32_t channel, const ChannelResults
   if (column.cell == Cell::RunoutBand)
     return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0, r.span);
   const std::int32_t band = std::clamp(column.band, 0, 3);
-  return VolumeValueMeasured(r.bandMean(band)) ? QString() : BandNoValueReason(band, r.span);
+  return VolumeValueMeasured(r.bandMean(band)) ? QString()
+                                               : BandNoValueReason(band, r.span, ChannelType(channel));
 }
 
 }  // namespace table

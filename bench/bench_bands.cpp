@@ -1,0 +1,188 @@
+// The volume field's bands as the parameter table reads them: 32 channels x 2^20 frames at
+// 1,000 and 6,250 Hz a channel (BM_TableBands/<rate>), each channel's spectrum and volume field
+// over the whole record, row after row, on the calling thread.
+//
+// Counters: first_s, the 32 rows' first pass over a record none of them was read over;
+// view_s, the same 32 rows over another view (a revolution less at the end), the record unchanged;
+// again_s, the first view again; first_cpu_s, view_cpu_s, again_cpu_s, the calling thread's CPU
+// time in each (the spectrum shares its transform with the library's crew, whose threads' time is
+// not in it); first_field_cpu_s, view_field_cpu_s, that time in the volume field calls alone
+// (the bands; the spectrum left out); rss_kept_mib, the resident memory the first pass left (over
+// the resident before it, the record's own buffer counted in neither); peak_mib, the process's
+// peak resident over that same baseline; rss_after_mib, the resident left after the record went
+// (every channel's codes changed and one row read over the new record, so what was kept for the
+// old record is no longer wanted).
+// bands_kept_mib: what the library says it keeps for the record's bands after the first pass
+// (where it says it; -1 where it does not).
+// Each figure is from one pass: the first pass cannot be repeated on one record.
+#include <benchmark/benchmark.h>
+
+#include <dlfcn.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <ctime>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "Kelvora.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr std::int32_t kFrames = 1 << 20;
+constexpr int kCh = 32;
+
+double Seconds(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double>(b - a).count();
+}
+
+// A field of /proc/self/status in MiB (VmRSS, VmHWM).
+double StatusMib(const char* field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  const std::size_t n = std::strlen(field);
+  while (std::getline(in, line))
+    if (line.compare(0, n, field) == 0) return std::stod(line.substr(n + 1)) / 1024.0;
+  return 0.0;
+}
+
+// The arrays the program keeps for the computations (the model's globals), sized as it sizes them.
+struct Record {
+  std::vector<std::int16_t> signal;
+  std::vector<double> re, im, reCopy, imCopy, amp;
+  std::vector<std::int32_t> marks, zeroCodes, types, gains;
+  std::vector<float> sensitivities;
+  std::vector<double> valueList;
+  std::int32_t rate = 0;
+};
+
+// Every channel a vibration displacement: an offset, a 16-Hz tone and a 100-Hz tone (a phase of
+// its own a channel), eight revolutions a second (480 rpm) marked on whole frames.
+void Fill(Record& r, std::int32_t rate, int salt) {
+  r.rate = rate;
+  r.signal.assign(static_cast<std::size_t>(kFrames) * kCh, 0);
+  for (std::int32_t f = 0; f < kFrames; ++f) {
+    const double t = f / static_cast<double>(rate);
+    for (int c = 0; c < kCh; ++c)
+      r.signal[static_cast<std::size_t>(f) * kCh + c] = static_cast<std::int16_t>(std::lround(
+          20 * c + salt + 400 * std::sin(2 * M_PI * 16 * t + c) + 50 * std::sin(2 * M_PI * 100 * t)));
+  }
+  r.marks.clear();
+  const double period = rate / 8.0;
+  for (double m = 3.0; m < kFrames; m += period)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
+  r.re.assign(kFrames, 0.0);
+  r.im.assign(kFrames, 0.0);
+  r.reCopy.assign(kFrames, 0.0);
+  r.imCopy.assign(kFrames, 0.0);
+  r.amp.assign(kFrames, 0.0);
+  r.zeroCodes.assign(kCh, 0);
+  r.types.assign(kCh, 1);
+  r.gains.assign(kCh, 0);
+  r.sensitivities.assign(kCh, 1.0f);
+  r.valueList.assign(2048, 0.0);
+}
+
+// The calling thread's own CPU time (s): on a busy machine, what the rows cost it without the
+// waits for a core.
+double ThreadCpu() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The calling thread's CPU time in the volume field calls (the bands), summed over rows.
+double g_fieldCpu = 0.0;
+
+// One row: the channel's spectrum over the view, then its volume field.
+void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band) {
+  double step = 0.0;
+  std::int32_t lines = 0, maximum = 0, revolutions = 0;
+  const auto marks = static_cast<std::int32_t>(r.marks.size());
+  AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, viewBegin,
+                    viewEnd, kFrames, kFrames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(),
+                    1, kFrames, &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks,
+                    r.marks.data(), 1, &revolutions);
+  std::int32_t maxValues[4] = {}, meanValues[4] = {};
+  double deviation = 0.0;
+  const double c0 = ThreadCpu();
+  AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), viewBegin, viewEnd, 0,
+                     0, r.signal.data(), maxValues, meanValues, &deviation, kFrames, r.re.data(), r.im.data(),
+                     r.reCopy.data(), r.imCopy.data(), step, lines, 480.0, kFrames, marks, r.marks.data(),
+                     r.valueList.data());
+  g_fieldCpu += ThreadCpu() - c0;
+  for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+}
+
+// The 32 rows; their wall time, and the calling thread's CPU time into *cpu.
+double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band, double* cpu) {
+  const auto t0 = Clock::now();
+  const double c0 = ThreadCpu();
+  g_fieldCpu = 0.0;
+  for (std::int32_t c = 1; c <= kCh; ++c) Row(r, c, viewBegin, viewEnd, band);
+  *cpu = ThreadCpu() - c0;
+  return Seconds(t0, Clock::now());
+}
+
+// The library's own count of the bytes its band store keeps, where it has one.
+double BandsKeptMib() {
+  using Kept = std::int64_t (*)();
+  const auto kept = reinterpret_cast<Kept>(dlsym(RTLD_DEFAULT, "VolumeBandBytesKept"));
+  return kept != nullptr ? static_cast<double>(kept()) / (1024.0 * 1024.0) : -1.0;
+}
+
+void BM_TableBands(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  Record r;
+  Fill(r, rate, 0);
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");  // the peak counts from here
+    reset << "5";
+  }
+  const double rss0 = StatusMib("VmRSS");
+  double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0, firstField = 0.0, viewField = 0.0;
+  double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    first = Table(r, 1, kFrames, band, &firstCpu);
+    firstField = g_fieldCpu;
+    kept = StatusMib("VmRSS") - rss0;
+    bands = BandsKeptMib();
+    peak = StatusMib("VmHWM") - rss0;
+    const std::int32_t oneLess = r.marks[r.marks.size() - 2];
+    view = Table(r, 1, oneLess, band, &viewCpu);
+    viewField = g_fieldCpu;
+    again = Table(r, 1, kFrames, band, &againCpu);
+  }
+  // The record goes: another record's codes in the same buffer, one row read over it.
+  Fill(r, rate, 7);
+  std::int32_t other[4] = {};
+  Row(r, 1, 1, kFrames, other);
+  after = StatusMib("VmRSS") - rss0;
+  state.counters["first_s"] = first;
+  state.counters["view_s"] = view;
+  state.counters["first_cpu_s"] = firstCpu;
+  state.counters["view_cpu_s"] = viewCpu;
+  state.counters["again_cpu_s"] = againCpu;
+  state.counters["first_field_cpu_s"] = firstField;
+  state.counters["view_field_cpu_s"] = viewField;
+  state.counters["again_s"] = again;
+  state.counters["rss_kept_mib"] = kept;
+  state.counters["peak_mib"] = peak;
+  state.counters["rss_after_mib"] = after;
+  state.counters["bands_kept_mib"] = bands;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
+BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,218 @@
+// A band kept on its own coarse grid and read on a finer one: the stored points are the band
+// sampled above twice its highest frequency, so the finer grid's points are its windowed-sinc
+// interpolation, which a peak-to-peak reads as it read a grid made that fine.
+#include "BandGrid.h"
+
+#include <algorithm>
+#include <cmath>
+#include <atomic>
+#include <limits>
+#include <new>
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Fine points a block whose extremes are made with the band.
+constexpr std::int64_t kBlock = 256;
+// The largest stored value's code (16 bits with room for the interpolation's overshoot).
+constexpr double kTopCode = 30000.0;
+// Every grid made gets an identity of its own (the fine points a thread keeps are known by it).
+std::atomic<std::uint64_t> g_gridIdentities{0};
+// Fine points made at a time for the reads of part of a block.
+constexpr std::int64_t kNearRun = 64 * kBlock;
+// The narrowest transition of the interpolation, as a share of the stored points' rate.
+constexpr double kLeastTransition = 0.04;
+
+// The four-term Blackman-Harris window at x (|x| <= 1 the window's half-length).
+double Window(double x) {
+  if (std::fabs(x) >= 1.0) return 0.0;
+  const double a = kPi * x;
+  return 0.35875 + 0.48829 * std::cos(a) + 0.14128 * std::cos(2.0 * a) + 0.01168 * std::cos(3.0 * a);
+}
+
+}  // namespace
+
+bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::int64_t perPoint,
+                    std::int64_t frames, double rate, double topHz, double fineRate) {
+  try {
+    const auto n = static_cast<std::int64_t>(values.size());
+    lead_ = lead;
+    perPoint_ = std::max<std::int64_t>(perPoint, 1);
+    double largest = 0.0;
+    for (const double v : values) largest = std::max(largest, std::fabs(v));
+    quantum_ = largest > 0.0 ? largest / kTopCode : 1.0;
+    stored_.resize(static_cast<std::size_t>(n));
+    for (std::int64_t j = 0; j < n; ++j)
+      stored_[static_cast<std::size_t>(j)] =
+          static_cast<std::int16_t>(std::lround(values[static_cast<std::size_t>(j)] / quantum_));
+    up_ = 1;
+    while (rate * static_cast<double>(up_) < fineRate) up_ *= 2;
+    // A windowed sinc whose transition (4 / reach of the stored rate, centred on its half) lies
+    // above the band's top frequency and below that frequency's first image.
+    const double transition = std::max(kLeastTransition, 1.0 - 2.0 * topHz / rate);
+    const std::int64_t trail = n - lead - ((frames - 1) / perPoint_ + 1);
+    reach_ = std::min<std::int64_t>(
+        {static_cast<std::int64_t>(std::ceil(4.0 / transition)) + 1, lead - 1, trail - 2});
+    if (up_ > 1 && reach_ < 2) return false;
+    taps_.assign(static_cast<std::size_t>(up_ > 1 ? (up_ - 1) * 2 * reach_ : 0), 0.0f);
+    for (std::int64_t p = 1; p < up_; ++p) {
+      float* h = taps_.data() + (p - 1) * 2 * reach_;
+      double sum = 0.0;
+      std::vector<double> t(static_cast<std::size_t>(2 * reach_));
+      for (std::int64_t k = -reach_ + 1; k <= reach_; ++k) {
+        const double x = static_cast<double>(k) - static_cast<double>(p) / static_cast<double>(up_);
+        const double v = std::sin(kPi * x) / (kPi * x) * Window(x / static_cast<double>(reach_));
+        t[static_cast<std::size_t>(k + reach_ - 1)] = v;
+        sum += v;
+      }
+      // Each phase passes a constant unchanged.
+      for (std::size_t k = 0; k < t.size(); ++k) h[k] = static_cast<float>(t[k] / sum);
+    }
+    fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
+    identity_ = ++g_gridIdentities;
+    const std::int64_t blocks = (fineCount_ + kBlock - 1) / kBlock;
+    blockTop_.resize(static_cast<std::size_t>(blocks));
+    blockBottom_.resize(static_cast<std::size_t>(blocks));
+    // The blocks' extremes, a run of blocks' fine points at a time.
+    constexpr std::int64_t kRun = 64;
+    std::vector<float> fine;
+    for (std::int64_t b0 = 0; b0 < blocks; b0 += kRun) {
+      const std::int64_t b1 = std::min(blocks, b0 + kRun) - 1;
+      const std::int64_t first = b0 * kBlock - 1, last = std::min(fineCount_ - 1, (b1 + 1) * kBlock - 1) + 1;
+      const std::int64_t base = FineRange(first, last, fine);
+      for (std::int64_t b = b0; b <= b1; ++b) {
+        const Extremes e =
+            Scan(fine.data(), base, b * kBlock, std::min(fineCount_ - 1, (b + 1) * kBlock - 1), first, last);
+        blockTop_[static_cast<std::size_t>(b)] = static_cast<float>(e.top);
+        blockBottom_[static_cast<std::size_t>(b)] = static_cast<float>(e.bottom);
+      }
+    }
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+  return true;
+}
+
+namespace {
+// Stored point (counted from frame 0) of fine point g, rounded down.
+std::int64_t Below(std::int64_t g, std::int64_t up) { return g >= 0 ? g / up : -((-g + up - 1) / up); }
+}  // namespace
+
+std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vector<float>& fine) const {
+  const std::int64_t i0 = Below(first, up_), i1 = Below(last, up_);
+  const std::int64_t m = i1 - i0 + 1;
+  fine.resize(static_cast<std::size_t>(m * up_));
+  const auto q = static_cast<float>(quantum_);
+  if (up_ == 1) {
+    for (std::int64_t j = 0; j < m; ++j)
+      fine[static_cast<std::size_t>(j)] =
+          static_cast<float>(stored_[static_cast<std::size_t>(lead_ + i0 + j)]) * q;
+    return i0;
+  }
+  // The stored points the phases read, and each phase's sums over them (a tap at a time, so the
+  // sums run side by side).
+  std::vector<float> points(static_cast<std::size_t>(m + 2 * reach_));
+  const std::int16_t* s = stored_.data() + lead_ + i0 - reach_ + 1;
+  for (std::size_t j = 0; j < points.size(); ++j) points[j] = static_cast<float>(s[j]);
+  std::vector<float> sum(static_cast<std::size_t>(m));
+  for (std::int64_t j = 0; j < m; ++j)
+    fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)] * q;
+  for (std::int64_t p = 1; p < up_; ++p) {
+    const float* h = taps_.data() + (p - 1) * 2 * reach_;
+    std::fill(sum.begin(), sum.end(), 0.0f);
+    float* out = sum.data();
+    for (std::int64_t k = 0; k < 2 * reach_; ++k) {
+      const float hk = h[k];
+      const float* x = points.data() + k;
+      for (std::int64_t j = 0; j < m; ++j) out[j] += hk * x[j];
+    }
+    for (std::int64_t j = 0; j < m; ++j) fine[static_cast<std::size_t>(j * up_ + p)] = out[j] * q;
+  }
+  return i0 * up_;
+}
+
+BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int64_t from, std::int64_t to,
+                                  std::int64_t lo, std::int64_t hi) {
+  auto at = [&](std::int64_t g) { return static_cast<double>(fine[g - base]); };
+  Extremes e{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
+  for (std::int64_t g = from; g <= to; ++g) {
+    const double b = at(g);
+    double top = b, bottom = b;
+    if (g > lo && g < hi) {
+      const double a = at(g - 1), c = at(g + 1);
+      const double curve = a - 2.0 * b + c;
+      const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
+      if (curve != 0.0 && (peak || trough)) {
+        const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+        const double vertex = b - 0.25 * (a - c) * p;
+        if (peak) top = vertex;
+        if (trough) bottom = vertex;
+      }
+    }
+    e.top = std::max(e.top, top);
+    e.bottom = std::min(e.bottom, bottom);
+  }
+  return e;
+}
+
+double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
+  from = std::max<std::int64_t>(from, 0);
+  to = std::min<std::int64_t>(to, fineCount_ - 1);
+  if (to <= from) return 0.0;
+  double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
+  std::int64_t g = from;
+  while (g <= to) {
+    const std::int64_t b = g / kBlock;
+    const std::int64_t begin = b * kBlock, end = begin + kBlock - 1;
+    if (begin > from && end < to && end < fineCount_) {
+      // A whole block with its neighbours in the range: its extremes as made.
+      top = std::max(top, static_cast<double>(blockTop_[static_cast<std::size_t>(b)]));
+      bottom = std::min(bottom, static_cast<double>(blockBottom_[static_cast<std::size_t>(b)]));
+      g = end + 1;
+      continue;
+    }
+    const std::int64_t stop = std::min(to, end);
+    std::int64_t base = 0;
+    const float* fine = Near(g - 1, stop + 1, &base);
+    const Extremes e = Scan(fine, base, g, stop, from, to);
+    top = std::max(top, e.top);
+    bottom = std::min(bottom, e.bottom);
+    g = stop + 1;
+  }
+  return top - bottom;
+}
+
+namespace {
+// The fine points of the last run of blocks read on this thread: views read one after another
+// (a view's revolutions in turn) find theirs made.
+struct NearRun {
+  std::uint64_t grid = 0;  // the grid's identity (0: none)
+  std::int64_t base = 0, last = -1;
+  std::vector<float> fine;
+};
+NearRun& NearOfThisThread() {
+  thread_local NearRun run;
+  return run;
+}
+}  // namespace
+
+const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t* base) const {
+  NearRun& run = NearOfThisThread();
+  if (run.grid != identity_ || first < run.base || last > run.last) {
+    // A run of blocks from `first` on (as far as the grid's points reach), at least to `last`.
+    const std::int64_t end = std::max(last, std::min(fineCount_, first + kNearRun));
+    run.base = FineRange(first, end, run.fine);
+    run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
+    run.grid = identity_;
+  }
+  *base = run.base;
+  return run.fine.data();
+}
+
+std::size_t BandGrid::Bytes() const {
+  return stored_.size() * sizeof(std::int16_t) + taps_.size() * sizeof(float) +
+         (blockTop_.size() + blockBottom_.size()) * sizeof(float);
+}
+
+}  // namespace kelvora::bands

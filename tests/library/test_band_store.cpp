@@ -1,0 +1,113 @@
+// The record bands kept for each channel: known again only by everything they were made from
+// (the codes, the rate, the length and the marks), no larger than the channel's own samples, and
+// given back when another record is read.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+#include "Kelvora.h"
+#include "volume_field_read.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+// `n` frames at `rate` of a unit turning at `hz` with harmonics 1..3 on channel `channel` (a
+// phase of `salt`'s own), the other channels at rest.
+void Unit(std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate, double hz, int channel,
+          double salt) {
+  codes.resize(static_cast<std::size_t>(n) * 32, 0);
+  for (std::int32_t f = 0; f < n; ++f) {
+    const double t = static_cast<double>(f) / rate;
+    double v = 0.0;
+    for (int h = 1; h <= 3; ++h) v += 1500.0 / h * std::sin(kTwoPi * h * hz * t + salt * h);
+    codes[static_cast<std::size_t>(f) * 32 + static_cast<std::size_t>(channel - 1)] =
+        static_cast<std::int16_t>(std::lround(v));
+  }
+}
+
+std::vector<std::int32_t> Marks(std::int32_t n, std::int32_t rate, double hz, double first) {
+  std::vector<std::int32_t> out;
+  for (double m = first; m < n; m += rate / hz) out.push_back(static_cast<std::int32_t>(std::lround(m)));
+  return out;
+}
+
+volumeread::Field Read(const std::vector<std::int16_t>& codes, std::int32_t n, std::int32_t rate,
+                       const std::vector<std::int32_t>& marks, std::int32_t channel = 1) {
+  return volumeread::Read(codes.data(), n, rate, marks, 1, n, 1 << 20, channel);
+}
+
+// Another record (another length): whatever was kept is of it after this.
+void ReadAnother() {
+  std::vector<std::int16_t> other;
+  Unit(other, 20000, 5000, 7.0, 1, 0.3);
+  Read(other, 20000, 5000, {});
+}
+
+}  // namespace
+
+// A slow unit (66 rpm: its fundamental inside band 1's transition) on 2.2 s of the first
+// measurement's rate, three marks: with the marks its lines are split off whole (band 1 reads
+// none of them), without them the band filters split the fundamental. Read one way and then the
+// other on the same codes, each reads as it reads first (fresh), so the marks are of the key.
+TEST(BandStore, TheSameCodesWithOtherMarksAreReadAfresh) {
+  const std::int32_t rate = 18182, n = 40000;
+  const double hz = 1.1;
+  std::vector<std::int16_t> codes;
+  Unit(codes, n, rate, hz, 1, 0.7);
+  const std::vector<std::int32_t> marks = Marks(n, rate, hz, 1000.0), none;
+  ASSERT_GE(marks.size(), 3u);
+  ReadAnother();
+  const volumeread::Field withMarks = Read(codes, n, rate, marks);
+  ReadAnother();
+  const volumeread::Field without = Read(codes, n, rate, none);
+  // The two differ in band 1 by much (the fundamental's share of it), or the test tells nothing.
+  ASSERT_GT(std::abs(without.maxV[1] - withMarks.maxV[1]), 100)
+      << without.maxV[1] << " " << withMarks.maxV[1];
+  // One after the other, no other record between.
+  const volumeread::Field a = Read(codes, n, rate, marks);
+  const volumeread::Field b = Read(codes, n, rate, none);
+  const volumeread::Field c = Read(codes, n, rate, marks);
+  for (int band = 1; band <= 3; ++band) {
+    EXPECT_EQ(a.maxV[band], withMarks.maxV[band]) << "band " << band;
+    EXPECT_EQ(b.maxV[band], without.maxV[band]) << "band " << band;
+    EXPECT_EQ(c.maxV[band], withMarks.maxV[band]) << "band " << band;
+  }
+}
+
+// What is kept for a channel is no larger than its samples, and goes when another record (of the
+// same shape, other codes) is read: its bytes are then that record's channel's alone.
+TEST(BandStore, WhatIsKeptGoesWithItsRecord) {
+  struct Case {
+    std::int32_t rate, n;
+  };
+  for (const Case k : {Case{1000, 1 << 16}, Case{2677, 32768}, Case{6250, 1 << 16}, Case{18182, 32768}}) {
+    SCOPED_TRACE(k.rate);
+    const double samples = 2.0 * k.n;  // one channel's 16-bit codes
+    std::vector<std::int16_t> first, second;
+    Unit(first, k.n, k.rate, 8.0, 1, 0.1);
+    Unit(first, k.n, k.rate, 5.0, 2, 0.9);
+    Unit(second, k.n, k.rate, 8.0, 1, 1.7);
+    Unit(second, k.n, k.rate, 5.0, 2, 2.5);
+    const std::vector<std::int32_t> marks = Marks(k.n, k.rate, 8.0, 10.0);
+    ReadAnother();
+    Read(first, k.n, k.rate, marks, 1);
+    const std::int64_t one = VolumeBandBytesKept();
+    EXPECT_GT(one, 0);
+    EXPECT_LE(static_cast<double>(one), samples);
+    Read(first, k.n, k.rate, marks, 2);
+    const std::int64_t two = VolumeBandBytesKept();
+    EXPECT_GT(two, one);
+    EXPECT_LE(static_cast<double>(two), 2.0 * samples);
+    // Another record's channel 1: both channels of the first record go.
+    Read(second, k.n, k.rate, marks, 1);
+    const std::int64_t after = VolumeBandBytesKept();
+    EXPECT_LE(static_cast<double>(after), samples);
+    EXPECT_LT(after, two);
+    // A record of another length or rate likewise.
+    ReadAnother();
+    EXPECT_LE(static_cast<double>(VolumeBandBytesKept()), 2.0 * 20000);
+  }
+}

@@ -132,6 +132,7 @@
 #include "datafiles/modFile.h"
 #include "mainwindow/frmMain.h"
 #include "model/base/PageBlock.h"
+#include "model/SetupModeRec.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -265,6 +266,7 @@ void Setup(std::int32_t mode, const QString& folder, std::int32_t freqAdc) {
   TimeRefresh = 0.5f;
   SignalDataN = DataNGlobal;
   AccountBlockSizeRealTime();  // 2,048 frames at 200 kHz
+  SetSetup(RecordingSetup::FromGlobals());  // the set-up the measurement starts with
   InitDirOpen = folder;
   SolidFileName = QStringLiteral("Soak");
   SolidClerData = 0;

@@ -266,7 +266,8 @@ TEST_F(ParameterTable, AnalysisRangeOfTheTemperatures) {
 // The codes at the begin and end frames of the range as values, and the
 // largest and the mean code over the same frames (not over the view, nor
 // what an earlier computation left); a frame outside the record leaves its
-// cell empty and is not read.
+// cell empty and is not read, and a view reaching past the recorded frames
+// ends at the last of them.
 TEST_F(ParameterTable, TemperatureCellsReadTheRangesEndsAndStayEmptyOutsideTheRecord) {
   EmptyRecord(8192, 1000);
   Channels(7, {1});
@@ -291,11 +292,17 @@ TEST_F(ParameterTable, TemperatureCellsReadTheRangesEndsAndStayEmptyOutsideTheRe
   EXPECT_EQ(w->CellText(1, 7), QStringLiteral("1002"));
   EXPECT_EQ(w->CellText(1, 8), QStringLiteral("2000"));
   SelectBegin = SelectEnd = 0;
-  ViewEnd = 9000;  // beyond the record's 8192 frames
+  ViewEnd = 9000;  // beyond the record's 8192 frames: read as its part inside them
   w->BuildData();
   EXPECT_EQ(w->CellText(1, 5), QStringLiteral("0"));
   EXPECT_EQ(w->CellText(1, 6), QStringLiteral("3000"));
-  EXPECT_EQ(w->CellText(1, 8), QString());
+  EXPECT_EQ(w->CellText(1, 8), QStringLiteral("0"));  // frame 8192's code
+  // Recorded up to frame 4000: the view ends there, on the code 1600.
+  SetSignalDataNRecorded(4000);
+  ViewEnd = 9000;
+  w->BuildData();
+  EXPECT_EQ(w->CellText(1, 8), QStringLiteral("2000"));
+  SetSignalDataNRecorded(8192);
   ViewBegin = 0;
   w->BuildData();
   EXPECT_EQ(w->CellText(1, 5), QString());

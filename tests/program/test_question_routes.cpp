@@ -7,7 +7,10 @@
 // drops, Enter and Esc, a file dropped on every window, and a file handed
 // over by a second copy. No route may change the record (its labels,
 // samples, file name, identity) or take the asking window away; then the
-// calibration ends as it would have without them.
+// calibration ends as it would have without them. The same holds under the
+// program's own modal windows outside the dialog seam, for every window
+// that asks while another window is active, and for a file dropped on the
+// question itself.
 #include <QApplication>
 #include <QAbstractButton>
 #include <QColor>

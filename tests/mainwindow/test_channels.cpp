@@ -192,7 +192,11 @@ TEST_F(Channels, ButtonsAndItemsFollowTheChannelTable) {
   EXPECT_FALSE(Enabled(static_cast<CommandId>(tbCh3)));
   EXPECT_TRUE(Action(mnuViewChannel, 3)->isVisible());
   EXPECT_FALSE(Enabled(mnuViewChannel, 3));
-  EXPECT_EQ(Button(3)->toolTip(), QString());
+  // A channel that is off says so, on its button and its item alike.
+  EXPECT_TRUE(Button(3)->toolTip().startsWith(QStringLiteral("Канал 3 выключен")))
+      << Button(3)->toolTip().toStdString();
+  EXPECT_EQ(Button(3)->statusTip(), Button(3)->toolTip());
+  EXPECT_EQ(Action(mnuViewChannel, 3)->statusTip(), Button(3)->toolTip());
   // The overlay and scan buttons follow their modes.
   Imposition = true;
   SetChecked(mnuViewScan, true);

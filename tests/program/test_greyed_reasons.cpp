@@ -179,6 +179,16 @@ TEST_F(GreyedReasons, EveryGreyedCommandInEveryMenuAndToolbarSaysWhy) {
       Walk(state + QStringLiteral(", its views open"));
     }
   }
+  // The reasons say what would open them: a runout channel, the overlay.
+  ChannelType(active) = 5;
+  if (Checked(mnuViewImposition)) Trigger(mnuViewImposition);
+  Refresh();
+  EXPECT_TRUE(Action(mnuSignalBeginPoint)->statusTip().contains(QStringLiteral("только у канала биения")))
+      << Action(mnuSignalBeginPoint)->statusTip().toStdString();
+  EXPECT_EQ(Action(mnuTraectoriaBeginPoint)->statusTip(), Action(mnuSignalBeginPoint)->statusTip());
+  EXPECT_TRUE(
+      Action(mnuSignalViewColorProperty)->statusTip().contains(QStringLiteral("при наложении сигналов")))
+      << Action(mnuSignalViewColorProperty)->statusTip().toStdString();
   ChannelType(active) = 0;
   ChannelType(active + 1) = 0;
 

@@ -121,11 +121,6 @@ class GreyedReasons : public mainfixture::MainWindowTest {
         if (a->isEnabled()) continue;
         ++greyed_;
         if (!a->statusTip().isEmpty()) continue;
-        // Save's greying and its reason are the save's own work.
-        if (a == Action(mnuFileSave) || a == Action(tbSave)) {
-          ++saveLeft_;
-          continue;
-        }
         const QString where = Where(w, a);
         if (!offenders_.count(where)) offenders_[where] = state;
       }
@@ -142,7 +137,7 @@ class GreyedReasons : public mainfixture::MainWindowTest {
 
   QTemporaryDir data_;
   std::map<QString, QString> offenders_;
-  int walks_ = 0, seen_ = 0, greyed_ = 0, saveLeft_ = 0;
+  int walks_ = 0, seen_ = 0, greyed_ = 0;
 };
 
 TEST_F(GreyedReasons, EveryGreyedCommandInEveryMenuAndToolbarSaysWhy) {
@@ -297,8 +292,7 @@ TEST_F(GreyedReasons, EveryGreyedCommandInEveryMenuAndToolbarSaysWhy) {
     Walk(modeRec ? QStringLiteral("a measurement stopped") : QStringLiteral("a recording stopped"));
   }
 
-  std::printf("%d walks, %d actions met, %d greyed (Save greyed without a reason %d times)\n", walks_, seen_,
-              greyed_, saveLeft_);
+  std::printf("%d walks, %d actions met, %d greyed\n", walks_, seen_, greyed_);
   EXPECT_TRUE(offenders_.empty()) << "greyed without a reason:\n" << Offenders().toStdString();
 }
 

@@ -31,6 +31,7 @@
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
 #include "model/modRegistry.h"
+#include "model/SetupModeRec.h"
 #include "support/DrawingKit.h"
 #include "support/WindowFit.h"
 
@@ -89,7 +90,9 @@ class SetupRecRatePlace : public ::testing::Test {
     }
     ChannelsOnCount = n;
   }
+  // Opens the window over the set-up the case wrote into the globals.
   static frmSetupRec* Open() {
+    SetSetup(RecordingSetup::FromGlobals());
     frmSetupRec* d = frmSetupRec::Show();
     QCoreApplication::processEvents();
     return d;
@@ -231,6 +234,10 @@ TEST_F(SetupRecRatePlace, EverySetupRateOpensAsItIsAndCancelAsksNothing) {
       d->cmdCancel->click();
       Close();
       EXPECT_TRUE(Shown().empty()) << Shown().front().text.toStdString();
+      EXPECT_EQ(::Setup().modeRec, mode);
+      EXPECT_EQ(::Setup().freqADC, r.total);
+      EXPECT_EQ(::Setup().freqDescR, ChannelShare(r.total, r.channels));
+      EXPECT_EQ(::Setup().signalDataN, 65536);
       EXPECT_EQ(ModeRec, mode);
       EXPECT_EQ(FreqADC, r.total);
       EXPECT_EQ(FreqDescR, ChannelShare(r.total, r.channels));
@@ -257,9 +264,9 @@ TEST_F(SetupRecRatePlace, TheSetupsOwnRateStaysUntilItsSliderMoves) {
   EXPECT_EQ(d->lblFreqChannel3->text(), QStringLiteral("7 000 Гц"));
   EXPECT_EQ(d->lblBuf3->text(), QStringLiteral("65 536"));  // 5 s x 7000 Hz
   d->cmdApply->click();
-  EXPECT_EQ(FreqADC, 28000);
-  EXPECT_EQ(FreqDescR, 7000);
-  EXPECT_EQ(SignalDataN, 65536);
+  EXPECT_EQ(::Setup().freqADC, 28000);
+  EXPECT_EQ(::Setup().freqDescR, 7000);
+  EXPECT_EQ(::Setup().signalDataN, 65536);
 
   d->sldFreqCycle->setValue(6);
   EXPECT_EQ(d->lblFreqADC3->text(), QStringLiteral("32 000 Гц"));

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "SampleScale.h"
-#include "VolumeField.h"
 
 namespace kelvora::bands {
 namespace {
@@ -119,7 +118,3 @@ std::size_t KeptRecordBandBytes() {
 }
 
 }  // namespace kelvora::bands
-
-KELVORA_API std::int64_t VolumeBandBytesKept() {
-  return static_cast<std::int64_t>(kelvora::bands::KeptRecordBandBytes());
-}

@@ -245,3 +245,7 @@ KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate) 
   const double r = static_cast<double>(rate);
   return static_cast<double>(kelvora::bands::LeastRecordFrames(band - 1, r)) / r;
 }
+
+KELVORA_API std::int64_t VolumeBandBytesKept() {
+  return static_cast<std::int64_t>(kelvora::bands::KeptRecordBandBytes());
+}

@@ -30,6 +30,7 @@
 #include "mainwindow/main_fixture.h"
 #include "model/klvFormat.h"
 #include "program/file_on_disk.h"
+#include "program/import_step.h"
 #include "reports/modOpenWithDesktop.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
@@ -177,18 +178,7 @@ TEST_F(BlockLabels, EveryBlockReadAfterEachSampleEditDescribesEachChannelAsItsFi
          p.divider = 10;
          WriteParameterChannel(3, 2, p);
        }},
-      {"an import into channel 3", 3,
-       [&source] {
-         dialogs::Script::PushText(source);
-         dialogs::Script::Push(vbYes);  // the sources differ in their settings
-         dialogs::Script::Push(vbYes);  // the channel is on: replace its data
-         frmImport* w = frmImport::Show();
-         w->Form_Load();
-         w->lstSource->setCurrentRow(0);
-         w->lstDestination->setCurrentRow(2);
-         w->cmdOK_Click();
-         frmImport::Unload();
-       }},
+      {"an import into channel 3", 3, [&source] { importstep::ImportIntoChannelThatIsOn(source, 2); }},
       {"a parameter channel into channel 9, which the file has not", 9,
        [] {
          ParameterCodes p;

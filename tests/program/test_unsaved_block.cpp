@@ -42,6 +42,7 @@
 #include "model/klvFormat.h"
 #include "model/modRegistry.h"
 #include "program/file_on_disk.h"
+#include "program/import_step.h"
 #include "program/record_files.h"
 #include "reports/modOpenWithDesktop.h"
 #include "signalview/frmViewMarker.h"
@@ -400,17 +401,7 @@ TEST_F(UnsavedBlock, AHeaderRewriteWritesTheEngineersLabelsAndNeverWhatTheSample
          WriteParameterChannel(3, 2, p);
        }},
       {"an import into a channel that is on", 3,
-       [&source] {
-         dialogs::Script::PushText(source);
-         dialogs::Script::Push(vbYes);  // the sources differ in their settings
-         dialogs::Script::Push(vbYes);  // the channel is on: replace its data
-         frmImport* w = frmImport::Show();
-         w->Form_Load();
-         w->lstSource->setCurrentRow(0);
-         w->lstDestination->setCurrentRow(2);
-         w->cmdOK_Click();
-         frmImport::Unload();
-       }},
+       [&source] { importstep::ImportIntoChannelThatIsOn(source, 2); }},
       {"a type typed over a velocity channel", 0,
        [] {
          ChannelType(1) = 1;

@@ -29,6 +29,8 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "model/klvFormat.h"
+#include "program/file_on_disk.h"
+#include "program/import_step.h"
 #include "reports/modOpenWithDesktop.h"
 #include "settings/frmSetupObject.h"
 #include "settings/frmSetupParameters.h"
@@ -38,7 +40,10 @@
 #include "support/RecordKinds.h"
 #include "support/RouteWalker.h"
 #include "support/ScriptedMain.h"
+#include "support/ScriptedMainTest.h"
 
+using fileondisk::Content;
+using fileondisk::HeaderOnDisk;
 using recordkinds::Kind;
 
 namespace {
@@ -48,26 +53,6 @@ constexpr std::int32_t kBlock = 1048576;
 constexpr int kFrames = kBlock + 4096;  // two file blocks
 constexpr std::int32_t kModuleRate = 4000;
 constexpr std::int32_t kChannelRate = 1000;  // four channels share the module's rate
-
-klv::KlvHeader HeaderOnDisk(const QString& path) {
-  klv::KlvHeader h;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString();
-    return h;
-  }
-  const QByteArray bytes = f.read(klv::kHeaderLength);
-  EXPECT_TRUE(klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion),
-                               h))
-      << path.toStdString();
-  return h;
-}
-
-QByteArray Content(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 // A continuous recording of two blocks: channel 1 velocity, 2 and 3
 // voltage, 4 displacement, each with a description of its own.
@@ -117,32 +102,15 @@ void ExpectDescribedAsFile(const klv::KlvHeader& h) {
   EXPECT_EQ(ChannelOn(ActiveChannel), 1);
 }
 
-class BlockLabels : public mainfixture::MainWindowTest {
+class BlockLabels : public scriptedmain::ScriptedMainTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    MainWindowTest::SetUp();
-    scriptedmain::Start(main, false);
-    SetOpenWithDesktopHandler([](const QString&) { return true; });
-    scriptedmain::ScriptedSettings(data_.path());
+    ScriptedMainTest::SetUp();
     DataSave = true;
-    scriptedmain::CloseOtherWindows(main);
-    scriptedmain::Flush();
   }
-  void TearDown() override {
-    acqfixture::EndAnyRun();
-    scriptedmain::DrainModals();
+  void UnloadOwnForms() override {
     frmImport::Unload();
     frmViewMarker::Unload();
-    scriptedmain::CloseAndUnload(main);
-    SetOpenWithDesktopHandler({});
-    MainWindowTest::TearDown();
-    dialogs::Script::Clear();
-  }
-  QString Path(const QString& name) const { return QDir(data_.path()).filePath(name); }
-  QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) const {
-    fx::WriteFile(Path(name).toStdString(), bytes);
-    return Path(name);
   }
   // Opens the recording anew at block `block` (nothing unsaved before).
   static void OpenAt(const QString& path, int block) {
@@ -167,8 +135,6 @@ class BlockLabels : public mainfixture::MainWindowTest {
     ASSERT_TRUE(Trigger(id)) << FindCommand(id)->name;
     scriptedmain::Flush();
   }
-
-  QTemporaryDir data_;
 };
 
 // ---- Block reads after an edit of samples ---------------------------------------------------------
@@ -212,18 +178,7 @@ TEST_F(BlockLabels, EveryBlockReadAfterEachSampleEditDescribesEachChannelAsItsFi
          p.divider = 10;
          WriteParameterChannel(3, 2, p);
        }},
-      {"an import into channel 3", 3,
-       [&source] {
-         dialogs::Script::PushText(source);
-         dialogs::Script::Push(vbYes);  // the sources differ in their settings
-         dialogs::Script::Push(vbYes);  // the channel is on: replace its data
-         frmImport* w = frmImport::Show();
-         w->Form_Load();
-         w->lstSource->setCurrentRow(0);
-         w->lstDestination->setCurrentRow(2);
-         w->cmdOK_Click();
-         frmImport::Unload();
-       }},
+      {"an import into channel 3", 3, [&source] { importstep::ImportIntoChannelThatIsOn(source, 2); }},
       {"a parameter channel into channel 9, which the file has not", 9,
        [] {
          ParameterCodes p;

@@ -32,6 +32,7 @@
 #include "reports/modOpenWithDesktop.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
+#include "support/ScriptedMainTest.h"
 
 using recordkinds::CommandName;
 using scriptedmain::Flush;
@@ -85,34 +86,7 @@ QStringList RecordState(const QString& folder) {
   return s;
 }
 
-class CommandTable : public mainfixture::MainWindowTest {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    MainWindowTest::SetUp();
-    scriptedmain::Start(main, false);
-    SetOpenWithDesktopHandler([](const QString&) { return true; });
-    scriptedmain::ScriptedSettings(data_.path());
-    scriptedmain::CloseOtherWindows(main);
-    Flush();
-  }
-  void TearDown() override {
-    acqfixture::EndAnyRun();
-    scriptedmain::DrainModals();
-    scriptedmain::CloseAndUnload(main);
-    SetOpenWithDesktopHandler({});
-    MainWindowTest::TearDown();
-    dialogs::Script::Clear();
-  }
-
-  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
-    const QString p = QDir(data_.path()).filePath(QString::fromUtf8(name));
-    fx::WriteFile(p.toStdString(), bytes);
-    return p;
-  }
-
-  QTemporaryDir data_;
-};
+class CommandTable : public scriptedmain::ScriptedMainTest {};
 
 // The commands to run: every item, element and button of the table but
 // "Выход", which ends the program, and the measurement's start (F9), which

@@ -32,6 +32,7 @@
 #include "reports/modOpenWithDesktop.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
+#include "support/ScriptedMainTest.h"
 
 using scriptedmain::Flush;
 
@@ -67,32 +68,8 @@ bool Reachable(QMenu* menu, int depth = 0) {
   return !placed;
 }
 
-class GreyedReasons : public mainfixture::MainWindowTest {
+class GreyedReasons : public scriptedmain::ScriptedMainTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    MainWindowTest::SetUp();
-    scriptedmain::Start(main, false);
-    SetOpenWithDesktopHandler([](const QString&) { return true; });
-    scriptedmain::ScriptedSettings(data_.path());
-    scriptedmain::CloseOtherWindows(main);
-    Flush();
-  }
-  void TearDown() override {
-    acqfixture::EndAnyRun();
-    scriptedmain::DrainModals();
-    scriptedmain::CloseAndUnload(main);
-    SetOpenWithDesktopHandler({});
-    MainWindowTest::TearDown();
-    dialogs::Script::Clear();
-  }
-
-  QString Write(const char* name, const std::vector<std::uint8_t>& bytes) const {
-    const QString p = QDir(data_.path()).filePath(QString::fromUtf8(name));
-    fx::WriteFile(p.toStdString(), bytes);
-    return p;
-  }
-
   // Everything shown follows the state: the menus, the toolbars, the
   // status bars, the views.
   void Refresh() {
@@ -135,7 +112,6 @@ class GreyedReasons : public mainfixture::MainWindowTest {
     return s;
   }
 
-  QTemporaryDir data_;
   std::map<QString, QString> offenders_;
   int walks_ = 0, seen_ = 0, greyed_ = 0;
 };

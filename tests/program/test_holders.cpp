@@ -52,6 +52,7 @@
 #include "support/HolderWalk.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
+#include "support/ScriptedMainTest.h"
 
 using namespace acqfixture;
 using holderwalk::Differences;
@@ -116,29 +117,17 @@ State SetupStore(const QMap<QString, QString>& all = AllSettings()) {
   return s;
 }
 
-class Holders : public mainfixture::MainWindowTest {
+class Holders : public scriptedmain::ScriptedMainTest {
  protected:
+  Holders() : ScriptedMainTest(true) {}
   void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    MainWindowTest::SetUp();
-    scriptedmain::Start(main, true);
-    SetOpenWithDesktopHandler([](const QString&) { return true; });
-    scriptedmain::ScriptedSettings(data_.path());
+    ScriptedMainTest::SetUp();
     DataSave = true;
-    scriptedmain::CloseOtherWindows(main);
-    Flush();
   }
   void TearDown() override {
     dialogs::Script::SetResponder({});
-    EndAnyRun();
-    scriptedmain::DrainModals();
-    scriptedmain::CloseAndUnload(main);
-    SetOpenWithDesktopHandler({});
-    MainWindowTest::TearDown();
-    dialogs::Script::Clear();
+    ScriptedMainTest::TearDown();
   }
-
-  QString Path(const QString& name) const { return QDir(data_.path()).filePath(name); }
 
   // The record with what the file commands name besides.
   State Record() const {
@@ -159,7 +148,6 @@ class Holders : public mainfixture::MainWindowTest {
       {QStringLiteral("a.klv"), recordfiles::Record(1000, 24, {1, 2, 4}, 7.5, "Станция А")},
       {QStringLiteral("b.klv"), recordfiles::Record(2000, 24, {1, 3}, 2.5, "Станция Б")},
   };
-  QTemporaryDir data_;
 };
 
 // ---- Reports ------------------------------------------------------------------------------------

@@ -41,6 +41,8 @@
 #include "mainwindow/main_fixture.h"
 #include "model/klvFormat.h"
 #include "model/modRegistry.h"
+#include "program/file_on_disk.h"
+#include "program/import_step.h"
 #include "program/record_files.h"
 #include "reports/modOpenWithDesktop.h"
 #include "signalview/frmViewMarker.h"
@@ -48,68 +50,34 @@
 #include "signalview/modSignalEditCommands.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
+#include "support/ScriptedMainTest.h"
 #include "support/RouteWalker.h"
 
+using fileondisk::Content;
+using fileondisk::HeaderOnDisk;
 using recordkinds::Kind;
 
 namespace {
 
 namespace klv = kelvora::klv;
 
-// The header on disk of a data file of the current version.
-klv::KlvHeader HeaderOnDisk(const QString& path) {
-  klv::KlvHeader h;
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly)) {
-    ADD_FAILURE() << "cannot read " << path.toStdString();
-    return h;
-  }
-  const QByteArray bytes = f.read(klv::kHeaderLength);
-  EXPECT_TRUE(klv::ParseHeader(reinterpret_cast<const std::uint8_t*>(bytes.constData()),
-                               static_cast<std::size_t>(bytes.size()), *klv::LayoutOf(klv::kCurrentVersion),
-                               h))
-      << path.toStdString();
-  return h;
-}
-
-QByteArray Content(const QString& path) {
-  QFile f(path);
-  return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-class UnsavedBlock : public mainfixture::MainWindowTest {
+class UnsavedBlock : public scriptedmain::ScriptedMainTest {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(data_.isValid());
-    MainWindowTest::SetUp();
-    scriptedmain::Start(main, false);
-    SetOpenWithDesktopHandler([](const QString&) { return true; });
-    scriptedmain::ScriptedSettings(data_.path());
+    ScriptedMainTest::SetUp();
     DataSave = true;
-    scriptedmain::CloseOtherWindows(main);
-    scriptedmain::Flush();
   }
   void TearDown() override {
-    acqfixture::EndAnyRun();
-    scriptedmain::DrainModals();
+    ScriptedMainTest::TearDown();
+    SetRecordFileRoom(-1);
+  }
+  void UnloadOwnForms() override {
     frmImport::Unload();
     frmServiceStationaryMode::Unload();
-    scriptedmain::CloseAndUnload(main);
-    SetOpenWithDesktopHandler({});
-    SetRecordFileRoom(-1);
-    MainWindowTest::TearDown();
-    dialogs::Script::Clear();
   }
 
-  QString Path(const QString& name) const { return QDir(data_.path()).filePath(name); }
-  QString Write(const QString& name, const std::vector<std::uint8_t>& bytes) const {
-    fx::WriteFile(Path(name).toStdString(), bytes);
-    return Path(name);
-  }
   // The recording's file name in the data folder.
   QString RecordingName() const { return Path(QStringLiteral("Запись.klv")); }
-
-  QTemporaryDir data_;
 };
 
 // ---- The stop over a deleted file -----------------------------------------------------------------
@@ -433,17 +401,7 @@ TEST_F(UnsavedBlock, AHeaderRewriteWritesTheEngineersLabelsAndNeverWhatTheSample
          WriteParameterChannel(3, 2, p);
        }},
       {"an import into a channel that is on", 3,
-       [&source] {
-         dialogs::Script::PushText(source);
-         dialogs::Script::Push(vbYes);  // the sources differ in their settings
-         dialogs::Script::Push(vbYes);  // the channel is on: replace its data
-         frmImport* w = frmImport::Show();
-         w->Form_Load();
-         w->lstSource->setCurrentRow(0);
-         w->lstDestination->setCurrentRow(2);
-         w->cmdOK_Click();
-         frmImport::Unload();
-       }},
+       [&source] { importstep::ImportIntoChannelThatIsOn(source, 2); }},
       {"a type typed over a velocity channel", 0,
        [] {
          ChannelType(1) = 1;

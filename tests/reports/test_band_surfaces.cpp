@@ -21,7 +21,7 @@
 #include "compute/modAccount.h"
 #include "core/modRefresh.h"
 #include "core/modViewHooks.h"
-#include "report_fixture.h"
+#include "report_runs.h"
 #include "reports/frmReport01Files.h"
 #include "reports/modReportMaster.h"
 #include "reports/modReportPattern.h"
@@ -186,51 +186,11 @@ Chan Marker(bool pulses) {
   return marker;
 }
 
-class BandSurfacesTest : public ReportTest {
+class BandSurfacesTest : public ReportRunsTest {
  protected:
   void SetUp() override {
-    ReportTest::SetUp();
+    ReportRunsTest::SetUp();
     drawing::UsePinnedFont();
-  }
-  static void Click(QDialog* d, const char* name) {
-    auto* b = d->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-  }
-  // The folder protocol over the folder of `first`, not opened afterwards.
-  void RunFolderProtocol(const QString& first) {
-    PathFileData = Path(first);
-    dialogs::Script::Clear();
-    dialogs::Script::Push(vbOK);
-    dialogs::Script::Push(vbOK);
-    dialogs::Script::Push(vbNo);  // do not open the report
-    mnuReportProtokol_Click();
-  }
-  // The template protocol with the template at `templatePath`.
-  void RunTemplateProtocol(const QString& first, const QString& templatePath) {
-    opened.clear();
-    PathFileData = Path(first);
-    dialogs::Script::Clear();
-    dialogs::Script::PushText(templatePath);
-    dialogs::Script::Push(vbOK);
-    mnuReportPattern_Click();
-  }
-  // The wizard protocol: every file, every one of the `channels` channels,
-  // the parameters offered; opened afterwards.
-  void RunWizard(int channels) {
-    opened.clear();
-    dialogs::Script::Clear();
-    dialogs::Script::PushModal([this](QDialog* d) {
-      auto* step = dynamic_cast<frmReport01Files*>(d);
-      ASSERT_NE(step, nullptr);
-      step->SetFolder(dir.path());
-      Click(d, "cmbNext");
-    });
-    for (int step = 0; step < 2 + channels; ++step)  // files, channels, each channel's parameters
-      dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
-    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
-    dialogs::Script::Push(vbOK);  // open the protocol
-    mnuReportMaster_Click();
   }
 };
 

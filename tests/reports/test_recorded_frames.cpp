@@ -16,7 +16,7 @@
 #include "compute/ParameterSnapshot.h"
 #include "compute/modAccount.h"
 #include "datafiles/modFileCommands.h"
-#include "report_fixture.h"
+#include "report_runs.h"
 #include "reports/frmReport01Files.h"
 #include "reports/modReportMaster.h"
 #include "reports/modReportPattern.h"
@@ -148,14 +148,7 @@ QStringList ShownNow(std::array<QString, 4>* bands) {
   return shown;
 }
 
-class RecordedFramesTest : public ReportTest {
- protected:
-  static void Click(QDialog* d, const char* name) {
-    auto* b = d->findChild<QAbstractButton*>(QString::fromLatin1(name));
-    ASSERT_NE(b, nullptr) << name;
-    b->click();
-  }
-};
+class RecordedFramesTest : public ReportRunsTest {};
 
 TEST_F(RecordedFramesTest, EverySurfaceReadsTheRecordedFramesOnly) {
   const struct {
@@ -182,12 +175,7 @@ TEST_F(RecordedFramesTest, EverySurfaceReadsTheRecordedFramesOnly) {
     views[file] = ShownNow(&tableBands[file]);
     ++file;
   };
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbOK);
-  dialogs::Script::Push(vbNo);  // do not open the protocol
-  mnuReportProtokol_Click();
+  RunFolderProtocol(QStringLiteral("a.klv"));
   host.onOpen = nullptr;
   ASSERT_EQ(file, kFiles);
   std::vector<QStringList> protocol(kFiles), pattern(kFiles), wizard(kFiles);
@@ -201,12 +189,7 @@ TEST_F(RecordedFramesTest, EverySurfaceReadsTheRecordedFramesOnly) {
   QTemporaryDir templates;
   const QString templatePath = QDir(templates.path()).filePath(QStringLiteral("Шаблон.xlsx"));
   openpyxl::Run(QString::fromUtf8(kMakeTemplate), QStringList{templatePath} + modes);
-  opened.clear();
-  PathFileData = Path(QStringLiteral("a.klv"));
-  dialogs::Script::Clear();
-  dialogs::Script::PushText(templatePath);
-  dialogs::Script::Push(vbOK);
-  mnuReportPattern_Click();
+  RunTemplateProtocol(QStringLiteral("a.klv"), templatePath);
   ASSERT_EQ(opened.size(), 1);
   {
     const QJsonObject cells = openpyxl::Cells(opened.front());
@@ -214,19 +197,7 @@ TEST_F(RecordedFramesTest, EverySurfaceReadsTheRecordedFramesOnly) {
   }
 
   // The wizard: every file, every channel, the parameters offered.
-  opened.clear();
-  dialogs::Script::Clear();
-  dialogs::Script::PushModal([this](QDialog* d) {
-    auto* step = dynamic_cast<frmReport01Files*>(d);
-    ASSERT_NE(step, nullptr);
-    step->SetFolder(dir.path());
-    Click(d, "cmbNext");
-  });
-  for (int step = 0; step < 2 + 3; ++step)  // files, channels, each channel's parameters
-    dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmbNext"); });
-  dialogs::Script::PushModal([](QDialog* d) { Click(d, "cmdOK"); });
-  dialogs::Script::Push(vbOK);  // open the protocol
-  mnuReportMaster_Click();
+  RunWizard(3);
   ASSERT_EQ(opened, QStringList{report});
   {
     const QJsonObject cells = openpyxl::Cells(report);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <atomic>
 #include <limits>
 #include <new>
@@ -95,6 +96,13 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
 }
 
 namespace {
+// Four floats side by side (the compiler's vector type), read from anywhere.
+typedef float Four __attribute__((vector_size(16)));
+Four LoadFour(const float* p) {
+  Four v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
 // Stored point (counted from frame 0) of fine point g, rounded down.
 std::int64_t Below(std::int64_t g, std::int64_t up) { return g >= 0 ? g / up : -((-g + up - 1) / up); }
 }  // namespace
@@ -118,14 +126,33 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
   std::vector<float> sum(static_cast<std::size_t>(m));
   for (std::int64_t j = 0; j < m; ++j)
     fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)] * q;
+  const std::int64_t taps = 2 * reach_;
   for (std::int64_t p = 1; p < up_; ++p) {
-    const float* h = taps_.data() + (p - 1) * 2 * reach_;
-    std::fill(sum.begin(), sum.end(), 0.0f);
+    const float* h = taps_.data() + (p - 1) * taps;
     float* out = sum.data();
-    for (std::int64_t k = 0; k < 2 * reach_; ++k) {
-      const float hk = h[k];
-      const float* x = points.data() + k;
-      for (std::int64_t j = 0; j < m; ++j) out[j] += hk * x[j];
+    // Sixteen sums at a time kept in registers over all the taps, each added to in the taps' order.
+    constexpr std::int64_t kLanes = 16;
+    std::int64_t j0 = 0;
+    for (; j0 + kLanes <= m; j0 += kLanes) {
+      Four a0{}, a1{}, a2{}, a3{};
+      const float* x = points.data() + j0;
+      for (std::int64_t k = 0; k < taps; ++k) {
+        const float hk = h[k];
+        const Four w = {hk, hk, hk, hk};
+        a0 += w * LoadFour(x + k);
+        a1 += w * LoadFour(x + k + 4);
+        a2 += w * LoadFour(x + k + 8);
+        a3 += w * LoadFour(x + k + 12);
+      }
+      std::memcpy(out + j0, &a0, sizeof a0);
+      std::memcpy(out + j0 + 4, &a1, sizeof a1);
+      std::memcpy(out + j0 + 8, &a2, sizeof a2);
+      std::memcpy(out + j0 + 12, &a3, sizeof a3);
+    }
+    for (std::int64_t j = j0; j < m; ++j) {
+      float acc = 0.0f;
+      for (std::int64_t k = 0; k < taps; ++k) acc += h[k] * points[static_cast<std::size_t>(j + k)];
+      out[j] = acc;
     }
     for (std::int64_t j = 0; j < m; ++j) fine[static_cast<std::size_t>(j * up_ + p)] = out[j] * q;
   }

@@ -108,7 +108,9 @@ struct Locked {
     auto j = static_cast<std::int64_t>(std::floor(u));
     const double t = u - static_cast<double>(j);
     const std::vector<double>& y = table[which];
-    auto at = [&](std::int64_t i) { return y[static_cast<std::size_t>(((i % size) + size) % size)]; };
+    // The table's size is a power of two: a point's place in the period is its low bits.
+    const std::int64_t mask = size - 1;
+    auto at = [&](std::int64_t i) { return y[static_cast<std::size_t>(i & mask)]; };
     const double p0 = at(j - 1), p1 = at(j), p2 = at(j + 1), p3 = at(j + 2);
     return -t * (t - 1.0) * (t - 2.0) / 6.0 * p0 + (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0 * p1 -
            (t + 1.0) * t * (t - 2.0) / 2.0 * p2 + (t + 1.0) * t * (t - 1.0) / 6.0 * p3;

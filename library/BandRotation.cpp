@@ -58,8 +58,10 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
   if (ks.empty())
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
-  std::vector<std::complex<double>> sum(h, 0.0), z(h), step(h);
   if (!(weights > 0.0)) return out;
+  // The lines' sums and rotations side by side (real parts, then imaginary), so a point's step
+  // runs over all the lines at once.
+  std::vector<double> sumRe(h, 0.0), sumIm(h, 0.0), zRe(h), zIm(h), stepRe(h), stepIm(h);
   const double angle = 2.0 * kPi * static_cast<double>(d) / period;
   for (std::int64_t j = 0; j < count;) {
     // A block from a fresh start, so the rotations do not drift.
@@ -67,18 +69,31 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     const double phase = 2.0 * kPi * (static_cast<double>(j * d) - origin) / period;
     for (std::size_t i = 0; i < h; ++i) {
       const auto k = static_cast<double>(ks[i]);
-      z[i] = std::polar(1.0, k * phase);
-      step[i] = std::polar(1.0, k * angle);
+      const std::complex<double> z = std::polar(1.0, k * phase), step = std::polar(1.0, k * angle);
+      zRe[i] = z.real();
+      zIm[i] = z.imag();
+      stepRe[i] = step.real();
+      stepIm[i] = step.imag();
     }
+    double* __restrict sr = sumRe.data();
+    double* __restrict si = sumIm.data();
+    double* __restrict zr = zRe.data();
+    double* __restrict zi = zIm.data();
+    const double* __restrict tr = stepRe.data();
+    const double* __restrict ti = stepIm.data();
     for (; j < end; ++j) {
       const double v = wx[static_cast<std::size_t>(j)];
       for (std::size_t i = 0; i < h; ++i) {
-        const double zr = z[i].real(), zi = z[i].imag(), sr = step[i].real(), si = step[i].imag();
-        sum[i] = std::complex<double>(sum[i].real() + v * zr, sum[i].imag() + v * zi);
-        z[i] = std::complex<double>(zr * sr - zi * si, zr * si + zi * sr);
+        const double a = zr[i], b = zi[i];
+        sr[i] += v * a;
+        si[i] += v * b;
+        zr[i] = a * tr[i] - b * ti[i];
+        zi[i] = a * ti[i] + b * tr[i];
       }
     }
   }
+  std::vector<std::complex<double>> sum(h);
+  for (std::size_t i = 0; i < h; ++i) sum[i] = std::complex<double>(sumRe[i], sumIm[i]);
   out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
   for (std::size_t i = 0; i < h; ++i) {
     out.energy += std::norm(sum[i]);

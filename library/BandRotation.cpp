@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "BandFilter.h"
 
@@ -47,6 +48,15 @@ double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
 }
 
+// Two doubles side by side (the compiler's vector type), read from and written to anywhere.
+typedef double Two __attribute__((vector_size(16)));
+Two LoadTwo(const double* p) {
+  Two v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+void StoreTwo(double* p, Two v) { std::memcpy(p, &v, sizeof v); }
+
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
 // wx: the points less their weighted mean, times their weight; weights: the weights' sum.
@@ -59,14 +69,16 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
   if (!(weights > 0.0)) return out;
-  // The lines' sums and rotations side by side (real parts, then imaginary), so a point's step
-  // runs over all the lines at once.
-  std::vector<double> sumRe(h, 0.0), sumIm(h, 0.0), zRe(h), zIm(h), stepRe(h), stepIm(h);
+  // The lines' sums and rotations side by side, four lines at a time kept in registers over a
+  // block of points (a line's sums and steps are its own: the lines' order changes nothing).
+  const std::size_t groups = (h + 3) / 4;
+  std::vector<double> sumRe(4 * groups, 0.0), sumIm(4 * groups, 0.0), zRe(4 * groups, 0.0),
+      zIm(4 * groups, 0.0), stepRe(4 * groups, 1.0), stepIm(4 * groups, 0.0);
   const double angle = 2.0 * kPi * static_cast<double>(d) / period;
-  for (std::int64_t j = 0; j < count;) {
+  for (std::int64_t j0 = 0; j0 < count;) {
     // A block from a fresh start, so the rotations do not drift.
-    const std::int64_t end = std::min(count, j + 4096);
-    const double phase = 2.0 * kPi * (static_cast<double>(j * d) - origin) / period;
+    const std::int64_t end = std::min(count, j0 + 4096);
+    const double phase = 2.0 * kPi * (static_cast<double>(j0 * d) - origin) / period;
     for (std::size_t i = 0; i < h; ++i) {
       const auto k = static_cast<double>(ks[i]);
       const std::complex<double> z = std::polar(1.0, k * phase), step = std::polar(1.0, k * angle);
@@ -75,22 +87,33 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
       stepRe[i] = step.real();
       stepIm[i] = step.imag();
     }
-    double* __restrict sr = sumRe.data();
-    double* __restrict si = sumIm.data();
-    double* __restrict zr = zRe.data();
-    double* __restrict zi = zIm.data();
-    const double* __restrict tr = stepRe.data();
-    const double* __restrict ti = stepIm.data();
-    for (; j < end; ++j) {
-      const double v = wx[static_cast<std::size_t>(j)];
-      for (std::size_t i = 0; i < h; ++i) {
-        const double a = zr[i], b = zi[i];
-        sr[i] += v * a;
-        si[i] += v * b;
-        zr[i] = a * tr[i] - b * ti[i];
-        zi[i] = a * ti[i] + b * tr[i];
+    for (std::size_t g = 0; g < groups; ++g) {
+      const std::size_t at = 4 * g;
+      Two sr0 = LoadTwo(&sumRe[at]), sr1 = LoadTwo(&sumRe[at + 2]);
+      Two si0 = LoadTwo(&sumIm[at]), si1 = LoadTwo(&sumIm[at + 2]);
+      Two zr0 = LoadTwo(&zRe[at]), zr1 = LoadTwo(&zRe[at + 2]);
+      Two zi0 = LoadTwo(&zIm[at]), zi1 = LoadTwo(&zIm[at + 2]);
+      const Two tr0 = LoadTwo(&stepRe[at]), tr1 = LoadTwo(&stepRe[at + 2]);
+      const Two ti0 = LoadTwo(&stepIm[at]), ti1 = LoadTwo(&stepIm[at + 2]);
+      for (std::int64_t j = j0; j < end; ++j) {
+        const double x = wx[static_cast<std::size_t>(j)];
+        const Two v = {x, x};
+        sr0 += v * zr0;
+        sr1 += v * zr1;
+        si0 += v * zi0;
+        si1 += v * zi1;
+        const Two a0 = zr0, a1 = zr1;
+        zr0 = a0 * tr0 - zi0 * ti0;
+        zr1 = a1 * tr1 - zi1 * ti1;
+        zi0 = a0 * ti0 + zi0 * tr0;
+        zi1 = a1 * ti1 + zi1 * tr1;
       }
+      StoreTwo(&sumRe[at], sr0);
+      StoreTwo(&sumRe[at + 2], sr1);
+      StoreTwo(&sumIm[at], si0);
+      StoreTwo(&sumIm[at + 2], si1);
     }
+    j0 = end;
   }
   std::vector<std::complex<double>> sum(h);
   for (std::size_t i = 0; i < h; ++i) sum[i] = std::complex<double>(sumRe[i], sumIm[i]);

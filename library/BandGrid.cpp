@@ -163,22 +163,35 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
                                   std::int64_t lo, std::int64_t hi) {
   auto at = [&](std::int64_t g) { return static_cast<double>(fine[g - base]); };
   Extremes e{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
-  for (std::int64_t g = from; g <= to; ++g) {
-    const double b = at(g);
-    double top = b, bottom = b;
-    if (g > lo && g < hi) {
-      const double a = at(g - 1), c = at(g + 1);
+  // The points with both neighbours in the range read the parabola through them; the others
+  // (at most one at either end) read as they are.
+  const std::int64_t first = std::max(from, lo + 1), last = std::min(to, hi - 1);
+  for (std::int64_t g = from; g <= to && g < first; ++g) {
+    e.top = std::max(e.top, at(g));
+    e.bottom = std::min(e.bottom, at(g));
+  }
+  if (first <= last) {
+    double a = at(first - 1), b = at(first);
+    double top = e.top, bottom = e.bottom;
+    for (std::int64_t g = first; g <= last; ++g) {
+      const double c = at(g + 1);
+      // Both ends' values and the vertex are made without a branch, then the one that holds picked.
       const double curve = a - 2.0 * b + c;
       const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
-      if (curve != 0.0 && (peak || trough)) {
-        const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
-        const double vertex = b - 0.25 * (a - c) * p;
-        if (peak) top = vertex;
-        if (trough) bottom = vertex;
-      }
+      const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+      const double vertex = b - 0.25 * (a - c) * p;
+      const bool bends = curve != 0.0;
+      top = std::max(top, bends && peak ? vertex : b);
+      bottom = std::min(bottom, bends && trough ? vertex : b);
+      a = b;
+      b = c;
     }
-    e.top = std::max(e.top, top);
-    e.bottom = std::min(e.bottom, bottom);
+    e.top = top;
+    e.bottom = bottom;
+  }
+  for (std::int64_t g = std::max(from, last + 1); g <= to; ++g) {
+    e.top = std::max(e.top, at(g));
+    e.bottom = std::min(e.bottom, at(g));
   }
   return e;
 }

@@ -164,7 +164,7 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
   auto at = [&](std::int64_t g) { return static_cast<double>(fine[g - base]); };
   Extremes e{-std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity()};
   // The points with both neighbours in the range read the parabola through them; the others
-  // (at most one at either end) read as they are.
+  // (the range's ends) read as they are.
   const std::int64_t first = std::max(from, lo + 1), last = std::min(to, hi - 1);
   for (std::int64_t g = from; g <= to && g < first; ++g) {
     e.top = std::max(e.top, at(g));
@@ -175,14 +175,17 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
     double top = e.top, bottom = e.bottom;
     for (std::int64_t g = first; g <= last; ++g) {
       const double c = at(g + 1);
-      // Both ends' values and the vertex are made without a branch, then the one that holds picked.
+      double high = b, low = b;
       const double curve = a - 2.0 * b + c;
       const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
-      const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
-      const double vertex = b - 0.25 * (a - c) * p;
-      const bool bends = curve != 0.0;
-      top = std::max(top, bends && peak ? vertex : b);
-      bottom = std::min(bottom, bends && trough ? vertex : b);
+      if (curve != 0.0 && (peak || trough)) {
+        const double p = std::clamp(0.5 * (a - c) / curve, -0.5, 0.5);
+        const double vertex = b - 0.25 * (a - c) * p;
+        if (peak) high = vertex;
+        if (trough) low = vertex;
+      }
+      top = std::max(top, high);
+      bottom = std::min(bottom, low);
       a = b;
       b = c;
     }

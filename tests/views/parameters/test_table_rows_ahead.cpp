@@ -67,7 +67,8 @@ class TableRowsAhead : public ParametersFixture {
     if (inlineRows) ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 40);
     frmViewTable* w = frmViewTable::Load();
     w->resize(900, 400);
-    w->BuildData();
+    // Built once: a second build could take rows the worker has finished.
+    if (!w->RowsPending()) w->BuildData();
     ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
     return w;
   }

@@ -148,6 +148,14 @@ bool IsHarmonic(Cell cell) {
          cell == Cell::HarmonicAmplitudeStandard || cell == Cell::HarmonicPhase;
 }
 
+bool ReadsResults(Cell cell, std::int32_t type) {
+  if (type == 7 && (cell == Cell::TemperatureMax || cell == Cell::TemperatureMean)) return true;
+  return IsHarmonic(cell) || cell == Cell::RunoutBand || cell == Cell::RunoutOffset || cell == Cell::Sko ||
+         cell == Cell::BandMean;
+}
+
+QString PendingText() { return QStringLiteral("…"); }
+
 bool ShowsName(Cell cell) {
   return cell == Cell::Text || cell == Cell::Place || cell == Cell::Direct || cell == Cell::SensorName;
 }

@@ -90,6 +90,13 @@ QString HeaderWords(const QString& header);
 bool ShowsName(Cell cell);
 // Whether a column shows the first harmonic (its amplitude or its phase).
 bool IsHarmonic(Cell cell);
+// Whether a column of a set of `type` reads its row's channel results
+// (the bands, the harmonic, the spread, the offset, a temperature row's
+// maximum and mean over its zero code): while the row's results are being
+// computed it shows PendingText.
+bool ReadsResults(Cell cell, std::int32_t type);
+// The text of a cell whose value is still being computed.
+QString PendingText();
 
 // The widths (pixels) of columns that share `avail` pixels. Each column
 // has three widths, each at least the one before: its least (a name

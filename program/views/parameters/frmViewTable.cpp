@@ -11,11 +11,13 @@
 #include <QProxyStyle>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 
 #include "common/rounding.h"
 #include "compute/ChannelResults.h"
+#include "compute/ChannelResultsAhead.h"
 #include "core/TextSizes.h"
 #include "core/modCommands.h"
 #include "core/modViewHooks.h"
@@ -69,7 +71,8 @@ double SmallestTableFontPoints() {
 
 }  // namespace
 
-frmViewTable::frmViewTable(QWidget* /*owner*/) : QWidget(nullptr) {
+frmViewTable::frmViewTable(QWidget* /*owner*/)
+    : QWidget(nullptr), rows_(std::make_unique<ChannelResultsAhead>()) {
   setObjectName(QStringLiteral("frmViewTable"));
   setProperty("Tag", QStringLiteral("ViewTable"));
   setWindowTitle(QStringLiteral("Таблица"));
@@ -97,6 +100,18 @@ frmViewTable::frmViewTable(QWidget* /*owner*/) : QWidget(nullptr) {
   MSFlexGrid1->setFont(font);
 
   RegisterViewHook(ViewHook::TableBuildData, this, [this](int) { BuildData(); });
+  // The rows computed on a worker: the table rebuilds itself once they are
+  // there.
+  rowsWatch_ = new QTimer(this);
+  rowsWatch_->setInterval(20);
+  connect(rowsWatch_, &QTimer::timeout, this, [this] {
+    if (!rows_->Pending()) {
+      rowsWatch_->stop();
+    } else if (rows_->Ready()) {
+      rowsWatch_->stop();
+      BuildData();
+    }
+  });
 
   TableReset();
   // The first build comes with the first layout (the resize event).
@@ -255,19 +270,31 @@ void frmViewTable::BuildData() {
   // Each row's values come with the row; the active channel's are put into
   // the shared results (computed after the others, so that they are its
   // own whether it is listed or not), which no other row touches.
-  const std::vector<ChannelResults> results =
-      set->accountsParameters ? AccountChannelResults(listed, active) : std::vector<ChannelResults>{};
+  std::vector<ChannelResults> results;
+  bool pending = false;
+  if (set->accountsParameters) {
+    std::optional<std::vector<ChannelResults>> rows = RowResults(listed, active);
+    pending = !rows;
+    if (rows) results = std::move(*rows);
+  } else {
+    rows_->Drop();
+  }
   for (std::size_t r = 0; r < listed.size(); ++r) {
     const std::int32_t channel = listed[r];
     const ChannelResults* own = results.empty() ? nullptr : &results[r];
     // A temperature row's maximum and mean over the frames of its begin
     // and end values.
     const table::RangeMaxima maxima =
-        type == 7 ? table::AccountRangeMaxima(channel, range, own ? own->zeroCode : ChannelZeroCode(channel))
-                  : table::RangeMaxima{};
+        type == 7 && !pending
+            ? table::AccountRangeMaxima(channel, range, own ? own->zeroCode : ChannelZeroCode(channel))
+            : table::RangeMaxima{};
     const int row = static_cast<int>(r) + 1;
     for (std::int32_t k = 0; k < GridCols; ++k) {
       const table::Column& column = set->columns[static_cast<std::size_t>(k)];
+      if (pending && table::ReadsResults(column.cell, type)) {
+        SetCell(row, k, table::PendingText());
+        continue;
+      }
       SetCell(row, k, table::CellText(column, channel, row, range, type == 7 ? &maxima : nullptr, own),
               table::CellTip(column, channel, own));
     }
@@ -275,6 +302,27 @@ void frmViewTable::BuildData() {
   FitColumns(*set, preferred);
   MSFlexGrid1->viewport()->update();
 }
+
+std::optional<std::vector<ChannelResults>> frmViewTable::RowResults(const std::vector<std::int32_t>& listed,
+                                                                    std::int32_t active) {
+  // What the worker computed, when it is still the rows' own (else it is
+  // let go and the rows are computed anew).
+  if (rows_->Ready())
+    if (std::optional<std::vector<ChannelResults>> taken = rows_->Take(listed, active)) return taken;
+  if (rows_->Pending() && rows_->Holds(listed, active)) {
+    rowsWatch_->start();
+    return std::nullopt;
+  }
+  if (!ChannelResultsAhead::WorthAWorker(RecordedFrameCount(), listed.size() + 1)) {
+    rows_->Drop();
+    return AccountChannelResults(listed, active);
+  }
+  rows_->Start(listed, active);
+  rowsWatch_->start();
+  return std::nullopt;
+}
+
+bool frmViewTable::RowsPending() const { return rows_->Pending(); }
 
 int frmViewTable::GridInnerWidth() const {
   const int frame = 2 * MSFlexGrid1->frameWidth();

@@ -10,12 +10,17 @@
 #include <QStringList>
 #include <QWidget>
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/FormHost.h"
 #include "model/modGlobalWindows.h"
 
 class QTableWidget;
+class QTimer;
+class ChannelResultsAhead;
+struct ChannelResults;
 namespace table {
 struct ColumnSet;
 }
@@ -41,7 +46,12 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   // Rebuilds the whole table for the type of the active channel, each row
   // from its channel's results (AccountChannelResults); the shared results
   // are the active channel's afterwards, and no other row touches them.
+  // Over a large record the results are computed on a kept worker: their
+  // cells show "…" until they come, and the table then rebuilds itself
+  // (results over an older record or other inputs are never shown).
   void BuildData();
+  // Whether the rows' results are still being computed (tests).
+  bool RowsPending() const;
   // Every cell, row by row, each followed by a tab, each row by CR LF, as
   // plain text on the clipboard.
   void CopyToClipboard();
@@ -80,4 +90,11 @@ class frmViewTable : public QWidget, public SingleForm<frmViewTable, &ViewTableL
   // with "…". Sets the header row's height.
   void FitColumns(const table::ColumnSet& set, const std::vector<int>& preferred);
   void SetCell(int row, int col, const QString& text, const QString& tip = QString());
+  // The rows' results when they are there (taken from the worker, or
+  // computed here over a small record); nothing while they are computed.
+  std::optional<std::vector<ChannelResults>> RowResults(const std::vector<std::int32_t>& listed,
+                                                        std::int32_t active);
+
+  std::unique_ptr<ChannelResultsAhead> rows_;
+  QTimer* rowsWatch_ = nullptr;  // turns while rows_ is pending
 };

@@ -45,6 +45,7 @@
 #include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
+#include <QTest>
 #include <cstdio>
 
 #include "../reports/report_fixture.h"
@@ -54,6 +55,7 @@
 #include "core/FormHost.h"
 #include "core/UnloadViewForms.h"
 #include "core/modRefresh.h"
+#include "datafiles/modFileCommands.h"
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "acquisition/frmStatusFileRecord.h"
@@ -200,10 +202,17 @@ class WindowFit : public mainfixture::MainWindowTest {
     }
   }
 
+  // The event loop turned until what was posted has run. An open (a recent
+  // file) ends in pieces on timers, its views arranged in one of them: its
+  // windows are looked at once it has ended, however slowly the timers come.
   static void Flush() {
     QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();
+    if (OpenPending()) {
+      EXPECT_TRUE(QTest::qWaitFor([] { return !OpenPending(); }, 600'000)) << "an open never ended";
+      QCoreApplication::processEvents();
+    }
   }
 
   QString Prefix() const { return size_ == Size::Large ? QStringLiteral("11pt") : QStringLiteral("9pt"); }

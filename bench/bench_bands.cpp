@@ -7,7 +7,8 @@
 // again_s, the first view again; first_cpu_s, view_cpu_s, again_cpu_s, the calling thread's CPU
 // time in each (the spectrum shares its transform with the library's crew, whose threads' time is
 // not in it); first_field_cpu_s, view_field_cpu_s, that time in the volume field calls alone
-// (the bands; the spectrum left out); rss_kept_mib, the resident memory the first pass left (over
+// (the bands; the spectrum left out); first_field_s, the wall time of those calls in the first
+// pass (the library's crew takes shares of a band's making); rss_kept_mib, the resident memory the first pass left (over
 // the resident before it, the record's own buffer counted in neither); peak_mib, the process's
 // peak resident over that same baseline; rss_after_mib, the resident left after the record went
 // (every channel's codes changed and one row read over the new record, so what was kept for the
@@ -97,8 +98,10 @@ double ThreadCpu() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// The calling thread's CPU time in the volume field calls (the bands), summed over rows.
+// The calling thread's CPU time and the wall time in the volume field calls (the bands), summed
+// over rows.
 double g_fieldCpu = 0.0;
+double g_fieldWall = 0.0;
 
 // One row: the channel's spectrum over the view, then its volume field.
 void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t* band) {
@@ -112,11 +115,13 @@ void Row(Record& r, std::int32_t channel, std::int32_t viewBegin, std::int32_t v
   std::int32_t maxValues[4] = {}, meanValues[4] = {};
   double deviation = 0.0;
   const double c0 = ThreadCpu();
+  const auto t0 = Clock::now();
   AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), viewBegin, viewEnd, 0,
                      0, r.signal.data(), maxValues, meanValues, &deviation, kFrames, r.re.data(), r.im.data(),
                      r.reCopy.data(), r.imCopy.data(), step, lines, 480.0, kFrames, marks, r.marks.data(),
                      r.valueList.data());
   g_fieldCpu += ThreadCpu() - c0;
+  g_fieldWall += Seconds(t0, Clock::now());
   for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
 }
 
@@ -125,6 +130,7 @@ double Table(Record& r, std::int32_t viewBegin, std::int32_t viewEnd, std::int32
   const auto t0 = Clock::now();
   const double c0 = ThreadCpu();
   g_fieldCpu = 0.0;
+  g_fieldWall = 0.0;
   for (std::int32_t c = 1; c <= kCh; ++c) Row(r, c, viewBegin, viewEnd, band);
   *cpu = ThreadCpu() - c0;
   return Seconds(t0, Clock::now());
@@ -148,11 +154,13 @@ void BM_TableBands(benchmark::State& state) {
   }
   const double rss0 = StatusMib("VmRSS");
   double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0, firstField = 0.0, viewField = 0.0;
+  double firstFieldWall = 0.0;
   double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
     first = Table(r, 1, kFrames, band, &firstCpu);
     firstField = g_fieldCpu;
+    firstFieldWall = g_fieldWall;
     kept = StatusMib("VmRSS") - rss0;
     bands = BandsKeptMib();
     peak = StatusMib("VmHWM") - rss0;
@@ -172,6 +180,7 @@ void BM_TableBands(benchmark::State& state) {
   state.counters["view_cpu_s"] = viewCpu;
   state.counters["again_cpu_s"] = againCpu;
   state.counters["first_field_cpu_s"] = firstField;
+  state.counters["first_field_s"] = firstFieldWall;
   state.counters["view_field_cpu_s"] = viewField;
   state.counters["again_s"] = again;
   state.counters["rss_kept_mib"] = kept;

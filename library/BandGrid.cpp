@@ -10,18 +10,22 @@
 #include <limits>
 #include <new>
 
+#include "ShareCrew.h"
+#include "common/rounding.h"
+
 namespace kelvora::bands {
 namespace {
 
 constexpr double kPi = 3.14159265358979323846;
-// Fine points a block whose extremes are made with the band.
-constexpr std::int64_t kBlock = 256;
+// A block of fine points, whose extremes are made with the band, spans this many seconds (at
+// least kLeastBlock fine points): a read of a revolution (80 ms and more) makes the points of the
+// blocks its ends cut and reads the blocks between; the extremes cost 8 bytes a block.
+constexpr double kBlockSeconds = 0.032;
+constexpr std::int64_t kLeastBlock = 32;
 // The largest stored value's code (16 bits with room for the interpolation's overshoot).
 constexpr double kTopCode = 30000.0;
 // Every grid made gets an identity of its own (the fine points a thread keeps are known by it).
 std::atomic<std::uint64_t> g_gridIdentities{0};
-// Fine points made at a time for the reads of part of a block.
-constexpr std::int64_t kNearRun = 64 * kBlock;
 // The narrowest transition of the interpolation, as a share of the stored points' rate.
 constexpr double kLeastTransition = 0.04;
 
@@ -46,7 +50,7 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
     stored_.resize(static_cast<std::size_t>(n));
     for (std::int64_t j = 0; j < n; ++j)
       stored_[static_cast<std::size_t>(j)] =
-          static_cast<std::int16_t>(std::lround(values[static_cast<std::size_t>(j)] / quantum_));
+          static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / quantum_));
     up_ = 1;
     while (rate * static_cast<double>(up_) < fineRate) up_ *= 2;
     // A windowed sinc whose transition (4 / reach of the stored rate, centred on its half) lies
@@ -72,23 +76,36 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
     identity_ = ++g_gridIdentities;
-    const std::int64_t blocks = (fineCount_ + kBlock - 1) / kBlock;
+    block_ = std::max(kLeastBlock,
+                      static_cast<std::int64_t>(std::ceil(kBlockSeconds * rate * static_cast<double>(up_))));
+    const std::int64_t blocks = (fineCount_ + block_ - 1) / block_;
     blockTop_.resize(static_cast<std::size_t>(blocks));
     blockBottom_.resize(static_cast<std::size_t>(blocks));
-    // The blocks' extremes, a run of blocks' fine points at a time.
-    constexpr std::int64_t kRun = 64;
-    std::vector<float> fine;
-    for (std::int64_t b0 = 0; b0 < blocks; b0 += kRun) {
-      const std::int64_t b1 = std::min(blocks, b0 + kRun) - 1;
-      const std::int64_t first = b0 * kBlock - 1, last = std::min(fineCount_ - 1, (b1 + 1) * kBlock - 1) + 1;
-      const std::int64_t base = FineRange(first, last, fine);
-      for (std::int64_t b = b0; b <= b1; ++b) {
-        const Extremes e =
-            Scan(fine.data(), base, b * kBlock, std::min(fineCount_ - 1, (b + 1) * kBlock - 1), first, last);
-        blockTop_[static_cast<std::size_t>(b)] = static_cast<float>(e.top);
-        blockBottom_[static_cast<std::size_t>(b)] = static_cast<float>(e.bottom);
+    // The blocks' extremes, a run of blocks' fine points at a time, the runs in shares with the
+    // library's crew (each block's extremes are made alike on any thread).
+    const std::int64_t run = std::max<std::int64_t>(1, 16384 / block_);
+    const std::int64_t runs = (blocks + run - 1) / run;
+    std::atomic<bool> outOfRoom{false};
+    auto share = [&](std::size_t r) {
+      try {
+        thread_local std::vector<float> fine;
+        const auto b0 = static_cast<std::int64_t>(r) * run;
+        const std::int64_t b1 = std::min(blocks, b0 + run) - 1;
+        const std::int64_t first = b0 * block_ - 1,
+                           last = std::min(fineCount_ - 1, (b1 + 1) * block_ - 1) + 1;
+        const std::int64_t base = FineRange(first, last, fine);
+        for (std::int64_t b = b0; b <= b1; ++b) {
+          const Extremes e = Scan(fine.data(), base, b * block_,
+                                  std::min(fineCount_ - 1, (b + 1) * block_ - 1), first, last);
+          blockTop_[static_cast<std::size_t>(b)] = static_cast<float>(e.top);
+          blockBottom_[static_cast<std::size_t>(b)] = static_cast<float>(e.bottom);
+        }
+      } catch (const std::bad_alloc&) {
+        outOfRoom = true;
       }
-    }
+    };
+    ShareOut(static_cast<std::size_t>(runs), share);
+    if (outOfRoom) return false;
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -120,10 +137,12 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
   }
   // The stored points the phases read, and each phase's sums over them (a tap at a time, so the
   // sums run side by side).
-  std::vector<float> points(static_cast<std::size_t>(m + 2 * reach_));
+  // Kept on the thread from call to call (a read of a revolution makes a few dozen points).
+  thread_local std::vector<float> points, sum;
+  points.resize(static_cast<std::size_t>(m + 2 * reach_));
   const std::int16_t* s = stored_.data() + lead_ + i0 - reach_ + 1;
   for (std::size_t j = 0; j < points.size(); ++j) points[j] = static_cast<float>(s[j]);
-  std::vector<float> sum(static_cast<std::size_t>(m));
+  sum.resize(static_cast<std::size_t>(m));
   for (std::int64_t j = 0; j < m; ++j)
     fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)] * q;
   const std::int64_t taps = 2 * reach_;
@@ -171,10 +190,44 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
     e.bottom = std::min(e.bottom, at(g));
   }
   if (first <= last) {
-    double a = at(first - 1), b = at(first);
+    // A vertex lies within an eighth of |a - c| of its point (|p| <= 1/2): a point further than
+    // that below the points' highest (above their lowest) cannot give the top (the bottom). The
+    // points' highest and lowest and the largest |a - c| first, four at a time; then the vertices
+    // of the points near them, each as the one-by-one scan makes it.
+    float most = fine[first - base], least = most, steep = 0.0f;
+    std::int64_t g = first;
+    if (last - first + 1 >= 8) {
+      Four hi4 = LoadFour(fine + (g - base)), lo4 = hi4, d4 = {0.0f, 0.0f, 0.0f, 0.0f};
+      for (; g + 3 <= last; g += 4) {
+        const Four b4 = LoadFour(fine + (g - base));
+        const Four diff = LoadFour(fine + (g - 1 - base)) - LoadFour(fine + (g + 1 - base));
+        const Four size = diff < 0.0f ? -diff : diff;
+        hi4 = b4 > hi4 ? b4 : hi4;
+        lo4 = b4 < lo4 ? b4 : lo4;
+        d4 = size > d4 ? size : d4;
+      }
+      for (int i = 0; i < 4; ++i) {
+        most = std::max(most, hi4[i]);
+        least = std::min(least, lo4[i]);
+        steep = std::max(steep, d4[i]);
+      }
+    }
+    for (; g <= last; ++g) {
+      const float v = fine[g - base];
+      most = std::max(most, v);
+      least = std::min(least, v);
+      steep = std::max(steep, std::fabs(fine[g - 1 - base] - fine[g + 1 - base]));
+    }
+    // The reach with room for the rounding of the floats' difference and of the vertex.
+    const double reach =
+        0.125 * static_cast<double>(steep) * (1.0 + 1e-5) +
+        1e-12 * std::max(std::fabs(static_cast<double>(most)), std::fabs(static_cast<double>(least)));
+    const double topFrom = static_cast<double>(most) - reach, bottomTo = static_cast<double>(least) + reach;
     double top = e.top, bottom = e.bottom;
-    for (std::int64_t g = first; g <= last; ++g) {
-      const double c = at(g + 1);
+    for (g = first; g <= last; ++g) {
+      const double b = at(g);
+      if (b < topFrom && b > bottomTo) continue;
+      const double a = at(g - 1), c = at(g + 1);
       double high = b, low = b;
       const double curve = a - 2.0 * b + c;
       const bool peak = b >= a && b >= c, trough = b <= a && b <= c;
@@ -186,8 +239,6 @@ BandGrid::Extremes BandGrid::Scan(const float* fine, std::int64_t base, std::int
       }
       top = std::max(top, high);
       bottom = std::min(bottom, low);
-      a = b;
-      b = c;
     }
     e.top = top;
     e.bottom = bottom;
@@ -206,8 +257,8 @@ double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
   double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
   std::int64_t g = from;
   while (g <= to) {
-    const std::int64_t b = g / kBlock;
-    const std::int64_t begin = b * kBlock, end = begin + kBlock - 1;
+    const std::int64_t b = g / block_;
+    const std::int64_t begin = b * block_, end = begin + block_ - 1;
     if (begin > from && end < to && end < fineCount_) {
       // A whole block with its neighbours in the range: its extremes as made.
       top = std::max(top, static_cast<double>(blockTop_[static_cast<std::size_t>(b)]));
@@ -227,8 +278,8 @@ double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
 }
 
 namespace {
-// The fine points of the last run of blocks read on this thread: views read one after another
-// (a view's revolutions in turn) find theirs made.
+// The fine points last made on this thread for a read of part of a block: views read one after
+// another (a view's revolutions in turn) find theirs made.
 struct NearRun {
   std::uint64_t grid = 0;  // the grid's identity (0: none)
   std::int64_t base = 0, last = -1;
@@ -243,8 +294,10 @@ NearRun& NearOfThisThread() {
 const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t* base) const {
   NearRun& run = NearOfThisThread();
   if (run.grid != identity_ || first < run.base || last > run.last) {
-    // A run of blocks from `first` on (as far as the grid's points reach), at least to `last`.
-    const std::int64_t end = std::max(last, std::min(fineCount_, first + kNearRun));
+    // The points from `first` to `last` and on over a block (as far as the grid's points reach):
+    // to the end of the block a read's end cuts and its right neighbour, where the next
+    // revolution's read begins.
+    const std::int64_t end = std::max(last, std::min(fineCount_, first + block_ + 1));
     run.base = FineRange(first, end, run.fine);
     run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
     run.grid = identity_;

@@ -55,7 +55,8 @@ class BandGrid {
   std::int64_t reach_ = 0;   // stored points on either side the interpolation reads
   std::vector<float> taps_;  // phase p (1..up-1): taps 2 x reach for points i-reach+1..i+reach
   std::int64_t fineCount_ = 0;
-  std::vector<float> blockTop_, blockBottom_;  // per kBlock fine points
+  std::int64_t block_ = 64;                    // fine points a block
+  std::vector<float> blockTop_, blockBottom_;  // per block
 };
 
 }  // namespace kelvora::bands

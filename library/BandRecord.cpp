@@ -11,6 +11,7 @@
 
 #include "BandRotation.h"
 #include "FftEngine.h"
+#include "ShareCrew.h"
 #include "SampleScale.h"
 
 namespace kelvora::bands {
@@ -60,11 +61,16 @@ std::vector<double> PredictBefore(const std::vector<double>& x, std::int64_t fit
 
 // Every d-th point of x through the anti-alias low-pass passing to `pass` Hz (x itself when d = 1);
 // beyond x's ends the low-pass reads x carried on by the prediction.
-std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass) {
-  if (d == 1) return x;
+// Into `out` (its room kept by the caller), not x.
+void Decimate(const std::vector<double>& x, std::int64_t d, double rate, double pass,
+              std::vector<double>& out) {
+  if (d == 1) {
+    out = x;
+    return;
+  }
   const auto n = static_cast<std::int64_t>(x.size());
   const std::int64_t count = (n - 1) / d + 1;
-  std::vector<double> out(static_cast<std::size_t>(count));
+  out.resize(static_cast<std::size_t>(count));
   const std::vector<double> h = AliasTaps(rate, d, pass);
   const auto reach = static_cast<std::int64_t>(h.size()) - 1;
   const std::int64_t fit = std::max<std::int64_t>(2 * reach, 8 * kPredictionOrder);
@@ -75,8 +81,12 @@ std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, doubl
     if (i >= n) return after[static_cast<std::size_t>(i - n)];
     return x[static_cast<std::size_t>(i)];
   };
-  for (std::int64_t j = 0; j < count; ++j) {
-    const std::int64_t at = j * d;
+  // The inner points four at a time, each its own sum in the taps' order (the same bits as one
+  // at a time; the four sums' additions overlap).
+  const std::int64_t innerFrom = (reach + d - 1) / d, innerTo = n - reach - 1 >= 0 ? (n - reach - 1) / d : -1;
+  std::int64_t j = 0;
+  auto one = [&](std::int64_t i) {
+    const std::int64_t at = i * d;
     double s;
     if (at - reach >= 0 && at + reach < n) {
       const double* p = x.data() + at;
@@ -88,9 +98,62 @@ std::vector<double> Decimate(const std::vector<double>& x, std::int64_t d, doubl
       for (std::int64_t m = 1; m <= reach; ++m)
         s += h[static_cast<std::size_t>(m)] * (value(at + m) + value(at - m));
     }
-    out[static_cast<std::size_t>(j)] = s;
-  }
-  return out;
+    out[static_cast<std::size_t>(i)] = s;
+  };
+  // Points i..i+3, all inside.
+  auto four = [&](std::int64_t i) {
+    const double* p0 = x.data() + i * d;
+    const double* p1 = p0 + d;
+    const double* p2 = p1 + d;
+    const double* p3 = p2 + d;
+    double s0 = h[0] * p0[0], s1 = h[0] * p1[0], s2 = h[0] * p2[0], s3 = h[0] * p3[0];
+    for (std::int64_t m = 1; m <= reach; ++m) {
+      const double hm = h[static_cast<std::size_t>(m)];
+      s0 += hm * (p0[m] + p0[-m]);
+      s1 += hm * (p1[m] + p1[-m]);
+      s2 += hm * (p2[m] + p2[-m]);
+      s3 += hm * (p3[m] + p3[-m]);
+    }
+    out[static_cast<std::size_t>(i)] = s0;
+    out[static_cast<std::size_t>(i + 1)] = s1;
+    out[static_cast<std::size_t>(i + 2)] = s2;
+    out[static_cast<std::size_t>(i + 3)] = s3;
+  };
+  for (; j < std::min(count, innerFrom); ++j) one(j);
+  // The inner points in shares with the library's crew (each point made alike on any thread).
+  const std::int64_t quads = innerTo >= j ? (innerTo - j + 1) / 4 : 0;
+  const std::int64_t innerStart = j;
+  constexpr std::int64_t kShares = 8;
+  auto share = [&](std::size_t r) {
+    const std::int64_t q0 = quads * static_cast<std::int64_t>(r) / kShares;
+    const std::int64_t q1 = quads * static_cast<std::int64_t>(r + 1) / kShares;
+    for (std::int64_t q = q0; q < q1; ++q) four(innerStart + 4 * q);
+  };
+  // A short tier is not worth the crew's waking.
+  if (quads >= 4096)
+    ShareOut(static_cast<std::size_t>(kShares), share);
+  else
+    for (std::size_t r = 0; r < static_cast<std::size_t>(kShares); ++r) share(r);
+  j = innerStart + 4 * quads;
+  for (; j < count; ++j) one(j);
+}
+
+// The work arrays a thread keeps from one channel to the next.
+struct Room {
+  // A band's transform, as its pairs of points.
+  std::vector<double> re, im;
+  // A band's points before the grid takes them; before the bands, the rotation fit's weighted
+  // points.
+  std::vector<double> band;
+  // The record decimated, less its locked lines and its mean; and decimated further for bands 1
+  // and 2.
+  std::vector<double> rest, tier[2];
+};
+// Transforms of at least this many points share their steps with the library's crew.
+constexpr std::int64_t kSharedTransform = std::int64_t{1} << 18;
+Room& RoomOfThisThread() {
+  thread_local Room room;
+  return room;
 }
 
 // The rotation-locked part: one period of each band's lines (and of all of them) on a table,
@@ -101,13 +164,37 @@ struct Locked {
   double period = 0.0;  // frames a revolution
   std::int64_t size = 0;
   std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
-  double At(int which, double frame) const {
-    double phase = (frame - origin) / period;
-    phase -= std::floor(phase);
-    const double u = phase * static_cast<double>(size);
-    auto j = static_cast<std::int64_t>(std::floor(u));
-    const double t = u - static_cast<double>(j);
-    const std::vector<double>& y = table[which];
+  // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
+  // through its four nearest points: the table's place walked from point to point (taken afresh every few
+  // thousand points, so that the steps' rounding does not add up).
+  void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) const {
+    const auto count = static_cast<std::int64_t>(y.size());
+    const double n = static_cast<double>(size);
+    // The step in table points, whole periods taken off (a coarse tier steps over more than one).
+    double du = step / period;
+    du = (du - std::floor(du)) * n;
+    for (std::int64_t j0 = 0; j0 < count; j0 += 4096) {
+      const std::int64_t end = std::min(count, j0 + 4096);
+      double phase = (first + static_cast<double>(j0) * step - origin) / period;
+      phase -= std::floor(phase);
+      double u = phase * n;
+      for (std::int64_t j = j0; j < end; ++j) {
+        // u lies in [0, size): its whole part is its floor.
+        auto i = static_cast<std::int64_t>(u);
+        if (i >= size) {
+          u -= n;
+          i = static_cast<std::int64_t>(u);
+        }
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+        u += du;
+        if (u >= n) u -= n;
+      }
+    }
+  }
+
+ private:
+  // The cubic through table points j-1..j+2 (taken round the period) at j + t.
+  double Cubic(const std::vector<double>& y, std::int64_t j, double t) const {
     // The table's size is a power of two: a point's place in the period is its low bits.
     const std::int64_t mask = size - 1;
     auto at = [&](std::int64_t i) { return y[static_cast<std::size_t>(i & mask)]; };
@@ -121,7 +208,8 @@ struct Locked {
 // lines over the whole record (BandRotation.h), each wholly in the band its frequency is in.
 Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, const Revolution& revolution) {
   Locked out;
-  const RotationLines fitted = FitRotationLines(xd, d, rate, revolution, kLockedTopHz);
+  const RotationLines fitted =
+      FitRotationLines(xd, d, rate, revolution, kLockedTopHz, &RoomOfThisThread().band);
   if (!fitted.any) return out;
   const auto harmonics = static_cast<std::int64_t>(fitted.lines.size()) - 1;
   if (harmonics < 1) return out;
@@ -243,16 +331,6 @@ constexpr double kBandTopHz[kBands] = {1.3, 33.0, 210.0};
 // edge and more), so a peak read between grid points by the parabola is off by under 0.1 %.
 constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
 
-struct Room {
-  std::vector<double> re, im;
-};
-// Transforms of at least this many points share their steps with the library's crew.
-constexpr std::int64_t kSharedTransform = std::int64_t{1} << 18;
-Room& RoomOfThisThread() {
-  thread_local Room room;
-  return room;
-}
-
 // Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
 // both ends by the prediction over the reach of the band's edges and passed through the band's
 // filter; its points over the record and `*lead` more on either side into `band` (point j at
@@ -281,65 +359,63 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   }
   const auto points =
       static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(count + 2 * extend)));
-  // The transform's room is kept on this thread from one channel to the next (fresh pages cost
-  // more than the transforms); the store gives it back with the record.
+  // The extended record, real: transformed as its pairs (even point + i odd point) in half as
+  // many points. The transform's room is kept on this thread from one channel to the next (fresh
+  // pages cost more than the transforms); the store gives it back with the record.
+  const std::int64_t half = points / 2;
+  const std::int64_t span = count + 2 * extend;
+  band.resize(static_cast<std::size_t>(span));
+  for (std::int64_t s = 0; s < extend; ++s)
+    band[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
+  std::memcpy(band.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
+  for (std::int64_t s = 0; s < extend; ++s)
+    band[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
   Room& room = RoomOfThisThread();
   // Grown, never shrunk: a band of a smaller span uses its first points.
-  if (room.re.size() < static_cast<std::size_t>(points)) {
-    room.re.resize(static_cast<std::size_t>(points));
-    room.im.resize(static_cast<std::size_t>(points));
+  if (room.re.size() < static_cast<std::size_t>(half)) {
+    room.re.resize(static_cast<std::size_t>(half));
+    room.im.resize(static_cast<std::size_t>(half));
   }
   double* re = room.re.data();
   double* im = room.im.data();
-  std::fill(im, im + points, 0.0);
-  std::fill(re + extend + count + extend, re + points, 0.0);
-  for (std::int64_t s = 0; s < extend; ++s)
-    re[static_cast<std::size_t>(s)] = before[static_cast<std::size_t>(extend - 1 - s)];
-  std::memcpy(re + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
-  for (std::int64_t s = 0; s < extend; ++s)
-    re[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
+  auto at = [&](std::int64_t n) { return n < span ? band[static_cast<std::size_t>(n)] : 0.0; };
+  for (std::int64_t j = 0; j < half; ++j) {
+    re[static_cast<std::size_t>(j)] = at(2 * j);
+    im[static_cast<std::size_t>(j)] = at(2 * j + 1);
+  }
   // A long tier's transforms go in shares to the library's crew (the same bits).
-  fft::Shape forward;
-  forward.imaginaryZero = true;
-  forward.shared = points >= kSharedTransform;
-  fft::Transform(re, im, static_cast<std::size_t>(points), false, forward);
+  const bool shared = points >= kSharedTransform;
+  const auto length = static_cast<std::size_t>(points);
+  fft::RealForwardStart(re, im, length, shared);
+  fft::RealForwardSplit(re, im, length, 1, fft::RealSplitEnd(length));
   const std::vector<double>* high = LowPassLines(b, points, rate);
   if (high == nullptr) return false;
-  const std::vector<double>* low = nullptr;
+  // Lines 1 .. points/2 - 1 times the band's response (the others, their conjugates, follow):
+  // the band comes back real. Line 0 and the middle line are left out.
   if (b > 0) {
     // Both edges' lines stay in place: they are kept for the same points and rate.
     const std::vector<double>& upper = *high;
-    low = LowPassLines(b - 1, points, rate);
+    const std::vector<double>* low = LowPassLines(b - 1, points, rate);
     if (low == nullptr) return false;
-    // Lines 1 .. points/2 - 1 times the band's response, with their conjugates: the band comes
-    // back real. Line 0 and the middle line are left out.
-    for (std::int64_t k = 1; k < points / 2; ++k) {
+    for (std::int64_t k = 1; k < half; ++k) {
       const auto i = static_cast<std::size_t>(k);
       const double r = upper[i] - (*low)[i];
       re[i] *= r;
       im[i] *= r;
     }
   } else {
-    for (std::int64_t k = 1; k < points / 2; ++k) {
+    for (std::int64_t k = 1; k < half; ++k) {
       const auto i = static_cast<std::size_t>(k);
       re[i] *= (*high)[i];
       im[i] *= (*high)[i];
     }
   }
   re[0] = im[0] = 0.0;
-  re[static_cast<std::size_t>(points / 2)] = im[static_cast<std::size_t>(points / 2)] = 0.0;
-  for (std::int64_t k = 1; k < points / 2; ++k) {
-    re[static_cast<std::size_t>(points - k)] = re[static_cast<std::size_t>(k)];
-    im[static_cast<std::size_t>(points - k)] = -im[static_cast<std::size_t>(k)];
-  }
-  fft::Shape inverse;
-  inverse.imaginaryUnused = true;
-  inverse.shared = points >= kSharedTransform;
-  fft::Transform(re, im, static_cast<std::size_t>(points), true, inverse);
+  if (!fft::RealInverse(re, im, length, 0.0, shared)) return false;
   *lead = extend;
-  band.resize(static_cast<std::size_t>(count + 2 * extend));
   const double norm = 1.0 / static_cast<double>(points);
-  for (std::size_t j = 0; j < band.size(); ++j) band[j] = re[j] * norm;
+  for (std::int64_t j = 0; j < span; ++j)
+    band[static_cast<std::size_t>(j)] = ((j & 1) == 0 ? re[j / 2] : im[j / 2]) * norm;
   return true;
 }
 
@@ -359,14 +435,14 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::int64_t d = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(rate / kTierRateFloor[2])));
   if (d == 1 && rate >= 2.0 * kHalvedRateFloor) d = 2;
   const double low = rate / static_cast<double>(d);
-  std::vector<double> rest = Decimate(x, d, rate, kTierPass[2]);
+  Room& room = RoomOfThisThread();
+  std::vector<double>& rest = room.rest;
+  Decimate(x, d, rate, kTierPass[2], rest);
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
   if (revolution.found) locked = LockedLines(rest, d, rate, revolution);
-  if (locked.any)
-    for (std::int64_t j = 0; j < count; ++j)
-      rest[static_cast<std::size_t>(j)] -= locked.At(kBands, static_cast<double>(j * d));
+  if (locked.any) locked.AddAlong(kBands, 0.0, static_cast<double>(d), -1.0, rest);
   // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
   // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
   // much longer than the rope's cycle, that cost band 2 a fifth of the rope's swing), and a drift
@@ -377,27 +453,25 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (double& v : rest) v -= my;
 
   // Band 3 from the rest itself, band 2 and band 1 each from it decimated further.
-  std::vector<double> tier = std::move(rest);
+  const std::vector<double>* tier = &rest;
   double tierRate = low;
   std::int64_t perPoint = d;
   for (int b = kBands - 1; b >= 0; --b) {
     if (b < kBands - 1) {
       const std::int64_t more =
           std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(tierRate / kTierRateFloor[b])));
-      tier = Decimate(tier, more, tierRate, kTierPass[b]);
+      Decimate(*tier, more, tierRate, kTierPass[b], room.tier[b]);
+      tier = &room.tier[b];
       tierRate /= static_cast<double>(more);
       perPoint *= more;
     }
     if (!out->valued[b]) continue;
-    std::vector<double> y;
+    // The band's points on this thread's room: the grid keeps its codes, not them.
+    std::vector<double>& y = room.band;
     std::int64_t lead = 0;
-    if (!FilterBand(b, tier, tierRate, y, &lead)) return nullptr;
-    for (std::size_t j = 0; j < y.size(); ++j) {
-      const double frame = static_cast<double>((static_cast<std::int64_t>(j) - lead) * perPoint);
-      double v = y[j];
-      if (locked.any) v += locked.At(b, frame);
-      y[j] = v;
-    }
+    if (!FilterBand(b, *tier, tierRate, y, &lead)) return nullptr;
+    if (locked.any)
+      locked.AddAlong(b, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), 1.0, y);
     if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], kGridRateFloor[b]))
       return nullptr;
   }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BandFilter.h"
+#include "ShareCrew.h"
 
 namespace kelvora::bands {
 namespace {
@@ -48,6 +49,23 @@ double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
 }
 
+// The Hann weights of points 0..count-1 into w (as HannAt): the cosine rotated from point to
+// point, taken afresh every few thousand points.
+void HannWeights(std::int64_t count, std::vector<double>& w) {
+  w.resize(static_cast<std::size_t>(count));
+  const double angle = 2.0 * kPi / static_cast<double>(count);
+  const std::complex<double> step = std::polar(1.0, angle);
+  for (std::int64_t j0 = 0; j0 < count; j0 += 4096) {
+    const std::int64_t end = std::min(count, j0 + 4096);
+    std::complex<double> z = std::polar(1.0, angle * (static_cast<double>(j0) + 0.5));
+    for (std::int64_t j = j0; j < end; ++j) {
+      w[static_cast<std::size_t>(j)] = 0.5 - 0.5 * z.real();
+      z = std::complex<double>(z.real() * step.real() - z.imag() * step.imag(),
+                               z.real() * step.imag() + z.imag() * step.real());
+    }
+  }
+}
+
 // Two doubles side by side (the compiler's vector type), read from and written to anywhere.
 typedef double Two __attribute__((vector_size(16)));
 Two LoadTwo(const double* p) {
@@ -57,9 +75,23 @@ Two LoadTwo(const double* p) {
 }
 void StoreTwo(double* p, Two v) { std::memcpy(p, &v, sizeof v); }
 
+// Points a block of the lines' sums: each block's recurrences start afresh, so that their
+// rounding does not grow over the record.
+constexpr std::int64_t kBlockPoints = 4096;
+// The shares a record's blocks go in (fewer when it has fewer blocks).
+constexpr std::int64_t kSeparateShares = 8;
+
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles) {
+  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
+}
+
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
 // wx: the points less their weighted mean, times their weight; weights: the weights' sum.
+// Each block's sum of a line is Goertzel's: the recurrence s_j = v_j + 2 cos(w) s_(j-1) - s_(j-2)
+// gives sum over the block of v_j e^(i w j) = e^(i w (L-1)) s_(L-1) - e^(i w L) s_(L-2), a
+// multiply-add a point in place of a rotation.
 Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, double origin, double period,
              std::int64_t harmonics, const std::vector<std::int64_t>& which) {
   Fit out;
@@ -69,54 +101,73 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
   if (!(weights > 0.0)) return out;
-  // The lines' sums and rotations side by side, four lines at a time kept in registers over a
-  // block of points (a line's sums and steps are its own: the lines' order changes nothing).
-  const std::size_t groups = (h + 3) / 4;
-  std::vector<double> sumRe(4 * groups, 0.0), sumIm(4 * groups, 0.0), zRe(4 * groups, 0.0),
-      zIm(4 * groups, 0.0), stepRe(4 * groups, 1.0), stepIm(4 * groups, 0.0);
-  const double angle = 2.0 * kPi * static_cast<double>(d) / period;
-  for (std::int64_t j0 = 0; j0 < count;) {
-    // A block from a fresh start, so the rotations do not drift.
-    const std::int64_t end = std::min(count, j0 + 4096);
-    const double phase = 2.0 * kPi * (static_cast<double>(j0 * d) - origin) / period;
-    for (std::size_t i = 0; i < h; ++i) {
-      const auto k = static_cast<double>(ks[i]);
-      const std::complex<double> z = std::polar(1.0, k * phase), step = std::polar(1.0, k * angle);
-      zRe[i] = z.real();
-      zIm[i] = z.imag();
-      stepRe[i] = step.real();
-      stepIm[i] = step.imag();
-    }
-    for (std::size_t g = 0; g < groups; ++g) {
-      const std::size_t at = 4 * g;
-      Two sr0 = LoadTwo(&sumRe[at]), sr1 = LoadTwo(&sumRe[at + 2]);
-      Two si0 = LoadTwo(&sumIm[at]), si1 = LoadTwo(&sumIm[at + 2]);
-      Two zr0 = LoadTwo(&zRe[at]), zr1 = LoadTwo(&zRe[at + 2]);
-      Two zi0 = LoadTwo(&zIm[at]), zi1 = LoadTwo(&zIm[at + 2]);
-      const Two tr0 = LoadTwo(&stepRe[at]), tr1 = LoadTwo(&stepRe[at + 2]);
-      const Two ti0 = LoadTwo(&stepIm[at]), ti1 = LoadTwo(&stepIm[at + 2]);
-      for (std::int64_t j = j0; j < end; ++j) {
-        const double x = wx[static_cast<std::size_t>(j)];
-        const Two v = {x, x};
-        sr0 += v * zr0;
-        sr1 += v * zr1;
-        si0 += v * zi0;
-        si1 += v * zi1;
-        const Two a0 = zr0, a1 = zr1;
-        zr0 = a0 * tr0 - zi0 * ti0;
-        zr1 = a1 * tr1 - zi1 * ti1;
-        zi0 = a0 * ti0 + zi0 * tr0;
-        zi1 = a1 * ti1 + zi1 * tr1;
+  // Eight lines at a time, their recurrences side by side in registers over a block (a line's
+  // recurrence is its own: the lines' order changes nothing). Lines past h have a coefficient of
+  // 0 and are not read.
+  const std::size_t groups = (h + 7) / 8;
+  std::vector<double> coef(8 * groups, 0.0);
+  const double cyclesAPoint = static_cast<double>(d) / period;  // of line 1
+  for (std::size_t i = 0; i < h; ++i)
+    coef[i] = 2.0 * std::cos(2.0 * kPi * static_cast<double>(ks[i]) * cyclesAPoint);
+  // The blocks in shares with the library's crew, each share's sums its own, added in the
+  // shares' order: the same bits on any number of threads.
+  const std::int64_t blocks = (count + kBlockPoints - 1) / kBlockPoints;
+  const auto shares = static_cast<std::size_t>(std::min<std::int64_t>(blocks, kSeparateShares));
+  // Every share's room made here: a share on the crew allocates nothing.
+  std::vector<std::vector<std::complex<double>>> partial(shares, std::vector<std::complex<double>>(h, 0.0));
+  std::vector<std::vector<double>> lasts(shares, std::vector<double>(8 * groups, 0.0)), befores = lasts;
+  auto share = [&](std::size_t r) {
+    std::vector<double>& last = lasts[r];
+    std::vector<double>& before = befores[r];
+    std::vector<std::complex<double>>& sum = partial[r];
+    const std::int64_t from = blocks * static_cast<std::int64_t>(r) / static_cast<std::int64_t>(shares);
+    const std::int64_t to = blocks * static_cast<std::int64_t>(r + 1) / static_cast<std::int64_t>(shares);
+    for (std::int64_t j0 = from * kBlockPoints; j0 < std::min(count, to * kBlockPoints); j0 += kBlockPoints) {
+      const std::int64_t end = std::min(count, j0 + kBlockPoints);
+      for (std::size_t g = 0; g < groups; ++g) {
+        const std::size_t at = 8 * g;
+        const Two c0 = LoadTwo(&coef[at]), c1 = LoadTwo(&coef[at + 2]), c2 = LoadTwo(&coef[at + 4]),
+                  c3 = LoadTwo(&coef[at + 6]);
+        Two a0 = {0.0, 0.0}, a1 = a0, a2 = a0, a3 = a0, b0 = a0, b1 = a0, b2 = a0, b3 = a0;
+        for (std::int64_t j = j0; j < end; ++j) {
+          const double x = wx[static_cast<std::size_t>(j)];
+          const Two v = {x, x};
+          // v - s_(j-2) is ready before c s_(j-1): one multiply and one add on each recurrence's path.
+          const Two t0 = (v - b0) + c0 * a0, t1 = (v - b1) + c1 * a1, t2 = (v - b2) + c2 * a2,
+                    t3 = (v - b3) + c3 * a3;
+          b0 = a0;
+          b1 = a1;
+          b2 = a2;
+          b3 = a3;
+          a0 = t0;
+          a1 = t1;
+          a2 = t2;
+          a3 = t3;
+        }
+        StoreTwo(&last[at], a0);
+        StoreTwo(&last[at + 2], a1);
+        StoreTwo(&last[at + 4], a2);
+        StoreTwo(&last[at + 6], a3);
+        StoreTwo(&before[at], b0);
+        StoreTwo(&before[at + 2], b1);
+        StoreTwo(&before[at + 4], b2);
+        StoreTwo(&before[at + 6], b3);
       }
-      StoreTwo(&sumRe[at], sr0);
-      StoreTwo(&sumRe[at + 2], sr1);
-      StoreTwo(&sumIm[at], si0);
-      StoreTwo(&sumIm[at + 2], si1);
+      // The block's first point lies `start` revolutions from the origin.
+      double start = (static_cast<double>(j0 * d) - origin) / period;
+      start -= std::floor(start);
+      const auto points = static_cast<double>(end - j0);
+      for (std::size_t i = 0; i < h; ++i) {
+        const auto k = static_cast<double>(ks[i]);
+        sum[i] += last[i] * Turn(k * (start + (points - 1.0) * cyclesAPoint)) -
+                  before[i] * Turn(k * (start + points * cyclesAPoint));
+      }
     }
-    j0 = end;
-  }
-  std::vector<std::complex<double>> sum(h);
-  for (std::size_t i = 0; i < h; ++i) sum[i] = std::complex<double>(sumRe[i], sumIm[i]);
+  };
+  ShareOut(shares, share);
+  std::vector<std::complex<double>> sum(h, 0.0);
+  for (const auto& p : partial)
+    for (std::size_t i = 0; i < h; ++i) sum[i] += p[i];
   out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
   for (std::size_t i = 0; i < h; ++i) {
     out.energy += std::norm(sum[i]);
@@ -400,7 +451,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
 }
 
 RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
-                               Revolution revolution, double topHz) {
+                               Revolution revolution, double topHz, std::vector<double>* room) {
   RotationLines out;
   const auto count = static_cast<std::int64_t>(x.size());
   if (!revolution.found || count < 2) return out;
@@ -411,14 +462,14 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   const double revolutions = static_cast<double>(count * d) / p0;
   const bool joint = revolutions < kJointBelowRevolutions;
   // A long record's points weighted once for every trial.
-  std::vector<double> wx;
+  std::vector<double> fresh;
+  std::vector<double>& wx = room != nullptr ? *room : fresh;
   double weights = 0.0;
   if (!joint) {
     double mean = 0.0;
-    wx.resize(static_cast<std::size_t>(count));
+    HannWeights(count, wx);
     for (std::int64_t j = 0; j < count; ++j) {
-      const double w = HannAt(j, count);
-      wx[static_cast<std::size_t>(j)] = w;
+      const double w = wx[static_cast<std::size_t>(j)];
       weights += w;
       mean += w * x[static_cast<std::size_t>(j)];
     }
@@ -447,8 +498,22 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   }
   double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
   for (int round = 0; round < 2; ++round) {
-    const Fit lo = fit(1.0 / (nu - step), strongest), mid = fit(1.0 / nu, strongest),
-              hi = fit(1.0 / (nu + step), strongest);
+    // The first round's middle is the marks' period, where the first fit read every line: its
+    // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
+    Fit mid;
+    if (round == 0) {
+      mid.ok = true;
+      mid.energy = first.energy;
+      if (!joint) {
+        const double half = 0.5 * weights;
+        mid.energy = 0.0;
+        for (const std::int64_t k : strongest)
+          mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
+      }
+    } else {
+      mid = fit(1.0 / nu, strongest);
+    }
+    const Fit lo = fit(1.0 / (nu - step), strongest), hi = fit(1.0 / (nu + step), strongest);
     if (!lo.ok || !mid.ok || !hi.ok) break;
     const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
     double move = 0.0;

@@ -34,8 +34,10 @@ struct RotationLines {
   double period = 0.0;
   std::vector<std::complex<double>> lines;  // [0] unused
 };
+// `room`: where the weighted points are made, kept by the caller from one record to the next
+// (fresh memory when null).
 RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
-                               Revolution revolution, double topHz);
+                               Revolution revolution, double topHz, std::vector<double>* room = nullptr);
 
 // A line within this share of its frequency of an edge counts as on it: the precision to which a
 // record's rotation is read.

@@ -281,6 +281,35 @@ void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t fr
 
 std::size_t RealSplitEnd(std::size_t length) { return (length / 2 + 1) / 2; }
 
+bool RealInverse(double* re, double* im, std::size_t length, double nyquist, bool shared) {
+  if (!IsPowerOfTwo(length) || length < 4) return false;
+  const std::size_t half = length / 2;
+  const Twiddles& tw = TwiddlesFor(Log2(length));
+  // Z[k] = S + i T and Z[H-k] = conj S + i conj T, S = X[k] + conj X[H-k], T = (X[k] - conj X[H-k])
+  // conj W^k (W = e^(-2 pi i / L)): the spectrum of the pairs (even point + i odd point), L times.
+  const double x0 = re[0];
+  re[0] = x0 + nyquist;
+  im[0] = x0 - nyquist;
+  for (std::size_t k = 1; k < half / 2; ++k) {
+    const std::size_t m = half - k;
+    const double ar = re[k], ai = im[k], br = re[m], bi = -im[m];  // X[k], conj X[H-k]
+    const double sr = ar + br, si = ai + bi, dr = ar - br, di = ai - bi;
+    const double wr = tw.w1r[k], wi = -tw.w1i[k];  // conj W^k
+    const double tr = dr * wr - di * wi, ti = dr * wi + di * wr;
+    re[k] = sr - ti;
+    im[k] = si + tr;
+    re[m] = sr + ti;
+    im[m] = tr - si;
+  }
+  // Line H/2 is its own partner (W^(H/2) = -i): Z = 2 conj X.
+  re[half / 2] = 2.0 * re[half / 2];
+  im[half / 2] = -2.0 * im[half / 2];
+  Shape shape;
+  shape.shared = shared;
+  Transform(re, im, half, true, shape);
+  return true;
+}
+
 bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse, bool shared) {
   if (re == nullptr || im == nullptr) return false;
   if (length < 2) return true;

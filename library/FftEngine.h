@@ -86,4 +86,10 @@ double RealForwardStart(double* re, double* im, std::size_t length, bool shared 
 void RealForwardSplit(double* re, double* im, std::size_t length, std::size_t from, std::size_t to);
 std::size_t RealSplitEnd(std::size_t length);
 
+// The inverse of RealForward for a spectrum whose record is real: re[k] + i*im[k] = X[k] for
+// k < length/2 (im[0] unused) and X[length/2] = nyquist in, the record out as RealForward takes
+// it (re[j] = x[2j], im[j] = x[2j+1]), unscaled (length times x, as Transform's inverse). A power
+// of two of at least 4 points, else false and nothing done. shared: as Shape's.
+bool RealInverse(double* re, double* im, std::size_t length, double nyquist, bool shared = false);
+
 }  // namespace kelvora::fft

@@ -124,7 +124,8 @@ void frmServiceStationaryMode::Start() {
   // The stream runs as the set-up says (the record in memory may be
   // described otherwise: a recording's last block, a measurement's rate).
   const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
-  PutSetupInGlobals();
+  const std::int32_t recordRate = FreqDesc;
+  PutStartSetupInGlobals();
   const std::int32_t rc = KelvoraCall<decltype(StartPotok)>(
       "StartPotok", std::int32_t{-1}, ChannelsOnCount, ChannelOn.data(), ChannelType.data(),
       ChannelVolume.data(), SignalDataN, &FreqDescR, MonitorBlockFrames(), std::int32_t{InputMode},
@@ -132,6 +133,7 @@ void frmServiceStationaryMode::Start() {
       std::int32_t{SynchroAdPorog}, reinterpret_cast<char*>(ModuleSerialBytes.data()), ChannelDifferential);
   if (rc != 0) {
     recordLabels.PutInGlobals();
+    FreqDesc = recordRate;
     hold_.reset();
     if (rc > 0) OutErrorE140(rc);
     return;

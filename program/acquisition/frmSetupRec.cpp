@@ -515,9 +515,9 @@ void frmSetupRec::Form_Load() {
 
   // 4.-6. File name, planned duration, buffer.
   txtSolidFileName->setText(Edit.SolidFileName.trimmed());
-  FillTimeList(cmbRecTimeHour, 24, RecTimeHour);
-  FillTimeList(cmbRecTimeMin, 59, RecTimeMin);
-  FillTimeList(cmbRecTimeSec, 59, RecTimeSec);
+  FillTimeList(cmbRecTimeHour, 24, Edit.RecTimeHour);
+  FillTimeList(cmbRecTimeMin, 59, Edit.RecTimeMin);
+  FillTimeList(cmbRecTimeSec, 59, Edit.RecTimeSec);
   lblBuf2->setText(FormatPattern(setuprec::kBufferFrames, QStringLiteral("### ### ###")));
   FormReady = false;
 

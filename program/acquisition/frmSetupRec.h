@@ -95,8 +95,9 @@ class frmSetupRec : public QDialog, public SingleForm<frmSetupRec, &SetupRecLoad
     double FreqRotorN = 0;
     // The cyclic mode's cycle.
     std::int32_t RecTimeHourCycle = 0, RecTimeMinCycle = 0, RecTimeSecCycle = 0;
-    // The continuous mode's file.
+    // The continuous mode's file and its planned duration.
     QString SolidFileName;
+    std::int32_t RecTimeHour = 0, RecTimeMin = 0, RecTimeSec = 0;
     QString InitDirOpen;
   };
   const Values& Edited() const { return Edit; }

@@ -68,25 +68,37 @@ std::int32_t frmSetupRec::ChannelsOn() { return ChannelsOnCount > 0 ? ChannelsOn
 
 void frmSetupRec::TakeValues() {
   // The set-up, not the labels of the record in memory.
-  const RecordingSetup setup = Setup();
-  Edit =
-      Values{setup.modeRec,    setup.freqADC,   setup.freqDescR, setup.signalDataN, setup.blockSizeRealTime,
-             TimeRefresh,      Polus,           FreqSety,        NumberRotorRecord, FreqRotorN,
-             RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName,     InitDirOpen};
+  const RecordingSetup& setup = Setup();
+  Edit = Values{};
+  Edit.ModeRec = setup.modeRec;
+  Edit.FreqADC = setup.freqADC;
+  Edit.FreqDescR = setup.freqDescR;
+  Edit.SignalDataN = setup.signalDataN;
+  Edit.BlockSizeRealTime = setup.blockSizeRealTime;
+  Edit.TimeRefresh = TimeRefresh;
+  Edit.Polus = Polus;
+  Edit.FreqSety = FreqSety;
+  Edit.NumberRotorRecord = NumberRotorRecord;
+  Edit.FreqRotorN = FreqRotorN;
+  Edit.RecTimeHourCycle = setup.recTimeHourCycle;
+  Edit.RecTimeMinCycle = setup.recTimeMinCycle;
+  Edit.RecTimeSecCycle = setup.recTimeSecCycle;
+  Edit.SolidFileName = setup.solidFileName;
+  Edit.RecTimeHour = setup.recTimeHour;
+  Edit.RecTimeMin = setup.recTimeMin;
+  Edit.RecTimeSec = setup.recTimeSec;
+  Edit.InitDirOpen = InitDirOpen;
 }
 
 void frmSetupRec::PutValues() const {
-  SetSetup(
-      RecordingSetup{Edit.ModeRec, Edit.FreqADC, Edit.FreqDescR, Edit.SignalDataN, Edit.BlockSizeRealTime});
+  SetSetup(RecordingSetup{Edit.ModeRec, Edit.FreqADC, Edit.FreqDescR, Edit.SignalDataN, Edit.BlockSizeRealTime,
+                          Edit.SolidFileName, Edit.RecTimeHour, Edit.RecTimeMin, Edit.RecTimeSec,
+                          Edit.RecTimeHourCycle, Edit.RecTimeMinCycle, Edit.RecTimeSecCycle});
   TimeRefresh = Edit.TimeRefresh;
   Polus = Edit.Polus;
   FreqSety = Edit.FreqSety;
   NumberRotorRecord = Edit.NumberRotorRecord;
   FreqRotorN = Edit.FreqRotorN;
-  RecTimeHourCycle = Edit.RecTimeHourCycle;
-  RecTimeMinCycle = Edit.RecTimeMinCycle;
-  RecTimeSecCycle = Edit.RecTimeSecCycle;
-  SolidFileName = Edit.SolidFileName;
   InitDirOpen = Edit.InitDirOpen;
 }
 
@@ -220,6 +232,9 @@ bool frmSetupRec::ApplySteps() {
   if (Edit.ModeRec == 0) {
     Edit.InitDirOpen = DirSolid->text();
     if (!TakeSolidFileName()) return false;
+    Edit.RecTimeHour = cmbRecTimeHour->currentText().toInt();
+    Edit.RecTimeMin = cmbRecTimeMin->currentText().toInt();
+    Edit.RecTimeSec = cmbRecTimeSec->currentText().toInt();
     Edit.FreqDescR = kelvora::ChannelRate(Edit.FreqADC, ChannelsOn());
     Edit.SignalDataN = setuprec::kBufferFrames;
   } else if (Edit.ModeRec == 1) {
@@ -249,11 +264,6 @@ bool frmSetupRec::ApplySteps() {
   // 6.-13.
   const WaitCursor hourglass;
   PutValues();
-  if (Edit.ModeRec == 0) {
-    RecTimeHour = cmbRecTimeHour->currentText().toInt();
-    RecTimeMin = cmbRecTimeMin->currentText().toInt();
-    RecTimeSec = cmbRecTimeSec->currentText().toInt();
-  }
   ClearRecordInMemory();
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalSliderHZero);
   SaveSetting(QStringLiteral("Config"), QStringLiteral("SliderH"), QStringLiteral("0"));

@@ -237,6 +237,9 @@ std::int32_t StartMonitoring() {
 // Steps 6 on of a start request (the mark is set). Abandons the start on any
 // refusal.
 void StartMeasurement(Attempt& attempt) {
+  // The markers of the empty record are the engineer's for the next one;
+  // a file's or an earlier measurement's stay with that record.
+  const bool emptyRecord = EmptyRecordInMemory();
   if (!ContinueWithoutSaving()) {
     AbandonStart();
     return;
@@ -250,7 +253,8 @@ void StartMeasurement(Attempt& attempt) {
   // (the stationary mode's record is one in memory).
   const std::int32_t mode = SetupModeRec();
   if (mode == 0) {
-    const QString path = RecordingFilePath(InitDirOpen, SolidFileName);
+    // The set-up's name, whatever file the record in memory came from.
+    const QString path = RecordingFilePath(InitDirOpen, Setup().solidFileName);
     if (QFileInfo::exists(path)) {
       if (AskToDiscard(MessageText(9) + path + MessageText(10), MessageText(5), vbOKCancel) != vbOK) {
         AbandonStart();
@@ -261,23 +265,29 @@ void StartMeasurement(Attempt& attempt) {
     PathFileData = path;
   }
 
-  // The measurement's record is of the set-up's kind, rates and length from
-  // its start (a recording's header says so); a refused start leaves the
+  // The measurement's record is of the set-up's kind, length, name and
+  // planned durations from its start, at the rate its frames are taken at
+  // over the channels on now, with only the markers of its own run (a
+  // recording's header says so, written below); a refused start leaves the
   // record's labels as they were.
   const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
-  PutSetupInGlobals();
+  const std::int32_t recordRate = FreqDesc, recordMarkers = MarkerN;
+  CountChannelsOn();
+  PutStartSetupInGlobals();
+  if (!emptyRecord) MarkerN = 0;
   SelectBegin = 0;
   SelectEnd = 0;
   BlockSizeFFT = BlockSizeFFTr;
   LogRecord();
   RecordDateTime = CurrentDateTime();
-  CountChannelsOn();
 
   bool created = false;
   const std::int32_t rc = mode == 0 ? StartRecordingToFile(created) : StartMonitoring();
   if (rc != 0) {
     if (rc > 0) OutErrorE140(rc);
     recordLabels.PutInGlobals();
+    FreqDesc = recordRate;
+    MarkerN = recordMarkers;
     if (mode == 0) {
       // Refused: a file of ours holds the header alone. The data file in
       // memory is the one before again.
@@ -418,10 +428,11 @@ std::int32_t RecordBlockWords(std::int32_t freqADC) {
 }
 
 std::int64_t PlannedRecordWords() {
-  const std::int64_t seconds = std::int64_t{RecTimeHour} * 3600 + std::int64_t{RecTimeMin} * 60 + RecTimeSec;
+  const RecordingSetup& setup = Setup();
+  const std::int64_t seconds = setup.PlannedSeconds();
   if (seconds <= 0 || ChannelsOnCount <= 0) return 0;
   // At the per-channel rate the recording is opened with.
-  const std::int64_t rate = kelvora::ChannelRate(FreqADC, ChannelsOnCount);
+  const std::int64_t rate = kelvora::ChannelRate(setup.freqADC, ChannelsOnCount);
   return rate > 0 ? seconds * rate * ChannelsOnCount : 0;
 }
 

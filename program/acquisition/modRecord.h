@@ -39,10 +39,10 @@ bool RecordCommandBusy();
 // Block length of a recording to a file, in 16-bit words: the smallest power
 // of two above the total conversion rate (Hz).
 std::int32_t RecordBlockWords(std::int32_t freqADC);
-// 16-bit words of the planned duration of a recording to a file
-// (RecTimeHour:RecTimeMin:RecTimeSec of frames at the per-channel rate
-// CLng(FreqADC / ChannelsOnCount), ChannelsOnCount words each); 0 when
-// 00:00:00 plans none.
+// 16-bit words of the planned duration of a recording to a file (the
+// set-up's RecTimeHour:RecTimeMin:RecTimeSec of frames at the per-channel
+// rate CLng(FreqADC / ChannelsOnCount) of the set-up's FreqADC,
+// ChannelsOnCount words each); 0 when 00:00:00 plans none.
 std::int64_t PlannedRecordWords();
 // Frames per block of a measurement in memory: BlockSizeRealTime kept within
 // 1..SignalDataN.

@@ -288,7 +288,8 @@ void ReadObject() {
 
 // The recording set-up's rate asked for, module's rate and kind.
 void ReadAcquisition() {
-  FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 2677);
+  // 32,000 Hz over the 32 channels of the factory table.
+  FreqDescR = GetSettingLong(kConfig, QStringLiteral("FreqDescR"), 1000);
   FreqADC = GetSettingLong(kConfig, QStringLiteral("FreqADC"), 32000);
   ModeRec = GetSettingLongInRange(kConfig, QStringLiteral("ModeRec"), 1, 0, 2);
 }
@@ -337,8 +338,8 @@ void ReadObjectAndRecording() {
   ResetDirSearch();
   FreqDescWaveN = GetSettingLong(kConfig, QStringLiteral("FreqDescWaveN"), 8);
   E140SN = GetSetting(kConfig, QStringLiteral("E140SN"), QString());
-  StepDesc = GetSettingDouble(kConfig, QStringLiteral("StepDesc"), 0.082);
-  FreqDesc = GetSettingLong(kConfig, QStringLiteral("FreqDesc"), 2677);
+  StepDesc = GetSettingDouble(kConfig, QStringLiteral("StepDesc"), 1000.0 / 32768);
+  FreqDesc = GetSettingLong(kConfig, QStringLiteral("FreqDesc"), 1000);
   TimeRefresh = GetSettingSingle(kConfig, QStringLiteral("TimeRefresh"), 0.25f);
   SolidFileName = GetSetting(kConfig, QStringLiteral("SolidFileName"), QStringLiteral("Kelvora"));
   ReadAcquisition();
@@ -595,8 +596,13 @@ void ConfigValues(Put& put) {
   put.Long(kConfig, {"ViewStyle"}, ViewStyle);
   put.Long(kConfig, {"ModeRec"}, SetupModeRec());
   put.Long(kConfig, {"FreqADC"}, SetupFreqADC());
-  put.Text(kConfig, {"SolidFileName"}, SolidFileName);
-  for (const LongKey& k : kRecTimes) put.Long(kConfig, {k.key}, *k.var);
+  // The set-up's name and planned durations, not the record's labels.
+  const RecordingSetup& setup = Setup();
+  put.Text(kConfig, {"SolidFileName"}, setup.solidFileName);
+  const std::int32_t recTimes[] = {setup.recTimeHour,      setup.recTimeMin,      setup.recTimeSec,
+                                   setup.recTimeHourCycle, setup.recTimeMinCycle, setup.recTimeSecCycle};
+  static_assert(std::size(recTimes) == std::size(kRecTimes));
+  for (std::size_t i = 0; i < std::size(kRecTimes); ++i) put.Long(kConfig, {kRecTimes[i].key}, recTimes[i]);
   put.Double(kConfig, {"FreqRotorN"}, FreqRotorN);
   put.Single(kConfig, {"TimeRefresh"}, TimeRefresh);
   for (const BoolKey& k : kSaveOptions) put.Bool(kConfig, {k.key}, *k.var);

@@ -79,11 +79,7 @@ void CheckSamplingFrequency() { CheckSamplingFrequency(SetupFreqDescR()); }
 
 void CheckSamplingFrequency(std::int32_t freqDescR) { WarnLowRates(freqDescR, QString()); }
 
-std::int32_t StartChannelRate() {
-  const RecordingSetup setup = Setup();
-  return setup.modeRec == 0 ? kelvora::ChannelRate(setup.freqADC, std::max(ChannelsOnCount, 1))
-                            : setup.freqDescR;
-}
+std::int32_t StartChannelRate() { return Setup().StartChannelRate(ChannelsOnCount); }
 
 void CheckChannelSetSamplingFrequency() {
   WarnLowRates(StartChannelRate(),

@@ -19,9 +19,9 @@ void CheckSamplingFrequency();
 void CheckSamplingFrequency(std::int32_t freqDescR);
 
 // The sampling rate per channel that a measurement started now asks the
-// module for: a recording to a file shares the total rate (FreqADC) among
-// the switched-on channels (ChannelsOnCount); the other modes ask for the
-// per-channel rate of the recording settings (FreqDescR).
+// module for (RecordingSetup::StartChannelRate over ChannelsOnCount): a
+// continuous or cyclic one shares the set-up's total rate (FreqADC) among
+// the switched-on channels; a rotor-bound one asks for its FreqDescR.
 std::int32_t StartChannelRate();
 
 // The same check for a new set of channels (the channel setup's Apply):

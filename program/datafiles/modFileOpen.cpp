@@ -63,7 +63,9 @@ void ForgetRecordFile() {
 
 void ClearRecordInMemory() {
   // The empty record is one of the set-up: a measurement's record in memory
-  // was described by its own rates and length.
+  // was described by its own rates and length. A file's or a measurement's
+  // markers go with it; the empty record's stay for the next record.
+  if (!EmptyRecordInMemory()) MarkerN = 0;
   PutSetupInGlobals();
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();

@@ -450,3 +450,5 @@ void SetDataSaveHandler(void (*handler)()) { gDataSaveHandler = handler; }
 void MarkRecordUnsaved() {
   if (!PathFileData.isEmpty()) SetDataSave(false);
 }
+
+bool EmptyRecordInMemory() { return PathFileData.isEmpty() && DataSave; }

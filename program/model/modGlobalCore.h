@@ -312,6 +312,10 @@ bool UnsavedRecordToAskAbout();
 // nothing unsaved in it (the empty record of the start, a cleared one) has
 // nothing to lose: it stays saved.
 void MarkRecordUnsaved();
+// Whether the record in memory is the empty record (of the start, a clear):
+// no file holds it and nothing unsaved is in it. Its markers are those the
+// engineer added for the next record; any other record's are its own.
+bool EmptyRecordInMemory();
 // Writes the saved flag. Every writer of DataSave in the program writes it
 // here (MarkRecordUnsaved and the record's write path included), and the
 // handler runs after each write, whatever the route: the main window's

@@ -84,7 +84,8 @@ struct RecordOwn {
                blockSizeFFTa = 0;
   double stepDesc = 0, timeRecord = 0, recordDateTime = 0;
   QString e140sn;
-  // Its kind, rates and length, whose names the set-up's share.
+  // Its kind, rates, length, file name and planned durations, whose names
+  // the set-up's share.
   RecordingSetup kind;
 
   static RecordOwn Take() {
@@ -139,11 +140,11 @@ auto LabelGlobals() {
 // analysis and for a measurement (not the block in force, which the
 // record's state decides: RecordOwn), the probe frequencies, the filters,
 // the shown and the active channel, the channel colours, the window
-// arrangement, overlay and scanning, and the recording times and file name.
+// arrangement, overlay and scanning. (The recording times and file name
+// are the set-up's: the record keeps its own with its kind, RecordOwn.)
 auto HeaderSettingGlobals() {
   return std::tie(BlockSizeFFTa, BlockSizeFFTr, ChannelProbeFreq, ChannelFilter, ChannelActive, ActiveChannel,
-                  ChannelColor, ViewStyle, Imposition, ViewScan, RecTimeHour, RecTimeMin, RecTimeSec,
-                  RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle, SolidFileName);
+                  ChannelColor, ViewStyle, Imposition, ViewScan);
 }
 // The record's time markers.
 auto MarkerGlobals() {

@@ -48,11 +48,21 @@ inline std::int16_t CounterCode(std::uint64_t word) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(word & 0xFFFF));
 }
 
-// Channels 1..n on (type 5, range 0), the rest off.
 // The kind, rates and length the test wrote into the globals become the
 // recording set-up, as "Настройка измерений" applied leaves them.
 inline void TakeGlobalsAsSetup() { SetSetup(RecordingSetup::FromGlobals()); }
 
+// The set-up's cycle of a cyclic measurement, as "Настройка измерений"
+// applied leaves it.
+inline void SetSetupCycle(int hours, int minutes, int seconds) {
+  RecordingSetup s = Setup();
+  s.recTimeHourCycle = hours;
+  s.recTimeMinCycle = minutes;
+  s.recTimeSecCycle = seconds;
+  SetSetup(s);
+}
+
+// Channels 1..n on (type 5, range 0), the rest off.
 inline void SetChannels(int n) {
   for (int c = 1; c <= 32; ++c) {
     ChannelOn(c) = c <= n ? 1 : 0;
@@ -151,12 +161,12 @@ class AcquisitionTest : public ::testing::Test {
     FreqDesc = 1000;
     SignalDataN = 4096;
     BlockSizeRealTime = 512;
-    SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, its empty record in memory
     TimeRefresh = 0.5f;
     InitDirOpen = dir.path();
     SolidFileName = QStringLiteral("Test");
     SolidClerData = 0;
     RecTimeHour = RecTimeMin = RecTimeSec = 0;
+    SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, its empty record in memory
     PathFileData.clear();
     DataSave = true;
     ReminderFileSave = true;

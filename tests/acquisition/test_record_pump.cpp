@@ -527,8 +527,8 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   SetChannels(1);
   ModeRec = 0;
   FreqADC = 32000;
-  TakeGlobalsAsSetup();
   RecTimeSec = 3;
+  TakeGlobalsAsSetup();
   Trigger(mnuFileRecord);
   ASSERT_TRUE(Checked(mnuFileRecord));
   ASSERT_TRUE(TickUntil([] { return RecordingActive == 0; }));
@@ -541,8 +541,10 @@ TEST_F(RecordPump, ARecordingEndsWithItsPlannedFrames) {
   EXPECT_EQ(RecordedFrameCount(), 96000);
 
   // An end by F9 long before the plan keeps the whole blocks written so far.
-  RecTimeSec = 0;
-  RecTimeMin = 2;
+  RecordingSetup twoMinutes = ::Setup();
+  twoMinutes.recTimeSec = 0;
+  twoMinutes.recTimeMin = 2;
+  SetSetup(twoMinutes);
   dialogs::Script::Push(vbOK);  // the file is there now
   Trigger(mnuFileRecord);
   ASSERT_TRUE(TickUntil([] { return RecordPosition >= 16384; }));
@@ -579,8 +581,8 @@ TEST_F(RecordPump, TheSimulatedUnitsRotorFormCountsItsSeventyTwoPoles) {
     ChannelType(10) = 4;  // turn coil
     ModeRec = 0;
     FreqADC = 200000;
-    TakeGlobalsAsSetup();
     RecTimeSec = 4;  // 400,000 frames at 100,000 Hz: five revolutions
+    TakeGlobalsAsSetup();
     Polus = 48;
     dialogs::Script::Push(vbOK);  // the file of the unit before is there
     Trigger(mnuFileRecord);

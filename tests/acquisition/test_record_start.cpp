@@ -203,7 +203,7 @@ TEST_F(RecordStart, ASetUpAppliedInOneTestStaysInThatTest) {
       ::testing::UnitTest::GetInstance()->current_test_info()->name();
   ASSERT_EQ(eachtest::LastBegun(), name) << "the test runner begins no test with its own set-up";
   // An earlier test's: a recording's block length, a rate of its own.
-  SetSetup(RecordingSetup{0, 5000, 1250, 8192, 256});
+  SetSetup(RecordingSetup{0, 5000, 1250, 8192, 256, QStringLiteral("Test"), 0, 0, 0, 0, 0, 5});
   eachtest::Begin(name + " (the next test)");
   EXPECT_TRUE(::Setup() == FactorySetup());
   eachtest::Begin(name);
@@ -475,8 +475,7 @@ TEST_F(RecordStart, TheTopRateTheSetupOffersStartsEveryMeasurement) {
   for (const Revision& r : {Revision{"A", 100000, {6, 7, 32}}, Revision{"B", 200000, {3, 11, 32}}}) {
     SimModule sim(std::string("Revision=") + r.letter + "\n" + SimClock(1) + kCounter);
     FreqMaxADC = r.top;
-    RecTimeHourCycle = RecTimeMinCycle = 0;
-    RecTimeSecCycle = 1;
+    SetSetupCycle(0, 0, 1);
     for (int n = 1; n <= 32; ++n) {
       SCOPED_TRACE(testing::Message() << "revision " << r.letter << ", " << n << " channels");
       SetChannels(n);
@@ -548,8 +547,7 @@ TEST_F(RecordStart, TheStoredRateIsTheRateTheSetupShows) {
   // wait for a read (its result 30).
   SimModule sim(kCounter);
   FreqMaxADC = 100000;
-  RecTimeHourCycle = RecTimeMinCycle = 0;
-  RecTimeSecCycle = 1;
+  SetSetupCycle(0, 0, 1);
   SetChannels(3);
   for (const int mode : {0, 1}) {
     SCOPED_TRACE(mode);

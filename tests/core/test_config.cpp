@@ -219,9 +219,11 @@ TEST_F(Config, EmptyStoreGivesTheFactorySettings) {
   EXPECT_DOUBLE_EQ(FreqRotorN, 83.3);
   EXPECT_DOUBLE_EQ(FreqOneGarmonic, 1.38);
   EXPECT_EQ(NumberRotorRecord, 17);
-  EXPECT_DOUBLE_EQ(StepDesc, 0.082);
-  EXPECT_EQ(FreqDesc, 2677);
-  EXPECT_EQ(FreqDescR, 2677);
+  // 32,000 Hz shared by the 32 channels of the factory table: the rate a
+  // channel the recording setup shows, and a measurement runs at.
+  EXPECT_DOUBLE_EQ(StepDesc, 1000.0 / 32768);
+  EXPECT_EQ(FreqDesc, 1000);
+  EXPECT_EQ(FreqDescR, 1000);
   EXPECT_FLOAT_EQ(TimeRefresh, 0.25f);
   EXPECT_EQ(SolidFileName, QStringLiteral("Kelvora"));
   EXPECT_EQ(FreqADC, 32000);
@@ -232,8 +234,9 @@ TEST_F(Config, EmptyStoreGivesTheFactorySettings) {
   EXPECT_EQ(RecTimeHourCycle, 0);
   EXPECT_EQ(RecTimeMinCycle, 0);
   EXPECT_EQ(RecTimeSecCycle, 5);
-  // 0.25 s at 2677 Hz: 669 frames, the largest power of two below is 512.
-  EXPECT_EQ(BlockSizeRealTime, 512);
+  // 0.25 s at 1000 Hz: 250 frames, the largest power of two below is 128.
+  EXPECT_EQ(BlockSizeRealTime, 128);
+  EXPECT_TRUE(::Setup() == FactorySetup());
   for (int i = 0; i <= 27; ++i) EXPECT_EQ(Remark(i), QString()) << i;
   EXPECT_EQ(ViewStyle, 1);
   EXPECT_FALSE(Imposition);

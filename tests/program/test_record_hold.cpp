@@ -93,8 +93,8 @@ class RecordHold : public AcquisitionTest {
     ModeRec = mode;
     FreqADC = 32000;
     FreqDescR = FreqDesc = 1000;
-    acqfixture::TakeGlobalsAsSetup();
     RecTimeSec = mode == 0 ? 3 : 0;
+    acqfixture::TakeGlobalsAsSetup();
     InitDirOpen = b;  // the list shows the data folder
     frmViewFiles::Show();
     frmGenerator::Show();

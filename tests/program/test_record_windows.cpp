@@ -307,8 +307,7 @@ TEST_F(RecordWindows, AClearedRecordCountsAsSaved) {
     c.before(*this);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(DataSave);
-    RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
-    RecTimeSecCycle = 5;
+    acqfixture::SetSetupCycle(0, 0, 5);  // a cycle the setup takes
     SignalData(1, 10) = 123;
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
@@ -416,8 +415,7 @@ TEST_F(RecordWindows, AWindowLeavesARecordOfNoFileSaved) {
       ReminderFileSave = true;
       r.make(*this);
       if (HasFatalFailure()) return;
-      RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
-      RecTimeSecCycle = 5;
+      acqfixture::SetSetupCycle(0, 0, 5);  // a cycle the setup takes
       ASSERT_TRUE(DataSave);
       dialogs::Script::Clear();
       dialogs::Script::ClearShown();
@@ -478,8 +476,7 @@ TEST_F(RecordWindows, EnterKeepsTheWorkAQuestionWouldGiveUp) {
        [](RecordWindows&) { return !frmServiceStationaryMode::Instance()->Running(); }},
       {"the recording setup's Apply", unsaved,
        [](RecordWindows&) {
-         RecTimeHourCycle = RecTimeMinCycle = 0;  // a cycle the setup takes
-         RecTimeSecCycle = 5;
+         acqfixture::SetSetupCycle(0, 0, 5);  // a cycle the setup takes
          UsePlentyOfDiskSpace();
          frmSetupRec* d = frmSetupRec::Show();
          QCoreApplication::processEvents();

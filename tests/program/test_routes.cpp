@@ -714,6 +714,7 @@ class RecordingFileRoutes : public Routes {
     MeasurementSetup(0);
     InitDirOpen = data_.path();
     RecTimeSec = 3;
+    acqfixture::TakeGlobalsAsSetup();
     dialogs::Script::Clear();
     dialogs::Script::ClearShown();
     EXPECT_TRUE(Trigger(mnuFileRecord));

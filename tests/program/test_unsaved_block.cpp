@@ -542,6 +542,7 @@ TEST_F(UnsavedBlock, AStopThatRecordedNothingSaysSoAndRemovesItsHeaderOnlyFile) 
   using namespace acqfixture;
   recordkinds::MeasurementSetup(0, data_.path());
   RecTimeSec = 3;
+  TakeGlobalsAsSetup();
   QFile::remove(RecordingName());
   SimModule sim(SimClock(4) + kCounter);
   SetRecordFileRoom(23100.0 + 100);

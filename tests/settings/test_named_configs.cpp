@@ -342,7 +342,11 @@ auto RecordItself() {
                      static_cast<double>(ChannelKu(c)), static_cast<double>(ChannelZero(c)),
                      static_cast<double>(ChannelKS(c))})
       numbers.push_back(v);
-  return std::make_tuple(samples, numbers, Station, Remark(5), ChannelPlace(2), ChannelF(1), PathFileData);
+  // The record's name and planned lengths, which its file states.
+  for (const std::int32_t t : {RecTimeHour, RecTimeMin, RecTimeSec, RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle})
+    numbers.push_back(t);
+  return std::make_tuple(samples, numbers, Station, Remark(5), ChannelPlace(2), ChannelF(1), PathFileData,
+                         SolidFileName);
 }
 
 }  // namespace
@@ -370,17 +374,12 @@ TEST_F(NamedConfigs, ARestoreOfAnalysisSettingsKeepsTheRecordButMarksItUnsaved) 
       {"Окна", "Config", "ViewStyle", "2", [] { return ViewStyle == 2; }},
       {"Наложение", "Config", "Imposition", "False", [] { return !Imposition; }},
       {"Обзор", "Config", "ViewScan", "True", [] { return ViewScan; }},
-      {"Время записи", "Config", "RecTimeSec", "30", [] { return RecTimeSec == 30; }},
-      {"Цикл", "Config", "RecTimeMinCycle", "3", [] { return RecTimeMinCycle == 3; }},
-      {"Имя файла записи", "Config", "SolidFileName", "Пуск",
-       [] { return SolidFileName == QStringLiteral("Пуск"); }},
   };
   frmConfig* d = Open();
   const auto describe = [] {
     FillRecognisableRecord();
     ChannelKu(1) = 30.5f;
     ViewScan = false;
-    SolidFileName = QStringLiteral("Kelvora");
   };
   describe();
   SaveConfigReg();
@@ -462,7 +461,8 @@ TEST_F(NamedConfigs, TheRecordsOwnConfigurationRestoresWithoutAQuestion) {
 }
 
 // The recording set-up a configuration holds (the kind, the rates, the
-// length of a cycle) is the set-up's, not the record's: restored over a
+// length of a cycle, the name and planned lengths of a recording) is the
+// set-up's, not the record's: restored over a
 // record of a file, saved or unsaved, it asks nothing and leaves the record
 // as it is, and "Настройка измерений", the store and the next start take it.
 TEST_F(NamedConfigs, ARestoredRecordingSetUpLeavesTheRecordAsItIs) {
@@ -471,13 +471,16 @@ TEST_F(NamedConfigs, ARestoredRecordingSetUpLeavesTheRecordAsItIs) {
     const char* section;
     const char* key;
     const char* value;
-    std::int32_t RecordingSetup::*field;
+    std::int32_t RecordingSetup::*field;  // nullptr: the recording's name
   } cases[] = {
       {"Частота записи", "Config", "FreqDescR", "2000", &RecordingSetup::freqDescR},
       {"Режим записи", "Config", "ModeRec", "2", &RecordingSetup::modeRec},
       {"Непрерывная запись", "Config", "ModeRec", "0", &RecordingSetup::modeRec},
       {"Частота АЦП", "Config", "FreqADC", "16000", &RecordingSetup::freqADC},
       {"Длина цикла", "Config", "SignalDataN", "65536", &RecordingSetup::signalDataN},
+      {"Время записи", "Config", "RecTimeSec", "30", &RecordingSetup::recTimeSec},
+      {"Цикл", "Config", "RecTimeMinCycle", "3", &RecordingSetup::recTimeMinCycle},
+      {"Имя файла записи", "Config", "SolidFileName", "Пуск", nullptr},
   };
   frmConfig* d = Open();
   const auto describe = [] { FillRecognisableRecord(); };
@@ -500,15 +503,17 @@ TEST_F(NamedConfigs, ARestoredRecordingSetUpLeavesTheRecordAsItIs) {
       EXPECT_TRUE(record == RecordItself());
       EXPECT_EQ(DataSave, saved);
       RecordingSetup expected = before;
-      expected.*c.field = QString::fromLatin1(c.value).toInt();
+      if (c.field)
+        expected.*c.field = QString::fromLatin1(c.value).toInt();
+      else
+        expected.solidFileName = QString::fromUtf8(c.value);
       if (c.field == &RecordingSetup::freqDescR)
         expected.blockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, 2000);
       EXPECT_TRUE(::Setup() == expected)
           << ::Setup().freqDescR << " " << ::Setup().modeRec << " " << ::Setup().freqADC << " "
           << ::Setup().signalDataN << " " << ::Setup().blockSizeRealTime;
       SaveConfigReg();
-      EXPECT_EQ(GetSetting(QStringLiteral("Config"), QString::fromLatin1(c.key)),
-                QString::fromLatin1(c.value));
+      EXPECT_EQ(GetSetting(QStringLiteral("Config"), QString::fromLatin1(c.key)), QString::fromUtf8(c.value));
     }
 }
 

@@ -117,11 +117,11 @@ inline void MeasurementSetup(int modeRec) {
   FreqDesc = 1000;
   SignalDataN = 4096;
   BlockSizeRealTime = 512;
-  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied
   TimeRefresh = 0.5f;
   SolidFileName = QStringLiteral("Запись");
   SolidClerData = 0;
   RecTimeHour = RecTimeMin = RecTimeSec = 0;
+  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied
   ReminderOverload = ReminderClearenceMin = ReminderClearenceMax = ReminderChannelConnect = false;
   ViewScan = false;
 }
@@ -147,7 +147,7 @@ inline bool Make(Kind kind, const QString& folder, const QString& file) {
   // Nothing unsaved before: the start asks nothing.
   DataSave = true;
   MeasurementSetup(0, folder);
-  const QString target = RecordingFilePath(folder, SolidFileName);
+  const QString target = RecordingFilePath(folder, Setup().solidFileName);
   QFile::remove(target);
   SimModule sim(SimClock(4) + kCounter);
   if (!Trigger(mnuFileRecord) || !Checked(mnuFileRecord)) {

@@ -91,9 +91,10 @@ void frmSetupRec::TakeValues() {
 }
 
 void frmSetupRec::PutValues() const {
-  SetSetup(RecordingSetup{Edit.ModeRec, Edit.FreqADC, Edit.FreqDescR, Edit.SignalDataN, Edit.BlockSizeRealTime,
-                          Edit.SolidFileName, Edit.RecTimeHour, Edit.RecTimeMin, Edit.RecTimeSec,
-                          Edit.RecTimeHourCycle, Edit.RecTimeMinCycle, Edit.RecTimeSecCycle});
+  SetSetup(RecordingSetup{Edit.ModeRec, Edit.FreqADC, Edit.FreqDescR, Edit.SignalDataN,
+                          Edit.BlockSizeRealTime, Edit.SolidFileName, Edit.RecTimeHour, Edit.RecTimeMin,
+                          Edit.RecTimeSec, Edit.RecTimeHourCycle, Edit.RecTimeMinCycle,
+                          Edit.RecTimeSecCycle});
   TimeRefresh = Edit.TimeRefresh;
   Polus = Edit.Polus;
   FreqSety = Edit.FreqSety;

@@ -24,9 +24,9 @@ RecordingSetup FactorySetup() {
 }
 
 RecordingSetup RecordingSetup::FromGlobals() {
-  return RecordingSetup{ModeRec,          FreqADC,         FreqDescR,       SignalDataN, BlockSizeRealTime,
-                        SolidFileName,    RecTimeHour,     RecTimeMin,      RecTimeSec,  RecTimeHourCycle,
-                        RecTimeMinCycle,  RecTimeSecCycle};
+  return RecordingSetup{ModeRec,           FreqADC,          FreqDescR,       SignalDataN,
+                        BlockSizeRealTime, SolidFileName,    RecTimeHour,     RecTimeMin,
+                        RecTimeSec,        RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle};
 }
 
 void RecordingSetup::PutInGlobals() const {

@@ -142,8 +142,9 @@ class RecordingSetupWalk : public RecordWindowTest {
     frmSetupRec* d = frmSetupRec::Show();
     QCoreApplication::processEvents();
     EXPECT_EQ(d->txtSolidFileName->text(), kName);
-    EXPECT_EQ(d->cmbRecTimeHour->currentText() + d->cmbRecTimeMin->currentText() + d->cmbRecTimeSec->currentText(),
-              QStringLiteral("000001"));
+    EXPECT_EQ(
+        d->cmbRecTimeHour->currentText() + d->cmbRecTimeMin->currentText() + d->cmbRecTimeSec->currentText(),
+        QStringLiteral("000001"));
     EXPECT_EQ(d->cmbRecTimeHourCycle->currentText() + d->cmbRecTimeMinCycle->currentText() +
                   d->cmbRecTimeSecCycle->currentText(),
               QStringLiteral("000017"));
@@ -241,7 +242,8 @@ TEST_F(RecordingSetupWalk, EveryRecordingTakesTheSetupsNameDurationAndItsFramesR
   };
   const std::vector<int> eight = {1, 2, 3, 4, 5, 6, 7, 8};
   std::vector<File> files = {
-      {"record.klv", [&] {
+      {"record.klv",
+       [&] {
          fx::Values x = Misleading(20, 3);
          x.num["FreqDesc"] = x.num["FreqDescR"] = {2000};
          x.num["FreqADC"] = {16000};
@@ -250,7 +252,8 @@ TEST_F(RecordingSetupWalk, EveryRecordingTakesTheSetupsNameDurationAndItsFramesR
          fx::AppendChannelMajor(b, eight, 64);
          return b;
        }},
-      {"continuous.klv", [&] {
+      {"continuous.klv",
+       [&] {
          fx::Values x = Misleading(20, 3);
          x.num["ModeRec"] = {0};
          x.num["FreqDesc"] = {6000};
@@ -261,7 +264,8 @@ TEST_F(RecordingSetupWalk, EveryRecordingTakesTheSetupsNameDurationAndItsFramesR
          fx::AppendInterleaved(b, eight, 4096);
          return b;
        }},
-      {"zen.zen", [] {
+      {"zen.zen",
+       [] {
          legacy::ZenSpec z;
          for (const int c : {1, 2}) {
            legacy::ZenBlock blk;
@@ -271,7 +275,8 @@ TEST_F(RecordingSetupWalk, EveryRecordingTakesTheSetupsNameDurationAndItsFramesR
          }
          return legacy::MakeZen(z);
        }},
-      {"dor.dor", [] {
+      {"dor.dor",
+       [] {
          legacy::DorSpec d;
          legacy::DorRecord r;
          r.channel = 1;

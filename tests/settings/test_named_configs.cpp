@@ -343,7 +343,8 @@ auto RecordItself() {
                      static_cast<double>(ChannelKS(c))})
       numbers.push_back(v);
   // The record's name and planned lengths, which its file states.
-  for (const std::int32_t t : {RecTimeHour, RecTimeMin, RecTimeSec, RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle})
+  for (const std::int32_t t :
+       {RecTimeHour, RecTimeMin, RecTimeSec, RecTimeHourCycle, RecTimeMinCycle, RecTimeSecCycle})
     numbers.push_back(t);
   return std::make_tuple(samples, numbers, Station, Remark(5), ChannelPlace(2), ChannelF(1), PathFileData,
                          SolidFileName);

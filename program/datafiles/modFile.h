@@ -127,8 +127,19 @@ void BuildFileHeader();
 // over an older data file whose shorter header is followed by samples,
 // which the longer header would overwrite, and over samples whose frame
 // layout the new header would change (klv::FrameLayoutChange): the file then
-// stays byte for byte as it was. On success the file is RecordFilePath.
+// stays byte for byte as it was. The header goes out whole or not at all (a
+// write the file-size limit would cut is refused first). On success the
+// file is RecordFilePath.
 bool WriteFileHeader(const QString& path);
+// The header rewrite of the continuous recording the record in memory was
+// read from (File > Save): Headline written over the header of `path` as
+// WriteFileHeader writes it, once the file may be written (WriteRefusal) and
+// the very handle that writes is found to be that recording as read
+// (modFileIdentity); a file replaced, cut or changed meanwhile, or
+// write-protected, is refused with a message and stays byte for byte as it
+// was. A header that would not fit under the system's file-size limit is
+// refused before a byte is written.
+bool RewriteFileHeader(const QString& path);
 // Writes TimeRecord as the stored duration into the header of the
 // continuous recording in `path`, whose other bytes stay as they are (the
 // end of a recording, whose header was written at its start). False, with

@@ -19,6 +19,7 @@
 #include "datafiles/modFile.h"
 #include "datafiles/modFileBytes.h"
 #include "datafiles/modFileHeaderRead.h"
+#include "datafiles/modFileIdentity.h"
 #include "model/modGlobal.h"
 #include "model/sampleLayout.h"
 
@@ -187,19 +188,29 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   klv::KlvHeader header;
   klv::HeaderFacts facts;
   std::int64_t fileLength = 0;
-  if (!modfile_detail::ReadBytes(path, 0, klv::kPreambleLength, pre, reason) ||
-      !klv::ParsePreamble(pre.data(), pre.size(), preamble) ||
-      klv::Text(preamble.Signature) != klv::kSignature)
+  if (!modfile_detail::ReadBytes(path, 0, klv::kPreambleLength, pre, reason)) {
+    // The reason the file cannot be read (it is gone, no permission).
+  } else if (!klv::ParsePreamble(pre.data(), pre.size(), preamble) ||
+             klv::Text(preamble.Signature) != klv::kSignature) {
     reason = QStringLiteral("это не файл данных Kelvora");
-  else if (modfile_detail::LoadCheckedHeader(path, preamble.VersionMinor, header, facts, fileLength,
-                                             reason) &&
-           !facts.continuous)
+  } else if (modfile_detail::LoadCheckedHeader(path, preamble.VersionMinor, header, facts, fileLength,
+                                               reason) &&
+             !facts.continuous) {
     reason = QStringLiteral("это не файл непрерывной записи");
-  else if (reason.isEmpty() && (firstBlock < 1 || firstBlock > std::numeric_limits<std::int32_t>::max()))
+  } else if (reason.isEmpty() && (firstBlock < 1 || firstBlock > std::numeric_limits<std::int32_t>::max())) {
     reason = QStringLiteral("неверный номер блока");
+  }
   if (!reason.isEmpty()) {
     modfile_detail::CloseReadNotice();
     MsgBox(QStringLiteral("Файл %1 не может быть прочитан: %2.").arg(path, reason), vbCritical, title);
+    return -1;
+  }
+  // And it must still be the file the record was read from: a file
+  // replaced, cut or changed meanwhile is said and left unread.
+  const QString notRead = QStringLiteral("Блок записи не прочитан");
+  modfile_detail::FileIdentity before;
+  if (!modfile_detail::RecordFileAsRead(path, title, notRead, &before)) {
+    modfile_detail::CloseReadNotice();
     return -1;
   }
   const klv::Layout& layout = *klv::LayoutOf(preamble.VersionMinor);
@@ -227,6 +238,17 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
       return rc;
     }
   }
+  // A file replaced or cut while the block was read gave no block of the
+  // record's file: nothing of it is stored.
+  const modfile_detail::FileIdentity after =
+      modfile_detail::IdentityOf(path, static_cast<std::int64_t>(before.header.size()));
+  modfile_detail::FileChange during = modfile_detail::CompareWithNoted(path, after);
+  if (during == modfile_detail::FileChange::Grown) during = modfile_detail::FileChange::Same;
+  if (during != modfile_detail::FileChange::Same && during != modfile_detail::FileChange::Unknown) {
+    modfile_detail::CloseReadNotice();
+    modfile_detail::SayRecordFileChanged(path, during, after, title, notRead);
+    return -1;
+  }
   // The samples read are the file's: so is what says what they are.
   const bool tableChanged = modfile_detail::DescribeChannelsAsFile(header, layout);
   CountChannelsOn();
@@ -243,6 +265,8 @@ std::int32_t LoadSolidBlock(const QString& path, std::int64_t firstBlock, std::i
   ChannelsOnCount = SolidFrameChannels = facts.channelsOn;
   FreqDesc = FreqDescR = kelvora::ChannelRate(header.FreqADC, facts.channelsOn, decimation);
   RecordReplaced(DataSaveAfter::Held);
+  // The record is now this file's as the check before the read found it.
+  modfile_detail::NoteRecordFile(path, before);
   // The commands follow the channels' types as the file gives them.
   if (tableChanged) {
     Host().RefreshToolbarChannels();

@@ -31,7 +31,9 @@
 #include "core/modServices.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileAccess.h"
 #include "datafiles/modFileDOR.h"
+#include "datafiles/modFileIdentity.h"
 #include "datafiles/modFileWave.h"
 #include "datafiles/modFileZEN.h"
 #include "datafiles/modRecentList.h"
@@ -82,6 +84,12 @@ QString AskTargetFile(const QString& title, const QString& filter, const QString
     const QString path = WithKind(chosen, kind);
     InitDirOpen = path;
     SaveSetting(kConfig, QStringLiteral("InitDirOpen"), InitDirOpen);
+    // A file the engineer may not write is refused before the question.
+    const QString refusal = WriteRefusal(path, FileWrite::Replace);
+    if (!refusal.isEmpty()) {
+      MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2.").arg(path, refusal), vbCritical, question);
+      return QString();
+    }
     if (!QFileInfo::exists(path)) return path;
     if (AskToDiscard(MessageText(3), question, vbOKCancel) == vbOK) return path;
   }
@@ -100,6 +108,9 @@ void OutPathFileData() {
 void RewriteRecordHeader() {
   const QString path = RecordFilePath;
   if (path.isEmpty()) return;
+  // Only into the recording the record was read from.
+  if (!modfile_detail::RecordFileAsRead(path, MessageText(11), QStringLiteral("Заголовок в файл не записан")))
+    return;
   HeaderRewriteKept kept;
   QString unread;
   // A file that does not read as a recording of the current version gets
@@ -112,7 +123,7 @@ void RewriteRecordHeader() {
            MessageText(11));
     return;
   }
-  if (!WriteFileHeader(path)) return;
+  if (!RewriteFileHeader(path)) return;
   const bool samplesKept = !SamplesAsReplaced();
   if (kept.Empty() && !samplesKept) {
     SetDataSave(true);

@@ -70,7 +70,10 @@ void mnuFileOpen_Click();
 // reached the file; what stays in memory is said in one box); any other
 // record, a continuous recording's block that no file holds included, is
 // saved through the save dialog into a .klv file (an existing one replaced
-// only after the question, and only once the new one is complete).
+// only after the question, and only once the new one is complete). A file
+// the engineer may not write (WriteRefusal) is refused with its reason
+// before the question; a header rewrite into a file replaced, cut or
+// changed since the record was read from it is refused with a box.
 // DataSave becomes True only on success.
 void mnuFileSave_Click();
 // File > "Экспорт": the record in memory as a WAVE file (.wav) chosen in

@@ -15,6 +15,7 @@
 #include "datafiles/modFileBlocks.h"
 #include "datafiles/modFileBytes.h"
 #include "datafiles/modFileHeaderRead.h"
+#include "datafiles/modFileIdentity.h"
 #include "datafiles/modFileReadAhead.h"
 #include "model/SetupModeRec.h"
 #include "model/modFormat.h"
@@ -56,6 +57,7 @@ QString ShortFileText(const QString& path, const klv::ContinuousLength& length) 
 void ForgetRecordFile() {
   PathFileData.clear();
   RecordFilePath.clear();
+  modfile_detail::ForgetRecordFileIdentity();
   SolidBlockCount = 0;
   SolidBlockCurrent = 1;
   SolidFrameChannels = 0;
@@ -117,6 +119,10 @@ bool OpenDataFile(EventTurn readTurn) {
             .arg(preamble.VersionMinor),
         kTitleOpen);
 
+  // The file as it is before its header is read: the record's file, which
+  // its block reads and header rewrites check, is this one.
+  const klv::Layout* identityLayout = klv::LayoutOf(version);
+  const FileIdentity identity = IdentityOf(path, identityLayout != nullptr ? identityLayout->length : 0);
   // The header, checked, into a temporary.
   klv::KlvHeader header;
   klv::HeaderFacts facts;
@@ -229,6 +235,10 @@ bool OpenDataFile(EventTurn readTurn) {
   }
   CloseReadNotice();
   RecordFilePath = path;
+  if (facts.continuous)
+    NoteRecordFile(path, identity);
+  else
+    ForgetRecordFileIdentity();
   if (length.isShort) {
     CloseWait();
     MsgBox(ShortFileText(path, length), vbExclamation, kTitleOpen);

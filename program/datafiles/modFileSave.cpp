@@ -1,12 +1,14 @@
 // The header of the current version built from the data model and written:
 // whole into a new recording's file, field by field into a recording's
 // header, and with the samples as a saved record file.
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <initializer_list>
 #include <vector>
@@ -14,8 +16,10 @@
 #include "common/channelrate.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileAccess.h"
 #include "datafiles/modFileBytes.h"
 #include "datafiles/modFileHeaderRead.h"
+#include "datafiles/modFileIdentity.h"
 #include "model/modGlobal.h"
 #include "model/modLogRecord.h"
 #include "model/modSystemReason.h"
@@ -46,6 +50,54 @@ void PutMarkers(klv::KlvHeader& h) {
   }
 }
 
+// Writes `bytes` at byte 0 of the open file `fd` (`path` names it for the
+// reason), all of them or none: a write the system's file-size limit would
+// cut is refused before anything is written, and a write that fails part
+// way puts the bytes it overwrote back. The reason they were not written,
+// empty when they were.
+QString WriteHeaderBytes(int fd, const std::vector<std::uint8_t>& bytes, const QString& path) {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      static_cast<rlim_t>(bytes.size()) > limit.rlim_cur)
+    return QStringLiteral(
+               "превышен допустимый размер файла: система разрешает программе записывать "
+               "файлы не длиннее %1 байт, а заголовок занимает %2 байт")
+        .arg(static_cast<qulonglong>(limit.rlim_cur))
+        .arg(static_cast<qulonglong>(bytes.size()));
+  // What the write overwrites, to be put back should it fail part way.
+  std::vector<std::uint8_t> old(bytes.size());
+  std::size_t had = 0;
+  while (had < old.size()) {
+    const ssize_t n = ::pread(fd, old.data() + had, old.size() - had, static_cast<off_t>(had));
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return SystemReason(errno, path);
+    if (n == 0) break;
+    had += static_cast<std::size_t>(n);
+  }
+  auto put = [fd](const std::uint8_t* from, std::size_t count, int& error) {
+    std::size_t done = 0;
+    while (done < count) {
+      const ssize_t n = ::pwrite(fd, from + done, count - done, static_cast<off_t>(done));
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        error = n < 0 ? errno : EIO;
+        break;
+      }
+      done += static_cast<std::size_t>(n);
+    }
+    return done;
+  };
+  int error = 0;
+  const std::size_t written = put(bytes.data(), bytes.size(), error);
+  if (written == bytes.size()) return QString();
+  // Part of the header went out: the file's own bytes go back where they
+  // were (the bytes behind the file's old end were none).
+  int ignored = 0;
+  put(old.data(), std::min(written, had), ignored);
+  if (written > had) (void)::ftruncate(fd, static_cast<off_t>(had));
+  return SystemReason(error, path);
+}
+
 // Writes `fields` of `h` into the header of the current version at the
 // start of `path`, whose other bytes stay as they are. The reason they were
 // not written (the file is no data file of the current version, or the
@@ -63,15 +115,23 @@ QString HeaderFieldsNotWritten(const QString& path, const klv::KlvHeader& h,
     return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
   const std::vector<std::uint8_t> bytes = klv::SerializeHeader(h, layout);
   QFile f(path);
-  if (!f.open(QIODevice::ReadWrite)) return refuse(SystemReason(f.errorString(), path));
+  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    return refuse(SystemReason(f.errorString(), path));
+  // The header as it is, with the fields put in: written whole or not at
+  // all.
+  std::vector<std::uint8_t> header(static_cast<std::size_t>(layout.length));
+  if (f.read(reinterpret_cast<char*>(header.data()), layout.length) != layout.length)
+    return refuse(QStringLiteral("это не файл данных Kelvora текущей версии"));
   for (std::size_t k = 0; k < layout.fields.size(); ++k) {
     if (std::find(fields.begin(), fields.end(), layout.fields[k].field) == fields.end()) continue;
     const int at = layout.offsets[k];
     const int size = klv::FieldSize(layout.fields[k]);
-    if (!f.seek(at) || f.write(reinterpret_cast<const char*>(bytes.data()) + at, size) != size)
-      return refuse(SystemReason(f.errorString(), path));
+    std::copy(bytes.begin() + at, bytes.begin() + at + size, header.begin() + at);
   }
-  if (!f.flush()) return refuse(SystemReason(f.errorString(), path));
+  const QString failed = WriteHeaderBytes(f.handle(), header, path);
+  if (!failed.isEmpty()) return refuse(failed);
+  // The record's file, when this is it, now has this header.
+  modfile_detail::RenoteAfterOwnWrite(f.handle());
   return QString();
 }
 
@@ -176,7 +236,11 @@ void BuildFileHeader() {
   PutMarkers(h);
 }
 
-bool WriteFileHeader(const QString& path) {
+namespace {
+
+// WriteFileHeader into the file `opened` already holds open at `path`, or
+// (null) into the file at `path`.
+bool WriteHeaderInto(const QString& path, QFile* opened) {
   const klv::Layout& layout = *klv::LayoutOf(klv::kCurrentVersion);
   // The checks of opening, on the fields alone (a recording's samples come
   // later): no header is written that opening would refuse.
@@ -237,18 +301,50 @@ bool WriteFileHeader(const QString& path) {
     }
   }
 
-  QFile f(path);
-  if (!f.open(QIODevice::ReadWrite) || !f.seek(0) ||
-      f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) !=
-          static_cast<qint64>(bytes.size()) ||
-      !f.flush()) {
-    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2")
-               .arg(path, SystemReason(f.errorString(), path)),
-           vbCritical, kTitleSave);
+  QFile own(path);
+  QFile& f = opened != nullptr ? *opened : own;
+  const QString failed = !f.isOpen() && !f.open(QIODevice::ReadWrite)
+                             ? SystemReason(f.errorString(), path)
+                             : WriteHeaderBytes(f.handle(), bytes, path);
+  if (!failed.isEmpty()) {
+    MsgBox(QStringLiteral("Не удалось записать заголовок файла %1: %2").arg(path, failed), vbCritical,
+           kTitleSave);
     return false;
   }
+  // The record's file, when this is it, now has this header.
+  modfile_detail::RenoteAfterOwnWrite(f.handle());
   RecordFilePath = path;
   return true;
+}
+
+}  // namespace
+
+bool WriteFileHeader(const QString& path) { return WriteHeaderInto(path, nullptr); }
+
+bool RewriteFileHeader(const QString& path) {
+  using namespace modfile_detail;
+  const QString refusal = WriteRefusal(path, FileWrite::InPlace);
+  if (!refusal.isEmpty()) {
+    MsgBox(QStringLiteral("Заголовок файла %1 не записан: %2.").arg(path, refusal), vbCritical, kTitleSave);
+    return false;
+  }
+  QFile f(path);
+  if (!f.open(QIODevice::ReadWrite | QIODevice::ExistingOnly)) {
+    MsgBox(
+        QStringLiteral("Заголовок файла %1 не записан: %2.").arg(path, SystemReason(f.errorString(), path)),
+        vbCritical, kTitleSave);
+    return false;
+  }
+  // The file this handle writes is the one the record was read from (a
+  // file that grew was said by the check before the rewrite), or nothing
+  // of the record goes into it.
+  const FileIdentity now = IdentityOfHandle(f.handle(), NotedHeaderBytes(path));
+  const FileChange change = CompareWithNoted(path, now);
+  if (change != FileChange::Same && change != FileChange::Grown && change != FileChange::Unknown) {
+    SayRecordFileChanged(path, change, now, kTitleSave, QStringLiteral("Заголовок в файл не записан"));
+    return false;
+  }
+  return WriteHeaderInto(path, &f);
 }
 
 bool WriteRecordedDuration(const QString& path) {
@@ -392,6 +488,11 @@ bool SaveDataFile() {
   // A continuous recording keeps its samples in its own file; only its
   // header is ever rewritten.
   if (RecordIsContinuousFileBlock()) return false;
+  const QString refusal = WriteRefusal(path, FileWrite::Replace);
+  if (!refusal.isEmpty()) {
+    MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2.").arg(path, refusal), vbCritical, kTitleSave);
+    return false;
+  }
 
   BuildFileHeader();
   CountChannelsOn();

@@ -13,6 +13,7 @@
 #include "compute/modAccount.h"
 #include "core/modDialogs.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileAccess.h"
 #include "model/modFormat.h"
 #include "model/modGlobal.h"
 #include "model/modLanguage.h"
@@ -39,6 +40,11 @@ void PutSample(std::vector<std::uint8_t>& out, std::size_t& at, std::int16_t v) 
 // Writes header and samples through a temporary file renamed over the
 // target; reports a failure with the system's description.
 bool WriteWaveFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
+  const QString refusal = WriteRefusal(path, FileWrite::Replace);
+  if (!refusal.isEmpty()) {
+    MsgBox(QStringLiteral("Не удалось сохранить файл %1: %2.").arg(path, refusal), vbCritical, kTitleError);
+    return false;
+  }
   QSaveFile f(path);
   bool ok = f.open(QIODevice::WriteOnly) &&
             f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size())) ==

@@ -10,6 +10,7 @@
 #include "core/modRefresh.h"
 #include "datafiles/modFile.h"
 #include "datafiles/modFileCommands.h"
+#include "datafiles/modFileIdentity.h"
 #include "model/modGlobal.h"
 
 namespace {
@@ -23,9 +24,14 @@ void Go(std::int32_t current, std::int32_t view, const RecordedFramesHeld& inMem
   // Another block replaces the samples in memory: work that no file holds
   // is asked about first.
   if (!ContinueWithoutSaving()) return;
+  const std::int32_t wasView = SolidBlockView, wasCurrent = SolidBlockCurrent;
   SolidBlockView = std::clamp(view, 1, kMaxDecimation);
   SolidBlockCurrent = std::max(current, 1);
-  SubReadSolidBlock(inMemory);
+  if (SubReadSolidBlock(inMemory)) return;
+  // A block that was not read is not shown as the one in memory.
+  SolidBlockView = wasView;
+  SolidBlockCurrent = wasCurrent;
+  Host().RefreshToolbarMainMenu();
 }
 
 }  // namespace
@@ -49,9 +55,14 @@ void mnuViewBlockMin_Click() { Go(1, WholeFileDecimation(SolidBlockCount)); }
 void mnuViewBlockMinus_Click() { Go(1, View() >= kMaxDecimation ? View() : View() * 2); }
 void mnuViewBlockPlus_Click() { Go(1, kelvora::CLng(View() / 2.0)); }
 void mnuViewBlockMax_Click() { Go(1, 1); }
-void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory) { Go(LastSolidBlock(), View(), inMemory); }
+void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory) {
+  // The recording's own file, as the recording left it, is the record's
+  // from here on.
+  modfile_detail::NoteRecordFileAsItIs(RecordFilePath, FileHeaderSize);
+  Go(LastSolidBlock(), View(), inMemory);
+}
 
-void SubReadSolidBlock(const RecordedFramesHeld& inMemory) {
+bool SubReadSolidBlock(const RecordedFramesHeld& inMemory) {
   if (!WarningLoaded) frmWarning::Load();
   if (frmWarning* notice = frmWarning::Instance())
     notice->TextWarning(QStringLiteral("Подождите, идет чтение данных ..."), QString(), QString());
@@ -65,4 +76,5 @@ void SubReadSolidBlock(const RecordedFramesHeld& inMemory) {
   const std::int32_t rc = LoadSolidBlock(RecordFilePath, firstBlock, View(), inMemory);
   if (WarningLoaded) frmWarning::Unload();
   if (rc == 0) AccountAllAndRefresh(1);
+  return rc == 0;
 }

@@ -35,7 +35,9 @@ void ReadLastBlockOfRecording(const RecordedFramesHeld& inMemory);
 // records is on and described as the file describes it, a channel made in
 // memory (a parameter channel, an import into a channel the file has not)
 // is off, the decimated rate is FreqDesc and FreqDescR, and the refresh step
-// runs. A failed read is reported and
-// leaves the samples as they were. The frames SignalData holds already
-// (`inMemory`, modFile.h) are not read again.
-void SubReadSolidBlock(const RecordedFramesHeld& inMemory = {});
+// runs. A failed read (the file replaced, cut or changed since the record
+// was read from it included) is reported and leaves the samples as they
+// were; the commands then put the block position back as it was. The
+// frames SignalData holds already (`inMemory`, modFile.h) are not read
+// again. True: the block was read.
+bool SubReadSolidBlock(const RecordedFramesHeld& inMemory = {});

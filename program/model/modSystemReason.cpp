@@ -29,6 +29,7 @@ constexpr Reason kReasons[] = {
     {EROFS, "Read-only file system", "диск доступен только для чтения"},
     {EBUSY, "Device or resource busy", "файл занят другой программой"},
     {ETXTBSY, "Text file busy", "файл занят другой программой"},
+    {EFBIG, "File too large", "превышен допустимый размер файла"},
 };
 
 // Whether the text says this reason: in the system's words of the current

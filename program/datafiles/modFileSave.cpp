@@ -209,7 +209,7 @@ bool WriteFileHeader(const QString& path) {
     if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
       MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
                             "его перезапись испортила бы записанные данные. "
-                            "Сохраните запись в новый файл.")
+                            "Файл оставлен без изменений.")
                  .arg(path)
                  .arg(p.VersionMajor)
                  .arg(p.VersionMinor),

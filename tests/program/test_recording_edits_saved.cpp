@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <functional>
 
+#include "acquisition/frmSetupChannels.h"
 #include "datafiles/frmImport.h"
 #include "datafiles/klv_fixture.h"
 #include "datafiles/modFile.h"
@@ -21,6 +22,7 @@
 #include "model/modNumberText.h"
 #include "program/file_on_disk.h"
 #include "program/import_step.h"
+#include "settings/frmSetupObject.h"
 #include "signalview/frmViewMarker.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
@@ -45,6 +47,8 @@ class RecordingEditsSaved : public scriptedmain::ScriptedMainTest {
   void UnloadOwnForms() override {
     frmImport::Unload();
     frmViewMarker::Unload();
+    frmSetupChannels::Unload();
+    frmSetupObject::Unload();
   }
   // A continuous recording of header version v: channels 1, 2 and 5 at
   // 30,000 Hz of the module, `frames` frames.
@@ -92,16 +96,20 @@ const std::vector<Edit>& Edits() {
          return QString::number(MarkerN) + QLatin1Char(' ') +
                 (MarkerN > 0 ? DoubleToExactText(MarkerDate(MarkerN)) : QString());
        }},
-      {"a coefficient",
+      {"a coefficient in F2",
        [] {
-         ChannelKu(2) = 3.25f;
-         MarkRecordUnsaved();
+         frmSetupChannels* w = frmSetupChannels::Show();
+         w->txtKu(2)->setText(QStringLiteral("3.25"));
+         w->cmdOK_Click();
+         scriptedmain::Flush();
        },
        [] { return SingleToText(ChannelKu(2)); }},
       {"the station",
        [] {
-         Station = QStringLiteral("Станция Ж");
-         MarkRecordUnsaved();
+         frmSetupObject* w = frmSetupObject::Show();
+         w->cmbStation->setEditText(QStringLiteral("Станция Ж"));
+         w->cmdOK_Click();
+         scriptedmain::Flush();
        },
        [] { return Station; }},
       {"a remark",
@@ -110,10 +118,12 @@ const std::vector<Edit>& Edits() {
          MarkRecordUnsaved();
        },
        [] { return Remark(3); }},
-      {"a place",
+      {"a place in F2",
        [] {
-         ChannelPlace(5) = QStringLiteral("Подпятник");
-         MarkRecordUnsaved();
+         frmSetupChannels* w = frmSetupChannels::Show();
+         w->cmbPlace(5)->setEditText(QStringLiteral("Подпятник"));
+         w->cmdOK_Click();
+         scriptedmain::Flush();
        },
        [] { return ChannelPlace(5); }},
       {"a probe frequency",

@@ -344,7 +344,11 @@ void ReadObjectAndRecording() {
   SolidFileName = GetSetting(kConfig, QStringLiteral("SolidFileName"), QStringLiteral("Kelvora"));
   ReadAcquisition();
   ReadLongs(kConfig, kRecTimes, Count(kRecTimes));
+  // The refresh block the set-up was applied with; a store that never held
+  // it computes it from the refresh time and the rate.
   AccountBlockSizeRealTime();
+  BlockSizeRealTime =
+      GetSettingLongClamped(kConfig, QStringLiteral("BlockSizeRealTime"), BlockSizeRealTime, 0, DataNGlobal);
 }
 
 void ReadViewOptions() {
@@ -605,6 +609,7 @@ void ConfigValues(Put& put) {
   for (std::size_t i = 0; i < std::size(kRecTimes); ++i) put.Long(kConfig, {kRecTimes[i].key}, recTimes[i]);
   put.Double(kConfig, {"FreqRotorN"}, FreqRotorN);
   put.Single(kConfig, {"TimeRefresh"}, TimeRefresh);
+  put.Long(kConfig, {"BlockSizeRealTime"}, SetupBlockSizeRealTime());
   for (const BoolKey& k : kSaveOptions) put.Bool(kConfig, {k.key}, *k.var);
   put.Text(kConfig, {"InitDirOpen"}, InitDirOpen);
   put.Text(kConfig, {"PathFileData"}, PathFileData);

@@ -23,6 +23,7 @@
 // Bounds applied where the values are read:
 //   channel Type<n> 0..16 (else 1), Volume<n> 0..3 (else 0),
 //   FirstChannelActive 1..32 (else 1), SignalDataN 0..1048576 (clamped),
+//   BlockSizeRealTime 0..1048576 (clamped; absent: from TimeRefresh),
 //   ModeRec 0..2 (else 1), ScaleSpectr 0..3 (else 2), ViewStyle 0..10
 //   (else 1), ColorTypeKit<t> 1..64 (else its default), ColorBackKitSel
 //   0..5 (else 1), MarkerN 0..100 (clamped), and every menu index (an

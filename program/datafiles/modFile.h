@@ -181,6 +181,20 @@ struct HeaderRewriteKept {
 // analysis settings) come from memory. False (`reason` set): the header on
 // disk does not read as a continuous recording of the current version.
 bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& reason);
+// The header version of the data file at `path` (its VersionMinor, 0..20);
+// -1 when it is no data file of the program or of no known version.
+int DataFileVersion(const QString& path);
+// Writes the continuous recording the record in memory is a block of
+// (RecordFilePath, of any version) anew into `target` in the current
+// version: the header BuildRewriteHeader builds (what the samples are from
+// the file, the engineer's labels from memory), then every sample byte of
+// the file behind its own header, streamed, whatever block is in memory;
+// through a temporary file renamed over the target, so a failure leaves
+// both files as they were. `target` may be the recording's own file. On
+// success the record is the new file's block (RecordFilePath, PathFileData,
+// the header length and version) and `kept` lists what stayed in memory
+// only; false: a message was shown and nothing changed.
+bool SaveContinuousRecordingAnew(const QString& target, HeaderRewriteKept& kept);
 // The reason (for the user) why a file of Headline and `fileLength` bytes
 // would be refused on opening; empty when it would open.
 QString CheckHeaderToWrite(std::int64_t fileLength);

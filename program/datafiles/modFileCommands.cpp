@@ -99,6 +99,8 @@ void OutPathFileData() {
   if (ServicesFromAbove().OutPathFileDataToStatusBar) ServicesFromAbove().OutPathFileDataToStatusBar();
 }
 
+void SayWhatStaysInMemory(const QString& path, const HeaderRewriteKept& kept);
+
 // File > Save of a continuous recording: its header rewritten in place, so
 // that edited settings, remarks and markers reach the file. Only the file
 // that holds the record is written, and only with a header that opens and
@@ -124,6 +126,44 @@ void RewriteRecordHeader() {
     return;
   }
   if (!RewriteFileHeader(path)) return;
+  SayWhatStaysInMemory(path, kept);
+}
+
+// File > Save of a continuous recording whose file has a header of an
+// earlier version: that shorter header cannot be rewritten in place (the
+// longer one would cover samples), so the recording is written anew in the
+// current version, all of it, into a file the engineer chooses (its own
+// name too), once the box has said so.
+void SaveOlderRecordingAnew(int version) {
+  const QString source = RecordFilePath;
+  if (MsgBox(QStringLiteral("Файл непрерывной записи %1 записан в формате версии %2.%3: его заголовок короче "
+                            "текущего, и изменения записи не могут быть записаны в него на месте.\r\n"
+                            "Записать запись заново в текущей версии в файл, который Вы выберете? "
+                            "Запишутся все блоки записи, отсчеты без изменений.")
+                 .arg(source)
+                 .arg(FileVersionMajor)
+                 .arg(version),
+             vbOKCancel + vbQuestion, MessageText(11)) != vbOK)
+    return;
+  const QString path =
+      AskTargetFile(QStringLiteral("Сохранение"), kSaveFilter, QStringLiteral("klv"), MessageText(11));
+  if (path.isEmpty()) return;
+  WaitCursor busy;
+  HeaderRewriteKept kept;
+  if (!SaveContinuousRecordingAnew(path, kept)) return;
+  AddNewRecentFile();
+  OutPathFileData();
+  SayWhatStaysInMemory(path, kept);
+}
+
+}  // namespace
+
+namespace {
+
+// After a continuous recording's header reached `path`: the record is saved
+// when every edit did; what stays in memory only is said in one box, and the
+// record then keeps its saved flag.
+void SayWhatStaysInMemory(const QString& path, const HeaderRewriteKept& kept) {
   const bool samplesKept = !SamplesAsReplaced();
   if (kept.Empty() && !samplesKept) {
     SetDataSave(true);
@@ -517,7 +557,11 @@ void mnuFileOpen_Click() {
 void mnuFileSave_Click() {
   ResetDirSearch();
   if (RecordIsContinuousFileBlock()) {
-    RewriteRecordHeader();
+    const int version = DataFileVersion(RecordFilePath);
+    if (version >= 0 && version != kelvora::klv::kCurrentVersion)
+      SaveOlderRecordingAnew(version);
+    else
+      RewriteRecordHeader();
     return;
   }
   const QString path =

@@ -68,7 +68,7 @@ void ApplyHeader(const klv::KlvHeader& h, const klv::Layout& l) {
   FreqSety = h.FreqSety;
   NumberRotorRecord = h.NumberRotorRecord;
   StepDesc = h.StepDesc;
-  TimeRecord = h.SignalDuration;
+  TimeRecord = klv::DoubleOfSingle(h.SignalDuration);
   FreqDesc = h.FreqDesc;
   if (l.Has(Field::FreqDescR)) {
     FreqDescR = h.FreqDescR;

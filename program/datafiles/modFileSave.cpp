@@ -273,7 +273,7 @@ bool WriteHeaderInto(const QString& path, QFile* opened) {
     if (oldLength != klv::kHeaderLength && info.size() > oldLength) {
       MsgBox(QStringLiteral("Заголовок файла %1 записан в формате версии %2.%3 и короче текущего: "
                             "его перезапись испортила бы записанные данные. "
-                            "Сохраните запись в новый файл.")
+                            "Файл оставлен без изменений.")
                  .arg(path)
                  .arg(p.VersionMajor)
                  .arg(p.VersionMinor),
@@ -398,17 +398,66 @@ QString TypeText(std::int32_t type) {
 
 }  // namespace
 
+int DataFileVersion(const QString& path) {
+  std::vector<std::uint8_t> pre;
+  QString error;
+  klv::Preamble p;
+  if (!modfile_detail::ReadBytes(path, 0, klv::kPreambleLength, pre, error) ||
+      !klv::ParsePreamble(pre.data(), pre.size(), p) || klv::Text(p.Signature) != klv::kSignature ||
+      klv::LayoutOf(p.VersionMinor) == nullptr)
+    return -1;
+  return p.VersionMinor;
+}
+
+namespace {
+
+// A channel's whole description as the header `onDisk` of layout `l` gives
+// it, into entry i of `h` (the fields the layout lacks as an open of that
+// file leaves them: none, zero, no formula, no sensor name, not set).
+void PutFileChannelDescription(klv::KlvHeader& h, const klv::KlvHeader& onDisk, const klv::Layout& l,
+                               std::size_t i) {
+  using klv::Field;
+  h.ChannelType[i] = onDisk.ChannelType[i];
+  h.ChannelPlace[i] = onDisk.ChannelPlace[i];
+  h.ChannelDirect[i] = onDisk.ChannelDirect[i];
+  h.ChannelKu[i] = onDisk.ChannelKu[i];
+  h.ChannelZero[i] = l.Has(Field::ChannelZero)     ? onDisk.ChannelZero[i]
+                     : l.Has(Field::ChannelZeroMv) ? static_cast<float>(onDisk.ChannelZeroMv[i])
+                                                   : 0.0f;
+  h.ChannelF[i] = l.Has(Field::ChannelF) ? onDisk.ChannelF[i] : std::string();
+  h.ChannelKS[i] = l.Has(Field::ChannelKS) ? onDisk.ChannelKS[i] : 0.0f;
+  h.ChannelColor[i] = onDisk.ChannelColor[i];
+  h.ChannelVolume[i] = l.Has(Field::ChannelVolume) ? onDisk.ChannelVolume[i] : 0;
+  h.ChannelSensorName[i] = l.Has(Field::ChannelSensorName) ? onDisk.ChannelSensorName[i] : std::string();
+  h.ChannelY[i] = l.Has(Field::ChannelY) ? onDisk.ChannelY[i] : 1000000;
+  h.ChannelYm[i] = l.Has(Field::ChannelY) ? onDisk.ChannelYm[i] : -1;
+  for (int k = 0; k < klv::kProbeMax; ++k)
+    h.ChannelProbeFreq[i][static_cast<std::size_t>(k)] =
+        k < l.probeCount ? onDisk.ChannelProbeFreq[i][static_cast<std::size_t>(k)] : -1.0f;
+  for (int k = 0; k < klv::kFilterMax; ++k)
+    h.ChannelFilter[i][static_cast<std::size_t>(k)] =
+        k < l.filterCount ? onDisk.ChannelFilter[i][static_cast<std::size_t>(k)] : -1.0f;
+}
+
+}  // namespace
+
 bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& reason) {
   kept = {};
   klv::KlvHeader onDisk;
   klv::HeaderFacts facts;
   std::int64_t fileLength = 0;
-  if (!modfile_detail::LoadCheckedHeader(path, klv::kCurrentVersion, onDisk, facts, fileLength, reason))
+  // The header is read in the layout of its own version.
+  const int version = DataFileVersion(path);
+  if (version < 0) {
+    reason = QStringLiteral("это не файл данных Kelvora");
     return false;
+  }
+  if (!modfile_detail::LoadCheckedHeader(path, version, onDisk, facts, fileLength, reason)) return false;
   if (!facts.continuous) {
     reason = QStringLiteral("это не файл непрерывной записи");
     return false;
   }
+  const klv::Layout& layout = *klv::LayoutOf(version);
   BuildFileHeader();
   klv::KlvHeader& h = Headline;
   // At what rate and in what frames the samples on disk were taken is the
@@ -420,14 +469,13 @@ bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& r
   if (FreqDesc != blockRate)
     kept.rates << QStringLiteral("частота дискретизации %1 Гц (в файле %2 Гц)").arg(FreqDesc).arg(fileRate);
   // The duration of the whole frames on disk at their rate.
-  const double frames =
-      klv::CountFrames(fileLength, klv::LayoutOf(klv::kCurrentVersion)->length, facts.channelsOn).frames;
+  const double frames = klv::CountFrames(fileLength, layout.length, facts.channelsOn).frames;
   if (fileRate > 0) h.SignalDuration = static_cast<float>(std::floor(std::max(frames, 0.0)) / fileRate);
   h.FreqADC = onDisk.FreqADC;
   h.FreqDesc = onDisk.FreqDesc;
   h.FreqDescR = onDisk.FreqDescR;
   h.StepDesc = onDisk.StepDesc;
-  h.ModeRec = onDisk.ModeRec;
+  h.ModeRec = facts.modeRec;
   h.SignalDataN = onDisk.SignalDataN;
   h.ChannelDifferential = onDisk.ChannelDifferential;
   h.RecTimeHour = onDisk.RecTimeHour;
@@ -442,16 +490,8 @@ bool BuildRewriteHeader(const QString& path, HeaderRewriteKept& kept, QString& r
     if (onDisk.ChannelOn[i] != 1) continue;
     if (ChannelSamplesReplaced(c)) {
       // New samples in memory, described anew: the file's channel keeps its
-      // own description whole.
-      h.ChannelType[i] = onDisk.ChannelType[i];
-      h.ChannelKu[i] = onDisk.ChannelKu[i];
-      h.ChannelZero[i] = onDisk.ChannelZero[i];
-      h.ChannelKS[i] = onDisk.ChannelKS[i];
-      h.ChannelVolume[i] = onDisk.ChannelVolume[i];
-      h.ChannelPlace[i] = onDisk.ChannelPlace[i];
-      h.ChannelDirect[i] = onDisk.ChannelDirect[i];
-      h.ChannelSensorName[i] = onDisk.ChannelSensorName[i];
-      h.ChannelF[i] = onDisk.ChannelF[i];
+      // own description whole (its analysis settings and colour included).
+      PutFileChannelDescription(h, onDisk, layout, i);
       kept.channels << QString::number(c);
       continue;
     }

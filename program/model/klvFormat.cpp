@@ -1,6 +1,7 @@
 #include "model/klvFormat.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -740,6 +741,16 @@ std::string ValidateHeader(const KlvHeader& h, const Layout& layout, std::int64_
   }
   if (facts != nullptr) *facts = f;
   return {};
+}
+
+double DoubleOfSingle(float stored) {
+  if (!std::isfinite(stored)) return stored;
+  char text[64];
+  const std::to_chars_result written = std::to_chars(text, text + sizeof text, stored);
+  double value = stored;
+  if (written.ec != std::errc() || std::from_chars(text, written.ptr, value).ec != std::errc())
+    return stored;
+  return value;
 }
 
 std::string FrameLayoutChange(const KlvHeader& onDisk, const KlvHeader& next) {

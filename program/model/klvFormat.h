@@ -308,6 +308,11 @@ std::int32_t RecordedFramesOfHeader(const KlvHeader& h, std::int32_t frames);
 // record the duration it carries (`duration`) when that reads back as the
 // whole record, else frames / rate.
 float StoredDurationOf(std::int32_t recorded, std::int32_t rate, std::int32_t frames, double duration);
+// A Single of a header as the Double it was written from: the decimal of
+// fewest digits that reads back as that Single (a duration of 4.096 s is
+// stored as 4.09600019..., and read as 4.096). The same Single is written
+// again from it.
+double DoubleOfSingle(float stored);
 
 // The length of a continuous recording's file (`fileLength` bytes behind a
 // header of `headerLength`, frames of `channelsOn` codes) against the

@@ -205,6 +205,28 @@ bool StoreLabelsAre(const RecordLabels& labels) {
   return same;
 }
 
+// The store's marker section as `before` held it, whatever the
+// configuration brought.
+void KeepStoredMarkers(const QMap<QString, QString>& before) {
+  const QString section = QStringLiteral("Marker/");
+  QMap<QString, QString> now = AllSettings();
+  bool changed = false;
+  for (auto it = now.begin(); it != now.end();) {
+    if (it.key().startsWith(section) && !before.contains(it.key())) {
+      it = now.erase(it);
+      changed = true;
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = before.begin(); it != before.end(); ++it)
+    if (it.key().startsWith(section) && now.value(it.key()) != it.value()) {
+      now.insert(it.key(), it.value());
+      changed = true;
+    }
+  if (changed) ReplaceAllSettings(now);
+}
+
 // A record that a file, an import or a measurement put in memory (not the
 // empty record of the start or of a restore).
 bool RecordInMemory() { return !PathFileData.isEmpty() || !DataSave; }
@@ -292,11 +314,17 @@ void frmConfig::cmdOpen_Click() {
     else if (inMemory)
       SetDataSave(false);  // the record now differs from its file
     record.PutBack();
-    // The store's markers are whatever the marker window last wrote.
-    if (inMemory) markers.PutBack();
+    // The record's markers stay its own; those the engineer set for the
+    // next record stay too.
+    markers.PutBack();
   } else {
     ClearRecordInMemory();  // an empty record of the restored settings
+    // Markers set for the next record are no record's labels: they stay.
+    if (!inMemory) markers.PutBack();
   }
+  // Over the empty record, the store keeps the markers the marker window
+  // wrote for the next record, not the configuration's.
+  if (!inMemory) KeepStoredMarkers(before);
   Host().RefreshToolbarMainMenu();
   Host().RefreshToolbarChannels();
   Host().RefreshStatusBar();

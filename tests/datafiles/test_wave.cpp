@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "core/modDialogs.h"
+#include "datafiles/modFile.h"
 #include "datafiles/modFileWave.h"
 #include "klv_fixture.h"
 #include "model/modGlobal.h"
@@ -322,4 +323,38 @@ TEST(WaveFixtures, WriteFuzzSeeds) {
   fx::PutLE(pad, 0xFFFF, 2);
   fx::WriteFile(d + "/pad.wav", pad);
 }
+}  // namespace
+
+namespace {
+
+// The duration an import shows reads back as that number after a save and
+// an open (the header stores a Single: 4.096 s is 4.09600019... there).
+TEST_F(WaveTest, AnImportedDurationReadsBackAsShown) {
+  ASSERT_TRUE(Import(Wave(1, 4000, 16, Mono16(16384))));
+  ASSERT_EQ(FreqDesc, 4000);
+  ASSERT_EQ(SignalDataN, 16384);
+  const double shown = 16384.0 / 4000;  // 4.096
+  EXPECT_EQ(TimeRecord, shown);
+  const QString saved = dir.filePath("wave.klv");
+  PathFileData = saved;
+  ASSERT_TRUE(SaveDataFile());
+  ReportActive = true;
+  ReminderConvertFile = false;
+  TimeRecord = 0;
+  PathFileData = saved;
+  const bool opened = OpenDataFile();
+  ReportActive = false;
+  ASSERT_TRUE(opened);
+  EXPECT_EQ(TimeRecord, shown);
+  EXPECT_EQ(RecordedFrameCount(), 16384);
+  // Saved again, the header holds the same Single.
+  QFile f(saved);
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  const QByteArray before = f.readAll();
+  f.close();
+  ASSERT_TRUE(SaveDataFile());
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  EXPECT_EQ(f.readAll().mid(42, 4), before.mid(42, 4));
+}
+
 }  // namespace

@@ -503,13 +503,12 @@ TEST_F(NamedConfigs, ARestoredRecordingSetUpLeavesTheRecordAsItIs) {
       EXPECT_TRUE(Shown().empty()) << (Shown().empty() ? "" : Shown()[0].text.toStdString());
       EXPECT_TRUE(record == RecordItself());
       EXPECT_EQ(DataSave, saved);
+      // The refresh block is the one the configuration was saved with.
       RecordingSetup expected = before;
       if (c.field)
         expected.*c.field = QString::fromLatin1(c.value).toInt();
       else
         expected.solidFileName = QString::fromUtf8(c.value);
-      if (c.field == &RecordingSetup::freqDescR)
-        expected.blockSizeRealTime = BlockSizeRealTimeFor(TimeRefresh, 2000);
       EXPECT_TRUE(::Setup() == expected)
           << ::Setup().freqDescR << " " << ::Setup().modeRec << " " << ::Setup().freqADC << " "
           << ::Setup().signalDataN << " " << ::Setup().blockSizeRealTime;

@@ -62,7 +62,7 @@ Walk WalkEveryRoute(QWidget* main, const std::function<void()>& meet, const QStr
     for (const QString& p : protectedFiles) s += FileState(p) + QStringLiteral(" / ");
     return s;
   };
-  const QString before = state();
+  QString before = state();
   Walk w;
   const auto press = [&](const QString& name, const std::function<void()>& run) {
     meet();
@@ -92,7 +92,10 @@ Walk WalkEveryRoute(QWidget* main, const std::function<void()>& meet, const QStr
       if (!refused) w.unrefused << name;
     }
     if (question) w.asked << name;
-    if (state() != before) w.written << name;
+    if (state() != before) {
+      w.written << name;
+      before = state();  // the routes after it are judged by what they change
+    }
   };
   for (const CommandDef* d : recordkinds::CommandsToRun())
     press(recordkinds::CommandName(*d), [d] {

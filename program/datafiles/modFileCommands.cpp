@@ -113,6 +113,9 @@ void RewriteRecordHeader() {
     return;
   }
   if (!WriteFileHeader(path)) return;
+  // Said as any save says it: the log's line and the status bar's message.
+  LogSaveFile(path);
+  Host().StatusText(QStringLiteral("Заголовок файла непрерывной записи %1 записан.").arg(path));
   const bool samplesKept = !SamplesAsReplaced();
   if (kept.Empty() && !samplesKept) {
     SetDataSave(true);

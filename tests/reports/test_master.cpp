@@ -205,16 +205,12 @@ TEST_F(MasterTest, NoHeadingWithoutItsColumn) {
   Step1();
   Then("cmbNext");
   Then("cmbNext");
-  Then("cmbNext");
-  dialogs::Script::PushModal([](QDialog* d) {  // the marker: none of its parameters
-    while (List(d)->count() > 0) {
-      Pick(d, 0);
-      Click(d, "cmdRemove");
-    }
-    Click(d, "cmbNext");
-  });
-  Then("cmbNext");
-  Then("cmbNext");
+  int offered = -1;  // what the voltage channel's step offers
+  for (int k = 0; k < 4; ++k)
+    dialogs::Script::PushModal([k, &offered](QDialog* d) {
+      if (k == 3) offered = List(d)->count();
+      Click(d, "cmbNext");
+    });
   Then("cmdOK");
   dialogs::Script::Push(vbOK);  // open the protocol
   mnuReportMaster_Click();
@@ -229,9 +225,9 @@ TEST_F(MasterTest, NoHeadingWithoutItsColumn) {
     EXPECT_FALSE(Text(cells, below).isEmpty())
         << ref.toStdString() << " \"" << Text(cells, ref).toStdString()
         << "\" stands over no column";
-    EXPECT_FALSE(Text(cells, ref).contains(QStringLiteral("Отметчик")));
   }
-  EXPECT_GE(headings, 2);
+  EXPECT_EQ(offered, 0);
+  EXPECT_GE(headings, 3);
 }
 
 // The wizard's "Количество оборотов" is each file's own: 18 whole

@@ -146,8 +146,10 @@ void frmServiceStationaryMode::Start() {
     ViewBegin = 1;
     ViewEnd = SignalDataN;
   }
-  // Every frame of the buffer is the stream's.
+  // Every frame of the buffer is the stream's once the history is full;
+  // until then the computations read only the frames it has filled.
   SetSignalDataNRecorded(SignalDataN);
+  SetMeasuredFrames(0);
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;
   RecordDateTime = CurrentDateTime();

@@ -316,8 +316,10 @@ void StartMeasurement(Attempt& attempt) {
   // Every frame of the buffer is the measurement's. The signal view lays
   // its window out over them now, so that the first refresh computes over
   // the window it will show (and not over the last record's, to compute
-  // again when the view follows the new length).
+  // again when the view follows the new length). The computations read only
+  // the frames measured so far: none yet (the pump counts them at each copy).
   SetSignalDataNRecorded(SignalDataN);
+  SetMeasuredFrames(0);
   if (ViewSignalLoaded) CallViewHook(ViewHook::SignalSetMaxValueMas);
   FreqDesc = FreqDescR;
   StepDesc = SignalDataN > 0 ? static_cast<double>(FreqDescR) / SignalDataN : 0.0;

@@ -32,6 +32,9 @@ bool CopyNewMonitorFrames(MonitorFrames& f) {
   f.fill = fill;
   f.scrolled = scrolled;
   f.fresh = false;
+  // Frames 1..fill are the measurement's; those behind them hold the
+  // library's seed until the history is full.
+  SetMeasuredFrames(fill);
   return true;
 }
 
@@ -52,6 +55,8 @@ std::int32_t StopMonitorStream(const MonitorFrames& f) {
     SetSignalDataNRecorded(f.fill);
     if (FreqDescR > 0) TimeRecord = static_cast<double>(RecordedFrameCount()) / FreqDescR;
   }
+  // The record's recorded frames count from now on.
+  SetMeasuredFrames(-1);
   return rc;
 }
 

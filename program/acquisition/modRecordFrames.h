@@ -14,13 +14,15 @@ struct MonitorFrames {
 
 // Asks the library for its counters alone; when a block has come since the
 // last copy (or none was made yet), copies the whole history into
-// SignalData and marks what changed. True when it copied. Sets threadCode
+// SignalData and marks what changed; its filled frames are the measured
+// ones (SetMeasuredFrames). True when it copied. Sets threadCode
 // once the monitoring thread has ended by a failure.
 bool CopyNewMonitorFrames(MonitorFrames& frames);
 
 // Ends the monitoring stream (StopPotok; windows stay alive while the library waits for its thread)
 // and returns its result. SamplesDone takes the last copy's scrolled count, its filled frames
-// become the recorded ones and TimeRecord their duration at FreqDescR.
+// become the recorded ones and TimeRecord their duration at FreqDescR; the
+// measured-frames limit ends.
 std::int32_t StopMonitorStream(const MonitorFrames& frames);
 
 // A measurement in memory (modes 1 and 2, the stationary mode) has started: the record is held in

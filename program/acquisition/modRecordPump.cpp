@@ -46,14 +46,40 @@ using record_detail::UpdateMainToolbar;
 
 namespace {
 
+// The whole frames of the display ring's lap `wrap` (a block of the file)
+// that a ring holding `words` 16-bit words of the recording has written,
+// frames of `channels` words: the lap starts at word (wrap - 1) * ring.
+std::int32_t LapFramesOf(std::int64_t words, std::int32_t wrap, std::int32_t channels) {
+  if (channels < 1 || wrap < 1) return 0;
+  const std::int64_t ring = std::int64_t{kDisplayFrames} * channels;
+  const std::int64_t inLap = words - std::int64_t{wrap - 1} * ring;
+  return static_cast<std::int32_t>(std::clamp<std::int64_t>(inLap / channels, 0, kDisplayFrames));
+}
+
+// The frames of the ring's current lap a copy holds: the sweep position
+// once a block of this lap has moved it; before that (the lap's first
+// block wrapped the ring and left the last lap's position) the words the
+// file held before the copy, which the ring held too.
+std::int32_t MeasuredLapFrames(const RunState& s, std::int64_t wordsBefore) {
+  const std::int32_t counted = LapFramesOf(wordsBefore, s.wrap, s.frameChannels);
+  return s.sweepInLap ? std::max(std::clamp(s.sweep, 0, kDisplayFrames), counted) : counted;
+}
+
 // Recording to a file: copies the display ring when a block has come since
-// the last copy. True when it copied.
+// the last copy. True when it copied. The frames of the ring's current lap
+// (the file's block as it fills) are the measured ones: the rest of the
+// ring holds the lap before it, the first block's means or zeros.
 bool CopyRecordingToFile(RunState& s) {
   auto* copy = KelvoraExport<decltype(CopySignalDataDllRDTF)>("CopySignalDataDllRDTF");
   if (!copy) return false;
   std::int32_t wrapA = 0, wrapB = 0, sweep = 0;
   copy(nullptr, kDisplayFrames, &wrapA, &wrapB, ChannelOn.data(), &sweep);
   if (!s.fresh && wrapA == s.wrap && sweep == s.sweep) return false;
+  // The library counts a block's bytes after it put the block into the
+  // ring: what the file held before the copy the ring holds at the copy.
+  const double bytes = KelvoraCall<decltype(InformationFileData)>("InformationFileData", 0.0);
+  const std::int64_t wordsBefore =
+      std::max<std::int64_t>(static_cast<std::int64_t>(bytes) - s.fileHeader, 0) / 2;
   copy(SignalData.data(), kDisplayFrames, &wrapA, &wrapB, ChannelOn.data(), &sweep);
   // Without a wrap only the frames behind the last sweep position changed
   // (and the one a block may have left half written); the first block
@@ -77,6 +103,7 @@ bool CopyRecordingToFile(RunState& s) {
   s.wrap = wrapA;
   s.sweep = sweep;
   s.fresh = false;
+  SetMeasuredFrames(MeasuredLapFrames(s, wordsBefore));
   return true;
 }
 
@@ -412,6 +439,8 @@ void record_detail::StopSequence() {
       // The recording's own file, as its start kept it: the trim, the last
       // block, the duration and the markers go to it alone.
       box = FinishRecordingFile(s, rc, writeError, blockInNoFile);
+      // The last block read (or the ring, where none was) is the record now.
+      SetMeasuredFrames(-1);
     } else {
       rc = StopMonitorStream(s.monitor);
       // A failed release outweighs what the thread reported before.

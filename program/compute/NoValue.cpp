@@ -32,7 +32,7 @@ QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
 BandSpan CurrentBandSpan() {
   const FrameRange seen = AnalysisWindowNow();
   const std::int64_t view = std::max<std::int64_t>(std::int64_t{seen.end} - seen.begin + 1, 0);
-  return {SpectrumTaken(), view, RecordedFrameCount(), FreqDesc};
+  return {SpectrumTaken(), view, RecordedWindowNow().frames, FreqDesc};
 }
 
 namespace {

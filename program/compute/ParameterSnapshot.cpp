@@ -32,7 +32,7 @@ ParameterSnapshot::Source SourceNow() {
   s.viewEnd = ViewEnd;
   s.selectBegin = SelectBegin;
   s.selectEnd = SelectEnd;
-  s.frames = RecordedFrameCount();
+  s.frames = RecordedWindowNow().frames;
   s.rate = FreqDesc;
   s.blockSizeFFT = BlockSizeFFT;
   s.freqRotorN = FreqRotorN;

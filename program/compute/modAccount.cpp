@@ -90,7 +90,7 @@ void AccountSpectrChannel(std::int32_t Channel, bool spectrum) {
 void AccountPhaseMarks() {
   // Marks, level and direction from the recorded frames: frames never
   // recorded are no signal of the marker.
-  const std::int32_t frames = RecordedFrameCount();
+  const std::int32_t frames = RecordedWindowNow().frames;
   const FrameRange view = AnalysedView(), selection = AnalysisSelection();
   KelvoraCall<decltype(Otmetchick)>(
       "Otmetchick", 0, SignalData.data(), frames, ChannelOn.data(), ChannelType.data(), &OtmetchickCount,
@@ -125,7 +125,7 @@ ZeroCodeInputs ZeroCodeInputsNow() {
   ZeroCodeInputs in;
   in.record = RecordStamp::Now();
   in.codes = SignalData.data();
-  in.frames = RecordedFrameCount();
+  in.frames = RecordedWindowNow().frames;
   const FrameRange view = AnalysedView();
   in.viewBegin = view.begin;
   in.viewEnd = view.end;
@@ -327,7 +327,7 @@ void AccountChannelMaxima() {
 std::int32_t AccountFormaRotor() {
   std::array<std::int32_t, kelvora::kRotorCountEntries> count{};
   const std::int32_t code = KelvoraCall<decltype(FormaRotorAccountCounted)>(
-      "FormaRotorAccountCounted", std::int32_t{-1}, 0, SignalData.data(), RecordedFrameCount(), ActiveChannel,
+      "FormaRotorAccountCounted", std::int32_t{-1}, 0, SignalData.data(), RecordedWindowNow().frames, ActiveChannel,
       ChannelOn.data(), ChannelType.data(), FreqDesc, &Polus, &FormaRotorCount, FormaRotorSpeed.data(),
       FormaRotorPoleRms.data(), FormaRotorPercent.data(), FormaRotorPoleRmsMean.data(),
       FormaRotorDistortion.data(), FormaRotorPoleMin.data(), FormaRotorPoleMax.data(),

@@ -30,7 +30,7 @@ QString ChannelList(const ChannelFlags& flags) {
 }  // namespace
 
 void CheckRecordWarnings() {
-  const std::int32_t frames = RecordedFrameCount();
+  const std::int32_t frames = RecordedWindowNow().frames;
   ChannelFlags touch;
   ChannelFlags range;
   QString line1, line2, line3;

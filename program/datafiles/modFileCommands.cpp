@@ -126,6 +126,9 @@ void RewriteRecordHeader() {
     return;
   }
   if (!RewriteFileHeader(path)) return;
+  // Said as any save says it: the log's line and the status bar's message.
+  LogSaveFile(path);
+  Host().StatusText(QStringLiteral("Заголовок файла непрерывной записи %1 записан.").arg(path));
   SayWhatStaysInMemory(path, kept);
 }
 

@@ -64,6 +64,9 @@ class MainWindowHost : public MainHost {
     return true;
   }
 
+  void StatusText(const QString& text) override {
+    if (g_main && g_main->StatusBar) g_main->StatusBar->ShowMessage(text);
+  }
   void RefreshToolbarChannels() override { ::RefreshToolbarChannels(); }
   void RefreshStatusBar() override { ::RefreshStatusBar(); }
   void RefreshToolbarMainMenu() override { ::RefreshToolbarMainMenu(); }

@@ -50,16 +50,48 @@ constexpr TypeRow kTypeRows[17] = {
 
 void SetButtonVisible(CommandId id, bool visible) { Action(id)->setVisible(visible); }
 
+// Why channels n and n + 1 form no orbit pair (IsOrbitPair's rule), and
+// what a pair needs.
+QString NoOrbitPairReason(std::int32_t n) {
+  const std::int32_t m = n + 1;
+  const std::int32_t limit = ChannelDifferential == 1 ? 16 : 32;
+  const QString needs = QStringLiteral(
+      "Пару образуют два соседних включенных канала одного типа («%1» или «%2») с одним местом "
+      "установки и разными направлениями (Настройка каналов, F2).")
+                            .arg(ChannelTypeNames(0), ChannelTypeNames(1));
+  QString lack;
+  if (n < 1 || n >= limit) {
+    lack = QStringLiteral("у активного канала %1 нет следующего канала").arg(n);
+  } else if (ChannelOn(m) != 1) {
+    lack = QStringLiteral("канал %1 выключен").arg(m);
+  } else if (ChannelType(n) != ChannelType(m) || (ChannelType(n) != 0 && ChannelType(n) != 1)) {
+    lack = QStringLiteral("тип канала %1 «%2», канала %3 «%4»")
+               .arg(n)
+               .arg(ChannelTypeNames(ChannelType(n)))
+               .arg(m)
+               .arg(ChannelTypeNames(ChannelType(m)));
+  } else if (ChannelPlace(n) != ChannelPlace(m)) {
+    lack = QStringLiteral("место установки канала %1 «%2», канала %3 «%4»")
+               .arg(n)
+               .arg(ChannelPlace(n))
+               .arg(m)
+               .arg(ChannelPlace(m));
+  } else {
+    lack = QStringLiteral("у обоих каналов одно направление «%1»").arg(ChannelDirect(n));
+  }
+  return QStringLiteral("Траектория строится по паре каналов: активный канал %1 и канал %2 не образуют "
+                        "пару (%3). %4")
+      .arg(n)
+      .arg(m)
+      .arg(lack, needs);
+}
+
 void ApplyTypeRow(std::int32_t type, const TypeRow& r) {
   // A command the type does not serve says so while it is greyed.
   const QString notForType = QStringLiteral("Недоступно для активного канала %1: тип \u00AB%2\u00BB")
                                  .arg(ActiveChannel)
                                  .arg(ChannelTypeNames(type));
-  const QString noPair = QStringLiteral(
-                             "Траектория строится по паре каналов: активный канал %1 и канал %2 "
-                             "не образуют пару")
-                             .arg(ActiveChannel)
-                             .arg(ActiveChannel + 1);
+  const QString noPair = r.orbit == Pair ? NoOrbitPairReason(ActiveChannel) : QString();
   SetEnabledWhy(mnuSignalOtmetchick, r.otmetchick == On, notForType);
   // The toolbar buttons follow their menu items.
   SetEnabledWhy(mnuViewSpectr, r.spectr == On, notForType);

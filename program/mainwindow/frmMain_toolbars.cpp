@@ -386,6 +386,11 @@ void frmMain::BuildToolbars() {
   ToolbarChannels->setObjectName(QStringLiteral("ToolbarChannels"));
   ToolbarChannels->setIconSize(QSize(20, 20));
   ToolbarChannels->setMovable(false);
+  // The bar holds all 32 channel buttons and its own three on the smallest
+  // screen (1024 pixels): each button as wide as its picture and a pixel of
+  // padding, none of them behind the bar's "»".
+  ToolbarChannels->setStyleSheet(
+      QStringLiteral("QToolBar { spacing: 0px; } QToolButton { padding: 0px; margin: 0px; }"));
   // The right button belongs to the buttons (press and release alike).
   ToolbarMain->setContextMenuPolicy(Qt::PreventContextMenu);
   ToolbarChannels->setContextMenuPolicy(Qt::PreventContextMenu);

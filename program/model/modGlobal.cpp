@@ -317,10 +317,25 @@ std::int32_t RecordedFrameCount() {
   return SignalDataNRecorded;
 }
 
+namespace {
+std::int32_t g_measuredFrames = -1;
+}
+
+void SetMeasuredFrames(std::int32_t frames) { g_measuredFrames = std::max(frames, -1); }
+
+std::int32_t MeasuredFrames() { return g_measuredFrames; }
+
 RecordedWindow RecordedWindowNow() {
   RecordedWindow w{RecordedFrameCount(), ViewBegin, ViewEnd, SelectBegin, SelectEnd};
+  // A measurement's buffer past the frames measured so far holds no signal
+  // of it yet (a seed, an earlier lap, zeros).
+  if (g_measuredFrames >= 0) w.frames = std::min(w.frames, g_measuredFrames);
   const std::int32_t last = w.frames;
-  if (last < 1) return w;
+  if (last < 1) {
+    // Nothing measured yet: no frame to read, whatever the view says.
+    if (g_measuredFrames >= 0) w.viewBegin = w.viewEnd = w.selectBegin = w.selectEnd = 0;
+    return w;
+  }
   // The part of the view inside the record; a view with no frame of it
   // stays as it is, read as no frame.
   if (w.viewEnd > last && w.viewBegin <= last) w.viewEnd = last;

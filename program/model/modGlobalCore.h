@@ -419,16 +419,24 @@ void SetSignalDataNRecorded(std::int32_t frames);
 // a record whose length changed without a count of its own counts as
 // recorded throughout.
 std::int32_t RecordedFrameCount();
+// While a measurement runs, the frames of its buffer measured so far:
+// frames 1..`frames` (a history filling, the block of a recording to a file
+// as it fills; 0 before its first block). -1 once it has ended (and outside
+// one): the record's recorded frames all count. The measurement's pump sets
+// it at every copy and clears it at its stop; it moves no view or selection.
+void SetMeasuredFrames(std::int32_t frames);
+std::int32_t MeasuredFrames();
 // The record as every computation over it reads it (bands, spectra,
 // statistics, marks, maxima, the reports, the rotor form): its recorded
-// frames 1..RecordedFrameCount() and the view and the selection brought
+// frames 1..RecordedFrameCount(), during a measurement no more than those
+// measured so far (MeasuredFrames), and the view and the selection brought
 // inside them, so that what the buffer holds after the record is never read
 // as signal, context or mark. A view reaching past the last recorded frame
 // ends there (one with no recorded frame stays as it is: the computations
 // find no frame in it); a selection past it is shortened or, wholly past,
 // dropped. The globals themselves are left as they are.
 struct RecordedWindow {
-  std::int32_t frames = 0;  // RecordedFrameCount()
+  std::int32_t frames = 0;  // RecordedFrameCount(), at most MeasuredFrames() while one runs
   std::int32_t viewBegin = 0, viewEnd = 0;
   std::int32_t selectBegin = 0, selectEnd = 0;  // selectBegin 0: no selection
 };

@@ -7,7 +7,9 @@
 #include "model/modLog.h"
 
 void LogOpenFile() { LogEvent(QStringLiteral("Open file: ") + PathFileData); }
-void LogSaveFile() { LogEvent(QStringLiteral("Save file: ") + PathFileData); }
+void LogSaveFile() { LogSaveFile(PathFileData); }
+
+void LogSaveFile(const QString& path) { LogEvent(QStringLiteral("Save file: ") + path); }
 
 void LogRecord() {
   LogEvent(QStringLiteral("Record: Станция (") + Station + QStringLiteral("), Агрегат (") +

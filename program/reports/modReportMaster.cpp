@@ -134,9 +134,12 @@ void GenerateWizardProtocol() {
 
   workbook::NewWorkbook book;
   // The header from the channel table in memory (the first report file).
+  // A channel with no parameter chosen has no column, and so no heading.
   for (int j = 0, c = 2; j < ReportChannelsN; ++j) {
+    const QStringList names = EntryParameters(j);
+    if (names.isEmpty()) continue;
     book.Set(1, c, CellValue::Text(ChannelCaption(EntryChannel(ReportChannels(j)))));
-    for (const QString& name : EntryParameters(j)) book.Set(2, c++, CellValue::Text(name));
+    for (const QString& name : names) book.Set(2, c++, CellValue::Text(name));
   }
   int unread = 0;
   QString error;

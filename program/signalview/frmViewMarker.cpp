@@ -228,9 +228,18 @@ void frmViewMarker::FillRow(std::int32_t r, std::int32_t pending) {
 }
 
 void frmViewMarker::EnableButtons() {
-  cmdDelete->setEnabled(ListedMarkers() > 0);
-  cmdClear->setEnabled(ListedMarkers() > 0);
-  cmdAdd->setEnabled(ListedMarkers() < kMaxMarkers);
+  // A greyed button says why in its tip and status tip, as the main
+  // window's greyed commands do.
+  auto enable = [](QPushButton* b, bool enabled, const QString& why) {
+    b->setEnabled(enabled);
+    b->setToolTip(enabled ? QString() : why);
+    b->setStatusTip(enabled ? QString() : why);
+  };
+  const QString none = QStringLiteral("В таблице нет маркеров: ");
+  enable(cmdDelete, ListedMarkers() > 0, none + QStringLiteral("удалять нечего"));
+  enable(cmdClear, ListedMarkers() > 0, none + QStringLiteral("очищать нечего"));
+  enable(cmdAdd, ListedMarkers() < kMaxMarkers,
+         QStringLiteral("В таблице уже %1 маркеров, больше она не вмещает").arg(kMaxMarkers));
 }
 
 void frmViewMarker::SetDataFlexGrid() {

@@ -152,6 +152,41 @@ TEST_F(Enabling, OrbitPairs) {
   EXPECT_TRUE(pair(15, 0, "НГП", "+Y", 1));
 }
 
+// A channel that forms no orbit pair says what is missing and what a pair
+// needs: one type, one place, other directions.
+TEST_F(Enabling, TheOrbitsReasonSaysWhatMakesAPair) {
+  const struct {
+    int type2;
+    const char* place2;
+    const char* dir2;
+    int on2;
+    const char* missing;
+  } cases[] = {
+      {0, "НГП", "+X", 1, "у обоих каналов одно направление «+X»"},
+      {0, "ВГП", "+Y", 1, "место установки канала 3 «НГП», канала 4 «ВГП»"},
+      {0, "НГП", "+Y", 0, "канал 4 выключен"},
+      {1, "НГП", "+Y", 1, "тип канала 3 «Биение», канала 4 «Виброперемещение»"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    ActiveChannel = 3;
+    ChannelType(3) = 0;
+    ChannelPlace(3) = "НГП";
+    ChannelDirect(3) = "+X";
+    ChannelType(4) = c.type2;
+    ChannelPlace(4) = c.place2;
+    ChannelDirect(4) = c.dir2;
+    ChannelOn(4) = c.on2;
+    RefreshToolbarMainMenu();
+    ASSERT_FALSE(Enabled(mnuViewTraectoia));
+    const QString why = Action(mnuViewTraectoia)->statusTip();
+    EXPECT_TRUE(why.contains(QString::fromUtf8(c.missing))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("одного типа"))) << why.toStdString();
+    EXPECT_TRUE(why.contains(QStringLiteral("с одним местом установки и разными направлениями")))
+        << why.toStdString();
+  }
+}
+
 TEST_F(Enabling, TurnCoilToVoltage) {
   ChannelType(1) = 4;
   RefreshToolbarMainMenu();

@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 #include <functional>
 
+#include "core/KeyedStatusBar.h"
+#include "model/modLog.h"
+#include "core/modCommands.h"
 #include "core/modConfig.h"
 #include "core/modDialogs.h"
 #include "core/modHost.h"
@@ -159,6 +162,30 @@ TEST_F(ContinuousSave, AChannelTheRecordingDoesNotHoldNeverReachesItsFile) {
     frmServiceOtmetchick::Unload();
     frmImport::Unload();
   }
+}
+
+// Save of a continuous recording rewrites its header and says so as any
+// save does: a line of the log and a message on the status bar.
+TEST_F(ContinuousSave, TheHeaderRewriteIsLoggedAndSaid) {
+  fx::Values x = Fields();
+  x.num["ModeRec"] = {0};
+  std::vector<std::uint8_t> bytes = fx::Header(20, x);
+  fx::AppendInterleaved(bytes, kRecorded, kFrames);
+  const QString path = WriteFile("rec.klv", bytes);
+  ASSERT_TRUE(Host().OpenFile(path));
+  ASSERT_EQ(ModeRec, 0);
+  auto logText = [] {
+    QFile f(LogFilePath());
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+  };
+  const QString line = QStringLiteral("Save file: ") + path;
+  const int before = logText().count(line);
+  Remark(1) = QStringLiteral("Note");
+  MarkRecordUnsaved();
+  Trigger(mnuFileSave);
+  EXPECT_EQ(logText().count(line), before + 1) << logText().toStdString();
+  EXPECT_EQ(main->StatusBar->Message(),
+            QStringLiteral("Заголовок файла непрерывной записи %1 записан.").arg(path));
 }
 
 }  // namespace

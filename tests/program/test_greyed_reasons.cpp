@@ -5,6 +5,7 @@
 // record, a holder and the active channel's type put them in. A greyed
 // action the engineer can reach with no reason in its status tip is named
 // with the state it was met in.
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QDir>
@@ -30,6 +31,7 @@
 #include "model/modGlobalSettings.h"
 #include "program/record_files.h"
 #include "reports/modOpenWithDesktop.h"
+#include "signalview/frmViewMarker.h"
 #include "support/RecordKinds.h"
 #include "support/ScriptedMain.h"
 #include "support/ScriptedMainTest.h"
@@ -81,11 +83,27 @@ class GreyedReasons : public scriptedmain::ScriptedMainTest {
     Flush();
   }
 
-  // Walks every action of every menu, menu bar and toolbar of the program
-  // in the state named `state`; each greyed one without a reason is noted
-  // (with the first state it was met in).
+  // Walks every action of every menu, menu bar and toolbar of the program,
+  // and every button of its tool windows (the windows of their own beside
+  // the main window), in the state named `state`; each greyed one without a
+  // reason is noted (with the first state it was met in).
   void Walk(const QString& state) {
     ++walks_;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+      if (top == main || !top->isVisible()) continue;
+      for (QAbstractButton* b : top->findChildren<QAbstractButton*>()) {
+        if (!b->isVisibleTo(top) || qobject_cast<QToolBar*>(b->parentWidget())) continue;
+        ++seen_;
+        if (b->isEnabled()) continue;
+        ++greyed_;
+        if (!b->toolTip().isEmpty() && !b->statusTip().isEmpty()) continue;
+        QString where = top->objectName().isEmpty() ? QString::fromLatin1(top->metaObject()->className())
+                                                    : top->objectName();
+        where += QLatin1Char('/') + b->objectName() + QStringLiteral(" \u00AB") + b->text() +
+                 QStringLiteral("\u00BB");
+        if (!offenders_.count(where)) offenders_[where] = state;
+      }
+    }
     for (QWidget* w : QApplication::allWidgets()) {
       auto* menu = qobject_cast<QMenu*>(w);
       if (!menu && !qobject_cast<QMenuBar*>(w) && !qobject_cast<QToolBar*>(w)) continue;
@@ -130,6 +148,14 @@ TEST_F(GreyedReasons, EveryGreyedCommandInEveryMenuAndToolbarSaysWhy) {
   if (!Checked(mnuViewSignal)) Trigger(mnuViewSignal);
   Refresh();
   Walk(QStringLiteral("a record open"));
+  // The markers' window over a record without markers: nothing to delete
+  // or clear.
+  MarkerN = 0;
+  frmViewMarker::Show();
+  Refresh();
+  Walk(QStringLiteral("the markers' window, no marker"));
+  frmViewMarker::Unload();
+  Flush();
 
   // Every type of the active channel, alone and overlaid, each view it
   // serves open.

@@ -847,6 +847,36 @@ TEST_F(WindowFit, RecordingStatusAt11pt) {
   Report();
 }
 
+// The main window on the smallest screen: every button of the channel bar
+// is in sight on the bar itself, none only behind its "»".
+void ExpectEveryChannelButtonOnTheBar(frmMain* main) {
+  // The factory set: all 32 channels on, each with its button.
+  for (int c = 1; c <= 32; ++c) ChannelOn(c) = 1;
+  RefreshToolbarChannels();
+  main->resize(1024, 720);
+  for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+  QToolBar* bar = main->ToolbarChannels;
+  std::printf("channel bar: %d wide, wants %d\n", bar->width(), bar->sizeHint().width());
+  for (QAction* a : bar->actions()) {
+    if (a->isSeparator() || !a->isVisible()) continue;
+    QWidget* button = bar->widgetForAction(a);
+    ASSERT_NE(button, nullptr) << a->objectName().toStdString();
+    const QRect seen = button->geometry().intersected(bar->rect());
+    EXPECT_TRUE(button->isVisible() && seen == button->geometry() && !seen.isEmpty())
+        << a->objectName().toStdString();
+  }
+}
+
+TEST_F(WindowFit, EveryChannelButtonIsOnTheChannelBarAtDefaultFont) {
+  Start(Size::Default);
+  ExpectEveryChannelButtonOnTheBar(main);
+}
+
+TEST_F(WindowFit, EveryChannelButtonIsOnTheChannelBarAt11pt) {
+  Start(Size::Large);
+  ExpectEveryChannelButtonOnTheBar(main);
+}
+
 TEST_F(WindowFit, MenuWindowsAtDefaultFont) {
   Start(Size::Default);
   MenuWindowsFit();

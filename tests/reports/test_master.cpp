@@ -197,6 +197,39 @@ TEST_F(MasterTest, RowsPerFileColumnsPerChosenParameter) {
             "{}");
 }
 
+// Every heading of a channel stands over its columns: a channel that has no
+// parameter to report (every one removed, or none its type offers) gets no
+// column and no heading.
+TEST_F(MasterTest, NoHeadingWithoutItsColumn) {
+  Write(QStringLiteral("a.klv"), FourChannels());
+  Step1();
+  Then("cmbNext");
+  Then("cmbNext");
+  int offered = -1;  // what the voltage channel's step offers
+  for (int k = 0; k < 4; ++k)
+    dialogs::Script::PushModal([k, &offered](QDialog* d) {
+      if (k == 3) offered = List(d)->count();
+      Click(d, "cmbNext");
+    });
+  Then("cmdOK");
+  dialogs::Script::Push(vbOK);  // open the protocol
+  mnuReportMaster_Click();
+  ASSERT_EQ(opened, QStringList{Report()});
+  const QJsonObject cells = openpyxl::Cells(Report());
+  int headings = 0;
+  for (auto it = cells.begin(); it != cells.end(); ++it) {
+    const QString ref = it.key();
+    if (!ref.endsWith(QLatin1Char('1')) || ref.size() != 2) continue;
+    ++headings;
+    const QString below = ref.left(1) + QLatin1Char('2');
+    EXPECT_FALSE(Text(cells, below).isEmpty())
+        << ref.toStdString() << " \"" << Text(cells, ref).toStdString()
+        << "\" stands over no column";
+  }
+  EXPECT_EQ(offered, 0);
+  EXPECT_GE(headings, 3);
+}
+
 // The wizard's "Количество оборотов" is each file's own: 18 whole
 // revolutions over 4,000 frames (marks at positions 200 to 3,800), 8 over
 // 2,000, the mark of no value without pulses, whatever count the recording

@@ -171,7 +171,7 @@ void frmViewSpectrum::PrepareSpectra() {
 }
 
 std::int32_t frmViewSpectrum::RecordedBlocks() const {
-  return cascade::RecordedBlocksOf(RecordedFrameCount(), State.BlockLength,
+  return cascade::RecordedBlocksOf(RecordedWindowNow().frames, State.BlockLength,
                                    cascade::BlockPoints(State.BlockLength, BlockSizeFFT),
                                    State.SpectrumCount);
 }

@@ -187,7 +187,7 @@ void Trace(TraectoriaScene& s, const TraectoriaViewState& st) {
   s.beginCross = Checked(mnuTraectoriaBeginPoint);
   s.beginColor = ColorBeginPoint;
 
-  const std::int32_t frames = RecordedFrameCount();
+  const std::int32_t frames = RecordedWindowNow().frames;
   if (frames < 1) return;
   auto sample = [&](std::int32_t i) { return point(SignalData(X, i), SignalData(Y, i)); };
   const std::int32_t first = s.windowBegin, last = s.windowEnd;
@@ -228,7 +228,7 @@ TraectoriaScene BuildTraectoriaScene(const TraectoriaViewState& st, int sliderVa
   s.centreY = st.CentreY;
   // The orbit window within the record in memory (a shorter record may have
   // been loaded since it was chosen).
-  const std::int32_t frames = std::max(RecordedFrameCount(), 1);
+  const std::int32_t frames = std::max(RecordedWindowNow().frames, 1);
   s.windowBegin = std::clamp(st.WindowBegin, 1, frames);
   s.windowEnd = std::clamp(st.WindowEnd, s.windowBegin, frames);
   if (s.W < kMinPlot || s.H < kMinPlot) return s;

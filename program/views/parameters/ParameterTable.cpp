@@ -101,7 +101,7 @@ const std::vector<ColumnSet>& Sets() {
 QString Floor(double v) { return QString::number(std::floor(v) + 0.0, 'f', 0); }
 
 QString TemperatureAt(std::int32_t channel, std::int32_t frame) {
-  if (frame < 1 || frame > RecordedFrameCount()) return QString();
+  if (frame < 1 || frame > RecordedWindowNow().frames) return QString();
   return Floor(TemperatureValue(channel, SignalData(channel, frame)));
 }
 
@@ -186,7 +186,7 @@ std::vector<int> FitColumnWidths(const std::vector<int>& least, const std::vecto
 
 RangeMaxima AccountRangeMaxima(std::int32_t channel, const FrameRange& range, std::int32_t zeroCode) {
   RangeMaxima out;
-  const std::int32_t first = std::max(range.begin, 1), last = std::min(range.end, RecordedFrameCount());
+  const std::int32_t first = std::max(range.begin, 1), last = std::min(range.end, RecordedWindowNow().frames);
   if (!IsChannel(channel) || first > last) return out;
   decltype(ChannelOn) on{};
   on(channel) = 1;

@@ -313,7 +313,7 @@ std::optional<std::vector<ChannelResults>> frmViewTable::RowResults(const std::v
     rowsWatch_->start();
     return std::nullopt;
   }
-  if (!ChannelResultsAhead::WorthAWorker(RecordedFrameCount(), listed.size() + 1)) {
+  if (!ChannelResultsAhead::WorthAWorker(RecordedWindowNow().frames, listed.size() + 1)) {
     rows_->Drop();
     return AccountChannelResults(listed, active);
   }

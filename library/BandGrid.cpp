@@ -80,38 +80,44 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
     // kStoreError: such a run is kept as floats.
     const double coarsest = 2.0 * kStoreError / gain;
     const std::int64_t scaleRuns = (n + kScaleRun - 1) / kScaleRun;
-    stored_.assign(static_cast<std::size_t>(n), 0);
     scale_.assign(static_cast<std::size_t>(scaleRuns), 1.0f);
-    loudAt_.assign(static_cast<std::size_t>(scaleRuns), -1);
-    loud_.clear();
-    std::int64_t loudRuns = 0;
-    for (int pass = 0; pass < 2; ++pass) {
-      if (pass == 1) loud_.reserve(static_cast<std::size_t>(loudRuns * kScaleRun));
-      for (std::int64_t r = 0; r < scaleRuns; ++r) {
-        const std::int64_t j0 = r * kScaleRun, j1 = std::min(n, j0 + kScaleRun);
-        double largest = 0.0;
-        for (std::int64_t j = j0; j < j1; ++j) largest = std::max(largest, std::fabs(values[static_cast<std::size_t>(j)]));
-        const double code = largest / kTopCode;
-        if (code > coarsest) {
-          if (pass == 0) {
-            ++loudRuns;
-            continue;
-          }
-          loudAt_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(loud_.size());
-          for (std::int64_t j = j0; j < j1; ++j) loud_.push_back(static_cast<float>(values[static_cast<std::size_t>(j)]));
-          continue;
-        }
-        if (pass == 0 || !(code > 0.0)) continue;
-        const auto step = static_cast<float>(code);
-        scale_[static_cast<std::size_t>(r)] = step;
-        for (std::int64_t j = j0; j < j1; ++j)
-          stored_[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(
-              CLng(values[static_cast<std::size_t>(j)] / static_cast<double>(step)));
+    runAt_.assign(static_cast<std::size_t>(scaleRuns), 0);
+    std::vector<bool> loud(static_cast<std::size_t>(scaleRuns), false);
+    std::int64_t loudPoints = 0;
+    for (std::int64_t r = 0; r < scaleRuns; ++r) {
+      const std::int64_t j0 = r * kScaleRun, j1 = std::min(n, j0 + kScaleRun);
+      double largest = 0.0;
+      for (std::int64_t j = j0; j < j1; ++j) largest = std::max(largest, std::fabs(values[static_cast<std::size_t>(j)]));
+      const double code = largest / kTopCode;
+      if (code > coarsest) {
+        loud[static_cast<std::size_t>(r)] = true;
+        loudPoints += j1 - j0;
+      } else if (code > 0.0) {
+        scale_[static_cast<std::size_t>(r)] = static_cast<float>(code);
       }
+    }
+    stored_.clear();
+    loud_.clear();
+    stored_.reserve(static_cast<std::size_t>(n - loudPoints));
+    loud_.reserve(static_cast<std::size_t>(loudPoints));
+    for (std::int64_t r = 0; r < scaleRuns; ++r) {
+      const std::int64_t j0 = r * kScaleRun, j1 = std::min(n, j0 + kScaleRun);
+      if (loud[static_cast<std::size_t>(r)]) {
+        runAt_[static_cast<std::size_t>(r)] = -1 - static_cast<std::int32_t>(loud_.size());
+        for (std::int64_t j = j0; j < j1; ++j) loud_.push_back(static_cast<float>(values[static_cast<std::size_t>(j)]));
+        continue;
+      }
+      runAt_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(stored_.size());
+      const double step = static_cast<double>(scale_[static_cast<std::size_t>(r)]);
+      for (std::int64_t j = j0; j < j1; ++j)
+        stored_.push_back(static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / step)));
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
     identity_ = ++g_gridIdentities;
-    block_ = std::max(kLeastBlock,
+    // At least 32 frames a block: where the stored points are the record's own (a low rate) 32 ms
+    // may be a point or two, whose extremes would cost more than the points.
+    const std::int64_t leastBlock = std::max(kLeastBlock, 32 * up_ / perPoint_);
+    block_ = std::max(leastBlock,
                       static_cast<std::int64_t>(std::ceil(kBlockSeconds * rate * static_cast<double>(up_))));
     const std::int64_t blocks = (fineCount_ + block_ - 1) / block_;
     blockTop_.resize(static_cast<std::size_t>(blocks));
@@ -170,14 +176,15 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
     while (j < end) {
       const std::int64_t r = j / kScaleRun;
       const std::int64_t stop = std::min(end, (r + 1) * kScaleRun);
-      const std::int32_t at = loudAt_[static_cast<std::size_t>(r)];
-      if (at >= 0) {
-        std::memcpy(out + (j - j0), loud_.data() + at + (j - r * kScaleRun),
+      const std::int64_t at = runAt_[static_cast<std::size_t>(r)] + (j - r * kScaleRun);
+      if (runAt_[static_cast<std::size_t>(r)] < 0) {
+        // A run kept as floats: runAt_ is -1 less its first point's place in loud_.
+        std::memcpy(out + (j - j0), loud_.data() + (-1 - runAt_[static_cast<std::size_t>(r)]) + (j - r * kScaleRun),
                     static_cast<std::size_t>(stop - j) * sizeof(float));
       } else {
         const float q = scale_[static_cast<std::size_t>(r)];
-        for (std::int64_t i = j; i < stop; ++i)
-          out[i - j0] = static_cast<float>(stored_[static_cast<std::size_t>(i)]) * q;
+        const std::int16_t* codes = stored_.data() + at;
+        for (std::int64_t i = 0; i < stop - j; ++i) out[j - j0 + i] = static_cast<float>(codes[i]) * q;
       }
       j = stop;
     }
@@ -440,7 +447,7 @@ const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t*
 
 std::size_t BandGrid::Bytes() const {
   return stored_.size() * sizeof(std::int16_t) + scale_.size() * sizeof(float) +
-         loudAt_.size() * sizeof(std::int32_t) + loud_.size() * sizeof(float) + taps_.size() * sizeof(float) +
+         runAt_.size() * sizeof(std::int32_t) + loud_.size() * sizeof(float) + taps_.size() * sizeof(float) +
          (blockTop_.size() + blockBottom_.size()) * sizeof(float);
 }
 

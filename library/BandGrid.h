@@ -17,7 +17,7 @@ namespace kelvora::bands {
 class BandGrid {
  public:
   // Stored points a scale of their own.
-  static constexpr std::int64_t kScaleRun = 128;
+  static constexpr std::int64_t kScaleRun = 256;
   // The most a fine point is moved by what is kept (codes).
   static constexpr double kStoreError = 0.25;
   // `values`: the band at frames (j - lead) x perPoint for j = 0..values.size()-1, with at least
@@ -65,10 +65,11 @@ class BandGrid {
   const float* Near(std::int64_t first, std::int64_t last, std::int64_t* base) const;
 
   std::uint64_t identity_ = 0;  // one of its own each Make
-  std::vector<std::int16_t> stored_;  // codes (0 in a run kept as floats)
-  std::vector<float> scale_;           // per run of kScaleRun points: a code's value
-  std::vector<std::int32_t> loudAt_;   // per run: its first point in loud_, or -1
-  std::vector<float> loud_;            // the runs kept as floats
+  std::vector<std::int16_t> stored_;  // the runs kept in codes, one after another
+  std::vector<float> loud_;           // the runs kept as floats, one after another
+  std::vector<float> scale_;          // per run of kScaleRun points: a code's value
+  // Per run: its first point's place in stored_, or -1 less its place in loud_.
+  std::vector<std::int32_t> runAt_;
   std::int64_t lead_ = 0;
   std::int64_t perPoint_ = 1;
   std::int64_t up_ = 1;

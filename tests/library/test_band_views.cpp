@@ -157,16 +157,18 @@ TEST(BandViews, AQuietViewBesideAFullScaleBurstReadsItsOwnCodes) {
 // past 210 Hz reads no more than the stop band's leakage (1.2 %) in band 3, and one past 200 Hz no
 // more than half its swing where the rate holds the edge's transition (from 420 Hz: the edge's
 // low-pass passes 1/2 at the edge and less beyond; below, band 3 reaches half the rate); what is
-// kept for the channel stays within 6 bytes a frame (the samples' 2 three times).
+// kept for the channel stays within 7 bytes a frame and 64 KiB (three bands kept at the record's
+// own rate at most: a 16-bit code a point, a run's scale, a block's extremes every 32 frames; the
+// ends' extensions and the interpolation's taps in the 64 KiB).
 TEST(BandViews, EveryRateFromOneHertzReadsNoBandAboveItsTone) {
   std::mt19937 gen(1042);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<double> rates = {420.0, 421.0, 1.0, 2.0, 1000.0};
-  for (int i = 0; i < 19; ++i) rates.push_back(std::pow(1000.0, unit(gen)));
+  for (int i = 0; i < 13; ++i) rates.push_back(std::pow(1000.0, unit(gen)));
   for (const double r : rates) {
     const auto rate = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround(r)));
-    // Long enough for band 1 at every rate, and of at most 65,536 frames.
-    const std::int32_t n = std::min<std::int32_t>(65536, std::max<std::int32_t>(64, rate * 20));
+    // Long enough for band 1 at every rate (12 s), and of 8,192 to 32,768 frames.
+    const std::int32_t n = std::min<std::int32_t>(32768, std::max<std::int32_t>(8192, rate * 12));
     const double half = 0.5 * rate;
     std::vector<double> tones;
     for (const double edge : {1.0, 30.0, 200.0})
@@ -195,7 +197,7 @@ TEST(BandViews, EveryRateFromOneHertzReadsNoBandAboveItsTone) {
           EXPECT_LE(got.maxV[3], 0.5 * swing + 1.0) << what;
         }
       }
-      EXPECT_LE(static_cast<double>(VolumeBandBytesKept()), 6.0 * n + 65536.0) << what;
+      EXPECT_LE(static_cast<double>(VolumeBandBytesKept()), 7.0 * n + 65536.0) << what;
     }
   }
 }

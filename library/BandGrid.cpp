@@ -362,14 +362,25 @@ double BandGrid::SwingBetween(double from, double to) const {
     for (std::int64_t i = 0; i <= pieces; ++i) {
       const double x = i == pieces ? b : a + (b - a) * static_cast<double>(i) / static_cast<double>(pieces);
       const std::int64_t s = stencil(static_cast<std::int64_t>(std::floor(x)));
-      const std::int64_t nodes = std::min<std::int64_t>(6, fineCount_ + 1 - s);
-      double v = 0.0;
-      for (std::int64_t k = 0; k < nodes; ++k) {
-        // Lagrange's weight of node s + k at x.
-        double w = 1.0;
-        for (std::int64_t m = 0; m < nodes; ++m)
-          if (m != k) w *= (x - static_cast<double>(s + m)) / static_cast<double>(k - m);
-        v += w * static_cast<double>(fine[s + k - base]);
+      const float* y = fine + (s - base);
+      double v;
+      if (s + 5 <= fineCount_) {
+        // Lagrange's weights of nodes 0..5 at t: the products of (t - m) over the other nodes
+        // (from the left and from the right) over those of (k - m).
+        const double t = x - static_cast<double>(s);
+        const double d0 = t, d1 = t - 1.0, d2 = t - 2.0, d3 = t - 3.0, d4 = t - 4.0, d5 = t - 5.0;
+        const double l1 = d0, l2 = l1 * d1, l3 = l2 * d2, l4 = l3 * d3, l5 = l4 * d4;
+        const double r4 = d5, r3 = r4 * d4, r2 = r3 * d3, r1 = r2 * d2, r0 = r1 * d1;
+        v = r0 * (-1.0 / 120.0) * static_cast<double>(y[0]) + l1 * r1 * (1.0 / 24.0) * static_cast<double>(y[1]) +
+            l2 * r2 * (-1.0 / 12.0) * static_cast<double>(y[2]) + l3 * r3 * (1.0 / 12.0) * static_cast<double>(y[3]) +
+            l4 * r4 * (-1.0 / 24.0) * static_cast<double>(y[4]) + l5 * (1.0 / 120.0) * static_cast<double>(y[5]);
+      } else {
+        // A grid of fewer than six points: the line through the two about x.
+        const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x)), -1,
+                                                        std::max<std::int64_t>(fineCount_ - 1, -1));
+        const double t = x - static_cast<double>(i);
+        const double a = static_cast<double>(fine[i - base]);
+        v = i + 1 <= fineCount_ ? a + t * (static_cast<double>(fine[i + 1 - base]) - a) : a;
       }
       top = std::max(top, v);
       bottom = std::min(bottom, v);

@@ -14,8 +14,9 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// True when the rate holds edge e's whole transition below half the rate.
-bool Holds(int edge, double rate) { return kEdgeHz[edge] + 0.5 * kTransitionHz[edge] < 0.5 * rate; }
+// True when the rate holds edge e's whole transition up to half the rate (at twice its end the
+// response falls to its stop band at half the rate, its image rising from there).
+bool Holds(int edge, double rate) { return kEdgeHz[edge] + 0.5 * kTransitionHz[edge] <= 0.5 * rate; }
 
 // Half-length of edge e's impulse response in frames (not rounded).
 double HalfLength(int edge, double rate) { return kHalfLengthTimesWidth / kTransitionHz[edge] * rate; }

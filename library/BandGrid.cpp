@@ -44,13 +44,6 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
     const auto n = static_cast<std::int64_t>(values.size());
     lead_ = lead;
     perPoint_ = std::max<std::int64_t>(perPoint, 1);
-    double largest = 0.0;
-    for (const double v : values) largest = std::max(largest, std::fabs(v));
-    quantum_ = largest > 0.0 ? largest / kTopCode : 1.0;
-    stored_.resize(static_cast<std::size_t>(n));
-    for (std::int64_t j = 0; j < n; ++j)
-      stored_[static_cast<std::size_t>(j)] =
-          static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / quantum_));
     up_ = 1;
     while (rate * static_cast<double>(up_) < fineRate) up_ *= 2;
     // A windowed sinc whose transition (4 / reach of the stored rate, centred on its half) lies
@@ -61,6 +54,9 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
         {static_cast<std::int64_t>(std::ceil(4.0 / transition)) + 1, lead - 1, trail - 2});
     if (up_ > 1 && reach_ < 2) return false;
     taps_.assign(static_cast<std::size_t>(up_ > 1 ? (up_ - 1) * 2 * reach_ : 0), 0.0f);
+    // The largest sum of a phase's taps' magnitudes: a fine point moves by at most that times the
+    // largest error of the stored points it reads.
+    double gain = 1.0;
     for (std::int64_t p = 1; p < up_; ++p) {
       float* h = taps_.data() + (p - 1) * 2 * reach_;
       double sum = 0.0;
@@ -72,11 +68,56 @@ bool BandGrid::Make(const std::vector<double>& values, std::int64_t lead, std::i
         sum += v;
       }
       // Each phase passes a constant unchanged.
-      for (std::size_t k = 0; k < t.size(); ++k) h[k] = static_cast<float>(t[k] / sum);
+      double magnitude = 0.0;
+      for (std::size_t k = 0; k < t.size(); ++k) {
+        h[k] = static_cast<float>(t[k] / sum);
+        magnitude += std::fabs(static_cast<double>(h[k]));
+      }
+      gain = std::max(gain, magnitude);
+    }
+    // Each run of points in codes of its own size (a code: its largest value / kTopCode; a
+    // point off by at most half a code), unless that code would move a fine point by more than
+    // kStoreError: such a run is kept as floats.
+    const double coarsest = 2.0 * kStoreError / gain;
+    const std::int64_t scaleRuns = (n + kScaleRun - 1) / kScaleRun;
+    scale_.assign(static_cast<std::size_t>(scaleRuns), 1.0f);
+    runAt_.assign(static_cast<std::size_t>(scaleRuns), 0);
+    std::vector<bool> loud(static_cast<std::size_t>(scaleRuns), false);
+    std::int64_t loudPoints = 0;
+    for (std::int64_t r = 0; r < scaleRuns; ++r) {
+      const std::int64_t j0 = r * kScaleRun, j1 = std::min(n, j0 + kScaleRun);
+      double largest = 0.0;
+      for (std::int64_t j = j0; j < j1; ++j) largest = std::max(largest, std::fabs(values[static_cast<std::size_t>(j)]));
+      const double code = largest / kTopCode;
+      if (code > coarsest) {
+        loud[static_cast<std::size_t>(r)] = true;
+        loudPoints += j1 - j0;
+      } else if (code > 0.0) {
+        scale_[static_cast<std::size_t>(r)] = static_cast<float>(code);
+      }
+    }
+    stored_.clear();
+    loud_.clear();
+    stored_.reserve(static_cast<std::size_t>(n - loudPoints));
+    loud_.reserve(static_cast<std::size_t>(loudPoints));
+    for (std::int64_t r = 0; r < scaleRuns; ++r) {
+      const std::int64_t j0 = r * kScaleRun, j1 = std::min(n, j0 + kScaleRun);
+      if (loud[static_cast<std::size_t>(r)]) {
+        runAt_[static_cast<std::size_t>(r)] = -1 - static_cast<std::int32_t>(loud_.size());
+        for (std::int64_t j = j0; j < j1; ++j) loud_.push_back(static_cast<float>(values[static_cast<std::size_t>(j)]));
+        continue;
+      }
+      runAt_[static_cast<std::size_t>(r)] = static_cast<std::int32_t>(stored_.size());
+      const double step = static_cast<double>(scale_[static_cast<std::size_t>(r)]);
+      for (std::int64_t j = j0; j < j1; ++j)
+        stored_.push_back(static_cast<std::int16_t>(CLng(values[static_cast<std::size_t>(j)] / step)));
     }
     fineCount_ = (frames - 1) * up_ / perPoint_ + 1;
     identity_ = ++g_gridIdentities;
-    block_ = std::max(kLeastBlock,
+    // At least 32 frames a block: where the stored points are the record's own (a low rate) 32 ms
+    // may be a point or two, whose extremes would cost more than the points.
+    const std::int64_t leastBlock = std::max(kLeastBlock, 32 * up_ / perPoint_);
+    block_ = std::max(leastBlock,
                       static_cast<std::int64_t>(std::ceil(kBlockSeconds * rate * static_cast<double>(up_))));
     const std::int64_t blocks = (fineCount_ + block_ - 1) / block_;
     blockTop_.resize(static_cast<std::size_t>(blocks));
@@ -128,11 +169,28 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
   const std::int64_t i0 = Below(first, up_), i1 = Below(last, up_);
   const std::int64_t m = i1 - i0 + 1;
   fine.resize(static_cast<std::size_t>(m * up_));
-  const auto q = static_cast<float>(quantum_);
+  // Stored points j0..j0+count-1 as numbers into out, a run of one scale at a time.
+  auto numbers = [&](std::int64_t j0, std::int64_t count, float* out) {
+    std::int64_t j = j0;
+    const std::int64_t end = j0 + count;
+    while (j < end) {
+      const std::int64_t r = j / kScaleRun;
+      const std::int64_t stop = std::min(end, (r + 1) * kScaleRun);
+      const std::int64_t at = runAt_[static_cast<std::size_t>(r)] + (j - r * kScaleRun);
+      if (runAt_[static_cast<std::size_t>(r)] < 0) {
+        // A run kept as floats: runAt_ is -1 less its first point's place in loud_.
+        std::memcpy(out + (j - j0), loud_.data() + (-1 - runAt_[static_cast<std::size_t>(r)]) + (j - r * kScaleRun),
+                    static_cast<std::size_t>(stop - j) * sizeof(float));
+      } else {
+        const float q = scale_[static_cast<std::size_t>(r)];
+        const std::int16_t* codes = stored_.data() + at;
+        for (std::int64_t i = 0; i < stop - j; ++i) out[j - j0 + i] = static_cast<float>(codes[i]) * q;
+      }
+      j = stop;
+    }
+  };
   if (up_ == 1) {
-    for (std::int64_t j = 0; j < m; ++j)
-      fine[static_cast<std::size_t>(j)] =
-          static_cast<float>(stored_[static_cast<std::size_t>(lead_ + i0 + j)]) * q;
+    numbers(lead_ + i0, m, fine.data());
     return i0;
   }
   // The stored points the phases read, and each phase's sums over them (a tap at a time, so the
@@ -140,11 +198,10 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
   // Kept on the thread from call to call (a read of a revolution makes a few dozen points).
   thread_local std::vector<float> points, sum;
   points.resize(static_cast<std::size_t>(m + 2 * reach_));
-  const std::int16_t* s = stored_.data() + lead_ + i0 - reach_ + 1;
-  for (std::size_t j = 0; j < points.size(); ++j) points[j] = static_cast<float>(s[j]);
+  numbers(lead_ + i0 - reach_ + 1, static_cast<std::int64_t>(points.size()), points.data());
   sum.resize(static_cast<std::size_t>(m));
   for (std::int64_t j = 0; j < m; ++j)
-    fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)] * q;
+    fine[static_cast<std::size_t>(j * up_)] = points[static_cast<std::size_t>(j + reach_ - 1)];
   const std::int64_t taps = 2 * reach_;
   for (std::int64_t p = 1; p < up_; ++p) {
     const float* h = taps_.data() + (p - 1) * taps;
@@ -173,7 +230,7 @@ std::int64_t BandGrid::FineRange(std::int64_t first, std::int64_t last, std::vec
       for (std::int64_t k = 0; k < taps; ++k) acc += h[k] * points[static_cast<std::size_t>(j + k)];
       out[j] = acc;
     }
-    for (std::int64_t j = 0; j < m; ++j) fine[static_cast<std::size_t>(j * up_ + p)] = out[j] * q;
+    for (std::int64_t j = 0; j < m; ++j) fine[static_cast<std::size_t>(j * up_ + p)] = out[j];
   }
   return i0 * up_;
 }
@@ -254,6 +311,11 @@ double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
   from = std::max<std::int64_t>(from, 0);
   to = std::min<std::int64_t>(to, fineCount_ - 1);
   if (to <= from) return 0.0;
+  const Extremes e = ExtremesOf(from, to);
+  return e.top - e.bottom;
+}
+
+BandGrid::Extremes BandGrid::ExtremesOf(std::int64_t from, std::int64_t to) const {
   double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
   std::int64_t g = from;
   while (g <= to) {
@@ -274,40 +336,129 @@ double BandGrid::Swing(std::int64_t from, std::int64_t to) const {
     bottom = std::min(bottom, e.bottom);
     g = stop + 1;
   }
+  return Extremes{top, bottom};
+}
+
+double BandGrid::SwingBetween(double from, double to) const {
+  const double last = static_cast<double>(fineCount_ - 1);
+  if (!(last >= 0.0)) return 0.0;
+  from = std::clamp(from, 0.0, last);
+  to = std::clamp(to, from, last);
+  // Positions within a billionth of a point of a fine point are on it.
+  const auto g0 = static_cast<std::int64_t>(std::ceil(from - 1e-9));
+  const auto g1 = static_cast<std::int64_t>(std::floor(to + 1e-9));
+  double top = -std::numeric_limits<double>::infinity(), bottom = std::numeric_limits<double>::infinity();
+  // The band at positions a..b, eight a fine step: the quintic through the six fine points
+  // nearest each (a sampled peak lies within 1 - cos(pi / (8 x points a cycle)) of the top).
+  auto sample = [&](double a, double b) {
+    const auto lo = static_cast<std::int64_t>(std::floor(a)), hi = static_cast<std::int64_t>(std::floor(b));
+    // The stencils stay among the points made: -1 .. FineCount().
+    const std::int64_t most = fineCount_ - 5;
+    auto stencil = [&](std::int64_t i) { return std::clamp<std::int64_t>(i - 2, -1, std::max<std::int64_t>(most, -1)); };
+    std::int64_t base = 0;
+    const std::int64_t first = stencil(lo), needed = std::min(fineCount_, stencil(hi) + 5);
+    const float* fine = Near(first, needed, &base);
+    const auto pieces = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::ceil((b - a) * 8.0)));
+    for (std::int64_t i = 0; i <= pieces; ++i) {
+      const double x = i == pieces ? b : a + (b - a) * static_cast<double>(i) / static_cast<double>(pieces);
+      const std::int64_t s = stencil(static_cast<std::int64_t>(std::floor(x)));
+      const float* y = fine + (s - base);
+      double v;
+      if (s + 5 <= fineCount_) {
+        // Lagrange's weights of nodes 0..5 at t: the products of (t - m) over the other nodes
+        // (from the left and from the right) over those of (k - m).
+        const double t = x - static_cast<double>(s);
+        const double d0 = t, d1 = t - 1.0, d2 = t - 2.0, d3 = t - 3.0, d4 = t - 4.0, d5 = t - 5.0;
+        const double l1 = d0, l2 = l1 * d1, l3 = l2 * d2, l4 = l3 * d3, l5 = l4 * d4;
+        const double r4 = d5, r3 = r4 * d4, r2 = r3 * d3, r1 = r2 * d2, r0 = r1 * d1;
+        v = r0 * (-1.0 / 120.0) * static_cast<double>(y[0]) + l1 * r1 * (1.0 / 24.0) * static_cast<double>(y[1]) +
+            l2 * r2 * (-1.0 / 12.0) * static_cast<double>(y[2]) + l3 * r3 * (1.0 / 12.0) * static_cast<double>(y[3]) +
+            l4 * r4 * (-1.0 / 24.0) * static_cast<double>(y[4]) + l5 * (1.0 / 120.0) * static_cast<double>(y[5]);
+      } else {
+        // A grid of fewer than six points: the line through the two about x.
+        const std::int64_t i = std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(x)), -1,
+                                                        std::max<std::int64_t>(fineCount_ - 1, -1));
+        const double t = x - static_cast<double>(i);
+        const double a = static_cast<double>(fine[i - base]);
+        v = i + 1 <= fineCount_ ? a + t * (static_cast<double>(fine[i + 1 - base]) - a) : a;
+      }
+      top = std::max(top, v);
+      bottom = std::min(bottom, v);
+    }
+  };
+  if (g1 - g0 >= 2) {
+    // The points g0..g1, each between two of them moved to its parabola's top (which reaches
+    // half a step beyond it); the rest, from the ends to the second point inside, sampled.
+    const Extremes e = ExtremesOf(g0, g1);
+    top = e.top;
+    bottom = e.bottom;
+    sample(from, static_cast<double>(g0 + 1));
+    sample(static_cast<double>(g1 - 1), to);
+  } else {
+    sample(from, to);
+  }
   return top - bottom;
 }
 
+void BandGrid::FinePoints(std::int64_t first, std::int64_t last, std::vector<float>& out) const {
+  first = std::max<std::int64_t>(first, -1);
+  last = std::min(last, fineCount_);
+  out.clear();
+  if (last < first) return;
+  std::vector<float> fine;
+  const std::int64_t base = FineRange(first, last, fine);
+  out.assign(fine.begin() + (first - base), fine.begin() + (last - base + 1));
+}
+
 namespace {
-// The fine points last made on this thread for a read of part of a block: views read one after
-// another (a view's revolutions in turn) find theirs made.
+// The fine points last made on this thread for reads of parts of blocks: a view's two ends, and
+// views read one after another (a view's revolutions in turn), find theirs made.
 struct NearRun {
   std::uint64_t grid = 0;  // the grid's identity (0: none)
   std::int64_t base = 0, last = -1;
   std::vector<float> fine;
 };
-NearRun& NearOfThisThread() {
-  thread_local NearRun run;
-  return run;
+struct NearRuns {
+  NearRun run[2];
+  int recent = 0;  // the one used last
+};
+NearRuns& NearOfThisThread() {
+  thread_local NearRuns runs;
+  return runs;
 }
+// A run is made this many points beyond what is asked on either side (a view's end is read
+// about a point and sampled between the points about it).
+constexpr std::int64_t kNearMargin = 4;
 }  // namespace
 
 const float* BandGrid::Near(std::int64_t first, std::int64_t last, std::int64_t* base) const {
-  NearRun& run = NearOfThisThread();
-  if (run.grid != identity_ || first < run.base || last > run.last) {
+  NearRuns& runs = NearOfThisThread();
+  int use = -1;
+  for (int i = 0; i < 2; ++i) {
+    const NearRun& r = runs.run[i];
+    if (r.grid == identity_ && first >= r.base && last <= r.last) use = i;
+  }
+  if (use < 0) {
+    use = 1 - runs.recent;
+    NearRun& run = runs.run[use];
     // The points from `first` to `last` and on over a block (as far as the grid's points reach):
     // to the end of the block a read's end cuts and its right neighbour, where the next
     // revolution's read begins.
-    const std::int64_t end = std::max(last, std::min(fineCount_, first + block_ + 1));
-    run.base = FineRange(first, end, run.fine);
+    const std::int64_t from = std::max<std::int64_t>(-1, first - kNearMargin);
+    const std::int64_t end =
+        std::min(fineCount_, std::max(last + kNearMargin, first + block_ + 1));
+    run.base = FineRange(from, std::max(end, last), run.fine);
     run.last = run.base + static_cast<std::int64_t>(run.fine.size()) - 1;
     run.grid = identity_;
   }
-  *base = run.base;
-  return run.fine.data();
+  runs.recent = use;
+  *base = runs.run[use].base;
+  return runs.run[use].fine.data();
 }
 
 std::size_t BandGrid::Bytes() const {
-  return stored_.size() * sizeof(std::int16_t) + taps_.size() * sizeof(float) +
+  return stored_.size() * sizeof(std::int16_t) + scale_.size() * sizeof(float) +
+         runAt_.size() * sizeof(std::int32_t) + loud_.size() * sizeof(float) + taps_.size() * sizeof(float) +
          (blockTop_.size() + blockBottom_.size()) * sizeof(float);
 }
 

@@ -331,6 +331,17 @@ constexpr double kBandTopHz[kBands] = {1.3, 33.0, 210.0};
 // edge and more), so a peak read between grid points by the parabola is off by under 0.1 %.
 constexpr double kGridRateFloor[kBands] = {200.0, 600.0, 2000.0};
 
+// The finer grid band b is read on when kept at `tierRate` points a second: kGridRateFloor, or
+// where the tier cannot hold the band's top (a low rate), kGridPerCycle points a cycle of the
+// highest frequency it holds (half its rate): never more than kGridPerCycle / 2 points a stored
+// point, so the grid costs what the record's own points cost at every rate.
+constexpr double kGridPerCycle = 16.0;
+double GridRate(int b, double tierRate) {
+  const double held = 0.5 * tierRate;
+  if (held >= kBandTopHz[b]) return kGridRateFloor[b];
+  return std::min(kGridRateFloor[b], kGridPerCycle * held);
+}
+
 // Band b of the rest `x` (point i at frame i x perPoint), `rate` points a second: extended at
 // both ends by the prediction over the reach of the band's edges and passed through the band's
 // filter; its points over the record and `*lead` more on either side into `band` (point j at
@@ -472,19 +483,12 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
     if (!FilterBand(b, *tier, tierRate, y, &lead)) return nullptr;
     if (locked.any)
       locked.AddAlong(b, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), 1.0, y);
-    if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], kGridRateFloor[b]))
+    if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], GridRate(b, tierRate)))
       return nullptr;
   }
   return out;
 }
 }  // namespace
-
-std::int64_t RecordBands::PointAtOrBefore(int b, double frame) const {
-  return static_cast<std::int64_t>(std::floor(frame * grid[b].FinePerFrame() + 1e-9));
-}
-std::int64_t RecordBands::PointAtOrAfter(int b, double frame) const {
-  return static_cast<std::int64_t>(std::ceil(frame * grid[b].FinePerFrame() - 1e-9));
-}
 
 std::size_t RecordBands::Bytes() const {
   std::size_t bytes = sizeof(RecordBands);

@@ -24,11 +24,11 @@ struct RecordBands {
   std::int64_t frames = 0;
   bool valued[kBands] = {false, false, false};
   BandGrid grid[kBands];
-  // Band b's fine grid point at a frame position (counted from 0), rounded down / up.
-  std::int64_t PointAtOrBefore(int b, double frame) const;
-  std::int64_t PointAtOrAfter(int b, double frame) const;
-  // The peak-to-peak of band b over fine grid points from..to (inclusive).
-  double Swing(int b, std::int64_t from, std::int64_t to) const { return grid[b].Swing(from, to); }
+  // The peak-to-peak of band b over frame positions from..to (counted from 0, inclusive, not
+  // necessarily whole): every frame between them, the end frames included.
+  double Swing(int b, double from, double to) const {
+    return grid[b].SwingBetween(from * grid[b].FinePerFrame(), to * grid[b].FinePerFrame());
+  }
   std::size_t Bytes() const;  // what it keeps
 };
 

@@ -215,9 +215,7 @@ KELVORA_API std::int32_t AccountVolumeField(
       std::clamp<double>(static_cast<double>(seen.end) - 1.0, from, static_cast<double>(frames - 1));
   for (int b = 0; b < kBands; ++b) {
     if (!record->valued[b]) continue;
-    const std::int64_t g0 = record->PointAtOrAfter(b, from);
-    const std::int64_t g1 = std::max(g0, record->PointAtOrBefore(b, to));
-    maxValues[b + 1] = FixLng(record->Swing(b, g0, g1) * k);
+    maxValues[b + 1] = FixLng(record->Swing(b, from, to) * k);
     if (rev.count == 1) {
       meanValues[b + 1] = maxValues[b + 1];
     } else if (b == 0) {
@@ -225,15 +223,13 @@ KELVORA_API std::int32_t AccountVolumeField(
       const double third = (to - from) / 3.0;
       double sum = 0.0;
       for (int s = 0; s < 3; ++s)
-        sum += record->Swing(b, record->PointAtOrAfter(b, from + s * third),
-                             record->PointAtOrBefore(b, from + (s + 1) * third));
+        sum += record->Swing(b, from + s * third, from + (s + 1) * third);
       meanValues[b + 1] = FixLng(sum / 3.0 * k);
     } else {
       // Mean swing per revolution of the mark window, each over its own frames.
       double sum = 0.0;
       for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m)
-        sum += record->Swing(b, record->PointAtOrAfter(b, static_cast<double>(rev.Begin(m))),
-                             record->PointAtOrBefore(b, static_cast<double>(rev.End(m) + 1)));
+        sum += record->Swing(b, static_cast<double>(rev.Begin(m)), static_cast<double>(rev.End(m) + 1));
       meanValues[b + 1] = FixLng(sum / rev.count * k);
     }
   }

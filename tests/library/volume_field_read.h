@@ -1,6 +1,6 @@
 // The band values of a channel (of 32; channel 1 unless told) as the program reads them: the
 // spectrum over the mark window, then the volume field (displacement, one
-// unit a code), over frame positions viewBegin..viewEnd (counted from 1).
+// unit a code unless `unitsPerCode` is told), over frame positions viewBegin..viewEnd (counted from 1).
 #pragma once
 
 #include <algorithm>
@@ -20,12 +20,12 @@ struct Field {
 // `codes`: n frames of 32 channels at `rate`; `block`: the FFT block the spectrum may take.
 inline Field Read(const std::int16_t* codes, std::int32_t n, std::int32_t rate,
                   const std::vector<std::int32_t>& markList, std::int32_t viewBegin, std::int32_t viewEnd,
-                  std::int32_t block, std::int32_t channel = 1) {
+                  std::int32_t block, std::int32_t channel = 1, float unitsPerCode = 1.0f) {
   const std::size_t room = static_cast<std::size_t>(std::max(n, 1 << 16));
   std::vector<double> re(room), im(room), reCopy(room), imCopy(room), workRe(room), workIm(room),
       amplitude(room / 2);
   std::array<float, 32> ku{};
-  ku.fill(1.25f);
+  ku.fill(1.25f / unitsPerCode);
   std::array<std::int32_t, 32> gain{}, types{}, zero{};
   types[static_cast<std::size_t>(channel - 1)] = 1;
   Field out;

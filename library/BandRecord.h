@@ -23,6 +23,8 @@ struct RecordBands {
   double rate = 0.0;
   std::int64_t frames = 0;
   bool valued[kBands] = {false, false, false};
+  // A band whose value rests on two components the record cannot tell apart across its edge.
+  bool unresolved[kBands] = {false, false, false};
   BandGrid grid[kBands];
   // Band b's fine grid point at a frame position (counted from 0), rounded down / up.
   std::int64_t PointAtOrBefore(int b, double frame) const;

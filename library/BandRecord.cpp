@@ -443,8 +443,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
   if (revolution.found) locked = LockedLines(rest, d, rate, revolution);
-  std::vector<double> whole;  // the rest with the rotation's lines, where tones beside them are looked for
-  if (locked.any) whole = rest;
+  // The rest with the rotation's lines, where tones beside them are looked for: under 16
+  // revolutions the lines are fitted jointly and take in much of a tone between them.
+  std::vector<double> whole;
+  const bool joint = locked.any && static_cast<double>(frames) < 16.0 * locked.period;
+  if (joint) whole = rest;
   if (locked.any) locked.AddAlong(kBands, 0.0, static_cast<double>(d), -1.0, rest);
   // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
   // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
@@ -459,9 +462,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::vector<double> lineHz;
   for (std::int64_t k = 1; locked.any && k * rate <= kLockedTopHz * locked.period; ++k)
     lineHz.push_back(static_cast<double>(k) * rate / locked.period);
-  if (locked.any)
-    for (double& v : whole) v -= my;
-  const TransitionTones tones = FindTransitionTones(rest, locked.any ? &whole : nullptr, low, lineHz);
+  for (double& v : whole) v -= my;
+  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz);
   whole = {};
   tones.AddTo(-1, 0.0, 1.0, -1.0, rest);
   for (int b = 0; b < kBands; ++b) out->unresolved[b] = tones.unresolved[b];

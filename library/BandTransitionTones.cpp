@@ -28,6 +28,8 @@ constexpr double kSidelobeShare = 2e-3;
 // A component is steady when what is left of the record at its frequency over either half is
 // under this share of its amplitude.
 constexpr double kSteady = 0.015;
+// Parts not steady a transition reads again as two at most (the strongest first): each is a fit.
+constexpr int kMostSplits = 4;
 // Gauss-Newton steps of the frequencies at most.
 constexpr int kSteps = 8;
 
@@ -512,8 +514,10 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     for (const Part& p : fitted) trace = std::max(trace, 0.02 * p.Amplitude());
     // A part that is not steady may be two closer than a peak shows (a beat over the record):
     // read as two, kept as two when both are then steady.
-    for (std::size_t i = 0; i < fitted.size(); ++i) {
+    int splits = 0;
+    for (std::size_t i = 0; i < fitted.size() && splits < kMostSplits; ++i) {
       if (steady[i] || !fitted[i].inside || fitted[i].Amplitude() < trace) continue;
+      ++splits;
       std::vector<Part> two = fitted;
       Part other = two[i];
       two[i].w = two[i].start = fitted[i].w - 0.35 * theta;

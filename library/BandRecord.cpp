@@ -10,6 +10,7 @@
 #include <new>
 
 #include "BandRotation.h"
+#include "BandTransitionTones.h"
 #include "FftEngine.h"
 #include "ShareCrew.h"
 #include "SampleScale.h"
@@ -453,6 +454,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
   if (revolution.found) locked = LockedLines(rest, d, rate, revolution);
+  // The rest with the rotation's lines, where tones beside them are looked for: under 16
+  // revolutions the lines are fitted jointly and take in much of a tone between them.
+  std::vector<double> whole;
+  const bool joint = locked.any && static_cast<double>(frames) < 16.0 * locked.period;
+  if (joint) whole = rest;
   if (locked.any) locked.AddAlong(kBands, 0.0, static_cast<double>(d), -1.0, rest);
   // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
   // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
@@ -462,6 +468,16 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (const double v : rest) my += v;
   my /= static_cast<double>(count);
   for (double& v : rest) v -= my;
+  // Steady lines and tones inside the edges' transitions, each whole in the band its frequency
+  // gives rather than split by the filters (BandTransitionTones.h).
+  std::vector<double> lineHz;
+  for (std::int64_t k = 1; locked.any && k * rate <= kLockedTopHz * locked.period; ++k)
+    lineHz.push_back(static_cast<double>(k) * rate / locked.period);
+  for (double& v : whole) v -= my;
+  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz);
+  whole = {};
+  tones.AddTo(-1, 0.0, 1.0, -1.0, rest);
+  for (int b = 0; b < kBands; ++b) out->unresolved[b] = tones.unresolved[b];
 
   // Band 3 from the rest itself, band 2 and band 1 each from it decimated further.
   const std::vector<double>* tier = &rest;
@@ -483,6 +499,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
     if (!FilterBand(b, *tier, tierRate, y, &lead)) return nullptr;
     if (locked.any)
       locked.AddAlong(b, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), 1.0, y);
+    tones.AddTo(b, static_cast<double>(-lead * perPoint) / static_cast<double>(d),
+                static_cast<double>(perPoint) / static_cast<double>(d), 1.0, y);
     if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], GridRate(b, tierRate)))
       return nullptr;
   }
@@ -514,6 +532,7 @@ std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x,
 void ReleaseBandRoom() {
   RoomOfThisThread() = Room{};
   ReleaseLowPassLines();
+  ReleaseTransitionRoom();
 }
 
 }  // namespace kelvora::bands

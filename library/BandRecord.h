@@ -23,6 +23,8 @@ struct RecordBands {
   double rate = 0.0;
   std::int64_t frames = 0;
   bool valued[kBands] = {false, false, false};
+  // A band whose value rests on two components the record cannot tell apart across its edge.
+  bool unresolved[kBands] = {false, false, false};
   BandGrid grid[kBands];
   // The peak-to-peak of band b over frame positions from..to (counted from 0, inclusive, not
   // necessarily whole): every frame between them, the end frames included.

@@ -232,6 +232,7 @@ KELVORA_API std::int32_t AccountVolumeField(
         sum += record->Swing(b, static_cast<double>(rev.Begin(m)), static_cast<double>(rev.End(m) + 1));
       meanValues[b + 1] = FixLng(sum / rev.count * k);
     }
+    if (record->unresolved[b]) maxValues[b + 1] = meanValues[b + 1] = kelvora::kVolumeUnresolved;
   }
   return 0;
 }

@@ -12,6 +12,9 @@ constexpr std::int32_t kVolumeListEntries = 1002;     // count, up to 1,000 valu
 // A band value that was not measured (no spectrum, or a record shorter than the band needs);
 // measured values are magnitudes, never this.
 constexpr std::int32_t kVolumeNoValue = -1;
+// A band value the record cannot give: two of its components closer than the record's resolution
+// lie on either side of one of the band's edges, so how they split between the bands is unknown.
+constexpr std::int32_t kVolumeUnresolved = -2;
 }  // namespace kelvora
 
 // Peak-to-peak values of one channel over the mark window (chosen again on this thread, as the
@@ -29,7 +32,7 @@ constexpr std::int32_t kVolumeNoValue = -1;
 // edges, the rest through the band filter, extended beyond the record's ends by prediction); the
 // record's bands are made once and read again for another view. A band is kVolumeNoValue without a
 // spectrum, without a frame of the record in view, or over a record shorter than
-// VolumeBandLeastSeconds. Means: band 1's over the three thirds of the frames read, the others'
+// VolumeBandLeastSeconds; kVolumeUnresolved where it rests on what the record cannot resolve. Means: band 1's over the three thirds of the frames read, the others'
 // over the mark window's revolutions (the maximum over one revolution or without marks). Only
 // runout (0), displacement (1), velocity (14) and acceleration (15) channels write anything.
 // Returns 0.

@@ -32,7 +32,9 @@ QString HarmonicNoValueReason(float amplitude, std::int32_t gainCode) {
 BandSpan CurrentBandSpan() {
   const FrameRange seen = AnalysisWindowNow();
   const std::int64_t view = std::max<std::int64_t>(std::int64_t{seen.end} - seen.begin + 1, 0);
-  return {SpectrumTaken(), view, RecordedWindowNow().frames, FreqDesc};
+  BandSpan span{SpectrumTaken(), view, RecordedWindowNow().frames, FreqDesc};
+  for (std::int32_t b = 1; b <= 3; ++b) span.unresolved[b] = VolumeFieldMax(b) == kelvora::kVolumeUnresolved;
+  return span;
 }
 
 namespace {
@@ -59,6 +61,11 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
       span.rate > 0 ? QStringLiteral(" ") + Seconds(static_cast<double>(span.viewFrames) / span.rate)
                     : QString();
   const QString view = QStringLiteral("окно") + seconds;
+  if (band >= 1 && band <= 3 && span.unresolved[band])
+    return head + QStringLiteral(
+                      "в записи две составляющие по обе стороны границы полосы ближе, чем ее "
+                      "разрешение (1 / длительность записи): как они делятся между полосами, "
+                      "по записи не определить");
   if (band >= 1 && band <= 3 && span.rate > 0) {
     // Half a frame of slack: the record and the least are both whole frames.
     const double least = LeastSeconds(band, span.rate);

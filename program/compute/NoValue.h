@@ -28,6 +28,9 @@ struct BandSpan {
   std::int64_t viewFrames = 0;
   std::int64_t recordFrames = 0;
   std::int32_t rate = 0;
+  // Bands 1..3 the record cannot resolve (two components across an edge
+  // closer than its resolution), as the library marked them.
+  bool unresolved[4] = {false, false, false, false};
 };
 // The span of the band values the data model holds now.
 BandSpan CurrentBandSpan();
@@ -35,7 +38,8 @@ BandSpan CurrentBandSpan();
 // Why band `band` (1: 0-1 Hz, 2: 1-30 Hz, 3: 30-200 Hz) has no value over
 // `span`, in words for the tool tip: no spectrum, or a record shorter than
 // the least the band needs (the library's VolumeBandLeastSeconds: a cycle of
-// its lower edge). It names the view the engineer sees, never another span.
+// its lower edge), or two components the record cannot tell apart across an
+// edge of the band. It names the view the engineer sees, never another span.
 // Band 0, an overall level measured on the frames themselves (a runout's
 // too), has none only without a frame in the window.
 QString BandNoValueReason(std::int32_t band, const BandSpan& span);

@@ -416,7 +416,9 @@ void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, co
   PendingVolumeField().Offer(key, r, record);
 }
 
-bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
+bool VolumeValueMeasured(std::int32_t value) {
+  return value != kelvora::kVolumeNoValue && value != kelvora::kVolumeUnresolved;
+}
 
 bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue; }
 

@@ -64,7 +64,8 @@ void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, co
 // Whether a value of VolumeFieldMax / VolumeFieldMean was measured: a
 // band rebuilt from the spectrum has no value when no spectrum was taken
 // (FFT block "Нет", or a window too short for one). A value that was not
-// measured is shown and written as none, never as 0.
+// measured is shown and written as none, never as 0; so is a band the
+// record cannot resolve (kVolumeUnresolved).
 bool VolumeValueMeasured(std::int32_t value);
 // Whether VolumeFieldSko, the spread of the per-revolution values, was
 // measured (a window with no frame has none). Shown as none, never as 0.

@@ -6,6 +6,8 @@
 #include <QRegularExpression>
 
 #include "compute/NoValue.h"
+#include "compute/modAccount.h"
+#include "VolumeField.h"
 
 namespace {
 
@@ -62,4 +64,20 @@ TEST(BandNoValueTip, AVelocityOrAccelerationRowNamesItsTypeNotTheWindow) {
   const QString tip = BandNoValueReason(3, span, 1);
   EXPECT_TRUE(tip.contains(QStringLiteral("по окну "))) << tip.toStdString();
   EXPECT_FALSE(tip.contains(QStringLiteral("по окно"))) << tip.toStdString();
+}
+
+// A band the library marks as resting on two components the record cannot tell apart across
+// its edge is not a measured value, and its tip says so; the other bands keep their own reason.
+TEST(BandNoValueTip, ABandTheRecordCannotResolveSaysWhy) {
+  EXPECT_FALSE(VolumeValueMeasured(kelvora::kVolumeUnresolved));
+  EXPECT_FALSE(VolumeValueMeasured(kelvora::kVolumeNoValue));
+  EXPECT_TRUE(VolumeValueMeasured(0));
+  BandSpan span{true, 20000, 20000, 4000};
+  span.unresolved[2] = span.unresolved[3] = true;
+  for (const int band : {2, 3}) {
+    const QString tip = BandNoValueReason(band, span);
+    EXPECT_TRUE(tip.startsWith(QStringLiteral("Нет значения: "))) << tip.toStdString();
+    EXPECT_TRUE(tip.contains(QStringLiteral("по обе стороны границы полосы"))) << tip.toStdString();
+  }
+  EXPECT_FALSE(BandNoValueReason(1, span).contains(QStringLiteral("границы полосы")));
 }

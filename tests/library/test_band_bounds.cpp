@@ -574,8 +574,8 @@ TEST(BandBounds, NoValueOnlyBelowALeastRecord) {
 }
 
 // Readings from the field that went wrong (one unit a code): a steady
-// 200.0 Hz or 200.2 Hz tone of 4,000 without marks is no shock (it lies on
-// band 3's top edge: half of it or so, never more than it); 201 Hz with
+// 200.0 Hz or 200.2 Hz tone of 4,000 without marks is no shock (on band 3's
+// top edge it is band 3's whole, 0.2 Hz above it in no band); 201 Hz with
 // marks does not jump with 30 of 12.3 Hz or noise of 4 codes beside it;
 // 30.25 Hz of 4,000 over 2 s at 10 kHz reads at most 4,000 in bands 2 and
 // 3 together; a slow unit (1.39 Hz of 4,000 with 800 of 2.78 Hz) reads its
@@ -591,7 +591,12 @@ TEST(BandBounds, CasesFromTheField) {
       const Reading r = Read(s, Codes(s, {{hz, 4000.0, 0.4}}));
       ASSERT_NE(r.maxV[3], kNoValue);
       EXPECT_LE(r.maxV[3], 4040) << hz << " Hz at " << rate;
-      EXPECT_GT(r.maxV[3], 1500) << hz << " Hz at " << rate;
+      // A steady tone goes whole to the band its frequency gives: on the edge band 3's, 0.2 Hz
+      // above it (0.6 / T, far more than its frequency's precision) none.
+      if (hz == 200.0)
+        EXPECT_GT(r.maxV[3], 0.98 * 4000) << hz << " Hz at " << rate;
+      else
+        EXPECT_LT(r.maxV[3], 0.02 * 4000) << hz << " Hz at " << rate;
     }
   }
   {

@@ -48,16 +48,17 @@ void ReadAnother() {
 
 }  // namespace
 
-// A slow unit (66 rpm: its fundamental inside band 1's transition) on 2.2 s of the first
-// measurement's rate, three marks: with the marks its lines are split off whole (band 1 reads
-// none of them), without them the band filters split the fundamental. Read one way and then the
-// other on the same codes, each reads as it reads first (fresh), so the marks are of the key.
+// A slow unit's lines (61 rpm: its fundamental at 1.02 Hz, inside band 1's transition) on 2.2 s
+// of the first measurement's rate, with marks of 0.99 Hz a revolution or none: with the marks the
+// fundamental is read as the rotation's line at 0.99 Hz (7 % of 1 / T from it), band 1's; without
+// them at its own 1.02 Hz, band 2's. Read one way and then the other on the same codes, each
+// reads as it reads first (fresh), so the marks are of the key.
 TEST(BandStore, TheSameCodesWithOtherMarksAreReadAfresh) {
   const std::int32_t rate = 18182, n = 40000;
-  const double hz = 1.1;
+  const double hz = 1.02;
   std::vector<std::int16_t> codes;
   Unit(codes, n, rate, hz, 1, 0.7);
-  const std::vector<std::int32_t> marks = Marks(n, rate, hz, 1000.0), none;
+  const std::vector<std::int32_t> marks = Marks(n, rate, 0.99, 1000.0), none;
   ASSERT_GE(marks.size(), 3u);
   ReadAnother();
   const volumeread::Field withMarks = Read(codes, n, rate, marks);

@@ -1,0 +1,576 @@
+// Steady components inside the band edges' transitions: found by the record's spectrum, fitted at
+// their own frequencies over the whole record, kept when steady.
+#include "BandTransitionTones.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "BandRotation.h"
+#include "FftEngine.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Points a block of a projection's recurrence (begun afresh, so that its rounding does not grow).
+constexpr std::int64_t kBlock = 1024;
+// Peaks inside a transition (the strongest) and beside it that one fit takes at most.
+constexpr std::size_t kMostInside = 16;
+constexpr std::size_t kMostBeside = 8;
+// A peak's power above the median of the spectrum's powers under the top band: a tone, not noise.
+constexpr double kAboveFloor = 100.0;
+// A peak under this share of the spectrum's strongest power (an amplitude of 3e-3 of its line) is
+// left to the filters: what they would split of it is too little to count.
+constexpr double kLeast = 1e-5;
+// A peak under this share of the power of the strongest one within 8 / T is taken for its
+// sidelobe (the Hann weight's first is 7e-4 of its line).
+constexpr double kSidelobeShare = 2e-3;
+// A component is steady when what is left of the record at its frequency over either half is
+// under this share of its amplitude.
+constexpr double kSteady = 0.015;
+// Parts not steady a transition reads again as two at most (the strongest first): each is a fit.
+constexpr int kMostSplits = 4;
+// Gauss-Newton steps of the frequencies at most.
+constexpr int kSteps = 8;
+
+struct Room {
+  std::vector<double> re, im, u, v, r, half;
+};
+Room& RoomOfThisThread() {
+  thread_local Room room;
+  return room;
+}
+
+// The Hann weight of `count` points, w_j = 1/2 - 1/2 cos(2 pi (j + 1/2) / count), times f(j), into
+// out[0..count): the cosine rotated from point to point, taken afresh every block.
+template <typename F>
+void Weighted(std::int64_t count, double* out, F f) {
+  const double angle = 2.0 * kPi / static_cast<double>(count);
+  const std::complex<double> step = std::polar(1.0, angle);
+  for (std::int64_t j0 = 0; j0 < count; j0 += kBlock) {
+    std::complex<double> z = std::polar(1.0, angle * (static_cast<double>(j0) + 0.5));
+    for (std::int64_t j = j0; j < std::min(count, j0 + kBlock); ++j) {
+      out[j] = (0.5 - 0.5 * z.real()) * f(j);
+      z *= step;
+    }
+  }
+}
+
+// Sums of the Hann weight over n points about their middle (s = j - (n - 1) / 2):
+// C0(x) = sum w cos(x s), C1(x) = sum w s sin(x s), C2(x) = sum w s^2 cos(x s), in closed form.
+// w = 1/2 + 1/4 e^(i theta s) + 1/4 e^(-i theta s), theta = 2 pi / n, so each is three of the
+// Dirichlet kernel's sum_s e^(i x s) = g(x / 2), g(y) = sin(n y) / sin(y), or its derivatives.
+class Kernel {
+ public:
+  explicit Kernel(std::int64_t points) : n_(static_cast<double>(points)), theta_(2.0 * kPi / n_) {
+    const double n2 = n_ * n_;
+    m2_ = n_ * (n2 - 1.0) / 12.0;
+    m4_ = n_ * (n2 - 1.0) * (3.0 * n2 - 7.0) / 240.0;
+    m6_ = n_ * (n2 - 1.0) * (3.0 * n2 * n2 - 18.0 * n2 + 31.0) / 1344.0;
+  }
+  double Theta() const { return theta_; }
+  void C(double x, double out[3]) const {
+    double a[3], b[3], c[3];
+    G(0.5 * x, a);
+    G(0.5 * (x + theta_), b);
+    G(0.5 * (x - theta_), c);
+    out[0] = 0.5 * a[0] + 0.25 * (b[0] + c[0]);
+    out[1] = -0.5 * (0.5 * a[1] + 0.25 * (b[1] + c[1]));
+    out[2] = -0.25 * (0.5 * a[2] + 0.25 * (b[2] + c[2]));
+  }
+
+ private:
+  // g, g', g'' at y: near 0 by the series of sum_s cos(2 y s) (the moments of s), where the
+  // closed form's terms would cancel.
+  void G(double y, double out[3]) const {
+    if (std::fabs(n_ * y) < 0.2) {
+      const double y2 = y * y;
+      out[0] = n_ - 2.0 * y2 * m2_ + (2.0 / 3.0) * y2 * y2 * m4_ - (4.0 / 45.0) * y2 * y2 * y2 * m6_;
+      out[1] = -4.0 * y * m2_ + (8.0 / 3.0) * y2 * y * m4_ - (8.0 / 15.0) * y2 * y2 * y * m6_;
+      out[2] = -4.0 * m2_ + 8.0 * y2 * m4_ - (8.0 / 3.0) * y2 * y2 * m6_;
+      return;
+    }
+    const double u = std::sin(n_ * y), up = n_ * std::cos(n_ * y), upp = -n_ * n_ * u;
+    const double v = std::sin(y), vp = std::cos(y), vpp = -v;
+    const double q = up * v - u * vp;
+    out[0] = u / v;
+    out[1] = q / (v * v);
+    out[2] = (upp * v - u * vpp) / (v * v) - 2.0 * vp * q / (v * v * v);
+  }
+  double n_, theta_, m2_ = 0.0, m4_ = 0.0, m6_ = 0.0;
+};
+
+// out[k] = sum over j < count of u_j e^(-i w_k (j - centre)): Goertzel's recurrence over blocks,
+// four frequencies side by side.
+void Project(const double* u, std::int64_t count, double centre, const std::vector<double>& w,
+             std::vector<std::complex<double>>& out) {
+  out.assign(w.size(), 0.0);
+  for (std::size_t k0 = 0; k0 < w.size(); k0 += 4) {
+    const std::size_t m = std::min<std::size_t>(4, w.size() - k0);
+    double coef[4] = {0.0, 0.0, 0.0, 0.0};
+    for (std::size_t q = 0; q < m; ++q) coef[q] = 2.0 * std::cos(w[k0 + q]);
+    for (std::int64_t j0 = 0; j0 < count; j0 += kBlock) {
+      const std::int64_t end = std::min(count, j0 + kBlock);
+      double a[4] = {0.0, 0.0, 0.0, 0.0}, b[4] = {0.0, 0.0, 0.0, 0.0};
+      for (std::int64_t j = j0; j < end; ++j) {
+        const double x = u[j];
+        for (int q = 0; q < 4; ++q) {
+          const double t = (x - b[q]) + coef[q] * a[q];
+          b[q] = a[q];
+          a[q] = t;
+        }
+      }
+      const auto length = static_cast<double>(end - j0);
+      for (std::size_t q = 0; q < m; ++q) {
+        const double wq = w[k0 + q];
+        // The block's sum of u e^(+i w m), m counted from its first point.
+        const std::complex<double> sum =
+            a[q] * std::polar(1.0, wq * (length - 1.0)) - b[q] * std::polar(1.0, wq * length);
+        out[k0 + q] += std::polar(1.0, -wq * (static_cast<double>(j0) - centre)) * std::conj(sum);
+      }
+    }
+  }
+}
+
+// Solves g (n x n, row-major) against b in place (Gaussian elimination, partial pivoting).
+bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < n; ++r)
+      if (std::fabs(g[r * n + col]) > std::fabs(g[pivot * n + col])) pivot = r;
+    if (!(std::fabs(g[pivot * n + col]) > 0.0)) return false;
+    if (pivot != col) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(g[col * n + k], g[pivot * n + k]);
+      std::swap(b[col], b[pivot]);
+    }
+    for (std::size_t r = col + 1; r < n; ++r) {
+      const double f = g[r * n + col] / g[col * n + col];
+      if (f == 0.0) continue;
+      for (std::size_t k = col; k < n; ++k) g[r * n + k] -= f * g[col * n + k];
+      b[r] -= f * b[col];
+    }
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= g[i * n + k] * b[k];
+    b[i] = s / g[i * n + i];
+    if (!std::isfinite(b[i])) return false;
+  }
+  return true;
+}
+
+// A component of a fit: w radians a point; a cos(w s) + b sin(w s) about the record's middle.
+struct Part {
+  double w = 0.0, start = 0.0;
+  bool free = true;    // its frequency fitted
+  bool inside = true;  // in the transition (moved), or a peak beside it (fitted only)
+  double a = 0.0, b = 0.0;
+  double Amplitude() const { return std::hypot(a, b); }
+};
+
+// The parts of x (u = w x, v = w s x) fitted by weighted least squares with a constant, their
+// frequencies by Gauss-Newton steps (at most a quarter of 1 / T each). False when the fit fails
+// or a frequency leaves its peak (by more than 1 / T) or meets another's.
+bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
+         double* constant) {
+  const std::size_t m = parts.size(), lin = 1 + 2 * m;
+  const double theta = kernel.Theta();
+  std::vector<double> w(m), wf;
+  std::vector<std::size_t> freeAt;
+  for (std::size_t i = 0; i < m; ++i)
+    if (parts[i].free) freeAt.push_back(i);
+  std::vector<std::complex<double>> P, Q;
+  double sumU = 0.0;
+  for (std::int64_t j = 0; j < n; ++j) sumU += room.u[static_cast<std::size_t>(j)];
+  double c[3];
+  bool settled = freeAt.empty();
+  for (int step = 0;; ++step) {
+    for (std::size_t i = 0; i < m; ++i) w[i] = parts[i].w;
+    Project(room.u.data(), n, centre, w, P);
+    // The amplitudes at these frequencies.
+    std::vector<double> g(lin * lin, 0.0), rhs(lin, 0.0);
+    kernel.C(0.0, c);
+    g[0] = c[0];
+    rhs[0] = sumU;
+    for (std::size_t i = 0; i < m; ++i) {
+      kernel.C(w[i], c);
+      g[1 + 2 * i] = g[(1 + 2 * i) * lin] = c[0];
+      rhs[1 + 2 * i] = P[i].real();
+      rhs[2 + 2 * i] = -P[i].imag();
+      for (std::size_t k = 0; k <= i; ++k) {
+        double dm[3], dp[3];
+        kernel.C(w[i] - w[k], dm);
+        kernel.C(w[i] + w[k], dp);
+        const double cc = 0.5 * (dm[0] + dp[0]), ss = 0.5 * (dm[0] - dp[0]);
+        g[(1 + 2 * i) * lin + 1 + 2 * k] = g[(1 + 2 * k) * lin + 1 + 2 * i] = cc;
+        g[(2 + 2 * i) * lin + 2 + 2 * k] = g[(2 + 2 * k) * lin + 2 + 2 * i] = ss;
+      }
+    }
+    double top = 0.0;
+    for (std::size_t i = 0; i < lin; ++i) top = std::max(top, g[i * lin + i]);
+    for (std::size_t i = 0; i < lin; ++i) g[i * lin + i] += 1e-12 * top;
+    if (!Solve(g, rhs, lin)) return false;
+    *constant = rhs[0];
+    for (std::size_t i = 0; i < m; ++i) {
+      parts[i].a = rhs[1 + 2 * i];
+      parts[i].b = rhs[2 + 2 * i];
+    }
+    if (settled || step == kSteps) break;
+    // A Gauss-Newton step of the free frequencies from these amplitudes: the columns d/dw_f of
+    // a_f cos(w_f s) + b_f sin(w_f s), s (-a_f sin + b_f cos), beside the linear ones.
+    const std::size_t f = freeAt.size(), all = lin + f;
+    wf.resize(f);
+    for (std::size_t i = 0; i < f; ++i) wf[i] = w[freeAt[i]];
+    Project(room.v.data(), n, centre, wf, Q);
+    std::vector<double> h(all * all, 0.0), r(all, 0.0);
+    // The linear block.
+    {
+      kernel.C(0.0, c);
+      h[0] = c[0];
+      for (std::size_t i = 0; i < m; ++i) {
+        kernel.C(w[i], c);
+        h[1 + 2 * i] = h[(1 + 2 * i) * all] = c[0];
+        for (std::size_t k = 0; k <= i; ++k) {
+          double dm[3], dp[3];
+          kernel.C(w[i] - w[k], dm);
+          kernel.C(w[i] + w[k], dp);
+          h[(1 + 2 * i) * all + 1 + 2 * k] = h[(1 + 2 * k) * all + 1 + 2 * i] = 0.5 * (dm[0] + dp[0]);
+          h[(2 + 2 * i) * all + 2 + 2 * k] = h[(2 + 2 * k) * all + 2 + 2 * i] = 0.5 * (dm[0] - dp[0]);
+        }
+      }
+    }
+    for (std::size_t fi = 0; fi < f; ++fi) {
+      const Part& p = parts[freeAt[fi]];
+      const std::size_t row = lin + fi;
+      const double wi = p.w;
+      kernel.C(wi, c);
+      double cross = -p.a * c[1];  // <1, D>
+      h[row] = h[row * all] = cross;
+      double fitted = cross * *constant;
+      for (std::size_t j = 0; j < m; ++j) {
+        double sp[3], sm[3];
+        kernel.C(wi + w[j], sp);
+        kernel.C(wi - w[j], sm);
+        const double withCos = -p.a * 0.5 * (sp[1] + sm[1]);
+        // C1 is odd: C1(w_j - w_i) = -C1(w_i - w_j).
+        const double withSin = p.b * 0.5 * (sp[1] - sm[1]);
+        h[row * all + 1 + 2 * j] = h[(1 + 2 * j) * all + row] = withCos;
+        h[row * all + 2 + 2 * j] = h[(2 + 2 * j) * all + row] = withSin;
+        fitted += withCos * parts[j].a + withSin * parts[j].b;
+      }
+      for (std::size_t fk = 0; fk <= fi; ++fk) {
+        const Part& q = parts[freeAt[fk]];
+        double dm[3], dp[3];
+        kernel.C(wi - q.w, dm);
+        kernel.C(wi + q.w, dp);
+        const double v = 0.5 * p.a * q.a * (dm[2] - dp[2]) + 0.5 * p.b * q.b * (dm[2] + dp[2]);
+        h[row * all + lin + fk] = h[(lin + fk) * all + row] = v;
+      }
+      // <D, x> - <D, fitted model>; the linear rows' residuals are 0 at their optimum.
+      r[row] = (p.a * Q[fi].imag() + p.b * Q[fi].real()) - fitted;
+    }
+    top = 0.0;
+    for (std::size_t i = 0; i < all; ++i) top = std::max(top, h[i * all + i]);
+    for (std::size_t i = 0; i < all; ++i) h[i * all + i] += 1e-12 * top;
+    if (!Solve(h, r, all)) return false;
+    double largest = 0.0;
+    for (std::size_t fi = 0; fi < f; ++fi) {
+      Part& p = parts[freeAt[fi]];
+      const double move = std::clamp(r[lin + fi], -0.25 * theta, 0.25 * theta);
+      largest = std::max(largest, std::fabs(move));
+      p.w += move;
+      if (std::fabs(p.w - p.start) > theta || !(p.w > 0.0) || !(p.w < kPi)) return false;
+    }
+    for (std::size_t i = 0; i < m; ++i)
+      for (std::size_t k = 0; k < i; ++k)
+        if (std::fabs(parts[i].w - parts[k].w) < 0.2 * theta) return false;
+    settled = largest < 1e-7 * theta;
+  }
+  return true;
+}
+
+// Whether each inside part is steady: what the fit leaves of x at its frequency over either half
+// of the record (each under a Hann weight of its own) is under kSteady of its amplitude.
+std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre, double constant,
+                         const std::vector<Part>& parts) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<double>& r = room.r;
+  r.assign(x.begin(), x.end());
+  for (double& v : r) v -= constant;
+  for (const Part& p : parts) {
+    const std::complex<double> c(p.a, -p.b), step = std::polar(1.0, p.w);
+    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
+      std::complex<double> z = std::polar(1.0, p.w * (static_cast<double>(j0) - centre));
+      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
+        r[static_cast<std::size_t>(j)] -= (c * z).real();
+        z *= step;
+      }
+    }
+  }
+  std::vector<double> w;
+  for (const Part& p : parts) w.push_back(p.w);
+  std::vector<bool> out(parts.size(), true);
+  const std::int64_t half = n / 2;
+  std::vector<double>& weighted = room.half;
+  weighted.resize(static_cast<std::size_t>(n - half));
+  for (int h = 0; h < 2; ++h) {
+    const std::int64_t from = h == 0 ? 0 : half, count = h == 0 ? half : n - half;
+    Weighted(count, weighted.data(), [&](std::int64_t j) { return r[static_cast<std::size_t>(from + j)]; });
+    std::vector<std::complex<double>> sums;
+    Project(weighted.data(), count, centre - static_cast<double>(from), w, sums);
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+      const double left = 2.0 * std::abs(sums[i]) / (0.5 * static_cast<double>(count));
+      if (!(left <= kSteady * parts[i].Amplitude())) out[i] = false;
+    }
+  }
+  return out;
+}
+
+// A spectral peak: its frequency (Hz) and power.
+struct Peak {
+  double hz = 0.0, power = 0.0;
+};
+
+}  // namespace
+
+void TransitionTones::AddTo(int band, double first, double step, double sign, std::vector<double>& y) const {
+  const auto count = static_cast<std::int64_t>(y.size());
+  for (const TransitionTone& t : tones) {
+    if (band >= 0 && t.band != band) continue;
+    const double w = 2.0 * kPi * t.hz / rate;
+    const std::complex<double> c = sign * t.c, turn = std::polar(1.0, w * step);
+    for (std::int64_t j0 = 0; j0 < count; j0 += kBlock) {
+      std::complex<double> z =
+          std::polar(1.0, w * (first + static_cast<double>(j0) * step - centre));
+      for (std::int64_t j = j0; j < std::min(count, j0 + kBlock); ++j) {
+        y[static_cast<std::size_t>(j)] += (c * z).real();
+        z *= turn;
+      }
+    }
+  }
+}
+
+TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,
+                                    const std::vector<double>& lineHz) {
+  TransitionTones out;
+  out.rate = rate;
+  const auto n = static_cast<std::int64_t>(x.size());
+  out.centre = 0.5 * static_cast<double>(n - 1);
+  if (n < 64 || !(rate > 0.0)) return out;
+  const double resolution = rate / static_cast<double>(n);  // 1 / T (Hz)
+  const double centre = out.centre;
+  Room& room = RoomOfThisThread();
+  const std::vector<double>* before = whole != nullptr && whole->size() == x.size() ? whole : nullptr;
+  const std::vector<double>& seen = before != nullptr ? *before : x;
+  const auto [least, most] = std::minmax_element(seen.begin(), seen.end());
+  const double level = 0.5 * (*most - *least);
+  room.u.resize(static_cast<std::size_t>(n));
+  const auto points =
+      static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(std::max<std::int64_t>(n, 4))));
+  const std::int64_t halfPoints = points / 2;
+  const double binHz = rate / static_cast<double>(points);
+  const auto binAt = [&](double hz) {
+    return std::clamp<std::int64_t>(static_cast<std::int64_t>(std::floor(hz / binHz)), 0, halfPoints - 1);
+  };
+  const double beside = 8.0 * resolution;  // Hz: a peak's sidelobes are looked for within it
+  // The edges' searched spans: the transition widened by 1 / T (a cycle in the record at least),
+  // and 4 / T on either side of it for the peaks fitted beside.
+  double spanLo[kBands], spanHi[kBands];
+  const double margin = 4.0 * resolution;
+  for (int e = 0; e < kBands; ++e) {
+    spanLo[e] = kEdgeHz[e] - 0.5 * kTransitionHz[e] - resolution;
+    spanHi[e] = std::min(kEdgeHz[e] + 0.5 * kTransitionHz[e] + resolution, 0.49 * rate);
+    if (e == 0) spanLo[e] = std::max(spanLo[e], resolution);
+  }
+  std::vector<Peak> found[kBands][2];  // inside, beside
+  // The peaks of the Hann-weighted spectrum of `src`; of those off the rotation's lines only
+  // when `offLines`.
+  auto look = [&](const std::vector<double>& src, bool offLines) {
+    Weighted(n, room.u.data(), [&](std::int64_t j) { return src[static_cast<std::size_t>(j)]; });
+    room.re.assign(static_cast<std::size_t>(halfPoints), 0.0);
+    room.im.assign(static_cast<std::size_t>(halfPoints), 0.0);
+    for (std::int64_t j = 0; j < n; ++j)
+      ((j & 1) == 0 ? room.re : room.im)[static_cast<std::size_t>(j / 2)] = room.u[static_cast<std::size_t>(j)];
+    const auto length = static_cast<std::size_t>(points);
+    fft::RealForwardStart(room.re.data(), room.im.data(), length, points >= (std::int64_t{1} << 18));
+    fft::RealForwardSplit(room.re.data(), room.im.data(), length, 1, fft::RealSplitEnd(length));
+    std::vector<double>& power = room.re;
+    for (std::int64_t k = 0; k < halfPoints; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      power[i] = power[i] * power[i] + room.im[i] * room.im[i];
+    }
+    double strongestOfAll = 0.0;
+    for (std::int64_t k = 1; k < halfPoints; ++k)
+      strongestOfAll = std::max(strongestOfAll, power[static_cast<std::size_t>(k)]);
+    // The floor: the median power under the top band's transition's end.
+    const std::int64_t topBin = binAt(std::min(0.5 * rate, 215.0));
+    std::vector<double>& sorted = room.im;
+    sorted.assign(power.begin(), power.begin() + topBin + 1);
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
+                     sorted.end());
+    const double floor = sorted[sorted.size() / 2];
+    for (int e = 0; e < kBands; ++e) {
+      // Only an edge the rate holds is split by the filters.
+      if (!(kEdgeHz[e] + 0.5 * kTransitionHz[e] < 0.5 * rate)) continue;
+      const double lo = spanLo[e], hi = spanHi[e];
+      for (std::int64_t k = std::max<std::int64_t>(binAt(lo - margin), 1);
+           k <= std::min(binAt(hi + margin) + 1, halfPoints - 2); ++k) {
+        const auto i = static_cast<std::size_t>(k);
+        const double p = power[i];
+        if (!(p > power[i - 1] && p >= power[i + 1] && p > kAboveFloor * floor && p > kLeast * strongestOfAll))
+          continue;
+        // Not a sidelobe of a stronger line near it.
+        double strongest = 0.0;
+        for (std::int64_t q = binAt(k * binHz - beside); q <= binAt(k * binHz + beside); ++q)
+          strongest = std::max(strongest, power[static_cast<std::size_t>(q)]);
+        if (p < kSidelobeShare * strongest) continue;
+        // The peak's place between lines: the parabola through the logarithms of its three.
+        const double l0 = std::log(power[i - 1]), l1 = std::log(p), l2 = std::log(power[i + 1]);
+        const double curve = l0 - 2.0 * l1 + l2;
+        const double delta = curve < 0.0 ? std::clamp(0.5 * (l0 - l2) / curve, -0.5, 0.5) : 0.0;
+        const Peak peak{(static_cast<double>(k) + delta) * binHz, p};
+        if (peak.hz < lo - margin || peak.hz > hi + margin || peak.hz <= 0.5 * resolution) continue;
+        bool onLine = false;
+        for (const double hz : lineHz) onLine = onLine || std::fabs(peak.hz - hz) < 0.25 * resolution;
+        if (offLines && onLine) continue;
+        found[e][peak.hz >= lo && peak.hz <= hi ? 0 : 1].push_back(peak);
+      }
+    }
+  };
+  // What is left once the rotation's lines are out, and the record before (a tone beside a line
+  // may have gone into the line's fit).
+  look(x, false);
+  if (before != nullptr) look(*before, true);
+  bool timed = false;  // u = w x and v = w s x made (for the first fit)
+  const Kernel kernel(n);
+  const double theta = kernel.Theta();
+
+  for (int e = 0; e < kBands; ++e) {
+    const double lo = spanLo[e], hi = spanHi[e];
+    std::vector<Peak>& inside = found[e][0];
+    std::vector<Peak>& besides = found[e][1];
+    if (inside.empty()) continue;
+    if (!timed) {
+      Weighted(n, room.u.data(), [&](std::int64_t j) { return x[static_cast<std::size_t>(j)]; });
+      room.v.resize(static_cast<std::size_t>(n));
+      for (std::int64_t j = 0; j < n; ++j)
+        room.v[static_cast<std::size_t>(j)] =
+            room.u[static_cast<std::size_t>(j)] * (static_cast<double>(j) - centre);
+      timed = true;
+    }
+    auto stronger = [](const Peak& a, const Peak& b) { return a.power > b.power; };
+    std::sort(inside.begin(), inside.end(), stronger);
+    std::sort(besides.begin(), besides.end(), stronger);
+    if (inside.size() > kMostInside) inside.resize(kMostInside);
+    if (besides.size() > kMostBeside) besides.resize(kMostBeside);
+    std::vector<Part> parts;
+    // The rotation's lines near a peak, at their own frequencies; a peak on one is read as it.
+    for (const double hz : lineHz) {
+      if (hz < lo || hz > hi) continue;
+      bool near = false;
+      for (const Peak& p : inside) near = near || std::fabs(p.hz - hz) < 2.0 * resolution;
+      if (!near) continue;
+      Part part;
+      part.w = part.start = 2.0 * kPi * hz / rate;
+      parts.push_back(part);
+    }
+    const std::size_t lines = parts.size();
+    auto add = [&](const std::vector<Peak>& peaks, bool in) {
+      for (const Peak& p : peaks) {
+        const double w = 2.0 * kPi * p.hz / rate;
+        bool taken = false;
+        for (std::size_t i = 0; i < parts.size(); ++i)
+          taken = taken || std::fabs(parts[i].w - w) < (i < lines ? 0.25 : 0.5) * theta;
+        if (taken) continue;
+        Part part;
+        part.w = part.start = w;
+        part.inside = in;
+        parts.push_back(part);
+      }
+    };
+    add(inside, true);
+    add(besides, false);
+    double constant = 0.0;
+    std::vector<Part> fitted = parts;
+    // A fit that fails drops its weakest free peak and tries again.
+    bool ok = Fit(room, n, centre, kernel, fitted, &constant);
+    while (!ok) {
+      std::size_t weakest = parts.size();
+      for (std::size_t i = 0; i < parts.size(); ++i)
+        if (parts[i].free) {
+          weakest = i;  // the peaks are in falling power, the besides after
+        }
+      if (weakest == parts.size()) break;
+      parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(weakest));
+      fitted = parts;
+      ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
+      if (parts.empty()) break;
+    }
+    if (!ok) continue;
+    std::vector<bool> steady = Steady(room, x, centre, constant, fitted);
+    // A part under 2 % of the fit's largest or 1 % of the record's swing is a trace: what
+    // the filters split of it is too little to count.
+    double trace = 0.01 * level;
+    for (const Part& p : fitted) trace = std::max(trace, 0.02 * p.Amplitude());
+    // A part that is not steady may be two closer than a peak shows (a beat over the record):
+    // read as two, kept as two when both are then steady.
+    int splits = 0;
+    for (std::size_t i = 0; i < fitted.size() && splits < kMostSplits; ++i) {
+      if (steady[i] || !fitted[i].inside || fitted[i].Amplitude() < trace) continue;
+      ++splits;
+      std::vector<Part> two = fitted;
+      Part other = two[i];
+      two[i].w = two[i].start = fitted[i].w - 0.35 * theta;
+      other.w = other.start = fitted[i].w + 0.35 * theta;
+      two.push_back(other);
+      double twoConstant = 0.0;
+      // Unless it splits into two steady ones it is left to the filters (a burst, a rope that
+      // wanders: no steady component of the record).
+      if (!Fit(room, n, centre, kernel, two, &twoConstant)) continue;
+      const std::vector<bool> twoSteady = Steady(room, x, centre, twoConstant, two);
+      if (!twoSteady[i] || !twoSteady.back()) {
+        // Two on either side of the edge, closer than 1 / T, one of them steady: the record
+        // holds two there but cannot tell them apart well enough to read either.
+        const Part &p = two[i], &q = two.back();
+        const int bp = BandOfLine(p.w * rate / (2.0 * kPi)), bq = BandOfLine(q.w * rate / (2.0 * kPi));
+        if ((twoSteady[i] || twoSteady.back()) && bp != bq && std::fabs(p.w - q.w) < theta &&
+            std::min(p.Amplitude(), q.Amplitude()) >= trace) {
+          if (bp < kBands) out.unresolved[bp] = true;
+          if (bq < kBands) out.unresolved[bq] = true;
+        }
+        continue;
+      }
+      fitted = std::move(two);
+      steady = twoSteady;
+      constant = twoConstant;
+    }
+    // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
+    // bands they fall in rest on how the record splits them.
+    double largest = 0.0;
+    for (const Part& p : fitted) largest = std::max(largest, p.Amplitude());
+    for (std::size_t i = 0; i < fitted.size(); ++i)
+      for (std::size_t k = 0; k < i; ++k) {
+        const Part &p = fitted[i], &q = fitted[k];
+        if (!p.inside || !q.inside || std::fabs(p.w - q.w) >= theta) continue;
+        if (std::min(p.Amplitude(), q.Amplitude()) < 0.02 * std::max(p.Amplitude(), q.Amplitude())) continue;
+        const int bp = BandOfLine(p.w * rate / (2.0 * kPi)), bq = BandOfLine(q.w * rate / (2.0 * kPi));
+        if (bp == bq) continue;
+        if (bp < kBands) out.unresolved[bp] = true;
+        if (bq < kBands) out.unresolved[bq] = true;
+      }
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      const Part& p = fitted[i];
+      if (!p.inside || !steady[i]) continue;
+      TransitionTone tone;
+      tone.hz = p.w * rate / (2.0 * kPi);
+      tone.c = std::complex<double>(p.a, -p.b);
+      tone.band = BandOfLine(tone.hz);
+      out.tones.push_back(tone);
+    }
+  }
+  return out;
+}
+
+void ReleaseTransitionRoom() { RoomOfThisThread() = Room{}; }
+
+}  // namespace kelvora::bands

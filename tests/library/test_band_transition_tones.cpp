@@ -1,0 +1,250 @@
+// Steady components inside the band edges' transitions (0.7-1.3, 27-33, 190-210 Hz), against
+// closed forms, by seeded sweeps: a unit's line there with no mark, one mark or a mark every
+// revolution, a steady tone (a draft-tube rope of 0.6-1.4 Hz, a tone near 30 or 200 Hz) beside
+// it, on the records of a day; every band whole within 2 % of its parts' closed swing, or no
+// value with the reason that two of its parts lie closer than the record's resolution across
+// its edge (kVolumeUnresolved) where they do.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kelvora.h"
+#include "volume_field_read.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[3] = {1.0, 30.0, 200.0};
+constexpr double kWidths[3] = {0.6, 6.0, 20.0};
+
+// A steady component: amp sin(2 pi hz t + phase).
+struct Tone {
+  double hz = 0.0, amp = 0.0, phase = 0.0;
+};
+
+// Band 1..3 of a frequency as the spectrum's lines give it (an edge is the lower band's); 0 above.
+int BandOf(double hz) {
+  for (int b = 0; b < 3; ++b)
+    if (hz <= kEdges[b]) return b + 1;
+  return 0;
+}
+
+struct Record {
+  std::int32_t rate = 0, n = 0;
+  std::vector<Tone> tones;
+  std::vector<std::int32_t> marks;
+  std::vector<std::int16_t> codes;
+  void Fill() {
+    codes.assign(static_cast<std::size_t>(n) * 32, 0);
+    for (std::int32_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(f) / rate;
+      double v = 0.0;
+      for (const Tone& s : tones) v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+      codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  // Peak-to-peak of band b's tones over t0..t1 (s), from 20,000 points a second.
+  double Swing(int b, double t0, double t1) const {
+    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
+    double hi = -1e300, lo = 1e300;
+    bool any = false;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+      double v = 0.0;
+      for (const Tone& s : tones)
+        if (BandOf(s.hz) == b) {
+          v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+          any = true;
+        }
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return any ? hi - lo : 0.0;
+  }
+  // Whether two of band b's tones and another band's lie closer than the record's resolution (1 / T)
+  // on either side of an edge, each of 2 % of the other's amplitude or more.
+  bool Unresolved(int b) const {
+    const double resolution = static_cast<double>(rate) / n;
+    for (const Tone& p : tones)
+      for (const Tone& q : tones)
+        if (BandOf(p.hz) == b && BandOf(q.hz) != b && std::fabs(p.hz - q.hz) < resolution &&
+            std::min(p.amp, q.amp) >= 0.02 * std::max(p.amp, q.amp))
+          return true;
+    return false;
+  }
+};
+
+// The largest error a sweep met, in parts of its bound's scale, and where.
+struct Worst {
+  double share = 0.0;
+  std::string where;
+  void Note(double v, const std::string& at) {
+    if (v > share) {
+      share = v;
+      where = at;
+    }
+  }
+};
+
+struct Kind {
+  const char* name;
+  std::int32_t rate, n;
+};
+// The records of a day of 5 s and more: the factory record (12.2 s) and 5 s.
+constexpr Kind kKinds[] = {{"factory record", 2677, 32768}, {"5-s record", 6250, 31250}};
+
+// Every band over views of the record within `rel` of its closed swing (of the largest band's
+// where it has none), or kVolumeUnresolved where two parts across one of its edges lie closer
+// than 1 / T; never "no value" otherwise.
+void ExpectWhole(const Record& r, double rel, Worst& worst, int& unresolved, const std::string& what) {
+  const double seconds = (r.n - 1.0) / r.rate;
+  std::array<double, 4> whole{};
+  double largest = 0.0;
+  for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, seconds));
+  const std::int32_t third = r.n / 3;
+  for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, third}, std::pair{r.n - third, r.n}}) {
+    const volumeread::Field got = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, b0, b1, 1 << 20);
+    const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+    for (int b = 1; b <= 3; ++b) {
+      const std::string at = what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." +
+                             std::to_string(b1);
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b)) << at << ": no value where the record resolves its parts";
+        EXPECT_EQ(got.meanV[b], kelvora::kVolumeUnresolved) << at;
+        ++unresolved;
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      const double closed = r.Swing(b, t0, t1);
+      const double scale = whole[b] > 0.0 ? whole[b] : largest;
+      worst.Note(std::fabs(got.maxV[b] - closed) / scale, at);
+      EXPECT_NEAR(got.maxV[b], closed, rel * scale + 1.0) << at;
+    }
+  }
+}
+
+// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
+void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double period = r.rate / hz;
+  double m = period * unit(gen);
+  if (marks == 1) {
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    return;
+  }
+  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
+
+// A unit of 42-750 rpm whose line lies inside an edge's transition (its first near 1 Hz, a
+// harmonic near 30 or 200 Hz), its first three harmonics beside it, a steady tone of 0.3-1 of
+// the line's swing in the same transition (near 1 Hz a rope of 0.6-1.4 Hz) 3 / T or more from
+// every line, with no marks, one, or one a revolution, on records of 5 s and 12.2 s: every band
+// within 2 % over the whole record and its first and last thirds (no value only where two parts
+// lie closer than 1 / T across an edge).
+TEST(BandTransitionTones, ALineOrToneInATransitionGoesWholeToItsBand) {
+  std::mt19937 gen(104);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0, checked = 0;
+  for (const Kind& kind : kKinds) {
+    for (int trial = 0; trial < 18; ++trial) {
+      const int edge = trial % 3, marks = (trial / 3) % 3;
+      Record r;
+      r.rate = kind.rate;
+      r.n = kind.n;
+      const double seconds = static_cast<double>(r.n) / r.rate;
+      // The line inside the transition and the unit it is a harmonic of (1-12.5 Hz, 0.7-1.3 Hz
+      // for the first edge).
+      const double line = kEdges[edge] + kWidths[edge] * (unit(gen) - 0.5);
+      int k = 1;
+      if (edge > 0) {
+        const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line));
+        k = least + static_cast<int>(unit(gen) * (most - least + 1));
+      }
+      const double hz = line / k;
+      // The first edge's unit needs a revolution and a half in the record.
+      if (seconds * hz < 1.5) continue;
+      for (int h = 1; h <= 3; ++h)
+        if (h != k)
+          r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      // The tone 3 / T or more from every line (two peaks of the record's spectrum).
+      double toneHz = 0.0;
+      bool near = true;
+      for (int draw = 0; near && draw < 50; ++draw) {
+        toneHz = edge == 0 ? 0.6 + 0.8 * unit(gen) : kEdges[edge] + kWidths[edge] * (unit(gen) - 0.5);
+        near = false;
+        for (const Tone& t : r.tones) near = near || std::fabs(t.hz - toneHz) < 3.0 / seconds;
+      }
+      if (near) continue;
+      r.tones.push_back({toneHz, r.tones.back().amp * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      Mark(r, hz, marks, gen);
+      r.Fill();
+      char what[200];
+      std::snprintf(what, sizeof what, "%s, %.2f rpm, line %d x at %.4f Hz, tone %.4f Hz, %zu marks", kind.name,
+                    60.0 * hz, k, line, toneHz, r.marks.size());
+      ExpectWhole(r, 0.02, worst, unresolved, what);
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 30);
+  std::printf("a line and a tone in a transition: largest error %.3f %% (%s); %d band readings unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+// The engineer's cases: a 62.5-rpm unit with no mark on 5 s and one mark on 1.8 s, a 150-rpm
+// unit's 79 x at 197.5 Hz beside a tone of twice its swing 0.025 Hz above it on the factory
+// record, a draft-tube rope at 0.95 Hz beside a 214-rpm unit on 5 s.
+TEST(BandTransitionTones, TheUnitsTheEngineerMetReadWhole) {
+  struct Case {
+    Kind kind;
+    std::vector<Tone> tones;
+    double markHz;  // a mark a revolution of this; 0: none
+    int marks;      // 0, 1, or 2 for one a revolution
+  };
+  const std::vector<Case> cases = {
+      {{"5 s", 6250, 31250}, {{62.5 / 60.0, 16246.0, 0.4}}, 62.5 / 60.0, 0},
+      {{"1.8 s", 18182, 32768}, {{62.5 / 60.0, 16246.0, 0.4}}, 62.5 / 60.0, 1},
+      {{"factory record", 2677, 32768}, {{2.5, 3000.0, 0.1}, {197.5, 300.0, 1.0}, {197.525, 600.0, 2.0}}, 2.5, 2},
+      {{"5 s", 6250, 31250}, {{214.0 / 60.0, 16246.0, 0.2}, {0.95, 10000.0, 1.3}}, 214.0 / 60.0, 2},
+      {{"5 s", 6250, 31250}, {{214.0 / 60.0, 16246.0, 0.2}, {0.95, 10000.0, 1.3}}, 214.0 / 60.0, 0},
+  };
+  std::mt19937 gen(3);
+  Worst worst;
+  int unresolved = 0;
+  for (const Case& c : cases) {
+    Record r;
+    r.rate = c.kind.rate;
+    r.n = c.kind.n;
+    r.tones = c.tones;
+    if (c.markHz > 0.0) Mark(r, c.markHz, c.marks, gen);
+    r.Fill();
+    ExpectWhole(r, 0.02, worst, unresolved, std::string(c.kind.name) + ", " + std::to_string(r.marks.size()) +
+                                                " marks, first tone " + std::to_string(c.tones[0].hz) + " Hz");
+  }
+  EXPECT_EQ(unresolved, 0);
+  std::printf("the engineer's cases: largest error %.3f %% (%s)\n", 100.0 * worst.share, worst.where.c_str());
+}
+
+// Two tones 0.4 / T apart across the 30-Hz edge cannot be told apart by the record: bands 2 and
+// 3 have no value (kVolumeUnresolved), band 1 has its own.
+TEST(BandTransitionTones, TwoTonesTheRecordCannotTellApartAcrossAnEdgeHaveNoValue) {
+  Record r;
+  r.rate = 6250;
+  r.n = 31250;  // 5 s: 1 / T = 0.2 Hz
+  r.tones = {{29.96, 1000.0, 0.3}, {30.04, 800.0, 1.1}, {0.5, 500.0, 0.0}};
+  r.Fill();
+  const volumeread::Field got = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, 1, r.n, 1 << 20);
+  EXPECT_EQ(got.maxV[2], kelvora::kVolumeUnresolved);
+  EXPECT_EQ(got.maxV[3], kelvora::kVolumeUnresolved);
+  EXPECT_NEAR(got.maxV[1], r.Swing(1, 0.0, (r.n - 1.0) / r.rate), 0.02 * 1000.0 + 1.0);
+}
+
+}  // namespace

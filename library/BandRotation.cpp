@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "BandFilter.h"
+#include "LineChirp.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
@@ -17,6 +18,13 @@ constexpr double kPi = 3.14159265358979323846;
 // (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
 // one has them fitted all at once.
 constexpr double kJointBelowRevolutions = 16.0;
+// A short record with more lines than this has them fitted through their banded system
+// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
+// lines and its solution as the cube, while the lines grow with the revolution's length.
+constexpr std::int64_t kJointMostLines = 64;
+// Lines read one by one are summed by the chirp-z transform when there are more than this many
+// (a recurrence a line a point costs the points times the lines).
+constexpr std::int64_t kChirpAboveLines = 256;
 // The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
 constexpr int kSlowDegree = 2;
 constexpr int kSlowTerms = kSlowDegree + 1;
@@ -43,7 +51,11 @@ struct Fit {
   bool ok = false;
   double energy = 0.0;
   std::vector<std::complex<double>> lines;
+  double slow[3] = {0.0, 0.0, 0.0};  // the quadratic's coefficients (of t = j / half - 1), where fitted
 };
+
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles);
 
 double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
@@ -101,6 +113,22 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
   if (!(weights > 0.0)) return out;
+  if (which.empty() && harmonics > kChirpAboveLines) {
+    // Every line at once: sum of wx e^(i k theta) = e^(-i k 2 pi origin / period) times the conjugate
+    // of the chirp-z sum at k d / period cycles a point.
+    std::vector<std::complex<double>> sums(static_cast<std::size_t>(harmonics) + 1);
+    LineChirp chirp(count, 0, harmonics + 1, static_cast<double>(d) / period);
+    chirp.Sums(wx.data(), nullptr, sums.data());
+    out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const std::complex<double> sum = std::conj(sums[i]) * Turn(-static_cast<double>(k) * origin / period);
+      out.energy += std::norm(sum);
+      out.lines[i] = 2.0 * std::conj(sum) / weights;
+    }
+    out.ok = true;
+    return out;
+  }
   // Eight lines at a time, their recurrences side by side in registers over a block (a line's
   // recurrence is its own: the lines' order changes nothing). Lines past h have a coefficient of
   // 0 and are not read.
@@ -287,6 +315,191 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
   return out;
 }
 
+// The joint fit's system (as Joint's) with many lines, solved through its band. The weighted sums
+// at the lines (D[m] = sum w e^(i m theta), m = 0..2h; Q1, Q2; B) come from the chirp-z transform
+// of w, w t, w t^2 and w x, a few transforms of about the record's length. Line j's row of the
+// matrix holds D[j - k] and D[j + k]: the Hann weight's transform at (j -/+ k) revolutions' lines,
+// which falls as the cube of the distance, so entries below kBandFloor of D[0] are left out (at
+// most kBandMost lines either side) and the rest is solved by conjugate gradients, preconditioned by
+// its diagonal, to the rounding of the right side. A periodic signal is its lines as in Joint.
+constexpr double kBandFloor = 1e-9;
+constexpr std::int64_t kBandMost = 128;
+constexpr int kMostIterations = 400;
+
+Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics) {
+  Fit out;
+  const auto count = static_cast<std::int64_t>(x.size());
+  const auto h = static_cast<std::size_t>(harmonics);
+  const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
+  std::vector<double> w, wt(static_cast<std::size_t>(count)), wt2(wt.size()), wx(wt.size());
+  HannWeights(count, w);
+  double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
+  for (std::int64_t j = 0; j < count; ++j) {
+    const auto i = static_cast<std::size_t>(j);
+    const double t = static_cast<double>(j) / half - 1.0;
+    wt[i] = w[i] * t;
+    wt2[i] = wt[i] * t;
+    wx[i] = w[i] * x[i];
+    double power = w[i];
+    for (double& m : moments) {
+      m += power;
+      power *= t;
+    }
+    slow[0] += wx[i];
+    slow[1] += wx[i] * t;
+    slow[2] += wx[i] * t * t;
+  }
+  // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
+  // conjugates of the chirp-z sums, turned.
+  // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
+  // V_k = (S_k - conj(S_-k)) / 2i.
+  LineChirp chirp(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
+  std::vector<std::complex<double>> D(2 * h + 1), Q1(2 * h + 1), Q2(2 * h + 1), B(2 * h + 1), both(4 * h + 1);
+  auto split = [&](const std::vector<double>& u, const std::vector<double>& v, std::vector<std::complex<double>>& U,
+                   std::vector<std::complex<double>>& V) {
+    chirp.Sums(u.data(), v.data(), both.data());
+    for (std::size_t m = 0; m <= 2 * h; ++m) {
+      const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
+      U[m] = 0.5 * (plus + minus);
+      V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
+    }
+  };
+  split(w, wt, D, Q1);
+  split(wt2, wx, Q2, B);
+  const double turn = origin / period;
+  for (std::size_t m = 0; m <= 2 * h; ++m) {
+    const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
+    D[m] = std::conj(D[m]) * r;
+    if (m <= h) {
+      Q1[m] = std::conj(Q1[m]) * r;
+      Q2[m] = std::conj(Q2[m]) * r;
+      B[m] = std::conj(B[m]) * r;
+    }
+  }
+  D[0] = moments[0];
+  // The band: the lines whose coupling stays above the floor.
+  std::int64_t band = 0;
+  for (std::int64_t m = 1; m <= std::min<std::int64_t>(2 * harmonics, 4 * kBandMost); ++m)
+    if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
+  band = std::min<std::int64_t>(band, kBandMost);
+  // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
+  const std::size_t n = kSlowTerms + 2 * h;
+  auto reD = [&](std::int64_t m) { return D[static_cast<std::size_t>(m < 0 ? -m : m)].real(); };
+  auto imD = [&](std::int64_t m) {
+    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
+  };
+  const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
+  std::vector<double> diag(n);
+  for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
+  for (std::size_t k = 1; k <= h; ++k) {
+    const auto kk = static_cast<std::int64_t>(2 * k);
+    diag[kSlowTerms + k - 1] = 0.5 * (reD(0) + reD(kk));
+    diag[kSlowTerms + h + k - 1] = 0.5 * (reD(0) - reD(kk));
+  }
+  double top = 0.0;
+  for (const double v : diag) top = std::max(top, v);
+  const double ridge = 1e-12 * top;
+  auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
+    const double* a = v.data() + kSlowTerms;
+    const double* s = v.data() + kSlowTerms + h;
+    for (std::size_t p = 0; p < kSlowTerms; ++p) {
+      double sum = 0.0;
+      for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
+      for (std::size_t k = 1; k <= h; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
+      y[p] = sum;
+    }
+    for (std::size_t j = 1; j <= h; ++j) {
+      double ya = 0.0, ys = 0.0;
+      for (std::size_t p = 0; p < kSlowTerms; ++p) {
+        ya += Q[p][j].real() * v[p];
+        ys += Q[p][j].imag() * v[p];
+      }
+      const auto jj = static_cast<std::int64_t>(j);
+      const std::int64_t from = std::max<std::int64_t>(1, jj - band);
+      const std::int64_t to = std::min<std::int64_t>(harmonics, jj + band);
+      for (std::int64_t k = from; k <= to; ++k) {
+        const double dm = reD(jj - k), dp = reD(jj + k), ip = imD(jj + k);
+        const double ak = a[k - 1], sk = s[k - 1];
+        ya += 0.5 * (dm + dp) * ak + 0.5 * (ip - imD(jj - k)) * sk;
+        ys += 0.5 * (ip - imD(k - jj)) * ak + 0.5 * (dm - dp) * sk;
+      }
+      y[kSlowTerms + j - 1] = ya + ridge * a[j - 1];
+      y[kSlowTerms + h + j - 1] = ys + ridge * s[j - 1];
+    }
+    for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
+  };
+  std::vector<double> rhs(n);
+  for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
+  for (std::size_t k = 1; k <= h; ++k) {
+    rhs[kSlowTerms + k - 1] = B[k].real();
+    rhs[kSlowTerms + h + k - 1] = B[k].imag();
+  }
+  // Conjugate gradients from the lines read one by one (the diagonal's solution).
+  std::vector<double> sol(n), r(n), z(n), dir(n), q(n);
+  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] / (diag[i] + ridge);
+  apply(sol, q);
+  double rhsNorm = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    r[i] = rhs[i] - q[i];
+    rhsNorm += rhs[i] * rhs[i];
+  }
+  double rz = 0.0;
+  for (std::size_t i = 0; i < n; ++i) {
+    z[i] = r[i] / (diag[i] + ridge);
+    dir[i] = z[i];
+    rz += r[i] * z[i];
+  }
+  for (int it = 0; it < kMostIterations; ++it) {
+    double rr = 0.0;
+    for (const double v : r) rr += v * v;
+    if (!(rr > 1e-28 * rhsNorm)) break;
+    apply(dir, q);
+    double dq = 0.0;
+    for (std::size_t i = 0; i < n; ++i) dq += dir[i] * q[i];
+    if (!(dq > 0.0)) break;
+    const double alpha = rz / dq;
+    double next = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+      sol[i] += alpha * dir[i];
+      r[i] -= alpha * q[i];
+      z[i] = r[i] / (diag[i] + ridge);
+      next += r[i] * z[i];
+    }
+    const double beta = next / rz;
+    rz = next;
+    for (std::size_t i = 0; i < n; ++i) dir[i] = z[i] + beta * dir[i];
+  }
+  out.lines.assign(h + 1, 0.0);
+  for (std::size_t k = 1; k <= h; ++k)
+    out.lines[k] = std::complex<double>(sol[kSlowTerms + k - 1], -sol[kSlowTerms + h + k - 1]);
+  for (std::size_t i = 0; i < n; ++i) out.energy += rhs[i] * sol[i];
+  for (std::size_t p = 0; p < kSlowTerms; ++p) out.slow[p] = sol[p];
+  out.ok = true;
+  return out;
+}
+
+// The lines `lines` (k = 1..) of `period` at points j = 0..count - 1 (frame first + j step):
+// sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
+// by the chirp-z transform: exact however many lines, at a few transforms of count + lines points.
+void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
+                     double first, double step, double sign, std::vector<double>& y) {
+  const auto count = static_cast<std::int64_t>(y.size());
+  const auto k = static_cast<std::int64_t>(lines.size());
+  if (count < 1 || k < 2) return;
+  // sum c_k e^(i k a) e^(2 pi i k phi j) = conj(sum conj(c_k e^(i k a)) e^(-2 pi i phi k j)).
+  std::vector<double> re(static_cast<std::size_t>(k), 0.0), im(re.size(), 0.0);
+  const double a = (first - origin) / period;
+  for (std::int64_t i = 1; i < k; ++i) {
+    const std::complex<double> c = std::conj(lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a));
+    re[static_cast<std::size_t>(i)] = c.real();
+    im[static_cast<std::size_t>(i)] = c.imag();
+  }
+  LineChirp chirp(k, 0, count, step / period);
+  std::vector<std::complex<double>> out(static_cast<std::size_t>(count));
+  chirp.Sums(re.data(), im.data(), out.data());
+  for (std::int64_t j = 0; j < count; ++j) y[static_cast<std::size_t>(j)] += sign * out[static_cast<std::size_t>(j)].real();
+}
+
 // The line through marks v against their revolutions n (least squares): the frame of
 // revolution 0 and the frames a revolution.
 bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int64_t>& n, double* origin,
@@ -336,6 +549,51 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
   }
 }
 
+// Lines in the transitions up to this many are checked one by one (a pass over the record each).
+constexpr std::size_t kFewStrayChecks = 16;
+
+// HalfSums of every line k = 1..h at once (sums[h][k]), through the chirp-z transform of each half.
+void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
+                     const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]) {
+  const auto count = static_cast<std::int64_t>(x.size());
+  const std::int64_t half = count / 2;
+  const auto h = static_cast<std::int64_t>(fitted.lines.size()) - 1;
+  const double phi = static_cast<double>(d) / fitted.period;
+  for (int part = 0; part < 2; ++part) {
+    const std::int64_t from = part * half, to = part == 0 ? half : count, length = to - from;
+    std::vector<double> w(static_cast<std::size_t>(length)), u(w.size());
+    for (std::int64_t i = 0; i < length; ++i) {
+      const auto j = static_cast<std::size_t>(from + i);
+      w[static_cast<std::size_t>(i)] = HannAt(i, length);
+      const double v = x[j] - mean - (lessAll != nullptr ? (*lessAll)[j] : 0.0);
+      u[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i)] * v;
+    }
+    // e^(-i k theta_j) = e^(2 pi i k (origin - from d) / period) e^(-2 pi i k phi (j - from)).
+    const std::int64_t lines = lessAll != nullptr ? 2 * h + 1 : h + 1;
+    LineChirp chirp(length, 0, lines, phi);
+    std::vector<std::complex<double>> su(static_cast<std::size_t>(lines)), sw;
+    chirp.Sums(u.data(), nullptr, su.data());
+    double weights = 0.0;
+    if (lessAll != nullptr) {
+      sw.resize(static_cast<std::size_t>(lines));
+      chirp.Sums(w.data(), nullptr, sw.data());
+      for (const double v : w) weights += v;
+    }
+    const double a = (fitted.origin - static_cast<double>(from * d)) / fitted.period;
+    sums[part].assign(static_cast<std::size_t>(h) + 1, 0.0);
+    for (std::int64_t k = 1; k <= h; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      std::complex<double> sum = Turn(static_cast<double>(k) * a) * su[i];
+      if (lessAll != nullptr) {
+        // Line k itself put back: sum of w Re(c e^(i k theta)) e^(-i k theta).
+        const std::complex<double> c = fitted.lines[i];
+        sum += 0.5 * c * weights + 0.5 * std::conj(c) * Turn(2.0 * static_cast<double>(k) * a) * sw[2 * i];
+      }
+      sums[part][i] = sum;
+    }
+  }
+}
+
 // A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
 // that line and would go wholly to one band while what is left of it goes through the filters:
 // its bands would then read more than its swing. A line in a transition whose phase moves
@@ -360,7 +618,11 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   if (inside.empty() || count < 8) return;
   // In a short record the other lines are taken out first (their leakage into a half is not small).
   std::vector<double> all;
-  if (joint) {
+  const auto lineCount = static_cast<std::int64_t>(fitted.lines.size()) - 1;
+  if (joint && lineCount > kJointMostLines) {
+    all.assign(static_cast<std::size_t>(count), 0.0);
+    AddLinesExactly(fitted.lines, fitted.origin, fitted.period, 0.0, static_cast<double>(d), 1.0, all);
+  } else if (joint) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int64_t j = 0; j < count; ++j) {
       const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
@@ -374,10 +636,18 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   double mean = 0.0;
   for (const double v : x) mean += v;
   mean /= static_cast<double>(count);
+  // Many lines in the transitions: every line's half sums at once.
+  std::vector<std::complex<double>> many[2];
+  if (inside.size() > kFewStrayChecks) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
   std::vector<std::size_t> stray;
   for (const std::size_t k : inside) {
     std::complex<double> sums[2];
-    HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    if (inside.size() > kFewStrayChecks) {
+      sums[0] = many[0][k];
+      sums[1] = many[1][k];
+    } else {
+      HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    }
     if (!(std::abs(sums[0]) > 0.0) || !(std::abs(sums[1]) > 0.0)) continue;
     const double off = std::arg(sums[1] * std::conj(sums[0])) / (2.0 * kPi * 0.5 * seconds);  // Hz
     if (std::fabs(off) > 0.25 / seconds) stray.push_back(k);
@@ -461,6 +731,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   if (harmonics < 1) return out;
   const double revolutions = static_cast<double>(count * d) / p0;
   const bool joint = revolutions < kJointBelowRevolutions;
+  // A short record with many lines: the joint fit through its band, its period refined by the
+  // strongest lines of what the other lines leave.
+  const bool banded = joint && harmonics > kJointMostLines;
   // A long record's points weighted once for every trial.
   std::vector<double> fresh;
   std::vector<double>& wx = room != nullptr ? *room : fresh;
@@ -477,17 +750,18 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::int64_t j = 0; j < count; ++j)
       wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
   }
-  auto fit = [&](double period, const std::vector<std::int64_t>& which) {
-    return joint ? Joint(x, d, revolution.origin, period, harmonics)
-                 : Separate(wx, weights, d, revolution.origin, period, harmonics, which);
+  auto whole = [&](double period) {
+    return banded ? Banded(x, d, revolution.origin, period, harmonics)
+           : joint ? Joint(x, d, revolution.origin, period, harmonics)
+                   : Separate(wx, weights, d, revolution.origin, period, harmonics, {});
   };
   // The marks sit on whole frames: their period is good to about a frame over the revolutions
   // they span. Refined to the period whose lines hold the most energy: a parabola through three
   // trials about the best so far, twice, the second a quarter as wide.
-  Fit first = fit(p0, {});
+  Fit first = whole(p0);
   if (!first.ok) return out;
   std::vector<std::int64_t> strongest;
-  if (!joint) {
+  if (!joint || banded) {
     std::vector<std::pair<double, std::int64_t>> weight;
     for (std::int64_t k = 1; k <= harmonics; ++k)
       weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
@@ -496,12 +770,35 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
       strongest.push_back(weight[i].second);
   }
+  if (banded) {
+    // The trials read the strongest lines alone from what the first fit's other lines and
+    // quadratic leave, each under the Hann weight.
+    std::vector<std::complex<double>> others = first.lines;
+    for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
+    std::vector<double> rest(x);
+    const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double t = static_cast<double>(j) / half - 1.0;
+      rest[static_cast<std::size_t>(j)] -= first.slow[0] + t * (first.slow[1] + t * first.slow[2]);
+    }
+    AddLinesExactly(others, revolution.origin, p0, 0.0, static_cast<double>(d), -1.0, rest);
+    HannWeights(count, wx);
+    weights = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      weights += wx[static_cast<std::size_t>(j)];
+      wx[static_cast<std::size_t>(j)] *= rest[static_cast<std::size_t>(j)];
+    }
+  }
+  auto trial = [&](double period) {
+    return joint && !banded ? Joint(x, d, revolution.origin, period, harmonics)
+                            : Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
+  };
   double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
   for (int round = 0; round < 2; ++round) {
     // The first round's middle is the marks' period, where the first fit read every line: its
     // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
     Fit mid;
-    if (round == 0) {
+    if (round == 0 && !banded) {
       mid.ok = true;
       mid.energy = first.energy;
       if (!joint) {
@@ -511,9 +808,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
           mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
       }
     } else {
-      mid = fit(1.0 / nu, strongest);
+      mid = trial(1.0 / nu);
     }
-    const Fit lo = fit(1.0 / (nu - step), strongest), hi = fit(1.0 / (nu + step), strongest);
+    const Fit lo = trial(1.0 / (nu - step)), hi = trial(1.0 / (nu + step));
     if (!lo.ok || !mid.ok || !hi.ok) break;
     const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
     double move = 0.0;
@@ -526,7 +823,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     step *= 0.25;
   }
   const double period = 1.0 / nu;
-  Fit last = fit(period, {});
+  Fit last = whole(period);
   out.period = period;
   if (!last.ok) {
     last = std::move(first);
@@ -540,6 +837,11 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   LeaveStrayLines(x, d, rate, joint, out);
   out.any = true;
   return out;
+}
+
+void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
+                      std::vector<double>& y) {
+  if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y);
 }
 
 int BandOfLine(double hz) {

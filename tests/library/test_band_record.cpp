@@ -799,3 +799,74 @@ TEST(BandRecord, AToneNearHalfALowRateReadsWithinTwoPercent) {
 }
 
 }  // namespace
+
+namespace {
+
+// Marks far apart (a slow roll, a run-up's first turns, the artificial marker with few periods):
+// a steady unit whose revolution lasts 0.35-12 s, so that it has 74 to 2,544 lines up to 212 Hz,
+// over 1.3 to 30 revolutions at 1,000 or 2,677 Hz (records of 2 to 40 s): its first three
+// harmonics, lines on each edge where one falls on it, lines in every edge's transition and a few
+// anywhere else, each of a random swing and phase, marks on whole frames. Every band over the
+// whole record and over views of one to three revolutions between marks within 1 % of its closed
+// swing (3 % with under two revolutions between the first and last marks), as a steady unit with
+// few lines reads: the lines of a long revolution are fitted as exactly as a short one's.
+TEST(BandRecord, SteadyUnitsWithMarksFarApartReadEveryBandWithinOnePercent) {
+  std::mt19937 gen(104);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, few;
+  for (int trial = 0; trial < 9; ++trial) {
+    Record r;
+    r.rate = trial % 3 == 2 ? 2677 : 1000;
+    // A revolution (the first trial's of 2 s or more, its record under two revolutions).
+    const double seconds = trial == 0 ? 2.0 + 10.0 * unit(gen) : 0.35 * std::pow(12.0 / 0.35, unit(gen));
+    const double most = std::min(30.0, 40.0 / seconds);
+    // At least 2 s: a record under a second has no value in bands 1 and 2.
+    const double least = std::max(1.3, 2.0 / seconds);
+    const double turns = trial == 0 ? least + 0.6 * unit(gen) : std::min(most, std::max(least, 2.0 + (most - 2.0) * unit(gen)));
+    if (turns > most) continue;
+    r.n = static_cast<std::int32_t>(turns * seconds * r.rate);
+    const double hz = 1.0 / seconds;
+    const auto top = static_cast<int>(std::floor(211.0 / hz));
+    std::vector<int> ks = {1, 2, 3};
+    for (const double edge : {1.0, 30.0, 200.0}) {
+      const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
+      // Two lines inside the transition, and the one nearest the edge.
+      for (int i = 0; i < 2; ++i)
+        ks.push_back(static_cast<int>(std::lround((edge + width * (unit(gen) - 0.5)) / hz)));
+      ks.push_back(static_cast<int>(std::lround(edge / hz)));
+    }
+    for (int i = 0; i < 3; ++i) ks.push_back(1 + static_cast<int>(unit(gen) * top));
+    std::sort(ks.begin(), ks.end());
+    ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+    for (const int k : ks) {
+      if (k < 1 || k > top) continue;
+      const double f = k * hz;
+      const double amp = (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), phase = kTwoPi * unit(gen);
+      // A line within 0.02 % of an edge counts as on it (the precision a record's rotation is read to).
+      const int band = BandOf(f / (1.0 + 2e-4));
+      r.parts.push_back({band, [=](double t) { return amp * std::sin(kTwoPi * f * t + phase); }});
+    }
+    const double period = seconds * r.rate;
+    for (double m = period * 0.25 * unit(gen); m < r.n; m += period)
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    Fill(r);
+    const auto marks = static_cast<std::int32_t>(r.marks.size());
+    ASSERT_GE(marks, 2);
+    const bool fewTurns = marks < 3;
+    const double rel = fewTurns ? 0.03 : 0.01;
+    char what[160];
+    std::snprintf(what, sizeof what, "marks %.3f s apart, %.2f revolutions at %d Hz, %zu lines", seconds, turns,
+                  r.rate, r.parts.size());
+    ExpectUnitBands(r, 1, r.n, rel, fewTurns ? few : worst, what);
+    for (int v = 0; v < 2 && marks >= 2; ++v) {
+      const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 3));
+      const int first = static_cast<int>(unit(gen) * (marks - revs));
+      ExpectUnitBands(r, r.marks[static_cast<std::size_t>(first)] + 1,
+                      r.marks[static_cast<std::size_t>(first + revs)] + 1, rel, fewTurns ? few : worst, what);
+    }
+  }
+  std::printf("marks far apart: largest error %.3f %% (%s); under two revolutions %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+}  // namespace

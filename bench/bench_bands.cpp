@@ -192,6 +192,87 @@ void BM_TableBands(benchmark::State& state) {
 
 BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Marks far apart (a slow roll, a run-up's first turns, the artificial marker with few periods):
+// one channel's first read at 1,000 Hz, a record of `frames` with a mark every `spacing` frames
+// (BM_FarMarks/<frames>/<spacing>): 60 s with marks 5 and 10 s apart; 2^20 frames with marks
+// 70 s apart, and the artificial marker's 2, 15 and 16 periods over them. The unit's lines are its
+// first three harmonics beside a 16-Hz and a 100-Hz tone. Counters: first_s, the first volume
+// field call's wall time (the bands made; the thread's work arrays made too); next_s, a second
+// channel's (the work arrays kept, as for every channel after the first); peak_mib, the process's peak resident over the
+// resident before it (the record's buffer counted in neither).
+void BM_FarMarks(benchmark::State& state) {
+  const auto frames = static_cast<std::int32_t>(state.range(0));
+  const auto spacing = static_cast<double>(state.range(1)) / 1000.0;  // frames, to a thousandth
+  constexpr std::int32_t kRate = 1000;
+  Record r;
+  r.rate = kRate;
+  r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
+  const double turn = kRate / spacing;  // Hz
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const double t = f / static_cast<double>(kRate);
+    double v = 400 * std::sin(2 * M_PI * 16 * t) + 50 * std::sin(2 * M_PI * 100 * t);
+    for (int h = 1; h <= 3; ++h) v += 300.0 / h * std::sin(2 * M_PI * h * turn * t + h);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+  }
+  for (double m = 3.0; m < frames; m += spacing) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
+  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
+  r.re.assign(room, 0.0);
+  r.im.assign(room, 0.0);
+  r.reCopy.assign(room, 0.0);
+  r.imCopy.assign(room, 0.0);
+  r.amp.assign(room, 0.0);
+  r.zeroCodes.assign(kCh, 0);
+  r.types.assign(kCh, 1);
+  r.gains.assign(kCh, 0);
+  r.sensitivities.assign(kCh, 1.0f);
+  r.valueList.assign(2048, 0.0);
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const double rss0 = StatusMib("VmRSS");
+  double first = 0.0, next = 0.0, peak = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+   for (std::int32_t channel = 1; channel <= 2; ++channel) {
+    double step = 0.0;
+    std::int32_t lines = 0, maximum = 0, revolutions = 0;
+    const auto marks = static_cast<std::int32_t>(r.marks.size());
+    AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
+                      frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames, &step,
+                      r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1, &revolutions);
+    std::int32_t maxValues[4] = {}, meanValues[4] = {};
+    double deviation = 0.0;
+    const auto t0 = Clock::now();
+    AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
+                       r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
+                       r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
+                       r.valueList.data());
+    (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+    peak = StatusMib("VmHWM") - rss0;
+    if (channel == 1)
+      for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+   }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  state.counters["peak_mib"] = peak;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
+BENCHMARK(BM_FarMarks)
+    ->Args({60000, 5000000})
+    ->Args({60000, 10000000})
+    ->Args({kFrames, 70000000})
+    ->Args({kFrames, 1000 * static_cast<std::int64_t>(kFrames) / 2})
+    ->Args({kFrames, 1000 * static_cast<std::int64_t>(kFrames) / 15})
+    ->Args({kFrames, 1000 * static_cast<std::int64_t>(kFrames) / 16})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

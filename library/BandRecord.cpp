@@ -11,6 +11,7 @@
 
 #include "BandRotation.h"
 #include "BandTransitionTones.h"
+#include "LineChirp.h"
 #include "FftEngine.h"
 #include "ShareCrew.h"
 #include "SampleScale.h"
@@ -157,6 +158,9 @@ Room& RoomOfThisThread() {
   return room;
 }
 
+// The most points a locked table takes when the record has fewer.
+constexpr std::int64_t kTableMost = std::int64_t{1} << 16;
+
 // The rotation-locked part: one period of each band's lines (and of all of them) on a table,
 // read at any frame position by the cubic through the four nearest table points.
 struct Locked {
@@ -165,12 +169,35 @@ struct Locked {
   double period = 0.0;  // frames a revolution
   std::int64_t size = 0;
   std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
+  // Lines too many for a table no larger than the record: each band's (and all) summed exactly.
+  std::vector<RotationLines> exact;
+  // The phase as it follows the unit's speed (RotationLines::warp; its lines not kept).
+  RotationLines track;
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
   void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) const {
+    if (!exact.empty()) {
+      AddRotationLines(exact[static_cast<std::size_t>(which)], first, step, sign, y);
+      return;
+    }
     const auto count = static_cast<std::int64_t>(y.size());
     const double n = static_cast<double>(size);
+    if (!track.warp.empty()) {
+      // The table read at the phase the speed gives, point by point.
+      for (std::int64_t j = 0; j < count; ++j) {
+        double phase = track.Turns(first + static_cast<double>(j) * step);
+        phase -= std::floor(phase);
+        double u = phase * n;
+        auto i = static_cast<std::int64_t>(u);
+        if (i >= size) {
+          u -= n;
+          i = static_cast<std::int64_t>(u);
+        }
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+      }
+      return;
+    }
     // The step in table points, whole periods taken off (a coarse tier steps over more than one).
     double du = step / period;
     du = (du - std::floor(du)) * n;
@@ -216,9 +243,24 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   if (harmonics < 1) return out;
   out.origin = fitted.origin;
   out.period = fitted.period;
+  out.track.origin = fitted.origin;
+  out.track.period = fitted.period;
+  out.track.warp = fitted.warp;
+  out.track.span = fitted.span;
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
+  if (fitted.warp.empty() && size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
+    // A revolution of thousands of lines: no table (it would outgrow the record).
+    out.exact.assign(kBands + 1, fitted);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const int band = BandOfLine(static_cast<double>(k) * rate / fitted.period);
+      for (int which = 0; which < kBands; ++which)
+        if (band != which) out.exact[static_cast<std::size_t>(which)].lines[static_cast<std::size_t>(k)] = 0.0;
+    }
+    out.any = true;
+    return out;
+  }
   std::vector<double> re(static_cast<std::size_t>(size)), im(static_cast<std::size_t>(size));
   for (int which = 0; which <= kBands; ++which) {
     std::fill(re.begin(), re.end(), 0.0);
@@ -531,6 +573,7 @@ std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x,
 
 void ReleaseBandRoom() {
   RoomOfThisThread() = Room{};
+  ReleaseLineChirpRoom();
   ReleaseLowPassLines();
   ReleaseTransitionRoom();
 }

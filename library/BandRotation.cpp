@@ -5,45 +5,46 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "BandFilter.h"
+#include "BandRotationParts.h"
+#include "LineChirp.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
-namespace {
+namespace rotation {
 
-constexpr double kPi = 3.14159265358979323846;
-// A record of this many revolutions or more has its lines read one by one under the Hann weight
-// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
-// one has them fitted all at once.
-constexpr double kJointBelowRevolutions = 16.0;
-// The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
-constexpr int kSlowDegree = 2;
-constexpr int kSlowTerms = kSlowDegree + 1;
-// The period is refined by the lines holding the most of the record's energy: this many of them.
-constexpr std::size_t kRefiningLines = 8;
-
-// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
-// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
-void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
-               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
-  kept.assign(1, v[start]);
-  counts.assign(1, 0);
-  for (std::size_t i = start + 1; i < v.size(); ++i) {
-    const auto gap = static_cast<double>(v[i] - kept.back());
-    const double turns = std::round(gap / spacing);
-    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
-    kept.push_back(v[i]);
-    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+double WarpTurns(const std::vector<double>& warp, double span, double frame) {
+  const double tau = 2.0 * frame / span - 1.0;
+  double p0 = 1.0, p1 = tau, sum = 0.0;
+  for (std::size_t i = 0; i < warp.size(); ++i) {
+    const double n = static_cast<double>(i) + 2.0;
+    const double pn = ((2.0 * n - 1.0) * tau * p1 - (n - 1.0) * p0) / n;
+    p0 = p1;
+    p1 = pn;
+    sum += warp[i] * (pn - ((i % 2) == 0 ? 1.0 : tau));
   }
+  return sum;
 }
 
-// What the fit of one period gives: the energy of the record its lines hold, and the lines.
-struct Fit {
-  bool ok = false;
-  double energy = 0.0;
-  std::vector<std::complex<double>> lines;
-};
+void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track& track, std::int64_t lines,
+               std::complex<double>* out) {
+  for (std::int64_t k = 0; k < lines; ++k) out[k] = 0.0;
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::complex<double> z1 = std::polar(1.0, track.Angle(static_cast<double>(j * d)));
+    const double v = u[j];
+    double pr = 1.0, pi = 0.0;
+    const double zr = z1.real(), zi = z1.imag();
+    out[0] += v;
+    for (std::int64_t k = 1; k < lines; ++k) {
+      const double nr = pr * zr - pi * zi;
+      pi = pr * zi + pi * zr;
+      pr = nr;
+      out[k] = std::complex<double>(out[k].real() + v * pr, out[k].imag() + v * pi);
+    }
+  }
+}
 
 double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
@@ -66,6 +67,51 @@ void HannWeights(std::int64_t count, std::vector<double>& w) {
   }
 }
 
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles) {
+  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
+}
+
+}  // namespace rotation
+
+using namespace rotation;
+
+namespace {
+
+// Lines `which` of the track each by itself under the Hann weight, as Separate, for a phase that
+// departs from the straight line: the sums point by point.
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which);
+
+// A record of this many revolutions or more has its lines read one by one under the Hann weight
+// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
+// one has them fitted all at once.
+constexpr double kJointBelowRevolutions = 16.0;
+// A short record with more lines than this has them fitted through their banded system
+// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
+// lines and its solution as the cube, while the lines grow with the revolution's length.
+constexpr std::int64_t kJointMostLines = 64;
+// Lines read one by one are summed by the chirp-z transform when there are more than this many
+// (a recurrence a line a point costs the points times the lines).
+constexpr std::int64_t kChirpAboveLines = 256;
+// The period is refined by the lines holding the most of the record's energy: this many of them.
+constexpr std::size_t kRefiningLines = 8;
+
+// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
+// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
+void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
+               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
+  kept.assign(1, v[start]);
+  counts.assign(1, 0);
+  for (std::size_t i = start + 1; i < v.size(); ++i) {
+    const auto gap = static_cast<double>(v[i] - kept.back());
+    const double turns = std::round(gap / spacing);
+    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
+    kept.push_back(v[i]);
+    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+  }
+}
+
 // Two doubles side by side (the compiler's vector type), read from and written to anywhere.
 typedef double Two __attribute__((vector_size(16)));
 Two LoadTwo(const double* p) {
@@ -80,11 +126,6 @@ void StoreTwo(double* p, Two v) { std::memcpy(p, &v, sizeof v); }
 constexpr std::int64_t kBlockPoints = 4096;
 // The shares a record's blocks go in (fewer when it has fewer blocks).
 constexpr std::int64_t kSeparateShares = 8;
-
-// e^(2 pi i cycles), the whole cycles taken off first.
-std::complex<double> Turn(double cycles) {
-  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
-}
 
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
@@ -101,6 +142,22 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
   if (!(weights > 0.0)) return out;
+  if (which.empty() && harmonics > kChirpAboveLines) {
+    // Every line at once: sum of wx e^(i k theta) = e^(-i k 2 pi origin / period) times the conjugate
+    // of the chirp-z sum at k d / period cycles a point.
+    std::vector<std::complex<double>> sums(static_cast<std::size_t>(harmonics) + 1);
+    LineChirp chirp(count, 0, harmonics + 1, static_cast<double>(d) / period);
+    chirp.Sums(wx.data(), nullptr, sums.data());
+    out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const std::complex<double> sum = std::conj(sums[i]) * Turn(-static_cast<double>(k) * origin / period);
+      out.energy += std::norm(sum);
+      out.lines[i] = 2.0 * std::conj(sum) / weights;
+    }
+    out.ok = true;
+    return out;
+  }
   // Eight lines at a time, their recurrences side by side in registers over a block (a line's
   // recurrence is its own: the lines' order changes nothing). Lines past h have a coefficient of
   // 0 and are not read.
@@ -177,6 +234,52 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
   return out;
 }
 
+constexpr std::int64_t kAlongBlock = 64;
+
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which) {
+  Fit out;
+  if (!(weights > 0.0)) return out;
+  std::int64_t top = harmonics;
+  if (!which.empty()) top = *std::max_element(which.begin(), which.end());
+  std::vector<std::complex<double>> sums(static_cast<std::size_t>(top) + 1);
+  const auto count = static_cast<std::int64_t>(wx.size());
+  if (which.empty()) {
+    PointSums(wx.data(), count, d, track, top + 1, sums.data());
+  } else {
+    // A few lines: each rotated along a straight phase over blocks of kAlongBlock points, the
+    // phase taken exactly at every block's ends (the speed's change within a block is far below
+    // a line's resolution).
+    for (std::int64_t j0 = 0; j0 < count; j0 += kAlongBlock) {
+      const std::int64_t end = std::min(count, j0 + kAlongBlock);
+      const double a0 = track.Angle(static_cast<double>(j0 * d));
+      const double a1 = track.Angle(static_cast<double>(end * d));
+      const double slope = (a1 - a0) / static_cast<double>(end - j0);
+      for (const std::int64_t k : which) {
+        const auto kk = static_cast<double>(k);
+        std::complex<double> z = std::polar(1.0, kk * a0), step = std::polar(1.0, kk * slope), sum = 0.0;
+        for (std::int64_t j = j0; j < end; ++j) {
+          sum += wx[static_cast<std::size_t>(j)] * z;
+          z *= step;
+        }
+        sums[static_cast<std::size_t>(k)] += sum;
+      }
+    }
+  }
+  out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+  auto take = [&](std::int64_t k) {
+    const std::complex<double> sum = sums[static_cast<std::size_t>(k)];
+    out.energy += std::norm(sum);
+    out.lines[static_cast<std::size_t>(k)] = 2.0 * std::conj(sum) / weights;
+  };
+  if (which.empty())
+    for (std::int64_t k = 1; k <= harmonics; ++k) take(k);
+  else
+    for (const std::int64_t k : which) take(k);
+  out.ok = true;
+  return out;
+}
+
 // Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
 bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -208,7 +311,7 @@ bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n)
 // over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
 // the weighted sum of squares the fit holds.
 Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period,
-          std::int64_t harmonics) {
+          std::int64_t harmonics, const Track* along = nullptr) {
   Fit out;
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
@@ -229,7 +332,8 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
     slow[1] += wx * t;
     slow[2] += wx * t * t;
     const std::complex<double> z1 =
-        std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
+        along != nullptr ? std::polar(1.0, along->Angle(static_cast<double>(j * d)))
+                         : std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
     double pr = 1.0, pi = 0.0;
     const double zr = z1.real(), zi = z1.imag();
     for (std::size_t k = 1; k <= 2 * h; ++k) {
@@ -324,7 +428,9 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
     const std::int64_t from = h * half, to = h == 0 ? half : count;
     std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
     for (std::int64_t j = from; j < to; ++j) {
-      if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
+      if (!fitted.warp.empty())  // a phase that follows the speed: point by point
+        z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) * fitted.Turns(static_cast<double>(j * d)));
+      else if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
         z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
                                 (static_cast<double>(j * d) - fitted.origin) / fitted.period);
       double v = x[static_cast<std::size_t>(j)] - mean;
@@ -335,6 +441,9 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
     sums[h] = sum;
   }
 }
+
+// Lines in the transitions up to this many are checked one by one (a pass over the record each).
+constexpr std::size_t kFewStrayChecks = 16;
 
 // A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
 // that line and would go wholly to one band while what is left of it goes through the filters:
@@ -360,10 +469,16 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   if (inside.empty() || count < 8) return;
   // In a short record the other lines are taken out first (their leakage into a half is not small).
   std::vector<double> all;
-  if (joint) {
+  const auto lineCount = static_cast<std::int64_t>(fitted.lines.size()) - 1;
+  if (joint && lineCount > kJointMostLines && fitted.warp.empty()) {
+    all.assign(static_cast<std::size_t>(count), 0.0);
+    AddLinesExactly(fitted.lines, fitted.origin, fitted.period, 0.0, static_cast<double>(d), 1.0, all);
+  } else if (joint) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int64_t j = 0; j < count; ++j) {
-      const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
+      const double theta = fitted.warp.empty()
+                               ? 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period
+                               : 2.0 * kPi * fitted.Turns(static_cast<double>(j * d));
       double v = 0.0;
       for (std::size_t k = 1; k < fitted.lines.size(); ++k)
         if (std::abs(fitted.lines[k]) > 0.0)
@@ -374,15 +489,109 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   double mean = 0.0;
   for (const double v : x) mean += v;
   mean /= static_cast<double>(count);
+  // Many lines in the transitions: every line's half sums at once.
+  std::vector<std::complex<double>> many[2];
+  const bool every = inside.size() > kFewStrayChecks && fitted.warp.empty();
+  if (every) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
   std::vector<std::size_t> stray;
   for (const std::size_t k : inside) {
     std::complex<double> sums[2];
-    HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    if (every) {
+      sums[0] = many[0][k];
+      sums[1] = many[1][k];
+    } else {
+      HalfSums(x, joint ? 0.0 : mean, d, fitted, k, joint ? &all : nullptr, sums);
+    }
     if (!(std::abs(sums[0]) > 0.0) || !(std::abs(sums[1]) > 0.0)) continue;
     const double off = std::arg(sums[1] * std::conj(sums[0])) / (2.0 * kPi * 0.5 * seconds);  // Hz
     if (std::fabs(off) > 0.25 / seconds) stray.push_back(k);
   }
   for (const std::size_t k : stray) fitted.lines[k] = 0.0;
+}
+
+// Points times lines up to which the phase is followed (its sums point by point).
+constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
+// A departure is kept when it raises the lines' energy by more than this share.
+constexpr double kFollowGain = 1e-5;
+constexpr double kFollowEvenGain = 1e-6;
+
+// The phase's departure from the straight line (RotationLines::warp): first the one the marks
+// give (their residuals from the line against the basis, with a constant and a line beside it),
+// then refined term by term to the one whose lines hold the most energy (a parabola through three
+// trials about the best so far, five sweeps, each a third as wide; the first trials move the top
+// strong line's phase by about half a radian at the record's ends). Empty when it raises the
+// energy by no more than kFollowGain: a steady unit keeps its straight line.
+template <class Energy>
+std::vector<double> FollowPhase(const Revolution& revolution, double period, double span, double seconds,
+                                const std::vector<std::int64_t>& top, Energy& energy) {
+  // Terms: one for every 3 s of the record (a grid's speed wanders over tens of seconds), at most 5.
+  const auto terms = static_cast<std::size_t>(std::clamp(1.0 + std::floor(seconds / 3.0), 1.0, 5.0));
+  std::vector<double> none, warp(terms, 0.0);
+  const double e0 = energy(none);
+  if (!(e0 > 0.0) || top.empty()) return none;
+  // From the marks: r_i = n_i - (m_i - origin) / period on [1, tau, q_2..].
+  const std::size_t marks = revolution.kept.size();
+  if (marks >= terms + 4) {
+    const std::size_t n = terms + 2;
+    std::vector<double> g(n * n, 0.0), b(n, 0.0), row(n);
+    const double first = std::round((static_cast<double>(revolution.kept[0]) - revolution.origin) / period);
+    for (std::size_t i = 0; i < marks; ++i) {
+      const auto frame = static_cast<double>(revolution.kept[i]);
+      const double r = first + static_cast<double>(revolution.counts[i]) - (frame - revolution.origin) / period;
+      const double tau = 2.0 * frame / span - 1.0;
+      row[0] = 1.0;
+      row[1] = tau;
+      for (std::size_t t = 0; t < terms; ++t) {
+        std::vector<double> unit(terms, 0.0);
+        unit[t] = 1.0;
+        row[2 + t] = WarpTurns(unit, span, frame);
+      }
+      for (std::size_t p = 0; p < n; ++p) {
+        b[p] += row[p] * r;
+        for (std::size_t q = 0; q < n; ++q) g[p * n + q] += row[p] * row[q];
+      }
+    }
+    double most = 0.0;
+    for (std::size_t p = 0; p < n; ++p) most = std::max(most, g[p * n + p]);
+    for (std::size_t p = 0; p < n; ++p) g[p * n + p] += 1e-12 * most;
+    if (SolveInPlace(g, b, n))
+      for (std::size_t t = 0; t < terms; ++t) warp[t] = b[2 + t];
+  }
+  double best = energy(warp);
+  if (!(best > e0)) {
+    std::fill(warp.begin(), warp.end(), 0.0);
+    best = e0;
+  }
+  const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
+  double step = 0.08 / kTop;  // revolutions: half a radian of the top line
+  for (int sweep = 0; sweep < 5; ++sweep) {
+    for (std::size_t t = 0; t < terms; ++t) {
+      std::vector<double> lo = warp, hi = warp;
+      lo[t] -= step;
+      hi[t] += step;
+      const double el = energy(lo), eh = energy(hi);
+      const double curve = el - 2.0 * best + eh;
+      double move = 0.0;
+      if (curve < 0.0)
+        move = std::clamp(0.5 * step * (el - eh) / curve, -2.0 * step, 2.0 * step);
+      else
+        move = el > eh ? (el > best ? -step : 0.0) : (eh > best ? step : 0.0);
+      if (move == 0.0) continue;
+      std::vector<double> moved = warp;
+      moved[t] += move;
+      const double em = energy(moved);
+      if (em > best) {
+        warp = moved;
+        best = em;
+      } else if (std::max(el, eh) > best) {
+        warp = el > eh ? lo : hi;
+        best = std::max(el, eh);
+      }
+    }
+    step /= 3.0;
+  }
+  if (!(best > e0 * (1.0 + kFollowEvenGain))) return none;
+  return warp;
 }
 
 }  // namespace
@@ -413,6 +622,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
   if (bestKept.size() < 2) return out;
   double origin = 0.0, period = 0.0;
   if (!LineThrough(bestKept, bestCounts, &origin, &period)) return out;
+  std::vector<std::int64_t> keptMarks;
   // A walk keeps a doubled pulse that falls near a revolution in place of the true mark after it:
   // each revolution takes again the mark nearest the line, within a tenth of a revolution of it,
   // and the line is drawn again through them (twice). A unit whose marks stray further from one
@@ -440,12 +650,15 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
     if (!LineThrough(near, turns, &o, &p)) break;
     origin = o;
     period = p;
+    keptMarks = near;
     bestCounts = turns;
     for (std::int64_t& n : bestCounts) n -= turns.front();
   }
   out.origin = origin;
   out.period = period;
   out.spanned = static_cast<double>(bestCounts.back());
+  out.kept = keptMarks.empty() ? bestKept : keptMarks;
+  out.counts = bestCounts;
   out.found = true;
   return out;
 }
@@ -461,6 +674,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   if (harmonics < 1) return out;
   const double revolutions = static_cast<double>(count * d) / p0;
   const bool joint = revolutions < kJointBelowRevolutions;
+  // A short record with many lines: the joint fit through its band, its period refined by the
+  // strongest lines of what the other lines leave.
+  const bool banded = joint && harmonics > kJointMostLines;
   // A long record's points weighted once for every trial.
   std::vector<double> fresh;
   std::vector<double>& wx = room != nullptr ? *room : fresh;
@@ -477,17 +693,31 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::int64_t j = 0; j < count; ++j)
       wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
   }
-  auto fit = [&](double period, const std::vector<std::int64_t>& which) {
-    return joint ? Joint(x, d, revolution.origin, period, harmonics)
-                 : Separate(wx, weights, d, revolution.origin, period, harmonics, which);
+  auto whole = [&](double period, const Track* along = nullptr) {
+    if (along != nullptr && !joint) {
+      // A long record's lines along the track: its own weighted points (wx may hold a residual).
+      std::vector<double> wy;
+      HannWeights(count, wy);
+      double sum = 0.0, mean = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        sum += wy[static_cast<std::size_t>(j)];
+        mean += wy[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+      }
+      mean /= sum;
+      for (std::int64_t j = 0; j < count; ++j) wy[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+      return SeparateAlong(wy, sum, d, *along, harmonics, {});
+    }
+    return banded ? Banded(x, d, revolution.origin, period, harmonics, along)
+           : joint ? Joint(x, d, revolution.origin, period, harmonics, along)
+                   : Separate(wx, weights, d, revolution.origin, period, harmonics, {});
   };
   // The marks sit on whole frames: their period is good to about a frame over the revolutions
   // they span. Refined to the period whose lines hold the most energy: a parabola through three
   // trials about the best so far, twice, the second a quarter as wide.
-  Fit first = fit(p0, {});
+  Fit first = whole(p0);
   if (!first.ok) return out;
   std::vector<std::int64_t> strongest;
-  if (!joint) {
+  if (!joint || banded) {
     std::vector<std::pair<double, std::int64_t>> weight;
     for (std::int64_t k = 1; k <= harmonics; ++k)
       weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
@@ -496,12 +726,36 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
       strongest.push_back(weight[i].second);
   }
+  std::vector<double> rest;  // a banded fit's record less its other lines
+  if (banded) {
+    // The trials read the strongest lines alone from what the first fit's other lines and
+    // quadratic leave, each under the Hann weight.
+    std::vector<std::complex<double>> others = first.lines;
+    for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
+    rest = x;
+    const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double t = static_cast<double>(j) / half - 1.0;
+      rest[static_cast<std::size_t>(j)] -= first.slow[0] + t * (first.slow[1] + t * first.slow[2]);
+    }
+    AddLinesExactly(others, revolution.origin, p0, 0.0, static_cast<double>(d), -1.0, rest);
+    HannWeights(count, wx);
+    weights = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      weights += wx[static_cast<std::size_t>(j)];
+      wx[static_cast<std::size_t>(j)] *= rest[static_cast<std::size_t>(j)];
+    }
+  }
+  auto trial = [&](double period) {
+    return joint && !banded ? Joint(x, d, revolution.origin, period, harmonics)
+                            : Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
+  };
   double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
   for (int round = 0; round < 2; ++round) {
     // The first round's middle is the marks' period, where the first fit read every line: its
     // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
     Fit mid;
-    if (round == 0) {
+    if (round == 0 && !banded) {
       mid.ok = true;
       mid.energy = first.energy;
       if (!joint) {
@@ -511,9 +765,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
           mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
       }
     } else {
-      mid = fit(1.0 / nu, strongest);
+      mid = trial(1.0 / nu);
     }
-    const Fit lo = fit(1.0 / (nu - step), strongest), hi = fit(1.0 / (nu + step), strongest);
+    const Fit lo = trial(1.0 / (nu - step)), hi = trial(1.0 / (nu + step));
     if (!lo.ok || !mid.ok || !hi.ok) break;
     const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
     double move = 0.0;
@@ -526,8 +780,65 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     step *= 0.25;
   }
   const double period = 1.0 / nu;
-  Fit last = fit(period, {});
+  // The phase followed between the marks where the record is small enough to be read point by
+  // point along it (the lines' sums then cost the points times the lines).
+  std::vector<double> warp;
+  const double span = static_cast<double>((count - 1) * d);
+  if (count > 8 && harmonics <= kChirpAboveLines &&
+      count * (harmonics + 1) <= kFollowMostWork) {
+    // The strongest lines (by k^2 |c_k|^2).
+    std::vector<std::int64_t> top;
+    {
+      std::vector<std::pair<double, std::int64_t>> weight;
+      for (std::int64_t k = 1; k < static_cast<std::int64_t>(first.lines.size()); ++k)
+        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+      std::sort(weight.rbegin(), weight.rend());
+      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i) top.push_back(weight[i].second);
+    }
+    // The trials weigh the record evenly but for a taper of an eighth at either end (the Hann
+    // weight would leave the phase at the record's ends to what the middle asks of it).
+    const std::vector<double>& base = banded ? rest : x;
+    double mean = 0.0;
+    for (const double v : base) mean += v;
+    mean /= static_cast<double>(count);
+    std::vector<double> wf(static_cast<std::size_t>(count));
+    const double taper = std::max(1.0, static_cast<double>(count) / 8.0);
+    double wsum = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double edge = std::min(static_cast<double>(j) + 0.5, static_cast<double>(count - j) - 0.5);
+      const double w = edge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(kPi * edge / taper);
+      wsum += w;
+      wf[static_cast<std::size_t>(j)] = w * (base[static_cast<std::size_t>(j)] - (banded ? 0.0 : mean));
+    }
+    auto energy = [&](const std::vector<double>& along) {
+      Track track{revolution.origin, period, span, &along};
+      const Fit f = SeparateAlong(wf, wsum, d, track, harmonics, top);
+      return f.ok ? f.energy : 0.0;
+    };
+    warp = FollowPhase(revolution, period, span, static_cast<double>(count * d) / rate, top, energy);
+    if (!warp.empty()) {
+      // Kept only where it raises the same lines' energy under the Hann weight too (whose leakage of
+      // what is not the rotation's is far below the even weight's).
+      std::vector<double> wh;
+      HannWeights(count, wh);
+      double hsum = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        hsum += wh[i];
+        wh[i] *= base[i] - (banded ? 0.0 : mean);
+      }
+      const std::vector<double> none;
+      const Track straight{revolution.origin, period, span, &none}, along{revolution.origin, period, span, &warp};
+      const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
+      const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
+      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) warp.clear();
+    }
+  }
+  Track track{revolution.origin, period, span, &warp};
+  Fit last = warp.empty() ? whole(period) : whole(period, &track);
   out.period = period;
+  out.warp = warp;
+  out.span = span;
   if (!last.ok) {
     last = std::move(first);
     out.period = p0;
@@ -540,6 +851,16 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   LeaveStrayLines(x, d, rate, joint, out);
   out.any = true;
   return out;
+}
+
+void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
+                      std::vector<double>& y) {
+  if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y);
+}
+
+double RotationLines::Turns(double frame) const {
+  const double straight = (frame - origin) / period;
+  return warp.empty() ? straight : straight + WarpTurns(warp, span, frame);
 }
 
 int BandOfLine(double hz) {

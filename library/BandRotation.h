@@ -1,6 +1,7 @@
 // The rotation of a record for its volume-field bands (library-internal): the revolution read
 // from the marks' own spacing and refined past their whole frames by the record itself, and the
-// rotation's lines fitted jointly over the whole record.
+// rotation's lines fitted over the whole record, at a cost bounded by the record's points whatever
+// the revolution's length.
 #pragma once
 
 #include <complex>
@@ -15,6 +16,8 @@ struct Revolution {
   double origin = 0.0;
   double period = 0.0;
   double spanned = 0.0;  // revolutions between the first and last kept marks
+  // The kept marks (frames) and their revolutions from the first.
+  std::vector<std::int64_t> kept, counts;
 };
 
 // The revolution of the marks inside frames 0..frames-1: their median spacing, a mark closer
@@ -25,19 +28,33 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
 
 // The rotation's lines of x (point j at frame j x d, `rate` frames a second) up to `topHz`:
 // line k (1..) is Re(lines[k] e^(i 2 pi k (frame - origin) / period)). The period is the marks'
-// refined to the one whose lines hold the most of the record's energy; the lines are the least
-// squares fit of all of them at once (with a quadratic for what is slow) over every point of the
-// record, Hann-weighted, so a periodic signal is fitted exactly from one whole revolution on.
+// refined to the one whose lines hold the most of the record's energy; under 16 revolutions the
+// lines are the least squares fit of all of them at once (with a quadratic for what is slow) over
+// every point of the record, Hann-weighted, so a periodic signal is fitted exactly from one whole
+// revolution on (many lines through the system's band, solved iteratively); from 16 on each line
+// under the Hann weight by itself. Time and memory grow with the points and lines, not their product.
 struct RotationLines {
   bool any = false;
   double origin = 0.0;
   double period = 0.0;
   std::vector<std::complex<double>> lines;  // [0] unused
+  // The rotation's phase as it follows the unit's speed: revolutions from the origin at a frame
+  // are (frame - origin) / period plus sum warp[i] q_(i+2)(2 frame / span - 1), q_n Legendre's
+  // P_n less its straight line through its ends (so that the mean period stays `period`). Empty
+  // for a steady speed.
+  std::vector<double> warp;
+  double span = 0.0;
+  double Turns(double frame) const;
 };
 // `room`: where the weighted points are made, kept by the caller from one record to the next
 // (fresh memory when null).
 RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
                                Revolution revolution, double topHz, std::vector<double>* room = nullptr);
+
+// y[j] += sign x the fitted lines at frame first + j x step, every line summed exactly (through
+// the chirp-z transform: a few transforms of y's points and the lines', whatever their number).
+void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
+                      std::vector<double>& y);
 
 // A line within this share of its frequency of an edge counts as on it: the precision to which a
 // record's rotation is read.

@@ -1,0 +1,135 @@
+// The chirp-z transform of a record at equally spaced frequencies (Bluestein), through the
+// library's power-of-two transform.
+#include "LineChirp.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "FftEngine.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// phi's whole part in units of 2^-kWholeBits: q m^2 stays within 63 bits for m up to 2^21.
+constexpr int kWholeBits = 20;
+// Transforms of at least this many points share their steps with the library's crew (the same bits).
+constexpr std::int64_t kSharedPoints = std::int64_t{1} << 18;
+// The chirp is taken exactly every this many points and rotated between.
+constexpr std::int64_t kChirpFresh = 64;
+
+// phi reduced to [-1/2, 1/2): e^(-2 pi i phi k j) is the same for every whole step of it.
+double Reduced(double phi) { return phi - std::floor(phi + 0.5); }
+
+// The work arrays of this thread: the kernel's transform, the convolution, the chirp c[|m|].
+struct Room {
+  std::vector<double> kernelRe, kernelIm, re, im;
+  std::vector<std::complex<double>> chirp;
+};
+Room& RoomOfThisThread() {
+  thread_local Room room;
+  return room;
+}
+// Grown, never shrunk while the thread's record lasts.
+void Fit(std::vector<double>& v, std::size_t size) {
+  if (v.size() < size) v.resize(size);
+}
+
+}  // namespace
+
+std::complex<double> Chirp(double phi, std::int64_t m) {
+  // phi = q / 2^b + r: q m^2 / 2 taken modulo whole cycles in integers, r m^2 / 2 in doubles.
+  const auto scale = static_cast<double>(std::int64_t{1} << kWholeBits);
+  const auto q = static_cast<std::int64_t>(std::floor(phi * scale));
+  const double r = phi - static_cast<double>(q) / scale;
+  const auto am = static_cast<unsigned long long>(m < 0 ? -m : m);
+  const unsigned __int128 mm = static_cast<unsigned __int128>(am) * am;
+  const unsigned __int128 mask = (static_cast<unsigned __int128>(1) << (kWholeBits + 1)) - 1;
+  const auto qq = static_cast<unsigned __int128>(static_cast<unsigned long long>(q < 0 ? -q : q));
+  double whole = static_cast<double>(static_cast<std::uint64_t>((qq * mm) & mask)) /
+                 static_cast<double>(std::int64_t{1} << (kWholeBits + 1));
+  if (q < 0) whole = -whole;
+  double cycles = whole + 0.5 * r * static_cast<double>(static_cast<std::uint64_t>(mm));
+  cycles -= std::floor(cycles);
+  return std::polar(1.0, 2.0 * kPi * cycles);
+}
+
+LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, double phi)
+    : n_(n), from_(from), lines_(lines), points_(0), phi_(Reduced(phi)) {
+  points_ = static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(n + lines - 1)));
+  const auto size = static_cast<std::size_t>(points_);
+  Room& room = RoomOfThisThread();
+  Fit(room.kernelRe, size);
+  Fit(room.kernelIm, size);
+  Fit(room.re, size);
+  Fit(room.im, size);
+  // The chirp c[m] = e^(i pi phi m^2) (c[-m] = c[m]) for |m| up to the kernel's and the outputs'
+  // reach: taken exactly every few points, between them c[m + 1] = c[m] e^(i pi phi (2m + 1)).
+  const std::int64_t lowest = from - (n - 1), highest = from + lines - 1;
+  const std::int64_t reach = std::max({n - 1, lowest < 0 ? -lowest : lowest, highest < 0 ? -highest : highest});
+  room.chirp.resize(static_cast<std::size_t>(reach + 1));
+  const std::complex<double> twice = std::polar(1.0, 2.0 * kPi * phi_);
+  for (std::int64_t m0 = 0; m0 <= reach; m0 += kChirpFresh) {
+    std::complex<double> c = Chirp(phi_, m0);
+    std::complex<double> step = Chirp(phi_, m0 + 1) * std::conj(c);  // e^(i pi phi (2 m0 + 1))
+    const std::int64_t end = std::min(reach + 1, m0 + kChirpFresh);
+    for (std::int64_t m = m0; m < end; ++m) {
+      room.chirp[static_cast<std::size_t>(m)] = c;
+      c *= step;
+      step *= twice;
+    }
+  }
+  // The kernel at i = 0..n + lines - 2: c[m], m = i + from - (n - 1); zero beyond.
+  const std::int64_t span = n + lines - 1;
+  for (std::int64_t i = 0; i < span; ++i) {
+    const std::int64_t m = i + lowest;
+    const std::complex<double> c = room.chirp[static_cast<std::size_t>(m < 0 ? -m : m)];
+    room.kernelRe[static_cast<std::size_t>(i)] = c.real();
+    room.kernelIm[static_cast<std::size_t>(i)] = c.imag();
+  }
+  std::fill(room.kernelRe.begin() + span, room.kernelRe.begin() + points_, 0.0);
+  std::fill(room.kernelIm.begin() + span, room.kernelIm.begin() + points_, 0.0);
+  fft::Shape shape;
+  shape.shared = points_ >= kSharedPoints;
+  fft::Transform(room.kernelRe.data(), room.kernelIm.data(), size, false, shape);
+}
+
+void LineChirp::Sums(const double* ur, const double* ui, std::complex<double>* out) {
+  const auto size = static_cast<std::size_t>(points_);
+  Room& room = RoomOfThisThread();
+  double* re = room.re.data();
+  double* im = room.im.data();
+  // a[j] = u[j] e^(-i pi phi j^2).
+  for (std::int64_t j = 0; j < n_; ++j) {
+    const std::complex<double> c = std::conj(room.chirp[static_cast<std::size_t>(j)]);
+    const std::complex<double> a = std::complex<double>(ur[j], ui != nullptr ? ui[j] : 0.0) * c;
+    re[j] = a.real();
+    im[j] = a.imag();
+  }
+  std::fill(re + n_, re + points_, 0.0);
+  std::fill(im + n_, im + points_, 0.0);
+  fft::Shape shape;
+  shape.shared = points_ >= kSharedPoints;
+  fft::Transform(re, im, size, false, shape);
+  const double* kr = room.kernelRe.data();
+  const double* ki = room.kernelIm.data();
+  for (std::size_t i = 0; i < size; ++i) {
+    const double r = re[i] * kr[i] - im[i] * ki[i];
+    const double m = re[i] * ki[i] + im[i] * kr[i];
+    re[i] = r;
+    im[i] = m;
+  }
+  fft::Transform(re, im, size, true, shape);
+  // Output k (from + i) at point i + n - 1, times e^(-i pi phi k^2).
+  const double norm = 1.0 / static_cast<double>(points_);
+  for (std::int64_t i = 0; i < lines_; ++i) {
+    const std::int64_t k = from_ + i;
+    const std::complex<double> c = std::conj(room.chirp[static_cast<std::size_t>(k < 0 ? -k : k)]);
+    const auto at = static_cast<std::size_t>(i + n_ - 1);
+    out[i] = std::complex<double>(re[at], im[at]) * c * norm;
+  }
+}
+
+void ReleaseLineChirpRoom() { RoomOfThisThread() = Room{}; }
+
+}  // namespace kelvora::bands

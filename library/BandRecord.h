@@ -24,6 +24,9 @@ struct RecordBands {
   std::int64_t frames = 0;
   bool valued[kBands] = {false, false, false};
   BandGrid grid[kBands];
+  // While DigestBands is on: a digest of the bits of every band's points before the grids took
+  // them (a test aid: the same record gives the same bits whatever the threads); 0 otherwise.
+  std::uint64_t digest = 0;
   // Band b's fine grid point at a frame position (counted from 0), rounded down / up.
   std::int64_t PointAtOrBefore(int b, double frame) const;
   std::int64_t PointAtOrAfter(int b, double frame) const;
@@ -37,8 +40,11 @@ struct RecordBands {
 std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
                                                    std::int32_t markCount, const std::int32_t* marks);
 
-// Gives back the room the making keeps on this thread from one channel to the next (the
-// transforms' and the band filters' lines).
+// Test aid: whether the bands made from now on carry their digest.
+void DigestBands(bool on);
+
+// Gives back the rooms the making keeps from one channel to the next (the transforms' and the band
+// filters' lines), those of every thread (BandRooms.h).
 void ReleaseBandRoom();
 
 // The fewest frames a record needs for band b (0..2) to have a value at `rate`: one cycle of the

@@ -17,6 +17,7 @@
 #include "VolumeField.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
+#include "compute/BandsAhead.h"
 #include "compute/ChannelStep.h"
 #include "compute/RefreshState.h"
 #include "compute/modLibrary.h"
@@ -416,9 +417,11 @@ void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, co
   PendingVolumeField().Offer(key, r, record);
 }
 
-bool VolumeValueMeasured(std::int32_t value) { return value != kelvora::kVolumeNoValue; }
+bool VolumeValueMeasured(std::int32_t value) {
+  return value != kelvora::kVolumeNoValue && !VolumeValuePending(value);
+}
 
-bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue; }
+bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue && !SpreadPending(sko); }
 
 bool ProbeValueMeasured(float amplitude) { return amplitude != kProbeNoValue; }
 

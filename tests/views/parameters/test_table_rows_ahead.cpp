@@ -32,7 +32,7 @@ class TableRowsAhead : public ParametersFixture {
     }
   }
   void TearDown() override {
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     ParametersFixture::TearDown();
   }
   // Channel c: a tone of c + 2 Hz of `scale` × (100 + 10 c) codes.
@@ -59,7 +59,7 @@ class TableRowsAhead : public ParametersFixture {
   static std::vector<QString> InlineTexts(frmViewTable* w) {
     ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 40);
     w->BuildData();
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     EXPECT_FALSE(w->RowsPending());
     return Texts(w);
   }
@@ -69,7 +69,7 @@ class TableRowsAhead : public ParametersFixture {
     w->resize(900, 400);
     // Built once: a second build could take rows the worker has finished.
     if (!w->RowsPending()) w->BuildData();
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     return w;
   }
 };

@@ -104,7 +104,11 @@ TEST_F(TableRowsAhead, ARecordChangedMeanwhileNeverShowsTheOlderValues) {
   frmViewTable* w = Open(true);
   ASSERT_FALSE(w->RowsPending());
   const std::vector<QString> older = Texts(w);
-  w->BuildData();  // over the older record: the rows go to the worker
+  // Over the older record, whose bands are all held now (a rebuild the
+  // interface affords), the rows sent to the worker all the same.
+  ChannelResultsAhead::SetFramesInline(1);
+  w->BuildData();
+  ChannelResultsAhead::SetFramesInline(0);
   ASSERT_TRUE(w->RowsPending());
   Tones(2.0);  // another record while the worker computes
   // Every state the table showed meanwhile.

@@ -157,7 +157,9 @@ bool WorkerEnded(int before) {
 
 TEST_F(ChannelResultsAhead_, RefreshesWhileRowsAreComputedGoToTheRunUnderWayOverOneCopy) {
   const std::vector<std::int32_t> channels = {5, 6, 7, 8};
-  const int alive = ChannelResultsAhead::Now().workersAlive;
+  // The workers of the runs before have ended (none starts meanwhile).
+  ASSERT_TRUE(WorkerEnded(0));
+  const int alive = 0;
   std::vector<double> expected;
   {
     HeldRows held;
@@ -192,7 +194,9 @@ TEST_F(ChannelResultsAhead_, RefreshesWhileRowsAreComputedGoToTheRunUnderWayOver
 
 TEST_F(ChannelResultsAhead_, ARunOverOtherCodesEndsWithinARowBeforeTheRecordIsCopiedAgain) {
   const std::vector<std::int32_t> channels = {5, 6, 7, 8};
-  const int alive = ChannelResultsAhead::Now().workersAlive;
+  // The workers of the runs before have ended (none starts meanwhile).
+  ASSERT_TRUE(WorkerEnded(0));
+  const int alive = 0;
   HeldRows held;
   ChannelResultsAhead ahead;
   const std::int64_t copies = ChannelResultsAhead::Now().copiesMade;

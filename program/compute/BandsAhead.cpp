@@ -2,8 +2,10 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "Kelvora.h"
@@ -20,6 +22,16 @@ std::atomic<bool> g_making{false};
 std::atomic<bool> g_inline{false};
 std::atomic<void (*)()> g_wake{nullptr};
 int g_mayWait = 0;  // BandsMayWait alive (interface thread)
+
+// What a worker made bands for last: asked again over the same, the step
+// makes them where it runs rather than hand them to a worker again (were
+// the library's key ever to differ from the question's).
+struct Made {
+  std::int32_t channel = 0, frames = 0;
+  RecordStamp record;
+};
+std::mutex g_madeLock;
+Made g_made;
 
 using GiveBackRooms = std::int32_t();
 
@@ -47,6 +59,28 @@ bool Held(const ChannelStepInputs& in) {
 BandsMayWait::BandsMayWait() { ++g_mayWait; }
 BandsMayWait::~BandsMayWait() { --g_mayWait; }
 
+ChannelStepResults AccountChannelStepHere(const ChannelStepInputs& in, const SpectrumArrays& arrays) {
+  const ChannelStepExports library = ChannelStepExportsFor(in);
+  // The interface thread makes no bands it cannot afford: a worker makes
+  // them, and the volume field's values are pending meanwhile.
+  if (!LeaveBandsToAWorker(in)) return AccountChannelStep(in, library, arrays);
+  ChannelStepInputs rest = in;
+  rest.volumeField = false;
+  ChannelStepResults r = AccountChannelStep(rest, library, arrays);
+  r.volumeFieldRan = true;
+  r.fieldMax.fill(kVolumePending);
+  r.fieldMean.fill(kVolumePending);
+  r.sko = kVolumePending;
+  r.valueList(0) = 0.0;
+  // The work arrays hold the spectrum again, as after the volume field.
+  if (in.frames > 0 && arrays.workRe != nullptr && arrays.spectrRe != nullptr) {
+    const auto n = static_cast<std::size_t>(std::min(in.frames, DataNGlobal));
+    std::copy_n(arrays.spectrRe, n, arrays.workRe);
+    std::copy_n(arrays.spectrIm, n, arrays.workIm);
+  }
+  return r;
+}
+
 bool VolumeValuePending(std::int32_t value) { return value == kVolumePending; }
 
 bool SpreadPending(double sko) { return sko == static_cast<double>(kVolumePending); }
@@ -64,6 +98,11 @@ bool LeaveBandsToAWorker(const ChannelStepInputs& in) {
   // Only a displacement's volume field makes bands.
   if (in.type[static_cast<std::size_t>(in.channel - 1)] != 1) return false;
   if (BandReadSeconds(in.frames, 1, 0) <= kInterfaceBudgetSeconds || Held(in)) return false;
+  const RecordStamp record = RecordStamp::Now();
+  {
+    const std::lock_guard lock(g_madeLock);
+    if (g_made.channel == in.channel && g_made.frames == in.frames && g_made.record == record) return false;
+  }
   // A worker at it (this channel's or another's): the values stay pending
   // until it wakes the interface, which then asks again.
   if (g_making.exchange(true)) return true;
@@ -75,11 +114,14 @@ bool LeaveBandsToAWorker(const ChannelStepInputs& in) {
   made->probes = false;
   const ChannelStepExports library = ChannelStepExportsFor(*made);
   GiveBackRooms* const giveBack = KelvoraExport<GiveBackRooms>("VolumeBandRoomsGiveBack");
-  const RecordStamp record = RecordStamp::Now();
   OnKeptWorker([codes = std::move(codes), made = std::move(made), library, giveBack, record]() mutable {
     {
       SpectrumBuffers buffers;
       AccountChannelStep(*made, library, buffers.Arrays());
+    }
+    {
+      const std::lock_guard lock(g_madeLock);
+      g_made = {made->channel, made->frames, record};
     }
     codes.reset();
     if (giveBack) giveBack();

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-struct ChannelStepInputs;
+#include "compute/ChannelStep.h"
 
 // A volume-field value that a worker is computing (never a measured value,
 // nor kVolumeNoValue).
@@ -35,6 +35,12 @@ class BandsMayWait {
 // their making is estimated above the interface's budget. Starts the worker
 // when none is making bands. Interface thread.
 bool LeaveBandsToAWorker(const ChannelStepInputs& in);
+
+// The channel step on the interface thread over `arrays` (the exports
+// looked up there): as AccountChannelStep, but with its volume field left
+// pending when LeaveBandsToAWorker says so (the other parts computed, the
+// work arrays holding the spectrum as after a volume field).
+ChannelStepResults AccountChannelStepHere(const ChannelStepInputs& in, const SpectrumArrays& arrays);
 
 // What runs on the interface thread once a worker has made bands (the
 // active channel's refresh; the core sets it).

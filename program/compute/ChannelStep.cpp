@@ -8,7 +8,6 @@
 
 #include "common/analysiswindow.h"
 #include "common/rounding.h"
-#include "compute/BandsAhead.h"
 #include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/base/PageBlock.h"
@@ -213,25 +212,7 @@ ChannelStepExports ChannelStepExportsFor(const ChannelStepInputs& in) {
 }
 
 ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const SpectrumArrays& arrays) {
-  const ChannelStepExports library = ChannelStepExportsFor(in);
-  // The interface thread makes no bands it cannot afford: a worker makes
-  // them, and the volume field's values are pending meanwhile.
-  if (!LeaveBandsToAWorker(in)) return AccountChannelStep(in, library, arrays);
-  ChannelStepInputs rest = in;
-  rest.volumeField = false;
-  ChannelStepResults r = AccountChannelStep(rest, library, arrays);
-  r.volumeFieldRan = true;
-  r.fieldMax.fill(kVolumePending);
-  r.fieldMean.fill(kVolumePending);
-  r.sko = kVolumePending;
-  r.valueList(0) = 0.0;
-  // The work arrays hold the spectrum again, as after the volume field.
-  if (in.frames > 0 && arrays.workRe != nullptr && arrays.spectrRe != nullptr) {
-    const auto n = static_cast<std::size_t>(std::min(in.frames, DataNGlobal));
-    std::copy_n(arrays.spectrRe, n, arrays.workRe);
-    std::copy_n(arrays.spectrIm, n, arrays.workIm);
-  }
-  return r;
+  return AccountChannelStep(in, ChannelStepExportsFor(in), arrays);
 }
 
 ChannelStepResults AccountChannelStep(const ChannelStepInputs& in, const ChannelStepExports& library,

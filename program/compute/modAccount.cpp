@@ -365,7 +365,7 @@ QString FormaRotorFailureText(std::int32_t code, bool brief) {
 ChannelResults AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values are taken from it.
-  const ChannelStepResults r = AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum());
+  const ChannelStepResults r = AccountChannelStepHere(ChannelStepInputsOf(Channel), DataModelSpectrum());
   CopyChannelStepToModel(r);
   return ChannelResultsOf(r);
 }
@@ -408,7 +408,7 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
     CopyChannelStepToModel(*ahead);
     return;
   }
-  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStepHere(in, DataModelSpectrum()));
 }
 
 void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r) {

@@ -27,7 +27,9 @@ inline int RunProgramBenchmarks(int argc, char** argv) {
   if (qgetenv("QT_QPA_PLATFORM").isEmpty()) qputenv("QT_QPA_PLATFORM", "offscreen");
   QApplication app(argc, argv);
   KeepQtPoolToOneThread();  // as the program does
-  qputenv("KELVORA_LIB_DIR", QCoreApplication::applicationDirPath().toLocal8Bit());
+  // Another build's library where a benchmark is asked to compare with it.
+  const QByteArray other = qgetenv("KELVORA_BENCH_LIB_DIR");
+  qputenv("KELVORA_LIB_DIR", other.isEmpty() ? QCoreApplication::applicationDirPath().toLocal8Bit() : other);
   dialogs::Script::Enable();
   CreateCommands();
   InitTables();

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <new>
 
+#include "BandRooms.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
@@ -53,10 +54,7 @@ struct KeptSpans {
   Kept span[kKeptSpans];
   int order[kKeptSpans] = {0, 1, 2};  // most recently used first
 };
-KeptSpans& KeptOfThisThread() {
-  thread_local KeptSpans kept;
-  return kept;
-}
+KeptSpans& KeptOfThisThread() { return RoomOf<KeptSpans>(); }
 
 // A low-pass's response sampled this many times finer than its 2 x reach + 1 taps ask is read
 // between samples by the cubic through the four nearest: a step under 0.2 rad of its fastest term,

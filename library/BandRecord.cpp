@@ -4,11 +4,13 @@
 #include "BandRecord.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <complex>
 #include <cstring>
 #include <new>
 
+#include "BandRooms.h"
 #include "BandRotation.h"
 #include "BandTransitionTones.h"
 #include "LineChirp.h"
@@ -140,7 +142,7 @@ void Decimate(const std::vector<double>& x, std::int64_t d, double rate, double 
   for (; j < count; ++j) one(j);
 }
 
-// The work arrays a thread keeps from one channel to the next.
+// The work arrays a making uses, lent by the store from one channel to the next (BandRooms.h).
 struct Room {
   // A band's transform, as its pairs of points.
   std::vector<double> re, im;
@@ -153,10 +155,7 @@ struct Room {
 };
 // Transforms of at least this many points share their steps with the library's crew.
 constexpr std::int64_t kSharedTransform = std::int64_t{1} << 18;
-Room& RoomOfThisThread() {
-  thread_local Room room;
-  return room;
-}
+Room& RoomOfThisThread() { return RoomOf<Room>(); }
 
 // The most points a locked table takes when the record has fewer.
 constexpr std::int64_t kTableMost = std::int64_t{1} << 16;
@@ -473,6 +472,18 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   return true;
 }
 
+std::atomic<bool> g_digestBands{false};
+
+// The FNV-1a digest of `values`' bits, on from `digest`.
+std::uint64_t DigestOf(const std::vector<double>& values, std::uint64_t digest) {
+  for (const double v : values) {
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    digest = (digest ^ bits) * 0x100000001b3ull;
+  }
+  return digest;
+}
+
 std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std::int32_t markCount,
                                   const std::int32_t* marks) {
   auto out = std::make_shared<RecordBands>();
@@ -543,6 +554,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
       locked.AddAlong(b, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), 1.0, y);
     tones.AddTo(b, static_cast<double>(-lead * perPoint) / static_cast<double>(d),
                 static_cast<double>(perPoint) / static_cast<double>(d), 1.0, y);
+    if (g_digestBands.load(std::memory_order_relaxed))
+      out->digest = DigestOf(y, out->digest == 0 ? 0xcbf29ce484222325ull : out->digest);
     if (!out->grid[b].Make(y, lead, perPoint, frames, tierRate, kBandTopHz[b], GridRate(b, tierRate)))
       return nullptr;
   }
@@ -563,6 +576,7 @@ std::int64_t LeastRecordFrames(int band, double rate) {
 
 std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
                                                    std::int32_t markCount, const std::int32_t* marks) {
+  const MakingRooms rooms;
   try {
     return Make(x, rate, markCount, marks);
   } catch (const std::bad_alloc&) {
@@ -571,8 +585,10 @@ std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x,
   }
 }
 
+void DigestBands(bool on) { g_digestBands = on; }
+
 void ReleaseBandRoom() {
-  RoomOfThisThread() = Room{};
+  GiveBackRooms();
   ReleaseLineChirpRoom();
   ReleaseLowPassLines();
   ReleaseTransitionRoom();

@@ -31,6 +31,9 @@ struct RecordBands {
   double Swing(int b, double from, double to) const {
     return grid[b].SwingBetween(from * grid[b].FinePerFrame(), to * grid[b].FinePerFrame());
   }
+  // While DigestBands is on: a digest of the bits of every band's points before the grids took
+  // them (a test aid: the same record gives the same bits whatever the threads); 0 otherwise.
+  std::uint64_t digest = 0;
   std::size_t Bytes() const;  // what it keeps
 };
 
@@ -39,8 +42,11 @@ struct RecordBands {
 std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
                                                    std::int32_t markCount, const std::int32_t* marks);
 
-// Gives back the room the making keeps on this thread from one channel to the next (the
-// transforms' and the band filters' lines).
+// Test aid: whether the bands made from now on carry their digest.
+void DigestBands(bool on);
+
+// Gives back the rooms the making keeps from one channel to the next (the transforms' and the band
+// filters' lines), those of every thread (BandRooms.h).
 void ReleaseBandRoom();
 
 // The fewest frames a record needs for band b (0..2) to have a value at `rate`: one cycle of the

@@ -3,10 +3,12 @@
 
 #include <malloc.h>
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 #include <vector>
 
+#include "BandRooms.h"
 #include "SampleScale.h"
 
 namespace kelvora::bands {
@@ -26,12 +28,12 @@ Kept& TheKept() {
   return kept;
 }
 
-// The channel's codes as numbers, kept on this thread from one channel to the next (fresh pages
-// cost more than the pass over them); given back with the record.
-std::vector<double>& CodesOfThisThread() {
-  thread_local std::vector<double> codes;
-  return codes;
-}
+// The channel's codes as numbers, a room lent from one channel to the next (fresh pages cost more
+// than the pass over them); given back with the record.
+struct Codes {
+  std::vector<double> x;
+};
+std::vector<double>& CodesOfThisThread() { return RoomOf<Codes>().x; }
 
 // Channel c's codes into x, and their digest (FNV-1a), in one pass over the record.
 std::uint64_t ReadChannel(const std::int16_t* signal, std::int32_t c, std::int64_t frames,
@@ -73,6 +75,7 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
   } catch (const std::bad_alloc&) {
     return nullptr;
   }
+  const MakingRooms rooms;
   std::vector<double>& x = CodesOfThisThread();
   std::uint64_t digest = 0;
   try {
@@ -106,6 +109,20 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
     kept.digest[c] = digest;
   }
   return made;
+}
+
+bool HoldsRecordBands(const std::int16_t* signal, std::int32_t c, std::int64_t frames, double rate,
+                      std::int32_t markCount, const std::int32_t* marks) {
+  if (signal == nullptr || frames < 2 || !(rate > 0.0) || c < 0 || c >= 32) return false;
+  std::uint64_t digest = 0xcbf29ce484222325ull;
+  for (std::int64_t f = 0; f < frames; ++f)
+    digest = (digest ^ static_cast<std::uint16_t>(kelvora::scale::CodeAt(signal, f, c))) * 0x100000001b3ull;
+  Kept& kept = TheKept();
+  std::lock_guard<std::mutex> hold(kept.lock);
+  const auto count = static_cast<std::size_t>(marks != nullptr && markCount > 0 ? markCount : 0);
+  return kept.frames == frames && kept.rate == rate && kept.marks.size() == count &&
+         std::equal(kept.marks.begin(), kept.marks.end(), marks) && kept.bands[c] != nullptr &&
+         kept.digest[c] == digest;
 }
 
 std::size_t KeptRecordBandBytes() {

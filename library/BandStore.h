@@ -19,6 +19,11 @@ std::shared_ptr<const RecordBands> BandsOfRecord(const std::int16_t* signal, std
                                                  std::int64_t frames, double rate, std::int32_t markCount,
                                                  const std::int32_t* marks);
 
+// Whether the store holds channel c's bands of `signal` as BandsOfRecord would hand them back
+// (a pass over the channel's codes; nothing is made or given back).
+bool HoldsRecordBands(const std::int16_t* signal, std::int32_t c, std::int64_t frames, double rate,
+                      std::int32_t markCount, const std::int32_t* marks);
+
 // Bytes kept for all channels.
 std::size_t KeptRecordBandBytes();
 

@@ -49,7 +49,13 @@ class ShareCrew {
   ShareCrew(const ShareCrew&) = delete;
   ShareCrew& operator=(const ShareCrew&) = delete;
 
-  std::size_t Threads() const { return wanted_; }
+  std::size_t Threads() const { return wanted_.load(); }
+
+  void SetThreads(long threads) {
+    const std::lock_guard<std::mutex> turn(caller_);
+    Join();
+    wanted_ = threads < 0 ? ThreadsToKeep() : static_cast<std::size_t>(threads);
+  }
 
   std::size_t Run(std::size_t shares, void (*work)(void*, std::size_t), void* context) {
     std::unique_lock<std::mutex> turn(caller_, std::try_to_lock);
@@ -182,7 +188,7 @@ class ShareCrew {
     }
   }
 
-  const std::size_t wanted_ = ThreadsToKeep();
+  std::atomic<std::size_t> wanted_{ThreadsToKeep()};  // changed under the caller's turn
   std::mutex caller_;  // one caller's work at a time; the threads' start and end
   std::mutex lock_;    // guards what follows but the counter and the threads
   std::condition_variable wake_, done_;
@@ -229,6 +235,8 @@ std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void*
 }
 
 std::size_t CrewThreads() { return KeptCrew().Threads(); }
+
+void SetCrewThreads(long threads) { KeptCrew().SetThreads(threads); }
 
 void HoldCrewExits(bool hold) { KeptCrew().HoldExits(hold); }
 

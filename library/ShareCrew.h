@@ -43,6 +43,10 @@ std::size_t ShareOut(std::size_t shares, Work& work) {
 // than the usable cores, at most three.
 std::size_t CrewThreads();
 
+// Test aid: the crew runs with `threads` threads from its next work on (the
+// threads at work now end first); a negative count gives back its own size.
+void SetCrewThreads(long threads);
+
 // Test aid, while `hold`: a thread of the crew that ends lives on until it
 // is joined, so that an end that does not wait for the threads returns
 // with them still there.

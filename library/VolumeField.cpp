@@ -1,6 +1,8 @@
 // Volume field: peak-to-peak values of one channel over the mark window.
 #include "VolumeField.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,10 +10,12 @@
 #include <vector>
 
 #include "BandFilter.h"
+#include "BandRooms.h"
 #include "BandStore.h"
 #include "common/analysiswindow.h"
 #include "FftEngine.h"
 #include "SampleScale.h"
+#include "ShareCrew.h"
 #include "Spectrum.h"
 #include "SpectrumMarkWindow.h"
 #include "common/rounding.h"
@@ -245,4 +249,32 @@ KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate) 
 
 KELVORA_API std::int64_t VolumeBandBytesKept() {
   return static_cast<std::int64_t>(kelvora::bands::KeptRecordBandBytes());
+}
+
+KELVORA_API std::int32_t VolumeBandRoomsGiveBack() {
+  kelvora::bands::ReleaseBandRoom();
+  malloc_trim(0);
+  return 0;
+}
+
+KELVORA_API std::int32_t VolumeBandsHeld(const std::int16_t* signal, std::int32_t channel, std::int32_t frames,
+                                         double rate, std::int32_t markCount, const std::int32_t* marks) {
+  return kelvora::bands::HoldsRecordBands(signal, channel - 1, frames, rate, markCount, marks) ? 1 : 0;
+}
+
+KELVORA_API std::int64_t VolumeBandRoomsKept() { return static_cast<std::int64_t>(kelvora::bands::RoomsKept()); }
+
+KELVORA_API std::uint64_t VolumeBandsDigest(std::int32_t on, const std::int16_t* signal, std::int32_t channel,
+                                            std::int32_t frames, double rate, std::int32_t markCount,
+                                            const std::int32_t* marks) {
+  kelvora::bands::DigestBands(on != 0);
+  if (on == 0) return 0;
+  const std::shared_ptr<const kelvora::bands::RecordBands> bands =
+      kelvora::bands::BandsOfRecord(signal, channel - 1, frames, rate, markCount, marks);
+  return bands != nullptr ? bands->digest : 0;
+}
+
+KELVORA_API std::int32_t ShareCrewThreadsSet(std::int32_t threads) {
+  kelvora::SetCrewThreads(threads);
+  return 0;
 }

@@ -52,3 +52,26 @@ KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate);
 // Bytes the volume field keeps for the channels' record bands (the bands of one record, each
 // channel's made at its first read and given back when another record is read). A test aid.
 KELVORA_API std::int64_t VolumeBandBytesKept();
+
+// Gives back the rooms the making of the record bands keeps between channels, those every thread
+// used (they are also given back with the record), and the allocator's free blocks to the
+// system. For the end of a run of channels on a worker. Returns 0.
+KELVORA_API std::int32_t VolumeBandRoomsGiveBack();
+
+// Whether the volume field holds the record bands of channel (1..32) of `signal` (`frames` frames
+// at `rate` Hz a channel, with its marks): a read of them then makes nothing (a pass over the
+// channel's codes; nothing is made). 1 or 0.
+KELVORA_API std::int32_t VolumeBandsHeld(const std::int16_t* signal, std::int32_t channel, std::int32_t frames,
+                                         double rate, std::int32_t markCount, const std::int32_t* marks);
+
+// Test aids. The rooms of the bands' making kept now (lent or shelved, every kind counted).
+KELVORA_API std::int64_t VolumeBandRoomsKept();
+// With `on`, the bands made from then on carry a digest of their points' bits; the digest of
+// channel (1..32)'s record bands as the store holds them (made now when it holds none), 0 without
+// bands or with digests off.
+KELVORA_API std::uint64_t VolumeBandsDigest(std::int32_t on, const std::int16_t* signal, std::int32_t channel,
+                                            std::int32_t frames, double rate, std::int32_t markCount,
+                                            const std::int32_t* marks);
+// The library's crew runs with `threads` threads beside the caller from its next work on (a
+// negative count: as many as it takes by itself). Returns 0.
+KELVORA_API std::int32_t ShareCrewThreadsSet(std::int32_t threads);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "compute/BandsAhead.h"
 #include "compute/ChannelStep.h"
 #include "common/analysiswindow.h"
 #include "VolumeField.h"
@@ -11,6 +12,16 @@
 #include "model/modGlobal.h"
 
 QString NoValueMark() { return QStringLiteral("?"); }
+
+QString VolumeValueMark(std::int32_t value) {
+  return VolumeValuePending(value) ? QStringLiteral("…") : NoValueMark();
+}
+
+QString SpreadMark(double sko) { return SpreadPending(sko) ? QStringLiteral("…") : NoValueMark(); }
+
+QString VolumeValueTip(std::int32_t value, const QString& reason) {
+  return VolumeValuePending(value) ? QStringLiteral("Вычисляется…") : reason;
+}
 
 bool HarmonicMeasured(float amplitude, std::int32_t gainCode) {
   // The division by a power of two is undone exactly.

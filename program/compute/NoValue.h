@@ -9,6 +9,13 @@
 // The mark of a value that was not measured ("?"), wherever it is shown.
 QString NoValueMark();
 
+// The mark of a volume-field value (or spread) without a number: "…" while
+// a worker computes it (BandsAhead.h), else NoValueMark(); and its tip: that
+// it is being computed, else `reason`.
+QString VolumeValueMark(std::int32_t value);
+QString SpreadMark(double sko);
+QString VolumeValueTip(std::int32_t value, const QString& reason);
+
 // Whether the first harmonic (`amplitude`, entry 0 of ProbeAmp, divided by
 // 4^gainCode) was measured: its line was found in a spectrum and stood
 // above 1.0 before that division, the level from which the phase is

@@ -6,6 +6,7 @@
 
 #include "Kelvora.h"
 #include "common/rounding.h"
+#include "compute/BandsAhead.h"
 #include "compute/ChannelResults.h"
 #include "compute/RefreshState.h"
 #include "compute/modAccount.h"
@@ -111,6 +112,7 @@ void AccountParameterBar() {
 
 void AccountParameterBarField() {
   AccountChannelMaxima();
+  const BandsMayWait bar;
   AccountVolumeFieldOf(ActiveChannel);
 }
 

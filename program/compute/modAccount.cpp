@@ -17,6 +17,7 @@
 #include "VolumeField.h"
 #include "common/channeltype.h"
 #include "common/rounding.h"
+#include "compute/BandsAhead.h"
 #include "compute/ChannelStep.h"
 #include "compute/RefreshState.h"
 #include "compute/modLibrary.h"
@@ -364,7 +365,7 @@ QString FormaRotorFailureText(std::int32_t code, bool brief) {
 ChannelResults AccountChannelParameters(std::int32_t Channel) {
   // The spectrum is computed whatever is on the screen: the band values and
   // the probe values are taken from it.
-  const ChannelStepResults r = AccountChannelStep(ChannelStepInputsOf(Channel), DataModelSpectrum());
+  const ChannelStepResults r = AccountChannelStepHere(ChannelStepInputsOf(Channel), DataModelSpectrum());
   CopyChannelStepToModel(r);
   return ChannelResultsOf(r);
 }
@@ -407,7 +408,7 @@ void AccountVolumeFieldOf(std::int32_t Channel) {
     CopyChannelStepToModel(*ahead);
     return;
   }
-  CopyChannelStepToModel(AccountChannelStep(in, DataModelSpectrum()));
+  CopyChannelStepToModel(AccountChannelStepHere(in, DataModelSpectrum()));
 }
 
 void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, const ChannelStepResults& r) {
@@ -417,10 +418,10 @@ void OfferVolumeField(const ChannelStepInputs& in, const RecordStamp& record, co
 }
 
 bool VolumeValueMeasured(std::int32_t value) {
-  return value != kelvora::kVolumeNoValue && value != kelvora::kVolumeUnresolved;
+  return value != kelvora::kVolumeNoValue && value != kelvora::kVolumeUnresolved && !VolumeValuePending(value);
 }
 
-bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue; }
+bool SpreadMeasured(double sko) { return sko != kelvora::kVolumeNoValue && !SpreadPending(sko); }
 
 bool ProbeValueMeasured(float amplitude) { return amplitude != kProbeNoValue; }
 

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "common/channeltype.h"
+#include "compute/BandsAhead.h"
 #include "compute/ChannelStep.h"
 #include "compute/ParameterSnapshot.h"
 #include "compute/RefreshState.h"
@@ -568,6 +569,12 @@ RefreshHold::~RefreshHold() {
   RefreshState& s = RefreshStatus();
   if (--s.holds == 0 && (s.waiting || s.inPieces)) PostWaiting();
 }
+
+namespace {
+// Bands a worker made because the interface could not afford them
+// (BandsAhead.h): the active channel is computed again, over them now.
+const bool g_bandsMadeWake = (SetBandsMadeWake([] { AccountActiveChannel(); }), true);
+}  // namespace
 
 void AccountActiveChannel() {
   ForgetReadoutsOfAnotherPicture();

@@ -126,7 +126,7 @@ void Spread(Filler& f, int panel, std::int32_t number) {
   const QString spread = measured ? Plain(std::floor(f.snapshot.volumeSko)) : QString();
   f.Fill(panel,
          measured ? QStringLiteral("СКО: ") + spread + QStringLiteral(" мкм")
-                  : QStringLiteral("СКО: ") + NoValueMark(),
+                  : QStringLiteral("СКО: ") + SpreadMark(f.snapshot.volumeSko),
          QStringLiteral("СКО (среднее квадратическое отклонение)"));
   f.Value(number, spread);
 }
@@ -141,8 +141,8 @@ void Runout(Filler& f, std::int32_t c) {
   const QString overall = !VolumeValueMeasured(max) ? QString()
                           : mean > 0                ? Whole(max) + QStringLiteral(" / ") + Whole(mean)
                                                     : Whole(max);
-  f.Fill(1, overall.isEmpty() ? prefix + NoValueMark() : prefix + overall + QStringLiteral(" мкм "),
-         overall.isEmpty() ? BandNoValueReason(0, s.bandSpan)
+  f.Fill(1, overall.isEmpty() ? prefix + VolumeValueMark(max) : prefix + overall + QStringLiteral(" мкм "),
+         overall.isEmpty() ? VolumeValueTip(max, BandNoValueReason(0, s.bandSpan))
                            : (mean > 0 ? QStringLiteral("ОУ: максимальное / среднее значение (2А)")
                                        : QStringLiteral("ОУ: максимальное значение (2А)")));
   f.Value(1, overall);
@@ -201,7 +201,9 @@ void Level(Filler& f, int panel, int band, const QString& label, const QString& 
     // values for programs outside empty.
     f.Value(2 * band + 1, QString());
     f.Value(2 * band + 2, QString());
-    f.Fill(panel, label + NoValueMark(), BandNoValueReason(band, f.snapshot.bandSpan));
+    const std::int32_t missing = VolumeValueMeasured(max) ? mean : max;
+    f.Fill(panel, label + VolumeValueMark(missing),
+           VolumeValueTip(missing, BandNoValueReason(band, f.snapshot.bandSpan)));
     return;
   }
   f.Value(2 * band + 1, Whole(max));

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <thread>
 #include <vector>
 
 #include "Kelvora.h"
@@ -111,4 +112,63 @@ TEST(BandStore, WhatIsKeptGoesWithItsRecord) {
     ReadAnother();
     EXPECT_LE(static_cast<double>(VolumeBandBytesKept()), 2.0 * 20000);
   }
+}
+
+// The rooms the making keeps between channels belong to the store: four threads make a record's
+// bands side by side, and once another record is read (on another thread) only the rooms of that
+// one making are kept, none of the four threads'.
+TEST(BandStore, TheMakingsRoomsOfEveryThreadGoWithTheRecord) {
+  constexpr std::int32_t kRate = 1000, kN = 1 << 17;
+  std::vector<std::int16_t> codes;
+  for (int c = 1; c <= 4; ++c) Unit(codes, kN, kRate, 8.0, c, 0.3 * c);
+  const std::vector<std::int32_t> marks = Marks(kN, kRate, 8.0, 10.0);
+  // The kinds of room a making borrows: the codes, the pipeline's arrays, the filters' lines.
+  constexpr std::int64_t kKinds = 3;
+  std::vector<std::thread> threads;
+  for (int c = 1; c <= 4; ++c) threads.emplace_back([&, c] { Read(codes, kN, kRate, marks, c); });
+  for (std::thread& t : threads) t.join();
+  EXPECT_GE(VolumeBandRoomsKept(), kKinds);
+  EXPECT_LE(VolumeBandRoomsKept(), 4 * kKinds);
+  std::thread([] { ReadAnother(); }).join();
+  EXPECT_GT(VolumeBandRoomsKept(), 0);
+  EXPECT_LE(VolumeBandRoomsKept(), kKinds);
+  // A run's end gives them all back.
+  VolumeBandRoomsGiveBack();
+  EXPECT_EQ(VolumeBandRoomsKept(), 0);
+}
+
+// The bands' points are the same bits whatever number of threads the library's crew runs with
+// (1, 2, 4 and 8 threads in all): every share of their making is the same work on any thread,
+// and the shares' sums are added in their own order.
+TEST(BandStore, TheSameRecordMakesTheSameBitsOnAnyNumberOfThreads) {
+  constexpr std::int32_t kRate = 1000, kN = 1 << 18;
+  std::vector<std::int16_t> codes;
+  Unit(codes, kN, kRate, 8.0, 1, 0.4);
+  Unit(codes, kN, kRate, 2.3, 2, 1.1);
+  // Channel 2: a unit whose lines lie off the marks' (a rope beside a tone) over noise.
+  std::uint32_t seed = 12345;
+  for (std::int32_t f = 0; f < kN; ++f) {
+    seed = seed * 1664525u + 1013904223u;
+    codes[static_cast<std::size_t>(f) * 32 + 1] =
+        static_cast<std::int16_t>(codes[static_cast<std::size_t>(f) * 32 + 1] + static_cast<int>(seed >> 28) - 8);
+  }
+  const std::vector<std::int32_t> marks = Marks(kN, kRate, 8.0, 10.0);
+  std::vector<std::uint64_t> first;
+  for (const std::int32_t threads : {0, 1, 3, 7}) {
+    SCOPED_TRACE(threads + 1);
+    ShareCrewThreadsSet(threads);
+    std::vector<std::uint64_t> digests;
+    for (std::int32_t channel = 1; channel <= 2; ++channel) {
+      ReadAnother();  // the record's bands made afresh
+      digests.push_back(VolumeBandsDigest(1, codes.data(), channel, kN, kRate,
+                                          static_cast<std::int32_t>(marks.size()), marks.data()));
+      EXPECT_NE(digests.back(), 0u);
+    }
+    if (first.empty())
+      first = digests;
+    else
+      EXPECT_TRUE(digests == first);
+  }
+  ShareCrewThreadsSet(-1);
+  VolumeBandsDigest(0, nullptr, 0, 0, 0.0, 0, nullptr);
 }

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "common/rounding.h"
+#include "compute/BandsAhead.h"
 #include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
@@ -227,7 +228,7 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
       return ChannelSensorName(i);
     case Cell::RunoutBand: {
       const ChannelResults& r = own();
-      if (!VolumeValueMeasured(r.bandMax(1))) return NoValueMark();
+      if (!VolumeValueMeasured(r.bandMax(1))) return VolumeValueMark(r.bandMax(1));
       return r.bandMean(1) > 0
                  ? QString::number(r.bandMax(1)) + QStringLiteral(" / ") + QString::number(r.bandMean(1))
                  : QString::number(r.bandMax(1));
@@ -244,11 +245,11 @@ QString CellText(const Column& column, std::int32_t channel, std::int32_t row, c
       return QString::number(own().probePhase(0));
     case Cell::Sko: {
       const double spread = own().spread;
-      return SpreadMeasured(spread) ? QString::number(kelvora::CLng(spread)) : NoValueMark();
+      return SpreadMeasured(spread) ? QString::number(kelvora::CLng(spread)) : SpreadMark(spread);
     }
     case Cell::BandMean: {
       const std::int32_t mean = own().bandMean(std::clamp(column.band, 0, 3));
-      return VolumeValueMeasured(mean) ? QString::number(mean) : NoValueMark();
+      return VolumeValueMeasured(mean) ? QString::number(mean) : VolumeValueMark(mean);
     }
     case Cell::ChannelNumber:
       return QString::number(i);
@@ -289,13 +290,18 @@ QString CellTip(const Column& column, std::int32_t channel, const ChannelResults
   const ChannelResults& r = results ? *results : model.emplace(ModelChannelResults(channel));
   if (harmonic) return HarmonicNoValueReason(r);
   // The reason is the row's own: its channel's span, not the active one's.
-  if (column.cell == Cell::Sko) return SpreadMeasured(r.spread) ? QString() : BandNoValueReason(0, r.span);
+  if (column.cell == Cell::Sko)
+    return SpreadMeasured(r.spread)  ? QString()
+           : SpreadPending(r.spread) ? VolumeValueTip(kVolumePending, QString())
+                                     : BandNoValueReason(0, r.span);
   // A runout's band is read on the frames themselves, as the overall level.
   if (column.cell == Cell::RunoutBand)
-    return VolumeValueMeasured(r.bandMax(1)) ? QString() : BandNoValueReason(0, r.span);
+    return VolumeValueMeasured(r.bandMax(1)) ? QString()
+                                             : VolumeValueTip(r.bandMax(1), BandNoValueReason(0, r.span));
   const std::int32_t band = std::clamp(column.band, 0, 3);
-  return VolumeValueMeasured(r.bandMean(band)) ? QString()
-                                               : BandNoValueReason(band, r.span, ChannelType(channel));
+  return VolumeValueMeasured(r.bandMean(band))
+             ? QString()
+             : VolumeValueTip(r.bandMean(band), BandNoValueReason(band, r.span, ChannelType(channel)));
 }
 
 }  // namespace table

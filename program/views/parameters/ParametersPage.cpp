@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "compute/ChannelResults.h"
+#include "compute/BandsAhead.h"
 #include "compute/NoValue.h"
 #include "compute/modAccount.h"
 #include "core/modChannelUnits.h"
@@ -64,7 +65,8 @@ QString Spaces(qsizetype n) { return n > 0 ? QString(n, QLatin1Char(' ')) : QStr
 // over the revolutions), the vibration types their overall level.
 QString BandText(std::int32_t type, const ChannelResults& r) {
   // A level the computation could not measure shows the mark of no value.
-  if (!VolumeValueMeasured(type == 0 ? r.bandMax(1) : r.bandMean(0))) return NoValueMark();
+  const std::int32_t shown = type == 0 ? r.bandMax(1) : r.bandMean(0);
+  if (!VolumeValueMeasured(shown)) return VolumeValueMark(shown);
   if (type == 0) {
     const QString max = QString::number(r.bandMax(1));
     return r.bandMean(1) > 0
@@ -176,7 +178,10 @@ bool AccountPageValues(bool accountParameters) {
   if (PageStaysUnchanged()) return false;
   switch (ActiveKind()) {
     case PageKind::Band:
-      if (accountParameters) AccountChannelParameters(ActiveChannel);
+      if (accountParameters) {
+        const BandsMayWait page;
+        AccountChannelParameters(ActiveChannel);
+      }
       break;
     case PageKind::Rotation:
       AccountPhaseMarks();

@@ -313,7 +313,9 @@ std::optional<std::vector<ChannelResults>> frmViewTable::RowResults(const std::v
     rowsWatch_->start();
     return std::nullopt;
   }
-  if (!ChannelResultsAhead::WorthAWorker(RecordedWindowNow().frames, listed.size() + 1)) {
+  std::vector<std::int32_t> steps = listed;
+  if (IsChannel(active) && std::ranges::find(listed, active) == listed.end()) steps.push_back(active);
+  if (!ChannelResultsAhead::WorthAWorker(steps)) {
     rows_->Drop();
     return AccountChannelResults(listed, active);
   }

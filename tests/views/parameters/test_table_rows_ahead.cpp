@@ -32,7 +32,7 @@ class TableRowsAhead : public ParametersFixture {
     }
   }
   void TearDown() override {
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     ParametersFixture::TearDown();
   }
   // Channel c: a tone of c + 2 Hz of `scale` × (100 + 10 c) codes.
@@ -59,7 +59,7 @@ class TableRowsAhead : public ParametersFixture {
   static std::vector<QString> InlineTexts(frmViewTable* w) {
     ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 40);
     w->BuildData();
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     EXPECT_FALSE(w->RowsPending());
     return Texts(w);
   }
@@ -69,7 +69,7 @@ class TableRowsAhead : public ParametersFixture {
     w->resize(900, 400);
     // Built once: a second build could take rows the worker has finished.
     if (!w->RowsPending()) w->BuildData();
-    ChannelResultsAhead::SetFramesInline(std::int64_t{1} << 18);
+    ChannelResultsAhead::SetFramesInline(0);
     return w;
   }
 };
@@ -104,7 +104,11 @@ TEST_F(TableRowsAhead, ARecordChangedMeanwhileNeverShowsTheOlderValues) {
   frmViewTable* w = Open(true);
   ASSERT_FALSE(w->RowsPending());
   const std::vector<QString> older = Texts(w);
-  w->BuildData();  // over the older record: the rows go to the worker
+  // Over the older record, whose bands are all held now (a rebuild the
+  // interface affords), the rows sent to the worker all the same.
+  ChannelResultsAhead::SetFramesInline(1);
+  w->BuildData();
+  ChannelResultsAhead::SetFramesInline(0);
   ASSERT_TRUE(w->RowsPending());
   Tones(2.0);  // another record while the worker computes
   // Every state the table showed meanwhile.

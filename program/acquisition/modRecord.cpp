@@ -164,6 +164,37 @@ void AbandonStart() {
   NoteRecordHolderMayHaveChanged();
 }
 
+// The record's marker table as a start found it, put back when the start is
+// refused.
+struct MarkerTable {
+  std::int32_t n = MarkerN;
+  decltype(MarkerDate) date = MarkerDate;
+  decltype(MarkerRemark) remark = MarkerRemark;
+  decltype(MarkerColor) color = MarkerColor;
+  decltype(MarkerOn) on = MarkerOn;
+  decltype(MarkerShift) shift = MarkerShift;
+  void PutBack() const {
+    MarkerN = n;
+    MarkerDate = date;
+    MarkerRemark = remark;
+    MarkerColor = color;
+    MarkerOn = on;
+    MarkerShift = shift;
+  }
+  // No marker, every slot empty (nothing of another record's markers shows
+  // through a new one).
+  static void Empty() {
+    for (std::int32_t i = 1; i <= MarkerDate.UBound(); ++i) {
+      MarkerDate(i) = 0;
+      MarkerRemark(i) = QString();
+      MarkerColor(i) = 0;
+      MarkerOn(i) = 0;
+      MarkerShift(i) = 0;
+    }
+    MarkerN = 0;
+  }
+};
+
 // Recording to a file: the header, then the library's recording thread.
 // 0 on success, a library code, or -1 when the header could not be written
 // (its message has been shown). `created` tells whether the file at
@@ -271,10 +302,11 @@ void StartMeasurement(Attempt& attempt) {
   // recording's header says so, written below); a refused start leaves the
   // record's labels as they were.
   const RecordingSetup recordLabels = RecordingSetup::FromGlobals();
-  const std::int32_t recordRate = FreqDesc, recordMarkers = MarkerN;
+  const std::int32_t recordRate = FreqDesc;
+  const MarkerTable recordMarkers;
   CountChannelsOn();
   PutStartSetupInGlobals();
-  if (!emptyRecord) MarkerN = 0;
+  if (!emptyRecord) MarkerTable::Empty();
   SelectBegin = 0;
   SelectEnd = 0;
   BlockSizeFFT = BlockSizeFFTr;
@@ -287,7 +319,7 @@ void StartMeasurement(Attempt& attempt) {
     if (rc > 0) OutErrorE140(rc);
     recordLabels.PutInGlobals();
     FreqDesc = recordRate;
-    MarkerN = recordMarkers;
+    recordMarkers.PutBack();
     if (mode == 0) {
       // Refused: a file of ours holds the header alone. The data file in
       // memory is the one before again.

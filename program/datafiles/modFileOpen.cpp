@@ -67,7 +67,16 @@ void ClearRecordInMemory() {
   // The empty record is one of the set-up: a measurement's record in memory
   // was described by its own rates and length. A file's or a measurement's
   // markers go with it; the empty record's stay for the next record.
-  if (!EmptyRecordInMemory()) MarkerN = 0;
+  if (!EmptyRecordInMemory()) {
+    for (std::int32_t i = 1; i <= MarkerN; ++i) {
+      MarkerDate(i) = 0;
+      MarkerRemark(i) = QString();
+      MarkerColor(i) = 0;
+      MarkerOn(i) = 0;
+      MarkerShift(i) = 0;
+    }
+    MarkerN = 0;
+  }
   PutSetupInGlobals();
   std::fill(SignalData.data(), SignalData.data() + SignalData.size(), std::int16_t{0});
   SignalData.MarkAllChanged();

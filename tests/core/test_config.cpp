@@ -404,7 +404,6 @@ TEST_F(Config, SaveThenLoadGivesBackEveryGlobalWritten) {
   ViewStyle = 7;
   ModeRec = 2;
   FreqADC = 64000;
-  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, the record its empty one
   SolidFileName = QStringLiteral("Запись 1");
   RecTimeHour = 1;
   RecTimeMin = 2;
@@ -412,6 +411,7 @@ TEST_F(Config, SaveThenLoadGivesBackEveryGlobalWritten) {
   RecTimeHourCycle = 4;
   RecTimeMinCycle = 5;
   RecTimeSecCycle = 6;
+  SetSetup(RecordingSetup::FromGlobals());  // the set-up applied, the record its empty one
   FreqRotorN = 125.0;
   TimeRefresh = 0.5f;
   SaveProbe = true;
@@ -518,6 +518,35 @@ TEST_F(Config, SaveThenLoadGivesBackEveryGlobalWritten) {
   // Booleans are stored as words.
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("SaveProbe")), QStringLiteral("True"));
   EXPECT_EQ(GetSetting(kConfig, QStringLiteral("Imposition")), QStringLiteral("False"));
+}
+
+// The store keeps the recording set-up's file name and planned durations,
+// not the labels of the record in memory (an opened file's own name and
+// plan), and reads them back into the set-up.
+TEST_F(Config, TheStoreKeepsTheSetupsNameAndPlannedLengthsNotTheRecords) {
+  LoadConfigReg();
+  RecordingSetup setup = ::Setup();
+  setup.solidFileName = QStringLiteral("Mine");
+  setup.recTimeHour = 0;
+  setup.recTimeMin = 0;
+  setup.recTimeSec = 0;
+  setup.recTimeHourCycle = 0;
+  setup.recTimeMinCycle = 0;
+  setup.recTimeSecCycle = 17;
+  SetSetup(setup);
+  // The record's labels: a file's.
+  SolidFileName = QStringLiteral("Rec3");
+  RecTimeSec = 1;
+  RecTimeHourCycle = 51000;
+  SaveConfigReg();
+  const QString config = QStringLiteral("Config");
+  EXPECT_EQ(GetSetting(config, QStringLiteral("SolidFileName")), QStringLiteral("Mine"));
+  EXPECT_EQ(GetSetting(config, QStringLiteral("RecTimeSec")), QStringLiteral("0"));
+  EXPECT_EQ(GetSetting(config, QStringLiteral("RecTimeHourCycle")), QStringLiteral("0"));
+  EXPECT_EQ(GetSetting(config, QStringLiteral("RecTimeSecCycle")), QStringLiteral("17"));
+  SetSetup(FactorySetup());
+  LoadConfigReg();
+  EXPECT_TRUE(::Setup() == setup);
 }
 
 TEST_F(Config, StoredTextsOfTheOtherKeysAreRead) {

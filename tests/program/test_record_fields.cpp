@@ -438,8 +438,11 @@ TEST_F(RecordFields, NoWindowStoresARecordFieldDuringAMeasurement) {
        }},
       // A marker added is taken (AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop);
       // one of the record's is not removed.
+      // (The file's markers stay the file's: a marker of the empty record is
+      // the measurement's.)
       {"Маркеры, удаление",
        [](RecordFields&) {
+         ClearRecordInMemory();
          frmViewMarker::Show()->cmdAdd_Click();
          ASSERT_GE(MarkerN, 1);
        },
@@ -527,12 +530,13 @@ TEST_F(RecordFields, AMarkerAddedDuringAMeasurementJoinsTheRecordAtTheStop) {
     ModeRec = mode;
     SetSetup(RecordingSetup::FromGlobals());  // the set-up applied: the record's rates, this kind
     frmViewMarker* w = frmViewMarker::Show();
-    const std::int32_t n = MarkerN;  // the record's markers
-    ASSERT_LT(n, 100);
+    ASSERT_GT(MarkerN, 0);  // the file's markers, which stay the file's
+    const std::int32_t n = 0;  // the measurement's record starts with none
     DataSave = true;
     SimModule sim(kCounter);
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord));
+    ASSERT_EQ(MarkerN, n);
     ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
     dialogs::Script::ClearShown();
     const QDateTime click(QDate(2031, 3, 4), QTime(5, 6, 7));
@@ -597,7 +601,7 @@ TEST_F(RecordFields, AMarkerAddedDuringAStartTheModuleRefusesIsKept) {
     if (std::string(name) != "StartPotok") return;
     ScopedClock clock([&] { return click; });
     w->cmdAdd_Click();
-    EXPECT_EQ(MarkerN, n);
+    EXPECT_EQ(MarkerN, 0);  // the starting measurement's own: none yet
   });
   Trigger(mnuFileRecord);
   SetExportCallObserver({});

@@ -29,6 +29,7 @@
 #include "core/modResponsive.h"
 #include "core/modViewHooks.h"
 #include "datafiles/modFile.h"
+#include "datafiles/modFileAccess.h"
 #include "mainwindow/frmMain.h"
 #include "model/SharedNames.h"
 #include "model/base/PageBlock.h"
@@ -286,6 +287,13 @@ void StartMeasurement(Attempt& attempt) {
   if (mode == 0) {
     // The set-up's name, whatever file the record in memory came from.
     const QString path = RecordingFilePath(InitDirOpen, Setup().solidFileName);
+    // A file the engineer may not write (or a folder) is refused with its
+    // reason before the question that would replace it.
+    if (const QString refusal = WriteRefusal(path, FileWrite::Replace); !refusal.isEmpty()) {
+      MsgBox(QStringLiteral("Запись в файл %1 не начата: %2.").arg(path, refusal), vbCritical, MessageText(5));
+      AbandonStart();
+      return;
+    }
     if (QFileInfo::exists(path)) {
       if (AskToDiscard(MessageText(9) + path + MessageText(10), MessageText(5), vbOKCancel) != vbOK) {
         AbandonStart();

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSlider>
 #include <QTabWidget>
+#include <sys/stat.h>
 #include <cmath>
 #include <functional>
 #include <string>
@@ -337,6 +338,38 @@ TEST_F(RecordingSetupWalk, TheFactorySetupRecordsAtTheRateItShows) {
   EXPECT_NEAR(SineFrequency(first, FreqDesc), kSineHz, 0.01);
   // The set-up stays as it was: a measurement reads it.
   EXPECT_EQ(::Setup(), FactorySetup());
+}
+
+// A recording's file the engineer may not write (mode 0444, refused to the
+// superuser too) is refused with its reason before the question that would
+// replace it: nothing starts, and the file keeps its bytes and mode.
+TEST_F(RecordingSetupWalk, AWriteProtectedRecordingFileIsRefusedBeforeTheQuestion) {
+  SetChannels(4);
+  ApplyToAFile();
+  const QString mine = DataFile(kName + QStringLiteral(".klv"));
+  {
+    QFile f(mine);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("an earlier recording");
+  }
+  ASSERT_EQ(::chmod(QFile::encodeName(mine).constData(), 0444), 0);
+  const QByteArray before = FileBytes(mine);
+
+  SimModule sim(SineOnEveryInput());
+  dialogs::Script::ClearShown();
+  dialogs::Script::Push(vbOK);  // were the question asked, it would replace the file
+  Trigger(mnuFileRecord);
+  EXPECT_FALSE(Checked(mnuFileRecord));
+  EXPECT_EQ(RecordingActive, 0);
+  ASSERT_EQ(Boxes().size(), 1u);
+  EXPECT_TRUE(Boxes()[0].contains(mine)) << qPrintable(Boxes()[0]);
+  EXPECT_FALSE(Boxes()[0].contains(QStringLiteral("Заменить"))) << qPrintable(Boxes()[0]);
+  EXPECT_EQ(FileBytes(mine), before);
+  struct stat st {};
+  ASSERT_EQ(::stat(QFile::encodeName(mine).constData(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0444u);
+  ::chmod(QFile::encodeName(mine).constData(), 0644);
+  dialogs::Script::Clear();
 }
 
 }  // namespace

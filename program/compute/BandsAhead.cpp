@@ -96,7 +96,7 @@ bool LeaveBandsToAWorker(const ChannelStepInputs& in) {
       in.freqDesc <= 0)
     return false;
   // Only a displacement's volume field makes bands.
-  if (in.type[static_cast<std::size_t>(in.channel - 1)] != 1) return false;
+  if (in.type[in.channel] != 1) return false;
   if (BandReadSeconds(in.frames, 1, 0) <= kInterfaceBudgetSeconds || Held(in)) return false;
   const RecordStamp record = RecordStamp::Now();
   {

@@ -98,4 +98,17 @@ TEST_F(BandsAhead_, ARecordTheInterfaceAffordsIsReadAtOnce) {
   EXPECT_TRUE(VolumeValueMeasured(r.bandMean(2)));
 }
 
+// Only a displacement channel's bands wait for a worker, and the channel's
+// own type decides it, whatever its neighbour's is.
+TEST_F(BandsAhead_, TheChannelsOwnTypeDecidesWhetherItsBandsWait) {
+  const BandsMayWait bar;
+  ChannelType(4) = 1;
+  ChannelType(5) = 3;  // a phase marker beside a displacement channel
+  EXPECT_FALSE(LeaveBandsToAWorker(ChannelStepInputsOf(5)));
+  ChannelType(4) = 3;
+  ChannelType(5) = 1;  // a displacement channel beside a phase marker
+  EXPECT_TRUE(LeaveBandsToAWorker(ChannelStepInputsOf(5)));
+  ASSERT_TRUE(SpinUntil([] { return !BandsBeingMade(); }));
+}
+
 }  // namespace

@@ -32,6 +32,12 @@ constexpr double kSteady = 0.015;
 constexpr int kMostSplits = 4;
 // Gauss-Newton steps of the frequencies at most.
 constexpr int kSteps = 8;
+// A record shorter than this (s; the slow edge's low-pass reaches 2.25 s either way) is short: its
+// spectrum is read between finer lines, kPadShort a line of 1 / T, and its slow edge's span reaches
+// down to kLeastCycles of a cycle in the record.
+constexpr double kShortSeconds = 4.5;
+constexpr std::int64_t kPadShort = 8;
+constexpr double kLeastCycles = 0.2;
 
 struct Room {
   std::vector<double> re, im, u, v, r, half;
@@ -172,7 +178,7 @@ struct Part {
 // frequencies by Gauss-Newton steps (at most a quarter of 1 / T each). False when the fit fails
 // or a frequency leaves its peak (by more than 1 / T) or meets another's.
 bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
-         double* constant) {
+         double* constant, double* taken = nullptr) {
   const std::size_t m = parts.size(), lin = 1 + 2 * m;
   const double theta = kernel.Theta();
   std::vector<double> w(m), wf;
@@ -209,7 +215,12 @@ bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, 
     double top = 0.0;
     for (std::size_t i = 0; i < lin; ++i) top = std::max(top, g[i * lin + i]);
     for (std::size_t i = 0; i < lin; ++i) g[i * lin + i] += 1e-12 * top;
+    const std::vector<double> seen = rhs;
     if (!Solve(g, rhs, lin)) return false;
+    if (taken != nullptr) {
+      *taken = 0.0;
+      for (std::size_t i = 0; i < lin; ++i) *taken += rhs[i] * seen[i];
+    }
     *constant = rhs[0];
     for (std::size_t i = 0; i < m; ++i) {
       parts[i].a = rhs[1 + 2 * i];
@@ -326,6 +337,45 @@ std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre
   return out;
 }
 
+// The frequency in [from, to] (radians a point) at which one more part fitted beside `parts` (at
+// their frequencies) by weighted least squares takes the most of the record: where a slow tone
+// lies, however little of a cycle the record holds (its spectrum's peak does not show it there, and
+// Gauss-Newton steps from it wander where the record holds under a cycle). Trials `step` apart,
+// then twice 1/8 as far apart about the best; the part is fitted at that frequency. False when
+// the most lies at `to` (what is taken there is the lobe of a part above) or no trial fits.
+bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
+                 const std::vector<Part>& parts, double from, double to, double step, Part* out) {
+  std::vector<Part> trial = parts;
+  for (Part& p : trial) p.free = false;
+  trial.emplace_back();
+  double best = -1.0, at = from;
+  auto scan = [&](double lo, double hi, double by) {
+    for (double w = lo; w <= hi + 1e-3 * by; w += by) {
+      if (!(w > 0.0)) continue;
+      trial.back().w = trial.back().start = w;
+      trial.back().free = false;
+      std::vector<Part> fitted = trial;
+      double constant = 0.0, taken = 0.0;
+      if (!Fit(room, n, centre, kernel, fitted, &constant, &taken)) continue;
+      if (taken > best) {
+        best = taken;
+        at = w;
+        *out = fitted.back();
+      }
+    }
+  };
+  scan(from, to, step);
+  if (!(best >= 0.0) || at + step > to) return false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double centreAt = at;
+    scan(centreAt - step, centreAt + step, step / 8.0);
+    step /= 8.0;
+  }
+  out->free = false;
+  out->start = out->w;
+  return true;
+}
+
 // A spectral peak: its frequency (Hz) and power.
 struct Peak {
   double hz = 0.0, power = 0.0;
@@ -365,8 +415,12 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
   const auto [least, most] = std::minmax_element(seen.begin(), seen.end());
   const double level = 0.5 * (*most - *least);
   room.u.resize(static_cast<std::size_t>(n));
-  const auto points =
-      static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(std::max<std::int64_t>(n, 4))));
+  // A short record (under the slow edge's whole filter) is transformed padded to kPadShort times
+  // its length: its peaks lie within a line of 1 / T, and two components 2 / T apart show as two
+  // only between finer lines.
+  const bool shortRecord = static_cast<double>(n) < kShortSeconds * rate;
+  const auto points = static_cast<std::int64_t>(fft::CeilPowerOfTwo(
+      static_cast<std::size_t>(std::max<std::int64_t>(n * (shortRecord ? kPadShort : 1), 4))));
   const std::int64_t halfPoints = points / 2;
   const double binHz = rate / static_cast<double>(points);
   const auto binAt = [&](double hz) {
@@ -379,8 +433,11 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
   const double margin = 4.0 * resolution;
   for (int e = 0; e < kBands; ++e) {
     spanLo[e] = kEdgeHz[e] - 0.5 * kTransitionHz[e] - resolution;
-    spanHi[e] = std::min(kEdgeHz[e] + 0.5 * kTransitionHz[e] + resolution, 0.49 * rate);
-    if (e == 0) spanLo[e] = std::max(spanLo[e], resolution);
+    spanHi[e] = std::min(kEdgeHz[e] + 0.5 * kTransitionHz[e] + resolution, 0.5 * rate);
+    // On a short record the slow edge's span reaches down to a fraction of a cycle in the record:
+    // the prediction that extends it carries a slow tone (a rope) on poorly over the filter's reach,
+    // and what it misses the band above takes.
+    if (e == 0) spanLo[e] = shortRecord ? kLeastCycles * resolution : std::max(spanLo[e], resolution);
   }
   std::vector<Peak> found[kBands][2];  // inside, beside
   // The peaks of the Hann-weighted spectrum of `src`; of those off the rotation's lines only
@@ -410,8 +467,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
                      sorted.end());
     const double floor = sorted[sorted.size() / 2];
     for (int e = 0; e < kBands; ++e) {
-      // Only an edge the rate holds is split by the filters.
-      if (!(kEdgeHz[e] + 0.5 * kTransitionHz[e] < 0.5 * rate)) continue;
+      // An edge below half the rate: where the rate holds its transition the filters split a tone
+      // in it, and where it does not they pass it to the band below, beyond its edge or not.
+      if (!(kEdgeHz[e] < 0.5 * rate)) continue;
       const double lo = spanLo[e], hi = spanHi[e];
       for (std::int64_t k = std::max<std::int64_t>(binAt(lo - margin), 1);
            k <= std::min(binAt(hi + margin) + 1, halfPoints - 2); ++k) {
@@ -429,7 +487,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         const double curve = l0 - 2.0 * l1 + l2;
         const double delta = curve < 0.0 ? std::clamp(0.5 * (l0 - l2) / curve, -0.5, 0.5) : 0.0;
         const Peak peak{(static_cast<double>(k) + delta) * binHz, p};
-        if (peak.hz < lo - margin || peak.hz > hi + margin || peak.hz <= 0.5 * resolution) continue;
+        if (peak.hz < lo - margin || peak.hz > hi + margin || peak.hz <= std::min(lo, 0.5 * resolution)) continue;
         bool onLine = false;
         for (const double hz : lineHz) onLine = onLine || std::fabs(peak.hz - hz) < 0.25 * resolution;
         if (offLines && onLine) continue;
@@ -449,7 +507,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     const double lo = spanLo[e], hi = spanHi[e];
     std::vector<Peak>& inside = found[e][0];
     std::vector<Peak>& besides = found[e][1];
-    if (inside.empty()) continue;
+    // A short record's slow edge is fitted even without a peak there: a slow tone's lies at 0.
+    const bool slow = e == 0 && shortRecord && static_cast<double>(n) >= rate / kEdgeHz[0];
+    if (inside.empty() && !slow) continue;
     if (!timed) {
       Weighted(n, room.u.data(), [&](std::int64_t j) { return x[static_cast<std::size_t>(j)]; });
       room.v.resize(static_cast<std::size_t>(n));
@@ -490,6 +550,20 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     };
     add(inside, true);
     add(besides, false);
+    if (slow) {
+      // Below the transition only the frequency that takes the most of the record is fitted, from
+      // there: the peaks a tone of under a cycle or two shows lie well off it.
+      const double below = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
+      for (std::size_t i = parts.size(); i-- > lines;)
+        if (parts[i].w < below) parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+      Part part;
+      // A part beyond the record's own swing is no tone of it: under a cycle, a constant and a
+      // sinusoid far larger than the record cancel into a curve of it.
+      if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, below, theta / 16.0, &part) &&
+          part.Amplitude() <= 2.0 * level)
+        parts.push_back(part);  // at the frequency found: not moved by the fit
+      if (parts.empty()) continue;
+    }
     double constant = 0.0;
     std::vector<Part> fitted = parts;
     // A fit that fails drops its weakest free peak and tries again.

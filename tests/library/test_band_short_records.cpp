@@ -1,0 +1,253 @@
+// Band values of short records and low rates, against closed forms, by seeded sweeps: a unit's
+// line inside an edge's transition beside a steady tone 1-3 / T from it on records of 1.2, 1.8 and
+// 2 s, with no mark, one, or one a revolution; a draft-tube rope of 0.2-0.6 Hz beside a unit of
+// 60-750 rpm on the first measurement's 1.8 s; a tone anywhere below half a rate of 1-1,000 Hz a
+// channel (420 Hz included).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kelvora.h"
+#include "volume_field_read.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[3] = {1.0, 30.0, 200.0};
+constexpr double kWidths[3] = {0.6, 6.0, 20.0};
+
+// A steady component: amp sin(2 pi hz t + phase).
+struct Tone {
+  double hz = 0.0, amp = 0.0, phase = 0.0;
+};
+
+// Band 1..3 of a frequency as the spectrum's lines give it (an edge is the lower band's); 0 above.
+int BandOf(double hz) {
+  for (int b = 0; b < 3; ++b)
+    if (hz <= kEdges[b]) return b + 1;
+  return 0;
+}
+
+struct Record {
+  std::int32_t rate = 0, n = 0;
+  std::vector<Tone> tones;
+  std::vector<std::int32_t> marks;
+  std::vector<std::int16_t> codes;
+  void Fill() {
+    codes.assign(static_cast<std::size_t>(n) * 32, 0);
+    for (std::int32_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(f) / rate;
+      double v = 0.0;
+      for (const Tone& s : tones) v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+      codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  // Peak-to-peak of the tones `of` picks over t0..t1 (s), from 20,000 points a second and at least
+  // 64 a cycle of the fastest.
+  template <typename Of>
+  double SwingOf(Of of, double t0, double t1) const {
+    double fastest = 0.0;
+    for (const Tone& s : tones) fastest = std::max(fastest, s.hz);
+    const double perSecond = std::max(20000.0, 64.0 * fastest);
+    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * perSecond)) + 2;
+    double hi = -1e300, lo = 1e300;
+    bool any = false;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+      double v = 0.0;
+      for (const Tone& s : tones)
+        if (of(s)) {
+          v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+          any = true;
+        }
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return any ? hi - lo : 0.0;
+  }
+  double Swing(int b, double t0, double t1) const {
+    return SwingOf([&](const Tone& s) { return BandOf(s.hz) == b; }, t0, t1);
+  }
+  // Whether two of band b's tones and another band's lie closer than the record's resolution (1 / T)
+  // on either side of an edge, each of 2 % of the other's amplitude or more.
+  bool Unresolved(int b) const {
+    const double resolution = static_cast<double>(rate) / n;
+    for (const Tone& p : tones)
+      for (const Tone& q : tones)
+        if (BandOf(p.hz) == b && BandOf(q.hz) != b && std::fabs(p.hz - q.hz) < resolution &&
+            std::min(p.amp, q.amp) >= 0.02 * std::max(p.amp, q.amp))
+          return true;
+    return false;
+  }
+  volumeread::Field Read(std::int32_t b0, std::int32_t b1) const {
+    return volumeread::Read(codes.data(), n, rate, marks, b0, b1, 1 << 20);
+  }
+};
+
+// The largest error a sweep met, in parts of its bound's scale, and where.
+struct Worst {
+  double share = 0.0;
+  std::string where;
+  void Note(double v, const std::string& at) {
+    if (v > share) {
+      share = v;
+      where = at;
+    }
+  }
+};
+
+// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
+void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double period = r.rate / hz;
+  double m = period * unit(gen);
+  if (marks == 1) {
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    return;
+  }
+  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
+
+struct Kind {
+  const char* name;
+  std::int32_t rate, n;
+};
+constexpr Kind kShortKinds[] = {
+    {"1.2-s record", 20000, 24000}, {"first measurement (1.8 s)", 18182, 32768}, {"2-s record", 6250, 12500}};
+
+// The engineer's short records: a 62.5-rpm unit with one mark on 1.8 s, 1.2 s of an 83.3-rpm unit
+// without marks, a 1.39-Hz unit on a 2-s record without marks: every band within 2 %.
+TEST(BandShortRecords, TheShortRecordsTheEngineerMetReadWhole) {
+  struct Case {
+    Kind kind;
+    double hz;  // the unit's first harmonic, its only line
+    int marks;
+  };
+  const std::vector<Case> cases = {{{"1.8 s", 18182, 32768}, 62.5 / 60.0, 1},
+                                   {{"1.2 s", 20000, 24000}, 83.3 / 60.0, 0},
+                                   {{"1.2 s", 20000, 24000}, 83.3 / 60.0, 1},
+                                   {{"2 s", 6250, 12500}, 1.39, 0},
+                                   {{"2 s", 6250, 12500}, 1.39, 2}};
+  std::mt19937 gen(5);
+  Worst worst;
+  for (const Case& c : cases) {
+    Record r;
+    r.rate = c.kind.rate;
+    r.n = c.kind.n;
+    r.tones = {{c.hz, 16246.0, 0.4}};
+    Mark(r, c.hz, c.marks, gen);
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    for (int b = 1; b <= 3; ++b) {
+      const double closed = r.Swing(b, 0.0, t1);
+      const std::string at = std::string(c.kind.name) + ", " + std::to_string(60.0 * c.hz) + " rpm, " +
+                             std::to_string(r.marks.size()) + " marks, band " + std::to_string(b);
+      worst.Note(std::fabs(got.maxV[b] - closed) / 32492.0, at);
+      EXPECT_NEAR(got.maxV[b], closed, 0.02 * 32492.0 + 1.0) << at;
+    }
+  }
+  std::printf("the engineer's short records: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A draft-tube rope of 0.2-0.6 Hz (a swing of 0.3-1 of the unit's band-2 swing) beside a steady unit
+// of 60-750 rpm with six harmonics and a mark a revolution on the first measurement's 1.8 s: bands 2
+// and 3 within 2 % of the rope's swing of their lines' closed swing over the whole record, from 83
+// rpm (2.5 revolutions) up; below it within the bound the slow units meet (25 %).
+TEST(BandShortRecords, ARopeOnTheFirstMeasurementStaysOutOfTheUpperBands) {
+  std::mt19937 gen(187);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst leak, slow;
+  int unresolved = 0;
+  for (int trial = 0; trial < 40; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double rpm = trial < 8 ? 60.0 + 23.0 * unit(gen) : 83.0 * std::pow(750.0 / 83.0, unit(gen));
+    const double hz = rpm / 60.0;
+    for (int h = 1; h <= 6; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, 2, gen);
+    const double ropeHz = 0.2 + 0.4 * unit(gen);
+    const double twoSwing = r.Swing(2, 0.0, 1.0 / hz);
+    const double amp = 0.5 * std::max(twoSwing, 1000.0) * (0.3 + 0.7 * unit(gen));
+    r.tones.push_back({ropeHz, amp, kTwoPi * unit(gen)});
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    char what[160];
+    std::snprintf(what, sizeof what, "%d: %.1f rpm, a %.3f-Hz rope of %.0f", trial, rpm, ropeHz, 2.0 * amp);
+    // No value is right only where the rope and the unit's first line lie closer than 1 / T across
+    // the 1-Hz edge (a unit under 1.1 revolutions a second beside a rope over 0.5 Hz).
+    const bool apart = !r.Unresolved(1) && !r.Unresolved(2);
+    for (int b = 2; b <= 3; ++b) {
+      if (got.maxV[b] == kelvora::kVolumeUnresolved && !apart) {
+        ++unresolved;
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << what << ", band " << b;
+      const double lines = r.Swing(b, 0.0, t1);
+      const double share = std::fabs(got.maxV[b] - lines) / (2.0 * amp);
+      (rpm < 83.0 ? slow : leak).Note(share, std::string(what) + ", band " + std::to_string(b));
+      EXPECT_LE(share, rpm < 83.0 ? 0.25 : 0.02) << what << ", band " << b << ": " << got.maxV[b] << " for "
+                                                 << lines;
+    }
+  }
+  std::printf("ropes on 1.8 s: the upper bands within %.3f %% of the rope's swing from 83 rpm (%s); %.3f %% "
+              "below (%s); %d unresolved\n",
+              100.0 * leak.share, leak.where.c_str(), 100.0 * slow.share, slow.where.c_str(), unresolved);
+}
+
+// A tone anywhere below 0.49 of a rate of 1-1,000 Hz a channel (drawn evenly in its logarithm, and
+// 400-440 Hz with 420 itself), with marks or without, over records of 20 s and 256 frames or more:
+// no band reads above the tone's swing (beyond the low-passes' declared ripple, 0.6 %, and a unit);
+// a tone beyond the top band (above 200 Hz) reads under 2 % of its swing in it.
+TEST(BandShortRecords, NoBandAboveItsToneAndNoToneBeyondTheTopBandInItAtAnyRate) {
+  std::mt19937 gen(420);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst over, beyond;
+  for (int trial = 0; trial < 48; ++trial) {
+    Record r;
+    const bool nearTop = trial >= 32;
+    r.rate = nearTop ? (trial % 4 == 0 ? 420 : static_cast<std::int32_t>(400.0 + 40.0 * unit(gen)))
+                     : static_cast<std::int32_t>(std::lround(std::pow(1000.0, unit(gen))));
+    r.rate = std::max(1, r.rate);
+    r.n = std::max(256, r.rate * 20);
+    // Near the top, a tone past 200 Hz (up to 0.49 of the rate) in every other trial.
+    const double top = 0.49 * r.rate;
+    const double hz = nearTop && trial % 2 == 0 && top > 200.5 ? 200.5 + (top - 200.5) * unit(gen)
+                                                               : top * (0.02 + 0.98 * unit(gen));
+    const double amp = 500.0 + 1500.0 * unit(gen);
+    r.tones.push_back({hz, amp, kTwoPi * unit(gen)});
+    if (trial % 2 == 1)
+      for (double m = 3.0; m < r.n; m += std::max(2.0, r.rate / 2.3))
+        r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    char what[160];
+    std::snprintf(what, sizeof what, "a %.4f-Hz tone of %.0f at %d Hz, %d frames, %zu marks", hz, 2.0 * amp, r.rate,
+                  r.n, r.marks.size());
+    for (int b = 1; b <= 3; ++b) {
+      if (got.maxV[b] == kelvora::kVolumeNoValue || got.maxV[b] == kelvora::kVolumeUnresolved) continue;
+      over.Note(got.maxV[b] / (2.0 * amp), std::string(what) + ", band " + std::to_string(b));
+      EXPECT_LE(got.maxV[b], 1.006 * 2.0 * amp + 1.0) << what << ", band " << b;
+    }
+    if (BandOf(hz) == 0 && got.maxV[3] != kelvora::kVolumeNoValue) {
+      beyond.Note(got.maxV[3] / (2.0 * amp), what);
+      EXPECT_LT(got.maxV[3], 0.02 * 2.0 * amp + 1.0) << what << ": band 3";
+    }
+  }
+  std::printf("a tone at 1-1,000 Hz a channel: a band at most %.4f of its swing (%s); past the top band, band 3 "
+              "%.3f %% (%s)\n",
+              over.share, over.where.c_str(), 100.0 * beyond.share, beyond.where.c_str());
+}
+
+}  // namespace

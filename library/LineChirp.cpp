@@ -98,6 +98,14 @@ void LineChirp::Arrays(double** re, double** im) {
   *im = room.im.data();
 }
 
+void ChirpArrays(std::size_t size, double** re, double** im) {
+  Room& room = RoomOfThisThread();
+  Fit(room.re, size);
+  Fit(room.im, size);
+  *re = room.re.data();
+  *im = room.im.data();
+}
+
 void LineChirp::Convolve() {
   const auto size = static_cast<std::size_t>(points_);
   Room& room = RoomOfThisThread();

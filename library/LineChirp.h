@@ -80,6 +80,11 @@ class LineChirp {
   double phi_;
 };
 
+// The convolution's two arrays of the making, grown to `size` points, lent to another step between
+// sums (the band filters' transforms): a making then keeps one pair of them. No LineChirp's sums
+// may run while the step uses them.
+void ChirpArrays(std::size_t size, double** re, double** im);
+
 // Gives back this thread's own work arrays of LineChirp (those used outside a making).
 void ReleaseLineChirpRoom();
 

@@ -126,8 +126,8 @@ TEST(BandStore, TheMakingsRoomsOfEveryThreadGoWithTheRecord) {
   for (int c = 1; c <= 4; ++c) Unit(codes, kN, kRate, 8.0, c, 0.3 * c);
   const std::vector<std::int32_t> marks = Marks(kN, kRate, 8.0, 10.0);
   // The kinds of room a making borrows: the codes, the pipeline's arrays, the filters' lines, the
-  // transition tones' arrays.
-  constexpr std::int64_t kKinds = 4;
+  // transition tones' arrays, the transforms' arrays (the chirp sums', the filters' between them).
+  constexpr std::int64_t kKinds = 5;
   std::vector<std::thread> threads;
   for (int c = 1; c <= 4; ++c) threads.emplace_back([&, c] { Read(codes, kN, kRate, marks, c); });
   for (std::thread& t : threads) t.join();

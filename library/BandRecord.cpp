@@ -144,8 +144,6 @@ void Decimate(const std::vector<double>& x, std::int64_t d, double rate, double 
 
 // The work arrays a making uses, lent by the store from one channel to the next (BandRooms.h).
 struct Room {
-  // A band's transform, as its pairs of points.
-  std::vector<double> re, im;
   // A band's points before the grid takes them; before the bands, the rotation fit's weighted
   // points.
   std::vector<double> band;
@@ -402,14 +400,11 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   std::memcpy(band.data() + extend, x.data(), static_cast<std::size_t>(count) * sizeof(double));
   for (std::int64_t s = 0; s < extend; ++s)
     band[static_cast<std::size_t>(extend + count + s)] = after[static_cast<std::size_t>(s)];
-  Room& room = RoomOfThisThread();
-  // Grown, never shrunk: a band of a smaller span uses its first points.
-  if (room.re.size() < static_cast<std::size_t>(half)) {
-    room.re.resize(static_cast<std::size_t>(half));
-    room.im.resize(static_cast<std::size_t>(half));
-  }
-  double* re = room.re.data();
-  double* im = room.im.data();
+  // The chirp sums' arrays, free between their sums (one pair a making): grown, never shrunk, a
+  // band of a smaller span using their first points.
+  double* re = nullptr;
+  double* im = nullptr;
+  ChirpArrays(static_cast<std::size_t>(half), &re, &im);
   auto at = [&](std::int64_t n) { return n < span ? band[static_cast<std::size_t>(n)] : 0.0; };
   for (std::int64_t j = 0; j < half; ++j) {
     re[static_cast<std::size_t>(j)] = at(2 * j);

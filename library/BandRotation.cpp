@@ -331,41 +331,52 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
   const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
-  std::vector<double> w, wt(static_cast<std::size_t>(count)), wt2(wt.size()), wx(wt.size());
+  // The weighted points w, w t, w t^2 and w x are made as the sums read them (from w alone).
+  std::vector<double> w;
   HannWeights(count, w);
+  auto tAt = [half](std::int64_t j) { return static_cast<double>(j) / half - 1.0; };
   double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
   for (std::int64_t j = 0; j < count; ++j) {
     const auto i = static_cast<std::size_t>(j);
-    const double t = static_cast<double>(j) / half - 1.0;
-    wt[i] = w[i] * t;
-    wt2[i] = wt[i] * t;
-    wx[i] = w[i] * x[i];
+    const double t = tAt(j);
+    const double wx = w[i] * x[i];
     double power = w[i];
     for (double& m : moments) {
       m += power;
       power *= t;
     }
-    slow[0] += wx[i];
-    slow[1] += wx[i] * t;
-    slow[2] += wx[i] * t * t;
+    slow[0] += wx;
+    slow[1] += wx * t;
+    slow[2] += wx * t * t;
   }
   // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
   // conjugates of the chirp-z sums, turned.
   // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
   // V_k = (S_k - conj(S_-k)) / 2i.
   LineChirp chirp(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
-  std::vector<std::complex<double>> D(2 * h + 1), Q1(2 * h + 1), Q2(2 * h + 1), B(2 * h + 1), both(4 * h + 1);
-  auto split = [&](const std::vector<double>& u, const std::vector<double>& v, std::vector<std::complex<double>>& U,
-                   std::vector<std::complex<double>>& V) {
-    chirp.Sums(u.data(), v.data(), both.data());
+  // D is read to line 2h, the others to line h.
+  std::vector<std::complex<double>> D(2 * h + 1), Q1(h + 1), Q2(h + 1), B(h + 1), both(4 * h + 1);
+  auto split = [&](auto point, std::vector<std::complex<double>>& U, std::vector<std::complex<double>>& V) {
+    chirp.SumsOf(point, [&](std::int64_t i, std::complex<double> sum) { both[static_cast<std::size_t>(i)] = sum; });
     for (std::size_t m = 0; m <= 2 * h; ++m) {
       const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
-      U[m] = 0.5 * (plus + minus);
-      V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
+      if (m < U.size()) U[m] = 0.5 * (plus + minus);
+      if (m < V.size()) V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
     }
   };
-  split(w, wt, D, Q1);
-  split(wt2, wx, Q2, B);
+  split(
+      [&](std::int64_t j) {
+        const auto i = static_cast<std::size_t>(j);
+        return std::complex<double>(w[i], w[i] * tAt(j));
+      },
+      D, Q1);
+  split(
+      [&](std::int64_t j) {
+        const auto i = static_cast<std::size_t>(j);
+        const double t = tAt(j);
+        return std::complex<double>(w[i] * t * t, w[i] * x[i]);
+      },
+      Q2, B);
   const double turn = origin / period;
   for (std::size_t m = 0; m <= 2 * h; ++m) {
     const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
@@ -495,9 +506,12 @@ void AddLinesExactly(const std::vector<std::complex<double>>& lines, double orig
     im[static_cast<std::size_t>(i)] = c.imag();
   }
   LineChirp chirp(k, 0, count, step / period);
-  std::vector<std::complex<double>> out(static_cast<std::size_t>(count));
-  chirp.Sums(re.data(), im.data(), out.data());
-  for (std::int64_t j = 0; j < count; ++j) y[static_cast<std::size_t>(j)] += sign * out[static_cast<std::size_t>(j)].real();
+  chirp.SumsOf(
+      [&](std::int64_t i) {
+        const auto at = static_cast<std::size_t>(i);
+        return std::complex<double>(re[at], im[at]);
+      },
+      [&](std::int64_t j, std::complex<double> sum) { y[static_cast<std::size_t>(j)] += sign * sum.real(); });
 }
 
 // The line through marks v against their revolutions n (least squares): the frame of

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BandRooms.h"
 #include "BandRotation.h"
 #include "FftEngine.h"
 
@@ -42,10 +43,8 @@ constexpr double kLeastCycles = 0.2;
 struct Room {
   std::vector<double> re, im, u, v, r, half;
 };
-Room& RoomOfThisThread() {
-  thread_local Room room;
-  return room;
-}
+// The making's (BandRooms.h): lent for it, given back with the record.
+Room& RoomOfThisThread() { return RoomOf<Room>(); }
 
 // The Hann weight of `count` points, w_j = 1/2 - 1/2 cos(2 pi (j + 1/2) / count), times f(j), into
 // out[0..count): the cosine rotated from point to point, taken afresh every block.

@@ -21,8 +21,15 @@ namespace detail {
 
 // Work arrays of this thread for the transforms of any length (apart from
 // the power-of-two engine's own).
-double* AnyScratch(std::size_t doubles) {
+namespace {
+std::vector<double>& AnyScratchOfThisThread() {
   thread_local std::vector<double> buffer;
+  return buffer;
+}
+}  // namespace
+
+double* AnyScratch(std::size_t doubles) {
+  std::vector<double>& buffer = AnyScratchOfThisThread();
   if (buffer.size() < doubles) {
     buffer.clear();
     buffer.shrink_to_fit();
@@ -330,6 +337,11 @@ bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+void ReleaseThreadWork() {
+  detail::ReleaseScratch();
+  std::vector<double>().swap(detail::AnyScratchOfThisThread());
 }
 
 }  // namespace kelvora::fft

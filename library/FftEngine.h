@@ -92,4 +92,8 @@ std::size_t RealSplitEnd(std::size_t length);
 // of two of at least 4 points, else false and nothing done. shared: as Shape's.
 bool RealInverse(double* re, double* im, std::size_t length, double nyquist, bool shared = false);
 
+// Gives back the calling thread's work arrays of the transforms (made again at its next
+// transform): for a worker at the end of its run. No transform may be under way on the thread.
+void ReleaseThreadWork();
+
 }  // namespace kelvora::fft

@@ -76,6 +76,8 @@ const Twiddles& TwiddlesFor(unsigned logSpan);
 // long and starting on a cache line (it grows to the longest one run);
 // null when the memory for it is not there.
 double* Scratch(std::size_t doubles);
+// Lets this thread's scratch go (made again at its next use).
+void ReleaseScratch();
 
 // ---------------------------------------------------------------------------
 // Butterflies.

@@ -60,9 +60,20 @@ const Twiddles& TwiddlesFor(unsigned logSpan) {
   return *owned[logSpan];
 }
 
+namespace {
+struct ThreadScratch {
+  std::unique_ptr<double[]> buffer;
+  std::size_t size = 0;
+};
+ThreadScratch& ScratchOfThisThread() {
+  thread_local ThreadScratch scratch;
+  return scratch;
+}
+}  // namespace
+
 double* Scratch(std::size_t doubles) {
-  thread_local std::unique_ptr<double[]> buffer;
-  thread_local std::size_t size = 0;
+  std::unique_ptr<double[]>& buffer = ScratchOfThisThread().buffer;
+  std::size_t& size = ScratchOfThisThread().size;
   constexpr std::size_t kLine = 8;  // doubles: the scratch starts on a cache line
   if (size < doubles) {
     buffer.reset(new (std::nothrow) double[doubles + kLine]);
@@ -72,6 +83,8 @@ double* Scratch(std::size_t doubles) {
   const auto address = reinterpret_cast<std::uintptr_t>(buffer.get());
   return buffer.get() + (kLine - address / sizeof(double) % kLine) % kLine;
 }
+
+void ReleaseScratch() { ScratchOfThisThread() = ThreadScratch{}; }
 
 namespace {
 

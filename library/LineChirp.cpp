@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "BandRooms.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
@@ -15,22 +16,16 @@ constexpr double kPi = 3.14159265358979323846;
 constexpr int kWholeBits = 20;
 // Transforms of at least this many points share their steps with the library's crew (the same bits).
 constexpr std::int64_t kSharedPoints = std::int64_t{1} << 18;
-// The chirp is taken exactly every this many points and rotated between.
-constexpr std::int64_t kChirpFresh = 64;
 
 // phi reduced to [-1/2, 1/2): e^(-2 pi i phi k j) is the same for every whole step of it.
 double Reduced(double phi) { return phi - std::floor(phi + 0.5); }
 
-// The work arrays of this thread: the kernel's transform, the convolution, the chirp c[|m|].
+// The work arrays of a making: the kernel's transform, the convolution.
 struct Room {
   std::vector<double> kernelRe, kernelIm, re, im;
-  std::vector<std::complex<double>> chirp;
 };
-Room& RoomOfThisThread() {
-  thread_local Room room;
-  return room;
-}
-// Grown, never shrunk while the thread's record lasts.
+Room& RoomOfThisThread() { return RoomOf<Room>(); }
+// Grown, never shrunk while the record lasts.
 void Fit(std::vector<double>& v, std::size_t size) {
   if (v.size() < size) v.resize(size);
 }
@@ -54,6 +49,19 @@ std::complex<double> Chirp(double phi, std::int64_t m) {
   return std::polar(1.0, 2.0 * kPi * cycles);
 }
 
+ChirpBlocks::ChirpBlocks(double phi) : phi_(phi), twice_(std::polar(1.0, 2.0 * kPi * phi)) {}
+
+void ChirpBlocks::Make(std::int64_t first) {
+  std::complex<double> c = Chirp(phi_, first);
+  std::complex<double> step = Chirp(phi_, first + 1) * std::conj(c);  // e^(i pi phi (2 first + 1))
+  for (std::int64_t i = 0; i < kPoints; ++i) {
+    block_[i] = c;
+    c *= step;
+    step *= twice_;
+  }
+  first_ = first;
+}
+
 LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, double phi)
     : n_(n), from_(from), lines_(lines), points_(0), phi_(Reduced(phi)) {
   points_ = static_cast<std::int64_t>(fft::CeilPowerOfTwo(static_cast<std::size_t>(n + lines - 1)));
@@ -63,27 +71,12 @@ LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, doub
   Fit(room.kernelIm, size);
   Fit(room.re, size);
   Fit(room.im, size);
-  // The chirp c[m] = e^(i pi phi m^2) (c[-m] = c[m]) for |m| up to the kernel's and the outputs'
-  // reach: taken exactly every few points, between them c[m + 1] = c[m] e^(i pi phi (2m + 1)).
-  const std::int64_t lowest = from - (n - 1), highest = from + lines - 1;
-  const std::int64_t reach = std::max({n - 1, lowest < 0 ? -lowest : lowest, highest < 0 ? -highest : highest});
-  room.chirp.resize(static_cast<std::size_t>(reach + 1));
-  const std::complex<double> twice = std::polar(1.0, 2.0 * kPi * phi_);
-  for (std::int64_t m0 = 0; m0 <= reach; m0 += kChirpFresh) {
-    std::complex<double> c = Chirp(phi_, m0);
-    std::complex<double> step = Chirp(phi_, m0 + 1) * std::conj(c);  // e^(i pi phi (2 m0 + 1))
-    const std::int64_t end = std::min(reach + 1, m0 + kChirpFresh);
-    for (std::int64_t m = m0; m < end; ++m) {
-      room.chirp[static_cast<std::size_t>(m)] = c;
-      c *= step;
-      step *= twice;
-    }
-  }
   // The kernel at i = 0..n + lines - 2: c[m], m = i + from - (n - 1); zero beyond.
+  ChirpBlocks chirp(phi_);
+  const std::int64_t lowest = from - (n - 1);
   const std::int64_t span = n + lines - 1;
   for (std::int64_t i = 0; i < span; ++i) {
-    const std::int64_t m = i + lowest;
-    const std::complex<double> c = room.chirp[static_cast<std::size_t>(m < 0 ? -m : m)];
+    const std::complex<double> c = chirp.At(i + lowest);
     room.kernelRe[static_cast<std::size_t>(i)] = c.real();
     room.kernelIm[static_cast<std::size_t>(i)] = c.imag();
   }
@@ -95,17 +88,29 @@ LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, doub
 }
 
 void LineChirp::Sums(const double* ur, const double* ui, std::complex<double>* out) {
+  SumsOf([&](std::int64_t j) { return std::complex<double>(ur[j], ui != nullptr ? ui[j] : 0.0); },
+         [&](std::int64_t i, std::complex<double> sum) { out[i] = sum; });
+}
+
+void LineChirp::Arrays(double** re, double** im) {
+  Room& room = RoomOfThisThread();
+  *re = room.re.data();
+  *im = room.im.data();
+}
+
+void ChirpArrays(std::size_t size, double** re, double** im) {
+  Room& room = RoomOfThisThread();
+  Fit(room.re, size);
+  Fit(room.im, size);
+  *re = room.re.data();
+  *im = room.im.data();
+}
+
+void LineChirp::Convolve() {
   const auto size = static_cast<std::size_t>(points_);
   Room& room = RoomOfThisThread();
   double* re = room.re.data();
   double* im = room.im.data();
-  // a[j] = u[j] e^(-i pi phi j^2).
-  for (std::int64_t j = 0; j < n_; ++j) {
-    const std::complex<double> c = std::conj(room.chirp[static_cast<std::size_t>(j)]);
-    const std::complex<double> a = std::complex<double>(ur[j], ui != nullptr ? ui[j] : 0.0) * c;
-    re[j] = a.real();
-    im[j] = a.imag();
-  }
   std::fill(re + n_, re + points_, 0.0);
   std::fill(im + n_, im + points_, 0.0);
   fft::Shape shape;
@@ -120,16 +125,8 @@ void LineChirp::Sums(const double* ur, const double* ui, std::complex<double>* o
     im[i] = m;
   }
   fft::Transform(re, im, size, true, shape);
-  // Output k (from + i) at point i + n - 1, times e^(-i pi phi k^2).
-  const double norm = 1.0 / static_cast<double>(points_);
-  for (std::int64_t i = 0; i < lines_; ++i) {
-    const std::int64_t k = from_ + i;
-    const std::complex<double> c = std::conj(room.chirp[static_cast<std::size_t>(k < 0 ? -k : k)]);
-    const auto at = static_cast<std::size_t>(i + n_ - 1);
-    out[i] = std::complex<double>(re[at], im[at]) * c * norm;
-  }
 }
 
-void ReleaseLineChirpRoom() { RoomOfThisThread() = Room{}; }
+void ReleaseLineChirpRoom() { RoomOf<Room>() = Room{}; }
 
 }  // namespace kelvora::bands

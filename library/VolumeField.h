@@ -54,8 +54,9 @@ KELVORA_API double VolumeBandLeastSeconds(std::int32_t band, std::int32_t rate);
 KELVORA_API std::int64_t VolumeBandBytesKept();
 
 // Gives back the rooms the making of the record bands keeps between channels, those every thread
-// used (they are also given back with the record), and the allocator's free blocks to the
-// system. For the end of a run of channels on a worker. Returns 0.
+// used (they are also given back with the record), the calling thread's work arrays of the
+// transforms (spectra included), and the allocator's free blocks to the system. For the end of a
+// run of channels on a worker. Returns 0.
 KELVORA_API std::int32_t VolumeBandRoomsGiveBack();
 
 // Whether the volume field holds the record bands of channel (1..32) of `signal` (`frames` frames

@@ -2,9 +2,12 @@
 // (the codes, the rate, the length and the marks), no larger than the channel's own samples, and
 // given back when another record is read.
 #include <gtest/gtest.h>
+#include <malloc.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -122,8 +125,9 @@ TEST(BandStore, TheMakingsRoomsOfEveryThreadGoWithTheRecord) {
   std::vector<std::int16_t> codes;
   for (int c = 1; c <= 4; ++c) Unit(codes, kN, kRate, 8.0, c, 0.3 * c);
   const std::vector<std::int32_t> marks = Marks(kN, kRate, 8.0, 10.0);
-  // The kinds of room a making borrows: the codes, the pipeline's arrays, the filters' lines.
-  constexpr std::int64_t kKinds = 3;
+  // The kinds of room a making borrows: the codes, the pipeline's arrays, the filters' lines, the
+  // transition tones' arrays, the transforms' arrays (the chirp sums', the filters' between them).
+  constexpr std::int64_t kKinds = 5;
   std::vector<std::thread> threads;
   for (int c = 1; c <= 4; ++c) threads.emplace_back([&, c] { Read(codes, kN, kRate, marks, c); });
   for (std::thread& t : threads) t.join();
@@ -135,6 +139,68 @@ TEST(BandStore, TheMakingsRoomsOfEveryThreadGoWithTheRecord) {
   // A run's end gives them all back.
   VolumeBandRoomsGiveBack();
   EXPECT_EQ(VolumeBandRoomsKept(), 0);
+}
+
+// Marks far apart (a revolution of 70 s, a few marks on the record): the rotation's thousands of
+// lines are fitted through the chirp sums, whose arrays are of the transforms' size. Every room
+// such a making uses is the store's: while its thread stays (a kept worker, idle), giving the
+// rooms back on another thread leaves the allocator no more in use than the bands kept and that
+// thread's transform scratch (two arrays of the longest transform it ran and a few blocks); nothing
+// of the making stays on it. A making's kinds of room: the codes, the pipeline's arrays, the
+// filters' lines, the transition tones' arrays and the chirp sums' arrays.
+TEST(BandStore, AFarMarksMakingLeavesNoRoomOnItsThread) {
+  constexpr std::int32_t kRate = 1000, kN = 1 << 18;
+  std::vector<std::int16_t> codes;
+  Unit(codes, kN, kRate, 1.0 / 70.0, 1, 0.3);
+  Unit(codes, kN, kRate, 1.0 / 70.0, 2, 1.3);
+  const std::vector<std::int32_t> marks = Marks(kN, kRate, 1.0 / 70.0, 3.0);
+  ASSERT_GE(marks.size(), 2u);
+  const auto markCount = static_cast<std::int32_t>(marks.size());
+  // The bands alone (no spectrum, whose own scratch stays with its thread), the digest on.
+  auto make = [&](std::int32_t channel) {
+    return VolumeBandsDigest(1, codes.data(), channel, kN, kRate, markCount, marks.data());
+  };
+  // Once here first: the process's tables of the transforms' sizes are made, kept for its life.
+  EXPECT_NE(make(1), 0u);
+  ReadAnother();
+  VolumeBandRoomsGiveBack();
+  auto inUse = [] {
+    const struct mallinfo2 m = mallinfo2();
+    return static_cast<double>(m.uordblks + m.hblkhd);
+  };
+  const double before = inUse();
+  std::mutex lock;
+  std::condition_variable changed;
+  bool made = false, end = false;
+  std::thread worker([&] {
+    EXPECT_NE(make(1), 0u);
+    EXPECT_NE(make(2), 0u);  // the same record: the first channel's rooms serve it
+    std::unique_lock<std::mutex> hold(lock);
+    made = true;
+    changed.notify_all();
+    changed.wait(hold, [&] { return end; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    changed.wait(hold, [&] { return made; });
+  }
+  EXPECT_EQ(VolumeBandRoomsKept(), 5);
+  VolumeBandRoomsGiveBack();
+  EXPECT_EQ(VolumeBandRoomsKept(), 0);
+  // The longest transform of the making: the chirp sums' (the record halved plus four times the
+  // lines, 212 Hz x 70 s of them, to a power of two); its scratch two arrays of it and eight blocks
+  // of 2^14 points; and the grid's arrays of a few blocks' points on each thread of the crew (under
+  // 1 MiB in all).
+  const double scratch = sizeof(double) * (2.0 * (1 << 18) + 8.0 * (1 << 14)) + 1024.0 * 1024.0;
+  const double held = inUse() - before - static_cast<double>(VolumeBandBytesKept());
+  EXPECT_LE(held, scratch) << held / 1048576.0 << " MiB";
+  {
+    std::lock_guard<std::mutex> hold(lock);
+    end = true;
+  }
+  changed.notify_all();
+  worker.join();
+  VolumeBandsDigest(0, nullptr, 0, 0, 0.0, 0, nullptr);
 }
 
 // The bands' points are the same bits whatever number of threads the library's crew runs with

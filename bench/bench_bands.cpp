@@ -198,8 +198,9 @@ BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::k
 // 70 s apart, and the artificial marker's 2, 15 and 16 periods over them. The unit's lines are its
 // first three harmonics beside a 16-Hz and a 100-Hz tone. Counters: first_s, the first volume
 // field call's wall time (the bands made; the thread's work arrays made too); next_s, a second
-// channel's (the work arrays kept, as for every channel after the first); peak_mib, the process's peak resident over the
-// resident before it (the record's buffer counted in neither).
+// channel's (the work arrays kept, as for every channel after the first); silent_s, a third channel
+// whose codes never move (an unused input: no tone to look for); peak_mib, the process's peak
+// resident over the resident before it (the record's buffer counted in neither).
 void BM_FarMarks(benchmark::State& state) {
   const auto frames = static_cast<std::int32_t>(state.range(0));
   const auto spacing = static_cast<double>(state.range(1)) / 1000.0;  // frames, to a thousandth
@@ -233,10 +234,10 @@ void BM_FarMarks(benchmark::State& state) {
     reset << "5";
   }
   const double rss0 = StatusMib("VmRSS");
-  double first = 0.0, next = 0.0, peak = 0.0;
+  double first = 0.0, next = 0.0, silent = 0.0, peak = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
-   for (std::int32_t channel = 1; channel <= 2; ++channel) {
+   for (std::int32_t channel = 1; channel <= 3; ++channel) {
     double step = 0.0;
     std::int32_t lines = 0, maximum = 0, revolutions = 0;
     const auto marks = static_cast<std::int32_t>(r.marks.size());
@@ -250,7 +251,7 @@ void BM_FarMarks(benchmark::State& state) {
                        r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
                        r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
                        r.valueList.data());
-    (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+    (channel == 1 ? first : channel == 2 ? next : silent) = Seconds(t0, Clock::now());
     peak = StatusMib("VmHWM") - rss0;
     if (channel == 1)
       for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
@@ -258,6 +259,7 @@ void BM_FarMarks(benchmark::State& state) {
   }
   state.counters["first_s"] = first;
   state.counters["next_s"] = next;
+  state.counters["silent_s"] = silent;
   state.counters["peak_mib"] = peak;
   for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
 }

@@ -26,6 +26,8 @@ constexpr double kLeast = 1e-5;
 // A peak under this share of the power of the strongest one within 8 / T is taken for its
 // sidelobe (the Hann weight's first is 7e-4 of its line).
 constexpr double kSidelobeShare = 2e-3;
+// An amplitude under this share of the record's swing is rounding, not a component.
+constexpr double kRounding = 1e-9;
 // A component is steady when what is left of the record at its frequency over either half is
 // under this share of its amplitude.
 constexpr double kSteady = 0.015;
@@ -413,6 +415,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
   const std::vector<double>& seen = before != nullptr ? *before : x;
   const auto [least, most] = std::minmax_element(seen.begin(), seen.end());
   const double level = 0.5 * (*most - *least);
+  // A record that stays at one value holds no tone: what its transform shows is rounding.
+  if (!(level > 0.0)) return out;
   room.u.resize(static_cast<std::size_t>(n));
   // A short record (under the slow edge's whole filter) is transformed padded to kPadShort times
   // its length: its peaks lie within a line of 1 / T, and two components 2 / T apart show as two
@@ -465,6 +469,11 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                      sorted.end());
     const double floor = sorted[sorted.size() / 2];
+    // A peak of an amplitude under kRounding of the record's swing is what the sums' rounding
+    // leaves (a quiet record's lines taken out), not a tone: its Hann-weighted power is
+    // (A n / 4)^2 for amplitude A.
+    const double roundingAmplitude = kRounding * level * static_cast<double>(n) / 4.0;
+    const double roundingPower = roundingAmplitude * roundingAmplitude;
     for (int e = 0; e < kBands; ++e) {
       // An edge below half the rate: where the rate holds its transition the filters split a tone
       // in it, and where it does not they pass it to the band below, beyond its edge or not.
@@ -474,7 +483,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
            k <= std::min(binAt(hi + margin) + 1, halfPoints - 2); ++k) {
         const auto i = static_cast<std::size_t>(k);
         const double p = power[i];
-        if (!(p > power[i - 1] && p >= power[i + 1] && p > kAboveFloor * floor && p > kLeast * strongestOfAll))
+        if (!(p > power[i - 1] && p >= power[i + 1] && p > kAboveFloor * floor && p > kLeast * strongestOfAll &&
+              p > roundingPower))
           continue;
         // Not a sidelobe of a stronger line near it.
         double strongest = 0.0;

@@ -92,8 +92,8 @@ void ExpectBands(const Record& r, std::int32_t b0, std::int32_t b1, double rel, 
   double largest = 0.0;
   for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
   for (int b = 1; b <= 3; ++b) {
-    const std::string at = what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." +
-                           std::to_string(b1);
+    const std::string at =
+        what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." + std::to_string(b1);
     if (b < 3 && r.n < r.rate) {
       EXPECT_EQ(got.maxV[b], kelvora::kVolumeNoValue) << at;
       continue;
@@ -131,7 +131,8 @@ std::vector<std::int32_t> MarksOf(const Record& r, double hz, std::mt19937& gen)
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   std::vector<std::int32_t> marks;
   const double period = r.rate / hz;
-  for (double m = period * unit(gen); m < r.n; m += period) marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  for (double m = period * unit(gen); m < r.n; m += period)
+    marks.push_back(static_cast<std::int32_t>(std::lround(m)));
   return marks;
 }
 
@@ -159,16 +160,58 @@ TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
     std::sort(r.marks.begin(), r.marks.end());
     r.marks.erase(std::unique(r.marks.begin(), r.marks.end()), r.marks.end());
     char what[160];
-    std::snprintf(what, sizeof what, "%.1f rpm, %.2f revolutions at %d Hz, %d stray pulse(s)", 60.0 * hz, turns,
-                  r.rate, strays);
+    std::snprintf(what, sizeof what, "%.1f rpm, %.2f revolutions at %d Hz, %d stray pulse(s)", 60.0 * hz,
+                  turns, r.rate, strays);
     ExpectBands(r, 1, r.n, 0.01, worst, what);
     const auto marks = static_cast<int>(truth.size());
     const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 3));
     const int first = static_cast<int>(unit(gen) * (marks - revs));
-    ExpectBands(r, truth[static_cast<std::size_t>(first)] + 1, truth[static_cast<std::size_t>(first + revs)] + 1,
-                0.01, worst, what);
+    ExpectBands(r, truth[static_cast<std::size_t>(first)] + 1,
+                truth[static_cast<std::size_t>(first + revs)] + 1, 0.01, worst, what);
   }
   std::printf("stray pulses on four to six revolutions: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A mark train that stops leaving a single mark in the record (its next pulse past the record's
+// end, or none after it): units of 60-78 rpm, whose first harmonic lies in the 1-Hz edge's transition, their
+// second and third harmonics and a line inside the 200-Hz edge's, on the 5-s and factory records: the line in
+// the transition is found at its own frequency and every band reads within 2 % of its closed swing over the
+// whole record and its halves.
+TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
+  std::mt19937 gen(682);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Kind {
+    std::int32_t rate, n;
+  };
+  constexpr Kind kKinds[2] = {{6250, 31250}, {2677, 32768}};
+  Worst worst;
+  for (int trial = 0; trial < 12; ++trial) {
+    Record r;
+    r.rate = kKinds[trial % 2].rate;
+    r.n = kKinds[trial % 2].n;
+    const double hz = trial == 0 ? 68.2 / 60.0 : (60.0 + 18.0 * unit(gen)) / 60.0;
+    for (int k = 1; k <= 3; ++k)
+      r.tones.push_back({k * hz, (k == 1 ? 1500.0 : 500.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    const auto k200 = static_cast<int>(std::lround((200.0 + 20.0 * (unit(gen) - 0.5)) / hz));
+    r.tones.push_back({k200 * hz, 300.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    r.Fill();
+    // The train's one mark inside the record: the next past its end, or none after it.
+    const double period = r.rate / hz;
+    const bool past = (trial / 2) % 2 == 0;
+    const double first = past ? (r.n - 1.0) - period * (0.05 + 0.9 * unit(gen)) : period * unit(gen);
+    r.marks = {static_cast<std::int32_t>(std::lround(first))};
+    if (past) {
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(first + period)));
+      ASSERT_GE(r.marks[1], r.n);
+    }
+    char what[120];
+    std::snprintf(what, sizeof what, "%.2f rpm on %.2f s, marks at %d and %d", 60.0 * hz,
+                  static_cast<double>(r.n) / r.rate, r.marks[0], r.marks.size() > 1 ? r.marks[1] : -1);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.n / 2}, std::pair{r.n / 2, r.n}})
+      ExpectBands(r, b0, b1, 0.02, worst, what);
+  }
+  std::printf("a mark train leaving one mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
 }
 

@@ -656,32 +656,28 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
 }
 
 // Each revolution's mark nearest the line origin + n period, within `reach` frames of it (a
-// tenth of a revolution unless told): the marks into `near`, their n into `turns`; the sum of
-// their squared distances from the line, in revolutions, returned.
-double NearestMarks(const std::vector<std::int64_t>& v, double origin, double period, std::vector<std::int64_t>& near,
-                    std::vector<std::int64_t>& turns, double reach = -1.0) {
+// tenth of a revolution unless told): the marks into `near`, their n into `turns`.
+void NearestMarks(const std::vector<std::int64_t>& v, double origin, double period, std::vector<std::int64_t>& near,
+                  std::vector<std::int64_t>& turns, double reach = -1.0) {
   near.clear();
   turns.clear();
   if (reach < 0.0) reach = 0.1 * period;
-  std::vector<double> miss;
+  double last = 0.0;  // the distance of the last mark taken
   for (const std::int64_t m : v) {
     const double n = std::round((static_cast<double>(m) - origin) / period);
     const double r = std::fabs(static_cast<double>(m) - origin - n * period);
     if (r > reach) continue;
     if (!turns.empty() && turns.back() == static_cast<std::int64_t>(n)) {
-      if (r < miss.back()) {
+      if (r < last) {
         near.back() = m;
-        miss.back() = r;
+        last = r;
       }
       continue;
     }
     near.push_back(m);
     turns.push_back(static_cast<std::int64_t>(n));
-    miss.push_back(r);
+    last = r;
   }
-  double squares = 0.0;
-  for (const double r : miss) squares += (r / period) * (r / period);
-  return squares;
 }
 
 // Student's t at 99.9 % (two-sided) for 1..10 degrees of freedom; the last for more.

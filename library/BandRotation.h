@@ -21,7 +21,10 @@ struct Revolution {
 // The revolution of the marks inside frames 0..frames-1: their median spacing, a mark closer
 // than a quarter of it to the revolution the others give dropped (a doubled pulse) and a gap of
 // several revolutions counted as that many (a lost pulse), then the line through the kept marks
-// against their revolution counts. Not found with fewer than two marks.
+// against their revolution counts. Up to 32 marks, unless that line holds a mark at every
+// revolution and none off the line the others give, the line from any pair of marks that holds
+// the most within a few frames (less the revolutions without one), stray pulses dropped by their
+// distance. Not found with fewer than two marks.
 Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks);
 
 // The rotation's lines of x (point j at frame j x d, `rate` frames a second) up to `topHz`:

@@ -1,0 +1,218 @@
+// Band values of steady units whose marks are not one a revolution, against closed forms, by
+// seeded sweeps: records of four to six revolutions with one or two stray pulses at random
+// frames (units of 83-750 rpm, lines in every band and in the edges' transitions), and a mark
+// train that stops leaving a single mark (the unit's line then found at its own frequency).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kelvora.h"
+#include "volume_field_read.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[3] = {1.0, 30.0, 200.0};
+
+// A steady component: amp sin(2 pi hz t + phase).
+struct Tone {
+  double hz = 0.0, amp = 0.0, phase = 0.0;
+};
+
+// Band 1..3 of a line at `hz` (a line within 0.02 % of an edge counts as on it, the lower
+// band's); 0 above the top edge.
+int BandOf(double hz) {
+  for (int b = 0; b < 3; ++b)
+    if (hz <= kEdges[b] * (1.0 + 2e-4)) return b + 1;
+  return 0;
+}
+
+struct Record {
+  std::int32_t rate = 0, n = 0;
+  std::vector<Tone> tones;
+  std::vector<std::int32_t> marks;
+  std::vector<std::int16_t> codes;
+  void Fill() {
+    codes.assign(static_cast<std::size_t>(n) * 32, 0);
+    for (std::int32_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(f) / rate;
+      double v = 0.0;
+      for (const Tone& s : tones) v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+      codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  // Peak-to-peak of band b's tones over t0..t1 (s), from 20,000 points a second (a peak between
+  // two points is missed by at most 1 - cos(pi / 100) = 0.05 % at 200 Hz).
+  double Swing(int b, double t0, double t1) const {
+    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
+    double hi = -1e300, lo = 1e300;
+    bool any = false;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+      double v = 0.0;
+      for (const Tone& s : tones)
+        if (BandOf(s.hz) == b) {
+          v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
+          any = true;
+        }
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return any ? hi - lo : 0.0;
+  }
+};
+
+// The largest error a sweep met, in parts of its bound's scale, and where.
+struct Worst {
+  double share = 0.0;
+  std::string where;
+  void Note(double v, const std::string& at) {
+    if (v > share) {
+      share = v;
+      where = at;
+    }
+  }
+};
+
+// Every band with a value over frames b0..b1 (counted from 1) within `rel` of its closed swing
+// over them (of the largest band's where it has none) and one unit of truncation. A band has a
+// value wherever the record holds a cycle of its lower edge (1 s for bands 1 and 2).
+void ExpectBands(const Record& r, std::int32_t b0, std::int32_t b1, double rel, Worst& worst,
+                 const std::string& what) {
+  const volumeread::Field got = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, b0, b1, 1 << 20);
+  const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+  std::array<double, 4> closed{};
+  double largest = 0.0;
+  for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+  for (int b = 1; b <= 3; ++b) {
+    const std::string at =
+        what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." + std::to_string(b1);
+    if (b < 3 && r.n < r.rate) {
+      EXPECT_EQ(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      continue;
+    }
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << at;
+    const double scale = closed[b] > 0.0 ? closed[b] : largest;
+    worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+    EXPECT_NEAR(got.maxV[b], closed[b], rel * scale + 1.0) << at;
+  }
+}
+
+// A steady unit turning at `hz`: its first two harmonics, a line inside the 30-Hz and the
+// 200-Hz edges' transitions, the line nearest each edge (on it where a harmonic falls there),
+// each of a random swing and phase, up to 211 Hz and below 0.4 of the rate.
+void SteadyUnit(Record& r, double hz, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<int> ks = {1, 2};
+  for (const double edge : {30.0, 200.0}) {
+    const double width = edge == 30.0 ? 6.0 : 20.0;
+    ks.push_back(static_cast<int>(std::lround((edge + width * (unit(gen) - 0.5)) / hz)));
+    ks.push_back(static_cast<int>(std::lround(edge / hz)));
+  }
+  std::sort(ks.begin(), ks.end());
+  ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  for (const int k : ks) {
+    const double f = k * hz;
+    if (k < 1 || f > 211.0 || f > 0.4 * r.rate) continue;
+    r.tones.push_back({f, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+  }
+}
+
+// Marks one a revolution of `hz` on whole frames, from a random phase.
+std::vector<std::int32_t> MarksOf(const Record& r, double hz, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  std::vector<std::int32_t> marks;
+  const double period = r.rate / hz;
+  for (double m = period * unit(gen); m < r.n; m += period)
+    marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  return marks;
+}
+
+// Stray pulses on short records: steady units of 83-750 rpm (drawn evenly in the logarithm) over
+// four to six revolutions at 2,677, 6,250 or 18,182 Hz, their marks one a revolution with one or
+// two pulses added at random frames: every band within 1 % of its closed swing over the whole
+// record and over a view of one to three revolutions between true marks, as without the strays.
+TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
+  std::mt19937 gen(1045);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr std::int32_t kRates[3] = {2677, 6250, 18182};
+  Worst worst;
+  for (int trial = 0; trial < 48; ++trial) {
+    Record r;
+    const double hz = 83.0 / 60.0 * std::pow(750.0 / 83.0, unit(gen));
+    const double turns = 4.0 + 2.0 * unit(gen);
+    r.rate = kRates[trial % 3];
+    r.n = static_cast<std::int32_t>(turns * r.rate / hz);
+    SteadyUnit(r, hz, gen);
+    r.Fill();
+    const std::vector<std::int32_t> truth = MarksOf(r, hz, gen);
+    r.marks = truth;
+    const int strays = 1 + trial % 2;
+    for (int s = 0; s < strays; ++s) r.marks.push_back(static_cast<std::int32_t>(unit(gen) * (r.n - 1)));
+    std::sort(r.marks.begin(), r.marks.end());
+    r.marks.erase(std::unique(r.marks.begin(), r.marks.end()), r.marks.end());
+    char what[160];
+    std::snprintf(what, sizeof what, "%.1f rpm, %.2f revolutions at %d Hz, %d stray pulse(s)", 60.0 * hz,
+                  turns, r.rate, strays);
+    ExpectBands(r, 1, r.n, 0.01, worst, what);
+    const auto marks = static_cast<int>(truth.size());
+    const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 3));
+    const int first = static_cast<int>(unit(gen) * (marks - revs));
+    ExpectBands(r, truth[static_cast<std::size_t>(first)] + 1,
+                truth[static_cast<std::size_t>(first + revs)] + 1, 0.01, worst, what);
+  }
+  std::printf("stray pulses on four to six revolutions: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A mark train that stops leaving a single mark in the record (its next pulse past the record's
+// end, or none after it): units of 60-78 rpm, whose first harmonic lies in the 1-Hz edge's transition, their
+// second and third harmonics and a line inside the 200-Hz edge's, on the 5-s and factory records: the line in
+// the transition is found at its own frequency and every band reads within 2 % of its closed swing over the
+// whole record and its halves.
+TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
+  std::mt19937 gen(682);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Kind {
+    std::int32_t rate, n;
+  };
+  constexpr Kind kKinds[2] = {{6250, 31250}, {2677, 32768}};
+  Worst worst;
+  for (int trial = 0; trial < 12; ++trial) {
+    Record r;
+    r.rate = kKinds[trial % 2].rate;
+    r.n = kKinds[trial % 2].n;
+    const double hz = trial == 0 ? 68.2 / 60.0 : (60.0 + 18.0 * unit(gen)) / 60.0;
+    for (int k = 1; k <= 3; ++k)
+      r.tones.push_back({k * hz, (k == 1 ? 1500.0 : 500.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    const auto k200 = static_cast<int>(std::lround((200.0 + 20.0 * (unit(gen) - 0.5)) / hz));
+    r.tones.push_back({k200 * hz, 300.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    r.Fill();
+    // The train's one mark inside the record: the next past its end, or none after it.
+    const double period = r.rate / hz;
+    const bool past = (trial / 2) % 2 == 0;
+    const double first = past ? (r.n - 1.0) - period * (0.05 + 0.9 * unit(gen)) : period * unit(gen);
+    r.marks = {static_cast<std::int32_t>(std::lround(first))};
+    if (past) {
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(first + period)));
+      ASSERT_GE(r.marks[1], r.n);
+    }
+    char what[120];
+    std::snprintf(what, sizeof what, "%.2f rpm on %.2f s, marks at %d and %d", 60.0 * hz,
+                  static_cast<double>(r.n) / r.rate, r.marks[0], r.marks.size() > 1 ? r.marks[1] : -1);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.n / 2}, std::pair{r.n / 2, r.n}})
+      ExpectBands(r, b0, b1, 0.02, worst, what);
+  }
+  std::printf("a mark train leaving one mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+}  // namespace

@@ -156,4 +156,25 @@ class RefreshFixture : public ::testing::Test {
   std::vector<std::string> rebuilt;
 };
 
+// For the rows a worker computes: channels 7 (24 Hz, 600 codes) and 8
+// (56 Hz, 200 codes around +50) on beside 5 and 6, each row its own tone;
+// the library calls are not logged, since the worker computes while the
+// test's thread goes on.
+inline void AddWorkerChannels() {
+  SetExportCallObserver(nullptr);
+  ChannelOn(7) = 1;
+  ChannelOn(8) = 1;
+  WriteSine(7, 24.0, 600.0, 0);
+  WriteSine(8, 56.0, 200.0, 50);
+}
+
+// The refresh fixture with AddWorkerChannels.
+class WorkerFixture : public RefreshFixture {
+ protected:
+  void SetUp() override {
+    RefreshFixture::SetUp();
+    AddWorkerChannels();
+  }
+};
+
 }  // namespace refreshtest

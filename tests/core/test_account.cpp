@@ -283,11 +283,7 @@ TEST_F(ActiveChannel_, ChannelsComputedAheadAreTakenInTheirOrderEachWithItsOwnVa
   // rests on a clock). Whatever changed before channel 7 is asked for, each
   // channel leaves exactly what AccountChannelParameters leaves over the
   // data as they are then, its own tone at the top of its spectrum.
-  SetExportCallObserver(nullptr);  // the worker computes while this thread compares
-  ChannelOn(7) = 1;
-  ChannelOn(8) = 1;
-  refreshtest::WriteSine(7, 24.0, 600.0, 0);
-  refreshtest::WriteSine(8, 56.0, 200.0, 50);
+  refreshtest::AddWorkerChannels();  // the worker computes while this thread compares
   const std::pair<std::int32_t, double> tones[] = {{5, 16.0}, {6, 40.0}, {7, 24.0}, {8, 56.0}};
   std::mutex m;
   std::condition_variable cv;

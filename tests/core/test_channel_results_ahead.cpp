@@ -19,19 +19,7 @@
 
 namespace {
 
-using refreshtest::RefreshFixture;
-
-class ChannelResultsAhead_ : public RefreshFixture {
- protected:
-  void SetUp() override {
-    RefreshFixture::SetUp();
-    SetExportCallObserver(nullptr);  // the worker computes while this thread goes on
-    ChannelOn(7) = 1;
-    ChannelOn(8) = 1;
-    refreshtest::WriteSine(7, 24.0, 600.0, 0);
-    refreshtest::WriteSine(8, 56.0, 200.0, 50);
-  }
-};
+class ChannelResultsAhead_ : public refreshtest::WorkerFixture {};
 
 // Every value of a row, one after another.
 std::vector<double> ValuesOf(const ChannelResults& r) {

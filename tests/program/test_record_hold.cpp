@@ -5,6 +5,7 @@
 // change a record outside a run keep the rule of unsaved work.
 #include <QByteArray>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <cstring>
 
@@ -87,7 +88,14 @@ class RecordHold : public AcquisitionTest {
   }
   // A recording to a file (with a plan of 3 s) or a measurement in memory
   // of 4 channels, started with the marker window, the file list and the
-  // generator open; it runs when this returns.
+  // generator open; it runs when this returns, a marker added while it ran.
+  //
+  // The program's run ends only in a tick of its pump, which the test
+  // turns: a recording to a file is not ticked here, and waits for frames
+  // in its file (they stay there until the stop) instead of in memory,
+  // since the library may have ended the plan's last block by the first
+  // tick, which would then stop the run. A measurement in memory runs
+  // until it is stopped: its history of frames only fills.
   void Start(std::int32_t mode) {
     SetChannels(4);
     ModeRec = mode;
@@ -102,8 +110,17 @@ class RecordHold : public AcquisitionTest {
     markers = MarkerN;
     Trigger(mnuFileRecord);
     ASSERT_TRUE(Checked(mnuFileRecord));
-    ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    if (mode == 0)
+      ASSERT_TRUE(SpinUntil([&] { return FramesInFile() >= 1024; }));
+    else
+      ASSERT_TRUE(TickUntil([] { return RecordPosition >= 1024; }));
+    ASSERT_EQ(RecordingActive, 1);
     marker->cmdAdd_Click();
+  }
+  // The whole frames the recording's file holds so far.
+  std::int64_t FramesInFile() const {
+    const qint64 bytes = QFileInfo(DataFile()).size() - FileHeaderSize;
+    return ChannelsOnCount > 0 && bytes > 0 ? bytes / 2 / ChannelsOnCount : 0;
   }
   // The recording's own file: the plan's frames, their duration, and the
   // marker added during it.

@@ -59,6 +59,9 @@
 #include "mainwindow/frmMain.h"
 #include "mainwindow/main_fixture.h"
 #include "acquisition/frmStatusFileRecord.h"
+#include "compute/BandsAhead.h"
+#include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 #include "model/modGlobalAnalysis.h"
 #include "model/modGlobalCore.h"
 #include "model/modRegistry.h"
@@ -70,11 +73,13 @@
 #include "views/cascade/CascadePainter.h"
 #include "views/cascade/frmViewSpectrum.h"
 #include "views/orbit/frmViewTraectoria.h"
+#include "views/parameters/frmViewTable.h"
 #include "views/rotorform/FormaRotorPainter.h"
 #include "views/rotorform/frmViewFormaRotor.h"
 #include "views/spectrum/SpectrPainter.h"
 #include "views/spectrum/frmViewSpectr.h"
 #include "support/DrawingKit.h"
+#include "support/EventLoopWaits.h"
 #include "support/RouteWalker.h"
 #include "support/TestScreen.h"
 #include "support/WindowFit.h"
@@ -212,6 +217,34 @@ class WindowFit : public mainfixture::MainWindowTest {
     if (OpenPending()) {
       EXPECT_TRUE(QTest::qWaitFor([] { return !OpenPending(); }, 600'000)) << "an open never ended";
       QCoreApplication::processEvents();
+    }
+  }
+
+  // Turns the event loop until the work a command or a press started has
+  // ended: an open, the refresh step (its pieces wait for the spectra a
+  // worker computes), every job on a kept worker (the parameter table's
+  // rows, a channel's bands, values computed ahead) and the wake it left,
+  // and what they queued in turn (a view laid out again for a bar that
+  // took another row, the active channel's analyses once its bands are
+  // made, the parameter bar's panels). The windows, panels and command
+  // states then stay as they are until the next press, however slowly the
+  // workers run: a turn of the event loop runs the events queued before
+  // it, so nothing under way at the end of a few turns in a row leaves
+  // none queued by that work.
+  static void Settle() {
+    const auto busy = [] {
+      return OpenPending() || RefreshRunning() || FullRefreshWaiting() || BusyKeptWorkers() > 0 ||
+             InterfaceWakePending() || BandsBeingMade() ||
+             (ViewTableLoaded && frmViewTable::Instance() && frmViewTable::Instance()->RowsPending());
+    };
+    for (int idle = 0; idle < 3;) {
+      if (busy() && !ProcessEventsUntilWithin([&] { return !busy(); })) {
+        ADD_FAILURE() << "the work of a press never ended";
+        return;
+      }
+      QCoreApplication::processEvents();
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+      idle = busy() ? 0 : idle + 1;
     }
   }
 
@@ -521,6 +554,7 @@ class WindowFit : public mainfixture::MainWindowTest {
   // reach.
   void RoutesFit() {
     ASSERT_NO_FATAL_FAILURE(OnTheSmallScreen());
+    Settle();
     routewalk::LeftOut leftOut;
     leftOut.command = [](CommandId id, bool) -> const char* {
       switch (id) {
@@ -538,6 +572,26 @@ class WindowFit : public mainfixture::MainWindowTest {
     };
     frmMain* m = main;
     routewalk::Walker walker(m, PathFileData, leftOut, [m] { m->TrayIcon_Click(Qt::RightButton); });
+    // Once a press's work has ended, a bar a command hid is shown again, as
+    // the engineer shows it before using it: the walk reaches the buttons
+    // of the main toolbar and the windows they open (an open of a record,
+    // whose header sets the marks, put the bars back by chance before).
+    // Channel scanning, which moves the active channel on a clock (and with
+    // it the panels a view shows), is switched off again.
+    walker.settle = [] {
+      Settle();
+      bool switched = false;
+      for (const CommandId bar : {mnuViewToolbarMain, mnuViewToolbarChannels, mnuViewStatusBar})
+        if (!Checked(bar)) {
+          Trigger(bar);
+          switched = true;
+        }
+      if (Checked(mnuViewScan)) {
+        Trigger(mnuViewScan);
+        switched = true;
+      }
+      if (switched) Settle();
+    };
     walker.onWalk = [&](QWidget* w, const QString& name) {
       QWidget* frame = w;
       if (auto* sub = main->SubWindowOf(w)) frame = sub;

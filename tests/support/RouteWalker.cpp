@@ -309,8 +309,11 @@ void Walker::Press(const QString& route, const std::function<bool()>& press, int
   });
   const int level = level_;
   level_ = QThread::currentThread()->loopLevel();
+  ++presses_;
   if (press() && counter) ++*counter;
+  --presses_;
   Flush();
+  if (settle && presses_ == 0) settle();
   level_ = level;
   Look(route);
   // A drive no dialog took would drive the next press's dialog.

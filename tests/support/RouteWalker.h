@@ -87,6 +87,11 @@ class Walker {
   // Called with a window before each press in it (a control, a key, a drop,
   // a panel).
   std::function<void(QWidget* window)> beforePress;
+  // Called after each press that no other press is under way around (its
+  // events turned): waits until what the press started has ended, so that
+  // the windows, their panels and the commands' states the walk reads next
+  // are the ones the press leaves, however slowly the work behind them runs.
+  std::function<void()> settle;
   // The window a press is pressing in now (the innermost), or null.
   QPointer<QWidget> pressing;
   // Whether the walk drives `w` now as a modal dialog run through the
@@ -156,6 +161,7 @@ class Walker {
   std::map<QString, Opener> openers_;       // the command that opened each window first
   QTimer watch_;
   int level_ = 0;             // the event loops running as the press began
+  int presses_ = 0;           // presses under way
   QString seen_, reference_;  // the watched text after the last press, and as the walk began
 };
 

@@ -15,17 +15,7 @@ namespace {
 
 using refreshtest::kFrames;
 
-class TableWorkerCopy : public refreshtest::RefreshFixture {
- protected:
-  void SetUp() override {
-    RefreshFixture::SetUp();
-    SetExportCallObserver(nullptr);  // the worker computes while this thread goes on
-    ChannelOn(7) = 1;
-    ChannelOn(8) = 1;
-    refreshtest::WriteSine(7, 24.0, 600.0, 0);
-    refreshtest::WriteSine(8, 56.0, 200.0, 50);
-  }
-};
+class TableWorkerCopy : public refreshtest::WorkerFixture {};
 
 // The values of a row that depend on its samples.
 std::vector<double> SampleValuesOf(const ChannelResults& r) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "BandFilter.h"
 #include "LineChirp.h"
@@ -56,6 +57,58 @@ struct Fit {
 
 // e^(2 pi i cycles), the whole cycles taken off first.
 std::complex<double> Turn(double cycles);
+
+// The phase's departure from the straight line (revolutions) at `frame`: RotationLines::warp's.
+double WarpTurns(const std::vector<double>& warp, double span, double frame) {
+  const double tau = 2.0 * frame / span - 1.0;
+  double p0 = 1.0, p1 = tau, sum = 0.0;
+  for (std::size_t i = 0; i < warp.size(); ++i) {
+    const double n = static_cast<double>(i) + 2.0;
+    const double pn = ((2.0 * n - 1.0) * tau * p1 - (n - 1.0) * p0) / n;
+    p0 = p1;
+    p1 = pn;
+    sum += warp[i] * (pn - ((i % 2) == 0 ? 1.0 : tau));
+  }
+  return sum;
+}
+
+// The rotation's phase for a fit: the straight line of `period` from `origin`, and its departure.
+struct Track {
+  double origin = 0.0, period = 0.0, span = 0.0;
+  const std::vector<double>* warp = nullptr;
+  bool Warped() const { return warp != nullptr && !warp->empty(); }
+  // The phase (radians) at `frame`.
+  double Angle(double frame) const {
+    if (!Warped()) return 2.0 * kPi * (frame - origin) / period;
+    return 2.0 * kPi * ((frame - origin) / period + WarpTurns(*warp, span, frame));
+  }
+};
+
+// sum over j of u[j] e^(i k theta_j) for k = 0..lines - 1, theta_j the track's phase at frame j d,
+// point by point (the powers of e^(i theta_j)): any phase, at points times lines.
+void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track& track, std::int64_t lines,
+               std::complex<double>* out) {
+  for (std::int64_t k = 0; k < lines; ++k) out[k] = 0.0;
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::complex<double> z1 = std::polar(1.0, track.Angle(static_cast<double>(j * d)));
+    const double v = u[j];
+    double pr = 1.0, pi = 0.0;
+    const double zr = z1.real(), zi = z1.imag();
+    out[0] += v;
+    for (std::int64_t k = 1; k < lines; ++k) {
+      const double nr = pr * zr - pi * zi;
+      pi = pr * zi + pi * zr;
+      pr = nr;
+      out[k] = std::complex<double>(out[k].real() + v * pr, out[k].imag() + v * pi);
+    }
+  }
+}
+
+// Lines `which` of the track each by itself under the Hann weight, as Separate, for a phase that
+// departs from the straight line: the sums point by point.
+struct Fit;
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which);
 
 double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
@@ -205,6 +258,52 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
   return out;
 }
 
+constexpr std::int64_t kAlongBlock = 64;
+
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which) {
+  Fit out;
+  if (!(weights > 0.0)) return out;
+  std::int64_t top = harmonics;
+  if (!which.empty()) top = *std::max_element(which.begin(), which.end());
+  std::vector<std::complex<double>> sums(static_cast<std::size_t>(top) + 1);
+  const auto count = static_cast<std::int64_t>(wx.size());
+  if (which.empty()) {
+    PointSums(wx.data(), count, d, track, top + 1, sums.data());
+  } else {
+    // A few lines: each rotated along a straight phase over blocks of kAlongBlock points, the
+    // phase taken exactly at every block's ends (the speed's change within a block is far below
+    // a line's resolution).
+    for (std::int64_t j0 = 0; j0 < count; j0 += kAlongBlock) {
+      const std::int64_t end = std::min(count, j0 + kAlongBlock);
+      const double a0 = track.Angle(static_cast<double>(j0 * d));
+      const double a1 = track.Angle(static_cast<double>(end * d));
+      const double slope = (a1 - a0) / static_cast<double>(end - j0);
+      for (const std::int64_t k : which) {
+        const auto kk = static_cast<double>(k);
+        std::complex<double> z = std::polar(1.0, kk * a0), step = std::polar(1.0, kk * slope), sum = 0.0;
+        for (std::int64_t j = j0; j < end; ++j) {
+          sum += wx[static_cast<std::size_t>(j)] * z;
+          z *= step;
+        }
+        sums[static_cast<std::size_t>(k)] += sum;
+      }
+    }
+  }
+  out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+  auto take = [&](std::int64_t k) {
+    const std::complex<double> sum = sums[static_cast<std::size_t>(k)];
+    out.energy += std::norm(sum);
+    out.lines[static_cast<std::size_t>(k)] = 2.0 * std::conj(sum) / weights;
+  };
+  if (which.empty())
+    for (std::int64_t k = 1; k <= harmonics; ++k) take(k);
+  else
+    for (const std::int64_t k : which) take(k);
+  out.ok = true;
+  return out;
+}
+
 // Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
 bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
@@ -236,7 +335,7 @@ bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n)
 // over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
 // the weighted sum of squares the fit holds.
 Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period,
-          std::int64_t harmonics) {
+          std::int64_t harmonics, const Track* along = nullptr) {
   Fit out;
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
@@ -257,7 +356,8 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
     slow[1] += wx * t;
     slow[2] += wx * t * t;
     const std::complex<double> z1 =
-        std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
+        along != nullptr ? std::polar(1.0, along->Angle(static_cast<double>(j * d)))
+                         : std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
     double pr = 1.0, pi = 0.0;
     const double zr = z1.real(), zi = z1.imag();
     for (std::size_t k = 1; k <= 2 * h; ++k) {
@@ -326,7 +426,8 @@ constexpr double kBandFloor = 1e-9;
 constexpr std::int64_t kBandMost = 128;
 constexpr int kMostIterations = 400;
 
-Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics) {
+Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
+           const Track* along = nullptr) {
   Fit out;
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
@@ -353,21 +454,30 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   // conjugates of the chirp-z sums, turned.
   // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
   // V_k = (S_k - conj(S_-k)) / 2i.
-  LineChirp chirp(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
+  std::optional<LineChirp> chirp;
+  if (along == nullptr) chirp.emplace(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
   std::vector<std::complex<double>> D(2 * h + 1), Q1(2 * h + 1), Q2(2 * h + 1), B(2 * h + 1), both(4 * h + 1);
   auto split = [&](const std::vector<double>& u, const std::vector<double>& v, std::vector<std::complex<double>>& U,
                    std::vector<std::complex<double>>& V) {
-    chirp.Sums(u.data(), v.data(), both.data());
+    chirp->Sums(u.data(), v.data(), both.data());
     for (std::size_t m = 0; m <= 2 * h; ++m) {
       const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
       U[m] = 0.5 * (plus + minus);
       V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
     }
   };
-  split(w, wt, D, Q1);
-  split(wt2, wx, Q2, B);
   const double turn = origin / period;
-  for (std::size_t m = 0; m <= 2 * h; ++m) {
+  if (along != nullptr) {
+    // A phase that departs from the straight line: the sums point by point.
+    PointSums(w.data(), count, d, *along, 2 * harmonics + 1, D.data());
+    PointSums(wt.data(), count, d, *along, harmonics + 1, Q1.data());
+    PointSums(wt2.data(), count, d, *along, harmonics + 1, Q2.data());
+    PointSums(wx.data(), count, d, *along, harmonics + 1, B.data());
+  } else {
+    split(w, wt, D, Q1);
+    split(wt2, wx, Q2, B);
+  }
+  for (std::size_t m = 0; m <= 2 * h && along == nullptr; ++m) {
     const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
     D[m] = std::conj(D[m]) * r;
     if (m <= h) {
@@ -537,7 +647,9 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
     const std::int64_t from = h * half, to = h == 0 ? half : count;
     std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
     for (std::int64_t j = from; j < to; ++j) {
-      if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
+      if (!fitted.warp.empty())  // a phase that follows the speed: point by point
+        z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) * fitted.Turns(static_cast<double>(j * d)));
+      else if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
         z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
                                 (static_cast<double>(j * d) - fitted.origin) / fitted.period);
       double v = x[static_cast<std::size_t>(j)] - mean;
@@ -619,13 +731,15 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   // In a short record the other lines are taken out first (their leakage into a half is not small).
   std::vector<double> all;
   const auto lineCount = static_cast<std::int64_t>(fitted.lines.size()) - 1;
-  if (joint && lineCount > kJointMostLines) {
+  if (joint && lineCount > kJointMostLines && fitted.warp.empty()) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     AddLinesExactly(fitted.lines, fitted.origin, fitted.period, 0.0, static_cast<double>(d), 1.0, all);
   } else if (joint) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int64_t j = 0; j < count; ++j) {
-      const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
+      const double theta = fitted.warp.empty()
+                               ? 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period
+                               : 2.0 * kPi * fitted.Turns(static_cast<double>(j * d));
       double v = 0.0;
       for (std::size_t k = 1; k < fitted.lines.size(); ++k)
         if (std::abs(fitted.lines[k]) > 0.0)
@@ -638,11 +752,12 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   mean /= static_cast<double>(count);
   // Many lines in the transitions: every line's half sums at once.
   std::vector<std::complex<double>> many[2];
-  if (inside.size() > kFewStrayChecks) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
+  const bool every = inside.size() > kFewStrayChecks && fitted.warp.empty();
+  if (every) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
   std::vector<std::size_t> stray;
   for (const std::size_t k : inside) {
     std::complex<double> sums[2];
-    if (inside.size() > kFewStrayChecks) {
+    if (every) {
       sums[0] = many[0][k];
       sums[1] = many[1][k];
     } else {
@@ -653,6 +768,91 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
     if (std::fabs(off) > 0.25 / seconds) stray.push_back(k);
   }
   for (const std::size_t k : stray) fitted.lines[k] = 0.0;
+}
+
+// Points times lines up to which the phase is followed (its sums point by point).
+constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
+// A departure is kept when it raises the lines' energy by more than this share.
+constexpr double kFollowGain = 1e-5;
+constexpr double kFollowEvenGain = 1e-6;
+
+// The phase's departure from the straight line (RotationLines::warp): first the one the marks
+// give (their residuals from the line against the basis, with a constant and a line beside it),
+// then refined term by term to the one whose lines hold the most energy (a parabola through three
+// trials about the best so far, five sweeps, each a third as wide; the first trials move the top
+// strong line's phase by about half a radian at the record's ends). Empty when it raises the
+// energy by no more than kFollowGain: a steady unit keeps its straight line.
+template <class Energy>
+std::vector<double> FollowPhase(const Revolution& revolution, double period, double span, double seconds,
+                                const std::vector<std::int64_t>& top, Energy& energy) {
+  // Terms: one for every 3 s of the record (a grid's speed wanders over tens of seconds), at most 5.
+  const auto terms = static_cast<std::size_t>(std::clamp(1.0 + std::floor(seconds / 3.0), 1.0, 5.0));
+  std::vector<double> none, warp(terms, 0.0);
+  const double e0 = energy(none);
+  if (!(e0 > 0.0) || top.empty()) return none;
+  // From the marks: r_i = n_i - (m_i - origin) / period on [1, tau, q_2..].
+  const std::size_t marks = revolution.kept.size();
+  if (marks >= terms + 4) {
+    const std::size_t n = terms + 2;
+    std::vector<double> g(n * n, 0.0), b(n, 0.0), row(n);
+    const double first = std::round((static_cast<double>(revolution.kept[0]) - revolution.origin) / period);
+    for (std::size_t i = 0; i < marks; ++i) {
+      const auto frame = static_cast<double>(revolution.kept[i]);
+      const double r = first + static_cast<double>(revolution.counts[i]) - (frame - revolution.origin) / period;
+      const double tau = 2.0 * frame / span - 1.0;
+      row[0] = 1.0;
+      row[1] = tau;
+      for (std::size_t t = 0; t < terms; ++t) {
+        std::vector<double> unit(terms, 0.0);
+        unit[t] = 1.0;
+        row[2 + t] = WarpTurns(unit, span, frame);
+      }
+      for (std::size_t p = 0; p < n; ++p) {
+        b[p] += row[p] * r;
+        for (std::size_t q = 0; q < n; ++q) g[p * n + q] += row[p] * row[q];
+      }
+    }
+    double most = 0.0;
+    for (std::size_t p = 0; p < n; ++p) most = std::max(most, g[p * n + p]);
+    for (std::size_t p = 0; p < n; ++p) g[p * n + p] += 1e-12 * most;
+    if (SolveInPlace(g, b, n))
+      for (std::size_t t = 0; t < terms; ++t) warp[t] = b[2 + t];
+  }
+  double best = energy(warp);
+  if (!(best > e0)) {
+    std::fill(warp.begin(), warp.end(), 0.0);
+    best = e0;
+  }
+  const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
+  double step = 0.08 / kTop;  // revolutions: half a radian of the top line
+  for (int sweep = 0; sweep < 5; ++sweep) {
+    for (std::size_t t = 0; t < terms; ++t) {
+      std::vector<double> lo = warp, hi = warp;
+      lo[t] -= step;
+      hi[t] += step;
+      const double el = energy(lo), eh = energy(hi);
+      const double curve = el - 2.0 * best + eh;
+      double move = 0.0;
+      if (curve < 0.0)
+        move = std::clamp(0.5 * step * (el - eh) / curve, -2.0 * step, 2.0 * step);
+      else
+        move = el > eh ? (el > best ? -step : 0.0) : (eh > best ? step : 0.0);
+      if (move == 0.0) continue;
+      std::vector<double> moved = warp;
+      moved[t] += move;
+      const double em = energy(moved);
+      if (em > best) {
+        warp = moved;
+        best = em;
+      } else if (std::max(el, eh) > best) {
+        warp = el > eh ? lo : hi;
+        best = std::max(el, eh);
+      }
+    }
+    step /= 3.0;
+  }
+  if (!(best > e0 * (1.0 + kFollowEvenGain))) return none;
+  return warp;
 }
 
 }  // namespace
@@ -683,6 +883,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
   if (bestKept.size() < 2) return out;
   double origin = 0.0, period = 0.0;
   if (!LineThrough(bestKept, bestCounts, &origin, &period)) return out;
+  std::vector<std::int64_t> keptMarks;
   // A walk keeps a doubled pulse that falls near a revolution in place of the true mark after it:
   // each revolution takes again the mark nearest the line, within a tenth of a revolution of it,
   // and the line is drawn again through them (twice). A unit whose marks stray further from one
@@ -710,12 +911,15 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
     if (!LineThrough(near, turns, &o, &p)) break;
     origin = o;
     period = p;
+    keptMarks = near;
     bestCounts = turns;
     for (std::int64_t& n : bestCounts) n -= turns.front();
   }
   out.origin = origin;
   out.period = period;
   out.spanned = static_cast<double>(bestCounts.back());
+  out.kept = keptMarks.empty() ? bestKept : keptMarks;
+  out.counts = bestCounts;
   out.found = true;
   return out;
 }
@@ -750,9 +954,22 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::int64_t j = 0; j < count; ++j)
       wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
   }
-  auto whole = [&](double period) {
-    return banded ? Banded(x, d, revolution.origin, period, harmonics)
-           : joint ? Joint(x, d, revolution.origin, period, harmonics)
+  auto whole = [&](double period, const Track* along = nullptr) {
+    if (along != nullptr && !joint) {
+      // A long record's lines along the track: its own weighted points (wx may hold a residual).
+      std::vector<double> wy;
+      HannWeights(count, wy);
+      double sum = 0.0, mean = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        sum += wy[static_cast<std::size_t>(j)];
+        mean += wy[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+      }
+      mean /= sum;
+      for (std::int64_t j = 0; j < count; ++j) wy[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+      return SeparateAlong(wy, sum, d, *along, harmonics, {});
+    }
+    return banded ? Banded(x, d, revolution.origin, period, harmonics, along)
+           : joint ? Joint(x, d, revolution.origin, period, harmonics, along)
                    : Separate(wx, weights, d, revolution.origin, period, harmonics, {});
   };
   // The marks sit on whole frames: their period is good to about a frame over the revolutions
@@ -770,12 +987,13 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
       strongest.push_back(weight[i].second);
   }
+  std::vector<double> rest;  // a banded fit's record less its other lines
   if (banded) {
     // The trials read the strongest lines alone from what the first fit's other lines and
     // quadratic leave, each under the Hann weight.
     std::vector<std::complex<double>> others = first.lines;
     for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
-    std::vector<double> rest(x);
+    rest = x;
     const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
     for (std::int64_t j = 0; j < count; ++j) {
       const double t = static_cast<double>(j) / half - 1.0;
@@ -823,8 +1041,65 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     step *= 0.25;
   }
   const double period = 1.0 / nu;
-  Fit last = whole(period);
+  // The phase followed between the marks where the record is small enough to be read point by
+  // point along it (the lines' sums then cost the points times the lines).
+  std::vector<double> warp;
+  const double span = static_cast<double>((count - 1) * d);
+  if (count > 8 && harmonics <= kChirpAboveLines &&
+      count * (harmonics + 1) <= kFollowMostWork) {
+    // The strongest lines (by k^2 |c_k|^2).
+    std::vector<std::int64_t> top;
+    {
+      std::vector<std::pair<double, std::int64_t>> weight;
+      for (std::int64_t k = 1; k < static_cast<std::int64_t>(first.lines.size()); ++k)
+        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+      std::sort(weight.rbegin(), weight.rend());
+      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i) top.push_back(weight[i].second);
+    }
+    // The trials weigh the record evenly but for a taper of an eighth at either end (the Hann
+    // weight would leave the phase at the record's ends to what the middle asks of it).
+    const std::vector<double>& base = banded ? rest : x;
+    double mean = 0.0;
+    for (const double v : base) mean += v;
+    mean /= static_cast<double>(count);
+    std::vector<double> wf(static_cast<std::size_t>(count));
+    const double taper = std::max(1.0, static_cast<double>(count) / 8.0);
+    double wsum = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double edge = std::min(static_cast<double>(j) + 0.5, static_cast<double>(count - j) - 0.5);
+      const double w = edge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(kPi * edge / taper);
+      wsum += w;
+      wf[static_cast<std::size_t>(j)] = w * (base[static_cast<std::size_t>(j)] - (banded ? 0.0 : mean));
+    }
+    auto energy = [&](const std::vector<double>& along) {
+      Track track{revolution.origin, period, span, &along};
+      const Fit f = SeparateAlong(wf, wsum, d, track, harmonics, top);
+      return f.ok ? f.energy : 0.0;
+    };
+    warp = FollowPhase(revolution, period, span, static_cast<double>(count * d) / rate, top, energy);
+    if (!warp.empty()) {
+      // Kept only where it raises the same lines' energy under the Hann weight too (whose leakage of
+      // what is not the rotation's is far below the even weight's).
+      std::vector<double> wh;
+      HannWeights(count, wh);
+      double hsum = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        hsum += wh[i];
+        wh[i] *= base[i] - (banded ? 0.0 : mean);
+      }
+      const std::vector<double> none;
+      const Track straight{revolution.origin, period, span, &none}, along{revolution.origin, period, span, &warp};
+      const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
+      const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
+      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) warp.clear();
+    }
+  }
+  Track track{revolution.origin, period, span, &warp};
+  Fit last = warp.empty() ? whole(period) : whole(period, &track);
   out.period = period;
+  out.warp = warp;
+  out.span = span;
   if (!last.ok) {
     last = std::move(first);
     out.period = p0;
@@ -842,6 +1117,11 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
 void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
                       std::vector<double>& y) {
   if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y);
+}
+
+double RotationLines::Turns(double frame) const {
+  const double straight = (frame - origin) / period;
+  return warp.empty() ? straight : straight + WarpTurns(warp, span, frame);
 }
 
 int BandOfLine(double hz) {

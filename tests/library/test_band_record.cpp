@@ -870,3 +870,130 @@ TEST(BandRecord, SteadyUnitsWithMarksFarApartReadEveryBandWithinOnePercent) {
 }
 
 }  // namespace
+
+namespace {
+
+// A unit whose speed follows the grid: its revolution count at time t is n(t) = f0 t + drift(t),
+// the drift a share `slope` of f0 changing evenly over the record (the speed f0 (1 + slope (t / T -
+// 1/2))) plus a wander of a few slow sines (periods of 2 pi x 10-30 s, a standard deviation
+// `wander` Hz of the grid's 50 Hz, scaled to the unit). Its lines k at phase 2 pi k n(t) + phase_k.
+struct Speed {
+  double f0 = 1.0, seconds = 1.0, slope = 0.0;
+  std::vector<std::array<double, 3>> sines;  // share of f0, angular rate, phase
+  double Turns(double t) const {
+    double n = f0 * (t + slope * (0.5 * t * t / seconds - 0.5 * t));
+    for (const auto& s : sines) n += f0 * s[0] / s[1] * (std::cos(s[2]) - std::cos(s[1] * t + s[2]));
+    return n;
+  }
+  double Hz(double t) const {
+    double f = f0 * (1.0 + slope * (t / seconds - 0.5));
+    for (const auto& s : sines) f += f0 * s[0] * std::sin(s[1] * t + s[2]);
+    return f;
+  }
+};
+
+// The marks: the frames nearest the times at which n(t) is whole (Newton from the mean speed).
+std::vector<std::int32_t> MarksOf(const Speed& s, std::int32_t rate, std::int32_t n, double offset) {
+  std::vector<std::int32_t> marks;
+  for (int turn = 0;; ++turn) {
+    const double target = turn + offset;
+    double t = target / s.f0;
+    for (int i = 0; i < 30; ++i) t -= (s.Turns(t) - target) / s.Hz(t);
+    const double frame = t * rate;
+    if (frame < 0.0) continue;
+    if (frame > n - 1.0) break;
+    marks.push_back(static_cast<std::int32_t>(std::lround(frame)));
+  }
+  return marks;
+}
+
+}  // namespace
+
+namespace {
+
+// A unit whose speed follows the grid, 60-750 rpm on the three record kinds: its speed drifting
+// evenly by 0.01-0.3 % over the record, or wandering as a grid does (three slow sines of periods
+// 2 pi x 10-30 s, a standard deviation of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where
+// its revolution count is whole (on whole frames). Its lines: the first two harmonics and a line
+// inside every edge's transition whose frequency stays on one side of the edge (beyond the 0.02 %
+// the edge rule takes) over the record, and one anywhere. Each line stays whole in the band its
+// frequency gives: every band within 1 % of its closed swing over the whole record and over views
+// of one to eight revolutions between marks (3 % with under three revolutions between the marks).
+TEST(BandRecord, LinesFollowTheUnitsSpeed) {
+  std::mt19937 gen(1041);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, few;
+  int checked = 0;
+  for (const RecordKind& kind : kKinds) {
+    for (int trial = 0; trial < 6; ++trial) {
+      Record r;
+      r.n = kind.n;
+      const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
+      Speed s;
+      s.f0 = rpm / 60.0;
+      r.rate = RateOf(kind, s.f0);
+      s.seconds = (r.n - 1.0) / r.rate;
+      const bool drift = trial % 2 == 0;
+      std::string how;
+      if (drift) {
+        s.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
+        how = "drift " + std::to_string(100.0 * s.slope) + " %";
+      } else {
+        const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
+        for (int i = 0; i < 3; ++i)
+          s.sines.push_back({deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+        how = "wander " + std::to_string(50.0 * deviation) + " Hz";
+      }
+      // The speed's range over the record.
+      double lo = 1e300, hi = 0.0;
+      for (int i = 0; i <= 400; ++i) {
+        const double f = s.Hz(s.seconds * i / 400.0);
+        lo = std::min(lo, f);
+        hi = std::max(hi, f);
+      }
+      std::vector<int> ks = {1, 2};
+      const double tolerance = 3e-4;
+      for (const double edge : {1.0, 30.0, 200.0}) {
+        const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
+        for (int k = static_cast<int>(std::ceil((edge - 0.5 * width) / s.f0));
+             k * s.f0 <= edge + 0.5 * width; ++k) {
+          const bool below = k * hi < edge * (1.0 - tolerance), above = k * lo > edge * (1.0 + tolerance);
+          if (k >= 1 && (below || above) && k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
+        }
+      }
+      ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
+      std::sort(ks.begin(), ks.end());
+      ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+      for (const int k : ks) {
+        if (k * hi >= 211.0 || (k * lo < 1.0 * (1.0 + tolerance) && k * hi > 1.0 * (1.0 - tolerance)) ||
+            (k * lo < 30.0 * (1.0 + tolerance) && k * hi > 30.0 * (1.0 - tolerance)) ||
+            (k * lo < 200.0 * (1.0 + tolerance) && k * hi > 200.0 * (1.0 - tolerance)))
+          continue;
+        const double amp = (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), phase = kTwoPi * unit(gen);
+        r.parts.push_back({BandOf(k * s.f0),
+                           [=](double t) { return amp * std::sin(kTwoPi * k * s.Turns(t) + phase); }});
+      }
+      r.marks = MarksOf(s, r.rate, r.n, unit(gen));
+      Fill(r);
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      ASSERT_GE(marks, 2);
+      const bool fewTurns = marks < 4;
+      const double rel = fewTurns ? 0.03 : 0.01;
+      const std::string what = std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
+                               std::to_string(r.parts.size()) + " lines";
+      ExpectUnitBands(r, 1, r.n, rel, fewTurns ? few : worst, what);
+      for (int v = 0; v < 2; ++v) {
+        const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 8));
+        const int first = static_cast<int>(unit(gen) * (marks - revs));
+        ExpectUnitBands(r, r.marks[static_cast<std::size_t>(first)] + 1,
+                        r.marks[static_cast<std::size_t>(first + revs)] + 1, rel, fewTurns ? few : worst, what);
+      }
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 18);
+  std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+}  // namespace

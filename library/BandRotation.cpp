@@ -8,57 +8,13 @@
 #include <optional>
 
 #include "BandFilter.h"
+#include "BandRotationParts.h"
 #include "LineChirp.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
-namespace {
+namespace rotation {
 
-constexpr double kPi = 3.14159265358979323846;
-// A record of this many revolutions or more has its lines read one by one under the Hann weight
-// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
-// one has them fitted all at once.
-constexpr double kJointBelowRevolutions = 16.0;
-// A short record with more lines than this has them fitted through their banded system
-// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
-// lines and its solution as the cube, while the lines grow with the revolution's length.
-constexpr std::int64_t kJointMostLines = 64;
-// Lines read one by one are summed by the chirp-z transform when there are more than this many
-// (a recurrence a line a point costs the points times the lines).
-constexpr std::int64_t kChirpAboveLines = 256;
-// The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
-constexpr int kSlowDegree = 2;
-constexpr int kSlowTerms = kSlowDegree + 1;
-// The period is refined by the lines holding the most of the record's energy: this many of them.
-constexpr std::size_t kRefiningLines = 8;
-
-// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
-// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
-void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
-               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
-  kept.assign(1, v[start]);
-  counts.assign(1, 0);
-  for (std::size_t i = start + 1; i < v.size(); ++i) {
-    const auto gap = static_cast<double>(v[i] - kept.back());
-    const double turns = std::round(gap / spacing);
-    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
-    kept.push_back(v[i]);
-    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
-  }
-}
-
-// What the fit of one period gives: the energy of the record its lines hold, and the lines.
-struct Fit {
-  bool ok = false;
-  double energy = 0.0;
-  std::vector<std::complex<double>> lines;
-  double slow[3] = {0.0, 0.0, 0.0};  // the quadratic's coefficients (of t = j / half - 1), where fitted
-};
-
-// e^(2 pi i cycles), the whole cycles taken off first.
-std::complex<double> Turn(double cycles);
-
-// The phase's departure from the straight line (revolutions) at `frame`: RotationLines::warp's.
 double WarpTurns(const std::vector<double>& warp, double span, double frame) {
   const double tau = 2.0 * frame / span - 1.0;
   double p0 = 1.0, p1 = tau, sum = 0.0;
@@ -72,20 +28,6 @@ double WarpTurns(const std::vector<double>& warp, double span, double frame) {
   return sum;
 }
 
-// The rotation's phase for a fit: the straight line of `period` from `origin`, and its departure.
-struct Track {
-  double origin = 0.0, period = 0.0, span = 0.0;
-  const std::vector<double>* warp = nullptr;
-  bool Warped() const { return warp != nullptr && !warp->empty(); }
-  // The phase (radians) at `frame`.
-  double Angle(double frame) const {
-    if (!Warped()) return 2.0 * kPi * (frame - origin) / period;
-    return 2.0 * kPi * ((frame - origin) / period + WarpTurns(*warp, span, frame));
-  }
-};
-
-// sum over j of u[j] e^(i k theta_j) for k = 0..lines - 1, theta_j the track's phase at frame j d,
-// point by point (the powers of e^(i theta_j)): any phase, at points times lines.
 void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track& track, std::int64_t lines,
                std::complex<double>* out) {
   for (std::int64_t k = 0; k < lines; ++k) out[k] = 0.0;
@@ -103,12 +45,6 @@ void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track&
     }
   }
 }
-
-// Lines `which` of the track each by itself under the Hann weight, as Separate, for a phase that
-// departs from the straight line: the sums point by point.
-struct Fit;
-Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
-                  std::int64_t harmonics, const std::vector<std::int64_t>& which);
 
 double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
@@ -131,6 +67,51 @@ void HannWeights(std::int64_t count, std::vector<double>& w) {
   }
 }
 
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles) {
+  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
+}
+
+}  // namespace rotation
+
+using namespace rotation;
+
+namespace {
+
+// Lines `which` of the track each by itself under the Hann weight, as Separate, for a phase that
+// departs from the straight line: the sums point by point.
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which);
+
+// A record of this many revolutions or more has its lines read one by one under the Hann weight
+// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
+// one has them fitted all at once.
+constexpr double kJointBelowRevolutions = 16.0;
+// A short record with more lines than this has them fitted through their banded system
+// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
+// lines and its solution as the cube, while the lines grow with the revolution's length.
+constexpr std::int64_t kJointMostLines = 64;
+// Lines read one by one are summed by the chirp-z transform when there are more than this many
+// (a recurrence a line a point costs the points times the lines).
+constexpr std::int64_t kChirpAboveLines = 256;
+// The period is refined by the lines holding the most of the record's energy: this many of them.
+constexpr std::size_t kRefiningLines = 8;
+
+// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
+// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
+void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
+               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
+  kept.assign(1, v[start]);
+  counts.assign(1, 0);
+  for (std::size_t i = start + 1; i < v.size(); ++i) {
+    const auto gap = static_cast<double>(v[i] - kept.back());
+    const double turns = std::round(gap / spacing);
+    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
+    kept.push_back(v[i]);
+    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+  }
+}
+
 // Two doubles side by side (the compiler's vector type), read from and written to anywhere.
 typedef double Two __attribute__((vector_size(16)));
 Two LoadTwo(const double* p) {
@@ -145,11 +126,6 @@ void StoreTwo(double* p, Two v) { std::memcpy(p, &v, sizeof v); }
 constexpr std::int64_t kBlockPoints = 4096;
 // The shares a record's blocks go in (fewer when it has fewer blocks).
 constexpr std::int64_t kSeparateShares = 8;
-
-// e^(2 pi i cycles), the whole cycles taken off first.
-std::complex<double> Turn(double cycles) {
-  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
-}
 
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
@@ -415,201 +391,6 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
   return out;
 }
 
-// The joint fit's system (as Joint's) with many lines, solved through its band. The weighted sums
-// at the lines (D[m] = sum w e^(i m theta), m = 0..2h; Q1, Q2; B) come from the chirp-z transform
-// of w, w t, w t^2 and w x, a few transforms of about the record's length. Line j's row of the
-// matrix holds D[j - k] and D[j + k]: the Hann weight's transform at (j -/+ k) revolutions' lines,
-// which falls as the cube of the distance, so entries below kBandFloor of D[0] are left out (at
-// most kBandMost lines either side) and the rest is solved by conjugate gradients, preconditioned by
-// its diagonal, to the rounding of the right side. A periodic signal is its lines as in Joint.
-constexpr double kBandFloor = 1e-9;
-constexpr std::int64_t kBandMost = 128;
-constexpr int kMostIterations = 400;
-
-Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
-           const Track* along = nullptr) {
-  Fit out;
-  const auto count = static_cast<std::int64_t>(x.size());
-  const auto h = static_cast<std::size_t>(harmonics);
-  const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
-  std::vector<double> w, wt(static_cast<std::size_t>(count)), wt2(wt.size()), wx(wt.size());
-  HannWeights(count, w);
-  double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
-  for (std::int64_t j = 0; j < count; ++j) {
-    const auto i = static_cast<std::size_t>(j);
-    const double t = static_cast<double>(j) / half - 1.0;
-    wt[i] = w[i] * t;
-    wt2[i] = wt[i] * t;
-    wx[i] = w[i] * x[i];
-    double power = w[i];
-    for (double& m : moments) {
-      m += power;
-      power *= t;
-    }
-    slow[0] += wx[i];
-    slow[1] += wx[i] * t;
-    slow[2] += wx[i] * t * t;
-  }
-  // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
-  // conjugates of the chirp-z sums, turned.
-  // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
-  // V_k = (S_k - conj(S_-k)) / 2i.
-  std::optional<LineChirp> chirp;
-  if (along == nullptr) chirp.emplace(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
-  std::vector<std::complex<double>> D(2 * h + 1), Q1(2 * h + 1), Q2(2 * h + 1), B(2 * h + 1), both(4 * h + 1);
-  auto split = [&](const std::vector<double>& u, const std::vector<double>& v, std::vector<std::complex<double>>& U,
-                   std::vector<std::complex<double>>& V) {
-    chirp->Sums(u.data(), v.data(), both.data());
-    for (std::size_t m = 0; m <= 2 * h; ++m) {
-      const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
-      U[m] = 0.5 * (plus + minus);
-      V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
-    }
-  };
-  const double turn = origin / period;
-  if (along != nullptr) {
-    // A phase that departs from the straight line: the sums point by point.
-    PointSums(w.data(), count, d, *along, 2 * harmonics + 1, D.data());
-    PointSums(wt.data(), count, d, *along, harmonics + 1, Q1.data());
-    PointSums(wt2.data(), count, d, *along, harmonics + 1, Q2.data());
-    PointSums(wx.data(), count, d, *along, harmonics + 1, B.data());
-  } else {
-    split(w, wt, D, Q1);
-    split(wt2, wx, Q2, B);
-  }
-  for (std::size_t m = 0; m <= 2 * h && along == nullptr; ++m) {
-    const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
-    D[m] = std::conj(D[m]) * r;
-    if (m <= h) {
-      Q1[m] = std::conj(Q1[m]) * r;
-      Q2[m] = std::conj(Q2[m]) * r;
-      B[m] = std::conj(B[m]) * r;
-    }
-  }
-  D[0] = moments[0];
-  // The band: the lines whose coupling stays above the floor.
-  std::int64_t band = 0;
-  for (std::int64_t m = 1; m <= std::min<std::int64_t>(2 * harmonics, 4 * kBandMost); ++m)
-    if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
-  band = std::min<std::int64_t>(band, kBandMost);
-  // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
-  const std::size_t n = kSlowTerms + 2 * h;
-  auto reD = [&](std::int64_t m) { return D[static_cast<std::size_t>(m < 0 ? -m : m)].real(); };
-  auto imD = [&](std::int64_t m) {
-    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
-  };
-  const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
-  std::vector<double> diag(n);
-  for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
-  for (std::size_t k = 1; k <= h; ++k) {
-    const auto kk = static_cast<std::int64_t>(2 * k);
-    diag[kSlowTerms + k - 1] = 0.5 * (reD(0) + reD(kk));
-    diag[kSlowTerms + h + k - 1] = 0.5 * (reD(0) - reD(kk));
-  }
-  double top = 0.0;
-  for (const double v : diag) top = std::max(top, v);
-  const double ridge = 1e-12 * top;
-  auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
-    const double* a = v.data() + kSlowTerms;
-    const double* s = v.data() + kSlowTerms + h;
-    for (std::size_t p = 0; p < kSlowTerms; ++p) {
-      double sum = 0.0;
-      for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
-      for (std::size_t k = 1; k <= h; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
-      y[p] = sum;
-    }
-    for (std::size_t j = 1; j <= h; ++j) {
-      double ya = 0.0, ys = 0.0;
-      for (std::size_t p = 0; p < kSlowTerms; ++p) {
-        ya += Q[p][j].real() * v[p];
-        ys += Q[p][j].imag() * v[p];
-      }
-      const auto jj = static_cast<std::int64_t>(j);
-      const std::int64_t from = std::max<std::int64_t>(1, jj - band);
-      const std::int64_t to = std::min<std::int64_t>(harmonics, jj + band);
-      for (std::int64_t k = from; k <= to; ++k) {
-        const double dm = reD(jj - k), dp = reD(jj + k), ip = imD(jj + k);
-        const double ak = a[k - 1], sk = s[k - 1];
-        ya += 0.5 * (dm + dp) * ak + 0.5 * (ip - imD(jj - k)) * sk;
-        ys += 0.5 * (ip - imD(k - jj)) * ak + 0.5 * (dm - dp) * sk;
-      }
-      y[kSlowTerms + j - 1] = ya + ridge * a[j - 1];
-      y[kSlowTerms + h + j - 1] = ys + ridge * s[j - 1];
-    }
-    for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
-  };
-  std::vector<double> rhs(n);
-  for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
-  for (std::size_t k = 1; k <= h; ++k) {
-    rhs[kSlowTerms + k - 1] = B[k].real();
-    rhs[kSlowTerms + h + k - 1] = B[k].imag();
-  }
-  // Conjugate gradients from the lines read one by one (the diagonal's solution).
-  std::vector<double> sol(n), r(n), z(n), dir(n), q(n);
-  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] / (diag[i] + ridge);
-  apply(sol, q);
-  double rhsNorm = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    r[i] = rhs[i] - q[i];
-    rhsNorm += rhs[i] * rhs[i];
-  }
-  double rz = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    z[i] = r[i] / (diag[i] + ridge);
-    dir[i] = z[i];
-    rz += r[i] * z[i];
-  }
-  for (int it = 0; it < kMostIterations; ++it) {
-    double rr = 0.0;
-    for (const double v : r) rr += v * v;
-    if (!(rr > 1e-28 * rhsNorm)) break;
-    apply(dir, q);
-    double dq = 0.0;
-    for (std::size_t i = 0; i < n; ++i) dq += dir[i] * q[i];
-    if (!(dq > 0.0)) break;
-    const double alpha = rz / dq;
-    double next = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      sol[i] += alpha * dir[i];
-      r[i] -= alpha * q[i];
-      z[i] = r[i] / (diag[i] + ridge);
-      next += r[i] * z[i];
-    }
-    const double beta = next / rz;
-    rz = next;
-    for (std::size_t i = 0; i < n; ++i) dir[i] = z[i] + beta * dir[i];
-  }
-  out.lines.assign(h + 1, 0.0);
-  for (std::size_t k = 1; k <= h; ++k)
-    out.lines[k] = std::complex<double>(sol[kSlowTerms + k - 1], -sol[kSlowTerms + h + k - 1]);
-  for (std::size_t i = 0; i < n; ++i) out.energy += rhs[i] * sol[i];
-  for (std::size_t p = 0; p < kSlowTerms; ++p) out.slow[p] = sol[p];
-  out.ok = true;
-  return out;
-}
-
-// The lines `lines` (k = 1..) of `period` at points j = 0..count - 1 (frame first + j step):
-// sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
-// by the chirp-z transform: exact however many lines, at a few transforms of count + lines points.
-void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
-                     double first, double step, double sign, std::vector<double>& y) {
-  const auto count = static_cast<std::int64_t>(y.size());
-  const auto k = static_cast<std::int64_t>(lines.size());
-  if (count < 1 || k < 2) return;
-  // sum c_k e^(i k a) e^(2 pi i k phi j) = conj(sum conj(c_k e^(i k a)) e^(-2 pi i phi k j)).
-  std::vector<double> re(static_cast<std::size_t>(k), 0.0), im(re.size(), 0.0);
-  const double a = (first - origin) / period;
-  for (std::int64_t i = 1; i < k; ++i) {
-    const std::complex<double> c = std::conj(lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a));
-    re[static_cast<std::size_t>(i)] = c.real();
-    im[static_cast<std::size_t>(i)] = c.imag();
-  }
-  LineChirp chirp(k, 0, count, step / period);
-  std::vector<std::complex<double>> out(static_cast<std::size_t>(count));
-  chirp.Sums(re.data(), im.data(), out.data());
-  for (std::int64_t j = 0; j < count; ++j) y[static_cast<std::size_t>(j)] += sign * out[static_cast<std::size_t>(j)].real();
-}
-
 // The line through marks v against their revolutions n (least squares): the frame of
 // revolution 0 and the frames a revolution.
 bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int64_t>& n, double* origin,
@@ -663,48 +444,6 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
 
 // Lines in the transitions up to this many are checked one by one (a pass over the record each).
 constexpr std::size_t kFewStrayChecks = 16;
-
-// HalfSums of every line k = 1..h at once (sums[h][k]), through the chirp-z transform of each half.
-void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
-                     const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]) {
-  const auto count = static_cast<std::int64_t>(x.size());
-  const std::int64_t half = count / 2;
-  const auto h = static_cast<std::int64_t>(fitted.lines.size()) - 1;
-  const double phi = static_cast<double>(d) / fitted.period;
-  for (int part = 0; part < 2; ++part) {
-    const std::int64_t from = part * half, to = part == 0 ? half : count, length = to - from;
-    std::vector<double> w(static_cast<std::size_t>(length)), u(w.size());
-    for (std::int64_t i = 0; i < length; ++i) {
-      const auto j = static_cast<std::size_t>(from + i);
-      w[static_cast<std::size_t>(i)] = HannAt(i, length);
-      const double v = x[j] - mean - (lessAll != nullptr ? (*lessAll)[j] : 0.0);
-      u[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i)] * v;
-    }
-    // e^(-i k theta_j) = e^(2 pi i k (origin - from d) / period) e^(-2 pi i k phi (j - from)).
-    const std::int64_t lines = lessAll != nullptr ? 2 * h + 1 : h + 1;
-    LineChirp chirp(length, 0, lines, phi);
-    std::vector<std::complex<double>> su(static_cast<std::size_t>(lines)), sw;
-    chirp.Sums(u.data(), nullptr, su.data());
-    double weights = 0.0;
-    if (lessAll != nullptr) {
-      sw.resize(static_cast<std::size_t>(lines));
-      chirp.Sums(w.data(), nullptr, sw.data());
-      for (const double v : w) weights += v;
-    }
-    const double a = (fitted.origin - static_cast<double>(from * d)) / fitted.period;
-    sums[part].assign(static_cast<std::size_t>(h) + 1, 0.0);
-    for (std::int64_t k = 1; k <= h; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      std::complex<double> sum = Turn(static_cast<double>(k) * a) * su[i];
-      if (lessAll != nullptr) {
-        // Line k itself put back: sum of w Re(c e^(i k theta)) e^(-i k theta).
-        const std::complex<double> c = fitted.lines[i];
-        sum += 0.5 * c * weights + 0.5 * std::conj(c) * Turn(2.0 * static_cast<double>(k) * a) * sw[2 * i];
-      }
-      sums[part][i] = sum;
-    }
-  }
-}
 
 // A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
 // that line and would go wholly to one band while what is left of it goes through the filters:

@@ -3,6 +3,7 @@
 #include "BandRotation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <optional>
@@ -280,33 +281,6 @@ Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d,
   return out;
 }
 
-// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
-bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      double s = g[i * n + j];
-      for (std::size_t k = 0; k < j; ++k) s -= g[i * n + k] * g[j * n + k];
-      if (i == j) {
-        if (!(s > 0.0)) return false;
-        g[i * n + i] = std::sqrt(s);
-      } else {
-        g[i * n + j] = s / g[j * n + j];
-      }
-    }
-  }
-  for (std::size_t i = 0; i < n; ++i) {
-    double s = b[i];
-    for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double s = b[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-  return true;
-}
-
 // Lines 1..harmonics of period `period` and a quadratic, fitted at once by weighted least squares
 // over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
 // the weighted sum of squares the fit holds.
@@ -511,88 +485,9 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
 
 // Points times lines up to which the phase is followed (its sums point by point).
 constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
-// A departure is kept when it raises the lines' energy by more than this share.
+// A departure the marks do not bound is kept when it raises the lines' energy under the Hann
+// weight by more than this share.
 constexpr double kFollowGain = 1e-5;
-constexpr double kFollowEvenGain = 1e-6;
-
-// The phase's departure from the straight line (RotationLines::warp): first the one the marks
-// give (their residuals from the line against the basis, with a constant and a line beside it),
-// then refined term by term to the one whose lines hold the most energy (a parabola through three
-// trials about the best so far, five sweeps, each a third as wide; the first trials move the top
-// strong line's phase by about half a radian at the record's ends). Empty when it raises the
-// energy by no more than kFollowGain: a steady unit keeps its straight line.
-template <class Energy>
-std::vector<double> FollowPhase(const Revolution& revolution, double period, double span, double seconds,
-                                const std::vector<std::int64_t>& top, Energy& energy) {
-  // Terms: one for every 3 s of the record (a grid's speed wanders over tens of seconds), at most 5.
-  const auto terms = static_cast<std::size_t>(std::clamp(1.0 + std::floor(seconds / 3.0), 1.0, 5.0));
-  std::vector<double> none, warp(terms, 0.0);
-  const double e0 = energy(none);
-  if (!(e0 > 0.0) || top.empty()) return none;
-  // From the marks: r_i = n_i - (m_i - origin) / period on [1, tau, q_2..].
-  const std::size_t marks = revolution.kept.size();
-  if (marks >= terms + 4) {
-    const std::size_t n = terms + 2;
-    std::vector<double> g(n * n, 0.0), b(n, 0.0), row(n);
-    const double first = std::round((static_cast<double>(revolution.kept[0]) - revolution.origin) / period);
-    for (std::size_t i = 0; i < marks; ++i) {
-      const auto frame = static_cast<double>(revolution.kept[i]);
-      const double r = first + static_cast<double>(revolution.counts[i]) - (frame - revolution.origin) / period;
-      const double tau = 2.0 * frame / span - 1.0;
-      row[0] = 1.0;
-      row[1] = tau;
-      for (std::size_t t = 0; t < terms; ++t) {
-        std::vector<double> unit(terms, 0.0);
-        unit[t] = 1.0;
-        row[2 + t] = WarpTurns(unit, span, frame);
-      }
-      for (std::size_t p = 0; p < n; ++p) {
-        b[p] += row[p] * r;
-        for (std::size_t q = 0; q < n; ++q) g[p * n + q] += row[p] * row[q];
-      }
-    }
-    double most = 0.0;
-    for (std::size_t p = 0; p < n; ++p) most = std::max(most, g[p * n + p]);
-    for (std::size_t p = 0; p < n; ++p) g[p * n + p] += 1e-12 * most;
-    if (SolveInPlace(g, b, n))
-      for (std::size_t t = 0; t < terms; ++t) warp[t] = b[2 + t];
-  }
-  double best = energy(warp);
-  if (!(best > e0)) {
-    std::fill(warp.begin(), warp.end(), 0.0);
-    best = e0;
-  }
-  const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
-  double step = 0.08 / kTop;  // revolutions: half a radian of the top line
-  for (int sweep = 0; sweep < 5; ++sweep) {
-    for (std::size_t t = 0; t < terms; ++t) {
-      std::vector<double> lo = warp, hi = warp;
-      lo[t] -= step;
-      hi[t] += step;
-      const double el = energy(lo), eh = energy(hi);
-      const double curve = el - 2.0 * best + eh;
-      double move = 0.0;
-      if (curve < 0.0)
-        move = std::clamp(0.5 * step * (el - eh) / curve, -2.0 * step, 2.0 * step);
-      else
-        move = el > eh ? (el > best ? -step : 0.0) : (eh > best ? step : 0.0);
-      if (move == 0.0) continue;
-      std::vector<double> moved = warp;
-      moved[t] += move;
-      const double em = energy(moved);
-      if (em > best) {
-        warp = moved;
-        best = em;
-      } else if (std::max(el, eh) > best) {
-        warp = el > eh ? lo : hi;
-        best = std::max(el, eh);
-      }
-    }
-    step /= 3.0;
-  }
-  if (!(best > e0 * (1.0 + kFollowEvenGain))) return none;
-  return warp;
-}
 
 }  // namespace
 
@@ -779,7 +674,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     nu += move;
     step *= 0.25;
   }
-  const double period = 1.0 / nu;
+  double period = 1.0 / nu;
   // The phase followed between the marks where the record is small enough to be read point by
   // point along it (the lines' sums then cost the points times the lines).
   std::vector<double> warp;
@@ -810,15 +705,39 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       wsum += w;
       wf[static_cast<std::size_t>(j)] = w * (base[static_cast<std::size_t>(j)] - (banded ? 0.0 : mean));
     }
+    // Terms: one for every 3 s of the record (a grid's speed wanders over tens of seconds), at most 5.
+    const double seconds = static_cast<double>(count * d) / rate;
+    const auto terms = static_cast<std::size_t>(std::clamp(1.0 + std::floor(seconds / 3.0), 1.0, 5.0));
+    // A trial's energy: its terms, and past them the straight line's slope where it has one.
     auto energy = [&](const std::vector<double>& along) {
-      Track track{revolution.origin, period, span, &along};
+      double o = revolution.origin, p = period;
+      std::vector<double> w = along;
+      if (w.size() > terms) {
+        TakeLine(0.0, w[terms], span, o, p);
+        w.resize(terms);
+      }
+      const Track track{o, p, span, &w};
       const Fit f = SeparateAlong(wf, wsum, d, track, harmonics, top);
       return f.ok ? f.energy : 0.0;
     };
-    warp = FollowPhase(revolution, period, span, static_cast<double>(count * d) / rate, top, energy);
-    if (!warp.empty()) {
-      // Kept only where it raises the same lines' energy under the Hann weight too (whose leakage of
-      // what is not the rotation's is far below the even weight's).
+    MarkPhase marks(revolution, period, span, terms);
+    if (std::any_of(marks.warp.begin(), marks.warp.end(), [](double v) { return v != 0.0; })) {
+      // A speed the marks see change: the straight line is theirs too (the record's refined period
+      // is the one that best holds the lines on a straight phase, which a changing speed bends).
+      // (frame - o) / p + c0 + c1 (2 frame / span - 1) is (frame - o') / p'.
+      TakeLine(marks.line[0], marks.line[1], span, revolution.origin, period);
+      marks = MarkPhase(revolution, period, span, terms);
+    }
+    const Followed followed = FollowPhase(marks, top, energy);
+    warp = followed.warp;
+    double origin = revolution.origin, along = period;
+    if (warp.size() > terms) {
+      TakeLine(0.0, warp[terms], span, origin, along);
+      warp.resize(terms);
+    }
+    if (!warp.empty() && !followed.marked) {
+      // One the marks do not bound is kept only where it raises the same lines' energy under the
+      // Hann weight too (whose leakage of what is not the rotation's is far below the even weight's).
       std::vector<double> wh;
       HannWeights(count, wh);
       double hsum = 0.0;
@@ -833,6 +752,28 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
       if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) warp.clear();
     }
+    if (!warp.empty() && (warp != followed.marks || along != period)) {
+      // What the record refined must be the unit's speed, not a beat: the strongest lines (of a
+      // tenth of the top one's weight or more, at most three) steady along it; else the marks' own.
+      std::vector<std::int64_t> strong;
+      const double topWeight = std::norm(first.lines[static_cast<std::size_t>(top[0])]) *
+                               static_cast<double>(top[0] * top[0]);
+      for (std::size_t i = 0; i < top.size() && strong.size() < 3; ++i) {
+        const auto k = static_cast<std::size_t>(top[i]);
+        if (std::norm(first.lines[k]) * static_cast<double>(top[i] * top[i]) >= 0.1 * topWeight)
+          strong.push_back(top[i]);
+      }
+      std::vector<double> centred(base);
+      if (!banded)
+        for (double& v : centred) v -= mean;
+      if (!SteadyAlong(centred, d, origin, along, span, warp, strong)) {
+        warp = followed.marks;
+        origin = revolution.origin;
+        along = period;
+      }
+    }
+    revolution.origin = origin;
+    period = along;
   }
   Track track{revolution.origin, period, span, &warp};
   Fit last = warp.empty() ? whole(period) : whole(period, &track);

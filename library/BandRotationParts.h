@@ -4,11 +4,10 @@
 
 #include <complex>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
-namespace kelvora::bands {
-struct RotationLines;  // BandRotation.h
-}
+#include "BandRotation.h"
 
 namespace kelvora::bands::rotation {
 
@@ -61,5 +60,68 @@ void AddLinesExactly(const std::vector<std::complex<double>>& lines, double orig
 // Each line's Hann-weighted sums over the record's two halves, every line at once.
 void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
                      const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]);
+
+// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
+bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n);
+
+// What the kept marks say of the phase's departure. Each mark sits at a whole revolution, taken on
+// a whole frame: its departure from the straight line r_i (revolutions) is the phase's departure
+// there, read to the marks' own scatter (never finer than a frame's rounding, 1 / 12 frame^2), with
+// marks enough beyond the departure's terms, a constant and a line to read that scatter. Their own
+// departure keeps the terms whose misfit (the sum of squares in units of the scatter) each takes
+// down by more than 9 (three of the scatter's deviations a term): none on a steady unit. A
+// departure the record asks for is as the marks have it while its misfit exceeds the least by no
+// more than a chi-square of the terms allows.
+struct MarkPhase {
+  bool bounded = false;      // marks enough to judge a departure
+  std::vector<double> warp;  // theirs, the terms they hold to (all zero: the straight line)
+  std::size_t terms = 0;
+  std::vector<double> r;
+  std::vector<std::vector<double>> rows;  // per mark: 1, tau, the terms there
+  double variance = 0.0, least = 0.0;
+  double line[2] = {0.0, 0.0};  // the constant and line (of tau) beside the marks' own departure
+  // The directions the record refines along (the terms, then the line's slope), made independent
+  // under the marks' misfit; empty where the marks are too few.
+  std::vector<std::vector<double>> directions;
+
+  MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount);
+  // The least-squares fit of y on the first `used` columns (its coefficients into coef): its sum of
+  // squares left; -1 where it cannot be solved.
+  double Fit(const std::vector<double>& y, std::size_t used, std::vector<double>& coef) const;
+  // Whether the marks allow the departure `w` (its terms, then the line's slope where it has one;
+  // always where the marks are too few to judge): the misfit of r less w, less its best constant,
+  // exceeds the least by no more than the mean of a chi-square of its terms plus six of its
+  // deviations.
+  bool Allows(const std::vector<double>& w) const;
+
+ private:
+  void Directions(std::size_t marks);
+};
+
+// The phase's departure from the straight line (RotationLines::warp), refined by the record from
+// where the marks have it (MarkPhase; none where they are too few): term by term to the one whose
+// lines hold the most energy (a parabola through three trials about the best so far, five sweeps,
+// each a third as wide; the first trials move the top strong line's phase by about half a radian
+// at the record's ends), every trial within what the marks allow. Where the marks are too few, it
+// is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps its
+// straight line.
+struct Followed {
+  std::vector<double> warp;
+  bool marked = false;        // the marks bound it
+  std::vector<double> marks;  // the marks' own (empty for the straight line)
+};
+Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
+                     const std::function<double(const std::vector<double>&)>& energy);
+
+// The phase (frame - origin) / period + c0 + c1 (2 frame / span - 1) as a straight line of its
+// own: origin and period moved to it.
+void TakeLine(double c0, double c1, double span, double& origin, double& period);
+
+// Whether the strongest lines keep their amplitude along the phase `warp` over the record's
+// thirds (each third's Hann-weighted sum), within kSteadyShare: a line of the rotation does along
+// its own phase; a line and a tone beside it closer than the record resolves beat, and a phase
+// that followed their beat shows it as a swelling or a fading of the pair.
+bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines);
 
 }  // namespace kelvora::bands::rotation

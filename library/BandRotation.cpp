@@ -284,8 +284,8 @@ Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d,
 // Lines 1..harmonics of period `period` and a quadratic, fitted at once by weighted least squares
 // over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
 // the weighted sum of squares the fit holds.
-Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period,
-          std::int64_t harmonics, const Track* along = nullptr) {
+Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
+          const Track* along = nullptr) {
   Fit out;
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
@@ -599,10 +599,11 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
         mean += wy[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
       }
       mean /= sum;
-      for (std::int64_t j = 0; j < count; ++j) wy[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+      for (std::int64_t j = 0; j < count; ++j)
+        wy[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
       return SeparateAlong(wy, sum, d, *along, harmonics, {});
     }
-    return banded ? Banded(x, d, revolution.origin, period, harmonics, along)
+    return banded  ? Banded(x, d, revolution.origin, period, harmonics, along)
            : joint ? Joint(x, d, revolution.origin, period, harmonics, along)
                    : Separate(wx, weights, d, revolution.origin, period, harmonics, {});
   };
@@ -679,16 +680,17 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   // point along it (the lines' sums then cost the points times the lines).
   std::vector<double> warp;
   const double span = static_cast<double>((count - 1) * d);
-  if (count > 8 && harmonics <= kChirpAboveLines &&
-      count * (harmonics + 1) <= kFollowMostWork) {
+  if (count > 8 && harmonics <= kChirpAboveLines && count * (harmonics + 1) <= kFollowMostWork) {
     // The strongest lines (by k^2 |c_k|^2).
     std::vector<std::int64_t> top;
     {
       std::vector<std::pair<double, std::int64_t>> weight;
       for (std::int64_t k = 1; k < static_cast<std::int64_t>(first.lines.size()); ++k)
-        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
+                            k);
       std::sort(weight.rbegin(), weight.rend());
-      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i) top.push_back(weight[i].second);
+      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
+        top.push_back(weight[i].second);
     }
     // The trials weigh the record evenly but for a taper of an eighth at either end (the Hann
     // weight would leave the phase at the record's ends to what the middle asks of it).
@@ -730,13 +732,13 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     }
     const Followed followed = FollowPhase(marks, top, energy);
     warp = followed.warp;
-    double origin = revolution.origin, along = period;
+    double origin = revolution.origin, refined = period;
     if (warp.size() > terms) {
-      TakeLine(0.0, warp[terms], span, origin, along);
+      TakeLine(0.0, warp[terms], span, origin, refined);
       warp.resize(terms);
     }
-    if (!warp.empty() && !followed.marked) {
-      // One the marks do not bound is kept only where it raises the same lines' energy under the
+    if (!warp.empty() && followed.marks.empty()) {
+      // One the marks do not ask for is kept only where it raises the same lines' energy under the
       // Hann weight too (whose leakage of what is not the rotation's is far below the even weight's).
       std::vector<double> wh;
       HannWeights(count, wh);
@@ -747,17 +749,21 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
         wh[i] *= base[i] - (banded ? 0.0 : mean);
       }
       const std::vector<double> none;
-      const Track straight{revolution.origin, period, span, &none}, along{revolution.origin, period, span, &warp};
+      const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
       const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
       const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
-      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) warp.clear();
+      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) {
+        warp.clear();
+        origin = revolution.origin;
+        refined = period;
+      }
     }
-    if (!warp.empty() && (warp != followed.marks || along != period)) {
+    if (!warp.empty() && (warp != followed.marks || refined != period)) {
       // What the record refined must be the unit's speed, not a beat: the strongest lines (of a
       // tenth of the top one's weight or more, at most three) steady along it; else the marks' own.
       std::vector<std::int64_t> strong;
-      const double topWeight = std::norm(first.lines[static_cast<std::size_t>(top[0])]) *
-                               static_cast<double>(top[0] * top[0]);
+      const double topWeight =
+          std::norm(first.lines[static_cast<std::size_t>(top[0])]) * static_cast<double>(top[0] * top[0]);
       for (std::size_t i = 0; i < top.size() && strong.size() < 3; ++i) {
         const auto k = static_cast<std::size_t>(top[i]);
         if (std::norm(first.lines[k]) * static_cast<double>(top[i] * top[i]) >= 0.1 * topWeight)
@@ -766,14 +772,14 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       std::vector<double> centred(base);
       if (!banded)
         for (double& v : centred) v -= mean;
-      if (!SteadyAlong(centred, d, origin, along, span, warp, strong)) {
+      if (!SteadyAlong(centred, d, origin, refined, span, warp, strong)) {
         warp = followed.marks;
         origin = revolution.origin;
-        along = period;
+        refined = period;
       }
     }
     revolution.origin = origin;
-    period = along;
+    period = refined;
   }
   Track track{revolution.origin, period, span, &warp};
   Fit last = warp.empty() ? whole(period) : whole(period, &track);

@@ -159,7 +159,7 @@ bool MarkPhase::Allows(const std::vector<double>& w) const {
   return Fit(e, 1, coef) / variance - least <= k + 6.0 * std::sqrt(2.0 * k);
 }
 
-// A departure the marks do not bound is kept when it raises the energy by more than this share.
+// A departure the marks do not ask for is kept when it raises the energy by more than this share.
 constexpr double kFollowEvenGain = 1e-6;
 
 Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
@@ -213,9 +213,12 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
         best = std::max(el, eh);
       }
     }
+    // A first sweep (half a radian of the top line each way, and the parabola's move) that finds
+    // no gain where the marks ask for no departure: a steady unit, not swept further.
+    if (sweep == 0 && !moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
     step /= 3.0;
   }
-  if (!out.marked && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+  if (!moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
   out.warp = warp;
   return out;
 }

@@ -7,7 +7,10 @@
 #include <functional>
 #include <vector>
 
-#include "BandRotation.h"
+namespace kelvora::bands {
+struct Revolution;     // BandRotation.h
+struct RotationLines;  // BandRotation.h
+}  // namespace kelvora::bands
 
 namespace kelvora::bands::rotation {
 
@@ -102,8 +105,8 @@ struct MarkPhase {
 // where the marks have it (MarkPhase; none where they are too few): term by term to the one whose
 // lines hold the most energy (a parabola through three trials about the best so far, five sweeps,
 // each a third as wide; the first trials move the top strong line's phase by about half a radian
-// at the record's ends), every trial within what the marks allow. Where the marks are too few, it
-// is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps its
+// at the record's ends), every trial within what the marks allow. Where the marks ask for none,
+// it is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps its
 // straight line.
 struct Followed {
   std::vector<double> warp;

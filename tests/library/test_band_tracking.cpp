@@ -136,8 +136,8 @@ void ExpectBands(const Record& r, std::int32_t b0, std::int32_t b1, double rel, 
   double largest = 0.0;
   for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
   for (int b = 1; b <= 3; ++b) {
-    const std::string at = what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." +
-                           std::to_string(b1);
+    const std::string at =
+        what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." + std::to_string(b1);
     ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
     ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << at;
     const double scale = closed[b] > 0.0 ? closed[b] : largest;
@@ -188,7 +188,8 @@ bool OneSide(int k, double lo, double hi) {
 
 // The bands over the whole record, its last revolution and `views` random views of one to eight
 // revolutions between marks: within 1 % (3 % with under three revolutions between the marks).
-void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Worst& few, const std::string& what) {
+void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Worst& few,
+                 const std::string& what) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto marks = static_cast<std::int32_t>(r.marks.size());
   ASSERT_GE(marks, 2) << what;
@@ -200,8 +201,8 @@ void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Wo
   for (int v = 0; v < views; ++v) {
     const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 8));
     const int first = static_cast<int>(unit(gen) * (marks - revs));
-    ExpectBands(r, r.marks[static_cast<std::size_t>(first)] + 1, r.marks[static_cast<std::size_t>(first + revs)] + 1,
-                rel, into, what);
+    ExpectBands(r, r.marks[static_cast<std::size_t>(first)] + 1,
+                r.marks[static_cast<std::size_t>(first + revs)] + 1, rel, into, what);
   }
 }
 
@@ -228,7 +229,8 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
       } else {
         const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
         for (int i = 0; i < 3; ++i)
-          r.speed.sines.push_back({deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+          r.speed.sines.push_back(
+              {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
         how = "wander " + std::to_string(50.0 * deviation) + " Hz";
       }
       double lo = 0.0, hi = 0.0;
@@ -244,7 +246,8 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
       std::sort(ks.begin(), ks.end());
       ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
       for (const int k : ks)
-        if (k * hi < 211.0 && OneSide(k, lo, hi)) r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
+        if (k * hi < 211.0 && OneSide(k, lo, hi))
+          r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
       r.Mark(unit(gen));
       r.Fill();
       ExpectViews(r, 2, gen, worst, few,

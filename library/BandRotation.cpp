@@ -488,6 +488,9 @@ constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
 // A departure the marks do not bound is kept when it raises the lines' energy under the Hann
 // weight by more than this share.
 constexpr double kFollowGain = 1e-5;
+// The same where the marks bound it but see no departure themselves (their allowance keeps a
+// rope's or a drift's pull out; what is left is a departure under their scatter).
+constexpr double kFollowMarkedGain = 1e-6;
 
 }  // namespace
 
@@ -752,7 +755,8 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
       const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
       const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
-      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + kFollowGain))) {
+      const double gain = followed.marked ? kFollowMarkedGain : kFollowGain;
+      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + gain))) {
         warp.clear();
         origin = revolution.origin;
         refined = period;

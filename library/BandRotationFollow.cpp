@@ -194,14 +194,17 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
         for (std::size_t u = 0; u < dims; ++u) w[u] += by * along[u];
         return w;
       };
-      const std::vector<double> lo = at(-step), hi = at(step);
+      // The trials within what the marks allow: the step halved (at most five times) until both are.
+      double by = step;
+      for (int halve = 0; halve < 5 && !(marks.Allows(at(-by)) && marks.Allows(at(by))); ++halve) by *= 0.5;
+      const std::vector<double> lo = at(-by), hi = at(by);
       const double el = allowed(lo), eh = allowed(hi);
       const double curve = el - 2.0 * best + eh;
       double move = 0.0;
       if (curve < 0.0 && el > 0.0 && eh > 0.0)
-        move = std::clamp(0.5 * step * (el - eh) / curve, -2.0 * step, 2.0 * step);
+        move = std::clamp(0.5 * by * (el - eh) / curve, -2.0 * by, 2.0 * by);
       else
-        move = el > eh ? (el > best ? -step : 0.0) : (eh > best ? step : 0.0);
+        move = el > eh ? (el > best ? -by : 0.0) : (eh > best ? by : 0.0);
       if (move == 0.0) continue;
       const std::vector<double> next = at(move);
       const double em = allowed(next);

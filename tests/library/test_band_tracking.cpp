@@ -217,7 +217,7 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
   Worst worst, few;
   int checked = 0;
   for (const RecordKind& kind : {kFactory, kFirst, kTip}) {
-    for (int trial = 0; trial < 6; ++trial) {
+    for (int trial = 0; trial < 8; ++trial) {
       Record r;
       const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
       Begin(r, kind, rpm / 60.0);
@@ -256,7 +256,7 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
       ++checked;
     }
   }
-  EXPECT_EQ(checked, 18);
+  EXPECT_EQ(checked, 24);
   std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
               100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
 }

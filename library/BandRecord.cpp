@@ -168,6 +168,8 @@ struct Locked {
   std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
   // Lines too many for a table no larger than the record: each band's (and all) summed exactly.
   std::vector<RotationLines> exact;
+  // The phase as it follows the unit's speed (RotationLines::warp; its lines not kept).
+  RotationLines track;
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
@@ -178,6 +180,21 @@ struct Locked {
     }
     const auto count = static_cast<std::int64_t>(y.size());
     const double n = static_cast<double>(size);
+    if (!track.warp.empty()) {
+      // The table read at the phase the speed gives, point by point.
+      for (std::int64_t j = 0; j < count; ++j) {
+        double phase = track.Turns(first + static_cast<double>(j) * step);
+        phase -= std::floor(phase);
+        double u = phase * n;
+        auto i = static_cast<std::int64_t>(u);
+        if (i >= size) {
+          u -= n;
+          i = static_cast<std::int64_t>(u);
+        }
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+      }
+      return;
+    }
     // The step in table points, whole periods taken off (a coarse tier steps over more than one).
     double du = step / period;
     du = (du - std::floor(du)) * n;
@@ -223,10 +240,14 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   if (harmonics < 1) return out;
   out.origin = fitted.origin;
   out.period = fitted.period;
+  out.track.origin = fitted.origin;
+  out.track.period = fitted.period;
+  out.track.warp = fitted.warp;
+  out.track.span = fitted.span;
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
-  if (size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
+  if (fitted.warp.empty() && size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
     // A revolution of thousands of lines: no table (it would outgrow the record).
     out.exact.assign(kBands + 1, fitted);
     for (std::int64_t k = 1; k <= harmonics; ++k) {

@@ -3,59 +3,49 @@
 #include "BandRotation.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "BandFilter.h"
+#include "BandRotationParts.h"
 #include "LineChirp.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
-namespace {
+namespace rotation {
 
-constexpr double kPi = 3.14159265358979323846;
-// A record of this many revolutions or more has its lines read one by one under the Hann weight
-// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
-// one has them fitted all at once.
-constexpr double kJointBelowRevolutions = 16.0;
-// A short record with more lines than this has them fitted through their banded system
-// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
-// lines and its solution as the cube, while the lines grow with the revolution's length.
-constexpr std::int64_t kJointMostLines = 64;
-// Lines read one by one are summed by the chirp-z transform when there are more than this many
-// (a recurrence a line a point costs the points times the lines).
-constexpr std::int64_t kChirpAboveLines = 256;
-// The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
-constexpr int kSlowDegree = 2;
-constexpr int kSlowTerms = kSlowDegree + 1;
-// The period is refined by the lines holding the most of the record's energy: this many of them.
-constexpr std::size_t kRefiningLines = 8;
-
-// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
-// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
-void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
-               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
-  kept.assign(1, v[start]);
-  counts.assign(1, 0);
-  for (std::size_t i = start + 1; i < v.size(); ++i) {
-    const auto gap = static_cast<double>(v[i] - kept.back());
-    const double turns = std::round(gap / spacing);
-    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
-    kept.push_back(v[i]);
-    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+double WarpTurns(const std::vector<double>& warp, double span, double frame) {
+  const double tau = 2.0 * frame / span - 1.0;
+  double p0 = 1.0, p1 = tau, sum = 0.0;
+  for (std::size_t i = 0; i < warp.size(); ++i) {
+    const double n = static_cast<double>(i) + 2.0;
+    const double pn = ((2.0 * n - 1.0) * tau * p1 - (n - 1.0) * p0) / n;
+    p0 = p1;
+    p1 = pn;
+    sum += warp[i] * (pn - ((i % 2) == 0 ? 1.0 : tau));
   }
+  return sum;
 }
 
-// What the fit of one period gives: the energy of the record its lines hold, and the lines.
-struct Fit {
-  bool ok = false;
-  double energy = 0.0;
-  std::vector<std::complex<double>> lines;
-  double slow[3] = {0.0, 0.0, 0.0};  // the quadratic's coefficients (of t = j / half - 1), where fitted
-};
-
-// e^(2 pi i cycles), the whole cycles taken off first.
-std::complex<double> Turn(double cycles);
+void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track& track, std::int64_t lines,
+               std::complex<double>* out) {
+  for (std::int64_t k = 0; k < lines; ++k) out[k] = 0.0;
+  for (std::int64_t j = 0; j < count; ++j) {
+    const std::complex<double> z1 = std::polar(1.0, track.Angle(static_cast<double>(j * d)));
+    const double v = u[j];
+    double pr = 1.0, pi = 0.0;
+    const double zr = z1.real(), zi = z1.imag();
+    out[0] += v;
+    for (std::int64_t k = 1; k < lines; ++k) {
+      const double nr = pr * zr - pi * zi;
+      pi = pr * zi + pi * zr;
+      pr = nr;
+      out[k] = std::complex<double>(out[k].real() + v * pr, out[k].imag() + v * pi);
+    }
+  }
+}
 
 double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
@@ -78,6 +68,51 @@ void HannWeights(std::int64_t count, std::vector<double>& w) {
   }
 }
 
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles) {
+  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
+}
+
+}  // namespace rotation
+
+using namespace rotation;
+
+namespace {
+
+// Lines `which` of the track each by itself under the Hann weight, as Separate, for a phase that
+// departs from the straight line: the sums point by point.
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which);
+
+// A record of this many revolutions or more has its lines read one by one under the Hann weight
+// (a neighbour line lies 16 of its lines away, where the weight's leakage is under 1e-4); a shorter
+// one has them fitted all at once.
+constexpr double kJointBelowRevolutions = 16.0;
+// A short record with more lines than this has them fitted through their banded system
+// (`Banded`) rather than the whole matrix: the joint fit's matrix grows as the square of the
+// lines and its solution as the cube, while the lines grow with the revolution's length.
+constexpr std::int64_t kJointMostLines = 64;
+// Lines read one by one are summed by the chirp-z transform when there are more than this many
+// (a recurrence a line a point costs the points times the lines).
+constexpr std::int64_t kChirpAboveLines = 256;
+// The period is refined by the lines holding the most of the record's energy: this many of them.
+constexpr std::size_t kRefiningLines = 8;
+
+// The kept marks walked from mark `start` on: each later mark a whole number of revolutions of
+// `spacing` from the last one kept, within a quarter of one; counts[i] its revolution.
+void WalkMarks(const std::vector<std::int64_t>& v, std::size_t start, double spacing,
+               std::vector<std::int64_t>& kept, std::vector<std::int64_t>& counts) {
+  kept.assign(1, v[start]);
+  counts.assign(1, 0);
+  for (std::size_t i = start + 1; i < v.size(); ++i) {
+    const auto gap = static_cast<double>(v[i] - kept.back());
+    const double turns = std::round(gap / spacing);
+    if (turns < 1.0 || std::fabs(gap - turns * spacing) > 0.25 * spacing) continue;
+    kept.push_back(v[i]);
+    counts.push_back(counts.back() + static_cast<std::int64_t>(turns));
+  }
+}
+
 // Two doubles side by side (the compiler's vector type), read from and written to anywhere.
 typedef double Two __attribute__((vector_size(16)));
 Two LoadTwo(const double* p) {
@@ -92,11 +127,6 @@ void StoreTwo(double* p, Two v) { std::memcpy(p, &v, sizeof v); }
 constexpr std::int64_t kBlockPoints = 4096;
 // The shares a record's blocks go in (fewer when it has fewer blocks).
 constexpr std::int64_t kSeparateShares = 8;
-
-// e^(2 pi i cycles), the whole cycles taken off first.
-std::complex<double> Turn(double cycles) {
-  return std::polar(1.0, 2.0 * kPi * (cycles - std::floor(cycles)));
-}
 
 // Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
 // weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
@@ -205,38 +235,57 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
   return out;
 }
 
-// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
-bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    for (std::size_t j = 0; j <= i; ++j) {
-      double s = g[i * n + j];
-      for (std::size_t k = 0; k < j; ++k) s -= g[i * n + k] * g[j * n + k];
-      if (i == j) {
-        if (!(s > 0.0)) return false;
-        g[i * n + i] = std::sqrt(s);
-      } else {
-        g[i * n + j] = s / g[j * n + j];
+constexpr std::int64_t kAlongBlock = 64;
+
+Fit SeparateAlong(const std::vector<double>& wx, double weights, std::int64_t d, const Track& track,
+                  std::int64_t harmonics, const std::vector<std::int64_t>& which) {
+  Fit out;
+  if (!(weights > 0.0)) return out;
+  std::int64_t top = harmonics;
+  if (!which.empty()) top = *std::max_element(which.begin(), which.end());
+  std::vector<std::complex<double>> sums(static_cast<std::size_t>(top) + 1);
+  const auto count = static_cast<std::int64_t>(wx.size());
+  if (which.empty()) {
+    PointSums(wx.data(), count, d, track, top + 1, sums.data());
+  } else {
+    // A few lines: each rotated along a straight phase over blocks of kAlongBlock points, the
+    // phase taken exactly at every block's ends (the speed's change within a block is far below
+    // a line's resolution).
+    for (std::int64_t j0 = 0; j0 < count; j0 += kAlongBlock) {
+      const std::int64_t end = std::min(count, j0 + kAlongBlock);
+      const double a0 = track.Angle(static_cast<double>(j0 * d));
+      const double a1 = track.Angle(static_cast<double>(end * d));
+      const double slope = (a1 - a0) / static_cast<double>(end - j0);
+      for (const std::int64_t k : which) {
+        const auto kk = static_cast<double>(k);
+        std::complex<double> z = std::polar(1.0, kk * a0), step = std::polar(1.0, kk * slope), sum = 0.0;
+        for (std::int64_t j = j0; j < end; ++j) {
+          sum += wx[static_cast<std::size_t>(j)] * z;
+          z *= step;
+        }
+        sums[static_cast<std::size_t>(k)] += sum;
       }
     }
   }
-  for (std::size_t i = 0; i < n; ++i) {
-    double s = b[i];
-    for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double s = b[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-  return true;
+  out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+  auto take = [&](std::int64_t k) {
+    const std::complex<double> sum = sums[static_cast<std::size_t>(k)];
+    out.energy += std::norm(sum);
+    out.lines[static_cast<std::size_t>(k)] = 2.0 * std::conj(sum) / weights;
+  };
+  if (which.empty())
+    for (std::int64_t k = 1; k <= harmonics; ++k) take(k);
+  else
+    for (const std::int64_t k : which) take(k);
+  out.ok = true;
+  return out;
 }
 
 // Lines 1..harmonics of period `period` and a quadratic, fitted at once by weighted least squares
 // over every point (Hann weight): a periodic signal is its lines exactly. The energy is the part of
 // the weighted sum of squares the fit holds.
-Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period,
-          std::int64_t harmonics) {
+Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
+          const Track* along = nullptr) {
   Fit out;
   const auto count = static_cast<std::int64_t>(x.size());
   const auto h = static_cast<std::size_t>(harmonics);
@@ -257,7 +306,8 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
     slow[1] += wx * t;
     slow[2] += wx * t * t;
     const std::complex<double> z1 =
-        std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
+        along != nullptr ? std::polar(1.0, along->Angle(static_cast<double>(j * d)))
+                         : std::polar(1.0, 2.0 * kPi * (static_cast<double>(j * d) - origin) / period);
     double pr = 1.0, pi = 0.0;
     const double zr = z1.real(), zi = z1.imag();
     for (std::size_t k = 1; k <= 2 * h; ++k) {
@@ -315,205 +365,6 @@ Fit Joint(const std::vector<double>& x, std::int64_t d, double origin, double pe
   return out;
 }
 
-// The joint fit's system (as Joint's) with many lines, solved through its band. The weighted sums
-// at the lines (D[m] = sum w e^(i m theta), m = 0..2h; Q1, Q2; B) come from the chirp-z transform
-// of w, w t, w t^2 and w x, a few transforms of about the record's length. Line j's row of the
-// matrix holds D[j - k] and D[j + k]: the Hann weight's transform at (j -/+ k) revolutions' lines,
-// which falls as the cube of the distance, so entries below kBandFloor of D[0] are left out (at
-// most kBandMost lines either side) and the rest is solved by conjugate gradients, preconditioned by
-// its diagonal, to the rounding of the right side. A periodic signal is its lines as in Joint.
-constexpr double kBandFloor = 1e-9;
-constexpr std::int64_t kBandMost = 128;
-constexpr int kMostIterations = 400;
-
-Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics) {
-  Fit out;
-  const auto count = static_cast<std::int64_t>(x.size());
-  const auto h = static_cast<std::size_t>(harmonics);
-  const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
-  // The weighted points w, w t, w t^2 and w x are made as the sums read them (from w alone).
-  std::vector<double> w;
-  HannWeights(count, w);
-  auto tAt = [half](std::int64_t j) { return static_cast<double>(j) / half - 1.0; };
-  double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
-  for (std::int64_t j = 0; j < count; ++j) {
-    const auto i = static_cast<std::size_t>(j);
-    const double t = tAt(j);
-    const double wx = w[i] * x[i];
-    double power = w[i];
-    for (double& m : moments) {
-      m += power;
-      power *= t;
-    }
-    slow[0] += wx;
-    slow[1] += wx * t;
-    slow[2] += wx * t * t;
-  }
-  // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
-  // conjugates of the chirp-z sums, turned.
-  // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
-  // V_k = (S_k - conj(S_-k)) / 2i.
-  LineChirp chirp(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
-  // D is read to line 2h, the others to line h.
-  std::vector<std::complex<double>> D(2 * h + 1), Q1(h + 1), Q2(h + 1), B(h + 1), both(4 * h + 1);
-  auto split = [&](auto point, std::vector<std::complex<double>>& U, std::vector<std::complex<double>>& V) {
-    chirp.SumsOf(point, [&](std::int64_t i, std::complex<double> sum) { both[static_cast<std::size_t>(i)] = sum; });
-    for (std::size_t m = 0; m <= 2 * h; ++m) {
-      const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
-      if (m < U.size()) U[m] = 0.5 * (plus + minus);
-      if (m < V.size()) V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
-    }
-  };
-  split(
-      [&](std::int64_t j) {
-        const auto i = static_cast<std::size_t>(j);
-        return std::complex<double>(w[i], w[i] * tAt(j));
-      },
-      D, Q1);
-  split(
-      [&](std::int64_t j) {
-        const auto i = static_cast<std::size_t>(j);
-        const double t = tAt(j);
-        return std::complex<double>(w[i] * t * t, w[i] * x[i]);
-      },
-      Q2, B);
-  const double turn = origin / period;
-  for (std::size_t m = 0; m <= 2 * h; ++m) {
-    const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
-    D[m] = std::conj(D[m]) * r;
-    if (m <= h) {
-      Q1[m] = std::conj(Q1[m]) * r;
-      Q2[m] = std::conj(Q2[m]) * r;
-      B[m] = std::conj(B[m]) * r;
-    }
-  }
-  D[0] = moments[0];
-  // The band: the lines whose coupling stays above the floor.
-  std::int64_t band = 0;
-  for (std::int64_t m = 1; m <= std::min<std::int64_t>(2 * harmonics, 4 * kBandMost); ++m)
-    if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
-  band = std::min<std::int64_t>(band, kBandMost);
-  // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
-  const std::size_t n = kSlowTerms + 2 * h;
-  auto reD = [&](std::int64_t m) { return D[static_cast<std::size_t>(m < 0 ? -m : m)].real(); };
-  auto imD = [&](std::int64_t m) {
-    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
-  };
-  const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
-  std::vector<double> diag(n);
-  for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
-  for (std::size_t k = 1; k <= h; ++k) {
-    const auto kk = static_cast<std::int64_t>(2 * k);
-    diag[kSlowTerms + k - 1] = 0.5 * (reD(0) + reD(kk));
-    diag[kSlowTerms + h + k - 1] = 0.5 * (reD(0) - reD(kk));
-  }
-  double top = 0.0;
-  for (const double v : diag) top = std::max(top, v);
-  const double ridge = 1e-12 * top;
-  auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
-    const double* a = v.data() + kSlowTerms;
-    const double* s = v.data() + kSlowTerms + h;
-    for (std::size_t p = 0; p < kSlowTerms; ++p) {
-      double sum = 0.0;
-      for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
-      for (std::size_t k = 1; k <= h; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
-      y[p] = sum;
-    }
-    for (std::size_t j = 1; j <= h; ++j) {
-      double ya = 0.0, ys = 0.0;
-      for (std::size_t p = 0; p < kSlowTerms; ++p) {
-        ya += Q[p][j].real() * v[p];
-        ys += Q[p][j].imag() * v[p];
-      }
-      const auto jj = static_cast<std::int64_t>(j);
-      const std::int64_t from = std::max<std::int64_t>(1, jj - band);
-      const std::int64_t to = std::min<std::int64_t>(harmonics, jj + band);
-      for (std::int64_t k = from; k <= to; ++k) {
-        const double dm = reD(jj - k), dp = reD(jj + k), ip = imD(jj + k);
-        const double ak = a[k - 1], sk = s[k - 1];
-        ya += 0.5 * (dm + dp) * ak + 0.5 * (ip - imD(jj - k)) * sk;
-        ys += 0.5 * (ip - imD(k - jj)) * ak + 0.5 * (dm - dp) * sk;
-      }
-      y[kSlowTerms + j - 1] = ya + ridge * a[j - 1];
-      y[kSlowTerms + h + j - 1] = ys + ridge * s[j - 1];
-    }
-    for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
-  };
-  std::vector<double> rhs(n);
-  for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
-  for (std::size_t k = 1; k <= h; ++k) {
-    rhs[kSlowTerms + k - 1] = B[k].real();
-    rhs[kSlowTerms + h + k - 1] = B[k].imag();
-  }
-  // Conjugate gradients from the lines read one by one (the diagonal's solution).
-  std::vector<double> sol(n), r(n), z(n), dir(n), q(n);
-  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] / (diag[i] + ridge);
-  apply(sol, q);
-  double rhsNorm = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    r[i] = rhs[i] - q[i];
-    rhsNorm += rhs[i] * rhs[i];
-  }
-  double rz = 0.0;
-  for (std::size_t i = 0; i < n; ++i) {
-    z[i] = r[i] / (diag[i] + ridge);
-    dir[i] = z[i];
-    rz += r[i] * z[i];
-  }
-  for (int it = 0; it < kMostIterations; ++it) {
-    double rr = 0.0;
-    for (const double v : r) rr += v * v;
-    if (!(rr > 1e-28 * rhsNorm)) break;
-    apply(dir, q);
-    double dq = 0.0;
-    for (std::size_t i = 0; i < n; ++i) dq += dir[i] * q[i];
-    if (!(dq > 0.0)) break;
-    const double alpha = rz / dq;
-    double next = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-      sol[i] += alpha * dir[i];
-      r[i] -= alpha * q[i];
-      z[i] = r[i] / (diag[i] + ridge);
-      next += r[i] * z[i];
-    }
-    const double beta = next / rz;
-    rz = next;
-    for (std::size_t i = 0; i < n; ++i) dir[i] = z[i] + beta * dir[i];
-  }
-  out.lines.assign(h + 1, 0.0);
-  for (std::size_t k = 1; k <= h; ++k)
-    out.lines[k] = std::complex<double>(sol[kSlowTerms + k - 1], -sol[kSlowTerms + h + k - 1]);
-  for (std::size_t i = 0; i < n; ++i) out.energy += rhs[i] * sol[i];
-  for (std::size_t p = 0; p < kSlowTerms; ++p) out.slow[p] = sol[p];
-  out.ok = true;
-  return out;
-}
-
-// The lines `lines` (k = 1..) of `period` at points j = 0..count - 1 (frame first + j step):
-// sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
-// by the chirp-z transform: exact however many lines, at a few transforms of count + lines points.
-void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
-                     double first, double step, double sign, std::vector<double>& y) {
-  const auto count = static_cast<std::int64_t>(y.size());
-  const auto k = static_cast<std::int64_t>(lines.size());
-  if (count < 1 || k < 2) return;
-  // sum c_k e^(i k a) e^(2 pi i k phi j) = conj(sum conj(c_k e^(i k a)) e^(-2 pi i phi k j)).
-  std::vector<double> re(static_cast<std::size_t>(k), 0.0), im(re.size(), 0.0);
-  const double a = (first - origin) / period;
-  for (std::int64_t i = 1; i < k; ++i) {
-    const std::complex<double> c = std::conj(lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a));
-    re[static_cast<std::size_t>(i)] = c.real();
-    im[static_cast<std::size_t>(i)] = c.imag();
-  }
-  LineChirp chirp(k, 0, count, step / period);
-  chirp.SumsOf(
-      [&](std::int64_t i) {
-        const auto at = static_cast<std::size_t>(i);
-        return std::complex<double>(re[at], im[at]);
-      },
-      [&](std::int64_t j, std::complex<double> sum) { y[static_cast<std::size_t>(j)] += sign * sum.real(); });
-}
-
 // The line through marks v against their revolutions n (least squares): the frame of
 // revolution 0 and the frames a revolution.
 bool LineThrough(const std::vector<std::int64_t>& v, const std::vector<std::int64_t>& n, double* origin,
@@ -551,7 +402,9 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
     const std::int64_t from = h * half, to = h == 0 ? half : count;
     std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
     for (std::int64_t j = from; j < to; ++j) {
-      if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
+      if (!fitted.warp.empty())  // a phase that follows the speed: point by point
+        z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) * fitted.Turns(static_cast<double>(j * d)));
+      else if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
         z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
                                 (static_cast<double>(j * d) - fitted.origin) / fitted.period);
       double v = x[static_cast<std::size_t>(j)] - mean;
@@ -565,48 +418,6 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
 
 // Lines in the transitions up to this many are checked one by one (a pass over the record each).
 constexpr std::size_t kFewStrayChecks = 16;
-
-// HalfSums of every line k = 1..h at once (sums[h][k]), through the chirp-z transform of each half.
-void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
-                     const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]) {
-  const auto count = static_cast<std::int64_t>(x.size());
-  const std::int64_t half = count / 2;
-  const auto h = static_cast<std::int64_t>(fitted.lines.size()) - 1;
-  const double phi = static_cast<double>(d) / fitted.period;
-  for (int part = 0; part < 2; ++part) {
-    const std::int64_t from = part * half, to = part == 0 ? half : count, length = to - from;
-    std::vector<double> w(static_cast<std::size_t>(length)), u(w.size());
-    for (std::int64_t i = 0; i < length; ++i) {
-      const auto j = static_cast<std::size_t>(from + i);
-      w[static_cast<std::size_t>(i)] = HannAt(i, length);
-      const double v = x[j] - mean - (lessAll != nullptr ? (*lessAll)[j] : 0.0);
-      u[static_cast<std::size_t>(i)] = w[static_cast<std::size_t>(i)] * v;
-    }
-    // e^(-i k theta_j) = e^(2 pi i k (origin - from d) / period) e^(-2 pi i k phi (j - from)).
-    const std::int64_t lines = lessAll != nullptr ? 2 * h + 1 : h + 1;
-    LineChirp chirp(length, 0, lines, phi);
-    std::vector<std::complex<double>> su(static_cast<std::size_t>(lines)), sw;
-    chirp.Sums(u.data(), nullptr, su.data());
-    double weights = 0.0;
-    if (lessAll != nullptr) {
-      sw.resize(static_cast<std::size_t>(lines));
-      chirp.Sums(w.data(), nullptr, sw.data());
-      for (const double v : w) weights += v;
-    }
-    const double a = (fitted.origin - static_cast<double>(from * d)) / fitted.period;
-    sums[part].assign(static_cast<std::size_t>(h) + 1, 0.0);
-    for (std::int64_t k = 1; k <= h; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      std::complex<double> sum = Turn(static_cast<double>(k) * a) * su[i];
-      if (lessAll != nullptr) {
-        // Line k itself put back: sum of w Re(c e^(i k theta)) e^(-i k theta).
-        const std::complex<double> c = fitted.lines[i];
-        sum += 0.5 * c * weights + 0.5 * std::conj(c) * Turn(2.0 * static_cast<double>(k) * a) * sw[2 * i];
-      }
-      sums[part][i] = sum;
-    }
-  }
-}
 
 // A tone that is not the rotation's, close to a line inside an edge's transition, is fitted as
 // that line and would go wholly to one band while what is left of it goes through the filters:
@@ -633,13 +444,15 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   // In a short record the other lines are taken out first (their leakage into a half is not small).
   std::vector<double> all;
   const auto lineCount = static_cast<std::int64_t>(fitted.lines.size()) - 1;
-  if (joint && lineCount > kJointMostLines) {
+  if (joint && lineCount > kJointMostLines && fitted.warp.empty()) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     AddLinesExactly(fitted.lines, fitted.origin, fitted.period, 0.0, static_cast<double>(d), 1.0, all);
   } else if (joint) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int64_t j = 0; j < count; ++j) {
-      const double theta = 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period;
+      const double theta = fitted.warp.empty()
+                               ? 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period
+                               : 2.0 * kPi * fitted.Turns(static_cast<double>(j * d));
       double v = 0.0;
       for (std::size_t k = 1; k < fitted.lines.size(); ++k)
         if (std::abs(fitted.lines[k]) > 0.0)
@@ -652,11 +465,12 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   mean /= static_cast<double>(count);
   // Many lines in the transitions: every line's half sums at once.
   std::vector<std::complex<double>> many[2];
-  if (inside.size() > kFewStrayChecks) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
+  const bool every = inside.size() > kFewStrayChecks && fitted.warp.empty();
+  if (every) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
   std::vector<std::size_t> stray;
   for (const std::size_t k : inside) {
     std::complex<double> sums[2];
-    if (inside.size() > kFewStrayChecks) {
+    if (every) {
       sums[0] = many[0][k];
       sums[1] = many[1][k];
     } else {
@@ -819,6 +633,14 @@ bool LineOfMostMarks(const std::vector<std::int64_t>& v, double* origin, double*
   }
   return better;
 }
+// Points times lines up to which the phase is followed (its sums point by point).
+constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
+// A departure the marks do not bound is kept when it raises the lines' energy under the Hann
+// weight by more than this share.
+constexpr double kFollowGain = 1e-5;
+// The same where the marks bound it but see no departure themselves (their allowance keeps a
+// rope's or a drift's pull out; what is left is a departure under their scatter).
+constexpr double kFollowMarkedGain = 1e-6;
 
 }  // namespace
 
@@ -847,6 +669,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
   }
   double origin = 0.0, period = 0.0;
   const bool walked = bestKept.size() >= 2 && LineThrough(bestKept, bestCounts, &origin, &period);
+  std::vector<std::int64_t> keptMarks;  // the marks the line was last drawn through, when not the walk's
   if (walked) {
     // A walk keeps a doubled pulse that falls near a revolution in place of the true mark after
     // it: each revolution takes again the mark nearest the line, within a tenth of a revolution
@@ -860,6 +683,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
       if (!LineThrough(near, turns, &o, &p)) break;
       origin = o;
       period = p;
+      keptMarks = near;
       bestCounts = turns;
       for (std::int64_t& n : bestCounts) n -= turns.front();
     }
@@ -889,6 +713,7 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
       if (paired || !held) {
         origin = o;
         period = p;
+        keptMarks = near;
         bestCounts = turns;
         for (std::int64_t& n : bestCounts) n -= turns.front();
       }
@@ -899,6 +724,8 @@ Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const 
   out.origin = origin;
   out.period = period;
   out.spanned = static_cast<double>(bestCounts.back());
+  out.kept = keptMarks.empty() ? bestKept : keptMarks;
+  out.counts = bestCounts;
   out.found = true;
   return out;
 }
@@ -933,9 +760,23 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::int64_t j = 0; j < count; ++j)
       wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
   }
-  auto whole = [&](double period) {
-    return banded ? Banded(x, d, revolution.origin, period, harmonics)
-           : joint ? Joint(x, d, revolution.origin, period, harmonics)
+  auto whole = [&](double period, const Track* along = nullptr) {
+    if (along != nullptr && !joint) {
+      // A long record's lines along the track: its own weighted points (wx may hold a residual).
+      std::vector<double> wy;
+      HannWeights(count, wy);
+      double sum = 0.0, mean = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        sum += wy[static_cast<std::size_t>(j)];
+        mean += wy[static_cast<std::size_t>(j)] * x[static_cast<std::size_t>(j)];
+      }
+      mean /= sum;
+      for (std::int64_t j = 0; j < count; ++j)
+        wy[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)] - mean;
+      return SeparateAlong(wy, sum, d, *along, harmonics, {});
+    }
+    return banded  ? Banded(x, d, revolution.origin, period, harmonics, along)
+           : joint ? Joint(x, d, revolution.origin, period, harmonics, along)
                    : Separate(wx, weights, d, revolution.origin, period, harmonics, {});
   };
   // The marks sit on whole frames: their period is good to about a frame over the revolutions
@@ -953,12 +794,13 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
       strongest.push_back(weight[i].second);
   }
+  std::vector<double> rest;  // a banded fit's record less its other lines
   if (banded) {
     // The trials read the strongest lines alone from what the first fit's other lines and
     // quadratic leave, each under the Hann weight.
     std::vector<std::complex<double>> others = first.lines;
     for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
-    std::vector<double> rest(x);
+    rest = x;
     const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
     for (std::int64_t j = 0; j < count; ++j) {
       const double t = static_cast<double>(j) / half - 1.0;
@@ -1005,9 +847,118 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     nu += move;
     step *= 0.25;
   }
-  const double period = 1.0 / nu;
-  Fit last = whole(period);
+  double period = 1.0 / nu;
+  // The phase followed between the marks where the record is small enough to be read point by
+  // point along it (the lines' sums then cost the points times the lines).
+  std::vector<double> warp;
+  const double span = static_cast<double>((count - 1) * d);
+  if (count > 8 && harmonics <= kChirpAboveLines && count * (harmonics + 1) <= kFollowMostWork) {
+    // The strongest lines (by k^2 |c_k|^2).
+    std::vector<std::int64_t> top;
+    {
+      std::vector<std::pair<double, std::int64_t>> weight;
+      for (std::int64_t k = 1; k < static_cast<std::int64_t>(first.lines.size()); ++k)
+        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
+                            k);
+      std::sort(weight.rbegin(), weight.rend());
+      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
+        top.push_back(weight[i].second);
+    }
+    // The trials weigh the record evenly but for a taper of an eighth at either end (the Hann
+    // weight would leave the phase at the record's ends to what the middle asks of it).
+    const std::vector<double>& base = banded ? rest : x;
+    double mean = 0.0;
+    for (const double v : base) mean += v;
+    mean /= static_cast<double>(count);
+    std::vector<double> wf(static_cast<std::size_t>(count));
+    const double taper = std::max(1.0, static_cast<double>(count) / 8.0);
+    double wsum = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      const double edge = std::min(static_cast<double>(j) + 0.5, static_cast<double>(count - j) - 0.5);
+      const double w = edge >= taper ? 1.0 : 0.5 - 0.5 * std::cos(kPi * edge / taper);
+      wsum += w;
+      wf[static_cast<std::size_t>(j)] = w * (base[static_cast<std::size_t>(j)] - (banded ? 0.0 : mean));
+    }
+    // Terms: one for every 3 s of the record (a grid's speed wanders over tens of seconds), at most 5.
+    const double seconds = static_cast<double>(count * d) / rate;
+    const auto terms = static_cast<std::size_t>(std::clamp(1.0 + std::floor(seconds / 3.0), 1.0, 5.0));
+    // A trial's energy: its terms, and past them the straight line's slope where it has one.
+    auto energy = [&](const std::vector<double>& along) {
+      double o = revolution.origin, p = period;
+      std::vector<double> w = along;
+      if (w.size() > terms) {
+        TakeLine(0.0, w[terms], span, o, p);
+        w.resize(terms);
+      }
+      const Track track{o, p, span, &w};
+      const Fit f = SeparateAlong(wf, wsum, d, track, harmonics, top);
+      return f.ok ? f.energy : 0.0;
+    };
+    MarkPhase marks(revolution, period, span, terms);
+    if (std::any_of(marks.warp.begin(), marks.warp.end(), [](double v) { return v != 0.0; })) {
+      // A speed the marks see change: the straight line is theirs too (the record's refined period
+      // is the one that best holds the lines on a straight phase, which a changing speed bends).
+      // (frame - o) / p + c0 + c1 (2 frame / span - 1) is (frame - o') / p'.
+      TakeLine(marks.line[0], marks.line[1], span, revolution.origin, period);
+      marks = MarkPhase(revolution, period, span, terms);
+    }
+    const Followed followed = FollowPhase(marks, top, energy);
+    warp = followed.warp;
+    double origin = revolution.origin, refined = period;
+    if (warp.size() > terms) {
+      TakeLine(0.0, warp[terms], span, origin, refined);
+      warp.resize(terms);
+    }
+    if (!warp.empty() && followed.marks.empty()) {
+      // One the marks do not ask for is kept only where it raises the same lines' energy under the
+      // Hann weight too (whose leakage of what is not the rotation's is far below the even weight's).
+      std::vector<double> wh;
+      HannWeights(count, wh);
+      double hsum = 0.0;
+      for (std::int64_t j = 0; j < count; ++j) {
+        const auto i = static_cast<std::size_t>(j);
+        hsum += wh[i];
+        wh[i] *= base[i] - (banded ? 0.0 : mean);
+      }
+      const std::vector<double> none;
+      const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
+      const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
+      const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
+      const double gain = followed.marked ? kFollowMarkedGain : kFollowGain;
+      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + gain))) {
+        warp.clear();
+        origin = revolution.origin;
+        refined = period;
+      }
+    }
+    if (!warp.empty() && (warp != followed.marks || refined != period)) {
+      // What the record refined must be the unit's speed, not a beat: the strongest lines (of a
+      // tenth of the top one's weight or more, at most three) steady along it; else the marks' own.
+      std::vector<std::int64_t> strong;
+      const double topWeight =
+          std::norm(first.lines[static_cast<std::size_t>(top[0])]) * static_cast<double>(top[0] * top[0]);
+      for (std::size_t i = 0; i < top.size() && strong.size() < 3; ++i) {
+        const auto k = static_cast<std::size_t>(top[i]);
+        if (std::norm(first.lines[k]) * static_cast<double>(top[i] * top[i]) >= 0.1 * topWeight)
+          strong.push_back(top[i]);
+      }
+      std::vector<double> centred(base);
+      if (!banded)
+        for (double& v : centred) v -= mean;
+      if (!SteadyAlong(centred, d, origin, refined, span, warp, strong)) {
+        warp = followed.marks;
+        origin = revolution.origin;
+        refined = period;
+      }
+    }
+    revolution.origin = origin;
+    period = refined;
+  }
+  Track track{revolution.origin, period, span, &warp};
+  Fit last = warp.empty() ? whole(period) : whole(period, &track);
   out.period = period;
+  out.warp = warp;
+  out.span = span;
   if (!last.ok) {
     last = std::move(first);
     out.period = p0;
@@ -1025,6 +976,11 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
 void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
                       std::vector<double>& y) {
   if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y);
+}
+
+double RotationLines::Turns(double frame) const {
+  const double straight = (frame - origin) / period;
+  return warp.empty() ? straight : straight + WarpTurns(warp, span, frame);
 }
 
 int BandOfLine(double hz) {

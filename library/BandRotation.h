@@ -16,6 +16,8 @@ struct Revolution {
   double origin = 0.0;
   double period = 0.0;
   double spanned = 0.0;  // revolutions between the first and last kept marks
+  // The kept marks (frames) and their revolutions from the first.
+  std::vector<std::int64_t> kept, counts;
 };
 
 // The revolution of the marks inside frames 0..frames-1: their median spacing, a mark closer
@@ -39,6 +41,13 @@ struct RotationLines {
   double origin = 0.0;
   double period = 0.0;
   std::vector<std::complex<double>> lines;  // [0] unused
+  // The rotation's phase as it follows the unit's speed: revolutions from the origin at a frame
+  // are (frame - origin) / period plus sum warp[i] q_(i+2)(2 frame / span - 1), q_n Legendre's
+  // P_n less its straight line through its ends (so that the mean period stays `period`). Empty
+  // for a steady speed.
+  std::vector<double> warp;
+  double span = 0.0;
+  double Turns(double frame) const;
 };
 // `room`: where the weighted points are made, kept by the caller from one record to the next
 // (fresh memory when null).

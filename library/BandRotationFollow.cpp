@@ -1,0 +1,266 @@
+// The phase a rotation fit follows as the unit's speed changes: what the marks say of it, the
+// record's refinement within that, and the checks that what was refined is the unit's speed.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <complex>
+#include <functional>
+
+#include "BandRotation.h"
+#include "BandRotationParts.h"
+
+namespace kelvora::bands::rotation {
+
+// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
+bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    for (std::size_t j = 0; j <= i; ++j) {
+      double s = g[i * n + j];
+      for (std::size_t k = 0; k < j; ++k) s -= g[i * n + k] * g[j * n + k];
+      if (i == j) {
+        if (!(s > 0.0)) return false;
+        g[i * n + i] = std::sqrt(s);
+      } else {
+        g[i * n + j] = s / g[j * n + j];
+      }
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    double s = b[i];
+    for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
+    b[i] = s / g[i * n + i];
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
+    b[i] = s / g[i * n + i];
+  }
+  return true;
+}
+
+MarkPhase::MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount)
+    : terms(termCount) {
+  const std::size_t marks = revolution.kept.size();
+  const std::size_t n = terms + 2;
+  warp.assign(terms, 0.0);
+  if (marks < n + 2) return;
+  const double first = std::round((static_cast<double>(revolution.kept[0]) - revolution.origin) / period);
+  r.resize(marks);
+  rows.assign(marks, std::vector<double>(n));
+  for (std::size_t i = 0; i < marks; ++i) {
+    const auto frame = static_cast<double>(revolution.kept[i]);
+    r[i] = first + static_cast<double>(revolution.counts[i]) - (frame - revolution.origin) / period;
+    std::vector<double>& row = rows[i];
+    row[0] = 1.0;
+    row[1] = 2.0 * frame / span - 1.0;
+    for (std::size_t t = 0; t < terms; ++t) {
+      std::vector<double> unit(terms, 0.0);
+      unit[t] = 1.0;
+      row[2 + t] = WarpTurns(unit, span, frame);
+    }
+  }
+  std::vector<std::vector<double>> coef(n + 1);
+  std::vector<double> rss(n + 1, -1.0);
+  for (std::size_t used = 2; used <= n; ++used) rss[used] = Fit(r, used, coef[used]);
+  for (std::size_t used = 2; used <= n; ++used)
+    if (rss[used] < 0.0) return;
+  bounded = true;
+  variance = std::max(rss[n] / static_cast<double>(marks - n), 1.0 / (12.0 * period * period));
+  least = rss[n] / variance;
+  std::size_t keep = 2;
+  double score = rss[2] / variance;
+  for (std::size_t used = 3; used <= n; ++used)
+    if (rss[used] / variance + 9.0 * static_cast<double>(used - 2) < score) {
+      score = rss[used] / variance + 9.0 * static_cast<double>(used - 2);
+      keep = used;
+    }
+  for (std::size_t t = 0; t + 2 < keep; ++t) warp[t] = coef[keep][2 + t];
+  line[0] = coef[keep][0];
+  line[1] = coef[keep][1];
+  Directions(marks);
+}
+
+// The terms and the line's slope made independent under the marks' misfit (its curvature H =
+// L L^T, the constant taken out; direction t is L^-T e_t, scaled to a unit length), so that a move
+// along one leaves the misfit's rise along the others as it was. A phase's energy curves nearly as
+// the marks' misfit does (the marks lie evenly over the record), so each sweep moves nearly to it.
+void MarkPhase::Directions(std::size_t marks) {
+  const std::size_t dims = terms + 1;
+  std::vector<std::vector<double>> p(marks, std::vector<double>(dims));
+  for (std::size_t t = 0; t < dims; ++t) {
+    std::vector<double> column(marks), constant;
+    for (std::size_t i = 0; i < marks; ++i) column[i] = rows[i][t < terms ? 2 + t : 1];
+    Fit(column, 1, constant);
+    for (std::size_t i = 0; i < marks; ++i) p[i][t] = column[i] - constant[0];
+  }
+  std::vector<double> l(dims * dims, 0.0);
+  for (std::size_t a = 0; a < dims; ++a)
+    for (std::size_t b = 0; b <= a; ++b) {
+      double sum = 0.0;
+      for (std::size_t i = 0; i < marks; ++i) sum += p[i][a] * p[i][b];
+      for (std::size_t c = 0; c < b; ++c) sum -= l[a * dims + c] * l[b * dims + c];
+      if (a == b) {
+        if (!(sum > 0.0)) return;
+        l[a * dims + a] = std::sqrt(sum);
+      } else {
+        l[a * dims + b] = sum / l[b * dims + b];
+      }
+    }
+  for (std::size_t t = 0; t < dims; ++t) {
+    std::vector<double> x(dims, 0.0);
+    x[t] = 1.0;
+    for (std::size_t a = dims; a-- > 0;) {
+      double sum = x[a];
+      for (std::size_t c = a + 1; c < dims; ++c) sum -= l[c * dims + a] * x[c];
+      x[a] = sum / l[a * dims + a];
+    }
+    double norm = 0.0;
+    for (const double v : x) norm += v * v;
+    norm = std::sqrt(norm);
+    if (!(norm > 0.0)) {
+      directions.clear();
+      return;
+    }
+    for (double& v : x) v /= norm;
+    directions.push_back(x);
+  }
+}
+
+double MarkPhase::Fit(const std::vector<double>& y, std::size_t used, std::vector<double>& coef) const {
+  std::vector<double> m(used * used, 0.0);
+  coef.assign(used, 0.0);
+  for (std::size_t i = 0; i < y.size(); ++i)
+    for (std::size_t p = 0; p < used; ++p) {
+      coef[p] += rows[i][p] * y[i];
+      for (std::size_t q = 0; q < used; ++q) m[p * used + q] += rows[i][p] * rows[i][q];
+    }
+  double most = 0.0;
+  for (std::size_t p = 0; p < used; ++p) most = std::max(most, m[p * used + p]);
+  for (std::size_t p = 0; p < used; ++p) m[p * used + p] += 1e-12 * most;
+  if (!SolveInPlace(m, coef, used)) return -1.0;
+  double sum = 0.0;
+  for (std::size_t i = 0; i < y.size(); ++i) {
+    double v = y[i];
+    for (std::size_t p = 0; p < used; ++p) v -= coef[p] * rows[i][p];
+    sum += v * v;
+  }
+  return sum;
+}
+
+bool MarkPhase::Allows(const std::vector<double>& w) const {
+  if (!bounded) return true;
+  std::vector<double> e(r.size()), coef;
+  for (std::size_t i = 0; i < r.size(); ++i) {
+    e[i] = r[i];
+    for (std::size_t t = 0; t < w.size() && t < terms; ++t) e[i] -= w[t] * rows[i][2 + t];
+    if (w.size() > terms) e[i] -= w[terms] * rows[i][1];
+  }
+  const auto k = static_cast<double>(terms + 1);
+  return Fit(e, 1, coef) / variance - least <= k + 6.0 * std::sqrt(2.0 * k);
+}
+
+// A departure the marks do not ask for is kept when it raises the energy by more than this share.
+constexpr double kFollowEvenGain = 1e-6;
+
+Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
+                     const std::function<double(const std::vector<double>&)>& energy) {
+  const std::size_t terms = marks.terms;
+  // Where the marks bound it, the straight line's slope is refined beside the terms (last).
+  const std::size_t dims = marks.bounded && marks.directions.size() == terms + 1 ? terms + 1 : terms;
+  Followed out;
+  out.marked = marks.bounded;
+  std::vector<double> none, warp = marks.warp;
+  const bool moved = std::any_of(warp.begin(), warp.end(), [](double v) { return v != 0.0; });
+  if (moved) out.marks = warp;
+  const double e0 = energy(none);
+  if (!(e0 > 0.0) || top.empty()) {
+    out.warp = out.marks;
+    return out;
+  }
+  warp.resize(dims, 0.0);
+  auto allowed = [&](const std::vector<double>& w) { return marks.Allows(w) ? energy(w) : 0.0; };
+  double best = moved ? energy(warp) : e0;
+  const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
+  double step = 0.08 / kTop;  // revolutions: half a radian of the top line
+  for (int sweep = 0; sweep < 5; ++sweep) {
+    for (std::size_t t = 0; t < dims; ++t) {
+      std::vector<double> along(dims, 0.0);
+      if (dims == terms + 1)
+        along = marks.directions[t];
+      else
+        along[t] = 1.0;
+      auto at = [&](double by) {
+        std::vector<double> w = warp;
+        for (std::size_t u = 0; u < dims; ++u) w[u] += by * along[u];
+        return w;
+      };
+      // The trials within what the marks allow: the step halved (at most five times) until both are.
+      double by = step;
+      for (int halve = 0; halve < 5 && !(marks.Allows(at(-by)) && marks.Allows(at(by))); ++halve) by *= 0.5;
+      const std::vector<double> lo = at(-by), hi = at(by);
+      const double el = allowed(lo), eh = allowed(hi);
+      const double curve = el - 2.0 * best + eh;
+      double move = 0.0;
+      if (curve < 0.0 && el > 0.0 && eh > 0.0)
+        move = std::clamp(0.5 * by * (el - eh) / curve, -2.0 * by, 2.0 * by);
+      else
+        move = el > eh ? (el > best ? -by : 0.0) : (eh > best ? by : 0.0);
+      if (move == 0.0) continue;
+      const std::vector<double> next = at(move);
+      const double em = allowed(next);
+      if (em > best) {
+        warp = next;
+        best = em;
+      } else if (std::max(el, eh) > best) {
+        warp = el > eh ? lo : hi;
+        best = std::max(el, eh);
+      }
+    }
+    // A first sweep (half a radian of the top line each way, and the parabola's move) that finds
+    // no gain where the marks ask for no departure: a steady unit, not swept further.
+    if (sweep == 0 && !moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+    step /= 3.0;
+  }
+  if (!moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+  out.warp = warp;
+  return out;
+}
+
+// The phase (frame - origin) / period + c0 + c1 (2 frame / span - 1) as a straight line of its
+// own: origin and period moved to it.
+void TakeLine(double c0, double c1, double span, double& origin, double& period) {
+  const double next = 1.0 / (1.0 / period + 2.0 * c1 / span);
+  origin = next * (origin / period - c0 + c1);
+  period = next;
+}
+
+constexpr double kSteadyShare = 0.02;
+
+bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines) {
+  const auto count = static_cast<std::int64_t>(v.size());
+  if (count < 24) return true;
+  const Track track{origin, period, span, &warp};
+  std::vector<std::array<double, 3>> amplitude(lines.size());
+  for (int third = 0; third < 3; ++third) {
+    const std::int64_t from = count * third / 3, to = count * (third + 1) / 3;
+    std::vector<std::complex<double>> sums(lines.size(), 0.0);
+    double weights = 0.0;
+    for (std::int64_t j = from; j < to; ++j) {
+      const double w = HannAt(j - from, to - from) * v[static_cast<std::size_t>(j)];
+      weights += HannAt(j - from, to - from);
+      const double angle = track.Angle(static_cast<double>(j * d));
+      for (std::size_t i = 0; i < lines.size(); ++i)
+        sums[i] += w * std::polar(1.0, -static_cast<double>(lines[i]) * angle);
+    }
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      amplitude[i][static_cast<std::size_t>(third)] = 2.0 * std::abs(sums[i]) / weights;
+  }
+  for (const auto& a : amplitude) {
+    const double lo = std::min({a[0], a[1], a[2]}), hi = std::max({a[0], a[1], a[2]});
+    if (hi > 0.0 && hi > lo * (1.0 + kSteadyShare)) return false;
+  }
+  return true;
+}
+
+}  // namespace kelvora::bands::rotation

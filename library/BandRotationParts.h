@@ -1,0 +1,130 @@
+// The rotation fit's parts that its files share (library-internal): the fit of one period, the
+// phase a fit follows, the Hann weights, and the fits whose sums go through the chirp-z transform.
+#pragma once
+
+#include <complex>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace kelvora::bands {
+struct Revolution;     // BandRotation.h
+struct RotationLines;  // BandRotation.h
+}  // namespace kelvora::bands
+
+namespace kelvora::bands::rotation {
+
+constexpr double kPi = 3.14159265358979323846;
+// The polynomial fitted beside the lines in a short record (what is slow: a drift, a rope).
+constexpr int kSlowDegree = 2;
+constexpr int kSlowTerms = kSlowDegree + 1;
+
+// What the fit of one period gives: the energy of the record its lines hold, and the lines.
+struct Fit {
+  bool ok = false;
+  double energy = 0.0;
+  std::vector<std::complex<double>> lines;
+  double slow[3] = {0.0, 0.0, 0.0};  // the quadratic's coefficients (of t = j / half - 1), where fitted
+};
+
+// The phase's departure from the straight line (revolutions) at `frame`: RotationLines::warp's.
+double WarpTurns(const std::vector<double>& warp, double span, double frame);
+
+// The rotation's phase for a fit: the straight line of `period` from `origin`, and its departure.
+struct Track {
+  double origin = 0.0, period = 0.0, span = 0.0;
+  const std::vector<double>* warp = nullptr;
+  bool Warped() const { return warp != nullptr && !warp->empty(); }
+  // The phase (radians) at `frame`.
+  double Angle(double frame) const {
+    if (!Warped()) return 2.0 * kPi * (frame - origin) / period;
+    return 2.0 * kPi * ((frame - origin) / period + WarpTurns(*warp, span, frame));
+  }
+};
+
+// sum over j of u[j] e^(i k theta_j) for k = 0..lines - 1, theta_j the track's phase at frame j d,
+// point by point (the powers of e^(i theta_j)): any phase, at points times lines.
+void PointSums(const double* u, std::int64_t count, std::int64_t d, const Track& track, std::int64_t lines,
+               std::complex<double>* out);
+
+// e^(2 pi i cycles), the whole cycles taken off first.
+std::complex<double> Turn(double cycles);
+double HannAt(std::int64_t j, std::int64_t count);
+// The Hann weights of points 0..count-1 into w (as HannAt).
+void HannWeights(std::int64_t count, std::vector<double>& w);
+
+// The joint fit of many lines through its band (BandRotationLines.cpp); along: a phase that
+// departs from the straight line (its sums then point by point).
+Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
+           const Track* along = nullptr);
+// y[j] += sign x the lines at frame first + j step, summed exactly through the chirp-z transform.
+void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
+                     double first, double step, double sign, std::vector<double>& y);
+// Each line's Hann-weighted sums over the record's two halves, every line at once.
+void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
+                     const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]);
+
+// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
+bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n);
+
+// What the kept marks say of the phase's departure. Each mark sits at a whole revolution, taken on
+// a whole frame: its departure from the straight line r_i (revolutions) is the phase's departure
+// there, read to the marks' own scatter (never finer than a frame's rounding, 1 / 12 frame^2), with
+// marks enough beyond the departure's terms, a constant and a line to read that scatter. Their own
+// departure keeps the terms whose misfit (the sum of squares in units of the scatter) each takes
+// down by more than 9 (three of the scatter's deviations a term): none on a steady unit. A
+// departure the record asks for is as the marks have it while its misfit exceeds the least by no
+// more than a chi-square of the terms allows.
+struct MarkPhase {
+  bool bounded = false;      // marks enough to judge a departure
+  std::vector<double> warp;  // theirs, the terms they hold to (all zero: the straight line)
+  std::size_t terms = 0;
+  std::vector<double> r;
+  std::vector<std::vector<double>> rows;  // per mark: 1, tau, the terms there
+  double variance = 0.0, least = 0.0;
+  double line[2] = {0.0, 0.0};  // the constant and line (of tau) beside the marks' own departure
+  // The directions the record refines along (the terms, then the line's slope), made independent
+  // under the marks' misfit; empty where the marks are too few.
+  std::vector<std::vector<double>> directions;
+
+  MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount);
+  // The least-squares fit of y on the first `used` columns (its coefficients into coef): its sum of
+  // squares left; -1 where it cannot be solved.
+  double Fit(const std::vector<double>& y, std::size_t used, std::vector<double>& coef) const;
+  // Whether the marks allow the departure `w` (its terms, then the line's slope where it has one;
+  // always where the marks are too few to judge): the misfit of r less w, less its best constant,
+  // exceeds the least by no more than the mean of a chi-square of its terms plus six of its
+  // deviations.
+  bool Allows(const std::vector<double>& w) const;
+
+ private:
+  void Directions(std::size_t marks);
+};
+
+// The phase's departure from the straight line (RotationLines::warp), refined by the record from
+// where the marks have it (MarkPhase; none where they are too few): term by term to the one whose
+// lines hold the most energy (a parabola through three trials about the best so far, five sweeps,
+// each a third as wide; the first trials move the top strong line's phase by about half a radian
+// at the record's ends), every trial within what the marks allow. Where the marks ask for none,
+// it is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps its
+// straight line.
+struct Followed {
+  std::vector<double> warp;
+  bool marked = false;        // the marks bound it
+  std::vector<double> marks;  // the marks' own (empty for the straight line)
+};
+Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
+                     const std::function<double(const std::vector<double>&)>& energy);
+
+// The phase (frame - origin) / period + c0 + c1 (2 frame / span - 1) as a straight line of its
+// own: origin and period moved to it.
+void TakeLine(double c0, double c1, double span, double& origin, double& period);
+
+// Whether the strongest lines keep their amplitude along the phase `warp` over the record's
+// thirds (each third's Hann-weighted sum), within kSteadyShare: a line of the rotation does along
+// its own phase; a line and a tone beside it closer than the record resolves beat, and a phase
+// that followed their beat shows it as a swelling or a fading of the pair.
+bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines);
+
+}  // namespace kelvora::bands::rotation

@@ -1,0 +1,302 @@
+// Band values of units whose speed follows the grid, against closed forms: each rotation line read
+// along the unit's own phase stays whole in the band its frequency gives. A seeded sweep of
+// 60-750-rpm units drifting evenly by 0.01-0.3 % over the record or wandering as a grid does, on
+// the factory record (2,677 Hz x 32,768), the first measurement (18,182 Hz x 32,768) and the tip
+// of the day's setting (32 revolutions in 32,768 frames); and the units an engineer met (a 150-rpm
+// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "Kelvora.h"
+#include "volume_field_read.h"
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+constexpr double kEdges[4] = {0.0, 1.0, 30.0, 200.0};
+// A line within this share of an edge counts as on it (the precision a record's rotation is read to).
+constexpr double kOnEdge = 2e-4;
+
+int BandOf(double hz) {
+  for (int b = 1; b <= 3; ++b)
+    if (hz <= kEdges[b] * (1.0 + kOnEdge)) return b;
+  return 0;
+}
+
+// A unit's revolution count at time t is n(t) = f0 t + drift(t): the speed f0 (1 + slope (t / T -
+// 1/2)) changing evenly over the record, plus a wander of slow sines (share of f0, angular rate,
+// phase).
+struct Speed {
+  double f0 = 1.0, seconds = 1.0, slope = 0.0;
+  std::vector<std::array<double, 3>> sines;
+  double Turns(double t) const {
+    double n = f0 * (t + slope * (0.5 * t * t / seconds - 0.5 * t));
+    for (const auto& s : sines) n += f0 * s[0] / s[1] * (std::cos(s[2]) - std::cos(s[1] * t + s[2]));
+    return n;
+  }
+  double Hz(double t) const {
+    double f = f0 * (1.0 + slope * (t / seconds - 0.5));
+    for (const auto& s : sines) f += f0 * s[0] * std::sin(s[1] * t + s[2]);
+    return f;
+  }
+  // The mean speed over the record: its revolutions over its length.
+  double MeanHz() const { return (Turns(seconds) - Turns(0.0)) / seconds; }
+};
+
+// A component: amp sin(2 pi (k n(t) + hz t) + phase), a rotation line k (hz 0) or a steady tone
+// (k 0), in band `band` (1..3; 0 none).
+struct Part {
+  int k = 0;
+  double hz = 0.0, amp = 0.0, phase = 0.0;
+  int band = 0;
+};
+
+struct Record {
+  std::int32_t rate = 0, n = 0;
+  Speed speed;
+  std::vector<Part> parts;
+  std::vector<std::int32_t> marks;
+  std::vector<std::int16_t> codes;
+  double At(const Part& p, double t) const {
+    return p.amp * std::sin(kTwoPi * (p.k * speed.Turns(t) + p.hz * t) + p.phase);
+  }
+  // A rotation line goes to the band of its mean frequency over the record.
+  void Line(int k, double amp, double phase) {
+    parts.push_back({k, 0.0, amp, phase, BandOf(k * speed.MeanHz())});
+  }
+  // The marks: the frames nearest the times at which n(t) - offset is whole (Newton from the mean speed).
+  void Mark(double offset) {
+    for (int turn = 0;; ++turn) {
+      const double target = turn + offset;
+      double t = target / speed.f0;
+      for (int i = 0; i < 30; ++i) t -= (speed.Turns(t) - target) / speed.Hz(t);
+      const double frame = t * rate;
+      if (frame < 0.0) continue;
+      if (frame > n - 1.0) break;
+      marks.push_back(static_cast<std::int32_t>(std::lround(frame)));
+    }
+  }
+  void Fill() {
+    codes.assign(static_cast<std::size_t>(n) * 32, 0);
+    for (std::int32_t f = 0; f < n; ++f) {
+      const double t = static_cast<double>(f) / rate;
+      double v = 0.0;
+      for (const Part& p : parts) v += At(p, t);
+      codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
+    }
+  }
+  // Peak-to-peak of band b's parts over t0..t1 (s), from 20,000 points a second (a peak between
+  // points is missed by at most 1 - cos(pi / 100) of a 200-Hz line, 0.05 %).
+  double Swing(int b, double t0, double t1) const {
+    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
+    double hi = -1e300, lo = 1e300;
+    bool any = false;
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
+      double v = 0.0;
+      for (const Part& p : parts)
+        if (p.band == b) {
+          v += At(p, t);
+          any = true;
+        }
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    return any ? hi - lo : 0.0;
+  }
+};
+
+struct Worst {
+  double share = 0.0;
+  std::string where;
+  void Note(double v, const std::string& at) {
+    if (v > share) {
+      share = v;
+      where = at;
+    }
+  }
+};
+
+// Every band over frames b0..b1 (counted from 1) within `rel` of its closed swing over the view
+// (of the largest band's where it has none) and one unit of truncation.
+void ExpectBands(const Record& r, std::int32_t b0, std::int32_t b1, double rel, Worst& worst,
+                 const std::string& what) {
+  const volumeread::Field got = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, b0, b1, 1 << 20);
+  const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+  std::array<double, 4> closed{};
+  double largest = 0.0;
+  for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+  for (int b = 1; b <= 3; ++b) {
+    const std::string at =
+        what + ", band " + std::to_string(b) + ", view " + std::to_string(b0) + ".." + std::to_string(b1);
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+    ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << at;
+    const double scale = closed[b] > 0.0 ? closed[b] : largest;
+    worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+    EXPECT_NEAR(got.maxV[b], closed[b], rel * scale + 1.0) << at;
+  }
+}
+
+struct RecordKind {
+  const char* name;
+  std::int32_t rate;  // 0: 32 revolutions in the record
+  std::int32_t n;
+};
+constexpr RecordKind kFactory = {"factory record", 2677, 32768};
+constexpr RecordKind kFirst = {"first measurement", 18182, 32768};
+constexpr RecordKind kTip = {"tip of the day's setting", 0, 32768};
+
+std::int32_t RateOf(const RecordKind& kind, double hz) {
+  return kind.rate > 0 ? kind.rate : static_cast<std::int32_t>(std::lround(hz * kind.n / 32.0));
+}
+
+void Begin(Record& r, const RecordKind& kind, double hz) {
+  r.n = kind.n;
+  r.rate = RateOf(kind, hz);
+  r.speed.f0 = hz;
+  r.speed.seconds = (r.n - 1.0) / r.rate;
+}
+
+// The speed's range over the record.
+void Range(const Speed& s, double& lo, double& hi) {
+  lo = 1e300;
+  hi = 0.0;
+  for (int i = 0; i <= 400; ++i) {
+    const double f = s.Hz(s.seconds * i / 400.0);
+    lo = std::min(lo, f);
+    hi = std::max(hi, f);
+  }
+}
+
+// Whether line k's frequency stays on one side of every edge, beyond the edge's tolerance and a
+// little more, over the record.
+bool OneSide(int k, double lo, double hi) {
+  constexpr double kMargin = 3e-4;
+  for (const double edge : {1.0, 30.0, 200.0})
+    if (k * lo < edge * (1.0 + kMargin) && k * hi > edge * (1.0 - kMargin)) return false;
+  return true;
+}
+
+// The bands over the whole record, its last revolution and `views` random views of one to eight
+// revolutions between marks: within 1 % (3 % with under three revolutions between the marks).
+void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Worst& few,
+                 const std::string& what) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const auto marks = static_cast<std::int32_t>(r.marks.size());
+  ASSERT_GE(marks, 2) << what;
+  const bool fewTurns = marks < 4;
+  const double rel = fewTurns ? 0.03 : 0.01;
+  Worst& into = fewTurns ? few : worst;
+  ExpectBands(r, 1, r.n, rel, into, what);
+  ExpectBands(r, r.marks[static_cast<std::size_t>(marks - 2)] + 1, r.marks.back() + 1, rel, into, what);
+  for (int v = 0; v < views; ++v) {
+    const int revs = std::min(marks - 1, 1 + static_cast<int>(unit(gen) * 8));
+    const int first = static_cast<int>(unit(gen) * (marks - revs));
+    ExpectBands(r, r.marks[static_cast<std::size_t>(first)] + 1,
+                r.marks[static_cast<std::size_t>(first + revs)] + 1, rel, into, what);
+  }
+}
+
+// Units of 60-750 rpm on the three record kinds, drifting evenly by 0.01-0.3 % over the record or
+// wandering as a grid does (three slow sines of angular rates 1 / (10-30 s), a standard deviation
+// of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where the revolution count is whole (on
+// whole frames). Their lines: the first two harmonics, lines inside every edge's transition whose
+// frequency stays on one side of the edge over the record, and one anywhere below 205 Hz.
+TEST(BandTracking, LinesFollowTheUnitsSpeed) {
+  std::mt19937 gen(1041);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, few;
+  int checked = 0;
+  for (const RecordKind& kind : {kFactory, kFirst, kTip}) {
+    for (int trial = 0; trial < 8; ++trial) {
+      Record r;
+      const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
+      Begin(r, kind, rpm / 60.0);
+      const bool drift = trial % 2 == 0;
+      std::string how;
+      if (drift) {
+        r.speed.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
+        how = "drift " + std::to_string(100.0 * r.speed.slope) + " %";
+      } else {
+        const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
+        for (int i = 0; i < 3; ++i)
+          r.speed.sines.push_back(
+              {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+        how = "wander " + std::to_string(50.0 * deviation) + " Hz";
+      }
+      double lo = 0.0, hi = 0.0;
+      Range(r.speed, lo, hi);
+      std::vector<int> ks = {1, 2};
+      for (const double edge : {1.0, 30.0, 200.0}) {
+        const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
+        for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
+             k * r.speed.f0 <= edge + 0.5 * width; ++k)
+          if (k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
+      }
+      ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
+      std::sort(ks.begin(), ks.end());
+      ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+      for (const int k : ks)
+        if (k * hi < 211.0 && OneSide(k, lo, hi))
+          r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
+      r.Mark(unit(gen));
+      r.Fill();
+      ExpectViews(r, 2, gen, worst, few,
+                  std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
+                      std::to_string(r.parts.size()) + " lines");
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 24);
+  std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+// The units an engineer met: a 150-rpm unit with its 79 x at 197.5 Hz drifting 0.1 % over the
+// factory record, wobbling by +-0.05 % (a sine of a 20-s period) and drifting 0.3 % on the tip of
+// the day's setting; a synchronous unit of 20 pole pairs at 50.02 Hz, its 80 x 0.08 Hz above the
+// 200-Hz edge, its grid drifting by 0.01 Hz over the record (the line stays above the edge), and
+// by 0.1 % (the line crosses the edge and goes whole to the band of its mean frequency: none).
+TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
+  struct Case {
+    const char* what;
+    RecordKind kind;
+    double hz, slope, wobble;  // the wobble: a share of the speed, a sine of a 20-s period
+    int k;                     // the line near the 200-Hz edge
+  };
+  const Case cases[] = {
+      {"150 rpm, 79 x, drift 0.1 %", kFactory, 2.5, 1e-3, 0.0, 79},
+      {"150 rpm, 79 x, wobble 0.05 %", kFactory, 2.5, 0.0, 5e-4, 79},
+      {"150 rpm, 79 x, drift 0.3 %", kTip, 2.5, 3e-3, 0.0, 79},
+      {"synchronous 150 rpm, 80 x, drift 0.01 Hz", kFactory, 50.02 / 20.0, 0.01 / 50.02, 0.0, 80},
+      {"synchronous 150 rpm, 80 x, drift 0.1 %", kFactory, 50.02 / 20.0, 1e-3, 0.0, 80},
+  };
+  std::mt19937 gen(79);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, few;
+  for (const Case& c : cases) {
+    Record r;
+    Begin(r, c.kind, c.hz);
+    r.speed.slope = c.slope;
+    if (c.wobble > 0.0) r.speed.sines.push_back({c.wobble, kTwoPi / 20.0, kTwoPi * unit(gen)});
+    r.Line(1, 3000.0, kTwoPi * unit(gen));
+    r.Line(2, 800.0, kTwoPi * unit(gen));
+    r.Line(c.k, 300.0, kTwoPi * unit(gen));
+    r.Line(c.k - 1, 200.0, kTwoPi * unit(gen));
+    r.Mark(unit(gen));
+    r.Fill();
+    ExpectViews(r, 4, gen, worst, few, c.what);
+  }
+  std::printf("the engineer's units: largest error %.3f %% (%s)\n", 100.0 * worst.share, worst.where.c_str());
+}
+
+}  // namespace

@@ -41,6 +41,8 @@ constexpr int kSteps = 8;
 constexpr double kShortSeconds = 4.5;
 constexpr std::int64_t kPadShort = 8;
 constexpr double kLeastCycles = 0.2;
+// Two parts of a fit closer than this share of 1 / T are one: their fit is singular.
+constexpr double kNearest = 0.15;
 
 struct Room {
   std::vector<double> re, im, u, v, r, half;
@@ -295,10 +297,35 @@ bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, 
     }
     for (std::size_t i = 0; i < m; ++i)
       for (std::size_t k = 0; k < i; ++k)
-        if (std::fabs(parts[i].w - parts[k].w) < 0.2 * theta) return false;
+        if (std::fabs(parts[i].w - parts[k].w) < kNearest * theta) return false;
     settled = largest < 1e-7 * theta;
   }
   return true;
+}
+
+// The largest of what the fit leaves of x over the whole record. (The Hann weight's fit is loose
+// at the record's ends, where two large parts that cancel in between may leave a burst for the
+// filters.)
+double LargestLeft(const std::vector<double>& x, double centre, double constant, const std::vector<Part>& parts) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  std::vector<std::complex<double>> c, step, z(parts.size());
+  for (const Part& p : parts) {
+    c.emplace_back(p.a, -p.b);
+    step.push_back(std::polar(1.0, p.w));
+  }
+  double sum = 0.0;
+  for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
+    for (std::size_t k = 0; k < parts.size(); ++k) z[k] = std::polar(1.0, parts[k].w * (static_cast<double>(j0) - centre));
+    for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
+      double v = x[static_cast<std::size_t>(j)] - constant;
+      for (std::size_t k = 0; k < parts.size(); ++k) {
+        v -= (c[k] * z[k]).real();
+        z[k] *= step[k];
+      }
+      sum = std::max(sum, std::fabs(v));
+    }
+  }
+  return sum;
 }
 
 // Whether each inside part is steady: what the fit leaves of x at its frequency over either half
@@ -375,6 +402,59 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
   out->free = false;
   out->start = out->w;
   return true;
+}
+
+// Part i of `parts` held at a rotation line's frequency wl, and one more part beside it: a tone
+// closer to the line than a peak of the record's spectrum shows (it shows one peak between them).
+// The other's frequency is the one (kNearest-1 / T from the line, on either side) at which it takes
+// the most of the record beside the parts as they are, trials 1/16 / T apart then twice 8 times
+// finer; then it is fitted free (or, where it would meet the line, held there). False when no trial
+// fits.
+bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
+                std::size_t i, double wl, double* constant, double* taken = nullptr) {
+  const double theta = kernel.Theta();
+  parts[i].w = parts[i].start = wl;
+  parts[i].free = false;
+  std::vector<Part> trial = parts;
+  for (Part& p : trial) p.free = false;
+  trial.emplace_back();
+  trial.back().free = false;
+  double best = -1.0, at = 0.0;
+  auto scan = [&](double lo, double hi, double by) {
+    for (double w = lo; w <= hi + 1e-3 * by; w += by) {
+      if (!(w > 0.0) || !(w < kPi) || std::fabs(w - wl) < kNearest * theta || std::fabs(w - wl) > theta) continue;
+      bool clash = false;
+      for (std::size_t k = 0; k + 1 < trial.size(); ++k) clash = clash || std::fabs(trial[k].w - w) < kNearest * theta;
+      if (clash) continue;
+      trial.back().w = trial.back().start = w;
+      std::vector<Part> fitted = trial;
+      double c = 0.0, taken = 0.0;
+      if (!Fit(room, n, centre, kernel, fitted, &c, &taken)) continue;
+      if (taken > best) {
+        best = taken;
+        at = w;
+      }
+    }
+  };
+  double step = theta / 16.0;
+  scan(wl - theta, wl + theta, step);
+  if (!(best >= 0.0)) return false;
+  for (int pass = 0; pass < 2; ++pass) {
+    const double around = at;
+    scan(around - step, around + step, step / 8.0);
+    step /= 8.0;
+  }
+  Part other;
+  other.w = other.start = at;
+  parts.push_back(other);
+  // Then the other fitted free (or, where it would meet the line, held where it was found).
+  std::vector<Part> fitted = parts;
+  fitted.back().free = true;
+  if (Fit(room, n, centre, kernel, fitted, constant, taken)) {
+    parts = std::move(fitted);
+    return true;
+  }
+  return Fit(room, n, centre, kernel, parts, constant, taken);
 }
 
 // A spectral peak: its frequency (Hz) and power.
@@ -591,6 +671,39 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     }
     if (!ok) continue;
     std::vector<bool> steady = Steady(room, x, centre, constant, fitted);
+    // Parts within 1 / T of a rotation line may be the line and a tone closer to it than the
+    // record resolves, fitted as two parts wider apart than they are (each steady enough, their sum
+    // not the record's): the line held at its own frequency and one part beside it is read too,
+    // and kept where it takes more of the record, both steady.
+    for (const double hz : lineHz) {
+      if (hz < lo || hz > hi) continue;
+      const double wl = 2.0 * kPi * hz / rate;
+      std::size_t nearest = fitted.size();
+      for (std::size_t i = 0; i < fitted.size(); ++i)
+        if (fitted[i].inside && fitted[i].free && std::fabs(fitted[i].w - wl) < theta &&
+            (nearest == fitted.size() || std::fabs(fitted[i].w - wl) < std::fabs(fitted[nearest].w - wl)))
+          nearest = i;
+      if (nearest == fitted.size()) continue;
+      std::vector<Part> held;
+      std::size_t at = 0;
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        if (i != nearest && fitted[i].inside && fitted[i].free && std::fabs(fitted[i].w - wl) < theta) continue;
+        if (i == nearest) at = held.size();
+        held.push_back(fitted[i]);
+      }
+      std::vector<Part> now = fitted;
+      for (Part& p : now) p.free = false;
+      double nowConstant = 0.0, nowTaken = 0.0, heldConstant = 0.0, heldTaken = 0.0;
+      if (!Fit(room, n, centre, kernel, now, &nowConstant, &nowTaken)) continue;
+      if (!BesideLine(room, n, centre, kernel, held, at, wl, &heldConstant, &heldTaken) || !(heldTaken > nowTaken) ||
+          !(LargestLeft(x, centre, heldConstant, held) < LargestLeft(x, centre, nowConstant, now)))
+        continue;
+      const std::vector<bool> heldSteady = Steady(room, x, centre, heldConstant, held);
+      if (!heldSteady[at] || !heldSteady.back()) continue;
+      fitted = std::move(held);
+      steady = heldSteady;
+      constant = heldConstant;
+    }
     // A part under 2 % of the fit's largest or 1 % of the record's swing is a trace: what
     // the filters split of it is too little to count.
     double trace = 0.01 * level;
@@ -601,16 +714,35 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     for (std::size_t i = 0; i < fitted.size() && splits < kMostSplits; ++i) {
       if (steady[i] || !fitted[i].inside || fitted[i].Amplitude() < trace) continue;
       ++splits;
-      std::vector<Part> two = fitted;
-      Part other = two[i];
-      two[i].w = two[i].start = fitted[i].w - 0.35 * theta;
-      other.w = other.start = fitted[i].w + 0.35 * theta;
-      two.push_back(other);
+      // Within 1 / T of a rotation line (marks give its frequency) it is that line and a tone
+      // beside it: the line held at its own frequency, the tone's found beside it.
+      double wl = -1.0;
+      for (const double hz : lineHz) {
+        const double w = 2.0 * kPi * hz / rate;
+        if (std::fabs(w - fitted[i].w) < theta && (wl < 0.0 || std::fabs(w - fitted[i].w) < std::fabs(wl - fitted[i].w)))
+          wl = w;
+      }
+      std::vector<Part> two;
       double twoConstant = 0.0;
-      // Unless it splits into two steady ones it is left to the filters (a burst, a rope that
-      // wanders: no steady component of the record).
-      if (!Fit(room, n, centre, kernel, two, &twoConstant)) continue;
-      const std::vector<bool> twoSteady = Steady(room, x, centre, twoConstant, two);
+      std::vector<bool> twoSteady;
+      if (wl > 0.0) {
+        two = fitted;
+        if (BesideLine(room, n, centre, kernel, two, i, wl, &twoConstant)) {
+          twoSteady = Steady(room, x, centre, twoConstant, two);
+          if (!twoSteady[i] || !twoSteady.back()) twoSteady.clear();
+        }
+      }
+      if (twoSteady.empty()) {
+        two = fitted;
+        Part other = two[i];
+        two[i].w = two[i].start = fitted[i].w - 0.35 * theta;
+        other.w = other.start = fitted[i].w + 0.35 * theta;
+        two.push_back(other);
+        // Unless it splits into two steady ones it is left to the filters (a burst, a rope that
+        // wanders: no steady component of the record).
+        if (!Fit(room, n, centre, kernel, two, &twoConstant)) continue;
+        twoSteady = Steady(room, x, centre, twoConstant, two);
+      }
       if (!twoSteady[i] || !twoSteady.back()) {
         // Two on either side of the edge, closer than 1 / T, one of them steady: the record
         // holds two there but cannot tell them apart well enough to read either.

@@ -101,9 +101,10 @@ struct Kind {
 constexpr Kind kKinds[] = {{"factory record", 2677, 32768}, {"5-s record", 6250, 31250}};
 
 // Every band over views of the record within `rel` of its closed swing (of the largest band's
-// where it has none), or kVolumeUnresolved where two parts across one of its edges lie closer
-// than 1 / T; never "no value" otherwise.
-void ExpectWhole(const Record& r, double rel, Worst& worst, int& unresolved, const std::string& what) {
+// where it has none; of `least` where that is larger), or kVolumeUnresolved where two parts
+// across one of its edges lie closer than 1 / T; never "no value" otherwise.
+void ExpectWhole(const Record& r, double rel, Worst& worst, int& unresolved, const std::string& what,
+                 double least = 0.0) {
   const double seconds = (r.n - 1.0) / r.rate;
   std::array<double, 4> whole{};
   double largest = 0.0;
@@ -123,7 +124,7 @@ void ExpectWhole(const Record& r, double rel, Worst& worst, int& unresolved, con
       }
       ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
       const double closed = r.Swing(b, t0, t1);
-      const double scale = whole[b] > 0.0 ? whole[b] : largest;
+      const double scale = std::max(whole[b] > 0.0 ? whole[b] : largest, least);
       worst.Note(std::fabs(got.maxV[b] - closed) / scale, at);
       EXPECT_NEAR(got.maxV[b], closed, rel * scale + 1.0) << at;
     }
@@ -196,6 +197,64 @@ TEST(BandTransitionTones, ALineOrToneInATransitionGoesWholeToItsBand) {
   }
   EXPECT_GE(checked, 30);
   std::printf("a line and a tone in a transition: largest error %.3f %% (%s); %d band readings unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+// A steady unit of 60-750 rpm with a mark each revolution, its line inside an edge's transition
+// (its first near 1 Hz, a harmonic near 30 or 200 Hz), its first three harmonics beside it, and a
+// steady tone of 0.3-2 times the line's swing 0.2-0.45 / T from it (one peak of the record's
+// spectrum; on the line's side of the edge or across it), on the 5-s record: every band within 2 %
+// of its closed swing (or of the pair's, where that is larger) over the record and its thirds; a
+// band across the edge from its partner says it cannot tell (kVolumeUnresolved), and only there.
+TEST(BandTransitionTones, ALineAndAToneCloserThanTheResolutionReadWholeOrUnresolved) {
+  std::mt19937 gen(4520);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0, checked = 0;
+  const Kind kind{"5-s record", 6250, 31250};
+  for (int trial = 0; trial < 36; ++trial) {
+    const int edge = trial % 3;
+    Record r;
+    r.rate = kind.rate;
+    r.n = kind.n;
+    const double seconds = static_cast<double>(r.n) / r.rate;
+    // The line inside the transition, a harmonic of a unit of 60-750 rpm (1-12.5 Hz).
+    const double line = edge == 0 ? 1.0 + 0.3 * unit(gen) : kEdges[edge] + kWidths[edge] * (unit(gen) - 0.5);
+    int k = 1;
+    if (edge > 0) {
+      const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line));
+      k = least + static_cast<int>(unit(gen) * (most - least + 1));
+    }
+    const double hz = line / k;
+    for (int h = 1; h <= 3; ++h)
+      if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    // Half the trials put the tone across the edge from the line where it can.
+    const double apart = (0.2 + 0.25 * unit(gen)) / seconds;
+    double sign = unit(gen) < 0.5 ? -1.0 : 1.0;
+    if (trial % 2 == 0 && std::fabs(line - kEdges[edge]) < apart) sign = line < kEdges[edge] ? 1.0 : -1.0;
+    const double toneHz = line + sign * apart;
+    r.tones.push_back({toneHz, r.tones.back().amp * (0.3 + 1.7 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, 2, gen);
+    r.Fill();
+    char what[200];
+    std::snprintf(what, sizeof what, "%d: %s, %.2f rpm, line %d x at %.4f Hz, tone %.4f Hz (%.2f / T), %zu marks",
+                  trial, kind.name, 60.0 * hz, k, line, toneHz, apart * seconds, r.marks.size());
+    // The pair's own swing: what the record cannot split of it is measured against it.
+    Record pair;
+    pair.tones = {r.tones[r.tones.size() - 2], r.tones.back()};
+    double hi = -1e300, lo = 1e300;
+    for (int i = 0; i <= 20000 * 5; ++i) {
+      double v = 0.0;
+      for (const Tone& t : pair.tones) v += t.amp * std::sin(kTwoPi * t.hz * i / 20000.0 + t.phase);
+      hi = std::max(hi, v);
+      lo = std::min(lo, v);
+    }
+    ExpectWhole(r, 0.02, worst, unresolved, what, hi - lo);
+    ++checked;
+  }
+  EXPECT_GE(checked, 20);
+  std::printf("a line and a tone 0.2-0.45 / T apart: largest error %.3f %% (%s); %d band readings unresolved\n",
               100.0 * worst.share, worst.where.c_str(), unresolved);
 }
 

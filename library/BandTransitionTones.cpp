@@ -657,6 +657,14 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     std::vector<Part> fitted = parts;
     // A fit that fails drops its weakest free peak and tries again.
     bool ok = Fit(room, n, centre, kernel, fitted, &constant);
+    // A rotation line already taken out may leave too little at its frequency for a free step:
+    // the peaks are fitted without the lines before one of them is dropped.
+    if (!ok && lines > 0 && parts.size() > lines) {
+      std::vector<Part> peaks(parts.begin() + static_cast<std::ptrdiff_t>(lines), parts.end());
+      fitted = peaks;
+      ok = Fit(room, n, centre, kernel, fitted, &constant);
+      if (ok) parts = std::move(peaks);
+    }
     while (!ok) {
       std::size_t weakest = parts.size();
       for (std::size_t i = 0; i < parts.size(); ++i)
@@ -730,6 +738,37 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         if (BesideLine(room, n, centre, kernel, two, i, wl, &twoConstant)) {
           twoSteady = Steady(room, x, centre, twoConstant, two);
           if (!twoSteady[i] || !twoSteady.back()) twoSteady.clear();
+        }
+      }
+      if (twoSteady.empty()) {
+        // A rotation line up to 3 / T away, taken out with part of the tone beside it (the lines
+        // fitted jointly over a few revolutions), leaves a part at its own frequency: fitted beside.
+        double far = -1.0;
+        for (const double hz : lineHz) {
+          const double w = 2.0 * kPi * hz / rate;
+          bool held = false;
+          for (const Part& p : fitted) held = held || std::fabs(p.w - w) < kNearest * theta;
+          if (!held && std::fabs(w - fitted[i].w) >= theta && std::fabs(w - fitted[i].w) < 3.0 * theta &&
+              (far < 0.0 || std::fabs(w - fitted[i].w) < std::fabs(far - fitted[i].w)))
+            far = w;
+        }
+        if (far > 0.0) {
+          two = fitted;
+          Part line;
+          line.w = line.start = far;
+          line.free = false;
+          two.push_back(line);
+          if (Fit(room, n, centre, kernel, two, &twoConstant)) {
+            twoSteady = Steady(room, x, centre, twoConstant, two);
+            // Kept when the part is then steady (the line's part, steady or not, goes with it).
+            if (twoSteady[i]) {
+              fitted = std::move(two);
+              steady = twoSteady;
+              constant = twoConstant;
+              continue;
+            }
+            twoSteady.clear();
+          }
         }
       }
       if (twoSteady.empty()) {

@@ -1,8 +1,7 @@
 // Band values of short records and low rates, against closed forms, by seeded sweeps: a unit's
-// line inside an edge's transition beside a steady tone 1-3 / T from it on records of 1.2, 1.8 and
-// 2 s, with no mark, one, or one a revolution; a draft-tube rope of 0.2-0.6 Hz beside a unit of
-// 60-750 rpm on the first measurement's 1.8 s; a tone anywhere below half a rate of 1-1,000 Hz a
-// channel (420 Hz included).
+// line and a tone 2 / T apart beyond the top band on 1.2 s; a draft-tube rope of 0.2-0.6 Hz
+// beside a unit of 60-750 rpm on the first measurement's 1.8 s; a tone anywhere below half a rate
+// of 1-1,000 Hz a channel (420 Hz included).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -121,6 +120,28 @@ struct Kind {
 };
 constexpr Kind kShortKinds[] = {
     {"1.2-s record", 20000, 24000}, {"first measurement (1.8 s)", 18182, 32768}, {"2-s record", 6250, 12500}};
+
+// 1.2 s of a 605-rpm unit whose 20 x at 201.67 Hz lies 2 / T beside a tone at 203.3 Hz, both
+// beyond the top band, with no mark, one, or one a revolution (the lines then fitted jointly,
+// taking part of the tone): band 3 never reads above 1.05 times its own lines' closed swing.
+TEST(BandShortRecords, TwoPartsBeyondTheTopBandStayOutOfIt) {
+  std::mt19937 gen(605);
+  const double hz = 605.0 / 60.0;
+  for (int marks = 0; marks <= 2; ++marks) {
+    Record r;
+    r.rate = 20000;
+    r.n = 24000;
+    r.tones = {{hz, 1500.0, 0.3}, {2.0 * hz, 600.0, 1.2}, {3.0 * hz, 475.0, 2.1}, {20.0 * hz, 1200.0, 0.7},
+               {203.3, 900.0, 2.5}};
+    Mark(r, hz, marks, gen);
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double closed = r.Swing(3, 0.0, (r.n - 1.0) / r.rate);
+    std::printf("%zu marks: band 3 %d for %.1f\n", r.marks.size(), got.maxV[3], closed);
+    EXPECT_LE(got.maxV[3], 1.05 * closed + 1.0) << r.marks.size() << " marks";
+    EXPECT_GE(got.maxV[3], 0.98 * closed - 1.0) << r.marks.size() << " marks";
+  }
+}
 
 // The engineer's short records: a 62.5-rpm unit with one mark on 1.8 s, 1.2 s of an 83.3-rpm unit
 // without marks, a 1.39-Hz unit on a 2-s record without marks: every band within 2 %.

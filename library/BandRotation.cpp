@@ -902,7 +902,24 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       TakeLine(marks.line[0], marks.line[1], span, revolution.origin, period);
       marks = MarkPhase(revolution, period, span, terms);
     }
-    const Followed followed = FollowPhase(marks, top, energy);
+    // Where the marks see no departure, the most a departure they allow can give the strongest
+    // lines' energy: the straight line loses (2 pi k)^2 times the phase's mean square departure of
+    // line k's share. Below the gain a departure must show under the Hann weight, the record
+    // cannot find one worth keeping: the straight line stays, unswept.
+    double reachable = -1.0;
+    if (marks.bounded && marks.reach > 0.0 &&
+        std::all_of(marks.warp.begin(), marks.warp.end(), [](double v) { return v == 0.0; })) {
+      double held = 0.0, turned = 0.0;
+      for (const std::int64_t k : top) {
+        const double e = std::norm(first.lines[static_cast<std::size_t>(k)]);
+        held += e;
+        turned += e * static_cast<double>(k * k);
+      }
+      if (held > 0.0) reachable = 4.0 * kPi * kPi * turned / held * marks.reach;
+    }
+    Followed followed;
+    followed.marked = true;
+    if (!(reachable >= 0.0 && reachable <= kFollowMarkedGain)) followed = FollowPhase(marks, top, energy);
     warp = followed.warp;
     double origin = revolution.origin, refined = period;
     if (warp.size() > terms) {

@@ -78,6 +78,97 @@ MarkPhase::MarkPhase(const Revolution& revolution, double period, double span, s
   line[0] = coef[keep][0];
   line[1] = coef[keep][1];
   Directions(marks);
+  Reach();
+}
+
+namespace {
+
+// The misfit's rise (in scatter units) the marks allow a departure of k coefficients: a
+// chi-square's mean plus six of its deviations.
+double Allowance(std::size_t k) {
+  const auto n = static_cast<double>(k);
+  return n + 6.0 * std::sqrt(2.0 * n);
+}
+
+}  // namespace
+
+// A departure w (the terms, then the line's slope) moves the marks' misfit by (w - w*)^T M (w - w*)
+// over the least (M the marks' columns less their mean, w* the least-squares departure), and holds
+// a Hann-weighted mean square of w^T H w over the record (H the columns' Hann-weighted covariance,
+// the weight taken at the marks, which lie evenly over it). Within the allowance a variance^2 of
+// the misfit, sqrt(w^T H w) is at most sqrt(w*^T H w*) + sqrt(a variance lambda), lambda the
+// largest eigenvalue of H against M.
+void MarkPhase::Reach() {
+  const std::size_t marks = rows.size(), dims = terms + 1;
+  if (!bounded || marks < dims + 2) return;
+  auto column = [&](std::size_t i, std::size_t t) { return rows[i][t < terms ? 2 + t : 1]; };
+  std::vector<double> hann(marks), mean(dims, 0.0), hannMean(dims, 0.0);
+  double hannSum = 0.0, rMean = 0.0;
+  for (std::size_t i = 0; i < marks; ++i) {
+    hann[i] = 0.5 + 0.5 * std::cos(kPi * rows[i][1]);
+    hannSum += hann[i];
+    rMean += r[i];
+    for (std::size_t t = 0; t < dims; ++t) {
+      mean[t] += column(i, t);
+      hannMean[t] += hann[i] * column(i, t);
+    }
+  }
+  if (!(hannSum > 0.0)) return;
+  rMean /= static_cast<double>(marks);
+  for (std::size_t t = 0; t < dims; ++t) {
+    mean[t] /= static_cast<double>(marks);
+    hannMean[t] /= hannSum;
+  }
+  std::vector<double> m(dims * dims, 0.0), h(dims * dims, 0.0), b(dims, 0.0);
+  for (std::size_t i = 0; i < marks; ++i)
+    for (std::size_t a = 0; a < dims; ++a) {
+      const double pa = column(i, a) - mean[a], qa = column(i, a) - hannMean[a];
+      b[a] += pa * (r[i] - rMean);
+      for (std::size_t c = 0; c < dims; ++c) {
+        m[a * dims + c] += pa * (column(i, c) - mean[c]);
+        h[a * dims + c] += hann[i] * qa * (column(i, c) - hannMean[c]) / hannSum;
+      }
+    }
+  std::vector<double> l = m, best = b;
+  if (!SolveInPlace(l, best, dims)) return;  // l holds M's Cholesky factor (lower) now
+  double centre = 0.0;
+  for (std::size_t a = 0; a < dims; ++a)
+    for (std::size_t c = 0; c < dims; ++c) centre += best[a] * h[a * dims + c] * best[c];
+  // lambda: the largest eigenvalue of L^-1 H L^-T (symmetric, at most six rows), the largest of
+  // the Rayleigh quotients along its powers from a vector of ones.
+  auto lower = [&](std::vector<double>& x) {  // x := L^-1 x
+    for (std::size_t a = 0; a < dims; ++a) {
+      for (std::size_t c = 0; c < a; ++c) x[a] -= l[a * dims + c] * x[c];
+      x[a] /= l[a * dims + a];
+    }
+  };
+  auto upper = [&](std::vector<double>& x) {  // x := L^-T x
+    for (std::size_t a = dims; a-- > 0;) {
+      for (std::size_t c = a + 1; c < dims; ++c) x[a] -= l[c * dims + a] * x[c];
+      x[a] /= l[a * dims + a];
+    }
+  };
+  std::vector<double> x(dims, 1.0), y(dims);
+  double lambda = 0.0;
+  for (int power = 0; power < 200; ++power) {
+    double norm = 0.0;
+    for (const double v : x) norm += v * v;
+    norm = std::sqrt(norm);
+    if (!(norm > 0.0)) return;
+    for (double& v : x) v /= norm;
+    y = x;
+    upper(y);
+    std::vector<double> hy(dims, 0.0);
+    for (std::size_t a = 0; a < dims; ++a)
+      for (std::size_t c = 0; c < dims; ++c) hy[a] += h[a * dims + c] * y[c];
+    lower(hy);
+    double rayleigh = 0.0;
+    for (std::size_t a = 0; a < dims; ++a) rayleigh += x[a] * hy[a];
+    lambda = std::max(lambda, rayleigh);
+    x = hy;
+  }
+  const double from = std::sqrt(std::max(0.0, centre)) + std::sqrt(Allowance(dims) * variance * lambda);
+  reach = from * from;
 }
 
 // The terms and the line's slope made independent under the marks' misfit (its curvature H =
@@ -155,8 +246,7 @@ bool MarkPhase::Allows(const std::vector<double>& w) const {
     for (std::size_t t = 0; t < w.size() && t < terms; ++t) e[i] -= w[t] * rows[i][2 + t];
     if (w.size() > terms) e[i] -= w[terms] * rows[i][1];
   }
-  const auto k = static_cast<double>(terms + 1);
-  return Fit(e, 1, coef) / variance - least <= k + 6.0 * std::sqrt(2.0 * k);
+  return Fit(e, 1, coef) / variance - least <= Allowance(terms + 1);
 }
 
 // A departure the marks do not ask for is kept when it raises the energy by more than this share.

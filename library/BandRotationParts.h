@@ -86,6 +86,9 @@ struct MarkPhase {
   // The directions the record refines along (the terms, then the line's slope), made independent
   // under the marks' misfit; empty where the marks are too few.
   std::vector<std::vector<double>> directions;
+  // The largest Hann-weighted mean square over the record (revolutions^2) of a departure from the
+  // straight line that the marks allow (0 where they are too few to judge).
+  double reach = 0.0;
 
   MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount);
   // The least-squares fit of y on the first `used` columns (its coefficients into coef): its sum of
@@ -99,6 +102,7 @@ struct MarkPhase {
 
  private:
   void Directions(std::size_t marks);
+  void Reach();
 };
 
 // The phase's departure from the straight line (RotationLines::warp), refined by the record from

@@ -60,6 +60,9 @@ struct MarkWindow {
 // view when there is no selection or none of it lies in the view). The
 // window runs from the first mark in [lo, hi) to the last mark
 // in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
+// A stray pulse bounds no window: a mark off the line of revolutions the
+// marks give (bands::RevolutionOfMarks) and nearer a neighbouring mark
+// than 0.6 of a revolution.
 // A negative mark count counts as 0; marks may be null when the count is 0.
 // Library-internal (not exported); returns 0.
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,

@@ -95,9 +95,13 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
       if (marks[j] <= hi && marks[j] > lo && !stray(j)) {
         t_markWindow.begin = marks[i];
         t_markWindow.end = marks[j];
-        t_markWindow.revolutions = j - i;
         t_markWindow.firstMark = i;
         t_markWindow.lastMark = j;
+        // Its revolutions: the marks from i to j, strays between them left out.
+        t_markWindow.turns.clear();
+        for (std::int32_t k = i; k <= j; ++k)
+          if (k == i || k == j || !stray(k)) t_markWindow.turns.push_back(k);
+        t_markWindow.revolutions = static_cast<std::int32_t>(t_markWindow.turns.size()) - 1;
         paired = true;
         break;
       }
@@ -107,6 +111,7 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
     t_markWindow.begin = lo;
     t_markWindow.end = hi;
     t_markWindow.revolutions = 1;
+    t_markWindow.turns.clear();
     paired = false;
   }
   t_markWindow.paired = paired;
@@ -160,18 +165,20 @@ SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks,
     return span;
   // The block holds part of the window: as many whole revolutions from the
   // first mark as it takes whole.
+  const std::vector<std::int32_t>& turns = window.turns;
   std::int32_t fit = 0;
-  while (window.firstMark + fit < window.lastMark &&
-         TransformedWhole(marks[window.firstMark], std::int64_t{marks[window.firstMark + fit + 1]} - 1,
+  while (fit < window.revolutions && static_cast<std::size_t>(fit) + 1 < turns.size() &&
+         TransformedWhole(marks[turns[0]], std::int64_t{marks[turns[static_cast<std::size_t>(fit) + 1]]} - 1,
                           frames, maxLength, fftSize, room))
     ++fit;
   if (fit == 0) {
     span.wholeRevolutions = false;
     return span;
   }
-  span.window.lastMark = window.firstMark + fit;
+  span.window.lastMark = turns[static_cast<std::size_t>(fit)];
   span.window.end = marks[span.window.lastMark];
   span.window.revolutions = fit;
+  span.window.turns.resize(static_cast<std::size_t>(fit) + 1);
   return span;
 }
 

@@ -176,7 +176,8 @@ TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
 // Views of one to three revolutions between true marks with a stray pulse a few frames from
 // either end mark (inside the view or just outside it), on the units and rates of the sweep above:
 // the spectrum is laid over the same frames as without the stray (never over the few frames between
-// a stray and a true mark), and every band reads within 1 % of its closed swing over the view.
+// a stray and a true mark) and counts the same revolutions, and every band reads within 1 % of its
+// closed swing over the view.
 TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
   std::mt19937 gen(2291);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -211,6 +212,7 @@ TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
     const volumeread::Field strayed = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, b0, b1, 1 << 20);
     ASSERT_GT(clean.step, 0.0) << what;
     EXPECT_DOUBLE_EQ(strayed.step, clean.step) << what;
+    EXPECT_EQ(strayed.revolutions, clean.revolutions) << what;
     ExpectBands(r, b0, b1, 0.01, worst, what);
   }
   std::printf("a stray pulse near a view's end mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,

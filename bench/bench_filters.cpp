@@ -11,6 +11,10 @@
 //    codes gathered, their mean, FFTW r2c of the revolutions' frames and
 //    the amplitudes with their maximum. The counter maximum_differing is 1
 //    when the two maxima disagree.
+//  - The mark window chosen over marks it has not seen (AccountZeroCodes,
+//    every call over another set of marks, so that each reads their
+//    revolution anew): 32 marks a stray pulse in every seventh revolution
+//    (each pair of marks weighed) and 10,000 such marks.
 //
 // FFTW's plans are made with FFTW_MEASURE outside the timed loop (at most
 // a minute of planning each).
@@ -239,6 +243,35 @@ BENCHMARK(BM_AccountSpectrFullMarks)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 #endif
+
+// A unit's marks 1,000 frames apart, a stray pulse in every seventh revolution; `shift` moves the
+// last one, so that two sets differ.
+std::vector<std::int32_t> StrayedMarks(int count, int shift) {
+  std::mt19937 gen(11);
+  std::vector<std::int32_t> marks;
+  std::int32_t m = 10;
+  for (int i = 0; i < count; ++i) {
+    m += i % 7 == 3 ? 1 + static_cast<std::int32_t>(gen() % 900) : 1000;
+    marks.push_back(m);
+  }
+  marks.back() += shift;
+  return marks;
+}
+
+void BM_MarkWindowOverNewMarks(benchmark::State& state) {
+  const int count = static_cast<int>(state.range(0));
+  const std::vector<std::int32_t> sets[2] = {StrayedMarks(count, 0), StrayedMarks(count, 1)};
+  std::vector<std::int16_t> signal(static_cast<std::size_t>(kCh) * 64, 0);
+  std::int32_t enabled[kCh] = {1}, types[kCh] = {}, zero[kCh] = {};
+  int call = 0;
+  for (auto _ : state) {
+    const std::vector<std::int32_t>& marks = sets[call++ % 2];
+    AccountZeroCodes(0, 0, 1, marks.back() + 1, 64, signal.data(), enabled, types, 1, count, marks.data(),
+                     zero);
+    benchmark::DoNotOptimize(zero[0]);
+  }
+}
+BENCHMARK(BM_MarkWindowOverNewMarks)->Arg(32)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

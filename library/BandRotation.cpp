@@ -561,13 +561,17 @@ bool DropStrays(std::vector<std::int64_t>& near, std::vector<std::int64_t>& turn
 
 // How well a line of revolutions holds the marks: the revolutions between its first and last
 // marks that hold a mark less those that hold none (a lost pulse), the marks' squared distances
-// from it (in revolutions, a difference of a thousandth's square or more) breaking a tie.
+// from it (in revolutions, a difference of a thousandth's square or more, or of half a frame's on
+// a revolution of over 500 frames, where a doubled pulse a few frames from the true mark misses
+// by less than a thousandth) breaking a tie.
 struct Hold {
   bool any = false;
   std::int64_t score = 0;
   double miss = 0.0;
+  double tie = 1e-6;
   bool Beats(const Hold& other) const {
-    return any && (!other.any || score > other.score || (score == other.score && miss < other.miss - 1e-6));
+    return any && (!other.any || score > other.score ||
+                   (score == other.score && miss < other.miss - std::min(tie, other.tie)));
   }
 };
 
@@ -594,6 +598,7 @@ Hold HoldMarks(const std::vector<std::int64_t>& v, double* origin, double* perio
     const double r = (static_cast<double>(near[i]) - o) / p - static_cast<double>(turns[i]);
     out.miss += r * r;
   }
+  out.tie = std::min(1e-6, 0.25 / (p * p));
   *origin = o;
   *period = p;
   return out;

@@ -11,6 +11,7 @@
 #include <limits>
 #include <vector>
 
+#include "BandRotation.h"
 #include "PhaseMarks.h"
 #include "Spectrum.h"
 #include "FftEngine.h"
@@ -35,6 +36,40 @@ bool KeepsMean(std::int32_t type) {
   return type == 3 || type == 6 || type == 8 || type == 9 || type == 13 || type == 16;
 }
 
+// A stray pulse lies within half a revolution of a true mark: a mark nearer its neighbour than
+// this share of the marks' revolution, and off their line, is one.
+constexpr double kStrayNearShare = 0.6;
+
+// The revolution the marks give (the volume field's bands read the rotation by the same rule),
+// kept for the marks this thread last chose a window from: the window is chosen again for every
+// spectrum, zero code and volume field, over the same marks mostly.
+struct MarksRevolution {
+  std::vector<std::int32_t> marks;
+  bands::Revolution revolution;
+};
+thread_local MarksRevolution t_marksRevolution;
+
+const bands::Revolution& RevolutionOf(std::int32_t count, const std::int32_t* marks) {
+  MarksRevolution& held = t_marksRevolution;
+  const auto size = static_cast<std::size_t>(count);
+  if (held.marks.size() != size || !std::equal(marks, marks + count, held.marks.begin())) {
+    held.marks.assign(marks, marks + count);
+    held.revolution = bands::RevolutionOfMarks(std::numeric_limits<std::int64_t>::max(), count, marks);
+  }
+  return held.revolution;
+}
+
+// Whether mark i is a stray pulse: off the line of revolutions the marks give (not one it was
+// drawn through) and nearer a neighbouring mark than kStrayNearShare of a revolution. A window
+// from or to it would hold a part of a revolution (a few frames, next to a doubled pulse).
+bool StrayMark(std::int32_t i, std::int32_t count, const std::int32_t* marks, const bands::Revolution& rev) {
+  if (!rev.found || !(rev.period > 0.0)) return false;
+  if (std::binary_search(rev.kept.begin(), rev.kept.end(), std::int64_t{marks[i]})) return false;
+  const double near = kStrayNearShare * rev.period;
+  return (i > 0 && std::fabs(static_cast<double>(marks[i]) - marks[i - 1]) < near) ||
+         (i + 1 < count && std::fabs(static_cast<double>(marks[i + 1]) - marks[i]) < near);
+}
+
 }  // namespace
 
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,
@@ -46,16 +81,27 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
   const std::int32_t hi = frames.end;
   const std::int32_t count = marks == nullptr ? 0 : std::clamp<std::int32_t>(markCount, 0, kMaxMarks);
 
+  // Marks that are stray pulses never bound the window (the revolution is read only when a mark
+  // lies in the view).
+  const bands::Revolution* rev = nullptr;
+  auto stray = [&](std::int32_t i) {
+    if (rev == nullptr) rev = &RevolutionOf(count, marks);
+    return StrayMark(i, count, marks, *rev);
+  };
   bool paired = false;
   for (std::int32_t i = 0; i < count && !paired; ++i) {
-    if (marks[i] < lo || marks[i] >= hi) continue;
+    if (marks[i] < lo || marks[i] >= hi || stray(i)) continue;
     for (std::int32_t j = count - 1; j >= 0; --j) {
-      if (marks[j] <= hi && marks[j] > lo) {
+      if (marks[j] <= hi && marks[j] > lo && !stray(j)) {
         t_markWindow.begin = marks[i];
         t_markWindow.end = marks[j];
-        t_markWindow.revolutions = j - i;
         t_markWindow.firstMark = i;
         t_markWindow.lastMark = j;
+        // Its revolutions: the marks from i to j, strays between them left out.
+        t_markWindow.turns.clear();
+        for (std::int32_t k = i; k <= j; ++k)
+          if (k == i || k == j || !stray(k)) t_markWindow.turns.push_back(k);
+        t_markWindow.revolutions = static_cast<std::int32_t>(t_markWindow.turns.size()) - 1;
         paired = true;
         break;
       }
@@ -65,6 +111,7 @@ std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::i
     t_markWindow.begin = lo;
     t_markWindow.end = hi;
     t_markWindow.revolutions = 1;
+    t_markWindow.turns.clear();
     paired = false;
   }
   t_markWindow.paired = paired;
@@ -118,18 +165,20 @@ SpectrumSpan SpanOfSpectrum(const MarkWindow& window, const std::int32_t* marks,
     return span;
   // The block holds part of the window: as many whole revolutions from the
   // first mark as it takes whole.
+  const std::vector<std::int32_t>& turns = window.turns;
   std::int32_t fit = 0;
-  while (window.firstMark + fit < window.lastMark &&
-         TransformedWhole(marks[window.firstMark], std::int64_t{marks[window.firstMark + fit + 1]} - 1,
+  while (fit < window.revolutions && static_cast<std::size_t>(fit) + 1 < turns.size() &&
+         TransformedWhole(marks[turns[0]], std::int64_t{marks[turns[static_cast<std::size_t>(fit) + 1]]} - 1,
                           frames, maxLength, fftSize, room))
     ++fit;
   if (fit == 0) {
     span.wholeRevolutions = false;
     return span;
   }
-  span.window.lastMark = window.firstMark + fit;
+  span.window.lastMark = turns[static_cast<std::size_t>(fit)];
   span.window.end = marks[span.window.lastMark];
   span.window.revolutions = fit;
+  span.window.turns.resize(static_cast<std::size_t>(fit) + 1);
   return span;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "KelvoraExport.h"
 
@@ -52,6 +53,10 @@ struct MarkWindow {
   std::int32_t firstMark = 0;    // index of the window's first mark (set only when a pair was found)
   std::int32_t lastMark = 0;     // index of the window's last mark (set only when a pair was found)
   bool paired = false;           // the window runs from one mark to another
+  // Indices of the marks that bound its revolutions, firstMark..lastMark without stray pulses
+  // (revolutions + 1 of them; empty when not paired): revolution r runs from mark turns[r] up to
+  // the frame before mark turns[r + 1].
+  std::vector<std::int32_t> turns;
 };
 
 // Chooses the analysis window from the view, the selection and the marks
@@ -60,6 +65,9 @@ struct MarkWindow {
 // view when there is no selection or none of it lies in the view). The
 // window runs from the first mark in [lo, hi) to the last mark
 // in (lo, hi]; without such a pair it is [lo, hi] with one revolution.
+// A stray pulse bounds no window nor one of its revolutions: a mark off the
+// line of revolutions the marks give (bands::RevolutionOfMarks) and nearer
+// a neighbouring mark than 0.6 of a revolution.
 // A negative mark count counts as 0; marks may be null when the count is 0.
 // Library-internal (not exported); returns 0.
 std::int32_t FindMarkWindow(std::int32_t viewBegin, std::int32_t viewEnd, std::int32_t selectBegin,

@@ -48,15 +48,16 @@ std::int64_t SwingCodes(const std::int16_t* signal, std::int32_t c, std::int64_t
   return hi - lo;
 }
 
-// The revolutions of the mark window: marks firstMark..lastMark.
+// The revolutions of the mark window: between its marks `turns` (stray pulses left out).
 struct Revolutions {
   std::int32_t count = 1;
-  std::int32_t firstMark = 0;
-  std::int32_t lastMark = 0;
+  const std::vector<std::int32_t>* turns = nullptr;
   const std::int32_t* marks = nullptr;
-  // Frames of revolution i: marks[i] .. marks[i + 1] - 1 (counted from 0).
-  std::int64_t Begin(std::int32_t i) const { return marks[i]; }
-  std::int64_t End(std::int32_t i) const { return static_cast<std::int64_t>(marks[i + 1]) - 1; }
+  // Frames of revolution i (0..count-1): its mark .. the frame before the next one (counted from 0).
+  std::int64_t Begin(std::int32_t i) const { return marks[(*turns)[static_cast<std::size_t>(i)]]; }
+  std::int64_t End(std::int32_t i) const {
+    return static_cast<std::int64_t>(marks[(*turns)[static_cast<std::size_t>(i) + 1]]) - 1;
+  }
 };
 
 // Per-revolution peak-to-peak values p_i = swing x K into the value list
@@ -73,8 +74,7 @@ PerRevolution ListRevolutions(const std::int16_t* signal, std::int32_t c, std::i
   const std::int32_t n = rev.count;
   double sum = 0.0;
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::int32_t m = rev.firstMark + i;
-    const std::int64_t swing = SwingCodes(signal, c, rev.Begin(m), rev.End(m), frames);
+    const std::int64_t swing = SwingCodes(signal, c, rev.Begin(i), rev.End(i), frames);
     out.swingSum += swing;
     valueList[1 + i] = static_cast<double>(swing) * k;
     sum += valueList[1 + i];
@@ -91,7 +91,7 @@ PerRevolution ListRevolutions(const std::int16_t* signal, std::int32_t c, std::i
 std::int64_t SumRevolutionSwings(const std::int16_t* signal, std::int32_t c, std::int64_t frames,
                                  const Revolutions& rev) {
   std::int64_t sum = 0;
-  for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+  for (std::int32_t m = 0; m < rev.count; ++m) {
     sum += SwingCodes(signal, c, rev.Begin(m), rev.End(m), frames);
   }
   return sum;
@@ -120,10 +120,10 @@ KELVORA_API std::int32_t AccountVolumeField(
   const std::int64_t frames = std::clamp<std::int64_t>(n, 0, kMaxFrames);  // frames that may be read
   Revolutions rev;
   rev.count = window.revolutions;
-  rev.firstMark = window.firstMark;
-  rev.lastMark = window.lastMark;
+  const std::vector<std::int32_t> turns = window.turns;  // the window is chosen again on this thread
+  rev.turns = &turns;
   rev.marks = marks;
-  const bool listed = rev.count >= 2 && rev.count <= kelvora::kVolumeMaxRevolutions;
+  const bool listed = window.paired && rev.count >= 2 && rev.count <= kelvora::kVolumeMaxRevolutions;
   // Swing over the window W0..W1 (frames counted from 1).
   const std::int64_t windowSwing = SwingCodes(signal, c, static_cast<std::int64_t>(window.begin) - 1,
                                               static_cast<std::int64_t>(window.end) - 1, frames);
@@ -136,10 +136,10 @@ KELVORA_API std::int32_t AccountVolumeField(
       // Overall swing: the first frame of the first revolution and every frame
       // after the first one of each revolution.
       const std::int64_t first =
-          std::min<std::int64_t>(std::max<std::int64_t>(rev.Begin(rev.firstMark), 0), frames - 1);
+          std::min<std::int64_t>(std::max<std::int64_t>(rev.Begin(0), 0), frames - 1);
       std::int32_t hi = first >= 0 ? CodeAt(signal, first, c) : 0;
       std::int32_t lo = hi;
-      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m) {
+      for (std::int32_t m = 0; m < rev.count; ++m) {
         const std::int64_t from = std::max<std::int64_t>(rev.Begin(m) + 1, 0);
         const std::int64_t to = std::min(rev.End(m), frames - 1);
         for (std::int64_t f = from; f <= to; ++f) {
@@ -232,7 +232,7 @@ KELVORA_API std::int32_t AccountVolumeField(
     } else {
       // Mean swing per revolution of the mark window, each over its own frames.
       double sum = 0.0;
-      for (std::int32_t m = rev.firstMark; m < rev.lastMark; ++m)
+      for (std::int32_t m = 0; m < rev.count; ++m)
         sum += record->Swing(b, static_cast<double>(rev.Begin(m)), static_cast<double>(rev.End(m) + 1));
       meanValues[b + 1] = FixLng(sum / rev.count * k);
     }

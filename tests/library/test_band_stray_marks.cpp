@@ -173,6 +173,52 @@ TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
               worst.where.c_str());
 }
 
+// Views of one to three revolutions between true marks with a stray pulse a few frames from
+// either end mark (inside the view or just outside it), on the units and rates of the sweep above:
+// the spectrum is laid over the same frames as without the stray (never over the few frames between
+// a stray and a true mark) and counts the same revolutions, and every band reads within 1 % of its
+// closed swing over the view.
+TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
+  std::mt19937 gen(2291);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  constexpr std::int32_t kRates[3] = {2677, 6250, 18182};
+  Worst worst;
+  for (int trial = 0; trial < 36; ++trial) {
+    Record r;
+    const double hz = 83.0 / 60.0 * std::pow(750.0 / 83.0, unit(gen));
+    const double turns = 4.0 + 2.0 * unit(gen);
+    r.rate = kRates[trial % 3];
+    r.n = static_cast<std::int32_t>(turns * r.rate / hz);
+    SteadyUnit(r, hz, gen);
+    r.Fill();
+    const std::vector<std::int32_t> truth = MarksOf(r, hz, gen);
+    const auto marks = static_cast<int>(truth.size());
+    const int revs = std::min(marks - 1, 1 + trial % 3);
+    const int first = static_cast<int>(unit(gen) * (marks - revs));
+    const std::int32_t b0 = truth[static_cast<std::size_t>(first)] + 1;
+    const std::int32_t b1 = truth[static_cast<std::size_t>(first + revs)] + 1;
+    // The stray's end (the closing mark twice as often) and its side and distance: 2 to 12 frames.
+    const int end = (trial / 3) % 3 == 0 ? first : first + revs;
+    const int side = (trial / 9) % 2 == 0 ? -1 : 1;
+    const auto away = 2 + static_cast<std::int32_t>(unit(gen) * 11.0);
+    const std::int32_t stray = truth[static_cast<std::size_t>(end)] + side * away;
+    r.marks = truth;
+    if (stray >= 0 && stray < r.n) r.marks.push_back(stray);
+    std::sort(r.marks.begin(), r.marks.end());
+    char what[200];
+    std::snprintf(what, sizeof what, "%.1f rpm, %.2f revolutions at %d Hz, stray at %d (%+d from mark %d)",
+                  60.0 * hz, turns, r.rate, stray, side * away, truth[static_cast<std::size_t>(end)]);
+    const volumeread::Field clean = volumeread::Read(r.codes.data(), r.n, r.rate, truth, b0, b1, 1 << 20);
+    const volumeread::Field strayed = volumeread::Read(r.codes.data(), r.n, r.rate, r.marks, b0, b1, 1 << 20);
+    ASSERT_GT(clean.step, 0.0) << what;
+    EXPECT_DOUBLE_EQ(strayed.step, clean.step) << what;
+    EXPECT_EQ(strayed.revolutions, clean.revolutions) << what;
+    ExpectBands(r, b0, b1, 0.01, worst, what);
+  }
+  std::printf("a stray pulse near a view's end mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
 // A mark train that stops leaving a single mark in the record (its next pulse past the record's
 // end, or none after it): units of 60-78 rpm, whose first harmonic lies in the 1-Hz edge's transition, their
 // second and third harmonics and a line inside the 200-Hz edge's, on the 5-s and factory records: the line in

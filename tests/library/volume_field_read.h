@@ -15,6 +15,7 @@ namespace volumeread {
 struct Field {
   std::array<std::int32_t, 4> maxV{}, meanV{};  // bands 1..3
   double step = 0.0;                            // the spectrum's step (0: no spectrum)
+  std::int32_t revolutions = -1;                // the spectrum's whole revolutions (-1: not over marks)
 };
 
 // `codes`: n frames of 32 channels at `rate`; `block`: the FFT block the spectrum may take.
@@ -29,12 +30,12 @@ inline Field Read(const std::int16_t* codes, std::int32_t n, std::int32_t rate,
   std::array<std::int32_t, 32> gain{}, types{}, zero{};
   types[static_cast<std::size_t>(channel - 1)] = 1;
   Field out;
-  std::int32_t lines = 0, maximum = 0, revolutions = 0;
+  std::int32_t lines = 0, maximum = 0;
   const auto count = static_cast<std::int32_t>(markList.size());
   const std::int32_t* marks = markList.empty() ? nullptr : markList.data();
   AccountSpectrFull(re.data(), im.data(), reCopy.data(), imCopy.data(), amplitude.data(), 0, 0, viewBegin,
                     viewEnd, 1 << 20, n, codes, channel, zero.data(), types.data(), 1, block, &out.step, rate,
-                    &lines, &maximum, ku.data(), count, marks, 1, &revolutions);
+                    &lines, &maximum, ku.data(), count, marks, 1, &out.revolutions);
   std::array<double, 1002> list{};
   double sko = 0.0;
   AccountVolumeField(channel, ku.data(), gain.data(), types.data(), viewBegin, viewEnd, 0, 0, codes,

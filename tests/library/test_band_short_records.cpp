@@ -14,93 +14,18 @@
 #include <vector>
 
 #include "Kelvora.h"
+#include "band_tone_record.h"
 #include "volume_field_read.h"
 
 namespace {
 
-constexpr double kTwoPi = 6.283185307179586;
-constexpr double kEdges[3] = {1.0, 30.0, 200.0};
-constexpr double kWidths[3] = {0.6, 6.0, 20.0};
-
-// A steady component: amp sin(2 pi hz t + phase).
-struct Tone {
-  double hz = 0.0, amp = 0.0, phase = 0.0;
-};
-
-// Band 1..3 of a frequency as the spectrum's lines give it (an edge is the lower band's); 0 above.
-int BandOf(double hz) {
-  for (int b = 0; b < 3; ++b)
-    if (hz <= kEdges[b]) return b + 1;
-  return 0;
-}
-
-struct Record {
-  std::int32_t rate = 0, n = 0;
-  std::vector<Tone> tones;
-  std::vector<std::int32_t> marks;
-  std::vector<std::int16_t> codes;
-  void Fill() {
-    codes.assign(static_cast<std::size_t>(n) * 32, 0);
-    for (std::int32_t f = 0; f < n; ++f) {
-      const double t = static_cast<double>(f) / rate;
-      double v = 0.0;
-      for (const Tone& s : tones) v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
-      codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
-    }
-  }
-  // Peak-to-peak of the tones `of` picks over t0..t1 (s), from 20,000 points a second and at least
-  // 64 a cycle of the fastest.
-  template <typename Of>
-  double SwingOf(Of of, double t0, double t1) const {
-    double fastest = 0.0;
-    for (const Tone& s : tones) fastest = std::max(fastest, s.hz);
-    const double perSecond = std::max(20000.0, 64.0 * fastest);
-    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * perSecond)) + 2;
-    double hi = -1e300, lo = 1e300;
-    bool any = false;
-    for (std::int64_t i = 0; i <= steps; ++i) {
-      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
-      double v = 0.0;
-      for (const Tone& s : tones)
-        if (of(s)) {
-          v += s.amp * std::sin(kTwoPi * s.hz * t + s.phase);
-          any = true;
-        }
-      hi = std::max(hi, v);
-      lo = std::min(lo, v);
-    }
-    return any ? hi - lo : 0.0;
-  }
-  double Swing(int b, double t0, double t1) const {
-    return SwingOf([&](const Tone& s) { return BandOf(s.hz) == b; }, t0, t1);
-  }
-  // Whether two of band b's tones and another band's lie closer than the record's resolution (1 / T)
-  // on either side of an edge, each of 2 % of the other's amplitude or more.
-  bool Unresolved(int b) const {
-    const double resolution = static_cast<double>(rate) / n;
-    for (const Tone& p : tones)
-      for (const Tone& q : tones)
-        if (BandOf(p.hz) == b && BandOf(q.hz) != b && std::fabs(p.hz - q.hz) < resolution &&
-            std::min(p.amp, q.amp) >= 0.02 * std::max(p.amp, q.amp))
-          return true;
-    return false;
-  }
-  volumeread::Field Read(std::int32_t b0, std::int32_t b1) const {
-    return volumeread::Read(codes.data(), n, rate, marks, b0, b1, 1 << 20);
-  }
-};
-
-// The largest error a sweep met, in parts of its bound's scale, and where.
-struct Worst {
-  double share = 0.0;
-  std::string where;
-  void Note(double v, const std::string& at) {
-    if (v > share) {
-      share = v;
-      where = at;
-    }
-  }
-};
+using bandtones::BandOf;
+using bandtones::kEdges;
+using bandtones::kTwoPi;
+using bandtones::kWidths;
+using bandtones::Tone;
+using bandtones::Worst;
+using bandtones::Record;
 
 // Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
 void Mark(Record& r, double hz, int marks, std::mt19937& gen) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "Kelvora.h"
+#include "band_tone_record.h"
 #include "volume_field_read.h"
 
 namespace {
@@ -529,17 +530,7 @@ TEST(BandRecord, ATopToneBelow420HzReadsNoMoreThanItsSwing) {
 
 namespace {
 
-// The largest error a sweep met, in parts of its bound's scale, and where.
-struct Worst {
-  double share = 0.0;
-  std::string where;
-  void Note(double v, const std::string& at) {
-    if (v > share) {
-      share = v;
-      where = at;
-    }
-  }
-};
+using bandtones::Worst;
 
 // A synchronous unit of `pairs` pole pairs at 50 Hz (3,000 / pairs rpm, the rotation 50 / pairs Hz):
 // its first harmonic, the lines on and beside the edges (k / pairs x 50 Hz: 4 x pairs is 200 Hz

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Kelvora.h"
+#include "band_tone_record.h"
 #include "volume_field_read.h"
 
 namespace {
@@ -115,16 +116,7 @@ struct Record {
   }
 };
 
-struct Worst {
-  double share = 0.0;
-  std::string where;
-  void Note(double v, const std::string& at) {
-    if (v > share) {
-      share = v;
-      where = at;
-    }
-  }
-};
+using bandtones::Worst;
 
 // Every band over frames b0..b1 (counted from 1) within `rel` of its closed swing over the view
 // (of the largest band's where it has none) and one unit of truncation.

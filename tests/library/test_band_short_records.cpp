@@ -19,13 +19,7 @@
 
 namespace {
 
-using bandtones::BandOf;
-using bandtones::kEdges;
-using bandtones::kTwoPi;
-using bandtones::kWidths;
-using bandtones::Tone;
-using bandtones::Worst;
-using bandtones::Record;
+using namespace bandtones;
 
 // Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
 void Mark(Record& r, double hz, int marks, std::mt19937& gen) {

@@ -19,12 +19,7 @@
 
 namespace {
 
-using bandtones::BandOf;
-using bandtones::kEdges;
-using bandtones::kTwoPi;
-using bandtones::kWidths;
-using bandtones::Tone;
-using bandtones::Worst;
+using namespace bandtones;
 // A line within 0.02 % of an edge counts as on it, the lower band's.
 struct Record : bandtones::Record {
   Record() { onEdge = 2e-4; }
@@ -85,6 +80,27 @@ std::vector<std::int32_t> MarksOf(const Record& r, double hz, std::mt19937& gen)
   return marks;
 }
 
+// A steady unit of 83-750 rpm (drawn evenly in the logarithm) over four to six revolutions at
+// 2,677, 6,250 or 18,182 Hz (by the trial), its record filled and its true marks, one a revolution.
+struct DrawnUnit {
+  Record r;
+  double hz = 0.0, turns = 0.0;
+  std::vector<std::int32_t> truth;
+};
+DrawnUnit DrawUnit(std::mt19937& gen, int trial) {
+  constexpr std::int32_t kRates[3] = {2677, 6250, 18182};
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  DrawnUnit u;
+  u.hz = 83.0 / 60.0 * std::pow(750.0 / 83.0, unit(gen));
+  u.turns = 4.0 + 2.0 * unit(gen);
+  u.r.rate = kRates[trial % 3];
+  u.r.n = static_cast<std::int32_t>(u.turns * u.r.rate / u.hz);
+  SteadyUnit(u.r, u.hz, gen);
+  u.r.Fill();
+  u.truth = MarksOf(u.r, u.hz, gen);
+  return u;
+}
+
 // Stray pulses on short records: steady units of 83-750 rpm (drawn evenly in the logarithm) over
 // four to six revolutions at 2,677, 6,250 or 18,182 Hz, their marks one a revolution with one or
 // two pulses added at random frames: every band within 1 % of its closed swing over the whole
@@ -92,17 +108,9 @@ std::vector<std::int32_t> MarksOf(const Record& r, double hz, std::mt19937& gen)
 TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
   std::mt19937 gen(1045);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  constexpr std::int32_t kRates[3] = {2677, 6250, 18182};
   Worst worst;
   for (int trial = 0; trial < 48; ++trial) {
-    Record r;
-    const double hz = 83.0 / 60.0 * std::pow(750.0 / 83.0, unit(gen));
-    const double turns = 4.0 + 2.0 * unit(gen);
-    r.rate = kRates[trial % 3];
-    r.n = static_cast<std::int32_t>(turns * r.rate / hz);
-    SteadyUnit(r, hz, gen);
-    r.Fill();
-    const std::vector<std::int32_t> truth = MarksOf(r, hz, gen);
+    auto [r, hz, turns, truth] = DrawUnit(gen, trial);
     r.marks = truth;
     const int strays = 1 + trial % 2;
     for (int s = 0; s < strays; ++s) r.marks.push_back(static_cast<std::int32_t>(unit(gen) * (r.n - 1)));
@@ -130,17 +138,9 @@ TEST(BandStrayMarks, OneOrTwoStrayPulsesMoveNoBandByOnePercent) {
 TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
   std::mt19937 gen(2291);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
-  constexpr std::int32_t kRates[3] = {2677, 6250, 18182};
   Worst worst;
   for (int trial = 0; trial < 36; ++trial) {
-    Record r;
-    const double hz = 83.0 / 60.0 * std::pow(750.0 / 83.0, unit(gen));
-    const double turns = 4.0 + 2.0 * unit(gen);
-    r.rate = kRates[trial % 3];
-    r.n = static_cast<std::int32_t>(turns * r.rate / hz);
-    SteadyUnit(r, hz, gen);
-    r.Fill();
-    const std::vector<std::int32_t> truth = MarksOf(r, hz, gen);
+    auto [r, hz, turns, truth] = DrawUnit(gen, trial);
     const auto marks = static_cast<int>(truth.size());
     const int revs = std::min(marks - 1, 1 + trial % 3);
     const int first = static_cast<int>(unit(gen) * (marks - revs));

@@ -21,13 +21,7 @@
 
 namespace {
 
-using bandtones::BandOf;
-using bandtones::kEdges;
-using bandtones::kTwoPi;
-using bandtones::kWidths;
-using bandtones::Tone;
-using bandtones::Worst;
-using bandtones::Record;
+using namespace bandtones;
 
 struct Kind {
   const char* name;

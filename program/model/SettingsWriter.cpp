@@ -2,7 +2,6 @@
 
 #include <QFile>
 #include <QLockFile>
-#include <QMetaObject>
 #include <QThread>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -194,10 +193,9 @@ bool Writer::Collect(std::uint64_t after, TakenIn* out) {
   return true;
 }
 
-void Writer::SetNotifier(QObject* notifier, std::function<void()> announce) {
+void Writer::SetFailureWake(std::function<void()> wake) {
   const std::lock_guard<std::mutex> guard(serving_.Mutex());
-  notifier_ = notifier;
-  announce_ = std::move(announce);
+  failureWake_ = std::move(wake);
 }
 
 void Writer::Turn(ServingThread::Lock& lock) {
@@ -234,7 +232,7 @@ void Writer::Turn(ServingThread::Lock& lock) {
       retained_ = std::move(delta);
       if (state_.error == 0) {
         ++state_.failures;
-        if (notifier_ && announce_) QMetaObject::invokeMethod(notifier_, announce_, Qt::QueuedConnection);
+        if (failureWake_) failureWake_();
       }
     }
     state_.error = error;

@@ -6,7 +6,6 @@
 
 #include <QByteArray>
 #include <QMap>
-#include <QObject>
 #include <QString>
 
 #include <atomic>
@@ -88,8 +87,13 @@ class Writer {
   // The newest take-in when it is newer than `after`.
   bool Collect(std::uint64_t after, TakenIn* out);
 
-  // Where a failure is announced (an object of the interface thread), or none.
-  void SetNotifier(QObject* notifier, std::function<void()> announce);
+  // What the worker calls, on its own thread, when a run of failed
+  // write-outs begins (before a flush that waits for it returns), or none.
+  // It must touch no Qt object: the worker is no Qt thread, and an event it
+  // posted would share the interface thread's event queue under Qt's lock,
+  // which the thread checks do not see. The interface loop's wake is such
+  // a call; the interface thread then reads State().
+  void SetFailureWake(std::function<void()> wake);
 
  private:
   // How far a look goes: only when the folder told of a change to the
@@ -123,8 +127,7 @@ class Writer {
   WriterState state_;
   TakenIn takenIn_;
   std::atomic<std::uint64_t> takenInGeneration_{0};
-  QObject* notifier_ = nullptr;
-  std::function<void()> announce_;
+  std::function<void()> failureWake_;
   // The folder's change notifications (inotify); -1 when there are none,
   // and then every look stats the file.
   const int events_;

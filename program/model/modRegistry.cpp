@@ -18,6 +18,7 @@
 #include "common/rounding.h"
 #include "model/SettingsWriter.h"
 #include "model/base/QtPoolThreads.h"
+#include "model/base/WorkerWake.h"
 #include "model/modSystemReason.h"
 
 using settings_store::TakenIn;
@@ -104,7 +105,8 @@ struct Store {
   std::uint64_t takenIn = 0;
   std::uint64_t failuresAnnounced = 0;
   std::function<void(const QString&)> reporter;
-  // Declared before the writer, which goes first.
+  // The interface loop's watch of the writer's failures lasts as long as
+  // this object. Declared before the writer, which goes first.
   std::unique_ptr<QObject> notifier;
   std::unique_ptr<Writer> writer;
   std::uint64_t writersMade = 0;
@@ -224,16 +226,18 @@ void FlushAtExit() {
   if (!s.writer) return;
   const WriterState st = s.writer->Flush();
   if (st.error != 0) FailureText(st.error);  // logged
-  s.writer->SetNotifier(nullptr, {});
+  s.writer->SetFailureWake({});
   s.notifier.reset();
 }
 
 // The failures of the store's write-outs are told once the application
-// object is there (a store begun before it has none yet).
+// object is there (a store begun before it has none yet): the worker wakes
+// the interface thread's event loop, which tells a new run of failures.
 void WatchFailures(Store& s) {
   if (s.notifier || !QCoreApplication::instance()) return;
   s.notifier = std::make_unique<QObject>();
-  s.writer->SetNotifier(s.notifier.get(), [] { AnnounceFailure(); });
+  if (AtEveryInterfaceWake(s.notifier.get(), [] { AnnounceFailure(); }))
+    s.writer->SetFailureWake(&WakeInterfaceLoop);
   if (!s.postRoutineAdded) {
     // Written values reach the file before the application object goes.
     qAddPostRoutine(FlushAtExit);

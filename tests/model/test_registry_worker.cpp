@@ -5,6 +5,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -81,6 +83,53 @@ TEST_F(Registry, AFailedWriteOutIsToldOnceWithItsReasonAndTheOldFileStays) {
     ::chmod(folder.constData(), 0755);
     EXPECT_TRUE(FlushSettingsChecked(&error));
   }
+  SetSettingsFailureReporter({});
+}
+
+// A failed write-out is told from the interface thread's event loop, which
+// the worker only wakes: it puts nothing into that thread's event queue.
+// Other threads post events there meanwhile, and the interface thread
+// itself (a window being made posts dozens): an event the worker posted
+// would share Qt's queue with theirs under Qt's own lock, which the thread
+// checks do not see, and they would report the worker's insertion against
+// the events already queued.
+TEST_F(Registry, AFailureIsToldFromTheInterfaceLoopWithNothingOfTheWorkersInItsEventQueue) {
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("1"));
+  FlushSettings();
+  QStringList told;
+  SetSettingsFailureReporter([&](const QString& message) { told << message; });
+  // The worker stays at its write-out until another thread has filled the
+  // interface thread's queue. The flag orders nothing for the thread checks
+  // (relaxed), as Qt's lock would not: only what the worker does to the
+  // queue is seen.
+  std::atomic<bool> posted{false};
+  const std::thread::id caller = std::this_thread::get_id();
+  SetSettingsFileObserver([&](const char* operation) {
+    if (std::this_thread::get_id() == caller || std::string(operation) != "write") return;
+    while (!posted.load(std::memory_order_relaxed)) std::this_thread::yield();
+  });
+  SetSettingsWriteFailure(ENOSPC);
+  SaveSetting(kConfig, QStringLiteral("Station"), QStringLiteral("2"));
+  // Events below the normal priority: one posted later at the normal
+  // priority goes in before them all.
+  QObject sink;
+  std::thread poster([&] {
+    for (int i = 0; i < 300; ++i)
+      QCoreApplication::postEvent(&sink, new QEvent(QEvent::User), Qt::LowEventPriority);
+    posted.store(true, std::memory_order_relaxed);
+  });
+  QString error;
+  EXPECT_FALSE(FlushSettingsChecked(&error));
+  poster.join();
+  SetSettingsFileObserver({});
+  while (told.isEmpty()) QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  EXPECT_EQ(told.size(), 1);
+  EXPECT_TRUE(told[0].contains(QStringLiteral("нет места на диске"))) << told[0].toStdString();
+  SetSettingsWriteFailure(0);
+  EXPECT_TRUE(FlushSettingsChecked(&error)) << error.toStdString();
+  EXPECT_EQ(FileText(), QStringLiteral("[Config]\nStation=2\n"));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(told.size(), 1);
   SetSettingsFailureReporter({});
 }
 

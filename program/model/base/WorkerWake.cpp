@@ -31,6 +31,11 @@ struct Waiter {
   std::function<void()> then;
 };
 
+struct Looker {
+  QPointer<QObject> context;
+  std::function<void()> look;
+};
+
 // On the interface thread: the watch of the descriptor and the waiters.
 class InterfaceWake : public QObject {
  public:
@@ -49,6 +54,10 @@ class InterfaceWake : public QObject {
     // A work that ended already is taken at the next turn.
     QTimer::singleShot(0, this, [this] { Check(); });
   }
+  void AddLook(Looker looker) {
+    lookers_.push_back(std::move(looker));
+    QTimer::singleShot(0, this, [this] { Check(); });
+  }
 
  private:
   void Check() {
@@ -65,10 +74,16 @@ class InterfaceWake : public QObject {
     }
     for (Waiter& w : due)
       if (w.context) w.then();
+    // A look may turn the loop again (a message box): it runs from a copy.
+    std::erase_if(lookers_, [](const Looker& l) { return !l.context; });
+    const std::vector<Looker> lookers = lookers_;
+    for (const Looker& l : lookers)
+      if (l.context) l.look();
   }
 
   QSocketNotifier notifier_;
   std::vector<Waiter> waiters_;
+  std::vector<Looker> lookers_;
 };
 
 QPointer<InterfaceWake>& Wake() {
@@ -107,6 +122,13 @@ void WhenWorkerEnded(QObject* context, std::function<bool()> ended, std::functio
     return;
   }
   Wake()->Add({context, std::move(ended), std::move(then)});
+}
+
+bool AtEveryInterfaceWake(QObject* context, std::function<void()> look) {
+  PrepareInterfaceWake();
+  if (!Wake()) return false;
+  Wake()->AddLook({context, std::move(look)});
+  return true;
 }
 
 void WaitInEventLoop(const std::function<bool()>& done, bool input, const std::function<bool()>& help) {

@@ -32,6 +32,14 @@ auto OnKeptWorkerWaking(Work&& work) {
 // `context` is gone. Called on that thread.
 void WhenWorkerEnded(QObject* context, std::function<bool()> ended, std::function<void()> then);
 
+// Calls `look` from the interface thread's event loop at every wake, and
+// once at the next turn, for as long as `context` lives: a worker that must
+// tell the interface thread something without touching a Qt object wakes
+// the loop (WakeInterfaceLoop), and `look` finds out what. False, and
+// nothing ever called, where the loop has no watch (no application object,
+// no descriptor). Called on that thread.
+bool AtEveryInterfaceWake(QObject* context, std::function<void()> look);
+
 // On the interface thread: turns the event loop until `done` holds,
 // sleeping between turns until an event (input only when `input`), a
 // worker's wake or the beat (40 ms). `help`, when given, is the waiter's

@@ -2,10 +2,12 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QPointer>
 #include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "Kelvora.h"
@@ -13,6 +15,7 @@
 #include "compute/ChannelStep.h"
 #include "compute/modLibrary.h"
 #include "model/base/KeptWorkers.h"
+#include "model/base/WorkerWake.h"
 #include "model/ComputedAhead.h"
 #include "model/SharedNames.h"
 
@@ -35,17 +38,44 @@ Made g_made;
 
 using GiveBackRooms = std::int32_t();
 
-// Runs the wake on the interface thread while the record is still the one
-// the bands were made for.
-void WakeTheInterface(const RecordStamp& record) {
+// A worker's end, for the interface thread's look: the record its bands
+// were made for. The worker touches no Qt object; it wakes the loop.
+std::mutex g_endedLock;
+std::optional<RecordStamp> g_ended;
+QPointer<QObject> g_watching;     // the application the look is kept for
+std::atomic<bool> g_looked{false};  // a look is kept (else a queued call, as a loop without a watch needs)
+
+// On the interface thread, at a wake of its loop: runs the wake while the
+// record is still the one the bands were made for.
+void LookForMadeBands() {
+  std::optional<RecordStamp> ended;
+  {
+    const std::lock_guard lock(g_endedLock);
+    ended.swap(g_ended);
+  }
+  if (void (*wake)() = g_wake.load(); ended && wake && RecordStamp::Now() == *ended) wake();
+}
+
+// Keeps the look on the loop, once an application (interface thread).
+void WatchMadeBands() {
   QCoreApplication* app = QCoreApplication::instance();
-  if (app == nullptr) return;
-  QMetaObject::invokeMethod(
-      app,
-      [record] {
-        if (void (*wake)() = g_wake.load(); wake && RecordStamp::Now() == record) wake();
-      },
-      Qt::QueuedConnection);
+  if (app == nullptr || g_watching == app) return;
+  if (AtEveryInterfaceWake(app, &LookForMadeBands)) g_watching = app;
+  g_looked = !g_watching.isNull();
+}
+
+// Tells the interface thread the bands are made (the worker's thread).
+void WakeTheInterface(const RecordStamp& record) {
+  {
+    const std::lock_guard lock(g_endedLock);
+    g_ended = record;
+  }
+  if (g_looked.load()) {
+    WakeInterfaceLoop();
+    return;
+  }
+  if (QCoreApplication* app = QCoreApplication::instance())
+    QMetaObject::invokeMethod(app, &LookForMadeBands, Qt::QueuedConnection);
 }
 
 bool Held(const ChannelStepInputs& in) {
@@ -105,6 +135,7 @@ bool LeaveBandsToAWorker(const ChannelStepInputs& in) {
   }
   // A worker at it (this channel's or another's): the values stay pending
   // until it wakes the interface, which then asks again.
+  WatchMadeBands();
   if (g_making.exchange(true)) return true;
   auto codes = std::make_shared<std::vector<std::int16_t>>(
       in.codes, in.codes + static_cast<std::size_t>(in.frames) * kChannelCount);

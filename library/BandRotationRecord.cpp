@@ -6,6 +6,7 @@
 #include <cmath>
 #include <complex>
 
+#include "BandRecord.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
@@ -25,14 +26,22 @@ constexpr double kWidestSpacing = 4.0;
 constexpr double kLeastTurns = 1.5;
 // Of what the record holds below kFamilyTopHz beside its mean, the family leaves at most this.
 constexpr double kFamilyLeaves = 0.02;
+// A family moved by half the record's resolution loses at least this share of what it held.
+constexpr double kMovedLoses = 0.005;
 // A family at a fraction of the fundamental (or of the marks' frequency) is the rotation only
 // where it leaves under this share of what the other leaves: it explains clearly more.
 constexpr double kClearlyMore = 0.5;
 // Points (after the rest's decimation) up to which two marks are weighed against the record (a
 // few hundred sums over them).
 constexpr std::int64_t kMostPoints = std::int64_t{1} << 15;
-// Lines of one family at most.
+// The odd line that tells a doubled pulse lies within this share of 1 / T of its frequency.
+constexpr double kSitsWithin = 0.01;
+// Lines of one family at most; of the family that refines the fundamental last.
 constexpr std::int64_t kMostLines = 64;
+constexpr std::int64_t kMostFineLines = 128;
+// The period read from the record is good to this fraction of a frame over the record: the
+// rotation's fit (which refines a period from the marks' whole frames) keeps it.
+constexpr double kFramesFraction = 64.0;
 // Points a block of a sum's recurrence (begun afresh, so that its rounding does not grow).
 constexpr std::int64_t kBlock = 1024;
 
@@ -122,14 +131,15 @@ std::vector<double> Family(double hz, double top, std::int64_t skip = 0) {
   return out;
 }
 
-// The frequency near `hz` (within `reach` Hz) where `taken` is largest: parabolas through three
+// The frequency within `reach` (Hz) of `hz` where `taken` is largest: parabolas through three
 // trials, the step shrinking, from `step`.
 template <typename F>
 double Refined(F taken, double hz, double step, double reach) {
   const double from = hz;
-  double mid = taken(hz);
-  for (int round = 0; round < 24 && step > 1e-9 * hz; ++round) {
-    const double lo = taken(hz - step), hi = taken(hz + step);
+  auto at = [&](double f) { return std::fabs(f - from) <= reach ? taken(f) : -1.0; };
+  double mid = at(hz);
+  for (int round = 0; round < 40 && step > 1e-9 * from; ++round) {
+    const double lo = at(hz - step), hi = at(hz + step);
     if (lo > mid && lo >= hi) {
       hz -= step;
       mid = lo;
@@ -140,15 +150,14 @@ double Refined(F taken, double hz, double step, double reach) {
       const double curve = lo - 2.0 * mid + hi;
       if (curve < 0.0) {
         const double move = std::clamp(0.5 * step * (lo - hi) / curve, -step, step);
-        const double at = taken(hz + move);
-        if (at > mid) {
+        const double there = at(hz + move);
+        if (there > mid) {
           hz += move;
-          mid = at;
+          mid = there;
         }
       }
       step *= 0.25;
     }
-    if (std::fabs(hz - from) > reach) return hz;
   }
   return hz;
 }
@@ -157,7 +166,9 @@ double Refined(F taken, double hz, double step, double reach) {
 // Hann-weighted least squares (the cosines with the constant, the sines by themselves: the
 // weight is even about the middle). -1 when the fit fails.
 // `p`: the record's weighted sums at the lines (Weighted::Project), `a` their radians a point.
-double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vector<std::complex<double>>& p) {
+// `model`, when given: the constant, then each line's cosine and sine terms about the middle.
+double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vector<std::complex<double>>& p,
+               std::vector<double>* model = nullptr) {
   const std::size_t m = a.size();
   const std::size_t nc = m + 1;
   std::vector<double> gc(nc * nc), bc(nc), gs(m * m), bs(m);
@@ -178,6 +189,13 @@ double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vecto
   double taken = 0.0;
   for (std::size_t i = 0; i < nc; ++i) taken += bc[i] * seenC[i];
   for (std::size_t i = 0; i < m; ++i) taken += bs[i] * seenS[i];
+  if (model != nullptr) {
+    model->assign(1, bc[0]);
+    for (std::size_t k = 0; k < m; ++k) {
+      model->push_back(bc[k + 1]);
+      model->push_back(bs[k]);
+    }
+  }
   return taken;
 }
 double Taken(const Weighted& x, const std::vector<double>& hz) {
@@ -200,7 +218,57 @@ double BestFamily(const Weighted& w, double hz, double reach, double top, double
       at = f;
     }
   }
-  return Refined([&](double f) { return f > 0.0 ? Taken(w, Family(f, top)) : -1.0; }, at, step, 2.0 * step);
+  auto within = [&](double f) { return f > 0.0 && std::fabs(f - hz) <= reach ? Taken(w, Family(f, top)) : -1.0; };
+  return Refined(within, at, std::min(step, reach), 2.0 * reach);
+}
+
+// What the family of lines `hz`, fitted under the Hann weight, leaves of the record below `top`
+// Hz over every point evenly (its ends too, where the weight is small), against what the record
+// holds there beside its mean: a steady unit's lines hold at its ends as in its middle, a burst
+// or a wandering tone fitted by lines in between does not. -1 when the fit fails.
+double ShareLeftEvenly(const std::vector<double>& xd, const Weighted& w, const std::vector<double>& hz, double top) {
+  const auto n = static_cast<std::int64_t>(xd.size());
+  std::vector<double> a(hz.size()), model;
+  for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * w.Dt();
+  std::vector<std::complex<double>> p;
+  w.Project(a, p);
+  if (TakenOf(w, a, p, &model) < 0.0) return -1.0;
+  const auto length = fft::CeilPowerOfTwo(static_cast<std::size_t>(2 * n));
+  const double centre = 0.5 * static_cast<double>(n - 1);
+  double mean = 0.0;
+  for (const double v : xd) mean += v;
+  mean /= static_cast<double>(n);
+  double energies[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<double> re(length, 0.0), im(length, 0.0);
+    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
+      std::vector<std::complex<double>> z(a.size()), step(a.size());
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        z[k] = std::polar(1.0, a[k] * (static_cast<double>(j0) - centre));
+        step[k] = std::polar(1.0, a[k]);
+      }
+      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
+        double v = xd[static_cast<std::size_t>(j)];
+        if (pass == 0) {
+          v -= mean;
+        } else {
+          v -= model[0];
+          for (std::size_t k = 0; k < a.size(); ++k) {
+            v -= model[1 + 2 * k] * z[k].real() + model[2 + 2 * k] * z[k].imag();
+            z[k] *= step[k];
+          }
+        }
+        re[static_cast<std::size_t>(j)] = v;
+      }
+    }
+    fft::Transform(re.data(), im.data(), length, false);
+    const double binHz = 1.0 / (w.Dt() * static_cast<double>(length));
+    double sum = re[0] * re[0];
+    for (std::size_t k = 1; k < length / 2 && static_cast<double>(k) * binHz <= top; ++k)
+      sum += 2.0 * (re[k] * re[k] + im[k] * im[k]);
+    energies[pass] = sum;
+  }
+  return energies[0] > 0.0 ? energies[1] / energies[0] : -1.0;
 }
 
 // The record's weighted energy below `top` Hz: its points times the square root of the weight,
@@ -263,7 +331,38 @@ double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, dou
       break;
     }
   }
-  return left <= kFamilyLeaves * held ? at : 0.0;
+  if (!(left <= kFamilyLeaves * held)) return 0.0;
+  const double evenly = ShareLeftEvenly(xd, w, Family(at, top), top);
+  if (!(evenly >= 0.0 && evenly <= kFamilyLeaves)) return 0.0;
+  // Its lines are lines: moved by half of 1 / T (at their root-mean-square number) the family
+  // loses kMovedLoses of what the record holds or more, where a burst's or a cut's spread is held
+  // about as well by any lines as close.
+  const std::vector<double> lines = Family(at, top);
+  std::vector<double> a(lines.size()), model;
+  for (std::size_t k = 0; k < lines.size(); ++k) a[k] = 2.0 * kPi * lines[k] * w.Dt();
+  std::vector<std::complex<double>> p;
+  w.Project(a, p);
+  if (TakenOf(w, a, p, &model) < 0.0) return 0.0;
+  double sum = 0.0, moment = 0.0;
+  for (std::size_t k = 0; k < lines.size(); ++k) {
+    const double e = model[1 + 2 * k] * model[1 + 2 * k] + model[2 + 2 * k] * model[2 + 2 * k];
+    sum += e;
+    moment += e * static_cast<double>((k + 1) * (k + 1));
+  }
+  if (!(sum > 0.0)) return 0.0;
+  const double moved = 0.5 * resolution / std::sqrt(moment / sum);
+  const double lower = taken(at - moved), upper = taken(at + moved);
+  const double kept = std::max(lower, upper);
+  return kept >= 0.0 && energy - kept >= left + kMovedLoses * held ? at : 0.0;
+}
+
+// The fundamental `hz` refined by its family's lines up to the rotation's top (at most
+// kMostFineLines of them): the lines in the top band tell it finest.
+double Finer(const Weighted& w, double hz, double seconds, double reach) {
+  const double top = std::min({kLockedTopHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
+  if (!(top > hz)) return hz;
+  const double step = 0.2 * hz / (top * seconds);
+  return Refined([&](double f) { return f > 0.0 ? Taken(w, Family(f, top)) : -1.0; }, hz, step, reach);
 }
 
 }  // namespace
@@ -277,12 +376,13 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
   const double top = std::min(kFamilyTopHz, 0.4 / dt);
   if (!marks.found && markCount <= 1) {
     const Weighted w(xd, dt);
-    const double hz = FundamentalOfRecord(xd, w, seconds, top);
+    double hz = FundamentalOfRecord(xd, w, seconds, top);
     if (!(hz > 0.0)) return marks;
+    hz = Finer(w, hz, seconds, 0.2 * hz / (top * seconds));
     Revolution out;
     out.found = true;
     out.period = rate / hz;
-    out.spanned = seconds * hz;
+    out.spanned = kFramesFraction * seconds * hz;
     if (!marks.kept.empty()) out.origin = static_cast<double>(marks.kept.front());
     return out;
   }
@@ -326,7 +426,8 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     }
     if (strongest == 0) return marks;
     // It lies at its own frequency: a line fitted there beside the others takes the most of the
-    // record within a tenth of 1 / T of it (a tone beside the marks' lines does not).
+    // record within kSitsWithin / T of it (a tone beside the marks' lines, a rope near half their
+    // frequency, does not).
     std::vector<double> others = Family(half, top, strongest);
     others.push_back(0.0);
     auto taken = [&](double at) {
@@ -344,12 +445,12 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
       }
     }
     found = Refined(taken, found, resolution / 16.0, resolution / 8.0);
-    if (!(std::fabs(found - line) <= 0.1 * resolution)) return marks;
+    if (!(std::fabs(found - line) <= kSitsWithin * resolution)) return marks;
     Revolution out;
     out.found = true;
     out.origin = static_cast<double>(marks.kept.front());
-    out.period = rate / half;
-    out.spanned = seconds * half;
+    out.period = rate / Finer(w, half, seconds, reach * half);
+    out.spanned = kFramesFraction * seconds * half;
     out.kept = {marks.kept.front()};
     out.counts = {0};
     return out;

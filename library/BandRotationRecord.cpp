@@ -36,6 +36,8 @@ constexpr double kClearlyMore = 0.5;
 constexpr std::int64_t kMostPoints = std::int64_t{1} << 15;
 // The odd line that tells a doubled pulse lies within this share of 1 / T of its frequency.
 constexpr double kSitsWithin = 0.01;
+// Sums (points times lines) two marks are weighed with at most.
+constexpr double kMostWork = 1 << 27;
 // Lines of one family at most; of the family that refines the fundamental last.
 constexpr std::int64_t kMostLines = 64;
 constexpr std::int64_t kMostFineLines = 128;
@@ -394,8 +396,12 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     const double marked = rate / marks.period;
     if (static_cast<double>(kMostLines) * 0.5 * marked < top || seconds * 0.5 * marked < 1.0 || n > kMostPoints)
       return marks;
-    const Weighted w(xd, dt);
     const double reach = 1.5 / marks.period;
+    // The trials of both families (a fifth of a peak's width apart over the marks' reach), each a
+    // sum over the points at every line: bounded, else the marks' own.
+    const double trials = 2.0 * (2.0 * reach * top * seconds / 0.2 + 3.0) + 120.0;
+    if (trials * static_cast<double>(n) * (top / (0.5 * marked)) > kMostWork) return marks;
+    const Weighted w(xd, dt);
     const double hz = BestFamily(w, marked, reach * marked, top, seconds);
     const double half = BestFamily(w, 0.5 * marked, reach * 0.5 * marked, top, seconds);
     const double energy = EnergyBelow(xd, dt, top);

@@ -172,7 +172,8 @@ TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
 // end, or none after it): units of 60-78 rpm, whose first harmonic lies in the 1-Hz edge's transition, their
 // second and third harmonics and a line inside the 200-Hz edge's, on the 5-s, factory and 1.8-s records (on
 // the last 1.8-2.1 revolutions, the harmonics about 2 / T apart): the line in the transition is found at its
-// own frequency and every band reads within 2 % of its closed swing over the whole record and its halves.
+// own frequency and every band reads within 2 % of its closed swing over the whole record and its halves,
+// and over the whole record without the mark.
 TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
   std::mt19937 gen(682);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -205,6 +206,9 @@ TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
                   static_cast<double>(r.n) / r.rate, r.marks[0], r.marks.size() > 1 ? r.marks[1] : -1);
     for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.n / 2}, std::pair{r.n / 2, r.n}})
       ExpectBands(r, b0, b1, 0.02, worst, what);
+    // Nor does the record need the mark.
+    r.marks.clear();
+    ExpectBands(r, 1, r.n, 0.02, worst, std::string(what) + ", without the mark");
   }
   std::printf("a mark train leaving one mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());

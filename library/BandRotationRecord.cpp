@@ -134,13 +134,13 @@ std::vector<double> Family(double hz, double top, std::int64_t skip = 0) {
 }
 
 // The frequency within `reach` (Hz) of `hz` where `taken` is largest: parabolas through three
-// trials, the step shrinking, from `step`.
+// trials, the step shrinking, from `step` to `tolerance` of the frequency.
 template <typename F>
-double Refined(F taken, double hz, double step, double reach) {
+double Refined(F taken, double hz, double step, double reach, double tolerance = 1e-7) {
   const double from = hz;
   auto at = [&](double f) { return std::fabs(f - from) <= reach ? taken(f) : -1.0; };
   double mid = at(hz);
-  for (int round = 0; round < 40 && step > 1e-9 * from; ++round) {
+  for (int round = 0; round < 40 && step > tolerance * from; ++round) {
     const double lo = at(hz - step), hi = at(hz + step);
     if (lo > mid && lo >= hi) {
       hz -= step;
@@ -169,19 +169,40 @@ double Refined(F taken, double hz, double step, double reach) {
 // weight is even about the middle). -1 when the fit fails.
 // `p`: the record's weighted sums at the lines (Weighted::Project), `a` their radians a point.
 // `model`, when given: the constant, then each line's cosine and sine terms about the middle.
+// `harmonics`, when given: line k is harmonic h_k of `base` radians a point (the kernel's sums
+// then taken once for every harmonic difference and sum).
 double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vector<std::complex<double>>& p,
-               std::vector<double>* model = nullptr) {
+               std::vector<double>* model = nullptr, const std::vector<std::int64_t>* harmonics = nullptr,
+               double base = 0.0) {
   const std::size_t m = a.size();
   const std::size_t nc = m + 1;
+  std::vector<double> table;
+  if (harmonics != nullptr && !harmonics->empty()) {
+    table.resize(static_cast<std::size_t>(2 * harmonics->back() + 1));
+    for (std::size_t j = 0; j < table.size(); ++j) table[j] = x.C(static_cast<double>(j) * base);
+  }
+  // C(a_k - a_l) and C(a_k + a_l); C(a_k) as C(a_k + a_l) with l the constant.
+  auto both = [&](std::size_t k, std::size_t l, double* dm, double* dp) {
+    if (!table.empty()) {
+      const std::int64_t hk = (*harmonics)[k], hl = (*harmonics)[l];
+      *dm = table[static_cast<std::size_t>(hk > hl ? hk - hl : hl - hk)];
+      *dp = table[static_cast<std::size_t>(hk + hl)];
+      return;
+    }
+    *dm = x.C(a[k] - a[l]);
+    *dp = x.C(a[k] + a[l]);
+  };
   std::vector<double> gc(nc * nc), bc(nc), gs(m * m), bs(m);
   gc[0] = x.C(0.0);
   bc[0] = x.Sum();
   for (std::size_t k = 0; k < m; ++k) {
-    gc[k + 1] = gc[(k + 1) * nc] = x.C(a[k]);
+    gc[k + 1] = gc[(k + 1) * nc] =
+        table.empty() ? x.C(a[k]) : table[static_cast<std::size_t>((*harmonics)[k])];
     bc[k + 1] = p[k].real();
     bs[k] = p[k].imag();
     for (std::size_t l = 0; l <= k; ++l) {
-      const double dm = x.C(a[k] - a[l]), dp = x.C(a[k] + a[l]);
+      double dm = 0.0, dp = 0.0;
+      both(k, l, &dm, &dp);
       gc[(k + 1) * nc + l + 1] = gc[(l + 1) * nc + k + 1] = 0.5 * (dm + dp);
       gs[k * m + l] = gs[l * m + k] = 0.5 * (dm - dp);
     }
@@ -200,6 +221,21 @@ double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vecto
   }
   return taken;
 }
+// What the family of `hz` up to `top` takes (line `skip` left out); its model when asked.
+double FamilyTaken(const Weighted& x, double hz, double top, std::int64_t skip = 0,
+                   std::vector<double>* model = nullptr) {
+  std::vector<double> a;
+  std::vector<std::int64_t> harmonics;
+  const double base = 2.0 * kPi * hz * x.Dt();
+  for (std::int64_t k = 1; static_cast<double>(k) * hz <= top; ++k)
+    if (k != skip) {
+      harmonics.push_back(k);
+      a.push_back(static_cast<double>(k) * base);
+    }
+  std::vector<std::complex<double>> p;
+  x.Project(a, p);
+  return TakenOf(x, a, p, model, &harmonics, base);
+}
 double Taken(const Weighted& x, const std::vector<double>& hz) {
   std::vector<double> a(hz.size());
   for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * x.Dt();
@@ -214,13 +250,13 @@ double BestFamily(const Weighted& w, double hz, double reach, double top, double
   const double step = 0.2 * hz / (top * seconds);
   double best = -1.0, at = hz;
   for (double f = hz - reach; f <= hz + reach + 1e-3 * step; f += step) {
-    const double e = f > 0.0 ? Taken(w, Family(f, top)) : -1.0;
+    const double e = f > 0.0 ? FamilyTaken(w, f, top) : -1.0;
     if (e > best) {
       best = e;
       at = f;
     }
   }
-  auto within = [&](double f) { return f > 0.0 && std::fabs(f - hz) <= reach ? Taken(w, Family(f, top)) : -1.0; };
+  auto within = [&](double f) { return f > 0.0 && std::fabs(f - hz) <= reach ? FamilyTaken(w, f, top) : -1.0; };
   return Refined(within, at, std::min(step, reach), 2.0 * reach);
 }
 
@@ -303,12 +339,12 @@ double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, dou
   if (!(held > 0.0) || mean < 0.0) return 0.0;
   auto taken = [&](double hz) {
     if (!(hz > 0.0) || static_cast<double>(kMostLines) * hz < top) return -1.0;
-    return Taken(w, Family(hz, top));
+    return FamilyTaken(w, hz, top);
   };
   // Trials a fifth of the family's peak width apart (1 / T over its top line's number), first of
   // the lines up to kCoarseTopHz alone, then of them all about the best.
   const double coarse = std::min(top, std::max(kCoarseTopHz, 2.0 * highest));
-  auto takenCoarse = [&](double hz) { return Taken(w, Family(hz, coarse)); };
+  auto takenCoarse = [&](double hz) { return FamilyTaken(w, hz, coarse); };
   double best = -1.0, at = 0.0;
   for (double hz = lowest; hz <= highest; hz += 0.2 * resolution * hz / coarse) {
     const double e = takenCoarse(hz);
@@ -322,10 +358,12 @@ double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, dou
   const double step = 0.2 * resolution * at / top;
   at = Refined(taken, at, step, 4.0 * step);
   double left = std::max(0.0, energy - taken(at));
+  // A multiple's family is part of this one's: it leaves no less.
+  if (!(left <= kFamilyLeaves * held)) return 0.0;
   // A family at a fraction of the unit's holds what the unit's does: the largest multiple that
   // leaves about as little (no more than twice, or a thousandth of what the record holds).
   for (int m = 4; m >= 2; --m) {
-    const double hz = Refined(taken, m * at, m * step, 4.0 * m * step);
+    const double hz = Refined(taken, m * at, m * step, 4.0 * m * step, 1e-5);
     const double there = std::max(0.0, energy - taken(hz));
     if (there <= std::max(left / kClearlyMore, 1e-3 * held)) {
       at = hz;
@@ -339,14 +377,10 @@ double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, dou
   // Its lines are lines: moved by half of 1 / T (at their root-mean-square number) the family
   // loses kMovedLoses of what the record holds or more, where a burst's or a cut's spread is held
   // about as well by any lines as close.
-  const std::vector<double> lines = Family(at, top);
-  std::vector<double> a(lines.size()), model;
-  for (std::size_t k = 0; k < lines.size(); ++k) a[k] = 2.0 * kPi * lines[k] * w.Dt();
-  std::vector<std::complex<double>> p;
-  w.Project(a, p);
-  if (TakenOf(w, a, p, &model) < 0.0) return 0.0;
+  std::vector<double> model;
+  if (FamilyTaken(w, at, top, 0, &model) < 0.0) return 0.0;
   double sum = 0.0, moment = 0.0;
-  for (std::size_t k = 0; k < lines.size(); ++k) {
+  for (std::size_t k = 0; 2 * k + 2 < model.size(); ++k) {
     const double e = model[1 + 2 * k] * model[1 + 2 * k] + model[2 + 2 * k] * model[2 + 2 * k];
     sum += e;
     moment += e * static_cast<double>((k + 1) * (k + 1));
@@ -364,7 +398,7 @@ double Finer(const Weighted& w, double hz, double seconds, double reach) {
   const double top = std::min({kLockedTopHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
   if (!(top > hz)) return hz;
   const double step = 0.2 * hz / (top * seconds);
-  return Refined([&](double f) { return f > 0.0 ? Taken(w, Family(f, top)) : -1.0; }, hz, step, reach);
+  return Refined([&](double f) { return f > 0.0 ? FamilyTaken(w, f, top) : -1.0; }, hz, step, reach, 1e-9);
 }
 
 }  // namespace
@@ -405,7 +439,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     const double hz = BestFamily(w, marked, reach * marked, top, seconds);
     const double half = BestFamily(w, 0.5 * marked, reach * 0.5 * marked, top, seconds);
     const double energy = EnergyBelow(xd, dt, top);
-    const double ofMarks = Taken(w, Family(hz, top)), ofHalf = Taken(w, Family(half, top));
+    const double ofMarks = FamilyTaken(w, hz, top), ofHalf = FamilyTaken(w, half, top);
     if (!(ofMarks >= 0.0) || !(ofHalf >= 0.0)) return marks;
     const double leftMarks = std::max(0.0, energy - ofMarks), leftHalf = std::max(0.0, energy - ofHalf);
     if (!(leftHalf < kClearlyMore * leftMarks)) return marks;
@@ -414,16 +448,23 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     double most = -1.0;
     {
       const std::vector<double> lines = Family(half, top);
+      const double base = 2.0 * kPi * half * dt;
       std::vector<double> a(lines.size());
-      for (std::size_t k = 0; k < lines.size(); ++k) a[k] = 2.0 * kPi * lines[k] * dt;
+      std::vector<std::int64_t> harmonics(lines.size());
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        a[k] = static_cast<double>(k + 1) * base;
+        harmonics[k] = static_cast<std::int64_t>(k) + 1;
+      }
       std::vector<std::complex<double>> p;
       w.Project(a, p);
       for (std::size_t k = 0; k < lines.size(); k += 2) {
         std::vector<double> ak = a;
         std::vector<std::complex<double>> pk = p;
+        std::vector<std::int64_t> hk = harmonics;
         ak.erase(ak.begin() + static_cast<std::ptrdiff_t>(k));
         pk.erase(pk.begin() + static_cast<std::ptrdiff_t>(k));
-        const double lost = ofHalf - TakenOf(w, ak, pk);
+        hk.erase(hk.begin() + static_cast<std::ptrdiff_t>(k));
+        const double lost = ofHalf - TakenOf(w, ak, pk, nullptr, &hk, base);
         if (lost > most) {
           most = lost;
           strongest = static_cast<std::int64_t>(k) + 1;

@@ -26,7 +26,8 @@ constexpr double kWidestSpacing = 4.0;
 constexpr double kLeastTurns = 1.5;
 // Of what the record holds below kFamilyTopHz beside its mean, the family leaves at most this.
 constexpr double kFamilyLeaves = 0.02;
-// A family moved by half the record's resolution loses at least this share of what it held.
+// A family moved by half the record's resolution loses at least this share of what the record
+// holds below kFamilyTopHz beside its mean (a steady unit's 1.6-28 % in the tests, a burst's none).
 constexpr double kMovedLoses = 0.005;
 // A family at a fraction of the fundamental (or of the marks' frequency) is the rotation only
 // where it leaves under this share of what the other leaves: it explains clearly more.
@@ -40,7 +41,7 @@ constexpr double kSitsWithin = 0.01;
 constexpr double kMostWork = 1 << 27;
 // Lines of one family at most; of the family that refines the fundamental last.
 constexpr std::int64_t kMostLines = 64;
-constexpr std::int64_t kMostFineLines = 128;
+constexpr std::int64_t kMostFineLines = 64;
 // The period read from the record is good to this fraction of a frame over the record: the
 // rotation's fit (which refines a period from the marks' whole frames) keeps it.
 constexpr double kFramesFraction = 64.0;
@@ -398,7 +399,7 @@ double Finer(const Weighted& w, double hz, double seconds, double reach) {
   const double top = std::min({kLockedTopHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
   if (!(top > hz)) return hz;
   const double step = 0.2 * hz / (top * seconds);
-  return Refined([&](double f) { return f > 0.0 ? FamilyTaken(w, f, top) : -1.0; }, hz, step, reach, 1e-9);
+  return Refined([&](double f) { return f > 0.0 ? FamilyTaken(w, f, top) : -1.0; }, hz, step, reach, 1e-8);
 }
 
 }  // namespace
@@ -411,6 +412,8 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
   const double seconds = static_cast<double>(n) * dt;
   const double top = std::min(kFamilyTopHz, 0.4 / dt);
   if (!marks.found && markCount <= 1) {
+    // Only a record too short for the transitions' search to part a slow unit's lines is read so.
+    if (!(std::max(kSlowestUnitHz, kLeastTurns / seconds) < kWidestSpacing / seconds)) return marks;
     const Weighted w(xd, dt);
     double hz = FundamentalOfRecord(xd, w, seconds, top);
     if (!(hz > 0.0)) return marks;

@@ -6,7 +6,6 @@
 #include <cmath>
 #include <complex>
 
-#include "BandRecord.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
@@ -393,10 +392,10 @@ double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, dou
   return kept >= 0.0 && energy - kept >= left + kMovedLoses * held ? at : 0.0;
 }
 
-// The fundamental `hz` refined by its family's lines up to the rotation's top (at most
+// The fundamental `hz` refined by its family's lines up to the rotation's top `topHz` (at most
 // kMostFineLines of them): the lines in the top band tell it finest.
-double Finer(const Weighted& w, double hz, double seconds, double reach) {
-  const double top = std::min({kLockedTopHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
+double Finer(const Weighted& w, double hz, double seconds, double reach, double topHz) {
+  const double top = std::min({topHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
   if (!(top > hz)) return hz;
   const double step = 0.2 * hz / (top * seconds);
   return Refined([&](double f) { return f > 0.0 ? FamilyTaken(w, f, top) : -1.0; }, hz, step, reach, 1e-8);
@@ -405,7 +404,7 @@ double Finer(const Weighted& w, double hz, double seconds, double reach) {
 }  // namespace
 
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
-                              std::int64_t markCount) {
+                              std::int64_t markCount, double topHz) {
   const auto n = static_cast<std::int64_t>(xd.size());
   if (n < 64 || d < 1 || !(rate > 0.0)) return marks;
   const double dt = static_cast<double>(d) / rate;
@@ -417,7 +416,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     const Weighted w(xd, dt);
     double hz = FundamentalOfRecord(xd, w, seconds, top);
     if (!(hz > 0.0)) return marks;
-    hz = Finer(w, hz, seconds, 0.2 * hz / (top * seconds));
+    hz = Finer(w, hz, seconds, 0.2 * hz / (top * seconds), topHz);
     Revolution out;
     out.found = true;
     out.period = rate / hz;
@@ -499,7 +498,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     Revolution out;
     out.found = true;
     out.origin = static_cast<double>(marks.kept.front());
-    out.period = rate / Finer(w, half, seconds, reach * half);
+    out.period = rate / Finer(w, half, seconds, reach * half, topHz);
     out.spanned = kFramesFraction * seconds * half;
     out.kept = {marks.kept.front()};
     out.counts = {0};

@@ -257,7 +257,7 @@ double BestFamily(const Weighted& w, double hz, double reach, double top, double
     }
   }
   auto within = [&](double f) { return f > 0.0 && std::fabs(f - hz) <= reach ? FamilyTaken(w, f, top) : -1.0; };
-  return Refined(within, at, std::min(step, reach), 2.0 * reach);
+  return Refined(within, at, std::min(step, reach), 2.0 * reach, 1e-6);
 }
 
 // What the family of lines `hz`, fitted under the Hann weight, leaves of the record below `top`
@@ -477,11 +477,18 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     // It lies at its own frequency: a line fitted there beside the others takes the most of the
     // record within kSitsWithin / T of it (a tone beside the marks' lines, a rope near half their
     // frequency, does not).
-    std::vector<double> others = Family(half, top, strongest);
-    others.push_back(0.0);
+    // The others' sums are taken once; a trial adds its own line's.
+    std::vector<double> a;
+    for (const double hz : Family(half, top, strongest)) a.push_back(2.0 * kPi * hz * dt);
+    std::vector<std::complex<double>> p, one;
+    w.Project(a, p);
+    a.push_back(0.0);
+    p.emplace_back();
     auto taken = [&](double at) {
-      others.back() = at;
-      return Taken(w, others);
+      a.back() = 2.0 * kPi * at * dt;
+      w.Project({a.back()}, one);
+      p.back() = one[0];
+      return TakenOf(w, a, p);
     };
     const double line = static_cast<double>(strongest) * half, resolution = 1.0 / seconds;
     double best = -1.0, found = line;
@@ -493,7 +500,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
         found = at;
       }
     }
-    found = Refined(taken, found, resolution / 16.0, resolution / 8.0);
+    found = Refined(taken, found, resolution / 16.0, resolution / 8.0, 1e-3 * kSitsWithin * resolution / line);
     if (!(std::fabs(found - line) <= kSitsWithin * resolution)) return marks;
     Revolution out;
     out.found = true;

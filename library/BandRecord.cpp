@@ -12,6 +12,7 @@
 
 #include "BandRooms.h"
 #include "BandRotation.h"
+#include "BandRotationRecord.h"
 #include "BandTransitionTones.h"
 #include "LineChirp.h"
 #include "FftEngine.h"
@@ -485,7 +486,7 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   const auto frames = static_cast<std::int64_t>(x.size());
   out->rate = rate;
   out->frames = frames;
-  const Revolution revolution = RevolutionOfMarks(frames, markCount, marks);
+  Revolution revolution = RevolutionOfMarks(frames, markCount, marks);
   for (int b = 0; b < kBands; ++b) out->valued[b] = frames >= LeastRecordFrames(b, rate);
   if (!out->valued[0] && !out->valued[1] && !out->valued[2]) return out;
 
@@ -498,6 +499,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   Room& room = RoomOfThisThread();
   std::vector<double>& rest = room.rest;
   Decimate(x, d, rate, kTierPass[2], rest);
+  // Where the marks cannot tell the revolution (fewer than two, or two that may be a mark and a
+  // doubled pulse), the record's own harmonic family tells it (BandRotationRecord.h).
+  std::int64_t inRecord = 0;
+  for (std::int32_t i = 0; marks != nullptr && i < markCount; ++i) inRecord += marks[i] >= 0 && marks[i] < frames;
+  revolution = RevolutionOfRecord(rest, d, rate, std::move(revolution), inRecord, kLockedTopHz);
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.

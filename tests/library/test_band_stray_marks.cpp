@@ -170,21 +170,22 @@ TEST(BandStrayMarks, AStrayPulseNearAViewsEndMarkLeavesItsWindowAndBands) {
 
 // A mark train that stops leaving a single mark in the record (its next pulse past the record's
 // end, or none after it): units of 60-78 rpm, whose first harmonic lies in the 1-Hz edge's transition, their
-// second and third harmonics and a line inside the 200-Hz edge's, on the 5-s and factory records: the line in
-// the transition is found at its own frequency and every band reads within 2 % of its closed swing over the
-// whole record and its halves.
+// second and third harmonics and a line inside the 200-Hz edge's, on the 5-s, factory and 1.8-s records (on
+// the last 1.8-2.1 revolutions, the harmonics about 2 / T apart): the line in the transition is found at its
+// own frequency and every band reads within 2 % of its closed swing over the whole record and its halves,
+// and over the whole record without the mark.
 TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
   std::mt19937 gen(682);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   struct Kind {
     std::int32_t rate, n;
   };
-  constexpr Kind kKinds[2] = {{6250, 31250}, {2677, 32768}};
+  constexpr Kind kKinds[3] = {{6250, 31250}, {2677, 32768}, {18182, 32768}};
   Worst worst;
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 18; ++trial) {
     Record r;
-    r.rate = kKinds[trial % 2].rate;
-    r.n = kKinds[trial % 2].n;
+    r.rate = kKinds[trial % 3].rate;
+    r.n = kKinds[trial % 3].n;
     const double hz = trial == 0 ? 68.2 / 60.0 : (60.0 + 18.0 * unit(gen)) / 60.0;
     for (int k = 1; k <= 3; ++k)
       r.tones.push_back({k * hz, (k == 1 ? 1500.0 : 500.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
@@ -193,7 +194,7 @@ TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
     r.Fill();
     // The train's one mark inside the record: the next past its end, or none after it.
     const double period = r.rate / hz;
-    const bool past = (trial / 2) % 2 == 0;
+    const bool past = (trial / 3) % 2 == 0;
     const double first = past ? (r.n - 1.0) - period * (0.05 + 0.9 * unit(gen)) : period * unit(gen);
     r.marks = {static_cast<std::int32_t>(std::lround(first))};
     if (past) {
@@ -205,9 +206,46 @@ TEST(BandStrayMarks, AMarkTrainLeavingOneMarkReadsEveryBandWithinTwoPercent) {
                   static_cast<double>(r.n) / r.rate, r.marks[0], r.marks.size() > 1 ? r.marks[1] : -1);
     for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.n / 2}, std::pair{r.n / 2, r.n}})
       ExpectBands(r, b0, b1, 0.02, worst, what);
+    // Nor does the record need the mark.
+    r.marks.clear();
+    ExpectBands(r, 1, r.n, 0.02, worst, std::string(what) + ", without the mark");
   }
   std::printf("a mark train leaving one mark: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
+}
+
+// One true mark and a doubled pulse half a revolution later, no other mark in the record (the two
+// look like a mark a revolution): units of 60-750 rpm (drawn evenly in the logarithm) on the 1.8-s, 5-s
+// and factory records, their first two harmonics and lines in and nearest the 30 and 200-Hz edges: the
+// record's odd lines tell the revolution, and every band reads within 1 % of its closed swing over the
+// whole record and its halves.
+TEST(BandStrayMarks, AMarkAndADoubledPulseHalfARevolutionOnReadTheUnitsRevolution) {
+  std::mt19937 gen(5150);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  struct Kind {
+    std::int32_t rate, n;
+  };
+  constexpr Kind kKinds[3] = {{18182, 32768}, {6250, 31250}, {2677, 32768}};
+  Worst worst;
+  for (int trial = 0; trial < 24; ++trial) {
+    Record r;
+    r.rate = kKinds[trial % 3].rate;
+    r.n = kKinds[trial % 3].n;
+    const double hz = std::pow(12.5, unit(gen));
+    SteadyUnit(r, hz, gen);
+    r.Fill();
+    const double period = r.rate / hz;
+    const double first = (r.n - 1.0 - 0.5 * period) * unit(gen);
+    r.marks = {static_cast<std::int32_t>(std::lround(first)),
+               static_cast<std::int32_t>(std::lround(first + 0.5 * period))};
+    char what[120];
+    std::snprintf(what, sizeof what, "%.2f rpm on %.2f s, marks at %d and %d", 60.0 * hz,
+                  static_cast<double>(r.n) / r.rate, r.marks[0], r.marks[1]);
+    for (const auto& [b0, b1] : {std::pair{1, r.n}, std::pair{1, r.n / 2}, std::pair{r.n / 2, r.n}})
+      ExpectBands(r, b0, b1, 0.01, worst, what);
+  }
+  std::printf("a mark and a doubled pulse half a revolution on: largest error %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str());
 }
 
 }  // namespace

@@ -1,0 +1,517 @@
+// The revolution a record tells where its marks cannot: a harmonic family of lines fitted jointly
+// under the Hann weight, its fundamental the one that holds the most of the record.
+#include "BandRotationRecord.h"
+
+#include <algorithm>
+#include <cmath>
+#include <complex>
+
+#include "FftEngine.h"
+
+namespace kelvora::bands {
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// The family is fitted to the record up to this frequency (Hz; band 2's tier passes as much).
+constexpr double kFamilyTopHz = 36.0;
+// The fundamental is first looked for among the lines up to this frequency (Hz).
+constexpr double kCoarseTopHz = 8.0;
+// The slowest unit (Hz, 45 rpm) a record without marks is read for.
+constexpr double kSlowestUnitHz = 0.75;
+// A family is read from a record without marks where its lines lie closer than this many 1 / T
+// (farther apart the transitions' search finds each at its own frequency), and the record holds
+// this many revolutions or more.
+constexpr double kWidestSpacing = 4.0;
+constexpr double kLeastTurns = 1.5;
+// Of what the record holds below kFamilyTopHz beside its mean, the family leaves at most this.
+constexpr double kFamilyLeaves = 0.02;
+// A family moved by half the record's resolution loses at least this share of what the record
+// holds below kFamilyTopHz beside its mean (a steady unit's 1.6-28 % in the tests, a burst's none).
+constexpr double kMovedLoses = 0.005;
+// A family at a fraction of the fundamental (or of the marks' frequency) is the rotation only
+// where it leaves under this share of what the other leaves: it explains clearly more.
+constexpr double kClearlyMore = 0.5;
+// Points (after the rest's decimation) up to which two marks are weighed against the record (a
+// few hundred sums over them).
+constexpr std::int64_t kMostPoints = std::int64_t{1} << 15;
+// The odd line that tells a doubled pulse lies within this share of 1 / T of its frequency.
+constexpr double kSitsWithin = 0.01;
+// Sums (points times lines) two marks are weighed with at most.
+constexpr double kMostWork = 1 << 27;
+// Lines of one family at most; of the family that refines the fundamental last.
+constexpr std::int64_t kMostLines = 64;
+constexpr std::int64_t kMostFineLines = 64;
+// The period read from the record is good to this fraction of a frame over the record: the
+// rotation's fit (which refines a period from the marks' whole frames) keeps it.
+constexpr double kFramesFraction = 64.0;
+// Points a block of a sum's recurrence (begun afresh, so that its rounding does not grow).
+constexpr std::int64_t kBlock = 1024;
+
+// The record's points weighted by Hann's window about their middle, s = j - (n - 1) / 2:
+// w(s) = 1/2 + 1/2 cos(2 pi s / n).
+class Weighted {
+ public:
+  Weighted(const std::vector<double>& x, double dt) : n_(static_cast<std::int64_t>(x.size())), dt_(dt) {
+    centre_ = 0.5 * static_cast<double>(n_ - 1);
+    theta_ = 2.0 * kPi / static_cast<double>(n_);
+    wx_.resize(x.size());
+    for (std::int64_t j = 0; j < n_; ++j) {
+      const double s = static_cast<double>(j) - centre_;
+      wx_[static_cast<std::size_t>(j)] = (0.5 + 0.5 * std::cos(theta_ * s)) * x[static_cast<std::size_t>(j)];
+      sum_ += wx_[static_cast<std::size_t>(j)];
+    }
+  }
+  // Sum of w(s) cos(a s) over the points (a in radians a point), in closed form: three of the
+  // Dirichlet kernel's sin(n a / 2) / sin(a / 2).
+  double C(double a) const { return 0.5 * D(a) + 0.25 * (D(a + theta_) + D(a - theta_)); }
+  // Sum of w(s) x e^(i a_k s) for each a_k.
+  void Project(const std::vector<double>& a, std::vector<std::complex<double>>& out) const {
+    out.assign(a.size(), 0.0);
+    std::vector<std::complex<double>> z(a.size()), step(a.size());
+    for (std::size_t k = 0; k < a.size(); ++k) step[k] = std::polar(1.0, a[k]);
+    for (std::int64_t j0 = 0; j0 < n_; j0 += kBlock) {
+      for (std::size_t k = 0; k < a.size(); ++k) z[k] = std::polar(1.0, a[k] * (static_cast<double>(j0) - centre_));
+      for (std::int64_t j = j0; j < std::min(n_, j0 + kBlock); ++j) {
+        const double v = wx_[static_cast<std::size_t>(j)];
+        for (std::size_t k = 0; k < a.size(); ++k) {
+          out[k] += v * z[k];
+          z[k] *= step[k];
+        }
+      }
+    }
+  }
+  double Sum() const { return sum_; }
+  double Dt() const { return dt_; }
+  std::int64_t Points() const { return n_; }
+
+ private:
+  double D(double a) const {
+    const double h = std::sin(0.5 * a);
+    if (std::fabs(h) < 1e-12) return static_cast<double>(n_);
+    return std::sin(0.5 * static_cast<double>(n_) * a) / h;
+  }
+  std::int64_t n_ = 0;
+  double dt_ = 0.0, centre_ = 0.0, theta_ = 0.0, sum_ = 0.0;
+  std::vector<double> wx_;
+};
+
+// Solves g (n x n, row-major, symmetric) against b in place; false when singular.
+bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
+  double top = 0.0;
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, g[i * n + i]);
+  for (std::size_t i = 0; i < n; ++i) g[i * n + i] += 1e-12 * top;
+  for (std::size_t col = 0; col < n; ++col) {
+    std::size_t pivot = col;
+    for (std::size_t r = col + 1; r < n; ++r)
+      if (std::fabs(g[r * n + col]) > std::fabs(g[pivot * n + col])) pivot = r;
+    if (!(std::fabs(g[pivot * n + col]) > 0.0)) return false;
+    if (pivot != col) {
+      for (std::size_t k = 0; k < n; ++k) std::swap(g[col * n + k], g[pivot * n + k]);
+      std::swap(b[col], b[pivot]);
+    }
+    for (std::size_t r = col + 1; r < n; ++r) {
+      const double f = g[r * n + col] / g[col * n + col];
+      if (f == 0.0) continue;
+      for (std::size_t k = col; k < n; ++k) g[r * n + k] -= f * g[col * n + k];
+      b[r] -= f * b[col];
+    }
+  }
+  for (std::size_t i = n; i-- > 0;) {
+    double s = b[i];
+    for (std::size_t k = i + 1; k < n; ++k) s -= g[i * n + k] * b[k];
+    b[i] = s / g[i * n + i];
+    if (!std::isfinite(b[i])) return false;
+  }
+  return true;
+}
+
+// The lines k hz (k = 1.. up to `top` Hz), line `skip` left out.
+std::vector<double> Family(double hz, double top, std::int64_t skip = 0) {
+  std::vector<double> out;
+  for (std::int64_t k = 1; static_cast<double>(k) * hz <= top; ++k)
+    if (k != skip) out.push_back(static_cast<double>(k) * hz);
+  return out;
+}
+
+// The frequency within `reach` (Hz) of `hz` where `taken` is largest: parabolas through three
+// trials, the step shrinking, from `step` to `tolerance` of the frequency.
+template <typename F>
+double Refined(F taken, double hz, double step, double reach, double tolerance = 1e-7) {
+  const double from = hz;
+  auto at = [&](double f) { return std::fabs(f - from) <= reach ? taken(f) : -1.0; };
+  double mid = at(hz);
+  for (int round = 0; round < 40 && step > tolerance * from; ++round) {
+    const double lo = at(hz - step), hi = at(hz + step);
+    if (lo > mid && lo >= hi) {
+      hz -= step;
+      mid = lo;
+    } else if (hi > mid) {
+      hz += step;
+      mid = hi;
+    } else {
+      const double curve = lo - 2.0 * mid + hi;
+      if (curve < 0.0) {
+        const double move = std::clamp(0.5 * step * (lo - hi) / curve, -step, step);
+        const double there = at(hz + move);
+        if (there > mid) {
+          hz += move;
+          mid = there;
+        }
+      }
+      step *= 0.25;
+    }
+  }
+  return hz;
+}
+
+// The weighted energy that a constant and lines at `hz` take of the record, fitted jointly by
+// Hann-weighted least squares (the cosines with the constant, the sines by themselves: the
+// weight is even about the middle). -1 when the fit fails.
+// `p`: the record's weighted sums at the lines (Weighted::Project), `a` their radians a point.
+// `model`, when given: the constant, then each line's cosine and sine terms about the middle.
+// `harmonics`, when given: line k is harmonic h_k of `base` radians a point (the kernel's sums
+// then taken once for every harmonic difference and sum).
+double TakenOf(const Weighted& x, const std::vector<double>& a, const std::vector<std::complex<double>>& p,
+               std::vector<double>* model = nullptr, const std::vector<std::int64_t>* harmonics = nullptr,
+               double base = 0.0) {
+  const std::size_t m = a.size();
+  const std::size_t nc = m + 1;
+  std::vector<double> table;
+  if (harmonics != nullptr && !harmonics->empty()) {
+    table.resize(static_cast<std::size_t>(2 * harmonics->back() + 1));
+    for (std::size_t j = 0; j < table.size(); ++j) table[j] = x.C(static_cast<double>(j) * base);
+  }
+  // C(a_k - a_l) and C(a_k + a_l); C(a_k) as C(a_k + a_l) with l the constant.
+  auto both = [&](std::size_t k, std::size_t l, double* dm, double* dp) {
+    if (!table.empty()) {
+      const std::int64_t hk = (*harmonics)[k], hl = (*harmonics)[l];
+      *dm = table[static_cast<std::size_t>(hk > hl ? hk - hl : hl - hk)];
+      *dp = table[static_cast<std::size_t>(hk + hl)];
+      return;
+    }
+    *dm = x.C(a[k] - a[l]);
+    *dp = x.C(a[k] + a[l]);
+  };
+  std::vector<double> gc(nc * nc), bc(nc), gs(m * m), bs(m);
+  gc[0] = x.C(0.0);
+  bc[0] = x.Sum();
+  for (std::size_t k = 0; k < m; ++k) {
+    gc[k + 1] = gc[(k + 1) * nc] =
+        table.empty() ? x.C(a[k]) : table[static_cast<std::size_t>((*harmonics)[k])];
+    bc[k + 1] = p[k].real();
+    bs[k] = p[k].imag();
+    for (std::size_t l = 0; l <= k; ++l) {
+      double dm = 0.0, dp = 0.0;
+      both(k, l, &dm, &dp);
+      gc[(k + 1) * nc + l + 1] = gc[(l + 1) * nc + k + 1] = 0.5 * (dm + dp);
+      gs[k * m + l] = gs[l * m + k] = 0.5 * (dm - dp);
+    }
+  }
+  const std::vector<double> seenC = bc, seenS = bs;
+  if (!Solve(gc, bc, nc) || (m > 0 && !Solve(gs, bs, m))) return -1.0;
+  double taken = 0.0;
+  for (std::size_t i = 0; i < nc; ++i) taken += bc[i] * seenC[i];
+  for (std::size_t i = 0; i < m; ++i) taken += bs[i] * seenS[i];
+  if (model != nullptr) {
+    model->assign(1, bc[0]);
+    for (std::size_t k = 0; k < m; ++k) {
+      model->push_back(bc[k + 1]);
+      model->push_back(bs[k]);
+    }
+  }
+  return taken;
+}
+// What the family of `hz` up to `top` takes (line `skip` left out); its model when asked.
+double FamilyTaken(const Weighted& x, double hz, double top, std::int64_t skip = 0,
+                   std::vector<double>* model = nullptr) {
+  std::vector<double> a;
+  std::vector<std::int64_t> harmonics;
+  const double base = 2.0 * kPi * hz * x.Dt();
+  for (std::int64_t k = 1; static_cast<double>(k) * hz <= top; ++k)
+    if (k != skip) {
+      harmonics.push_back(k);
+      a.push_back(static_cast<double>(k) * base);
+    }
+  std::vector<std::complex<double>> p;
+  x.Project(a, p);
+  return TakenOf(x, a, p, model, &harmonics, base);
+}
+double Taken(const Weighted& x, const std::vector<double>& hz) {
+  std::vector<double> a(hz.size());
+  for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * x.Dt();
+  std::vector<std::complex<double>> p;
+  x.Project(a, p);
+  return TakenOf(x, a, p);
+}
+
+// The frequency within `reach` (Hz) of `hz` whose family of lines up to `top` takes the most:
+// trials a fifth of the family's peak width (1 / T over its top line's number) apart, then refined.
+double BestFamily(const Weighted& w, double hz, double reach, double top, double seconds) {
+  const double step = 0.2 * hz / (top * seconds);
+  double best = -1.0, at = hz;
+  for (double f = hz - reach; f <= hz + reach + 1e-3 * step; f += step) {
+    const double e = f > 0.0 ? FamilyTaken(w, f, top) : -1.0;
+    if (e > best) {
+      best = e;
+      at = f;
+    }
+  }
+  auto within = [&](double f) { return f > 0.0 && std::fabs(f - hz) <= reach ? FamilyTaken(w, f, top) : -1.0; };
+  return Refined(within, at, std::min(step, reach), 2.0 * reach, 1e-6);
+}
+
+// What the family of lines `hz`, fitted under the Hann weight, leaves of the record below `top`
+// Hz over every point evenly (its ends too, where the weight is small), against what the record
+// holds there beside its mean: a steady unit's lines hold at its ends as in its middle, a burst
+// or a wandering tone fitted by lines in between does not. -1 when the fit fails.
+double ShareLeftEvenly(const std::vector<double>& xd, const Weighted& w, const std::vector<double>& hz, double top) {
+  const auto n = static_cast<std::int64_t>(xd.size());
+  std::vector<double> a(hz.size()), model;
+  for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * w.Dt();
+  std::vector<std::complex<double>> p;
+  w.Project(a, p);
+  if (TakenOf(w, a, p, &model) < 0.0) return -1.0;
+  const auto length = fft::CeilPowerOfTwo(static_cast<std::size_t>(2 * n));
+  const double centre = 0.5 * static_cast<double>(n - 1);
+  double mean = 0.0;
+  for (const double v : xd) mean += v;
+  mean /= static_cast<double>(n);
+  double energies[2];
+  for (int pass = 0; pass < 2; ++pass) {
+    std::vector<double> re(length, 0.0), im(length, 0.0);
+    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
+      std::vector<std::complex<double>> z(a.size()), step(a.size());
+      for (std::size_t k = 0; k < a.size(); ++k) {
+        z[k] = std::polar(1.0, a[k] * (static_cast<double>(j0) - centre));
+        step[k] = std::polar(1.0, a[k]);
+      }
+      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
+        double v = xd[static_cast<std::size_t>(j)];
+        if (pass == 0) {
+          v -= mean;
+        } else {
+          v -= model[0];
+          for (std::size_t k = 0; k < a.size(); ++k) {
+            v -= model[1 + 2 * k] * z[k].real() + model[2 + 2 * k] * z[k].imag();
+            z[k] *= step[k];
+          }
+        }
+        re[static_cast<std::size_t>(j)] = v;
+      }
+    }
+    fft::Transform(re.data(), im.data(), length, false);
+    const double binHz = 1.0 / (w.Dt() * static_cast<double>(length));
+    double sum = re[0] * re[0];
+    for (std::size_t k = 1; k < length / 2 && static_cast<double>(k) * binHz <= top; ++k)
+      sum += 2.0 * (re[k] * re[k] + im[k] * im[k]);
+    energies[pass] = sum;
+  }
+  return energies[0] > 0.0 ? energies[1] / energies[0] : -1.0;
+}
+
+// The record's weighted energy below `top` Hz: its points times the square root of the weight,
+// transformed (padded to twice their number or more), the lines up to `top` summed (Parseval).
+double EnergyBelow(const std::vector<double>& x, double dt, double top) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  const auto length = fft::CeilPowerOfTwo(static_cast<std::size_t>(2 * n));
+  std::vector<double> re(length, 0.0), im(length, 0.0);
+  const double theta = 2.0 * kPi / static_cast<double>(n), centre = 0.5 * static_cast<double>(n - 1);
+  for (std::int64_t j = 0; j < n; ++j)
+    re[static_cast<std::size_t>(j)] =
+        std::sqrt(0.5 + 0.5 * std::cos(theta * (static_cast<double>(j) - centre))) * x[static_cast<std::size_t>(j)];
+  fft::Transform(re.data(), im.data(), length, false);
+  const double binHz = 1.0 / (dt * static_cast<double>(length));
+  double sum = re[0] * re[0];
+  for (std::size_t k = 1; k < length / 2 && static_cast<double>(k) * binHz <= top; ++k)
+    sum += 2.0 * (re[k] * re[k] + im[k] * im[k]);
+  return sum / static_cast<double>(length);
+}
+
+// A fundamental read from a record without marks (0 where it holds no family clearly).
+double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, double seconds, double top) {
+  const double resolution = 1.0 / seconds;
+  const double lowest = std::max(kSlowestUnitHz, kLeastTurns * resolution);
+  const double highest = kWidestSpacing * resolution;
+  if (!(lowest < highest) || !(top > highest)) return 0.0;
+  const double energy = EnergyBelow(xd, w.Dt(), top);
+  const double mean = Taken(w, {});
+  const double held = energy - mean;  // what the record holds below the top beside its mean
+  if (!(held > 0.0) || mean < 0.0) return 0.0;
+  auto taken = [&](double hz) {
+    if (!(hz > 0.0) || static_cast<double>(kMostLines) * hz < top) return -1.0;
+    return FamilyTaken(w, hz, top);
+  };
+  // Trials a fifth of the family's peak width apart (1 / T over its top line's number), first of
+  // the lines up to kCoarseTopHz alone, then of them all about the best.
+  const double coarse = std::min(top, std::max(kCoarseTopHz, 2.0 * highest));
+  auto takenCoarse = [&](double hz) { return FamilyTaken(w, hz, coarse); };
+  double best = -1.0, at = 0.0;
+  for (double hz = lowest; hz <= highest; hz += 0.2 * resolution * hz / coarse) {
+    const double e = takenCoarse(hz);
+    if (e > best) {
+      best = e;
+      at = hz;
+    }
+  }
+  if (!(best > 0.0)) return 0.0;
+  at = Refined(takenCoarse, at, 0.2 * resolution * at / coarse, 0.4 * resolution * at / coarse);
+  const double step = 0.2 * resolution * at / top;
+  at = Refined(taken, at, step, 4.0 * step);
+  double left = std::max(0.0, energy - taken(at));
+  // A multiple's family is part of this one's: it leaves no less.
+  if (!(left <= kFamilyLeaves * held)) return 0.0;
+  // A family at a fraction of the unit's holds what the unit's does: the largest multiple that
+  // leaves about as little (no more than twice, or a thousandth of what the record holds).
+  for (int m = 4; m >= 2; --m) {
+    const double hz = Refined(taken, m * at, m * step, 4.0 * m * step, 1e-5);
+    const double there = std::max(0.0, energy - taken(hz));
+    if (there <= std::max(left / kClearlyMore, 1e-3 * held)) {
+      at = hz;
+      left = there;
+      break;
+    }
+  }
+  if (!(left <= kFamilyLeaves * held)) return 0.0;
+  const double evenly = ShareLeftEvenly(xd, w, Family(at, top), top);
+  if (!(evenly >= 0.0 && evenly <= kFamilyLeaves)) return 0.0;
+  // Its lines are lines: moved by half of 1 / T (at their root-mean-square number) the family
+  // loses kMovedLoses of what the record holds or more, where a burst's or a cut's spread is held
+  // about as well by any lines as close.
+  std::vector<double> model;
+  if (FamilyTaken(w, at, top, 0, &model) < 0.0) return 0.0;
+  double sum = 0.0, moment = 0.0;
+  for (std::size_t k = 0; 2 * k + 2 < model.size(); ++k) {
+    const double e = model[1 + 2 * k] * model[1 + 2 * k] + model[2 + 2 * k] * model[2 + 2 * k];
+    sum += e;
+    moment += e * static_cast<double>((k + 1) * (k + 1));
+  }
+  if (!(sum > 0.0)) return 0.0;
+  const double moved = 0.5 * resolution / std::sqrt(moment / sum);
+  const double lower = taken(at - moved), upper = taken(at + moved);
+  const double kept = std::max(lower, upper);
+  return kept >= 0.0 && energy - kept >= left + kMovedLoses * held ? at : 0.0;
+}
+
+// The fundamental `hz` refined by its family's lines up to the rotation's top `topHz` (at most
+// kMostFineLines of them): the lines in the top band tell it finest.
+double Finer(const Weighted& w, double hz, double seconds, double reach, double topHz) {
+  const double top = std::min({topHz, 0.45 / w.Dt(), static_cast<double>(kMostFineLines) * hz});
+  if (!(top > hz)) return hz;
+  const double step = 0.2 * hz / (top * seconds);
+  return Refined([&](double f) { return f > 0.0 ? FamilyTaken(w, f, top) : -1.0; }, hz, step, reach, 1e-8);
+}
+
+}  // namespace
+
+Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
+                              std::int64_t markCount, double topHz) {
+  const auto n = static_cast<std::int64_t>(xd.size());
+  if (n < 64 || d < 1 || !(rate > 0.0)) return marks;
+  const double dt = static_cast<double>(d) / rate;
+  const double seconds = static_cast<double>(n) * dt;
+  const double top = std::min(kFamilyTopHz, 0.4 / dt);
+  if (!marks.found && markCount <= 1) {
+    // Only a record too short for the transitions' search to part a slow unit's lines is read so.
+    if (!(std::max(kSlowestUnitHz, kLeastTurns / seconds) < kWidestSpacing / seconds)) return marks;
+    const Weighted w(xd, dt);
+    double hz = FundamentalOfRecord(xd, w, seconds, top);
+    if (!(hz > 0.0)) return marks;
+    hz = Finer(w, hz, seconds, 0.2 * hz / (top * seconds), topHz);
+    Revolution out;
+    out.found = true;
+    out.period = rate / hz;
+    out.spanned = kFramesFraction * seconds * hz;
+    if (!marks.kept.empty()) out.origin = static_cast<double>(marks.kept.front());
+    return out;
+  }
+  if (marks.found && markCount == 2 && marks.kept.size() == 2 && marks.counts.size() == 2 &&
+      marks.counts[1] - marks.counts[0] == 1) {
+    // Two marks a revolution apart: the rotation, or half of it (a true mark and a doubled pulse).
+    // Each family at the frequency that holds it best within the marks' whole frames (their gap
+    // good to a frame).
+    const double marked = rate / marks.period;
+    if (static_cast<double>(kMostLines) * 0.5 * marked < top || seconds * 0.5 * marked < 1.0 || n > kMostPoints)
+      return marks;
+    const double reach = 1.5 / marks.period;
+    // The trials of both families (a fifth of a peak's width apart over the marks' reach), each a
+    // sum over the points at every line: bounded, else the marks' own.
+    const double trials = 2.0 * (2.0 * reach * top * seconds / 0.2 + 3.0) + 120.0;
+    if (trials * static_cast<double>(n) * (top / (0.5 * marked)) > kMostWork) return marks;
+    const Weighted w(xd, dt);
+    const double hz = BestFamily(w, marked, reach * marked, top, seconds);
+    const double half = BestFamily(w, 0.5 * marked, reach * 0.5 * marked, top, seconds);
+    const double energy = EnergyBelow(xd, dt, top);
+    const double ofMarks = FamilyTaken(w, hz, top), ofHalf = FamilyTaken(w, half, top);
+    if (!(ofMarks >= 0.0) || !(ofHalf >= 0.0)) return marks;
+    const double leftMarks = std::max(0.0, energy - ofMarks), leftHalf = std::max(0.0, energy - ofHalf);
+    if (!(leftHalf < kClearlyMore * leftMarks)) return marks;
+    // The strongest odd line: the one whose leaving out loses the most.
+    std::int64_t strongest = 0;
+    double most = -1.0;
+    {
+      const std::vector<double> lines = Family(half, top);
+      const double base = 2.0 * kPi * half * dt;
+      std::vector<double> a(lines.size());
+      std::vector<std::int64_t> harmonics(lines.size());
+      for (std::size_t k = 0; k < lines.size(); ++k) {
+        a[k] = static_cast<double>(k + 1) * base;
+        harmonics[k] = static_cast<std::int64_t>(k) + 1;
+      }
+      std::vector<std::complex<double>> p;
+      w.Project(a, p);
+      for (std::size_t k = 0; k < lines.size(); k += 2) {
+        std::vector<double> ak = a;
+        std::vector<std::complex<double>> pk = p;
+        std::vector<std::int64_t> hk = harmonics;
+        ak.erase(ak.begin() + static_cast<std::ptrdiff_t>(k));
+        pk.erase(pk.begin() + static_cast<std::ptrdiff_t>(k));
+        hk.erase(hk.begin() + static_cast<std::ptrdiff_t>(k));
+        const double lost = ofHalf - TakenOf(w, ak, pk, nullptr, &hk, base);
+        if (lost > most) {
+          most = lost;
+          strongest = static_cast<std::int64_t>(k) + 1;
+        }
+      }
+    }
+    if (strongest == 0) return marks;
+    // It lies at its own frequency: a line fitted there beside the others takes the most of the
+    // record within kSitsWithin / T of it (a tone beside the marks' lines, a rope near half their
+    // frequency, does not).
+    // The others' sums are taken once; a trial adds its own line's.
+    std::vector<double> a;
+    for (const double hz : Family(half, top, strongest)) a.push_back(2.0 * kPi * hz * dt);
+    std::vector<std::complex<double>> p, one;
+    w.Project(a, p);
+    a.push_back(0.0);
+    p.emplace_back();
+    auto taken = [&](double at) {
+      a.back() = 2.0 * kPi * at * dt;
+      w.Project({a.back()}, one);
+      p.back() = one[0];
+      return TakenOf(w, a, p);
+    };
+    const double line = static_cast<double>(strongest) * half, resolution = 1.0 / seconds;
+    double best = -1.0, found = line;
+    for (int i = -16; i <= 16; ++i) {
+      const double at = line + resolution * i / 16.0;
+      const double e = at > 0.0 ? taken(at) : -1.0;
+      if (e > best) {
+        best = e;
+        found = at;
+      }
+    }
+    found = Refined(taken, found, resolution / 16.0, resolution / 8.0, 1e-3 * kSitsWithin * resolution / line);
+    if (!(std::fabs(found - line) <= kSitsWithin * resolution)) return marks;
+    Revolution out;
+    out.found = true;
+    out.origin = static_cast<double>(marks.kept.front());
+    out.period = rate / Finer(w, half, seconds, reach * half, topHz);
+    out.spanned = kFramesFraction * seconds * half;
+    out.kept = {marks.kept.front()};
+    out.counts = {0};
+    return out;
+  }
+  return marks;
+}
+
+}  // namespace kelvora::bands

@@ -198,58 +198,76 @@ void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Wo
   }
 }
 
-// Units of 60-750 rpm on the three record kinds, drifting evenly by 0.01-0.3 % over the record or
-// wandering as a grid does (three slow sines of angular rates 1 / (10-30 s), a standard deviation
-// of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where the revolution count is whole (on
-// whole frames). Their lines: the first two harmonics, lines inside every edge's transition whose
-// frequency stays on one side of the edge over the record, and one anywhere below 205 Hz.
+// A unit of 60-750 rpm on a record of `kind`, drifting evenly by 0.01-0.3 % over the record (an
+// even trial) or wandering as a grid does (an odd one: three slow sines of angular rates
+// 1 / (10-30 s), a standard deviation of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where the
+// revolution count is whole (on whole frames). Its lines: the first two harmonics, lines inside
+// every edge's transition whose frequency stays on one side of the edge over the record, and one
+// anywhere below 205 Hz. Its views as ExpectViews reads them.
+void SweepUnit(const RecordKind& kind, int trial, std::mt19937& gen, Worst& worst, Worst& few) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Record r;
+  const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
+  Begin(r, kind, rpm / 60.0);
+  const bool drift = trial % 2 == 0;
+  std::string how;
+  if (drift) {
+    r.speed.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
+    how = "drift " + std::to_string(100.0 * r.speed.slope) + " %";
+  } else {
+    const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
+    for (int i = 0; i < 3; ++i)
+      r.speed.sines.push_back({deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+    how = "wander " + std::to_string(50.0 * deviation) + " Hz";
+  }
+  double lo = 0.0, hi = 0.0;
+  Range(r.speed, lo, hi);
+  std::vector<int> ks = {1, 2};
+  for (const double edge : {1.0, 30.0, 200.0}) {
+    const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
+    for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
+         k * r.speed.f0 <= edge + 0.5 * width; ++k)
+      if (k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
+  }
+  ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
+  std::sort(ks.begin(), ks.end());
+  ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  for (const int k : ks)
+    if (k * hi < 211.0 && OneSide(k, lo, hi))
+      r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
+  r.Mark(unit(gen));
+  r.Fill();
+  ExpectViews(r, 2, gen, worst, few,
+              std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
+                  std::to_string(r.parts.size()) + " lines, " + std::to_string(r.marks.size()) + " marks");
+}
+
+// Units of the sweep (SweepUnit) on the three record kinds, eight of each.
 TEST(BandTracking, LinesFollowTheUnitsSpeed) {
   std::mt19937 gen(1041);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst worst, few;
   int checked = 0;
-  for (const RecordKind& kind : {kFactory, kFirst, kTip}) {
+  for (const RecordKind& kind : {kFactory, kFirst, kTip})
     for (int trial = 0; trial < 8; ++trial) {
-      Record r;
-      const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
-      Begin(r, kind, rpm / 60.0);
-      const bool drift = trial % 2 == 0;
-      std::string how;
-      if (drift) {
-        r.speed.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
-        how = "drift " + std::to_string(100.0 * r.speed.slope) + " %";
-      } else {
-        const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
-        for (int i = 0; i < 3; ++i)
-          r.speed.sines.push_back(
-              {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
-        how = "wander " + std::to_string(50.0 * deviation) + " Hz";
-      }
-      double lo = 0.0, hi = 0.0;
-      Range(r.speed, lo, hi);
-      std::vector<int> ks = {1, 2};
-      for (const double edge : {1.0, 30.0, 200.0}) {
-        const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
-        for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
-             k * r.speed.f0 <= edge + 0.5 * width; ++k)
-          if (k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
-      }
-      ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
-      std::sort(ks.begin(), ks.end());
-      ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
-      for (const int k : ks)
-        if (k * hi < 211.0 && OneSide(k, lo, hi))
-          r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
-      r.Mark(unit(gen));
-      r.Fill();
-      ExpectViews(r, 2, gen, worst, few,
-                  std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
-                      std::to_string(r.parts.size()) + " lines");
+      SweepUnit(kind, trial, gen, worst, few);
       ++checked;
     }
-  }
   EXPECT_EQ(checked, 24);
   std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+// The same sweep's units on the first measurement's 1.8 s alone, from a seed of their own: there
+// a unit of 110-150 rpm turns four or five times, its four or five marks barely bound the phase's
+// departure (they leave the record's own refinement to decide it, the straight line's slope with
+// it), and a third of the record holds little more than a revolution, its lines closer than a
+// third resolves them.
+TEST(BandTracking, FewMarksOnTheShortRecordFollowTheUnitsSpeed) {
+  std::mt19937 gen(15);
+  Worst worst, few;
+  for (int trial = 0; trial < 16; ++trial) SweepUnit(kFirst, trial, gen, worst, few);
+  std::printf("lines along the speed on the short record: largest error %.3f %% (%s); under three revolutions "
+              "%.3f %% (%s)\n",
               100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
 }
 

@@ -167,6 +167,7 @@ void MarkPhase::Reach() {
     lambda = std::max(lambda, rayleigh);
     x = hy;
   }
+  middle = best;
   const double from = std::sqrt(std::max(0.0, centre)) + std::sqrt(Allowance(dims) * variance * lambda);
   reach = from * from;
 }
@@ -269,8 +270,13 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
     return out;
   }
   warp.resize(dims, 0.0);
+  // A start the marks do not allow (a departure spread over terms none of which they keep by
+  // itself): the sweeps start from the middle of what they allow, their least-squares departure,
+  // and the straight line is not theirs to fall back to.
+  const bool outside = marks.bounded && marks.middle.size() == dims && !marks.Allows(warp);
+  if (outside) warp = marks.middle;
   auto allowed = [&](const std::vector<double>& w) { return marks.Allows(w) ? energy(w) : 0.0; };
-  double best = moved ? energy(warp) : e0;
+  double best = moved || outside ? energy(warp) : e0;
   const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
   double step = 0.08 / kTop;  // revolutions: half a radian of the top line
   for (int sweep = 0; sweep < 5; ++sweep) {
@@ -309,10 +315,10 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
     }
     // A first sweep (half a radian of the top line each way, and the parabola's move) that finds
     // no gain where the marks ask for no departure: a steady unit, not swept further.
-    if (sweep == 0 && !moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+    if (sweep == 0 && !moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
     step /= 3.0;
   }
-  if (!moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+  if (!moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
   out.warp = warp;
   return out;
 }

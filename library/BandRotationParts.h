@@ -89,6 +89,9 @@ struct MarkPhase {
   // The largest Hann-weighted mean square over the record (revolutions^2) of a departure from the
   // straight line that the marks allow (0 where they are too few to judge).
   double reach = 0.0;
+  // The marks' least-squares departure of every term, then the line's slope: the middle of what
+  // they allow (empty where they are too few to judge).
+  std::vector<double> middle;
 
   MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount);
   // The least-squares fit of y on the first `used` columns (its coefficients into coef): its sum of

@@ -309,4 +309,34 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
   std::printf("the engineer's units: largest error %.3f %% (%s)\n", 100.0 * worst.share, worst.where.c_str());
 }
 
+// A unit wandering as a grid does whose marks see its phase's departure only in all the terms
+// together (none takes their misfit down by enough by itself, so they keep the straight line,
+// which lies outside what they allow): a 104.42-rpm unit on the tip of the day's setting (32
+// revolutions, 18.4 s), its speed wandering by 0.03 Hz of 50 Hz, lines on either side of 200 Hz.
+// One of the sweep's units on another seed, taken whole: the marks' rounding to whole frames
+// decides which of them keep a term, so its numbers are kept to the last digit.
+TEST(BandTracking, AWanderTheMarksSeeOnlyInAllTheTermsIsFollowed) {
+  Record r;
+  Begin(r, kTip, 1.7403346081244984);
+  for (const auto& [rate, phase] : {std::array<double, 2>{0.095590504991057576, 0.5957946624843321},
+                                    {0.038290073024374725, 6.0951552943959326},
+                                    {0.078607379145309145, 1.1772816792345644}})
+    r.speed.sines.push_back({4.9447322449551663e-4, rate, phase});
+  const double lines[][3] = {
+      {1, 1217.8224467972886, 5.0621873041426309},  {2, 369.09886599835573, 1.3539553604660386},
+      {16, 174.95488070149131, 2.4601562630284235}, {17, 189.18939782625807, 3.4249494118652986},
+      {67, 360.29464934415961, 0.64165015502541844}, {110, 234.16240587788252, 1.4155542212474315},
+      {113, 262.88320594792322, 2.6010685823992401}, {114, 171.6245208957674, 1.1843371635216693},
+      {115, 226.62376216465177, 1.45005074621206},  {117, 208.43492583886953, 3.861760540628695},
+      {119, 158.53920176404606, 0.14073518350035855}, {120, 180.82206006022332, 6.1604641056554943}};
+  for (const auto& l : lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
+  r.Mark(0.35134678602043012);
+  r.Fill();
+  std::mt19937 gen(22);
+  Worst worst, few;
+  ExpectViews(r, 6, gen, worst, few, "104.42 rpm, wander 0.03 Hz");
+  std::printf("a wander the marks see only in all the terms: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
 }  // namespace

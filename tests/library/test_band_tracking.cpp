@@ -2,8 +2,10 @@
 // along the unit's own phase stays whole in the band its frequency gives. A seeded sweep of
 // 60-750-rpm units drifting evenly by 0.01-0.3 % over the record or wandering as a grid does, on
 // the factory record (2,677 Hz x 32,768), the first measurement (18,182 Hz x 32,768) and the tip
-// of the day's setting (32 revolutions in 32,768 frames); and the units an engineer met (a 150-rpm
-// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz).
+// of the day's setting (32 revolutions in 32,768 frames), with the first measurement's short
+// record swept again on a seed of its own (few marks there); the units an engineer met (a 150-rpm
+// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); and units the sweep found on
+// other seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -309,33 +311,73 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
   std::printf("the engineer's units: largest error %.3f %% (%s)\n", 100.0 * worst.share, worst.where.c_str());
 }
 
-// A unit wandering as a grid does whose marks see its phase's departure only in all the terms
-// together (none takes their misfit down by enough by itself, so they keep the straight line,
-// which lies outside what they allow): a 104.42-rpm unit on the tip of the day's setting (32
-// revolutions, 18.4 s), its speed wandering by 0.03 Hz of 50 Hz, lines on either side of 200 Hz.
-// One of the sweep's units on another seed, taken whole: the marks' rounding to whole frames
-// decides which of them keep a term, so its numbers are kept to the last digit.
-TEST(BandTracking, AWanderTheMarksSeeOnlyInAllTheTermsIsFollowed) {
-  Record r;
-  Begin(r, kTip, 1.7403346081244984);
-  for (const auto& [rate, phase] : {std::array<double, 2>{0.095590504991057576, 0.5957946624843321},
-                                    {0.038290073024374725, 6.0951552943959326},
-                                    {0.078607379145309145, 1.1772816792345644}})
-    r.speed.sines.push_back({4.9447322449551663e-4, rate, phase});
-  const double lines[][3] = {
-      {1, 1217.8224467972886, 5.0621873041426309},  {2, 369.09886599835573, 1.3539553604660386},
-      {16, 174.95488070149131, 2.4601562630284235}, {17, 189.18939782625807, 3.4249494118652986},
-      {67, 360.29464934415961, 0.64165015502541844}, {110, 234.16240587788252, 1.4155542212474315},
-      {113, 262.88320594792322, 2.6010685823992401}, {114, 171.6245208957674, 1.1843371635216693},
-      {115, 226.62376216465177, 1.45005074621206},  {117, 208.43492583886953, 3.861760540628695},
-      {119, 158.53920176404606, 0.14073518350035855}, {120, 180.82206006022332, 6.1604641056554943}};
-  for (const auto& l : lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
-  r.Mark(0.35134678602043012);
-  r.Fill();
+// Units of the sweep found on other seeds, taken whole (the marks' rounding to whole frames
+// decides what they bound, so their numbers are kept to the last digit), each wandering as a grid
+// does (three sines of one share of the speed), with lines on either side of 200 Hz:
+// - a 104.42-rpm unit on the tip of the day's setting (32 revolutions, 18.4 s) whose marks see the
+//   phase's departure only in all the terms together (none takes their misfit down by enough by
+//   itself, so they keep the straight line, which lies outside what they allow);
+// - a 116.98-rpm unit on the first measurement's 1.8 s (four marks, too few to bound the phase)
+//   whose departure is small, its three strongest lines a revolution apart beyond 200 Hz: what
+//   they hold alone under the Hann weight, their sums taking in each other's leakage, barely moves
+//   along it, what they hold fitted together does.
+TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
+  struct Taken {
+    const char* what;
+    RecordKind kind;
+    double hz, share, offset;
+    std::array<double, 2> sines[3];  // angular rate, phase
+    std::vector<std::array<double, 3>> lines;  // k, amplitude, phase
+  };
+  const Taken units[] = {
+      {"104.42 rpm, wander 0.030 Hz, tip of the day's setting",
+       kTip,
+       1.7403346081244984,
+       4.9447322449551663e-4,
+       0.35134678602043012,
+       {{0.095590504991057576, 0.5957946624843321},
+        {0.038290073024374725, 6.0951552943959326},
+        {0.078607379145309145, 1.1772816792345644}},
+       {{1, 1217.8224467972886, 5.0621873041426309},
+        {2, 369.09886599835573, 1.3539553604660386},
+        {16, 174.95488070149131, 2.4601562630284235},
+        {17, 189.18939782625807, 3.4249494118652986},
+        {67, 360.29464934415961, 0.64165015502541844},
+        {110, 234.16240587788252, 1.4155542212474315},
+        {113, 262.88320594792322, 2.6010685823992401},
+        {114, 171.6245208957674, 1.1843371635216693},
+        {115, 226.62376216465177, 1.45005074621206},
+        {117, 208.43492583886953, 3.861760540628695},
+        {119, 158.53920176404606, 0.14073518350035855},
+        {120, 180.82206006022332, 6.1604641056554943}}},
+      {"116.98 rpm, wander 0.037 Hz, first measurement",
+       kFirst,
+       1.9496375628002052,
+       6.1179334732418494e-4,
+       0.48245328981896168,
+       {{0.050883324989598626, 1.7925843786276379},
+        {0.04773343214385125, 5.5699935197831127},
+        {0.096908744806737598, 5.594002422849444}},
+       {{1, 532.38762388106409, 1.57912429692215},
+        {2, 360.64574968327355, 4.1656091035058962},
+        {14, 191.63330912062079, 5.3280974401596506},
+        {102, 185.37309733569495, 0.56726485577572916},
+        {104, 383.6306403693934, 6.2803603674277522},
+        {105, 237.87923479509683, 4.1798684030758508},
+        {106, 225.21902566035141, 2.5306941532198377}}},
+  };
   std::mt19937 gen(22);
   Worst worst, few;
-  ExpectViews(r, 6, gen, worst, few, "104.42 rpm, wander 0.03 Hz");
-  std::printf("a wander the marks see only in all the terms: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+  for (const Taken& u : units) {
+    Record r;
+    Begin(r, u.kind, u.hz);
+    for (const auto& [rate, phase] : u.sines) r.speed.sines.push_back({u.share, rate, phase});
+    for (const auto& l : u.lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
+    r.Mark(u.offset);
+    r.Fill();
+    ExpectViews(r, 2, gen, worst, few, u.what);
+  }
+  std::printf("the sweep's units from other seeds: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
 }
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <functional>
 
 #include "BandRotation.h"
@@ -337,15 +336,15 @@ constexpr double kSteadyShare = 0.02;
 constexpr double kSteadyLeakBins = 8.0;
 
 double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
-                const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from, std::int64_t to,
-                std::vector<double>* amplitudes) {
+                const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
+                std::int64_t to, std::vector<double>* amplitudes) {
   const auto count = to - from;
-  // The record's part spans `turns` revolutions: line k's neighbours k -/+ 1 lie that many of its bins away.
+  // The part spans `turns` revolutions: line k's neighbours k -/+ 1 lie that many of its bins away.
   const double turns = static_cast<double>(count * d) / track.period;
-  const auto reach = static_cast<std::int64_t>(std::ceil(kSteadyLeakBins / std::max(turns, 1e-9)));
+  const auto beside = static_cast<std::int64_t>(std::ceil(kSteadyLeakBins / std::max(turns, 1e-9)));
   std::vector<std::int64_t> fitted;
   for (const std::int64_t k : lines)
-    for (std::int64_t m = std::max<std::int64_t>(1, k - reach); m <= std::min(harmonics, k + reach); ++m)
+    for (std::int64_t m = std::max<std::int64_t>(1, k - beside); m <= std::min(harmonics, k + beside); ++m)
       fitted.push_back(m);
   std::sort(fitted.begin(), fitted.end());
   fitted.erase(std::unique(fitted.begin(), fitted.end()), fitted.end());
@@ -382,7 +381,8 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
   if (amplitudes != nullptr) {
     amplitudes->resize(lines.size());
     for (std::size_t i = 0; i < lines.size(); ++i) {
-      const auto at = static_cast<std::size_t>(std::lower_bound(fitted.begin(), fitted.end(), lines[i]) - fitted.begin());
+      const auto at =
+          static_cast<std::size_t>(std::lower_bound(fitted.begin(), fitted.end(), lines[i]) - fitted.begin());
       (*amplitudes)[i] = std::hypot(b[1 + 2 * at], b[2 + 2 * at]);
     }
   }
@@ -390,7 +390,8 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
 }
 
 bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
-                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines, std::int64_t harmonics) {
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines,
+                 std::int64_t harmonics) {
   const auto count = static_cast<std::int64_t>(v.size());
   if (count < 24 || lines.empty()) return true;
   const Track track{origin, period, span, &warp};
@@ -400,7 +401,8 @@ bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, do
     const std::int64_t from = count * third / 3, to = count * (third + 1) / 3;
     // A third too short to tell leaves nothing against the phase.
     if (HeldNear(v, d, track, lines, harmonics, from, to, &amplitudes) < 0.0) return true;
-    for (std::size_t i = 0; i < lines.size(); ++i) amplitude[i][static_cast<std::size_t>(third)] = amplitudes[i];
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      amplitude[i][static_cast<std::size_t>(third)] = amplitudes[i];
   }
   for (const auto& a : amplitude) {
     const double lo = std::min({a[0], a[1], a[2]}), hi = std::max({a[0], a[1], a[2]});

@@ -219,7 +219,8 @@ void SweepUnit(const RecordKind& kind, int trial, std::mt19937& gen, Worst& wors
   } else {
     const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
     for (int i = 0; i < 3; ++i)
-      r.speed.sines.push_back({deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+      r.speed.sines.push_back(
+          {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
     how = "wander " + std::to_string(50.0 * deviation) + " Hz";
   }
   double lo = 0.0, hi = 0.0;
@@ -268,9 +269,10 @@ TEST(BandTracking, FewMarksOnTheShortRecordFollowTheUnitsSpeed) {
   std::mt19937 gen(15);
   Worst worst, few;
   for (int trial = 0; trial < 16; ++trial) SweepUnit(kFirst, trial, gen, worst, few);
-  std::printf("lines along the speed on the short record: largest error %.3f %% (%s); under three revolutions "
-              "%.3f %% (%s)\n",
-              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+  std::printf(
+      "lines along the speed on the short record: largest error %.3f %% (%s); under three revolutions "
+      "%.3f %% (%s)\n",
+      100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
 }
 
 // The units an engineer met: a 150-rpm unit with its 79 x at 197.5 Hz drifting 0.1 % over the
@@ -326,7 +328,7 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
     const char* what;
     RecordKind kind;
     double hz, share, offset;
-    std::array<double, 2> sines[3];  // angular rate, phase
+    std::array<double, 2> sines[3];            // angular rate, phase
     std::vector<std::array<double, 3>> lines;  // k, amplitude, phase
   };
   const Taken units[] = {

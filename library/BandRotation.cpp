@@ -446,12 +446,11 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
 
 // Points times lines up to which the phase is followed (its sums point by point).
 constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
-// A departure the marks do not bound is kept when it raises the lines' energy under the Hann
-// weight by more than this share.
-constexpr double kFollowGain = 1e-5;
-// The same where the marks bound it but see no departure themselves (their allowance keeps a
-// rope's or a drift's pull out; what is left is a departure under their scatter).
-constexpr double kFollowMarkedGain = 1e-6;
+// A departure the marks do not ask for is kept when it raises what the strongest lines and their
+// neighbours hold under the Hann weight, fitted together, by more than this share: a periodic
+// record holds the most along its own phase, so what a steady unit's departure raises it by is
+// rounding (its Hann-weighted sums alone favoured one through their leakage into each other).
+constexpr double kFollowGain = 1e-6;
 
 }  // namespace
 
@@ -643,31 +642,27 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       if (held > 0.0) reachable = 4.0 * kPi * kPi * turned / held * marks.reach;
     }
     Followed followed;
-    followed.marked = true;
-    if (!(reachable >= 0.0 && reachable <= kFollowMarkedGain)) followed = FollowPhase(marks, top, energy);
+    if (!(reachable >= 0.0 && reachable <= kFollowGain)) followed = FollowPhase(marks, top, energy);
     warp = followed.warp;
     double origin = revolution.origin, refined = period;
     if (warp.size() > terms) {
       TakeLine(0.0, warp[terms], span, origin, refined);
       warp.resize(terms);
     }
+    std::vector<double> centred;
+    if (!warp.empty()) {
+      centred = base;
+      if (!banded)
+        for (double& v : centred) v -= mean;
+    }
     if (!warp.empty() && followed.marks.empty()) {
-      // One the marks do not ask for is kept only where it raises the same lines' energy under the
-      // Hann weight too (whose leakage of what is not the rotation's is far below the even weight's).
-      std::vector<double> wh;
-      HannWeights(count, wh);
-      double hsum = 0.0;
-      for (std::int64_t j = 0; j < count; ++j) {
-        const auto i = static_cast<std::size_t>(j);
-        hsum += wh[i];
-        wh[i] *= base[i] - (banded ? 0.0 : mean);
-      }
+      // One the marks do not ask for is kept only where it raises what the same lines and their
+      // neighbours hold under the Hann weight (kFollowGain).
       const std::vector<double> none;
       const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
-      const Fit e0 = SeparateAlong(wh, hsum, d, straight, harmonics, top);
-      const Fit e1 = SeparateAlong(wh, hsum, d, along, harmonics, top);
-      const double gain = followed.marked ? kFollowMarkedGain : kFollowGain;
-      if (!(e0.ok && e1.ok && e1.energy > e0.energy * (1.0 + gain))) {
+      const double e0 = HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr);
+      const double e1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr);
+      if (!(e0 > 0.0 && e1 > e0 * (1.0 + kFollowGain))) {
         warp.clear();
         origin = revolution.origin;
         refined = period;
@@ -684,10 +679,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
         if (std::norm(first.lines[k]) * static_cast<double>(top[i] * top[i]) >= 0.1 * topWeight)
           strong.push_back(top[i]);
       }
-      std::vector<double> centred(base);
-      if (!banded)
-        for (double& v : centred) v -= mean;
-      if (!SteadyAlong(centred, d, origin, refined, span, warp, strong)) {
+      if (!SteadyAlong(centred, d, origin, refined, span, warp, strong, harmonics)) {
         warp = followed.marks;
         origin = revolution.origin;
         refined = period;

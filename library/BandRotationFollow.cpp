@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <complex>
 #include <functional>
 
 #include "BandRotation.h"
@@ -167,6 +166,7 @@ void MarkPhase::Reach() {
     lambda = std::max(lambda, rayleigh);
     x = hy;
   }
+  middle = best;
   const double from = std::sqrt(std::max(0.0, centre)) + std::sqrt(Allowance(dims) * variance * lambda);
   reach = from * from;
 }
@@ -255,10 +255,11 @@ constexpr double kFollowEvenGain = 1e-6;
 Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
                      const std::function<double(const std::vector<double>&)>& energy) {
   const std::size_t terms = marks.terms;
-  // Where the marks bound it, the straight line's slope is refined beside the terms (last).
-  const std::size_t dims = marks.bounded && marks.directions.size() == terms + 1 ? terms + 1 : terms;
+  // The straight line's slope is refined beside the terms (last): along the directions the marks'
+  // misfit makes independent where they bound it, else along each by itself.
+  const std::size_t dims = terms + 1;
+  const bool independent = marks.bounded && marks.directions.size() == terms + 1;
   Followed out;
-  out.marked = marks.bounded;
   std::vector<double> none, warp = marks.warp;
   const bool moved = std::any_of(warp.begin(), warp.end(), [](double v) { return v != 0.0; });
   if (moved) out.marks = warp;
@@ -268,14 +269,19 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
     return out;
   }
   warp.resize(dims, 0.0);
+  // A start the marks do not allow (a departure spread over terms none of which they keep by
+  // itself): the sweeps start from the middle of what they allow, their least-squares departure,
+  // and the straight line is not theirs to fall back to.
+  const bool outside = marks.bounded && marks.middle.size() == dims && !marks.Allows(warp);
+  if (outside) warp = marks.middle;
   auto allowed = [&](const std::vector<double>& w) { return marks.Allows(w) ? energy(w) : 0.0; };
-  double best = moved ? energy(warp) : e0;
+  double best = moved || outside ? energy(warp) : e0;
   const auto kTop = static_cast<double>(*std::max_element(top.begin(), top.end()));
   double step = 0.08 / kTop;  // revolutions: half a radian of the top line
   for (int sweep = 0; sweep < 5; ++sweep) {
     for (std::size_t t = 0; t < dims; ++t) {
       std::vector<double> along(dims, 0.0);
-      if (dims == terms + 1)
+      if (independent)
         along = marks.directions[t];
       else
         along[t] = 1.0;
@@ -308,10 +314,10 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
     }
     // A first sweep (half a radian of the top line each way, and the parabola's move) that finds
     // no gain where the marks ask for no departure: a steady unit, not swept further.
-    if (sweep == 0 && !moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+    if (sweep == 0 && !moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
     step /= 3.0;
   }
-  if (!moved && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
+  if (!moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
   out.warp = warp;
   return out;
 }
@@ -325,26 +331,78 @@ void TakeLine(double c0, double c1, double span, double& origin, double& period)
 }
 
 constexpr double kSteadyShare = 0.02;
+// A line this many of a third's bins away leaks into a Hann-weighted sum by under
+// 1 / (pi x (x^2 - 1)), 6.3e-4 of its amplitude at 8: the lines nearer than that are fitted with it.
+constexpr double kSteadyLeakBins = 8.0;
+
+double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
+                const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
+                std::int64_t to, std::vector<double>* amplitudes) {
+  const auto count = to - from;
+  // The part spans `turns` revolutions: line k's neighbours k -/+ 1 lie that many of its bins away.
+  const double turns = static_cast<double>(count * d) / track.period;
+  const auto beside = static_cast<std::int64_t>(std::ceil(kSteadyLeakBins / std::max(turns, 1e-9)));
+  std::vector<std::int64_t> fitted;
+  for (const std::int64_t k : lines)
+    for (std::int64_t m = std::max<std::int64_t>(1, k - beside); m <= std::min(harmonics, k + beside); ++m)
+      fitted.push_back(m);
+  std::sort(fitted.begin(), fitted.end());
+  fitted.erase(std::unique(fitted.begin(), fitted.end()), fitted.end());
+  // The columns: a constant, then each fitted line's cosine and sine along the track.
+  const std::size_t n = 1 + 2 * fitted.size();
+  std::vector<double> column(n), g(n * n, 0.0), b(n, 0.0);
+  for (std::int64_t j = from; j < to; ++j) {
+    const double w = HannAt(j - from, count);
+    if (!(w > 0.0)) continue;
+    const double angle = track.Angle(static_cast<double>(j * d));
+    column[0] = 1.0;
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      const double a = static_cast<double>(fitted[i]) * angle;
+      column[1 + 2 * i] = std::cos(a);
+      column[2 + 2 * i] = std::sin(a);
+    }
+    const double wv = w * v[static_cast<std::size_t>(j)];
+    for (std::size_t p = 0; p < n; ++p) {
+      b[p] += wv * column[p];
+      const double wp = w * column[p];
+      for (std::size_t q = 0; q <= p; ++q) g[p * n + q] += wp * column[q];
+    }
+  }
+  double most = 0.0;
+  for (std::size_t p = 0; p < n; ++p) {
+    most = std::max(most, g[p * n + p]);
+    for (std::size_t q = 0; q < p; ++q) g[q * n + p] = g[p * n + q];
+  }
+  for (std::size_t p = 0; p < n; ++p) g[p * n + p] += 1e-12 * most;
+  const std::vector<double> rhs = b;
+  if (!SolveInPlace(g, b, n)) return -1.0;
+  double held = 0.0;
+  for (std::size_t p = 0; p < n; ++p) held += rhs[p] * b[p];
+  if (amplitudes != nullptr) {
+    amplitudes->resize(lines.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      const auto at =
+          static_cast<std::size_t>(std::lower_bound(fitted.begin(), fitted.end(), lines[i]) - fitted.begin());
+      (*amplitudes)[i] = std::hypot(b[1 + 2 * at], b[2 + 2 * at]);
+    }
+  }
+  return held;
+}
 
 bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
-                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines) {
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines,
+                 std::int64_t harmonics) {
   const auto count = static_cast<std::int64_t>(v.size());
-  if (count < 24) return true;
+  if (count < 24 || lines.empty()) return true;
   const Track track{origin, period, span, &warp};
   std::vector<std::array<double, 3>> amplitude(lines.size());
+  std::vector<double> amplitudes;
   for (int third = 0; third < 3; ++third) {
     const std::int64_t from = count * third / 3, to = count * (third + 1) / 3;
-    std::vector<std::complex<double>> sums(lines.size(), 0.0);
-    double weights = 0.0;
-    for (std::int64_t j = from; j < to; ++j) {
-      const double w = HannAt(j - from, to - from) * v[static_cast<std::size_t>(j)];
-      weights += HannAt(j - from, to - from);
-      const double angle = track.Angle(static_cast<double>(j * d));
-      for (std::size_t i = 0; i < lines.size(); ++i)
-        sums[i] += w * std::polar(1.0, -static_cast<double>(lines[i]) * angle);
-    }
+    // A third too short to tell leaves nothing against the phase.
+    if (HeldNear(v, d, track, lines, harmonics, from, to, &amplitudes) < 0.0) return true;
     for (std::size_t i = 0; i < lines.size(); ++i)
-      amplitude[i][static_cast<std::size_t>(third)] = 2.0 * std::abs(sums[i]) / weights;
+      amplitude[i][static_cast<std::size_t>(third)] = amplitudes[i];
   }
   for (const auto& a : amplitude) {
     const double lo = std::min({a[0], a[1], a[2]}), hi = std::max({a[0], a[1], a[2]});

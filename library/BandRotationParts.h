@@ -89,6 +89,9 @@ struct MarkPhase {
   // The largest Hann-weighted mean square over the record (revolutions^2) of a departure from the
   // straight line that the marks allow (0 where they are too few to judge).
   double reach = 0.0;
+  // The marks' least-squares departure of every term, then the line's slope: the middle of what
+  // they allow (empty where they are too few to judge).
+  std::vector<double> middle;
 
   MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount);
   // The least-squares fit of y on the first `used` columns (its coefficients into coef): its sum of
@@ -106,15 +109,14 @@ struct MarkPhase {
 };
 
 // The phase's departure from the straight line (RotationLines::warp), refined by the record from
-// where the marks have it (MarkPhase; none where they are too few): term by term to the one whose
-// lines hold the most energy (a parabola through three trials about the best so far, five sweeps,
-// each a third as wide; the first trials move the top strong line's phase by about half a radian
-// at the record's ends), every trial within what the marks allow. Where the marks ask for none,
-// it is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps its
-// straight line.
+// where the marks have it (MarkPhase; none where they are too few), with the straight line's slope
+// beside it (its last entry): to the one whose lines hold the most energy (a parabola through three
+// trials about the best so far, five sweeps, each a third as wide; the first trials move the top
+// strong line's phase by about half a radian at the record's ends), every trial within what the
+// marks allow. Where the marks ask for none, it is empty when it raises the energy by no more than
+// kFollowEvenGain: a steady unit keeps its straight line.
 struct Followed {
   std::vector<double> warp;
-  bool marked = false;        // the marks bound it
   std::vector<double> marks;  // the marks' own (empty for the straight line)
 };
 Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
@@ -124,11 +126,21 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
 // own: origin and period moved to it.
 void TakeLine(double c0, double c1, double span, double& origin, double& period);
 
+// What `lines` and their neighbours hold of v over points from..to, fitted together along the
+// track with a constant by Hann-weighted least squares (the weighted sum of squares the fit takes;
+// -1 where it cannot be solved); each of `lines`' amplitudes into `amplitudes` where given. The
+// neighbours are the lines nearer than kSteadyLeakBins of the part's bins (a line that far leaks
+// under 6.3e-4 of its amplitude into a Hann-weighted sum), so a periodic signal along its own phase
+// is read exactly from a part of a revolution or more, however close its lines.
+double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
+                const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
+                std::int64_t to, std::vector<double>* amplitudes);
 // Whether the strongest lines keep their amplitude along the phase `warp` over the record's
-// thirds (each third's Hann-weighted sum), within kSteadyShare: a line of the rotation does along
-// its own phase; a line and a tone beside it closer than the record resolves beat, and a phase
-// that followed their beat shows it as a swelling or a fading of the pair.
+// thirds (each third's HeldNear fit, the lines 1..harmonics), within kSteadyShare: a line of the
+// rotation does along its own phase; a line and a tone beside it closer than the record resolves
+// beat, and a phase that followed their beat shows it as a swelling or a fading of the pair.
 bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
-                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines);
+                 const std::vector<double>& warp, const std::vector<std::int64_t>& lines,
+                 std::int64_t harmonics);
 
 }  // namespace kelvora::bands::rotation

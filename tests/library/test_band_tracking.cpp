@@ -2,8 +2,10 @@
 // along the unit's own phase stays whole in the band its frequency gives. A seeded sweep of
 // 60-750-rpm units drifting evenly by 0.01-0.3 % over the record or wandering as a grid does, on
 // the factory record (2,677 Hz x 32,768), the first measurement (18,182 Hz x 32,768) and the tip
-// of the day's setting (32 revolutions in 32,768 frames); and the units an engineer met (a 150-rpm
-// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz).
+// of the day's setting (32 revolutions in 32,768 frames), with the first measurement's short
+// record swept again on a seed of its own (few marks there); the units an engineer met (a 150-rpm
+// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); and units the sweep found on
+// other seeds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -198,59 +200,79 @@ void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Wo
   }
 }
 
-// Units of 60-750 rpm on the three record kinds, drifting evenly by 0.01-0.3 % over the record or
-// wandering as a grid does (three slow sines of angular rates 1 / (10-30 s), a standard deviation
-// of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where the revolution count is whole (on
-// whole frames). Their lines: the first two harmonics, lines inside every edge's transition whose
-// frequency stays on one side of the edge over the record, and one anywhere below 205 Hz.
+// A unit of 60-750 rpm on a record of `kind`, drifting evenly by 0.01-0.3 % over the record (an
+// even trial) or wandering as a grid does (an odd one: three slow sines of angular rates
+// 1 / (10-30 s), a standard deviation of 0.01-0.04 Hz of 50 Hz, scaled to the unit), marks where the
+// revolution count is whole (on whole frames). Its lines: the first two harmonics, lines inside
+// every edge's transition whose frequency stays on one side of the edge over the record, and one
+// anywhere below 205 Hz. Its views as ExpectViews reads them.
+void SweepUnit(const RecordKind& kind, int trial, std::mt19937& gen, Worst& worst, Worst& few) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Record r;
+  const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
+  Begin(r, kind, rpm / 60.0);
+  const bool drift = trial % 2 == 0;
+  std::string how;
+  if (drift) {
+    r.speed.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
+    how = "drift " + std::to_string(100.0 * r.speed.slope) + " %";
+  } else {
+    const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
+    for (int i = 0; i < 3; ++i)
+      r.speed.sines.push_back(
+          {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+    how = "wander " + std::to_string(50.0 * deviation) + " Hz";
+  }
+  double lo = 0.0, hi = 0.0;
+  Range(r.speed, lo, hi);
+  std::vector<int> ks = {1, 2};
+  for (const double edge : {1.0, 30.0, 200.0}) {
+    const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
+    for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
+         k * r.speed.f0 <= edge + 0.5 * width; ++k)
+      if (k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
+  }
+  ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
+  std::sort(ks.begin(), ks.end());
+  ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  for (const int k : ks)
+    if (k * hi < 211.0 && OneSide(k, lo, hi))
+      r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
+  r.Mark(unit(gen));
+  r.Fill();
+  ExpectViews(r, 2, gen, worst, few,
+              std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
+                  std::to_string(r.parts.size()) + " lines, " + std::to_string(r.marks.size()) + " marks");
+}
+
+// Units of the sweep (SweepUnit) on the three record kinds, eight of each.
 TEST(BandTracking, LinesFollowTheUnitsSpeed) {
   std::mt19937 gen(1041);
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
   Worst worst, few;
   int checked = 0;
-  for (const RecordKind& kind : {kFactory, kFirst, kTip}) {
+  for (const RecordKind& kind : {kFactory, kFirst, kTip})
     for (int trial = 0; trial < 8; ++trial) {
-      Record r;
-      const double rpm = 60.0 * std::pow(750.0 / 60.0, unit(gen));
-      Begin(r, kind, rpm / 60.0);
-      const bool drift = trial % 2 == 0;
-      std::string how;
-      if (drift) {
-        r.speed.slope = (unit(gen) < 0.5 ? -1.0 : 1.0) * 1e-4 * std::pow(30.0, unit(gen));
-        how = "drift " + std::to_string(100.0 * r.speed.slope) + " %";
-      } else {
-        const double deviation = (0.01 + 0.03 * unit(gen)) / 50.0;  // a share of the speed
-        for (int i = 0; i < 3; ++i)
-          r.speed.sines.push_back(
-              {deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
-        how = "wander " + std::to_string(50.0 * deviation) + " Hz";
-      }
-      double lo = 0.0, hi = 0.0;
-      Range(r.speed, lo, hi);
-      std::vector<int> ks = {1, 2};
-      for (const double edge : {1.0, 30.0, 200.0}) {
-        const double width = edge == 1.0 ? 0.6 : edge == 30.0 ? 6.0 : 20.0;
-        for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
-             k * r.speed.f0 <= edge + 0.5 * width; ++k)
-          if (k * hi < 211.0 && unit(gen) < 0.6) ks.push_back(k);
-      }
-      ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
-      std::sort(ks.begin(), ks.end());
-      ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
-      for (const int k : ks)
-        if (k * hi < 211.0 && OneSide(k, lo, hi))
-          r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
-      r.Mark(unit(gen));
-      r.Fill();
-      ExpectViews(r, 2, gen, worst, few,
-                  std::string(kind.name) + ", " + std::to_string(rpm) + " rpm, " + how + ", " +
-                      std::to_string(r.parts.size()) + " lines");
+      SweepUnit(kind, trial, gen, worst, few);
       ++checked;
     }
-  }
   EXPECT_EQ(checked, 24);
   std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
               100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+// The same sweep's units on the first measurement's 1.8 s alone, from a seed of their own: there
+// a unit of 110-150 rpm turns four or five times, its four or five marks barely bound the phase's
+// departure (they leave the record's own refinement to decide it, the straight line's slope with
+// it), and a third of the record holds little more than a revolution, its lines closer than a
+// third resolves them.
+TEST(BandTracking, FewMarksOnTheShortRecordFollowTheUnitsSpeed) {
+  std::mt19937 gen(15);
+  Worst worst, few;
+  for (int trial = 0; trial < 16; ++trial) SweepUnit(kFirst, trial, gen, worst, few);
+  std::printf(
+      "lines along the speed on the short record: largest error %.3f %% (%s); under three revolutions "
+      "%.3f %% (%s)\n",
+      100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
 }
 
 // The units an engineer met: a 150-rpm unit with its 79 x at 197.5 Hz drifting 0.1 % over the
@@ -289,6 +311,76 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
     ExpectViews(r, 4, gen, worst, few, c.what);
   }
   std::printf("the engineer's units: largest error %.3f %% (%s)\n", 100.0 * worst.share, worst.where.c_str());
+}
+
+// Units of the sweep found on other seeds, taken whole (the marks' rounding to whole frames
+// decides what they bound, so their numbers are kept to the last digit), each wandering as a grid
+// does (three sines of one share of the speed), with lines on either side of 200 Hz:
+// - a 104.42-rpm unit on the tip of the day's setting (32 revolutions, 18.4 s) whose marks see the
+//   phase's departure only in all the terms together (none takes their misfit down by enough by
+//   itself, so they keep the straight line, which lies outside what they allow);
+// - a 116.98-rpm unit on the first measurement's 1.8 s (four marks, too few to bound the phase)
+//   whose departure is small, its three strongest lines a revolution apart beyond 200 Hz: what
+//   they hold alone under the Hann weight, their sums taking in each other's leakage, barely moves
+//   along it, what they hold fitted together does.
+TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
+  struct Taken {
+    const char* what;
+    RecordKind kind;
+    double hz, share, offset;
+    std::array<double, 2> sines[3];            // angular rate, phase
+    std::vector<std::array<double, 3>> lines;  // k, amplitude, phase
+  };
+  const Taken units[] = {
+      {"104.42 rpm, wander 0.030 Hz, tip of the day's setting",
+       kTip,
+       1.7403346081244984,
+       4.9447322449551663e-4,
+       0.35134678602043012,
+       {{0.095590504991057576, 0.5957946624843321},
+        {0.038290073024374725, 6.0951552943959326},
+        {0.078607379145309145, 1.1772816792345644}},
+       {{1, 1217.8224467972886, 5.0621873041426309},
+        {2, 369.09886599835573, 1.3539553604660386},
+        {16, 174.95488070149131, 2.4601562630284235},
+        {17, 189.18939782625807, 3.4249494118652986},
+        {67, 360.29464934415961, 0.64165015502541844},
+        {110, 234.16240587788252, 1.4155542212474315},
+        {113, 262.88320594792322, 2.6010685823992401},
+        {114, 171.6245208957674, 1.1843371635216693},
+        {115, 226.62376216465177, 1.45005074621206},
+        {117, 208.43492583886953, 3.861760540628695},
+        {119, 158.53920176404606, 0.14073518350035855},
+        {120, 180.82206006022332, 6.1604641056554943}}},
+      {"116.98 rpm, wander 0.037 Hz, first measurement",
+       kFirst,
+       1.9496375628002052,
+       6.1179334732418494e-4,
+       0.48245328981896168,
+       {{0.050883324989598626, 1.7925843786276379},
+        {0.04773343214385125, 5.5699935197831127},
+        {0.096908744806737598, 5.594002422849444}},
+       {{1, 532.38762388106409, 1.57912429692215},
+        {2, 360.64574968327355, 4.1656091035058962},
+        {14, 191.63330912062079, 5.3280974401596506},
+        {102, 185.37309733569495, 0.56726485577572916},
+        {104, 383.6306403693934, 6.2803603674277522},
+        {105, 237.87923479509683, 4.1798684030758508},
+        {106, 225.21902566035141, 2.5306941532198377}}},
+  };
+  std::mt19937 gen(22);
+  Worst worst, few;
+  for (const Taken& u : units) {
+    Record r;
+    Begin(r, u.kind, u.hz);
+    for (const auto& [rate, phase] : u.sines) r.speed.sines.push_back({u.share, rate, phase});
+    for (const auto& l : u.lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
+    r.Mark(u.offset);
+    r.Fill();
+    ExpectViews(r, 2, gen, worst, few, u.what);
+  }
+  std::printf("the sweep's units from other seeds: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
 }
 
 }  // namespace

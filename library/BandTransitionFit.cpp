@@ -17,7 +17,7 @@ constexpr int kSteps = 8;
 constexpr int kMostMore = 6;
 constexpr double kTakesMost = 0.2;
 constexpr int kSweeps = 3;
-constexpr double kTraceOfSwing = 0.01;
+constexpr double kTraceOfSwing = 0.003;
 constexpr double kTraceOfLargest = 0.02;
 // Damped Gauss-Newton steps of the evenly weighted fit at most.
 constexpr int kPolishSteps = 40;
@@ -27,6 +27,9 @@ constexpr double kApart = 0.9;
 // The share of a short record its evenly weighted fit tapers at either end: the even weight
 // resolves 1 / T, the taper keeps what lies far off from leaking in.
 constexpr double kTaper = 0.25;
+// A part the search adds within 1 / T of a rotation line is held at the line unless free it takes
+// more than this share more of the record.
+constexpr double kLineFavour = 1e-3;
 
 // The strongest peak of what a fit left (room.r) under the Hann weight, transformed padded to
 // `points` (into room.re and room.im), between lo and hi Hz: its frequency (Hz; 0 when none)
@@ -105,6 +108,14 @@ bool ScanPart(const Room& room, std::int64_t n, double centre, const Kernel& ker
 }  // namespace
 
 Room& RoomOfThisThread() { return RoomOf<Room>(); }
+
+double LeftPower(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
+                 double constant, const std::vector<Part>& parts, double from, double to) {
+  Leave(room, x, centre, constant, parts);
+  double amplitude = 0.0, all = 0.0;
+  StrongestLeft(room, static_cast<std::int64_t>(x.size()), points, rate, from, to, &amplitude, &all);
+  return all;
+}
 
 // out[k] = sum over j < count of u_j e^(-i w_k (j - centre)): Goertzel's recurrence over blocks,
 // four frequencies side by side.
@@ -364,6 +375,14 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
     }
     for (std::size_t r = 0; r < p; ++r)
       for (std::size_t q = 0; q < r; ++q) h[q * p + r] = h[r * p + q];
+    // A part held at a rotation line keeps its frequency.
+    for (std::size_t k = 0; k < m; ++k)
+      if (now[k].line) {
+        const std::size_t r = 3 + 3 * k;
+        for (std::size_t q = 0; q < p; ++q) h[r * p + q] = h[q * p + r] = 0.0;
+        h[r * p + r] = 1.0;
+        g[r] = 0.0;
+      }
     // A step that does not lower what is left is taken again more damped.
     bool lowered = false;
     for (int attempt = 0; attempt < 8 && !lowered; ++attempt) {
@@ -411,9 +430,9 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
 // part takes at least kTakesMost of what was left and no part exceeds the record's swing (a
 // constant and sinusoids far larger than the record cancel into a curve of it); the parts within
 // [lo, hi] Hz are then the inside ones.
-void Pursue(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
-            const Kernel& kernel, double from, double to, double lo, double hi, double level,
-            std::vector<Part>& fitted, double* constant) {
+double Pursue(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
+            const Kernel& kernel, double from, double to, double lo, double hi, double level, double least,
+            const std::vector<double>& lineW, std::vector<Part>& fitted, double* constant) {
   const auto n = static_cast<std::int64_t>(x.size());
   const double theta = kernel.Theta(), toW = 2.0 * kPi / rate;
   double amplitude = 0.0, left = 0.0;
@@ -422,45 +441,98 @@ void Pursue(Room& room, const std::vector<double>& x, std::int64_t points, doubl
   for (int more = 0; more < kMostMore; ++more) {
     double largest = 0.0;
     for (const Part& p : fitted) largest = std::max(largest, p.Amplitude());
-    if (!(hz > 0.0) || amplitude < std::max(kTraceOfSwing * level, kTraceOfLargest * largest)) break;
-    std::vector<Part> wider = fitted, best;
-    Part part;
-    part.w = part.start = hz * toW;
-    bool clash = false;
-    for (const Part& p : wider) clash = clash || std::fabs(p.w - part.w) < 0.2 * theta;
-    if (clash) break;
-    wider.push_back(part);
-    // Two ways to where the parts settle, the better kept: Gauss-Newton steps from the peaks as
-    // they are, and the coordinate search first.
-    double widerConstant = 0.0, widerTaken = -1.0;
-    for (int way = 0; way < 2; ++way) {
-      std::vector<Part> trial = wider;
-      if (way == 1)
-        for (int sweep = 0; sweep < kSweeps; ++sweep)
-          for (std::size_t i = trial.size(); i-- > 0;)
-            ScanPart(room, n, centre, kernel, trial, i, std::max(trial[i].w - theta, kLeastCycles * theta),
-                     trial[i].w + theta, theta / 8.0);
-      double trialConstant = 0.0, trialTaken = 0.0;
-      std::vector<Part> polished = trial;
-      if (Fit(room, n, centre, kernel, polished, &trialConstant, &trialTaken)) {
-        trial = std::move(polished);
-      } else {
-        if (way == 0) continue;
-        for (Part& p : trial) p.free = false;
-        if (!Fit(room, n, centre, kernel, trial, &trialConstant, &trialTaken)) continue;
-        for (std::size_t i = 0; i < trial.size(); ++i) trial[i].free = wider[i].free;
+    const double power = amplitude * static_cast<double>(n) / 4.0;
+    if (!(hz > 0.0) || amplitude < std::max(kTraceOfSwing * level, kTraceOfLargest * largest) ||
+        !(power * power > least))
+      break;
+    // The parts added: one free at the peak, or held at a rotation line within 2 / T of it, or at
+    // every such line together (what the lines' joint fit over a few revolutions took of a tone
+    // beside them is left at the lines nearest it).
+    std::vector<std::vector<Part>> candidates;
+    {
+      Part part;
+      part.w = part.start = hz * toW;
+      candidates.push_back({part});
+      const double peak = part.w;
+      std::vector<Part> all;
+      for (const double w : lineW)
+        if (std::fabs(w - peak) < 2.0 * theta) {
+          part.w = part.start = w;
+          part.free = false;
+          part.line = true;
+          candidates.push_back({part});
+          all.push_back(part);
+        }
+      if (all.size() > 1) candidates.push_back(all);
+    }
+    std::vector<Part> wider, best;
+    double widerConstant = 0.0, widerTaken = -1.0, bestScore = -1.0;
+    for (const std::vector<Part>& added : candidates) {
+      const bool line = added.front().line;
+      bool clash = false;
+      for (const Part& q : added)
+        for (const Part& p : fitted)
+          clash = clash || std::fabs(p.w - q.w) < (line ? (p.line ? kNearest : 0.0) : 0.2) * theta;
+      if (clash) continue;
+      wider = fitted;
+      // Held at a line, it stands for the free parts within 0.9 / T of it (the fit's reading of
+      // what the lines left there).
+      for (const Part& q : added)
+        for (std::size_t i = wider.size(); i-- > 0;)
+          if (line && !wider[i].line && std::fabs(wider[i].w - q.w) < kApart * theta)
+            wider.erase(wider.begin() + static_cast<std::ptrdiff_t>(i));
+      wider.insert(wider.end(), added.begin(), added.end());
+      // Two ways to where the parts settle, the better kept: Gauss-Newton steps from the peaks
+      // as they are, and the coordinate search first.
+      for (int way = 0; way < 2; ++way) {
+        std::vector<Part> trial = wider;
+        if (way == 1)
+          for (int sweep = 0; sweep < kSweeps; ++sweep)
+            for (std::size_t i = trial.size(); i-- > 0;)
+              if (!trial[i].line)
+                ScanPart(room, n, centre, kernel, trial, i, std::max(trial[i].w - theta, kLeastCycles * theta),
+                         trial[i].w + theta, theta / 8.0);
+        double trialConstant = 0.0, trialTaken = 0.0;
+        std::vector<Part> polished = trial;
+        if (Fit(room, n, centre, kernel, polished, &trialConstant, &trialTaken)) {
+          trial = std::move(polished);
+        } else {
+          if (way == 0) continue;
+          for (Part& p : trial) p.free = false;
+          if (!Fit(room, n, centre, kernel, trial, &trialConstant, &trialTaken)) continue;
+          for (std::size_t i = 0; i < trial.size(); ++i) trial[i].free = wider[i].free;
+        }
+        // Of two parts closer than the record resolves the weaker goes (a line's held part stays)
+        // and the rest is fitted again: the search parts those it resolves; closer ones are left
+        // to the split, which tells whether the record holds two there.
+        for (int prune = 0; prune < kMostMore; ++prune) {
+          std::size_t weaker = trial.size();
+          for (std::size_t i = 0; i < trial.size() && weaker == trial.size(); ++i)
+            for (std::size_t k = 0; k < i; ++k)
+              if (std::fabs(trial[i].w - trial[k].w) < kApart * theta) {
+                const bool dropK = trial[i].line || (!trial[k].line && trial[k].Amplitude() < trial[i].Amplitude());
+                weaker = dropK ? k : i;
+                break;
+              }
+          if (weaker == trial.size() || trial[weaker].line) break;
+          trial.erase(trial.begin() + static_cast<std::ptrdiff_t>(weaker));
+          for (Part& p : trial) p.start = p.w;
+          if (!Fit(room, n, centre, kernel, trial, &trialConstant, &trialTaken)) break;
+        }
+        bool beyond = false;
+        for (std::size_t i = 0; i < trial.size(); ++i) {
+          beyond = beyond || trial[i].Amplitude() > 2.0 * level;
+          for (std::size_t k = 0; k < i; ++k)
+            beyond = beyond || std::fabs(trial[i].w - trial[k].w) < kApart * theta;
+        }
+        // Held at a rotation line (its frequency the marks') unless free it takes clearly more.
+        const double score = line ? trialTaken * (1.0 + kLineFavour) : trialTaken;
+        if (beyond || !(score > bestScore)) continue;
+        best = std::move(trial);
+        widerConstant = trialConstant;
+        widerTaken = trialTaken;
+        bestScore = score;
       }
-      // Parts closer than the record resolves are left to the split below, which tells whether
-      // the record holds two there; the search parts those it resolves.
-      bool beyond = false;
-      for (std::size_t i = 0; i < trial.size(); ++i) {
-        beyond = beyond || trial[i].Amplitude() > 2.0 * level;
-        for (std::size_t k = 0; k < i; ++k) beyond = beyond || std::fabs(trial[i].w - trial[k].w) < kApart * theta;
-      }
-      if (beyond || !(trialTaken > widerTaken)) continue;
-      best = std::move(trial);
-      widerConstant = trialConstant;
-      widerTaken = trialTaken;
     }
     if (!(widerTaken >= 0.0)) break;
     Leave(room, x, centre, widerConstant, best);
@@ -475,6 +547,7 @@ void Pursue(Room& room, const std::vector<double>& x, std::int64_t points, doubl
     fitted = std::move(wider);
     *constant = widerConstant;
   }
+  return left;
 }
 
 }  // namespace kelvora::bands::tonefit

@@ -91,6 +91,7 @@ struct Part {
   double w = 0.0, start = 0.0;
   bool free = true;    // its frequency fitted
   bool inside = true;  // in the transition (moved), or a peak beside it (fitted only)
+  bool line = false;   // held at a rotation line's frequency (by a short record's search)
   double a = 0.0, b = 0.0;
   double Amplitude() const { return std::hypot(a, b); }
 };
@@ -113,6 +114,11 @@ bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, 
 // What the fit leaves of x, into room.r.
 void Leave(Room& room, const std::vector<double>& x, double centre, double constant, const std::vector<Part>& parts);
 
+// The power (Hann-weighted, transformed padded to `points`) between from and to Hz of what the
+// fit leaves of x.
+double LeftPower(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
+                 double constant, const std::vector<Part>& parts, double from, double to);
+
 // The parts of x fitted again with every point weighted alike but for a taper at the record's
 // ends, frequencies and amplitudes together, from where they are (Part::start set there). False
 // (the parts untouched) when the fit does not settle near them, parts come closer than 0.9 / T,
@@ -121,10 +127,13 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
             double* constant);
 
 // A short record's parts fitted until what is left between from and to Hz holds no more
-// components; the parts within [lo, hi] Hz are then the inside ones. `points`: the padded
+// components (a part added free, or held at the rotation line `lineW` (radians a point) nearest
+// it) while what is left shows a peak of over `least` power (a tone, not noise: the transform's
+// floor); the parts within [lo, hi] Hz are then the inside ones. Returns the power (Hann-weighted,
+// between from and to) the fit leaves. `points`: the padded
 // transform's length. At most 6 parts added, each with a few dozen fits.
-void Pursue(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
-            const Kernel& kernel, double from, double to, double lo, double hi, double level,
-            std::vector<Part>& fitted, double* constant);
+double Pursue(Room& room, const std::vector<double>& x, std::int64_t points, double rate, double centre,
+            const Kernel& kernel, double from, double to, double lo, double hi, double level, double least,
+            const std::vector<double>& lineW, std::vector<Part>& fitted, double* constant);
 
 }  // namespace kelvora::bands::tonefit

@@ -17,6 +17,9 @@ using namespace tonefit;
 // Peaks inside a transition (the strongest) and beside it that one fit takes at most.
 constexpr std::size_t kMostInside = 16;
 constexpr std::size_t kMostBeside = 8;
+// A short record's fit leaving under this share of the power about a transition leaves a trace:
+// its parts (amplitudes within 1 %) explain it.
+constexpr double kResolvedTrace = 1e-3;
 // A peak's power above the median of the spectrum's powers under the top band: a tone, not noise.
 constexpr double kAboveFloor = 100.0;
 // A peak under this share of the spectrum's strongest power (an amplitude of 3e-3 of its line) is
@@ -248,6 +251,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     if (e == 0) spanLo[e] = shortRecord ? kLeastCycles * resolution : std::max(spanLo[e], resolution);
   }
   std::vector<Peak> found[kBands][2];  // inside, beside
+  double noise = 0.0;                  // the median power of x's spectrum (the floor below)
   // The peaks of the Hann-weighted spectrum of `src`; of those off the rotation's lines only
   // when `offLines`.
   auto look = [&](const std::vector<double>& src, bool offLines) {
@@ -274,6 +278,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                      sorted.end());
     const double floor = sorted[sorted.size() / 2];
+    if (!offLines) noise = floor;
     // A peak of an amplitude under kRounding of the record's swing is what the sums' rounding
     // leaves (a quiet record's lines taken out), not a tone: its Hann-weighted power is
     // (A n / 4)^2 for amplitude A.
@@ -404,8 +409,34 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     }
     if (!ok) continue;
     if (shortRecord) {
-      Pursue(room, x, points, rate, centre, kernel, std::max(lo - 2.0 * margin, std::min(lo, 0.5 * resolution)),
-             hi + 2.0 * margin, lo, hi, level, fitted, &constant);
+      std::vector<double> lineW;
+      for (const double hz : lineHz)
+        if (hz >= lo - 2.0 * margin && hz <= hi + 2.0 * margin) lineW.push_back(2.0 * kPi * hz / rate);
+      const double from = std::max(lo - 2.0 * margin, std::min(lo, 0.5 * resolution)), to = hi + 2.0 * margin;
+      // The search from the fit as it is, and from it thinned to the parts the record resolves
+      // (those closer than 0.9 / T to another dropped: a tone and what a line's joint fit left
+      // beside it, read as parts between them): the one that leaves less kept, or the thinned
+      // one where both leave a trace only.
+      std::vector<Part> thin;
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        bool close = false;
+        for (std::size_t k = 0; k < fitted.size(); ++k)
+          close = close || (k != i && std::fabs(fitted[k].w - fitted[i].w) < 0.9 * theta);
+        if (!close) thin.push_back(fitted[i]);
+      }
+      for (Part& p : thin) p.start = p.w;
+      const bool thinned = thin.size() < fitted.size();
+      const double left = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, fitted, &constant);
+      double thinConstant = 0.0;
+      if (thinned && Fit(room, n, centre, kernel, thin, &thinConstant)) {
+        const double thinLeft = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, thin, &thinConstant);
+        // Where both leave a trace only, the parts the record resolves are its reading.
+        const double trace = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
+        if (thinLeft < left || (thinLeft < trace && left < trace)) {
+          fitted = std::move(thin);
+          constant = thinConstant;
+        }
+      }
       std::vector<Part> even = fitted;
       for (Part& p : even) p.start = p.w;
       double evenConstant = constant;

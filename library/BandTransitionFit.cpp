@@ -19,8 +19,12 @@ constexpr double kTakesMost = 0.2;
 constexpr int kSweeps = 3;
 constexpr double kTraceOfSwing = 0.003;
 constexpr double kTraceOfLargest = 0.02;
-// Damped Gauss-Newton steps of the evenly weighted fit at most.
+// Damped Gauss-Newton steps of the evenly weighted fit at most, and its parts at most (a step
+// costs the record's points times the square of three times the parts).
 constexpr int kPolishSteps = 40;
+constexpr std::size_t kMostPolished = 12;
+// Parts a coordinate search scans at most, the nearest to what was added.
+constexpr std::size_t kMostScanned = 8;
 // Parts the search adds, and the evenly weighted fit, keep this share of 1 / T apart: closer
 // ones are left to the split that tells whether the record holds two there.
 constexpr double kApart = 0.9;
@@ -332,6 +336,7 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
             double* constant) {
   const auto n = static_cast<std::int64_t>(x.size());
   const std::size_t m = parts.size(), p = 1 + 3 * m;
+  if (m > kMostPolished) return false;
   std::vector<double> h(p * p), g(p), col(p);
   double c = *constant, damping = 1e-3, last = -1.0;
   std::vector<Part> now = parts;
@@ -488,10 +493,16 @@ double Pursue(Room& room, const std::vector<double>& x, std::int64_t points, dou
         std::vector<Part> trial = wider;
         if (way == 1)
           for (int sweep = 0; sweep < kSweeps; ++sweep)
-            for (std::size_t i = trial.size(); i-- > 0;)
-              if (!trial[i].line)
+            for (std::size_t i = trial.size(); i-- > 0;) {
+              // The kMostScanned parts nearest what was added (the work a scan costs is bounded;
+              // further ones hardly move it).
+              const double from = std::fabs(trial[i].w - added.front().w);
+              std::size_t nearer = 0;
+              for (const Part& q : trial) nearer += std::fabs(q.w - added.front().w) < from ? 1 : 0;
+              if (!trial[i].line && nearer < kMostScanned)
                 ScanPart(room, n, centre, kernel, trial, i, std::max(trial[i].w - theta, kLeastCycles * theta),
                          trial[i].w + theta, theta / 8.0);
+            }
         double trialConstant = 0.0, trialTaken = 0.0;
         std::vector<Part> polished = trial;
         if (Fit(room, n, centre, kernel, polished, &trialConstant, &trialTaken)) {

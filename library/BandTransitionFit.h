@@ -121,8 +121,8 @@ double LeftPower(Room& room, const std::vector<double>& x, std::int64_t points, 
 
 // The parts of x fitted again with every point weighted alike but for a taper at the record's
 // ends, frequencies and amplitudes together, from where they are (Part::start set there). False
-// (the parts untouched) when the fit does not settle near them, parts come closer than 0.9 / T,
-// or one exceeds twice the record's swing `level`.
+// (the parts untouched) when they are over 12, the fit does not settle near them, parts come
+// closer than 0.9 / T, or one exceeds twice the record's swing `level`.
 bool Polish(const std::vector<double>& x, double centre, double theta, double level, std::vector<Part>& parts,
             double* constant);
 

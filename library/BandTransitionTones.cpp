@@ -447,8 +447,10 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       }
       // The slow edge's filters reach past both ends of a short record, and the prediction that
       // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
-      // every steady part found there goes whole to its band.
-      if (e == 0)
+      // where the parts leave a trace only (they are what the record holds there), every steady
+      // one goes whole to its band.
+      if (e == 0 && LeftPower(room, x, points, rate, centre, constant, fitted, from, to) <
+                        kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to))
         for (Part& p : fitted) p.inside = true;
     }
     std::vector<bool> steady = Steady(room, x, centre, constant, fitted);

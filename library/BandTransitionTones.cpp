@@ -5,19 +5,21 @@
 #include <algorithm>
 #include <cmath>
 
-#include "BandRooms.h"
 #include "BandRotation.h"
+#include "BandTransitionFit.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
 namespace {
 
-constexpr double kPi = 3.14159265358979323846;
-// Points a block of a projection's recurrence (begun afresh, so that its rounding does not grow).
-constexpr std::int64_t kBlock = 1024;
+using namespace tonefit;
+
 // Peaks inside a transition (the strongest) and beside it that one fit takes at most.
 constexpr std::size_t kMostInside = 16;
 constexpr std::size_t kMostBeside = 8;
+// A short record's fit leaving under this share of the power about a transition leaves a trace:
+// its parts (amplitudes within 1 %) explain it.
+constexpr double kResolvedTrace = 1e-3;
 // A peak's power above the median of the spectrum's powers under the top band: a tone, not noise.
 constexpr double kAboveFloor = 100.0;
 // A peak under this share of the spectrum's strongest power (an amplitude of 3e-3 of its line) is
@@ -33,275 +35,12 @@ constexpr double kRounding = 1e-9;
 constexpr double kSteady = 0.015;
 // Parts not steady a transition reads again as two at most (the strongest first): each is a fit.
 constexpr int kMostSplits = 4;
-// Gauss-Newton steps of the frequencies at most.
-constexpr int kSteps = 8;
 // A record shorter than this (s; the slow edge's low-pass reaches 2.25 s either way) is short: its
 // spectrum is read between finer lines, kPadShort a line of 1 / T, and its slow edge's span reaches
-// down to kLeastCycles of a cycle in the record.
+// down to kLeastCycles of a cycle in the record (BandTransitionFit.h).
 constexpr double kShortSeconds = 4.5;
 constexpr std::int64_t kPadShort = 8;
-constexpr double kLeastCycles = 0.2;
-// Two parts of a fit closer than this share of 1 / T are one: their fit is singular.
-constexpr double kNearest = 0.15;
 
-struct Room {
-  std::vector<double> re, im, u, v, r, half;
-};
-// The making's (BandRooms.h): lent for it, given back with the record.
-Room& RoomOfThisThread() { return RoomOf<Room>(); }
-
-// The Hann weight of `count` points, w_j = 1/2 - 1/2 cos(2 pi (j + 1/2) / count), times f(j), into
-// out[0..count): the cosine rotated from point to point, taken afresh every block.
-template <typename F>
-void Weighted(std::int64_t count, double* out, F f) {
-  const double angle = 2.0 * kPi / static_cast<double>(count);
-  const std::complex<double> step = std::polar(1.0, angle);
-  for (std::int64_t j0 = 0; j0 < count; j0 += kBlock) {
-    std::complex<double> z = std::polar(1.0, angle * (static_cast<double>(j0) + 0.5));
-    for (std::int64_t j = j0; j < std::min(count, j0 + kBlock); ++j) {
-      out[j] = (0.5 - 0.5 * z.real()) * f(j);
-      z *= step;
-    }
-  }
-}
-
-// Sums of the Hann weight over n points about their middle (s = j - (n - 1) / 2):
-// C0(x) = sum w cos(x s), C1(x) = sum w s sin(x s), C2(x) = sum w s^2 cos(x s), in closed form.
-// w = 1/2 + 1/4 e^(i theta s) + 1/4 e^(-i theta s), theta = 2 pi / n, so each is three of the
-// Dirichlet kernel's sum_s e^(i x s) = g(x / 2), g(y) = sin(n y) / sin(y), or its derivatives.
-class Kernel {
- public:
-  explicit Kernel(std::int64_t points) : n_(static_cast<double>(points)), theta_(2.0 * kPi / n_) {
-    const double n2 = n_ * n_;
-    m2_ = n_ * (n2 - 1.0) / 12.0;
-    m4_ = n_ * (n2 - 1.0) * (3.0 * n2 - 7.0) / 240.0;
-    m6_ = n_ * (n2 - 1.0) * (3.0 * n2 * n2 - 18.0 * n2 + 31.0) / 1344.0;
-  }
-  double Theta() const { return theta_; }
-  void C(double x, double out[3]) const {
-    double a[3], b[3], c[3];
-    G(0.5 * x, a);
-    G(0.5 * (x + theta_), b);
-    G(0.5 * (x - theta_), c);
-    out[0] = 0.5 * a[0] + 0.25 * (b[0] + c[0]);
-    out[1] = -0.5 * (0.5 * a[1] + 0.25 * (b[1] + c[1]));
-    out[2] = -0.25 * (0.5 * a[2] + 0.25 * (b[2] + c[2]));
-  }
-
- private:
-  // g, g', g'' at y: near 0 by the series of sum_s cos(2 y s) (the moments of s), where the
-  // closed form's terms would cancel.
-  void G(double y, double out[3]) const {
-    if (std::fabs(n_ * y) < 0.2) {
-      const double y2 = y * y;
-      out[0] = n_ - 2.0 * y2 * m2_ + (2.0 / 3.0) * y2 * y2 * m4_ - (4.0 / 45.0) * y2 * y2 * y2 * m6_;
-      out[1] = -4.0 * y * m2_ + (8.0 / 3.0) * y2 * y * m4_ - (8.0 / 15.0) * y2 * y2 * y * m6_;
-      out[2] = -4.0 * m2_ + 8.0 * y2 * m4_ - (8.0 / 3.0) * y2 * y2 * m6_;
-      return;
-    }
-    const double u = std::sin(n_ * y), up = n_ * std::cos(n_ * y), upp = -n_ * n_ * u;
-    const double v = std::sin(y), vp = std::cos(y), vpp = -v;
-    const double q = up * v - u * vp;
-    out[0] = u / v;
-    out[1] = q / (v * v);
-    out[2] = (upp * v - u * vpp) / (v * v) - 2.0 * vp * q / (v * v * v);
-  }
-  double n_, theta_, m2_ = 0.0, m4_ = 0.0, m6_ = 0.0;
-};
-
-// out[k] = sum over j < count of u_j e^(-i w_k (j - centre)): Goertzel's recurrence over blocks,
-// four frequencies side by side.
-void Project(const double* u, std::int64_t count, double centre, const std::vector<double>& w,
-             std::vector<std::complex<double>>& out) {
-  out.assign(w.size(), 0.0);
-  for (std::size_t k0 = 0; k0 < w.size(); k0 += 4) {
-    const std::size_t m = std::min<std::size_t>(4, w.size() - k0);
-    double coef[4] = {0.0, 0.0, 0.0, 0.0};
-    for (std::size_t q = 0; q < m; ++q) coef[q] = 2.0 * std::cos(w[k0 + q]);
-    for (std::int64_t j0 = 0; j0 < count; j0 += kBlock) {
-      const std::int64_t end = std::min(count, j0 + kBlock);
-      double a[4] = {0.0, 0.0, 0.0, 0.0}, b[4] = {0.0, 0.0, 0.0, 0.0};
-      for (std::int64_t j = j0; j < end; ++j) {
-        const double x = u[j];
-        for (int q = 0; q < 4; ++q) {
-          const double t = (x - b[q]) + coef[q] * a[q];
-          b[q] = a[q];
-          a[q] = t;
-        }
-      }
-      const auto length = static_cast<double>(end - j0);
-      for (std::size_t q = 0; q < m; ++q) {
-        const double wq = w[k0 + q];
-        // The block's sum of u e^(+i w m), m counted from its first point.
-        const std::complex<double> sum =
-            a[q] * std::polar(1.0, wq * (length - 1.0)) - b[q] * std::polar(1.0, wq * length);
-        out[k0 + q] += std::polar(1.0, -wq * (static_cast<double>(j0) - centre)) * std::conj(sum);
-      }
-    }
-  }
-}
-
-// Solves g (n x n, row-major) against b in place (Gaussian elimination, partial pivoting).
-bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
-  for (std::size_t col = 0; col < n; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t r = col + 1; r < n; ++r)
-      if (std::fabs(g[r * n + col]) > std::fabs(g[pivot * n + col])) pivot = r;
-    if (!(std::fabs(g[pivot * n + col]) > 0.0)) return false;
-    if (pivot != col) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(g[col * n + k], g[pivot * n + k]);
-      std::swap(b[col], b[pivot]);
-    }
-    for (std::size_t r = col + 1; r < n; ++r) {
-      const double f = g[r * n + col] / g[col * n + col];
-      if (f == 0.0) continue;
-      for (std::size_t k = col; k < n; ++k) g[r * n + k] -= f * g[col * n + k];
-      b[r] -= f * b[col];
-    }
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double s = b[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= g[i * n + k] * b[k];
-    b[i] = s / g[i * n + i];
-    if (!std::isfinite(b[i])) return false;
-  }
-  return true;
-}
-
-// A component of a fit: w radians a point; a cos(w s) + b sin(w s) about the record's middle.
-struct Part {
-  double w = 0.0, start = 0.0;
-  bool free = true;    // its frequency fitted
-  bool inside = true;  // in the transition (moved), or a peak beside it (fitted only)
-  double a = 0.0, b = 0.0;
-  double Amplitude() const { return std::hypot(a, b); }
-};
-
-// The parts of x (u = w x, v = w s x) fitted by weighted least squares with a constant, their
-// frequencies by Gauss-Newton steps (at most a quarter of 1 / T each). False when the fit fails
-// or a frequency leaves its peak (by more than 1 / T) or meets another's.
-bool Fit(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
-         double* constant, double* taken = nullptr) {
-  const std::size_t m = parts.size(), lin = 1 + 2 * m;
-  const double theta = kernel.Theta();
-  std::vector<double> w(m), wf;
-  std::vector<std::size_t> freeAt;
-  for (std::size_t i = 0; i < m; ++i)
-    if (parts[i].free) freeAt.push_back(i);
-  std::vector<std::complex<double>> P, Q;
-  double sumU = 0.0;
-  for (std::int64_t j = 0; j < n; ++j) sumU += room.u[static_cast<std::size_t>(j)];
-  double c[3];
-  bool settled = freeAt.empty();
-  for (int step = 0;; ++step) {
-    for (std::size_t i = 0; i < m; ++i) w[i] = parts[i].w;
-    Project(room.u.data(), n, centre, w, P);
-    // The amplitudes at these frequencies.
-    std::vector<double> g(lin * lin, 0.0), rhs(lin, 0.0);
-    kernel.C(0.0, c);
-    g[0] = c[0];
-    rhs[0] = sumU;
-    for (std::size_t i = 0; i < m; ++i) {
-      kernel.C(w[i], c);
-      g[1 + 2 * i] = g[(1 + 2 * i) * lin] = c[0];
-      rhs[1 + 2 * i] = P[i].real();
-      rhs[2 + 2 * i] = -P[i].imag();
-      for (std::size_t k = 0; k <= i; ++k) {
-        double dm[3], dp[3];
-        kernel.C(w[i] - w[k], dm);
-        kernel.C(w[i] + w[k], dp);
-        const double cc = 0.5 * (dm[0] + dp[0]), ss = 0.5 * (dm[0] - dp[0]);
-        g[(1 + 2 * i) * lin + 1 + 2 * k] = g[(1 + 2 * k) * lin + 1 + 2 * i] = cc;
-        g[(2 + 2 * i) * lin + 2 + 2 * k] = g[(2 + 2 * k) * lin + 2 + 2 * i] = ss;
-      }
-    }
-    double top = 0.0;
-    for (std::size_t i = 0; i < lin; ++i) top = std::max(top, g[i * lin + i]);
-    for (std::size_t i = 0; i < lin; ++i) g[i * lin + i] += 1e-12 * top;
-    const std::vector<double> seen = rhs;
-    if (!Solve(g, rhs, lin)) return false;
-    if (taken != nullptr) {
-      *taken = 0.0;
-      for (std::size_t i = 0; i < lin; ++i) *taken += rhs[i] * seen[i];
-    }
-    *constant = rhs[0];
-    for (std::size_t i = 0; i < m; ++i) {
-      parts[i].a = rhs[1 + 2 * i];
-      parts[i].b = rhs[2 + 2 * i];
-    }
-    if (settled || step == kSteps) break;
-    // A Gauss-Newton step of the free frequencies from these amplitudes: the columns d/dw_f of
-    // a_f cos(w_f s) + b_f sin(w_f s), s (-a_f sin + b_f cos), beside the linear ones.
-    const std::size_t f = freeAt.size(), all = lin + f;
-    wf.resize(f);
-    for (std::size_t i = 0; i < f; ++i) wf[i] = w[freeAt[i]];
-    Project(room.v.data(), n, centre, wf, Q);
-    std::vector<double> h(all * all, 0.0), r(all, 0.0);
-    // The linear block.
-    {
-      kernel.C(0.0, c);
-      h[0] = c[0];
-      for (std::size_t i = 0; i < m; ++i) {
-        kernel.C(w[i], c);
-        h[1 + 2 * i] = h[(1 + 2 * i) * all] = c[0];
-        for (std::size_t k = 0; k <= i; ++k) {
-          double dm[3], dp[3];
-          kernel.C(w[i] - w[k], dm);
-          kernel.C(w[i] + w[k], dp);
-          h[(1 + 2 * i) * all + 1 + 2 * k] = h[(1 + 2 * k) * all + 1 + 2 * i] = 0.5 * (dm[0] + dp[0]);
-          h[(2 + 2 * i) * all + 2 + 2 * k] = h[(2 + 2 * k) * all + 2 + 2 * i] = 0.5 * (dm[0] - dp[0]);
-        }
-      }
-    }
-    for (std::size_t fi = 0; fi < f; ++fi) {
-      const Part& p = parts[freeAt[fi]];
-      const std::size_t row = lin + fi;
-      const double wi = p.w;
-      kernel.C(wi, c);
-      double cross = -p.a * c[1];  // <1, D>
-      h[row] = h[row * all] = cross;
-      double fitted = cross * *constant;
-      for (std::size_t j = 0; j < m; ++j) {
-        double sp[3], sm[3];
-        kernel.C(wi + w[j], sp);
-        kernel.C(wi - w[j], sm);
-        const double withCos = -p.a * 0.5 * (sp[1] + sm[1]);
-        // C1 is odd: C1(w_j - w_i) = -C1(w_i - w_j).
-        const double withSin = p.b * 0.5 * (sp[1] - sm[1]);
-        h[row * all + 1 + 2 * j] = h[(1 + 2 * j) * all + row] = withCos;
-        h[row * all + 2 + 2 * j] = h[(2 + 2 * j) * all + row] = withSin;
-        fitted += withCos * parts[j].a + withSin * parts[j].b;
-      }
-      for (std::size_t fk = 0; fk <= fi; ++fk) {
-        const Part& q = parts[freeAt[fk]];
-        double dm[3], dp[3];
-        kernel.C(wi - q.w, dm);
-        kernel.C(wi + q.w, dp);
-        const double v = 0.5 * p.a * q.a * (dm[2] - dp[2]) + 0.5 * p.b * q.b * (dm[2] + dp[2]);
-        h[row * all + lin + fk] = h[(lin + fk) * all + row] = v;
-      }
-      // <D, x> - <D, fitted model>; the linear rows' residuals are 0 at their optimum.
-      r[row] = (p.a * Q[fi].imag() + p.b * Q[fi].real()) - fitted;
-    }
-    top = 0.0;
-    for (std::size_t i = 0; i < all; ++i) top = std::max(top, h[i * all + i]);
-    for (std::size_t i = 0; i < all; ++i) h[i * all + i] += 1e-12 * top;
-    if (!Solve(h, r, all)) return false;
-    double largest = 0.0;
-    for (std::size_t fi = 0; fi < f; ++fi) {
-      Part& p = parts[freeAt[fi]];
-      const double move = std::clamp(r[lin + fi], -0.25 * theta, 0.25 * theta);
-      largest = std::max(largest, std::fabs(move));
-      p.w += move;
-      if (std::fabs(p.w - p.start) > theta || !(p.w > 0.0) || !(p.w < kPi)) return false;
-    }
-    for (std::size_t i = 0; i < m; ++i)
-      for (std::size_t k = 0; k < i; ++k)
-        if (std::fabs(parts[i].w - parts[k].w) < kNearest * theta) return false;
-    settled = largest < 1e-7 * theta;
-  }
-  return true;
-}
 
 // The largest of what the fit leaves of x over the whole record. (The Hann weight's fit is loose
 // at the record's ends, where two large parts that cancel in between may leave a burst for the
@@ -333,19 +72,8 @@ double LargestLeft(const std::vector<double>& x, double centre, double constant,
 std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre, double constant,
                          const std::vector<Part>& parts) {
   const auto n = static_cast<std::int64_t>(x.size());
-  std::vector<double>& r = room.r;
-  r.assign(x.begin(), x.end());
-  for (double& v : r) v -= constant;
-  for (const Part& p : parts) {
-    const std::complex<double> c(p.a, -p.b), step = std::polar(1.0, p.w);
-    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
-      std::complex<double> z = std::polar(1.0, p.w * (static_cast<double>(j0) - centre));
-      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
-        r[static_cast<std::size_t>(j)] -= (c * z).real();
-        z *= step;
-      }
-    }
-  }
+  Leave(room, x, centre, constant, parts);
+  const std::vector<double>& r = room.r;
   std::vector<double> w;
   for (const Part& p : parts) w.push_back(p.w);
   std::vector<bool> out(parts.size(), true);
@@ -523,6 +251,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     if (e == 0) spanLo[e] = shortRecord ? kLeastCycles * resolution : std::max(spanLo[e], resolution);
   }
   std::vector<Peak> found[kBands][2];  // inside, beside
+  double noise = 0.0;                  // the median power of x's spectrum (the floor below)
   // The peaks of the Hann-weighted spectrum of `src`; of those off the rotation's lines only
   // when `offLines`.
   auto look = [&](const std::vector<double>& src, bool offLines) {
@@ -549,6 +278,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2),
                      sorted.end());
     const double floor = sorted[sorted.size() / 2];
+    if (!offLines) noise = floor;
     // A peak of an amplitude under kRounding of the record's swing is what the sums' rounding
     // leaves (a quiet record's lines taken out), not a tone: its Hann-weighted power is
     // (A n / 4)^2 for amplitude A.
@@ -678,6 +408,51 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       if (parts.empty()) break;
     }
     if (!ok) continue;
+    if (shortRecord) {
+      std::vector<double> lineW;
+      for (const double hz : lineHz)
+        if (hz >= lo - 2.0 * margin && hz <= hi + 2.0 * margin) lineW.push_back(2.0 * kPi * hz / rate);
+      const double from = std::max(lo - 2.0 * margin, std::min(lo, 0.5 * resolution)), to = hi + 2.0 * margin;
+      // The search from the fit as it is, and from it thinned to the parts the record resolves
+      // (those closer than 0.9 / T to another dropped: a tone and what a line's joint fit left
+      // beside it, read as parts between them): the one that leaves less kept, or the thinned
+      // one where both leave a trace only.
+      std::vector<Part> thin;
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        bool close = false;
+        for (std::size_t k = 0; k < fitted.size(); ++k)
+          close = close || (k != i && std::fabs(fitted[k].w - fitted[i].w) < 0.9 * theta);
+        if (!close) thin.push_back(fitted[i]);
+      }
+      for (Part& p : thin) p.start = p.w;
+      const bool thinned = thin.size() < fitted.size();
+      const double left = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, fitted, &constant);
+      double thinConstant = 0.0;
+      if (thinned && Fit(room, n, centre, kernel, thin, &thinConstant)) {
+        const double thinLeft = Pursue(room, x, points, rate, centre, kernel, from, to, lo, hi, level, kAboveFloor * noise, lineW, thin, &thinConstant);
+        // Where both leave a trace only, the parts the record resolves are its reading.
+        const double trace = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
+        if (thinLeft < left || (thinLeft < trace && left < trace)) {
+          fitted = std::move(thin);
+          constant = thinConstant;
+        }
+      }
+      std::vector<Part> even = fitted;
+      for (Part& p : even) p.start = p.w;
+      double evenConstant = constant;
+      if (Polish(x, centre, theta, level, even, &evenConstant)) {
+        for (Part& p : even) p.inside = p.w >= 2.0 * kPi * lo / rate && p.w <= 2.0 * kPi * hi / rate;
+        fitted = std::move(even);
+        constant = evenConstant;
+      }
+      // The slow edge's filters reach past both ends of a short record, and the prediction that
+      // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
+      // where the parts leave a trace only (they are what the record holds there), every steady
+      // one goes whole to its band.
+      if (e == 0 && LeftPower(room, x, points, rate, centre, constant, fitted, from, to) <
+                        kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to))
+        for (Part& p : fitted) p.inside = true;
+    }
     std::vector<bool> steady = Steady(room, x, centre, constant, fitted);
     // Parts within 1 / T of a rotation line may be the line and a tone closer to it than the
     // record resolves, fitted as two parts wider apart than they are (each steady enough, their sum

@@ -37,7 +37,9 @@ struct TransitionTones {
 // unresolved ones). `lineHz`: the rotation's lines already taken out of x, fitted again beside a
 // peak beside them, from their own frequency (a tone within a quarter of 1 / T of one is read as
 // it).
-// One transform of the record and, for each component found, a few passes over it.
+// One transform of the record and, for each component found, a few passes over it; on a record
+// under 4.5 s also the search of BandTransitionFit.h (Pursue: a few hundred fits at most for each
+// part it adds, six at most an edge).
 // `whole`: x before the rotation's lines were taken out (null without them), where the peaks
 // are looked for (a tone beside a line may have gone into the line's fit).
 TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,

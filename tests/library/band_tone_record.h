@@ -72,10 +72,10 @@ struct Record {
   double Swing(int b, double t0, double t1) const {
     return SwingOf([&](const Tone& s) { return BandOfTone(s) == b; }, t0, t1);
   }
-  // Whether two of band b's tones and another band's lie closer than the record's resolution (1 / T)
-  // on either side of an edge, each of 2 % of the other's amplitude or more.
-  bool Unresolved(int b) const {
-    const double resolution = static_cast<double>(rate) / n;
+  // Whether two of band b's tones and another band's lie closer than the record's resolution (1 / T;
+  // `within` times it) on either side of an edge, each of 2 % of the other's amplitude or more.
+  bool Unresolved(int b, double within = 1.0) const {
+    const double resolution = within * static_cast<double>(rate) / n;
     for (const Tone& p : tones)
       for (const Tone& q : tones)
         if (BandOfTone(p) == b && BandOfTone(q) != b && std::fabs(p.hz - q.hz) < resolution &&

@@ -40,6 +40,85 @@ struct Kind {
 constexpr Kind kShortKinds[] = {
     {"1.2-s record", 20000, 24000}, {"first measurement (1.8 s)", 18182, 32768}, {"2-s record", 6250, 12500}};
 
+// A unit of 83-750 rpm whose line lies inside an edge's transition (its first near 1 Hz, a
+// harmonic near 30 or 200 Hz), its first three harmonics beside it, and a steady tone of 0.3-1 of
+// the line's swing 1-3 / T from it (the two one peak of the record's spectrum, or two just parted),
+// with no marks, one, or one a revolution, on records of 1.2-2 s: every band within 2 % of its
+// closed swing (of the largest band's where it has none; so none above 1.05 times its parts' swing,
+// and a part beyond the top band never in it; 5 % with marks over under 2.5 revolutions), or
+// unresolved only where two parts lie closer than 1 / T across an edge (1.03 / T: the record's own
+// reading of their frequencies).
+TEST(BandShortRecords, ALineAndAToneCloseTogetherInATransitionReadWhole) {
+  std::mt19937 gen(1042);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst, few;
+  int checked = 0, unresolved = 0;
+  for (const Kind& kind : kShortKinds) {
+    for (int trial = 0; trial < 18; ++trial) {
+      const int edge = trial % 3, marks = (trial / 3) % 3;
+      Record r;
+      r.rate = kind.rate;
+      r.n = kind.n;
+      const double seconds = static_cast<double>(r.n) / r.rate;
+      // Near 1 Hz the unit's first harmonic (83-120 rpm) beside a rope of 0.6-1.4 Hz.
+      const double line =
+          edge == 0 ? (83.0 + 37.0 * unit(gen)) / 60.0 : kEdges[edge] + kWidths[edge] * (unit(gen) - 0.5);
+      int k = 1;
+      if (edge > 0) {
+        const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line / 1.383));
+        k = least + static_cast<int>(unit(gen) * (most - least + 1));
+      }
+      const double hz = line / k;
+      for (int h = 1; h <= 3; ++h)
+        if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      // The tone 1-3 / T from the line, on either side, 1 / T or more from every other line.
+      double toneHz = 0.0;
+      bool near = true;
+      for (int draw = 0; near && draw < 50; ++draw) {
+        toneHz = edge == 0 ? 0.6 + 0.8 * unit(gen)
+                           : line + (unit(gen) < 0.5 ? -1.0 : 1.0) * (1.0 + 2.0 * unit(gen)) / seconds;
+        near = toneHz < 0.3;
+        for (const Tone& t : r.tones) near = near || std::fabs(t.hz - toneHz) < 1.0 / seconds;
+      }
+      if (near) continue;
+      r.tones.push_back({toneHz, r.tones.back().amp * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+      Mark(r, hz, marks, gen);
+      r.Fill();
+      char what[200];
+      std::snprintf(what, sizeof what, "%d: %s, %.2f rpm, line %d x at %.4f Hz, tone %.4f Hz (%.2f / T from it), %zu marks",
+                    trial + 100 * static_cast<int>(&kind - kShortKinds), kind.name, 60.0 * hz, k, line, toneHz, std::fabs(toneHz - line) * seconds, r.marks.size());
+      const volumeread::Field got = r.Read(1, r.n);
+      const double t1 = (r.n - 1.0) / r.rate;
+      std::array<double, 4> whole{};
+      double largest = 0.0;
+      for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, t1));
+      for (int b = 1; b <= 3; ++b) {
+        const std::string at = std::string(what) + ", band " + std::to_string(b);
+        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+          // The record gives the two frequencies to a few hundredths of 1 / T (a line's from marks
+          // rounded to frames over 1.2 s, 0.02 / T): a pair within 1.03 / T is at its resolution.
+          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+          ++unresolved;
+          continue;
+        }
+        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+        const double scale = whole[b] > 0.0 ? whole[b] : largest;
+        // Marks a revolution apart on a record of under 2.5 revolutions give the lines' frequency
+        // from one or two revolutions, and their joint fit takes part of the tone: 5 %.
+        const bool fewTurns = r.marks.size() >= 2 && seconds * hz < 2.5;
+        (fewTurns ? few : worst).Note(std::fabs(got.maxV[b] - whole[b]) / scale, at);
+        EXPECT_NEAR(got.maxV[b], whole[b], (fewTurns ? 0.05 : 0.02) * scale + 1.0) << at;
+      }
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 40);
+  std::printf("a line and a tone 1-3 / T apart on 1.2-2 s: largest error %.3f %% (%s); with marks over under 2.5 "
+              "revolutions %.3f %% (%s); %d unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str(), unresolved);
+}
+
 // 1.2 s of a 605-rpm unit whose 20 x at 201.67 Hz lies 2 / T beside a tone at 203.3 Hz, both
 // beyond the top band, with no mark, one, or one a revolution (the lines then fitted jointly,
 // taking part of the tone): band 3 never reads above 1.05 times its own lines' closed swing.

@@ -15,26 +15,24 @@
 #include <vector>
 
 #include "FftKernels.h"
+#include "PageArray.h"
 
 namespace kelvora::fft {
 namespace detail {
 
 // Work arrays of this thread for the transforms of any length (apart from
 // the power-of-two engine's own).
+// In pages of their own (PageArray.h): given back to the system when let go or the thread ends.
 namespace {
-std::vector<double>& AnyScratchOfThisThread() {
-  thread_local std::vector<double> buffer;
+PageArray& AnyScratchOfThisThread() {
+  thread_local PageArray buffer;
   return buffer;
 }
 }  // namespace
 
 double* AnyScratch(std::size_t doubles) {
-  std::vector<double>& buffer = AnyScratchOfThisThread();
-  if (buffer.size() < doubles) {
-    buffer.clear();
-    buffer.shrink_to_fit();
-    buffer.resize(doubles);
-  }
+  PageArray& buffer = AnyScratchOfThisThread();
+  if (!buffer.Fit(doubles)) throw std::bad_alloc();
   return buffer.data();
 }
 
@@ -341,7 +339,7 @@ bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse
 
 void ReleaseThreadWork() {
   detail::ReleaseScratch();
-  std::vector<double>().swap(detail::AnyScratchOfThisThread());
+  detail::AnyScratchOfThisThread().Release();
 }
 
 }  // namespace kelvora::fft

@@ -18,7 +18,7 @@ class PageArray {
   PageArray(const PageArray&) = delete;
   PageArray& operator=(const PageArray&) = delete;
 
-  // At least `count` doubles: kept when they are there already (their values too), else mapped
+  // At least `count` doubles, from a cache line's start: kept when they are there already (their values too), else mapped
   // afresh (zeros; the values before are not kept). False, and nothing held, without the memory.
   bool Fit(std::size_t count);
   // Lets the pages go to the system.
@@ -27,7 +27,8 @@ class PageArray {
   std::size_t size() const { return count_; }
 
  private:
-  double* data_ = nullptr;
+  void* base_ = nullptr;  // the mapping
+  double* data_ = nullptr;  // a few cache lines into it
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };

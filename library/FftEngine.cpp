@@ -146,17 +146,28 @@ std::unique_ptr<AnyPlan> MakePlan(std::size_t n, bool real) {
   return plan;
 }
 
+// The plans kept for the last few lengths, most recent last.
+struct KeptPlan {
+  std::size_t n;
+  bool real;
+  std::shared_ptr<const AnyPlan> plan;
+};
+struct KeptPlans {
+  std::mutex mutex;
+  std::vector<KeptPlan> kept;
+};
+KeptPlans& ThePlans() {
+  static KeptPlans plans;
+  return plans;
+}
+
 // The plan of a length (kept for the last few lengths); null without memory.
 std::shared_ptr<const AnyPlan> PlanOf(std::size_t n, bool real) {
-  struct Kept {
-    std::size_t n;
-    bool real;
-    std::shared_ptr<const AnyPlan> plan;
-  };
-  static std::mutex mutex;
-  static std::vector<Kept> kept;  // most recent last
+  using Kept = KeptPlan;
+  KeptPlans& plans = ThePlans();
+  std::vector<Kept>& kept = plans.kept;
   constexpr std::size_t kKept = 4;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(plans.mutex);
   for (std::size_t i = 0; i < kept.size(); ++i)
     if (kept[i].n == n && kept[i].real == real) {
       Kept k = kept[i];
@@ -335,6 +346,18 @@ bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse
   } catch (const std::bad_alloc&) {
     return false;
   }
+}
+
+void ReleaseOlderPlans() {
+  std::vector<KeptPlan> gone;
+  {
+    KeptPlans& plans = ThePlans();
+    const std::lock_guard<std::mutex> lock(plans.mutex);
+    if (plans.kept.size() <= 1) return;
+    gone.assign(plans.kept.begin(), plans.kept.end() - 1);
+    plans.kept.erase(plans.kept.begin(), plans.kept.end() - 1);
+  }
+  // The plans go here, outside the lock (a transform under way keeps its own until it ends).
 }
 
 void ReleaseThreadWork() {

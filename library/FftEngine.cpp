@@ -360,6 +360,12 @@ void ReleaseOlderPlans() {
   // The plans go here, outside the lock (a transform under way keeps its own until it ends).
 }
 
+std::size_t KeptPlanCount() {
+  KeptPlans& plans = ThePlans();
+  const std::lock_guard<std::mutex> lock(plans.mutex);
+  return plans.kept.size();
+}
+
 void ReleaseThreadWork() {
   detail::ReleaseScratch();
   detail::AnyScratchOfThisThread().Release();

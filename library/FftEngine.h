@@ -96,6 +96,8 @@ bool RealInverse(double* re, double* im, std::size_t length, double nyquist, boo
 // chirp-z plan of about 2^20 points holds 48 MiB): for a run's end, whose lengths the next
 // transforms seldom take again. Any thread.
 void ReleaseOlderPlans();
+// The plans kept now (a test aid).
+std::size_t KeptPlanCount();
 
 // Gives back the calling thread's work arrays of the transforms (made again at its next
 // transform): for a worker at the end of its run. No transform may be under way on the thread.

@@ -44,6 +44,29 @@ TEST(FftThreadScratch, GoesBackToTheSystemWhenLetGoOrWhenTheThreadEnds) {
   EXPECT_EQ(kelvora::PageArrayBytes(), before);
 }
 
+// The plans of lengths that are not a power of two are kept for the last few lengths; a run's end
+// keeps the last one only, and a transform of that length then reads as before it.
+TEST(FftThreadScratch, ARunsEndKeepsOnlyTheLastPlan) {
+  kelvora::fft::ReleaseOlderPlans();
+  const std::size_t lengths[] = {3 * 4096 + 1, 5 * 4096 + 3, 7 * 1024 + 5};
+  std::vector<double> first;
+  for (const std::size_t n : lengths) {
+    std::vector<double> re(n), im(n, 0.0);
+    for (std::size_t j = 0; j < n; ++j) re[j] = static_cast<double>(j % 17) - 8.0;
+    ASSERT_TRUE(kelvora::fft::TransformAnyLength(re.data(), im.data(), n, false));
+    first = re;
+  }
+  EXPECT_GE(kelvora::fft::KeptPlanCount(), 3u);
+  kelvora::fft::ReleaseOlderPlans();
+  EXPECT_EQ(kelvora::fft::KeptPlanCount(), 1u);
+  const std::size_t n = lengths[2];
+  std::vector<double> re(n), im(n, 0.0);
+  for (std::size_t j = 0; j < n; ++j) re[j] = static_cast<double>(j % 17) - 8.0;
+  ASSERT_TRUE(kelvora::fft::TransformAnyLength(re.data(), im.data(), n, false));
+  EXPECT_TRUE(re == first);
+  EXPECT_EQ(kelvora::fft::KeptPlanCount(), 1u);
+}
+
 TEST(PageArray, GrowsKeepsFitsAndLetsGo) {
   const std::size_t before = kelvora::PageArrayBytes();
   std::vector<std::uintptr_t> starts;

@@ -15,26 +15,24 @@
 #include <vector>
 
 #include "FftKernels.h"
+#include "PageArray.h"
 
 namespace kelvora::fft {
 namespace detail {
 
 // Work arrays of this thread for the transforms of any length (apart from
 // the power-of-two engine's own).
+// In pages of their own (PageArray.h): given back to the system when let go or the thread ends.
 namespace {
-std::vector<double>& AnyScratchOfThisThread() {
-  thread_local std::vector<double> buffer;
+PageArray& AnyScratchOfThisThread() {
+  thread_local PageArray buffer;
   return buffer;
 }
 }  // namespace
 
 double* AnyScratch(std::size_t doubles) {
-  std::vector<double>& buffer = AnyScratchOfThisThread();
-  if (buffer.size() < doubles) {
-    buffer.clear();
-    buffer.shrink_to_fit();
-    buffer.resize(doubles);
-  }
+  PageArray& buffer = AnyScratchOfThisThread();
+  if (!buffer.Fit(doubles)) throw std::bad_alloc();
   return buffer.data();
 }
 
@@ -148,17 +146,28 @@ std::unique_ptr<AnyPlan> MakePlan(std::size_t n, bool real) {
   return plan;
 }
 
+// The plans kept for the last few lengths, most recent last.
+struct KeptPlan {
+  std::size_t n;
+  bool real;
+  std::shared_ptr<const AnyPlan> plan;
+};
+struct KeptPlans {
+  std::mutex mutex;
+  std::vector<KeptPlan> kept;
+};
+KeptPlans& ThePlans() {
+  static KeptPlans plans;
+  return plans;
+}
+
 // The plan of a length (kept for the last few lengths); null without memory.
 std::shared_ptr<const AnyPlan> PlanOf(std::size_t n, bool real) {
-  struct Kept {
-    std::size_t n;
-    bool real;
-    std::shared_ptr<const AnyPlan> plan;
-  };
-  static std::mutex mutex;
-  static std::vector<Kept> kept;  // most recent last
+  using Kept = KeptPlan;
+  KeptPlans& plans = ThePlans();
+  std::vector<Kept>& kept = plans.kept;
   constexpr std::size_t kKept = 4;
-  std::lock_guard<std::mutex> lock(mutex);
+  std::lock_guard<std::mutex> lock(plans.mutex);
   for (std::size_t i = 0; i < kept.size(); ++i)
     if (kept[i].n == n && kept[i].real == real) {
       Kept k = kept[i];
@@ -339,9 +348,27 @@ bool TransformAnyLength(double* re, double* im, std::size_t length, bool inverse
   }
 }
 
+void ReleaseOlderPlans() {
+  std::vector<KeptPlan> gone;
+  {
+    KeptPlans& plans = ThePlans();
+    const std::lock_guard<std::mutex> lock(plans.mutex);
+    if (plans.kept.size() <= 1) return;
+    gone.assign(plans.kept.begin(), plans.kept.end() - 1);
+    plans.kept.erase(plans.kept.begin(), plans.kept.end() - 1);
+  }
+  // The plans go here, outside the lock (a transform under way keeps its own until it ends).
+}
+
+std::size_t KeptPlanCount() {
+  KeptPlans& plans = ThePlans();
+  const std::lock_guard<std::mutex> lock(plans.mutex);
+  return plans.kept.size();
+}
+
 void ReleaseThreadWork() {
   detail::ReleaseScratch();
-  std::vector<double>().swap(detail::AnyScratchOfThisThread());
+  detail::AnyScratchOfThisThread().Release();
 }
 
 }  // namespace kelvora::fft

@@ -92,6 +92,13 @@ std::size_t RealSplitEnd(std::size_t length);
 // of two of at least 4 points, else false and nothing done. shared: as Shape's.
 bool RealInverse(double* re, double* im, std::size_t length, double nyquist, bool shared = false);
 
+// Lets go the kept plans of lengths that are not a power of two but the one used last (a
+// chirp-z plan of about 2^20 points holds 48 MiB): for a run's end, whose lengths the next
+// transforms seldom take again. Any thread.
+void ReleaseOlderPlans();
+// The plans kept now (a test aid).
+std::size_t KeptPlanCount();
+
 // Gives back the calling thread's work arrays of the transforms (made again at its next
 // transform): for a worker at the end of its run. No transform may be under way on the thread.
 void ReleaseThreadWork();

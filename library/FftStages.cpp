@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "FftKernels.h"
+#include "PageArray.h"
 
 namespace kelvora::fft::detail {
 
@@ -61,30 +62,21 @@ const Twiddles& TwiddlesFor(unsigned logSpan) {
 }
 
 namespace {
-struct ThreadScratch {
-  std::unique_ptr<double[]> buffer;
-  std::size_t size = 0;
-};
-ThreadScratch& ScratchOfThisThread() {
-  thread_local ThreadScratch scratch;
+// The thread's scratch in pages of its own (PageArray.h): given back to the system when the thread
+// lets it go or ends, not kept in the thread's heap.
+PageArray& ScratchOfThisThread() {
+  thread_local PageArray scratch;
   return scratch;
 }
 }  // namespace
 
 double* Scratch(std::size_t doubles) {
-  std::unique_ptr<double[]>& buffer = ScratchOfThisThread().buffer;
-  std::size_t& size = ScratchOfThisThread().size;
-  constexpr std::size_t kLine = 8;  // doubles: the scratch starts on a cache line
-  if (size < doubles) {
-    buffer.reset(new (std::nothrow) double[doubles + kLine]);
-    size = buffer ? doubles : 0;
-  }
-  if (!buffer) return nullptr;
-  const auto address = reinterpret_cast<std::uintptr_t>(buffer.get());
-  return buffer.get() + (kLine - address / sizeof(double) % kLine) % kLine;
+  // Whole pages: the scratch starts on a cache line.
+  PageArray& scratch = ScratchOfThisThread();
+  return scratch.Fit(doubles) ? scratch.data() : nullptr;
 }
 
-void ReleaseScratch() { ScratchOfThisThread() = ThreadScratch{}; }
+void ReleaseScratch() { ScratchOfThisThread().Release(); }
 
 namespace {
 

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "BandRooms.h"
 #include "FftEngine.h"
+#include "PageArray.h"
 
 namespace kelvora::bands {
 namespace {
@@ -20,14 +22,15 @@ constexpr std::int64_t kSharedPoints = std::int64_t{1} << 18;
 // phi reduced to [-1/2, 1/2): e^(-2 pi i phi k j) is the same for every whole step of it.
 double Reduced(double phi) { return phi - std::floor(phi + 0.5); }
 
-// The work arrays of a making: the kernel's transform, the convolution.
+// The work arrays of a making: the kernel's transform, the convolution. In pages of their own
+// (PageArray.h): given back to the system with the rooms, not kept in the making thread's heap.
 struct Room {
-  std::vector<double> kernelRe, kernelIm, re, im;
+  PageArray kernelRe, kernelIm, re, im;
 };
 Room& RoomOfThisThread() { return RoomOf<Room>(); }
 // Grown, never shrunk while the record lasts.
-void Fit(std::vector<double>& v, std::size_t size) {
-  if (v.size() < size) v.resize(size);
+void Fit(PageArray& v, std::size_t size) {
+  if (!v.Fit(size)) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -77,11 +80,11 @@ LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, doub
   const std::int64_t span = n + lines - 1;
   for (std::int64_t i = 0; i < span; ++i) {
     const std::complex<double> c = chirp.At(i + lowest);
-    room.kernelRe[static_cast<std::size_t>(i)] = c.real();
-    room.kernelIm[static_cast<std::size_t>(i)] = c.imag();
+    room.kernelRe.data()[i] = c.real();
+    room.kernelIm.data()[i] = c.imag();
   }
-  std::fill(room.kernelRe.begin() + span, room.kernelRe.begin() + points_, 0.0);
-  std::fill(room.kernelIm.begin() + span, room.kernelIm.begin() + points_, 0.0);
+  std::fill(room.kernelRe.data() + span, room.kernelRe.data() + points_, 0.0);
+  std::fill(room.kernelIm.data() + span, room.kernelIm.data() + points_, 0.0);
   fft::Shape shape;
   shape.shared = points_ >= kSharedPoints;
   fft::Transform(room.kernelRe.data(), room.kernelIm.data(), size, false, shape);

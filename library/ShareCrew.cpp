@@ -87,6 +87,18 @@ class ShareCrew {
     ++holds_;
   }
 
+  // Ends the threads now unless an acquisition holds them or a caller's
+  // work is under way (then they end after their quiet spell as before).
+  void Rest() {
+    const std::unique_lock<std::mutex> turn(caller_, std::try_to_lock);
+    if (!turn.owns_lock()) return;
+    {
+      const std::lock_guard<std::mutex> lock(lock_);
+      if (holds_ > 0 || threads_.empty()) return;
+    }
+    Join();
+  }
+
   int Running() {
     const std::lock_guard<std::mutex> lock(lock_);
     return running_;
@@ -237,6 +249,8 @@ std::size_t ShareOut(std::size_t shares, void (*work)(void*, std::size_t), void*
 std::size_t CrewThreads() { return KeptCrew().Threads(); }
 
 void SetCrewThreads(long threads) { KeptCrew().SetThreads(threads); }
+
+void RestShareCrew() { KeptCrew().Rest(); }
 
 void HoldCrewExits(bool hold) { KeptCrew().HoldExits(hold); }
 

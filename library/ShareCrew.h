@@ -39,6 +39,11 @@ std::size_t ShareOut(std::size_t shares, Work& work) {
       shares, [](void* context, std::size_t share) { (*static_cast<Work*>(context))(share); }, &work);
 }
 
+// Ends the crew's threads now, with their work arrays, unless a hold keeps
+// them or another caller's work is under way: for a run's end, instead of
+// their quiet second. They start again with the next work.
+void RestShareCrew();
+
 // The threads the crew runs with (0 on a machine with one core): one less
 // than the usable cores, at most three.
 std::size_t CrewThreads();

@@ -254,6 +254,8 @@ KELVORA_API std::int64_t VolumeBandBytesKept() {
 KELVORA_API std::int32_t VolumeBandRoomsGiveBack() {
   kelvora::bands::ReleaseBandRoom();
   kelvora::fft::ReleaseThreadWork();
+  kelvora::fft::ReleaseOlderPlans();
+  kelvora::RestShareCrew();
   malloc_trim(0);
   return 0;
 }

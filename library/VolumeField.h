@@ -55,8 +55,10 @@ KELVORA_API std::int64_t VolumeBandBytesKept();
 
 // Gives back the rooms the making of the record bands keeps between channels, those every thread
 // used (they are also given back with the record), the calling thread's work arrays of the
-// transforms (spectra included), and the allocator's free blocks to the system. For the end of a
-// run of channels on a worker. Returns 0.
+// transforms (spectra included) and the transforms' kept plans but the last one, the library
+// crew's threads with theirs (unless an acquisition
+// holds them or another caller's work is under way), and the allocator's free blocks to the
+// system. For the end of a run of channels. Returns 0.
 KELVORA_API std::int32_t VolumeBandRoomsGiveBack();
 
 // Whether the volume field holds the record bands of channel (1..32) of `signal` (`frames` frames

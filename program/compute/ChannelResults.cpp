@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "VolumeField.h"
+#include "compute/modLibrary.h"
 #include "model/SharedNames.h"
 #include "model/modGlobal.h"
 
@@ -66,9 +67,29 @@ ChannelResults ModelChannelResults(std::int32_t channel) {
   return out;
 }
 
+namespace {
+
+// A run's end: the band making's rooms (kept from one row to the next) and
+// this thread's transform scratch go back, as the table's worker gives its
+// own back when it ends; what stays is the rows' results and the bands kept.
+// Only after a run that made bands (reading kept ones borrows no room).
+struct RunRoomsGiveBack {
+  RunRoomsGiveBack() = default;
+  RunRoomsGiveBack(const RunRoomsGiveBack&) = delete;
+  RunRoomsGiveBack& operator=(const RunRoomsGiveBack&) = delete;
+  ~RunRoomsGiveBack() {
+    auto* const kept = KelvoraExport<decltype(VolumeBandRoomsKept)>("VolumeBandRoomsKept");
+    auto* const giveBack = KelvoraExport<decltype(VolumeBandRoomsGiveBack)>("VolumeBandRoomsGiveBack");
+    if (kept != nullptr && giveBack != nullptr && kept() > 0) giveBack();
+  }
+};
+
+}  // namespace
+
 std::vector<ChannelResults> AccountChannelResults(std::span<const std::int32_t> channels, std::int32_t put) {
   std::vector<ChannelResults> out(channels.size());
   if (channels.empty() && !IsChannel(put)) return out;
+  const RunRoomsGiveBack giveBack;
   // The rows' spectra go into arrays of their own: the data model's keep
   // the spectrum they hold.
   static SpectrumBuffers buffers;

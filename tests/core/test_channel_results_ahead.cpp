@@ -249,4 +249,19 @@ TEST_F(ChannelResultsAhead_, TheWorkerReadsItsCopyNotTheLiveRecord) {
   EXPECT_TRUE(ValuesOf(*taken) == expected);
 }
 
+TEST_F(ChannelResultsAhead_, RowsOnThisThreadLeaveNoRoomsOfTheBandMaking) {
+  const std::vector<std::int32_t> channels = {5, 6, 7, 8};
+  ASSERT_TRUE(WorkerEnded(0));
+  // Codes no run has read yet: every row's bands are made by this run.
+  for (std::int32_t f = 1; f <= refreshtest::kFrames; ++f)
+    SignalData(6, f) = static_cast<std::int16_t>(SignalData(6, f) / 2 + 3);
+  RecordChanged(1, refreshtest::kFrames, DataSaveAfter::Changed);
+  const std::vector<ChannelResults> rows = AccountChannelResults(channels, 5);
+  ASSERT_EQ(rows.size(), channels.size());
+  // The rows' bands are kept for the views (the store's, not the run's).
+  EXPECT_GT(KelvoraCall<decltype(VolumeBandBytesKept)>("VolumeBandBytesKept", std::int64_t{0}), 0);
+  // The run has ended: the rooms it made its bands in went with it.
+  EXPECT_EQ(BandRoomsKept(), 0);
+}
+
 }  // namespace

@@ -141,6 +141,20 @@ TEST(BandStore, TheMakingsRoomsOfEveryThreadGoWithTheRecord) {
   EXPECT_EQ(VolumeBandRoomsKept(), 0);
 }
 
+// A run's end gives back the threads' work too: the library crew that took shares of a long
+// record's transforms ends at once with its threads' arrays, rather than after its quiet spell.
+TEST(BandStore, ARunsEndEndsTheCrewThatSharedItsTransforms) {
+  constexpr std::int32_t kRate = 1000, kN = 1 << 19;
+  std::vector<std::int16_t> codes;
+  Unit(codes, kN, kRate, 8.0, 1, 0.4);
+  const std::vector<std::int32_t> marks = Marks(kN, kRate, 8.0, 10.0);
+  const volumeread::Field field = Read(codes, kN, kRate, marks);
+  EXPECT_GT(field.maxV[2], 0);
+  VolumeBandRoomsGiveBack();
+  EXPECT_EQ(ShareCrewThreadsRunning(), 0);
+  EXPECT_EQ(VolumeBandRoomsKept(), 0);
+}
+
 // Marks far apart (a revolution of 70 s, a few marks on the record): the rotation's thousands of
 // lines are fitted through the chirp sums, whose arrays are of the transforms' size. Every room
 // such a making uses is the store's: while its thread stays (a kept worker, idle), giving the

@@ -499,8 +499,8 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   Room& room = RoomOfThisThread();
   std::vector<double>& rest = room.rest;
   Decimate(x, d, rate, kTierPass[2], rest);
-  // Where the marks cannot tell the revolution (fewer than two, or two that may be a mark and a
-  // doubled pulse), the record's own harmonic family tells it (BandRotationRecord.h).
+  // Two marks that may be a mark and a doubled pulse: the record's own harmonic family tells the
+  // revolution (BandRotationRecord.h).
   std::int64_t inRecord = 0;
   for (std::int32_t i = 0; marks != nullptr && i < markCount; ++i) inRecord += marks[i] >= 0 && marks[i] < frames;
   revolution = RevolutionOfRecord(rest, d, rate, std::move(revolution), inRecord, kLockedTopHz);

@@ -14,20 +14,6 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 // The family is fitted to the record up to this frequency (Hz; band 2's tier passes as much).
 constexpr double kFamilyTopHz = 36.0;
-// The fundamental is first looked for among the lines up to this frequency (Hz).
-constexpr double kCoarseTopHz = 8.0;
-// The slowest unit (Hz, 45 rpm) a record without marks is read for.
-constexpr double kSlowestUnitHz = 0.75;
-// A family is read from a record without marks where its lines lie closer than this many 1 / T
-// (farther apart the transitions' search finds each at its own frequency), and the record holds
-// this many revolutions or more.
-constexpr double kWidestSpacing = 4.0;
-constexpr double kLeastTurns = 1.5;
-// Of what the record holds below kFamilyTopHz beside its mean, the family leaves at most this.
-constexpr double kFamilyLeaves = 0.02;
-// A family moved by half the record's resolution loses at least this share of what the record
-// holds below kFamilyTopHz beside its mean (a steady unit's 1.6-28 % in the tests, a burst's none).
-constexpr double kMovedLoses = 0.005;
 // A family at a fraction of the fundamental (or of the marks' frequency) is the rotation only
 // where it leaves under this share of what the other leaves: it explains clearly more.
 constexpr double kClearlyMore = 0.5;
@@ -236,13 +222,6 @@ double FamilyTaken(const Weighted& x, double hz, double top, std::int64_t skip =
   x.Project(a, p);
   return TakenOf(x, a, p, model, &harmonics, base);
 }
-double Taken(const Weighted& x, const std::vector<double>& hz) {
-  std::vector<double> a(hz.size());
-  for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * x.Dt();
-  std::vector<std::complex<double>> p;
-  x.Project(a, p);
-  return TakenOf(x, a, p);
-}
 
 // The frequency within `reach` (Hz) of `hz` whose family of lines up to `top` takes the most:
 // trials a fifth of the family's peak width (1 / T over its top line's number) apart, then refined.
@@ -260,54 +239,6 @@ double BestFamily(const Weighted& w, double hz, double reach, double top, double
   return Refined(within, at, std::min(step, reach), 2.0 * reach, 1e-6);
 }
 
-// What the family of lines `hz`, fitted under the Hann weight, leaves of the record below `top`
-// Hz over every point evenly (its ends too, where the weight is small), against what the record
-// holds there beside its mean: a steady unit's lines hold at its ends as in its middle, a burst
-// or a wandering tone fitted by lines in between does not. -1 when the fit fails.
-double ShareLeftEvenly(const std::vector<double>& xd, const Weighted& w, const std::vector<double>& hz, double top) {
-  const auto n = static_cast<std::int64_t>(xd.size());
-  std::vector<double> a(hz.size()), model;
-  for (std::size_t k = 0; k < hz.size(); ++k) a[k] = 2.0 * kPi * hz[k] * w.Dt();
-  std::vector<std::complex<double>> p;
-  w.Project(a, p);
-  if (TakenOf(w, a, p, &model) < 0.0) return -1.0;
-  const auto length = fft::CeilPowerOfTwo(static_cast<std::size_t>(2 * n));
-  const double centre = 0.5 * static_cast<double>(n - 1);
-  double mean = 0.0;
-  for (const double v : xd) mean += v;
-  mean /= static_cast<double>(n);
-  double energies[2];
-  for (int pass = 0; pass < 2; ++pass) {
-    std::vector<double> re(length, 0.0), im(length, 0.0);
-    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
-      std::vector<std::complex<double>> z(a.size()), step(a.size());
-      for (std::size_t k = 0; k < a.size(); ++k) {
-        z[k] = std::polar(1.0, a[k] * (static_cast<double>(j0) - centre));
-        step[k] = std::polar(1.0, a[k]);
-      }
-      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
-        double v = xd[static_cast<std::size_t>(j)];
-        if (pass == 0) {
-          v -= mean;
-        } else {
-          v -= model[0];
-          for (std::size_t k = 0; k < a.size(); ++k) {
-            v -= model[1 + 2 * k] * z[k].real() + model[2 + 2 * k] * z[k].imag();
-            z[k] *= step[k];
-          }
-        }
-        re[static_cast<std::size_t>(j)] = v;
-      }
-    }
-    fft::Transform(re.data(), im.data(), length, false);
-    const double binHz = 1.0 / (w.Dt() * static_cast<double>(length));
-    double sum = re[0] * re[0];
-    for (std::size_t k = 1; k < length / 2 && static_cast<double>(k) * binHz <= top; ++k)
-      sum += 2.0 * (re[k] * re[k] + im[k] * im[k]);
-    energies[pass] = sum;
-  }
-  return energies[0] > 0.0 ? energies[1] / energies[0] : -1.0;
-}
 
 // The record's weighted energy below `top` Hz: its points times the square root of the weight,
 // transformed (padded to twice their number or more), the lines up to `top` summed (Parseval).
@@ -327,70 +258,6 @@ double EnergyBelow(const std::vector<double>& x, double dt, double top) {
   return sum / static_cast<double>(length);
 }
 
-// A fundamental read from a record without marks (0 where it holds no family clearly).
-double FundamentalOfRecord(const std::vector<double>& xd, const Weighted& w, double seconds, double top) {
-  const double resolution = 1.0 / seconds;
-  const double lowest = std::max(kSlowestUnitHz, kLeastTurns * resolution);
-  const double highest = kWidestSpacing * resolution;
-  if (!(lowest < highest) || !(top > highest)) return 0.0;
-  const double energy = EnergyBelow(xd, w.Dt(), top);
-  const double mean = Taken(w, {});
-  const double held = energy - mean;  // what the record holds below the top beside its mean
-  if (!(held > 0.0) || mean < 0.0) return 0.0;
-  auto taken = [&](double hz) {
-    if (!(hz > 0.0) || static_cast<double>(kMostLines) * hz < top) return -1.0;
-    return FamilyTaken(w, hz, top);
-  };
-  // Trials a fifth of the family's peak width apart (1 / T over its top line's number), first of
-  // the lines up to kCoarseTopHz alone, then of them all about the best.
-  const double coarse = std::min(top, std::max(kCoarseTopHz, 2.0 * highest));
-  auto takenCoarse = [&](double hz) { return FamilyTaken(w, hz, coarse); };
-  double best = -1.0, at = 0.0;
-  for (double hz = lowest; hz <= highest; hz += 0.2 * resolution * hz / coarse) {
-    const double e = takenCoarse(hz);
-    if (e > best) {
-      best = e;
-      at = hz;
-    }
-  }
-  if (!(best > 0.0)) return 0.0;
-  at = Refined(takenCoarse, at, 0.2 * resolution * at / coarse, 0.4 * resolution * at / coarse);
-  const double step = 0.2 * resolution * at / top;
-  at = Refined(taken, at, step, 4.0 * step);
-  double left = std::max(0.0, energy - taken(at));
-  // A multiple's family is part of this one's: it leaves no less.
-  if (!(left <= kFamilyLeaves * held)) return 0.0;
-  // A family at a fraction of the unit's holds what the unit's does: the largest multiple that
-  // leaves about as little (no more than twice, or a thousandth of what the record holds).
-  for (int m = 4; m >= 2; --m) {
-    const double hz = Refined(taken, m * at, m * step, 4.0 * m * step, 1e-5);
-    const double there = std::max(0.0, energy - taken(hz));
-    if (there <= std::max(left / kClearlyMore, 1e-3 * held)) {
-      at = hz;
-      left = there;
-      break;
-    }
-  }
-  if (!(left <= kFamilyLeaves * held)) return 0.0;
-  const double evenly = ShareLeftEvenly(xd, w, Family(at, top), top);
-  if (!(evenly >= 0.0 && evenly <= kFamilyLeaves)) return 0.0;
-  // Its lines are lines: moved by half of 1 / T (at their root-mean-square number) the family
-  // loses kMovedLoses of what the record holds or more, where a burst's or a cut's spread is held
-  // about as well by any lines as close.
-  std::vector<double> model;
-  if (FamilyTaken(w, at, top, 0, &model) < 0.0) return 0.0;
-  double sum = 0.0, moment = 0.0;
-  for (std::size_t k = 0; 2 * k + 2 < model.size(); ++k) {
-    const double e = model[1 + 2 * k] * model[1 + 2 * k] + model[2 + 2 * k] * model[2 + 2 * k];
-    sum += e;
-    moment += e * static_cast<double>((k + 1) * (k + 1));
-  }
-  if (!(sum > 0.0)) return 0.0;
-  const double moved = 0.5 * resolution / std::sqrt(moment / sum);
-  const double lower = taken(at - moved), upper = taken(at + moved);
-  const double kept = std::max(lower, upper);
-  return kept >= 0.0 && energy - kept >= left + kMovedLoses * held ? at : 0.0;
-}
 
 // The fundamental `hz` refined by its family's lines up to the rotation's top `topHz` (at most
 // kMostFineLines of them): the lines in the top band tell it finest.
@@ -410,20 +277,6 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
   const double dt = static_cast<double>(d) / rate;
   const double seconds = static_cast<double>(n) * dt;
   const double top = std::min(kFamilyTopHz, 0.4 / dt);
-  if (!marks.found && markCount <= 1) {
-    // Only a record too short for the transitions' search to part a slow unit's lines is read so.
-    if (!(std::max(kSlowestUnitHz, kLeastTurns / seconds) < kWidestSpacing / seconds)) return marks;
-    const Weighted w(xd, dt);
-    double hz = FundamentalOfRecord(xd, w, seconds, top);
-    if (!(hz > 0.0)) return marks;
-    hz = Finer(w, hz, seconds, 0.2 * hz / (top * seconds), topHz);
-    Revolution out;
-    out.found = true;
-    out.period = rate / hz;
-    out.spanned = kFramesFraction * seconds * hz;
-    if (!marks.kept.empty()) out.origin = static_cast<double>(marks.kept.front());
-    return out;
-  }
   if (marks.found && markCount == 2 && marks.kept.size() == 2 && marks.counts.size() == 2 &&
       marks.counts[1] - marks.counts[0] == 1) {
     // Two marks a revolution apart: the rotation, or half of it (a true mark and a doubled pulse).

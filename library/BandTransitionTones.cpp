@@ -574,14 +574,15 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       constant = twoConstant;
     }
     // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
-    // bands they fall in rest on how the record splits them.
+    // bands they fall in rest on how the record splits them (unless the weaker is a trace, under
+    // 2 % of the fit's largest part or 1 % of the record's swing: too little to count either way).
     double largest = 0.0;
     for (const Part& p : fitted) largest = std::max(largest, p.Amplitude());
     for (std::size_t i = 0; i < fitted.size(); ++i)
       for (std::size_t k = 0; k < i; ++k) {
         const Part &p = fitted[i], &q = fitted[k];
         if (!p.inside || !q.inside || std::fabs(p.w - q.w) >= theta) continue;
-        if (std::min(p.Amplitude(), q.Amplitude()) < 0.02 * std::max(p.Amplitude(), q.Amplitude())) continue;
+        if (std::min(p.Amplitude(), q.Amplitude()) < std::max(0.02 * largest, 0.01 * level)) continue;
         const int bp = BandOfLine(p.w * rate / (2.0 * kPi)), bq = BandOfLine(q.w * rate / (2.0 * kPi));
         if (bp == bq) continue;
         if (bp < kBands) out.unresolved[bp] = true;

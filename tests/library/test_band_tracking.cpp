@@ -322,7 +322,10 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
 // - a 116.98-rpm unit on the first measurement's 1.8 s (four marks, too few to bound the phase)
 //   whose departure is small, its three strongest lines a revolution apart beyond 200 Hz: what
 //   they hold alone under the Hann weight, their sums taking in each other's leakage, barely moves
-//   along it, what they hold fitted together does.
+//   along it, what they hold fitted together does;
+// - a 230.93-rpm unit on the first measurement's 1.8 s (seven marks) drifting evenly, its lines
+//   beside 200 Hz read along the phase leaving parts of a few hundredths of a code either side of
+//   the edge: a trace of the record, too little to leave the band without a value.
 TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
   struct Taken {
     const char* what;
@@ -330,6 +333,7 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
     double hz, share, offset;
     std::array<double, 2> sines[3];            // angular rate, phase
     std::vector<std::array<double, 3>> lines;  // k, amplitude, phase
+    double slope = 0.0;                        // an even drift (share 0: no wander)
   };
   const Taken units[] = {
       {"104.42 rpm, wander 0.030 Hz, tip of the day's setting",
@@ -367,13 +371,31 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
         {104, 383.6306403693934, 6.2803603674277522},
         {105, 237.87923479509683, 4.1798684030758508},
         {106, 225.21902566035141, 2.5306941532198377}}},
+      {"230.93 rpm, drift -0.026 %, first measurement",
+       kFirst,
+       3.8488746476028832,
+       0.0,
+       0.52586712512120559,
+       {},
+       {{1, 1235.3430185393722, 0.078247128542090358},
+        {2, 173.11299130085351, 6.2233202248486412},
+        {8, 170.70633009592453, 0.84604609329449199},
+        {42, 231.66740756581555, 0.18714452415493438},
+        {50, 131.19655068642143, 1.0489760799094066},
+        {51, 220.34564800511541, 6.0576874316846432},
+        {52, 272.7418204692442, 0.1701931887350919},
+        {53, 278.46809291582531, 4.8832053271198195},
+        {54, 395.02272513909367, 2.8223936427647196}},
+       -0.00025524298292014635},
   };
   std::mt19937 gen(22);
   Worst worst, few;
   for (const Taken& u : units) {
     Record r;
     Begin(r, u.kind, u.hz);
-    for (const auto& [rate, phase] : u.sines) r.speed.sines.push_back({u.share, rate, phase});
+    r.speed.slope = u.slope;
+    if (u.share != 0.0)
+      for (const auto& [rate, phase] : u.sines) r.speed.sines.push_back({u.share, rate, phase});
     for (const auto& l : u.lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
     r.Mark(u.offset);
     r.Fill();

@@ -1,11 +1,12 @@
-// The revolution a record tells where its marks cannot: a harmonic family of lines fitted jointly
-// under the Hann weight, its fundamental the one that holds the most of the record.
+// The revolution a record tells where two marks may be a mark and a doubled pulse: a harmonic
+// family of lines fitted jointly under the Hann weight, at the marks' frequency or half of it.
 #include "BandRotationRecord.h"
 
 #include <algorithm>
 #include <cmath>
 #include <complex>
 
+#include "BandTransitionFit.h"
 #include "FftEngine.h"
 
 namespace kelvora::bands {
@@ -81,34 +82,13 @@ class Weighted {
   std::vector<double> wx_;
 };
 
-// Solves g (n x n, row-major, symmetric) against b in place; false when singular.
+// Solves g (n x n, row-major, symmetric) against b in place, its diagonal raised by 1e-12 of its
+// largest (the lines' sums meet rounding, not singularity); false when singular.
 bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
   double top = 0.0;
   for (std::size_t i = 0; i < n; ++i) top = std::max(top, g[i * n + i]);
   for (std::size_t i = 0; i < n; ++i) g[i * n + i] += 1e-12 * top;
-  for (std::size_t col = 0; col < n; ++col) {
-    std::size_t pivot = col;
-    for (std::size_t r = col + 1; r < n; ++r)
-      if (std::fabs(g[r * n + col]) > std::fabs(g[pivot * n + col])) pivot = r;
-    if (!(std::fabs(g[pivot * n + col]) > 0.0)) return false;
-    if (pivot != col) {
-      for (std::size_t k = 0; k < n; ++k) std::swap(g[col * n + k], g[pivot * n + k]);
-      std::swap(b[col], b[pivot]);
-    }
-    for (std::size_t r = col + 1; r < n; ++r) {
-      const double f = g[r * n + col] / g[col * n + col];
-      if (f == 0.0) continue;
-      for (std::size_t k = col; k < n; ++k) g[r * n + k] -= f * g[col * n + k];
-      b[r] -= f * b[col];
-    }
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double s = b[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= g[i * n + k] * b[k];
-    b[i] = s / g[i * n + i];
-    if (!std::isfinite(b[i])) return false;
-  }
-  return true;
+  return tonefit::Solve(g, b, n);
 }
 
 // The lines k hz (k = 1.. up to `top` Hz), line `skip` left out.

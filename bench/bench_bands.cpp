@@ -276,12 +276,12 @@ BENCHMARK(BM_FarMarks)
     ->UseRealTime();
 
 // Marks that cannot tell the revolution (BM_MarksCannotTell/<rate>/<frames>/<marks>): a 62-rpm
-// unit's first three harmonics and its line near 200 Hz, with no mark, one, or one and a doubled
-// pulse half a revolution on (2): the record's own family is then read. The worst a user can make:
-// the longest record the search without marks takes (5.3 s) at the most points a second the rest
-// keeps (1,119 Hz), the 1.8-s first measurement with one mark, the factory record and 29 s at
-// 1,119 Hz (2^15 points, the most two marks are weighed over) with a mark and a doubled pulse.
-// Counters as BM_FarMarks's first_s and next_s.
+// unit's first three harmonics and its line near 200 Hz, with no mark, one (the transition tones'
+// search finds each line in a transition), or one and a doubled pulse half a revolution on (2: the
+// record's own family is weighed against the marks'). The worst a user can make: 5.3 s at the most
+// points a second the rest keeps (1,119 Hz) without marks, the 1.8-s first measurement with one
+// mark, the factory record and 29 s at 1,119 Hz (2^15 points, the most two marks are weighed over)
+// with a mark and a doubled pulse. Counters as BM_FarMarks's first_s and next_s.
 void BM_MarksCannotTell(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   const auto frames = static_cast<std::int32_t>(state.range(1));
@@ -348,6 +348,73 @@ BENCHMARK(BM_MarksCannotTell)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// A crowded short record (BM_CrowdedShortRecord): the 1.8-s first measurement (18,182 Hz x 32,768
+// frames) without marks, 136 steady tones 0.45 Hz apart (closer than the record resolves, 1 / T =
+// 0.55 Hz) across and beside every transition: 0.1-19.9 Hz, 20.1-39.9 Hz and 190-209.8 Hz, 45 each,
+// and a 0.55-Hz rope; 40 codes each, phases of a fixed seed. The short record's search for parts
+// about each transition meets as many as a record can hold there. Counters as BM_FarMarks's
+// first_s and next_s (channel 2: the same tones 0.8 times and 7 codes up), band0..band3 of
+// channel 1.
+void BM_CrowdedShortRecord(benchmark::State& state) {
+  constexpr std::int32_t rate = 18182, frames = 32768;
+  Record r;
+  r.rate = rate;
+  r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
+  std::vector<double> hz = {0.55};
+  for (const double from : {0.1, 20.1, 190.0})
+    for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
+  std::uint32_t seed = 2024;
+  std::vector<double> phase(hz.size());
+  for (double& p : phase) {
+    seed = seed * 1664525u + 1013904223u;
+    p = 2 * M_PI * (seed >> 8) / 16777216.0;
+  }
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const double t = f / static_cast<double>(rate);
+    double v = 0.0;
+    for (std::size_t i = 0; i < hz.size(); ++i) v += 40.0 * std::sin(2 * M_PI * hz[i] * t + phase[i]);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+  }
+  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
+  r.re.assign(room, 0.0);
+  r.im.assign(room, 0.0);
+  r.reCopy.assign(room, 0.0);
+  r.imCopy.assign(room, 0.0);
+  r.amp.assign(room, 0.0);
+  r.zeroCodes.assign(kCh, 0);
+  r.types.assign(kCh, 1);
+  r.gains.assign(kCh, 0);
+  r.sensitivities.assign(kCh, 1.0f);
+  r.valueList.assign(2048, 0.0);
+  double first = 0.0, next = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    for (std::int32_t channel = 1; channel <= 2; ++channel) {
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0, revolutions = 0;
+      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
+                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
+                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), 0, nullptr, 1, &revolutions);
+      std::int32_t maxValues[4] = {}, meanValues[4] = {};
+      double deviation = 0.0;
+      const auto t0 = Clock::now();
+      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
+                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
+                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, 0, nullptr,
+                         r.valueList.data());
+      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+      if (channel == 1)
+        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+    }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
+BENCHMARK(BM_CrowdedShortRecord)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

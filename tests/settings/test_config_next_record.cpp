@@ -18,6 +18,18 @@ using namespace settingstest;
 
 namespace {
 
+// A measurement in memory at 4,000 Hz a channel (32,000 in all) over 32,768 frames, refreshed
+// every `block` frames.
+RecordingSetup InMemoryAt4000(std::int32_t block) {
+  RecordingSetup s;
+  s.modeRec = 1;
+  s.freqADC = 32000;
+  s.freqDescR = 4000;
+  s.signalDataN = 32768;
+  s.blockSizeRealTime = block;
+  return s;
+}
+
 class ConfigNextRecord : public SettingsTest {
  protected:
   void SetUp() override {
@@ -106,7 +118,7 @@ TEST_F(ConfigNextRecord, ARestoredConfigurationBringsTheRefreshBlockItWasSavedWi
   TimeRefresh = 0.25f;
   // The set-up as "Настройка измерений" applied it: a refresh block of
   // 8,192 frames where a quarter second at 4,000 Hz would give 512.
-  SetSetup(RecordingSetup{1, 32000, 4000, 32768, 8192});
+  SetSetup(InMemoryAt4000(8192));
   ASSERT_EQ(BlockSizeRealTimeFor(TimeRefresh, 4000), 512);
   SaveConfigReg();
   Save(d, QStringLiteral("Блок 8192"));
@@ -114,7 +126,7 @@ TEST_F(ConfigNextRecord, ARestoredConfigurationBringsTheRefreshBlockItWasSavedWi
   DeleteSetting(QStringLiteral("Config"), QStringLiteral("BlockSizeRealTime"));
   Save(d, QStringLiteral("Без блока"));
 
-  SetSetup(RecordingSetup{1, 32000, 4000, 32768, 1024});
+  SetSetup(InMemoryAt4000(1024));
   SaveConfigReg();
   Restore(d, QStringLiteral("Блок 8192"));
   EXPECT_EQ(::Setup().blockSizeRealTime, 8192);

@@ -275,32 +275,10 @@ BENCHMARK(BM_FarMarks)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// Marks that cannot tell the revolution (BM_MarksCannotTell/<rate>/<frames>/<marks>): a 62-rpm
-// unit's first three harmonics and its line near 200 Hz, with no mark, one (the transition tones'
-// search finds each line in a transition), or one and a doubled pulse half a revolution on (2: the
-// record's own family is weighed against the marks'). The worst a user can make: 5.3 s at the most
-// points a second the rest keeps (1,119 Hz) without marks, the 1.8-s first measurement with one
-// mark, the factory record and 29 s at 1,119 Hz (2^15 points, the most two marks are weighed over)
-// with a mark and a doubled pulse. Counters as BM_FarMarks's first_s and next_s.
-void BM_MarksCannotTell(benchmark::State& state) {
-  const auto rate = static_cast<std::int32_t>(state.range(0));
-  const auto frames = static_cast<std::int32_t>(state.range(1));
-  const auto kind = static_cast<int>(state.range(2));
-  Record r;
-  r.rate = rate;
-  r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
-  const double turn = 62.0 / 60.0;
-  const int k200 = static_cast<int>(std::lround(198.0 / turn));
-  for (std::int32_t f = 0; f < frames; ++f) {
-    const double t = f / static_cast<double>(rate);
-    double v = 100.0 * std::sin(2 * M_PI * k200 * turn * t + 0.3);
-    for (int h = 1; h <= 3; ++h) v += 900.0 / h * std::sin(2 * M_PI * h * turn * t + h);
-    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
-    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
-  }
-  const double period = rate / turn;
-  if (kind >= 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
-  if (kind == 2) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.8 * period)));
+// Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
+// reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
+// band0..band3.
+void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames) {
   const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
   r.re.assign(room, 0.0);
   r.im.assign(room, 0.0);
@@ -340,6 +318,35 @@ void BM_MarksCannotTell(benchmark::State& state) {
   for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
 }
 
+// Marks that cannot tell the revolution (BM_MarksCannotTell/<rate>/<frames>/<marks>): a 62-rpm
+// unit's first three harmonics and its line near 200 Hz, with no mark, one (the transition tones'
+// search finds each line in a transition), or one and a doubled pulse half a revolution on (2: the
+// record's own family is weighed against the marks'). The worst a user can make: 5.3 s at the most
+// points a second the rest keeps (1,119 Hz) without marks, the 1.8-s first measurement with one
+// mark, the factory record and 29 s at 1,119 Hz (2^15 points, the most two marks are weighed over)
+// with a mark and a doubled pulse. Counters as BM_FarMarks's first_s and next_s.
+void BM_MarksCannotTell(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto frames = static_cast<std::int32_t>(state.range(1));
+  const auto kind = static_cast<int>(state.range(2));
+  Record r;
+  r.rate = rate;
+  r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
+  const double turn = 62.0 / 60.0;
+  const int k200 = static_cast<int>(std::lround(198.0 / turn));
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const double t = f / static_cast<double>(rate);
+    double v = 100.0 * std::sin(2 * M_PI * k200 * turn * t + 0.3);
+    for (int h = 1; h <= 3; ++h) v += 900.0 / h * std::sin(2 * M_PI * h * turn * t + h);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+  }
+  const double period = rate / turn;
+  if (kind >= 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
+  if (kind == 2) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.8 * period)));
+  ReadTwoChannels(state, r, frames);
+}
+
 BENCHMARK(BM_MarksCannotTell)
     ->Args({1119, 5930, 0})
     ->Args({18182, 32768, 1})
@@ -377,41 +384,7 @@ void BM_CrowdedShortRecord(benchmark::State& state) {
     r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
     r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
   }
-  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
-  r.re.assign(room, 0.0);
-  r.im.assign(room, 0.0);
-  r.reCopy.assign(room, 0.0);
-  r.imCopy.assign(room, 0.0);
-  r.amp.assign(room, 0.0);
-  r.zeroCodes.assign(kCh, 0);
-  r.types.assign(kCh, 1);
-  r.gains.assign(kCh, 0);
-  r.sensitivities.assign(kCh, 1.0f);
-  r.valueList.assign(2048, 0.0);
-  double first = 0.0, next = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-    for (std::int32_t channel = 1; channel <= 2; ++channel) {
-      double step = 0.0;
-      std::int32_t lines = 0, maximum = 0, revolutions = 0;
-      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
-                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
-                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), 0, nullptr, 1, &revolutions);
-      std::int32_t maxValues[4] = {}, meanValues[4] = {};
-      double deviation = 0.0;
-      const auto t0 = Clock::now();
-      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
-                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
-                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, 0, nullptr,
-                         r.valueList.data());
-      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
-      if (channel == 1)
-        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-    }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+  ReadTwoChannels(state, r, frames);
 }
 
 BENCHMARK(BM_CrowdedShortRecord)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();

@@ -192,6 +192,22 @@ void BM_TableBands(benchmark::State& state) {
 
 BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// The model's arrays for one channel's spectrum and volume field over `frames` frames, every
+// channel a displacement at unit sensitivity.
+void SizeArrays(Record& r, std::int32_t frames) {
+  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
+  r.re.assign(room, 0.0);
+  r.im.assign(room, 0.0);
+  r.reCopy.assign(room, 0.0);
+  r.imCopy.assign(room, 0.0);
+  r.amp.assign(room, 0.0);
+  r.zeroCodes.assign(kCh, 0);
+  r.types.assign(kCh, 1);
+  r.gains.assign(kCh, 0);
+  r.sensitivities.assign(kCh, 1.0f);
+  r.valueList.assign(2048, 0.0);
+}
+
 // Marks far apart (a slow roll, a run-up's first turns, the artificial marker with few periods):
 // one channel's first read at 1,000 Hz, a record of `frames` with a mark every `spacing` frames
 // (BM_FarMarks/<frames>/<spacing>): 60 s with marks 5 and 10 s apart; 2^20 frames with marks
@@ -217,17 +233,7 @@ void BM_FarMarks(benchmark::State& state) {
     r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
   }
   for (double m = 3.0; m < frames; m += spacing) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
-  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
-  r.re.assign(room, 0.0);
-  r.im.assign(room, 0.0);
-  r.reCopy.assign(room, 0.0);
-  r.imCopy.assign(room, 0.0);
-  r.amp.assign(room, 0.0);
-  r.zeroCodes.assign(kCh, 0);
-  r.types.assign(kCh, 1);
-  r.gains.assign(kCh, 0);
-  r.sensitivities.assign(kCh, 1.0f);
-  r.valueList.assign(2048, 0.0);
+  SizeArrays(r, frames);
   malloc_trim(0);
   {
     std::ofstream reset("/proc/self/clear_refs");
@@ -279,17 +285,7 @@ BENCHMARK(BM_FarMarks)
 // reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
 // band0..band3.
 void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames) {
-  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
-  r.re.assign(room, 0.0);
-  r.im.assign(room, 0.0);
-  r.reCopy.assign(room, 0.0);
-  r.imCopy.assign(room, 0.0);
-  r.amp.assign(room, 0.0);
-  r.zeroCodes.assign(kCh, 0);
-  r.types.assign(kCh, 1);
-  r.gains.assign(kCh, 0);
-  r.sensitivities.assign(kCh, 1.0f);
-  r.valueList.assign(2048, 0.0);
+  SizeArrays(r, frames);
   double first = 0.0, next = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {

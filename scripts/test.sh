@@ -75,11 +75,15 @@ fi
 # kept workers (the signal view's strips, the reports' channel jobs and
 # reads, a record's read in parts). Their waits and the
 # simulated module's clock scale with the sanitizer's slowness. Left out
-# besides: the library's computation tests that compare its fast paths with
-# plain oracles or closed forms (band bounds, band values, fast paths,
-# spectrum, volume field): the computations run on the calling thread alone, so the sanitizer has no
-# thread to check there, and they took nearly half of the run's two-core time
-# (the address sanitizer's run keeps them).
+# besides: the library's computation tests that compare its results with
+# plain oracles or closed forms (band bounds, band values, the bands over
+# records, views, marks, tracked speeds, transition tones and short records,
+# fast paths, spectrum, volume field): they run on the calling thread, and
+# the shares of a band's making that the library's crew takes are the same
+# code on every record, checked here by the band store's and the work crew's
+# tests (bands made on 1, 2, 4 and 8 threads, rooms given back across
+# threads). Those sweeps took over half of the run's two-core time; the
+# address sanitizer's run keeps them.
 # Qt is not instrumented: the test executables (and the program) leave Qt's
 # pooled threads and its file lists' file-information thread, which run no
 # code of ours, out of the check (program/model/base/QtPoolThreads.h), the tests
@@ -99,7 +103,7 @@ if [[ "${KELVORA_SKIP_SANITIZE:-0}" != 1 ]]; then
     -DCMAKE_CXX_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' -DCMAKE_C_FLAGS_RELWITHDEBINFO='-O1 -g1 -DNDEBUG' \
     -DKELVORA_SANITIZE_THREAD=ON -DKELVORA_UNITY_WHOLE_LAYER=ON -DKELVORA_BUILD_BENCH=OFF \
     -DKELVORA_TESTS="$SANITIZE_FOLDERS" \
-    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE|library_(band_bounds|band_values|fast_paths|spectrum|volume_field)" \
+    -DKELVORA_TESTS_EXCLUDE="$SANITIZE_EXCLUDE|library_(band_(bounds|values|record|views|stray_marks|tracking|transition_tones|short_records)|fast_paths|spectrum|volume_field)" \
     -DKELVORA_TEST_PER_CASE=OFF >/dev/null
   cmake --build "$TSAN_DIR" --parallel "${KELVORA_JOBS:-$(nproc)}" --target kelvora_tests
   (cd "$TSAN_DIR" &&

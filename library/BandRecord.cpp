@@ -586,6 +586,11 @@ std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x,
   }
 }
 
+void DecimateRecord(const std::vector<double>& x, std::int64_t d, double rate, double pass,
+                    std::vector<double>& out) {
+  Decimate(x, d, rate, pass, out);
+}
+
 void DigestBands(bool on) { g_digestBands = on; }
 
 void ReleaseBandRoom() {

@@ -16,7 +16,8 @@ namespace kelvora::bands {
 // marks' lines leave, and its strongest odd line lies at its own frequency in the record. Else
 // the marks' own (fewer than two marks: the transitions' search finds each line at its own
 // frequency). The period read is refined by the family's lines up to `topHz` (the rotation's top).
-// A few hundred sums over the points at most.
+// A few hundred sums over the points at most, each over a copy of xd decimated as far as its
+// lines allow (about 110 points a second for the verdict's lines up to 36 Hz).
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
                               std::int64_t markCount, double topHz);
 

@@ -42,12 +42,6 @@ struct RecordBands {
 std::shared_ptr<const RecordBands> MakeRecordBands(const std::vector<double>& x, double rate,
                                                    std::int32_t markCount, const std::int32_t* marks);
 
-// Every d-th point of x (`rate` points a second) through the bands' anti-alias low-pass, flat to
-// `pass` Hz and stopping from rate / d less it (x itself when d = 1); beyond x's ends it reads x
-// carried on by linear prediction. Into `out` (its room kept by the caller).
-void DecimateRecord(const std::vector<double>& x, std::int64_t d, double rate, double pass,
-                    std::vector<double>& out);
-
 // Test aid: whether the bands made from now on carry their digest.
 void DigestBands(bool on);
 

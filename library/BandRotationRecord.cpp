@@ -6,7 +6,6 @@
 #include <cmath>
 #include <complex>
 
-#include "BandRecord.h"
 #include "BandTransitionFit.h"
 #include "FftEngine.h"
 
@@ -260,9 +259,10 @@ double EnergyBelow(const std::vector<double>& x, double dt, double top) {
 
 // The rest `xd` (`low` points a second) decimated for lines up to `top` Hz: every d-th point, d
 // the most that leaves kPointsPerHz x top points a second, into `out`; returns d.
-std::int64_t CopyFor(const std::vector<double>& xd, double low, double top, std::vector<double>& out) {
+std::int64_t CopyFor(const std::vector<double>& xd, double low, double top, Decimator decimate,
+                     std::vector<double>& out) {
   const auto d = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(low / (kPointsPerHz * top))));
-  DecimateRecord(xd, d, low, top, out);
+  decimate(xd, d, low, top, out);
   return d;
 }
 
@@ -278,9 +278,9 @@ double Finer(const Weighted& w, double hz, double seconds, double reach, double 
 }  // namespace
 
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
-                              std::int64_t markCount, double topHz) {
+                              std::int64_t markCount, double topHz, Decimator decimate) {
   const auto n = static_cast<std::int64_t>(xd.size());
-  if (n < 64 || d < 1 || !(rate > 0.0)) return marks;
+  if (n < 64 || d < 1 || !(rate > 0.0) || decimate == nullptr) return marks;
   const double dt = static_cast<double>(d) / rate;
   const double seconds = static_cast<double>(n) * dt;
   const double top = std::min(kFamilyTopHz, 0.4 / dt);
@@ -300,7 +300,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     // Every sum below over the rest decimated for the family's lines (CopyFor).
     const double low = rate / static_cast<double>(d);
     std::vector<double> copy;
-    const double dtCopy = dt * static_cast<double>(CopyFor(xd, low, top, copy));
+    const double dtCopy = dt * static_cast<double>(CopyFor(xd, low, top, decimate, copy));
     const Weighted w(copy, dtCopy);
     const double hz = BestFamily(w, marked, reach * marked, top, seconds);
     const double half = BestFamily(w, 0.5 * marked, reach * 0.5 * marked, top, seconds);
@@ -372,7 +372,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     // The period from the family's lines up to the rotation's top, on a copy that holds them.
     const double fineTop = std::min({topHz, 0.45 / dt, static_cast<double>(kMostFineLines) * half});
     std::vector<double> fine;
-    const double dtFine = dt * static_cast<double>(CopyFor(xd, low, fineTop, fine));
+    const double dtFine = dt * static_cast<double>(CopyFor(xd, low, fineTop, decimate, fine));
     out.period = rate / Finer(Weighted(fine, dtFine), half, seconds, reach * half, topHz);
     out.spanned = kFramesFraction * seconds * half;
     out.kept = {marks.kept.front()};

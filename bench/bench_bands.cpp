@@ -319,10 +319,10 @@ void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames) {
 // search finds each line in a transition), or one and a doubled pulse half a revolution on (2: the
 // record's own family is weighed against the marks'). The worst a user can make: 5.3 s at the most
 // points a second the rest keeps (1,119 Hz) without marks, the 1.8-s first measurement with one
-// mark, the factory record and 29 s at 1,119 Hz (2^15 points, the most two marks are weighed over)
-// with a mark and a doubled pulse; and 3: a 199-rpm unit so, its period refined by the most lines
-// (64, up to 212 Hz) over the most points (29 s at 1,119 Hz). Counters as BM_FarMarks's first_s
-// and next_s.
+// mark, the factory record and 29 s at 1,119 Hz (the rest halved to 2^14 points) with a mark and a
+// doubled pulse; and 3: a 199-rpm unit so, its period refined by the most lines (64, up to 212 Hz)
+// over the most points two marks are weighed over (47.8 s at 1,372 Hz: 2^15 points of the rest, at
+// the bound of the check's sums). Counters as BM_FarMarks's first_s and next_s.
 void BM_MarksCannotTell(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   const auto frames = static_cast<std::int32_t>(state.range(1));
@@ -350,7 +350,7 @@ BENCHMARK(BM_MarksCannotTell)
     ->Args({18182, 32768, 1})
     ->Args({2677, 32768, 2})
     ->Args({1119, 32768, 2})
-    ->Args({1119, 32768, 3})
+    ->Args({1372, 65536, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

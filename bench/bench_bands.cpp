@@ -319,8 +319,10 @@ void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames) {
 // search finds each line in a transition), or one and a doubled pulse half a revolution on (2: the
 // record's own family is weighed against the marks'). The worst a user can make: 5.3 s at the most
 // points a second the rest keeps (1,119 Hz) without marks, the 1.8-s first measurement with one
-// mark, the factory record and 29 s at 1,119 Hz (2^15 points, the most two marks are weighed over)
-// with a mark and a doubled pulse. Counters as BM_FarMarks's first_s and next_s.
+// mark, the factory record and 29 s at 1,119 Hz (the rest halved to 2^14 points) with a mark and a
+// doubled pulse; and 3: a 199-rpm unit so, its period refined by the most lines (64, up to 212 Hz)
+// over the most points two marks are weighed over (47.8 s at 1,372 Hz: 2^15 points of the rest, at
+// the bound of the check's sums). Counters as BM_FarMarks's first_s and next_s.
 void BM_MarksCannotTell(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   const auto frames = static_cast<std::int32_t>(state.range(1));
@@ -328,7 +330,7 @@ void BM_MarksCannotTell(benchmark::State& state) {
   Record r;
   r.rate = rate;
   r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
-  const double turn = 62.0 / 60.0;
+  const double turn = (kind == 3 ? 199.0 : 62.0) / 60.0;
   const int k200 = static_cast<int>(std::lround(198.0 / turn));
   for (std::int32_t f = 0; f < frames; ++f) {
     const double t = f / static_cast<double>(rate);
@@ -339,7 +341,7 @@ void BM_MarksCannotTell(benchmark::State& state) {
   }
   const double period = rate / turn;
   if (kind >= 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
-  if (kind == 2) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.8 * period)));
+  if (kind >= 2) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.8 * period)));
   ReadTwoChannels(state, r, frames);
 }
 
@@ -348,6 +350,7 @@ BENCHMARK(BM_MarksCannotTell)
     ->Args({18182, 32768, 1})
     ->Args({2677, 32768, 2})
     ->Args({1119, 32768, 2})
+    ->Args({1372, 65536, 3})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

@@ -503,7 +503,7 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   // revolution (BandRotationRecord.h).
   std::int64_t inRecord = 0;
   for (std::int32_t i = 0; marks != nullptr && i < markCount; ++i) inRecord += marks[i] >= 0 && marks[i] < frames;
-  revolution = RevolutionOfRecord(rest, d, rate, std::move(revolution), inRecord, kLockedTopHz);
+  revolution = RevolutionOfRecord(rest, d, rate, std::move(revolution), inRecord, kLockedTopHz, Decimate);
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.

@@ -31,6 +31,11 @@ constexpr std::int64_t kMostFineLines = 64;
 // The period read from the record is good to this fraction of a frame over the record: the
 // rotation's fit (which refines a period from the marks' whole frames) keeps it.
 constexpr double kFramesFraction = 64.0;
+// The family is weighed on copies of the rest decimated as far as their lines allow: at least this
+// many points a second for each Hz of the top line (the bands' anti-alias low-pass, flat to it and
+// stopping from the copy's rate less it). The verdict's lines up to 36 Hz need a fifth to a tenth
+// of the rest's points, and every sum over the points costs that much less.
+constexpr double kPointsPerHz = 3.0;
 // Points a block of a sum's recurrence (begun afresh, so that its rounding does not grow).
 constexpr std::int64_t kBlock = 1024;
 
@@ -51,21 +56,34 @@ class Weighted {
   // Sum of w(s) cos(a s) over the points (a in radians a point), in closed form: three of the
   // Dirichlet kernel's sin(n a / 2) / sin(a / 2).
   double C(double a) const { return 0.5 * D(a) + 0.25 * (D(a + theta_) + D(a - theta_)); }
-  // Sum of w(s) x e^(i a_k s) for each a_k.
+  // Sum of w(s) x e^(i a_k s) for each a_k: each line's phasor turned on point by point, its
+  // real and imaginary parts in arrays of their own (the lines side by side in the vector unit).
   void Project(const std::vector<double>& a, std::vector<std::complex<double>>& out) const {
-    out.assign(a.size(), 0.0);
-    std::vector<std::complex<double>> z(a.size()), step(a.size());
-    for (std::size_t k = 0; k < a.size(); ++k) step[k] = std::polar(1.0, a[k]);
+    const std::size_t m = a.size();
+    std::vector<double> zr(m), zi(m), sr(m), si(m), re(m, 0.0), im(m, 0.0);
+    for (std::size_t k = 0; k < m; ++k) {
+      sr[k] = std::cos(a[k]);
+      si[k] = std::sin(a[k]);
+    }
     for (std::int64_t j0 = 0; j0 < n_; j0 += kBlock) {
-      for (std::size_t k = 0; k < a.size(); ++k) z[k] = std::polar(1.0, a[k] * (static_cast<double>(j0) - centre_));
+      for (std::size_t k = 0; k < m; ++k) {
+        const double phase = a[k] * (static_cast<double>(j0) - centre_);
+        zr[k] = std::cos(phase);
+        zi[k] = std::sin(phase);
+      }
       for (std::int64_t j = j0; j < std::min(n_, j0 + kBlock); ++j) {
         const double v = wx_[static_cast<std::size_t>(j)];
-        for (std::size_t k = 0; k < a.size(); ++k) {
-          out[k] += v * z[k];
-          z[k] *= step[k];
+        for (std::size_t k = 0; k < m; ++k) {
+          re[k] += v * zr[k];
+          im[k] += v * zi[k];
+          const double r = zr[k] * sr[k] - zi[k] * si[k];
+          zi[k] = zr[k] * si[k] + zi[k] * sr[k];
+          zr[k] = r;
         }
       }
     }
+    out.resize(m);
+    for (std::size_t k = 0; k < m; ++k) out[k] = {re[k], im[k]};
   }
   double Sum() const { return sum_; }
   double Dt() const { return dt_; }
@@ -239,6 +257,15 @@ double EnergyBelow(const std::vector<double>& x, double dt, double top) {
 }
 
 
+// The rest `xd` (`low` points a second) decimated for lines up to `top` Hz: every d-th point, d
+// the most that leaves kPointsPerHz x top points a second, into `out`; returns d.
+std::int64_t CopyFor(const std::vector<double>& xd, double low, double top, Decimator decimate,
+                     std::vector<double>& out) {
+  const auto d = std::max<std::int64_t>(1, static_cast<std::int64_t>(std::floor(low / (kPointsPerHz * top))));
+  decimate(xd, d, low, top, out);
+  return d;
+}
+
 // The fundamental `hz` refined by its family's lines up to the rotation's top `topHz` (at most
 // kMostFineLines of them): the lines in the top band tell it finest.
 double Finer(const Weighted& w, double hz, double seconds, double reach, double topHz) {
@@ -251,9 +278,9 @@ double Finer(const Weighted& w, double hz, double seconds, double reach, double 
 }  // namespace
 
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
-                              std::int64_t markCount, double topHz) {
+                              std::int64_t markCount, double topHz, Decimator decimate) {
   const auto n = static_cast<std::int64_t>(xd.size());
-  if (n < 64 || d < 1 || !(rate > 0.0)) return marks;
+  if (n < 64 || d < 1 || !(rate > 0.0) || decimate == nullptr) return marks;
   const double dt = static_cast<double>(d) / rate;
   const double seconds = static_cast<double>(n) * dt;
   const double top = std::min(kFamilyTopHz, 0.4 / dt);
@@ -270,10 +297,14 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     // sum over the points at every line: bounded, else the marks' own.
     const double trials = 2.0 * (2.0 * reach * top * seconds / 0.2 + 3.0) + 120.0;
     if (trials * static_cast<double>(n) * (top / (0.5 * marked)) > kMostWork) return marks;
-    const Weighted w(xd, dt);
+    // Every sum below over the rest decimated for the family's lines (CopyFor).
+    const double low = rate / static_cast<double>(d);
+    std::vector<double> copy;
+    const double dtCopy = dt * static_cast<double>(CopyFor(xd, low, top, decimate, copy));
+    const Weighted w(copy, dtCopy);
     const double hz = BestFamily(w, marked, reach * marked, top, seconds);
     const double half = BestFamily(w, 0.5 * marked, reach * 0.5 * marked, top, seconds);
-    const double energy = EnergyBelow(xd, dt, top);
+    const double energy = EnergyBelow(copy, dtCopy, top);
     const double ofMarks = FamilyTaken(w, hz, top), ofHalf = FamilyTaken(w, half, top);
     if (!(ofMarks >= 0.0) || !(ofHalf >= 0.0)) return marks;
     const double leftMarks = std::max(0.0, energy - ofMarks), leftHalf = std::max(0.0, energy - ofHalf);
@@ -283,7 +314,7 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     double most = -1.0;
     {
       const std::vector<double> lines = Family(half, top);
-      const double base = 2.0 * kPi * half * dt;
+      const double base = 2.0 * kPi * half * dtCopy;
       std::vector<double> a(lines.size());
       std::vector<std::int64_t> harmonics(lines.size());
       for (std::size_t k = 0; k < lines.size(); ++k) {
@@ -312,13 +343,13 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     // frequency, does not).
     // The others' sums are taken once; a trial adds its own line's.
     std::vector<double> a;
-    for (const double hz : Family(half, top, strongest)) a.push_back(2.0 * kPi * hz * dt);
+    for (const double hz : Family(half, top, strongest)) a.push_back(2.0 * kPi * hz * dtCopy);
     std::vector<std::complex<double>> p, one;
     w.Project(a, p);
     a.push_back(0.0);
     p.emplace_back();
     auto taken = [&](double at) {
-      a.back() = 2.0 * kPi * at * dt;
+      a.back() = 2.0 * kPi * at * dtCopy;
       w.Project({a.back()}, one);
       p.back() = one[0];
       return TakenOf(w, a, p);
@@ -338,7 +369,11 @@ Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, dou
     Revolution out;
     out.found = true;
     out.origin = static_cast<double>(marks.kept.front());
-    out.period = rate / Finer(w, half, seconds, reach * half, topHz);
+    // The period from the family's lines up to the rotation's top, on a copy that holds them.
+    const double fineTop = std::min({topHz, 0.45 / dt, static_cast<double>(kMostFineLines) * half});
+    std::vector<double> fine;
+    const double dtFine = dt * static_cast<double>(CopyFor(xd, low, fineTop, decimate, fine));
+    out.period = rate / Finer(Weighted(fine, dtFine), half, seconds, reach * half, topHz);
     out.spanned = kFramesFraction * seconds * half;
     out.kept = {marks.kept.front()};
     out.counts = {0};

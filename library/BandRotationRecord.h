@@ -16,8 +16,13 @@ namespace kelvora::bands {
 // marks' lines leave, and its strongest odd line lies at its own frequency in the record. Else
 // the marks' own (fewer than two marks: the transitions' search finds each line at its own
 // frequency). The period read is refined by the family's lines up to `topHz` (the rotation's top).
-// A few hundred sums over the points at most.
+// A few hundred sums over the points at most, each over a copy of xd decimated by `decimate` as
+// far as its lines allow (about 110 points a second for the verdict's lines up to 36 Hz).
+// `decimate`: every d-th point of x (`rate` points a second) into `out` through an anti-alias
+// low-pass flat to `pass` Hz and stopping from rate / d less it (the bands' own).
+using Decimator = void (*)(const std::vector<double>& x, std::int64_t d, double rate, double pass,
+                           std::vector<double>& out);
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
-                              std::int64_t markCount, double topHz);
+                              std::int64_t markCount, double topHz, Decimator decimate);
 
 }  // namespace kelvora::bands

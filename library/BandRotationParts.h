@@ -119,9 +119,8 @@ struct MarkPhase {
 // strong line's phase by about half a radian at the record's ends), every trial within what the
 // marks allow; then, where the marks bound a departure, Newton's steps on the energy where `shape`
 // gives its gradient and Hessian (at most six, each halved until the marks allow it and the energy
-// rises). Where the marks ask for
-// none, it is empty when it raises the energy by no more than kFollowEvenGain: a steady unit keeps
-// its straight line.
+// rises). Where the marks ask for none, it is empty when it raises the energy by no more than
+// kFollowEvenGain: a steady unit keeps its straight line.
 struct Followed {
   std::vector<double> warp;
   std::vector<double> marks;  // the marks' own (empty for the straight line)

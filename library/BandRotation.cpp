@@ -642,7 +642,10 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       if (held > 0.0) reachable = 4.0 * kPi * kPi * turned / held * marks.reach;
     }
     Followed followed;
-    if (!(reachable >= 0.0 && reachable <= kFollowGain)) followed = FollowPhase(marks, top, energy);
+    auto shape = [&](const std::vector<double>& along, std::vector<double>& gradient, std::vector<double>& hessian) {
+      return EnergyShape(wf, d, revolution.origin, period, span, terms, top, along, gradient, hessian);
+    };
+    if (!(reachable >= 0.0 && reachable <= kFollowGain)) followed = FollowPhase(marks, top, energy, shape);
     warp = followed.warp;
     double origin = revolution.origin, refined = period;
     if (warp.size() > terms) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <complex>
 #include <functional>
 
 #include "BandRotation.h"
@@ -65,6 +66,7 @@ MarkPhase::MarkPhase(const Revolution& revolution, double period, double span, s
     if (rss[used] < 0.0) return;
   bounded = true;
   variance = std::max(rss[n] / static_cast<double>(marks - n), 1.0 / (12.0 * period * period));
+  frameTurns = 1.0 / period;
   least = rss[n] / variance;
   std::size_t keep = 2;
   double score = rss[2] / variance;
@@ -238,6 +240,10 @@ double MarkPhase::Fit(const std::vector<double>& y, std::size_t used, std::vecto
   return sum;
 }
 
+// A frame's width in revolutions at the straight line's period, widened for a speed that departs
+// from it by up to a per cent.
+constexpr double kFrameSlack = 1.01;
+
 bool MarkPhase::Allows(const std::vector<double>& w) const {
   if (!bounded) return true;
   std::vector<double> e(r.size()), coef;
@@ -246,14 +252,110 @@ bool MarkPhase::Allows(const std::vector<double>& w) const {
     for (std::size_t t = 0; t < w.size() && t < terms; ++t) e[i] -= w[t] * rows[i][2 + t];
     if (w.size() > terms) e[i] -= w[terms] * rows[i][1];
   }
-  return Fit(e, 1, coef) / variance - least <= Allowance(terms + 1);
+  if (Fit(e, 1, coef) / variance - least <= Allowance(terms + 1)) return true;
+  const auto [lo, hi] = std::minmax_element(e.begin(), e.end());
+  return *hi - *lo <= kFrameSlack * frameTurns;
 }
 
 // A departure the marks do not ask for is kept when it raises the energy by more than this share.
 constexpr double kFollowEvenGain = 1e-6;
+// The energy's shape takes the phase exactly every this many points, straight between.
+constexpr std::int64_t kShapeBlock = 64;
+// The most Newton's steps that finish the sweeps.
+constexpr int kNewtonSteps = 6;
+
+bool EnergyShape(const std::vector<double>& u, std::int64_t d, double origin, double period, double span,
+                 std::size_t terms, const std::vector<std::int64_t>& top, const std::vector<double>& w,
+                 std::vector<double>& gradient, std::vector<double>& hessian) {
+  const std::size_t dims = terms + 1, lines = top.size();
+  const auto count = static_cast<std::int64_t>(u.size());
+  if (w.size() != dims || lines == 0 || count < 2 || !(period > 0.0) || !(span > 0.0)) return false;
+  const std::vector<double> warp(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(terms));
+  auto angle = [&](std::int64_t j) {
+    const auto frame = static_cast<double>(j * d);
+    return 2.0 * kPi *
+           ((frame - origin) / period + WarpTurns(warp, span, frame) + w[terms] * (2.0 * frame / span - 1.0));
+  };
+  // Point j's columns: the terms' departures there (WarpTurns' Legendre terms less their straight
+  // lines), then the slope's tau.
+  std::vector<double> columns(dims);
+  auto columnsAt = [&](std::int64_t j) {
+    const double tau = 2.0 * static_cast<double>(j * d) / span - 1.0;
+    double p0 = 1.0, p1 = tau;
+    for (std::size_t t = 0; t < terms; ++t) {
+      const double n = static_cast<double>(t) + 2.0;
+      const double pn = ((2.0 * n - 1.0) * tau * p1 - (n - 1.0) * p0) / n;
+      p0 = p1;
+      p1 = pn;
+      columns[t] = pn - ((t % 2) == 0 ? 1.0 : tau);
+    }
+    columns[terms] = tau;
+  };
+  // The phase is taken exactly at the ends of blocks of kShapeBlock points and straight between
+  // them, as the energy's own sums take it. `each(j, z)`: z[i] = e^(i top_i theta_j).
+  std::vector<std::complex<double>> z(lines), step(lines);
+  auto walk = [&](const auto& each) {
+    for (std::int64_t j0 = 0; j0 < count; j0 += kShapeBlock) {
+      const std::int64_t to = std::min(count, j0 + kShapeBlock);
+      const double a0 = angle(j0), slope = (angle(to) - a0) / static_cast<double>(to - j0);
+      for (std::size_t i = 0; i < lines; ++i) {
+        const auto k = static_cast<double>(top[i]);
+        z[i] = std::polar(1.0, k * a0);
+        step[i] = std::polar(1.0, k * slope);
+      }
+      for (std::int64_t j = j0; j < to; ++j) {
+        each(j);
+        for (std::size_t i = 0; i < lines; ++i) z[i] *= step[i];
+      }
+    }
+  };
+  // S_k = sum u_j e^(i k theta_j) first; then A_km = sum u_j b_m(j) e^(i k theta_j) and the second
+  // derivatives' part through S, sum u_j b_m b_n Re(sum_k (2 pi k)^2 conj(S_k) e^(i k theta_j)).
+  std::vector<std::complex<double>> sums(lines, 0.0), a(lines * dims, 0.0), turned(lines);
+  walk([&](std::int64_t j) {
+    const double v = u[static_cast<std::size_t>(j)];
+    for (std::size_t i = 0; i < lines; ++i) sums[i] += v * z[i];
+  });
+  for (std::size_t i = 0; i < lines; ++i) {
+    const auto k = static_cast<double>(top[i]);
+    turned[i] = 4.0 * kPi * kPi * k * k * std::conj(sums[i]);
+  }
+  std::vector<double> c(dims * dims, 0.0);
+  walk([&](std::int64_t j) {
+    const double v = u[static_cast<std::size_t>(j)];
+    columnsAt(j);
+    double beta = 0.0;
+    for (std::size_t i = 0; i < lines; ++i) {
+      const std::complex<double> vz = v * z[i];
+      for (std::size_t m = 0; m < dims; ++m) a[i * dims + m] += columns[m] * vz;
+      beta += (turned[i] * z[i]).real();
+    }
+    const double vb = v * beta;
+    for (std::size_t m = 0; m < dims; ++m)
+      for (std::size_t n = 0; n <= m; ++n) c[m * dims + n] += vb * columns[m] * columns[n];
+  });
+  gradient.assign(dims, 0.0);
+  hessian.assign(dims * dims, 0.0);
+  for (std::size_t i = 0; i < lines; ++i) {
+    const auto k = static_cast<double>(top[i]);
+    const double turn = 2.0 * kPi * k;
+    for (std::size_t m = 0; m < dims; ++m) {
+      const std::complex<double> am = a[i * dims + m];
+      gradient[m] += 2.0 * (std::conj(sums[i]) * std::complex<double>(0.0, turn) * am).real();
+      for (std::size_t n = 0; n <= m; ++n)
+        hessian[m * dims + n] += 2.0 * turn * turn * (std::conj(a[i * dims + n]) * am).real();
+    }
+  }
+  for (std::size_t m = 0; m < dims; ++m)
+    for (std::size_t n = 0; n <= m; ++n) {
+      hessian[m * dims + n] -= 2.0 * c[m * dims + n];
+      hessian[n * dims + m] = hessian[m * dims + n];
+    }
+  return true;
+}
 
 Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
-                     const std::function<double(const std::vector<double>&)>& energy) {
+                     const std::function<double(const std::vector<double>&)>& energy, const EnergyShapeAt& shape) {
   const std::size_t terms = marks.terms;
   // The straight line's slope is refined beside the terms (last): along the directions the marks'
   // misfit makes independent where they bound it, else along each by itself.
@@ -316,6 +418,36 @@ Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& to
     // no gain where the marks ask for no departure: a steady unit, not swept further.
     if (sweep == 0 && !moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
     step /= 3.0;
+  }
+  // Newton's steps on the energy where its shape is known: the sweeps' parabolas, each along
+  // one direction, approach a maximum whose directions the energy couples (the record's ends weigh
+  // little) only slowly. Each step is halved (at most six times) until the marks allow it and the
+  // energy rises; the steps end where one moves the top line by under 1e-6 radian. Where the marks
+  // are too few to bound a departure the sweeps' phase stands: the record's own maximum there may
+  // bend the phase to a tone within 1 / T of a line (a rope beside the first), which the sweeps'
+  // steps reach only in part.
+  for (int newton = 0; shape && marks.bounded && newton < kNewtonSteps; ++newton) {
+    std::vector<double> gradient, hessian;
+    if (!shape(warp, gradient, hessian)) break;
+    for (double& v : hessian) v = -v;
+    std::vector<double> move = gradient;
+    if (!SolveInPlace(hessian, move, dims)) break;
+    bool taken = false;
+    for (int halve = 0; halve < 6 && !taken; ++halve) {
+      std::vector<double> next = warp;
+      for (std::size_t t = 0; t < dims; ++t) next[t] += move[t];
+      const double e = allowed(next);
+      if (e > best) {
+        warp = next;
+        best = e;
+        taken = true;
+      } else {
+        for (double& v : move) v *= 0.5;
+      }
+    }
+    double shift = 0.0;  // the most the step moves the phase (revolutions): |q_n| <= 2, |tau| <= 1
+    for (const double v : move) shift += 2.0 * std::fabs(v);
+    if (!taken || 2.0 * kPi * kTop * shift < 1e-6) break;
   }
   if (!moved && !outside && !(best > e0 * (1.0 + kFollowEvenGain))) return out;
   out.warp = warp;

@@ -74,7 +74,9 @@ bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n)
 // departure keeps the terms whose misfit (the sum of squares in units of the scatter) each takes
 // down by more than 9 (three of the scatter's deviations a term): none on a steady unit. A
 // departure the record asks for is as the marks have it while its misfit exceeds the least by no
-// more than a chi-square of the terms allows.
+// more than a chi-square of the terms allows, or while every mark lies within a frame's width of
+// it (a revolution near a whole number of frames rounds the marks alike for many revolutions: a
+// slow drift, not the scatter the chi-square reads).
 struct MarkPhase {
   bool bounded = false;      // marks enough to judge a departure
   std::vector<double> warp;  // theirs, the terms they hold to (all zero: the straight line)
@@ -82,6 +84,7 @@ struct MarkPhase {
   std::vector<double> r;
   std::vector<std::vector<double>> rows;  // per mark: 1, tau, the terms there
   double variance = 0.0, least = 0.0;
+  double frameTurns = 0.0;  // a frame (revolutions) at the straight line's period
   double line[2] = {0.0, 0.0};  // the constant and line (of tau) beside the marks' own departure
   // The directions the record refines along (the terms, then the line's slope), made independent
   // under the marks' misfit; empty where the marks are too few.
@@ -100,7 +103,8 @@ struct MarkPhase {
   // Whether the marks allow the departure `w` (its terms, then the line's slope where it has one;
   // always where the marks are too few to judge): the misfit of r less w, less its best constant,
   // exceeds the least by no more than the mean of a chi-square of its terms plus six of its
-  // deviations.
+  // deviations; or r less w spans at most a frame's width, 1 % wider (every mark within the frame
+  // its revolution was taken on).
   bool Allows(const std::vector<double>& w) const;
 
  private:
@@ -113,14 +117,27 @@ struct MarkPhase {
 // beside it (its last entry): to the one whose lines hold the most energy (a parabola through three
 // trials about the best so far, five sweeps, each a third as wide; the first trials move the top
 // strong line's phase by about half a radian at the record's ends), every trial within what the
-// marks allow. Where the marks ask for none, it is empty when it raises the energy by no more than
+// marks allow; then, where the marks bound a departure, Newton's steps on the energy where `shape`
+// gives its gradient and Hessian (at most six, each halved until the marks allow it and the energy
+// rises). Where the marks ask for none, it is empty when it raises the energy by no more than
 // kFollowEvenGain: a steady unit keeps its straight line.
 struct Followed {
   std::vector<double> warp;
   std::vector<double> marks;  // the marks' own (empty for the straight line)
 };
+// The energy's gradient and Hessian at a departure (its terms, then the slope), where known.
+using EnergyShapeAt =
+    std::function<bool(const std::vector<double>&, std::vector<double>& gradient, std::vector<double>& hessian)>;
 Followed FollowPhase(const MarkPhase& marks, const std::vector<std::int64_t>& top,
-                     const std::function<double(const std::vector<double>&)>& energy);
+                     const std::function<double(const std::vector<double>&)>& energy,
+                     const EnergyShapeAt& shape = {});
+// The energy FollowPhase refines (the sum over `top` of |sum_j u_j e^(i k theta_j)|^2, theta the
+// straight line of `period` from `origin` departing by w's terms and slope, as TakeLine and
+// WarpTurns make it), its gradient and its Hessian in w, point by point (two passes of the points
+// times the lines); false where it cannot be taken.
+bool EnergyShape(const std::vector<double>& u, std::int64_t d, double origin, double period, double span,
+                 std::size_t terms, const std::vector<std::int64_t>& top, const std::vector<double>& w,
+                 std::vector<double>& gradient, std::vector<double>& hessian);
 
 // The phase (frame - origin) / period + c0 + c1 (2 frame / span - 1) as a straight line of its
 // own: origin and period moved to it.

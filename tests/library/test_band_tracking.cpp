@@ -325,7 +325,16 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
 //   along it, what they hold fitted together does;
 // - a 230.93-rpm unit on the first measurement's 1.8 s (seven marks) drifting evenly, its lines
 //   beside 200 Hz read along the phase leaving parts of a few hundredths of a code either side of
-//   the edge: a trace of the record, too little to leave the band without a value.
+//   the edge: a trace of the record, too little to leave the band without a value;
+// - a 253.09-rpm unit on the factory record (51 marks) whose revolution lies 0.013 frame from a
+//   whole number of frames: the marks' rounding to whole frames moves by that much a revolution,
+//   a slow drift over the record rather than a scatter, which their own departure takes for the
+//   phase's (half a frame off at the record's start); read as a scatter, their misfit kept the
+//   record's refinement from the unit's phase, and its lines at 194-207 Hz, turned at the start,
+//   left band 3 of the whole record 2.8 % high;
+// - a 237.00-rpm unit on the tip of the day's setting (1,024 frames a revolution at its mean speed)
+//   drifting by 0.015 %: the same rounding, the revolution 0.15 frame longer over the record;
+//   band 3 of the whole record 9.1 % high.
 TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
   struct Taken {
     const char* what;
@@ -387,6 +396,34 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
         {53, 278.46809291582531, 4.8832053271198195},
         {54, 395.02272513909367, 2.8223936427647196}},
        -0.00025524298292014635},
+      {"253.09 rpm, wander 0.036 Hz, factory record",
+       kFactory,
+       4.2181465349320311,
+       5.923336140008055e-4,
+       0.76727295127425299,
+       {{0.035051696011768642, 6.0127133277625679},
+        {0.063070981832427278, 1.4614259902513975},
+        {0.065191609792967231, 0.53515231279025555}},
+       {{1, 1245.387792252707, 3.3986417183652047},
+        {2, 344.41040655479441, 2.502745502112627},
+        {39, 143.04370130011154, 5.3319058469454079},
+        {46, 266.53800743513256, 5.9223135098151491},
+        {48, 332.97337762268802, 3.8638405433671537},
+        {49, 370.00188816739455, 1.3545819075106127}}},
+      {"237.00 rpm, drift 0.015 %, tip of the day's setting",
+       kTip,
+       3.9500318463391801,
+       0.0,
+       0.93564474501131645,
+       {},
+       {{1, 531.84639674044536, 1.7738209905194686},
+        {2, 307.59948946367734, 3.5938399240001426},
+        {7, 214.03666494511495, 1.4536518822547331},
+        {8, 291.00820286597656, 2.8417778571934567},
+        {48, 254.07396599716563, 1.5759792055811002},
+        {51, 377.37219160135027, 2.9740153276040906},
+        {52, 263.42517600078469, 2.4219869545477235}},
+       0.00014873153553330364},
   };
   std::mt19937 gen(22);
   Worst worst, few;

@@ -101,24 +101,19 @@ std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre
 // the most lies at `to` (what is taken there is the lobe of a part above) or no trial fits.
 bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
                  const std::vector<Part>& parts, double from, double to, double step, Part* out) {
-  std::vector<Part> trial = parts;
-  for (Part& p : trial) p.free = false;
-  trial.emplace_back();
+  const HeldScan held(room, n, centre, kernel, parts);
   double best = -1.0, at = from;
+  std::vector<double> ws, taken;
   auto scan = [&](double lo, double hi, double by) {
-    for (double w = lo; w <= hi + 1e-3 * by; w += by) {
-      if (!(w > 0.0)) continue;
-      trial.back().w = trial.back().start = w;
-      trial.back().free = false;
-      std::vector<Part> fitted = trial;
-      double constant = 0.0, taken = 0.0;
-      if (!Fit(room, n, centre, kernel, fitted, &constant, &taken)) continue;
-      if (taken > best) {
-        best = taken;
-        at = w;
-        *out = fitted.back();
+    ws.clear();
+    for (double w = lo; w <= hi + 1e-3 * by; w += by)
+      if (w > 0.0) ws.push_back(w);
+    held.Taken(ws, taken);
+    for (std::size_t k = 0; k < ws.size(); ++k)
+      if (taken[k] >= 0.0 && taken[k] > best) {
+        best = taken[k];
+        at = ws[k];
       }
-    }
   };
   scan(from, to, step);
   if (!(best >= 0.0) || at + step > to) return false;
@@ -127,6 +122,8 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
     scan(centreAt - step, centreAt + step, step / 8.0);
     step /= 8.0;
   }
+  *out = Part{};
+  if (!held.Moved(at, out)) return false;
   out->free = false;
   out->start = out->w;
   return true;
@@ -143,26 +140,23 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
   const double theta = kernel.Theta();
   parts[i].w = parts[i].start = wl;
   parts[i].free = false;
-  std::vector<Part> trial = parts;
-  for (Part& p : trial) p.free = false;
-  trial.emplace_back();
-  trial.back().free = false;
+  const HeldScan held(room, n, centre, kernel, parts);
   double best = -1.0, at = 0.0;
+  std::vector<double> ws, takes;
   auto scan = [&](double lo, double hi, double by) {
+    ws.clear();
     for (double w = lo; w <= hi + 1e-3 * by; w += by) {
       if (!(w > 0.0) || !(w < kPi) || std::fabs(w - wl) < kNearest * theta || std::fabs(w - wl) > theta) continue;
       bool clash = false;
-      for (std::size_t k = 0; k + 1 < trial.size(); ++k) clash = clash || std::fabs(trial[k].w - w) < kNearest * theta;
-      if (clash) continue;
-      trial.back().w = trial.back().start = w;
-      std::vector<Part> fitted = trial;
-      double c = 0.0, taken = 0.0;
-      if (!Fit(room, n, centre, kernel, fitted, &c, &taken)) continue;
-      if (taken > best) {
-        best = taken;
-        at = w;
-      }
+      for (const Part& q : parts) clash = clash || std::fabs(q.w - w) < kNearest * theta;
+      if (!clash) ws.push_back(w);
     }
+    held.Taken(ws, takes);
+    for (std::size_t k = 0; k < ws.size(); ++k)
+      if (takes[k] >= 0.0 && takes[k] > best) {
+        best = takes[k];
+        at = ws[k];
+      }
   };
   double step = theta / 16.0;
   scan(wl - theta, wl + theta, step);

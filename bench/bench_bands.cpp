@@ -355,15 +355,17 @@ BENCHMARK(BM_MarksCannotTell)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
-// A crowded short record (BM_CrowdedShortRecord): the 1.8-s first measurement (18,182 Hz x 32,768
-// frames) without marks, 136 steady tones 0.45 Hz apart (closer than the record resolves, 1 / T =
-// 0.55 Hz) across and beside every transition: 0.1-19.9 Hz, 20.1-39.9 Hz and 190-209.8 Hz, 45 each,
-// and a 0.55-Hz rope; 40 codes each, phases of a fixed seed. The short record's search for parts
-// about each transition meets as many as a record can hold there. Counters as BM_FarMarks's
-// first_s and next_s (channel 2: the same tones 0.8 times and 7 codes up), band0..band3 of
-// channel 1.
+// A crowded short record (BM_CrowdedShortRecord/<rate>/<frames>): without marks, 136 steady tones
+// 0.45 Hz apart across and beside every transition: 0.1-19.9 Hz, 20.1-39.9 Hz and 190-209.8 Hz, 45
+// each, and a 0.55-Hz rope; 40 codes each, phases of a fixed seed. The short record's search for
+// parts about each transition meets as many as a record can hold there: on the 1.8-s first
+// measurement (18,182 Hz x 32,768 frames; closer than it resolves, 1 / T = 0.55 Hz), and on the
+// most points a short record's rest holds (4.49 s at 879 Hz: kept at the record's own rate, just
+// under the 4.5 s from which a record is searched as a long one). Counters as BM_FarMarks's first_s
+// and next_s (channel 2: the same tones 0.8 times and 7 codes up), band0..band3 of channel 1.
 void BM_CrowdedShortRecord(benchmark::State& state) {
-  constexpr std::int32_t rate = 18182, frames = 32768;
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto frames = static_cast<std::int32_t>(state.range(1));
   Record r;
   r.rate = rate;
   r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
@@ -386,7 +388,12 @@ void BM_CrowdedShortRecord(benchmark::State& state) {
   ReadTwoChannels(state, r, frames);
 }
 
-BENCHMARK(BM_CrowdedShortRecord)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_CrowdedShortRecord)
+    ->Args({18182, 32768})
+    ->Args({879, 3950})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
 }  // namespace
 

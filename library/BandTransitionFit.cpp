@@ -79,24 +79,26 @@ double StrongestLeft(Room& room, std::int64_t n, std::int64_t points, double rat
 // finer about the best, never within a fifth of 1 / T of another part. False when no trial fits.
 bool ScanPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel, std::vector<Part>& parts,
               std::size_t i, double from, double to, double step) {
-  std::vector<Part> trial = parts;
-  for (Part& p : trial) p.free = false;
+  std::vector<Part> others;
+  for (std::size_t k = 0; k < parts.size(); ++k)
+    if (k != i) others.push_back(parts[k]);
+  const HeldScan held(room, n, centre, kernel, others);
   const double least = 0.2 * kernel.Theta();
   double best = -1.0, at = parts[i].w;
+  std::vector<double> ws, taken;
   auto scan = [&](double lo, double hi, double by) {
+    ws.clear();
     for (double w = std::max(lo, from); w <= std::min(hi, to) + 1e-3 * by; w += by) {
       bool clash = !(w > 0.0) || !(w < kPi);
-      for (std::size_t k = 0; k < trial.size(); ++k) clash = clash || (k != i && std::fabs(trial[k].w - w) < least);
-      if (clash) continue;
-      trial[i].w = trial[i].start = w;
-      std::vector<Part> fitted = trial;
-      double constant = 0.0, taken = 0.0;
-      if (!Fit(room, n, centre, kernel, fitted, &constant, &taken)) continue;
-      if (taken > best) {
-        best = taken;
-        at = w;
-      }
+      for (const Part& q : others) clash = clash || std::fabs(q.w - w) < least;
+      if (!clash) ws.push_back(w);
     }
+    held.Taken(ws, taken);
+    for (std::size_t k = 0; k < ws.size(); ++k)
+      if (taken[k] >= 0.0 && taken[k] > best) {
+        best = taken[k];
+        at = ws[k];
+      }
   };
   scan(from, to, step);
   if (!(best >= 0.0)) return false;
@@ -180,6 +182,133 @@ bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n) {
   return true;
 }
 
+
+HeldScan::HeldScan(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
+                   const std::vector<Part>& others)
+    : room_(room), n_(n), centre_(centre), kernel_(kernel) {
+  const std::size_t m = others.size(), lin = 1 + 2 * m;
+  for (const Part& p : others) w_.push_back(p.w);
+  std::vector<std::complex<double>> P;
+  Project(room.u.data(), n, centre, w_, P);
+  double sumU = 0.0;
+  for (std::int64_t j = 0; j < n; ++j) sumU += room.u[static_cast<std::size_t>(j)];
+  // The normal equations as Fit makes them: the constant, then each part's cosine and sine.
+  std::vector<double>& g = factor_;
+  g.assign(lin * lin, 0.0);
+  rhs_.assign(lin, 0.0);
+  double c[3];
+  kernel.C(0.0, c);
+  g[0] = c[0];
+  rhs_[0] = sumU;
+  // The largest diagonal is the constant's (|C0(2 w)| <= C0(0)): Fit's ridge, whatever is added.
+  ridge_ = 1e-12 * c[0];
+  for (std::size_t i = 0; i < m; ++i) {
+    kernel.C(w_[i], c);
+    g[1 + 2 * i] = g[(1 + 2 * i) * lin] = c[0];
+    rhs_[1 + 2 * i] = P[i].real();
+    rhs_[2 + 2 * i] = -P[i].imag();
+    for (std::size_t k = 0; k <= i; ++k) {
+      double dm[3], dp[3];
+      kernel.C(w_[i] - w_[k], dm);
+      kernel.C(w_[i] + w_[k], dp);
+      g[(1 + 2 * i) * lin + 1 + 2 * k] = g[(1 + 2 * k) * lin + 1 + 2 * i] = 0.5 * (dm[0] + dp[0]);
+      g[(2 + 2 * i) * lin + 2 + 2 * k] = g[(2 + 2 * k) * lin + 2 + 2 * i] = 0.5 * (dm[0] - dp[0]);
+    }
+  }
+  for (std::size_t i = 0; i < lin; ++i) g[i * lin + i] += ridge_;
+  // Cholesky: g = L L^T, L in the lower triangle.
+  for (std::size_t col = 0; col < lin; ++col) {
+    double d = g[col * lin + col];
+    for (std::size_t k = 0; k < col; ++k) d -= g[col * lin + k] * g[col * lin + k];
+    if (!(d > 0.0) || !std::isfinite(d)) return;
+    d = std::sqrt(d);
+    g[col * lin + col] = d;
+    for (std::size_t r = col + 1; r < lin; ++r) {
+      double v = g[r * lin + col];
+      for (std::size_t k = 0; k < col; ++k) v -= g[r * lin + k] * g[col * lin + k];
+      g[r * lin + col] = v / d;
+    }
+  }
+  // The others' fit alone: L^-1 rhs, and the power it takes.
+  solved_ = rhs_;
+  for (std::size_t r = 0; r < lin; ++r) {
+    double v = solved_[r];
+    for (std::size_t k = 0; k < r; ++k) v -= g[r * lin + k] * solved_[k];
+    solved_[r] = v / g[r * lin + r];
+  }
+  for (const double v : solved_) base_ += v * v;
+  ok_ = std::isfinite(base_);
+}
+
+// The moved part's columns at w (its projection given): with y = L^-1 b for each column b, the
+// Schur complement S = D - Y^T Y and e = r - Y^T z (z = L^-1 rhs), the fit takes base + e^T S^-1 e.
+bool HeldScan::Columns(double w, const std::complex<double>& projected, double* taken, double* a,
+                       double* b) const {
+  if (!ok_) return false;
+  const std::size_t m = w_.size(), lin = 1 + 2 * m;
+  std::vector<double> yc(lin), ys(lin);
+  double c[3];
+  kernel_.C(w, c);
+  yc[0] = c[0];
+  ys[0] = 0.0;
+  for (std::size_t k = 0; k < m; ++k) {
+    double dm[3], dp[3];
+    kernel_.C(w - w_[k], dm);
+    kernel_.C(w + w_[k], dp);
+    yc[1 + 2 * k] = 0.5 * (dm[0] + dp[0]);
+    yc[2 + 2 * k] = 0.0;
+    ys[1 + 2 * k] = 0.0;
+    ys[2 + 2 * k] = 0.5 * (dm[0] - dp[0]);
+  }
+  const std::vector<double>& g = factor_;
+  for (std::size_t r = 0; r < lin; ++r) {
+    double u = yc[r], v = ys[r];
+    for (std::size_t k = 0; k < r; ++k) {
+      u -= g[r * lin + k] * yc[k];
+      v -= g[r * lin + k] * ys[k];
+    }
+    yc[r] = u / g[r * lin + r];
+    ys[r] = v / g[r * lin + r];
+  }
+  // D: the moved part's own cosine and sine sums (C0(0) -+ C0(2 w)) / 2, with Fit's ridge.
+  double zero[3], twice[3];
+  kernel_.C(0.0, zero);
+  kernel_.C(2.0 * w, twice);
+  double scc = 0.5 * (zero[0] + twice[0]) + ridge_, sss = 0.5 * (zero[0] - twice[0]) + ridge_, scs = 0.0;
+  double ec = projected.real(), es = -projected.imag();
+  for (std::size_t r = 0; r < lin; ++r) {
+    scc -= yc[r] * yc[r];
+    sss -= ys[r] * ys[r];
+    scs -= yc[r] * ys[r];
+    ec -= yc[r] * solved_[r];
+    es -= ys[r] * solved_[r];
+  }
+  const double det = scc * sss - scs * scs;
+  if (!(det > 0.0) || !(scc > 0.0)) return false;
+  const double xc = (sss * ec - scs * es) / det, xs = (scc * es - scs * ec) / det;
+  *taken = base_ + ec * xc + es * xs;
+  if (a != nullptr) *a = xc;
+  if (b != nullptr) *b = xs;
+  return std::isfinite(*taken);
+}
+
+void HeldScan::Taken(const std::vector<double>& ws, std::vector<double>& taken) const {
+  std::vector<std::complex<double>> P;
+  Project(room_.u.data(), n_, centre_, ws, P);
+  taken.assign(ws.size(), -1.0);
+  for (std::size_t k = 0; k < ws.size(); ++k) {
+    double t = 0.0;
+    if (Columns(ws[k], P[k], &t, nullptr, nullptr)) taken[k] = t;
+  }
+}
+
+bool HeldScan::Moved(double w, Part* part) const {
+  std::vector<std::complex<double>> P;
+  Project(room_.u.data(), n_, centre_, {w}, P);
+  double t = 0.0;
+  part->w = w;
+  return Columns(w, P[0], &t, &part->a, &part->b);
+}
 
 // The parts of x (u = w x, v = w s x) fitted by weighted least squares with a constant, their
 // frequencies by Gauss-Newton steps (at most a quarter of 1 / T each). False when the fit fails
@@ -337,7 +466,7 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
   const auto n = static_cast<std::int64_t>(x.size());
   const std::size_t m = parts.size(), p = 1 + 3 * m;
   if (m > kMostPolished) return false;
-  std::vector<double> h(p * p), g(p), col(p);
+  std::vector<double> h(p * p), g(p);
   double c = *constant, damping = 1e-3, last = -1.0;
   std::vector<Part> now = parts;
   // The weight: even over the middle, a cosine taper over kTaper of the record at either end.
@@ -347,35 +476,62 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
     const double from = std::min(static_cast<double>(j), static_cast<double>(n - 1 - j)) + 0.5;
     if (from < taper) weight[static_cast<std::size_t>(j)] = 0.5 - 0.5 * std::cos(kPi * from / taper);
   }
-  auto residual = [&](const std::vector<Part>& ps, double k) {
-    double sum = 0.0;
-    for (std::int64_t j = 0; j < n; ++j) {
-      const double s = static_cast<double>(j) - centre;
-      double v = x[static_cast<std::size_t>(j)] - k;
-      for (const Part& q : ps) v -= q.a * std::cos(q.w * s) + q.b * std::sin(q.w * s);
-      sum += weight[static_cast<std::size_t>(j)] * v * v;
+  // cos(w s) and sin(w s) at every point (s = j - centre): the rotation by w taken afresh every
+  // block, so that its rounding does not grow.
+  auto turns = [&](double w, double* co, double* si) {
+    const std::complex<double> by = std::polar(1.0, w);
+    for (std::int64_t j0 = 0; j0 < n; j0 += kBlock) {
+      std::complex<double> z = std::polar(1.0, w * (static_cast<double>(j0) - centre));
+      for (std::int64_t j = j0; j < std::min(n, j0 + kBlock); ++j) {
+        co[j] = z.real();
+        si[j] = z.imag();
+        z *= by;
+      }
     }
+  };
+  const auto points = static_cast<std::size_t>(n);
+  std::vector<double> co(points), si(points), miss(points), cols(p * points);
+  auto residual = [&](const std::vector<Part>& ps, double k) {
+    for (std::size_t j = 0; j < points; ++j) miss[j] = x[j] - k;
+    for (const Part& q : ps) {
+      turns(q.w, co.data(), si.data());
+      for (std::size_t j = 0; j < points; ++j) miss[j] -= q.a * co[j] + q.b * si[j];
+    }
+    double sum = 0.0;
+    for (std::size_t j = 0; j < points; ++j) sum += weight[j] * miss[j] * miss[j];
     return sum;
   };
   last = residual(now, c);
   for (int step = 0; step < kPolishSteps; ++step) {
-    std::fill(h.begin(), h.end(), 0.0);
-    std::fill(g.begin(), g.end(), 0.0);
-    for (std::int64_t j = 0; j < n; ++j) {
-      const double s = static_cast<double>(j) - centre;
-      double v = x[static_cast<std::size_t>(j)] - c;
-      col[0] = 1.0;
-      for (std::size_t k = 0; k < m; ++k) {
-        const double co = std::cos(now[k].w * s), si = std::sin(now[k].w * s);
-        v -= now[k].a * co + now[k].b * si;
-        col[1 + 3 * k] = co;
-        col[2 + 3 * k] = si;
-        col[3 + 3 * k] = s * (now[k].b * co - now[k].a * si);
+    // The columns at every point (the constant's, then each part's cosine, sine and the derivative
+    // by its frequency), weighted into the normal equations.
+    for (std::size_t j = 0; j < points; ++j) {
+      miss[j] = x[j] - c;
+      cols[j] = 1.0;
+    }
+    for (std::size_t k = 0; k < m; ++k) {
+      double* cc = &cols[(1 + 3 * k) * points];
+      double* ss = &cols[(2 + 3 * k) * points];
+      double* dd = &cols[(3 + 3 * k) * points];
+      turns(now[k].w, cc, ss);
+      for (std::size_t j = 0; j < points; ++j) {
+        const double sj = static_cast<double>(j) - centre;
+        miss[j] -= now[k].a * cc[j] + now[k].b * ss[j];
+        dd[j] = sj * (now[k].b * cc[j] - now[k].a * ss[j]);
       }
-      const double wj = weight[static_cast<std::size_t>(j)];
-      for (std::size_t r = 0; r < p; ++r) {
-        g[r] += wj * col[r] * v;
-        for (std::size_t q = 0; q <= r; ++q) h[r * p + q] += wj * col[r] * col[q];
+    }
+    for (std::size_t j = 0; j < points; ++j) miss[j] *= weight[j];
+    for (std::size_t r = 0; r < p; ++r) {
+      const double* cr = &cols[r * points];
+      double sum = 0.0;
+      for (std::size_t j = 0; j < points; ++j) sum += cr[j] * miss[j];
+      g[r] = sum;
+      for (std::size_t j = 0; j < points; ++j) co[j] = weight[j] * cr[j];
+      for (std::size_t q = 0; q <= r; ++q) {
+        const double* cq = &cols[q * points];
+        double hq = 0.0;
+        for (std::size_t j = 0; j < points; ++j) hq += co[j] * cq[j];
+        h[r * p + q] = hq;
       }
     }
     for (std::size_t r = 0; r < p; ++r)

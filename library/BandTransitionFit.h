@@ -104,6 +104,33 @@ void Project(const double* u, std::int64_t count, double centre, const std::vect
 // Solves g (n x n, row-major) against b in place (Gaussian elimination, partial pivoting).
 bool Solve(std::vector<double>& g, std::vector<double>& b, std::size_t n);
 
+// The fit of x (room.u = w x) at held frequencies with one more part whose frequency moves from
+// trial to trial (a scan): the others' normal equations are made and factored once, and each
+// trial adds the moved part's two columns (their Schur complement), its projection made for a
+// pass's trials at once. So a trial costs a projection and the others' count squared, not a fit.
+class HeldScan {
+ public:
+  HeldScan(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
+           const std::vector<Part>& others);
+  // The weighted power of x the fit takes with the moved part at each of ws (as Fit's `taken`),
+  // or -1 where that fit fails.
+  void Taken(const std::vector<double>& ws, std::vector<double>& taken) const;
+  // The fit with the moved part at w: its amplitudes into *part (w set), false where it fails.
+  bool Moved(double w, Part* part) const;
+
+ private:
+  bool Columns(double w, const std::complex<double>& projected, double* taken, double* a, double* b) const;
+  const Room& room_;
+  std::int64_t n_;
+  double centre_;
+  const Kernel& kernel_;
+  std::vector<double> w_;       // the others' frequencies
+  std::vector<double> factor_;  // the others' normal matrix (with the constant), its Cholesky factor
+  std::vector<double> rhs_, solved_;
+  double base_ = 0.0, ridge_ = 0.0;
+  bool ok_ = false;
+};
+
 // The parts of x (room.u = w x, room.v = w s x) fitted by weighted least squares with a constant,
 // their free frequencies by Gauss-Newton steps (at most a quarter of 1 / T each); `taken`: the
 // weighted power of x the fit takes. False when the fit fails or a frequency leaves its peak (by

@@ -33,6 +33,9 @@ constexpr double kRounding = 1e-9;
 // A component is steady when what is left of the record at its frequency over either half is
 // under this share of its amplitude.
 constexpr double kSteady = 0.015;
+// A part not steady that is there over each third of the record at least this share of its
+// strongest third's (Throughout).
+constexpr double kThroughout = 0.1;
 // Parts not steady a transition reads again as two at most (the strongest first): each is a fit.
 constexpr int kMostSplits = 4;
 // A record shorter than this (s; the slow edge's low-pass reaches 2.25 s either way) is short: its
@@ -93,6 +96,39 @@ std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre
   return out;
 }
 
+// Whether the record holds something at w (radians a point) over its whole length: a sinusoid
+// at w fitted beside a constant to its points over each third (by least squares under a Hann
+// weight of the third's own), the weakest's amplitude at least kThroughout of the strongest's. A
+// burst or a run-up does not (what the filters give it is its reading); components closer than
+// the record resolves do, however they beat.
+bool Throughout(const std::vector<double>& x, double w) {
+  const auto n = static_cast<std::int64_t>(x.size());
+  double weakest = 0.0, strongest = 0.0;
+  for (int third = 0; third < 3; ++third) {
+    const std::int64_t from = n * third / 3, count = n * (third + 1) / 3 - from;
+    // The normal equations of 1, cos(w j), sin(w j) under the weight.
+    double g[9] = {}, b[3] = {};
+    const std::complex<double> by = std::polar(1.0, w);
+    const double turn = 2.0 * kPi / static_cast<double>(count);
+    std::complex<double> z = 1.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      if (j % kBlock == 0) z = std::polar(1.0, w * static_cast<double>(j));
+      const double weight = 0.5 - 0.5 * std::cos(turn * (static_cast<double>(j) + 0.5));
+      const double col[3] = {1.0, z.real(), z.imag()}, v = x[static_cast<std::size_t>(from + j)];
+      for (int r = 0; r < 3; ++r) {
+        b[r] += weight * col[r] * v;
+        for (int q = 0; q < 3; ++q) g[r * 3 + q] += weight * col[r] * col[q];
+      }
+      z *= by;
+    }
+    std::vector<double> gv(g, g + 9), bv(b, b + 3);
+    const double amplitude = Solve(gv, bv, 3) ? std::hypot(bv[1], bv[2]) : 0.0;
+    weakest = third == 0 ? amplitude : std::min(weakest, amplitude);
+    strongest = std::max(strongest, amplitude);
+  }
+  return strongest > 0.0 && weakest >= kThroughout * strongest;
+}
+
 // The frequency in [from, to] (radians a point) at which one more part fitted beside `parts` (at
 // their frequencies) by weighted least squares takes the most of the record: where a slow tone
 // lies, however little of a cycle the record holds (its spectrum's peak does not show it there, and
@@ -101,24 +137,19 @@ std::vector<bool> Steady(Room& room, const std::vector<double>& x, double centre
 // the most lies at `to` (what is taken there is the lobe of a part above) or no trial fits.
 bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
                  const std::vector<Part>& parts, double from, double to, double step, Part* out) {
-  std::vector<Part> trial = parts;
-  for (Part& p : trial) p.free = false;
-  trial.emplace_back();
+  const HeldScan held(room, n, centre, kernel, parts);
   double best = -1.0, at = from;
+  std::vector<double> ws, taken;
   auto scan = [&](double lo, double hi, double by) {
-    for (double w = lo; w <= hi + 1e-3 * by; w += by) {
-      if (!(w > 0.0)) continue;
-      trial.back().w = trial.back().start = w;
-      trial.back().free = false;
-      std::vector<Part> fitted = trial;
-      double constant = 0.0, taken = 0.0;
-      if (!Fit(room, n, centre, kernel, fitted, &constant, &taken)) continue;
-      if (taken > best) {
-        best = taken;
-        at = w;
-        *out = fitted.back();
+    ws.clear();
+    for (double w = lo; w <= hi + 1e-3 * by; w += by)
+      if (w > 0.0) ws.push_back(w);
+    held.Taken(ws, taken);
+    for (std::size_t k = 0; k < ws.size(); ++k)
+      if (taken[k] >= 0.0 && taken[k] > best) {
+        best = taken[k];
+        at = ws[k];
       }
-    }
   };
   scan(from, to, step);
   if (!(best >= 0.0) || at + step > to) return false;
@@ -127,6 +158,8 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
     scan(centreAt - step, centreAt + step, step / 8.0);
     step /= 8.0;
   }
+  *out = Part{};
+  if (!held.Moved(at, out)) return false;
   out->free = false;
   out->start = out->w;
   return true;
@@ -143,26 +176,23 @@ bool BesideLine(const Room& room, std::int64_t n, double centre, const Kernel& k
   const double theta = kernel.Theta();
   parts[i].w = parts[i].start = wl;
   parts[i].free = false;
-  std::vector<Part> trial = parts;
-  for (Part& p : trial) p.free = false;
-  trial.emplace_back();
-  trial.back().free = false;
+  const HeldScan held(room, n, centre, kernel, parts);
   double best = -1.0, at = 0.0;
+  std::vector<double> ws, takes;
   auto scan = [&](double lo, double hi, double by) {
+    ws.clear();
     for (double w = lo; w <= hi + 1e-3 * by; w += by) {
       if (!(w > 0.0) || !(w < kPi) || std::fabs(w - wl) < kNearest * theta || std::fabs(w - wl) > theta) continue;
       bool clash = false;
-      for (std::size_t k = 0; k + 1 < trial.size(); ++k) clash = clash || std::fabs(trial[k].w - w) < kNearest * theta;
-      if (clash) continue;
-      trial.back().w = trial.back().start = w;
-      std::vector<Part> fitted = trial;
-      double c = 0.0, taken = 0.0;
-      if (!Fit(room, n, centre, kernel, fitted, &c, &taken)) continue;
-      if (taken > best) {
-        best = taken;
-        at = w;
-      }
+      for (const Part& q : parts) clash = clash || std::fabs(q.w - w) < kNearest * theta;
+      if (!clash) ws.push_back(w);
     }
+    held.Taken(ws, takes);
+    for (std::size_t k = 0; k < ws.size(); ++k)
+      if (takes[k] >= 0.0 && takes[k] > best) {
+        best = takes[k];
+        at = ws[k];
+      }
   };
   double step = theta / 16.0;
   scan(wl - theta, wl + theta, step);
@@ -556,6 +586,21 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         // wanders: no steady component of the record).
         if (!Fit(room, n, centre, kernel, two, &twoConstant)) continue;
         twoSteady = Steady(room, x, centre, twoConstant, two);
+        // Two steady ones closer than the record resolves give their sum, not where each lies:
+        // within 1 / T of the edge the record cannot tell what of it lies across (a tone there
+        // beside them, more than two of them), and the bands on both sides rest on it (where the one
+        // they were read from stands above the spectrum's floor as a peak does, and neither is
+        // past 0 Hz or twice the record's swing: noise is read by the filters).
+        const Part &p = two[i], &q = two.back();
+        const double edgeW = 2.0 * kPi * kEdgeHz[e] / rate;
+        const double one = fitted[i].Amplitude() * static_cast<double>(n) / 4.0;
+        if (twoSteady[i] && twoSteady.back() && one * one > kAboveFloor * noise && p.w > 0.0 && q.w > 0.0 &&
+            std::max(p.Amplitude(), q.Amplitude()) <= 2.0 * level &&
+            std::min(p.Amplitude(), q.Amplitude()) >= std::max(trace, 1.0) &&
+            std::min(std::fabs(p.w - edgeW), std::fabs(q.w - edgeW)) < theta) {
+          out.unresolved[e] = true;
+          if (e + 1 < kBands) out.unresolved[e + 1] = true;
+        }
       }
       if (!twoSteady[i] || !twoSteady.back()) {
         // Two on either side of the edge, closer than 1 / T, one of them steady: the record
@@ -572,6 +617,33 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       fitted = std::move(two);
       steady = twoSteady;
       constant = twoConstant;
+    }
+    // A part inside the transition that is not steady even read as two, and is there over the whole
+    // record (not a burst or a run-up), is components closer than the record resolves: the
+    // filters would split it by where it lies in the transition, which the record cannot tell.
+    // Both bands rest on it where the lesser share of that split is more than a trace of the
+    // transition's parts (2 % of the largest inside it: a band there may be no larger than they
+    // are), and more than a code (less moves no band's value: the record's rounding is no
+    // component).
+    double within = 1.0;
+    for (const Part& p : fitted)
+      if (p.inside) within = std::max(within, 0.02 * p.Amplitude());
+    for (std::size_t i = 0; i < fitted.size(); ++i) {
+      const Part& p = fitted[i];
+      if (steady[i] || !p.inside) continue;
+      const double hz = p.w * rate / (2.0 * kPi);
+      const double below = std::clamp(0.5 - (hz - kEdgeHz[e]) / kTransitionHz[e], 0.0, 1.0);
+      if (std::min(below, 1.0 - below) * p.Amplitude() < within) continue;
+      // It stands above the spectrum's floor as a peak does (noise is read by the filters).
+      const double peak = p.Amplitude() * static_cast<double>(n) / 4.0;
+      if (!(peak * peak > kAboveFloor * noise)) continue;
+      // Near a rotation line it is what the line's fit left (a speed that wanders; a tone beside
+      // the line, read with it above).
+      bool nearLine = false;
+      for (const double line : lineHz) nearLine = nearLine || std::fabs(line - hz) < 3.0 * resolution;
+      if (nearLine || !Throughout(x, p.w)) continue;
+      out.unresolved[e] = true;
+      if (e + 1 < kBands) out.unresolved[e + 1] = true;
     }
     // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
     // bands they fall in rest on how the record splits them (unless the weaker is a trace, under

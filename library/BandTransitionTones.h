@@ -23,7 +23,8 @@ struct TransitionTones {
   double centre = 0.0;  // the point their phases count from
   std::vector<TransitionTone> tones;
   // A band whose value rests on two components closer than the record's resolution across one
-  // of its edges: the record cannot tell how they split.
+  // of its edges, or on a crowd of them in its edge's transition that no steady part reads: the
+  // record cannot tell how they split.
   bool unresolved[kBands] = {false, false, false};
   // y[j] += sign x (the tones of band `band`; every tone when -1) at point position first + j x step.
   void AddTo(int band, double first, double step, double sign, std::vector<double>& y) const;

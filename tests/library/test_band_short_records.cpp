@@ -1,7 +1,8 @@
 // Band values of short records and low rates, against closed forms, by seeded sweeps: a unit's
 // line and a tone 2 / T apart beyond the top band on 1.2 s; a draft-tube rope of 0.2-0.6 Hz
 // beside a unit of 60-750 rpm on the first measurement's 1.8 s; a tone anywhere below half a rate
-// of 1-1,000 Hz a channel (420 Hz included).
+// of 1-1,000 Hz a channel (420 Hz included); crowds of tones closer than the record resolves
+// across or clear of every transition on 1.8 s.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,6 +268,63 @@ TEST(BandShortRecords, NoBandAboveItsToneAndNoToneBeyondTheTopBandInItAtAnyRate)
   std::printf("a tone at 1-1,000 Hz a channel: a band at most %.4f of its swing (%s); past the top band, band 3 "
               "%.3f %% (%s)\n",
               over.share, over.where.c_str(), 100.0 * beyond.share, beyond.where.c_str());
+}
+
+// Crowds of steady tones closer than the record resolves on the first measurement's 1.8 s without
+// marks (1 / T = 0.55 Hz): 45 tones 0.40-0.50 Hz apart from each of three starts and a rope of
+// 0.3-0.7 Hz, 40 codes each, phases drawn. Across every transition (from 0.05-0.3 Hz, 20.1 Hz and
+// 190 Hz; the benchmark's crowded record among them) or clear of every transition (from 3.5, 40
+// and 150 Hz): every band within 2 % of its tones' closed swing over the record, or "?" only where
+// two of its tones and another band's lie closer than 1 / T across one of its edges (never a split
+// of what the record cannot resolve shown as a value).
+TEST(BandShortRecords, CrowdsOfTonesCloserThanTheRecordResolvesReadWholeOrUnresolved) {
+  std::mt19937 gen(136);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int unresolved = 0;
+  for (int trial = 0; trial < 8; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const bool across = trial % 2 == 0;
+    std::vector<double> hz;
+    if (trial == 0) {
+      // The benchmark's crowded record, its phases from its own seed.
+      hz.push_back(0.55);
+      for (const double from : {0.1, 20.1, 190.0})
+        for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
+      std::uint32_t seed = 2024;
+      for (const double f : hz) {
+        seed = seed * 1664525u + 1013904223u;
+        r.tones.push_back({f, 40.0, kTwoPi * static_cast<double>(seed >> 8) / 16777216.0});
+      }
+    } else {
+      const double apart = 0.40 + 0.10 * unit(gen);
+      hz.push_back(0.3 + 0.4 * unit(gen));
+      for (const double from : across ? std::vector<double>{0.05 + 0.25 * unit(gen), 20.1, 190.0}
+                                      : std::vector<double>{3.5, 40.0, 150.0})
+        for (int i = 0; i < 45; ++i) hz.push_back(from + apart * i);
+      for (const double f : hz) r.tones.push_back({f, 40.0, kTwoPi * unit(gen)});
+    }
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    for (int b = 1; b <= 3; ++b) {
+      const std::string at = "trial " + std::to_string(trial) + (across ? " (across)" : " (clear)") +
+                             ", band " + std::to_string(b);
+      const double closed = r.Swing(b, 0.0, t1);
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b)) << at << ": no value where the record resolves its parts";
+        ++unresolved;
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      worst.Note(std::fabs(got.maxV[b] - closed) / closed, at);
+      EXPECT_NEAR(got.maxV[b], closed, 0.02 * closed + 1.0) << at;
+    }
+  }
+  std::printf("crowds of tones closer than 1 / T on 1.8 s: largest error %.3f %% (%s); %d unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), unresolved);
 }
 
 }  // namespace

@@ -74,7 +74,7 @@ QString BandNoValueReason(std::int32_t band, const BandSpan& span) {
   const QString view = QStringLiteral("окно") + seconds;
   if (band >= 1 && band <= 3 && span.unresolved[band])
     return head + QStringLiteral(
-                      "в записи две составляющие по обе стороны границы полосы ближе, чем ее "
+                      "в записи составляющие по обе стороны границы полосы ближе друг к другу, чем ее "
                       "разрешение (1 / длительность записи): как они делятся между полосами, "
                       "по записи не определить");
   if (band >= 1 && band <= 3 && span.rate > 0) {

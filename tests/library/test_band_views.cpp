@@ -99,8 +99,8 @@ TEST(BandViews, ViewsOfFiveMillisecondsAndMoreReadEveryFrame) {
                                    std::to_string(tone.hz) + " Hz, view " + std::to_string(begin) + ".." +
                                    std::to_string(end) + " (" + std::to_string(1000.0 * (end - begin) / rate) +
                                    " ms)";
-          // A view too short for a spectrum of two lines has no value.
-          if (got.maxV[b] == kelvora::kVolumeNoValue && length < 16) continue;
+          // A view of 16 frames or fewer has no spectrum, and so no band value.
+          if (got.maxV[b] == kelvora::kVolumeNoValue && length <= 16) continue;
           ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << what;
           // The error past the truncation's unit, in parts of the swing.
           const double error = std::max(0.0, std::fabs(got.maxV[b] - closed) - 1.0);

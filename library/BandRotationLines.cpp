@@ -2,7 +2,7 @@
 // once, through the chirp-z transform.
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstdint>
 
 #include "BandRotation.h"
 #include "BandRotationParts.h"
@@ -10,16 +10,106 @@
 
 namespace kelvora::bands::rotation {
 
-// The joint fit's system (as Joint's) with many lines, solved through its band. The weighted sums
-// at the lines (D[m] = sum w e^(i m theta), m = 0..2h; Q1, Q2; B) come from the chirp-z transform
-// of w, w t, w t^2 and w x, a few transforms of about the record's length. Line j's row of the
-// matrix holds D[j - k] and D[j + k]: the Hann weight's transform at (j -/+ k) revolutions' lines,
-// which falls as the cube of the distance, so entries below kBandFloor of D[0] are left out (at
-// most kBandMost lines either side) and the rest is solved by conjugate gradients, preconditioned by
-// its diagonal, to the rounding of the right side. A periodic signal is its lines as in Joint.
+// The joint fit's system (as Joint's) with many lines, solved through its band. Line j's row of
+// the matrix holds D[j - k] and D[j + k], D[m] = sum w e^(i m theta): the Hann weight's transform
+// at (j -/+ k) revolutions' lines, which falls as the cube of the distance, so entries below
+// kBandFloor of D[0] are left out (at most kBandMost lines either side) and the rest is solved by
+// conjugate gradients, preconditioned by its diagonal, to the rounding of the right side. The
+// weight's sums (D, and Q1, Q2 of w t, w t^2) are read in closed form up to kWeightLines lines
+// (beyond them they are under 1e-8 of D[0], as the band's search already takes them), the
+// record's (B, of w x) by one chirp-z transform of about the record's length and the lines'.
+// A periodic signal is its lines as in Joint.
 constexpr double kBandFloor = 1e-9;
 constexpr std::int64_t kBandMost = 128;
+constexpr std::int64_t kWeightLines = 4 * kBandMost;
 constexpr int kMostIterations = 400;
+
+namespace {
+
+// frac(phi N) for a whole N up to 2^42, phi's whole bits taken apart (as the chirp's phases).
+double CyclesTimes(double phi, std::int64_t n) {
+  constexpr int kBits = 20;
+  const auto scale = static_cast<double>(std::int64_t{1} << kBits);
+  const auto q = static_cast<std::int64_t>(std::floor(phi * scale));
+  const double r = phi - static_cast<double>(q) / scale;
+  const auto an = static_cast<unsigned long long>(n < 0 ? -n : n);
+  const auto aq = static_cast<unsigned long long>(q < 0 ? -q : q);
+  const unsigned __int128 mask = (static_cast<unsigned __int128>(1) << kBits) - 1;
+  double whole = static_cast<double>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(aq) * an) & mask)) / scale;
+  if ((q < 0) != (n < 0)) whole = -whole;
+  double cycles = whole + r * static_cast<double>(n);
+  return cycles - std::floor(cycles);
+}
+
+// Points a block of the weight's sums: their powers of z are walked within a block, and each
+// block's first power is taken exactly.
+constexpr std::int64_t kWeightBlock = 1024;
+
+// The Hann weight's sums over points 0..count - 1 at lines 0..lines - 1: sum of w t^p e^(2 pi i m
+// phi j) for p = 0, 1, 2 (t = j / half - 1) into s[p][m]. The weight is three exponentials, t^p
+// a polynomial: each sum is those of j^r z^j (r <= 2), read over blocks whose inner sums are
+// shared: a few thousand operations a line, nothing the record's length kept.
+void WeightSums(std::int64_t count, double half, double phi, std::int64_t lines,
+                std::vector<std::complex<double>> s[kSlowTerms]) {
+  for (int p = 0; p < kSlowTerms; ++p) s[p].assign(static_cast<std::size_t>(lines), 0.0);
+  const std::int64_t b = std::min(count, kWeightBlock);
+  const std::int64_t blocks = count / b, tail = count - blocks * b;
+  const double shift[3] = {0.0, 1.0, -1.0};  // the weight's exponentials (cycles over the record)
+  const std::complex<double> scale[3] = {0.5, -0.25 * std::polar(1.0, kPi / static_cast<double>(count)),
+                                         -0.25 * std::polar(1.0, -kPi / static_cast<double>(count))};
+  const double invHalf = 1.0 / half;
+  // sum over i < length of (i / half)^r z^i, r = 0..2, from z^0 = 1.
+  auto inner = [&](double cycles, std::int64_t length, std::complex<double> a[3]) {
+    a[0] = a[1] = a[2] = 0.0;
+    std::complex<double> z = 1.0;
+    const std::complex<double> step = std::polar(1.0, 2.0 * kPi * cycles);
+    for (std::int64_t i = 0; i < length; ++i) {
+      if ((i & 127) == 0 && i > 0) z = std::polar(1.0, 2.0 * kPi * (cycles * static_cast<double>(i) -
+                                                                    std::floor(cycles * static_cast<double>(i))));
+      const double u = static_cast<double>(i) * invHalf;
+      a[0] += z;
+      a[1] += u * z;
+      a[2] += u * u * z;
+      z *= step;
+    }
+  };
+  for (std::int64_t m = 0; m < lines; ++m) {
+    const double base = CyclesTimes(phi, m);  // of line m a point
+    for (int e = 0; e < 3; ++e) {
+      double cycles = base + shift[e] / static_cast<double>(count);
+      cycles -= std::floor(cycles);
+      std::complex<double> a[3];
+      inner(cycles, b, a);
+      std::complex<double> t[3] = {0.0, 0.0, 0.0};
+      // Block beta's first point j0 = beta b: z^j0 taken exactly every kExactBlocks blocks, stepped
+      // by z^b between; t = tau + i / half there.
+      constexpr std::int64_t kExactBlocks = 8;
+      auto power = [&](std::int64_t j) {
+        const double c = CyclesTimes(phi, m * j) + shift[e] * static_cast<double>(j % count) / static_cast<double>(count);
+        return std::polar(1.0, 2.0 * kPi * (c - std::floor(c)));
+      };
+      const std::complex<double> zb = power(b);
+      std::complex<double> z0 = 1.0;
+      auto add = [&](std::int64_t beta, const std::complex<double> in[3]) {
+        const std::int64_t j0 = beta * b;
+        z0 = beta % kExactBlocks == 0 ? power(j0) : z0 * zb;
+        const double tau = static_cast<double>(j0) * invHalf - 1.0;
+        t[0] += z0 * in[0];
+        t[1] += z0 * (tau * in[0] + in[1]);
+        t[2] += z0 * (tau * tau * in[0] + 2.0 * tau * in[1] + in[2]);
+      };
+      for (std::int64_t beta = 0; beta < blocks; ++beta) add(beta, a);
+      if (tail > 0) {
+        std::complex<double> rest[3];
+        inner(cycles, tail, rest);
+        add(blocks, rest);
+      }
+      for (int p = 0; p < kSlowTerms; ++p) s[p][static_cast<std::size_t>(m)] += scale[e] * t[p];
+    }
+  }
+}
+
+}  // namespace
 
 Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
            const Track* along) {
@@ -28,26 +118,30 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   const auto h = static_cast<std::size_t>(harmonics);
   const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
   // The weighted points w t, w t^2 and w x are kept only for a phase that departs from the
-  // straight line (summed point by point); the chirp-z sums make them as they read them.
+  // straight line (summed point by point); the chirp-z sum makes w x as it reads it.
+  // The weights themselves are kept only there too: walked afresh for each pass.
   std::vector<double> w, wt, wt2, wx;
-  HannWeights(count, w);
   if (along != nullptr) {
-    wt.resize(static_cast<std::size_t>(count));
-    wt2.resize(wt.size());
-    wx.resize(wt.size());
+    w.resize(static_cast<std::size_t>(count));
+    wt.resize(w.size());
+    wt2.resize(w.size());
+    wx.resize(w.size());
   }
   auto tAt = [half](std::int64_t j) { return static_cast<double>(j) / half - 1.0; };
   double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
+  HannWalk weights(count);
   for (std::int64_t j = 0; j < count; ++j) {
     const auto i = static_cast<std::size_t>(j);
     const double t = tAt(j);
-    const double wxi = w[i] * x[i];
+    const double wi = weights.Next();
+    const double wxi = wi * x[i];
     if (along != nullptr) {
-      wt[i] = w[i] * t;
+      w[i] = wi;
+      wt[i] = wi * t;
       wt2[i] = wt[i] * t;
       wx[i] = wxi;
     }
-    double power = w[i];
+    double power = wi;
     for (double& m : moments) {
       m += power;
       power *= t;
@@ -56,65 +150,57 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     slow[1] += wxi * t;
     slow[2] += wxi * t * t;
   }
-  // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
-  // conjugates of the chirp-z sums, turned.
-  // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
-  // V_k = (S_k - conj(S_-k)) / 2i.
-  std::optional<LineChirp> chirp;
-  if (along == nullptr) chirp.emplace(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
-  // D is read to line 2h, the others to line h.
-  std::vector<std::complex<double>> D(2 * h + 1), Q1(h + 1), Q2(h + 1), B(h + 1), both;
-  auto split = [&](auto point, std::vector<std::complex<double>>& U, std::vector<std::complex<double>>& V) {
-    both.resize(4 * h + 1);
-    chirp->SumsOf(point, [&](std::int64_t i, std::complex<double> sum) { both[static_cast<std::size_t>(i)] = sum; });
-    for (std::size_t m = 0; m <= 2 * h; ++m) {
-      const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
-      if (m < U.size()) U[m] = 0.5 * (plus + minus);
-      if (m < V.size()) V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
-    }
-  };
+  // D is read to line min(2h, kWeightLines), Q1 and Q2 to min(h, kWeightLines) (zero beyond), B to h.
+  const auto dLines = static_cast<std::size_t>(std::min<std::int64_t>(2 * harmonics, kWeightLines)) + 1;
+  const std::size_t qLines = std::min(h, dLines - 1) + 1;
+  std::vector<std::complex<double>> D(dLines), Q1(qLines), Q2(qLines), B(h + 1);
   const double turn = origin / period;
   if (along != nullptr) {
     // A phase that departs from the straight line: the sums point by point.
-    PointSums(w.data(), count, d, *along, 2 * harmonics + 1, D.data());
-    PointSums(wt.data(), count, d, *along, harmonics + 1, Q1.data());
-    PointSums(wt2.data(), count, d, *along, harmonics + 1, Q2.data());
+    PointSums(w.data(), count, d, *along, static_cast<std::int64_t>(dLines), D.data());
+    PointSums(wt.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q1.data());
+    PointSums(wt2.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q2.data());
     PointSums(wx.data(), count, d, *along, harmonics + 1, B.data());
   } else {
-    split(
-        [&](std::int64_t j) {
-          const auto i = static_cast<std::size_t>(j);
-          return std::complex<double>(w[i], w[i] * tAt(j));
-        },
-        D, Q1);
-    split(
-        [&](std::int64_t j) {
-          const auto i = static_cast<std::size_t>(j);
-          const double t = tAt(j);
-          return std::complex<double>(w[i] * t * t, w[i] * x[i]);
-        },
-        Q2, B);
-  }
-  for (std::size_t m = 0; m <= 2 * h && along == nullptr; ++m) {
-    const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
-    D[m] = std::conj(D[m]) * r;
-    if (m <= h) {
-      Q1[m] = std::conj(Q1[m]) * r;
-      Q2[m] = std::conj(Q2[m]) * r;
-      B[m] = std::conj(B[m]) * r;
+    // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j).
+    const double phi = static_cast<double>(d) / period;
+    std::vector<std::complex<double>> weight[kSlowTerms];
+    WeightSums(count, half, phi, static_cast<std::int64_t>(dLines), weight);
+    for (std::size_t m = 0; m < dLines; ++m) {
+      const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
+      D[m] = weight[0][m] * r;
+      if (m < qLines) {
+        Q1[m] = weight[1][m] * r;
+        Q2[m] = weight[2][m] * r;
+      }
     }
+    // B: the conjugates of the chirp-z sums, turned.
+    LineChirp chirp(count, 0, harmonics + 1, phi);
+    HannWalk walk(count);  // the points are read in their order
+    chirp.SumsOf(
+        [&](std::int64_t j) { return std::complex<double>(walk.Next() * x[static_cast<std::size_t>(j)], 0.0); },
+        [&](std::int64_t m, std::complex<double> sum) {
+          B[static_cast<std::size_t>(m)] = std::conj(sum) * Turn(-static_cast<double>(m) * turn);
+        });
   }
+  w = {};
   D[0] = moments[0];
   // The band: the lines whose coupling stays above the floor.
+  const auto dTop = static_cast<std::int64_t>(dLines) - 1;
   std::int64_t band = 0;
-  for (std::int64_t m = 1; m <= std::min<std::int64_t>(2 * harmonics, 4 * kBandMost); ++m)
+  for (std::int64_t m = 1; m <= dTop; ++m)
     if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
   band = std::min<std::int64_t>(band, kBandMost);
   // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
   const std::size_t n = kSlowTerms + 2 * h;
-  auto reD = [&](std::int64_t m) { return D[static_cast<std::size_t>(m < 0 ? -m : m)].real(); };
+  auto reD = [&](std::int64_t m) {
+    m = m < 0 ? -m : m;
+    return m <= dTop ? D[static_cast<std::size_t>(m)].real() : 0.0;
+  };
   auto imD = [&](std::int64_t m) {
-    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
+    const double sign = m < 0 ? -1.0 : 1.0;
+    m = m < 0 ? -m : m;
+    return m <= dTop ? sign * D[static_cast<std::size_t>(m)].imag() : 0.0;
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
   std::vector<double> diag(n);
@@ -127,29 +213,57 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   double top = 0.0;
   for (const double v : diag) top = std::max(top, v);
   const double ridge = 1e-12 * top;
+  // The band's halves of D by the lines' distance (index band + j - k): D[j - k] / 2, the Toeplitz
+  // part of every row; the Hankel part, D[j + k] / 2, lies only where j + k is within D's lines.
+  std::vector<double> tr(static_cast<std::size_t>(2 * band + 1)), ti(tr.size());
+  for (std::int64_t m = -band; m <= band; ++m) {
+    tr[static_cast<std::size_t>(m + band)] = 0.5 * reD(m);
+    ti[static_cast<std::size_t>(m + band)] = 0.5 * imD(m);
+  }
+  const std::size_t qTop = qLines - 1;
   auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
     const double* a = v.data() + kSlowTerms;
     const double* s = v.data() + kSlowTerms + h;
     for (std::size_t p = 0; p < kSlowTerms; ++p) {
       double sum = 0.0;
       for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
-      for (std::size_t k = 1; k <= h; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
+      for (std::size_t k = 1; k <= qTop; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
       y[p] = sum;
     }
     for (std::size_t j = 1; j <= h; ++j) {
       double ya = 0.0, ys = 0.0;
-      for (std::size_t p = 0; p < kSlowTerms; ++p) {
-        ya += Q[p][j].real() * v[p];
-        ys += Q[p][j].imag() * v[p];
-      }
+      if (j <= qTop)
+        for (std::size_t p = 0; p < kSlowTerms; ++p) {
+          ya += Q[p][j].real() * v[p];
+          ys += Q[p][j].imag() * v[p];
+        }
       const auto jj = static_cast<std::int64_t>(j);
       const std::int64_t from = std::max<std::int64_t>(1, jj - band);
       const std::int64_t to = std::min<std::int64_t>(harmonics, jj + band);
-      for (std::int64_t k = from; k <= to; ++k) {
-        const double dm = reD(jj - k), dp = reD(jj + k), ip = imD(jj + k);
+      const double* r = tr.data() + band + jj;  // r[-k]: D[j - k] / 2
+      const double* i = ti.data() + band + jj;
+      // Four sums side by side (their additions overlap), then the rest.
+      double pa[4] = {0.0, 0.0, 0.0, 0.0}, ps[4] = {0.0, 0.0, 0.0, 0.0};
+      std::int64_t k = from;
+      for (; k + 3 <= to; k += 4)
+        for (int u = 0; u < 4; ++u) {
+          const double ak = a[k + u - 1], sk = s[k + u - 1], rk = r[-(k + u)], ik = i[-(k + u)];
+          pa[u] += rk * ak - ik * sk;
+          ps[u] += ik * ak + rk * sk;
+        }
+      for (; k <= to; ++k) {
         const double ak = a[k - 1], sk = s[k - 1];
-        ya += 0.5 * (dm + dp) * ak + 0.5 * (ip - imD(jj - k)) * sk;
-        ys += 0.5 * (ip - imD(k - jj)) * ak + 0.5 * (dm - dp) * sk;
+        ya += r[-k] * ak - i[-k] * sk;
+        ys += i[-k] * ak + r[-k] * sk;
+      }
+      ya += (pa[0] + pa[1]) + (pa[2] + pa[3]);
+      ys += (ps[0] + ps[1]) + (ps[2] + ps[3]);
+      for (std::int64_t k = from; k <= std::min(to, dTop - jj); ++k) {
+        const double dp = 0.5 * D[static_cast<std::size_t>(jj + k)].real();
+        const double ip = 0.5 * D[static_cast<std::size_t>(jj + k)].imag();
+        const double ak = a[k - 1], sk = s[k - 1];
+        ya += dp * ak + ip * sk;
+        ys += ip * ak - dp * sk;
       }
       y[kSlowTerms + j - 1] = ya + ridge * a[j - 1];
       y[kSlowTerms + h + j - 1] = ys + ridge * s[j - 1];
@@ -162,9 +276,12 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     rhs[kSlowTerms + k - 1] = B[k].real();
     rhs[kSlowTerms + h + k - 1] = B[k].imag();
   }
+  B = {};
+  // The preconditioner: the diagonal's inverse, in its place.
+  for (double& v : diag) v = 1.0 / (v + ridge);
   // Conjugate gradients from the lines read one by one (the diagonal's solution).
-  std::vector<double> sol(n), r(n), z(n), dir(n), q(n);
-  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] / (diag[i] + ridge);
+  std::vector<double> sol(n), r(n), dir(n), q(n);
+  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] * diag[i];
   apply(sol, q);
   double rhsNorm = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -173,9 +290,8 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   }
   double rz = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    z[i] = r[i] / (diag[i] + ridge);
-    dir[i] = z[i];
-    rz += r[i] * z[i];
+    dir[i] = r[i] * diag[i];
+    rz += r[i] * dir[i];
   }
   for (int it = 0; it < kMostIterations; ++it) {
     double rr = 0.0;
@@ -190,12 +306,11 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     for (std::size_t i = 0; i < n; ++i) {
       sol[i] += alpha * dir[i];
       r[i] -= alpha * q[i];
-      z[i] = r[i] / (diag[i] + ridge);
-      next += r[i] * z[i];
+      next += r[i] * r[i] * diag[i];
     }
     const double beta = next / rz;
     rz = next;
-    for (std::size_t i = 0; i < n; ++i) dir[i] = z[i] + beta * dir[i];
+    for (std::size_t i = 0; i < n; ++i) dir[i] = r[i] * diag[i] + beta * dir[i];
   }
   out.lines.assign(h + 1, 0.0);
   for (std::size_t k = 1; k <= h; ++k)

@@ -16,12 +16,12 @@ namespace kelvora::bands::rotation {
 // kBandFloor of D[0] are left out (at most kBandMost lines either side) and the rest is solved by
 // conjugate gradients, preconditioned by its diagonal, to the rounding of the right side. The
 // weight's sums (D, and Q1, Q2 of w t, w t^2) are read in closed form up to kWeightLines lines
-// (beyond them they are under 1e-8 of D[0], as the band's search already takes them), the
+// (beyond them they are under 1e-7 of D[0], as the entries the band leaves out), the
 // record's (B, of w x) by one chirp-z transform of about the record's length and the lines'.
 // A periodic signal is its lines as in Joint.
 constexpr double kBandFloor = 1e-9;
 constexpr std::int64_t kBandMost = 128;
-constexpr std::int64_t kWeightLines = 4 * kBandMost;
+constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
 
 namespace {
@@ -41,69 +41,51 @@ double CyclesTimes(double phi, std::int64_t n) {
   return cycles - std::floor(cycles);
 }
 
-// Points a block of the weight's sums: their powers of z are walked within a block, and each
-// block's first power is taken exactly.
-constexpr std::int64_t kWeightBlock = 1024;
-
 // The Hann weight's sums over points 0..count - 1 at lines 0..lines - 1: sum of w t^p e^(2 pi i m
-// phi j) for p = 0, 1, 2 (t = j / half - 1) into s[p][m]. The weight is three exponentials, t^p
-// a polynomial: each sum is those of j^r z^j (r <= 2), read over blocks whose inner sums are
-// shared: a few thousand operations a line, nothing the record's length kept.
+// phi j) for p = 0, 1, 2 (t = j / half - 1) into s[p][m]. The weight is three exponentials and t^p
+// a polynomial, so each sum is made of those of u^r z^j (u = j / half, r <= 2) over the points,
+// which are built by doubling: the sums over 0..2L - 1 are those over 0..L - 1 and, times z^L,
+// those again with u moved by L / half. A few dozen steps a line whatever the record's length,
+// each z^L taken exactly (phi's whole bits apart).
 void WeightSums(std::int64_t count, double half, double phi, std::int64_t lines,
                 std::vector<std::complex<double>> s[kSlowTerms]) {
   for (int p = 0; p < kSlowTerms; ++p) s[p].assign(static_cast<std::size_t>(lines), 0.0);
-  const std::int64_t b = std::min(count, kWeightBlock);
-  const std::int64_t blocks = count / b, tail = count - blocks * b;
   const double shift[3] = {0.0, 1.0, -1.0};  // the weight's exponentials (cycles over the record)
   const std::complex<double> scale[3] = {0.5, -0.25 * std::polar(1.0, kPi / static_cast<double>(count)),
                                          -0.25 * std::polar(1.0, -kPi / static_cast<double>(count))};
-  const double invHalf = 1.0 / half;
-  // sum over i < length of (i / half)^r z^i, r = 0..2, from z^0 = 1.
-  auto inner = [&](double cycles, std::int64_t length, std::complex<double> a[3]) {
-    a[0] = a[1] = a[2] = 0.0;
-    std::complex<double> z = 1.0;
-    const std::complex<double> step = std::polar(1.0, 2.0 * kPi * cycles);
-    for (std::int64_t i = 0; i < length; ++i) {
-      if ((i & 127) == 0 && i > 0) z = std::polar(1.0, 2.0 * kPi * (cycles * static_cast<double>(i) -
-                                                                    std::floor(cycles * static_cast<double>(i))));
-      const double u = static_cast<double>(i) * invHalf;
-      a[0] += z;
-      a[1] += u * z;
-      a[2] += u * u * z;
-      z *= step;
-    }
-  };
+  int top = 0;
+  while ((count >> (top + 1)) > 0) ++top;
   for (std::int64_t m = 0; m < lines; ++m) {
-    const double base = CyclesTimes(phi, m);  // of line m a point
     for (int e = 0; e < 3; ++e) {
-      double cycles = base + shift[e] / static_cast<double>(count);
-      cycles -= std::floor(cycles);
-      std::complex<double> a[3];
-      inner(cycles, b, a);
-      std::complex<double> t[3] = {0.0, 0.0, 0.0};
-      // Block beta's first point j0 = beta b: z^j0 taken exactly every kExactBlocks blocks, stepped
-      // by z^b between; t = tau + i / half there.
-      constexpr std::int64_t kExactBlocks = 8;
+      // z^j exactly: line m's cycles a point times j, and the exponential's j / count.
       auto power = [&](std::int64_t j) {
-        const double c = CyclesTimes(phi, m * j) + shift[e] * static_cast<double>(j % count) / static_cast<double>(count);
+        double c = CyclesTimes(phi, m * j) + shift[e] * static_cast<double>(j) / static_cast<double>(count);
         return std::polar(1.0, 2.0 * kPi * (c - std::floor(c)));
       };
-      const std::complex<double> zb = power(b);
-      std::complex<double> z0 = 1.0;
-      auto add = [&](std::int64_t beta, const std::complex<double> in[3]) {
-        const std::int64_t j0 = beta * b;
-        z0 = beta % kExactBlocks == 0 ? power(j0) : z0 * zb;
-        const double tau = static_cast<double>(j0) * invHalf - 1.0;
-        t[0] += z0 * in[0];
-        t[1] += z0 * (tau * in[0] + in[1]);
-        t[2] += z0 * (tau * tau * in[0] + 2.0 * tau * in[1] + in[2]);
-      };
-      for (std::int64_t beta = 0; beta < blocks; ++beta) add(beta, a);
-      if (tail > 0) {
-        std::complex<double> rest[3];
-        inner(cycles, tail, rest);
-        add(blocks, rest);
+      // S_r over 0..L - 1, L walked through count's bits from the top.
+      std::complex<double> u0 = 0.0, u1 = 0.0, u2 = 0.0;
+      std::int64_t length = 0;
+      for (int bit = top; bit >= 0; --bit) {
+        if (length > 0) {
+          const std::complex<double> zl = power(length);
+          const double c = static_cast<double>(length) / half;
+          const std::complex<double> n0 = u0, n1 = u1 + c * u0, n2 = u2 + 2.0 * c * u1 + c * c * u0;
+          u0 += zl * n0;
+          u1 += zl * n1;
+          u2 += zl * n2;
+          length *= 2;
+        }
+        if (((count >> bit) & 1) != 0) {
+          const std::complex<double> zl = power(length);
+          const double c = static_cast<double>(length) / half;
+          u0 += zl;
+          u1 += c * zl;
+          u2 += c * c * zl;
+          ++length;
+        }
       }
+      // t = u - 1.
+      const std::complex<double> t[3] = {u0, u1 - u0, u2 - 2.0 * u1 + u0};
       for (int p = 0; p < kSlowTerms; ++p) s[p][static_cast<std::size_t>(m)] += scale[e] * t[p];
     }
   }

@@ -3,23 +3,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 #include "BandRotation.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
+#include "PageArray.h"
 
 namespace kelvora::bands::rotation {
 
 // The joint fit's system (as Joint's) with many lines, solved through its band. Line j's row of
 // the matrix holds D[j - k] and D[j + k], D[m] = sum w e^(i m theta): the Hann weight's transform
-// at (j -/+ k) revolutions' lines, which falls as the cube of the distance, so entries below
-// kBandFloor of D[0] are left out (at most kBandMost lines either side) and the rest is solved by
-// conjugate gradients, preconditioned by its diagonal, to the rounding of the right side. The
+// at (j -/+ k) revolutions' lines, which falls as the cube of the distance, so the entries of a
+// row farther than a distance past which they sum to under kBandFloor of D[0] are left out (at
+// most kBandMost lines either side kept; the entries past them are under 1.5e-7 of D[0] from one
+// revolution on) and the rest is solved by conjugate gradients, preconditioned by its diagonal,
+// to the rounding of the right side. A record of nearly whole revolutions, whose couplings are
+// all small, keeps a narrow band. The
 // weight's sums (D, and Q1, Q2 of w t, w t^2) are read in closed form up to kWeightLines lines
 // (beyond them they are under 1e-7 of D[0], as the entries the band leaves out), the
 // record's (B, of w x) by one chirp-z transform of about the record's length and the lines'.
 // A periodic signal is its lines as in Joint.
-constexpr double kBandFloor = 1e-9;
+constexpr double kBandFloor = 1e-7;
 constexpr std::int64_t kBandMost = 128;
 constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
@@ -167,11 +172,18 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   }
   w = {};
   D[0] = moments[0];
-  // The band: the lines whose coupling stays above the floor.
+  // The band: the lines nearer than the first distance past which the couplings left out of a row
+  // sum to under kBandFloor of its diagonal (at most kBandMost).
   const auto dTop = static_cast<std::int64_t>(dLines) - 1;
   std::int64_t band = 0;
-  for (std::int64_t m = 1; m <= dTop; ++m)
-    if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
+  double beyond = 0.0;  // |D[m]| summed over m past the band
+  for (std::int64_t m = dTop; m >= 1; --m) {
+    beyond += std::abs(D[static_cast<std::size_t>(m)]);
+    if (beyond > kBandFloor * moments[0]) {
+      band = m;
+      break;
+    }
+  }
   band = std::min<std::int64_t>(band, kBandMost);
   // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
   const std::size_t n = kSlowTerms + 2 * h;
@@ -185,7 +197,18 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     return m <= dTop ? sign * D[static_cast<std::size_t>(m)].imag() : 0.0;
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
-  std::vector<double> diag(n);
+  // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
+  // direction and its product) in one work array of pages of its own, let go at the end: fresh
+  // memory in a few large pages rather than many small ones.
+  const std::size_t stride = (n + 7) / 8 * 8;
+  PageArray work;
+  if (!work.Fit(6 * stride)) throw std::bad_alloc();
+  double* const diag = work.data();
+  double* const rhs = diag + stride;
+  double* const sol = rhs + stride;
+  double* const r = sol + stride;
+  double* const dir = r + stride;
+  double* const q = dir + stride;
   for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
   for (std::size_t k = 1; k <= h; ++k) {
     const auto kk = static_cast<std::int64_t>(2 * k);
@@ -193,7 +216,7 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     diag[kSlowTerms + h + k - 1] = 0.5 * (reD(0) - reD(kk));
   }
   double top = 0.0;
-  for (const double v : diag) top = std::max(top, v);
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, diag[i]);
   const double ridge = 1e-12 * top;
   // The band's halves of D by the lines' distance (index band + j - k): D[j - k] / 2, the Toeplitz
   // part of every row; the Hankel part, D[j + k] / 2, lies only where j + k is within D's lines.
@@ -203,9 +226,9 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     ti[static_cast<std::size_t>(m + band)] = 0.5 * imD(m);
   }
   const std::size_t qTop = qLines - 1;
-  auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
-    const double* a = v.data() + kSlowTerms;
-    const double* s = v.data() + kSlowTerms + h;
+  auto apply = [&](const double* v, double* y) {
+    const double* a = v + kSlowTerms;
+    const double* s = v + kSlowTerms + h;
     for (std::size_t p = 0; p < kSlowTerms; ++p) {
       double sum = 0.0;
       for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
@@ -252,7 +275,6 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     }
     for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
   };
-  std::vector<double> rhs(n);
   for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
   for (std::size_t k = 1; k <= h; ++k) {
     rhs[kSlowTerms + k - 1] = B[k].real();
@@ -260,9 +282,8 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   }
   B = {};
   // The preconditioner: the diagonal's inverse, in its place.
-  for (double& v : diag) v = 1.0 / (v + ridge);
+  for (std::size_t i = 0; i < n; ++i) diag[i] = 1.0 / (diag[i] + ridge);
   // Conjugate gradients from the lines read one by one (the diagonal's solution).
-  std::vector<double> sol(n), r(n), dir(n), q(n);
   for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] * diag[i];
   apply(sol, q);
   double rhsNorm = 0.0;
@@ -277,7 +298,7 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   }
   for (int it = 0; it < kMostIterations; ++it) {
     double rr = 0.0;
-    for (const double v : r) rr += v * v;
+    for (std::size_t i = 0; i < n; ++i) rr += r[i] * r[i];
     if (!(rr > 1e-28 * rhsNorm)) break;
     apply(dir, q);
     double dq = 0.0;

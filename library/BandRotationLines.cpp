@@ -28,6 +28,8 @@ constexpr double kBandFloor = 1e-7;
 constexpr std::int64_t kBandMost = 128;
 constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
+// The solution's arrays take pages of their own from this many bytes.
+constexpr std::size_t kWorkPagesFrom = std::size_t{4} << 20;
 
 namespace {
 
@@ -198,12 +200,20 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
   // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
-  // direction and its product) in one work array of pages of its own, let go at the end: fresh
-  // memory in a few large pages rather than many small ones.
+  // direction and its product) in one work array, of pages of its own when large (let go at the
+  // end: fresh memory in a few large pages rather than many small ones).
   const std::size_t stride = (n + 7) / 8 * 8;
   PageArray work;
-  if (!work.Fit(6 * stride)) throw std::bad_alloc();
-  double* const diag = work.data();
+  std::vector<double> small;  // under a few huge pages: from the heap, as any small array
+  double* at = nullptr;
+  if (6 * stride * sizeof(double) >= kWorkPagesFrom) {
+    if (!work.Fit(6 * stride)) throw std::bad_alloc();
+    at = work.data();
+  } else {
+    small.resize(6 * stride);
+    at = small.data();
+  }
+  double* const diag = at;
   double* const rhs = diag + stride;
   double* const sol = rhs + stride;
   double* const r = sol + stride;

@@ -89,6 +89,22 @@ void PageArray::Release() {
   bytes_ = 0;
 }
 
+void AdviseHugePages(void* at, std::size_t bytes) {
+  const auto first = reinterpret_cast<std::uintptr_t>(at);
+  const std::uintptr_t from = (first + kHuge - 1) / kHuge * kHuge;
+  const std::uintptr_t to = (first + bytes) / kHuge * kHuge;
+  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
+}
+
+void ReserveHuge(std::vector<double>& v, std::size_t count) {
+  if (v.capacity() >= count) return;
+  std::vector<double> grown;
+  grown.reserve(count);
+  AdviseHugePages(grown.data(), count * sizeof(double));
+  grown.assign(v.begin(), v.end());
+  v.swap(grown);
+}
+
 std::size_t PageArrayBytes() { return g_bytes.load(std::memory_order_relaxed); }
 
 }  // namespace kelvora

@@ -11,6 +11,7 @@
 #include "BandFilter.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
+#include "PageArray.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
@@ -51,21 +52,16 @@ double HannAt(std::int64_t j, std::int64_t count) {
   return 0.5 - 0.5 * std::cos(2.0 * kPi * (static_cast<double>(j) + 0.5) / static_cast<double>(count));
 }
 
-// The Hann weights of points 0..count-1 into w (as HannAt): the cosine rotated from point to
-// point, taken afresh every few thousand points.
+HannWalk::HannWalk(std::int64_t count)
+    : angle_(2.0 * kPi / static_cast<double>(count)), step_(std::polar(1.0, angle_)) {}
+
+void HannWalk::Start() { z_ = std::polar(1.0, angle_ * (static_cast<double>(j_) + 0.5)); }
+
+// The Hann weights of points 0..count-1 into w (as HannAt), walked.
 void HannWeights(std::int64_t count, std::vector<double>& w) {
   w.resize(static_cast<std::size_t>(count));
-  const double angle = 2.0 * kPi / static_cast<double>(count);
-  const std::complex<double> step = std::polar(1.0, angle);
-  for (std::int64_t j0 = 0; j0 < count; j0 += 4096) {
-    const std::int64_t end = std::min(count, j0 + 4096);
-    std::complex<double> z = std::polar(1.0, angle * (static_cast<double>(j0) + 0.5));
-    for (std::int64_t j = j0; j < end; ++j) {
-      w[static_cast<std::size_t>(j)] = 0.5 - 0.5 * z.real();
-      z = std::complex<double>(z.real() * step.real() - z.imag() * step.imag(),
-                               z.real() * step.imag() + z.imag() * step.real());
-    }
-  }
+  HannWalk walk(count);
+  for (double& v : w) v = walk.Next();
 }
 
 // e^(2 pi i cycles), the whole cycles taken off first.
@@ -471,6 +467,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   // A long record's points weighted once for every trial.
   std::vector<double> fresh;
   std::vector<double>& wx = room != nullptr ? *room : fresh;
+  ReserveHuge(wx, static_cast<std::size_t>(count));
   double weights = 0.0;
   if (!joint) {
     double mean = 0.0;
@@ -524,6 +521,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     // quadratic leave, each under the Hann weight.
     std::vector<std::complex<double>> others = first.lines;
     for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
+    ReserveHuge(rest, x.size());
     rest = x;
     const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
     for (std::int64_t j = 0; j < count; ++j) {

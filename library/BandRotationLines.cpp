@@ -2,24 +2,103 @@
 // once, through the chirp-z transform.
 #include <algorithm>
 #include <cmath>
-#include <optional>
+#include <cstdint>
+#include <new>
 
 #include "BandRotation.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
+#include "PageArray.h"
 
 namespace kelvora::bands::rotation {
 
-// The joint fit's system (as Joint's) with many lines, solved through its band. The weighted sums
-// at the lines (D[m] = sum w e^(i m theta), m = 0..2h; Q1, Q2; B) come from the chirp-z transform
-// of w, w t, w t^2 and w x, a few transforms of about the record's length. Line j's row of the
-// matrix holds D[j - k] and D[j + k]: the Hann weight's transform at (j -/+ k) revolutions' lines,
-// which falls as the cube of the distance, so entries below kBandFloor of D[0] are left out (at
-// most kBandMost lines either side) and the rest is solved by conjugate gradients, preconditioned by
-// its diagonal, to the rounding of the right side. A periodic signal is its lines as in Joint.
-constexpr double kBandFloor = 1e-9;
+// The joint fit's system (as Joint's) with many lines, solved through its band. Line j's row of
+// the matrix holds D[j - k] and D[j + k], D[m] = sum w e^(i m theta): the Hann weight's transform
+// at (j -/+ k) revolutions' lines, which falls as the cube of the distance, so the entries of a
+// row farther than a distance past which they sum to under kBandFloor of D[0] are left out (at
+// most kBandMost lines either side kept; the entries past them are under 1.5e-7 of D[0] from one
+// revolution on) and the rest is solved by conjugate gradients, preconditioned by its diagonal,
+// to the rounding of the right side. A record of nearly whole revolutions, whose couplings are
+// all small, keeps a narrow band. The
+// weight's sums (D, and Q1, Q2 of w t, w t^2) are read in closed form up to kWeightLines lines
+// (beyond them they are under 1e-7 of D[0], as the entries the band leaves out), the
+// record's (B, of w x) by one chirp-z transform of about the record's length and the lines'.
+// A periodic signal is its lines as in Joint.
+constexpr double kBandFloor = 1e-7;
 constexpr std::int64_t kBandMost = 128;
+constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
+// The solution's arrays take pages of their own from this many bytes.
+constexpr std::size_t kWorkPagesFrom = std::size_t{4} << 20;
+
+namespace {
+
+// frac(phi N) for a whole N up to 2^42, phi's whole bits taken apart (as the chirp's phases).
+double CyclesTimes(double phi, std::int64_t n) {
+  constexpr int kBits = 20;
+  const auto scale = static_cast<double>(std::int64_t{1} << kBits);
+  const auto q = static_cast<std::int64_t>(std::floor(phi * scale));
+  const double r = phi - static_cast<double>(q) / scale;
+  const auto an = static_cast<unsigned long long>(n < 0 ? -n : n);
+  const auto aq = static_cast<unsigned long long>(q < 0 ? -q : q);
+  const unsigned __int128 mask = (static_cast<unsigned __int128>(1) << kBits) - 1;
+  double whole = static_cast<double>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(aq) * an) & mask)) / scale;
+  if ((q < 0) != (n < 0)) whole = -whole;
+  double cycles = whole + r * static_cast<double>(n);
+  return cycles - std::floor(cycles);
+}
+
+// The Hann weight's sums over points 0..count - 1 at lines 0..lines - 1: sum of w t^p e^(2 pi i m
+// phi j) for p = 0, 1, 2 (t = j / half - 1) into s[p][m]. The weight is three exponentials and t^p
+// a polynomial, so each sum is made of those of u^r z^j (u = j / half, r <= 2) over the points,
+// which are built by doubling: the sums over 0..2L - 1 are those over 0..L - 1 and, times z^L,
+// those again with u moved by L / half. A few dozen steps a line whatever the record's length,
+// each z^L taken exactly (phi's whole bits apart).
+void WeightSums(std::int64_t count, double half, double phi, std::int64_t lines,
+                std::vector<std::complex<double>> s[kSlowTerms]) {
+  for (int p = 0; p < kSlowTerms; ++p) s[p].assign(static_cast<std::size_t>(lines), 0.0);
+  const double shift[3] = {0.0, 1.0, -1.0};  // the weight's exponentials (cycles over the record)
+  const std::complex<double> scale[3] = {0.5, -0.25 * std::polar(1.0, kPi / static_cast<double>(count)),
+                                         -0.25 * std::polar(1.0, -kPi / static_cast<double>(count))};
+  int top = 0;
+  while ((count >> (top + 1)) > 0) ++top;
+  for (std::int64_t m = 0; m < lines; ++m) {
+    for (int e = 0; e < 3; ++e) {
+      // z^j exactly: line m's cycles a point times j, and the exponential's j / count.
+      auto power = [&](std::int64_t j) {
+        double c = CyclesTimes(phi, m * j) + shift[e] * static_cast<double>(j) / static_cast<double>(count);
+        return std::polar(1.0, 2.0 * kPi * (c - std::floor(c)));
+      };
+      // S_r over 0..L - 1, L walked through count's bits from the top.
+      std::complex<double> u0 = 0.0, u1 = 0.0, u2 = 0.0;
+      std::int64_t length = 0;
+      for (int bit = top; bit >= 0; --bit) {
+        if (length > 0) {
+          const std::complex<double> zl = power(length);
+          const double c = static_cast<double>(length) / half;
+          const std::complex<double> n0 = u0, n1 = u1 + c * u0, n2 = u2 + 2.0 * c * u1 + c * c * u0;
+          u0 += zl * n0;
+          u1 += zl * n1;
+          u2 += zl * n2;
+          length *= 2;
+        }
+        if (((count >> bit) & 1) != 0) {
+          const std::complex<double> zl = power(length);
+          const double c = static_cast<double>(length) / half;
+          u0 += zl;
+          u1 += c * zl;
+          u2 += c * c * zl;
+          ++length;
+        }
+      }
+      // t = u - 1.
+      const std::complex<double> t[3] = {u0, u1 - u0, u2 - 2.0 * u1 + u0};
+      for (int p = 0; p < kSlowTerms; ++p) s[p][static_cast<std::size_t>(m)] += scale[e] * t[p];
+    }
+  }
+}
+
+}  // namespace
 
 Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
            const Track* along) {
@@ -28,26 +107,30 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   const auto h = static_cast<std::size_t>(harmonics);
   const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
   // The weighted points w t, w t^2 and w x are kept only for a phase that departs from the
-  // straight line (summed point by point); the chirp-z sums make them as they read them.
+  // straight line (summed point by point); the chirp-z sum makes w x as it reads it.
+  // The weights themselves are kept only there too: walked afresh for each pass.
   std::vector<double> w, wt, wt2, wx;
-  HannWeights(count, w);
   if (along != nullptr) {
-    wt.resize(static_cast<std::size_t>(count));
-    wt2.resize(wt.size());
-    wx.resize(wt.size());
+    w.resize(static_cast<std::size_t>(count));
+    wt.resize(w.size());
+    wt2.resize(w.size());
+    wx.resize(w.size());
   }
   auto tAt = [half](std::int64_t j) { return static_cast<double>(j) / half - 1.0; };
   double moments[2 * kSlowDegree + 1] = {}, slow[kSlowTerms] = {};
+  HannWalk weights(count);
   for (std::int64_t j = 0; j < count; ++j) {
     const auto i = static_cast<std::size_t>(j);
     const double t = tAt(j);
-    const double wxi = w[i] * x[i];
+    const double wi = weights.Next();
+    const double wxi = wi * x[i];
     if (along != nullptr) {
-      wt[i] = w[i] * t;
+      w[i] = wi;
+      wt[i] = wi * t;
       wt2[i] = wt[i] * t;
       wx[i] = wxi;
     }
-    double power = w[i];
+    double power = wi;
     for (double& m : moments) {
       m += power;
       power *= t;
@@ -56,68 +139,86 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     slow[1] += wxi * t;
     slow[2] += wxi * t * t;
   }
-  // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j): the
-  // conjugates of the chirp-z sums, turned.
-  // Two real records at once, as u + i v: over lines -2h..2h, U_k = (S_k + conj(S_-k)) / 2 and
-  // V_k = (S_k - conj(S_-k)) / 2i.
-  std::optional<LineChirp> chirp;
-  if (along == nullptr) chirp.emplace(count, -2 * harmonics, 4 * harmonics + 1, static_cast<double>(d) / period);
-  // D is read to line 2h, the others to line h.
-  std::vector<std::complex<double>> D(2 * h + 1), Q1(h + 1), Q2(h + 1), B(h + 1), both;
-  auto split = [&](auto point, std::vector<std::complex<double>>& U, std::vector<std::complex<double>>& V) {
-    both.resize(4 * h + 1);
-    chirp->SumsOf(point, [&](std::int64_t i, std::complex<double> sum) { both[static_cast<std::size_t>(i)] = sum; });
-    for (std::size_t m = 0; m <= 2 * h; ++m) {
-      const std::complex<double> plus = both[2 * h + m], minus = std::conj(both[2 * h - m]);
-      if (m < U.size()) U[m] = 0.5 * (plus + minus);
-      if (m < V.size()) V[m] = std::complex<double>(0.0, -0.5) * (plus - minus);
-    }
-  };
+  // D is read to line min(2h, kWeightLines), Q1 and Q2 to min(h, kWeightLines) (zero beyond), B to h.
+  const auto dLines = static_cast<std::size_t>(std::min<std::int64_t>(2 * harmonics, kWeightLines)) + 1;
+  const std::size_t qLines = std::min(h, dLines - 1) + 1;
+  std::vector<std::complex<double>> D(dLines), Q1(qLines), Q2(qLines), B(h + 1);
   const double turn = origin / period;
   if (along != nullptr) {
     // A phase that departs from the straight line: the sums point by point.
-    PointSums(w.data(), count, d, *along, 2 * harmonics + 1, D.data());
-    PointSums(wt.data(), count, d, *along, harmonics + 1, Q1.data());
-    PointSums(wt2.data(), count, d, *along, harmonics + 1, Q2.data());
+    PointSums(w.data(), count, d, *along, static_cast<std::int64_t>(dLines), D.data());
+    PointSums(wt.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q1.data());
+    PointSums(wt2.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q2.data());
     PointSums(wx.data(), count, d, *along, harmonics + 1, B.data());
   } else {
-    split(
-        [&](std::int64_t j) {
-          const auto i = static_cast<std::size_t>(j);
-          return std::complex<double>(w[i], w[i] * tAt(j));
-        },
-        D, Q1);
-    split(
-        [&](std::int64_t j) {
-          const auto i = static_cast<std::size_t>(j);
-          const double t = tAt(j);
-          return std::complex<double>(w[i] * t * t, w[i] * x[i]);
-        },
-        Q2, B);
+    // Sums over e^(i k theta_j) = e^(-i k 2 pi origin / period) e^(2 pi i k (d / period) j).
+    const double phi = static_cast<double>(d) / period;
+    std::vector<std::complex<double>> weight[kSlowTerms];
+    WeightSums(count, half, phi, static_cast<std::int64_t>(dLines), weight);
+    for (std::size_t m = 0; m < dLines; ++m) {
+      const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
+      D[m] = weight[0][m] * r;
+      if (m < qLines) {
+        Q1[m] = weight[1][m] * r;
+        Q2[m] = weight[2][m] * r;
+      }
+    }
+    // B: the conjugates of the chirp-z sums, turned.
+    LineChirp chirp(count, 0, harmonics + 1, phi);
+    HannWalk walk(count);  // the points are read in their order
+    chirp.SumsOf(
+        [&](std::int64_t j) { return std::complex<double>(walk.Next() * x[static_cast<std::size_t>(j)], 0.0); },
+        [&](std::int64_t m, std::complex<double> sum) {
+          B[static_cast<std::size_t>(m)] = std::conj(sum) * Turn(-static_cast<double>(m) * turn);
+        });
   }
-  for (std::size_t m = 0; m <= 2 * h && along == nullptr; ++m) {
-    const std::complex<double> r = Turn(-static_cast<double>(m) * turn);
-    D[m] = std::conj(D[m]) * r;
-    if (m <= h) {
-      Q1[m] = std::conj(Q1[m]) * r;
-      Q2[m] = std::conj(Q2[m]) * r;
-      B[m] = std::conj(B[m]) * r;
+  w = {};
+  D[0] = moments[0];
+  // The band: the lines nearer than the first distance past which the couplings left out of a row
+  // sum to under kBandFloor of its diagonal (at most kBandMost).
+  const auto dTop = static_cast<std::int64_t>(dLines) - 1;
+  std::int64_t band = 0;
+  double beyond = 0.0;  // |D[m]| summed over m past the band
+  for (std::int64_t m = dTop; m >= 1; --m) {
+    beyond += std::abs(D[static_cast<std::size_t>(m)]);
+    if (beyond > kBandFloor * moments[0]) {
+      band = m;
+      break;
     }
   }
-  D[0] = moments[0];
-  // The band: the lines whose coupling stays above the floor.
-  std::int64_t band = 0;
-  for (std::int64_t m = 1; m <= std::min<std::int64_t>(2 * harmonics, 4 * kBandMost); ++m)
-    if (std::abs(D[static_cast<std::size_t>(m)]) > kBandFloor * moments[0]) band = m;
   band = std::min<std::int64_t>(band, kBandMost);
   // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
   const std::size_t n = kSlowTerms + 2 * h;
-  auto reD = [&](std::int64_t m) { return D[static_cast<std::size_t>(m < 0 ? -m : m)].real(); };
+  auto reD = [&](std::int64_t m) {
+    m = m < 0 ? -m : m;
+    return m <= dTop ? D[static_cast<std::size_t>(m)].real() : 0.0;
+  };
   auto imD = [&](std::int64_t m) {
-    return m >= 0 ? D[static_cast<std::size_t>(m)].imag() : -D[static_cast<std::size_t>(-m)].imag();
+    const double sign = m < 0 ? -1.0 : 1.0;
+    m = m < 0 ? -m : m;
+    return m <= dTop ? sign * D[static_cast<std::size_t>(m)].imag() : 0.0;
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
-  std::vector<double> diag(n);
+  // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
+  // direction and its product) in one work array, of pages of its own when large (let go at the
+  // end: fresh memory in a few large pages rather than many small ones).
+  const std::size_t stride = (n + 7) / 8 * 8;
+  PageArray work;
+  std::vector<double> small;  // under a few huge pages: from the heap, as any small array
+  double* at = nullptr;
+  if (6 * stride * sizeof(double) >= kWorkPagesFrom) {
+    if (!work.Fit(6 * stride)) throw std::bad_alloc();
+    at = work.data();
+  } else {
+    small.resize(6 * stride);
+    at = small.data();
+  }
+  double* const diag = at;
+  double* const rhs = diag + stride;
+  double* const sol = rhs + stride;
+  double* const r = sol + stride;
+  double* const dir = r + stride;
+  double* const q = dir + stride;
   for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
   for (std::size_t k = 1; k <= h; ++k) {
     const auto kk = static_cast<std::int64_t>(2 * k);
@@ -125,46 +226,75 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     diag[kSlowTerms + h + k - 1] = 0.5 * (reD(0) - reD(kk));
   }
   double top = 0.0;
-  for (const double v : diag) top = std::max(top, v);
+  for (std::size_t i = 0; i < n; ++i) top = std::max(top, diag[i]);
   const double ridge = 1e-12 * top;
-  auto apply = [&](const std::vector<double>& v, std::vector<double>& y) {
-    const double* a = v.data() + kSlowTerms;
-    const double* s = v.data() + kSlowTerms + h;
+  // The band's halves of D by the lines' distance (index band + j - k): D[j - k] / 2, the Toeplitz
+  // part of every row; the Hankel part, D[j + k] / 2, lies only where j + k is within D's lines.
+  std::vector<double> tr(static_cast<std::size_t>(2 * band + 1)), ti(tr.size());
+  for (std::int64_t m = -band; m <= band; ++m) {
+    tr[static_cast<std::size_t>(m + band)] = 0.5 * reD(m);
+    ti[static_cast<std::size_t>(m + band)] = 0.5 * imD(m);
+  }
+  const std::size_t qTop = qLines - 1;
+  auto apply = [&](const double* v, double* y) {
+    const double* a = v + kSlowTerms;
+    const double* s = v + kSlowTerms + h;
     for (std::size_t p = 0; p < kSlowTerms; ++p) {
       double sum = 0.0;
       for (std::size_t q = 0; q < kSlowTerms; ++q) sum += moments[p + q] * v[q];
-      for (std::size_t k = 1; k <= h; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
+      for (std::size_t k = 1; k <= qTop; ++k) sum += Q[p][k].real() * a[k - 1] + Q[p][k].imag() * s[k - 1];
       y[p] = sum;
     }
     for (std::size_t j = 1; j <= h; ++j) {
       double ya = 0.0, ys = 0.0;
-      for (std::size_t p = 0; p < kSlowTerms; ++p) {
-        ya += Q[p][j].real() * v[p];
-        ys += Q[p][j].imag() * v[p];
-      }
+      if (j <= qTop)
+        for (std::size_t p = 0; p < kSlowTerms; ++p) {
+          ya += Q[p][j].real() * v[p];
+          ys += Q[p][j].imag() * v[p];
+        }
       const auto jj = static_cast<std::int64_t>(j);
       const std::int64_t from = std::max<std::int64_t>(1, jj - band);
       const std::int64_t to = std::min<std::int64_t>(harmonics, jj + band);
-      for (std::int64_t k = from; k <= to; ++k) {
-        const double dm = reD(jj - k), dp = reD(jj + k), ip = imD(jj + k);
+      const double* r = tr.data() + band + jj;  // r[-k]: D[j - k] / 2
+      const double* i = ti.data() + band + jj;
+      // Four sums side by side (their additions overlap), then the rest.
+      double pa[4] = {0.0, 0.0, 0.0, 0.0}, ps[4] = {0.0, 0.0, 0.0, 0.0};
+      std::int64_t k = from;
+      for (; k + 3 <= to; k += 4)
+        for (int u = 0; u < 4; ++u) {
+          const double ak = a[k + u - 1], sk = s[k + u - 1], rk = r[-(k + u)], ik = i[-(k + u)];
+          pa[u] += rk * ak - ik * sk;
+          ps[u] += ik * ak + rk * sk;
+        }
+      for (; k <= to; ++k) {
         const double ak = a[k - 1], sk = s[k - 1];
-        ya += 0.5 * (dm + dp) * ak + 0.5 * (ip - imD(jj - k)) * sk;
-        ys += 0.5 * (ip - imD(k - jj)) * ak + 0.5 * (dm - dp) * sk;
+        ya += r[-k] * ak - i[-k] * sk;
+        ys += i[-k] * ak + r[-k] * sk;
+      }
+      ya += (pa[0] + pa[1]) + (pa[2] + pa[3]);
+      ys += (ps[0] + ps[1]) + (ps[2] + ps[3]);
+      for (std::int64_t k = from; k <= std::min(to, dTop - jj); ++k) {
+        const double dp = 0.5 * D[static_cast<std::size_t>(jj + k)].real();
+        const double ip = 0.5 * D[static_cast<std::size_t>(jj + k)].imag();
+        const double ak = a[k - 1], sk = s[k - 1];
+        ya += dp * ak + ip * sk;
+        ys += ip * ak - dp * sk;
       }
       y[kSlowTerms + j - 1] = ya + ridge * a[j - 1];
       y[kSlowTerms + h + j - 1] = ys + ridge * s[j - 1];
     }
     for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
   };
-  std::vector<double> rhs(n);
   for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
   for (std::size_t k = 1; k <= h; ++k) {
     rhs[kSlowTerms + k - 1] = B[k].real();
     rhs[kSlowTerms + h + k - 1] = B[k].imag();
   }
+  B = {};
+  // The preconditioner: the diagonal's inverse, in its place.
+  for (std::size_t i = 0; i < n; ++i) diag[i] = 1.0 / (diag[i] + ridge);
   // Conjugate gradients from the lines read one by one (the diagonal's solution).
-  std::vector<double> sol(n), r(n), z(n), dir(n), q(n);
-  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] / (diag[i] + ridge);
+  for (std::size_t i = 0; i < n; ++i) sol[i] = rhs[i] * diag[i];
   apply(sol, q);
   double rhsNorm = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
@@ -173,13 +303,12 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   }
   double rz = 0.0;
   for (std::size_t i = 0; i < n; ++i) {
-    z[i] = r[i] / (diag[i] + ridge);
-    dir[i] = z[i];
-    rz += r[i] * z[i];
+    dir[i] = r[i] * diag[i];
+    rz += r[i] * dir[i];
   }
   for (int it = 0; it < kMostIterations; ++it) {
     double rr = 0.0;
-    for (const double v : r) rr += v * v;
+    for (std::size_t i = 0; i < n; ++i) rr += r[i] * r[i];
     if (!(rr > 1e-28 * rhsNorm)) break;
     apply(dir, q);
     double dq = 0.0;
@@ -190,12 +319,11 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     for (std::size_t i = 0; i < n; ++i) {
       sol[i] += alpha * dir[i];
       r[i] -= alpha * q[i];
-      z[i] = r[i] / (diag[i] + ridge);
-      next += r[i] * z[i];
+      next += r[i] * r[i] * diag[i];
     }
     const double beta = next / rz;
     rz = next;
-    for (std::size_t i = 0; i < n; ++i) dir[i] = z[i] + beta * dir[i];
+    for (std::size_t i = 0; i < n; ++i) dir[i] = r[i] * diag[i] + beta * dir[i];
   }
   out.lines.assign(h + 1, 0.0);
   for (std::size_t k = 1; k <= h; ++k)

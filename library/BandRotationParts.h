@@ -52,6 +52,27 @@ std::complex<double> Turn(double cycles);
 double HannAt(std::int64_t j, std::int64_t count);
 // The Hann weights of points 0..count-1 into w (as HannAt).
 void HannWeights(std::int64_t count, std::vector<double>& w);
+// The same weights one after another, point 0 first (the same bits as HannWeights): the cosine
+// rotated from point to point, taken afresh every kHannBlock points.
+class HannWalk {
+ public:
+  static constexpr std::int64_t kHannBlock = 4096;
+  explicit HannWalk(std::int64_t count);
+  double Next() {
+    if (j_ % kHannBlock == 0) Start();
+    const double w = 0.5 - 0.5 * z_.real();
+    z_ = std::complex<double>(z_.real() * step_.real() - z_.imag() * step_.imag(),
+                              z_.real() * step_.imag() + z_.imag() * step_.real());
+    ++j_;
+    return w;
+  }
+
+ private:
+  void Start();
+  double angle_;
+  std::complex<double> step_, z_;
+  std::int64_t j_ = 0;
+};
 
 // The joint fit of many lines through its band (BandRotationLines.cpp); along: a phase that
 // departs from the straight line (its sums then point by point).

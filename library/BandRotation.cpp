@@ -11,7 +11,6 @@
 #include "BandFilter.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
-#include "PageArray.h"
 #include "ShareCrew.h"
 
 namespace kelvora::bands {
@@ -467,7 +466,6 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   // A long record's points weighted once for every trial.
   std::vector<double> fresh;
   std::vector<double>& wx = room != nullptr ? *room : fresh;
-  ReserveHuge(wx, static_cast<std::size_t>(count));
   double weights = 0.0;
   if (!joint) {
     double mean = 0.0;
@@ -521,7 +519,6 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     // quadratic leave, each under the Hann weight.
     std::vector<std::complex<double>> others = first.lines;
     for (const std::int64_t k : strongest) others[static_cast<std::size_t>(k)] = 0.0;
-    ReserveHuge(rest, x.size());
     rest = x;
     const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
     for (std::int64_t j = 0; j < count; ++j) {

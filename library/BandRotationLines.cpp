@@ -204,7 +204,7 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   // end: fresh memory in a few large pages rather than many small ones).
   const std::size_t stride = (n + 7) / 8 * 8;
   PageArray work;
-  std::vector<double> small;  // under a few huge pages: from the heap, as any small array
+  std::vector<double> small;  // a small one from the heap, as any small array
   double* at = nullptr;
   if (6 * stride * sizeof(double) >= kWorkPagesFrom) {
     if (!work.Fit(6 * stride)) throw std::bad_alloc();

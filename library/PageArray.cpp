@@ -18,7 +18,9 @@ std::atomic<std::size_t> g_bytes{0};
 std::atomic<std::size_t> g_staggers{0};
 constexpr std::size_t kLine = 64;
 constexpr std::size_t kStaggers = 61;  // lines (prime: successive arrays fall apart)
-// Arrays of this many bytes and more are mapped in huge pages where the system has them.
+// Arrays of this many bytes and more start at a huge page's boundary, so that a system that
+// gives huge pages to every mapping can give them whole; none is asked for (a request makes the
+// kernel compact memory on the fault, a stall of its own on a fragmented machine).
 constexpr std::size_t kHuge = std::size_t{2} << 20;
 constexpr std::size_t kHugeFrom = 2 * kHuge;
 
@@ -56,9 +58,7 @@ bool PageArray::Fit(std::size_t count) {
   std::size_t bytes = (stagger + count * sizeof(double) + page - 1) / page * page;
   void* at = nullptr;
   if (bytes >= kHugeFrom) {
-    // A large array from a huge page's start, its whole huge pages in huge pages (its tail in small
-    // ones): a fault and a large page zeroed at once, where small pages would take a fault each
-    // (dear in a virtual machine).
+    // A large array from a huge page's start (see kHuge).
     void* wide = ::mmap(nullptr, bytes + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (wide == MAP_FAILED) return false;
     const auto first = reinterpret_cast<std::uintptr_t>(wide);
@@ -66,7 +66,6 @@ bool PageArray::Fit(std::size_t count) {
     if (aligned > first) ::munmap(wide, aligned - first);
     if (first + kHuge > aligned) ::munmap(reinterpret_cast<void*>(aligned + bytes), first + kHuge - aligned);
     at = reinterpret_cast<void*>(aligned);
-    ::madvise(at, bytes, MADV_HUGEPAGE);  // a hint: without huge pages the array is as before
   } else {
     at = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (at == MAP_FAILED) return false;
@@ -87,22 +86,6 @@ void PageArray::Release() {
   data_ = nullptr;
   count_ = 0;
   bytes_ = 0;
-}
-
-void AdviseHugePages(void* at, std::size_t bytes) {
-  const auto first = reinterpret_cast<std::uintptr_t>(at);
-  const std::uintptr_t from = (first + kHuge - 1) / kHuge * kHuge;
-  const std::uintptr_t to = (first + bytes) / kHuge * kHuge;
-  if (to > from) ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
-}
-
-void ReserveHuge(std::vector<double>& v, std::size_t count) {
-  if (v.capacity() >= count) return;
-  std::vector<double> grown;
-  grown.reserve(count);
-  AdviseHugePages(grown.data(), count * sizeof(double));
-  grown.assign(v.begin(), v.end());
-  v.swap(grown);
 }
 
 std::size_t PageArrayBytes() { return g_bytes.load(std::memory_order_relaxed); }

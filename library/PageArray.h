@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 namespace kelvora {
 
@@ -33,15 +32,6 @@ class PageArray {
   std::size_t count_ = 0;
   std::size_t bytes_ = 0;
 };
-
-// Advises the whole huge pages inside `bytes` from `at` into huge pages, before they are first
-// written (memory the heap handed out, not yet touched): a fault a huge page rather than a page.
-// Nothing where the span holds none.
-void AdviseHugePages(void* at, std::size_t bytes);
-
-// Reserves room for `count` doubles in v, its huge pages advised so (AdviseHugePages) when it is
-// taken afresh.
-void ReserveHuge(std::vector<double>& v, std::size_t count);
 
 // Bytes held by every PageArray of the process (a test aid).
 std::size_t PageArrayBytes();

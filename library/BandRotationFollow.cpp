@@ -463,13 +463,16 @@ void TakeLine(double c0, double c1, double span, double& origin, double& period)
 }
 
 constexpr double kSteadyShare = 0.02;
+// A change of a line's amplitude between thirds counts where it exceeds this many deviations of
+// the difference (a third of a few revolutions holds its close lines' amplitudes only loosely).
+constexpr double kSteadyDeviations = 3.0;
 // A line this many of a third's bins away leaks into a Hann-weighted sum by under
 // 1 / (pi x (x^2 - 1)), 6.3e-4 of its amplitude at 8: the lines nearer than that are fitted with it.
 constexpr double kSteadyLeakBins = 8.0;
 
 double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
                 const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
-                std::int64_t to, std::vector<double>* amplitudes) {
+                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations) {
   const auto count = to - from;
   // The part spans `turns` revolutions: line k's neighbours k -/+ 1 lie that many of its bins away.
   const double turns = static_cast<double>(count * d) / track.period;
@@ -483,6 +486,10 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
   // The columns: a constant, then each fitted line's cosine and sine along the track.
   const std::size_t n = 1 + 2 * fitted.size();
   std::vector<double> column(n), g(n * n, 0.0), b(n, 0.0);
+  // For the amplitudes' deviations: the squared weights' products and the weighted squares.
+  const bool spread = amplitudes != nullptr && deviations != nullptr;
+  std::vector<double> g2(spread ? n * n : 0, 0.0);
+  double weights = 0.0, squares = 0.0;
   for (std::int64_t j = from; j < to; ++j) {
     const double w = HannAt(j - from, count);
     if (!(w > 0.0)) continue;
@@ -499,6 +506,14 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
       const double wp = w * column[p];
       for (std::size_t q = 0; q <= p; ++q) g[p * n + q] += wp * column[q];
     }
+    if (spread) {
+      weights += w;
+      squares += wv * v[static_cast<std::size_t>(j)];
+      for (std::size_t p = 0; p < n; ++p) {
+        const double wp = w * w * column[p];
+        for (std::size_t q = 0; q <= p; ++q) g2[p * n + q] += wp * column[q];
+      }
+    }
   }
   double most = 0.0;
   for (std::size_t p = 0; p < n; ++p) {
@@ -506,16 +521,37 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
     for (std::size_t q = 0; q < p; ++q) g[q * n + p] = g[p * n + q];
   }
   for (std::size_t p = 0; p < n; ++p) g[p * n + p] += 1e-12 * most;
-  const std::vector<double> rhs = b;
+  const std::vector<double> rhs = b, normal = spread ? g : std::vector<double>{};
   if (!SolveInPlace(g, b, n)) return -1.0;
   double held = 0.0;
   for (std::size_t p = 0; p < n; ++p) held += rhs[p] * b[p];
   if (amplitudes != nullptr) {
     amplitudes->resize(lines.size());
+    if (spread) deviations->assign(lines.size(), 0.0);
+    // The scatter of what the fit leaves a point (its weighted misfit over the weights less the
+    // columns, a part's few revolutions leaving few points' worth to spare).
+    const double scatter = std::max(squares - held, 0.0) / std::max(weights - static_cast<double>(n), 1.0);
+    for (std::size_t p = 0; p < n; ++p)
+      for (std::size_t q = 0; spread && q < p; ++q) g2[q * n + p] = g2[p * n + q];
     for (std::size_t i = 0; i < lines.size(); ++i) {
       const auto at =
           static_cast<std::size_t>(std::lower_bound(fitted.begin(), fitted.end(), lines[i]) - fitted.begin());
-      (*amplitudes)[i] = std::hypot(b[1 + 2 * at], b[2 + 2 * at]);
+      const double c = b[1 + 2 * at], s = b[2 + 2 * at];
+      (*amplitudes)[i] = std::hypot(c, s);
+      if (!spread || !((*amplitudes)[i] > 0.0)) continue;
+      // The amplitude's deviation: its gradient u = (c, s) / a through the coefficients' covariance,
+      // scatter x G^-1 G2 G^-1 (G2 the squared weights' products), as u' G^-1 G2 G^-1 u.
+      std::vector<double> e(n, 0.0), factor = normal;
+      e[1 + 2 * at] = c / (*amplitudes)[i];
+      e[2 + 2 * at] = s / (*amplitudes)[i];
+      if (!SolveInPlace(factor, e, n)) continue;
+      double variance = 0.0;
+      for (std::size_t p = 0; p < n; ++p) {
+        double row = 0.0;
+        for (std::size_t q = 0; q < n; ++q) row += g2[p * n + q] * e[q];
+        variance += e[p] * row;
+      }
+      (*deviations)[i] = std::sqrt(std::max(variance, 0.0) * scatter);
     }
   }
   return held;
@@ -527,18 +563,26 @@ bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, do
   const auto count = static_cast<std::int64_t>(v.size());
   if (count < 24 || lines.empty()) return true;
   const Track track{origin, period, span, &warp};
-  std::vector<std::array<double, 3>> amplitude(lines.size());
-  std::vector<double> amplitudes;
+  std::vector<std::array<double, 3>> amplitude(lines.size()), deviation(lines.size());
+  std::vector<double> amplitudes, deviations;
   for (int third = 0; third < 3; ++third) {
     const std::int64_t from = count * third / 3, to = count * (third + 1) / 3;
     // A third too short to tell leaves nothing against the phase.
-    if (HeldNear(v, d, track, lines, harmonics, from, to, &amplitudes) < 0.0) return true;
-    for (std::size_t i = 0; i < lines.size(); ++i)
+    if (HeldNear(v, d, track, lines, harmonics, from, to, &amplitudes, &deviations) < 0.0) return true;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
       amplitude[i][static_cast<std::size_t>(third)] = amplitudes[i];
+      deviation[i][static_cast<std::size_t>(third)] = deviations[i];
+    }
   }
-  for (const auto& a : amplitude) {
-    const double lo = std::min({a[0], a[1], a[2]}), hi = std::max({a[0], a[1], a[2]});
-    if (hi > 0.0 && hi > lo * (1.0 + kSteadyShare)) return false;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const auto& a = amplitude[i];
+    const auto lo = static_cast<std::size_t>(std::min_element(a.begin(), a.end()) - a.begin());
+    const auto hi = static_cast<std::size_t>(std::max_element(a.begin(), a.end()) - a.begin());
+    // A change the thirds can tell: beyond kSteadyShare and beyond kSteadyDeviations of what
+    // the two thirds' fits leave unsure.
+    const double unsure = std::hypot(deviation[i][lo], deviation[i][hi]);
+    if (a[hi] > 0.0 && a[hi] > a[lo] * (1.0 + kSteadyShare) && a[hi] - a[lo] > kSteadyDeviations * unsure)
+      return false;
   }
   return true;
 }

@@ -166,17 +166,20 @@ void TakeLine(double c0, double c1, double span, double& origin, double& period)
 
 // What `lines` and their neighbours hold of v over points from..to, fitted together along the
 // track with a constant by Hann-weighted least squares (the weighted sum of squares the fit takes;
-// -1 where it cannot be solved); each of `lines`' amplitudes into `amplitudes` where given. The
+// -1 where it cannot be solved); each of `lines`' amplitudes into `amplitudes` where given, and
+// with them, into `deviations`, each amplitude's deviation as what the fit leaves scatters it. The
 // neighbours are the lines nearer than kSteadyLeakBins of the part's bins (a line that far leaks
 // under 6.3e-4 of its amplitude into a Hann-weighted sum), so a periodic signal along its own phase
 // is read exactly from a part of a revolution or more, however close its lines.
 double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
                 const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
-                std::int64_t to, std::vector<double>* amplitudes);
+                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations = nullptr);
 // Whether the strongest lines keep their amplitude along the phase `warp` over the record's
-// thirds (each third's HeldNear fit, the lines 1..harmonics), within kSteadyShare: a line of the
-// rotation does along its own phase; a line and a tone beside it closer than the record resolves
-// beat, and a phase that followed their beat shows it as a swelling or a fading of the pair.
+// thirds (each third's HeldNear fit, the lines 1..harmonics), within kSteadyShare or within three
+// deviations of the two thirds' amplitudes: a line of the rotation does along its own phase; a line
+// and a tone beside it closer than the record resolves beat, and a phase that followed their beat
+// shows it as a swelling or a fading of the pair. A third of under a revolution holds close lines'
+// amplitudes only loosely, and a phase found a little off the unit's scatters them widely.
 bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,
                  const std::vector<double>& warp, const std::vector<std::int64_t>& lines,
                  std::int64_t harmonics);

@@ -181,14 +181,15 @@ bool OneSide(int k, double lo, double hi) {
 }
 
 // The bands over the whole record, its last revolution and `views` random views of one to eight
-// revolutions between marks: within 1 % (3 % with under three revolutions between the marks).
+// revolutions between marks: within 1 % (`fewRel`, 3 % unless told, with under three revolutions
+// between the marks).
 void ExpectViews(const Record& r, int views, std::mt19937& gen, Worst& worst, Worst& few,
-                 const std::string& what) {
+                 const std::string& what, double fewRel = 0.03) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   const auto marks = static_cast<std::int32_t>(r.marks.size());
   ASSERT_GE(marks, 2) << what;
   const bool fewTurns = marks < 4;
-  const double rel = fewTurns ? 0.03 : 0.01;
+  const double rel = fewTurns ? fewRel : 0.01;
   Worst& into = fewTurns ? few : worst;
   ExpectBands(r, 1, r.n, rel, into, what);
   ExpectBands(r, r.marks[static_cast<std::size_t>(marks - 2)] + 1, r.marks.back() + 1, rel, into, what);
@@ -334,7 +335,13 @@ TEST(BandTracking, TheUnitsAnEngineerMetReadWithinOnePercent) {
 //   left band 3 of the whole record 2.8 % high;
 // - a 237.00-rpm unit on the tip of the day's setting (1,024 frames a revolution at its mean speed)
 //   drifting by 0.015 %: the same rounding, the revolution 0.15 frame longer over the record;
-//   band 3 of the whole record 9.1 % high.
+//   band 3 of the whole record 9.1 % high;
+// - a 61.25-rpm unit on the first measurement's 1.8 s (two marks, 1.84 revolutions) drifting by
+//   -0.16 %, and a 77.59-rpm one (three marks, 2.3 revolutions) drifting by 0.05 %, their lines
+//   crowding 190-210 Hz: two or three marks cannot bound the phase, the record finds its bend, and
+//   a third of the record (0.6-0.8 revolution) holds those close lines' amplitudes only loosely:
+//   their change over the thirds, read as a beat, put the straight line back, and band 3 of the
+//   whole record read 6.3 % and 2.0 % high. Units with two or three marks are held to 2 %.
 TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
   struct Taken {
     const char* what;
@@ -424,6 +431,50 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
         {51, 377.37219160135027, 2.9740153276040906},
         {52, 263.42517600078469, 2.4219869545477235}},
        0.00014873153553330364},
+      {"61.25 rpm, drift -0.159 %, two marks, first measurement",
+       kFirst,
+       1.0208439666480011,
+       0.0,
+       0.64355298084432777,
+       {},
+       {{1, 881.13808554097295, 3.6302273862769887},
+        {2, 286.49502613653874, 4.5838548961031726},
+        {28, 380.62498282745906, 0.52489566302597257},
+        {29, 278.99595194378816, 1.3794145930235491},
+        {30, 144.10011607581083, 4.4993935345494434},
+        {31, 215.87033559552168, 5.2734458379291631},
+        {114, 231.85901579936089, 3.5519046186257293},
+        {189, 147.20022701878753, 0.84485552943339359},
+        {192, 327.32586560324233, 5.7689528899141864},
+        {194, 242.12519122356389, 0.8028700152048831},
+        {195, 254.01199296946135, 4.569866635713284},
+        {197, 138.34427983388241, 4.441779983693924},
+        {200, 215.18289215020081, 0.96653630134908752},
+        {201, 143.53155651253707, 2.5302451622480464},
+        {202, 385.18704336386207, 4.3222246418350254},
+        {203, 310.66774838224183, 4.2185970864093418}},
+       -0.0015909048579538067},
+      {"77.59 rpm, drift 0.052 %, three marks, first measurement",
+       kFirst,
+       1.293211087005687,
+       0.0,
+       0.27767226129919492,
+       {},
+       {{1, 1401.0108327927592, 5.6263086081461013},
+        {2, 217.94611713770186, 3.0808291502085368},
+        {24, 314.51968358433777, 3.2457457248002024},
+        {25, 235.48304247268251, 2.2334720147578997},
+        {33, 128.98486243556687, 3.2747756776691492},
+        {148, 226.1442239154407, 1.9765553505205007},
+        {149, 264.52670917330278, 1.1187633113551776},
+        {151, 321.20380348387903, 5.4197233270940997},
+        {154, 268.96067402692978, 4.9440100977730257},
+        {155, 369.75783449893765, 1.3033293855681753},
+        {156, 296.5980788391791, 0.66668770765948782},
+        {159, 283.73849208128007, 5.9364458317411},
+        {161, 249.47349673281741, 5.9862221013056889},
+        {162, 358.108917833757, 0.11149330964077829}},
+       0.00051652937558978741},
   };
   std::mt19937 gen(22);
   Worst worst, few;
@@ -436,10 +487,10 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
     for (const auto& l : u.lines) r.Line(static_cast<int>(l[0]), l[1], l[2]);
     r.Mark(u.offset);
     r.Fill();
-    ExpectViews(r, 2, gen, worst, few, u.what);
+    ExpectViews(r, 2, gen, worst, few, u.what, 0.02);
   }
-  std::printf("the sweep's units from other seeds: largest error %.3f %% (%s)\n", 100.0 * worst.share,
-              worst.where.c_str());
+  std::printf("the sweep's units from other seeds: largest error %.3f %% (%s); two or three marks %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
 }
 
 }  // namespace

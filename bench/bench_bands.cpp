@@ -361,7 +361,8 @@ BENCHMARK(BM_MarksCannotTell)
 // parts about each transition meets as many as a record can hold there: on the 1.8-s first
 // measurement (18,182 Hz x 32,768 frames; closer than it resolves, 1 / T = 0.55 Hz), and on the
 // most points a short record's rest holds (4.49 s at 879 Hz: kept at the record's own rate, just
-// under the 4.5 s from which a record is searched as a long one). Counters as BM_FarMarks's first_s
+// under the 4.5 s from which a record's slow edge is read as a long one's), on the 5-s record
+// (6,250 Hz x 31,250) and on the most points a record searched so holds (5.99 s at 879 Hz). Counters as BM_FarMarks's first_s
 // and next_s (channel 2: the same tones 0.8 times and 7 codes up), band0..band3 of channel 1.
 void BM_CrowdedShortRecord(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
@@ -391,6 +392,8 @@ void BM_CrowdedShortRecord(benchmark::State& state) {
 BENCHMARK(BM_CrowdedShortRecord)
     ->Args({18182, 32768})
     ->Args({879, 3950})
+    ->Args({6250, 31250})
+    ->Args({879, 5270})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

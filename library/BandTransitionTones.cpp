@@ -43,6 +43,12 @@ constexpr int kMostSplits = 4;
 // down to kLeastCycles of a cycle in the record (BandTransitionFit.h).
 constexpr double kShortSeconds = 4.5;
 constexpr std::int64_t kPadShort = 8;
+// A record under kPursuedSeconds (the 5-s record included) of at most kMostPursued points is read
+// as a short one between finer lines and searched for the parts its peaks merge (two components
+// 1-3 / T apart); its slow edge stays as a long record's. (The search's cost grows with the
+// points: the bound keeps a crowded record's first read as a short record's.)
+constexpr double kPursuedSeconds = 6.0;
+constexpr std::int64_t kMostPursued = std::int64_t{1} << 15;
 
 
 // The largest of what the fit leaves of x over the whole record. (The Hann weight's fit is loose
@@ -256,12 +262,14 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
   // A record that stays at one value holds no tone: what its transform shows is rounding.
   if (!(level > 0.0)) return out;
   room.u.resize(static_cast<std::size_t>(n));
-  // A short record (under the slow edge's whole filter) is transformed padded to kPadShort times
-  // its length: its peaks lie within a line of 1 / T, and two components 2 / T apart show as two
-  // only between finer lines.
+  // A short record (under the slow edge's whole filter) and one searched as it is are transformed
+  // padded to kPadShort times their length: their peaks lie within a line of 1 / T, and two
+  // components 2 / T apart show as two only between finer lines.
   const bool shortRecord = static_cast<double>(n) < kShortSeconds * rate;
+  const bool pursued =
+      shortRecord || (static_cast<double>(n) < kPursuedSeconds * rate && n <= kMostPursued);
   const auto points = static_cast<std::int64_t>(fft::CeilPowerOfTwo(
-      static_cast<std::size_t>(std::max<std::int64_t>(n * (shortRecord ? kPadShort : 1), 4))));
+      static_cast<std::size_t>(std::max<std::int64_t>(n * (pursued ? kPadShort : 1), 4))));
   const std::int64_t halfPoints = points / 2;
   const double binHz = rate / static_cast<double>(points);
   const auto binAt = [&](double hz) {
@@ -438,7 +446,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       if (parts.empty()) break;
     }
     if (!ok) continue;
-    if (shortRecord) {
+    if (pursued) {
       std::vector<double> lineW;
       for (const double hz : lineHz)
         if (hz >= lo - 2.0 * margin && hz <= hi + 2.0 * margin) lineW.push_back(2.0 * kPi * hz / rate);
@@ -479,7 +487,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
       // where the parts leave a trace only (they are what the record holds there), every steady
       // one goes whole to its band.
-      if (e == 0 && LeftPower(room, x, points, rate, centre, constant, fitted, from, to) <
+      if (e == 0 && shortRecord && LeftPower(room, x, points, rate, centre, constant, fitted, from, to) <
                         kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to))
         for (Part& p : fitted) p.inside = true;
     }

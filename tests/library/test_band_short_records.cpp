@@ -328,3 +328,59 @@ TEST(BandShortRecords, CrowdsOfTonesCloserThanTheRecordResolvesReadWholeOrUnreso
 }
 
 }  // namespace
+
+// A unit's line in a transition and a steady tone 1-2.2 / T beside it (the Hann weight shows the
+// two as one peak) on the 5-s record (6,250 Hz x 31,250), with its first harmonics, no mark, one,
+// or one a revolution: every band within 2 % of its closed swing (of the largest band's where it
+// has none), or unresolved only where two parts lie closer than 1 / T across an edge. Before, the
+// pair was read as one part between them: bands 2 and 3 beside a tone 1.63 / T above a 9 x near
+// 30 Hz, and band 3 beside one 2.1 / T above a 130 x near 200 Hz, were left without a value.
+TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord) {
+  struct Case {
+    const char* name;
+    double hz;                // the unit's speed
+    int k;                    // its harmonic in the transition
+    double apartT;            // the tone's distance from it (1 / T, signed)
+    std::array<double, 5> a;  // amplitudes: 1 x, 2 x, 3 x (where not the k-th), the line, the tone
+    int marks;
+  };
+  const Case cases[] = {
+      {"a rope beside the first", 73.353023 / 60.0, 1, -1.2219, {0.0, 246.134, 349.317, 580.355, 936.006}, 0},
+      {"9 x near 30 Hz", 203.189041 / 60.0, 9, 1.6311, {537.682, 525.201, 0.0, 751.161, 1630.19}, 1},
+      {"9 x near 30 Hz, a mark a revolution", 203.189041 / 60.0, 9, -1.6311, {537.682, 525.201, 0.0, 751.161, 1630.19}, 2},
+      {"130 x near 200 Hz", 89.772157 / 60.0, 130, 2.1, {484.743, 504.576, 544.318, 452.657, 522.013}, 0},
+      {"a rope beside the first, a mark a revolution", 73.353023 / 60.0, 1, -1.2219, {0.0, 246.134, 349.317, 580.355, 936.006}, 2},
+  };
+  std::mt19937 gen(5122);
+  Worst worst;
+  for (const Case& c : cases) {
+    Record r;
+    r.rate = 6250;
+    r.n = 31250;
+    const double seconds = static_cast<double>(r.n) / r.rate, line = c.k * c.hz;
+    for (int h = 1; h <= 3; ++h)
+      if (h != c.k && c.a[h - 1] > 0.0) r.tones.push_back({h * c.hz, c.a[h - 1], 0.7 * h});
+    r.tones.push_back({line, c.a[3], 0.16});
+    r.tones.push_back({line + c.apartT / seconds, c.a[4], 0.38});
+    Mark(r, c.hz, c.marks, gen);
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    std::array<double, 4> whole{};
+    double largest = 0.0;
+    for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, t1));
+    for (int b = 1; b <= 3; ++b) {
+      const std::string at = std::string(c.name) + ", " + std::to_string(r.marks.size()) + " marks, band " + std::to_string(b);
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      const double scale = whole[b] > 0.0 ? whole[b] : largest;
+      worst.Note(std::fabs(got.maxV[b] - whole[b]) / scale, at);
+      EXPECT_NEAR(got.maxV[b], whole[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << whole[b];
+    }
+  }
+  std::printf("a line and a tone 1-2.2 / T apart on 5 s: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}

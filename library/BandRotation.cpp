@@ -446,6 +446,8 @@ constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
 // record holds the most along its own phase, so what a steady unit's departure raises it by is
 // rounding (its Hann-weighted sums alone favoured one through their leakage into each other).
 constexpr double kFollowGain = 1e-6;
+// A steady part beside a line is looked for within this many of the record's bins of it.
+constexpr double kToneBins = 4.0;
 
 }  // namespace
 
@@ -658,9 +660,54 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       // neighbours hold under the Hann weight (kFollowGain).
       const std::vector<double> none;
       const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
-      const double e0 = HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr);
+      std::vector<double> left;
+      const double e0 = HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, 0.0, &left);
       const double e1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr);
-      if (!(e0 > 0.0 && e1 > e0 * (1.0 + kFollowGain))) {
+      bool keep = e0 > 0.0 && e1 > e0 * (1.0 + kFollowGain);
+      if (keep) {
+        // A steady part beside a line (a rope, a tone a fraction of 1 / T off) raises the line's
+        // energy along a phase bent towards it, as a change of speed does: the bend must still
+        // gain with the strongest steady part of what the straight phase leaves fitted beside.
+        double tone = StrongestBeside(left, d, period, top, kToneBins);
+        if (tone > 0.0) {
+          // Its frequency refined to the one the straight phase's lines and it hold the most with:
+          // the residual's peak lies up to a bin or so from the part where the line beside took
+          // most of it, so a grid of a quarter bin over 1.5 bins either side, then parabolas
+          // through three trials, each round a fifth as wide.
+          auto with = [&](double f) {
+            return HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, f);
+          };
+          const double bin = 1.0 / static_cast<double>(count * d);
+          double t0 = with(tone);
+          const double start = tone;
+          for (int i = -6; i <= 6; ++i) {
+            const double f = start + 0.25 * static_cast<double>(i) * bin;
+            if (i == 0 || !(f > 0.0)) continue;
+            const double e = with(f);
+            if (e > t0) {
+              t0 = e;
+              tone = f;
+            }
+          }
+          double step = 0.25 * bin;
+          for (int round = 0; round < 4 && t0 > 0.0; ++round) {
+            const double lo = with(tone - step), hi = with(tone + step);
+            const double curve = lo - 2.0 * t0 + hi;
+            const double move = curve < 0.0 ? std::clamp(0.5 * step * (lo - hi) / curve, -step, step)
+                                             : (lo > hi ? -step : step);
+            if (!(lo > t0 || hi > t0) && curve >= 0.0) break;
+            const double next = with(tone + move);
+            if (next > t0) {
+              tone += move;
+              t0 = next;
+            }
+            step *= 0.2;
+          }
+          const double t1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr, nullptr, tone);
+          keep = t0 > 0.0 && t1 > t0 * (1.0 + kFollowGain);
+        }
+      }
+      if (!keep) {
         warp.clear();
         origin = revolution.origin;
         refined = period;

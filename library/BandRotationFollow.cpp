@@ -472,7 +472,8 @@ constexpr double kSteadyLeakBins = 8.0;
 
 double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
                 const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
-                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations) {
+                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations,
+                double tone, std::vector<double>* left) {
   const auto count = to - from;
   // The part spans `turns` revolutions: line k's neighbours k -/+ 1 lie that many of its bins away.
   const double turns = static_cast<double>(count * d) / track.period;
@@ -484,7 +485,8 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
   std::sort(fitted.begin(), fitted.end());
   fitted.erase(std::unique(fitted.begin(), fitted.end()), fitted.end());
   // The columns: a constant, then each fitted line's cosine and sine along the track.
-  const std::size_t n = 1 + 2 * fitted.size();
+  const std::size_t free = tone > 0.0 ? 2 : 0;
+  const std::size_t n = 1 + 2 * fitted.size() + free;
   std::vector<double> column(n), g(n * n, 0.0), b(n, 0.0);
   // For the amplitudes' deviations: the squared weights' products and the weighted squares.
   const bool spread = amplitudes != nullptr && deviations != nullptr;
@@ -499,6 +501,11 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
       const double a = static_cast<double>(fitted[i]) * angle;
       column[1 + 2 * i] = std::cos(a);
       column[2 + 2 * i] = std::sin(a);
+    }
+    if (free != 0) {
+      const double a = 2.0 * kPi * tone * static_cast<double>(j * d);
+      column[n - 2] = std::cos(a);
+      column[n - 1] = std::sin(a);
     }
     const double wv = w * v[static_cast<std::size_t>(j)];
     for (std::size_t p = 0; p < n; ++p) {
@@ -525,6 +532,22 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
   if (!SolveInPlace(g, b, n)) return -1.0;
   double held = 0.0;
   for (std::size_t p = 0; p < n; ++p) held += rhs[p] * b[p];
+  if (left != nullptr) {
+    left->assign(static_cast<std::size_t>(count), 0.0);
+    for (std::int64_t j = from; j < to; ++j) {
+      const double angle = track.Angle(static_cast<double>(j * d));
+      double fit = b[0];
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        const double a = static_cast<double>(fitted[i]) * angle;
+        fit += b[1 + 2 * i] * std::cos(a) + b[2 + 2 * i] * std::sin(a);
+      }
+      if (free != 0) {
+        const double a = 2.0 * kPi * tone * static_cast<double>(j * d);
+        fit += b[n - 2] * std::cos(a) + b[n - 1] * std::sin(a);
+      }
+      (*left)[static_cast<std::size_t>(j - from)] = v[static_cast<std::size_t>(j)] - fit;
+    }
+  }
   if (amplitudes != nullptr) {
     amplitudes->resize(lines.size());
     if (spread) deviations->assign(lines.size(), 0.0);
@@ -555,6 +578,49 @@ double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track
     }
   }
   return held;
+}
+
+double StrongestBeside(const std::vector<double>& v, std::int64_t d, double period,
+                       const std::vector<std::int64_t>& lines, double bins) {
+  const auto count = static_cast<std::int64_t>(v.size());
+  if (count < 8 || lines.empty()) return 0.0;
+  const double bin = 1.0 / static_cast<double>(count * d);
+  std::vector<double> w;
+  HannWeights(count, w);
+  // The Hann-weighted power at f (cycles a frame), its phasor turned point by point.
+  auto power = [&](double f) {
+    const std::complex<double> turn = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(d));
+    std::complex<double> at = 1.0, sum = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      if ((j & 1023) == 0) at = std::polar(1.0, -2.0 * kPi * f * static_cast<double>(j * d));
+      sum += w[static_cast<std::size_t>(j)] * v[static_cast<std::size_t>(j)] * at;
+      at *= turn;
+    }
+    return std::norm(sum);
+  };
+  // A grid of a tenth of a bin about each line, then parabolas through the best, each a fifth as wide.
+  double best = 0.0, most = 0.0;
+  for (const std::int64_t k : lines) {
+    const double centre = static_cast<double>(k) / period;
+    for (double o = -bins; o <= bins + 1e-9; o += 0.1) {
+      const double f = centre + o * bin;
+      if (!(f > bin) || f >= 0.5 / static_cast<double>(d)) continue;
+      const double e = power(f);
+      if (e > most) {
+        most = e;
+        best = f;
+      }
+    }
+  }
+  if (!(most > 0.0)) return 0.0;
+  double step = 0.1 * bin;
+  for (int round = 0; round < 4; ++round) {
+    const double lo = power(best - step), mid = power(best), hi = power(best + step);
+    const double curve = lo - 2.0 * mid + hi;
+    if (curve < 0.0) best += std::clamp(0.5 * step * (lo - hi) / curve, -step, step);
+    step *= 0.2;
+  }
+  return best;
 }
 
 bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, double period, double span,

@@ -173,7 +173,16 @@ void TakeLine(double c0, double c1, double span, double& origin, double& period)
 // is read exactly from a part of a revolution or more, however close its lines.
 double HeldNear(const std::vector<double>& v, std::int64_t d, const Track& track,
                 const std::vector<std::int64_t>& lines, std::int64_t harmonics, std::int64_t from,
-                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations = nullptr);
+                std::int64_t to, std::vector<double>* amplitudes, std::vector<double>* deviations = nullptr,
+                double tone = 0.0, std::vector<double>* left = nullptr);
+// With `tone` above 0 (cycles a frame), a steady part of that frequency is fitted beside them;
+// with `left`, what the fit leaves of v's points from..to is put there.
+
+// The frequency (cycles a frame) of the strongest steady part that what v's points from..to hold
+// beside `lines` on the straight phase `period`: the Hann-weighted peak of v within `bins` of the
+// record's bins about each line (0 where there is none).
+double StrongestBeside(const std::vector<double>& v, std::int64_t d, double period,
+                       const std::vector<std::int64_t>& lines, double bins);
 // Whether the strongest lines keep their amplitude along the phase `warp` over the record's
 // thirds (each third's HeldNear fit, the lines 1..harmonics), within kSteadyShare or within three
 // deviations of the two thirds' amplitudes: a line of the rotation does along its own phase; a line

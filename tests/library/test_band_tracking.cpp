@@ -4,8 +4,8 @@
 // the factory record (2,677 Hz x 32,768), the first measurement (18,182 Hz x 32,768) and the tip
 // of the day's setting (32 revolutions in 32,768 frames), with the first measurement's short
 // record swept again on a seed of its own (few marks there); the units an engineer met (a 150-rpm
-// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); and units the sweep found on
-// other seeds.
+// unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); units the sweep found on
+// other seeds; and steady units beside a rope or a tone that is not theirs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -491,6 +491,50 @@ TEST(BandTracking, TheSweepsUnitsFromOtherSeedsReadWithinOnePercent) {
   }
   std::printf("the sweep's units from other seeds: largest error %.3f %% (%s); two or three marks %.3f %% (%s)\n",
               100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+
+// A steady unit beside a steady part that is not its own: a rope 2.3 / T below its first line on the
+// first measurement (four marks), and a lone tone 0.24 / T from the 200th line of marks unrelated
+// to it. Along a phase bent towards the part, the line takes some of it in, as a change of speed
+// would: the straight phase stays, and band 3, which holds none of the tones, reads nothing.
+TEST(BandTracking, ASteadyPartBesideALineBendsNoSteadyUnitsPhase) {
+  struct Case {
+    const char* what;
+    std::int32_t rate, n;
+    std::vector<bandtones::Tone> tones;
+    std::vector<std::int32_t> marks;
+  };
+  std::vector<Case> cases = {
+      {"112.32 rpm on the first measurement, a 0.59-Hz rope beside its first line",
+       18182,
+       32768,
+       {{1.8719895077376607, 1257.1966880762441, 1.3618001040862797},
+        {3.7439790154753214, 284.5016456876736, 3.7097686834098749},
+        {202.17486683566736, 192.31998977783354, 5.6641668605840003},
+        {0.59146834224429234, 815.35166475616211, 3.9065374121593806}},
+       {2645, 12357, 22070, 31783}},
+      {"a 207.24-Hz tone at 433 Hz, marks every 417.91 frames",
+       433,
+       10840,
+       {{207.24346813008995, 1062.021037517447, 4.1479497013279696}},
+       {}},
+  };
+  for (double m = 3.0; m < 10840; m += 433 / 1.0361085965743735)
+    cases[1].marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  for (const Case& c : cases) {
+    bandtones::Record r;
+    r.rate = c.rate;
+    r.n = c.n;
+    r.onEdge = kOnEdge;
+    r.tones = c.tones;
+    r.marks = c.marks;
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    ASSERT_NE(got.maxV[3], kelvora::kVolumeNoValue) << c.what;
+    ASSERT_NE(got.maxV[3], kelvora::kVolumeUnresolved) << c.what;
+    EXPECT_NEAR(got.maxV[3], r.Swing(3, 0.0, (r.n - 1.0) / r.rate), 1.0) << c.what;
+  }
 }
 
 }  // namespace

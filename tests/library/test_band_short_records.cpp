@@ -34,6 +34,14 @@ void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
   for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
 }
 
+// Each band's closed swing over the whole record into whole[1..3]; the largest of them.
+double WholeSwings(const Record& r, std::array<double, 4>& whole) {
+  const double t1 = (r.n - 1.0) / r.rate;
+  double largest = 0.0;
+  for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, t1));
+  return largest;
+}
+
 struct Kind {
   const char* name;
   std::int32_t rate, n;
@@ -90,10 +98,8 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherInATransitionReadWhole) {
       std::snprintf(what, sizeof what, "%d: %s, %.2f rpm, line %d x at %.4f Hz, tone %.4f Hz (%.2f / T from it), %zu marks",
                     trial + 100 * static_cast<int>(&kind - kShortKinds), kind.name, 60.0 * hz, k, line, toneHz, std::fabs(toneHz - line) * seconds, r.marks.size());
       const volumeread::Field got = r.Read(1, r.n);
-      const double t1 = (r.n - 1.0) / r.rate;
       std::array<double, 4> whole{};
-      double largest = 0.0;
-      for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, t1));
+      const double largest = WholeSwings(r, whole);
       for (int b = 1; b <= 3; ++b) {
         const std::string at = std::string(what) + ", band " + std::to_string(b);
         if (got.maxV[b] == kelvora::kVolumeUnresolved) {
@@ -365,10 +371,8 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord)
     Mark(r, c.hz, c.marks, gen);
     r.Fill();
     const volumeread::Field got = r.Read(1, r.n);
-    const double t1 = (r.n - 1.0) / r.rate;
     std::array<double, 4> whole{};
-    double largest = 0.0;
-    for (int b = 1; b <= 3; ++b) largest = std::max(largest, whole[b] = r.Swing(b, 0.0, t1));
+    const double largest = WholeSwings(r, whole);
     for (int b = 1; b <= 3; ++b) {
       const std::string at = std::string(c.name) + ", " + std::to_string(r.marks.size()) + " marks, band " + std::to_string(b);
       if (got.maxV[b] == kelvora::kVolumeUnresolved) {

@@ -443,6 +443,14 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(weakest));
       fitted = parts;
       ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
+      // The peaks left are fitted without the lines too before the next is dropped: a line taken
+      // out leaves too little beside the strongest peak as well.
+      if (!ok && lines > 0 && parts.size() > lines) {
+        std::vector<Part> peaks(parts.begin() + static_cast<std::ptrdiff_t>(lines), parts.end());
+        fitted = peaks;
+        ok = Fit(room, n, centre, kernel, fitted, &constant);
+        if (ok) parts = std::move(peaks);
+      }
       if (parts.empty()) break;
     }
     if (!ok) continue;

@@ -340,7 +340,10 @@ TEST(BandShortRecords, CrowdsOfTonesCloserThanTheRecordResolvesReadWholeOrUnreso
 // or one a revolution: every band within 2 % of its closed swing (of the largest band's where it
 // has none), or unresolved only where two parts lie closer than 1 / T across an edge. Before, the
 // pair was read as one part between them: bands 2 and 3 beside a tone 1.63 / T above a 9 x near
-// 30 Hz, and band 3 beside one 2.1 / T above a 130 x near 200 Hz, were left without a value.
+// 30 Hz, and band 3 beside one 2.1 / T above a 130 x near 200 Hz, were left without a value. Also
+// a line and a tone 45-54 / T apart on either side of 200 Hz, a mark a revolution: the rotation's
+// lines taken out left too little at theirs for the fit beside the tone, which was dropped before
+// them, and the filters split what lay above 200 Hz into band 3 (+26 %, +2.4 %).
 TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord) {
   struct Case {
     const char* name;
@@ -349,6 +352,9 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord)
     double apartT;            // the tone's distance from it (1 / T, signed)
     std::array<double, 5> a;  // amplitudes: 1 x, 2 x, 3 x (where not the k-th), the line, the tone
     int marks;
+    double linePhase = 0.16, tonePhase = 0.38;  // rad
+    std::array<double, 3> phases{0.7, 1.4, 2.1};  // rad: 1 x, 2 x, 3 x
+    double firstMark = -1.0;  // point of the first of marks a revolution (drawn where < 0)
   };
   const Case cases[] = {
       {"a rope beside the first", 73.353023 / 60.0, 1, -1.2219, {0.0, 246.134, 349.317, 580.355, 936.006}, 0},
@@ -356,6 +362,8 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord)
       {"9 x near 30 Hz, a mark a revolution", 203.189041 / 60.0, 9, -1.6311, {537.682, 525.201, 0.0, 751.161, 1630.19}, 2},
       {"130 x near 200 Hz", 89.772157 / 60.0, 130, 2.1, {484.743, 504.576, 544.318, 452.657, 522.013}, 0},
       {"a rope beside the first, a mark a revolution", 73.353023 / 60.0, 1, -1.2219, {0.0, 246.134, 349.317, 580.355, 936.006}, 2},
+      {"130 x near 200 Hz, a tone above 200 Hz, a mark a revolution", 89.772157 / 60.0, 130, 45.2255, {484.743, 504.576, 544.318, 452.657, 522.013}, 2},
+      {"58 x above 200 Hz, a tone below, a mark a revolution", 212.347802 / 60.0, 58, -53.4567, {771.565, 371.44, 0.0, 579.634, 1018.06}, 2, 2.96113, 5.76564, {6.10905, 5.63045, 0.0}, 1229.0},
   };
   std::mt19937 gen(5122);
   Worst worst;
@@ -365,10 +373,14 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord)
     r.n = 31250;
     const double seconds = static_cast<double>(r.n) / r.rate, line = c.k * c.hz;
     for (int h = 1; h <= 3; ++h)
-      if (h != c.k && c.a[h - 1] > 0.0) r.tones.push_back({h * c.hz, c.a[h - 1], 0.7 * h});
-    r.tones.push_back({line, c.a[3], 0.16});
-    r.tones.push_back({line + c.apartT / seconds, c.a[4], 0.38});
+      if (h != c.k && c.a[h - 1] > 0.0) r.tones.push_back({h * c.hz, c.a[h - 1], c.phases[h - 1]});
+    r.tones.push_back({line, c.a[3], c.linePhase});
+    r.tones.push_back({line + c.apartT / seconds, c.a[4], c.tonePhase});
     Mark(r, c.hz, c.marks, gen);
+    if (c.marks > 1 && c.firstMark >= 0.0) {
+      r.marks.clear();
+      for (double m = c.firstMark; m < r.n; m += r.rate / c.hz) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    }
     r.Fill();
     const volumeread::Field got = r.Read(1, r.n);
     std::array<double, 4> whole{};
@@ -385,6 +397,6 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherReadWholeOnTheFiveSecondRecord)
       EXPECT_NEAR(got.maxV[b], whole[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << whole[b];
     }
   }
-  std::printf("a line and a tone 1-2.2 / T apart on 5 s: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+  std::printf("a line and a tone beside it on 5 s: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
 }

@@ -63,6 +63,22 @@ struct Record {
   std::int32_t rate = 0;
 };
 
+// The model's arrays for one channel's spectrum and volume field over `frames` frames, every
+// channel a displacement at unit sensitivity.
+void SizeArrays(Record& r, std::int32_t frames) {
+  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
+  r.re.assign(room, 0.0);
+  r.im.assign(room, 0.0);
+  r.reCopy.assign(room, 0.0);
+  r.imCopy.assign(room, 0.0);
+  r.amp.assign(room, 0.0);
+  r.zeroCodes.assign(kCh, 0);
+  r.types.assign(kCh, 1);
+  r.gains.assign(kCh, 0);
+  r.sensitivities.assign(kCh, 1.0f);
+  r.valueList.assign(2048, 0.0);
+}
+
 // Every channel a vibration displacement: an offset, a 16-Hz tone and a 100-Hz tone (a phase of
 // its own a channel), eight revolutions a second (480 rpm) marked on whole frames.
 void Fill(Record& r, std::int32_t rate, int salt) {
@@ -78,16 +94,7 @@ void Fill(Record& r, std::int32_t rate, int salt) {
   const double period = rate / 8.0;
   for (double m = 3.0; m < kFrames; m += period)
     r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
-  r.re.assign(kFrames, 0.0);
-  r.im.assign(kFrames, 0.0);
-  r.reCopy.assign(kFrames, 0.0);
-  r.imCopy.assign(kFrames, 0.0);
-  r.amp.assign(kFrames, 0.0);
-  r.zeroCodes.assign(kCh, 0);
-  r.types.assign(kCh, 1);
-  r.gains.assign(kCh, 0);
-  r.sensitivities.assign(kCh, 1.0f);
-  r.valueList.assign(2048, 0.0);
+  SizeArrays(r, kFrames);
 }
 
 // The calling thread's own CPU time (s): on a busy machine, what the rows cost it without the
@@ -191,22 +198,6 @@ void BM_TableBands(benchmark::State& state) {
 }
 
 BENCHMARK(BM_TableBands)->Arg(1000)->Arg(6250)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// The model's arrays for one channel's spectrum and volume field over `frames` frames, every
-// channel a displacement at unit sensitivity.
-void SizeArrays(Record& r, std::int32_t frames) {
-  const std::size_t room = static_cast<std::size_t>(std::max(frames, 1 << 16));
-  r.re.assign(room, 0.0);
-  r.im.assign(room, 0.0);
-  r.reCopy.assign(room, 0.0);
-  r.imCopy.assign(room, 0.0);
-  r.amp.assign(room, 0.0);
-  r.zeroCodes.assign(kCh, 0);
-  r.types.assign(kCh, 1);
-  r.gains.assign(kCh, 0);
-  r.sensitivities.assign(kCh, 1.0f);
-  r.valueList.assign(2048, 0.0);
-}
 
 // Marks far apart (a slow roll, a run-up's first turns, the artificial marker with few periods):
 // one channel's first read at 1,000 Hz, a record of `frames` with a mark every `spacing` frames

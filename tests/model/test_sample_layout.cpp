@@ -14,6 +14,7 @@
 #include <mutex>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -633,6 +634,26 @@ long LargePagesAt(const void* at) {
   return kb.empty() ? -1 : std::stol(kb);
 }
 
+// Waits until the mapping at `at` holds `pages` large pages, or the system
+// has refused one since `refusedBefore`: a loaded system with its memory
+// fragmented may have no free large page, which is no fault of ours and
+// leaves the pages small but whole. Pages left small with no refusal fail.
+// (The deadline, far beyond any merge's time, only keeps a failure from
+// hanging the run.)
+void ExpectMergedUnlessRefused(const void* at, long pages, long long refusedBefore) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+  auto refused = [&] { return PageBlock::LargePagesRefused() > refusedBefore; };
+  while (LargePagesAt(at) < pages * 2048 && !refused() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  if (LargePagesAt(at) >= pages * 2048) return;
+  if (refused()) {
+    std::printf("the system refused %lld large page(s) (no free large page): left small\n",
+                PageBlock::LargePagesRefused() - refusedBefore);
+    return;
+  }
+  ADD_FAILURE() << "large pages: " << LargePagesAt(at) / 2048 << " of " << pages << ", none refused by the system";
+}
+
 // A record written into small pages is merged into large ones afterwards,
 // on a kept worker: every value stays, the block stays one mapping that an
 // exchange still moves whole, and on a system with the merge the whole
@@ -654,18 +675,12 @@ TEST(PageBlockPages, WrittenPagesMergedIntoLargeOnesKeepTheirValuesAndStillExcha
   ASSERT_EQ(LargePagesAt(block.data()), 0);
 
   EXPECT_FALSE(PageBlock::MergeIntoLargePages(block.data() + 100, kLarge / 2));  // no whole one inside
+  const long long refusedBefore = PageBlock::LargePagesRefused();
   PageBlock::MergeIntoLargePagesAhead(block.data() + 100, block.size() - 200);
   // Read meanwhile, and after the three whole large pages strictly inside
   // are large (the block need not start on a large page's boundary).
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(codes[i], code(i)) << "code " << i;
-  if (systemMerges) {
-    // (A deadline far beyond any merge's time only keeps a failure from
-    // hanging the run.)
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (LargePagesAt(block.data()) < 3 * 2048 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_GE(LargePagesAt(block.data()), 3 * 2048);
-  }
+  if (systemMerges) ExpectMergedUnlessRefused(block.data(), 3, refusedBefore);
   for (std::size_t i = 0; i < n; ++i) ASSERT_EQ(codes[i], code(i)) << "code " << i;
 
   PageBlock fresh(5 * kLarge);
@@ -693,15 +708,11 @@ TEST(PageBlockPages, ARecordPutInPlaceIsMergedIntoLargePages) {
   ASSERT_EQ(::madvise(codes, SignalData.size() * sizeof(std::int16_t), MADV_DONTNEED), 0);
   for (std::int32_t i = 0; i < frames * 32; ++i) codes[i] = static_cast<std::int16_t>(i * 7);
   const long before = LargePagesAt(codes);
+  const long long refusedBefore = PageBlock::LargePagesRefused();
   SignalDataN = frames;
   RecordReplaced(DataSaveAfter::Kept);
   // Six whole large pages at least lie inside the 16 MiB, wherever it starts.
-  // (A deadline far beyond any merge's time only keeps a failure from
-  // hanging the run.)
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-  while (LargePagesAt(codes) < before + 6 * 2048 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  EXPECT_GE(LargePagesAt(codes), before + 6 * 2048);
+  ExpectMergedUnlessRefused(codes, before / 2048 + 6, refusedBefore);
   for (std::int32_t i = 0; i < frames * 32; ++i) ASSERT_EQ(codes[i], static_cast<std::int16_t>(i * 7)) << i;
   SignalDataN = 0;
 }

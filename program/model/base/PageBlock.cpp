@@ -92,6 +92,11 @@ constexpr std::size_t kLargePage = std::size_t{2} << 20;
 // refused by the system (none when last is 0).
 std::atomic<int> moves{0}, refusedFirst{0}, refusedLast{0};
 
+// Large pages the system refused to merge (no large page free, or the range
+// busy): counted so that a caller can tell the system's refusal from a page
+// never asked for.
+std::atomic<long long> mergesRefused{0};
+
 void* Move(void* from, std::size_t bytes, int flags, void* to) {
   if (refusedLast.load(std::memory_order_relaxed) > 0) {
     const int move = moves.fetch_add(1, std::memory_order_relaxed) + 1;
@@ -187,6 +192,8 @@ bool PageBlock::MergeIntoLargePages(void* at, std::size_t bytes) {
       merged = true;
     else if (errno == EINVAL)
       break;  // a system without the call
+    else
+      mergesRefused.fetch_add(1, std::memory_order_relaxed);
   }
   Turns& t = PageTurns();
   {
@@ -248,6 +255,8 @@ void PageBlock::MergeIntoLargePagesAhead(void* at, std::size_t bytes) {
     q.running = false;
   }
 }
+
+long long PageBlock::LargePagesRefused() { return mergesRefused.load(std::memory_order_relaxed); }
 
 long long PageBlock::LargePagesMergeDone() {
   const std::lock_guard lock(PageTurns().m);

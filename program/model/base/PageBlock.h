@@ -69,6 +69,9 @@ class PageBlock {
   // for its turn.
   static long long LargePagesMergeDone();
   static long long LargePagesDoneWhileLastExchangeWaited();
+  // Test aid: the large pages the system has refused to merge so far (its
+  // memory too fragmented for a free large page, or the range busy).
+  static long long LargePagesRefused();
   // Test aid, while `hold`: a merge keeps each large page's turn until an
   // exchange waits for the pages, and a waiting exchange takes its turn
   // only once the merge has asked for its next page (or none runs), so

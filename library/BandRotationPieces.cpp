@@ -121,6 +121,8 @@ constexpr double kStrayTurns = 0.1;
 constexpr double kWalkFollows = 0.25;
 // The Gauss-Newton passes over the record, the lines fitted again before each round.
 constexpr int kRounds = 2;
+// The most a line's phase may be off (radians) for the steps to reach it.
+constexpr double kReachRadians = 0.5;
 constexpr int kPasses = 4;
 
 // One revolution of the lines (their sum and its derivative in revolutions), read by the cubic
@@ -292,11 +294,19 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   };
   // The top line's phase moved by under 1e-6 radian: settled.
   const double settled = 1e-6 / (2.0 * kPi * static_cast<double>(harmonics));
-  for (int round = 0; round < kRounds; ++round) {
+  // The marks' spline is good to about its coefficients' scatter, a few marks' worth each: lines
+  // turned by more than half a radian there are beyond the steps' reach (their misfit no longer
+  // near its linear part). A first round reads the lines within it; the record's phase, far finer,
+  // then reaches them all.
+  const double unsure = std::sqrt(variance * static_cast<double>(n) / static_cast<double>(marks));
+  const auto reach = static_cast<std::int64_t>(std::floor(kReachRadians / (2.0 * kPi * std::max(unsure, 1e-300))));
+  const int rounds = reach < harmonics ? kRounds + 1 : kRounds;
+  for (int round = 0; round < rounds; ++round) {
+    const std::int64_t upTo = round == 0 && rounds > kRounds ? std::max<std::int64_t>(1, reach) : harmonics;
     const Track track{origin, period, span, nullptr, &spline, knot};
     const Fit f = fit(track);
     if (!f.ok) break;
-    const Revolve lines(f.lines, harmonics);
+    const Revolve lines(f.lines, upTo);
     double best = std::numeric_limits<double>::infinity();
     std::vector<double> kept = spline, step(n, 0.0);
     for (int p = 0; p < kPasses; ++p) {

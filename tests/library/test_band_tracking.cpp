@@ -311,9 +311,10 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
 // (kept where that lies beyond the edge's tolerance and a little more). Views: the whole record,
 // its last revolution, 40 s from a random mark, and four random views of one to eight revolutions.
 // `hz` above 0: the unit's speed, wandering by `wander` Hz of 50, and `crossing` lines it has
-// besides, each crossing an edge during the record.
+// besides, each crossing an edge during the record; `messy`: its marks jittered by up to 5 frames,
+// three lost, two stray pulses among them.
 void SweepLongUnit(std::int32_t n, std::mt19937& gen, Worst& worst, double hz = 0.0, double wander = 0.0,
-                   std::vector<int> crossing = {}) {
+                   std::vector<int> crossing = {}, bool messy = false) {
   std::uniform_real_distribution<double> unit(0.0, 1.0);
   Record r;
   r.n = n;
@@ -350,8 +351,17 @@ void SweepLongUnit(std::int32_t n, std::mt19937& gen, Worst& worst, double hz = 
     if (clear) r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
   }
   r.Mark(unit(gen));
+  if (messy) {
+    // Marks jittered by up to 5 frames, three lost, two stray pulses.
+    for (std::int32_t& m : r.marks)
+      m = std::clamp<std::int32_t>(m + static_cast<std::int32_t>(std::floor(unit(gen) * 11.0)) - 5, 0, r.n - 1);
+    for (int i = 0; i < 3; ++i)
+      r.marks.erase(r.marks.begin() + 1 + static_cast<std::ptrdiff_t>(unit(gen) * (r.marks.size() - 2)));
+    for (int i = 0; i < 2; ++i) r.marks.push_back(static_cast<std::int32_t>(unit(gen) * (r.n - 1)));
+    std::sort(r.marks.begin(), r.marks.end());
+  }
   r.Fill();
-  const std::string what = std::to_string(r.n) + " frames, " + std::to_string(rpm) + " rpm, wander " +
+  const std::string what = std::string(messy ? "jittered, lost and stray marks, " : "") + std::to_string(r.n) + " frames, " + std::to_string(rpm) + " rpm, wander " +
                            std::to_string(50.0 * deviation) + " Hz, " + std::to_string(r.parts.size()) + " lines";
   const auto marks = static_cast<std::int32_t>(r.marks.size());
   ASSERT_GE(marks, 100) << what;
@@ -368,14 +378,17 @@ void SweepLongUnit(std::int32_t n, std::mt19937& gen, Worst& worst, double hz = 
   }
 }
 
-// Units of SweepLongUnit: three on 2^18 frames, one on 2^20; and a 150.06-rpm unit on 2^18 frames
+// Units of SweepLongUnit: three on 2^18 frames, one on 2^20; a 150.06-rpm unit on 2^18 frames
 // wandering 0.03 Hz whose 12 x (30.012 Hz) and 80 x (200.08 Hz) cross the 30- and 200-Hz edges
-// (each goes whole to the band of its mean frequency: band 3, and none), its 79 x in band 3.
+// (each goes whole to the band of its mean frequency: band 3, and none), its 79 x in band 3; and
+// two on 2^18 frames whose marks are jittered by up to 5 frames, three of them lost, with two
+// stray pulses.
 TEST(BandTracking, LongRecordsOfAWanderingUnitReadWithinOnePercent) {
   std::mt19937 gen(1048);
   Worst worst;
   for (const std::int32_t n : {1 << 18, 1 << 18, 1 << 18, 1 << 20}) SweepLongUnit(n, gen, worst);
   SweepLongUnit(1 << 18, gen, worst, 200.08 / 80.0, 0.03, {12, 80});
+  for (int i = 0; i < 2; ++i) SweepLongUnit(1 << 18, gen, worst, 0.0, 0.0, {}, true);
   std::printf("long records of a wandering unit: largest error %.3f %% (%s)\n", 100.0 * worst.share,
               worst.where.c_str());
 }

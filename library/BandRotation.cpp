@@ -578,8 +578,8 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   std::vector<double> spline;
   double knot = 0.0;
   PiecesSay pieces = PiecesSay::NotTheirs;
+  Pieces got;
   if (!joint && harmonics <= kChirpAboveLines) {
-    Pieces got;
     pieces = FollowPieces(
         x, d, rate, revolution, revolution.origin, period, harmonics,
         [&](const Track& along) { return whole(along.period, &along); }, got);
@@ -752,7 +752,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     period = refined;
   }
   Track track{revolution.origin, period, span, &warp, &spline, knot};
-  Fit last = !track.Warped() ? whole(period) : whole(period, &track);
+  Fit last = !track.Warped()                                   ? whole(period)
+             : pieces == PiecesSay::Followed && got.along.ok ? std::move(got.along)
+                                                             : whole(period, &track);
   out.period = period;
   out.warp = warp;
   out.span = span;

@@ -107,6 +107,7 @@ enum class PiecesSay { NotTheirs, Straight, Followed };
 struct Pieces {
   std::vector<double> spline;
   double knot = 0.0, origin = 0.0, period = 0.0;  // the straight line beside it: the mean speed's
+  Fit along;  // the lines along it, where its last steps hardly moved it (else not ok)
 };
 // x: the record's points (point j at frame j d), `fit`: the lines along a track (all 1..harmonics).
 PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate, const Revolution& revolution,

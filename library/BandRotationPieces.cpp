@@ -123,6 +123,8 @@ constexpr double kWalkFollows = 0.25;
 constexpr int kRounds = 2;
 // The most a line's phase may be off (radians) for the steps to reach it.
 constexpr double kReachRadians = 0.5;
+// The most the last steps may move the top line (radians) for the lines fitted before them to stand.
+constexpr double kReuseRadians = 1e-4;
 constexpr int kPasses = 4;
 
 // One revolution of the lines (their sum and its derivative in revolutions), read by the cubic
@@ -301,11 +303,14 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
   const double unsure = std::sqrt(variance * static_cast<double>(n) / static_cast<double>(marks));
   const auto reach = static_cast<std::int64_t>(std::floor(kReachRadians / (2.0 * kPi * std::max(unsure, 1e-300))));
   const int rounds = reach < harmonics ? kRounds + 1 : kRounds;
+  Fit latest;
+  std::vector<double> fittedAt;
   for (int round = 0; round < rounds; ++round) {
     const std::int64_t upTo = round == 0 && rounds > kRounds ? std::max<std::int64_t>(1, reach) : harmonics;
     const Track track{origin, period, span, nullptr, &spline, knot};
-    const Fit f = fit(track);
+    Fit f = fit(track);
     if (!f.ok) break;
+    fittedAt = spline;
     const Revolve lines(f.lines, upTo);
     double best = std::numeric_limits<double>::infinity();
     std::vector<double> kept = spline, step(n, 0.0);
@@ -334,7 +339,17 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
     }
     // The last step is kept where a pass over it took the misfit down; else the best before it.
     if (!(pass(lines, spline, nullptr) < best)) spline = kept;
+    latest = std::move(f);
   }
+  // The last fit's lines stand where the steps since moved the phase by under kReuseRadians of the
+  // top line (a spline's weights sum to 1: no point moves by more than its largest coefficient's
+  // move); the straight line taken out below leaves the phase itself as it is.
+  double moved = std::numeric_limits<double>::infinity();
+  if (latest.ok && fittedAt.size() == n) {
+    moved = 0.0;
+    for (std::size_t i = 0; i < n; ++i) moved = std::max(moved, std::fabs(spline[i] - fittedAt[i]));
+  }
+  if (2.0 * kPi * static_cast<double>(harmonics) * moved < kReuseRadians) out.along = std::move(latest);
   for (const double v : spline)
     if (!std::isfinite(v)) return PiecesSay::NotTheirs;
   // Its straight line through its ends goes to the straight line's: zero at both ends, the period

@@ -5,7 +5,9 @@
 // of the day's setting (32 revolutions in 32,768 frames), with the first measurement's short
 // record swept again on a seed of its own (few marks there); the units an engineer met (a 150-rpm
 // unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); units the sweep found on
-// other seeds; and steady units beside a rope or a tone that is not theirs.
+// other seeds; long records (2^18 and 2^20 frames at 1,000 Hz) of units wandering over many of
+// the wander's time constants, lines crossing an edge and marks jittered, lost and stray among
+// them; and steady units beside a rope or a tone that is not theirs.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,6 +1,7 @@
 // The volume field's bands as the parameter table reads them: 32 channels x 2^20 frames at
 // 1,000 and 6,250 Hz a channel (BM_TableBands/<rate>), each channel's spectrum and volume field
-// over the whole record, row after row, on the calling thread.
+// over the whole record, row after row, on the calling thread. BM_WanderingUnit: one long
+// record's channel whose unit wanders as a grid does, beside the same unit steady.
 //
 // Counters: first_s, the 32 rows' first pass over a record none of them was read over;
 // view_s, the same 32 rows over another view (a revolution less at the end), the record unchanged;
@@ -271,6 +272,78 @@ BENCHMARK(BM_FarMarks)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// A unit whose speed wanders as a grid does over a long record: 2^20 frames at 1,000 Hz (17.5
+// min), a 150-rpm unit with its first two harmonics and its 79 x and 80 x beside 200 Hz, a mark
+// each revolution on a whole frame; BM_WanderingUnit/1 wanders (three slow sines of 10-30-s time
+// constants, 0.03 Hz of 50 Hz), /0 keeps a steady speed. Counters: first_s, channel 1's first volume
+// field call (the thread's work arrays made too); next_s, channel 2's (the same unit, 0.8 times),
+// the work arrays kept; peak_mib, the process's peak resident over the resident before them.
+void BM_WanderingUnit(benchmark::State& state) {
+  const bool wanders = state.range(0) != 0;
+  constexpr std::int32_t kRate = 1000;
+  constexpr double kHz = 2.5;
+  const double share = 0.03 / 50.0 / std::sqrt(1.5);
+  const double sines[3][2] = {{1.0 / 12.0, 0.4}, {1.0 / 19.0, 2.1}, {1.0 / 27.0, 4.4}};  // angular rate, phase
+  auto turns = [&](double t) {
+    double n = kHz * t;
+    for (const auto& s : sines)
+      if (wanders) n += kHz * share / s[0] * (std::cos(s[1]) - std::cos(s[0] * t + s[1]));
+    return n;
+  };
+  Record r;
+  r.rate = kRate;
+  r.signal.assign(static_cast<std::size_t>(kFrames) * kCh, 0);
+  const int ks[4] = {1, 2, 79, 80};
+  const double amps[4] = {1500.0, 400.0, 300.0, 250.0};
+  double last = -1.0;
+  for (std::int32_t f = 0; f < kFrames; ++f) {
+    const double t = f / static_cast<double>(kRate), n = turns(t);
+    double v = 0.0;
+    for (int i = 0; i < 4; ++i) v += amps[i] * std::sin(2 * M_PI * ks[i] * n + i);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+    if (last >= 0.0 && std::floor(n) > std::floor(last)) r.marks.push_back(f + 1);
+    last = n;
+  }
+  SizeArrays(r, kFrames);
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const double rss0 = StatusMib("VmRSS");
+  double first = 0.0, next = 0.0, peak = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    for (std::int32_t channel = 1; channel <= 2; ++channel) {
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0, revolutions = 0;
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1,
+                        kFrames, kFrames, kFrames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1,
+                        kFrames, &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
+                        &revolutions);
+      std::int32_t maxValues[4] = {}, meanValues[4] = {};
+      double deviation = 0.0;
+      const auto t0 = Clock::now();
+      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, kFrames, 0, 0,
+                         r.signal.data(), maxValues, meanValues, &deviation, kFrames, r.re.data(), r.im.data(),
+                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, kFrames, marks, r.marks.data(),
+                         r.valueList.data());
+      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+      peak = StatusMib("VmHWM") - rss0;
+      if (channel == 1)
+        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+    }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  state.counters["peak_mib"] = peak;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
+BENCHMARK(BM_WanderingUnit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
 // reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as

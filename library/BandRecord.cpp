@@ -181,7 +181,7 @@ struct Locked {
     }
     const auto count = static_cast<std::int64_t>(y.size());
     const double n = static_cast<double>(size);
-    if (!track.warp.empty()) {
+    if (track.Curved()) {
       // The table read at the phase the speed gives, point by point.
       for (std::int64_t j = 0; j < count; ++j) {
         double phase = track.Turns(first + static_cast<double>(j) * step);
@@ -245,10 +245,12 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   out.track.period = fitted.period;
   out.track.warp = fitted.warp;
   out.track.span = fitted.span;
+  out.track.spline = fitted.spline;
+  out.track.knot = fitted.knot;
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
-  if (fitted.warp.empty() && size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
+  if (!fitted.Curved() && size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
     // A revolution of thousands of lines: no table (it would outgrow the record).
     out.exact.assign(kBands + 1, fitted);
     for (std::int64_t k = 1; k <= harmonics; ++k) {
@@ -507,7 +509,12 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   const auto count = static_cast<std::int64_t>(rest.size());
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
-  if (revolution.found) locked = LockedLines(rest, d, rate, revolution);
+  if (revolution.found) {
+    for (std::int32_t i = 0; marks != nullptr && i < markCount; ++i)
+      if (marks[i] >= 0 && marks[i] < frames) revolution.every.push_back(marks[i]);
+    std::sort(revolution.every.begin(), revolution.every.end());
+    locked = LockedLines(rest, d, rate, revolution);
+  }
   // The rest with the rotation's lines, where tones beside them are looked for: under 16
   // revolutions the lines are fitted jointly and take in much of a tone between them.
   std::vector<double> whole;

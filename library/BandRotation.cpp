@@ -358,7 +358,7 @@ void HalfSums(const std::vector<double>& x, double mean, std::int64_t d, const R
     const std::int64_t from = h * half, to = h == 0 ? half : count;
     std::complex<double> sum = 0.0, z, step = std::polar(1.0, angle);
     for (std::int64_t j = from; j < to; ++j) {
-      if (!fitted.warp.empty())  // a phase that follows the speed: point by point
+      if (fitted.Curved())  // a phase that follows the speed: point by point
         z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) * fitted.Turns(static_cast<double>(j * d)));
       else if ((j - from) % 4096 == 0)  // a fresh start, so the rotation does not drift
         z = std::polar(1.0, -2.0 * kPi * static_cast<double>(k) *
@@ -400,13 +400,13 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   // In a short record the other lines are taken out first (their leakage into a half is not small).
   std::vector<double> all;
   const auto lineCount = static_cast<std::int64_t>(fitted.lines.size()) - 1;
-  if (joint && lineCount > kJointMostLines && fitted.warp.empty()) {
+  if (joint && lineCount > kJointMostLines && !fitted.Curved()) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     AddLinesExactly(fitted.lines, fitted.origin, fitted.period, 0.0, static_cast<double>(d), 1.0, all);
   } else if (joint) {
     all.assign(static_cast<std::size_t>(count), 0.0);
     for (std::int64_t j = 0; j < count; ++j) {
-      const double theta = fitted.warp.empty()
+      const double theta = !fitted.Curved()
                                ? 2.0 * kPi * (static_cast<double>(j * d) - fitted.origin) / fitted.period
                                : 2.0 * kPi * fitted.Turns(static_cast<double>(j * d));
       double v = 0.0;
@@ -421,7 +421,7 @@ void LeaveStrayLines(const std::vector<double>& x, std::int64_t d, double rate, 
   mean /= static_cast<double>(count);
   // Many lines in the transitions: every line's half sums at once.
   std::vector<std::complex<double>> many[2];
-  const bool every = inside.size() > kFewStrayChecks && fitted.warp.empty();
+  const bool every = inside.size() > kFewStrayChecks && !fitted.Curved();
   if (every) HalfSumsOfEvery(x, joint ? 0.0 : mean, d, fitted, joint ? &all : nullptr, many);
   std::vector<std::size_t> stray;
   for (const std::size_t k : inside) {
@@ -573,7 +573,25 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   // point along it (the lines' sums then cost the points times the lines).
   std::vector<double> warp;
   const double span = static_cast<double>((count - 1) * d);
-  if (count > 8 && harmonics <= kChirpAboveLines && count * (harmonics + 1) <= kFollowMostWork) {
+  // A long record's phase, piece by piece (its cost a few passes of the points, and the lines
+  // fitted along it twice).
+  std::vector<double> spline;
+  double knot = 0.0;
+  PiecesSay pieces = PiecesSay::NotTheirs;
+  Pieces got;
+  if (!joint && harmonics <= kChirpAboveLines) {
+    pieces = FollowPieces(
+        x, d, rate, revolution, revolution.origin, period, harmonics,
+        [&](const Track& along) { return whole(along.period, &along); }, got);
+    if (pieces == PiecesSay::Followed) {
+      revolution.origin = got.origin;
+      period = got.period;
+      spline = std::move(got.spline);
+      knot = got.knot;
+    }
+  }
+  if (pieces == PiecesSay::NotTheirs && count > 8 && harmonics <= kChirpAboveLines &&
+      count * (harmonics + 1) <= kFollowMostWork) {
     // The strongest lines (by k^2 |c_k|^2).
     std::vector<std::int64_t> top;
     {
@@ -733,11 +751,15 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     revolution.origin = origin;
     period = refined;
   }
-  Track track{revolution.origin, period, span, &warp};
-  Fit last = warp.empty() ? whole(period) : whole(period, &track);
+  Track track{revolution.origin, period, span, &warp, &spline, knot};
+  Fit last = !track.Warped()                                   ? whole(period)
+             : pieces == PiecesSay::Followed && got.along.ok ? std::move(got.along)
+                                                             : whole(period, &track);
   out.period = period;
   out.warp = warp;
   out.span = span;
+  out.spline = spline;
+  out.knot = knot;
   if (!last.ok) {
     last = std::move(first);
     out.period = p0;
@@ -758,8 +780,10 @@ void AddRotationLines(const RotationLines& fitted, double first, double step, do
 }
 
 double RotationLines::Turns(double frame) const {
-  const double straight = (frame - origin) / period;
-  return warp.empty() ? straight : straight + WarpTurns(warp, span, frame);
+  double turns = (frame - origin) / period;
+  if (!warp.empty()) turns += rotation::WarpTurns(warp, span, frame);
+  if (!spline.empty()) turns += rotation::SplineTurns(spline, knot, frame);
+  return turns;
 }
 
 int BandOfLine(double hz) {

@@ -18,6 +18,9 @@ struct Revolution {
   double spanned = 0.0;  // revolutions between the first and last kept marks
   // The kept marks (frames) and their revolutions from the first.
   std::vector<std::int64_t> kept, counts;
+  // Every mark inside the record, in order, where the caller gives them (a long record's phase
+  // walks them itself: a speed that wanders moves marks off the one line the kept ones lie near).
+  std::vector<std::int64_t> every;
 };
 
 // The revolution of the marks inside frames 0..frames-1: their median spacing, a mark closer
@@ -47,6 +50,13 @@ struct RotationLines {
   // for a steady speed.
   std::vector<double> warp;
   double span = 0.0;
+  // A long record's departure instead, piece by piece: a uniform cubic B-spline (revolutions) of
+  // knots `knot` frames apart from frame 0, carried on straight past the record's ends; zero at
+  // both ends, so that `period` is the mean. Empty for a steady speed.
+  std::vector<double> spline;
+  double knot = 0.0;
+  // Whether the phase departs from the straight line.
+  bool Curved() const { return !warp.empty() || !spline.empty(); }
   double Turns(double frame) const;
 };
 // `room`: where the weighted points are made, kept by the caller from one record to the next

@@ -30,15 +30,24 @@ struct Fit {
 // The phase's departure from the straight line (revolutions) at `frame`: RotationLines::warp's.
 double WarpTurns(const std::vector<double>& warp, double span, double frame);
 
+// A long record's departure from the straight line (revolutions) at `frame`: the uniform cubic
+// B-spline of coefficients `spline` on knots `knot` frames apart from frame 0 (RotationLines::spline),
+// carried on straight past its ends.
+double SplineTurns(const std::vector<double>& spline, double knot, double frame);
+
 // The rotation's phase for a fit: the straight line of `period` from `origin`, and its departure.
 struct Track {
   double origin = 0.0, period = 0.0, span = 0.0;
   const std::vector<double>* warp = nullptr;
-  bool Warped() const { return warp != nullptr && !warp->empty(); }
+  const std::vector<double>* spline = nullptr;  // a long record's, on knots `knot` frames apart
+  double knot = 0.0;
+  bool Warped() const { return (warp != nullptr && !warp->empty()) || (spline != nullptr && !spline->empty()); }
   // The phase (radians) at `frame`.
   double Angle(double frame) const {
-    if (!Warped()) return 2.0 * kPi * (frame - origin) / period;
-    return 2.0 * kPi * ((frame - origin) / period + WarpTurns(*warp, span, frame));
+    double turns = (frame - origin) / period;
+    if (warp != nullptr && !warp->empty()) turns += WarpTurns(*warp, span, frame);
+    if (spline != nullptr && !spline->empty()) turns += SplineTurns(*spline, knot, frame);
+    return 2.0 * kPi * turns;
   }
 };
 
@@ -84,6 +93,26 @@ void AddLinesExactly(const std::vector<std::complex<double>>& lines, double orig
 // Each line's Hann-weighted sums over the record's two halves, every line at once.
 void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
                      const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]);
+
+// A long record's phase followed piece by piece (BandRotationPieces.cpp). The marks (each at a
+// whole revolution, on a whole frame) give the phase's departure from the straight line at each;
+// a cubic B-spline on knots a few seconds apart is fitted to them by least squares and, where it
+// takes their misfit down by more than a chi-square of its coefficients allows, refined by the
+// record: Gauss-Newton steps on the lines' misfit along the phase (the lines' sum and its
+// derivative read from a table of one revolution), the lines fitted again along it between them.
+// Not theirs (the caller's own follow decides) on a record under kPiecesFromSeconds, with marks
+// that leave a piece without one, or with fewer than 8 pieces.
+constexpr double kPiecesFromSeconds = 40.0;
+enum class PiecesSay { NotTheirs, Straight, Followed };
+struct Pieces {
+  std::vector<double> spline;
+  double knot = 0.0, origin = 0.0, period = 0.0;  // the straight line beside it: the mean speed's
+  Fit along;  // the lines along it, where its last steps hardly moved it (else not ok)
+};
+// x: the record's points (point j at frame j d), `fit`: the lines along a track (all 1..harmonics).
+PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate, const Revolution& revolution,
+                       double origin, double period, std::int64_t harmonics,
+                       const std::function<Fit(const Track&)>& fit, Pieces& out);
 
 // Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
 bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n);

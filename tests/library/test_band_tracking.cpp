@@ -5,7 +5,9 @@
 // of the day's setting (32 revolutions in 32,768 frames), with the first measurement's short
 // record swept again on a seed of its own (few marks there); the units an engineer met (a 150-rpm
 // unit's 79 x near 200 Hz, a synchronous unit's line beside 200 Hz); units the sweep found on
-// other seeds; and steady units beside a rope or a tone that is not theirs.
+// other seeds; long records (2^18 and 2^20 frames at 1,000 Hz) of units wandering over many of
+// the wander's time constants, lines crossing an edge and marks jittered, lost and stray among
+// them; and steady units beside a rope or a tone that is not theirs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -41,9 +43,16 @@ int BandOf(double hz) {
 struct Speed {
   double f0 = 1.0, seconds = 1.0, slope = 0.0;
   std::vector<std::array<double, 3>> sines;
+  mutable std::vector<double> starts;
   double Turns(double t) const {
     double n = f0 * (t + slope * (0.5 * t * t / seconds - 0.5 * t));
-    for (const auto& s : sines) n += f0 * s[0] / s[1] * (std::cos(s[2]) - std::cos(s[1] * t + s[2]));
+    if (starts.size() != sines.size()) {  // each sine's cosine at t = 0, taken once
+      starts.clear();
+      for (const auto& s : sines) starts.push_back(std::cos(s[2]));
+    }
+    const double* s = sines.empty() ? nullptr : sines[0].data();
+    for (std::size_t i = 0, m = sines.size(); i < m; ++i, s += 3)
+      n += f0 * s[0] / s[1] * (starts[i] - std::cos(s[1] * t + s[2]));
     return n;
   }
   double Hz(double t) const {
@@ -54,6 +63,17 @@ struct Speed {
   // The mean speed over the record: its revolutions over its length.
   double MeanHz() const { return (Turns(seconds) - Turns(0.0)) / seconds; }
 };
+
+// The speed's range over the record.
+void Range(const Speed& s, double& lo, double& hi) {
+  lo = 1e300;
+  hi = 0.0;
+  for (int i = 0; i <= 400; ++i) {
+    const double f = s.Hz(s.seconds * i / 400.0);
+    lo = std::min(lo, f);
+    hi = std::max(hi, f);
+  }
+}
 
 // A component: amp sin(2 pi (k n(t) + hz t) + phase), a rotation line k (hz 0) or a steady tone
 // (k 0), in band `band` (1..3; 0 none).
@@ -69,9 +89,6 @@ struct Record {
   std::vector<Part> parts;
   std::vector<std::int32_t> marks;
   std::vector<std::int16_t> codes;
-  double At(const Part& p, double t) const {
-    return p.amp * std::sin(kTwoPi * (p.k * speed.Turns(t) + p.hz * t) + p.phase);
-  }
   // A rotation line goes to the band of its mean frequency over the record.
   void Line(int k, double amp, double phase) {
     parts.push_back({k, 0.0, amp, phase, BandOf(k * speed.MeanHz())});
@@ -88,33 +105,70 @@ struct Record {
       marks.push_back(static_cast<std::int32_t>(std::lround(frame)));
     }
   }
+  // The parts of band b (every part for b < 0) at t, the revolution count taken once (plain
+  // indices: the tests are built unoptimised, and the long records' closed forms take millions).
+  double Sum(int b, double t) const {
+    const double turns = speed.Turns(t);
+    double v = 0.0;
+    const Part* p = parts.data();
+    for (std::size_t i = 0, n = parts.size(); i < n; ++i)
+      if (b < 0 || p[i].band == b) v += p[i].amp * std::sin(kTwoPi * (p[i].k * turns + p[i].hz * t) + p[i].phase);
+    return v;
+  }
+  // The highest frequency of band b's parts over the record (Hz).
+  double TopHz(int b) const {
+    double lo = 0.0, hi = 0.0, top = 0.0;
+    Range(speed, lo, hi);
+    for (const Part& p : parts)
+      if (p.band == b) top = std::max(top, p.k * hi + p.hz);
+    return top;
+  }
   void Fill() {
     codes.assign(static_cast<std::size_t>(n) * 32, 0);
     for (std::int32_t f = 0; f < n; ++f) {
-      const double t = static_cast<double>(f) / rate;
-      double v = 0.0;
-      for (const Part& p : parts) v += At(p, t);
+      const double v = Sum(-1, static_cast<double>(f) / rate);
       codes[static_cast<std::size_t>(f) * 32] = static_cast<std::int16_t>(std::lround(v));
     }
   }
   // Peak-to-peak of band b's parts over t0..t1 (s), from 20,000 points a second (a peak between
   // points is missed by at most 1 - cos(pi / 100) of a 200-Hz line, 0.05 %).
+  // Over a span of more than 20 s, at ten points a cycle of the band's highest part first, then at
+  // 20,000 points a second about each peak of that scan within a quarter of the scan's swing of
+  // its extremes: the parts fall from a peak to the scan's nearest point (a twentieth of a cycle
+  // of the highest away) by at most (pi / 10)^2 / 2, 4.9 % of their amplitudes' sum.
   double Swing(int b, double t0, double t1) const {
-    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 20000.0)) + 2;
-    double hi = -1e300, lo = 1e300;
     bool any = false;
-    for (std::int64_t i = 0; i <= steps; ++i) {
-      const double t = t0 + (t1 - t0) * static_cast<double>(i) / static_cast<double>(steps);
-      double v = 0.0;
-      for (const Part& p : parts)
-        if (p.band == b) {
-          v += At(p, t);
-          any = true;
-        }
-      hi = std::max(hi, v);
-      lo = std::min(lo, v);
+    for (const Part& p : parts) any = any || p.band == b;
+    if (!any) return 0.0;
+    auto value = [&](double t) { return Sum(b, t); };
+    double hi = -1e300, lo = 1e300;
+    auto fine = [&](double a, double z) {
+      const auto steps = static_cast<std::int64_t>(std::ceil((z - a) * 20000.0)) + 2;
+      for (std::int64_t i = 0; i <= steps; ++i) {
+        const double v = value(a + (z - a) * static_cast<double>(i) / static_cast<double>(steps));
+        hi = std::max(hi, v);
+        lo = std::min(lo, v);
+      }
+    };
+    if (t1 - t0 <= 20.0) {
+      fine(t0, t1);
+      return hi - lo;
     }
-    return any ? hi - lo : 0.0;
+    const auto steps = static_cast<std::int64_t>(std::ceil((t1 - t0) * 10.0 * std::max(TopHz(b), 1.0))) + 2;
+    const double dt = (t1 - t0) / static_cast<double>(steps);
+    std::vector<double> scan(static_cast<std::size_t>(steps) + 1);
+    for (std::int64_t i = 0; i <= steps; ++i) scan[static_cast<std::size_t>(i)] = value(t0 + dt * static_cast<double>(i));
+    const auto [mn, mx] = std::minmax_element(scan.begin(), scan.end());
+    const double top = *mx, bottom = *mn, near = 0.25 * (top - bottom);
+    const double* v = scan.data();
+    for (std::int64_t i = 0; i <= steps; ++i) {
+      const bool first = i == 0, last = i == steps;
+      const bool peak = (first || v[i] >= v[i - 1]) && (last || v[i] >= v[i + 1]) && v[i] >= top - near;
+      const bool trough = (first || v[i] <= v[i - 1]) && (last || v[i] <= v[i + 1]) && v[i] <= bottom + near;
+      if (peak || trough)
+        fine(std::max(t0, t0 + dt * static_cast<double>(i - 1)), std::min(t1, t0 + dt * static_cast<double>(i + 1)));
+    }
+    return hi - lo;
   }
 };
 
@@ -158,17 +212,6 @@ void Begin(Record& r, const RecordKind& kind, double hz) {
   r.rate = RateOf(kind, hz);
   r.speed.f0 = hz;
   r.speed.seconds = (r.n - 1.0) / r.rate;
-}
-
-// The speed's range over the record.
-void Range(const Speed& s, double& lo, double& hi) {
-  lo = 1e300;
-  hi = 0.0;
-  for (int i = 0; i <= 400; ++i) {
-    const double f = s.Hz(s.seconds * i / 400.0);
-    lo = std::min(lo, f);
-    hi = std::max(hi, f);
-  }
 }
 
 // Whether line k's frequency stays on one side of every edge, beyond the edge's tolerance and a
@@ -259,6 +302,97 @@ TEST(BandTracking, LinesFollowTheUnitsSpeed) {
   EXPECT_EQ(checked, 24);
   std::printf("lines along the speed: largest error %.3f %% (%s); under three revolutions %.3f %% (%s)\n",
               100.0 * worst.share, worst.where.c_str(), 100.0 * few.share, few.where.c_str());
+}
+
+// A unit of 60-750 rpm wandering as a grid does (three slow sines of angular rates 1 / (10-30 s), a
+// standard deviation of 0.01-0.04 Hz of 50 Hz, scaled to the unit), a mark each revolution, on a
+// long record at 1,000 Hz a channel (2^18 frames, 4.4 min; 2^20, 17.5 min: many of the wander's
+// time constants). Its lines: the first two harmonics, lines in the 30- and 200-Hz edges'
+// transitions (the nearest on either side of 200 Hz always), and one anywhere below 205 Hz; a line
+// whose frequency crosses an edge during the record goes whole to the band of its mean frequency
+// (kept where that lies beyond the edge's tolerance and a little more). Views: the whole record,
+// its last revolution, 40 s from a random mark, and four random views of one to eight revolutions.
+// `hz` above 0: the unit's speed, wandering by `wander` Hz of 50, and `crossing` lines it has
+// besides, each crossing an edge during the record; `messy`: its marks jittered by up to 5 frames,
+// three lost, two stray pulses among them.
+void SweepLongUnit(std::int32_t n, std::mt19937& gen, Worst& worst, double hz = 0.0, double wander = 0.0,
+                   std::vector<int> crossing = {}, bool messy = false) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Record r;
+  r.n = n;
+  r.rate = 1000;
+  const double rpm = hz > 0.0 ? 60.0 * hz : 60.0 * std::pow(750.0 / 60.0, unit(gen));
+  r.speed.f0 = rpm / 60.0;
+  r.speed.seconds = (r.n - 1.0) / r.rate;
+  const double deviation = (wander > 0.0 ? wander : 0.01 + 0.03 * unit(gen)) / 50.0;
+  for (int i = 0; i < 3; ++i)
+    r.speed.sines.push_back({deviation / std::sqrt(1.5), 1.0 / (10.0 + 20.0 * unit(gen)), kTwoPi * unit(gen)});
+  double lo = 0.0, hi = 0.0;
+  Range(r.speed, lo, hi);
+  for (const int k : crossing) {
+    bool crosses = false;
+    for (const double edge : {30.0, 200.0}) crosses = crosses || (k * lo < edge && k * hi > edge);
+    ASSERT_TRUE(crosses) << k << " x of " << r.speed.f0 << " Hz";
+  }
+  std::vector<int> ks = {1, 2, static_cast<int>(std::floor(200.0 / r.speed.f0)),
+                         static_cast<int>(std::floor(200.0 / r.speed.f0)) + 1};
+  for (const double edge : {30.0, 200.0}) {
+    const double width = edge == 30.0 ? 6.0 : 20.0;
+    for (int k = std::max(1, static_cast<int>(std::ceil((edge - 0.5 * width) / r.speed.f0)));
+         k * r.speed.f0 <= edge + 0.5 * width; ++k)
+      if (unit(gen) < 0.5) ks.push_back(k);
+  }
+  ks.push_back(1 + static_cast<int>(unit(gen) * std::floor(205.0 / hi)));
+  ks.insert(ks.end(), crossing.begin(), crossing.end());
+  std::sort(ks.begin(), ks.end());
+  ks.erase(std::unique(ks.begin(), ks.end()), ks.end());
+  const double mean = r.speed.MeanHz();
+  for (const int k : ks) {
+    bool clear = k * hi < 211.0;
+    for (const double edge : {1.0, 30.0, 200.0}) clear = clear && std::fabs(k * mean / edge - 1.0) > 3e-4;
+    if (clear) r.Line(k, (k == 1 ? 1500.0 : 400.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen));
+  }
+  r.Mark(unit(gen));
+  if (messy) {
+    // Marks jittered by up to 5 frames, three lost, two stray pulses.
+    for (std::int32_t& m : r.marks)
+      m = std::clamp<std::int32_t>(m + static_cast<std::int32_t>(std::floor(unit(gen) * 11.0)) - 5, 0, r.n - 1);
+    for (int i = 0; i < 3; ++i)
+      r.marks.erase(r.marks.begin() + 1 + static_cast<std::ptrdiff_t>(unit(gen) * (r.marks.size() - 2)));
+    for (int i = 0; i < 2; ++i) r.marks.push_back(static_cast<std::int32_t>(unit(gen) * (r.n - 1)));
+    std::sort(r.marks.begin(), r.marks.end());
+  }
+  r.Fill();
+  const std::string what = std::string(messy ? "jittered, lost and stray marks, " : "") + std::to_string(r.n) + " frames, " + std::to_string(rpm) + " rpm, wander " +
+                           std::to_string(50.0 * deviation) + " Hz, " + std::to_string(r.parts.size()) + " lines";
+  const auto marks = static_cast<std::int32_t>(r.marks.size());
+  ASSERT_GE(marks, 100) << what;
+  ExpectBands(r, 1, r.n, 0.01, worst, what);
+  ExpectBands(r, r.marks[static_cast<std::size_t>(marks - 2)] + 1, r.marks.back() + 1, 0.01, worst, what);
+  const int from = static_cast<int>(unit(gen) * (marks - 1));
+  ExpectBands(r, r.marks[static_cast<std::size_t>(from)] + 1, std::min(r.n, r.marks[static_cast<std::size_t>(from)] + 40 * r.rate),
+              0.01, worst, what);
+  for (int v = 0; v < 4; ++v) {
+    const int revs = 1 + static_cast<int>(unit(gen) * 8);
+    const int first = static_cast<int>(unit(gen) * (marks - revs));
+    ExpectBands(r, r.marks[static_cast<std::size_t>(first)] + 1, r.marks[static_cast<std::size_t>(first + revs)] + 1,
+                0.01, worst, what);
+  }
+}
+
+// Units of SweepLongUnit: three on 2^18 frames, one on 2^20; a 150.06-rpm unit on 2^18 frames
+// wandering 0.03 Hz whose 12 x (30.012 Hz) and 80 x (200.08 Hz) cross the 30- and 200-Hz edges
+// (each goes whole to the band of its mean frequency: band 3, and none), its 79 x in band 3; and
+// two on 2^18 frames whose marks are jittered by up to 5 frames, three of them lost, with two
+// stray pulses.
+TEST(BandTracking, LongRecordsOfAWanderingUnitReadWithinOnePercent) {
+  std::mt19937 gen(1048);
+  Worst worst;
+  for (const std::int32_t n : {1 << 18, 1 << 18, 1 << 18, 1 << 20}) SweepLongUnit(n, gen, worst);
+  SweepLongUnit(1 << 18, gen, worst, 200.08 / 80.0, 0.03, {12, 80});
+  for (int i = 0; i < 2; ++i) SweepLongUnit(1 << 18, gen, worst, 0.0, 0.0, {}, true);
+  std::printf("long records of a wandering unit: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
 }
 
 // The same sweep's units on the first measurement's 1.8 s alone, from a seed of their own: there

@@ -604,6 +604,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
           }
         }
       }
+      // Read as two 0.7 / T apart only where the lower keeps a fifth of a cycle in the record, as
+      // every part does (under it a sinusoid and the constant cancel into a curve of the record).
+      if (twoSteady.empty() && fitted[i].w - 0.35 * theta < kLeastCycles * theta) continue;
       if (twoSteady.empty()) {
         two = fitted;
         Part other = two[i];

@@ -572,7 +572,8 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
     if (!lowered) break;
   }
   for (std::size_t k = 0; k < m; ++k) {
-    if (!(std::fabs(now[k].w - parts[k].start) <= theta) || !(now[k].w > 0.0) || !(now[k].Amplitude() <= 2.0 * level))
+    if (!(std::fabs(now[k].w - parts[k].start) <= theta) || !(now[k].w >= kLeastCycles * theta) ||
+        !(now[k].Amplitude() <= 2.0 * level))
       return false;
     for (std::size_t q = 0; q < k; ++q)
       if (std::fabs(now[k].w - now[q].w) < kApart * theta) return false;

@@ -149,7 +149,8 @@ double LeftPower(Room& room, const std::vector<double>& x, std::int64_t points, 
 // The parts of x fitted again with every point weighted alike but for a taper at the record's
 // ends, frequencies and amplitudes together, from where they are (Part::start set there). False
 // (the parts untouched) when they are over 12, the fit does not settle near them, parts come
-// closer than 0.9 / T, or one exceeds twice the record's swing `level`.
+// closer than 0.9 / T, one exceeds twice the record's swing `level`, or one falls under
+// kLeastCycles of a cycle in the record.
 bool Polish(const std::vector<double>& x, double centre, double theta, double level, std::vector<Part>& parts,
             double* constant);
 

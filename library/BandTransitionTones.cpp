@@ -14,8 +14,11 @@ namespace {
 
 using namespace tonefit;
 
-// Peaks inside a transition (the strongest) and beside it that one fit takes at most.
-constexpr std::size_t kMostInside = 16;
+// Peaks inside a transition (the strongest) and beside it that one fit takes at most: inside, every
+// peak of a crowd the record resolves (components 2 / T apart, the Hann weight's lobe) across the
+// top edge's transition (20 Hz) on a record searched as a short one (under 6 s). A fit's step
+// solves three equations a part (a cube of them): 72 parts, 209 equations.
+constexpr std::size_t kMostInside = 64;
 constexpr std::size_t kMostBeside = 8;
 // A short record's fit leaving under this share of the power about a transition leaves a trace:
 // its parts (amplitudes within 1 %) explain it.
@@ -486,7 +489,16 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       std::vector<Part> even = fitted;
       for (Part& p : even) p.start = p.w;
       double evenConstant = constant;
-      if (Polish(x, centre, theta, level, even, &evenConstant)) {
+      // The evenly weighted fit takes in more of what lies beside the parts (its weight's lobes fall
+      // slowly: a crowd beyond them): where the Hann-weighted parts leave a trace only about the
+      // transition and the evenly weighted ones more, the former are what the record holds there.
+      bool polished = Polish(x, centre, theta, level, even, &evenConstant);
+      if (polished) {
+        const double around = kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to);
+        polished = !(LeftPower(room, x, points, rate, centre, constant, fitted, from, to) < around &&
+                     !(LeftPower(room, x, points, rate, centre, evenConstant, even, from, to) < around));
+      }
+      if (polished) {
         for (Part& p : even) p.inside = p.w >= 2.0 * kPi * lo / rate && p.w <= 2.0 * kPi * hi / rate;
         fitted = std::move(even);
         constant = evenConstant;
@@ -592,6 +604,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
           }
         }
       }
+      // Read as two 0.7 / T apart only where the lower keeps a fifth of a cycle in the record, as
+      // every part does (under it a sinusoid and the constant cancel into a curve of the record).
+      if (twoSteady.empty() && fitted[i].w - 0.35 * theta < kLeastCycles * theta) continue;
       if (twoSteady.empty()) {
         two = fitted;
         Part other = two[i];

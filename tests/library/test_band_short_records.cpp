@@ -2,7 +2,7 @@
 // line and a tone 2 / T apart beyond the top band on 1.2 s; a draft-tube rope of 0.2-0.6 Hz
 // beside a unit of 60-750 rpm on the first measurement's 1.8 s; a tone anywhere below half a rate
 // of 1-1,000 Hz a channel (420 Hz included); crowds of tones closer than the record resolves
-// across or clear of every transition on 1.8 s.
+// across or clear of every transition on 1.8 s, and crowds it resolves on 4.49-5.99 s.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -331,6 +331,60 @@ TEST(BandShortRecords, CrowdsOfTonesCloserThanTheRecordResolvesReadWholeOrUnreso
   }
   std::printf("crowds of tones closer than 1 / T on 1.8 s: largest error %.3f %% (%s); %d unresolved\n",
               100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+// Crowds the record resolves: the crowded record's rope and 135 tones 0.45 Hz apart across every
+// transition (phases of its own seed) on the most points a short record's rest holds (4.49 s at
+// 879 Hz, 1 / T = 0.22 Hz: the tones two of its lines apart), on the 5-s record and on 5.99 s at
+// 879 Hz (the most a record searched so holds), and crowds 0.40-0.50 Hz apart from 0.1-0.3 Hz,
+// 20.1 Hz and 190 Hz with phases drawn on 4.49 s: every band within 2 % of its tones' closed
+// swing over the record (and a code), none "?". Before, a transition's fit held 16 of the 45
+// peaks across the top edge and band 3 said "?". (On 5 and 5.99 s band 1 is read as a long
+// record's, whose slow edge does not reach the 0.1-Hz tone, half a cycle in the record: bands 2
+// and 3 there.)
+TEST(BandShortRecords, ACrowdTheRecordResolvesReadsWhole) {
+  std::mt19937 gen(449);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  constexpr Kind kKinds[] = {{"4.49 s", 879, 3950}, {"5-s record", 6250, 31250}, {"5.99 s", 879, 5270}};
+  for (int trial = 0; trial < 5; ++trial) {
+    Record r;
+    const Kind& kind = kKinds[trial < 3 ? trial : 0];
+    r.rate = kind.rate;
+    r.n = kind.n;
+    if (trial < 3) {
+      std::vector<double> hz = {0.55};
+      for (const double from : {0.1, 20.1, 190.0})
+        for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
+      std::uint32_t seed = 2024;
+      for (const double f : hz) {
+        seed = seed * 1664525u + 1013904223u;
+        r.tones.push_back({f, 40.0, kTwoPi * static_cast<double>(seed >> 8) / 16777216.0});
+      }
+    } else {
+      const double apart = 0.40 + 0.10 * unit(gen);
+      for (const double from : {0.1 + 0.2 * unit(gen), 20.1, 190.0})
+        for (int i = 0; i < 45; ++i) r.tones.push_back({from + apart * i, 40.0, kTwoPi * unit(gen)});
+    }
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    for (int b = trial == 1 || trial == 2 ? 2 : 1; b <= 3; ++b) {
+      const std::string at =
+          "trial " + std::to_string(trial) + " (" + kind.name + "), band " + std::to_string(b);
+      const double closed = r.Swing(b, 0.0, t1);
+      ASSERT_FALSE(r.Unresolved(b)) << at;
+      if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+        ADD_FAILURE() << at << ": no value where the record resolves its parts";
+        continue;
+      }
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+      worst.Note(std::fabs(got.maxV[b] - closed) / closed, at);
+      EXPECT_NEAR(got.maxV[b], closed, 0.02 * closed + 1.0) << at;
+    }
+  }
+  std::printf("crowds the record resolves on 4.49-5.99 s: largest error %.3f %% (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
 }
 
 }  // namespace

@@ -8,7 +8,6 @@
 #include "BandRotation.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
-#include "PageArray.h"
 
 namespace kelvora::bands::rotation {
 
@@ -28,8 +27,6 @@ constexpr double kBandFloor = 1e-7;
 constexpr std::int64_t kBandMost = 128;
 constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
-// The solution's arrays take pages of their own from this many bytes.
-constexpr std::size_t kWorkPagesFrom = std::size_t{4} << 20;
 
 namespace {
 
@@ -248,25 +245,19 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
   // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
-  // direction and its product) in one work array, of pages of its own when large (let go at the
-  // end: fresh memory in a few large pages rather than many small ones).
+  // direction and its product) in the chirp's arrays of the making, idle once the sums are made:
+  // no fresh memory for them in each fit.
   const std::size_t stride = (n + 7) / 8 * 8;
-  PageArray work;
-  std::vector<double> small;  // a small one from the heap, as any small array
-  double* at = nullptr;
-  if (6 * stride * sizeof(double) >= kWorkPagesFrom) {
-    if (!work.Fit(6 * stride)) throw std::bad_alloc();
-    at = work.data();
-  } else {
-    small.resize(6 * stride);
-    at = small.data();
-  }
-  double* const diag = at;
-  double* const rhs = diag + stride;
-  double* const sol = rhs + stride;
-  double* const r = sol + stride;
-  double* const dir = r + stride;
-  double* const q = dir + stride;
+  double* two[2] = {nullptr, nullptr};
+  double* one[2] = {nullptr, nullptr};
+  ChirpArrays(2 * stride, &two[0], &two[1]);
+  PairArrays(stride, &one[0], &one[1]);
+  double* const diag = two[0];
+  double* const rhs = two[0] + stride;
+  double* const sol = two[1];
+  double* const r = two[1] + stride;
+  double* const dir = one[0];
+  double* const q = one[1];
   for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
   for (std::size_t k = 1; k <= h; ++k) {
     const auto kk = static_cast<std::int64_t>(2 * k);

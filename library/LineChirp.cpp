@@ -25,7 +25,7 @@ double Reduced(double phi) { return phi - std::floor(phi + 0.5); }
 // The work arrays of a making: the kernel's transform, the convolution. In pages of their own
 // (PageArray.h): given back to the system with the rooms, not kept in the making thread's heap.
 struct Room {
-  PageArray kernelRe, kernelIm, re, im, heldRe, heldIm;
+  PageArray kernelRe, kernelIm, re, im, heldRe, heldIm, pairRe, pairIm;
 };
 Room& RoomOfThisThread() { return RoomOf<Room>(); }
 // Grown, never shrunk while the record lasts.
@@ -163,6 +163,14 @@ LineChirp::LineChirp(std::int64_t n, std::int64_t from, std::int64_t lines, doub
   fft::Transform(room.kernelRe.data(), room.kernelIm.data(), size, false, shape);
 }
 
+void PairArrays(std::size_t size, double** re, double** im) {
+  Room& room = RoomOfThisThread();
+  Fit(room.pairRe, size);
+  Fit(room.pairIm, size);
+  *re = room.pairRe.data();
+  *im = room.pairIm.data();
+}
+
 void LineChirp::Held(double** re, double** im) {
   Room& room = RoomOfThisThread();
   *re = room.heldRe.data();
@@ -217,18 +225,25 @@ void AddRealWave(const std::vector<std::complex<double>>& c, double phi, double 
   // g[-k] = conj(c[k]) (1 + i e^(-2 pi i phi k)) / 2. The chirp's points are g[i - (K - 1)], its
   // sums at -2 phi: e^(2 pi i 2 phi (K - 1) m) times the wave.
   const std::int64_t top = k - 1, pairs = (count + 1) / 2;
-  std::vector<std::complex<double>> g(static_cast<std::size_t>(2 * top + 1), 0.0);
+  double* gr = nullptr;
+  double* gi = nullptr;
+  PairArrays(static_cast<std::size_t>(2 * top + 1), &gr, &gi);
+  gr[top] = gi[top] = 0.0;
   const std::complex<double> i1(0.0, 1.0);
   for (std::int64_t m = 1; m <= top; ++m) {
     const std::complex<double> cm = c[static_cast<std::size_t>(m)];
     const std::complex<double> z = TurnOf(phi, m);
-    g[static_cast<std::size_t>(top + m)] = 0.5 * cm * (1.0 + i1 * z);
-    g[static_cast<std::size_t>(top - m)] = 0.5 * std::conj(cm) * (1.0 + i1 * std::conj(z));
+    const std::complex<double> up = 0.5 * cm * (1.0 + i1 * z);
+    const std::complex<double> down = 0.5 * std::conj(cm) * (1.0 + i1 * std::conj(z));
+    gr[top + m] = up.real();
+    gi[top + m] = up.imag();
+    gr[top - m] = down.real();
+    gi[top - m] = down.imag();
   }
   LineChirp chirp(2 * top + 1, 0, pairs, -2.0 * phi);
   const std::complex<double> step = TurnOf(-2.0 * phi, top);
   std::complex<double> back = 1.0;
-  chirp.SumsOf([&](std::int64_t i) { return g[static_cast<std::size_t>(i)]; },
+  chirp.SumsOf([&](std::int64_t i) { return std::complex<double>(gr[i], gi[i]); },
                [&](std::int64_t m, std::complex<double> sum) {
                  // e^(-2 pi i 2 phi (K - 1) m), taken exactly every 64 points.
                  back = m % 64 == 0 ? TurnOf(-2.0 * phi, top * m) : back * step;

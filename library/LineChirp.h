@@ -168,6 +168,11 @@ class LineChirp {
   bool byPoints_ = false;
 };
 
+// Two arrays of the making beside the convolution's, grown to `size` points (the pairs' sums of
+// RealLineSums, the lines of AddRealWave): no LineChirp's sums of either may run while another
+// step uses them.
+void PairArrays(std::size_t size, double** re, double** im);
+
 // The sums of LineChirp for a real u and the lines 0..lines - 1: the points taken in pairs,
 // u[2m] + i u[2m + 1], over half as many points, their sums at lines -(lines - 1)..lines - 1 at
 // twice phi parted into the even points' and the odd points' by the real points' symmetry (a
@@ -176,7 +181,9 @@ class LineChirp {
 template <class Point, class Put>
 void RealLineSums(std::int64_t n, std::int64_t lines, double phi, Point point, Put put) {
   const std::int64_t pairs = (n + 1) / 2;
-  std::vector<std::complex<double>> v(static_cast<std::size_t>(2 * lines - 1));
+  double* vr = nullptr;
+  double* vi = nullptr;
+  PairArrays(static_cast<std::size_t>(2 * lines - 1), &vr, &vi);
   {
     LineChirp chirp(pairs, -(lines - 1), 2 * lines - 1, 2.0 * phi);
     chirp.SumsOf(
@@ -185,11 +192,14 @@ void RealLineSums(std::int64_t n, std::int64_t lines, double phi, Point point, P
           const double odd = 2 * m + 1 < n ? point(2 * m + 1) : 0.0;
           return std::complex<double>(even, odd);
         },
-        [&](std::int64_t i, std::complex<double> sum) { v[static_cast<std::size_t>(i)] = sum; });
+        [&](std::int64_t i, std::complex<double> sum) {
+          vr[i] = sum.real();
+          vi[i] = sum.imag();
+        });
   }
   for (std::int64_t k = 0; k < lines; ++k) {
-    const std::complex<double> up = v[static_cast<std::size_t>(lines - 1 + k)];
-    const std::complex<double> down = std::conj(v[static_cast<std::size_t>(lines - 1 - k)]);
+    const std::complex<double> up(vr[lines - 1 + k], vi[lines - 1 + k]);
+    const std::complex<double> down(vr[lines - 1 - k], -vi[lines - 1 - k]);
     const std::complex<double> even = 0.5 * (up + down);
     const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (up - down);
     put(k, even + TurnOf(-phi, k) * odd);

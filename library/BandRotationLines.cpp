@@ -122,6 +122,13 @@ void LeakOfFit(const Fit& fitted, const std::vector<std::int64_t>& which, std::i
   for (const std::int64_t k : which)
     if (k >= 0 && k <= h) taken[static_cast<std::size_t>(k)] = true;
   const auto dd = static_cast<double>(d);
+  // Lines m apart lie m R of the record's bins apart (R its revolutions), where the Hann weight's
+  // sum is under 1 / (pi (m R)^3) of its own: past M lines they add to under 1 / (pi R^3 M^2),
+  // under 1e-7 from M = 1784 / R^1.5 (at most kWeightLines).
+  const double revolutions = static_cast<double>(count * d) / fittedPeriod;
+  const auto near = static_cast<std::int64_t>(
+      std::min(static_cast<double>(kWeightLines), std::ceil(1784.0 / std::pow(revolutions, 1.5))));
+  const double reach = static_cast<double>(near) * dd / fittedPeriod;  // cycles a point
   for (std::size_t i = 0; i < which.size(); ++i) {
     const std::int64_t k = which[i];
     const double nu = static_cast<double>(k) / period;  // line k's cycles a frame on the trial
@@ -133,14 +140,19 @@ void LeakOfFit(const Fit& fitted, const std::vector<std::int64_t>& which, std::i
     sum *= Turn(-static_cast<double>(k) * origin / period);
     // The other lines nearby: Re(c e^(i k' theta0)) e^(i k theta) = (c e^(i (k theta + k' theta0)) +
     // conj(c) e^(i (k theta - k' theta0))) / 2, each a Hann sum at its frequency.
-    const std::int64_t from = std::max<std::int64_t>(1, k - kWeightLines), to = std::min(h, k + kWeightLines);
+    const std::int64_t from = std::max<std::int64_t>(1, k - near), to = std::min(h, k + near);
     for (std::int64_t other = from; other <= to; ++other) {
       const auto o = static_cast<std::size_t>(other);
       if (taken[o] || fitted.lines[o] == std::complex<double>(0.0)) continue;
       const double apart = nu - static_cast<double>(other) / fittedPeriod;
       const double beside = nu + static_cast<double>(other) / fittedPeriod;
       sum += 0.5 * std::conj(fitted.lines[o]) * Turn(-origin * apart) * HannSum(dd * apart, count);
-      sum += 0.5 * fitted.lines[o] * Turn(-origin * beside) * HannSum(dd * beside, count);
+      // The mirror's term lies k + k' lines off (less whole cycles a point): taken within the same
+      // reach only.
+      double folded = dd * beside;
+      folded -= std::floor(folded + 0.5);
+      if (std::fabs(folded) <= reach)
+        sum += 0.5 * fitted.lines[o] * Turn(-origin * beside) * HannSum(dd * beside, count);
     }
     leak[i] = sum;
   }

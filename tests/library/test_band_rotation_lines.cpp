@@ -180,7 +180,7 @@ TEST(BandRotationLines, LeakOfTheFitHoldsThePointSums) {
       want += r::HannAt(j, count) * y * std::polar(1.0, kTwoPi * (c - std::floor(c)));
       scale += r::HannAt(j, count) * std::fabs(y);
     }
-    // Lines farther than 256 are left out (under 1e-7 of the weight's sum each).
+    // The lines past the reach are left out (under 1e-7 of the weight's sum together).
     EXPECT_LT(std::abs(leak[i] - want), 1e-7 * scale) << "line " << k;
   }
 }

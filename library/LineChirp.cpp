@@ -230,9 +230,12 @@ void AddRealWave(const std::vector<std::complex<double>>& c, double phi, double 
   PairArrays(static_cast<std::size_t>(2 * top + 1), &gr, &gi);
   gr[top] = gi[top] = 0.0;
   const std::complex<double> i1(0.0, 1.0);
+  // e^(2 pi i phi m), taken exactly every 64 lines and rotated between.
+  const std::complex<double> turn = TurnOf(phi, 1);
+  std::complex<double> z = 1.0;
   for (std::int64_t m = 1; m <= top; ++m) {
     const std::complex<double> cm = c[static_cast<std::size_t>(m)];
-    const std::complex<double> z = TurnOf(phi, m);
+    z = m % 64 == 0 ? TurnOf(phi, m) : z * turn;
     const std::complex<double> up = 0.5 * cm * (1.0 + i1 * z);
     const std::complex<double> down = 0.5 * std::conj(cm) * (1.0 + i1 * std::conj(z));
     gr[top + m] = up.real();

@@ -197,12 +197,16 @@ void RealLineSums(std::int64_t n, std::int64_t lines, double phi, Point point, P
           vi[i] = sum.imag();
         });
   }
+  // e^(-2 pi i phi k), taken exactly every 64 lines and rotated between.
+  const std::complex<double> step = TurnOf(-phi, 1);
+  std::complex<double> turn = 1.0;
   for (std::int64_t k = 0; k < lines; ++k) {
     const std::complex<double> up(vr[lines - 1 + k], vi[lines - 1 + k]);
     const std::complex<double> down(vr[lines - 1 - k], -vi[lines - 1 - k]);
     const std::complex<double> even = 0.5 * (up + down);
     const std::complex<double> odd = std::complex<double>(0.0, -0.5) * (up - down);
-    put(k, even + TurnOf(-phi, k) * odd);
+    turn = k % 64 == 0 ? TurnOf(-phi, k) : turn * step;
+    put(k, even + turn * odd);
   }
 }
 

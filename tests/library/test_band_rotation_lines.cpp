@@ -185,4 +185,41 @@ TEST(BandRotationLines, LeakOfTheFitHoldsThePointSums) {
   }
 }
 
+// The lines made at every point of a record through the chirp's pairs of points (an odd count
+// too, its last point alone), against the same lines summed at each point.
+TEST(BandRotationLines, LinesAddedExactlyHoldTheirSumAtEveryPoint) {
+  namespace r = kelvora::bands::rotation;
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  for (const std::int64_t count : {std::int64_t{4999}, std::int64_t{70000}}) {
+    const std::int64_t lines = count == 4999 ? 700 : 3000;
+    std::vector<std::complex<double>> c(static_cast<std::size_t>(lines) + 1, 0.0);
+    for (std::int64_t k = 1; k <= lines; ++k)
+      c[static_cast<std::size_t>(k)] = std::polar(1.0 + unit(gen), kTwoPi * unit(gen));
+    const double origin = 37.25, period = 2.0 * static_cast<double>(count) / 2.37, first = -90.0, step = 2.0;
+    std::vector<double> y(static_cast<std::size_t>(count), 1.0);
+    r::AddLinesExactly(c, origin, period, first, step, -1.0, y);
+    double worst = 0.0;
+    for (std::int64_t j = 0; j < count; j += count / 997 + 1) {
+      const double turn = (first + static_cast<double>(j) * step - origin) / period;
+      double want = 1.0;
+      for (std::int64_t k = 1; k <= lines; ++k) {
+        const double cycles = static_cast<double>(k) * turn;
+        want -= (c[static_cast<std::size_t>(k)] * std::polar(1.0, kTwoPi * (cycles - std::floor(cycles)))).real();
+      }
+      worst = std::max(worst, std::fabs(y[static_cast<std::size_t>(j)] - want));
+    }
+    const double last = (first + static_cast<double>(count - 1) * step - origin) / period;
+    double want = 1.0;
+    for (std::int64_t k = 1; k <= lines; ++k) {
+      const double cycles = static_cast<double>(k) * last;
+      want -= (c[static_cast<std::size_t>(k)] * std::polar(1.0, kTwoPi * (cycles - std::floor(cycles)))).real();
+    }
+    worst = std::max(worst, std::fabs(y.back() - want));
+    // Rounding: about 1e-16 of the lines' sum of magnitudes (under 2 a line) times the
+    // transforms' bits; a pair parted wrongly is off by the lines' own size.
+    EXPECT_LT(worst, 1e-9 * static_cast<double>(lines)) << count << " points";
+  }
+}
+
 }  // namespace

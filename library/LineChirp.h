@@ -1,5 +1,6 @@
 // Sums of a record at many equally spaced frequencies at once (library-internal): the chirp-z
-// transform, through power-of-two transforms of about the record's length plus the lines'.
+// transform, through power-of-two transforms of about the record's length plus the lines' (or, in
+// blocks, a few times the smaller of the two).
 #pragma once
 
 #include <algorithm>

@@ -127,8 +127,10 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
     // Every line at once: sum of wx e^(i k theta) = e^(-i k 2 pi origin / period) times the conjugate
     // of the chirp-z sum at k d / period cycles a point.
     std::vector<std::complex<double>> sums(static_cast<std::size_t>(harmonics) + 1);
-    LineChirp chirp(count, 0, harmonics + 1, static_cast<double>(d) / period);
-    chirp.Sums(wx.data(), nullptr, sums.data());
+    RealLineSums(
+        count, harmonics + 1, static_cast<double>(d) / period,
+        [&](std::int64_t j) { return wx[static_cast<std::size_t>(j)]; },
+        [&](std::int64_t m, std::complex<double> sum) { sums[static_cast<std::size_t>(m)] = sum; });
     out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
     for (std::int64_t k = 1; k <= harmonics; ++k) {
       const auto i = static_cast<std::size_t>(k);
@@ -516,7 +518,18 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       strongest.push_back(weight[i].second);
   }
   std::vector<double> rest;  // a banded fit's record less its other lines
-  if (banded) {
+  // With more lines than are followed (no use for the rest beyond the trials), a trial's sums are
+  // the record's own less what the first fit's quadratic and other lines put into them, in
+  // closed form: no pass that sums every line over the record.
+  const bool besideFit = banded && harmonics > kChirpAboveLines;
+  if (besideFit) {
+    HannWeights(count, wx);
+    weights = 0.0;
+    for (std::int64_t j = 0; j < count; ++j) {
+      weights += wx[static_cast<std::size_t>(j)];
+      wx[static_cast<std::size_t>(j)] *= x[static_cast<std::size_t>(j)];
+    }
+  } else if (banded) {
     // The trials read the strongest lines alone from what the first fit's other lines and
     // quadratic leave, each under the Hann weight.
     std::vector<std::complex<double>> others = first.lines;
@@ -536,8 +549,20 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     }
   }
   auto trial = [&](double period) {
-    return joint && !banded ? Joint(x, d, revolution.origin, period, harmonics)
-                            : Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
+    if (joint && !banded) return Joint(x, d, revolution.origin, period, harmonics);
+    Fit f = Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
+    if (besideFit && f.ok) {
+      std::vector<std::complex<double>> leak;
+      LeakOfFit(first, strongest, count, d, revolution.origin, p0, period, leak);
+      f.energy = 0.0;
+      for (std::size_t i = 0; i < strongest.size(); ++i) {
+        const auto k = static_cast<std::size_t>(strongest[i]);
+        const std::complex<double> sum = std::conj(f.lines[k]) * (0.5 * weights) - leak[i];
+        f.energy += std::norm(sum);
+        f.lines[k] = 2.0 * std::conj(sum) / weights;
+      }
+    }
+    return f;
   };
   double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
   for (int round = 0; round < 2; ++round) {

@@ -8,7 +8,6 @@
 #include "BandRotation.h"
 #include "BandRotationParts.h"
 #include "LineChirp.h"
-#include "PageArray.h"
 
 namespace kelvora::bands::rotation {
 
@@ -28,8 +27,6 @@ constexpr double kBandFloor = 1e-7;
 constexpr std::int64_t kBandMost = 128;
 constexpr std::int64_t kWeightLines = 2 * kBandMost;
 constexpr int kMostIterations = 400;
-// The solution's arrays take pages of their own from this many bytes.
-constexpr std::size_t kWorkPagesFrom = std::size_t{4} << 20;
 
 namespace {
 
@@ -98,7 +95,68 @@ void WeightSums(std::int64_t count, double half, double phi, std::int64_t lines,
   }
 }
 
+// sum over j < n of e^(2 pi i g j): e^(i pi g (n - 1)) sin(pi g n) / sin(pi g), n where g is whole.
+std::complex<double> Geometric(double g, std::int64_t n) {
+  g -= std::floor(g + 0.5);
+  const double s = std::sin(kPi * g);
+  if (std::fabs(s) < 1e-300) return static_cast<double>(n);
+  const double cycles = 0.5 * g * static_cast<double>(n - 1);
+  return std::polar(std::sin(kPi * g * static_cast<double>(n)) / s, 2.0 * kPi * (cycles - std::floor(cycles)));
+}
+
+// sum over j < n of w_j e^(2 pi i f j), w the Hann weight (HannAt): three geometric sums.
+std::complex<double> HannSum(double f, std::int64_t n) {
+  const double step = 1.0 / static_cast<double>(n);
+  return 0.5 * Geometric(f, n) - 0.25 * std::polar(1.0, kPi * step) * Geometric(f + step, n) -
+         0.25 * std::polar(1.0, -kPi * step) * Geometric(f - step, n);
+}
+
 }  // namespace
+
+void LeakOfFit(const Fit& fitted, const std::vector<std::int64_t>& which, std::int64_t count, std::int64_t d,
+               double origin, double fittedPeriod, double period, std::vector<std::complex<double>>& leak) {
+  leak.assign(which.size(), 0.0);
+  const auto h = static_cast<std::int64_t>(fitted.lines.size()) - 1;
+  const double half = 0.5 * static_cast<double>(std::max<std::int64_t>(count - 1, 1));
+  std::vector<bool> taken(static_cast<std::size_t>(std::max<std::int64_t>(h, 0)) + 1, false);
+  for (const std::int64_t k : which)
+    if (k >= 0 && k <= h) taken[static_cast<std::size_t>(k)] = true;
+  const auto dd = static_cast<double>(d);
+  // Lines m apart lie m R of the record's bins apart (R its revolutions), where the Hann weight's
+  // sum is under 1 / (pi (m R)^3) of its own: past M lines they add to under 1 / (pi R^3 M^2),
+  // under 1e-7 from M = 1784 / R^1.5 (at most kWeightLines).
+  const double revolutions = static_cast<double>(count * d) / fittedPeriod;
+  const auto near = static_cast<std::int64_t>(
+      std::min(static_cast<double>(kWeightLines), std::ceil(1784.0 / std::pow(revolutions, 1.5))));
+  const double reach = static_cast<double>(near) * dd / fittedPeriod;  // cycles a point
+  for (std::size_t i = 0; i < which.size(); ++i) {
+    const std::int64_t k = which[i];
+    const double nu = static_cast<double>(k) / period;  // line k's cycles a frame on the trial
+    // The quadratic: sum of w t^p e^(i k theta), theta = 2 pi (j d - origin) / period.
+    std::vector<std::complex<double>> slow[kSlowTerms];
+    WeightSums(count, half, dd * nu, 2, slow);
+    std::complex<double> sum = 0.0;
+    for (int p = 0; p < kSlowTerms; ++p) sum += fitted.slow[p] * slow[p][1];
+    sum *= Turn(-static_cast<double>(k) * origin / period);
+    // The other lines nearby: Re(c e^(i k' theta0)) e^(i k theta) = (c e^(i (k theta + k' theta0)) +
+    // conj(c) e^(i (k theta - k' theta0))) / 2, each a Hann sum at its frequency.
+    const std::int64_t from = std::max<std::int64_t>(1, k - near), to = std::min(h, k + near);
+    for (std::int64_t other = from; other <= to; ++other) {
+      const auto o = static_cast<std::size_t>(other);
+      if (taken[o] || fitted.lines[o] == std::complex<double>(0.0)) continue;
+      const double apart = nu - static_cast<double>(other) / fittedPeriod;
+      const double beside = nu + static_cast<double>(other) / fittedPeriod;
+      sum += 0.5 * std::conj(fitted.lines[o]) * Turn(-origin * apart) * HannSum(dd * apart, count);
+      // The mirror's term lies k + k' lines off (less whole cycles a point): taken within the same
+      // reach only.
+      double folded = dd * beside;
+      folded -= std::floor(folded + 0.5);
+      if (std::fabs(folded) <= reach)
+        sum += 0.5 * fitted.lines[o] * Turn(-origin * beside) * HannSum(dd * beside, count);
+    }
+    leak[i] = sum;
+  }
+}
 
 Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
            const Track* along) {
@@ -164,10 +222,9 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
       }
     }
     // B: the conjugates of the chirp-z sums, turned.
-    LineChirp chirp(count, 0, harmonics + 1, phi);
     HannWalk walk(count);  // the points are read in their order
-    chirp.SumsOf(
-        [&](std::int64_t j) { return std::complex<double>(walk.Next() * x[static_cast<std::size_t>(j)], 0.0); },
+    RealLineSums(
+        count, harmonics + 1, phi, [&](std::int64_t j) { return walk.Next() * x[static_cast<std::size_t>(j)]; },
         [&](std::int64_t m, std::complex<double> sum) {
           B[static_cast<std::size_t>(m)] = std::conj(sum) * Turn(-static_cast<double>(m) * turn);
         });
@@ -200,25 +257,19 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
   // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
-  // direction and its product) in one work array, of pages of its own when large (let go at the
-  // end: fresh memory in a few large pages rather than many small ones).
+  // direction and its product) in the chirp's arrays of the making, idle once the sums are made:
+  // no fresh memory for them in each fit.
   const std::size_t stride = (n + 7) / 8 * 8;
-  PageArray work;
-  std::vector<double> small;  // a small one from the heap, as any small array
-  double* at = nullptr;
-  if (6 * stride * sizeof(double) >= kWorkPagesFrom) {
-    if (!work.Fit(6 * stride)) throw std::bad_alloc();
-    at = work.data();
-  } else {
-    small.resize(6 * stride);
-    at = small.data();
-  }
-  double* const diag = at;
-  double* const rhs = diag + stride;
-  double* const sol = rhs + stride;
-  double* const r = sol + stride;
-  double* const dir = r + stride;
-  double* const q = dir + stride;
+  double* two[2] = {nullptr, nullptr};
+  double* one[2] = {nullptr, nullptr};
+  ChirpArrays(2 * stride, &two[0], &two[1]);
+  PairArrays(stride, &one[0], &one[1]);
+  double* const diag = two[0];
+  double* const rhs = two[0] + stride;
+  double* const sol = two[1];
+  double* const r = two[1] + stride;
+  double* const dir = one[0];
+  double* const q = one[1];
   for (std::size_t p = 0; p < kSlowTerms; ++p) diag[p] = moments[2 * p];
   for (std::size_t k = 1; k <= h; ++k) {
     const auto kk = static_cast<std::int64_t>(2 * k);
@@ -336,27 +387,20 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
 
 // The lines `lines` (k = 1..) of `period` at points j = 0..count - 1 (frame first + j step):
 // sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
-// by the chirp-z transform: exact however many lines, at a few transforms of count + lines points.
+// by the chirp-z transform: exact however many lines, at a few transforms of count / 2 + 2 lines points.
 void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
                      double first, double step, double sign, std::vector<double>& y) {
   const auto count = static_cast<std::int64_t>(y.size());
-  const auto k = static_cast<std::int64_t>(lines.size());
+  // The lines past the last that is not zero (a band's, the others taken out) are not summed.
+  auto k = static_cast<std::int64_t>(lines.size());
+  while (k > 1 && lines[static_cast<std::size_t>(k - 1)] == std::complex<double>(0.0)) --k;
   if (count < 1 || k < 2) return;
-  // sum c_k e^(i k a) e^(2 pi i k phi j) = conj(sum conj(c_k e^(i k a)) e^(-2 pi i phi k j)).
-  std::vector<double> re(static_cast<std::size_t>(k), 0.0), im(re.size(), 0.0);
+  // sum c_k e^(i k a) e^(2 pi i k phi j), a wave of real points.
+  std::vector<std::complex<double>> turned(static_cast<std::size_t>(k), 0.0);
   const double a = (first - origin) / period;
-  for (std::int64_t i = 1; i < k; ++i) {
-    const std::complex<double> c = std::conj(lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a));
-    re[static_cast<std::size_t>(i)] = c.real();
-    im[static_cast<std::size_t>(i)] = c.imag();
-  }
-  LineChirp chirp(k, 0, count, step / period);
-  chirp.SumsOf(
-      [&](std::int64_t i) {
-        const auto at = static_cast<std::size_t>(i);
-        return std::complex<double>(re[at], im[at]);
-      },
-      [&](std::int64_t j, std::complex<double> sum) { y[static_cast<std::size_t>(j)] += sign * sum.real(); });
+  for (std::int64_t i = 1; i < k; ++i)
+    turned[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a);
+  AddRealWave(turned, step / period, sign, y);
 }
 
 // HalfSums of every line k = 1..h at once (sums[h][k]), through the chirp-z transform of each half.

@@ -90,6 +90,14 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
 // y[j] += sign x the lines at frame first + j step, summed exactly through the chirp-z transform.
 void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
                      double first, double step, double sign, std::vector<double>& y);
+// What the quadratic and the lines of `fitted` (a joint fit at fittedPeriod) but those of `which`
+// put into each `which` line's Hann-weighted sum on a trial period, sum of w y e^(i k theta) over
+// the count points (theta = 2 pi (j d - origin) / period), in closed form: the quadratic's through
+// the weight's sums, each other line's as the Hann weight's sum at its frequency less the line's,
+// the lines near it (past them, their reach by the record's revolutions and at most
+// kWeightLines, under 1e-7 of the weight's sum, as the banded fit leaves out).
+void LeakOfFit(const Fit& fitted, const std::vector<std::int64_t>& which, std::int64_t count, std::int64_t d,
+               double origin, double fittedPeriod, double period, std::vector<std::complex<double>>& leak);
 // Each line's Hann-weighted sums over the record's two halves, every line at once.
 void HalfSumsOfEvery(const std::vector<double>& x, double mean, std::int64_t d, const RotationLines& fitted,
                      const std::vector<double>* lessAll, std::vector<std::complex<double>> sums[2]);

@@ -426,12 +426,6 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       // sinusoid far larger than the record cancel into a curve of it.
       if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, to, theta / 16.0, &part) &&
           part.Amplitude() <= 2.0 * level) {
-        // The rotation's lines stay where the marks put them, as the scan held them: a line freed
-        // beside a tone of a cycle or two trades part of its own for the tone's lobe.
-        for (std::size_t i = 0; i < lines; ++i) {
-          parts[i].free = false;
-          parts[i].line = true;
-        }
         slowW = part.w;
         parts.push_back(part);  // at the frequency found: not moved by the fit
       }

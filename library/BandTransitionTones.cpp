@@ -410,18 +410,28 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     };
     add(inside, true);
     add(besides, false);
+    double slowW = -1.0;  // the slow part's frequency (radians a point), where one is fitted
     if (slow) {
       // Below the transition only the frequency that takes the most of the record is fitted, from
       // there: the peaks a tone of under a cycle or two shows lie well off it.
       const double below = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
       for (std::size_t i = parts.size(); i-- > lines;)
         if (parts[i].w < below) parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+      // Such a tone lies anywhere up to the span's top: its peak, pulled down by its image at the
+      // negative frequency, shows below the transition for a tone inside it (a rope of 0.81 Hz on
+      // 1.8 s peaks at 0.69 Hz). The trials reach up to 1 / T below the lowest peak kept inside
+      // (its lobe is not taken for a tone), or to the span's top where none is.
+      double to = 2.0 * kPi * hi / rate;
+      for (std::size_t i = lines; i < parts.size(); ++i)
+        if (parts[i].inside) to = std::min(to, std::max(below, parts[i].w - theta));
       Part part;
       // A part beyond the record's own swing is no tone of it: under a cycle, a constant and a
       // sinusoid far larger than the record cancel into a curve of it.
-      if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, below, theta / 16.0, &part) &&
-          part.Amplitude() <= 2.0 * level)
+      if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, to, theta / 16.0, &part) &&
+          part.Amplitude() <= 2.0 * level) {
+        slowW = part.w;
         parts.push_back(part);  // at the frequency found: not moved by the fit
+      }
       if (parts.empty()) continue;
     }
     double constant = 0.0;
@@ -455,6 +465,17 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         if (ok) parts = std::move(peaks);
       }
       if (parts.empty()) break;
+    }
+    // The slow part is held where it took the most beside the others at their peaks; fitted
+    // with them moved to their own frequencies it may grow far beyond the record's swing, it and
+    // the constant cancelling into a curve of the record (beside a line of a cycle and a half
+    // whose peak lay off it): then it is no tone, and the others are fitted without it.
+    const auto slowPart = [&](const Part& p) { return slowW > 0.0 && !p.free && p.w == slowW; };
+    if (ok && std::any_of(fitted.begin(), fitted.end(),
+                          [&](const Part& p) { return slowPart(p) && !(p.Amplitude() <= 2.0 * level); })) {
+      parts.erase(std::remove_if(parts.begin(), parts.end(), slowPart), parts.end());
+      fitted = parts;
+      ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
     }
     if (!ok) continue;
     if (pursued) {
@@ -507,8 +528,12 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       // extends it carries on a line beside their transition poorly (what it misses band 1 takes):
       // where the parts leave a trace only (they are what the record holds there), every steady
       // one goes whole to its band.
-      if (e == 0 && shortRecord && LeftPower(room, x, points, rate, centre, constant, fitted, from, to) <
-                        kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, to))
+      // What the record holds there is read over the span and the peaks beside it (4 / T either
+      // side): farther on, a line the fit does not take (a harmonic above them) reaches in by its
+      // lobe alone, which is no sign that the parts misread the record about the edge.
+      const double about = std::min(to, hi + margin);
+      if (e == 0 && shortRecord && LeftPower(room, x, points, rate, centre, constant, fitted, from, about) <
+                                       kResolvedTrace * LeftPower(room, x, points, rate, centre, 0.0, {}, from, about))
         for (Part& p : fitted) p.inside = true;
     }
     std::vector<bool> steady = Steady(room, x, centre, constant, fitted);

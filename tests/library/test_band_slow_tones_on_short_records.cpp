@@ -1,0 +1,114 @@
+// A rope or a unit's first line near 1 Hz on the first measurement's 1.8 s (1 / T = 0.55 Hz: the
+// component holds one to two and a half cycles), against closed forms by a seeded sweep over the
+// views an engineer reads there (the whole record, its halves and its thirds) with no mark, one,
+// or one a revolution. Such a component's Hann-weighted peak is pulled below the 1-Hz edge's
+// transition by its image at the negative frequency; it must still be found at its own frequency
+// and read whole in band 1, not split by the slow edge's filters, whose reach runs past both ends
+// of the record.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Kelvora.h"
+#include "band_tone_record.h"
+#include "volume_field_read.h"
+
+namespace {
+
+using namespace bandtones;
+
+// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
+void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double period = r.rate / hz;
+  double m = period * unit(gen);
+  if (marks == 1) {
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    return;
+  }
+  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
+
+// Three kinds of unit, each with no mark, one, or one a revolution:
+//  0: a rope of 0.6-1.4 Hz beside a unit of 83-750 rpm (its lines from 1.38 Hz up);
+//  1: a rope of 0.65-0.9 Hz there, where its peak shows below the transition (0.7 Hz);
+//  2: a unit of 42-78 rpm, its first line at 0.7-1.3 Hz, without a rope (no mark or one: with a
+//     mark a revolution it is the rotation's locked line).
+// The unit has two to five harmonics; the rope lies 1 / T or more from each of its lines.
+// Every band over every view within 2 % of its closed swing over that view (of the largest band's
+// over it where the band has none) and a code; "?" only where two components lie closer than the
+// record resolves (1.03 / T: its own reading of their frequencies) across an edge of the band.
+TEST(BandSlowTonesOnShortRecords, ARopeOrALineNearOneHertzReadsWholeOverThirdsAndHalves) {
+  std::mt19937 gen(1018);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  int checked = 0, unresolved = 0;
+  for (int trial = 0; trial < 24; ++trial) {
+    const int kind = trial % 3, marks = (trial / 3) % 3;
+    if (kind == 2 && marks == 2) continue;
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double seconds = static_cast<double>(r.n) / r.rate;
+    const double rpm = kind == 2 ? 60.0 * (0.7 + 0.6 * unit(gen)) : 83.0 * std::pow(750.0 / 83.0, unit(gen));
+    const double hz = rpm / 60.0;
+    const int harmonics = 2 + static_cast<int>(unit(gen) * 4);
+    for (int h = 1; h <= harmonics; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    double ropeHz = 0.0;
+    if (kind < 2) {
+      bool near = true;
+      for (int draw = 0; near && draw < 50; ++draw) {
+        ropeHz = kind == 0 ? 0.6 + 0.8 * unit(gen) : 0.65 + 0.25 * unit(gen);
+        near = false;
+        for (const Tone& t : r.tones) near = near || std::fabs(t.hz - ropeHz) < 1.0 / seconds;
+      }
+      if (near) continue;
+      r.tones.push_back({ropeHz, 1200.0 * (0.3 + 1.2 * unit(gen)), kTwoPi * unit(gen)});
+    }
+    Mark(r, hz, marks, gen);
+    r.Fill();
+    char what[200];
+    std::snprintf(what, sizeof what, "trial %d: %.2f rpm, %d harmonics, rope %.4f Hz, %zu marks", trial, rpm,
+                  harmonics, ropeHz, r.marks.size());
+    const std::int32_t half = r.n / 2, third = r.n / 3;
+    const std::pair<std::int32_t, std::int32_t> views[] = {{1, r.n},         {1, half},  {half, r.n},
+                                                           {1, third},       {third, 2 * third},
+                                                           {r.n - third, r.n}};
+    for (const auto& [b0, b1] : views) {
+      const volumeread::Field got = r.Read(b0, b1);
+      const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+      std::array<double, 4> closed{};
+      double largest = 0.0;
+      for (int b = 1; b <= 3; ++b) largest = std::max(largest, closed[b] = r.Swing(b, t0, t1));
+      for (int b = 1; b <= 3; ++b) {
+        const std::string at = std::string(what) + ", view " + std::to_string(b0) + ".." + std::to_string(b1) +
+                               ", band " + std::to_string(b);
+        if (got.maxV[b] == kelvora::kVolumeUnresolved) {
+          EXPECT_TRUE(r.Unresolved(b, 1.03)) << at << ": no value where the record resolves its parts";
+          ++unresolved;
+          continue;
+        }
+        ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
+        const double scale = closed[b] > 0.0 ? closed[b] : largest;
+        worst.Note(std::fabs(got.maxV[b] - closed[b]) / scale, at);
+        EXPECT_NEAR(got.maxV[b], closed[b], 0.02 * scale + 1.0) << at << ": " << got.maxV[b] << " for " << closed[b];
+      }
+    }
+    ++checked;
+  }
+  EXPECT_GE(checked, 18);
+  std::printf("a rope or a line near 1 Hz on 1.8 s over thirds and halves: largest error %.3f %% of the view's "
+              "swing (%s); %d unresolved\n",
+              100.0 * worst.share, worst.where.c_str(), unresolved);
+}
+
+}  // namespace

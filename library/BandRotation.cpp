@@ -451,8 +451,26 @@ constexpr double kToneBins = 4.0;
 
 }  // namespace
 
-RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
-                               Revolution revolution, double topHz, std::vector<double>* room) {
+namespace {
+
+// The strongest lines of a fit, by k^2 |c_k|^2 (the period's and the phase's trials weigh them so).
+std::vector<std::int64_t> StrongestLines(const std::vector<std::complex<double>>& lines) {
+  std::vector<std::pair<double, std::int64_t>> weight;
+  for (std::int64_t k = 1; k < static_cast<std::int64_t>(lines.size()); ++k)
+    weight.emplace_back(std::norm(lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+  std::sort(weight.rbegin(), weight.rend());
+  std::vector<std::int64_t> out;
+  for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
+    if (weight[i].first > 0.0) out.push_back(weight[i].second);
+  return out;
+}
+
+// FitRotationLines over x as it is. Under 16 revolutions, where `part` is given, the strongest
+// steady part beside the strongest lines (StrongestBeside in what their fit at the marks' period
+// leaves, its frequency refined to the one they hold the most with; cycles a frame, 0 for none)
+// into *part, and fitted beside them at each of the period's trials.
+RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double rate, Revolution revolution,
+                         double topHz, std::vector<double>* room, double* part) {
   RotationLines out;
   const auto count = static_cast<std::int64_t>(x.size());
   if (!revolution.found || count < 2) return out;
@@ -535,7 +553,31 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       wx[static_cast<std::size_t>(j)] *= rest[static_cast<std::size_t>(j)];
     }
   }
+  // Over few revolutions the lines lie a bin or two of the record apart: a steady part beside a
+  // line (a rope, a tone 1-3 / T off it) lies within the Hann weight's main lobe of some of them,
+  // and the period that holds the most in the lines alone moves towards it (a 1.2-s record of two
+  // revolutions: by 2.5 frames, the refinement's reach, a 117 x line then 0.05 / T off). Its trials
+  // fit the part beside the strongest lines and their neighbours (HeldNear) instead.
+  const std::vector<double> none;
+  const std::vector<std::int64_t> heaviest = joint && part != nullptr ? StrongestLines(first.lines)
+                                                                       : std::vector<std::int64_t>{};
+  double beside = 0.0;
+  if (!heaviest.empty() && count >= 24) {
+    const BesideScan marks(x, d, Track{revolution.origin, p0, 0.0, &none}, heaviest, harmonics);
+    std::vector<double> left;
+    marks.Left(left);
+    beside = marks.Alone() > 0.0 ? StrongestBeside(left, d, p0, heaviest, kToneBins) : 0.0;
+    if (beside > 0.0) beside = RefinedBeside(marks, beside, 1.0 / static_cast<double>(count * d));
+  }
+  if (part != nullptr) *part = beside;
   auto trial = [&](double period) {
+    if (beside > 0.0) {
+      Fit held;
+      held.energy = HeldNear(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics, 0, count,
+                             nullptr, nullptr, beside);
+      held.ok = held.energy >= 0.0;
+      return held;
+    }
     return joint && !banded ? Joint(x, d, revolution.origin, period, harmonics)
                             : Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
   };
@@ -544,7 +586,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     // The first round's middle is the marks' period, where the first fit read every line: its
     // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
     Fit mid;
-    if (round == 0 && !banded) {
+    if (round == 0 && !banded && !(beside > 0.0)) {
       mid.ok = true;
       mid.energy = first.energy;
       if (!joint) {
@@ -660,49 +702,33 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       // neighbours hold under the Hann weight (kFollowGain).
       const std::vector<double> none;
       const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
+      // The straight phase's fit made once: the part beside is scanned against it.
+      const BesideScan scan(centred, d, straight, top, harmonics);
       std::vector<double> left;
-      const double e0 = HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, 0.0, &left);
+      const double e0 = scan.Alone();
+      scan.Left(left);
       const double e1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr);
       bool keep = e0 > 0.0 && e1 > e0 * (1.0 + kFollowGain);
       if (keep) {
         // A steady part beside a line (a rope, a tone a fraction of 1 / T off) raises the line's
         // energy along a phase bent towards it, as a change of speed does: the bend must still
         // gain with the strongest steady part of what the straight phase leaves fitted beside.
-        double tone = StrongestBeside(left, d, period, top, kToneBins);
+        double tone = StrongestBeside(left, d, period, top, kToneBins), t0 = 0.0;
+        // Its frequency refined to the one the straight phase's lines and it hold the most with
+        // (the residual's peak lies up to a bin or so from the part where the line beside took most
+        // of it); or the part the period's trials fitted beside (a slow one, under a bin from 0 Hz,
+        // shows no peak there), where they hold more with that.
+        const double bin = 1.0 / static_cast<double>(count * d);
+        if (tone > 0.0) tone = RefinedBeside(scan, tone, bin, &t0);
+        if (beside > 0.0) {
+          double held = 0.0;
+          const double other = RefinedBeside(scan, beside, bin, &held);
+          if (held > t0) {
+            tone = other;
+            t0 = held;
+          }
+        }
         if (tone > 0.0) {
-          // Its frequency refined to the one the straight phase's lines and it hold the most with:
-          // the residual's peak lies up to a bin or so from the part where the line beside took
-          // most of it, so a grid of a quarter bin over 1.5 bins either side, then parabolas
-          // through three trials, each round a fifth as wide.
-          auto with = [&](double f) {
-            return HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, f);
-          };
-          const double bin = 1.0 / static_cast<double>(count * d);
-          double t0 = with(tone);
-          const double start = tone;
-          for (int i = -6; i <= 6; ++i) {
-            const double f = start + 0.25 * static_cast<double>(i) * bin;
-            if (i == 0 || !(f > 0.0)) continue;
-            const double e = with(f);
-            if (e > t0) {
-              t0 = e;
-              tone = f;
-            }
-          }
-          double step = 0.25 * bin;
-          for (int round = 0; round < 4 && t0 > 0.0; ++round) {
-            const double lo = with(tone - step), hi = with(tone + step);
-            const double curve = lo - 2.0 * t0 + hi;
-            const double move = curve < 0.0 ? std::clamp(0.5 * step * (lo - hi) / curve, -step, step)
-                                             : (lo > hi ? -step : step);
-            if (!(lo > t0 || hi > t0) && curve >= 0.0) break;
-            const double next = with(tone + move);
-            if (next > t0) {
-              tone += move;
-              t0 = next;
-            }
-            step *= 0.2;
-          }
           const double t1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr, nullptr, tone);
           keep = t0 > 0.0 && t1 > t0 * (1.0 + kFollowGain);
         }
@@ -749,6 +775,41 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
   LeaveStrayLines(x, d, rate, joint, out);
   out.any = true;
+  return out;
+}
+
+}  // namespace
+
+RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
+                               Revolution revolution, double topHz, std::vector<double>* room) {
+  double part = 0.0;
+  RotationLines out = FitLinesOf(x, d, rate, revolution, topHz, room, &part);
+  // Where the phase stays straight (a bend the record kept is the unit's speed, kept only where it
+  // gains beside that part) and the part lies a quarter of 1 / T or more from every line (nearer,
+  // the record reads the two as one), it is fitted beside the strongest lines and their neighbours
+  // at the period found and taken out of the points before the lines are fitted again: they are
+  // then the rotation's alone, and the part stays whole in what they leave, for the transition
+  // tones' search (RotationLines::beside).
+  const auto count = static_cast<std::int64_t>(x.size());
+  if (!out.any || !out.warp.empty() || !(part > 0.0)) return out;
+  const double bin = 1.0 / static_cast<double>(count * d);
+  const double turns = part * out.period;
+  if (std::fabs(turns - std::round(turns)) / (out.period * bin) < 0.25) return out;
+  const std::vector<double> none;
+  const BesideScan scan(x, d, Track{out.origin, out.period, 0.0, &none}, StrongestLines(out.lines),
+                        static_cast<std::int64_t>(out.lines.size()) - 1);
+  double c[2] = {0.0, 0.0};
+  if (!(scan.Held(part, c) > 0.0)) return out;
+  std::vector<double> less = x;
+  const double turn = 2.0 * kPi * part * static_cast<double>(d);
+  std::complex<double> z, by = std::polar(1.0, turn);
+  for (std::int64_t j = 0; j < count; ++j) {
+    if ((j & 1023) == 0) z = std::polar(1.0, turn * static_cast<double>(j));
+    less[static_cast<std::size_t>(j)] -= c[0] * z.real() + c[1] * z.imag();
+    z *= by;
+  }
+  out = FitLinesOf(less, d, rate, std::move(revolution), topHz, room, nullptr);
+  if (out.any) out.beside.push_back(part * rate);
   return out;
 }
 

@@ -47,6 +47,9 @@ struct RotationLines {
   // for a steady speed.
   std::vector<double> warp;
   double span = 0.0;
+  // Steady parts beside the lines (Hz) that were taken out of the points before the lines were
+  // fitted (not the rotation's: a rope, a tone a bin or two off a line), left whole in the rest.
+  std::vector<double> beside;
   double Turns(double frame) const;
 };
 // `room`: where the weighted points are made, kept by the caller from one record to the next

@@ -553,62 +553,90 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
       wx[static_cast<std::size_t>(j)] *= rest[static_cast<std::size_t>(j)];
     }
   }
-  // Over few revolutions the lines lie a bin or two of the record apart: a steady part beside a
-  // line (a rope, a tone 1-3 / T off it) lies within the Hann weight's main lobe of some of them,
-  // and the period that holds the most in the lines alone moves towards it (a 1.2-s record of two
-  // revolutions: by 2.5 frames, the refinement's reach, a 117 x line then 0.05 / T off). Its trials
-  // fit the part beside the strongest lines and their neighbours (HeldNear) instead.
-  const std::vector<double> none;
-  const std::vector<std::int64_t> heaviest = joint && part != nullptr ? StrongestLines(first.lines)
-                                                                       : std::vector<std::int64_t>{};
-  double beside = 0.0;
-  if (!heaviest.empty() && count >= 24) {
-    const BesideScan marks(x, d, Track{revolution.origin, p0, 0.0, &none}, heaviest, harmonics);
-    std::vector<double> left;
-    marks.Left(left);
-    beside = marks.Alone() > 0.0 ? StrongestBeside(left, d, p0, heaviest, kToneBins) : 0.0;
-    if (beside > 0.0) beside = RefinedBeside(marks, beside, 1.0 / static_cast<double>(count * d));
-  }
-  if (part != nullptr) *part = beside;
   auto trial = [&](double period) {
-    if (beside > 0.0) {
-      Fit held;
-      held.energy = HeldNear(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics, 0, count,
-                             nullptr, nullptr, beside);
-      held.ok = held.energy >= 0.0;
-      return held;
-    }
     return joint && !banded ? Joint(x, d, revolution.origin, period, harmonics)
                             : Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
   };
-  double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
-  for (int round = 0; round < 2; ++round) {
-    // The first round's middle is the marks' period, where the first fit read every line: its
-    // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
-    Fit mid;
-    if (round == 0 && !banded && !(beside > 0.0)) {
-      mid.ok = true;
-      mid.energy = first.energy;
-      if (!joint) {
-        const double half = 0.5 * weights;
-        mid.energy = 0.0;
-        for (const std::int64_t k : strongest)
-          mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
+  // A parabola through three trials about the best so far, twice, the second a quarter as wide.
+  auto refine = [&](const std::function<Fit(double)>& at, bool firstKnown) {
+    double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
+    for (int round = 0; round < 2; ++round) {
+      // The first round's middle is the marks' period, where the first fit read every line: its
+      // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
+      Fit mid;
+      if (round == 0 && !banded && firstKnown) {
+        mid.ok = true;
+        mid.energy = first.energy;
+        if (!joint) {
+          const double half = 0.5 * weights;
+          mid.energy = 0.0;
+          for (const std::int64_t k : strongest)
+            mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
+        }
+      } else {
+        mid = at(1.0 / nu);
       }
-    } else {
-      mid = trial(1.0 / nu);
+      const Fit lo = at(1.0 / (nu - step)), hi = at(1.0 / (nu + step));
+      if (!lo.ok || !mid.ok || !hi.ok) break;
+      const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
+      double move = 0.0;
+      if (curve < 0.0)
+        move = std::clamp(0.5 * step * (lo.energy - hi.energy) / curve, -2.0 * step, 2.0 * step);
+      else
+        move = lo.energy > hi.energy ? (lo.energy > mid.energy ? -step : 0.0)
+                                     : (hi.energy > mid.energy ? step : 0.0);
+      nu += move;
+      step *= 0.25;
     }
-    const Fit lo = trial(1.0 / (nu - step)), hi = trial(1.0 / (nu + step));
-    if (!lo.ok || !mid.ok || !hi.ok) break;
-    const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
-    double move = 0.0;
-    if (curve < 0.0)
-      move = std::clamp(0.5 * step * (lo.energy - hi.energy) / curve, -2.0 * step, 2.0 * step);
-    else
-      move = lo.energy > hi.energy ? (lo.energy > mid.energy ? -step : 0.0)
-                                   : (hi.energy > mid.energy ? step : 0.0);
-    nu += move;
-    step *= 0.25;
+    return nu;
+  };
+  double nu = refine(trial, true);
+  // Over few revolutions the lines lie a bin or two of the record apart: a steady part beside a
+  // line (a rope, a tone 1-3 / T off it) lies within the Hann weight's main lobe of some of them,
+  // and the period that holds the most in the lines alone moves towards it (a 1.2-s record of two
+  // revolutions: by 2.5 frames, the refinement's reach, a 117 x line then 0.05 / T off). So the
+  // strongest steady part beside the strongest lines is also looked for where the marks put the
+  // period, and the period refined with it fitted beside them and their neighbours at each trial;
+  // of that and the lines' own period with the part beside them there, the one where the lines and
+  // their part hold the most is kept (a period a frame off leaves a strong line's misfit beside it,
+  // which the part then takes for its own).
+  const std::vector<double> none;
+  const std::vector<std::int64_t> heaviest = joint && part != nullptr && count >= 24
+                                                 ? StrongestLines(first.lines)
+                                                 : std::vector<std::int64_t>{};
+  if (part != nullptr) *part = 0.0;
+  if (!heaviest.empty()) {
+    const double bin = 1.0 / static_cast<double>(count * d);
+    // The part beside the lines at a period (its frequency, 0 for none), what they hold with it.
+    auto partAt = [&](double period, double* held) {
+      const BesideScan scan(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics);
+      std::vector<double> left;
+      scan.Left(left);
+      const double f = scan.Alone() > 0.0 ? StrongestBeside(left, d, period, heaviest, kToneBins) : 0.0;
+      return f > 0.0 ? RefinedBeside(scan, f, bin, held) : 0.0;
+    };
+    double ownHeld = -1.0, marksHeld = -1.0;
+    const double own = partAt(1.0 / nu, &ownHeld);
+    double beside = partAt(p0, &marksHeld);
+    if (beside > 0.0) {
+      const double with = refine(
+          [&](double period) {
+            Fit held;
+            held.energy =
+                BesideScan(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics).Held(beside);
+            held.ok = held.energy >= 0.0;
+            return held;
+          },
+          false);
+      marksHeld = -1.0;
+      const BesideScan scan(x, d, Track{revolution.origin, 1.0 / with, 0.0, &none}, heaviest, harmonics);
+      beside = RefinedBeside(scan, beside, bin, &marksHeld);
+      if (marksHeld > ownHeld) {
+        nu = with;
+        *part = beside;
+      }
+    }
+    if (*part == 0.0 && own > 0.0) *part = own;
   }
   double period = 1.0 / nu;
   // The phase followed between the marks where the record is small enough to be read point by
@@ -720,9 +748,9 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
         // shows no peak there), where they hold more with that.
         const double bin = 1.0 / static_cast<double>(count * d);
         if (tone > 0.0) tone = RefinedBeside(scan, tone, bin, &t0);
-        if (beside > 0.0) {
+        if (part != nullptr && *part > 0.0) {
           double held = 0.0;
-          const double other = RefinedBeside(scan, beside, bin, &held);
+          const double other = RefinedBeside(scan, *part, bin, &held);
           if (held > t0) {
             tone = other;
             t0 = held;
@@ -791,7 +819,7 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
   // then the rotation's alone, and the part stays whole in what they leave, for the transition
   // tones' search (RotationLines::beside).
   const auto count = static_cast<std::int64_t>(x.size());
-  if (!out.any || !out.warp.empty() || !(part > 0.0)) return out;
+  if (!out.any || !out.warp.empty() || !(part > 0.0) || out.lines.size() < 2) return out;
   const double bin = 1.0 / static_cast<double>(count * d);
   const double turns = part * out.period;
   if (std::fabs(turns - std::round(turns)) / (out.period * bin) < 0.25) return out;
@@ -808,8 +836,17 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     less[static_cast<std::size_t>(j)] -= c[0] * z.real() + c[1] * z.imag();
     z *= by;
   }
-  out = FitLinesOf(less, d, rate, std::move(revolution), topHz, room, nullptr);
-  if (out.any) out.beside.push_back(part * rate);
+  // The lines again at the straight phase found (its period refined with the part beside).
+  const auto harmonics = static_cast<std::int64_t>(out.lines.size()) - 1;
+  const Fit again = harmonics > kJointMostLines ? Banded(less, d, out.origin, out.period, harmonics)
+                                                : Joint(less, d, out.origin, out.period, harmonics);
+  if (!again.ok) return out;
+  const double top = std::min(topHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
+  out.lines = again.lines;
+  for (std::size_t k = 1; k < out.lines.size(); ++k)
+    if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
+  LeaveStrayLines(less, d, rate, true, out);
+  out.beside.push_back(part * rate);
   return out;
 }
 

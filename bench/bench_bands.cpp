@@ -397,7 +397,9 @@ BENCHMARK(BM_CrowdedShortRecord)
 // along a bent phase (the bend passes the energy test, so the strongest steady part beside is
 // looked for and the bend fitted again with it, and the period's trials fit it beside the lines).
 // The 1.8-s first measurement (18,182 Hz x 32,768) and the 5-s record (6,250 Hz x 31,250), each
-// also at the most points a second the rest keeps (879 Hz: 1,582 and 4,395 frames). Counters:
+// also at the most points a second the rest keeps (879 Hz: 1,582 and 4,395 frames), and the
+// longest record of under 16 of its revolutions at that rate (19.1 s: the most points the part's
+// fits read, the strongest lines' neighbourhood then the narrowest). Counters:
 // first_s, next_s and peak_mib as BM_FarMarks's (channel 2: the same signal 0.8 times and 7 codes
 // up), band0..band3 of channel 1.
 void BM_SteadyPartBeside(benchmark::State& state) {
@@ -464,6 +466,7 @@ BENCHMARK(BM_SteadyPartBeside)
     ->Args({6250, 31250, 3})
     ->Args({879, 4395, 2})
     ->Args({879, 4395, 3})
+    ->Args({879, 16800, 2})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();

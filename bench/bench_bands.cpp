@@ -462,6 +462,88 @@ BENCHMARK(BM_CrowdedShortRecord)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// The check that a bent phase is the unit's speed at its worst (BM_SteadyPartBeside/<rate>/<frames>/
+// <marks>): the longest revolution whose phase is followed (256 lines up to 212 Hz: a 49.7-rpm unit,
+// 1.21 s a revolution) over records of one to four of them, with marks one or two revolutions apart
+// (2 or 3 marks: too few to judge a departure, so the record is swept), its first three harmonics,
+// its 241 x at 199.6 Hz and a steady tone 1.5 / T below that line, which raises the line's energy
+// along a bent phase (the bend passes the energy test, so the strongest steady part beside is
+// looked for and the bend fitted again with it, and the period's trials fit it beside the lines).
+// The 1.8-s first measurement (18,182 Hz x 32,768) and the 5-s record (6,250 Hz x 31,250), each
+// also at the most points a second the rest keeps (879 Hz: 1,582 and 4,395 frames), and the
+// longest record of under 16 of its revolutions at that rate (19.1 s: the most points the part's
+// fits read, the strongest lines' neighbourhood then the narrowest). Counters:
+// first_s, next_s and peak_mib as BM_FarMarks's (channel 2: the same signal 0.8 times and 7 codes
+// up), band0..band3 of channel 1.
+void BM_SteadyPartBeside(benchmark::State& state) {
+  const auto rate = static_cast<std::int32_t>(state.range(0));
+  const auto frames = static_cast<std::int32_t>(state.range(1));
+  const auto markCount = static_cast<int>(state.range(2));
+  Record r;
+  r.rate = rate;
+  r.signal.assign(static_cast<std::size_t>(frames) * kCh, 0);
+  const double turn = 212.0 / 256.0;  // Hz
+  const double seconds = static_cast<double>(frames) / rate;
+  const double line = 241.0 * turn, tone = line - 1.5 / seconds;
+  for (std::int32_t f = 0; f < frames; ++f) {
+    const double t = f / static_cast<double>(rate);
+    double v = 300.0 * std::sin(2 * M_PI * line * t + 0.4) + 240.0 * std::sin(2 * M_PI * tone * t + 1.9);
+    for (int h = 1; h <= 3; ++h) v += 900.0 / h * std::sin(2 * M_PI * h * turn * t + h);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+  }
+  const double period = rate / turn;
+  for (int m = 0; m < markCount; ++m)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround((0.1 + m) * period)));
+  SizeArrays(r, frames);
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  const double rss0 = StatusMib("VmRSS");
+  double first = 0.0, next = 0.0, peak = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    for (std::int32_t channel = 1; channel <= 2; ++channel) {
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0, revolutions = 0;
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
+                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
+                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
+                        &revolutions);
+      std::int32_t maxValues[4] = {}, meanValues[4] = {};
+      double deviation = 0.0;
+      const auto t0 = Clock::now();
+      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
+                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
+                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
+                         r.valueList.data());
+      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+      peak = StatusMib("VmHWM") - rss0;
+      if (channel == 1)
+        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+    }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  state.counters["peak_mib"] = peak;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
+BENCHMARK(BM_SteadyPartBeside)
+    ->Args({18182, 32768, 2})
+    ->Args({879, 1582, 2})
+    ->Args({6250, 31250, 2})
+    ->Args({6250, 31250, 3})
+    ->Args({879, 4395, 2})
+    ->Args({879, 4395, 3})
+    ->Args({879, 16800, 2})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -171,6 +171,7 @@ struct Locked {
   std::vector<RotationLines> exact;
   // The phase as it follows the unit's speed (RotationLines::warp; its lines not kept).
   RotationLines track;
+  std::vector<double> beside;  // RotationLines::beside
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
@@ -241,6 +242,7 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   if (harmonics < 1) return out;
   out.origin = fitted.origin;
   out.period = fitted.period;
+  out.beside = fitted.beside;
   out.track.origin = fitted.origin;
   out.track.period = fitted.period;
   out.track.warp = fitted.warp;
@@ -535,7 +537,7 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (std::int64_t k = 1; locked.any && k * rate <= kLockedTopHz * locked.period; ++k)
     lineHz.push_back(static_cast<double>(k) * rate / locked.period);
   for (double& v : whole) v -= my;
-  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz);
+  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz, locked.beside);
   whole = {};
   tones.AddTo(-1, 0.0, 1.0, -1.0, rest);
   for (int b = 0; b < kBands; ++b) out->unresolved[b] = tones.unresolved[b];

@@ -448,13 +448,34 @@ constexpr std::int64_t kFollowMostWork = std::int64_t{1} << 23;
 // record holds the most along its own phase, so what a steady unit's departure raises it by is
 // rounding (its Hann-weighted sums alone favoured one through their leakage into each other).
 constexpr double kFollowGain = 1e-6;
+// The Hann weight's main lobe, in the record's bins: over fewer revolutions than this, the joint
+// fit's lines lie within it of every frequency and take part of any steady part beside them.
+constexpr double kMainLobeBins = 4.0;
 // A steady part beside a line is looked for within this many of the record's bins of it.
 constexpr double kToneBins = 4.0;
 
 }  // namespace
 
-RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
-                               Revolution revolution, double topHz, std::vector<double>* room) {
+namespace {
+
+// The strongest lines of a fit, by k^2 |c_k|^2 (the period's and the phase's trials weigh them so).
+std::vector<std::int64_t> StrongestLines(const std::vector<std::complex<double>>& lines) {
+  std::vector<std::pair<double, std::int64_t>> weight;
+  for (std::int64_t k = 1; k < static_cast<std::int64_t>(lines.size()); ++k)
+    weight.emplace_back(std::norm(lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+  std::sort(weight.rbegin(), weight.rend());
+  std::vector<std::int64_t> out;
+  for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
+    if (weight[i].first > 0.0) out.push_back(weight[i].second);
+  return out;
+}
+
+// FitRotationLines over x as it is. Under 16 revolutions, where `part` is given, the strongest
+// steady part beside the strongest lines (StrongestBeside in what their fit at the marks' period
+// leaves, its frequency refined to the one they hold the most with; cycles a frame, 0 for none)
+// into *part, and fitted beside them at each of the period's trials.
+RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double rate, Revolution revolution,
+                         double topHz, std::vector<double>* room, double* part) {
   RotationLines out;
   const auto count = static_cast<std::int64_t>(x.size());
   if (!revolution.found || count < 2) return out;
@@ -564,34 +585,90 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     }
     return f;
   };
-  double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
-  for (int round = 0; round < 2; ++round) {
-    // The first round's middle is the marks' period, where the first fit read every line: its
-    // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
-    Fit mid;
-    if (round == 0 && !banded) {
-      mid.ok = true;
-      mid.energy = first.energy;
-      if (!joint) {
-        const double half = 0.5 * weights;
-        mid.energy = 0.0;
-        for (const std::int64_t k : strongest)
-          mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
+  // A parabola through three trials about the best so far, twice, the second a quarter as wide.
+  auto refine = [&](const std::function<Fit(double)>& at, bool firstKnown) {
+    double nu = 1.0 / p0, step = nu / (std::max(1.0, revolution.spanned) * p0);
+    for (int round = 0; round < 2; ++round) {
+      // The first round's middle is the marks' period, where the first fit read every line: its
+      // energy (a joint fit's is the whole fit's; separate lines' the strongest lines' alone).
+      Fit mid;
+      if (round == 0 && !banded && firstKnown) {
+        mid.ok = true;
+        mid.energy = first.energy;
+        if (!joint) {
+          const double half = 0.5 * weights;
+          mid.energy = 0.0;
+          for (const std::int64_t k : strongest)
+            mid.energy += std::norm(first.lines[static_cast<std::size_t>(k)] * half);
+        }
+      } else {
+        mid = at(1.0 / nu);
       }
-    } else {
-      mid = trial(1.0 / nu);
+      const Fit lo = at(1.0 / (nu - step)), hi = at(1.0 / (nu + step));
+      if (!lo.ok || !mid.ok || !hi.ok) break;
+      const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
+      double move = 0.0;
+      if (curve < 0.0)
+        move = std::clamp(0.5 * step * (lo.energy - hi.energy) / curve, -2.0 * step, 2.0 * step);
+      else
+        move = lo.energy > hi.energy ? (lo.energy > mid.energy ? -step : 0.0)
+                                     : (hi.energy > mid.energy ? step : 0.0);
+      nu += move;
+      step *= 0.25;
     }
-    const Fit lo = trial(1.0 / (nu - step)), hi = trial(1.0 / (nu + step));
-    if (!lo.ok || !mid.ok || !hi.ok) break;
-    const double curve = lo.energy - 2.0 * mid.energy + hi.energy;
-    double move = 0.0;
-    if (curve < 0.0)
-      move = std::clamp(0.5 * step * (lo.energy - hi.energy) / curve, -2.0 * step, 2.0 * step);
-    else
-      move = lo.energy > hi.energy ? (lo.energy > mid.energy ? -step : 0.0)
-                                   : (hi.energy > mid.energy ? step : 0.0);
-    nu += move;
-    step *= 0.25;
+    return nu;
+  };
+  double nu = refine(trial, true);
+  // Over few revolutions the lines lie a bin or two of the record apart: a steady part beside a
+  // line (a rope, a tone 1-3 / T off it) lies within the Hann weight's main lobe of some of them,
+  // and the period that holds the most in the lines alone moves towards it (a 1.2-s record of two
+  // revolutions: by 2.5 frames, the refinement's reach, a 117 x line then 0.05 / T off). So the
+  // strongest steady part beside the strongest lines is also looked for where the marks put the
+  // period, and the period refined with it fitted beside them and their neighbours at each trial;
+  // of that and the lines' own period with the part beside them there, the one where the lines and
+  // their part hold the most is kept (a period a frame off leaves a strong line's misfit beside it,
+  // which the part then takes for its own).
+  const std::vector<double> none;
+  // Under 4 revolutions (the Hann weight's main lobe is 4 bins wide: every frequency lies within it
+  // of a line), where the phase is followed (the record small enough for its sums point by point:
+  // the part's fits cost the points times the strongest lines' neighbourhood squared).
+  const bool followed = count > 8 && harmonics <= kChirpAboveLines && count * (harmonics + 1) <= kFollowMostWork;
+  const std::vector<std::int64_t> heaviest = revolutions < kMainLobeBins && followed && part != nullptr && count >= 24
+                                                 ? StrongestLines(first.lines)
+                                                 : std::vector<std::int64_t>{};
+  if (part != nullptr) *part = 0.0;
+  if (!heaviest.empty()) {
+    const double bin = 1.0 / static_cast<double>(count * d);
+    // The part beside the lines at a period (its frequency, 0 for none), what they hold with it.
+    auto partAt = [&](double period, double* held) {
+      const BesideScan scan(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics);
+      std::vector<double> left;
+      scan.Left(left);
+      const double f = scan.Alone() > 0.0 ? StrongestBeside(left, d, period, heaviest, kToneBins) : 0.0;
+      return f > 0.0 ? RefinedBeside(scan, f, bin, held) : 0.0;
+    };
+    double ownHeld = -1.0, marksHeld = -1.0;
+    const double own = partAt(1.0 / nu, &ownHeld);
+    double beside = partAt(p0, &marksHeld);
+    if (beside > 0.0) {
+      const double with = refine(
+          [&](double period) {
+            Fit held;
+            held.energy =
+                BesideScan(x, d, Track{revolution.origin, period, 0.0, &none}, heaviest, harmonics).Held(beside);
+            held.ok = held.energy >= 0.0;
+            return held;
+          },
+          false);
+      marksHeld = -1.0;
+      const BesideScan scan(x, d, Track{revolution.origin, 1.0 / with, 0.0, &none}, heaviest, harmonics);
+      beside = RefinedBeside(scan, beside, bin, &marksHeld);
+      if (marksHeld > ownHeld) {
+        nu = with;
+        *part = beside;
+      }
+    }
+    if (*part == 0.0 && own > 0.0) *part = own;
   }
   double period = 1.0 / nu;
   // The phase followed between the marks where the record is small enough to be read point by
@@ -703,49 +780,33 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
       // neighbours hold under the Hann weight (kFollowGain).
       const std::vector<double> none;
       const Track straight{revolution.origin, period, span, &none}, along{origin, refined, span, &warp};
+      // The straight phase's fit made once: the part beside is scanned against it.
+      const BesideScan scan(centred, d, straight, top, harmonics);
       std::vector<double> left;
-      const double e0 = HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, 0.0, &left);
+      const double e0 = scan.Alone();
+      scan.Left(left);
       const double e1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr);
       bool keep = e0 > 0.0 && e1 > e0 * (1.0 + kFollowGain);
       if (keep) {
         // A steady part beside a line (a rope, a tone a fraction of 1 / T off) raises the line's
         // energy along a phase bent towards it, as a change of speed does: the bend must still
         // gain with the strongest steady part of what the straight phase leaves fitted beside.
-        double tone = StrongestBeside(left, d, period, top, kToneBins);
+        double tone = StrongestBeside(left, d, period, top, kToneBins), t0 = 0.0;
+        // Its frequency refined to the one the straight phase's lines and it hold the most with
+        // (the residual's peak lies up to a bin or so from the part where the line beside took most
+        // of it); or the part the period's trials fitted beside (a slow one, under a bin from 0 Hz,
+        // shows no peak there), where they hold more with that.
+        const double bin = 1.0 / static_cast<double>(count * d);
+        if (tone > 0.0) tone = RefinedBeside(scan, tone, bin, &t0);
+        if (part != nullptr && *part > 0.0) {
+          double held = 0.0;
+          const double other = RefinedBeside(scan, *part, bin, &held);
+          if (held > t0) {
+            tone = other;
+            t0 = held;
+          }
+        }
         if (tone > 0.0) {
-          // Its frequency refined to the one the straight phase's lines and it hold the most with:
-          // the residual's peak lies up to a bin or so from the part where the line beside took
-          // most of it, so a grid of a quarter bin over 1.5 bins either side, then parabolas
-          // through three trials, each round a fifth as wide.
-          auto with = [&](double f) {
-            return HeldNear(centred, d, straight, top, harmonics, 0, count, nullptr, nullptr, f);
-          };
-          const double bin = 1.0 / static_cast<double>(count * d);
-          double t0 = with(tone);
-          const double start = tone;
-          for (int i = -6; i <= 6; ++i) {
-            const double f = start + 0.25 * static_cast<double>(i) * bin;
-            if (i == 0 || !(f > 0.0)) continue;
-            const double e = with(f);
-            if (e > t0) {
-              t0 = e;
-              tone = f;
-            }
-          }
-          double step = 0.25 * bin;
-          for (int round = 0; round < 4 && t0 > 0.0; ++round) {
-            const double lo = with(tone - step), hi = with(tone + step);
-            const double curve = lo - 2.0 * t0 + hi;
-            const double move = curve < 0.0 ? std::clamp(0.5 * step * (lo - hi) / curve, -step, step)
-                                             : (lo > hi ? -step : step);
-            if (!(lo > t0 || hi > t0) && curve >= 0.0) break;
-            const double next = with(tone + move);
-            if (next > t0) {
-              tone += move;
-              t0 = next;
-            }
-            step *= 0.2;
-          }
           const double t1 = HeldNear(centred, d, along, top, harmonics, 0, count, nullptr, nullptr, tone);
           keep = t0 > 0.0 && t1 > t0 * (1.0 + kFollowGain);
         }
@@ -796,6 +857,50 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
     if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
   LeaveStrayLines(x, d, rate, joint, out);
   out.any = true;
+  return out;
+}
+
+}  // namespace
+
+RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, double rate,
+                               Revolution revolution, double topHz, std::vector<double>* room) {
+  double part = 0.0;
+  RotationLines out = FitLinesOf(x, d, rate, revolution, topHz, room, &part);
+  // Where the phase stays straight (a bend the record kept is the unit's speed, kept only where it
+  // gains beside that part) and the part lies a quarter of 1 / T or more from every line (nearer,
+  // the record reads the two as one), it is fitted beside the strongest lines and their neighbours
+  // at the period found and taken out of the points before the lines are fitted again: they are
+  // then the rotation's alone, and the part stays whole in what they leave, for the transition
+  // tones' search (RotationLines::beside).
+  const auto count = static_cast<std::int64_t>(x.size());
+  if (!out.any || !out.warp.empty() || !(part > 0.0) || out.lines.size() < 2) return out;
+  const double bin = 1.0 / static_cast<double>(count * d);
+  const double turns = part * out.period;
+  if (std::fabs(turns - std::round(turns)) / (out.period * bin) < 0.25) return out;
+  const std::vector<double> none;
+  const BesideScan scan(x, d, Track{out.origin, out.period, 0.0, &none}, StrongestLines(out.lines),
+                        static_cast<std::int64_t>(out.lines.size()) - 1);
+  double c[2] = {0.0, 0.0};
+  if (!(scan.Held(part, c) > 0.0)) return out;
+  std::vector<double> less = x;
+  const double turn = 2.0 * kPi * part * static_cast<double>(d);
+  std::complex<double> z, by = std::polar(1.0, turn);
+  for (std::int64_t j = 0; j < count; ++j) {
+    if ((j & 1023) == 0) z = std::polar(1.0, turn * static_cast<double>(j));
+    less[static_cast<std::size_t>(j)] -= c[0] * z.real() + c[1] * z.imag();
+    z *= by;
+  }
+  // The lines again at the straight phase found (its period refined with the part beside).
+  const auto harmonics = static_cast<std::int64_t>(out.lines.size()) - 1;
+  const Fit again = harmonics > kJointMostLines ? Banded(less, d, out.origin, out.period, harmonics)
+                                                : Joint(less, d, out.origin, out.period, harmonics);
+  if (!again.ok) return out;
+  const double top = std::min(topHz, 0.5 * rate / static_cast<double>(d) * (1.0 - 1e-9));
+  out.lines = again.lines;
+  for (std::size_t k = 1; k < out.lines.size(); ++k)
+    if (static_cast<double>(k) * rate / out.period > top) out.lines[k] = 0.0;
+  LeaveStrayLines(less, d, rate, true, out);
+  out.beside.push_back(part * rate);
   return out;
 }
 

@@ -57,6 +57,9 @@ struct RotationLines {
   double knot = 0.0;
   // Whether the phase departs from the straight line.
   bool Curved() const { return !warp.empty() || !spline.empty(); }
+  // Steady parts beside the lines (Hz) that were taken out of the points before the lines were
+  // fitted (not the rotation's: a rope, a tone a bin or two off a line), left whole in the rest.
+  std::vector<double> beside;
   double Turns(double frame) const;
 };
 // `room`: where the weighted points are made, kept by the caller from one record to the next

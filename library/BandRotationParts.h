@@ -230,4 +230,36 @@ bool SteadyAlong(const std::vector<double>& v, std::int64_t d, double origin, do
                  const std::vector<double>& warp, const std::vector<std::int64_t>& lines,
                  std::int64_t harmonics);
 
+// HeldNear's fit of `lines` and their neighbours with a constant along one track, made once, and
+// a steady part of any frequency fitted beside it (BandRotationBeside.cpp): the part's columns
+// against the fit's (their Schur complement), a pass over the points and a solve a trial rather
+// than a fit.
+class BesideScan {
+ public:
+  BesideScan(const std::vector<double>& v, std::int64_t d, const Track& track,
+             const std::vector<std::int64_t>& lines, std::int64_t harmonics);
+  // What the lines hold (HeldNear with no part beside); -1 where it cannot be solved.
+  double Alone() const { return ok_ ? base_ : -1.0; }
+  // What they hold with a part at f (cycles a frame) beside (HeldNear with tone f), the part's
+  // coefficients of cos and sin(2 pi f frame) into part where given; -1 where it cannot be solved.
+  double Held(double f, double part[2] = nullptr) const;
+  // What the lines' fit leaves of v.
+  void Left(std::vector<double>& left) const;
+
+ private:
+  void Columns(std::int64_t j, double* column) const;
+  const std::vector<double>& v_;
+  std::int64_t d_;
+  Track track_;
+  std::vector<std::int64_t> fitted_;
+  std::size_t n_ = 0;
+  std::vector<double> factor_, rhs_, solved_;
+  double base_ = 0.0, ridge_ = 0.0;
+  bool ok_ = false;
+};
+// The frequency (cycles a frame) the scan's lines and one part beside hold the most with, from
+// `tone` (StrongestBeside's peak), over 1.5 bins either side and then finer; what they hold with
+// it into held where given.
+double RefinedBeside(const BesideScan& scan, double tone, double bin, double* held = nullptr);
+
 }  // namespace kelvora::bands::rotation

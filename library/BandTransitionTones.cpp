@@ -249,7 +249,7 @@ void TransitionTones::AddTo(int band, double first, double step, double sign, st
 }
 
 TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,
-                                    const std::vector<double>& lineHz) {
+                                    const std::vector<double>& lineHz, const std::vector<double>& besideHz) {
   TransitionTones out;
   out.rate = rate;
   const auto n = static_cast<std::int64_t>(x.size());
@@ -359,6 +359,14 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
   // may have gone into the line's fit).
   look(x, false);
   if (before != nullptr) look(*before, true);
+  // The parts the rotation's fit found beside its lines, first among their span's peaks.
+  for (const double hz : besideHz)
+    for (int e = 0; e < kBands; ++e) {
+      if (!(kEdgeHz[e] < 0.5 * rate) || hz < spanLo[e] || hz > spanHi[e]) continue;
+      double strongest = 0.0;
+      for (const Peak& p : found[e][0]) strongest = std::max(strongest, p.power);
+      found[e][0].push_back(Peak{hz, 2.0 * strongest + 1.0});
+    }
   bool timed = false;  // u = w x and v = w s x made (for the first fit)
   const Kernel kernel(n);
   const double theta = kernel.Theta();
@@ -414,9 +422,15 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     if (slow) {
       // Below the transition only the frequency that takes the most of the record is fitted, from
       // there: the peaks a tone of under a cycle or two shows lie well off it.
+      // A part the rotation's fit found there (beside its lines) is that frequency.
       const double below = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
-      for (std::size_t i = parts.size(); i-- > lines;)
-        if (parts[i].w < below) parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+      bool known = false;
+      for (std::size_t i = parts.size(); i-- > lines;) {
+        bool beside = false;
+        for (const double hz : besideHz) beside = beside || parts[i].w == 2.0 * kPi * hz / rate;
+        known = known || (beside && parts[i].w < below);
+        if (parts[i].w < below && !beside) parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
+      }
       // Such a tone lies anywhere up to the span's top: its peak, pulled down by its image at the
       // negative frequency, shows below the transition for a tone inside it (a rope of 0.81 Hz on
       // 1.8 s peaks at 0.69 Hz). The trials reach up to 1 / T below the lowest peak kept inside
@@ -427,7 +441,7 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       Part part;
       // A part beyond the record's own swing is no tone of it: under a cycle, a constant and a
       // sinusoid far larger than the record cancel into a curve of it.
-      if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, to, theta / 16.0, &part) &&
+      if (!known && SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, to, theta / 16.0, &part) &&
           part.Amplitude() <= 2.0 * level) {
         slowW = part.w;
         parts.push_back(part);  // at the frequency found: not moved by the fit

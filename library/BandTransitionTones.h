@@ -42,9 +42,11 @@ struct TransitionTones {
 // under 4.5 s also the search of BandTransitionFit.h (Pursue: a few hundred fits at most for each
 // part it adds, six at most an edge).
 // `whole`: x before the rotation's lines were taken out (null without them), where the peaks
-// are looked for (a tone beside a line may have gone into the line's fit).
+// are looked for (a tone beside a line may have gone into the line's fit). `besideHz`: steady
+// parts the rotation's fit found beside its lines (RotationLines::beside), each read as a peak
+// (a tone of a cycle or so in a short record shows none of its own).
 TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,
-                                    const std::vector<double>& lineHz);
+                                    const std::vector<double>& lineHz, const std::vector<double>& besideHz = {});
 
 // Gives back what the search keeps on this thread (its transform's room).
 void ReleaseTransitionRoom();

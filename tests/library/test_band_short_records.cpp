@@ -54,9 +54,10 @@ constexpr Kind kShortKinds[] = {
 // the line's swing 1-3 / T from it (the two one peak of the record's spectrum, or two just parted),
 // with no marks, one, or one a revolution, on records of 1.2-2 s: every band within 2 % of its
 // closed swing (of the largest band's where it has none; so none above 1.05 times its parts' swing,
-// and a part beyond the top band never in it; 5 % with marks over under 2.5 revolutions), or
-// unresolved only where two parts lie closer than 1 / T across an edge (1.03 / T: the record's own
-// reading of their frequencies).
+// and a part beyond the top band never in it; marks a revolution apart over under 2.5 revolutions
+// too, where the period refined by the lines alone moved towards the tone and their joint fit took
+// part of it: up to 3.2 % before), or unresolved only where two parts lie closer than 1 / T across
+// an edge (1.03 / T: the record's own reading of their frequencies).
 TEST(BandShortRecords, ALineAndAToneCloseTogetherInATransitionReadWhole) {
   std::mt19937 gen(1042);
   std::uniform_real_distribution<double> unit(0.0, 1.0);
@@ -111,11 +112,11 @@ TEST(BandShortRecords, ALineAndAToneCloseTogetherInATransitionReadWhole) {
         }
         ASSERT_NE(got.maxV[b], kelvora::kVolumeNoValue) << at;
         const double scale = whole[b] > 0.0 ? whole[b] : largest;
-        // Marks a revolution apart on a record of under 2.5 revolutions give the lines' frequency
-        // from one or two revolutions, and their joint fit takes part of the tone: 5 %.
+        // Marks a revolution apart on a record of under 2.5 revolutions (the lines a bin or two of
+        // the record apart, the tone within the Hann weight's main lobe of some) are noted apart.
         const bool fewTurns = r.marks.size() >= 2 && seconds * hz < 2.5;
         (fewTurns ? few : worst).Note(std::fabs(got.maxV[b] - whole[b]) / scale, at);
-        EXPECT_NEAR(got.maxV[b], whole[b], (fewTurns ? 0.05 : 0.02) * scale + 1.0) << at;
+        EXPECT_NEAR(got.maxV[b], whole[b], 0.02 * scale + 1.0) << at;
       }
       ++checked;
     }

@@ -737,7 +737,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
     // strongest lines' energy refined was pulled towards the tone: what the line left beside it is
     // two sinusoids closer than the record resolves, which no steady part reads. The lines are
     // given back to the record and the edge read again; kept where it reads each line as a steady
-    // part of its own (within half of 1 / T of it) and leaves no band unresolved that was not.
+    // part of its own (within half of 1 / T of it) beside a steady tone (0.8-3 / T from it: what the
+    // peak showed; a line at another speed than the marks' leaves such peaks too, and is theirs)
+    // and leaves no band unresolved that was not.
     const EdgeRead* use = &read.edge[e];
     Reading again;
     if (lines != nullptr && *lines && !read.beside[e].empty()) {
@@ -746,9 +748,13 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       again = ReadEdges(back, whole, rate, lineHz, e);
       bool reads = true;
       for (const std::size_t k : read.beside[e]) {
-        bool part = false;
-        for (const TransitionTone& t : again.edge[e].tones) part = part || std::fabs(t.hz - lineHz[k]) < 0.5 * resolution;
-        reads = reads && part;
+        bool part = false, tone = false;
+        for (const TransitionTone& t : again.edge[e].tones) {
+          const double apart = std::fabs(t.hz - lineHz[k]);
+          part = part || apart < 0.5 * resolution;
+          tone = tone || (apart >= kGivenBackNearest * resolution && apart <= kGivenBackFarthest * resolution);
+        }
+        reads = reads && part && tone;
       }
       for (int b = 0; b < kBands; ++b) reads = reads && (!again.edge[e].unresolved[b] || read.edge[e].unresolved[b]);
       if (reads) {

@@ -426,7 +426,8 @@ BENCHMARK(BM_MarksCannotTell)
 // measurement (18,182 Hz x 32,768 frames; closer than it resolves, 1 / T = 0.55 Hz), and on the
 // most points a short record's rest holds (4.49 s at 879 Hz: kept at the record's own rate, just
 // under the 4.5 s from which a record's slow edge is read as a long one's), on the 5-s record
-// (6,250 Hz x 31,250) and on the most points a record searched so holds (5.99 s at 879 Hz). Counters as BM_FarMarks's first_s
+// (6,250 Hz x 31,250), on the factory record (2,677 Hz x 32,768, 12.2 s) and on the most points a
+// record searched so holds (12.99 s at 879 Hz). Counters as BM_FarMarks's first_s
 // and next_s (channel 2: the same tones 0.8 times and 7 codes up), band0..band3 of channel 1.
 void BM_CrowdedShortRecord(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
@@ -458,6 +459,8 @@ BENCHMARK(BM_CrowdedShortRecord)
     ->Args({879, 3950})
     ->Args({6250, 31250})
     ->Args({879, 5270})
+    ->Args({2677, 32768})
+    ->Args({879, 11418})
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
@@ -543,6 +546,34 @@ BENCHMARK(BM_SteadyPartBeside)
     ->Iterations(1)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
+
+// A unit's line beside a steady tone on the factory record (BM_FactoryLineBesideATone/<marks>):
+// a 138-rpm unit's first five harmonics, its 13 x at 29.94 Hz and a tone 1.96 / T above it, with
+// no mark, one, or one a revolution (2; each line then fitted by itself, the line given back to
+// the record and read beside the tone). The engineer's channel of a 32-channel factory record.
+// Counters as BM_FarMarks's first_s and next_s, band0..band3 of channel 1.
+void BM_FactoryLineBesideATone(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  constexpr std::int32_t kRate = 2677, kFactoryFrames = 32768;
+  Record r;
+  r.rate = kRate;
+  r.signal.assign(static_cast<std::size_t>(kFactoryFrames) * kCh, 0);
+  const double turn = 138.164 / 60.0, line = 13.0 * turn, tone = line + 1.96 * kRate / kFactoryFrames;
+  for (std::int32_t f = 0; f < kFactoryFrames; ++f) {
+    const double t = f / static_cast<double>(kRate);
+    double v = 900.0 * std::sin(2 * M_PI * line * t + 0.4) + 1100.0 * std::sin(2 * M_PI * tone * t + 2.0);
+    for (int h = 1; h <= 5; ++h) v += 1500.0 / h * std::sin(2 * M_PI * h * turn * t + h);
+    r.signal[static_cast<std::size_t>(f) * kCh] = static_cast<std::int16_t>(std::lround(v));
+    r.signal[static_cast<std::size_t>(f) * kCh + 1] = static_cast<std::int16_t>(std::lround(0.8 * v + 7));
+  }
+  const double period = kRate / turn;
+  if (kind == 1) r.marks.push_back(static_cast<std::int32_t>(std::lround(0.3 * period)));
+  for (double m = 0.3 * period; kind == 2 && m < kFactoryFrames; m += period)
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+  ReadTwoChannels(state, r, kFactoryFrames);
+}
+
+BENCHMARK(BM_FactoryLineBesideATone)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace
 

@@ -172,6 +172,17 @@ struct Locked {
   // The phase as it follows the unit's speed (RotationLines::warp; its lines not kept).
   RotationLines track;
   std::vector<double> beside;  // RotationLines::beside
+  // The lines themselves (RotationLines::lines).
+  std::vector<std::complex<double>> lines;
+  // y[j] += sign x line k alone at frame first + j x step, along the phase.
+  void AddLine(std::size_t k, double first, double step, double sign, std::vector<double>& y) const {
+    const std::complex<double> c = sign * lines[k];
+    const double turn = 2.0 * kPi * static_cast<double>(k);
+    for (std::size_t j = 0; j < y.size(); ++j) {
+      const double turns = track.Turns(first + static_cast<double>(j) * step);
+      y[j] += (c * std::polar(1.0, turn * (turns - std::floor(turns)))).real();
+    }
+  }
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
@@ -249,6 +260,7 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   out.track.span = fitted.span;
   out.track.spline = fitted.spline;
   out.track.knot = fitted.knot;
+  out.lines = fitted.lines;
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
@@ -537,8 +549,14 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (std::int64_t k = 1; locked.any && k * rate <= kLockedTopHz * locked.period; ++k)
     lineHz.push_back(static_cast<double>(k) * rate / locked.period);
   for (double& v : whole) v -= my;
-  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz, locked.beside);
+  // Lines fitted each by itself (from 16 revolutions), as the transition tones may give them back.
+  LineSource lines;
+  if (locked.any && !joint && locked.lines.size() > lineHz.size())
+    lines = [&](std::size_t k, std::vector<double>& y) { locked.AddLine(k + 1, 0.0, static_cast<double>(d), 1.0, y); };
+  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz, lines ? &lines : nullptr,
+                                                    locked.beside);
   whole = {};
+  for (const std::size_t k : tones.givenBack) locked.AddLine(k + 1, 0.0, static_cast<double>(d), 1.0, rest);
   tones.AddTo(-1, 0.0, 1.0, -1.0, rest);
   for (int b = 0; b < kBands; ++b) out->unresolved[b] = tones.unresolved[b];
 
@@ -562,6 +580,10 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
     if (!FilterBand(b, *tier, tierRate, y, &lead)) return nullptr;
     if (locked.any)
       locked.AddAlong(b, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), 1.0, y);
+    // A line given back is its band's as the transition tones read it.
+    for (const std::size_t k : tones.givenBack)
+      if (BandOfLine(lineHz[k]) == b)
+        locked.AddLine(k + 1, static_cast<double>(-lead * perPoint), static_cast<double>(perPoint), -1.0, y);
     tones.AddTo(b, static_cast<double>(-lead * perPoint) / static_cast<double>(d),
                 static_cast<double>(perPoint) / static_cast<double>(d), 1.0, y);
     if (g_digestBands.load(std::memory_order_relaxed))

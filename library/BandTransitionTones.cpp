@@ -50,8 +50,13 @@ constexpr std::int64_t kPadShort = 8;
 // as a short one between finer lines and searched for the parts its peaks merge (two components
 // 1-3 / T apart); its slow edge stays as a long record's. (The search's cost grows with the
 // points: the bound keeps a crowded record's first read as a short record's.)
-constexpr double kPursuedSeconds = 6.0;
+constexpr double kPursuedSeconds = 13.0;
 constexpr std::int64_t kMostPursued = std::int64_t{1} << 15;
+// A rotation line fitted by itself with a peak this near it (parts of 1 / T) is given back to the
+// record searched as a short one: a steady tone beside it that the record resolves from it (a
+// closer one is read beside the line held at its frequency).
+constexpr double kGivenBackNearest = 0.8;
+constexpr double kGivenBackFarthest = 3.0;
 
 
 // The largest of what the fit leaves of x over the whole record. (The Hann weight's fit is loose
@@ -248,22 +253,35 @@ void TransitionTones::AddTo(int band, double first, double step, double sign, st
   }
 }
 
-TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,
-                                    const std::vector<double>& lineHz, const std::vector<double>& besideHz) {
-  TransitionTones out;
-  out.rate = rate;
+namespace {
+
+// One edge's reading: the steady components it keeps and the bands it leaves unresolved.
+struct EdgeRead {
+  std::vector<TransitionTone> tones;
+  bool unresolved[kBands] = {false, false, false};
+};
+struct Reading {
+  EdgeRead edge[kBands];
+  // The rotation's lines (indices into lineHz) inside each edge's span with a peak 0.8-3 / T beside
+  // them, on a record searched as a short one.
+  std::vector<std::size_t> beside[kBands];
+};
+
+// The steady components of x in every edge's transition (`only`: that edge's alone, -1 every one).
+Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole, double rate,
+                  const std::vector<double>& lineHz, const std::vector<double>& besideHz, int only) {
+  Reading read;
   const auto n = static_cast<std::int64_t>(x.size());
-  out.centre = 0.5 * static_cast<double>(n - 1);
-  if (n < 64 || !(rate > 0.0)) return out;
+  const double centre = 0.5 * static_cast<double>(n - 1);
+  if (n < 64 || !(rate > 0.0)) return read;
   const double resolution = rate / static_cast<double>(n);  // 1 / T (Hz)
-  const double centre = out.centre;
   Room& room = RoomOfThisThread();
   const std::vector<double>* before = whole != nullptr && whole->size() == x.size() ? whole : nullptr;
   const std::vector<double>& seen = before != nullptr ? *before : x;
   const auto [least, most] = std::minmax_element(seen.begin(), seen.end());
   const double level = 0.5 * (*most - *least);
   // A record that stays at one value holds no tone: what its transform shows is rounding.
-  if (!(level > 0.0)) return out;
+  if (!(level > 0.0)) return read;
   room.u.resize(static_cast<std::size_t>(n));
   // A short record (under the slow edge's whole filter) and one searched as it is are transformed
   // padded to kPadShort times their length: their peaks lie within a line of 1 / T, and two
@@ -367,12 +385,27 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       for (const Peak& p : found[e][0]) strongest = std::max(strongest, p.power);
       found[e][0].push_back(Peak{hz, 2.0 * strongest + 1.0});
     }
+  // A rotation line inside a transition with a peak 0.8-3 / T beside it (a steady tone the record
+  // resolves from it; a closer one is read beside the line held at its frequency).
+  if (pursued)
+    for (std::size_t k = 0; k < lineHz.size(); ++k)
+      for (int e = 0; e < kBands; ++e) {
+        const double hz = lineHz[k];
+        if (!(kEdgeHz[e] < 0.5 * rate) || hz < spanLo[e] || hz > spanHi[e]) continue;
+        bool beside = false;
+        for (const Peak& p : found[e][0]) {
+          const double apart = std::fabs(p.hz - hz);
+          beside = beside || (apart >= kGivenBackNearest * resolution && apart <= kGivenBackFarthest * resolution);
+        }
+        if (beside) read.beside[e].push_back(k);
+      }
   bool timed = false;  // u = w x and v = w s x made (for the first fit)
   const Kernel kernel(n);
   const double theta = kernel.Theta();
 
   for (int e = 0; e < kBands; ++e) {
     const double lo = spanLo[e], hi = spanHi[e];
+    if (only >= 0 && e != only) continue;
     std::vector<Peak>& inside = found[e][0];
     std::vector<Peak>& besides = found[e][1];
     // A short record's slow edge is fitted even without a peak there: a slow tone's lies at 0.
@@ -668,8 +701,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
             std::max(p.Amplitude(), q.Amplitude()) <= 2.0 * level &&
             std::min(p.Amplitude(), q.Amplitude()) >= std::max(trace, 1.0) &&
             std::min(std::fabs(p.w - edgeW), std::fabs(q.w - edgeW)) < theta) {
-          out.unresolved[e] = true;
-          if (e + 1 < kBands) out.unresolved[e + 1] = true;
+          read.edge[e].unresolved[e] = true;
+          if (e + 1 < kBands) read.edge[e].unresolved[e + 1] = true;
         }
       }
       if (!twoSteady[i] || !twoSteady.back()) {
@@ -679,8 +712,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         const int bp = BandOfLine(p.w * rate / (2.0 * kPi)), bq = BandOfLine(q.w * rate / (2.0 * kPi));
         if ((twoSteady[i] || twoSteady.back()) && bp != bq && std::fabs(p.w - q.w) < theta &&
             std::min(p.Amplitude(), q.Amplitude()) >= trace) {
-          if (bp < kBands) out.unresolved[bp] = true;
-          if (bq < kBands) out.unresolved[bq] = true;
+          if (bp < kBands) read.edge[e].unresolved[bp] = true;
+          if (bq < kBands) read.edge[e].unresolved[bq] = true;
         }
         continue;
       }
@@ -712,8 +745,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       bool nearLine = false;
       for (const double line : lineHz) nearLine = nearLine || std::fabs(line - hz) < 3.0 * resolution;
       if (nearLine || !Throughout(x, p.w)) continue;
-      out.unresolved[e] = true;
-      if (e + 1 < kBands) out.unresolved[e + 1] = true;
+      read.edge[e].unresolved[e] = true;
+      if (e + 1 < kBands) read.edge[e].unresolved[e + 1] = true;
     }
     // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
     // bands they fall in rest on how the record splits them (unless the weaker is a trace, under
@@ -727,8 +760,8 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
         if (std::min(p.Amplitude(), q.Amplitude()) < std::max(0.02 * largest, 0.01 * level)) continue;
         const int bp = BandOfLine(p.w * rate / (2.0 * kPi)), bq = BandOfLine(q.w * rate / (2.0 * kPi));
         if (bp == bq) continue;
-        if (bp < kBands) out.unresolved[bp] = true;
-        if (bq < kBands) out.unresolved[bq] = true;
+        if (bp < kBands) read.edge[e].unresolved[bp] = true;
+        if (bq < kBands) read.edge[e].unresolved[bq] = true;
       }
     for (std::size_t i = 0; i < fitted.size(); ++i) {
       const Part& p = fitted[i];
@@ -737,8 +770,55 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       tone.hz = p.w * rate / (2.0 * kPi);
       tone.c = std::complex<double>(p.a, -p.b);
       tone.band = BandOfLine(tone.hz);
-      out.tones.push_back(tone);
+      read.edge[e].tones.push_back(tone);
     }
+  }
+  return read;
+}
+
+}  // namespace
+
+TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vector<double>* whole, double rate,
+                                    const std::vector<double>& lineHz, const LineSource* lines,
+                                    const std::vector<double>& besideHz) {
+  TransitionTones out;
+  out.rate = rate;
+  const auto n = static_cast<std::int64_t>(x.size());
+  out.centre = 0.5 * static_cast<double>(n - 1);
+  Reading read = ReadEdges(x, whole, rate, lineHz, besideHz, -1);
+  const double resolution = rate / static_cast<double>(std::max<std::int64_t>(n, 1));
+  for (int e = 0; e < kBands; ++e) {
+    // Each line fitted by itself took in part of a steady tone beside it, and the period the
+    // strongest lines' energy refined was pulled towards the tone: what the line left beside it is
+    // two sinusoids closer than the record resolves, which no steady part reads. The lines are
+    // given back to the record and the edge read again; kept where it reads each line as a steady
+    // part of its own (within half of 1 / T of it) beside a steady tone (0.8-3 / T from it: what the
+    // peak showed; a line at another speed than the marks' leaves such peaks too, and is theirs)
+    // and leaves no band unresolved that was not.
+    const EdgeRead* use = &read.edge[e];
+    Reading again;
+    if (lines != nullptr && *lines && !read.beside[e].empty()) {
+      std::vector<double> back = x;
+      for (const std::size_t k : read.beside[e]) (*lines)(k, back);
+      again = ReadEdges(back, whole, rate, lineHz, besideHz, e);
+      bool reads = true;
+      for (const std::size_t k : read.beside[e]) {
+        bool part = false, tone = false;
+        for (const TransitionTone& t : again.edge[e].tones) {
+          const double apart = std::fabs(t.hz - lineHz[k]);
+          part = part || apart < 0.5 * resolution;
+          tone = tone || (apart >= kGivenBackNearest * resolution && apart <= kGivenBackFarthest * resolution);
+        }
+        reads = reads && part && tone;
+      }
+      for (int b = 0; b < kBands; ++b) reads = reads && (!again.edge[e].unresolved[b] || read.edge[e].unresolved[b]);
+      if (reads) {
+        use = &again.edge[e];
+        out.givenBack.insert(out.givenBack.end(), read.beside[e].begin(), read.beside[e].end());
+      }
+    }
+    out.tones.insert(out.tones.end(), use->tones.begin(), use->tones.end());
+    for (int b = 0; b < kBands; ++b) out.unresolved[b] = out.unresolved[b] || use->unresolved[b];
   }
   return out;
 }

@@ -161,7 +161,9 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
   if (!(best >= 0.0) || at + step > to) return false;
   for (int pass = 0; pass < 2; ++pass) {
     const double centreAt = at;
-    scan(centreAt - step, centreAt + step, step / 8.0);
+    // Not below the least share of a cycle searched: there a part and the constant bend into
+    // any curve of the record.
+    scan(std::max(from, centreAt - step), centreAt + step, step / 8.0);
     step /= 8.0;
   }
   *out = Part{};
@@ -414,10 +416,9 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       for (std::size_t i = parts.size(); i-- > lines;)
         if (parts[i].w < below) parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(i));
       Part part;
-      // A part beyond the record's own swing is no tone of it: under a cycle, a constant and a
-      // sinusoid far larger than the record cancel into a curve of it.
+      // A part larger than the record allows is no tone of it (WithinRecord).
       if (SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, below, theta / 16.0, &part) &&
-          part.Amplitude() <= 2.0 * level)
+          WithinRecord(part, n, centre, level))
         parts.push_back(part);  // at the frequency found: not moved by the fit
       if (parts.empty()) continue;
     }
@@ -660,6 +661,47 @@ TransitionTones FindTransitionTones(const std::vector<double>& x, const std::vec
       if (nearLine || !Throughout(x, p.w)) continue;
       out.unresolved[e] = true;
       if (e + 1 < kBands) out.unresolved[e + 1] = true;
+    }
+    // A steady part closer to a rotation line than the record resolves a second component from it
+    // (kNearest / T), yet in another band than the line: the marks give the line's frequency more
+    // closely than a short record does, so it is fitted again held there. Steady so, it is the line
+    // (pulled off by its neighbours' fit) and goes to the line's band; not, it is read as it was.
+    for (const double hz : lineHz) {
+      const double wl = 2.0 * kPi * hz / rate;
+      const int bl = BandOfLine(hz);
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        const Part& p = fitted[i];
+        if (!p.inside || !steady[i] || !(std::fabs(p.w - wl) < kNearest * theta)) continue;
+        const int bp = BandOfLine(p.w * rate / (2.0 * kPi));
+        if (bp == bl) continue;
+        std::vector<Part> held = fitted;
+        for (Part& q : held) q.start = q.w;
+        held[i].w = held[i].start = wl;
+        held[i].free = false;
+        // A slow tone's part was found beside the line where the fit had it: found again beside
+        // the line held.
+        const double belowW = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
+        if (slow)
+          for (std::size_t k = held.size(); k-- > 0;) {
+            if (k == i || held[k].free || held[k].line || !(held[k].w < belowW)) continue;
+            std::vector<Part> others = held;
+            others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+            Part again;
+            if (SlowestPart(room, n, centre, kernel, others, kLeastCycles * theta, belowW, theta / 16.0, &again) &&
+                WithinRecord(again, n, centre, level))
+              held[k].w = held[k].start = again.w;
+          }
+        double heldConstant = 0.0;
+        if (Fit(room, n, centre, kernel, held, &heldConstant)) {
+          std::vector<bool> heldSteady = Steady(room, x, centre, heldConstant, held);
+          if (heldSteady[i]) {
+            fitted = std::move(held);
+            steady = std::move(heldSteady);
+            constant = heldConstant;
+            continue;
+          }
+        }
+      }
     }
     // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
     // bands they fall in rest on how the record splits them (unless the weaker is a trace, under

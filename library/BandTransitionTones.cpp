@@ -161,9 +161,7 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
   if (!(best >= 0.0) || at + step > to) return false;
   for (int pass = 0; pass < 2; ++pass) {
     const double centreAt = at;
-    // Not below the least share of a cycle searched: there a part and the constant bend into
-    // any curve of the record.
-    scan(std::max(from, centreAt - step), centreAt + step, step / 8.0);
+    scan(centreAt - step, centreAt + step, step / 8.0);
     step /= 8.0;
   }
   *out = Part{};

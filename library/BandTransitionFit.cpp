@@ -573,7 +573,7 @@ bool Polish(const std::vector<double>& x, double centre, double theta, double le
   }
   for (std::size_t k = 0; k < m; ++k) {
     if (!(std::fabs(now[k].w - parts[k].start) <= theta) || !(now[k].w >= kLeastCycles * theta) ||
-        !(now[k].Amplitude() <= 2.0 * level))
+        !WithinRecord(now[k], static_cast<std::int64_t>(x.size()), centre, level))
       return false;
     for (std::size_t q = 0; q < k; ++q)
       if (std::fabs(now[k].w - now[q].w) < kApart * theta) return false;
@@ -689,7 +689,7 @@ double Pursue(Room& room, const std::vector<double>& x, std::int64_t points, dou
         }
         bool beyond = false;
         for (std::size_t i = 0; i < trial.size(); ++i) {
-          beyond = beyond || trial[i].Amplitude() > 2.0 * level;
+          beyond = beyond || !WithinRecord(trial[i], n, centre, level);
           for (std::size_t k = 0; k < i; ++k)
             beyond = beyond || std::fabs(trial[i].w - trial[k].w) < kApart * theta;
         }

@@ -96,6 +96,34 @@ struct Part {
   double Amplitude() const { return std::hypot(a, b); }
 };
 
+// The part's own swing (its largest less its least) over n points about `centre`: twice its
+// amplitude over a cycle or more, less over under one.
+inline double SwingOver(const Part& p, std::int64_t n, double centre) {
+  const double a = p.Amplitude();
+  if (!(a > 0.0)) return 0.0;
+  // a cos(w s) + b sin(w s) = A cos(w s - phi), over s in [-centre, n - 1 - centre].
+  const double phi = std::atan2(p.b, p.a);
+  const double t0 = -p.w * centre - phi, t1 = p.w * (static_cast<double>(n - 1) - centre) - phi;
+  const double lo = std::min(t0, t1), hi = std::max(t0, t1);
+  if (hi - lo >= 2.0 * kPi) return 2.0 * a;
+  const bool top = std::floor(hi / (2.0 * kPi)) * 2.0 * kPi >= lo;
+  const bool bottom = std::floor((hi - kPi) / (2.0 * kPi)) * 2.0 * kPi + kPi >= lo;
+  const double most = top ? 1.0 : std::max(std::cos(lo), std::cos(hi));
+  const double least = bottom ? -1.0 : std::min(std::cos(lo), std::cos(hi));
+  return a * (most - least);
+}
+
+// Whether a part may be a tone of a record of n points whose swing is 2 `level`: its amplitude at
+// most twice `level` (a constant and a sinusoid far larger than the record cancel into a curve of
+// it), or, where the record holds kShapeCycles of its cycle or more (too much of it to pass for a
+// curve), its own swing over the record at most twice the record's: a slow tone under a cycle
+// shows only part of its swing there, and its amplitude may exceed the record's.
+constexpr double kShapeCycles = 0.4;
+inline bool WithinRecord(const Part& p, std::int64_t n, double centre, double level) {
+  if (p.Amplitude() <= 2.0 * level) return true;
+  return p.w * static_cast<double>(n) >= kShapeCycles * 2.0 * kPi && SwingOver(p, n, centre) <= 4.0 * level;
+}
+
 // out[k] = sum over j < count of u_j e^(-i w_k (j - centre)): Goertzel's recurrence over blocks,
 // four frequencies side by side.
 void Project(const double* u, std::int64_t count, double centre, const std::vector<double>& w,

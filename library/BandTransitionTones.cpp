@@ -472,10 +472,10 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       for (std::size_t i = lines; i < parts.size(); ++i)
         if (parts[i].inside) to = std::min(to, std::max(below, parts[i].w - theta));
       Part part;
-      // A part beyond the record's own swing is no tone of it: under a cycle, a constant and a
-      // sinusoid far larger than the record cancel into a curve of it.
+      // A part larger than the record allows is no tone of it (WithinRecord): under a cycle, a
+      // constant and a sinusoid far larger than the record cancel into a curve of it.
       if (!known && SlowestPart(room, n, centre, kernel, parts, kLeastCycles * theta, to, theta / 16.0, &part) &&
-          part.Amplitude() <= 2.0 * level) {
+          WithinRecord(part, n, centre, level)) {
         slowW = part.w;
         parts.push_back(part);  // at the frequency found: not moved by the fit
       }
@@ -516,10 +516,10 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
     // The slow part is held where it took the most beside the others at their peaks; fitted
     // with them moved to their own frequencies it may grow far beyond the record's swing, it and
     // the constant cancelling into a curve of the record (beside a line of a cycle and a half
-    // whose peak lay off it): then it is no tone, and the others are fitted without it.
+    // whose peak lay off it): then it is no tone (WithinRecord), and the others are fitted without it.
     const auto slowPart = [&](const Part& p) { return slowW > 0.0 && !p.free && p.w == slowW; };
     if (ok && std::any_of(fitted.begin(), fitted.end(),
-                          [&](const Part& p) { return slowPart(p) && !(p.Amplitude() <= 2.0 * level); })) {
+                          [&](const Part& p) { return slowPart(p) && !WithinRecord(p, n, centre, level); })) {
       parts.erase(std::remove_if(parts.begin(), parts.end(), slowPart), parts.end());
       fitted = parts;
       ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
@@ -747,6 +747,47 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       if (nearLine || !Throughout(x, p.w)) continue;
       read.edge[e].unresolved[e] = true;
       if (e + 1 < kBands) read.edge[e].unresolved[e + 1] = true;
+    }
+    // A steady part closer to a rotation line than the record resolves a second component from it
+    // (kNearest / T), yet in another band than the line: the marks give the line's frequency more
+    // closely than a short record does, so it is fitted again held there. Steady so, it is the line
+    // (pulled off by its neighbours' fit) and goes to the line's band; not, it is read as it was.
+    for (const double hz : lineHz) {
+      const double wl = 2.0 * kPi * hz / rate;
+      const int bl = BandOfLine(hz);
+      for (std::size_t i = 0; i < fitted.size(); ++i) {
+        const Part& p = fitted[i];
+        if (!p.inside || !steady[i] || !(std::fabs(p.w - wl) < kNearest * theta)) continue;
+        const int bp = BandOfLine(p.w * rate / (2.0 * kPi));
+        if (bp == bl) continue;
+        std::vector<Part> held = fitted;
+        for (Part& q : held) q.start = q.w;
+        held[i].w = held[i].start = wl;
+        held[i].free = false;
+        // A slow tone's part was found beside the line where the fit had it: found again beside
+        // the line held.
+        const double belowW = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
+        if (slow)
+          for (std::size_t k = held.size(); k-- > 0;) {
+            if (k == i || held[k].free || held[k].line || !(held[k].w < belowW)) continue;
+            std::vector<Part> others = held;
+            others.erase(others.begin() + static_cast<std::ptrdiff_t>(k));
+            Part again;
+            if (SlowestPart(room, n, centre, kernel, others, kLeastCycles * theta, belowW, theta / 16.0, &again) &&
+                WithinRecord(again, n, centre, level))
+              held[k].w = held[k].start = again.w;
+          }
+        double heldConstant = 0.0;
+        if (Fit(room, n, centre, kernel, held, &heldConstant)) {
+          std::vector<bool> heldSteady = Steady(room, x, centre, heldConstant, held);
+          if (heldSteady[i]) {
+            fitted = std::move(held);
+            steady = std::move(heldSteady);
+            constant = heldConstant;
+            continue;
+          }
+        }
+      }
     }
     // Two parts the record cannot tell apart (closer than 1 / T) on either side of an edge: the
     // bands they fall in rest on how the record splits them (unless the weaker is a trace, under

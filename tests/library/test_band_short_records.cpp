@@ -233,6 +233,77 @@ TEST(BandShortRecords, ARopeOnTheFirstMeasurementStaysOutOfTheUpperBands) {
               100.0 * leak.share, leak.where.c_str(), 100.0 * slow.share, slow.where.c_str(), unresolved);
 }
 
+// A slow rope the record holds under half a cycle of, beside units with a mark a revolution on the
+// first measurement's 1.8 s, against closed forms: a rope of 0.23-0.26 Hz (0.41-0.47 of its cycle in
+// the record) whose crest lies in the record's middle tenth, so that the record shows under its
+// amplitude of it, beside a unit of 83-750 rpm: bands 2 and 3 within 2 % of the rope's swing of
+// their lines' closed swing.
+TEST(BandShortRecords, ASlowRopeUnderHalfACycleStaysOutOfTheUpperBands) {
+  std::mt19937 gen(4104);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 12; ++trial) {
+    Record r;
+    r.rate = 18182;
+    r.n = 32768;
+    const double rpm = 83.0 * std::pow(750.0 / 83.0, unit(gen));
+    const double hz = rpm / 60.0;
+    for (int h = 1; h <= 4; ++h)
+      r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+    Mark(r, hz, 2, gen);
+    const double ropeHz = 0.23 + 0.03 * unit(gen);
+    const double twoSwing = r.Swing(2, 0.0, 1.0 / hz);
+    const double amp = 0.5 * std::max(twoSwing, 1000.0) * (0.3 + 1.7 * unit(gen));
+    const double crest = (0.5 + 0.1 * (unit(gen) - 0.5)) * r.n / r.rate;
+    const double phase = (unit(gen) < 0.5 ? 0.25 : 0.75) * kTwoPi - kTwoPi * ropeHz * crest;
+    r.tones.push_back({ropeHz, amp, phase});
+    r.Fill();
+    const volumeread::Field got = r.Read(1, r.n);
+    const double t1 = (r.n - 1.0) / r.rate;
+    char what[160];
+    std::snprintf(what, sizeof what, "%d: %.1f rpm, a %.3f-Hz rope of %.0f", trial, rpm, ropeHz, 2.0 * amp);
+    for (int b = 2; b <= 3; ++b) {
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << what << ", band " << b;
+      const double closed = r.Swing(b, 0.0, t1);
+      const double share = std::fabs(got.maxV[b] - closed) / (2.0 * amp);
+      worst.Note(share, std::string(what) + ", band " + std::to_string(b));
+      EXPECT_LE(share, 0.02) << what << ", band " << b << ": " << got.maxV[b] << " for " << closed;
+    }
+  }
+  std::printf("ropes under half a cycle on 1.8 s: %.3f %% of the rope's swing (%s)\n", 100.0 * worst.share,
+              worst.where.c_str());
+}
+
+// A unit of 60.0098 rpm, its first line 0.016 % above 1 Hz (within the edge tolerance: band 1's),
+// two marks a revolution apart, a 0.356-Hz rope of 2,646 beside it (1.16 / T from the line), on
+// the first measurement's 1.8 s: every band, over the record and over its revolution between the
+// marks, within the bound the slow units meet (25 % of the rope's swing) of its closed form, none
+// "?" (the rope and the line lie apart).
+TEST(BandShortRecords, ALineOnTheSlowEdgeBesideARopeStaysInItsBand) {
+  Record r;
+  r.rate = 18182;
+  r.n = 32768;
+  r.onEdge = 2e-4;
+  r.tones = {{1.0001631113982634, 1138.2856781947444, 6.2196995466990721},
+             {2.0003262227965268, 360.9388432526373, 4.7739023770984899},
+             {3.00048933419479, 414.0116971815446, 4.3973838377557986},
+             {30.004893341947902, 185.85268409536147, 4.2268693170109302},
+             {0.35552222527981864, 1323.0396994518412, 3.8910655962446263}};
+  r.marks = {1537, 19716};
+  r.Fill();
+  const double rope = 2.0 * r.tones.back().amp;
+  for (const auto& [b0, b1] : {std::pair<std::int32_t, std::int32_t>{1, r.n}, {1538, 19717}}) {
+    const volumeread::Field got = r.Read(b0, b1);
+    const double t0 = (b0 - 1.0) / r.rate, t1 = (b1 - 1.0) / r.rate;
+    for (int b = 1; b <= 3; ++b) {
+      ASSERT_NE(got.maxV[b], kelvora::kVolumeUnresolved) << "view " << b0 << ".." << b1 << ", band " << b;
+      const double closed = r.Swing(b, t0, t1);
+      EXPECT_LE(std::fabs(got.maxV[b] - closed), 0.25 * rope)
+          << "view " << b0 << ".." << b1 << ", band " << b << ": " << got.maxV[b] << " for " << closed;
+    }
+  }
+}
+
 // A tone anywhere below 0.49 of a rate of 1-1,000 Hz a channel (drawn evenly in its logarithm, and
 // 400-440 Hz with 420 itself), with marks or without, over records of 20 s and 256 frames or more:
 // no band reads above the tone's swing (beyond the low-passes' declared ripple, 0.6 %, and a unit);

@@ -148,7 +148,9 @@ constexpr double kPulseReachFrames = 6.0, kSpeedReach = 0.02, kMostReach = 0.1;
 // How near its line a mark of a steady unit lies: within 6 frames (a pulse's edge read a few
 // frames early or late) and 2 % of a revolution (a unit whose speed moves a little over the
 // record). A line that holds marks only further off is not the marks' revolution.
-double HeldReach(double period) { return std::min(kMostReach * period, kPulseReachFrames + kSpeedReach * period); }
+double HeldReach(double period) {
+  return std::min(kMostReach * period, kPulseReachFrames + kSpeedReach * period);
+}
 
 // The line from origin + n period drawn again through the marks within `HeldReach` of it, the
 // strays among them dropped (`DropStrays`), twice: into origin and period, the marks held into
@@ -235,8 +237,8 @@ bool DescribesARotation(const Revolution& revolution, std::int64_t markCount) {
     const auto span = static_cast<double>(n[i + 1] - n[i - 1]);
     if (!(span > 0.0)) return false;
     const double w = static_cast<double>(n[i] - n[i - 1]) / span;
-    const double miss =
-        static_cast<double>(v[i]) - (static_cast<double>(v[i - 1]) + w * static_cast<double>(v[i + 1] - v[i - 1]));
+    const double miss = static_cast<double>(v[i]) -
+                        (static_cast<double>(v[i - 1]) + w * static_cast<double>(v[i + 1] - v[i - 1]));
     sum += miss * miss / (1.0 + w * w + (1.0 - w) * (1.0 - w));
     ++misses;
   }

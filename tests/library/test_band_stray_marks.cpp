@@ -266,15 +266,16 @@ TEST(BandStrayMarks, ErraticMarksLeaveASteadyToneInItsOwnBand) {
     r.rate = kRates[trial % 5];
     r.n = static_cast<std::int32_t>(r.rate * (20.0 + 10.0 * unit(gen)));
     const double top = 0.49 * r.rate;
-    const double hz = top > 201.0 && trial % 10 < 8 ? 200.06 + (top - 200.06) * unit(gen) : top * (0.02 + 0.98 * unit(gen));
+    const double hz =
+        top > 201.0 && trial % 10 < 8 ? 200.06 + (top - 200.06) * unit(gen) : top * (0.02 + 0.98 * unit(gen));
     const double swing = 2.0 * (500.0 + 1500.0 * unit(gen));
     r.tones.push_back({hz, 0.5 * swing, kTwoPi * unit(gen)});
     r.Fill();
     for (double m = 3.0; m < r.n; m += r.rate / (0.5 + 4.0 * unit(gen)))
       r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
     char what[160];
-    std::snprintf(what, sizeof what, "a %.4f-Hz tone of swing %.1f at %d Hz, %d frames, %zu erratic marks", hz, swing,
-                  r.rate, r.n, r.marks.size());
+    std::snprintf(what, sizeof what, "a %.4f-Hz tone of swing %.1f at %d Hz, %d frames, %zu erratic marks",
+                  hz, swing, r.rate, r.n, r.marks.size());
     const volumeread::Field got = r.Read(1, r.n);
     const int own = r.BandOfTone(r.tones[0]);
     for (int b = 1; b <= 3; ++b) {
@@ -292,8 +293,8 @@ TEST(BandStrayMarks, ErraticMarksLeaveASteadyToneInItsOwnBand) {
       }
     }
   }
-  std::printf("a steady tone beside erratic marks: largest error %.3f %% of its swing (%s)\n", 100.0 * worst.share,
-              worst.where.c_str());
+  std::printf("a steady tone beside erratic marks: largest error %.3f %% of its swing (%s)\n",
+              100.0 * worst.share, worst.where.c_str());
 }
 
 }  // namespace

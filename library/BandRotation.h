@@ -32,6 +32,14 @@ struct Revolution {
 // distance. Not found with fewer than two marks.
 Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks);
 
+// Whether the marks' revolution describes a rotation, of the `markCount` marks in the record: its
+// kept marks are at least half of them (no more strays than pulses held) and hold at least two
+// thirds of the revolutions they span (few pulses lost), and each lies on the chord through its
+// neighbours within what a steady unit's pulses scatter (a pulse's reach, the frames' rounding).
+// A train of erratic pulses, some of which fall near whole revolutions of their median spacing,
+// does not.
+bool DescribesARotation(const Revolution& revolution, std::int64_t markCount);
+
 // The rotation's lines of x (point j at frame j x d, `rate` frames a second) up to `topHz`:
 // line k (1..) is Re(lines[k] e^(i 2 pi k (frame - origin) / period)). The period is the marks'
 // refined to the one whose lines hold the most of the record's energy; under 16 revolutions the

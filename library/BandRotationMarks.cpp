@@ -142,10 +142,15 @@ struct Hold {
   }
 };
 
+// A pulse's edge read a few frames early or late; what of a revolution a mark may lie from its line
+// beside that (a unit whose speed moves a little over the record), and at most.
+constexpr double kPulseReachFrames = 6.0, kSpeedReach = 0.02, kMostReach = 0.1;
 // How near its line a mark of a steady unit lies: within 6 frames (a pulse's edge read a few
 // frames early or late) and 2 % of a revolution (a unit whose speed moves a little over the
 // record). A line that holds marks only further off is not the marks' revolution.
-double HeldReach(double period) { return std::min(0.1 * period, 6.0 + 0.02 * period); }
+double HeldReach(double period) {
+  return std::min(kMostReach * period, kPulseReachFrames + kSpeedReach * period);
+}
 
 // The line from origin + n period drawn again through the marks within `HeldReach` of it, the
 // strays among them dropped (`DropStrays`), twice: into origin and period, the marks held into
@@ -207,6 +212,39 @@ bool LineOfMostMarks(const std::vector<std::int64_t>& v, double* origin, double*
 }
 
 }  // namespace
+
+bool DescribesARotation(const Revolution& revolution, std::int64_t markCount) {
+  const std::vector<std::int64_t>& v = revolution.kept;
+  const std::vector<std::int64_t>& n = revolution.counts;
+  if (!revolution.found || v.size() != n.size() || v.size() < 2) return false;
+  // A unit's pulses are most of the marks (strays no more than the pulses held) and come at most
+  // of the revolutions they span (pulses lost at most a third of them). Marks at random, some of
+  // which fall near whole revolutions of their median spacing, are held at under half of them,
+  // or are many to a revolution.
+  const auto held = static_cast<std::int64_t>(v.size());
+  if (2 * held < markCount || 3 * held < 2 * (n.back() - n.front() + 1)) return false;
+  // Each kept mark's miss of the chord through its neighbours: a unit's speed hardly changes over
+  // a few revolutions, however it moves over the record, so the misses are its pulses' own scatter
+  // (a pulse's reach, a tenth of a revolution at most, and the frames' rounding). Misses spread
+  // evenly over those have a variance of reach^2 / 3 + 1 / 12 (frames^2), the miss of a mark w of
+  // the way between its neighbours' revolutions 1 + w^2 + (1 - w)^2 of it: their mean square may
+  // exceed it by a chi-square's mean plus six of its deviations.
+  const double reach = std::min(kMostReach * revolution.period, kPulseReachFrames);
+  const double scatter = reach * reach / 3.0 + 1.0 / 12.0;
+  double sum = 0.0;
+  std::size_t misses = 0;
+  for (std::size_t i = 1; i + 1 < v.size(); ++i) {
+    const auto span = static_cast<double>(n[i + 1] - n[i - 1]);
+    if (!(span > 0.0)) return false;
+    const double w = static_cast<double>(n[i] - n[i - 1]) / span;
+    const double miss = static_cast<double>(v[i]) -
+                        (static_cast<double>(v[i - 1]) + w * static_cast<double>(v[i + 1] - v[i - 1]));
+    sum += miss * miss / (1.0 + w * w + (1.0 - w) * (1.0 - w));
+    ++misses;
+  }
+  const auto k = static_cast<double>(misses);
+  return sum <= (k + 6.0 * std::sqrt(2.0 * k)) * scatter;
+}
 
 Revolution RevolutionOfMarks(std::int64_t frames, std::int32_t markCount, const std::int32_t* marks) {
   Revolution out;

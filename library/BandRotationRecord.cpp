@@ -279,6 +279,9 @@ double Finer(const Weighted& w, double hz, double seconds, double reach, double 
 
 Revolution RevolutionOfRecord(const std::vector<double>& xd, std::int64_t d, double rate, Revolution marks,
                               std::int64_t markCount, double topHz, Decimator decimate) {
+  // Marks that do not describe a rotation give the record none: its steady parts are then found
+  // at their own frequencies, as without marks.
+  if (marks.found && !DescribesARotation(marks, markCount)) return Revolution{};
   const auto n = static_cast<std::int64_t>(xd.size());
   if (n < 64 || d < 1 || !(rate > 0.0) || decimate == nullptr) return marks;
   const double dt = static_cast<double>(d) / rate;

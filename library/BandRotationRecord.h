@@ -15,7 +15,9 @@ namespace kelvora::bands {
 // later look so) give twice that revolution where its odd lines leave under half of what the
 // marks' lines leave, and its strongest odd line lies at its own frequency in the record. Else
 // the marks' own (fewer than two marks: the transitions' search finds each line at its own
-// frequency). The period read is refined by the family's lines up to `topHz` (the rotation's top).
+// frequency). None where the marks do not describe a rotation (DescribesARotation: a train of
+// erratic pulses), so that the record is read as without marks. The period read is refined by the
+// family's lines up to `topHz` (the rotation's top).
 // A few hundred sums over the points at most, each over a copy of xd decimated by `decimate` as
 // far as its lines allow (about 110 points a second for the verdict's lines up to 36 Hz).
 // `decimate`: every d-th point of x (`rate` points a second) into `out` through an anti-alias

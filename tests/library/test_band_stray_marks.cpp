@@ -1,7 +1,8 @@
 // Band values of steady units whose marks are not one a revolution, against closed forms, by
 // seeded sweeps: records of four to six revolutions with one or two stray pulses at random
 // frames (units of 83-750 rpm, lines in every band and in the edges' transitions), and a mark
-// train that stops leaving a single mark (the unit's line then found at its own frequency).
+// train that stops leaving a single mark (the unit's line then found at its own frequency), and
+// marks at erratic intervals that describe no rotation beside a steady tone.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -245,6 +246,54 @@ TEST(BandStrayMarks, AMarkAndADoubledPulseHalfARevolutionOnReadTheUnitsRevolutio
       ExpectBands(r, b0, b1, 0.01, worst, what);
   }
   std::printf("a mark and a doubled pulse half a revolution on: largest error %.3f %% (%s)\n",
+              100.0 * worst.share, worst.where.c_str());
+}
+
+// Marks at erratic intervals (each spacing drawn anew, 0.22-2 s: a marker channel picking up
+// pulses that are no unit's) beside one steady tone, on records of 20-30 s at 420-431 Hz a channel
+// (tones at 200.06 Hz up to 0.49 of the rate, past band 3's edge inside its transition, or anywhere
+// below) and at 272, 141 and 51 Hz (anywhere below 0.49 of the rate): the marks describe no
+// rotation, and the tone goes whole to the band its frequency gives, as without marks: that band
+// within 2 % of the tone's swing and a unit, every other band under the filters' declared leakage
+// (1.2 % of it) and a unit.
+TEST(BandStrayMarks, ErraticMarksLeaveASteadyToneInItsOwnBand) {
+  constexpr std::int32_t kRates[5] = {420, 431, 272, 141, 51};
+  std::mt19937 gen(2211);
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  Worst worst;
+  for (int trial = 0; trial < 30; ++trial) {
+    Record r;
+    r.rate = kRates[trial % 5];
+    r.n = static_cast<std::int32_t>(r.rate * (20.0 + 10.0 * unit(gen)));
+    const double top = 0.49 * r.rate;
+    const double hz =
+        top > 201.0 && trial % 10 < 8 ? 200.06 + (top - 200.06) * unit(gen) : top * (0.02 + 0.98 * unit(gen));
+    const double swing = 2.0 * (500.0 + 1500.0 * unit(gen));
+    r.tones.push_back({hz, 0.5 * swing, kTwoPi * unit(gen)});
+    r.Fill();
+    for (double m = 3.0; m < r.n; m += r.rate / (0.5 + 4.0 * unit(gen)))
+      r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    char what[160];
+    std::snprintf(what, sizeof what, "a %.4f-Hz tone of swing %.1f at %d Hz, %d frames, %zu erratic marks",
+                  hz, swing, r.rate, r.n, r.marks.size());
+    const volumeread::Field got = r.Read(1, r.n);
+    const int own = r.BandOfTone(r.tones[0]);
+    for (int b = 1; b <= 3; ++b) {
+      const std::string at = std::string(what) + ", band " + std::to_string(b);
+      EXPECT_TRUE(got.maxV[b] != kelvora::kVolumeNoValue && got.maxV[b] != kelvora::kVolumeUnresolved)
+          << at << " reads " << got.maxV[b];
+      if (got.maxV[b] < 0) continue;
+      if (b == own) {
+        const double closed = r.Swing(b, 0.0, (r.n - 1.0) / r.rate);
+        worst.Note(std::fabs(got.maxV[b] - closed) / swing, at);
+        EXPECT_NEAR(got.maxV[b], closed, 0.02 * swing + 1.0) << at;
+      } else {
+        worst.Note(got.maxV[b] / swing, at);
+        EXPECT_LE(got.maxV[b], 0.012 * swing + 1.0) << at;
+      }
+    }
+  }
+  std::printf("a steady tone beside erratic marks: largest error %.3f %% of its swing (%s)\n",
               100.0 * worst.share, worst.where.c_str());
 }
 

@@ -54,6 +54,17 @@ double StatusMib(const char* field) {
   return 0.0;
 }
 
+// The peak counted from here: the heap trimmed and the kernel's high-water mark reset; the
+// resident MiB now, which the peak is measured from.
+double PeakCountedFromHere() {
+  malloc_trim(0);
+  {
+    std::ofstream reset("/proc/self/clear_refs");
+    reset << "5";
+  }
+  return StatusMib("VmRSS");
+}
+
 // The arrays the program keeps for the computations (the model's globals), sized as it sizes them.
 struct Record {
   std::vector<std::int16_t> signal;
@@ -155,12 +166,7 @@ void BM_TableBands(benchmark::State& state) {
   const auto rate = static_cast<std::int32_t>(state.range(0));
   Record r;
   Fill(r, rate, 0);
-  malloc_trim(0);
-  {
-    std::ofstream reset("/proc/self/clear_refs");  // the peak counts from here
-    reset << "5";
-  }
-  const double rss0 = StatusMib("VmRSS");
+  const double rss0 = PeakCountedFromHere();
   double firstCpu = 0.0, viewCpu = 0.0, againCpu = 0.0, firstField = 0.0, viewField = 0.0;
   double firstFieldWall = 0.0;
   double first = 0.0, view = 0.0, again = 0.0, kept = 0.0, peak = 0.0, after = 0.0, bands = 0.0;
@@ -226,12 +232,7 @@ void BM_FarMarks(benchmark::State& state) {
   }
   for (double m = 3.0; m < frames; m += spacing) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)) + 1);
   SizeArrays(r, frames);
-  malloc_trim(0);
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-  }
-  const double rss0 = StatusMib("VmRSS");
+  const double rss0 = PeakCountedFromHere();
   double first = 0.0, next = 0.0, silent = 0.0, peak = 0.0;
   std::int32_t band[4] = {};
   for (auto _ : state) {
@@ -273,6 +274,42 @@ BENCHMARK(BM_FarMarks)
     ->Unit(benchmark::kSecond)
     ->UseRealTime();
 
+// Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
+// reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
+// band0..band3; `peakToo`: also the resident memory's peak over the reads as peak_mib.
+void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames, bool peakToo = false) {
+  SizeArrays(r, frames);
+  const double rss0 = peakToo ? PeakCountedFromHere() : 0.0;
+  double first = 0.0, next = 0.0, peak = 0.0;
+  std::int32_t band[4] = {};
+  for (auto _ : state) {
+    for (std::int32_t channel = 1; channel <= 2; ++channel) {
+      double step = 0.0;
+      std::int32_t lines = 0, maximum = 0, revolutions = 0;
+      const auto marks = static_cast<std::int32_t>(r.marks.size());
+      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
+                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
+                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
+                        &revolutions);
+      std::int32_t maxValues[4] = {}, meanValues[4] = {};
+      double deviation = 0.0;
+      const auto t0 = Clock::now();
+      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
+                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
+                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
+                         r.valueList.data());
+      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
+      if (peakToo) peak = StatusMib("VmHWM") - rss0;
+      if (channel == 1)
+        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
+    }
+  }
+  state.counters["first_s"] = first;
+  state.counters["next_s"] = next;
+  if (peakToo) state.counters["peak_mib"] = peak;
+  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+}
+
 // A unit whose speed wanders as a grid does over a long record: 2^20 frames at 1,000 Hz (17.5
 // min), a 150-rpm unit with its first two harmonics and its 79 x and 80 x beside 200 Hz, a mark
 // each revolution on a whole frame; BM_WanderingUnit/1 wanders (three slow sines of 10-30-s time
@@ -306,77 +343,10 @@ void BM_WanderingUnit(benchmark::State& state) {
     if (last >= 0.0 && std::floor(n) > std::floor(last)) r.marks.push_back(f + 1);
     last = n;
   }
-  SizeArrays(r, kFrames);
-  malloc_trim(0);
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-  }
-  const double rss0 = StatusMib("VmRSS");
-  double first = 0.0, next = 0.0, peak = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-    for (std::int32_t channel = 1; channel <= 2; ++channel) {
-      double step = 0.0;
-      std::int32_t lines = 0, maximum = 0, revolutions = 0;
-      const auto marks = static_cast<std::int32_t>(r.marks.size());
-      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1,
-                        kFrames, kFrames, kFrames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1,
-                        kFrames, &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
-                        &revolutions);
-      std::int32_t maxValues[4] = {}, meanValues[4] = {};
-      double deviation = 0.0;
-      const auto t0 = Clock::now();
-      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, kFrames, 0, 0,
-                         r.signal.data(), maxValues, meanValues, &deviation, kFrames, r.re.data(), r.im.data(),
-                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, kFrames, marks, r.marks.data(),
-                         r.valueList.data());
-      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
-      peak = StatusMib("VmHWM") - rss0;
-      if (channel == 1)
-        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-    }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  state.counters["peak_mib"] = peak;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+  ReadTwoChannels(state, r, kFrames, true);
 }
 
 BENCHMARK(BM_WanderingUnit)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
-
-// Channels 1 and 2 of `r` (its signal and marks made; `frames` frames) read once as the table
-// reads them: their volume fields' wall time as first_s and next_s, channel 1's bands as
-// band0..band3.
-void ReadTwoChannels(benchmark::State& state, Record& r, std::int32_t frames) {
-  SizeArrays(r, frames);
-  double first = 0.0, next = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-    for (std::int32_t channel = 1; channel <= 2; ++channel) {
-      double step = 0.0;
-      std::int32_t lines = 0, maximum = 0, revolutions = 0;
-      const auto marks = static_cast<std::int32_t>(r.marks.size());
-      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
-                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
-                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
-                        &revolutions);
-      std::int32_t maxValues[4] = {}, meanValues[4] = {};
-      double deviation = 0.0;
-      const auto t0 = Clock::now();
-      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
-                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
-                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
-                         r.valueList.data());
-      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
-      if (channel == 1)
-        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-    }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
-}
 
 // Marks that cannot tell the revolution (BM_MarksCannotTell/<rate>/<frames>/<marks>): a 62-rpm
 // unit's first three harmonics and its line near 200 Hz, with no mark, one (the transition tones'
@@ -498,41 +468,7 @@ void BM_SteadyPartBeside(benchmark::State& state) {
   const double period = rate / turn;
   for (int m = 0; m < markCount; ++m)
     r.marks.push_back(static_cast<std::int32_t>(std::lround((0.1 + m) * period)));
-  SizeArrays(r, frames);
-  malloc_trim(0);
-  {
-    std::ofstream reset("/proc/self/clear_refs");
-    reset << "5";
-  }
-  const double rss0 = StatusMib("VmRSS");
-  double first = 0.0, next = 0.0, peak = 0.0;
-  std::int32_t band[4] = {};
-  for (auto _ : state) {
-    for (std::int32_t channel = 1; channel <= 2; ++channel) {
-      double step = 0.0;
-      std::int32_t lines = 0, maximum = 0, revolutions = 0;
-      const auto marks = static_cast<std::int32_t>(r.marks.size());
-      AccountSpectrFull(r.re.data(), r.im.data(), r.reCopy.data(), r.imCopy.data(), r.amp.data(), 0, 0, 1, frames,
-                        frames, frames, r.signal.data(), channel, r.zeroCodes.data(), r.types.data(), 1, frames,
-                        &step, r.rate, &lines, &maximum, r.sensitivities.data(), marks, r.marks.data(), 1,
-                        &revolutions);
-      std::int32_t maxValues[4] = {}, meanValues[4] = {};
-      double deviation = 0.0;
-      const auto t0 = Clock::now();
-      AccountVolumeField(channel, r.sensitivities.data(), r.gains.data(), r.types.data(), 1, frames, 0, 0,
-                         r.signal.data(), maxValues, meanValues, &deviation, frames, r.re.data(), r.im.data(),
-                         r.reCopy.data(), r.imCopy.data(), step, lines, 0.0, frames, marks, r.marks.data(),
-                         r.valueList.data());
-      (channel == 1 ? first : next) = Seconds(t0, Clock::now());
-      peak = StatusMib("VmHWM") - rss0;
-      if (channel == 1)
-        for (int b = 0; b < 4; ++b) band[b] = maxValues[b];
-    }
-  }
-  state.counters["first_s"] = first;
-  state.counters["next_s"] = next;
-  state.counters["peak_mib"] = peak;
-  for (int b = 0; b < 4; ++b) state.counters["band" + std::to_string(b)] = band[b];
+  ReadTwoChannels(state, r, frames, true);
 }
 
 BENCHMARK(BM_SteadyPartBeside)

@@ -14,20 +14,6 @@ namespace {
 // HeldNear fits them: a line that far leaks under 6.3e-4 of its amplitude into a Hann-weighted sum).
 constexpr double kLeakBins = 8.0;
 
-// b = g^-1 b for the Cholesky factor held in g's lower triangle (as SolveInPlace leaves it).
-void SolveFactored(const std::vector<double>& g, double* b, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    double s = b[i];
-    for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-  for (std::size_t i = n; i-- > 0;) {
-    double s = b[i];
-    for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
-    b[i] = s / g[i * n + i];
-  }
-}
-
 }  // namespace
 
 BesideScan::BesideScan(const std::vector<double>& v, std::int64_t d, const Track& track,

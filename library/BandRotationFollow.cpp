@@ -25,6 +25,11 @@ bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n)
       }
     }
   }
+  SolveFactored(g, b.data(), n);
+  return true;
+}
+
+void SolveFactored(const std::vector<double>& g, double* b, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) {
     double s = b[i];
     for (std::size_t k = 0; k < i; ++k) s -= g[i * n + k] * b[k];
@@ -35,7 +40,6 @@ bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n)
     for (std::size_t k = i + 1; k < n; ++k) s -= g[k * n + i] * b[k];
     b[i] = s / g[i * n + i];
   }
-  return true;
 }
 
 MarkPhase::MarkPhase(const Revolution& revolution, double period, double span, std::size_t termCount)

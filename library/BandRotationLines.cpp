@@ -30,21 +30,6 @@ constexpr int kMostIterations = 400;
 
 namespace {
 
-// frac(phi N) for a whole N up to 2^42, phi's whole bits taken apart (as the chirp's phases).
-double CyclesTimes(double phi, std::int64_t n) {
-  constexpr int kBits = 20;
-  const auto scale = static_cast<double>(std::int64_t{1} << kBits);
-  const auto q = static_cast<std::int64_t>(std::floor(phi * scale));
-  const double r = phi - static_cast<double>(q) / scale;
-  const auto an = static_cast<unsigned long long>(n < 0 ? -n : n);
-  const auto aq = static_cast<unsigned long long>(q < 0 ? -q : q);
-  const unsigned __int128 mask = (static_cast<unsigned __int128>(1) << kBits) - 1;
-  double whole = static_cast<double>(static_cast<std::uint64_t>((static_cast<unsigned __int128>(aq) * an) & mask)) / scale;
-  if ((q < 0) != (n < 0)) whole = -whole;
-  double cycles = whole + r * static_cast<double>(n);
-  return cycles - std::floor(cycles);
-}
-
 // The Hann weight's sums over points 0..count - 1 at lines 0..lines - 1: sum of w t^p e^(2 pi i m
 // phi j) for p = 0, 1, 2 (t = j / half - 1) into s[p][m]. The weight is three exponentials and t^p
 // a polynomial, so each sum is made of those of u^r z^j (u = j / half, r <= 2) over the points,
@@ -63,7 +48,7 @@ void WeightSums(std::int64_t count, double half, double phi, std::int64_t lines,
     for (int e = 0; e < 3; ++e) {
       // z^j exactly: line m's cycles a point times j, and the exponential's j / count.
       auto power = [&](std::int64_t j) {
-        double c = CyclesTimes(phi, m * j) + shift[e] * static_cast<double>(j) / static_cast<double>(count);
+        double c = CyclesOf(phi, m * j) + shift[e] * static_cast<double>(j) / static_cast<double>(count);
         return std::polar(1.0, 2.0 * kPi * (c - std::floor(c)));
       };
       // S_r over 0..L - 1, L walked through count's bits from the top.

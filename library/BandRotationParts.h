@@ -122,8 +122,11 @@ PiecesSay FollowPieces(const std::vector<double>& x, std::int64_t d, double rate
                        double origin, double period, std::int64_t harmonics,
                        const std::function<Fit(const Track&)>& fit, Pieces& out);
 
-// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky).
+// Solves the symmetric positive definite g (n x n, row-major) against b in place (Cholesky); g
+// holds its Cholesky factor (lower triangle) afterwards.
 bool SolveInPlace(std::vector<double>& g, std::vector<double>& b, std::size_t n);
+// b = g^-1 b for the Cholesky factor held in g's lower triangle (as SolveInPlace leaves it).
+void SolveFactored(const std::vector<double>& g, double* b, std::size_t n);
 
 // What the kept marks say of the phase's departure. Each mark sits at a whole revolution, taken on
 // a whole frame: its departure from the straight line r_i (revolutions) is the phase's departure

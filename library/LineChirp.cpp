@@ -65,7 +65,7 @@ void ChirpBlocks::Make(std::int64_t first) {
   first_ = first;
 }
 
-std::complex<double> TurnOf(double phi, std::int64_t m) {
+double CyclesOf(double phi, std::int64_t m) {
   // phi = q / 2^b + r: q m taken modulo whole cycles in integers, r m in doubles.
   const auto scale = static_cast<double>(std::int64_t{1} << kWholeBits);
   const auto q = static_cast<std::int64_t>(std::floor(phi * scale));
@@ -77,9 +77,10 @@ std::complex<double> TurnOf(double phi, std::int64_t m) {
                  scale;
   if ((q < 0) != (m < 0)) whole = -whole;
   double cycles = whole + r * static_cast<double>(m);
-  cycles -= std::floor(cycles);
-  return std::polar(1.0, 2.0 * kPi * cycles);
+  return cycles - std::floor(cycles);
 }
+
+std::complex<double> TurnOf(double phi, std::int64_t m) { return std::polar(1.0, 2.0 * kPi * CyclesOf(phi, m)); }
 
 namespace {
 

@@ -36,7 +36,10 @@ class ChirpBlocks {
   std::complex<double> block_[kPoints];
 };
 
-// e^(2 pi i phi m) for a whole m up to 2^42, phi's whole bits taken apart.
+// frac(phi m) for a whole m up to 2^42, phi's whole bits taken apart (q m modulo whole cycles in
+// integers), so that a far point's phase keeps every bit a near one has.
+double CyclesOf(double phi, std::int64_t m);
+// e^(2 pi i phi m) for a whole m up to 2^42 (CyclesOf).
 std::complex<double> TurnOf(double phi, std::int64_t m);
 
 // out[k - from] = sum over j < n of u[j] e^(-2 pi i phi k j), k = from..from + lines - 1 (from may

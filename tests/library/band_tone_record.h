@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -99,5 +100,17 @@ struct Worst {
     }
   }
 };
+
+// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
+inline void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  const double period = r.rate / hz;
+  double m = period * unit(gen);
+  if (marks == 1) {
+    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+    return;
+  }
+  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
+}
 
 }  // namespace bandtones

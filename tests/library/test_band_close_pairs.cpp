@@ -20,18 +20,6 @@ namespace {
 
 using namespace bandtones;
 
-// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
-void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double period = r.rate / hz;
-  double m = period * unit(gen);
-  if (marks == 1) {
-    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-    return;
-  }
-  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-}
-
 // A unit of 42-750 rpm whose line lies in an edge's transition (its first near 1 Hz, a harmonic
 // near 30 or 200 Hz) with its first three harmonics, and a steady tone of 0.3-1.5 times the
 // line's swing 1.1-2 / T from it, the line and the tone each on either side of the edge (the pair

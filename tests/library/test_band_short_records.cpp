@@ -22,18 +22,6 @@ namespace {
 
 using namespace bandtones;
 
-// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
-void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double period = r.rate / hz;
-  double m = period * unit(gen);
-  if (marks == 1) {
-    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-    return;
-  }
-  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-}
-
 // Each band's closed swing over the whole record into whole[1..3]; the largest of them.
 double WholeSwings(const Record& r, std::array<double, 4>& whole) {
   const double t1 = (r.n - 1.0) / r.rate;

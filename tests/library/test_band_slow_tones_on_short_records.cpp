@@ -25,18 +25,6 @@ namespace {
 
 using namespace bandtones;
 
-// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
-void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double period = r.rate / hz;
-  double m = period * unit(gen);
-  if (marks == 1) {
-    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-    return;
-  }
-  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-}
-
 // Three kinds of unit, each with no mark, one, or one a revolution:
 //  0: a rope of 0.6-1.4 Hz beside a unit of 83-750 rpm (its lines from 1.38 Hz up);
 //  1: a rope of 0.65-0.9 Hz there, where its peak shows below the transition (0.7 Hz);

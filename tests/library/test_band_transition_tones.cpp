@@ -61,18 +61,6 @@ void ExpectWhole(const Record& r, double rel, Worst& worst, int& unresolved, con
   }
 }
 
-// Marks of a unit turning at `hz`: none, its first revolution's only, or one a revolution.
-void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
-  std::uniform_real_distribution<double> unit(0.0, 1.0);
-  const double period = r.rate / hz;
-  double m = period * unit(gen);
-  if (marks == 1) {
-    r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-    return;
-  }
-  for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
-}
-
 // A unit of 42-750 rpm whose line lies inside an edge's transition (its first near 1 Hz, a
 // harmonic near 30 or 200 Hz), its first three harmonics beside it, a steady tone of 0.3-1 of
 // the line's swing in the same transition (near 1 Hz a rope of 0.6-1.4 Hz) 3 / T or more from

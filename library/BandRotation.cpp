@@ -618,7 +618,11 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
     }
     return nu;
   };
-  double nu = refine(trial, true);
+  // The marks bound the period where they are two or more on a steady line: the strongest lines'
+  // energy may pull it towards a steady part beside them (a tone a bin or two off a line, a rope
+  // beside the first), which the marks never ask for.
+  const MarksRate allowed = RateTheMarksAllow(revolution);
+  double nu = allowed.Held(refine(trial, true));
   // Over few revolutions the lines lie a bin or two of the record apart: a steady part beside a
   // line (a rope, a tone 1-3 / T off it) lies within the Hann weight's main lobe of some of them,
   // and the period that holds the most in the lines alone moves towards it (a 1.2-s record of two
@@ -651,7 +655,7 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
     const double own = partAt(1.0 / nu, &ownHeld);
     double beside = partAt(p0, &marksHeld);
     if (beside > 0.0) {
-      const double with = refine(
+      const double withRefined = refine(
           [&](double period) {
             Fit held;
             held.energy =
@@ -660,6 +664,7 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
             return held;
           },
           false);
+      const double with = allowed.Held(withRefined);
       marksHeld = -1.0;
       const BesideScan scan(x, d, Track{revolution.origin, 1.0 / with, 0.0, &none}, heaviest, harmonics);
       beside = RefinedBeside(scan, beside, bin, &marksHeld);

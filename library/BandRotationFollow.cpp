@@ -261,6 +261,45 @@ bool MarkPhase::Allows(const std::vector<double>& w) const {
   return *hi - *lo <= kFrameSlack * frameTurns;
 }
 
+MarksRate RateTheMarksAllow(const Revolution& revolution) {
+  MarksRate out;
+  const std::vector<std::int64_t>& f = revolution.kept;
+  const std::vector<std::int64_t>& c = revolution.counts;
+  const std::size_t m = f.size();
+  if (m < 2 || c.size() != m) return out;
+  // Revolutions c_i against frames f_i (from the first mark, for the rounding's sake).
+  double mf = 0.0, mc = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    mf += static_cast<double>(f[i] - f[0]);
+    mc += static_cast<double>(c[i] - c[0]);
+  }
+  mf /= static_cast<double>(m);
+  mc /= static_cast<double>(m);
+  double sff = 0.0, sfc = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double df = static_cast<double>(f[i] - f[0]) - mf, dc = static_cast<double>(c[i] - c[0]) - mc;
+    sff += df * df;
+    sfc += df * dc;
+  }
+  if (!(sff > 0.0)) return out;
+  const double rate = sfc / sff;
+  if (!(rate > 0.0)) return out;
+  double rss = 0.0;
+  for (std::size_t i = 0; i < m; ++i) {
+    const double e = static_cast<double>(c[i] - c[0]) - mc - rate * (static_cast<double>(f[i] - f[0]) - mf);
+    rss += e * e;
+  }
+  // The scatter in revolutions^2: the marks' own about their line, a frame's rounding at least.
+  const double variance =
+      std::max(m > 2 ? rss / static_cast<double>(m - 2) : 0.0, rate * rate / 12.0);
+  // A rate r moves the misfit by (r - rate)^2 sff over the least.
+  const double half = std::sqrt(Allowance(1) * variance / sff);
+  out.bounded = true;
+  out.lo = rate - half;
+  out.hi = rate + half;
+  return out;
+}
+
 // A departure the marks do not ask for is kept when it raises the energy by more than this share.
 constexpr double kFollowEvenGain = 1e-6;
 // The energy's shape takes the phase exactly every this many points, straight between.

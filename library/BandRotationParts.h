@@ -2,6 +2,7 @@
 // phase a fit follows, the Hann weights, and the fits whose sums go through the chirp-z transform.
 #pragma once
 
+#include <algorithm>
 #include <complex>
 #include <cstdint>
 #include <functional>
@@ -172,6 +173,17 @@ struct MarkPhase {
   void Directions(std::size_t marks);
   void Reach();
 };
+
+// The rates of a straight phase (revolutions a frame) the kept marks allow: those whose misfit
+// through them exceeds the least-squares line's by no more than a chi-square of one coefficient
+// allows (as MarkPhase::Allows), in units of their scatter about that line (never finer than a
+// frame's rounding, 1 / 12 frame^2). Unbounded with fewer than two kept marks.
+struct MarksRate {
+  bool bounded = false;
+  double lo = 0.0, hi = 0.0;
+  double Held(double rate) const { return bounded ? std::clamp(rate, lo, hi) : rate; }
+};
+MarksRate RateTheMarksAllow(const Revolution& revolution);
 
 // The phase's departure from the straight line (RotationLines::warp), refined by the record from
 // where the marks have it (MarkPhase; none where they are too few), with the straight line's slope

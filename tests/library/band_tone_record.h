@@ -113,4 +113,34 @@ inline void Mark(Record& r, double hz, int marks, std::mt19937& gen) {
   for (; marks > 1 && m < r.n; m += period) r.marks.push_back(static_cast<std::int32_t>(std::lround(m)));
 }
 
+// A unit whose k-th harmonic is `line` at `edge` (0: the slow edge, k = 1; else k drawn so that the
+// unit turns at 1-12.5 Hz), its first three harmonics and the line itself; returns k.
+inline int AddUnitAtLine(Record& r, double line, int edge, std::mt19937& gen) {
+  std::uniform_real_distribution<double> unit(0.0, 1.0);
+  int k = 1;
+  if (edge > 0) {
+    const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line));
+    k = least + static_cast<int>(unit(gen) * (most - least + 1));
+  }
+  const double hz = line / k;
+  for (int h = 1; h <= 3; ++h)
+    if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+  r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
+  return k;
+}
+
+// The crowd the benchmark reads: a 0.55-Hz rope and 45 tones 0.45 Hz apart from 0.1, 20.1 and
+// 190 Hz, 40 codes each, their phases from a seed of their own; returns their frequencies.
+inline std::vector<double> AddBenchmarkCrowd(Record& r) {
+  std::vector<double> hz = {0.55};
+  for (const double from : {0.1, 20.1, 190.0})
+    for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
+  std::uint32_t seed = 2024;
+  for (const double f : hz) {
+    seed = seed * 1664525u + 1013904223u;
+    r.tones.push_back({f, 40.0, kTwoPi * static_cast<double>(seed >> 8) / 16777216.0});
+  }
+  return hz;
+}
+
 }  // namespace bandtones

@@ -47,15 +47,8 @@ TEST(BandClosePairs, ALineAndAToneCloseTogetherReadWholeOnTheFactoryRecord) {
     const double line = across ? kEdges[edge] + side * apart * (0.1 + 0.8 * unit(gen))
                                : kEdges[edge] + side * (apart + (0.45 * kWidths[edge] - apart) * unit(gen));
     const double toneHz = across ? line - side * apart : line + (unit(gen) < 0.5 ? -1.0 : 1.0) * apart;
-    int k = 1;
-    if (edge > 0) {
-      const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line));
-      k = least + static_cast<int>(unit(gen) * (most - least + 1));
-    }
+    const int k = AddUnitAtLine(r, line, edge, gen);
     const double hz = line / k;
-    for (int h = 1; h <= 3; ++h)
-      if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
-    r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
     bool near = false;
     for (const Tone& t : r.tones) near = near || std::fabs(t.hz - toneHz) < 1.0 / seconds;
     if (near) continue;

@@ -356,14 +356,7 @@ TEST(BandShortRecords, CrowdsOfTonesCloserThanTheRecordResolvesReadWholeOrUnreso
     std::vector<double> hz;
     if (trial == 0) {
       // The benchmark's crowded record, its phases from its own seed.
-      hz.push_back(0.55);
-      for (const double from : {0.1, 20.1, 190.0})
-        for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
-      std::uint32_t seed = 2024;
-      for (const double f : hz) {
-        seed = seed * 1664525u + 1013904223u;
-        r.tones.push_back({f, 40.0, kTwoPi * static_cast<double>(seed >> 8) / 16777216.0});
-      }
+      hz = AddBenchmarkCrowd(r);
     } else {
       const double apart = 0.40 + 0.10 * unit(gen);
       hz.push_back(0.3 + 0.4 * unit(gen));
@@ -413,14 +406,7 @@ TEST(BandShortRecords, ACrowdTheRecordResolvesReadsWhole) {
     r.rate = kind.rate;
     r.n = kind.n;
     if (trial < 3) {
-      std::vector<double> hz = {0.55};
-      for (const double from : {0.1, 20.1, 190.0})
-        for (int i = 0; i < 45; ++i) hz.push_back(from + 0.45 * i);
-      std::uint32_t seed = 2024;
-      for (const double f : hz) {
-        seed = seed * 1664525u + 1013904223u;
-        r.tones.push_back({f, 40.0, kTwoPi * static_cast<double>(seed >> 8) / 16777216.0});
-      }
+      AddBenchmarkCrowd(r);
     } else {
       const double apart = 0.40 + 0.10 * unit(gen);
       for (const double from : {0.1 + 0.2 * unit(gen), 20.1, 190.0})

@@ -138,15 +138,8 @@ TEST(BandTransitionTones, ALineAndAToneCloserThanTheResolutionReadWholeOrUnresol
     const double seconds = static_cast<double>(r.n) / r.rate;
     // The line inside the transition, a harmonic of a unit of 60-750 rpm (1-12.5 Hz).
     const double line = edge == 0 ? 1.0 + 0.3 * unit(gen) : kEdges[edge] + kWidths[edge] * (unit(gen) - 0.5);
-    int k = 1;
-    if (edge > 0) {
-      const int least = static_cast<int>(std::ceil(line / 12.5)), most = static_cast<int>(std::floor(line));
-      k = least + static_cast<int>(unit(gen) * (most - least + 1));
-    }
+    const int k = AddUnitAtLine(r, line, edge, gen);
     const double hz = line / k;
-    for (int h = 1; h <= 3; ++h)
-      if (h != k) r.tones.push_back({h * hz, (h == 1 ? 1500.0 : 600.0) * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
-    r.tones.push_back({line, 1200.0 * (0.3 + 0.7 * unit(gen)), kTwoPi * unit(gen)});
     // Half the trials put the tone across the edge from the line where it can.
     const double apart = (0.2 + 0.25 * unit(gen)) / seconds;
     double sign = unit(gen) < 0.5 ? -1.0 : 1.0;

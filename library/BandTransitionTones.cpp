@@ -36,6 +36,9 @@ constexpr double kRounding = 1e-9;
 // A component is steady when what is left of the record at its frequency over either half is
 // under this share of its amplitude.
 constexpr double kSteady = 0.015;
+// A slow part found on a short record that takes less of it than a part of this share of the
+// record's swing would is a trace of what the others leave, not a tone.
+constexpr double kSlowTrace = 0.01;
 // A part not steady that is there over each third of the record at least this share of its
 // strongest third's (Throughout).
 constexpr double kThroughout = 0.1;
@@ -147,8 +150,10 @@ bool Throughout(const std::vector<double>& x, double w) {
 // their frequencies) by weighted least squares takes the most of the record: where a slow tone
 // lies, however little of a cycle the record holds (its spectrum's peak does not show it there, and
 // Gauss-Newton steps from it wander where the record holds under a cycle). Trials `step` apart,
-// then twice 1/8 as far apart about the best; the part is fitted at that frequency. False when
-// the most lies at `to` (what is taken there is the lobe of a part above) or no trial fits.
+// then twice 1/8 as far apart about the best, never beyond [from, to]; the part is fitted at that
+// frequency. False when the most lies at `to` (what is taken there is the lobe of a part above), at
+// `from` (it would take more slower still: a curve of the record that a sinusoid and the constant
+// cancel into, no tone the record locates) or no trial fits.
 bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& kernel,
                  const std::vector<Part>& parts, double from, double to, double step, Part* out) {
   const HeldScan held(room, n, centre, kernel, parts);
@@ -166,10 +171,10 @@ bool SlowestPart(const Room& room, std::int64_t n, double centre, const Kernel& 
       }
   };
   scan(from, to, step);
-  if (!(best >= 0.0) || at + step > to) return false;
+  if (!(best >= 0.0) || at + step > to || at < from + 0.5 * step) return false;
   for (int pass = 0; pass < 2; ++pass) {
     const double centreAt = at;
-    scan(centreAt - step, centreAt + step, step / 8.0);
+    scan(std::max(centreAt - step, from), std::min(centreAt + step, to), step / 8.0);
     step /= 8.0;
   }
   *out = Part{};
@@ -523,6 +528,24 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       parts.erase(std::remove_if(parts.begin(), parts.end(), slowPart), parts.end());
       fitted = parts;
       ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
+    }
+    // Nor is one that takes no more of the record than a trace would (a part of kSlowTrace of the
+    // record's swing, whose Hann-weighted power is its amplitude squared n / 4): beside lines fitted
+    // from their peaks, a slow part found takes what the peaks' offsets leave, and fitted with them
+    // it pulls them off their frequencies (a unit of 1.7 revolutions on 1.2 s and a part of 0.49 Hz
+    // and 270 codes beside its lines, which without it read within 1e-4 of their frequencies).
+    if (ok && std::any_of(fitted.begin(), fitted.end(), slowPart)) {
+      std::vector<Part> with = parts, without = parts;
+      without.erase(std::remove_if(without.begin(), without.end(), slowPart), without.end());
+      double withConstant = 0.0, withTaken = 0.0, withoutConstant = 0.0, withoutTaken = 0.0;
+      const double trace = kSlowTrace * level;
+      if (!without.empty() && Fit(room, n, centre, kernel, with, &withConstant, &withTaken) &&
+          Fit(room, n, centre, kernel, without, &withoutConstant, &withoutTaken) &&
+          withTaken - withoutTaken < trace * trace * static_cast<double>(n) / 4.0) {
+        parts.erase(std::remove_if(parts.begin(), parts.end(), slowPart), parts.end());
+        fitted = std::move(without);
+        constant = withoutConstant;
+      }
     }
     if (!ok) continue;
     if (pursued) {

@@ -374,17 +374,21 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
 // sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
 // by the chirp-z transform: exact however many lines, at a few transforms of count / 2 + 2 lines points.
 void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
-                     double first, double step, double sign, std::vector<double>& y) {
+                     double first, double step, double sign, std::vector<double>& y, std::size_t from,
+                     std::size_t to) {
   const auto count = static_cast<std::int64_t>(y.size());
+  auto line = [&](std::size_t i) {
+    return i >= from && i < to ? lines[i] : std::complex<double>(0.0);
+  };
   // The lines past the last that is not zero (a band's, the others taken out) are not summed.
-  auto k = static_cast<std::int64_t>(lines.size());
-  while (k > 1 && lines[static_cast<std::size_t>(k - 1)] == std::complex<double>(0.0)) --k;
+  auto k = static_cast<std::int64_t>(std::min(lines.size(), to));
+  while (k > 1 && line(static_cast<std::size_t>(k - 1)) == std::complex<double>(0.0)) --k;
   if (count < 1 || k < 2) return;
   // sum c_k e^(i k a) e^(2 pi i k phi j), a wave of real points.
   std::vector<std::complex<double>> turned(static_cast<std::size_t>(k), 0.0);
   const double a = (first - origin) / period;
   for (std::int64_t i = 1; i < k; ++i)
-    turned[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a);
+    turned[static_cast<std::size_t>(i)] = line(static_cast<std::size_t>(i)) * Turn(static_cast<double>(i) * a);
   AddRealWave(turned, step / period, sign, y);
 }
 

@@ -166,7 +166,12 @@ struct Locked {
   double origin = 0.0;  // frame of the first mark
   double period = 0.0;  // frames a revolution
   std::int64_t size = 0;
-  std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
+  double rate = 0.0;  // frames a second
+  // The table of band `tableOf`'s lines (0..2; kBands: every locked line), made when a band is
+  // first read (one at a time: the bands are read in turn, each of a table as large as a record's
+  // 2^19 points where its revolution holds 14,000 lines).
+  std::vector<double> table;
+  int tableOf = -1;
   // Lines too many for a table no larger than the record: each band's (and all) summed exactly,
   // band b's lines exact[b]..exact[b + 1] - 1 of `fitted` (kBands: all).
   bool exactly = false;
@@ -190,13 +195,14 @@ struct Locked {
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
-  void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) const {
+  void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) {
     if (exactly) {
       const std::size_t from = which < kBands ? exact[which] : 1;
       const std::size_t to = which < kBands ? exact[which + 1] : SIZE_MAX;
       AddRotationLines(fitted, first, step, sign, y, from, to);
       return;
     }
+    if (tableOf != which) MakeTable(which);
     const auto count = static_cast<std::int64_t>(y.size());
     const double n = static_cast<double>(size);
     if (track.Curved()) {
@@ -210,7 +216,7 @@ struct Locked {
           u -= n;
           i = static_cast<std::int64_t>(u);
         }
-        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table, i, u - static_cast<double>(i));
       }
       return;
     }
@@ -229,7 +235,7 @@ struct Locked {
           u -= n;
           i = static_cast<std::int64_t>(u);
         }
-        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table, i, u - static_cast<double>(i));
         u += du;
         if (u >= n) u -= n;
       }
@@ -237,6 +243,24 @@ struct Locked {
   }
 
  private:
+  // One period of band `which`'s lines on `size` points.
+  void MakeTable(int which) {
+    table = {};
+    tableOf = -1;
+    const auto harmonics = static_cast<std::int64_t>(lines.size()) - 1;
+    std::vector<double> re(static_cast<std::size_t>(size), 0.0), im(static_cast<std::size_t>(size), 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const int band = BandOfLine(static_cast<double>(k) * rate / period);
+      if (which < kBands && band != which) continue;
+      const std::complex<double> c = lines[static_cast<std::size_t>(k)];
+      // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
+      re[static_cast<std::size_t>(k)] = c.real();
+      im[static_cast<std::size_t>(k)] = c.imag();
+    }
+    fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
+    table = std::move(re);
+    tableOf = which;
+  }
   // The cubic through table points j-1..j+2 (taken round the period) at j + t.
   double Cubic(const std::vector<double>& y, std::int64_t j, double t) const {
     // The table's size is a power of two: a point's place in the period is its low bits.
@@ -289,21 +313,7 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
     out.any = true;
     return out;
   }
-  std::vector<double> re(static_cast<std::size_t>(size)), im(static_cast<std::size_t>(size));
-  for (int which = 0; which <= kBands; ++which) {
-    std::fill(re.begin(), re.end(), 0.0);
-    std::fill(im.begin(), im.end(), 0.0);
-    for (std::int64_t k = 1; k <= harmonics; ++k) {
-      const int band = BandOfLine(static_cast<double>(k) * rate / fitted.period);
-      if (which < kBands && band != which) continue;
-      const std::complex<double> c = out.lines[static_cast<std::size_t>(k)];
-      // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
-      re[static_cast<std::size_t>(k)] = c.real();
-      im[static_cast<std::size_t>(k)] = c.imag();
-    }
-    fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
-    out.table[which] = re;
-  }
+  out.rate = rate;
   out.any = true;
   return out;
 }

@@ -301,7 +301,8 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
     std::size_t k = 1;
     for (int which = 0; which < kBands; ++which) {
       out.exact[which] = k;
-      while (k <= static_cast<std::size_t>(harmonics) && BandOfLine(static_cast<double>(k) * rate / fitted.period) <= which)
+      while (k <= static_cast<std::size_t>(harmonics) &&
+             BandOfLine(static_cast<double>(k) * rate / fitted.period) <= which)
         ++k;
     }
     out.exact[kBands] = k;

@@ -402,7 +402,8 @@ void AddLinesExactly(const std::vector<std::complex<double>>& lines, double orig
   std::vector<std::complex<double>> turned(static_cast<std::size_t>(k), 0.0);
   const double a = (first - origin) / period;
   for (std::int64_t i = 1; i < k; ++i)
-    turned[static_cast<std::size_t>(i)] = line(static_cast<std::size_t>(i)) * Turn(static_cast<double>(i) * a);
+    turned[static_cast<std::size_t>(i)] =
+        line(static_cast<std::size_t>(i)) * Turn(static_cast<double>(i) * a);
   AddRealWave(turned, step / period, sign, y);
 }
 

@@ -43,6 +43,10 @@ struct Kept {
   double rate = 0.0;
   bool made[kBands] = {false, false, false};
   std::vector<double> lines[kBands];
+  // Each band's response (its upper edge's less its lower edge's), made without the edges' own
+  // lines where both are read from their finer transforms (fine[e], edge e's).
+  bool bandMade[kBands] = {false, false, false};
+  std::vector<double> band[kBands], fine[kBands];
   // Room for the transforms, kept for the next span (fresh pages cost more
   // than the transforms themselves).
   std::vector<double> re, im, fineRe, fineIm;
@@ -64,10 +68,11 @@ constexpr std::int64_t kFineSampling = 16;
 // Edge e's response at lines k = 0..count-1 of the circle of `points`,
 // read from its transform over `fine` points (a power of two of at least
 // kFineSampling x (2 x reach + 1)): line k lies at k x fine / points there.
-bool FineLines(Kept& kept, int e, std::int64_t reach, std::size_t count) {
+// Edge e's transform over its finer points into re (the response, real and even; kept.fineIm
+// the transform's other half).
+bool FineTransform(Kept& kept, int e, std::int64_t reach, std::vector<double>& re) {
   const std::int64_t fine = static_cast<std::int64_t>(
       fft::CeilPowerOfTwo(static_cast<std::size_t>(kFineSampling * (2 * reach + 1))));
-  std::vector<double>& re = kept.fineRe;
   std::vector<double>& im = kept.fineIm;
   try {
     re.assign(static_cast<std::size_t>(fine), 0.0);
@@ -79,23 +84,32 @@ bool FineLines(Kept& kept, int e, std::int64_t reach, std::size_t count) {
   for (std::int64_t n = 1; n <= reach; ++n)
     re[static_cast<std::size_t>(fine - n)] = re[static_cast<std::size_t>(n)];
   fft::Transform(re.data(), im.data(), static_cast<std::size_t>(fine), false);
+  return true;
+}
+
+// The response at line k of the circle of `points` from its finer transform `re`.
+double FineAt(const std::vector<double>& re, std::int64_t points, std::size_t k) {
+  const auto fine = static_cast<std::int64_t>(re.size());
   // The response is real and even: sample j is sample |j| mod fine.
   auto at = [&](std::int64_t j) {
     j %= fine;
     if (j < 0) j += fine;
     return re[static_cast<std::size_t>(j)];
   };
-  const double scale = static_cast<double>(fine) / static_cast<double>(kept.points);
+  const double scale = static_cast<double>(fine) / static_cast<double>(points);
+  const double u = static_cast<double>(k) * scale;
+  const auto j = static_cast<std::int64_t>(std::floor(u));
+  const double t = u - static_cast<double>(j);
+  const double p0 = at(j - 1), p1 = at(j), p2 = at(j + 1), p3 = at(j + 2);
+  // Lagrange's cubic through samples j - 1 .. j + 2 at j + t.
+  return -t * (t - 1.0) * (t - 2.0) / 6.0 * p0 + (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0 * p1 -
+         (t + 1.0) * t * (t - 2.0) / 2.0 * p2 + (t + 1.0) * t * (t - 1.0) / 6.0 * p3;
+}
+
+bool FineLines(Kept& kept, int e, std::int64_t reach, std::size_t count) {
+  if (!FineTransform(kept, e, reach, kept.fineRe)) return false;
   std::vector<double>& lines = kept.lines[e];
-  for (std::size_t k = 0; k < count; ++k) {
-    const double u = static_cast<double>(k) * scale;
-    const auto j = static_cast<std::int64_t>(std::floor(u));
-    const double t = u - static_cast<double>(j);
-    const double p0 = at(j - 1), p1 = at(j), p2 = at(j + 1), p3 = at(j + 2);
-    // Lagrange's cubic through samples j - 1 .. j + 2 at j + t.
-    lines[k] = -t * (t - 1.0) * (t - 2.0) / 6.0 * p0 + (t + 1.0) * (t - 1.0) * (t - 2.0) / 2.0 * p1 -
-               (t + 1.0) * t * (t - 2.0) / 2.0 * p2 + (t + 1.0) * t * (t - 1.0) / 6.0 * p3;
-  }
+  for (std::size_t k = 0; k < count; ++k) lines[k] = FineAt(kept.fineRe, kept.points, k);
   return true;
 }
 
@@ -169,8 +183,10 @@ std::int64_t EdgeReach(int edge, double rate) {
   return static_cast<std::int64_t>(std::floor(HalfLength(edge, rate)));
 }
 
-const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate) {
-  if (edge < 0 || edge >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
+namespace {
+
+// The kept span of `points` at `rate` (the one used least recently made it, unless one is of it).
+Kept& SpanOf(std::int64_t points, double rate) {
   KeptSpans& spans = KeptOfThisThread();
   int at = kKeptSpans - 1;  // the one used least recently, unless one is of this span
   for (int i = 0; i < kKeptSpans; ++i) {
@@ -187,7 +203,59 @@ const std::vector<double>* LowPassLines(int edge, std::int64_t points, double ra
     kept.points = points;
     kept.rate = rate;
     for (bool& m : kept.made) m = false;
+    for (bool& m : kept.bandMade) m = false;
   }
+  return kept;
+}
+
+// Whether edge e's response at a span of `points` is read from its finer transform.
+bool ReadFine(int e, std::int64_t points, double rate) {
+  return 2 * kFineSampling * (2 * EdgeReach(e, rate) + 1) <= points;
+}
+
+}  // namespace
+
+const std::vector<double>* BandLines(int b, std::int64_t points, double rate) {
+  if (b < 0 || b >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
+  Kept& kept = SpanOf(points, rate);
+  std::vector<double>& out = kept.band[b];
+  if (kept.bandMade[b]) return &out;
+  const auto count = static_cast<std::size_t>(points) / 2 + 1;
+  const int edges[2] = {b, b - 1};
+  bool fine = true;
+  for (const int e : edges)
+    if (e >= 0 && Holds(e, rate) && !ReadFine(e, points, rate)) fine = false;
+  if (!fine) {
+    // A span short beside the taps: the edges' lines exactly, then their difference.
+    const std::vector<double>* upper = LowPassLines(b, points, rate);
+    const std::vector<double>* lower = b > 0 ? LowPassLines(b - 1, points, rate) : nullptr;
+    if (upper == nullptr || (b > 0 && lower == nullptr)) return nullptr;
+    try {
+      out.resize(count);
+    } catch (const std::bad_alloc&) {
+      return nullptr;
+    }
+    for (std::size_t k = 0; k < count; ++k) out[k] = b > 0 ? (*upper)[k] - (*lower)[k] : (*upper)[k];
+    kept.bandMade[b] = true;
+    return &out;
+  }
+  // Each edge's finer transform (an edge the rate cannot hold passes all: 1 at every line).
+  for (const int e : edges)
+    if (e >= 0 && Holds(e, rate) && !FineTransform(kept, e, EdgeReach(e, rate), kept.fine[e])) return nullptr;
+  auto edgeAt = [&](int e, std::size_t k) { return Holds(e, rate) ? FineAt(kept.fine[e], points, k) : 1.0; };
+  try {
+    out.resize(count);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  for (std::size_t k = 0; k < count; ++k) out[k] = b > 0 ? edgeAt(b, k) - edgeAt(b - 1, k) : edgeAt(b, k);
+  kept.bandMade[b] = true;
+  return &out;
+}
+
+const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate) {
+  if (edge < 0 || edge >= kBands || points < 2 || !(rate > 0.0)) return nullptr;
+  Kept& kept = SpanOf(points, rate);
   if (!kept.made[edge]) {
     // The 30-Hz and 200-Hz edges go together (band 3 needs both), the 1-Hz
     // edge on its own.

@@ -37,7 +37,13 @@ std::int64_t EdgeReach(int edge, double rate);
 // memory for it.
 const std::vector<double>* LowPassLines(int edge, std::int64_t points, double rate);
 
-// Gives back what LowPassLines keeps for this thread (the lines and their room).
+// Band b's response at the same lines: its upper edge's low-pass less its lower edge's (band 0 the
+// 1-Hz low-pass alone), the same values as LowPassLines' difference; the edges' own lines are not
+// kept where they are read from their finer transforms (a span of 32 times their taps or more).
+// Owned by this thread as LowPassLines' are.
+const std::vector<double>* BandLines(int band, std::int64_t points, double rate);
+
+// Gives back what LowPassLines and BandLines keep for this thread (the lines and their room).
 void ReleaseLowPassLines();
 
 }  // namespace kelvora::bands

@@ -146,7 +146,7 @@ void Decimate(const std::vector<double>& x, std::int64_t d, double rate, double 
 // The work arrays a making uses, lent by the store from one channel to the next (BandRooms.h).
 struct Room {
   // A band's points before the grid takes them; before the bands, the rotation fit's weighted
-  // points.
+  // points, then the rest with its lines (a joint fit's, for the transition tones).
   std::vector<double> band;
   // The record decimated, less its locked lines and its mean; and decimated further for bands 1
   // and 2.
@@ -166,17 +166,26 @@ struct Locked {
   double origin = 0.0;  // frame of the first mark
   double period = 0.0;  // frames a revolution
   std::int64_t size = 0;
-  std::vector<double> table[kBands + 1];  // bands 0..2, then every locked line
-  // Lines too many for a table no larger than the record: each band's (and all) summed exactly.
-  std::vector<RotationLines> exact;
+  double rate = 0.0;  // frames a second
+  // The table of band `tableOf`'s lines (0..2; kBands: every locked line), made when a band is
+  // first read (one at a time: the bands are read in turn, each of a table as large as a record's
+  // 2^19 points where its revolution holds 14,000 lines).
+  std::vector<double> table;
+  int tableOf = -1;
+  // Lines too many for a table no larger than the record: each band's (and all) summed exactly,
+  // band b's lines exact[b]..exact[b + 1] - 1 of `fitted` (kBands: all).
+  bool exactly = false;
+  std::size_t exact[kBands + 1] = {};
+  RotationLines fitted;
   // The phase as it follows the unit's speed (RotationLines::warp; its lines not kept).
   RotationLines track;
   std::vector<double> beside;  // RotationLines::beside
   // The lines themselves (RotationLines::lines).
   std::vector<std::complex<double>> lines;
+  const std::vector<std::complex<double>>& Lines() const { return exactly ? fitted.lines : lines; }
   // y[j] += sign x line k alone at frame first + j x step, along the phase.
   void AddLine(std::size_t k, double first, double step, double sign, std::vector<double>& y) const {
-    const std::complex<double> c = sign * lines[k];
+    const std::complex<double> c = sign * Lines()[k];
     const double turn = 2.0 * kPi * static_cast<double>(k);
     for (std::size_t j = 0; j < y.size(); ++j) {
       const double turns = track.Turns(first + static_cast<double>(j) * step);
@@ -186,11 +195,14 @@ struct Locked {
   // y[j] += sign x (table `which` read at frame first + j x step) for every j, read by the cubic
   // through its four nearest points: the table's place walked from point to point (taken afresh every few
   // thousand points, so that the steps' rounding does not add up).
-  void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) const {
-    if (!exact.empty()) {
-      AddRotationLines(exact[static_cast<std::size_t>(which)], first, step, sign, y);
+  void AddAlong(int which, double first, double step, double sign, std::vector<double>& y) {
+    if (exactly) {
+      const std::size_t from = which < kBands ? exact[which] : 1;
+      const std::size_t to = which < kBands ? exact[which + 1] : SIZE_MAX;
+      AddRotationLines(fitted, first, step, sign, y, from, to);
       return;
     }
+    if (tableOf != which) MakeTable(which);
     const auto count = static_cast<std::int64_t>(y.size());
     const double n = static_cast<double>(size);
     if (track.Curved()) {
@@ -204,7 +216,7 @@ struct Locked {
           u -= n;
           i = static_cast<std::int64_t>(u);
         }
-        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table, i, u - static_cast<double>(i));
       }
       return;
     }
@@ -223,7 +235,7 @@ struct Locked {
           u -= n;
           i = static_cast<std::int64_t>(u);
         }
-        y[static_cast<std::size_t>(j)] += sign * Cubic(table[which], i, u - static_cast<double>(i));
+        y[static_cast<std::size_t>(j)] += sign * Cubic(table, i, u - static_cast<double>(i));
         u += du;
         if (u >= n) u -= n;
       }
@@ -231,6 +243,24 @@ struct Locked {
   }
 
  private:
+  // One period of band `which`'s lines on `size` points.
+  void MakeTable(int which) {
+    table = {};
+    tableOf = -1;
+    const auto harmonics = static_cast<std::int64_t>(lines.size()) - 1;
+    std::vector<double> re(static_cast<std::size_t>(size), 0.0), im(static_cast<std::size_t>(size), 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const int band = BandOfLine(static_cast<double>(k) * rate / period);
+      if (which < kBands && band != which) continue;
+      const std::complex<double> c = lines[static_cast<std::size_t>(k)];
+      // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
+      re[static_cast<std::size_t>(k)] = c.real();
+      im[static_cast<std::size_t>(k)] = c.imag();
+    }
+    fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
+    table = std::move(re);
+    tableOf = which;
+  }
   // The cubic through table points j-1..j+2 (taken round the period) at j + t.
   double Cubic(const std::vector<double>& y, std::int64_t j, double t) const {
     // The table's size is a power of two: a point's place in the period is its low bits.
@@ -246,7 +276,7 @@ struct Locked {
 // lines over the whole record (BandRotation.h), each wholly in the band its frequency is in.
 Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, const Revolution& revolution) {
   Locked out;
-  const RotationLines fitted =
+  RotationLines fitted =
       FitRotationLines(xd, d, rate, revolution, kLockedTopHz, &RoomOfThisThread().band);
   if (!fitted.any) return out;
   const auto harmonics = static_cast<std::int64_t>(fitted.lines.size()) - 1;
@@ -260,36 +290,31 @@ Locked LockedLines(const std::vector<double>& xd, std::int64_t d, double rate, c
   out.track.span = fitted.span;
   out.track.spline = fitted.spline;
   out.track.knot = fitted.knot;
-  out.lines = fitted.lines;
+  out.lines = std::move(fitted.lines);
   std::int64_t size = 64;
   while (size < 32 * (harmonics + 1)) size *= 2;
   out.size = size;
   if (!fitted.Curved() && size > std::max<std::int64_t>(kTableMost, static_cast<std::int64_t>(xd.size()))) {
-    // A revolution of thousands of lines: no table (it would outgrow the record).
-    out.exact.assign(kBands + 1, fitted);
-    for (std::int64_t k = 1; k <= harmonics; ++k) {
-      const int band = BandOfLine(static_cast<double>(k) * rate / fitted.period);
-      for (int which = 0; which < kBands; ++which)
-        if (band != which) out.exact[static_cast<std::size_t>(which)].lines[static_cast<std::size_t>(k)] = 0.0;
+    // A revolution of thousands of lines: no table (it would outgrow the record). A line's band
+    // rises with its number, so each band's lines lie together: their range is kept, not a copy.
+    out.exactly = true;
+    std::size_t k = 1;
+    for (int which = 0; which < kBands; ++which) {
+      out.exact[which] = k;
+      while (k <= static_cast<std::size_t>(harmonics) &&
+             BandOfLine(static_cast<double>(k) * rate / fitted.period) <= which)
+        ++k;
     }
+    out.exact[kBands] = k;
+    out.fitted.any = true;
+    out.fitted.origin = fitted.origin;
+    out.fitted.period = fitted.period;
+    out.fitted.lines = std::move(out.lines);
+    out.lines = {};
     out.any = true;
     return out;
   }
-  std::vector<double> re(static_cast<std::size_t>(size)), im(static_cast<std::size_t>(size));
-  for (int which = 0; which <= kBands; ++which) {
-    std::fill(re.begin(), re.end(), 0.0);
-    std::fill(im.begin(), im.end(), 0.0);
-    for (std::int64_t k = 1; k <= harmonics; ++k) {
-      const int band = BandOfLine(static_cast<double>(k) * rate / fitted.period);
-      if (which < kBands && band != which) continue;
-      const std::complex<double> c = fitted.lines[static_cast<std::size_t>(k)];
-      // Point m of the period: the sum of c_k e^(2 pi i k m / size), its real part.
-      re[static_cast<std::size_t>(k)] = c.real();
-      im[static_cast<std::size_t>(k)] = c.imag();
-    }
-    fft::Transform(re.data(), im.data(), static_cast<std::size_t>(size), true);
-    out.table[which] = re;
-  }
+  out.rate = rate;
   out.any = true;
   return out;
 }
@@ -403,19 +428,30 @@ double GridRate(int b, double tierRate) {
 // both ends by the prediction over the reach of the band's edges and passed through the band's
 // filter; its points over the record and `*lead` more on either side into `band` (point j at
 // frame (j - lead) x perPoint).
+// The reach of band b's edges at `rate` points a second, past which its filter reads nothing
+// (FilterBand), and the points the record is extended by at either end: the reach, then a taper
+// at least as long.
+std::int64_t BandReached(int b, double rate) {
+  std::int64_t reach = EdgeReach(b, rate);
+  if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
+  return reach + 2;
+}
+// Past the reach the prediction fades to 0 over a taper at least as long, so the circle of the
+// transform has no jump whose ripple would reach the record.
+// The taper spreads a tone's line over about 2 / taper of the tier's rate: 256 points keep a tone
+// at 0.49 of it (the top band at a low rate) below half the rate, where the finer grid's zeros
+// would cut its fade off and ring back into the record (8 % over a tone's swing with 16).
+std::int64_t BandExtension(int b, double rate) {
+  const std::int64_t reached = BandReached(b, rate);
+  return reached + std::max<std::int64_t>(reached, 256);
+}
+
 bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<double>& band,
                 std::int64_t* lead) {
   const auto count = static_cast<std::int64_t>(x.size());
-  std::int64_t reach = EdgeReach(b, rate);
-  if (b > 0) reach = std::max(reach, EdgeReach(b - 1, rate));
-  const std::int64_t reached = reach + 2;
-  // Past the reach the prediction fades to 0 over a taper at least as long, so the circle of the
-  // transform has no jump whose ripple would reach the record.
-  // The taper spreads a tone's line over about 2 / taper of the tier's rate: 256 points keep a tone
-  // at 0.49 of it (the top band at a low rate) below half the rate, where the finer grid's zeros
-  // would cut its fade off and ring back into the record (8 % over a tone's swing with 16).
-  const std::int64_t taper = std::max<std::int64_t>(reached, 256);
-  const std::int64_t extend = reached + taper;
+  const std::int64_t reached = BandReached(b, rate);
+  const std::int64_t extend = BandExtension(b, rate);
+  const std::int64_t taper = extend - reached;
   const std::int64_t fit = std::max<std::int64_t>(reached, 8 * kPredictionOrder);
   std::vector<double> after = Predict(x, fit, extend);
   std::vector<double> before = PredictBefore(x, fit, extend);
@@ -453,27 +489,14 @@ bool FilterBand(int b, const std::vector<double>& x, double rate, std::vector<do
   const auto length = static_cast<std::size_t>(points);
   fft::RealForwardStart(re, im, length, shared);
   fft::RealForwardSplit(re, im, length, 1, fft::RealSplitEnd(length));
-  const std::vector<double>* high = LowPassLines(b, points, rate);
-  if (high == nullptr) return false;
   // Lines 1 .. points/2 - 1 times the band's response (the others, their conjugates, follow):
   // the band comes back real. Line 0 and the middle line are left out.
-  if (b > 0) {
-    // Both edges' lines stay in place: they are kept for the same points and rate.
-    const std::vector<double>& upper = *high;
-    const std::vector<double>* low = LowPassLines(b - 1, points, rate);
-    if (low == nullptr) return false;
-    for (std::int64_t k = 1; k < half; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      const double r = upper[i] - (*low)[i];
-      re[i] *= r;
-      im[i] *= r;
-    }
-  } else {
-    for (std::int64_t k = 1; k < half; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      re[i] *= (*high)[i];
-      im[i] *= (*high)[i];
-    }
+  const std::vector<double>* response = BandLines(b, points, rate);
+  if (response == nullptr) return false;
+  for (std::int64_t k = 1; k < half; ++k) {
+    const auto i = static_cast<std::size_t>(k);
+    re[i] *= (*response)[i];
+    im[i] *= (*response)[i];
   }
   re[0] = im[0] = 0.0;
   if (!fft::RealInverse(re, im, length, 0.0, shared)) return false;
@@ -521,6 +544,10 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   for (std::int32_t i = 0; marks != nullptr && i < markCount; ++i) inRecord += marks[i] >= 0 && marks[i] < frames;
   revolution = RevolutionOfRecord(rest, d, rate, std::move(revolution), inRecord, kLockedTopHz, Decimate);
   const auto count = static_cast<std::int64_t>(rest.size());
+  // One room holds in turn the rotation fit's weighted points, the rest with its lines and each
+  // band's points: made once as large as the top band's (the rest extended at either end), so
+  // that none of them takes fresh pages.
+  room.band.reserve(static_cast<std::size_t>(count + 2 * BandExtension(kBands - 1, low)));
   Locked locked;
   // Two marks a revolution apart are enough: a steady unit's lines are fitted over the whole record.
   if (revolution.found) {
@@ -530,10 +557,11 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
     locked = LockedLines(rest, d, rate, revolution);
   }
   // The rest with the rotation's lines, where tones beside them are looked for: under 16
-  // revolutions the lines are fitted jointly and take in much of a tone between them.
-  std::vector<double> whole;
+  // revolutions the lines are fitted jointly and take in much of a tone between them. In the
+  // band's room, idle between the fit's weighted points and the top band's points.
   const bool joint = locked.any && static_cast<double>(frames) < 16.0 * locked.period;
-  if (joint) whole = rest;
+  std::vector<double>* const whole = joint ? &room.band : nullptr;
+  if (joint) whole->assign(rest.begin(), rest.end());
   if (locked.any) locked.AddAlong(kBands, 0.0, static_cast<double>(d), -1.0, rest);
   // Its mean taken out. What is slow stays in the rest for the prediction to carry on: a rope is
   // a tone it carries on exactly, a rope less its record's straight line is not (on a record not
@@ -548,14 +576,14 @@ std::shared_ptr<RecordBands> Make(const std::vector<double>& x, double rate, std
   std::vector<double> lineHz;
   for (std::int64_t k = 1; locked.any && k * rate <= kLockedTopHz * locked.period; ++k)
     lineHz.push_back(static_cast<double>(k) * rate / locked.period);
-  for (double& v : whole) v -= my;
+  if (joint)
+    for (double& v : *whole) v -= my;
   // Lines fitted each by itself (from 16 revolutions), as the transition tones may give them back.
   LineSource lines;
-  if (locked.any && !joint && locked.lines.size() > lineHz.size())
+  if (locked.any && !joint && locked.Lines().size() > lineHz.size())
     lines = [&](std::size_t k, std::vector<double>& y) { locked.AddLine(k + 1, 0.0, static_cast<double>(d), 1.0, y); };
-  const TransitionTones tones = FindTransitionTones(rest, joint ? &whole : nullptr, low, lineHz, lines ? &lines : nullptr,
+  const TransitionTones tones = FindTransitionTones(rest, whole, low, lineHz, lines ? &lines : nullptr,
                                                     locked.beside);
-  whole = {};
   for (const std::size_t k : tones.givenBack) locked.AddLine(k + 1, 0.0, static_cast<double>(d), 1.0, rest);
   tones.AddTo(-1, 0.0, 1.0, -1.0, rest);
   for (int b = 0; b < kBands; ++b) out->unresolved[b] = tones.unresolved[b];

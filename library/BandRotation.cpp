@@ -108,39 +108,14 @@ constexpr std::int64_t kBlockPoints = 4096;
 // The shares a record's blocks go in (fewer when it has fewer blocks).
 constexpr std::int64_t kSeparateShares = 8;
 
-// Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
-// weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
-// wx: the points less their weighted mean, times their weight; weights: the weights' sum.
-// Each block's sum of a line is Goertzel's: the recurrence s_j = v_j + 2 cos(w) s_(j-1) - s_(j-2)
-// gives sum over the block of v_j e^(i w j) = e^(i w (L-1)) s_(L-1) - e^(i w L) s_(L-2), a
-// multiply-add a point in place of a rotation.
-Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, double origin, double period,
-             std::int64_t harmonics, const std::vector<std::int64_t>& which) {
-  Fit out;
+// The sums of wx e^(i k theta) of lines ks, each by itself (wx: the points less their weighted
+// mean, times their weight). Each block's sum of a line is Goertzel's: the recurrence
+// s_j = v_j + 2 cos(w) s_(j-1) - s_(j-2) gives sum over the block of v_j e^(i w j) =
+// e^(i w (L-1)) s_(L-1) - e^(i w L) s_(L-2), a multiply-add a point in place of a rotation.
+std::vector<std::complex<double>> SeparateSums(const std::vector<double>& wx, std::int64_t d, double origin,
+                                               double period, const std::vector<std::int64_t>& ks) {
   const auto count = static_cast<std::int64_t>(wx.size());
-  std::vector<std::int64_t> ks = which;
-  if (ks.empty())
-    for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
   const std::size_t h = ks.size();
-  if (!(weights > 0.0)) return out;
-  if (which.empty() && harmonics > kChirpAboveLines) {
-    // Every line at once: sum of wx e^(i k theta) = e^(-i k 2 pi origin / period) times the conjugate
-    // of the chirp-z sum at k d / period cycles a point.
-    std::vector<std::complex<double>> sums(static_cast<std::size_t>(harmonics) + 1);
-    RealLineSums(
-        count, harmonics + 1, static_cast<double>(d) / period,
-        [&](std::int64_t j) { return wx[static_cast<std::size_t>(j)]; },
-        [&](std::int64_t m, std::complex<double> sum) { sums[static_cast<std::size_t>(m)] = sum; });
-    out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
-    for (std::int64_t k = 1; k <= harmonics; ++k) {
-      const auto i = static_cast<std::size_t>(k);
-      const std::complex<double> sum = std::conj(sums[i]) * Turn(-static_cast<double>(k) * origin / period);
-      out.energy += std::norm(sum);
-      out.lines[i] = 2.0 * std::conj(sum) / weights;
-    }
-    out.ok = true;
-    return out;
-  }
   // Eight lines at a time, their recurrences side by side in registers over a block (a line's
   // recurrence is its own: the lines' order changes nothing). Lines past h have a coefficient of
   // 0 and are not read.
@@ -208,6 +183,40 @@ Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, doub
   std::vector<std::complex<double>> sum(h, 0.0);
   for (const auto& p : partial)
     for (std::size_t i = 0; i < h; ++i) sum[i] += p[i];
+  return sum;
+}
+
+// Lines `which` (all 1..harmonics when empty) of period `period`, each by itself under the Hann
+// weight: 2 conj(sum of w x e^(i k theta)) / sum of w, the energy the sum of their |sums|^2.
+// wx: the points less their weighted mean, times their weight; weights: the weights' sum.
+Fit Separate(const std::vector<double>& wx, double weights, std::int64_t d, double origin, double period,
+             std::int64_t harmonics, const std::vector<std::int64_t>& which) {
+  Fit out;
+  const auto count = static_cast<std::int64_t>(wx.size());
+  std::vector<std::int64_t> ks = which;
+  if (ks.empty())
+    for (std::int64_t k = 1; k <= harmonics; ++k) ks.push_back(k);
+  const std::size_t h = ks.size();
+  if (!(weights > 0.0)) return out;
+  if (which.empty() && harmonics > kChirpAboveLines) {
+    // Every line at once: sum of wx e^(i k theta) = e^(-i k 2 pi origin / period) times the conjugate
+    // of the chirp-z sum at k d / period cycles a point.
+    std::vector<std::complex<double>> sums(static_cast<std::size_t>(harmonics) + 1);
+    RealLineSums(
+        count, harmonics + 1, static_cast<double>(d) / period,
+        [&](std::int64_t j) { return wx[static_cast<std::size_t>(j)]; },
+        [&](std::int64_t m, std::complex<double> sum) { sums[static_cast<std::size_t>(m)] = sum; });
+    out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
+    for (std::int64_t k = 1; k <= harmonics; ++k) {
+      const auto i = static_cast<std::size_t>(k);
+      const std::complex<double> sum = std::conj(sums[i]) * Turn(-static_cast<double>(k) * origin / period);
+      out.energy += std::norm(sum);
+      out.lines[i] = 2.0 * std::conj(sum) / weights;
+    }
+    out.ok = true;
+    return out;
+  }
+  const std::vector<std::complex<double>> sum = SeparateSums(wx, d, origin, period, ks);
   out.lines.assign(static_cast<std::size_t>(harmonics) + 1, 0.0);
   for (std::size_t i = 0; i < h; ++i) {
     out.energy += std::norm(sum[i]);
@@ -458,15 +467,26 @@ constexpr double kToneBins = 4.0;
 
 namespace {
 
+// The kRefiningLines heaviest lines by k^2 |c_k|^2, the heaviest first (of equal weights the
+// higher line first), with their weights: kept as the lines are read, no array of every line's.
+std::vector<std::pair<double, std::int64_t>> HeaviestLines(const std::vector<std::complex<double>>& lines) {
+  std::vector<std::pair<double, std::int64_t>> kept;
+  kept.reserve(kRefiningLines + 1);
+  for (std::int64_t k = 1; k < static_cast<std::int64_t>(lines.size()); ++k) {
+    const std::pair<double, std::int64_t> one(
+        std::norm(lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
+    if (kept.size() == kRefiningLines && !(one > kept.back())) continue;
+    kept.insert(std::upper_bound(kept.begin(), kept.end(), one, std::greater<>()), one);
+    if (kept.size() > kRefiningLines) kept.pop_back();
+  }
+  return kept;
+}
+
 // The strongest lines of a fit, by k^2 |c_k|^2 (the period's and the phase's trials weigh them so).
 std::vector<std::int64_t> StrongestLines(const std::vector<std::complex<double>>& lines) {
-  std::vector<std::pair<double, std::int64_t>> weight;
-  for (std::int64_t k = 1; k < static_cast<std::int64_t>(lines.size()); ++k)
-    weight.emplace_back(std::norm(lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k), k);
-  std::sort(weight.rbegin(), weight.rend());
   std::vector<std::int64_t> out;
-  for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
-    if (weight[i].first > 0.0) out.push_back(weight[i].second);
+  for (const auto& [weight, k] : HeaviestLines(lines))
+    if (weight > 0.0) out.push_back(k);
   return out;
 }
 
@@ -529,15 +549,8 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
   Fit first = whole(p0);
   if (!first.ok) return out;
   std::vector<std::int64_t> strongest;
-  if (!joint || banded) {
-    std::vector<std::pair<double, std::int64_t>> weight;
-    for (std::int64_t k = 1; k <= harmonics; ++k)
-      weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
-                          k);
-    std::sort(weight.rbegin(), weight.rend());
-    for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
-      strongest.push_back(weight[i].second);
-  }
+  if (!joint || banded)
+    for (const auto& heavy : HeaviestLines(first.lines)) strongest.push_back(heavy.second);
   std::vector<double> rest;  // a banded fit's record less its other lines
   // With more lines than are followed (no use for the rest beyond the trials), a trial's sums are
   // the record's own less what the first fit's quadratic and other lines put into them, in
@@ -571,17 +584,21 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
   }
   auto trial = [&](double period) {
     if (joint && !banded) return Joint(x, d, revolution.origin, period, harmonics);
-    Fit f = Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
-    if (besideFit && f.ok) {
-      std::vector<std::complex<double>> leak;
-      LeakOfFit(first, strongest, count, d, revolution.origin, p0, period, leak);
-      f.energy = 0.0;
-      for (std::size_t i = 0; i < strongest.size(); ++i) {
-        const auto k = static_cast<std::size_t>(strongest[i]);
-        const std::complex<double> sum = std::conj(f.lines[k]) * (0.5 * weights) - leak[i];
-        f.energy += std::norm(sum);
-        f.lines[k] = 2.0 * std::conj(sum) / weights;
-      }
+    if (strongest.empty()) return Separate(wx, weights, d, revolution.origin, period, harmonics, strongest);
+    // A trial gives its energy alone: the strongest lines' sums, no array of every line.
+    Fit f;
+    if (!(weights > 0.0)) return f;
+    const std::vector<std::complex<double>> sums = SeparateSums(wx, d, revolution.origin, period, strongest);
+    f.ok = true;
+    if (!besideFit) {
+      for (const std::complex<double>& sum : sums) f.energy += std::norm(sum);
+      return f;
+    }
+    std::vector<std::complex<double>> leak;
+    LeakOfFit(first, strongest, count, d, revolution.origin, p0, period, leak);
+    for (std::size_t i = 0; i < strongest.size(); ++i) {
+      const std::complex<double> line = 2.0 * std::conj(sums[i]) / weights;
+      f.energy += std::norm(std::conj(line) * (0.5 * weights) - leak[i]);
     }
     return f;
   };
@@ -701,15 +718,7 @@ RotationLines FitLinesOf(const std::vector<double>& x, std::int64_t d, double ra
       count * (harmonics + 1) <= kFollowMostWork) {
     // The strongest lines (by k^2 |c_k|^2).
     std::vector<std::int64_t> top;
-    {
-      std::vector<std::pair<double, std::int64_t>> weight;
-      for (std::int64_t k = 1; k < static_cast<std::int64_t>(first.lines.size()); ++k)
-        weight.emplace_back(std::norm(first.lines[static_cast<std::size_t>(k)]) * static_cast<double>(k * k),
-                            k);
-      std::sort(weight.rbegin(), weight.rend());
-      for (std::size_t i = 0; i < std::min(kRefiningLines, weight.size()); ++i)
-        top.push_back(weight[i].second);
-    }
+    for (const auto& heavy : HeaviestLines(first.lines)) top.push_back(heavy.second);
     // The trials weigh the record evenly but for a taper of an eighth at either end (the Hann
     // weight would leave the phase at the record's ends to what the middle asks of it).
     const std::vector<double>& base = banded ? rest : x;
@@ -910,8 +919,8 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
 }
 
 void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
-                      std::vector<double>& y) {
-  if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y);
+                      std::vector<double>& y, std::size_t from, std::size_t to) {
+  if (fitted.any) AddLinesExactly(fitted.lines, fitted.origin, fitted.period, first, step, sign, y, from, to);
 }
 
 double RotationLines::Turns(double frame) const {

@@ -77,8 +77,9 @@ RotationLines FitRotationLines(const std::vector<double>& x, std::int64_t d, dou
 
 // y[j] += sign x the fitted lines at frame first + j x step, every line summed exactly (through
 // the chirp-z transform: a few transforms of y's points and the lines', whatever their number).
+// Only lines from..to - 1 (a band's, which lie together: a line's band rises with its number).
 void AddRotationLines(const RotationLines& fitted, double first, double step, double sign,
-                      std::vector<double>& y);
+                      std::vector<double>& y, std::size_t from = 1, std::size_t to = SIZE_MAX);
 
 // A line within this share of its frequency of an edge counts as on it: the precision to which a
 // record's rotation is read.

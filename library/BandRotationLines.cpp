@@ -185,10 +185,21 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
   // D is read to line min(2h, kWeightLines), Q1 and Q2 to min(h, kWeightLines) (zero beyond), B to h.
   const auto dLines = static_cast<std::size_t>(std::min<std::int64_t>(2 * harmonics, kWeightLines)) + 1;
   const std::size_t qLines = std::min(h, dLines - 1) + 1;
-  std::vector<std::complex<double>> D(dLines), Q1(qLines), Q2(qLines), B(h + 1);
+  std::vector<std::complex<double>> D(dLines), Q1(qLines), Q2(qLines), B;
   const double turn = origin / period;
+  // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
+  const std::size_t n = kSlowTerms + 2 * h;
+  // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
+  // direction and its product) lie in the chirp's arrays of the making, idle once the sums are
+  // made: no fresh memory for them in each fit. The chirp's own room is made that large first, so
+  // that the straight phase's sums go into the right side as they come (no array of them).
+  const std::size_t stride = (n + 7) / 8 * 8;
+  double* two[2] = {nullptr, nullptr};
+  double* one[2] = {nullptr, nullptr};
+  ChirpArrays(2 * stride, &two[0], &two[1]);
   if (along != nullptr) {
     // A phase that departs from the straight line: the sums point by point.
+    B.resize(h + 1);
     PointSums(w.data(), count, d, *along, static_cast<std::int64_t>(dLines), D.data());
     PointSums(wt.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q1.data());
     PointSums(wt2.data(), count, d, *along, static_cast<std::int64_t>(qLines), Q2.data());
@@ -206,12 +217,23 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
         Q2[m] = weight[2][m] * r;
       }
     }
-    // B: the conjugates of the chirp-z sums, turned.
+    // B: the conjugates of the chirp-z sums, turned, into the right side (its cos and sin halves).
+    // They come once the chirp's convolution is done, its arrays idle; taken afresh then, as the
+    // sums may have grown them.
+    double* rhsAt = nullptr;
     HannWalk walk(count);  // the points are read in their order
     RealLineSums(
         count, harmonics + 1, phi, [&](std::int64_t j) { return walk.Next() * x[static_cast<std::size_t>(j)]; },
         [&](std::int64_t m, std::complex<double> sum) {
-          B[static_cast<std::size_t>(m)] = std::conj(sum) * Turn(-static_cast<double>(m) * turn);
+          if (rhsAt == nullptr) {
+            ChirpArrays(2 * stride, &two[0], &two[1]);
+            rhsAt = two[0] + stride;
+          }
+          const std::complex<double> b = std::conj(sum) * Turn(-static_cast<double>(m) * turn);
+          if (m < 1) return;
+          const auto k = static_cast<std::size_t>(m);
+          rhsAt[kSlowTerms + k - 1] = b.real();
+          rhsAt[kSlowTerms + h + k - 1] = b.imag();
         });
   }
   w = {};
@@ -229,8 +251,6 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     }
   }
   band = std::min<std::int64_t>(band, kBandMost);
-  // Unknowns: the quadratic's 3, then a_k (cos), then s_k (sin), k = 1..h.
-  const std::size_t n = kSlowTerms + 2 * h;
   auto reD = [&](std::int64_t m) {
     m = m < 0 ? -m : m;
     return m <= dTop ? D[static_cast<std::size_t>(m)].real() : 0.0;
@@ -241,12 +261,6 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     return m <= dTop ? sign * D[static_cast<std::size_t>(m)].imag() : 0.0;
   };
   const std::complex<double>* Q[kSlowTerms] = {D.data(), Q1.data(), Q2.data()};
-  // The solution's six arrays of n (the diagonal, the right side, the solution, the residual, the
-  // direction and its product) in the chirp's arrays of the making, idle once the sums are made:
-  // no fresh memory for them in each fit.
-  const std::size_t stride = (n + 7) / 8 * 8;
-  double* two[2] = {nullptr, nullptr};
-  double* one[2] = {nullptr, nullptr};
   ChirpArrays(2 * stride, &two[0], &two[1]);
   PairArrays(stride, &one[0], &one[1]);
   double* const diag = two[0];
@@ -322,7 +336,7 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
     for (std::size_t p = 0; p < kSlowTerms; ++p) y[p] += ridge * v[p];
   };
   for (std::size_t p = 0; p < kSlowTerms; ++p) rhs[p] = slow[p];
-  for (std::size_t k = 1; k <= h; ++k) {
+  for (std::size_t k = 1; k < B.size(); ++k) {
     rhs[kSlowTerms + k - 1] = B[k].real();
     rhs[kSlowTerms + h + k - 1] = B[k].imag();
   }
@@ -374,17 +388,22 @@ Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double p
 // sum of Re(lines[k] e^(i 2 pi k (first + j step - origin) / period)) into y (y[j] += sign x it),
 // by the chirp-z transform: exact however many lines, at a few transforms of count / 2 + 2 lines points.
 void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
-                     double first, double step, double sign, std::vector<double>& y) {
+                     double first, double step, double sign, std::vector<double>& y, std::size_t from,
+                     std::size_t to) {
   const auto count = static_cast<std::int64_t>(y.size());
+  auto line = [&](std::size_t i) {
+    return i >= from && i < to ? lines[i] : std::complex<double>(0.0);
+  };
   // The lines past the last that is not zero (a band's, the others taken out) are not summed.
-  auto k = static_cast<std::int64_t>(lines.size());
-  while (k > 1 && lines[static_cast<std::size_t>(k - 1)] == std::complex<double>(0.0)) --k;
+  auto k = static_cast<std::int64_t>(std::min(lines.size(), to));
+  while (k > 1 && line(static_cast<std::size_t>(k - 1)) == std::complex<double>(0.0)) --k;
   if (count < 1 || k < 2) return;
   // sum c_k e^(i k a) e^(2 pi i k phi j), a wave of real points.
   std::vector<std::complex<double>> turned(static_cast<std::size_t>(k), 0.0);
   const double a = (first - origin) / period;
   for (std::int64_t i = 1; i < k; ++i)
-    turned[static_cast<std::size_t>(i)] = lines[static_cast<std::size_t>(i)] * Turn(static_cast<double>(i) * a);
+    turned[static_cast<std::size_t>(i)] =
+        line(static_cast<std::size_t>(i)) * Turn(static_cast<double>(i) * a);
   AddRealWave(turned, step / period, sign, y);
 }
 

@@ -88,9 +88,11 @@ class HannWalk {
 // departs from the straight line (its sums then point by point).
 Fit Banded(const std::vector<double>& x, std::int64_t d, double origin, double period, std::int64_t harmonics,
            const Track* along = nullptr);
-// y[j] += sign x the lines at frame first + j step, summed exactly through the chirp-z transform.
+// y[j] += sign x the lines at frame first + j step, summed exactly through the chirp-z transform;
+// only lines from..to - 1 (the others read as zero: a band's own, no copy of the lines made).
 void AddLinesExactly(const std::vector<std::complex<double>>& lines, double origin, double period,
-                     double first, double step, double sign, std::vector<double>& y);
+                     double first, double step, double sign, std::vector<double>& y, std::size_t from = 1,
+                     std::size_t to = SIZE_MAX);
 // What the quadratic and the lines of `fitted` (a joint fit at fittedPeriod) but those of `which`
 // put into each `which` line's Hann-weighted sum on a trial period, sum of w y e^(i k theta) over
 // the count points (theta = 2 pi (j d - origin) / period), in closed form: the quadratic's through

@@ -532,11 +532,14 @@ Reading ReadEdges(const std::vector<double>& x, const std::vector<double>* whole
       fitted = parts;
       ok = !parts.empty() && Fit(room, n, centre, kernel, fitted, &constant);
     }
-    // The slow part was found beside the others at their peaks, which a tone of a cycle or so shows
-    // off its frequency (pulled down by its image): what they leave there is a curve of the record,
-    // which the slow part and the constant take in. Where the others fitted without it, at their own
-    // frequencies, leave a trace only about the edge, they are what the record holds there.
-    if (ok && slowW > 0.0 && shortRecord) {
+    // A slow part below the transition was found beside the others at their peaks, which a tone of
+    // a cycle or so shows off its frequency (pulled down by its image): what they leave there is a
+    // curve of the record, which the slow part and the constant take in. Where the others fitted
+    // without it, at their own frequencies, leave a trace only about the edge, they are what the
+    // record holds there. (Inside the transition the slow part is a rope the peaks showed as one
+    // with a line beside it; without it the others straddle it.)
+    const double foot = 2.0 * kPi * (kEdgeHz[0] - 0.5 * kTransitionHz[0]) / rate;
+    if (ok && slowW > 0.0 && slowW < foot && shortRecord) {
       std::vector<Part> bare;
       for (const Part& p : parts)
         if (!slowPart(p)) bare.push_back(p);
